@@ -1,0 +1,40 @@
+option(YX_WERROR "Treat warnings as errors" OFF)
+set(YX_SANITIZE "" CACHE STRING "Sanitizers to build with, as for -fsanitize")
+
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib)
+set(CMAKE_LINK_DEPENDS_NO_SHARED ON)
+
+# Cameras compare floats exactly and the tile kernels rely on infinities: no fast math, no fused operations.
+# Programs are compiled as PIC too, so that one precompiled header serves everything.
+add_compile_options(-Wall -Wextra -Wno-missing-field-initializers -ffp-contract=off -fPIC -fno-semantic-interposition
+                    $<$<BOOL:${YX_WERROR}>:-Werror>)
+add_link_options(LINKER:-z,defs)
+
+if(YX_SANITIZE)
+    # Instrumented code makes GCC see uninitialised values inside the standard library.
+    add_compile_options(-fsanitize=${YX_SANITIZE} -Wno-maybe-uninitialized)
+    add_link_options(-fsanitize=${YX_SANITIZE})
+endif()
+
+find_program(CCACHE ccache)
+if(CCACHE)
+    set(CMAKE_CXX_COMPILER_LAUNCHER env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1 CCACHE_INODECACHE=1
+        CCACHE_DEPEND=1 CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${CCACHE})
+    add_compile_options(-fpch-preprocess)
+endif()
+
+find_program(MOLD mold)
+if(MOLD)
+    add_link_options(-fuse-ld=mold)
+endif()
+
+file(CONFIGURE OUTPUT precompiled.cpp CONTENT "")
+add_library(yx_precompiled OBJECT ${PROJECT_BINARY_DIR}/precompiled.cpp)
+target_precompile_headers(yx_precompiled PRIVATE
+    <algorithm> <array> <atomic> <chrono> <cmath> <condition_variable> <deque> <filesystem> <functional> <map>
+    <memory> <mutex> <numbers> <optional> <ranges> <set> <span> <sstream> <string> <thread> <unordered_map> <vector>)

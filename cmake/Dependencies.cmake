@@ -1,0 +1,16 @@
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+
+# Each becomes the target PkgConfig::<name>.
+foreach(package epoxy egl glu x11 freetype2 fontconfig tbb jsoncpp libzip zlib spdlog fmt)
+    pkg_check_modules(${package} REQUIRED QUIET IMPORTED_TARGET ${package})
+endforeach()
+
+# OpenCV's own package file comes only with the whole of OpenCV; three modules are enough here.
+find_path(OPENCV_INCLUDE_DIR opencv2/core.hpp PATH_SUFFIXES opencv4 REQUIRED)
+add_library(OpenCV INTERFACE IMPORTED)
+target_include_directories(OpenCV INTERFACE ${OPENCV_INCLUDE_DIR})
+target_link_libraries(OpenCV INTERFACE opencv_core opencv_imgproc opencv_imgcodecs)
+
+find_package(GTest REQUIRED)
+include(GoogleTest)

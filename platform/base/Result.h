@@ -1,0 +1,37 @@
+#pragma once
+
+#include "base/Namespaces.h"
+
+namespace Kw_1_1 {
+
+/// What a task, a reader or a writer reports. The numbers are part of the interface with the host.
+enum class Result : int {
+    Ok = 0,
+    Failed = 1,
+    WrongKind = 3, ///< A value of the wrong kind, or a buffer that would not lock.
+    StreamError = 18,
+    NewerFile = 20,
+    UnknownKeyword = 23,
+    UnknownClass = 24,
+    OutOfMemory = 26,
+    Missing = 27,
+    OutOfRange = 32,
+    NoOpenGl = 161,
+    TrailingData = 202,
+    OpenGlRequired = 265,
+    TextureMissing = 269,
+};
+
+/// Warnings are passed up but do not stop reading or writing. Any other code but Ok is severe.
+bool isSevere(Result code);
+
+/// Ok for success and for warnings, else the code itself.
+inline Result severeErrorCode(Result code)
+{
+    return isSevere(code) ? code : Result::Ok;
+}
+
+/// The result of two steps together: the first severe code, else the first warning that says more than "unknown".
+Result mergeResults(Result earlier, Result later);
+
+} // namespace Kw_1_1

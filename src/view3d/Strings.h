@@ -1,0 +1,15 @@
+#pragma once
+
+#include "base/String.h"
+#include "view3d/Yx3d.h"
+
+namespace Yx3d {
+
+/// The library's string table: texts that users read.
+enum class StringId : int {
+    SynchronizationError = 849,
+};
+
+String loadString(StringId id);
+
+} // namespace Yx3d
