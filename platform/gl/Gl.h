@@ -1,0 +1,20 @@
+#pragma once
+
+// All of OpenGL; include it from source files only. A folder that calls GL links PkgConfig::epoxy.
+#include <epoxy/gl.h>
+
+namespace Tgx {
+
+inline GLint getInteger(GLenum name)
+{
+    GLint value = 0;
+    glGetIntegerv(name, &value);
+    return value;
+}
+
+inline void setEnabled(GLenum capability, bool enabled)
+{
+    enabled ? glEnable(capability) : glDisable(capability);
+}
+
+} // namespace Tgx

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "window/Surface.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace Tgx {
+class Target;
+}
+
+namespace Yx {
+
+/// The one format of all surfaces. It always counts as accelerated, whatever the driver.
+struct PixelFormat {
+    int colorBits = 0, alphaBits = 0, depthBits = 0, stencilBits = 0;
+};
+
+/// An OpenGL context of the compatibility profile that draws to one surface. All contexts share their textures,
+/// buffers, programs and display lists, which therefore outlive any one of them.
+/// Current on one thread at a time; destroy it there, or while it is current nowhere.
+class GlContext {
+public:
+    /// Makes a context current for a scope, then gives the thread back the one it had.
+    class Current {
+    public:
+        explicit Current(GlContext& context) : m_previous(current()), m_succeeded(context.makeCurrent()) {}
+        Current(const Current&) = delete;
+        ~Current();
+        explicit operator bool() const { return m_succeeded; }
+
+    private:
+        GlContext* m_previous;
+        bool m_succeeded;
+    };
+
+    /// While it lives, pixel reads and copies of the current context see the last swapped frame.
+    /// Use it in place of GL_FRONT, which an off-screen surface does not have.
+    class ReadFrontBuffer {
+    public:
+        ReadFrontBuffer();
+        ~ReadFrontBuffer();
+
+    private:
+        int m_previousFramebuffer;
+        std::unique_ptr<Tgx::Target> m_lastFrame;
+    };
+
+    /// Never used twice in a process, and never 0.
+    using Id = uint64_t;
+
+    /// Empty when the machine has no usable OpenGL (Result::NoOpenGl).
+    static std::optional<PixelFormat> pixelFormat();
+    /// Null when there is no usable OpenGL, or the surface cannot be drawn to.
+    static std::unique_ptr<GlContext> create(SmartPtr<Surface> surface);
+    GlContext(const GlContext&) = delete;
+    ~GlContext();
+
+    /// Also adapts the default framebuffer to a resized surface: call it before each frame, current or not.
+    bool makeCurrent();
+    static void releaseCurrent();
+    /// The calling thread's context, or null.
+    static GlContext* current();
+
+    /// Shows what was drawn into GL_BACK. The context must be current.
+    bool swapBuffers();
+
+    Surface* getSurface() const { return m_surface; }
+    Id getId() const { return m_id; }
+
+    /// An entry point of the driver; null for a name that OpenGL does not have.
+    static void* getProcAddress(const char* name);
+
+    /// Runs `deletion` of a shared GL object: now when the thread has a context, else when one next becomes current.
+    static void deleteShared(std::function<void()> deletion);
+    /// The same for an object that belongs to one context; dropped when that context is gone.
+    static void deleteIn(Id context, std::function<void()> deletion);
+
+private:
+    GlContext(SmartPtr<Surface> surface, void* context);
+    bool fitDrawableToSurface();
+    void destroyDrawable();
+
+    const SmartPtr<Surface> m_surface;
+    const Id m_id;
+    void* const m_context;
+    void* m_drawable = nullptr;
+    Vec2i m_drawableSize;
+};
+
+} // namespace Yx
