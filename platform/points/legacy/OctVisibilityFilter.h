@@ -1,0 +1,76 @@
+#pragma once
+
+#include "base/BaseNode.h"
+#include "geometry/Box.h"
+#include "geometry/ViewFrustum.h"
+
+#include <optional>
+#include <vector>
+
+namespace Yx {
+
+enum class BoxVisibility { Visible = 0, Hidden = 1, Partial = 2 };
+
+/// Decides which cells of an octree are worth drawing. A filter is stated in a frame of its own, and the cells are
+/// brought into it. It may call a hidden cell partly visible, never the reverse. Used by one thread at a time.
+class OctVisibilityFilter : public BaseNode {
+public:
+    using Corners = std::array<Vec3d<double>, 8>;
+
+    /// From the filter's frame to the frame of the cells that will be asked about.
+    void setTrafoToLocal(const Mat4d<double>& toLocal) { m_fromLocal = toLocal.inverted(); }
+    void clearTrafoToLocal() { m_fromLocal.reset(); }
+
+    BoxVisibility getBoxVisibility(const BoundingBoxTemplate<double>& cell) const;
+
+    /// The verdict on the convex hull of eight points in the filter's frame.
+    virtual BoxVisibility classify(const Corners& corners) const = 0;
+
+private:
+    std::optional<Mat4d<double>> m_fromLocal;
+};
+
+/// Shows what all of its filters show. They share the group's frame.
+class OctGroupVisibilityFilter : public OctVisibilityFilter {
+public:
+    /// Null is ignored.
+    void addFilter(SmartPtr<OctVisibilityFilter> filter);
+    void removeAllFilters() { m_filters.clear(); }
+    size_t getNumFilters() const { return m_filters.size(); }
+
+    BoxVisibility classify(const Corners& corners) const override;
+
+private:
+    std::vector<SmartPtr<OctVisibilityFilter>> m_filters;
+};
+
+class OctFrustumVisibilityFilter : public OctVisibilityFilter {
+public:
+    explicit OctFrustumVisibilityFilter(const ViewFrustum& frustum) : m_frustum(frustum) {}
+
+    BoxVisibility classify(const Corners& corners) const override;
+
+private:
+    ViewFrustum m_frustum;
+};
+
+struct OrientedClippingBox {
+    Mat4d<double> matrix;    ///< Maps the cube from -1 to 1 onto the box.
+    bool keepsInside = true; ///< Otherwise the box cuts its inside away.
+};
+
+/// Shows what lies in any box that keeps its inside (everything, without such a box) and in none that cuts it away.
+class OctMultipleOrientedClippingBoxVisFilter : public OctVisibilityFilter {
+public:
+    void addClippingBox(const OrientedClippingBox& box);
+
+    BoxVisibility classify(const Corners& corners) const override;
+
+private:
+    using Planes = std::array<Vec4d<double>, 6>;
+
+    std::vector<Planes> m_keeping;
+    std::vector<Planes> m_cutting;
+};
+
+} // namespace Yx
