@@ -1,0 +1,477 @@
+#pragma once
+
+#include "points/Pc2Octree.h"
+#include "view3d/pointcloud/kernels/NodeCulling.h"
+#include "view3d/pointcloud/kernels/TileOutputs.h"
+#include "view3d/pointcloud/kernels/VisibilityPass.h"
+
+#include <limits>
+
+namespace Yx3d {
+
+/// What the tasks of one pass share. They write nothing but the two flags.
+struct PassState {
+    const OctreeVisibilityContext& context;
+    const Yx::pc2_Octree& octree;
+    const Yx::selection_tree_node* selectionRoot;
+    TileViewParams view;
+    std::vector<ClipPlaneSet> clipSets;
+    uint64_t tick;
+    std::atomic<bool> refinementRequested = false;
+    std::atomic<bool> aborted = false;
+};
+
+/// The children of a node from the farthest to the nearest, a byte each from the low end, then zeros.
+struct ChildSequence {
+    static constexpr unsigned OctantMask = 7, RankShift = 3, Present = 0x40;
+    uint64_t steps = 0;
+};
+
+/// Indexed by the octant nearest to the eye, then by the child mask.
+constexpr auto buildChildOrderTable()
+{
+    // Opposite, edge neighbours, face neighbours, the nearest: no child hides one that is listed after it.
+    constexpr std::array<unsigned, 8> awayFromNearest{7, 6, 5, 3, 4, 2, 1, 0};
+    std::array<std::array<ChildSequence, 256>, 8> table;
+    for (unsigned nearest = 0; nearest < 8; ++nearest) {
+        for (unsigned mask = 0; mask < 256; ++mask) {
+            unsigned shift = 0;
+            for (unsigned flip : awayFromNearest) {
+                const unsigned octant = nearest ^ flip;
+                if (!(mask >> octant & 1))
+                    continue;
+                const unsigned rank = Yx::childRank(uint8_t(mask), octant);
+                table[nearest][mask].steps |=
+                    uint64_t(ChildSequence::Present | rank << ChildSequence::RankShift | octant) << shift;
+                shift += 8;
+            }
+        }
+    }
+    return table;
+}
+
+inline constexpr auto childOrder = buildChildOrderTable();
+
+struct KernelSwitches {
+    bool selection;    ///< Selected nodes take the highlight colour.
+    bool solidLeaves;  ///< A leaf fills its cell instead of leading to one point.
+    bool accumulation; ///< Samples add up; otherwise the first one to reach a pixel hides the rest.
+};
+
+/// One task of a visibility pass: walks the octree front to back within one tile of the screen, refining nodes until
+/// they are as small as a point and drawing them then. Lives on the stack of its worker thread.
+template <class Output, KernelSwitches Switches>
+class TileTraversal {
+public:
+    TileTraversal(PassState& pass, const Rect& tile, OccupancyMap& occupancy, Output& output)
+        : m_pass(pass), m_octree(pass.octree), m_view(pass.view), m_tile(tile),
+          m_tilePlanes(computeTilePlanes(m_view, tile)), m_occupancy(occupancy), m_output(output),
+          m_chunkLevel(m_octree.chunkLevel),
+          m_lodFloor(Output::IsGrid ? std::min(pass.context.lodLimit, edgeOf(m_chunkLevel)) : 0),
+          m_pointEdgeAtNear(m_view.pointSize / (CubeDiagonal * m_view.pixelsPerUnit(m_view.nearDistance))),
+          m_minEdge(edgeOf(m_chunkLevel)), m_clipStates((m_octree.depth + 2u) * pass.clipSets.size(), Clip::Untested)
+    {}
+    TileTraversal(const TileTraversal&) = delete;
+    ~TileTraversal() { leaveChunk(); }
+
+    void traverseOctreeTile()
+    {
+        std::array<TraversalEntry, StackSize> stack;
+        TraversalEntry* top = stack.data();
+        *top++ = rootEntry();
+        while (top != stack.data()) {
+            TraversalEntry entry = *--top;
+            if (top - stack.data() > StackSize - 8)
+                continue;
+            if (entry.cullMask != 0 && !survivesCulling(entry))
+                continue;
+            if (entry.level == m_chunkLevel) [[unlikely]] {
+                if (mustStop())
+                    return;
+                enterChunk(entry);
+            }
+            const Outcome outcome = Switches.accumulation ? visitAccumulating(entry) : visitOpaque(entry);
+            if (outcome == Outcome::Refine)
+                top = pushChildren(entry, top);
+        }
+    }
+
+private:
+    static constexpr int StackSize = 256;
+    static constexpr double CubeDiagonal = 1.73205;
+    /// Up to this radius in pixels, the square around a node's sphere is a close enough footprint.
+    static constexpr double MaxRoughRadius = 8;
+    /// In a grid, a wider node is split even below the finest data, so that it looks like a cube and not a square.
+    static constexpr double MaxSplatPixels = 5;
+    /// List samples are rasterised later; this finds the pixel that they will land on.
+    static constexpr double PixelBias = Output::IsGrid ? 0 : 0.5;
+
+    enum class Outcome { Done, Refine };
+
+    struct TraversalEntry {
+        Vec3d<double> centre; ///< In camera coordinates.
+        double edge;
+        const Yx::pc2_OctreeNode* node;
+        const Yx::selection_tree_node* selection;
+        int16_t level; ///< log2 of the edge.
+        CullMask cullMask;
+        uint8_t eyeOctant;   ///< The child nearest to the eye, if `eyeOctantKnown`.
+        bool eyeOctantKnown; ///< The eye lies to the same side of every node in this subtree.
+        bool isCopy;         ///< A part of `node`, which has no finer data.
+    };
+
+    /// Where a node lies on the screen, in pixels.
+    struct Footprint {
+        double left, top, right, bottom;
+
+        static Footprint around(const SVec2d<double>& centre, double radius)
+        {
+            return {centre.x - radius, centre.y - radius, centre.x + radius, centre.y + radius};
+        }
+        Rect pixels() const { return {toPixel(left), toPixel(top), toPixel(right), toPixel(bottom)}; }
+    };
+
+    static double edgeOf(int level) { return double(uint64_t(1) << level); }
+
+    /// Nodes next to the eye project to more than an int holds.
+    static int toPixel(double coordinate) { return int(std::min(1e9, std::max(-1e9, coordinate))); }
+
+    /// The child that faces the eye, of a node that lies in `direction` from it.
+    uint8_t octantFacingEye(const Vec3d<double>& direction) const
+    {
+        const Vec3d<double> d = m_view.directionToOctree(direction);
+        return uint8_t((d.x < 0) | (d.y < 0) << 1 | (d.z < 0) << 2);
+    }
+
+    TraversalEntry rootEntry() const
+    {
+        const double edge = edgeOf(m_octree.depth), half = edge * 0.5;
+        return {.centre = m_view.pointToCamera({half, half, half}),
+                .edge = edge,
+                .node = m_octree.rootNode,
+                .selection = m_pass.selectionRoot,
+                .level = m_octree.depth,
+                .cullMask = CullMask(Cull::AllPlanes | (m_pass.clipSets.empty() ? 0 : Cull::ClippingBoxes)),
+                .eyeOctant = octantFacingEye({0, 0, 1}),
+                .eyeOctantKnown = !m_view.perspective,
+                .isCopy = false};
+    }
+
+    bool survivesCulling(TraversalEntry& entry)
+    {
+        entry.cullMask = testVolume(m_tilePlanes, entry.centre, entry.edge, entry.cullMask);
+        if (entry.cullMask == Cull::Outside)
+            return false;
+        if (!(entry.cullMask & Cull::ClippingBoxes) || entry.level < 0)
+            return true;
+
+        const size_t boxCount = m_pass.clipSets.size();
+        ClipState* states = &m_clipStates[size_t(entry.level) * boxCount];
+        const ClipVerdict verdict =
+            testClippingBoxes(m_pass.clipSets, states + boxCount, states, entry.centre, entry.edge);
+        if (!verdict.visible)
+            return false;
+        if (verdict.decided) {
+            entry.cullMask &= ~Cull::ClippingBoxes;
+            return true;
+        }
+
+        // A node on a box's boundary is never drawn; only its children can tell which of it shows.
+        if (entry.node->isLeaf())
+            return false;
+        if (entry.edge > m_minEdge || entry.level >= m_chunkLevel)
+            return true;
+        if (m_loadedLevel != 0)
+            requestDetail(1);
+        return false;
+    }
+
+    bool mustStop()
+    {
+        const auto isSet = [](const std::atomic<int>* flag) { return flag && flag->load() != 0; };
+        if (isSet(m_pass.context.stopFlagA) && isSet(m_pass.context.stopFlagB))
+            m_pass.aborted = true;
+        return m_pass.aborted;
+    }
+
+    /// The loaded level is read once here: were it to drop meanwhile, the parts of a coarse node would pass for its
+    /// children. A leaf from above the chunk level belongs to no chunk and lacks nothing.
+    void enterChunk(const TraversalEntry& entry)
+    {
+        leaveChunk();
+        if (!entry.isCopy) {
+            m_chunk = &m_octree.chunkTable[m_octree.chunkOfNode[entry.node - m_octree.topLevels[0]]];
+            m_chunk->enter(m_pass.tick);
+        }
+        m_loadedLevel = m_chunk ? std::min<int>(m_chunk->loadedLevel, m_chunkLevel) : 0;
+        m_requestEdge = m_loadedLevel != 0 ? edgeOf(m_loadedLevel) : 0;
+        m_minEdge = std::max(edgeOf(m_loadedLevel), m_lodFloor);
+    }
+
+    void leaveChunk()
+    {
+        if (m_chunk)
+            m_chunk->leave();
+        m_chunk = nullptr;
+    }
+
+    /// Of each chunk, the first node that shows at the finest loaded level asks for more. It is not drawn.
+    bool asksForDetail(const TraversalEntry& entry, int footprint)
+    {
+        if (entry.edge > m_requestEdge || entry.level <= 0) [[likely]]
+            return false;
+        requestDetail(footprint);
+        return true;
+    }
+
+    void requestDetail(int footprint)
+    {
+        m_chunk->requestFinerLevel(footprint);
+        m_requestEdge = 0;
+        m_pass.refinementRequested.store(true, std::memory_order_relaxed);
+    }
+
+    SVec2d<double> project(const Vec3d<double>& point, double pixelsPerUnit) const
+    {
+        return {point.x * pixelsPerUnit + (m_view.halfWidth + PixelBias),
+                point.y * pixelsPerUnit + (m_view.halfHeight + PixelBias)};
+    }
+
+    double radiusOf(const TraversalEntry& entry, double pixelsPerUnit) const
+    {
+        return std::max(entry.edge * CubeDiagonal * pixelsPerUnit, double(m_view.pointSize)) * 0.5;
+    }
+
+    /// False when nothing is left.
+    bool clampToTile(Rect& area) const
+    {
+        area = {std::max(area.left, m_tile.left), std::max(area.top, m_tile.top), std::min(area.right, m_tile.right),
+                std::min(area.bottom, m_tile.bottom)};
+        return area.width() > 0 && area.height() > 0;
+    }
+
+    bool isBeforeNearPlane(const TraversalEntry& entry) const
+    {
+        return entry.centre.z < m_view.nearDistance && m_view.perspective;
+    }
+
+    /// Whether a node that the near plane cuts is worth splitting.
+    bool splitsAtNearPlane(const TraversalEntry& entry) const
+    {
+        constexpr bool splitsBelowData = Output::IsGrid && !Switches.accumulation;
+        return entry.edge >= m_pointEdgeAtNear && (splitsBelowData || entry.edge > m_minEdge);
+    }
+
+    /// Bounds the corners behind the near plane. False when the node should be split at that plane instead.
+    bool boundCorners(const TraversalEntry& entry, Footprint& bounds) const
+    {
+        constexpr double huge = std::numeric_limits<double>::max();
+        bounds = {huge, huge, -huge, -huge};
+        for (const Vec3d<double>& offset : m_view.cornerOffsets) {
+            const Vec3d<double> corner = entry.centre + offset * entry.edge;
+            if (corner.z >= m_view.nearDistance) {
+                const SVec2d<double> p = project(corner, m_view.pixelsPerUnit(corner.z));
+                bounds = {std::min(bounds.left, p.x), std::min(bounds.top, p.y), std::max(bounds.right, p.x + 1),
+                          std::max(bounds.bottom, p.y + 1)};
+            } else if (splitsAtNearPlane(entry)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    Rgb8 colorOf(const TraversalEntry& entry) const
+    {
+        if constexpr (Switches.selection) {
+            if (entry.selection->isSelected())
+                return selectionHighlightColor(entry.node->color);
+        }
+        return entry.node->color;
+    }
+
+    /// The pixel whose tile lists a node, so that no two tasks do.
+    static Vec2i owningPixel(const Rect& pixels, const SVec2d<double>& centre)
+    {
+        if (pixels.width() <= 1 && pixels.height() <= 1)
+            return {pixels.left, pixels.top};
+        return {toPixel(centre.x), toPixel(centre.y)};
+    }
+
+    /// Refines a node while it is wider than a point and some pixel under it is still free.
+    Outcome visitOpaque(const TraversalEntry& entry)
+    {
+        if (isBeforeNearPlane(entry))
+            return splitsAtNearPlane(entry) ? Outcome::Refine : Outcome::Done;
+
+        const double pixelsPerUnit = m_view.pixelsPerUnit(entry.centre.z);
+        const double radius = radiusOf(entry, pixelsPerUnit);
+        const SVec2d<double> centre = project(entry.centre, pixelsPerUnit);
+        Footprint footprint = Footprint::around(centre, radius);
+        if (radius > MaxRoughRadius && entry.level > 0 && !boundCorners(entry, footprint))
+            return Outcome::Refine;
+
+        const Rect pixels = footprint.pixels();
+        Rect area = pixels;
+        if (!clampToTile(area) || asksForDetail(entry, pixels.width()))
+            return Outcome::Done;
+
+        if (std::max(pixels.width(), pixels.height()) > m_view.pointSize && canSplit(entry, footprint))
+            return m_occupancy.hasFreePixel(area) ? Outcome::Refine : Outcome::Done;
+
+        if (isDrawable(entry))
+            drawOpaque(entry, area, owningPixel(pixels, centre));
+        return Outcome::Done;
+    }
+
+    bool canSplit(const TraversalEntry& entry, const Footprint& footprint) const
+    {
+        return entry.edge > m_minEdge ||
+               (Output::IsGrid &&
+                std::max(footprint.right - footprint.left, footprint.bottom - footprint.top) > MaxSplatPixels);
+    }
+
+    static bool isDrawable(const TraversalEntry& entry)
+    {
+        return !(entry.cullMask & Cull::ClippingBoxes) && !entry.node->isHidden();
+    }
+
+    void drawOpaque(const TraversalEntry& entry, const Rect& area, Vec2i owner)
+    {
+        if constexpr (Output::IsGrid) {
+            const auto write = [&](int x, int y) { m_output.write(x, y, entry.centre.z, colorOf(entry)); };
+            if (area.width() > 1 || area.height() > 1)
+                m_occupancy.take(area, write);
+            else if (m_occupancy.take(area.left, area.top))
+                write(area.left, area.top);
+        } else if (m_tile.contains(owner) && m_occupancy.take(owner.x, owner.y)) {
+            m_output.append(entry.centre, colorOf(entry));
+        }
+    }
+
+    /// Refines a node until its edge is at most a pixel, whatever lies before it.
+    Outcome visitAccumulating(const TraversalEntry& entry)
+    {
+        const bool widerThanPixel =
+            m_view.perspective ? entry.edge * m_view.focalLength > entry.centre.z : entry.edge > m_view.orthoScale;
+        if (widerThanPixel && entry.edge > m_minEdge)
+            return Outcome::Refine;
+        if (entry.node->isHidden()) {
+            asksForDetail(entry, 0);
+            return Outcome::Done;
+        }
+        if (isBeforeNearPlane(entry))
+            return splitsAtNearPlane(entry) ? Outcome::Refine : Outcome::Done;
+
+        const double pixelsPerUnit = m_view.pixelsPerUnit(entry.centre.z);
+        double radius = radiusOf(entry, pixelsPerUnit);
+        SVec2d<double> centre = project(entry.centre, pixelsPerUnit);
+        if (Output::IsGrid && !m_view.perspective) {
+            // Nodes in step with the pixels would give moiré. Only a root can be less than half a pixel wide.
+            const auto id = uint32_t(reinterpret_cast<uintptr_t>(entry.node));
+            centre += {jitter(id), jitter(id + 1)};
+            radius += std::min((m_view.orthoScale - entry.edge) / entry.edge, 1.0) * 0.25;
+        }
+
+        const Rect pixels = Footprint::around(centre, radius).pixels();
+        Rect area = pixels;
+        if (clampToTile(area) && !asksForDetail(entry, pixels.width()) && isDrawable(entry))
+            drawAccumulating(entry, area, owningPixel(pixels, centre));
+        return Outcome::Done;
+    }
+
+    /// Between -0.4 and 0.4 pixels, by Thomas Wang's integer hash.
+    static double jitter(uint32_t id)
+    {
+        id = (id ^ 61 ^ (id >> 16)) * 9;
+        id = (id ^ (id >> 4)) * 0x27D4EB2D;
+        id ^= id >> 15;
+        return id * (0.8 / std::numeric_limits<uint32_t>::max()) - 0.4;
+    }
+
+    void drawAccumulating(const TraversalEntry& entry, const Rect& area, Vec2i owner)
+    {
+        const Rgb8 color = colorOf(entry);
+        if constexpr (Output::IsGrid) {
+            for (int y = area.top; y < area.bottom; ++y)
+                for (int x = area.left; x < area.right; ++x)
+                    m_output.accumulate(x, y, entry.centre.z, color);
+        } else if (m_tile.contains(owner)) {
+            m_output.append(entry.centre, color);
+        }
+    }
+
+    /// The array that holds the children of a node of `level`; null when it is not in memory.
+    const Yx::pc2_OctreeNode* childArray(int level)
+    {
+        if (level > m_chunkLevel)
+            return m_octree.topLevels[level - m_chunkLevel - 1];
+        const Yx::pc2_OctreeNode* nodes = m_chunk->levels[level - 1];
+        // Evicted since the chunk was entered: without a request the hole would stay on the screen.
+        if (!nodes && m_chunk->loadedLevel > m_loadedLevel)
+            requestDetail(1);
+        return nodes;
+    }
+
+    /// Pushes the nearest child last and returns the new top. Where the data ends, the children are parts of the node.
+    TraversalEntry* pushChildren(const TraversalEntry& parent, TraversalEntry* top)
+    {
+        const Yx::pc2_OctreeNode* first = parent.node;
+        if (first->isHidden())
+            return top;
+
+        unsigned childMask = 0xFF;
+        const bool hasFinerData = parent.edge > m_minEdge;
+        const bool isCopy = !hasFinerData || first->isLeaf();
+        if (!isCopy) {
+            const Yx::pc2_OctreeNode* nodes = childArray(parent.level);
+            if (!nodes)
+                return top;
+            childMask = first->childMask;
+            first = nodes + first->firstChild;
+            __builtin_prefetch(first);
+        } else if (hasFinerData && !Switches.solidLeaves) {
+            childMask = 1u << first->pathOctant(unsigned(parent.level));
+        }
+
+        TraversalEntry child = parent;
+        child.edge *= 0.5;
+        --child.level;
+        child.isCopy = isCopy;
+        if (!parent.eyeOctantKnown) {
+            child.eyeOctant = octantFacingEye(parent.centre);
+            const Vec3d<double> nearestCorner = parent.centre + m_view.cornerOffsets[child.eyeOctant] * parent.edge;
+            child.eyeOctantKnown = octantFacingEye(nearestCorner) == child.eyeOctant;
+        }
+
+        const unsigned rankMask = isCopy ? 0 : 7;
+        for (uint64_t steps = childOrder[child.eyeOctant][childMask].steps; steps != 0; steps >>= 8) {
+            const unsigned octant = steps & ChildSequence::OctantMask;
+            child.centre = parent.centre + m_view.cornerOffsets[octant] * child.edge;
+            child.node = first + (steps >> ChildSequence::RankShift & rankMask);
+            if constexpr (Switches.selection)
+                child.selection = parent.selection->child(octant);
+            *top++ = child;
+        }
+        return top;
+    }
+
+    PassState& m_pass;
+    const Yx::pc2_Octree& m_octree;
+    const TileViewParams m_view;
+    const Rect m_tile;
+    const CullVolume m_tilePlanes;
+    OccupancyMap& m_occupancy;
+    Output& m_output;
+    const int m_chunkLevel;
+    const double m_lodFloor;
+    const double m_pointEdgeAtNear; ///< The edge of a node that is as wide as a point at the near plane.
+
+    Yx::pc2_ChunkTableEntry* m_chunk = nullptr;
+    int m_loadedLevel = 0;
+    double m_minEdge;         ///< Nodes up to this edge have no children to offer.
+    double m_requestEdge = 0; ///< Nodes up to this edge ask for finer data; 0 once the chunk has asked.
+    /// A row for each level with a state for each box, of the nodes on the path from the root.
+    std::vector<ClipState> m_clipStates;
+};
+
+} // namespace Yx3d

@@ -1,0 +1,94 @@
+#include "view3d/pointcloud/kernels/VisibilityPass.h"
+
+#include "base/Time.h"
+#include "view3d/pointcloud/kernels/TileTraversal.h"
+
+#include <tbb/parallel_for.h>
+
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+
+namespace Yx3d {
+
+namespace {
+
+/// Lets the user interface go first. For workers only: a thread cannot take its priority back.
+void lowerThreadPriority()
+{
+    constexpr int niceStep = 2;
+    thread_local bool lowered = false;
+    if (!std::exchange(lowered, true))
+        setpriority(PRIO_PROCESS, id_t(gettid()), getpriority(PRIO_PROCESS, id_t(getpid())) + niceStep);
+}
+
+/// Calls `function` with `flag` as a compile-time constant.
+template <class Function>
+void withConstant(bool flag, Function function)
+{
+    flag ? function(std::true_type()) : function(std::false_type());
+}
+
+template <class Output>
+void runKernel(PassState& pass, const Rect& tile, OccupancyMap& occupancy, Output& output)
+{
+    if (tile.width() == 0 || tile.height() == 0 || !pass.octree.rootNode)
+        return;
+    occupancy.reset(tile);
+    withConstant(pass.selectionRoot != nullptr, [&]<bool Selection>(std::bool_constant<Selection>) {
+        withConstant(pass.octree.solidLeaves, [&]<bool SolidLeaves>(std::bool_constant<SolidLeaves>) {
+            withConstant(pass.context.accumulationBase != OctreeVisibilityContext::NoAccumulation,
+                         [&]<bool Accumulation>(std::bool_constant<Accumulation>) {
+                             constexpr KernelSwitches switches{Selection, SolidLeaves, Accumulation};
+                             TileTraversal<Output, switches>(pass, tile, occupancy, output).traverseOctreeTile();
+                         });
+        });
+    });
+}
+
+/// `makeOutput(task, tile)` is called by each task, so that the outputs are emptied in parallel too.
+template <class MakeOutput>
+void runPass(OctreeVisibilityContext& context, Yx::pc2_Octree& octree, const Yx::selection_tree_node* selectionRoot,
+             MakeOutput makeOutput)
+{
+    const double start = Time::now();
+    PassState pass{context, octree, selectionRoot, TileViewParams(context, octree.scale), {}, octree.nextTick()};
+    for (const ClippingBoxRecord& box : context.clippingBoxes)
+        pass.clipSets.emplace_back(pass.view, box);
+    context.occupancy.resize(context.taskCount);
+
+    const std::thread::id caller = std::this_thread::get_id();
+    const auto runTask = [&](uint32_t task) {
+        if (std::this_thread::get_id() != caller)
+            lowerThreadPriority();
+        const Rect tile = context.computeTileRect(task);
+        auto output = makeOutput(task, tile);
+        runKernel(pass, tile, context.occupancy[task], output);
+    };
+    tbb::parallel_for(0u, context.taskCount, runTask, tbb::simple_partitioner());
+
+    octree.lastPassTick = pass.tick;
+    context.refinementRequested = pass.refinementRequested;
+    context.aborted = pass.aborted;
+    context.passDuration = (Time::now() - start + context.passDuration) * 0.5;
+}
+
+} // namespace
+
+void determineVisiblePointsToGrid(OctreeVisibilityContext& context, Yx::pc2_Octree* octree, pc2_RenderPoint* cells,
+                                  const Yx::selection_tree_node* selectionRoot)
+{
+    runPass(context, *octree, selectionRoot, [&](uint32_t, const Rect& tile) {
+        return GridOutput(cells, context.width, tile, octree->scale, context.accumulationBase);
+    });
+}
+
+void determineVisiblePointsToLists(OctreeVisibilityContext& context, Yx::pc2_Octree* octree, RenderPointLists* lists,
+                                   const Yx::selection_tree_node* selectionRoot)
+{
+    lists->resize(context.taskCount);
+    runPass(context, *octree, selectionRoot,
+            [&](uint32_t task, const Rect&) { return ListOutput((*lists)[task], octree->scale); });
+}
+
+} // namespace Yx3d
