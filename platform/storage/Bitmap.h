@@ -1,0 +1,37 @@
+#pragma once
+
+#include "storage/Image.h"
+
+namespace Yx {
+
+/// A picture with three bytes a pixel: blue, green, red. In memory the bottom row comes first and rows are padded to
+/// four bytes, which is what OpenGL unpacks by default. Every coordinate counts rows from the top.
+/// Several threads may set different pixels at once.
+class Bitmap : public BaseNode {
+    KW_CLASS(Bitmap, BaseNode)
+public:
+    Bitmap() = default;
+    /// Black.
+    Bitmap(int cols, int rows);
+    explicit Bitmap(const Image& image);
+
+    int sizeCols() const { return m_cols; }
+    int sizeRows() const { return m_rows; }
+    const unsigned char* getData() const { return m_bytes.data(); }
+
+    Rgb8 getPixel(int col, int row) const;
+    void setPixel(int col, int row, Rgb8 color);
+    /// A copy of a rectangle; black where that lies outside.
+    SmartPtr<Bitmap> getPixelPart(int col, int row, int cols, int rows) const;
+
+private:
+    static constexpr size_t BytesPerPixel = 3;
+
+    size_t bytesPerRow() const { return (m_cols * BytesPerPixel + 3) / 4 * 4; }
+    size_t offsetOf(int col, int row) const { return size_t(m_rows - 1 - row) * bytesPerRow() + col * BytesPerPixel; }
+
+    int m_cols = 0, m_rows = 0;
+    std::vector<unsigned char> m_bytes;
+};
+
+} // namespace Yx

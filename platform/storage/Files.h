@@ -1,0 +1,19 @@
+#pragma once
+
+#include "base/Result.h"
+
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace Yx {
+
+/// All bytes of a regular file; nothing when it cannot be read.
+std::optional<std::string> readFile(const std::filesystem::path& file);
+
+/// Writes a temporary file beside `file`, syncs it and renames it, so that at any moment `file` is either the old
+/// one or the new one, whole. An old file's permissions are kept, and a link to it stays a link.
+Result replaceFile(const std::filesystem::path& file, std::span<const std::byte> contents);
+
+} // namespace Yx

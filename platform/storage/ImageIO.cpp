@@ -1,0 +1,92 @@
+#include "storage/ImageIO.h"
+
+#include "base/Log.h"
+#include "base/Module.h"
+#include "storage/Files.h"
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+namespace Yx {
+namespace {
+
+cv::Mat withEightBits(cv::Mat picture)
+{
+    if (picture.depth() != CV_8U)
+        picture.convertTo(picture, CV_8U, picture.depth() == CV_16U ? 1.0 / 257 : 255.0);
+    return picture;
+}
+
+SmartPtr<Image> toImage(const cv::Mat& picture)
+{
+    const auto [format, conversion] = picture.channels() == 1 ? std::pair(ImageFormat::Grey, cv::COLOR_GRAY2RGBA)
+                                      : picture.channels() == 3
+                                          ? std::pair(ImageFormat::Color, cv::COLOR_BGR2RGBA)
+                                          : std::pair(ImageFormat::ColorAlpha, cv::COLOR_BGRA2RGBA);
+    auto image = make<Image>(picture.cols, picture.rows, format);
+    cv::Mat pixels(picture.size(), CV_8UC4, image->getImageData());
+    cv::cvtColor(picture, pixels, conversion);
+    cv::flip(pixels, pixels, 0);
+    return image;
+}
+
+cv::Mat toPicture(const Image& image)
+{
+    const cv::Mat pixels(image.getHeight(), image.getWidth(), CV_8UC4, const_cast<Rgba8*>(image.getImageData()));
+    cv::Mat picture;
+    if (image.getFormat() == ImageFormat::Grey)
+        cv::extractChannel(pixels, picture, 0);
+    else
+        cv::cvtColor(pixels, picture, image.hasAlpha() ? cv::COLOR_RGBA2BGRA : cv::COLOR_RGBA2BGR);
+    cv::flip(picture, picture, 0);
+    return picture;
+}
+
+} // namespace
+
+SmartPtr<Image> ImageIO::loadImage(const std::filesystem::path& file)
+{
+    const auto bytes = readFile(file);
+    return bytes ? loadImage(std::as_bytes(std::span(*bytes))) : nullptr;
+}
+
+SmartPtr<Image> ImageIO::loadImage(std::span<const std::byte> encoded)
+{
+    if (encoded.empty() || !std::in_range<int>(encoded.size()))
+        return nullptr;
+    try {
+        const cv::_InputArray bytes(reinterpret_cast<const uchar*>(encoded.data()), int(encoded.size()));
+        const cv::Mat picture = cv::imdecode(bytes, cv::IMREAD_UNCHANGED);
+        return picture.empty() ? nullptr : toImage(withEightBits(picture));
+    } catch (const std::exception& error) {
+        log(LogLevel::Warning, String("Cannot decode an image: ") + error.what());
+        return nullptr;
+    }
+}
+
+SmartPtr<Image> ImageIO::loadImageFromResource(std::string_view name)
+{
+    return loadImage(Module::loadResource(name));
+}
+
+MemBlock ImageIO::encodeImage(const Image& image, const std::string& extension)
+{
+    std::vector<uchar> encoded;
+    try {
+        if (image.isEmpty() || !cv::imencode(extension, toPicture(image), encoded))
+            return {};
+    } catch (const std::exception& error) {
+        log(LogLevel::Warning, String("Cannot encode an image: ") + error.what());
+        return {};
+    }
+    const auto bytes = std::as_bytes(std::span(encoded));
+    return {bytes.begin(), bytes.end()};
+}
+
+Result ImageIO::saveImage(const Image& image, const std::filesystem::path& file)
+{
+    const MemBlock encoded = encodeImage(image, file.extension());
+    return encoded.empty() ? Result::WrongFormat : replaceFile(file, encoded);
+}
+
+} // namespace Yx

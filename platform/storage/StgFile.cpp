@@ -1,0 +1,117 @@
+#include "storage/StgFile.h"
+
+#include "storage/Files.h"
+
+#include <zip.h>
+
+#include <memory>
+
+namespace fs = std::filesystem;
+
+namespace Yx {
+namespace {
+
+template <class T, auto release>
+using Owned = std::unique_ptr<T, decltype([](T* handle) { release(handle); })>;
+using Archive = Owned<zip_t, zip_discard>;
+using Source = Owned<zip_source_t, zip_source_free>;
+
+/// The fastest: the higher levels take several times as long over a mesh and save a tenth.
+constexpr zip_uint32_t CompressionLevel = 1;
+
+Result openArchive(const fs::path& file, Archive& archive)
+{
+    if (std::error_code error; !fs::is_regular_file(file, error))
+        return Result::CannotOpen;
+    // No checksum covers the entries' names, but they are stored twice and the consistency check compares them.
+    int error = ZIP_ER_OK;
+    archive.reset(zip_open(file.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
+    return archive ? Result::Ok : error == ZIP_ER_OPEN ? Result::CannotOpen : Result::WrongFormat;
+}
+
+/// Grows with the bytes that really come, whatever size the directory claims. False on an error.
+bool readToEnd(auto read, auto* from, std::string& contents)
+{
+    contents.clear();
+    char chunk[1 << 16];
+    zip_int64_t count = 0;
+    while ((count = read(from, chunk, sizeof chunk)) > 0)
+        contents.append(chunk, size_t(count));
+    return count == 0;
+}
+
+Result unpack(zip_t* archive, zip_uint64_t index, std::string& contents)
+{
+    // Other methods can blow a few bytes up to any size.
+    zip_stat_t entry;
+    if (zip_stat_index(archive, index, 0, &entry) != 0 ||
+        (entry.comp_method != ZIP_CM_STORE && entry.comp_method != ZIP_CM_DEFLATE))
+        return Result::WrongFormat;
+    const Owned<zip_file_t, zip_fclose> stream(zip_fopen_index(archive, index, 0));
+    const bool whole = stream && readToEnd(zip_fread, stream.get(), contents) && contents.size() == entry.size;
+    return whole ? Result::Ok : Result::StreamError;
+}
+
+bool pack(zip_t* archive, const String& name, const std::string& contents)
+{
+    zip_source_t* source = zip_source_buffer(archive, contents.data(), contents.size(), 0);
+    const zip_int64_t index = zip_file_add(archive, name.utf8().c_str(), source, ZIP_FL_ENC_UTF_8);
+    if (index < 0)
+        zip_source_free(source);
+    return index >= 0 && zip_set_file_compression(archive, index, ZIP_CM_DEFLATE, CompressionLevel) == 0;
+}
+
+bool packAll(const std::map<String, std::string>& entries, std::string& zipped)
+{
+    const Source memory(zip_source_buffer_create(nullptr, 0, 0, nullptr));
+    Archive archive(zip_open_from_source(memory.get(), ZIP_TRUNCATE, nullptr));
+    if (!archive)
+        return false;
+    zip_source_keep(memory.get());
+    for (const auto& [name, contents] : entries)
+        if (!pack(archive.get(), name, contents))
+            return false;
+    if (zip_close(archive.get()) != 0)
+        return false;
+    std::ignore = archive.release();
+    return zip_source_open(memory.get()) == 0 && readToEnd(zip_source_read, memory.get(), zipped);
+}
+
+} // namespace
+
+Result StgFile::load(const fs::path& file)
+{
+    m_entries.clear();
+    Archive archive;
+    Result result = openArchive(file, archive);
+    for (zip_int64_t i = 0; result == Result::Ok && i < zip_get_num_entries(archive.get(), 0); ++i) {
+        const char* name = zip_get_name(archive.get(), i, ZIP_FL_ENC_RAW);
+        result = name ? unpack(archive.get(), i, m_entries[name]) : Result::WrongFormat;
+    }
+    if (result != Result::Ok)
+        m_entries.clear();
+    return result;
+}
+
+Result StgFile::loadElement(const fs::path& file, const String& name, std::string& contents)
+{
+    Archive archive;
+    if (const Result result = openArchive(file, archive); result != Result::Ok)
+        return result;
+    const zip_int64_t index = zip_name_locate(archive.get(), name.utf8().c_str(), 0);
+    return index < 0 ? Result::CannotOpen : unpack(archive.get(), index, contents);
+}
+
+Result StgFile::save(const fs::path& file) const
+{
+    std::string zipped;
+    return packAll(m_entries, zipped) ? replaceFile(file, std::as_bytes(std::span(zipped))) : Result::CannotWrite;
+}
+
+const std::string* StgFile::findElement(const String& name) const
+{
+    const auto entry = m_entries.find(name);
+    return entry == m_entries.end() ? nullptr : &entry->second;
+}
+
+} // namespace Yx

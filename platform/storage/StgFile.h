@@ -1,0 +1,31 @@
+#pragma once
+
+#include "base/Result.h"
+#include "base/String.h"
+
+#include <map>
+
+namespace Yx {
+
+/// A zip container as named entries in memory. An entry's name is only ever a key, never a path.
+class StgFile {
+public:
+    /// Replaces the entries by the file's, each checked against its checksum.
+    /// CannotOpen without the file, WrongFormat for no zip or a damaged directory, StreamError for a damaged entry.
+    Result load(const std::filesystem::path& file);
+    /// Replaces the file as `replaceFile` does: wholly or not at all.
+    Result save(const std::filesystem::path& file) const;
+
+    /// Unpacks one entry only. The results are those of `load`, with CannotOpen for a missing entry as well.
+    static Result loadElement(const std::filesystem::path& file, const String& name, std::string& contents);
+
+    /// Null when there is no such entry.
+    const std::string* findElement(const String& name) const;
+    void setElement(const String& name, std::string contents) { m_entries[name] = std::move(contents); }
+    void removeElement(const String& name) { m_entries.erase(name); }
+
+private:
+    std::map<String, std::string> m_entries;
+};
+
+} // namespace Yx
