@@ -1,0 +1,202 @@
+#include "points/ChunkedOctree.h"
+
+#include "points/ChunkedSelection.h"
+
+#include <optional>
+#include <utility>
+
+namespace Yx {
+
+using namespace OctreeFormat;
+
+namespace {
+
+struct OpenOctrees {
+    std::mutex lock;
+    std::vector<std::weak_ptr<ChunkedOctree>> list;
+
+    /// Never destroyed: a loader's thread may still ask while the process exits.
+    static OpenOctrees& the()
+    {
+        static auto* const instance = new OpenOctrees;
+        return *instance;
+    }
+};
+
+bool isWhollySelected(const selection_tree_node& node)
+{
+    return node.childMask == 0 && node.isSelected();
+}
+
+/// Only the topmost node of a hidden subtree carries the bit. So nothing changes below a cell that is uniform in both.
+bool mayDifferBelow(const selection_tree_node& before, const selection_tree_node& now)
+{
+    return &before != &now && (before.childMask || now.childMask);
+}
+
+const selection_tree_node& markOfChild(const selection_tree_node& mark, unsigned octant)
+{
+    return mark.childMask ? *mark.child(octant) : AbsentSelectionNode;
+}
+
+/// Moves the hidden bits in the loaded part of a subtree from the state `before` to the state `now`.
+void applyHidden(std::span<ChunkedOctree::NodeArray> levelsBelow, pc2_OctreeNode& node,
+                 const selection_tree_node& before, const selection_tree_node& now)
+{
+    std::atomic_ref(node.flags).store(isWhollySelected(now) ? pc2_OctreeNode::Hidden : 0, std::memory_order_relaxed);
+    if (!mayDifferBelow(before, now) || levelsBelow.empty() || levelsBelow.back().empty())
+        return;
+    for (auto [octant, index] : childrenOf(node)) {
+        applyHidden(levelsBelow.first(levelsBelow.size() - 1), levelsBelow.back()[index], markOfChild(before, octant),
+                    markOfChild(now, octant));
+    }
+}
+
+} // namespace
+
+std::shared_ptr<ChunkedOctree> ChunkedOctree::open(const std::filesystem::path& path)
+{
+    std::shared_ptr<ChunkedOctree> octree(new ChunkedOctree(path));
+    OpenOctrees& open = OpenOctrees::the();
+    std::scoped_lock lock(open.lock);
+    std::erase_if(open.list, [](const auto& entry) { return entry.expired(); });
+    open.list.push_back(octree);
+    return octree;
+}
+
+std::vector<std::shared_ptr<ChunkedOctree>> ChunkedOctree::allOpen()
+{
+    std::vector<std::shared_ptr<ChunkedOctree>> octrees;
+    OpenOctrees& open = OpenOctrees::the();
+    std::scoped_lock lock(open.lock);
+    for (const auto& entry : open.list) {
+        if (auto octree = entry.lock())
+            octrees.push_back(std::move(octree));
+    }
+    return octrees;
+}
+
+Vec3d<double> ChunkedOctree::positionOf(uint64_t key) const
+{
+    return m_header.origin + (Vec3d<double>(deinterleave(key)) + Vec3d(0.5, 0.5, 0.5)) * m_header.scale;
+}
+
+OctreeCell ChunkedOctree::cellAt(uint64_t key, unsigned level) const
+{
+    const Vec3d<double> half = Vec3d(0.5, 0.5, 0.5) * m_header.scale;
+    return {componentMax(positionOf(key) - half, m_header.min),
+            componentMin(positionOf(key | bitsBelow(level)) + half, m_header.max)};
+}
+
+std::vector<OctreeCell> ChunkedOctree::cells(size_t limit) const
+{
+    unsigned top = 0;
+    while (top + 1 < m_topLevels.size() && m_topLevels[top].size() - 1 > limit)
+        ++top;
+    const unsigned level = m_header.chunkLevel + top;
+
+    std::vector<OctreeCell> cells;
+    std::optional<uint64_t> cellKey;
+    for (size_t chunk = 0; chunk < chunkCount(); ++chunk) {
+        if (const uint64_t key = m_chunks[chunk].key & ~bitsBelow(level); std::exchange(cellKey, key) != key)
+            cells.push_back(cellAt(key, level));
+        cells.back().pointCount += m_topLevels.front()[chunk].pointCount();
+    }
+    return cells;
+}
+
+SelectionTree ChunkedOctree::hidden() const
+{
+    std::scoped_lock lock(m_residencyLock);
+    return m_hidden;
+}
+
+void ChunkedOctree::setHidden(SelectionTree hidden)
+{
+    std::scoped_lock lock(m_residencyLock);
+    if (pointCount() > 0)
+        applyHiddenToTop(m_header.depth, 0, rootOf(m_hidden), rootOf(hidden));
+    m_hidden = std::move(hidden);
+}
+
+void ChunkedOctree::applyHiddenToTop(unsigned level, size_t index, const selection_tree_node& before,
+                                     const selection_tree_node& now)
+{
+    pc2_OctreeNode& node = m_topLevels[level - m_header.chunkLevel][index];
+    if (level == m_header.chunkLevel)
+        return applyHidden(m_chunks[index].levels, node, before, now);
+    applyHidden({}, node, before, now);
+    if (!mayDifferBelow(before, now))
+        return;
+    for (auto [octant, child] : childrenOf(node))
+        applyHiddenToTop(level - 1, child, markOfChild(before, octant), markOfChild(now, octant));
+}
+
+size_t ChunkedOctree::nextLevelBytes(size_t chunk) const
+{
+    std::scoped_lock lock(m_residencyLock);
+    return bytesBelow(chunk, m_chunks[chunk].finestLevel);
+}
+
+uint64_t ChunkedOctree::loadTick(size_t chunk) const
+{
+    std::scoped_lock lock(m_residencyLock);
+    return m_chunks[chunk].finestLevel < previewLevel(m_header.chunkLevel) ? m_chunks[chunk].loadTick : 0;
+}
+
+void ChunkedOctree::publishLoadedLevel(size_t chunk)
+{
+    // Once only leaves are left, the passes must be free to follow them down to single units.
+    const unsigned finest = m_chunks[chunk].finestLevel;
+    m_chunkTable[chunk].loadedLevel = bytesBelow(chunk, finest) ? finest : 0;
+}
+
+void ChunkedOctree::loadNextLevel(size_t index)
+{
+    std::scoped_lock lock(m_residencyLock);
+    Chunk& chunk = m_chunks[index];
+    const uint64_t bytes = bytesBelow(index, chunk.finestLevel);
+    if (bytes == 0)
+        return;
+
+    const unsigned level = chunk.finestLevel - 1;
+    chunk.levels[level] = readChunkLevel(index, level);
+    const selection_tree_node& mark = selectionAt(m_hidden, chunk.key, m_header.depth, m_header.chunkLevel);
+    if (mark.childMask)
+        applyHidden(chunk.levels, m_topLevels.front()[index], AbsentSelectionNode, mark);
+
+    chunk.finestLevel = level;
+    m_chunkTable[index].levels[level] = chunk.levels[level].data();
+    publishLoadedLevel(index);
+    if (level < previewLevel(m_header.chunkLevel)) {
+        chunk.loadTick = m_records.lastPassTick.load() + 1;
+        m_loadedBytes += bytes;
+    }
+}
+
+size_t ChunkedOctree::evictFinestLevel(size_t index)
+{
+    std::scoped_lock lock(m_residencyLock);
+    Chunk& chunk = m_chunks[index];
+    pc2_ChunkTableEntry& entry = m_chunkTable[index];
+    const unsigned level = chunk.finestLevel;
+    if (level >= previewLevel(m_header.chunkLevel) || entry.useCount > 0)
+        return 0;
+
+    entry.loadedLevel = level + 1;
+    entry.levels[level] = nullptr;
+    if (entry.useCount > 0) {
+        // A pass came in meanwhile and may hold the array.
+        entry.levels[level] = chunk.levels[level].data();
+        publishLoadedLevel(index);
+        return 0;
+    }
+
+    chunk.levels[level] = NodeArray();
+    chunk.finestLevel = level + 1;
+    const uint64_t bytes = extentOf(index, level).bytes;
+    m_loadedBytes -= bytes;
+    return bytes;
+}
+
+} // namespace Yx

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "points/BinaryFile.h"
+#include "points/OctreeFormat.h"
+#include "points/PointSource.h"
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace Yx {
+
+/// A selection or a set of hidden points, by its root. Null stands for none. See ChunkedSelection.h.
+using SelectionTree = std::shared_ptr<const selection_tree_node>;
+
+/// The part of a cell that lies within the cloud's bounds, in the database's frame.
+struct OctreeCell {
+    Vec3d<double> min, max;
+    uint64_t pointCount = 0;
+};
+
+/// An open cache file: owns the memory behind a pc2_Octree, and moves the chunks' levels in and out of it.
+/// Everything here may be called on any thread, also while passes run.
+class ChunkedOctree {
+public:
+    using NodeArray = std::vector<pc2_OctreeNode>;
+
+    /// Reads only the top of the tree. Throws PointDataError for a file that is missing or damaged.
+    static std::shared_ptr<ChunkedOctree> open(const std::filesystem::path& path);
+    /// Every octree that is open in this process. They compete for the same memory.
+    static std::vector<std::shared_ptr<ChunkedOctree>> allOpen();
+
+    /// What the passes work on.
+    pc2_Octree& records() { return m_records; }
+    const pc2_Octree& records() const { return m_records; }
+
+    /// Of the source that the tree was built from.
+    const std::string& identity() const { return m_identity; }
+    uint64_t pointCount() const { return m_header.pointCount; }
+    OctreeCell bounds() const { return {m_header.min, m_header.max, m_header.pointCount}; }
+    /// The cells of the finest level that has at most `limit` of them; never finer than the chunks.
+    std::vector<OctreeCell> cells(size_t limit = SIZE_MAX) const;
+
+    /// The centre of the unit cell that `key` leads to.
+    Vec3d<double> positionOf(uint64_t key) const;
+    /// The cell of `level` whose first unit cell has `key`. Its point count is left at 0.
+    OctreeCell cellAt(uint64_t key, unsigned level) const;
+
+    /// Streams the points that are not hidden from the file, chunk by chunk, whatever is loaded.
+    /// With path leaves, points that share a unit cell come as copies of one.
+    void readPoints(const std::function<void(std::span<const SourcePoint>)>& sink) const;
+    /// A private copy of a chunk's node arrays, by level, without hidden bits.
+    std::vector<NodeArray> readChunk(size_t chunk) const;
+
+    /// Hides exactly the points of `hidden`, in what is loaded now and in what is loaded later.
+    void setHidden(SelectionTree hidden);
+    SelectionTree hidden() const;
+
+    size_t chunkCount() const { return m_chunks.size(); }
+    /// The memory that evicting could free.
+    size_t loadedBytes() const { return m_loadedBytes; }
+    /// What `loadNextLevel` would add; 0 when the chunk is complete.
+    size_t nextLevelBytes(size_t chunk) const;
+    /// Just after the tick of the pass for which the chunk last grew; 0 when it has nothing to evict.
+    uint64_t loadTick(size_t chunk) const;
+    /// Throws PointDataError when the file turns out to be damaged, and removes it so that it is built again.
+    void loadNextLevel(size_t chunk);
+    /// Returns the bytes freed: 0 when a pass is inside the chunk, or when only its preview levels are left.
+    size_t evictFinestLevel(size_t chunk);
+
+private:
+    struct Chunk {
+        uint64_t key = 0;
+        unsigned finestLevel = 0; ///< In memory. Unlike the record's loadedLevel, it does not jump to 0 at the end.
+        uint64_t loadTick = 0;
+        std::vector<NodeArray> levels;
+    };
+
+    explicit ChunkedOctree(const std::filesystem::path& path);
+
+    void readHeader();
+    void readTopLevels();
+    void prepareChunks();
+    void findChunkKeys(const pc2_OctreeNode& node, unsigned level, uint64_t key);
+
+    [[noreturn]] void failDamaged(uint64_t offset) const;
+    template <class T>
+    std::vector<T> readBlock(const OctreeFormat::Extent& extent) const;
+    NodeArray readLevel(const OctreeFormat::Extent& extent, unsigned level, uint64_t finerBytes) const;
+    NodeArray readChunkLevel(size_t chunk, unsigned level) const;
+    const OctreeFormat::Extent& extentOf(size_t chunk, unsigned level) const;
+    uint64_t bytesBelow(size_t chunk, unsigned level) const;
+    std::vector<OctreeFormat::KeyedPoint> readKeyedPoints(size_t chunk) const;
+
+    void publishLoadedLevel(size_t chunk);
+    void applyHiddenToTop(unsigned level, size_t index, const selection_tree_node& before,
+                          const selection_tree_node& now);
+
+    BinaryFile m_file;
+    OctreeFormat::Header m_header;
+    std::string m_identity;
+    std::vector<OctreeFormat::Extent> m_directory;
+
+    pc2_Octree m_records;
+    std::vector<NodeArray> m_topLevels;
+    std::vector<const pc2_OctreeNode*> m_topPointers;
+    std::vector<uint32_t> m_chunkOfNode;
+    std::vector<pc2_ChunkTableEntry> m_chunkTable;
+    std::vector<std::atomic<const pc2_OctreeNode*>> m_levelPointers;
+    std::atomic<size_t> m_loadedBytes = 0;
+
+    mutable std::mutex m_residencyLock; ///< Among those who load, evict and hide. Passes never take it.
+    std::vector<Chunk> m_chunks;
+    SelectionTree m_hidden;
+};
+
+} // namespace Yx
