@@ -1,0 +1,73 @@
+#pragma once
+
+#include "Renderer3D/BaseShaderProgram.h"
+#include "Renderer3D/_3RenderTargetManager.h"
+#include "base/Result.h"
+
+#include <optional>
+
+namespace Yx3d {
+
+class Draw3dInfo;
+
+/// A screen-space pass: it reads the colour and depth of off-screen targets and draws over the whole viewport.
+/// Passes set no depth or blend state. They count on GL_LESS with depth writes and no blending, under which a
+/// background fragment (depth 1) leaves the target as it is. Render thread; may be destroyed on any.
+class PostProcess {
+public:
+    using Inputs = std::vector<SmartPtr<_3RenderTargetHandle>>;
+
+    PostProcess() = default;
+    PostProcess(const PostProcess&) = delete;
+    virtual ~PostProcess() = default;
+
+    /// Failed, with nothing drawn, for the wrong number or kind of inputs. Unless a pass says otherwise, it draws
+    /// into the bound target and does not look at `output`. Throws Tgx::Exception when its shader does not build.
+    virtual Result process(const Inputs& inputs, _3RenderTargetHandle* output, Draw3dInfo& info) = 0;
+
+    /// What the renderer's `beginDraw` is given before each draw. Until this is called, colour and depth are cleared.
+    void setFlags(unsigned flags) { m_flags = flags; }
+
+protected:
+    /// The textures of a target, as a draw over the view reads them.
+    struct Source {
+        _3Texture* color = nullptr;
+        _3Texture* depth = nullptr;
+        Vec2f size;    ///< In texels.
+        Vec2f uvScale; ///< The part of them that a picture of the view's size fills.
+
+        Vec2f texelSize() const { return {1 / size.x, 1 / size.y}; }
+    };
+
+    /// Empty unless the target is off-screen and has colour.
+    static std::optional<Source> sourceOf(const _3RenderTargetHandle* target, const Draw3dInfo& info);
+    /// Empty unless there is one input, it has colour and depth, and `info` has a renderer.
+    static std::optional<Source> singleSource(const Inputs& inputs, const Draw3dInfo& info);
+    static Vec2i viewSizeOf(const Draw3dInfo& info);
+
+    /// Starts a draw into the bound target.
+    iRender3D& beginDraw(Draw3dInfo& info) const;
+
+    FullScreenQuadShaderProgram m_program;
+    std::optional<unsigned> m_flags;
+};
+
+/// A target that a pass keeps between frames for an intermediate picture. It is made when it is first bound, and again
+/// for a renderer that has been set up anew.
+class ScratchTarget {
+public:
+    ScratchTarget(String name, bool hasDepth) : m_name(std::move(name)), m_hasDepth(hasDepth) {}
+    ScratchTarget(const ScratchTarget&) = delete;
+    ~ScratchTarget();
+
+    BoundRenderTarget bind(_3RenderTargetManager& manager, Vec2i size);
+    _3RenderTargetHandle* get() const { return m_target; }
+
+private:
+    const String m_name;
+    const bool m_hasDepth;
+    SmartPtr<_3RenderTargetManager> m_manager;
+    SmartPtr<_3RenderTargetHandle> m_target;
+};
+
+} // namespace Yx3d

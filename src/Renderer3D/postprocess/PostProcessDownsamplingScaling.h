@@ -1,0 +1,19 @@
+#pragma once
+
+#include "Renderer3D/postprocess/PostProcess.h"
+
+namespace Yx3d {
+
+/// Brings a picture that was drawn at the renderer's scaled or super-sampled resolution to that of the view.
+class PostProcessDownsamplingScaling : public PostProcess {
+public:
+    Result process(const Inputs& inputs, _3RenderTargetHandle* output, Draw3dInfo& info) override;
+
+    /// True averages a larger picture; false interpolates a smaller one.
+    void setDownsampling(bool on) { m_isDownscaling = on; }
+
+private:
+    bool m_isDownscaling = false;
+};
+
+} // namespace Yx3d

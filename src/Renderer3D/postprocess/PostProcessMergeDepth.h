@@ -1,0 +1,17 @@
+#pragma once
+
+#include "Renderer3D/postprocess/PostProcess.h"
+
+namespace Yx3d {
+
+/// Draws the background, and over it whichever is nearer of its two inputs: the points, then the opaque objects.
+/// In clear view an object lets the points behind it shine through. It clears nothing, and ignores its flags.
+class PostProcessMergeDepth : public PostProcess {
+public:
+    Result process(const Inputs& inputs, _3RenderTargetHandle* output, Draw3dInfo& info) override;
+
+    /// How much an object covers in clear view: the settings' values from 0.25 to 4 give 0 to 1.
+    static constexpr float clearViewAlpha(float clearViewValue) { return (clearViewValue - 0.25f) * 0.26666668f; }
+};
+
+} // namespace Yx3d

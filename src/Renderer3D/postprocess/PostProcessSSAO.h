@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Renderer3D/postprocess/PostProcess.h"
+
+namespace Yx3d {
+
+/// Ambient occlusion: darkens each pixel by how much of the hemisphere above it lies behind nearby geometry.
+/// The same picture gives the same result on every run. It binds `output` itself.
+class PostProcessSSAO : public PostProcess {
+public:
+    Result process(const Inputs& inputs, _3RenderTargetHandle* output, Draw3dInfo& info) override;
+
+private:
+    void setUp();
+    void drawAmbientTerm(const Source& source, Draw3dInfo& info);
+
+    FullScreenQuadShaderProgram m_mergeProgram;
+    ScratchTarget m_ssaoTarget{"OffscreenRenderTargetSSAO", true};
+};
+
+} // namespace Yx3d
