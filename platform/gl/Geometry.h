@@ -62,6 +62,7 @@ public:
     void bindBuffer(std::shared_ptr<Buffer> buffer);
 
     unsigned getPrimitive() const { return m_primitive; }
+    bool hasBuffers() const { return !m_buffers.empty(); }
     /// What the shortest buffer holds now.
     size_t getVertexCount() const;
     /// The vertex array in the current context, for a caller that sets its pointers itself.
@@ -70,6 +71,8 @@ public:
     void bind(const Material& material);
 
 private:
+    PerContextName::Entry& vertexArray();
+
     unsigned m_primitive;
     std::vector<std::shared_ptr<Buffer>> m_buffers;
     PerContextName m_vertexArray;

@@ -12,6 +12,14 @@ inline GLint getInteger(GLenum name)
     return value;
 }
 
+/// One new name from glGenTextures or the like.
+inline GLuint generateName(PFNGLGENTEXTURESPROC generate)
+{
+    GLuint name = 0;
+    generate(1, &name);
+    return name;
+}
+
 inline void setEnabled(GLenum capability, bool enabled)
 {
     enabled ? glEnable(capability) : glDisable(capability);

@@ -37,15 +37,15 @@ public:
     };
 
     /// While it lives, pixel reads and copies of the current context see the last swapped frame.
-    /// Use it in place of GL_FRONT, which an off-screen surface does not have.
+    /// Use it in place of GL_FRONT, which EGL surfaces do not have.
     class ReadFrontBuffer {
     public:
         ReadFrontBuffer();
+        ReadFrontBuffer(const ReadFrontBuffer&) = delete;
         ~ReadFrontBuffer();
 
     private:
         int m_previousFramebuffer;
-        std::unique_ptr<Tgx::Target> m_lastFrame;
     };
 
     /// Never used twice in a process, and never 0.
@@ -82,12 +82,14 @@ private:
     GlContext(SmartPtr<Surface> surface, void* context);
     bool fitDrawableToSurface();
     void destroyDrawable();
+    void copyToFrontBuffer();
 
     const SmartPtr<Surface> m_surface;
     const Id m_id;
     void* const m_context;
     void* m_drawable = nullptr;
     Vec2i m_drawableSize;
+    std::unique_ptr<Tgx::Target> m_frontBuffer;
 };
 
 } // namespace Yx

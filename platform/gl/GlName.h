@@ -36,6 +36,8 @@ public:
 
     /// The entry of the calling thread's context, which only that thread touches.
     Entry& current();
+    /// Sets `configured` to 0 for all contexts.
+    void invalidate();
 
 private:
     const SharedName::Deleter m_deleter;

@@ -15,6 +15,9 @@ bool ogl_LoadFunctions();
 /// Whether this thread has a context of at least that version.
 bool hasVersion(int major, int minor);
 
+/// Whether the driver has debug messages. Needs a context.
+bool hasDebugOutput();
+
 /// Prepares the current context. With `debugOutput`, the driver's error messages go to the log at debug level.
 void InitTgx(bool debugOutput);
 

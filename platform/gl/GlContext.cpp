@@ -1,0 +1,244 @@
+#include "gl/GlContext.h"
+
+#include "gl/EglDisplay.h"
+#include "gl/Gl.h"
+#include "gl/ScopedState.h"
+#include "gl/Texture.h"
+#include "window/OffscreenSurface.h"
+
+#include <dlfcn.h>
+#include <map>
+#include <string>
+
+namespace Yx {
+namespace {
+
+thread_local GlContext* currentContext = nullptr;
+
+/// Deletions that wait for a context.
+class PendingDeletions {
+public:
+    static constexpr GlContext::Id AnyContext = 0;
+
+    /// Never destroyed, since owners of GL names may be statics.
+    static PendingDeletions& the()
+    {
+        static auto* const instance = new PendingDeletions;
+        return *instance;
+    }
+
+    GlContext::Id addContext()
+    {
+        std::scoped_lock lock(m_mutex);
+        m_deletions[++m_lastId];
+        return m_lastId;
+    }
+
+    void removeContext(GlContext::Id context)
+    {
+        std::scoped_lock lock(m_mutex);
+        m_deletions.erase(context);
+    }
+
+    void add(GlContext::Id context, std::function<void()> deletion)
+    {
+        std::scoped_lock lock(m_mutex);
+        if (const auto found = m_deletions.find(context); found != m_deletions.end())
+            found->second.push_back(std::move(deletion));
+    }
+
+    void run(GlContext::Id context)
+    {
+        for (const auto& deletion : take(context))
+            deletion();
+    }
+
+private:
+    using List = std::vector<std::function<void()>>;
+
+    List take(GlContext::Id context)
+    {
+        std::scoped_lock lock(m_mutex);
+        return std::exchange(m_deletions.at(context), {});
+    }
+
+    std::mutex m_mutex;
+    GlContext::Id m_lastId = AnyContext;
+    std::map<GlContext::Id, List> m_deletions{{AnyContext, {}}};
+};
+
+/// Only for where a context exists.
+const EglDisplay& display()
+{
+    return *EglDisplay::get();
+}
+
+/// GL counts rows from the bottom, a Frame from the top.
+void flipRows(Frame& frame)
+{
+    const auto row = [&](int y) { return frame.pixels.begin() + ptrdiff_t(y) * frame.size.x; };
+    for (int y = 0; y < frame.size.y / 2; ++y)
+        std::swap_ranges(row(y), row(y + 1), row(frame.size.y - 1 - y));
+}
+
+Frame readFrame(Vec2i size)
+{
+    Frame frame{size, std::vector<Rgba8>(size_t(size.x) * size.y)};
+    const Tgx::ScopedPixelStore packed(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, frame.pixels.data());
+    flipRows(frame);
+    return frame;
+}
+
+} // namespace
+
+GlContext::Current::~Current()
+{
+    if (!m_previous || !m_previous->makeCurrent())
+        releaseCurrent();
+}
+
+GlContext::ReadFrontBuffer::ReadFrontBuffer() : m_previousFramebuffer(Tgx::getInteger(GL_READ_FRAMEBUFFER_BINDING))
+{
+    const auto& front = current()->m_frontBuffer;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, front ? front->getName() : 0);
+}
+
+GlContext::ReadFrontBuffer::~ReadFrontBuffer()
+{
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_previousFramebuffer);
+}
+
+std::optional<PixelFormat> GlContext::pixelFormat()
+{
+    const EglDisplay* egl = EglDisplay::get();
+    return egl ? std::optional(egl->pixelFormat()) : std::nullopt;
+}
+
+std::unique_ptr<GlContext> GlContext::create(SmartPtr<Surface> surface)
+{
+    const EglDisplay* egl = EglDisplay::get();
+    const EglDisplay::Context handle = egl && surface ? egl->createContext() : nullptr;
+    if (!handle)
+        return nullptr;
+    std::unique_ptr<GlContext> context(new GlContext(std::move(surface), handle));
+    return context->fitDrawableToSurface() ? std::move(context) : nullptr;
+}
+
+GlContext::GlContext(SmartPtr<Surface> surface, void* context)
+    : m_surface(std::move(surface)), m_id(PendingDeletions::the().addContext()), m_context(context)
+{}
+
+GlContext::~GlContext()
+{
+    m_frontBuffer.reset();
+    destroyDrawable();
+    display().destroyContext(m_context);
+    PendingDeletions::the().removeContext(m_id);
+}
+
+void GlContext::destroyDrawable()
+{
+    if (currentContext == this)
+        releaseCurrent();
+    if (m_drawable)
+        display().destroyDrawable(std::exchange(m_drawable, nullptr));
+}
+
+bool GlContext::fitDrawableToSurface()
+{
+    // A pbuffer has a fixed size, and some drivers notice a window's new size only after the next swap.
+    const Vec2i size = m_surface->getSize();
+    if (!m_drawable || size != m_drawableSize) {
+        destroyDrawable();
+        m_drawable = display().createDrawable(*m_surface, size);
+        m_drawableSize = size;
+    }
+    return m_drawable != nullptr;
+}
+
+bool GlContext::makeCurrent()
+{
+    if (!fitDrawableToSurface())
+        return false;
+    if (currentContext != this) {
+        if (!display().makeCurrent(m_context, m_drawable))
+            return false;
+        currentContext = this;
+    }
+    PendingDeletions::the().run(m_id);
+    PendingDeletions::the().run(PendingDeletions::AnyContext);
+    return true;
+}
+
+void GlContext::releaseCurrent()
+{
+    if (std::exchange(currentContext, nullptr))
+        display().makeCurrent(nullptr, nullptr);
+}
+
+GlContext* GlContext::current()
+{
+    return currentContext;
+}
+
+void GlContext::copyToFrontBuffer()
+{
+    const auto [width, height] = m_drawableSize;
+    const Tgx::Texture* color = m_frontBuffer ? m_frontBuffer->getColorBuffer().get() : nullptr;
+    if (!color || color->getWidth() != width || color->getHeight() != height)
+        m_frontBuffer = std::make_unique<Tgx::Target>(
+            std::make_shared<Tgx::Texture>(width, height, Tgx::Texture::Format::Rgba, GL_NEAREST, GL_NEAREST,
+                                           GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE),
+            nullptr);
+
+    const GLint draw = Tgx::getInteger(GL_DRAW_FRAMEBUFFER_BINDING),
+                read = Tgx::getInteger(GL_READ_FRAMEBUFFER_BINDING);
+    const bool scissor = glIsEnabled(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_frontBuffer->getName());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, draw);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, read);
+    Tgx::setEnabled(GL_SCISSOR_TEST, scissor);
+}
+
+bool GlContext::swapBuffers()
+{
+    if (currentContext != this)
+        return false;
+    copyToFrontBuffer();
+    auto* offscreen = dynamicCast<OffscreenSurface>(m_surface.get());
+    if (!offscreen)
+        return display().swapBuffers(m_drawable);
+    const ReadFrontBuffer front;
+    offscreen->present(readFrame(m_drawableSize));
+    return true;
+}
+
+void* GlContext::getProcAddress(const char* name)
+{
+    // The driver hands out a stub for any name at all; the loader knows which ones exist.
+    const bool exists = dlsym(RTLD_DEFAULT, (std::string("epoxy_") + name).c_str());
+    return exists ? EglDisplay::getProcAddress(name) : nullptr;
+}
+
+void GlContext::deleteShared(std::function<void()> deletion)
+{
+    if (currentContext)
+        deletion();
+    else
+        PendingDeletions::the().add(PendingDeletions::AnyContext, std::move(deletion));
+}
+
+void GlContext::deleteIn(Id context, std::function<void()> deletion)
+{
+    if (currentContext && currentContext->m_id == context)
+        deletion();
+    else
+        PendingDeletions::the().add(context, std::move(deletion));
+}
+
+} // namespace Yx
