@@ -51,6 +51,13 @@ public:
     /// The area must not be empty.
     bool hasFreePixel(const Rect& area) const
     {
+        // Nearly all areas are tiny, and a loop over their rows would cost a mispredicted branch each.
+        if (area.height() <= 3 && (area.left ^ (area.right - 1)) <= BitMask) [[likely]] {
+            const Word* top = &m_words[indexOf(area.left >> WordShift, area.top)];
+            const int lastRow = area.height() - 1;
+            const Word taken = top[0] & top[(lastRow >> 1) * m_wordsPerRow] & top[lastRow * m_wordsPerRow];
+            return ~taken >> (area.left & BitMask) << (-area.width() & BitMask);
+        }
         for (int column = area.left >> WordShift; column << WordShift < area.right; ++column) {
             const Word covered = coveredBits(area, column);
             const Word* word = &m_words[indexOf(column, area.top)];

@@ -21,7 +21,8 @@ struct PassState {
     std::atomic<bool> aborted = false;
 };
 
-/// The children of a node from the farthest to the nearest, a byte each from the low end, then zeros.
+/// The children of a node from the farthest to the nearest: a byte each from the low end, then zeros.
+/// A byte holds the child's octant and its rank among its siblings.
 struct ChildSequence {
     static constexpr unsigned OctantMask = 7, RankShift = 3, Present = 0x40;
     uint64_t steps = 0;
@@ -74,14 +75,14 @@ public:
     TileTraversal(const TileTraversal&) = delete;
     ~TileTraversal() { leaveChunk(); }
 
-    void traverseOctreeTile()
+    [[gnu::flatten]] void traverseOctreeTile()
     {
         std::array<TraversalEntry, StackSize> stack;
         TraversalEntry* top = stack.data();
         *top++ = rootEntry();
         while (top != stack.data()) {
-            TraversalEntry entry = *--top;
-            if (top - stack.data() > StackSize - 8)
+            TraversalEntry& entry = *--top;
+            if (top - stack.data() > StackSize - 8) // Its children might not fit.
                 continue;
             if (entry.cullMask != 0 && !survivesCulling(entry))
                 continue;
@@ -314,9 +315,12 @@ private:
         Rect area = pixels;
         if (!clampToTile(area) || asksForDetail(entry, pixels.width()))
             return Outcome::Done;
+        // Most nodes end here. A list cannot tell yet: a node's sample may land beside its footprint.
+        if (Output::IsGrid && !m_occupancy.hasFreePixel(area))
+            return Outcome::Done;
 
         if (std::max(pixels.width(), pixels.height()) > m_view.pointSize && canSplit(entry, footprint))
-            return m_occupancy.hasFreePixel(area) ? Outcome::Refine : Outcome::Done;
+            return Output::IsGrid || m_occupancy.hasFreePixel(area) ? Outcome::Refine : Outcome::Done;
 
         if (isDrawable(entry))
             drawOpaque(entry, area, owningPixel(pixels, centre));
@@ -413,7 +417,8 @@ private:
     }
 
     /// Pushes the nearest child last and returns the new top. Where the data ends, the children are parts of the node.
-    TraversalEntry* pushChildren(const TraversalEntry& parent, TraversalEntry* top)
+    /// `parent` is a copy because the first child takes its place on the stack.
+    TraversalEntry* pushChildren(const TraversalEntry parent, TraversalEntry* top)
     {
         const Yx::pc2_OctreeNode* first = parent.node;
         if (first->isHidden())
@@ -433,24 +438,27 @@ private:
             childMask = 1u << first->pathOctant(unsigned(parent.level));
         }
 
-        TraversalEntry child = parent;
-        child.edge *= 0.5;
-        --child.level;
-        child.isCopy = isCopy;
-        if (!parent.eyeOctantKnown) {
-            child.eyeOctant = octantFacingEye(parent.centre);
-            const Vec3d<double> nearestCorner = parent.centre + m_view.cornerOffsets[child.eyeOctant] * parent.edge;
-            child.eyeOctantKnown = octantFacingEye(nearestCorner) == child.eyeOctant;
+        uint8_t eyeOctant = parent.eyeOctant;
+        bool eyeOctantKnown = parent.eyeOctantKnown;
+        if (!eyeOctantKnown) [[unlikely]] {
+            eyeOctant = octantFacingEye(parent.centre);
+            const Vec3d<double> nearestCorner = parent.centre + m_view.cornerOffsets[eyeOctant] * parent.edge;
+            eyeOctantKnown = octantFacingEye(nearestCorner) == eyeOctant;
         }
 
-        const unsigned rankMask = isCopy ? 0 : 7;
-        for (uint64_t steps = childOrder[child.eyeOctant][childMask].steps; steps != 0; steps >>= 8) {
+        const double edge = parent.edge * 0.5;
+        const unsigned rankMask = isCopy ? 0 : ChildSequence::OctantMask;
+        for (uint64_t steps = childOrder[eyeOctant][childMask].steps; steps != 0; steps >>= 8) {
             const unsigned octant = steps & ChildSequence::OctantMask;
-            child.centre = parent.centre + m_view.cornerOffsets[octant] * child.edge;
-            child.node = first + (steps >> ChildSequence::RankShift & rankMask);
-            if constexpr (Switches.selection)
-                child.selection = parent.selection->child(octant);
-            *top++ = child;
+            *top++ = {.centre = parent.centre + m_view.cornerOffsets[octant] * edge,
+                      .edge = edge,
+                      .node = first + (steps >> ChildSequence::RankShift & rankMask),
+                      .selection = Switches.selection ? parent.selection->child(octant) : nullptr,
+                      .level = int16_t(parent.level - 1),
+                      .cullMask = parent.cullMask,
+                      .eyeOctant = eyeOctant,
+                      .eyeOctantKnown = eyeOctantKnown,
+                      .isCopy = isCopy};
         }
         return top;
     }

@@ -15,7 +15,7 @@ struct Voxel {
     Vec3d<double> centre() const { return Vec3d<double>(cell) + Vec3d<double>(0.5, 0.5, 0.5); }
 };
 
-/// An octree in memory with a node for every voxel that stands alone, whatever its level. The test is its loader.
+/// An octree in memory with a leaf for every voxel that stands alone, whatever its level. The test is its loader.
 class HandMadeOctree : public pc2_Octree {
 public:
     /// The voxels are distinct. A node takes the colour of its first one.
