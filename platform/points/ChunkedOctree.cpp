@@ -81,11 +81,11 @@ Vec3d<double> ChunkedOctree::positionOf(uint64_t key) const
     return m_header.origin + (Vec3d<double>(deinterleave(key)) + Vec3d(0.5, 0.5, 0.5)) * m_header.scale;
 }
 
-OctreeCell ChunkedOctree::cellAt(uint64_t key, unsigned level) const
+BoundingBoxTemplate<double> ChunkedOctree::cellAt(uint64_t key, unsigned level) const
 {
     const Vec3d<double> half = Vec3d(0.5, 0.5, 0.5) * m_header.scale;
-    return {componentMax(positionOf(key) - half, m_header.min),
-            componentMin(positionOf(key | bitsBelow(level)) + half, m_header.max)};
+    return {componentMax(positionOf(key) - half, m_header.bounds.min),
+            componentMin(positionOf(key | bitsBelow(level)) + half, m_header.bounds.max)};
 }
 
 std::vector<OctreeCell> ChunkedOctree::cells(size_t limit) const
@@ -99,7 +99,7 @@ std::vector<OctreeCell> ChunkedOctree::cells(size_t limit) const
     std::optional<uint64_t> cellKey;
     for (size_t chunk = 0; chunk < chunkCount(); ++chunk) {
         if (const uint64_t key = m_chunks[chunk].key & ~bitsBelow(level); std::exchange(cellKey, key) != key)
-            cells.push_back(cellAt(key, level));
+            cells.push_back({cellAt(key, level)});
         cells.back().pointCount += m_topLevels.front()[chunk].pointCount();
     }
     return cells;
@@ -169,7 +169,7 @@ void ChunkedOctree::loadNextLevel(size_t index)
     m_chunkTable[index].levels[level] = chunk.levels[level].data();
     publishLoadedLevel(index);
     if (level < previewLevel(m_header.chunkLevel)) {
-        chunk.loadTick = m_records.lastPassTick.load() + 1;
+        chunk.loadTick = std::max<uint64_t>(1, m_chunkTable[index].lastUseTick);
         m_loadedBytes += bytes;
     }
 }

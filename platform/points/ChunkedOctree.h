@@ -1,5 +1,6 @@
 #pragma once
 
+#include "geometry/Box.h"
 #include "points/BinaryFile.h"
 #include "points/OctreeFormat.h"
 #include "points/PointSource.h"
@@ -15,7 +16,7 @@ using SelectionTree = std::shared_ptr<const selection_tree_node>;
 
 /// The part of a cell that lies within the cloud's bounds, in the database's frame.
 struct OctreeCell {
-    Vec3d<double> min, max;
+    BoundingBoxTemplate<double> box;
     uint64_t pointCount = 0;
 };
 
@@ -37,14 +38,15 @@ public:
     /// Of the source that the tree was built from.
     const std::string& identity() const { return m_identity; }
     uint64_t pointCount() const { return m_header.pointCount; }
-    OctreeCell bounds() const { return {m_header.min, m_header.max, m_header.pointCount}; }
+    /// Empty in a cloud without points.
+    BoundingBoxTemplate<double> bounds() const { return m_header.bounds; }
     /// The cells of the finest level that has at most `limit` of them; never finer than the chunks.
     std::vector<OctreeCell> cells(size_t limit = SIZE_MAX) const;
 
     /// The centre of the unit cell that `key` leads to.
     Vec3d<double> positionOf(uint64_t key) const;
-    /// The cell of `level` whose first unit cell has `key`. Its point count is left at 0.
-    OctreeCell cellAt(uint64_t key, unsigned level) const;
+    /// The cell of `level` whose first unit cell has `key`, as far as it lies within the bounds.
+    BoundingBoxTemplate<double> cellAt(uint64_t key, unsigned level) const;
 
     /// Streams the points that are not hidden from the file, chunk by chunk, whatever is loaded.
     /// With path leaves, points that share a unit cell come as copies of one.
@@ -61,7 +63,7 @@ public:
     size_t loadedBytes() const { return m_loadedBytes; }
     /// What `loadNextLevel` would add; 0 when the chunk is complete.
     size_t nextLevelBytes(size_t chunk) const;
-    /// Just after the tick of the pass for which the chunk last grew; 0 when it has nothing to evict.
+    /// The tick of the pass for which the chunk last grew; 0 when it has nothing to evict.
     uint64_t loadTick(size_t chunk) const;
     /// Throws PointDataError when the file turns out to be damaged, and removes it so that it is built again.
     void loadNextLevel(size_t chunk);

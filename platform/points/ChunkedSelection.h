@@ -10,7 +10,7 @@ struct SelectionRegion {
 
     std::function<bool(const Vec3d<double>&)> contains;
     /// Optional. Any answer but Partly spares reading the cell's points.
-    std::function<Overlap(const OctreeCell&)> classify;
+    std::function<Overlap(const BoundingBoxTemplate<double>&)> classify;
 };
 
 /// The points in `region`, from the file, whatever is loaded; null when there is none. A solid leaf is selected as

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "geometry/Box.h"
 #include "points/Pc2Octree.h"
 
 #include <array>
@@ -36,7 +37,8 @@ struct Header {
     std::array<char, 8> magic = Magic;
     uint64_t fileSize = 0;
     uint64_t pointCount = 0;
-    Vec3d<double> origin, min, max;
+    BoundingBoxTemplate<double> bounds;
+    Vec3d<double> origin;
     double scale = 1;
     uint16_t depth = 0;
     uint16_t chunkLevel = 0;

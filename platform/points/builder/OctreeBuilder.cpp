@@ -197,8 +197,7 @@ private:
         m_header.fileSize = m_fileSize;
         m_header.pointCount = m_survey.pointCount;
         m_header.origin = m_survey.origin;
-        m_header.min = m_survey.min;
-        m_header.max = m_survey.max;
+        m_header.bounds = m_survey.bounds;
         m_header.scale = m_survey.scale;
         m_header.depth = m_survey.depth;
         m_header.chunkLevel = m_survey.chunkLevel;

@@ -2,7 +2,6 @@
 
 #include "points/builder/ChunkBuilder.h"
 
-#include <limits>
 #include <mutex>
 
 namespace Yx {
@@ -29,10 +28,9 @@ public:
         Vec3d<double> position;
     };
     static constexpr size_t Capacity = 1 << 19;
-    static constexpr double Huge = std::numeric_limits<double>::max();
 
     uint64_t count = 0;
-    Vec3d<double> min{Huge, Huge, Huge}, max = -min;
+    BoundingBoxTemplate<double> bounds;
     std::vector<Entry> sample;
 
     void add(std::span<const SourcePoint> batch)
@@ -42,8 +40,7 @@ public:
         for (const SourcePoint& point : batch) {
             if (!point.position.isFinite())
                 continue;
-            part.min = componentMin(part.min, point.position);
-            part.max = componentMax(part.max, point.position);
+            part.bounds.add(point.position);
             if (const uint64_t hash = hashOf(point.position, ++part.count); hash <= limit)
                 part.sample.push_back({hash, point.position});
         }
@@ -64,8 +61,7 @@ private:
     {
         std::scoped_lock lock(m_lock);
         count += part.count;
-        min = componentMin(min, part.min);
-        max = componentMax(max, part.max);
+        bounds.add(part.bounds);
         const auto isDropped = [this](const Entry& entry) { return entry.hash > m_hashLimit; };
         std::ranges::remove_copy_if(part.sample, std::back_inserter(sample), isDropped);
         while (sample.size() > Capacity && m_hashLimit > 0) {
@@ -80,7 +76,7 @@ private:
 
 void chooseGrid(Survey& survey)
 {
-    const Vec3d<double> size = survey.max - survey.min;
+    const Vec3d<double> size = survey.bounds.getSize();
     const double extent = std::max({size.x, size.y, size.z});
     if (!std::isfinite(extent))
         throw PointDataError("The points lie too far apart to be held in one cloud.");
@@ -91,7 +87,7 @@ void chooseGrid(Survey& survey)
         survey.scale /= 2;
     survey.scale = std::max(survey.scale, extent / ((1 << MaxDepth) - 2));
     // The least point lies in the middle of its cell, and so does every point of a cloud rounded to millimetres.
-    survey.origin = survey.min - Vec3d(0.5, 0.5, 0.5) * survey.scale;
+    survey.origin = survey.bounds.min - Vec3d(0.5, 0.5, 0.5) * survey.scale;
     survey.depth = std::max<unsigned>(2, std::bit_width(uint32_t(extent / survey.scale + 1)));
 }
 
@@ -153,9 +149,9 @@ Survey Survey::of(const PointSource& source, size_t bucketPoints, const std::fun
     if (sampler.count == 0)
         return {};
     if (sampler.sample.empty())
-        sampler.sample.push_back({0, sampler.min});
+        sampler.sample.push_back({0, sampler.bounds.min});
 
-    Survey survey{.pointCount = sampler.count, .min = sampler.min, .max = sampler.max};
+    Survey survey{.pointCount = sampler.count, .bounds = sampler.bounds};
     chooseGrid(survey);
     findUsualHeights(survey, sampler.sample);
 

@@ -10,7 +10,7 @@ namespace Yx {
 /// What a first reading tells about a cloud, and the shape of the octree that follows from it.
 struct Survey {
     uint64_t pointCount = 0;
-    Vec3d<double> min, max;
+    BoundingBoxTemplate<double> bounds;
     /// The heights between which all but the outliers lie.
     double low = 0, high = 0;
 

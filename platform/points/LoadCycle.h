@@ -1,0 +1,59 @@
+#pragma once
+
+#include "points/ChunkedOctree.h"
+
+#include <optional>
+#include <set>
+
+namespace Yx {
+
+/// One round of the point loader: serves the requests that stand in the chunk tables, largest footprint first and one
+/// level each. Lives on the loader's thread.
+///
+/// To stay within the budget it evicts, but never what was loaded for the picture at hand: a view that needs more than
+/// fits settles on a coarser picture instead of loading for ever.
+class LoadCycle {
+public:
+    using Octrees = std::set<const ChunkedOctree*>;
+
+    /// `cameraTick` is when a camera last moved.
+    LoadCycle(size_t budget, uint64_t cameraTick);
+
+    /// `wanted` is null for all that are open. Once `interrupt` is true, it leaves the rest standing and returns false.
+    bool serve(const Octrees* wanted, const std::atomic<bool>& interrupt);
+
+    /// True when requests of these octrees were refused and none was served.
+    bool couldNotServe(const Octrees& octrees) const;
+    bool hasServed(const Octrees& octrees) const;
+
+private:
+    struct ChunkRef {
+        ChunkedOctree* octree;
+        size_t index;
+
+        pc2_ChunkTableEntry& entry() const { return octree->records().chunkTable[index]; }
+    };
+    struct Request {
+        ChunkRef chunk;
+        int32_t footprint;
+    };
+    struct Victim {
+        ChunkRef chunk;
+        bool inView;
+        uint64_t lastUse;
+    };
+
+    std::vector<Request> findRequests(const Octrees* wanted) const;
+    bool serve(const ChunkRef& chunk);
+    bool makeRoom(size_t bytes);
+    std::vector<Victim> findVictims() const;
+
+    const size_t m_budget;
+    const uint64_t m_cameraTick;
+    const std::vector<std::shared_ptr<ChunkedOctree>> m_octrees;
+    size_t m_usedBytes = 0;
+    std::optional<std::vector<Victim>> m_victims; ///< The next to go is last. Made when the budget is first reached.
+    Octrees m_served, m_refused;
+};
+
+} // namespace Yx

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "points/PointSource.h"
+
+#include <filesystem>
+#include <memory>
+
+namespace Yx {
+
+/// The vertices of a PLY file, ASCII or binary in either byte order, as a stream. Other properties and elements are
+/// skipped, and points that are not finite are dropped. Reads in parallel. Throws PointDataError.
+class PlySource : public PointSource {
+public:
+    /// Reads and checks the header.
+    explicit PlySource(const std::filesystem::path& path);
+    ~PlySource() override;
+
+    /// As the header gives it, with the points that will be dropped.
+    uint64_t vertexCount() const;
+
+    void read(const Sink& sink) const override;
+    std::string identity() const override;
+    bool hasColor() const override;
+
+private:
+    class Reader;
+    std::unique_ptr<const Reader> m_reader;
+};
+
+enum class PlyPrecision { Float, Double };
+
+/// Writes a binary PLY file with colours. It appears whole or not at all. Throws PointDataError.
+void writeBinaryPly(const PointSource& source, const std::filesystem::path& path,
+                    PlyPrecision precision = PlyPrecision::Float);
+
+} // namespace Yx

@@ -1,0 +1,83 @@
+#include "points/PointLoadContext.h"
+
+#include "points/PointLoadHandler.h"
+
+namespace Yx {
+
+void PointLoadBehaviorBase::advise(PointLoadAdvice& advice) const
+{
+    advice.wanted = advice.dataBase && advice.dataBase->isPC2();
+}
+
+void PointLoadPreferenceVisitor::visit(const PointLoadBehaviorBase& behavior, PointLoadAdvice& advice)
+{
+    behavior.advise(advice);
+    if (advice.wanted)
+        wanted.insert(advice.dataBase);
+}
+
+PointLoadContextBase::PointLoadContextBase(PointLoadHandler* handler)
+    : m_handler(handler), m_behavior(make<PointLoadBehaviorBase>())
+{}
+
+PointLoadContextBase::~PointLoadContextBase()
+{
+    unregisterContext();
+}
+
+void PointLoadContextBase::registerContext()
+{
+    if (m_handler)
+        m_handler->addContext(this);
+}
+
+void PointLoadContextBase::unregisterContext()
+{
+    if (m_handler)
+        m_handler->removeContext(this);
+}
+
+void PointLoadContextBase::setContextEnabled(bool enabled)
+{
+    if (m_enabled.exchange(enabled) != enabled && m_handler)
+        m_handler->revalidate();
+}
+
+void PointLoadContextBase::setLoadBehavior(PointLoadBehaviorBase* behavior)
+{
+    std::scoped_lock lock(m_behaviorLock);
+    m_behavior = behavior;
+}
+
+bool PointLoadContextBase::isDataBaseRelevant(SmartPtr<ScanPointOctDataBase>) const
+{
+    return true;
+}
+
+int PointLoadContextBase::runLoadPreferenceVisitor(PointLoadPreferenceVisitor* visitor, PointLoadAdvice* advice)
+{
+    std::scoped_lock lock(m_behaviorLock);
+    if (m_behavior && visitor && advice)
+        visitor->visit(*m_behavior, *advice);
+    return 0;
+}
+
+void PointLoadContextBase::setPC2RefinementRequested(bool requested)
+{
+    const bool wasRequested = m_refinementRequested.exchange(requested);
+    if (requested)
+        ++m_unanswered;
+    else
+        m_stalled = false;
+    // The end of the requests is news too: the cycle that it starts finds the loading done.
+    if (m_handler && (requested || wasRequested))
+        m_handler->revalidate();
+}
+
+void ViewerPointLoadContext::cameraStateChanged(const PointLoadCameraState&)
+{
+    if (PointLoadHandler* handler = getPointLoadHandler())
+        handler->cameraMoved();
+}
+
+} // namespace Yx

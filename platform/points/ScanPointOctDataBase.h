@@ -1,0 +1,79 @@
+#pragma once
+
+#include "base/Mat4d.h"
+#include "points/ChunkedOctree.h"
+#include "points/legacy/OctreeBaseNode.h"
+
+#include <set>
+
+namespace Yx {
+
+class ScanDataInterf;
+
+/// The points of a whole project or of one scan, in a chunked (PC2) or a legacy octree, and where they stand.
+/// The octree is fixed for life. Any thread may call anything.
+class ScanPointOctDataBase : public BaseNode {
+    KW_CLASS(ScanPointOctDataBase, BaseNode)
+public:
+    enum class Kind { Project = 1, Scan = 2 };
+    using ScanId = uint64_t;
+
+    ScanPointOctDataBase(Kind kind, std::shared_ptr<ChunkedOctree> octree);
+    ScanPointOctDataBase(Kind kind, SmartPtr<OctreeBaseNode> legacyRoot);
+
+    Kind getKind() const { return m_kind; }
+    bool isSpatialScan() const { return m_kind == Kind::Scan; }
+    bool isPC2() const { return m_octree != nullptr; }
+    /// A database is made from a finished octree, so nobody ever has to wait for this.
+    bool isStructureLoaded() const { return m_root != nullptr; }
+
+    /// Of a chunked octree it gives only the box and the point count.
+    OctreeBaseNode* getRootNode() const { return m_root; }
+
+    /// These are null or empty in a legacy database.
+    pc2_Octree* getPC2Octree() const { return m_octree ? &m_octree->records() : nullptr; }
+    const std::shared_ptr<ChunkedOctree>& getChunkedOctree() const { return m_octree; }
+    /// A few coarse boxes around the points, cheap enough to test in every frame.
+    const std::vector<BoundingBoxTemplate<double>>& getPC2BoundingBoxes() const { return m_coarseBoxes; }
+
+    /// From the database's frame to its scan's. This and the others are rigid, and the identity until they are set.
+    Mat4d<float> getTrafo() const;
+    void setTrafo(const Mat4d<float>& toScan);
+    Mat4d<double> getTrafoToGlobal() const;
+    void setTrafoToGlobal(const Mat4d<double>& toGlobal);
+    /// From the database's frame to the model's. For a project in map coordinates it takes the large offset away.
+    Mat4d<double> getConstructionTimeWorkspaceTrafoIn() const;
+    Mat4d<double> getConstructionTimeWorkspaceTrafoOut() const;
+    void setConstructionTimeWorkspaceTrafoIn(const Mat4d<double>& toModel);
+
+    /// Of a scan's own database. Not owned: the scan withdraws it, under the model lock, before it goes.
+    ScanDataInterf* getSpatialScanInterface() const { return m_scanInterface; }
+    void setSpatialScanInterface(ScanDataInterf* scan) { m_scanInterface = scan; }
+
+    /// Of a project's database: the scan was part of it and has been taken out.
+    bool isScanDeleted(ScanId scan) const;
+    void setScanDeleted(ScanId scan, bool deleted);
+
+private:
+    const Kind m_kind;
+    const std::shared_ptr<ChunkedOctree> m_octree;
+    SmartPtr<OctreeBaseNode> m_root;
+    std::vector<BoundingBoxTemplate<double>> m_coarseBoxes;
+    std::atomic<ScanDataInterf*> m_scanInterface = nullptr;
+
+    mutable std::mutex m_stateLock;
+    Mat4d<float> m_toScan;
+    Mat4d<double> m_toGlobal;
+    Mat4d<double> m_toModel;
+    std::set<ScanId> m_deletedScans;
+};
+
+/// The chunks of an octree as boxes with their point counts, fine enough to tell stray points from the cloud.
+struct CollectBoundingBoxVisitor2 {
+    std::vector<OctreeCell> cells;
+    uint64_t totalPoints = 0;
+
+    void run(const ChunkedOctree& octree) { cells = octree.cells(), totalPoints = octree.pointCount(); }
+};
+
+} // namespace Yx

@@ -1,0 +1,145 @@
+#include "points/ply/PlyHeader.h"
+
+#include "points/PointSource.h"
+
+#include <charconv>
+#include <map>
+
+namespace Yx::Ply {
+
+namespace {
+
+constexpr size_t LongestHeader = 1 << 20;
+
+const std::map<std::string_view, Format>& formatNames()
+{
+    using enum Format;
+    static const std::map<std::string_view, Format> names{
+        {"ascii", Ascii}, {"binary_little_endian", LittleEndian}, {"binary_big_endian", BigEndian}};
+    return names;
+}
+
+const std::map<std::string_view, Type>& typeNames()
+{
+    using enum Type;
+    static const std::map<std::string_view, Type> names{
+        {"char", Int8},   {"int8", Int8},     {"uchar", UInt8},   {"uint8", UInt8},
+        {"short", Int16}, {"int16", Int16},   {"ushort", UInt16}, {"uint16", UInt16},
+        {"int", Int32},   {"int32", Int32},   {"uint", UInt32},   {"uint32", UInt32},
+        {"float", Float}, {"float32", Float}, {"double", Double}, {"float64", Double}};
+    return names;
+}
+
+class HeaderParser {
+public:
+    explicit HeaderParser(const BinaryFile& file) : m_file(file) {}
+
+    Header parse(std::string_view text)
+    {
+        const size_t size = text.size();
+        if (startLine(text) != "ply")
+            failHere("this is not a PLY file");
+        for (std::string_view keyword; (keyword = startLine(text)) != "end_header";) {
+            if (text.empty())
+                failHere("the header has no end");
+            parseLine(keyword);
+        }
+        if (!m_hasFormat)
+            failHere("the header names no format");
+        m_header.bytes = size - text.size();
+        return std::move(m_header);
+    }
+
+private:
+    std::string_view startLine(std::string_view& text)
+    {
+        ++m_header.lines;
+        m_line = takeLine(text);
+        return takeWord(m_line);
+    }
+
+    void parseLine(std::string_view keyword)
+    {
+        if (keyword == "format") {
+            m_header.format = lookUp(formatNames(), takeWord(m_line), "format");
+            m_hasFormat = true;
+        } else if (keyword == "element") {
+            parseElement();
+        } else if (keyword == "property") {
+            parseProperty();
+        } else if (!keyword.empty() && keyword != "comment" && keyword != "obj_info") {
+            failHere("this line does not belong into a header");
+        }
+    }
+
+    void parseElement()
+    {
+        Element element{std::string(takeWord(m_line))};
+        const std::string_view count = takeWord(m_line);
+        const auto [end, error] = std::from_chars(count.begin(), count.end(), element.count);
+        if (error != std::errc() || end != count.end())
+            failHere("the element has no valid count");
+        m_header.elements.push_back(std::move(element));
+    }
+
+    void parseProperty()
+    {
+        if (m_header.elements.empty())
+            failHere("a property comes before any element");
+        Property property;
+        std::string_view type = takeWord(m_line);
+        if (type == "list") {
+            property.countType = lookUp(typeNames(), takeWord(m_line), "type");
+            type = takeWord(m_line);
+        }
+        property.type = lookUp(typeNames(), type, "type");
+        property.name = takeWord(m_line);
+        m_header.elements.back().properties.push_back(std::move(property));
+    }
+
+    template <class T>
+    T lookUp(const std::map<std::string_view, T>& names, std::string_view name, const std::string& what) const
+    {
+        const auto found = names.find(name);
+        if (found == names.end())
+            failHere("the " + what + " \"" + std::string(name.substr(0, 32)) + "\" is unknown");
+        return found->second;
+    }
+
+    [[noreturn]] void failHere(const std::string& fault) const
+    {
+        fail(m_file, "line " + std::to_string(m_header.lines), fault);
+    }
+
+    const BinaryFile& m_file;
+    Header m_header;
+    std::string_view m_line;
+    bool m_hasFormat = false;
+};
+
+} // namespace
+
+void fail(const BinaryFile& file, const std::string& place, const std::string& fault)
+{
+    throw PointDataError("Cannot read \"" + file.path().string() + "\", " + place + ": " + fault + ".");
+}
+
+std::optional<size_t> Element::recordSize() const
+{
+    size_t size = 0;
+    for (const Property& property : properties) {
+        if (property.countType)
+            return std::nullopt;
+        size += sizeOf(property.type);
+    }
+    return size;
+}
+
+Header Header::read(const BinaryFile& file)
+{
+    std::string text(std::min<uint64_t>(LongestHeader, file.size()), '\0');
+    text.resize(file.readSome(0, std::as_writable_bytes(std::span(text))));
+    return HeaderParser(file).parse(text);
+}
+
+} // namespace Yx::Ply
