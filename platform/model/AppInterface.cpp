@@ -1,0 +1,70 @@
+#include "model/AppInterface.h"
+
+#include "base/Log.h"
+#include "base/Threads.h"
+#include "model/Functors.h"
+#include "model/Models.h"
+
+namespace Yx {
+namespace {
+
+thread_local ProgressBar* innermostBar = nullptr;
+
+} // namespace
+
+void AppInterface::init(CreateType type, const AttrContainer* source)
+{
+    Base::init(type, source);
+    if (source)
+        return;
+    setField(General, make<GeneralSettings>());
+    setField(Navigation, make<NavigationSettings>());
+    setField(Mouse3d, make<Mouse3dSettings>());
+    setField(PC2, make<PC2Settings>());
+}
+
+void AppInterface::informUser(const String& text)
+{
+    log(LogLevel::Info, text);
+}
+
+void AppInterface::processMessages()
+{
+    DelayedAppInterfaceOperations::processPending();
+}
+
+SmartPtr<AppInterface> theApp()
+{
+    return Models::the()->getAppInterface();
+}
+
+void YxProcessMessages()
+{
+    if (MainThreadIdContainer::isMainThread())
+        theApp()->processMessages();
+}
+
+ProgressBar::ProgressBar(String task) : m_task(std::move(task)), m_outer(std::exchange(innermostBar, this))
+{
+    progress(0);
+}
+
+ProgressBar::~ProgressBar()
+{
+    if (!m_outer)
+        progress(100);
+    innermostBar = m_outer;
+}
+
+void ProgressBar::progress(int percent)
+{
+    if (innermostBar)
+        theApp()->showProgress(innermostBar->m_task, percent / 100.0);
+}
+
+bool ProgressBar::isOperationSkipped()
+{
+    return innermostBar && theApp()->isCancelRequested();
+}
+
+} // namespace Yx

@@ -1,0 +1,159 @@
+#pragma once
+
+#include "model/AttrContainer.h"
+
+namespace Yx {
+
+class Exception;
+
+class GeneralSettings : public AttrContainer {
+    KW_CLASS(GeneralSettings, AttrContainer)
+public:
+    static constexpr AttrDefinition<double> LevelOfDetail{9, "LevelOfDetail", 1.0};
+    static constexpr AttrDefinition<double> PointDensity{11, "PointDensity", 1.0};
+    YX_ATTRIBUTES(LevelOfDetail, PointDensity)
+};
+
+class NavigationSettings : public AttrContainer {
+    KW_CLASS(NavigationSettings, AttrContainer)
+public:
+    static constexpr AttrDefinition<bool> SimpleExamine{1, "SimpleExamine", true};
+    static constexpr AttrDefinition<bool> ReverseWheel{2, "ReverseWheel"};
+    static constexpr AttrDefinition<bool> ZoomToCursor{3, "ZoomToCursor", true};
+    static constexpr AttrDefinition<double> WalkStep{4, "WalkStep", 0.25};
+    static constexpr AttrDefinition<double> SpeedFactor{5, "SpeedFactor", 1.0};
+    static constexpr AttrDefinition<int> RotationCenterMode{6, "RotationCenterMode", 1};
+    static constexpr AttrDefinition<bool> RecenterOnlyWithoutSelection{7, "RecenterOnlyWithoutSelection"};
+    static constexpr AttrDefinition<int> RotationPointDisplay{8, "RotationPointDisplay", 1};
+    /// 0 flies inside the navigation circle and examines outside, 1 the reverse; anything else always examines.
+    static constexpr AttrDefinition<int> CircleMode{10, "CircleMode", 2};
+    static constexpr AttrDefinition<int> RollZone{11, "RollZone"};
+    YX_ATTRIBUTES(SimpleExamine, ReverseWheel, ZoomToCursor, WalkStep, SpeedFactor, RotationCenterMode,
+                  RecenterOnlyWithoutSelection, RotationPointDisplay, CircleMode, RollZone)
+};
+
+class Mouse3dSettings : public AttrContainer {
+    KW_CLASS(Mouse3dSettings, AttrContainer)
+public:
+    static constexpr AttrDefinition<bool> InvertAxes{3, "InvertAxes"};
+    static constexpr AttrDefinition<bool> InvertAxesInLockedViews{4, "InvertAxesInLockedViews"};
+    YX_ATTRIBUTES(InvertAxes, InvertAxesInLockedViews)
+};
+
+/// Settings of the chunked point clouds.
+class PC2Settings : public AttrContainer {
+    KW_CLASS(PC2Settings, AttrContainer)
+public:
+    static constexpr AttrDefinition<int> ScalingMode{6, "ScalingMode", 1};
+    static constexpr AttrDefinition<bool> RenderStackDebugging{7, "RenderStackDebugging"};
+    YX_ATTRIBUTES(ScalingMode, RenderStackDebugging)
+};
+
+/// The application: its settings, and the ways in which a library reaches its user. This class is a complete one
+/// without a user; a host overrides the hooks, which are called on any thread. Settings are read without a lock.
+class AppInterface : public AttrContainer {
+    KW_CLASS(AppInterface, AttrContainer)
+public:
+    static constexpr AttrDefinition<Vec2i> PhotoTextureSize{144, "PhotoTextureSize", {512, 512}};
+    static constexpr AttrDefinition<Vec2i> PhotoSubdivisionLevels{145, "PhotoSubdivisionLevels", {2, 6}};
+    static constexpr AttrDefinition<int> PhotoSubdivisionTolerance{146, "PhotoSubdivisionTolerance", 2};
+    static constexpr AttrDefinition<double> PhotoOffset{147, "PhotoOffset"};
+    static constexpr AttrDefinition<bool> StereoForbidden{163, "StereoForbidden"};
+    static constexpr AttrDefinition<bool> DebugLog{168, "DebugLog"};
+    static constexpr AttrDefinition<Vec3f> BackgroundTopColor{196, "BackgroundTopColor", {0.10f, 0.12f, 0.16f}};
+    static constexpr AttrDefinition<Vec3f> BackgroundBottomColor{197, "BackgroundBottomColor", {0.30f, 0.34f, 0.40f}};
+    static constexpr AttrDefinition<int> EffectsAllowed{208, "EffectsAllowed", 1};
+    static constexpr AttrDefinition<bool> GapFilling{209, "GapFilling"};
+    static constexpr AttrDefinition<bool> FrustumCulling{210, "FrustumCulling", true};
+    static constexpr AttrDefinition<bool> BackFaceCulling{211, "BackFaceCulling"};
+    static constexpr AttrDefinition<String> GraphicsVendor{212, "GraphicsVendor"};
+    static constexpr AttrDefinition<bool> IncrementalRendering{230, "IncrementalRendering", true};
+    static constexpr AttrDefinition<int> PointBudget{231, "PointBudget", 2'000'000};
+    static constexpr AttrDefinition<int> MinPointsPerFrame{232, "MinPointsPerFrame", 200'000};
+    static constexpr AttrDefinition<double> PointSize{233, "PointSize", 2.0};
+    static constexpr AttrDefinition<double> PhysicalPointSize{234, "PhysicalPointSize", 0.001};
+    static constexpr AttrDefinition<int> PointSizeMode{235, "PointSizeMode", 2};
+    static constexpr AttrDefinition<double> GapFillPointSize{236, "GapFillPointSize", 0.1};
+    /// Bit 1 forbids textures whose sides are not powers of two, bit 2 forbids framebuffers.
+    static constexpr AttrDefinition<int> CapabilityMask{239, "CapabilityMask"};
+    static constexpr AttrDefinition<int> LeafPointBudget{240, "LeafPointBudget", -1};
+    static constexpr AttrDefinition<int> LeafPointThreshold{241, "LeafPointThreshold", -1};
+    static constexpr AttrDefinition<bool> GlobalClipping{250, "GlobalClipping", true};
+    static constexpr AttrDefinition<bool> ManipulationFeedback{252, "ManipulationFeedback"};
+    static constexpr AttrDefinition<int> SuperSamplingLevel{257, "SuperSamplingLevel"};
+    static constexpr AttrDefinition<int> ClearView{264, "ClearView"};
+    static constexpr AttrDefinition<bool> EnvironmentBackground{268, "EnvironmentBackground"};
+    static constexpr AttrDefinition<String> EnvironmentMapFile{269, "EnvironmentMapFile"};
+    static constexpr AttrDefinition<bool> StereoMode{271, "StereoMode"};
+    static constexpr AttrDefinition<double> StereoEyeSeparation{272, "StereoEyeSeparation", 0.1};
+    static constexpr AttrDefinition<int> Subsampling{278, "Subsampling", 1};
+    static constexpr AttrDefinition<double> ClearViewFactor{279, "ClearViewFactor", 1.0};
+    YX_ATTRIBUTES(PhotoTextureSize, PhotoSubdivisionLevels, PhotoSubdivisionTolerance, PhotoOffset, StereoForbidden,
+                  DebugLog, BackgroundTopColor, BackgroundBottomColor, EffectsAllowed, GapFilling, FrustumCulling,
+                  BackFaceCulling, GraphicsVendor, IncrementalRendering, PointBudget, MinPointsPerFrame, PointSize,
+                  PhysicalPointSize, PointSizeMode, GapFillPointSize, CapabilityMask, LeafPointBudget,
+                  LeafPointThreshold, GlobalClipping, ManipulationFeedback, SuperSamplingLevel, ClearView,
+                  EnvironmentBackground, EnvironmentMapFile, StereoMode, StereoEyeSeparation, Subsampling,
+                  ClearViewFactor)
+
+    static constexpr FieldDefinition<GeneralSettings> General{0, "General"};
+    static constexpr FieldDefinition<NavigationSettings> Navigation{5, "Navigation"};
+    static constexpr FieldDefinition<Mouse3dSettings> Mouse3d{6, "Mouse3d"};
+    static constexpr FieldDefinition<PC2Settings> PC2{7, "PC2"};
+    YX_FIELDS(General, Navigation, Mouse3d, PC2)
+
+    void init(CreateType type, const AttrContainer* source) override;
+
+    GeneralSettings& general() const { return *field(General); }
+    NavigationSettings& navigation() const { return *field(Navigation); }
+    Mouse3dSettings& mouse3d() const { return *field(Mouse3d); }
+    PC2Settings& pc2() const { return *field(PC2); }
+
+    enum class AppType { Batch = 0, Desktop = 1 };
+    virtual AppType getAppType() const { return AppType::Batch; }
+    virtual bool acceptsNewerFiles() const { return false; }
+
+    /// These two return at once.
+    virtual void reportException(const Exception&) {}
+    virtual void informUser(const String& text);
+    /// A yes-or-no question. Without a user the answer is no.
+    virtual bool askUser(const String&) { return false; }
+
+    /// Long work reports here; see ProgressBar. A fraction of 1 ends the task.
+    virtual void showProgress(const String& /*task*/, double /*fraction*/) {}
+    virtual bool isCancelRequested() const { return false; }
+
+    /// Handles pending events once, without waiting. UI thread.
+    virtual void processMessages();
+
+    virtual void set3dAvailable(bool) {}
+    /// A view's effects, point size or camera kind have changed.
+    virtual void viewSettingsChanged() {}
+    virtual void clippingBoxSelected(const String& /*name*/) {}
+    virtual void clippingBoxDeselected() {}
+    virtual void transformSelected(const String& /*name*/) {}
+    virtual void transformDeselected() {}
+};
+
+/// The registry's application: `theApp()->get(AppInterface::GlobalClipping)`.
+SmartPtr<AppInterface> theApp();
+
+/// Lets the user interface breathe during long work on the UI thread. Does nothing on any other.
+void YxProcessMessages();
+
+/// A long task, for as long as the scope lasts. The innermost one of a thread is the one that is shown.
+class ProgressBar {
+public:
+    explicit ProgressBar(String task);
+    ProgressBar(const ProgressBar&) = delete;
+    ~ProgressBar();
+
+    static void progress(int percent);
+    static bool isOperationSkipped();
+
+private:
+    String m_task;
+    ProgressBar* m_outer;
+};
+
+} // namespace Yx

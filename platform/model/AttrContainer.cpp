@@ -1,0 +1,167 @@
+#include "model/AttrContainer.h"
+
+#include "model/LinkLock.h"
+
+#include <stdexcept>
+
+namespace Yx {
+
+AttrContainer::AttrContainer() = default;
+
+AttrContainer::~AttrContainer()
+{
+    for (const Field& field : m_fields) {
+        if (field.value)
+            field.value->rmHost(this);
+    }
+
+    // Deferred notifications can hold an attribute for longer than its container.
+    std::scoped_lock lock(detail::linkMutex());
+    for (const auto* list : {&m_attributes, &m_customAttributes}) {
+        for (const auto& attribute : *list) {
+            if (attribute)
+                attribute->m_location = nullptr;
+        }
+    }
+}
+
+void AttrContainer::init(CreateType type, const AttrContainer* source)
+{
+    if (m_attributes.empty()) {
+        createAttributes();
+        createFields();
+    }
+    if (!source)
+        return;
+
+    BlockUpdateObservers copies;
+    copies.addCopy(*source, *this);
+    copyAttributes(*source, copies);
+    for (Token token = 0; token < getNumFields(); ++token) {
+        if (AttrContainer* value = source->getField(token))
+            setField(token, type == CreateType::Shared ? SmartPtr(value) : value->duplicate(type));
+    }
+}
+
+void AttrContainer::copyAttributes(const AttrContainer& source, BlockUpdateObservers& copies)
+{
+    for (const auto& original : source.getAttributeList()) {
+        Attribute* own = nullptr;
+        if (!original->m_definedName)
+            own = getAttr(addAttribute(original->getName(), original->duplicate(CreateType::NoSource)));
+        else if (original->m_token < m_attributes.size())
+            own = m_attributes[original->m_token];
+
+        // The source may be of another class, which can use the same token for something else.
+        if (!own || own->getClassType() != original->getClassType())
+            continue;
+        if (own->m_role == AttrRole::State)
+            own->copyValueFrom(*original);
+        copies.addCopy(*original, *own);
+    }
+}
+
+SmartPtr<AttrContainer> AttrContainer::duplicate(CreateType type) const
+{
+    SmartPtr<AttrContainer> copy = static_cast<AttrContainer*>(getClassType()->create());
+    if (!copy)
+        throw std::logic_error(std::string(getClassType()->getName()) + " cannot be duplicated");
+    BlockUpdateObservers copies;
+    copy->init(type, type == CreateType::NoSource ? nullptr : this);
+    return copy;
+}
+
+void AttrContainer::defineAttribute(Token token, const char* name, AttrRole role, Attribute* attribute)
+{
+    attribute->m_location = this;
+    attribute->m_token = token;
+    attribute->m_definedName = name;
+    attribute->m_role = role;
+    m_attributes.resize(std::max<size_t>(m_attributes.size(), token + 1));
+    m_attributes[token] = attribute;
+}
+
+Attribute* AttrContainer::getAttr(Token token) const
+{
+    if (token < m_attributes.size())
+        return m_attributes[token];
+    std::scoped_lock lock(m_customLock);
+    const size_t index = token - m_attributes.size();
+    return index < m_customAttributes.size() ? m_customAttributes[index].get() : nullptr;
+}
+
+std::vector<SmartPtr<Attribute>> AttrContainer::getAttributeList() const
+{
+    auto list = m_attributes;
+    std::erase_if(list, std::logical_not());
+    std::scoped_lock lock(m_customLock);
+    list.insert(list.end(), m_customAttributes.begin(), m_customAttributes.end());
+    return list;
+}
+
+Attribute* AttrContainer::getAttrByName(const String& name) const
+{
+    const String wanted = name.toLower();
+    for (const auto& attribute : getAttributeList()) {
+        if (attribute->getName().toLower() == wanted)
+            return attribute;
+    }
+    return nullptr;
+}
+
+Token AttrContainer::getAttrToken(const String& name) const
+{
+    const Attribute* attribute = getAttrByName(name);
+    return attribute ? attribute->m_token : NoToken;
+}
+
+Token AttrContainer::addAttribute(const String& name, SmartPtr<Attribute> attribute)
+{
+    const auto sameName = [&](const auto& other) { return other->m_customName.compareIgnoreCase(name) == 0; };
+    attribute->m_customName = name;
+    attribute->m_location = this;
+
+    std::scoped_lock lock(m_customLock);
+    auto slot = std::ranges::find_if(m_customAttributes, sameName);
+    if (slot == m_customAttributes.end())
+        slot = m_customAttributes.emplace(slot);
+    else
+        (*slot)->m_location = nullptr;
+    attribute->m_token = static_cast<Token>(m_attributes.size() + (slot - m_customAttributes.begin()));
+    std::swap(*slot, attribute);
+    return (*slot)->m_token;
+}
+
+void AttrContainer::defineField(Token token, const char* name)
+{
+    m_fields.resize(std::max<size_t>(m_fields.size(), token + 1));
+    m_fields[token].name = name;
+}
+
+void AttrContainer::setField(Token token, SmartPtr<AttrContainer> value)
+{
+    SmartPtr<AttrContainer>& slot = m_fields.at(token).value;
+    if (slot == value)
+        return;
+    if (slot)
+        slot->rmHost(this);
+    std::swap(slot, value);
+    if (slot)
+        slot->addHost(this);
+}
+
+String AttrContainer::getFieldName(Token token) const
+{
+    return token < m_fields.size() ? m_fields[token].name : "";
+}
+
+Token AttrContainer::getFieldToken(const String& name) const
+{
+    for (Token token = 0; token < getNumFields() && !name.isEmpty(); ++token) {
+        if (name.compareIgnoreCase(m_fields[token].name) == 0)
+            return token;
+    }
+    return NoToken;
+}
+
+} // namespace Yx

@@ -1,0 +1,174 @@
+#pragma once
+
+#include "model/Attribute.h"
+
+namespace Yx {
+
+/// Defines one attribute of a class, and is the typed key to it. Converts to its token, so it can label a `case`.
+///
+///     class Sphere : public Object3d {
+///         KW_CLASS(Sphere, Object3d)
+///     public:
+///         static constexpr AttrDefinition<double> Radius{9, "Radius", 1.0};
+///         YX_ATTRIBUTES(Radius)
+///     };
+///     sphere->set(Sphere::Radius, 2 * sphere->get(Sphere::Radius));
+template <class T>
+struct AttrDefinition {
+    struct Empty {};
+
+    Token token;
+    const char* name;
+    std::conditional_t<std::is_trivially_copyable_v<T>, T, Empty> initial{}; ///< Texts and lists start empty.
+    AttrRole role = AttrRole::State;
+
+    constexpr operator Token() const { return token; }
+};
+
+/// Defines one field of a class: a named slot for another container. T may be incomplete where it is defined.
+template <class T>
+struct FieldDefinition {
+    Token token;
+    const char* name;
+
+    constexpr operator Token() const { return token; }
+};
+
+/// Lists the attributes, or the fields, that a class adds to those of its base.
+#define YX_ATTRIBUTES(...)                                                                                             \
+    void createAttributes() override                                                                                   \
+    {                                                                                                                  \
+        Base::createAttributes();                                                                                      \
+        defineAttributes(__VA_ARGS__);                                                                                 \
+    }
+#define YX_FIELDS(...)                                                                                                 \
+    void createFields() override                                                                                       \
+    {                                                                                                                  \
+        Base::createFields();                                                                                          \
+        defineFields(__VA_ARGS__);                                                                                     \
+    }
+
+/// Holds attributes and fields, and hears its own attributes in `changedNotify` without asking.
+/// Made in two steps, by `make<T>()` or `duplicate`: the constructor, then `init`.
+class AttrContainer : public Observer {
+    KW_CLASS(AttrContainer, Observer)
+public:
+    static constexpr AttrDefinition<String> NameAttr{0, "Name"};
+
+    AttrContainer();
+    ~AttrContainer() override;
+
+    /// Creates the attributes and fields, without notifying. With a source it takes over the values, the fields
+    /// (shared or copied, by `type`) and whatever the source observes. Overrides call their base first.
+    virtual void init(CreateType type, const AttrContainer* source);
+    /// A new instance of the same class, initialised from this one. Objects come without their children.
+    virtual SmartPtr<AttrContainer> duplicate(CreateType type) const;
+
+    String getName() const { return get(NameAttr); }
+    void setName(const String& name) { set(NameAttr, name); }
+
+    template <class T>
+    Attr<T>& attr(const AttrDefinition<T>& key) const
+    {
+        return static_cast<Attr<T>&>(*m_attributes[key.token]);
+    }
+    /// A copy of the value; safe on any thread without a lock.
+    template <class T>
+    T get(const AttrDefinition<T>& key) const
+    {
+        return attr(key).get();
+    }
+    template <class T>
+    bool set(const AttrDefinition<T>& key, const std::type_identity_t<T>& value, const Sender& sender = {})
+    {
+        return attr(key).setValue(value, sender);
+    }
+
+    /// Defined attributes have their own tokens, possibly with gaps; custom ones follow.
+    Token getLastHardCodedAttrToken() const { return static_cast<Token>(m_attributes.size()) - 1; }
+    Attribute* getAttr(Token token) const;
+    /// Names ignore case.
+    Attribute* getAttrByName(const String& name) const;
+    Token getAttrToken(const String& name) const;
+    template <class T>
+    Attr<T>* findAttribute(const String& name) const
+    {
+        return dynamicCast<Attr<T>>(getAttrByName(name));
+    }
+    /// All of them, by token.
+    std::vector<SmartPtr<Attribute>> getAttributeList() const;
+
+    /// Adds a custom attribute, or replaces the custom one of that name.
+    Token addAttribute(const String& name, SmartPtr<Attribute> attribute);
+
+    Token getNumFields() const { return static_cast<Token>(m_fields.size()); }
+    AttrContainer* getField(Token token) const
+    {
+        return token < m_fields.size() ? m_fields[token].value.get() : nullptr;
+    }
+    /// The field's container when it is a T, else null.
+    template <class T>
+    T* field(const FieldDefinition<T>& key) const
+    {
+        return dynamicCast<T>(getField(key.token));
+    }
+    /// Calls `rmHost` on the old container and `addHost` on the new one. Readers must be locked out.
+    void setField(Token token, SmartPtr<AttrContainer> value);
+    String getFieldName(Token token) const;
+    Token getFieldToken(const String& name) const;
+
+    /// Called when this container is put into, and taken out of, a field of `host`. The host may be in its destructor.
+    virtual void addHost(AttrContainer* /*host*/) {}
+    virtual bool rmHost(AttrContainer* /*host*/) { return false; }
+
+    /// Called when a state attribute has got a different value.
+    virtual void markModified() {}
+
+protected:
+    virtual void createAttributes() { defineAttributes(NameAttr); }
+    virtual void createFields() {}
+
+    template <class... T>
+    void defineAttributes(const AttrDefinition<T>&... keys)
+    {
+        (defineAttribute(keys.token, keys.name, keys.role, newAttribute(keys)), ...);
+    }
+    template <class... T>
+    void defineFields(const FieldDefinition<T>&... keys)
+    {
+        (defineField(keys.token, keys.name), ...);
+    }
+
+private:
+    struct Field {
+        const char* name = "";
+        SmartPtr<AttrContainer> value;
+    };
+
+    template <class T>
+    static Attribute* newAttribute(const AttrDefinition<T>& key)
+    {
+        if constexpr (std::is_trivially_copyable_v<T>)
+            return new Attr<T>(key.initial);
+        else
+            return new Attr<T>;
+    }
+
+    void defineAttribute(Token token, const char* name, AttrRole role, Attribute* attribute);
+    void defineField(Token token, const char* name);
+    void copyAttributes(const AttrContainer& source, BlockUpdateObservers& copies);
+
+    std::vector<SmartPtr<Attribute>> m_attributes; ///< Fixed after `init`.
+    std::vector<Field> m_fields;
+    mutable SpinLock m_customLock;
+    std::vector<SmartPtr<Attribute>> m_customAttributes;
+};
+
+/// `source.duplicate(type)`, with the source's static type.
+template <class T>
+SmartPtr<T> duplicateOf(const T& source, CreateType type = CreateType::New)
+{
+    return static_cast<T*>(source.duplicate(type).get());
+}
+
+} // namespace Yx

@@ -1,0 +1,169 @@
+#include "model/BaseViewer.h"
+
+#include "model/Functors.h"
+#include "model/Models.h"
+
+namespace Yx {
+namespace {
+
+struct Registry {
+    std::mutex mutex;
+    std::vector<SmartPtr<BaseViewer>> viewers;
+    BaseViewer* active = nullptr;
+    BaseViewer* input = nullptr;
+
+    bool knows(const BaseViewer* viewer) const
+    {
+        return std::ranges::count(viewers, viewer, &SmartPtr<BaseViewer>::get) > 0;
+    }
+};
+
+Registry& registry()
+{
+    static auto& instance = *new Registry;
+    return instance;
+}
+
+SmartPtr<VisibilityManager> initialVisibility()
+{
+    const auto context = Models::theContext();
+    return context ? context->getVisibilityManager3d()->duplicate() : make<VisibilityManager>();
+}
+
+} // namespace
+
+void EventHandler::leave()
+{
+    if (m_viewer && m_viewer->getEventHandler() == this)
+        m_viewer->endTemporaryHandler();
+}
+
+BaseViewer::BaseViewer(ViewerType type, ViewerRole role, SmartPtr<Object> viewObject)
+    : m_type(type), m_role(role), m_viewObject(std::move(viewObject))
+{}
+
+BaseViewer::~BaseViewer() = default;
+
+std::vector<SmartPtr<BaseViewer>> BaseViewer::getViewerList()
+{
+    std::scoped_lock lock(registry().mutex);
+    return registry().viewers;
+}
+
+SmartPtr<BaseViewer> BaseViewer::getViewer(const Viewer3dInterf* view)
+{
+    std::scoped_lock lock(registry().mutex);
+    for (const auto& viewer : registry().viewers) {
+        if (view && viewer->m_view == view)
+            return viewer;
+    }
+    return nullptr;
+}
+
+bool BaseViewer::isKnownViewer(const BaseViewer* viewer)
+{
+    std::scoped_lock lock(registry().mutex);
+    return registry().knows(viewer);
+}
+
+SmartPtr<BaseViewer> BaseViewer::getActiveViewer()
+{
+    std::scoped_lock lock(registry().mutex);
+    return registry().active;
+}
+
+SmartPtr<BaseViewer> BaseViewer::getInputViewer()
+{
+    std::scoped_lock lock(registry().mutex);
+    return registry().input ? registry().input : registry().active;
+}
+
+void BaseViewer::makeActive()
+{
+    std::scoped_lock lock(registry().mutex);
+    if (registry().knows(this))
+        registry().active = registry().input = this;
+}
+
+void BaseViewer::makeInputViewer()
+{
+    std::scoped_lock lock(registry().mutex);
+    if (registry().knows(this))
+        registry().input = this;
+}
+
+SmartPtr<Viewer3dInterf> BaseViewer::getViewer3d() const
+{
+    std::scoped_lock lock(registry().mutex);
+    return m_view;
+}
+
+void BaseViewer::registerViewer(SmartPtr<Viewer3dInterf> view)
+{
+    std::scoped_lock lock(registry().mutex);
+    std::swap(m_view, view);
+    if (!registry().knows(this))
+        registry().viewers.emplace_back(this);
+    if (!registry().active)
+        registry().active = this;
+}
+
+void BaseViewer::destroyWindow()
+{
+    const SmartPtr<BaseViewer> keepAlive = this;
+    setEventHandler(nullptr);
+
+    SmartPtr<Viewer3dInterf> view;
+    Registry& state = registry();
+    std::scoped_lock lock(state.mutex);
+    std::swap(view, m_view);
+    std::erase(state.viewers, keepAlive);
+    if (state.input == this)
+        state.input = nullptr;
+    if (state.active == this)
+        state.active = state.viewers.empty() ? nullptr : state.viewers.back().get();
+}
+
+void BaseViewer::destroyWindowAsync()
+{
+    postToUiThread([self = SmartPtr(this)] {
+        if (isKnownViewer(self))
+            self->destroyWindow();
+    });
+}
+
+void BaseViewer::setEventHandler(SmartPtr<EventHandler> handler)
+{
+    if (!handler || !handler->isTemporary()) {
+        const auto replaced = std::exchange(m_regularHandler, handler);
+        if (replaced && replaced != handler && replaced != m_handler)
+            replaced->m_viewer = nullptr;
+    }
+    activate(std::move(handler));
+}
+
+void BaseViewer::endTemporaryHandler()
+{
+    activate(m_regularHandler);
+}
+
+void BaseViewer::activate(SmartPtr<EventHandler> handler)
+{
+    if (handler == m_handler)
+        return;
+    if (const auto previous = std::exchange(m_handler, handler)) {
+        previous->informActivated(false);
+        if (previous != m_regularHandler)
+            previous->m_viewer = nullptr;
+    }
+    if (handler) {
+        handler->m_viewer = this;
+        handler->informActivated(true);
+    }
+}
+
+CanvasViewer::CanvasViewer(ViewerType type, ViewerRole role, SmartPtr<Object> viewObject)
+    : BaseViewer(type, role, std::move(viewObject)), m_visibility(initialVisibility())
+{}
+
+} // namespace Yx

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "model/EventHandler.h"
+#include "model/Object.h"
+#include "model/Visibility.h"
+
+namespace Yx {
+
+class CursorShape;
+
+enum class ViewerType { Planar = 2, Spatial = 3 };
+
+enum class ViewerRole {
+    Main = 5,
+    QuickView = 6, ///< The panorama of one scan. Its camera may turn but not move.
+    Correspondence = 7,
+};
+
+/// What the model layer knows of the object that draws a 3D view.
+class Viewer3dInterf : public BaseNode {
+    KW_CLASS(Viewer3dInterf, BaseNode)
+public:
+    virtual bool isBackFaceCullingEnabled() const = 0;
+    /// Which share of the view's width an object of that size takes at that distance.
+    virtual float relevanceInView(float distance, float size) const = 0;
+    virtual SmartPtr<Object> inqViewObject() = 0;
+};
+
+/// One of the host's windows on a model. The registry and the plain accessors work on any thread; handlers and the
+/// virtual operations belong to the UI thread unless they say otherwise.
+class BaseViewer : public Observer {
+    KW_CLASS(BaseViewer, Observer)
+public:
+    BaseViewer(ViewerType type, ViewerRole role, SmartPtr<Object> viewObject);
+    ~BaseViewer() override;
+
+    /// The open viewers, oldest first.
+    static std::vector<SmartPtr<BaseViewer>> getViewerList();
+    static SmartPtr<BaseViewer> getViewer(const Viewer3dInterf* view);
+    static bool isKnownViewer(const BaseViewer* viewer);
+    /// The one with the focus.
+    static SmartPtr<BaseViewer> getActiveViewer();
+    /// No viewer follows another here, so the active one always leads.
+    static SmartPtr<BaseViewer> getActiveLeadViewer() { return getActiveViewer(); }
+    /// The one that got the last input; the active one until there has been any.
+    static SmartPtr<BaseViewer> getInputViewer();
+    void makeActive();
+    void makeInputViewer();
+
+    ViewerType getViewerType() const { return m_type; }
+    ViewerRole getViewerRole() const { return m_role; }
+    bool isQuickView() const { return m_type == ViewerType::Spatial && m_role == ViewerRole::QuickView; }
+    /// The top of what is shown: as a rule the model's root.
+    const SmartPtr<Object>& getViewObject() const { return m_viewObject; }
+    /// Null for a viewer that is not a 3D view.
+    SmartPtr<Viewer3dInterf> getViewer3d() const;
+
+    /// The handler that gets the events. Keep the returned reference while calling it: it may replace itself.
+    SmartPtr<EventHandler> getEventHandler() const { return m_handler; }
+    /// The regular handler, to which the viewer returns after a temporary one.
+    SmartPtr<EventHandler> getNavigationHandler() const { return m_regularHandler; }
+    /// Makes it the current handler and, unless it is temporary, the regular one.
+    void setEventHandler(SmartPtr<EventHandler> handler);
+    void endTemporaryHandler();
+
+    virtual void setCursor(const CursorShape&) {}
+    /// Something has moved under a resting cursor.
+    virtual void updateCursor(Vec2i) {}
+    /// Any thread: one of the shown objects is about to be highlighted.
+    virtual void informHighlighted(bool) {}
+    /// Shows or hides objects in this viewer only.
+    virtual void setObjectsVisible(const ObjectList&, bool) {}
+    /// Draws again after a change of what is visible.
+    virtual void refresh() {}
+
+    /// Closes the viewer and takes it out of the registry. Overrides call this last.
+    virtual void destroyWindow();
+    /// The same, later; from any thread.
+    void destroyWindowAsync();
+
+protected:
+    /// Enters the registry, which holds the viewer until `destroyWindow`. The first viewer becomes the active one.
+    void registerViewer(SmartPtr<Viewer3dInterf> view);
+
+private:
+    void activate(SmartPtr<EventHandler> handler);
+
+    const ViewerType m_type;
+    const ViewerRole m_role;
+    const SmartPtr<Object> m_viewObject;
+    SmartPtr<Viewer3dInterf> m_view; ///< Under the registry's lock.
+    SmartPtr<EventHandler> m_handler, m_regularHandler;
+};
+
+/// A viewer that draws, and so has a choice of what it shows.
+class CanvasViewer : public BaseViewer {
+    KW_CLASS(CanvasViewer, BaseViewer)
+public:
+    /// Starts with a copy of the current model's visibility settings.
+    CanvasViewer(ViewerType type, ViewerRole role, SmartPtr<Object> viewObject);
+
+    const SmartPtr<VisibilityManager>& getVisibilityManager() const { return m_visibility; }
+
+private:
+    const SmartPtr<VisibilityManager> m_visibility;
+};
+
+class Base3dViewer : public CanvasViewer {
+    KW_CLASS(Base3dViewer, CanvasViewer)
+public:
+    Base3dViewer(ViewerRole role, SmartPtr<Object> viewObject)
+        : CanvasViewer(ViewerType::Spatial, role, std::move(viewObject))
+    {}
+
+    bool isSimpleExamineDisabled() const { return m_simpleExamineDisabled; }
+    void setSimpleExamineDisabled(bool disabled) { m_simpleExamineDisabled = disabled; }
+
+    // Any thread.
+
+    /// Whether the scan's points are drawn from an octree, and not by the scan's own node.
+    virtual bool showsAsPointCloud(const Object& /*scan*/) const { return false; }
+    /// Whether the scan belongs into this view at all.
+    virtual bool acceptsScan(const Object& /*scan*/) const { return true; }
+    virtual bool isWebExport() const { return false; }
+
+private:
+    std::atomic<bool> m_simpleExamineDisabled = false;
+};
+
+} // namespace Yx

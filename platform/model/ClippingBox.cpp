@@ -1,0 +1,22 @@
+#include "model/ClippingBox.h"
+
+#include "model/RootObject.h"
+
+namespace Yx {
+
+bool ClippingBoxHelper::isClippingBoxFolder(const Object* object)
+{
+    const RootObject* root = object ? object->findRoot() : nullptr;
+    return root && root->isSpecialFolder(object) && object->getName() == ObjNames::key(ObjName::ClippingBoxes);
+}
+
+Mat4d<double> ClippingBoxHelper::getClippingBoxTrafoInSystemOfClippingBoxFolder(const Object& box)
+{
+    const RootObject* root = box.findRoot();
+    const Object* folder = &box;
+    while (root && folder != root && !root->isSpecialFolder(folder))
+        folder = folder->getParent();
+    return box.calcTrafoTo(root ? folder : nullptr);
+}
+
+} // namespace Yx

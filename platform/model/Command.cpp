@@ -1,0 +1,84 @@
+#include "model/Command.h"
+
+#include "model/Models.h"
+#include "model/RootObject.h"
+
+namespace Yx {
+namespace {
+
+struct Registry {
+    std::mutex mutex;
+    std::map<String, Command*, StringLess> byId;
+};
+
+Registry& registry()
+{
+    static Registry instance;
+    return instance;
+}
+
+bool provides(const StateContext& context, CommandInput input)
+{
+    switch (input) {
+    case CommandInput::SelectedObject: return !context.getSelection().empty();
+    case CommandInput::SingleSelection: return context.getSelection().size() == 1;
+    case CommandInput::Viewer: return context.getInputViewer();
+    case CommandInput::Viewer3d: return context.getInputViewer() && context.getInputViewer()->getViewer3d();
+    case CommandInput::Model: return Models::theContext();
+    }
+    return false;
+}
+
+} // namespace
+
+StateContext StateContext::current()
+{
+    const auto root = Models::theRoot();
+    return {BaseViewer::getInputViewer(), root ? root->getSelectionList() : SelectionList()};
+}
+
+Command::Command(String id, String title, CommandInputDescription inputs)
+    : m_id(std::move(id)), m_title(std::move(title)), m_inputs(std::move(inputs))
+{
+    std::scoped_lock lock(registry().mutex);
+    registry().byId[m_id] = this;
+}
+
+Command::~Command()
+{
+    std::scoped_lock lock(registry().mutex);
+    std::erase_if(registry().byId, [this](const auto& entry) { return entry.second == this; });
+}
+
+CommandState Command::evaluate(const StateContext& context) const
+{
+    const bool possible = std::ranges::all_of(m_inputs, [&](CommandInput input) { return provides(context, input); });
+    return {possible ? Accessibility::Enabled : Accessibility::Hidden};
+}
+
+Command* UIDispatcher::getCommand(const String& id)
+{
+    std::scoped_lock lock(registry().mutex);
+    const auto entry = registry().byId.find(id.substr(0, id.find("#")));
+    return entry == registry().byId.end() ? nullptr : entry->second;
+}
+
+std::vector<Command*> UIDispatcher::getCommands()
+{
+    std::scoped_lock lock(registry().mutex);
+    std::vector<Command*> commands;
+    for (const auto& entry : registry().byId)
+        commands.push_back(entry.second);
+    return commands;
+}
+
+bool UIDispatcher::run(const String& id, const StateContext& context)
+{
+    Command* command = getCommand(id);
+    if (!command || !command->evaluate(context).isEnabled())
+        return false;
+    command->execute(context);
+    return true;
+}
+
+} // namespace Yx

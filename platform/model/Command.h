@@ -1,0 +1,77 @@
+#pragma once
+
+#include "model/BaseViewer.h"
+
+namespace Yx {
+
+/// What a command is asked about and acts on.
+class StateContext {
+public:
+    /// The input viewer and the current model's selection, as they are now.
+    static StateContext current();
+
+    StateContext(SmartPtr<BaseViewer> viewer = nullptr, SelectionList selection = {})
+        : m_viewer(std::move(viewer)), m_selection(std::move(selection))
+    {}
+
+    const SmartPtr<BaseViewer>& getInputViewer() const { return m_viewer; }
+    const SelectionList& getSelection() const { return m_selection; }
+    SmartPtr<Object> getFirstSelectionObject() const { return m_selection.empty() ? nullptr : m_selection.front(); }
+
+private:
+    SmartPtr<BaseViewer> m_viewer;
+    SelectionList m_selection;
+};
+
+enum class Accessibility { Hidden = 1, Disabled = 2, Enabled = 3 };
+enum class Switchability { None = 0, On = 1, Off = 2 };
+
+struct CommandState {
+    Accessibility accessibility = Accessibility::Hidden;
+    Switchability switchability = Switchability::None;
+
+    bool isEnabled() const { return accessibility == Accessibility::Enabled; }
+};
+
+inline Switchability switchedOn(bool on)
+{
+    return on ? Switchability::On : Switchability::Off;
+}
+
+/// What a command needs in its context.
+enum class CommandInput { SelectedObject = 1, Viewer = 36, Viewer3d = 39, Model = 44, SingleSelection = 46 };
+using CommandInputDescription = std::vector<CommandInput>;
+
+/// Something that the user can ask for by an id such as "PointSize:One". It is registered while it lives, so a
+/// static instance is all it takes. UI thread.
+class Command {
+public:
+    /// `title` is what a menu shows.
+    Command(String id, String title, CommandInputDescription inputs = {});
+    Command(const Command&) = delete;
+    virtual ~Command();
+
+    const String& getId() const { return m_id; }
+    const String& getTitle() const { return m_title; }
+    const CommandInputDescription& getCommandInputDescription() const { return m_inputs; }
+
+    /// Enabled when the context has all the inputs, else hidden.
+    virtual CommandState evaluate(const StateContext& context) const;
+    /// Only called while enabled. Returns the object that it acted on or made, if any.
+    virtual SmartPtr<Object> execute(const StateContext& context) = 0;
+
+private:
+    String m_id, m_title;
+    CommandInputDescription m_inputs;
+};
+
+struct UIDispatcher {
+    /// Null for an unknown id. Case, and anything from a '#' on, is ignored.
+    static Command* getCommand(const String& id);
+    /// Ordered by id.
+    static std::vector<Command*> getCommands();
+    /// Executes the command if there is one and it is enabled.
+    static bool run(const String& id, const StateContext& context = StateContext::current());
+};
+
+} // namespace Yx

@@ -1,0 +1,57 @@
+#include "model/Exception.h"
+
+#include "base/Log.h"
+#include "model/AppInterface.h"
+#include "model/Models.h"
+#include "model/RootObject.h"
+
+namespace Yx {
+
+String describe(Result code)
+{
+    switch (code) {
+    case Result::Ok: return "Done";
+    case Result::Failed: return "The operation failed";
+    case Result::WrongKind: return "The data is not of the expected kind";
+    case Result::StreamError: return "The file is damaged or incomplete";
+    case Result::NewerFile: return "The file was written by a newer version";
+    case Result::UnknownKeyword: return "The file holds settings that this version does not know";
+    case Result::UnknownClass: return "The file holds objects that this version does not know";
+    case Result::OutOfMemory: return "There is not enough memory";
+    case Result::Missing: return "Something that is needed is missing";
+    case Result::OutOfRange: return "A stored value is out of range";
+    case Result::TrailingData: return "The file has data after its end";
+    case Result::NoOpenGl:
+    case Result::OpenGlRequired: return "The 3D view needs OpenGL 4.1, which the graphics driver does not offer";
+    case Result::TextureMissing: return "A texture is missing";
+    default: return String("Error ") << static_cast<int>(code);
+    }
+}
+
+Exception::Exception(Result code, String info, String info2)
+    : m_code(code), m_info(std::move(info)), m_info2(std::move(info2))
+{
+    String text = describe(code);
+    if (!m_info.isEmpty())
+        text << ": " << m_info;
+    if (!m_info2.isEmpty())
+        text << " (" << m_info2 << ")";
+    m_text = text.utf8();
+}
+
+void Exception::report() const
+{
+    log(LogLevel::Error, what());
+    if (const auto app = Models::the()->getAppInterface())
+        app->reportException(*this);
+}
+
+void ExceptionManager::addException(const Exception& exception)
+{
+    if (const auto root = Models::theRoot())
+        root->addException(exception);
+    else
+        exception.report();
+}
+
+} // namespace Yx

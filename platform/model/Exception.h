@@ -1,0 +1,72 @@
+#pragma once
+
+#include "base/Result.h"
+#include "base/String.h"
+
+#include <exception>
+#include <stdexcept>
+
+namespace Yx {
+
+/// A failure with its code. Thrown, or collected by a model's root until somebody shows it.
+class Exception : public std::exception {
+public:
+    explicit Exception(Result code, String info = {}, String info2 = {});
+
+    Result getCode() const { return m_code; }
+    const String& getInfo() const { return m_info; }
+    const String& getInfo2() const { return m_info2; }
+    /// A plain sentence for the user.
+    const char* what() const noexcept override { return m_text.c_str(); }
+
+    /// Tells the user, through the application. Does not wait.
+    void report() const;
+
+private:
+    Result m_code;
+    String m_info, m_info2;
+    std::string m_text;
+};
+
+/// `info` is the file and `info2` the detail, such as the version that wrote it.
+class FileReadException : public Exception {
+    using Exception::Exception;
+};
+
+/// What a code means, as a sentence without its full stop.
+String describe(Result code);
+
+struct ExceptionManager {
+    /// Adds to the current model's root, which reports it. Without a model it is reported at once.
+    static void addException(const Exception& exception);
+    static void addNewException(Result code, String info = {}, String info2 = {})
+    {
+        addException(Exception(code, std::move(info), std::move(info2)));
+    }
+};
+
+/// A lock was asked for in an order that could deadlock.
+struct LockingException : std::logic_error {
+    using logic_error::logic_error;
+};
+
+struct LockingException_WaitUnderLock : LockingException {
+    LockingException_WaitUnderLock() : LockingException("Waiting for the render thread while holding a lock") {}
+};
+
+struct LockingException_AllocSceneUnderAllocMain : LockingException {
+    LockingException_AllocSceneUnderAllocMain() : LockingException("Locking a busy scene under the model lock") {}
+};
+
+struct LockingException_GlobalAllocSceneUnderAllocScene : LockingException {
+    LockingException_GlobalAllocSceneUnderAllocScene() : LockingException("Locking a busy scene under another's lock")
+    {}
+};
+
+struct LockingException_WaitForRenderSleepUnderAllocScene : LockingException {
+    LockingException_WaitForRenderSleepUnderAllocScene()
+        : LockingException("Waiting for the render thread under its scene's lock")
+    {}
+};
+
+} // namespace Yx

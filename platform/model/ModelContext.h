@@ -1,0 +1,116 @@
+#pragma once
+
+#include "base/BaseNode.h"
+#include "base/Locks.h"
+#include "model/Visibility.h"
+
+#include <functional>
+#include <typeindex>
+
+namespace Yx {
+
+class FunctorThread;
+class ModelContext;
+class Object;
+class RootObject;
+
+using ModelId = uint64_t;
+/// Stands for the calling thread's current model.
+inline constexpr ModelId CurrentModel = ~ModelId(0);
+
+/// What a library attaches to a model to keep its own share of it.
+class ContextExtension : public BaseNode {
+    KW_CLASS(ContextExtension, BaseNode)
+public:
+    /// The model is being closed. No lock is held.
+    virtual void informDeleteContext() {}
+};
+
+/// Tells the host how to present the classes that a library adds.
+class ObjectFactory : public BaseNode {
+    KW_CLASS(ObjectFactory, BaseNode)
+};
+
+/// One open model: its tree, its lock, and all that exists once for it. Any thread.
+class ModelContext : public BaseNode {
+    KW_CLASS(ModelContext, BaseNode)
+public:
+    explicit ModelContext(ModelId id);
+    ~ModelContext() override;
+
+    ModelId getId() const { return m_id; }
+    SmartPtr<RootObject> root() const;
+
+    /// On the main thread this also sets the model of all threads that have not chosen one.
+    void makeCurrent();
+
+    /// Taken through AllocMain.
+    CriticalSection& modelLock() { return m_modelLock; }
+    /// How many times the calling thread holds the model lock.
+    int getLockCount() const { return m_modelLock.depth(); }
+
+    /// False when the name is taken.
+    bool addExtension(SmartPtr<ContextExtension> extension, const String& name);
+    SmartPtr<ContextExtension> getExtension(const String& name) const;
+    /// In the order in which they were added.
+    std::vector<SmartPtr<ContextExtension>> getExtensions() const;
+
+    void addObjectFactory(SmartPtr<ObjectFactory> factory);
+    std::vector<SmartPtr<ObjectFactory>> getObjectFactories() const;
+
+    /// The model's one T, a counted object such as its point loader. Made on first use, from this context if it has
+    /// such a constructor, and dropped when the model is closed.
+    template <class T>
+    SmartPtr<T> service()
+    {
+        const auto instance = findOrMakeService(typeid(T), [this]() -> SmartPtr<BaseNode> {
+            if constexpr (std::is_constructible_v<T, ModelContext&>)
+                return make<T>(*this);
+            else
+                return make<T>();
+        });
+        return static_cast<T*>(instance.get());
+    }
+
+    /// Runs deferred changes one after another. A model can be told to do without; each then gets a new thread.
+    SmartPtr<FunctorThread> getExecutionThread() const;
+    void setExecutionThread(SmartPtr<FunctorThread> thread);
+
+    LayerManager& getLayerManager() { return m_layers; }
+    /// What a new 3D view starts with.
+    SmartPtr<VisibilityManager> getVisibilityManager3d() const { return m_visibility3d; }
+
+    bool isModified() const;
+    void setModified(bool modified);
+
+private:
+    friend class Models;
+
+    SmartPtr<BaseNode> findOrMakeService(std::type_index type, const std::function<SmartPtr<BaseNode>()>& create);
+    void close();
+
+    const ModelId m_id;
+    const SmartPtr<RootObject> m_root;
+    const SmartPtr<VisibilityManager> m_visibility3d;
+    CriticalSection m_modelLock;
+    LayerManager m_layers;
+
+    mutable std::mutex m_mutex; ///< Guards the rest.
+    std::vector<std::pair<String, SmartPtr<ContextExtension>>> m_extensions;
+    std::vector<SmartPtr<ObjectFactory>> m_factories;
+    std::map<std::type_index, SmartPtr<BaseNode>> m_services;
+    SmartPtr<FunctorThread> m_executionThread;
+};
+
+/// Makes a model current for the calling thread and for a scope.
+class CurrentModelScope {
+public:
+    explicit CurrentModelScope(SmartPtr<ModelContext> context);
+    CurrentModelScope(const CurrentModelScope&) = delete;
+    ~CurrentModelScope();
+
+private:
+    SmartPtr<ModelContext> m_previous;
+};
+
+} // namespace Yx

@@ -1,0 +1,369 @@
+#include "model/Object.h"
+
+#include "base/OnScopeExit.h"
+#include "model/AllocMain.h"
+#include "model/RootObject.h"
+
+namespace Yx {
+namespace {
+
+struct AspectConstructors {
+    std::mutex mutex;
+    std::map<const YxClass*, SmartPtr<_3DObjectConstructor>> byClass;
+};
+
+AspectConstructors& aspectConstructors()
+{
+    static auto& registry = *new AspectConstructors;
+    return registry;
+}
+
+class ClassCollector : public ObjectVisitor {
+public:
+    ClassCollector(const YxClass* type, unsigned firstLevel, unsigned maxLevel)
+        : ObjectVisitor(firstLevel, maxLevel), m_type(type)
+    {}
+
+    int visit(Object* object) override
+    {
+        if (object->getClassType()->isDerivedFrom(m_type))
+            found.emplace_back(object);
+        return Visit::Continue;
+    }
+
+    ObjectList found;
+
+private:
+    const YxClass* m_type;
+};
+
+/// The product of the transformations from `object` up to, but without, `ancestor`.
+Mat4d<double> gatherTrafoOut(const Object* object, const Object* ancestor)
+{
+    Mat4d<double> product;
+    for (; object && object != ancestor; object = object->getParent()) {
+        if (const auto trafo = object->getDTrafoOut())
+            product *= *trafo;
+    }
+    return product;
+}
+
+} // namespace
+
+Object::Object() = default;
+
+Object::~Object()
+{
+    for (const auto& child : m_children)
+        child->m_parent = nullptr;
+    while (!m_children.empty())
+        m_children.pop_back();
+}
+
+void Object::init(CreateType type, const AttrContainer* source)
+{
+    Base::init(type, source);
+    if (const auto* original = dynamicCast<Object>(source))
+        m_manipulatorSupport = original->m_manipulatorSupport.load();
+}
+
+SmartPtr<Object> Object::duplicateAll(CreateType type) const
+{
+    BlockUpdateObservers copies;
+    auto copy = duplicateOf(*this, type);
+    ObjectList children = getChildren();
+    for (auto& child : children)
+        child = child->duplicateAll(type);
+    copy->addChildren(children);
+    return copy;
+}
+
+ExecReturn Object::changedNotify(const Notification& change)
+{
+    if (change.container != this || change.action != Message::Remove)
+        return ExecReturn::Ignored;
+    leave();
+    return ExecReturn::Done;
+}
+
+void Object::leave()
+{
+    SmartPtr<Object> parent, aspect;
+    {
+        AllocMain lock;
+        parent = SmartPtr<Object>::ifAlive(m_parent);
+        if (AttrContainer* host = m_host) {
+            for (Token token = 0; token < host->getNumFields(); ++token) {
+                if (host->getField(token) == this)
+                    host->setField(token, nullptr);
+            }
+        }
+    }
+    if (parent)
+        parent->rmChild(this);
+
+    // The aspect takes along the copies that the parent's nodes did not reach.
+    {
+        AllocMain lock;
+        std::swap(aspect, m_aspect);
+    }
+    if (aspect)
+        aspect->remove();
+}
+
+size_t Object::getNumChildren() const
+{
+    std::scoped_lock lock(m_lock);
+    return m_children.size();
+}
+
+SmartPtr<Object> Object::getChild(size_t position) const
+{
+    std::scoped_lock lock(m_lock);
+    return position < m_children.size() ? m_children[position] : nullptr;
+}
+
+ObjectList Object::getChildren() const
+{
+    std::scoped_lock lock(m_lock);
+    return m_children;
+}
+
+SmartPtr<Object> Object::findChild(const String& name) const
+{
+    for (const auto& child : getChildren()) {
+        if (child->getName() == name)
+            return child;
+    }
+    return nullptr;
+}
+
+size_t Object::addChildren(const ObjectList& children)
+{
+    ObjectList added;
+    for (const auto& child : children) {
+        if (!child || child == this || !isMatchingChild(child) || isDescendandOf(child))
+            continue;
+        if (const auto oldParent = SmartPtr<Object>::ifAlive(child->m_parent))
+            oldParent->rmChild(child);
+        added.push_back(child);
+    }
+    {
+        AllocMain modelLock;
+        std::scoped_lock lock(m_lock);
+        // The test drops a child that is listed twice, or that another thread has just taken.
+        std::erase_if(added, [this](const auto& child) {
+            Object* none = nullptr;
+            return !child->m_parent.compare_exchange_strong(none, this);
+        });
+        m_children.insert(m_children.end(), added.begin(), added.end());
+    }
+    if (added.empty())
+        return 0;
+
+    if (added.front()->isPersistent())
+        markModified();
+    if (findRoot() || isIn3Tree()) {
+        for (const auto& child : added)
+            child->announceToSubtree(Message::Joined);
+    }
+    if (announcesChildren())
+        send(Message::ChildrenAdded);
+    return added.size();
+}
+
+bool Object::rmChild(Object* child)
+{
+    if (!child || child->m_parent != this)
+        return false;
+
+    const SmartPtr<Object> keepAlive = child;
+    if (findRoot() || isIn3Tree())
+        child->announceToSubtree(Message::Leaving);
+    {
+        AllocMain modelLock;
+        std::scoped_lock lock(m_lock);
+        const auto entry = std::ranges::find(m_children, child, &SmartPtr<Object>::get);
+        if (entry == m_children.end())
+            return false;
+        m_children.erase(entry);
+        child->m_parent = nullptr;
+    }
+    if (child->isPersistent())
+        markModified();
+    if (announcesChildren())
+        send(Message::ChildrenRemoved);
+    return true;
+}
+
+void Object::announceToSubtree(Message message)
+{
+    RootObject* root = message == Message::Leaving && isPartOfMainTree() ? findRoot() : nullptr;
+    if (root)
+        root->deselectSubtree(this);
+    for (const auto& object : collect())
+        object->send(message);
+}
+
+void Object::addHost(AttrContainer* host)
+{
+    AttrContainer* none = nullptr;
+    m_host.compare_exchange_strong(none, host);
+}
+
+bool Object::rmHost(AttrContainer* host)
+{
+    return host && m_host.compare_exchange_strong(host, nullptr);
+}
+
+RootObject* Object::findRoot() const
+{
+    return findUpwards<RootObject>();
+}
+
+bool Object::isDescendandOf(const Object* ancestor) const
+{
+    for (const Object* object = m_parent; object; object = object->m_parent) {
+        if (object == ancestor)
+            return true;
+    }
+    return false;
+}
+
+bool Object::isPartOfMainTree() const
+{
+    return findRoot() && !findUpwards<Views>();
+}
+
+void Object::markModified()
+{
+    if (Object* parent = m_parent; parent && isPersistent())
+        parent->markModified();
+}
+
+String Object::inqObjPath() const
+{
+    const Object* parent = m_parent;
+    if (!parent)
+        return "/";
+    return (parent->m_parent ? parent->inqObjPath() : String()) + "/" + getName();
+}
+
+String Object::getDisplayName() const
+{
+    const String name = getName();
+    return name.isEmpty() ? String(getClassType()->getName()) : name;
+}
+
+int Object::structureVisitor(ObjectVisitor& visitor, Walk walk)
+{
+    const unsigned level = visitor.currentLevel;
+    const bool visited = level >= visitor.firstLevel;
+    int result = visited && walk != Walk::PostOrder ? visitor.visit(this) : Visit::Continue;
+
+    if (result == Visit::Continue && level < visitor.maxLevel) {
+        visitor.currentLevel = level + 1;
+        const OnScopeExit restoreLevel([&] { visitor.currentLevel = level; });
+        for (const auto& child : getChildren()) {
+            if ((result = child->structureVisitor(visitor, walk)))
+                break;
+        }
+    }
+
+    if (visited && walk == Walk::PreAndDone)
+        result |= visitor.visitDone(this);
+    else if (visited && walk == Walk::PostOrder && !result)
+        result = visitor.visit(this);
+    return result & Visit::Stop;
+}
+
+int Object::parentVisitor(ObjectVisitor& visitor)
+{
+    int result = Visit::Continue;
+    unsigned level = 0;
+    for (SmartPtr<Object> object = this; object && !result && level <= visitor.maxLevel; object = object->getParent()) {
+        visitor.currentLevel = level;
+        if (level++ >= visitor.firstLevel)
+            result = visitor.visit(object);
+    }
+    visitor.currentLevel = 0;
+    return result & Visit::Stop;
+}
+
+ObjectList Object::collectClass(const YxClass* type, unsigned firstLevel, unsigned maxLevel)
+{
+    ClassCollector collector(type, firstLevel, maxLevel);
+    structureVisitor(collector);
+    return std::move(collector.found);
+}
+
+std::optional<Mat4d<double>> Object::getDTrafoIn() const
+{
+    const auto out = getDTrafoOut();
+    return out ? std::optional(out->inverted()) : std::nullopt;
+}
+
+void Object::adjustGlobalParamsToTrafo(const Mat4d<double>& trafo)
+{
+    if (const auto out = getDTrafoOut())
+        setDTrafoOut(*out * trafo);
+}
+
+const Object* Object::getFirstCommonParent(const Object* other) const
+{
+    while (other && other != this && !isDescendandOf(other))
+        other = other->m_parent;
+    return other;
+}
+
+Mat4d<double> Object::calcTrafoTo(const Object* target) const
+{
+    // Meeting at the common ancestor keeps a map-sized offset above it from eating the precision.
+    const Object* common = getFirstCommonParent(target);
+    const Mat4d<double> up = gatherTrafoOut(this, common);
+    return common == target ? up : up * gatherTrafoOut(target, common).inverted();
+}
+
+void Object::set3dAspect(Object* aspect)
+{
+    if (aspect && m_aspect && aspect != m_aspect)
+        m_aspect->addChild(aspect);
+    else
+        m_aspect = aspect;
+}
+
+Object* Object::create3dAspect(VisibilityManager* manager)
+{
+    for (const YxClass* type = getClassType(); type; type = type->getParent()) {
+        if (const auto constructor = get3dAspectConstructor(type))
+            return constructor->createFrom(this, manager);
+    }
+    return nullptr;
+}
+
+void Object::set3dAspectConstructor(const YxClass* type, SmartPtr<_3DObjectConstructor> constructor)
+{
+    std::scoped_lock lock(aspectConstructors().mutex);
+    std::swap(aspectConstructors().byClass[type], constructor);
+}
+
+SmartPtr<_3DObjectConstructor> Object::get3dAspectConstructor(const YxClass* type)
+{
+    std::scoped_lock lock(aspectConstructors().mutex);
+    const auto entry = aspectConstructors().byClass.find(type);
+    return entry == aspectConstructors().byClass.end() ? nullptr : entry->second;
+}
+
+Uuid Object::getManipulatorID() const
+{
+    std::scoped_lock lock(m_lock);
+    return m_manipulatorId;
+}
+
+void Object::setManipulatorID(const Uuid& id)
+{
+    std::scoped_lock lock(m_lock);
+    m_manipulatorId = id;
+}
+
+} // namespace Yx

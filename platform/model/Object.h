@@ -1,0 +1,182 @@
+#pragma once
+
+#include "base/GeneralVisitor.h"
+#include "base/Uuid.h"
+#include "model/AttrContainer.h"
+
+#include <optional>
+
+namespace Yx {
+
+class Object;
+class RootObject;
+class VisibilityManager;
+
+template <class T>
+using MutableObjectList = std::vector<SmartPtr<T>>;
+using ObjectList = MutableObjectList<Object>;
+using SelectionList = ObjectList;
+using ObjectVisitor = GeneralVisitor<Object*>;
+
+inline constexpr int NoLayer = -1;
+
+/// Which manipulations an object allows.
+namespace ManipulatorSupport {
+enum : unsigned { None = 0, Move = 0x1, Rotate = 0x10, Scale = 0x100, ScaleProportional = 0x1000 };
+}
+
+/// Builds the 3D aspect of the objects of one class. Takes the model lock itself.
+class _3DObjectConstructor : public BaseNode {
+    KW_CLASS(_3DObjectConstructor, BaseNode)
+public:
+    /// Makes the node, hands it to the object's `set3dAspect` and returns the aspect; null when it builds none.
+    virtual Object* createFrom(Object* object, VisibilityManager* manager) = 0;
+};
+
+/// A node of the model's tree, or of a view's.
+///
+/// Changes of the tree take the model lock and are announced after they have given it back, so a caller without a
+/// lock sees every view follow at once. Parent and children can be read on any thread; a walk that must see one
+/// consistent tree holds the model lock, or the scene lock for a view's tree.
+class Object : public AttrContainer {
+    KW_CLASS(Object, AttrContainer)
+public:
+    static constexpr AttrDefinition<String> ActionAttr{1, "Action", {}, AttrRole::Action};
+    static constexpr AttrDefinition<String> MessageAttr{2, "Message", {}, AttrRole::Message};
+    static constexpr AttrDefinition<int> LayerAttr{3, "Layer", NoLayer};
+    YX_ATTRIBUTES(ActionAttr, MessageAttr, LayerAttr)
+
+    Object();
+    ~Object() override;
+    void init(CreateType type, const AttrContainer* source) override;
+    /// A copy with copies of all descendants.
+    SmartPtr<Object> duplicateAll(CreateType type) const;
+
+    /// Writes a word into the action attribute, or the message attribute.
+    void request(Message action, const Sender& sender = {}) { set(ActionAttr, AttrStrings::key(action), sender); }
+    void send(Message message, const Sender& sender = {}) { set(MessageAttr, AttrStrings::key(message), sender); }
+    /// Carries out Message::Remove when it stands in the object's own action attribute.
+    ExecReturn changedNotify(const Notification& change) override;
+
+    // The tree
+
+    Object* getParent() const { return m_parent; }
+    size_t getNumChildren() const;
+    /// Null past the end.
+    SmartPtr<Object> getChild(size_t position) const;
+    /// A snapshot, which stays good while the tree changes.
+    ObjectList getChildren() const;
+    SmartPtr<Object> findChild(const String& name) const;
+
+    /// Takes the child from its old parent. In a model or a scene, its whole subtree gets Message::Joined; this
+    /// object then sends Message::ChildrenAdded. False for null, a child that does not fit, or an ancestor.
+    bool addChild(SmartPtr<Object> child) { return addChildren({std::move(child)}) == 1; }
+    /// The same with one message for all. Returns how many were added.
+    size_t addChildren(const ObjectList& children);
+    /// Sends Message::Leaving to the subtree, detaches it and sends Message::ChildrenRemoved. False for a non-child.
+    virtual bool rmChild(Object* child);
+    /// Asks the object to leave its parent, or the field that holds it. Its observers hear of it afterwards.
+    void remove(Observer* who = nullptr) { request(Message::Remove, {.who = who}); }
+    virtual bool isMatchingChild(const Object* child) const { return child != nullptr; }
+
+    /// The container that holds this object in a field.
+    AttrContainer* getHostContainer() const { return m_host; }
+    void addHost(AttrContainer* host) override;
+    bool rmHost(AttrContainer* host) override;
+
+    RootObject* findRoot() const;
+    /// False for the object itself.
+    bool isDescendandOf(const Object* ancestor) const;
+    /// Below a model's root, and not in a view.
+    bool isPartOfMainTree() const;
+    virtual bool isIn3Tree() const { return false; }
+    /// False for what is not saved with the model.
+    virtual bool isPersistent() const { return true; }
+    void markModified() override;
+
+    /// The names from below the top down to this object, each after a slash.
+    String inqObjPath() const;
+    virtual String getDisplayName() const;
+
+    // Walks. They return the visitor's Visit::Stop bit, or 0.
+
+    /// This object, then its descendants, depth first.
+    int structureVisitor(ObjectVisitor& visitor, Walk walk = Walk::PreOrder);
+    /// This object, then its ancestors, until a visit returns anything but 0.
+    int parentVisitor(ObjectVisitor& visitor);
+
+    /// Every T from this object (level 0) down, depth first.
+    template <class T = Object>
+    MutableObjectList<T> collect(unsigned firstLevel = 0, unsigned maxLevel = AllLevels)
+    {
+        MutableObjectList<T> found;
+        for (const auto& object : collectClass(T::Class(), firstLevel, maxLevel))
+            found.emplace_back(static_cast<T*>(object.get()));
+        return found;
+    }
+    /// The nearest T among this object and its ancestors.
+    template <class T>
+    T* findUpwards() const
+    {
+        auto* object = const_cast<Object*>(this);
+        while (object && !isA<T>(object))
+            object = object->getParent();
+        return static_cast<T*>(object);
+    }
+
+    // Placement
+
+    /// From this object's frame to its parent's, and back; nothing for an object that places nothing.
+    virtual std::optional<Mat4d<double>> getDTrafoOut() const { return {}; }
+    virtual std::optional<Mat4d<double>> getDTrafoIn() const;
+    virtual void setDTrafoOut(const Mat4d<double>&, const Sender& = {}) {}
+    /// Moves the object by `trafo`, given in its parent's frame.
+    virtual void adjustGlobalParamsToTrafo(const Mat4d<double>& trafo);
+    /// From this object's own frame to that of `target`. Null means global, the root's transformation included.
+    Mat4d<double> calcTrafoTo(const Object* target) const;
+    const Object* getFirstCommonParent(const Object* other) const;
+
+    // The 3D aspect: the prototype node of which every view shows a copy. Under the model lock.
+
+    virtual Object* get3dAspect() const { return m_aspect; }
+    /// Null clears it. A second node goes below the first.
+    virtual void set3dAspect(Object* aspect);
+    /// Calls the constructor of the most derived class that has one.
+    Object* create3dAspect(VisibilityManager* manager);
+    static void set3dAspectConstructor(const YxClass* type, SmartPtr<_3DObjectConstructor> constructor);
+    static void remove3dAspectConstructor(const YxClass* type) { set3dAspectConstructor(type, nullptr); }
+    static SmartPtr<_3DObjectConstructor> get3dAspectConstructor(const YxClass* type);
+
+    int getLayer() const { return get(LayerAttr); }
+    void setLayer(int layer) { set(LayerAttr, layer); }
+    void setLayer(ObjName standardLayer) { setLayer(static_cast<int>(standardLayer)); }
+
+    const Uuid& getUuid() const { return m_uuid; }
+    void setUuid(const Uuid& uuid) { m_uuid = uuid; }
+
+    Uuid getManipulatorID() const;
+    void setManipulatorID(const Uuid& id);
+    void resetManipulatorID() { setManipulatorID(Uuid::NIL); }
+    virtual unsigned getManipulatorSupportFlgs() const { return m_manipulatorSupport; }
+    void setManipulatorSupportFlgs(unsigned flags) { m_manipulatorSupport = flags; }
+
+protected:
+    /// Whether changes of the child list are sent as messages.
+    virtual bool announcesChildren() const { return true; }
+
+private:
+    ObjectList collectClass(const YxClass* type, unsigned firstLevel, unsigned maxLevel);
+    void announceToSubtree(Message message);
+    void leave();
+
+    std::atomic<Object*> m_parent = nullptr;
+    std::atomic<AttrContainer*> m_host = nullptr;
+    mutable SpinLock m_lock; ///< Guards the children and the manipulator id.
+    ObjectList m_children;
+    SmartPtr<Object> m_aspect;
+    Uuid m_uuid = Uuid::generate();
+    Uuid m_manipulatorId;
+    std::atomic<unsigned> m_manipulatorSupport = ManipulatorSupport::None;
+};
+
+} // namespace Yx

@@ -1,0 +1,181 @@
+#include "model/RootObject.h"
+
+#include <unordered_set>
+
+namespace Yx {
+namespace {
+
+/// The objects of `list` that are not in `other`, each once.
+SelectionList without(const SelectionList& list, const SelectionList& other)
+{
+    std::unordered_set<const Object*> seen(other.begin(), other.end());
+    SelectionList rest;
+    for (const auto& object : list) {
+        if (object && seen.insert(object).second)
+            rest.push_back(object);
+    }
+    return rest;
+}
+
+} // namespace
+
+bool SelectionListChangedInfo::isSelected(const Object* object) const
+{
+    return std::ranges::find(selected, object, &SmartPtr<Object>::get) != selected.end();
+}
+
+void RootObject::init(CreateType type, const AttrContainer* source)
+{
+    Base::init(type, source);
+    if (!source)
+        attr(NameAttr).store(ObjNames::key(ObjName::Workspace));
+}
+
+SmartPtr<Transform> RootObject::getSpecialFolder(ObjName name, bool create)
+{
+    for (const auto& folder : getSpecialFolders()) {
+        if (folder->getName() == ObjNames::key(name))
+            return folder;
+    }
+    if (!create)
+        return nullptr;
+    const auto folder = make<Transform>();
+    folder->setName(ObjNames::key(name));
+    addChild(folder);
+    return folder;
+}
+
+MutableObjectList<Transform> RootObject::getSpecialFolders() const
+{
+    MutableObjectList<Transform> folders;
+    for (const auto& child : getChildren()) {
+        if (isSpecialFolder(child))
+            folders.push_back(dynamicCast<Transform>(child));
+    }
+    return folders;
+}
+
+bool RootObject::isSpecialFolder(const Object* object) const
+{
+    if (!isA<Transform>(object) || object->getParent() != this)
+        return false;
+    using enum ObjName;
+    constexpr ObjName special[] = {References,    Measurements, Models,     Documentation,
+                                   ClippingBoxes, Viewpoints,   LayoutPlans};
+    return std::ranges::count(special, ObjNames::token(object->getName())) > 0;
+}
+
+bool RootObject::isDescendandOfSpecialFolder(const Object* object) const
+{
+    return object && isSpecialFolderOrDescendand(object->getParent());
+}
+
+bool RootObject::isSpecialFolderOrDescendand(const Object* object) const
+{
+    while (object && object->getParent() != this)
+        object = object->getParent();
+    return isSpecialFolder(object);
+}
+
+SmartPtr<Views> RootObject::findViews() const
+{
+    for (const auto& child : getChildren()) {
+        if (auto views = dynamicCast<Views>(child))
+            return views;
+    }
+    return nullptr;
+}
+
+SmartPtr<Views> RootObject::inqViews()
+{
+    auto views = findViews();
+    if (!views) {
+        views = make<Views>();
+        views->setName("Views");
+        addChild(views);
+    }
+    return views;
+}
+
+SelectionList RootObject::getSelectionList() const
+{
+    std::scoped_lock lock(m_mutex);
+    return m_selection;
+}
+
+void RootObject::setSelection(SelectionList selection, Observer* who)
+{
+    const auto info = make<SelectionListChangedInfo>();
+    info->selected = selection = without(selection, {});
+    {
+        std::scoped_lock lock(m_mutex);
+        std::swap(m_selection, selection);
+    }
+    const SelectionList& previous = selection;
+    const SelectionList left = without(previous, info->selected), entered = without(info->selected, previous);
+    if (left.empty() && entered.empty())
+        return;
+    info->changed = left;
+    info->changed.insert(info->changed.end(), entered.begin(), entered.end());
+
+    const Sender sender{.who = who, .info = info};
+    for (const auto& object : left)
+        object->send(Message::Deselected, sender);
+    for (const auto& object : entered)
+        object->send(Message::Selected, sender);
+    send(Message::SelectionChanged, sender);
+}
+
+void RootObject::deselectSubtree(const Object* top)
+{
+    SelectionList selection = getSelectionList();
+    if (std::erase_if(selection, [top](const auto& object) { return object == top || object->isDescendandOf(top); }))
+        setSelection(std::move(selection));
+}
+
+void RootObject::addException(const Exception& exception)
+{
+    {
+        std::scoped_lock lock(m_mutex);
+        m_exceptions.push_back(exception);
+    }
+    reportExceptions();
+}
+
+std::vector<Exception> RootObject::getExceptions() const
+{
+    std::scoped_lock lock(m_mutex);
+    return m_exceptions;
+}
+
+void RootObject::clearExceptions()
+{
+    std::scoped_lock lock(m_mutex);
+    m_exceptions.clear();
+    m_reportedExceptions = 0;
+}
+
+void RootObject::reportExceptions()
+{
+    std::vector<Exception> due;
+    if (m_exceptionScopes == 0) {
+        std::scoped_lock lock(m_mutex);
+        due.assign(m_exceptions.begin() + std::exchange(m_reportedExceptions, m_exceptions.size()), m_exceptions.end());
+    }
+    for (const Exception& exception : due)
+        exception.report();
+}
+
+HandleExceptions::HandleExceptions(RootObject* root) : m_root(root)
+{
+    if (m_root)
+        ++m_root->m_exceptionScopes;
+}
+
+HandleExceptions::~HandleExceptions()
+{
+    if (m_root && --m_root->m_exceptionScopes == 0)
+        m_root->reportExceptions();
+}
+
+} // namespace Yx

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "model/Exception.h"
+#include "model/Transform.h"
+
+namespace Yx {
+
+/// The folder that holds the scene roots of the open views. It is neither mirrored nor saved.
+class Views : public Object {
+    KW_CLASS(Views, Object)
+public:
+    bool isPersistent() const override { return false; }
+};
+
+/// Comes with Message::SelectionChanged, and with Message::Selected and Message::Deselected.
+class SelectionListChangedInfo : public ObserverInfo {
+    KW_CLASS(SelectionListChangedInfo, ObserverInfo)
+public:
+    SelectionList changed;  ///< Those that left the selection, then those that entered it.
+    SelectionList selected; ///< The whole new selection.
+
+    bool isSelected(const Object* object) const;
+};
+
+/// Comes with Message::Click and Message::DoubleClick. The pixel counts from the bottom of the view.
+class View2dPosInfo : public ObserverInfo {
+    KW_CLASS(View2dPosInfo, ObserverInfo)
+public:
+    explicit View2dPosInfo(Vec2i position) : position(position) {}
+    Vec2i position;
+};
+
+/// Asks the 3D side not to follow a change of position.
+class InfoNotifyRestriction : public ObserverInfo {
+    KW_CLASS(InfoNotifyRestriction, ObserverInfo)
+};
+
+/// The top of a model's tree. Its transformation takes the model to global coordinates. Any thread.
+class RootObject : public Transform {
+    KW_CLASS(RootObject, Transform)
+public:
+    void init(CreateType type, const AttrContainer* source) override;
+
+    /// The special folders are the root's children with a standard name: references, measurements, models,
+    /// documentation, clipping boxes, viewpoints and layout plans.
+    SmartPtr<Transform> getSpecialFolder(ObjName name, bool create = false);
+    MutableObjectList<Transform> getSpecialFolders() const;
+    bool isSpecialFolder(const Object* object) const;
+    bool isDescendandOfSpecialFolder(const Object* object) const;
+    bool isSpecialFolderOrDescendand(const Object* object) const;
+
+    SmartPtr<Views> findViews() const;
+    SmartPtr<Views> inqViews();
+
+    SelectionList getSelectionList() const;
+    /// Sends Message::Deselected and Message::Selected to the objects concerned, then Message::SelectionChanged.
+    void setSelection(SelectionList selection, Observer* who = nullptr);
+    void deselectSubtree(const Object* top);
+
+    /// Keeps the exception and reports it, at once or at the end of the enclosing HandleExceptions.
+    void addException(const Exception& exception);
+    std::vector<Exception> getExceptions() const;
+    void clearExceptions();
+
+    void markModified() override { m_modified = true; }
+    bool isModified() const { return m_modified; }
+    void setModified(bool modified) { m_modified = modified; }
+
+private:
+    friend class HandleExceptions;
+    void reportExceptions();
+
+    mutable std::mutex m_mutex;
+    SelectionList m_selection;
+    std::vector<Exception> m_exceptions;
+    size_t m_reportedExceptions = 0;
+    std::atomic<int> m_exceptionScopes = 0;
+    std::atomic<bool> m_modified = false;
+};
+
+/// Holds back the exceptions that a root collects, and reports them when the outermost scope ends.
+class HandleExceptions {
+public:
+    explicit HandleExceptions(RootObject* root);
+    HandleExceptions(const HandleExceptions&) = delete;
+    ~HandleExceptions();
+
+private:
+    SmartPtr<RootObject> m_root;
+};
+
+} // namespace Yx

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "model/Transform.h"
+
+// The fitted and drawn objects of the data model. All coordinates are in the parent's frame.
+
+namespace Yx {
+
+class Point3d : public Object3d {
+    KW_CLASS(Point3d, Object3d)
+};
+
+class Line : public Object3d {
+    KW_CLASS(Line, Object3d)
+public:
+    static constexpr AttrDefinition<Polygon3d> Polygon{9, "Polygon"};
+    YX_ATTRIBUTES(Polygon)
+};
+
+class Plane : public Object3d {
+    KW_CLASS(Plane, Object3d)
+public:
+    static constexpr AttrDefinition<Vec3d<double>> Normal{9, "Normal", {0, 0, 1}};
+    YX_ATTRIBUTES(Normal)
+};
+
+class Slab : public Plane {
+    KW_CLASS(Slab, Plane)
+public:
+    static constexpr AttrDefinition<double> Thickness{12, "Thickness", 0.1};
+    YX_ATTRIBUTES(Thickness)
+};
+
+class Rectangle : public Plane {
+    KW_CLASS(Rectangle, Plane)
+public:
+    /// From the centre to the middle of an edge.
+    static constexpr AttrDefinition<Vec3d<double>> MajorAxis{12, "MajorAxis", {1, 0, 0}};
+    static constexpr AttrDefinition<Vec3d<double>> MinorAxis{13, "MinorAxis", {0, 1, 0}};
+    static constexpr AttrDefinition<int> Neighbours{14, "Neighbours"};
+    static constexpr AttrDefinition<double> Deviation{15, "Deviation"};
+    YX_ATTRIBUTES(MajorAxis, MinorAxis, Neighbours, Deviation)
+};
+
+/// A plane with an outline, holes, and areas that something else covers.
+class PlaneEx : public Plane {
+    KW_CLASS(PlaneEx, Plane)
+public:
+    static constexpr AttrDefinition<Polygon3d> Outline{12, "Outline"};
+    static constexpr AttrDefinition<std::vector<Polygon3d>> Holes{13, "Holes"};
+    static constexpr AttrDefinition<std::vector<Polygon3d>> Overs{14, "Overs"};
+    YX_ATTRIBUTES(Outline, Holes, Overs)
+};
+
+class Sphere : public Object3d {
+    KW_CLASS(Sphere, Object3d)
+public:
+    static constexpr AttrDefinition<double> Radius{9, "Radius", 1};
+    YX_ATTRIBUTES(Radius)
+};
+
+/// Where a scanner stood, and which way it faced.
+class Origin : public Object3d {
+    KW_CLASS(Origin, Object3d)
+public:
+    static constexpr AttrDefinition<double> Radius{9, "Radius", 1};
+    static constexpr AttrDefinition<Vec3d<double>> Direction{10, "Direction", {1, 0, 0}};
+    YX_ATTRIBUTES(Radius, Direction)
+};
+
+/// A cylinder, centred on its position.
+class Pipe : public Object3d {
+    KW_CLASS(Pipe, Object3d)
+public:
+    static constexpr AttrDefinition<Vec3d<double>> Axis{9, "Axis", {0, 0, 1}};
+    static constexpr AttrDefinition<double> Radius{10, "Radius", 1};
+    static constexpr AttrDefinition<double> Length{11, "Length", 1};
+    YX_ATTRIBUTES(Axis, Radius, Length)
+};
+
+/// A drop-shaped stain on a surface.
+class Droplet : public Object3d {
+    KW_CLASS(Droplet, Object3d)
+public:
+    static constexpr AttrDefinition<double> Rotation{9, "Rotation"};
+    static constexpr AttrDefinition<Vec3d<double>> Normal{13, "Normal", {0, 0, 1}};
+    /// The end points of the two axes.
+    static constexpr AttrDefinition<Vec3d<double>> MajorAxis{14, "MajorAxis", {1, 0, 0}};
+    static constexpr AttrDefinition<Vec3d<double>> MinorAxis{15, "MinorAxis", {0, 0.5, 0}};
+    YX_ATTRIBUTES(Rotation, Normal, MajorAxis, MinorAxis)
+};
+
+class DocumentationObject : public Object3d {
+    KW_CLASS(DocumentationObject, Object3d)
+public:
+    static constexpr AttrDefinition<std::vector<String>> Hyperlinks{10, "Hyperlinks"};
+    static constexpr AttrDefinition<int> PositionState{11, "PositionState"};
+    YX_ATTRIBUTES(Hyperlinks, PositionState)
+};
+
+class MeasureObject : public Object3d {
+    KW_CLASS(MeasureObject, Object3d)
+public:
+    static constexpr AttrDefinition<int> Mode{11, "Mode"};
+    YX_ATTRIBUTES(Mode)
+};
+
+class LayoutPlan : public Transform {
+    KW_CLASS(LayoutPlan, Transform)
+};
+
+/// An extent that stands in for data that is not at hand.
+class Bounds : public Transform {
+    KW_CLASS(Bounds, Transform)
+public:
+    static constexpr AttrDefinition<Vec3f> BoundMin{10, "BoundMin"};
+    static constexpr AttrDefinition<Vec3f> BoundMax{11, "BoundMax"};
+    YX_ATTRIBUTES(BoundMin, BoundMax)
+};
+
+class BoundsFallbackObject : public Bounds {
+    KW_CLASS(BoundsFallbackObject, Bounds)
+};
+
+/// Bits of ObjectFit::State. A fit that has been made carries one grade.
+namespace FitState {
+enum : int { Fitted = 0x2, Good = 0x4, Fair = 0x8, Poor = 0x10 };
+}
+
+/// How its parent was fitted to scan points.
+class ObjectFit : public Object2d {
+    KW_CLASS(ObjectFit, Object2d)
+public:
+    static constexpr AttrDefinition<bool> Active{14, "Active", true};
+    static constexpr AttrDefinition<int> State{15, "State"};
+    YX_ATTRIBUTES(Active, State)
+
+    /// The first active fit among the object's children, or null.
+    static SmartPtr<ObjectFit> getActiveIn(const Object* object);
+};
+
+} // namespace Yx

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "model/Object.h"
+
+namespace Yx {
+
+/// A data-model object with a position in its parent's frame.
+class Object2d : public Object {
+    KW_CLASS(Object2d, Object)
+public:
+    static constexpr AttrDefinition<Vec3d<double>> Position{7, "Position"};
+    YX_ATTRIBUTES(Position)
+};
+
+/// A data-model object that takes up space.
+class Object3d : public Object2d {
+    KW_CLASS(Object3d, Object2d)
+};
+
+/// A folder that places its children.
+class Transform : public Object3d {
+    KW_CLASS(Transform, Object3d)
+public:
+    static constexpr AttrDefinition<Mat4d<double>> Transformation{9, "Transformation"};
+    YX_ATTRIBUTES(Transformation)
+
+    std::optional<Mat4d<double>> getDTrafoOut() const override { return get(Transformation); }
+    void setDTrafoOut(const Mat4d<double>& trafo, const Sender& sender = {}) override
+    {
+        set(Transformation, trafo, sender);
+    }
+};
+
+} // namespace Yx
