@@ -124,7 +124,29 @@ public:
     /// Called when a state attribute has got a different value.
     virtual void markModified() {}
 
+    // The container's block in a model file (docs/model-file.md)
+
+    /// Hands each record of the block to `readRecord`. The container is initialised, and nobody is notified.
+    virtual Result readFrom(ModelInFormat& in);
+    /// Writes the state attributes, and the fields with all they hold. Overrides add records of their own.
+    virtual Result writeTo(ModelOutFormat& out) const;
+    /// Derives what is not stored from what was read. Called once, when the whole tree is read but not yet in the
+    /// model, and after the calls for the container's fields and children. No lock is held.
+    virtual void initRead() {}
+
+    /// A field's container can be stored elsewhere, in a pool, and be named by its id there.
+    static constexpr Vec2i NoPoolId{-1, -1};
+    virtual Vec2i lookupToken(const AttrContainer* /*field*/) const { return NoPoolId; }
+    virtual AttrContainer* lookupField(Vec2i /*poolId*/) const { return nullptr; }
+
 protected:
+    /// Reads the values and the block that follow `keyword`. Overrides pass what is not theirs on to their base.
+    virtual Result readRecord(ModelInFormat& in, std::string_view keyword);
+    /// Reads the block of a record into the container, and books its `initRead`.
+    static Result readBlockInto(AttrContainer& container, ModelInFormat& in);
+    /// An initialised instance of the class with that name; null unless that class derives from `base`.
+    static SmartPtr<AttrContainer> createByName(const String& className, const YxClass* base);
+
     virtual void createAttributes() { defineAttributes(NameAttr); }
     virtual void createFields() {}
 
@@ -157,6 +179,9 @@ private:
     void defineAttribute(Token token, const char* name, AttrRole role, Attribute* attribute);
     void defineField(Token token, const char* name);
     void copyAttributes(const AttrContainer& source, BlockUpdateObservers& copies);
+    Result readAttribute(ModelInFormat& in);
+    Result readField(ModelInFormat& in, std::string_view keyword);
+    Result writeField(ModelOutFormat& out, const Field& field) const;
 
     std::vector<SmartPtr<Attribute>> m_attributes; ///< Fixed after `init`.
     std::vector<Field> m_fields;

@@ -2,9 +2,13 @@
 
 #include "model/AttrContainer.h"
 #include "model/LinkLock.h"
+#include "storage/ModelInFormat.h"
+#include "storage/ModelOutFormat.h"
 
 namespace Yx {
 namespace {
+
+constexpr std::string_view ValueKey = "Value";
 
 thread_local CachedAttributeInfo* innermostCached = nullptr;
 
@@ -201,6 +205,23 @@ bool Attr<T>::isValueEqual(const Attribute& other) const
 {
     const auto* same = dynamicCast<Attr>(&other);
     return same && same->get() == get();
+}
+
+template <class T>
+Result Attr<T>::readFrom(ModelInFormat& in)
+{
+    T value = Attr().m_value;
+    const Result result = in.readRecords(
+        [&](std::string_view keyword) { return keyword == ValueKey ? in.read(value) : Result::UnknownKeyword; });
+    if (!isSevere(result))
+        store(value);
+    return result;
+}
+
+template <class T>
+Result Attr<T>::writeTo(ModelOutFormat& out) const
+{
+    return out.writeValue(ValueKey, get()).status();
 }
 
 namespace {

@@ -1,10 +1,14 @@
 #pragma once
 
 #include "base/Locks.h"
+#include "base/Result.h"
 #include "model/Observer.h"
 #include "model/ValueText.h"
 
 namespace Yx {
+
+class ModelInFormat;
+class ModelOutFormat;
 
 /// Most attributes hold a state. An object's action and message attributes carry words, each of which counts.
 enum class AttrRole : uint8_t { State, Action, Message };
@@ -29,6 +33,11 @@ public:
     virtual String getValueString() const = 0;
     /// Sets the value from its text form, and notifies.
     virtual void assignFrom(const String& text, const Sender& sender = {}) = 0;
+
+    /// The attribute's block in a model file. Reading notifies nobody; a block without a value gives the type's
+    /// default.
+    virtual Result readFrom(ModelInFormat& in) = 0;
+    virtual Result writeTo(ModelOutFormat& out) const = 0;
 
     /// Tells vetting observers that the value is about to change. They cannot stop it.
     void preTouch(const Sender& sender = {});
@@ -99,6 +108,8 @@ public:
     bool isValueEqual(const Attribute& other) const override;
     String getValueString() const override { return toText(get()); }
     void assignFrom(const String& text, const Sender& sender = {}) override;
+    Result readFrom(ModelInFormat& in) override;
+    Result writeTo(ModelOutFormat& out) const override;
 
 private:
     const Attr& current() const;

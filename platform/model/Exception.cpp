@@ -13,6 +13,11 @@ String describe(Result code)
     case Result::Ok: return "Done";
     case Result::Failed: return "The operation failed";
     case Result::WrongKind: return "The data is not of the expected kind";
+    case Result::UnexpectedKeyword:
+    case Result::WrongFormat: return "The file is damaged or not of the expected kind";
+    case Result::CannotOpen: return "The file cannot be opened";
+    case Result::CannotWrite: return "The file cannot be written";
+    case Result::NoUsableData: return "Some of the file's data is of no use";
     case Result::StreamError: return "The file is damaged or incomplete";
     case Result::NewerFile: return "The file was written by a newer version";
     case Result::UnknownKeyword: return "The file holds settings that this version does not know";

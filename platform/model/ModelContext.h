@@ -2,6 +2,7 @@
 
 #include "base/BaseNode.h"
 #include "base/Locks.h"
+#include "base/Result.h"
 #include "model/Visibility.h"
 
 #include <functional>
@@ -12,7 +13,10 @@ namespace Yx {
 class FunctorThread;
 class ModelContext;
 class Object;
+class ReadContextBase;
 class RootObject;
+class WriteContextBase;
+struct ModelFileInfo;
 
 using ModelId = uint64_t;
 /// Stands for the calling thread's current model.
@@ -24,6 +28,23 @@ class ContextExtension : public BaseNode {
 public:
     /// The model is being closed. No lock is held.
     virtual void informDeleteContext() {}
+
+    // A save calls these in this order, on its own thread. `preSave` and `postSave` run under the model lock.
+    // Each hook that begins something gets its counterpart, whatever it returned.
+
+    /// The chance to drop what need not be saved. Returns how many objects are left.
+    virtual unsigned getObjectsToSave() { return 0; }
+    virtual Result acquireSaveLocks() { return Result::Ok; }
+    /// Adds the extension's entries with ZipExtOStream. The new file starts empty, and reading sees the old one.
+    virtual Result preSave(const ModelFileInfo&, WriteContextBase&) { return Result::Ok; }
+    virtual Result postSave(const ModelFileInfo&) { return Result::Ok; }
+    virtual Result releaseSaveLocks() { return Result::Ok; }
+
+    // A load calls these, under the model lock, before and after it reads the tree. Fields that the extension's
+    // entries share with the tree stay shared as long as all are written, and read, with the context given here.
+
+    virtual Result preLoad(const ModelFileInfo&, ReadContextBase&) { return Result::Ok; }
+    virtual Result postLoad(const ModelFileInfo&) { return Result::Ok; }
 };
 
 /// Tells the host how to present the classes that a library adds.

@@ -160,7 +160,12 @@ public:
     virtual unsigned getManipulatorSupportFlgs() const { return m_manipulatorSupport; }
     void setManipulatorSupportFlgs(unsigned flags) { m_manipulatorSupport = flags; }
 
+    /// Adds the identity and the persistent children.
+    Result writeTo(ModelOutFormat& out) const override;
+
 protected:
+    Result readRecord(ModelInFormat& in, std::string_view keyword) override;
+
     /// Whether changes of the child list are sent as messages.
     virtual bool announcesChildren() const { return true; }
 
@@ -168,6 +173,7 @@ private:
     ObjectList collectClass(const YxClass* type, unsigned firstLevel, unsigned maxLevel);
     void announceToSubtree(Message message);
     void leave();
+    Result readChild(ModelInFormat& in);
 
     std::atomic<Object*> m_parent = nullptr;
     std::atomic<AttrContainer*> m_host = nullptr;

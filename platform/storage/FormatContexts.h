@@ -1,42 +1,53 @@
 #pragma once
 
-#include "base/BaseNode.h"
+#include "model/AttrContainer.h"
 
 #include <unordered_map>
+#include <vector>
 
 namespace Yx {
 
 /// What the entries of one model file have in common while it is written: a number for each field, so that one with
 /// several holders is stored once.
-class WriteContextBase : public BaseNode {
+class WriteContextBase {
 public:
     struct FieldNumber {
         size_t number;
         bool isNew;
     };
 
-    FieldNumber numberField(const BaseNode& field)
+    FieldNumber numberField(const AttrContainer& field)
     {
         const auto [entry, isNew] = m_fields.try_emplace(&field, m_fields.size());
         return {entry->second, isNew};
     }
 
 private:
-    std::unordered_map<SmartPtr<const BaseNode>, size_t> m_fields;
+    std::unordered_map<SmartPtr<const AttrContainer>, size_t> m_fields;
 };
 
-/// What the entries of one model file have in common while it is read: the fields that are complete, by number.
-class ReadContextBase : public BaseNode {
+/// What the entries of one model file have in common while it is read.
+class ReadContextBase {
 public:
-    void addField(size_t number, BaseNode& field) { m_fields[number] = &field; }
-    BaseNode* findField(size_t number) const
+    /// A field gets its number only when it is complete, so no file can make one that holds itself.
+    void addField(size_t number, AttrContainer& field) { m_fields[number] = &field; }
+    AttrContainer* findField(size_t number) const
     {
         const auto entry = m_fields.find(number);
         return entry == m_fields.end() ? nullptr : entry->second.get();
     }
 
+    void bookInitRead(AttrContainer& container) { m_awaitingInit.emplace_back(&container); }
+    /// Calls `initRead` on the containers that were read, inner ones first.
+    void runInitReads()
+    {
+        for (const auto& container : std::exchange(m_awaitingInit, {}))
+            container->initRead();
+    }
+
 private:
-    std::unordered_map<size_t, SmartPtr<BaseNode>> m_fields;
+    std::unordered_map<size_t, SmartPtr<AttrContainer>> m_fields;
+    std::vector<SmartPtr<AttrContainer>> m_awaitingInit;
 };
 
 } // namespace Yx

@@ -1,5 +1,8 @@
 #include "storage/ZipExtStream.h"
 
+#include "model/AppInterface.h"
+#include "model/Exception.h"
+
 namespace fs = std::filesystem;
 
 namespace Yx {
@@ -35,8 +38,12 @@ Result ZipExtIStream::readHeader(ModelInFormat& in, const String& header) const
     VersionNum version;
     if (!in.accept(VersionKey) || in.read(version.major, version.minor, version.patch) != Result::Ok)
         return Result::WrongFormat;
-    if (format > FormatVersion || version.isNewerThan(VersionNum::Current))
+    if (format > FormatVersion || (version.isNewerThan(VersionNum::Current) && !theApp()->acceptsNewerFiles())) {
+        const String release = String::printf("%d.%d", version.major, version.minor);
+        if (!m_quiet)
+            ExceptionManager::addException(FileReadException(Result::NewerFile, String::fromPath(m_file), release));
         return Result::NewerFile;
+    }
     return in.accept(StartKey) ? Result::Ok : Result::WrongFormat;
 }
 

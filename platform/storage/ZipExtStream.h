@@ -47,6 +47,9 @@ class ZipExtIStream {
 public:
     ZipExtIStream(std::filesystem::path file, String entry) : m_file(std::move(file)), m_entry(std::move(entry)) {}
 
+    /// For a caller that tells the user of a newer file itself.
+    void setQuiet() { m_quiet = true; }
+
     /// Checks the entry's frame and has `readContents` read what is inside. Its result is returned, or else:
     /// CannotOpen without the file or the entry; WrongFormat for another header or no start marker; NewerFile, which
     /// is also reported to the current model, unless the application accepts such files; StreamError for damage or no
@@ -59,6 +62,7 @@ private:
 
     std::filesystem::path m_file;
     String m_entry;
+    bool m_quiet = false;
 };
 
 /// Writes one entry of a model file: into the save that is pending for the file, or else into the file itself,

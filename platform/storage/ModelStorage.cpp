@@ -1,0 +1,215 @@
+#include "storage/ModelStorage.h"
+
+#include "base/Log.h"
+#include "base/OnScopeExit.h"
+#include "model/AllocMain.h"
+#include "model/Models.h"
+#include "model/RootObject.h"
+#include "storage/ZipExtStream.h"
+
+namespace Yx {
+namespace {
+
+constexpr const char* TreeEntry = "Model";
+constexpr const char* TreeHeader = "Model tree";
+constexpr std::string_view LayersKey = "Layers", RootKey = "Root";
+
+using Extensions = std::span<const SmartPtr<ContextExtension>>;
+
+/// Turns what a step throws into its result, so that the steps that undo it still run.
+Result guarded(const auto& step)
+{
+    try {
+        return step();
+    } catch (const std::bad_alloc&) {
+        return Result::OutOfMemory;
+    } catch (const Exception& exception) {
+        return isSevere(exception.getCode()) ? exception.getCode() : Result::Failed;
+    } catch (const std::exception& exception) {
+        log(LogLevel::Error, exception.what());
+        return Result::Failed;
+    }
+}
+
+/// Calls `begin` on each extension in turn, then `work`, then `end` in reverse. A severe result skips what has not
+/// begun yet.
+Result bracketed(Extensions extensions, const auto& begin, const auto& work, const auto& end)
+{
+    if (extensions.empty())
+        return guarded(work);
+    Result result = guarded([&] { return begin(*extensions.front()); });
+    if (!isSevere(result))
+        result = mergeResults(result, bracketed(extensions.subspan(1), begin, work, end));
+    return mergeResults(result, guarded([&] { return end(*extensions.front()); }));
+}
+
+Result writeEntries(ModelContext& model, const ModelFileInfo& file, Extensions extensions)
+{
+    WriteContextBase context;
+    const auto writeTree = [&](ModelOutFormat& out) {
+        out.writeValue(LayersKey, model.getLayerManager().getCustomLayers());
+        return out.writeBlock(RootKey, [&] { return model.root()->writeTo(out); });
+    };
+    return bracketed(
+        extensions, [&](ContextExtension& extension) { return extension.preSave(file, context); },
+        [&] { return ZipExtOStream(file.path, TreeEntry).write(TreeHeader, context, writeTree); },
+        [&](ContextExtension& extension) { return extension.postSave(file); });
+}
+
+Result saveModel(const ModelFileInfo& file)
+{
+    const auto model = Models::theContext();
+    const auto extensions = model->getExtensions();
+    for (const auto& extension : extensions)
+        log(LogLevel::Debug, String("Objects of an extension to save: ") << extension->getObjectsToSave());
+
+    // The locks are given back before the slow part. A change made from then on marks the model again.
+    bool wasModified = false;
+    OnScopeExit markAgain([&] { model->setModified(wasModified || model->isModified()); });
+    const auto takeSnapshot = [&] {
+        const AllocMain lock;
+        const Result written = writeEntries(*model, file, extensions);
+        wasModified = model->isModified();
+        model->setModified(false);
+        return written;
+    };
+
+    PendingSave pending(file.path);
+    Result result = bracketed(extensions, std::mem_fn(&ContextExtension::acquireSaveLocks), takeSnapshot,
+                              std::mem_fn(&ContextExtension::releaseSaveLocks));
+    if (!isSevere(result))
+        result = mergeResults(result, pending.commit());
+    if (!isSevere(result))
+        markAgain.dismiss();
+    return result;
+}
+
+/// A tree that has been read and belongs to no model yet.
+struct StoredTree {
+    std::vector<String> customLayers;
+    SmartPtr<Transform> top = make<Transform>();
+
+    Result readFrom(ModelInFormat& in)
+    {
+        if (!in.accept(LayersKey) || in.read(customLayers) != Result::Ok || !in.accept(RootKey))
+            return Result::WrongFormat;
+        return in.readBlock([&] { return top->readFrom(in); });
+    }
+
+    /// The model may number its custom layers differently.
+    void adoptLayers(LayerManager& layers) const
+    {
+        std::map<int, int> ids;
+        for (int storedId = LayerManager::FirstCustomId; const String& name : customLayers)
+            ids[storedId++] = layers.addLayer(name);
+        for (const auto& object : top->collect()) {
+            if (const auto id = ids.find(object->getLayer()); id != ids.end())
+                object->attr(Object::LayerAttr).store(id->second);
+        }
+    }
+
+    void giveSettingsTo(RootObject& root) const
+    {
+        root.setUuid(top->getUuid());
+        for (const auto& stored : top->getAttributeList()) {
+            Attribute* own = root.getAttrByName(stored->getName());
+            if (!own) {
+                root.addAttribute(stored->getName(), stored->duplicate());
+            } else if (own->getRole() == AttrRole::State && own->isValueDifferent(*stored)) {
+                own->copyValueFrom(*stored);
+                own->touch();
+            }
+        }
+    }
+
+    void giveChildrenTo(RootObject& root) const
+    {
+        const Mat4d<double> placement = top->get(Transform::Transformation);
+        if (placement != root.get(Transform::Transformation)) {
+            top->setUuid(Uuid::generate());
+            top->setDTrafoOut(placement * *root.getDTrafoIn());
+            root.addChild(top);
+            return;
+        }
+        // A model has one of each special folder.
+        for (const auto& child : top->getChildren()) {
+            const auto folder = root.getSpecialFolder(ObjNames::token(child->getName()));
+            if (folder && folder->getDTrafoOut() == child->getDTrafoOut()) {
+                folder->addChildren(child->getChildren());
+                top->rmChild(child);
+            }
+        }
+        root.addChildren(top->getChildren());
+    }
+};
+
+Result readEntries(const ModelFileInfo& file, ReadContextBase& context, StoredTree& tree)
+{
+    const auto preLoad = [&](ContextExtension& extension) {
+        const AllocMain lock;
+        return extension.preLoad(file, context);
+    };
+    const auto postLoad = [&](ContextExtension& extension) {
+        const AllocMain lock;
+        return extension.postLoad(file);
+    };
+    ZipExtIStream stream(file.path, TreeEntry);
+    stream.setQuiet();
+    return stream.read(TreeHeader, context, [&](ModelInFormat& in) {
+        const auto readTree = [&] { return tree.readFrom(in); };
+        return bracketed(Models::theContext()->getExtensions(), preLoad, readTree, postLoad);
+    });
+}
+
+/// Damage anywhere fails the load, also in an entry that an extension would read later or take for absent.
+Result checkContainer(const std::filesystem::path& file)
+{
+    StgFile container;
+    const Result result = container.load(file);
+    return result == Result::Ok && !container.findElement(TreeEntry) ? Result::WrongFormat : result;
+}
+
+Result loadModel(const ModelFileInfo& file)
+{
+    ReadContextBase context;
+    StoredTree tree;
+    Result result = checkContainer(file.path);
+    if (result == Result::Ok)
+        result = readEntries(file, context, tree);
+    if (isSevere(result))
+        return result;
+
+    const auto model = Models::theContext();
+    const auto root = model->root();
+    const bool wasEmpty = std::ranges::none_of(root->getChildren(), &Object::isPersistent);
+    tree.adoptLayers(model->getLayerManager());
+    context.runInitReads();
+    if (wasEmpty)
+        tree.giveSettingsTo(*root);
+    tree.giveChildrenTo(*root);
+    model->setModified(!wasEmpty);
+    return result;
+}
+
+} // namespace
+
+Result ModelStorage::save(const std::filesystem::path& file)
+{
+    return run(saveModel, file);
+}
+
+Result ModelStorage::load(const std::filesystem::path& file)
+{
+    return run(loadModel, file);
+}
+
+Result ModelStorage::run(Result (*operation)(const ModelFileInfo&), const std::filesystem::path& file)
+{
+    const auto model = Models::theContext();
+    const CurrentModelScope keepCurrent(model);
+    const Result result = model ? guarded([&] { return operation({file, m_loadTexturesAtOnce}); }) : Result::Missing;
+    m_message = result == Result::Ok ? String() : Exception(result, String::fromPath(file)).what();
+    return result;
+}
+
+} // namespace Yx

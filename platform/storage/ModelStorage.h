@@ -1,0 +1,38 @@
+#pragma once
+
+#include "base/Result.h"
+#include "base/String.h"
+
+namespace Yx {
+
+/// The model file that is being saved or loaded, as the extensions' hooks get to know it.
+struct ModelFileInfo {
+    std::filesystem::path path;
+    /// False leaves each texture in the file until somebody asks for it.
+    bool loadTexturesAtOnce = true;
+};
+
+/// Saves the calling thread's current model to a model file (docs/model-file.md), and loads such a file into it.
+/// Any thread that holds neither the model lock nor a scene lock. Nothing is thrown and nothing shown to the user.
+class ModelStorage {
+public:
+    explicit ModelStorage(bool loadTexturesAtOnce = true) : m_loadTexturesAtOnce(loadTexturesAtOnce) {}
+
+    /// After a severe result the old file is as it was.
+    Result save(const std::filesystem::path& file);
+
+    /// An empty model becomes the stored one. Any other keeps its own root settings and gains the stored objects, at
+    /// their global places. After a severe result the tree is as it was; a warning means that something was skipped.
+    Result load(const std::filesystem::path& file);
+
+    /// A sentence for the user about the last result; empty after Ok.
+    const String& getMessage() const { return m_message; }
+
+private:
+    Result run(Result (*operation)(const ModelFileInfo&), const std::filesystem::path& file);
+
+    bool m_loadTexturesAtOnce;
+    String m_message;
+};
+
+} // namespace Yx
