@@ -39,8 +39,18 @@ void PointLoadContextBase::unregisterContext()
 
 void PointLoadContextBase::setContextEnabled(bool enabled)
 {
-    if (m_enabled.exchange(enabled) != enabled && m_handler)
+    if (m_enabled.exchange(enabled) == enabled)
+        return;
+    endStall();
+    if (m_handler)
         m_handler->revalidate();
+}
+
+bool PointLoadContextBase::endStall()
+{
+    const bool wasStalled = m_stalled.exchange(false);
+    m_unanswered += wasStalled;
+    return wasStalled;
 }
 
 void PointLoadContextBase::setLoadBehavior(PointLoadBehaviorBase* behavior)

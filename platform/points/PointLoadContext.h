@@ -94,6 +94,9 @@ protected:
 private:
     friend class PointLoadHandler;
 
+    /// Makes the requests that could not be served count as new ones. False when there were none.
+    bool endStall();
+
     const SmartPtr<PointLoadHandler> m_handler;
     std::atomic<bool> m_enabled = true;
     std::atomic<bool> m_refinementRequested = false;

@@ -51,10 +51,8 @@ void PointLoadHandler::setMemoryBudget(size_t bytes)
     cameraMoved();
     {
         std::scoped_lock lock(m_contextLock);
-        for (PointLoadContextBase* context : m_contexts) {
-            if (context->m_stalled.exchange(false))
-                ++context->m_unanswered;
-        }
+        for (PointLoadContextBase* context : m_contexts)
+            context->endStall();
     }
     revalidate();
 }
@@ -190,15 +188,16 @@ bool PointLoadHandler::answerContexts(const std::vector<Customer>& customers)
         if (std::ranges::count(m_contexts, customer.context) == 0)
             continue;
         PointLoadContextBase& context = *customer.context;
-        if (customer.refused || customer.served)
-            context.m_stalled = customer.refused && context.m_refinementRequested;
+        const int answered = customer.unanswered + (customer.served && context.endStall());
+        if (customer.refused)
+            context.m_stalled = context.m_refinementRequested.load();
         // A stalled view would only ask for the same again. One that found nothing refused had its requests served
         // by an earlier cycle, while its pass was still running.
-        const bool wake = context.havePC2LoadRequests() && (customer.unanswered > 0 || customer.served);
+        const bool wake = context.havePC2LoadRequests() && answered > 0;
         done = done && !context.havePC2LoadRequests();
         if (wake && m_updateBlocks > 0)
             continue;
-        context.m_unanswered -= customer.unanswered;
+        context.m_unanswered -= answered;
         if (wake)
             context.updateView();
     }

@@ -1,0 +1,115 @@
+#include "points/PlyFile.h"
+#include "support/MemoryCloud.h"
+
+#include <gmock/gmock.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+
+namespace Yx {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct OctreeCache : testing::Test {
+    TempFolder folder;
+    const fs::path ply = folder / "cloud.ply";
+    bool wasBuilt = false;
+
+    OctreeCache()
+    {
+        setenv("XDG_CACHE_HOME", folder.path().c_str(), true);
+        writeCloud(300);
+    }
+
+    void writeCloud(int count)
+    {
+        writeBinaryPly(MemoryCloud().addWall({}, {0.01, 0, 0}, {0, 0.01, 0}, count, {}), ply);
+    }
+    fs::path cacheFile() const { return octreeCachePath(PlySource(ply), LeafKind::OctantPath); }
+    size_t filesInCache() const { return std::ranges::distance(fs::directory_iterator(folder / "yx3d")); }
+
+    std::shared_ptr<ChunkedOctree> open(const PointProgress& progress = [](double) { return true; })
+    {
+        wasBuilt = false;
+        const auto noteBuild = [&](double fraction) { return wasBuilt = true, progress(fraction); };
+        return openOctree(PlySource(ply), {.leaves = LeafKind::OctantPath, .progress = noteBuild});
+    }
+
+    void flipByte(uint64_t offset)
+    {
+        std::fstream file(cacheFile(), std::ios::in | std::ios::out | std::ios::binary);
+        const char byte = char(file.seekg(offset).get());
+        file.seekp(offset).put(char(~byte));
+    }
+};
+
+TEST_F(OctreeCache, IsBuiltOnceOpensOnlyItsTopAndFollowsItsSource)
+{
+    std::vector<double> fractions;
+    open([&](double fraction) { return fractions.push_back(fraction), true; });
+    EXPECT_TRUE(std::ranges::is_sorted(fractions) && fractions.front() < 0.2 && fractions.back() == 1);
+
+    const auto cached = open();
+    EXPECT_FALSE(wasBuilt);
+    EXPECT_EQ(cached->pointCount(), 90'000u);
+    EXPECT_EQ(cached->loadedBytes(), 0u);
+    EXPECT_GT(cached->records().chunkTable[0].loadedLevel, 0);
+
+    writeCloud(10);
+    EXPECT_EQ(open()->pointCount(), 100u);
+    EXPECT_EQ(filesInCache(), 1u);
+    EXPECT_NO_THROW(loadCompletely(*cached));
+}
+
+TEST_F(OctreeCache, DamageIsFoundOnOpeningOrOnLoadingAndMended)
+{
+    open();
+    const uint64_t size = fs::file_size(cacheFile());
+    for (uint64_t offset : {uint64_t(3), uint64_t(40), size - 5}) {
+        flipByte(offset);
+        EXPECT_TRUE(open() && wasBuilt) << offset;
+    }
+    fs::resize_file(cacheFile(), size / 2);
+    EXPECT_TRUE(open() && wasBuilt);
+
+    flipByte(size / 3);
+    EXPECT_THROW(loadCompletely(*open()), PointDataError);
+    EXPECT_NO_THROW(loadCompletely(*open()));
+    EXPECT_TRUE(wasBuilt);
+}
+
+TEST_F(OctreeCache, ACancelledBuildLeavesNothing)
+{
+    for (double limit : {0.0, 0.3, 0.7, 0.999}) {
+        EXPECT_THROW(open([=](double fraction) { return fraction < limit; }), PointWorkCancelled);
+        EXPECT_EQ(filesInCache(), 0u);
+    }
+}
+
+using OctreeCacheDeathTest = OctreeCache;
+
+TEST_F(OctreeCacheDeathTest, AKilledBuildIsNotTrustedAndIsClearedAway)
+{
+    EXPECT_EXIT(open([](double fraction) { return fraction < 0.7 || raise(SIGKILL); }),
+                testing::KilledBySignal(SIGKILL), "");
+    EXPECT_EQ(filesInCache(), 1u);
+    EXPECT_TRUE(open() && wasBuilt);
+    EXPECT_EQ(filesInCache(), 1u);
+}
+
+TEST_F(OctreeCache, RunningOutOfRoomGivesAnErrorAndLeavesNothing)
+{
+    rlimit usual;
+    getrlimit(RLIMIT_FSIZE, &usual);
+    const rlimit tight{100'000, usual.rlim_max};
+    signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &tight);
+    EXPECT_THAT([&] { open(); }, testing::ThrowsMessage<PointDataError>(testing::HasSubstr("Cannot write")));
+    setrlimit(RLIMIT_FSIZE, &usual);
+    EXPECT_EQ(filesInCache(), 0u);
+}
+
+} // namespace
+} // namespace Yx
