@@ -11,6 +11,7 @@
 namespace Yx {
 
 class FunctorThread;
+class PointLoadHandler;
 class ModelContext;
 class Object;
 class ReadContextBase;
@@ -92,6 +93,9 @@ public:
         });
         return static_cast<T*>(instance.get());
     }
+
+    /// Defined with the loader.
+    SmartPtr<PointLoadHandler> getPointLoadHandler();
 
     /// Runs deferred changes one after another. A model can be told to do without; each then gets a new thread.
     SmartPtr<FunctorThread> getExecutionThread() const;

@@ -1,6 +1,7 @@
 #include "points/PointLoadHandler.h"
 
 #include "base/Threads.h"
+#include "model/ModelContext.h"
 #include "points/LoadCycle.h"
 #include "points/PointLoadContext.h"
 
@@ -17,6 +18,11 @@ struct PointLoadHandler::Customer {
     bool served = false;
     bool refused = false;
 };
+
+SmartPtr<PointLoadHandler> ModelContext::getPointLoadHandler()
+{
+    return service<PointLoadHandler>();
+}
 
 PointLoadHandler::PointLoadHandler() : m_thread([this] { run(); }) {}
 
