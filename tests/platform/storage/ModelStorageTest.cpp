@@ -1,0 +1,312 @@
+#include "storage/ModelStorage.h"
+#include "model/Models.h"
+#include "model/RootObject.h"
+#include "model/Shapes.h"
+#include "storage/Files.h"
+#include "storage/ZipExtStream.h"
+#include "support/TempFolder.h"
+
+#include <gmock/gmock.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace Yx {
+namespace {
+
+using Point = Vec3d<double>;
+
+class Paint : public AttrContainer {
+    KW_CLASS(Paint, AttrContainer)
+};
+
+class Painted : public Object {
+    KW_CLASS(Painted, Object)
+public:
+    static constexpr FieldDefinition<Paint> Front{0, "front"}, Back{1, "back"};
+    YX_FIELDS(Front, Back)
+
+    void init(CreateType type, const AttrContainer* source) override
+    {
+        Base::init(type, source);
+        setField(Back, make<Paint>());
+    }
+    void initRead() override { readyAt.push_back(inqObjPath()); }
+
+    std::vector<String> readyAt;
+};
+
+/// Keeps a paint in an entry of its own, as the 3D library keeps textures.
+class Palette : public ContextExtension {
+public:
+    Result acquireSaveLocks() override { return called("lock"); }
+    Result releaseSaveLocks() override { return called("unlock"); }
+    Result postSave(const ModelFileInfo&) override { return called("postSave"); }
+    Result postLoad(const ModelFileInfo&) override { return called("postLoad"); }
+    Result preSave(const ModelFileInfo& file, WriteContextBase& context) override
+    {
+        called("preSave");
+        ZipExtOStream(file.path, "Palette").write("h", context, [&](auto& out) { return holder->writeTo(out); });
+        return saveResult;
+    }
+    Result preLoad(const ModelFileInfo& file, ReadContextBase& context) override
+    {
+        called("preLoad");
+        const Result result =
+            ZipExtIStream(file.path, "Palette").read("h", context, [&](auto& in) { return holder->readFrom(in); });
+        return result == Result::CannotOpen ? Result::Ok : result;
+    }
+
+    SmartPtr<Painted> holder = make<Painted>();
+    Result saveResult = Result::Ok;
+    std::string calls;
+
+private:
+    Result called(const char* hook)
+    {
+        calls.append(hook).append(" ");
+        return Result::Ok;
+    }
+};
+
+/// Everything that should survive, told without the help of the file format.
+std::string describe(const AttrContainer* container)
+{
+    if (!container)
+        return "none\n";
+    std::ostringstream text;
+    text << container->getClassType()->getName() << " (\n";
+    for (const auto& attribute : container->getAttributeList()) {
+        if (attribute->getRole() == AttrRole::State)
+            text << attribute->getName() << ' ' << attribute->getClassType()->getName() << ' '
+                 << attribute->getValueString() << '\n';
+    }
+    for (Token token = 0; token < container->getNumFields(); ++token)
+        text << describe(container->getField(token));
+    if (const auto* object = dynamicCast<Object>(container)) {
+        text << object->getUuid().toString() << '\n';
+        for (const auto& child : object->getChildren())
+            text << describe(child);
+    }
+    return text.str() + ")\n";
+}
+
+class ModelFile : public testing::Test {
+protected:
+    ModelFile() { startAfresh(); }
+    ~ModelFile() override { Models::the()->rmContext(CurrentModel); }
+
+    void startAfresh()
+    {
+        Models::the()->rmContext(CurrentModel);
+        model = Models::the()->newContext();
+        model->makeCurrent();
+        model->addExtension(palette = make<Palette>(), "Palette");
+        root = model->root();
+    }
+
+    template <class T>
+    SmartPtr<T> add(Object& parent, const String& name)
+    {
+        auto object = make<T>();
+        object->setName(name);
+        object->setUuid({name.length(), std::hash<String>()(name)});
+        parent.addChild(object);
+        return object;
+    }
+
+    /// The same tree in every process.
+    void buildSample()
+    {
+        const Point onTheMap(512345.678901234, 5432109.876543211, 1.0 / 3);
+        root->setUuid({1, 2});
+        root->setDTrafoOut(Mat4d<double>::rotation({0, 0, 1}, 0.3) * Mat4d<double>::translation(onTheMap));
+        const auto folder = add<Transform>(*root, "Models");
+        const auto sphere = add<Sphere>(*folder, L"K\u00fcgel \"1\" }\n");
+        sphere->set(Sphere::Radius, 0);
+        sphere->setLayer(model->getLayerManager().addLayer("Targets"));
+
+        const std::tuple values{-7,
+                                true,
+                                0.1,
+                                String("a\\b"),
+                                Vec2i(1, -2),
+                                SVec2d<double>(0.1, 1e300),
+                                Vec3f(onTheMap),
+                                onTheMap,
+                                Mat4f::rotation({1, 1, 0}, 1),
+                                *root->getDTrafoIn(),
+                                std::vector{0.1, 0.2},
+                                std::vector<String>{"", "x y"},
+                                std::vector{Mat4d<double>()},
+                                Polygon3d{onTheMap, -onTheMap},
+                                std::vector<Polygon3d>{{}, {onTheMap}}};
+        const auto addCustom = [&]<class T>(const T& value) {
+            sphere->addAttribute(Attr<T>::Class()->getName(), make<Attr<T>>(value));
+        };
+        std::apply([&](const auto&... each) { (addCustom(each), ...); }, values);
+
+        const auto red = make<Paint>();
+        red->setName("red");
+        palette->holder->setField(Painted::Front, red);
+        add<Painted>(*folder, "wall")->setField(Painted::Front, red);
+        add<Painted>(*folder, "bare")->setField(Painted::Back, nullptr);
+    }
+
+    Result loadTree(const std::string& records)
+    {
+        StgFile container;
+        container.setElement("Model",
+                             "Yxmod \"Model tree\" 1 Version 1 0 0 Start { Layers 0 Root {" + records + "} } End");
+        container.save(file);
+        return storage.load(file);
+    }
+
+    /// Runs `work` in a new process, on this test's file.
+    void inAnotherProcess(const std::function<void()>& work, const std::function<bool(int)>& endsRightly)
+    {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        setenv("YX_PARENT_FILE", file.c_str(), false);
+        const auto inChild = [&] {
+            std::filesystem::remove_all(folder.path());
+            file = getenv("YX_PARENT_FILE");
+            work();
+            _exit(0);
+        };
+        EXPECT_EXIT(inChild(), endsRightly, "");
+        unsetenv("YX_PARENT_FILE");
+    }
+
+    TempFolder folder;
+    std::filesystem::path file = folder / "a.Yxmod";
+    ModelStorage storage;
+    SmartPtr<ModelContext> model;
+    SmartPtr<RootObject> root;
+    SmartPtr<Palette> palette;
+};
+
+TEST_F(ModelFile, WhatAnotherProcessSavedLoadsEqual)
+{
+    buildSample();
+    const std::string expected = describe(root);
+    root->inqViews()->addChild(make<Sphere>());
+    inAnotherProcess([&] { storage.save(file); }, testing::ExitedWithCode(0));
+
+    startAfresh();
+    ASSERT_EQ(storage.load(file), Result::Ok) << storage.getMessage();
+    EXPECT_EQ(describe(root), expected);
+    EXPECT_THAT(model->getLayerManager().getCustomLayers(), testing::ElementsAre("Targets"));
+    EXPECT_FALSE(model->isModified());
+    EXPECT_EQ(palette->calls, "preLoad postLoad ");
+
+    const auto wall = root->collect<Painted>().front();
+    EXPECT_EQ(wall->field(Painted::Front), palette->holder->field(Painted::Front));
+    EXPECT_THAT(wall->readyAt, testing::ElementsAre("/Models/wall"));
+}
+
+TEST_F(ModelFile, DamageGivesAnErrorOrTheSameModel)
+{
+    buildSample();
+    const std::string expected = describe(root);
+    ASSERT_EQ(storage.save(file), Result::Ok);
+    const std::string whole = *readFile(file);
+
+    const auto check = [&](const std::string& damaged, size_t at) {
+        if (root->getNumChildren() > 0)
+            startAfresh();
+        const std::string before = describe(root);
+        const Result result = storage.load(folder.write("damaged.Yxmod", damaged));
+        EXPECT_TRUE(result == Result::Ok || (isSevere(result) && !storage.getMessage().isEmpty())) << at;
+        EXPECT_EQ(describe(root), result == Result::Ok ? expected : before) << at;
+    };
+    for (size_t at = 0; at < whole.size(); ++at) {
+        check(whole.substr(0, at), at);
+        for (char bits : {'\x01', '\x20', '\xFF'}) {
+            std::string flipped = whole;
+            flipped[at] ^= bits;
+            check(flipped, at);
+        }
+    }
+}
+
+TEST_F(ModelFile, AFailedSaveLeavesTheOldFile)
+{
+    ASSERT_EQ(storage.save(file), Result::Ok);
+    const auto old = readFile(file);
+    buildSample();
+
+    const auto saveToFullDisk = [&] {
+        const rlimit noCoreDump{0, 0}, fewBytes{100, 100};
+        setrlimit(RLIMIT_CORE, &noCoreDump);
+        setrlimit(RLIMIT_FSIZE, &fewBytes);
+        std::signal(SIGXFSZ, SIG_IGN);
+        if (storage.save(file) != Result::CannotWrite || !model->isModified())
+            return;
+        std::signal(SIGXFSZ, SIG_DFL);
+        storage.save(file);
+    };
+    inAnotherProcess(saveToFullDisk, testing::KilledBySignal(SIGXFSZ));
+    EXPECT_EQ(readFile(file), old);
+    EXPECT_EQ(folder.numFiles(), 2u) << "only the killed save leaves its temporary file";
+
+    palette->calls.clear();
+    palette->saveResult = Result::Failed;
+    EXPECT_EQ(storage.save(file), Result::Failed);
+    EXPECT_EQ(palette->calls, "lock preSave postSave unlock ");
+    EXPECT_EQ(readFile(file), old);
+    EXPECT_TRUE(model->isModified());
+}
+
+TEST_F(ModelFile, ATreeTooDeepToLoadIsNotSaved)
+{
+    SmartPtr<Object> deepest = root;
+    for (int level = 0; level < MaxBlockDepth; ++level)
+        deepest = add<Transform>(*deepest, "level");
+    EXPECT_TRUE(isSevere(storage.save(file)));
+    EXPECT_EQ(folder.numFiles(), 0u);
+}
+
+TEST_F(ModelFile, WhatIsUnknownIsSkippedWithAWarning)
+{
+    const std::pair<std::string, Result> cases[] = {
+        {R"(Object "Teapot" { Object "Sphere" { } })", Result::UnknownClass},
+        {R"(Object "Paint" { })", Result::UnknownClass},
+        {R"(Attr "x" "Sphere" { Value 1 })", Result::UnknownClass},
+        {R"(Novelty 1 { "}" })", Result::UnknownKeyword},
+        {R"(Object "Painted" { Field "front" 0 "Painted" { SharedField "back" 0 } })", Result::NoUsableData},
+        {R"(Object "Painted" { PoolField "front" 3 1 })", Result::NoUsableData}};
+    for (const auto& [records, expected] : cases) {
+        startAfresh();
+        EXPECT_EQ(loadTree(records +
+                           R"( Object "Pipe" { Attr "radius" "IntAttr" { Value 3 } Attr "Length" "DoubleAttr" { } })"),
+                  expected)
+            << records;
+        EXPECT_TRUE(root->collect<Sphere>().empty());
+        const auto pipes = root->collect<Pipe>();
+        ASSERT_EQ(pipes.size(), 1u);
+        EXPECT_EQ(pipes[0]->get(Pipe::Radius), 3);
+        EXPECT_EQ(pipes[0]->get(Pipe::Length), 0);
+    }
+}
+
+TEST_F(ModelFile, AModelInUseGainsTheObjectsAtTheirPlacesAndOnTheirLayers)
+{
+    buildSample();
+    const Point place = root->calcTrafoTo(nullptr).getTranslation();
+    ASSERT_EQ(storage.save(file), Result::Ok);
+    ASSERT_EQ(storage.load(file), Result::Ok);
+    EXPECT_EQ(root->getNumChildren(), 1u) << "one folder of models";
+    EXPECT_EQ(root->collect<Sphere>().size(), 2u);
+
+    startAfresh();
+    root->setDTrafoOut(Mat4d<double>::translation({5, 0, 0}));
+    add<Pipe>(*root, "pipe")->setLayer(model->getLayerManager().addLayer("Pipes"));
+    ASSERT_EQ(storage.load(file), Result::Ok);
+    const auto sphere = root->collect<Sphere>().at(0);
+    EXPECT_LT((sphere->calcTrafoTo(nullptr).getTranslation() - place).length(), 1e-8);
+    EXPECT_EQ(sphere->getLayer(), LayerManager::FirstCustomId + 1);
+    EXPECT_TRUE(model->isModified());
+}
+
+} // namespace
+} // namespace Yx
