@@ -21,6 +21,7 @@ enum class Result : int {
     Missing = 27,
     NoUsableData = 30,
     OutOfRange = 32,
+    WouldFlipCamera = 102,
     NoOpenGl = 161,
     TrailingData = 202,
     OpenGlRequired = 265,

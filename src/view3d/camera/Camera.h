@@ -4,6 +4,8 @@
 #include "geometry/ViewFrustum.h"
 #include "view3d/scene/_3Object.h"
 
+#include <optional>
+
 namespace Yx3d {
 
 /// A half-line in world coordinates. The direction is not normalised.
@@ -88,8 +90,8 @@ public:
     static constexpr float getDefaultDistance() { return 3.0f; }
 
     /// The projection as the parameters define it.
-    virtual Mat4f getPMat() const = 0;
-    /// The projection as OpenGL has it, pick matrix included. Render thread.
+    Mat4f getPMat() const;
+    /// The projection as it was last loaded into OpenGL, pick matrix included.
     Mat4f getMatProjection();
     /// In camera coordinates, as is the box to test.
     Yx::ViewFrustum getViewFrustum() const;
@@ -129,7 +131,7 @@ public:
 
     void loadCameraMatrices(Draw3dInfo& info);
     Mat4f getPickMatrix() const;
-    /// Loads the projection; when `picking`, multiplies it onto the pick matrix instead.
+    /// Loads the projection, with the pick matrix when `picking`.
     void activateFrustum(bool picking);
     /// The camera's children are drawn in camera coordinates.
     int draw3d(Draw3dInfo& info) override;
@@ -141,15 +143,167 @@ public:
     virtual void showWholeBoxInCamSpace(const Yx::Box& box, bool setCenter) = 0;
     virtual void showWholeBoxFixPosition(const Yx::Box&) {}
     void viewAll(bool animate);
+    /// On the UI thread these two return at once and fly on a thread of their own.
     void flyToObject(SmartPtr<_3Object> object);
     void flyToPoint(const Vec3f& target);
+    /// Orbits the rotation centre. About the world's z axis it refuses to turn the camera upside down.
     Result rotateCenter(float angleX, float angleZ, bool aroundWorldZ);
+    /// The move, and the yaw and pitch in radians, that bring a point under a pixel.
     Vec3f calcRelativeMovementToProjectPoint(const Vec3f& point, Vec2i pixel, int width, int height);
     virtual Vec2f calcRelativeRotationToProjectPoint(const Vec3f& point, Vec2i pixel, int width, int height) = 0;
 
     /// The symbol that stands for this camera in other views.
     Yx::Object* get3dAspect() const override;
     void set3dAspect(Yx::Object* aspect) override;
+
+protected:
+    struct Lens {
+        double aspectRatio = 1;
+        float zNear = 1, zFar = 500, docObjZFar = 500;
+        float extent = 0; ///< The field of view, or the width of an orthographic view.
+    };
+
+    /// The rectangle that the view cuts out of the near plane.
+    struct Window {
+        double left, right, bottom, top;
+    };
+
+    explicit Camera(float extent) { m_lens.extent = extent; }
+
+    Lens lens() const;
+    /// Runs `change` on the lens as one step.
+    template <class Change>
+    void changeLens(Change change)
+    {
+        std::scoped_lock lock(m_lock);
+        change(m_lens);
+        m_frustum.reset();
+        m_dirty = m_projectionChanged = true;
+    }
+    /// Makes the next read of the view matrix tell the observers, which follow the width of the view too.
+    void markViewChanged();
+    void fixWindow(std::optional<Window> window);
+    Window window() const;
+    /// The pick region's matrix for a window of that size; the identity when not picking.
+    Mat4f pickMatrix(int width, int height) const;
+    void placeOnAxis(const Vec3f& target, double distance, bool setCenter);
+
+    virtual Window symmetricWindow(const Lens& lens) const = 0;
+    virtual Mat4f projection(const Window& window, const Lens& lens) const = 0;
+    virtual Yx::ViewFrustum frustum(const Window& window, const Lens& lens) const = 0;
+
+private:
+    friend class AllocCamera;
+
+    struct Pose {
+        Vec3f position;
+        float rotX = -90, rotZ = 0, rotView = 0;
+
+        Mat4f viewMatrix() const;
+        void look(const Vec3f& direction, const Vec3f& up);
+    };
+
+    struct PickRegion {
+        bool active = false;
+        Vec2i center;
+        float size = 0;
+    };
+
+    Pose pose() const;
+    template <class Change>
+    void changePose(Change change)
+    {
+        std::scoped_lock lock(m_lock);
+        change(m_pose);
+        m_dirty = m_viewStale = m_projectionChanged = true;
+    }
+    void announceView();
+    void follow(const Mat4f& cameraToWorld, Yx::Observer* who);
+    void highlightSymbols(bool highlighted);
+
+    CriticalSection m_changeLock; ///< Held by AllocCamera.
+    mutable SpinLock m_lock;      ///< Guards all below that is not atomic.
+    Pose m_pose;
+    Lens m_lens;
+    Vec3f m_rotCenter, m_referenceUp;
+    PickRegion m_pick;
+    std::optional<Window> m_fixedWindow;
+    Mat4f m_matOut, m_loadedProjection;
+    mutable std::optional<Yx::ViewFrustum> m_frustum;
+    SmartPtr<Yx::Object> m_symbol;
+    std::atomic<bool> m_dirty = true, m_viewStale = true, m_projectionChanged = true, m_announcementDue = false;
+};
+
+/// Projects through a horizontal field of view.
+class PerspCamera : public Camera {
+    KW_CLASS(PerspCamera, Camera)
+public:
+    PerspCamera();
+
+    /// In radians.
+    float getFOVX() const { return lens().extent; }
+    void setFOVX(float angle);
+    /// Also sets the aspect ratio. False, and no change, for a horizontal angle of 0.
+    bool setFOV(float angleX, float angleY);
+    float getWidth(float distance) const override;
+    void setWidth(float width, float distance) override;
+    using Camera::setWidth;
+
+    /// Replaces the symmetric window on the near plane, as a stereo eye needs, until it is updated again.
+    /// `getPMat` stays symmetric. Mind the order of right and left.
+    void fixViewFrustumParameter(double bottom, double top, double right, double left);
+    void updateViewFrustumParameter();
+    void getViewFrustumParamter(double& bottom, double& top, double& left, double& right) const;
+
+    /// The point on a pixel's ray whose z is `depth`, in camera coordinates.
+    Vec3d<double> fromClipSpaceToLocal(Vec2i pixel, double depth, int width, int height) const;
+    Vec3d<double> fromClipSpaceToWorld(Vec2i pixel, double depth, int width, int height) override;
+    Ray<double> getRayFromViewportCoordDouble(Vec2i pixel, int width, int height) override;
+    ClippingPlane calcClippingPlane(Vec2i first, Vec2i second, int width, int height) override;
+    Vec3f makePersp(const Vec3f& point) const override;
+    float mapZFromDeviceToCam(float deviceZ) const override;
+    void showWholeBoxInCamSpace(const Yx::Box& box, bool setCenter) override;
+    Vec2f calcRelativeRotationToProjectPoint(const Vec3f& point, Vec2i pixel, int width, int height) override;
+
+protected:
+    Window symmetricWindow(const Lens& lens) const override;
+    Mat4f projection(const Window& window, const Lens& lens) const override;
+    Yx::ViewFrustum frustum(const Window& window, const Lens& lens) const override;
+    double calc_min_dist_to_box(const Vec3f& size) const;
+};
+
+/// Projects in parallel.
+class OrthoCamera : public Camera {
+    KW_CLASS(OrthoCamera, Camera)
+public:
+    OrthoCamera();
+
+    /// The size of the view, in world units.
+    float getRangeX() const { return lens().extent; }
+    void setRangeX(float range);
+    float getRangeY() const;
+    void setRangeY(float range);
+    /// Also sets the aspect ratio. False, and no change, for a width of 0.
+    bool setRange(float rangeX, float rangeY);
+    float getWidth(float) const override { return getRangeX(); }
+    void setWidth(float width, float) override { setRangeX(width); }
+    using Camera::setWidth;
+
+    Vec3d<double> fromClipSpaceToWorld(Vec2i pixel, double depth, int width, int height) override;
+    Ray<double> getRayFromViewportCoordDouble(Vec2i pixel, int width, int height) override;
+    ClippingPlane calcClippingPlane(Vec2i first, Vec2i second, int width, int height) override;
+    float mapZFromDeviceToCam(float deviceZ) const override;
+    void showWholeBoxInCamSpace(const Yx::Box& box, bool setCenter) override;
+    void showWholeBoxFixPosition(const Yx::Box& box) override;
+    Vec2f calcRelativeRotationToProjectPoint(const Vec3f& point, Vec2i pixel, int width, int height) override;
+
+protected:
+    Window symmetricWindow(const Lens& lens) const override;
+    Mat4f projection(const Window& window, const Lens& lens) const override;
+    Yx::ViewFrustum frustum(const Window& window, const Lens& lens) const override;
+
+private:
+    Vec3d<double> onCameraPlane(Vec2i pixel, int width, int height) const;
 };
 
 /// Holds a camera, if there is one, for a change in several steps. Its release tells the camera's observers.
@@ -163,6 +317,20 @@ public:
 
 private:
     SmartPtr<Camera> m_camera;
+};
+
+/// Replaces the near and far distances for a scope, unless they already cover the wanted range. Render thread.
+class EnsureCameraFrustum {
+public:
+    EnsureCameraFrustum(Camera* camera, float zNear, float zFar);
+    EnsureCameraFrustum(const EnsureCameraFrustum&) = delete;
+    ~EnsureCameraFrustum();
+
+private:
+    void changeFrustum(float zNear, float zFar);
+
+    SmartPtr<Camera> m_camera; ///< Null when there is nothing to restore.
+    float m_savedNear = 0, m_savedFar = 0;
 };
 
 } // namespace Yx3d
