@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Renderer3D/BaseShaderProgram.h"
+#include "Renderer3D/RenderModes.h"
 #include "Renderer3D/_3RenderTargetManager.h"
 #include "base/Result.h"
 
@@ -26,7 +27,7 @@ public:
     virtual Result process(const Inputs& inputs, _3RenderTargetHandle* output, Draw3dInfo& info) = 0;
 
     /// What the renderer's `beginDraw` is given before each draw. Until this is called, colour and depth are cleared.
-    void setFlags(unsigned flags) { m_flags = flags; }
+    void setFlags(int flags) { m_flags = flags; }
 
 protected:
     /// The textures of a target, as a draw over the view reads them.
@@ -41,15 +42,33 @@ protected:
 
     /// Empty unless the target is off-screen and has colour.
     static std::optional<Source> sourceOf(const _3RenderTargetHandle* target, const Draw3dInfo& info);
-    /// Empty unless there is one input, it has colour and depth, and `info` has a renderer.
+    /// Empty unless there is one input, it has colour and depth, and `info` has a renderer that is set up.
     static std::optional<Source> singleSource(const Inputs& inputs, const Draw3dInfo& info);
-    static Vec2i viewSizeOf(const Draw3dInfo& info);
 
     /// Starts a draw into the bound target.
     iRender3D& beginDraw(Draw3dInfo& info) const;
 
     FullScreenQuadShaderProgram m_program;
-    std::optional<unsigned> m_flags;
+    int m_flags = DrawFlag::Clear;
+};
+
+/// What it takes to turn a depth back into a distance or a position.
+struct Projection {
+    Mat4f matrix;
+    float zNear = 0, zFar = 0;
+
+    bool isOrthographic() const { return matrix.at(2, 3) == 0; }
+    /// Half the view's width and height: in world units when orthographic, else at a distance of 1.
+    Vec2f halfExtent() const { return {1 / matrix.at(0, 0), 1 / matrix.at(1, 1)}; }
+};
+
+/// A pass whose result depends on the camera that the picture was drawn with.
+class PostProcess3d : public PostProcess {
+public:
+    /// Applies the pass with the camera of `info`, and fails without one.
+    Result process(const Inputs& inputs, _3RenderTargetHandle* output, Draw3dInfo& info) final;
+    virtual Result apply(const Inputs& inputs, _3RenderTargetHandle* output, const Projection& projection,
+                         Draw3dInfo& info) = 0;
 };
 
 /// A target that a pass keeps between frames for an intermediate picture. It is made when it is first bound, and again

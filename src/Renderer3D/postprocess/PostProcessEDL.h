@@ -6,14 +6,15 @@ namespace Yx3d {
 
 /// Eye-dome lighting, which gives shape to points without normals: it darkens each pixel by how far its neighbours
 /// fall away behind it, sharply at full resolution and softly at a reduced one. It binds `output` itself.
-class PostProcessEDL : public PostProcess {
+class PostProcessEDL : public PostProcess3d {
 public:
-    Result process(const Inputs& inputs, _3RenderTargetHandle* output, Draw3dInfo& info) override;
+    Result apply(const Inputs& inputs, _3RenderTargetHandle* output, const Projection& projection,
+                 Draw3dInfo& info) override;
 
 private:
     static constexpr int LowResFactor = 2;
 
-    void drawShading(const Source& source, int reduction, Draw3dInfo& info);
+    void drawShading(const Source& source, const Projection& projection, int reduction, Draw3dInfo& info);
     void drawShadedPicture(const Source& source, Draw3dInfo& info);
 
     FullScreenQuadShaderProgram m_mergeProgram;

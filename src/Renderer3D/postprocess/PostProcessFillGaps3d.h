@@ -6,14 +6,17 @@ namespace Yx3d {
 
 /// Closes the holes between points, along rows and columns in turn, as far as a point's physical size reaches on the
 /// screen. The caller binds `output`, which the pass also reads between its steps.
-class PostProcessFillGaps3d : public PostProcess {
+class PostProcessFillGaps3d : public PostProcess3d {
 public:
-    Result process(const Inputs& inputs, _3RenderTargetHandle* output, Draw3dInfo& info) override;
+    Result apply(const Inputs& inputs, _3RenderTargetHandle* output, const Projection& projection,
+                 Draw3dInfo& info) override;
 
 private:
     static constexpr int Iterations = 5;
 
-    void fillAlong(Vec2f direction, const Source& source, float halfFovTangent, Draw3dInfo& info);
+    enum Axis { Rows = 0, Columns = 1 };
+
+    void fillAlong(Axis axis, const Source& source, const Projection& projection, Draw3dInfo& info);
 
     ScratchTarget m_pingPongTarget{"GapFillerPingPongFramebuffer", true};
 };

@@ -9,6 +9,8 @@ namespace Yx3d {
 class PostProcessMergeDepth : public PostProcess {
 public:
     Result process(const Inputs& inputs, _3RenderTargetHandle* output, Draw3dInfo& info) override;
+    /// The same with an opacity of the objects other than that of the view's settings.
+    Result merge(const Inputs& inputs, float objectAlpha, Draw3dInfo& info);
 
     /// How much an object covers in clear view: the settings' values from 0.25 to 4 give 0 to 1.
     static constexpr float clearViewAlpha(float clearViewValue) { return (clearViewValue - 0.25f) * 0.26666668f; }

@@ -6,13 +6,14 @@ namespace Yx3d {
 
 /// Ambient occlusion: darkens each pixel by how much of the hemisphere above it lies behind nearby geometry.
 /// The same picture gives the same result on every run. It binds `output` itself.
-class PostProcessSSAO : public PostProcess {
+class PostProcessSSAO : public PostProcess3d {
 public:
-    Result process(const Inputs& inputs, _3RenderTargetHandle* output, Draw3dInfo& info) override;
+    Result apply(const Inputs& inputs, _3RenderTargetHandle* output, const Projection& projection,
+                 Draw3dInfo& info) override;
 
 private:
     void setUp();
-    void drawAmbientTerm(const Source& source, Draw3dInfo& info);
+    void drawAmbientTerm(const Source& source, const Projection& projection, Draw3dInfo& info);
 
     FullScreenQuadShaderProgram m_mergeProgram;
     ScratchTarget m_ssaoTarget{"OffscreenRenderTargetSSAO", true};
