@@ -21,8 +21,13 @@ class Object3d : public Object2d {
 class Transform : public Object3d {
     KW_CLASS(Transform, Object3d)
 public:
+    /// The z axis is known to point up.
+    static constexpr AttrDefinition<bool> Leveled{8, "Leveled", true};
     static constexpr AttrDefinition<Mat4d<double>> Transformation{9, "Transformation"};
-    YX_ATTRIBUTES(Transformation)
+    YX_ATTRIBUTES(Leveled, Transformation)
+
+    bool isLeveled() const { return get(Leveled); }
+    void setLeveled(bool leveled) { set(Leveled, leveled); }
 
     std::optional<Mat4d<double>> getDTrafoOut() const override { return get(Transformation); }
     void setDTrafoOut(const Mat4d<double>& trafo, const Sender& sender = {}) override

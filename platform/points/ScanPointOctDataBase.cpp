@@ -1,5 +1,7 @@
 #include "points/ScanPointOctDataBase.h"
 
+#include "points/scan/PtSetObject.h"
+
 namespace Yx {
 
 namespace {
@@ -22,6 +24,13 @@ ScanPointOctDataBase::ScanPointOctDataBase(Kind kind, SmartPtr<OctreeBaseNode> l
     : m_kind(kind), m_root(std::move(legacyRoot))
 {}
 
+ScanPointOctDataBase::~ScanPointOctDataBase() = default;
+
+SmartPtr<ScanPointOctDataBase> ScanPointOctDataBase::shareOctree(Kind kind) const
+{
+    return m_octree ? make<ScanPointOctDataBase>(kind, m_octree) : make<ScanPointOctDataBase>(kind, m_root);
+}
+
 Mat4d<float> ScanPointOctDataBase::getTrafo() const
 {
     std::scoped_lock lock(m_stateLock);
@@ -36,6 +45,9 @@ void ScanPointOctDataBase::setTrafo(const Mat4d<float>& toScan)
 
 Mat4d<double> ScanPointOctDataBase::getTrafoToGlobal() const
 {
+    if (const auto grid = getSpatialScanInterface())
+        if (const auto scan = grid->getPtSetObject())
+            return Mat4d<double>(getTrafo()) * scan->calcTrafoTo(nullptr);
     std::scoped_lock lock(m_stateLock);
     return m_toGlobal;
 }
@@ -63,6 +75,18 @@ void ScanPointOctDataBase::setConstructionTimeWorkspaceTrafoIn(const Mat4d<doubl
 {
     std::scoped_lock lock(m_stateLock);
     m_toModel = toModel;
+}
+
+SmartPtr<ScanDataInterf> ScanPointOctDataBase::getSpatialScanInterface() const
+{
+    std::scoped_lock lock(m_stateLock);
+    return m_scanInterface;
+}
+
+void ScanPointOctDataBase::setSpatialScanInterface(SmartPtr<ScanDataInterf> scan)
+{
+    std::scoped_lock lock(m_stateLock);
+    std::swap(m_scanInterface, scan);
 }
 
 bool ScanPointOctDataBase::isScanDeleted(ScanId scan) const

@@ -20,6 +20,10 @@ public:
 
     ScanPointOctDataBase(Kind kind, std::shared_ptr<ChunkedOctree> octree);
     ScanPointOctDataBase(Kind kind, SmartPtr<OctreeBaseNode> legacyRoot);
+    ~ScanPointOctDataBase() override;
+
+    /// Another database on the same octree, not yet placed.
+    SmartPtr<ScanPointOctDataBase> shareOctree(Kind kind) const;
 
     Kind getKind() const { return m_kind; }
     bool isSpatialScan() const { return m_kind == Kind::Scan; }
@@ -46,9 +50,9 @@ public:
     Mat4d<double> getConstructionTimeWorkspaceTrafoOut() const;
     void setConstructionTimeWorkspaceTrafoIn(const Mat4d<double>& toModel);
 
-    /// Of a scan's own database. Not owned: the scan withdraws it, under the model lock, before it goes.
-    ScanDataInterf* getSpatialScanInterface() const { return m_scanInterface; }
-    void setSpatialScanInterface(ScanDataInterf* scan) { m_scanInterface = scan; }
+    /// Of a scan's own database. With it, `getTrafoToGlobal` follows that scan.
+    SmartPtr<ScanDataInterf> getSpatialScanInterface() const;
+    void setSpatialScanInterface(SmartPtr<ScanDataInterf> scan);
 
     /// Of a project's database: the scan was part of it and has been taken out.
     bool isScanDeleted(ScanId scan) const;
@@ -59,12 +63,12 @@ private:
     const std::shared_ptr<ChunkedOctree> m_octree;
     SmartPtr<OctreeBaseNode> m_root;
     std::vector<BoundingBoxTemplate<double>> m_coarseBoxes;
-    std::atomic<ScanDataInterf*> m_scanInterface = nullptr;
 
     mutable std::mutex m_stateLock;
     Mat4d<float> m_toScan;
     Mat4d<double> m_toGlobal;
     Mat4d<double> m_toModel;
+    SmartPtr<ScanDataInterf> m_scanInterface;
     std::set<ScanId> m_deletedScans;
 };
 

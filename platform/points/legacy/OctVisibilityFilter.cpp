@@ -58,30 +58,26 @@ BoxVisibility OctFrustumVisibilityFilter::classify(const Corners& corners) const
 void OctMultipleOrientedClippingBoxVisFilter::addClippingBox(const OrientedClippingBox& box)
 {
     const Vec3d<double> center = box.matrix.getTranslation();
-    Planes planes;
+    auto& [planes, inside] = m_boxes.emplace_back();
+    inside = box.keepsInside ? BoxVisibility::Visible : BoxVisibility::Hidden;
     for (size_t axis = 0; axis < 3; ++axis) {
         const Vec3d<double> normal = box.matrix.getRow((axis + 1) % 3).cross(box.matrix.getRow((axis + 2) % 3));
         const double reach = std::abs(normal.dot(box.matrix.getRow(axis)));
         planes[2 * axis] = {normal, reach - normal.dot(center)};
         planes[2 * axis + 1] = {-normal, reach + normal.dot(center)};
     }
-    (box.keepsInside ? m_keeping : m_cutting).push_back(planes);
 }
 
 BoxVisibility OctMultipleOrientedClippingBoxVisFilter::classify(const Corners& corners) const
 {
-    BoxVisibility verdict = m_keeping.empty() ? BoxVisibility::Visible : BoxVisibility::Hidden;
-    for (const Planes& box : m_keeping) {
-        const BoxVisibility within = classifyAgainst(box, corners);
-        if (within != BoxVisibility::Hidden && verdict != BoxVisibility::Visible)
-            verdict = within;
-    }
-    for (const Planes& box : m_cutting) {
-        const BoxVisibility within = classifyAgainst(box, corners);
+    const bool startsHidden = !m_boxes.empty() && m_boxes.front().inside == BoxVisibility::Visible;
+    BoxVisibility verdict = startsHidden ? BoxVisibility::Hidden : BoxVisibility::Visible;
+    for (const Volume& box : m_boxes) {
+        const BoxVisibility within = classifyAgainst(box.planes, corners);
         if (within == BoxVisibility::Visible)
-            return BoxVisibility::Hidden;
-        if (within == BoxVisibility::Partial && verdict == BoxVisibility::Visible)
-            verdict = within;
+            verdict = box.inside;
+        else if (within == BoxVisibility::Partial && verdict != box.inside)
+            verdict = BoxVisibility::Partial;
     }
     return verdict;
 }

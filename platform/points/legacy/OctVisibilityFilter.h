@@ -59,7 +59,7 @@ struct OrientedClippingBox {
     bool keepsInside = true; ///< Otherwise the box cuts its inside away.
 };
 
-/// Shows what lies in any box that keeps its inside (everything, without such a box) and in none that cuts it away.
+/// The last box that contains a point decides on it. A point in no box is hidden when the first keeps its inside.
 class OctMultipleOrientedClippingBoxVisFilter : public OctVisibilityFilter {
 public:
     void addClippingBox(const OrientedClippingBox& box);
@@ -67,10 +67,12 @@ public:
     BoxVisibility classify(const Corners& corners) const override;
 
 private:
-    using Planes = std::array<Vec4d<double>, 6>;
+    struct Volume {
+        std::array<Vec4d<double>, 6> planes;
+        BoxVisibility inside;
+    };
 
-    std::vector<Planes> m_keeping;
-    std::vector<Planes> m_cutting;
+    std::vector<Volume> m_boxes;
 };
 
 } // namespace Yx

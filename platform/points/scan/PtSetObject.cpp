@@ -1,0 +1,254 @@
+#include "points/scan/PtSetObject.h"
+
+#include "model/Models.h"
+#include "model/RootObject.h"
+#include "points/ScanPointOctDataBase.h"
+#include "points/scan/PhotoData.h"
+#include "points/scan/ScanDataRepository.h"
+#include "points/scan/ScanOpener.h"
+
+namespace Yx {
+namespace {
+
+SmartPtr<ScanDataRepository> repositoryOf(const Object& object)
+{
+    for (const auto& model : Models::the()->getContexts())
+        if (model->root() == object.findRoot())
+            return ScanDataRepository::of(model);
+    return nullptr;
+}
+
+void report(const Object& scan, const Exception& exception)
+{
+    if (RootObject* root = scan.findRoot())
+        root->addException(exception);
+    else
+        ExceptionManager::addException(exception);
+}
+
+/// Runs `work`, and turns what goes wrong with point data into a report.
+template <class Work>
+Result reportingFailure(const Object& scan, Work work)
+{
+    try {
+        work();
+        return Result::Ok;
+    } catch (const PointDataError& error) {
+        report(scan, Exception(Result::StreamError, scan.getName(), error.what()));
+        return Result::StreamError;
+    } catch (const std::bad_alloc&) {
+        report(scan, Exception(Result::OutOfMemory, scan.getName()));
+        return Result::OutOfMemory;
+    }
+}
+
+} // namespace
+
+/// Acts for the scan after all other observers have heard of a change, where the scan itself would be the first.
+class PtSetObject::Agent : public Observer {
+public:
+    static constexpr int Last = Priority::Late + 1;
+
+    ExecReturn changedNotify(const Notification& change) override
+    {
+        if (const auto* camera = dynamicCast<PhotoCamera>(change.container)) {
+            if (auto* photo = dynamicCast<PtSetObject>(camera->getHostContainer()))
+                photo->followCamera();
+            return ExecReturn::Done;
+        }
+
+        auto* scan = dynamicCast<PtSetObject>(change.container);
+        if (!scan)
+            return ExecReturn::Ignored;
+        if (change.action == Message::Load) {
+            scan->load();
+        } else if (change.action == Message::Unload) {
+            scan->dropPoints();
+        } else if (change.message == Message::Joined || (change.token == HasProjectDataBase && scan->findRoot())) {
+            if (const auto repository = repositoryOf(*scan))
+                repository->addScan(*scan);
+        } else if (change.message == Message::Leaving) {
+            if (const auto repository = repositoryOf(*scan))
+                repository->removeScan(*scan);
+        }
+        return ExecReturn::Done;
+    }
+};
+
+PtSetObject::PtSetObject() : m_agent(make<Agent>())
+{
+    setManipulatorSupportFlgs(ManipulatorSupport::Move | ManipulatorSupport::Rotate);
+}
+
+PtSetObject::~PtSetObject()
+{
+    if (m_points)
+        m_points->setPtSetObject(nullptr);
+}
+
+void PtSetObject::init(CreateType type, const AttrContainer* source)
+{
+    Base::init(type, source);
+    for (Token token : {ActionAttr.token, MessageAttr.token, HasProjectDataBase.token})
+        getAttr(token)->addObserver(m_agent, Agent::Last);
+    if (const auto* original = dynamicCast<PtSetObject>(source))
+        takePartsFrom(*original);
+}
+
+void PtSetObject::takePartsFrom(const PtSetObject& original)
+{
+    attr(Loaded).store(false);
+    const auto points = original.getPointSet();
+    if (const auto photo = dynamicCast<PhotoData>(points))
+        setPointSet(make<PhotoData>(&photo->getImage(), field(Camera)));
+    else if (points)
+        setPointSet(make<ScanDataXYZ>(points->getSource()));
+
+    if (const auto own = original.getOwnDataBase())
+        setOwnDataBase(own->shareOctree(own->getKind()));
+    m_projectDataBase = original.getProjectDataBase();
+    if (original.isLoaded() && !hasDataBase())
+        load();
+}
+
+void PtSetObject::initRead()
+{
+    Base::initRead();
+    if (m_opened)
+        return;
+
+    // The first scan of a file opens them all, because they share their sources and the project point cloud.
+    Object* top = this;
+    while (top->getParent())
+        top = top->getParent();
+    ScanOpener opener;
+    for (const auto& scan : top->collect<PtSetObject>())
+        if (!std::exchange(scan->m_opened, true) && scan->get(Source) != NoSource)
+            reportingFailure(*scan, [&] { opener.open(*scan); });
+}
+
+SmartPtr<PointSet> PtSetObject::getPointSet() const
+{
+    std::scoped_lock lock(m_partsLock);
+    return m_points;
+}
+
+void PtSetObject::setPointSet(SmartPtr<PointSet> points)
+{
+    if (points)
+        points->setPtSetObject(this);
+    if (const auto photo = dynamicCast<PhotoData>(points)) {
+        if (field(Camera) != photo->getPhotoCamera())
+            setField(Camera, photo->getPhotoCamera());
+        photo->getPhotoCamera()->attr(MessageAttr).addObserver(m_agent, Agent::Last);
+    }
+    {
+        std::scoped_lock lock(m_partsLock);
+        std::swap(m_points, points);
+    }
+    if (points && points != getPointSet())
+        points->setPtSetObject(nullptr);
+}
+
+bool PtSetObject::isLoaded() const
+{
+    const auto points = getPointSet();
+    return points && points->isAvailable();
+}
+
+Result PtSetObject::load()
+{
+    const auto points = getPointSet();
+    if (!points || !points->getSource())
+        return Result::Missing;
+    if (points->isAvailable())
+        return Result::Ok;
+    return reportingFailure(*this, [&] { loadOrThrow(); });
+}
+
+void PtSetObject::loadOrThrow()
+{
+    {
+        std::scoped_lock lock(m_loadingLock);
+        if (isLoaded())
+            return;
+        getPointSet()->load();
+        attr(Loaded).store(true);
+    }
+    send(Message::Loaded);
+}
+
+void PtSetObject::dropPoints()
+{
+    const auto points = getPointSet();
+    if (!points || !points->isAvailable())
+        return;
+    if (isA<PhotoData>(points))
+        send(Message::PhotosReleased);
+    send(Message::Unload);
+
+    std::scoped_lock lock(m_loadingLock);
+    points->unload();
+    attr(Loaded).store(false);
+}
+
+void PtSetObject::followCamera()
+{
+    {
+        std::scoped_lock lock(m_loadingLock);
+        if (!isLoaded())
+            return;
+        getPointSet()->load();
+    }
+    markModified();
+    send(Message::PointsChanged);
+}
+
+SmartPtr<ScanPointOctDataBase> PtSetObject::getOwnDataBase() const
+{
+    std::scoped_lock lock(m_partsLock);
+    return m_ownDataBase;
+}
+
+SmartPtr<ScanPointOctDataBase> PtSetObject::getProjectDataBase() const
+{
+    std::scoped_lock lock(m_partsLock);
+    return m_projectDataBase;
+}
+
+SmartPtr<ScanPointOctDataBase> PtSetObject::getDataBase() const
+{
+    std::scoped_lock lock(m_partsLock);
+    return m_ownDataBase ? m_ownDataBase : m_projectDataBase;
+}
+
+bool PtSetObject::hasDataBase() const
+{
+    return getDataBase() != nullptr;
+}
+
+void PtSetObject::setOwnDataBase(SmartPtr<ScanPointOctDataBase> dataBase)
+{
+    const bool present = dataBase != nullptr;
+    if (present)
+        dataBase->setSpatialScanInterface(getPointSet());
+    {
+        std::scoped_lock lock(m_partsLock);
+        std::swap(m_ownDataBase, dataBase);
+    }
+    set(HasOwnDataBase, present);
+}
+
+void PtSetObject::setProjectDataBase(SmartPtr<ScanPointOctDataBase> dataBase)
+{
+    if (const auto repository = repositoryOf(*this))
+        repository->removeScan(*this);
+    const bool present = dataBase != nullptr;
+    {
+        std::scoped_lock lock(m_partsLock);
+        std::swap(m_projectDataBase, dataBase);
+    }
+    set(HasProjectDataBase, present);
+}
+
+} // namespace Yx

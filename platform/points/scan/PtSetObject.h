@@ -1,0 +1,112 @@
+#pragma once
+
+#include "base/Result.h"
+#include "model/Transform.h"
+#include "points/scan/PointSet.h"
+
+namespace Yx {
+
+class PhotoCamera;
+class ScanPointOctDataBase;
+
+/// The numbers are stored in model files.
+enum class OctreeKind {
+    Chunked = 0,        ///< Cached on disk and loaded as the views need it, with solid leaves.
+    ChunkedPoints = 1,  ///< The same, with every point drawn by itself.
+    Legacy = 2,         ///< In memory, each leaf's points grouped by scan.
+    LegacyShuffled = 3, ///< In memory, the scans mixed.
+    None = 4,           ///< The grids alone, loaded, for their own nodes to draw.
+};
+
+/// A group of scans that moves as one.
+class PtSetFolder : public Transform {
+    KW_CLASS(PtSetFolder, Transform)
+public:
+    PtSetFolder() { setManipulatorSupportFlgs(ManipulatorSupport::Move | ManipulatorSupport::Rotate); }
+};
+
+/// A scan, a photo or an unordered cloud in the model; its transformation is the scanner's pose. The points are not
+/// saved with the model: the attributes say where they come from. Made by the functions of ScanImport.h. Any thread.
+///
+/// It has two forms of its points, each optional: an octree, its own or the project's, and the grid, which is in memory
+/// only between `load` and `unload`. It carries out Message::Load and Message::Unload in its action attribute, and
+/// sends Message::Loaded, Message::Unload (before the points go), Message::PhotosReleased and Message::PointsChanged.
+class PtSetObject : public Transform {
+    KW_CLASS(PtSetObject, Transform)
+public:
+    enum SourceType : int { NoSource, PtxFile, PlyFile, PhotoFile, SampleSite };
+
+    static constexpr AttrDefinition<int> Source{10, "Source", NoSource};
+    static constexpr AttrDefinition<String> SourceFile{11, "SourceFile"};
+    /// Which scan of the file, or which station of the site.
+    static constexpr AttrDefinition<int> SourceIndex{12, "SourceIndex"};
+    /// What is taken off a cloud's coordinates, to keep them small.
+    static constexpr AttrDefinition<Vec3d<double>> SourceOrigin{13, "SourceOrigin"};
+    static constexpr AttrDefinition<double> SitePoints{14, "SitePoints"};
+    static constexpr AttrDefinition<int> SiteStations{15, "SiteStations"};
+    /// An OctreeKind.
+    static constexpr AttrDefinition<int> Octree{16, "Octree"};
+    /// From the project point cloud's frame to the model's.
+    static constexpr AttrDefinition<Mat4d<double>> ProjectPlacement{17, "ProjectPlacement"};
+    static constexpr AttrDefinition<bool> Loaded{18, "Loaded"};
+    /// These two are written whenever that database is set.
+    static constexpr AttrDefinition<bool> HasOwnDataBase{20, "HasOwnDataBase"};
+    static constexpr AttrDefinition<bool> HasProjectDataBase{26, "HasProjectDataBase"};
+    YX_ATTRIBUTES(Source, SourceFile, SourceIndex, SourceOrigin, SitePoints, SiteStations, Octree, ProjectPlacement,
+                  Loaded, HasOwnDataBase, HasProjectDataBase)
+
+    static constexpr FieldDefinition<PhotoCamera> Camera{0, "Camera"};
+    YX_FIELDS(Camera)
+
+    PtSetObject();
+    ~PtSetObject() override;
+    void init(CreateType type, const AttrContainer* source) override;
+    /// Opens the source again. When that fails the model is told, and the scan stays without points.
+    void initRead() override;
+
+    /// There whether loaded or not; null only when the source could not be opened.
+    SmartPtr<PointSet> getPointSet() const;
+    SmartPtr<ScanDataInterf> getScanDataInterf() const { return getPointSet(); }
+    /// For a scan that no view shows yet.
+    void setPointSet(SmartPtr<PointSet> points);
+
+    bool isLoaded() const;
+    /// Reads the grid on the calling thread, which should hold no lock. A failure is also told to the model's root.
+    Result load();
+    void unload() { request(Message::Unload); }
+
+    /// Unordered points, which have no grid to load.
+    bool isPointCloud() const { return get(Source) == PlyFile; }
+    /// The points were not swept from the origin, so there is no scanner to show there.
+    bool isSFMScan() const { return isPointCloud(); }
+    /// Names the scan within the project's database.
+    unsigned getScanId() const { return unsigned(get(SourceIndex)); }
+
+    SmartPtr<ScanPointOctDataBase> getOwnDataBase() const;
+    /// The model's point cloud, if this scan went into it.
+    SmartPtr<ScanPointOctDataBase> getProjectDataBase() const;
+    /// Its own, else the project's.
+    SmartPtr<ScanPointOctDataBase> getDataBase() const;
+    /// What Base3dViewer::showsAsPointCloud will as a rule answer.
+    bool hasDataBase() const;
+    void setOwnDataBase(SmartPtr<ScanPointOctDataBase> dataBase);
+    void setProjectDataBase(SmartPtr<ScanPointOctDataBase> dataBase);
+
+private:
+    friend class ScanOpener;
+    class Agent;
+
+    void loadOrThrow();
+    void dropPoints();
+    void followCamera();
+    void takePartsFrom(const PtSetObject& original);
+
+    const SmartPtr<Observer> m_agent;
+    bool m_opened = false; ///< By the thread that reads the model file.
+    std::mutex m_loadingLock;
+    mutable SpinLock m_partsLock;
+    SmartPtr<PointSet> m_points;
+    SmartPtr<ScanPointOctDataBase> m_ownDataBase, m_projectDataBase;
+};
+
+} // namespace Yx

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "points/scan/ScanSource.h"
+
+#include <filesystem>
+
+namespace Yx {
+
+/// Finds the scans of a PTX file. This reads the headers and counts the lines; the points are parsed, in parallel,
+/// each time a scan is read. Points come in the scanner's frame, however the file states them.
+/// Throws PointDataError, which names the file and the line, and PointWorkCancelled.
+ScanSources openPtx(const std::filesystem::path& file, const PointProgress& progress = {});
+
+/// Writes positions to a tenth of a millimetre. Holds one scan in memory at a time. Throws PointDataError.
+void writePtx(const std::filesystem::path& file, const ScanSources& scans);
+
+} // namespace Yx

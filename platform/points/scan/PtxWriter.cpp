@@ -1,0 +1,54 @@
+#include "points/scan/Ptx.h"
+
+#include <fmt/format.h>
+#include <fstream>
+
+namespace Yx {
+namespace {
+
+void writeHeader(std::ostream& out, const ScanHeader& header)
+{
+    const auto row = [&](size_t index) {
+        const Vec3d<double> v = header.pose.getRow(index);
+        return fmt::format("{} {} {}", v.x, v.y, v.z);
+    };
+    out << fmt::format("{0}\n{1}\n{5}\n{2}\n{3}\n{4}\n{2} 0\n{3} 0\n{4} 0\n{5} 1\n", header.columns, header.rows,
+                       row(0), row(1), row(2), row(3));
+}
+
+void writePoints(std::ostream& out, std::span<const ScanPt> grid)
+{
+    const bool colored = std::ranges::any_of(grid, &ScanPt::hasColor);
+    fmt::memory_buffer line;
+    for (const ScanPt& cell : grid) {
+        line.clear();
+        const auto& [x, y, z] = cell.position;
+        const double intensity = double(cell.getIntensity()) / ScanPt::MaxIntensity;
+        if (cell.isValid())
+            fmt::format_to(fmt::appender(line), "{:.4f} {:.4f} {:.4f} {:.4f}", x, y, z, intensity);
+        else
+            fmt::format_to(fmt::appender(line), "0 0 0 0.5");
+        if (colored)
+            fmt::format_to(fmt::appender(line), " {} {} {}", cell.color.r, cell.color.g, cell.color.b);
+        line.push_back('\n');
+        out.write(line.data(), std::streamsize(line.size()));
+    }
+}
+
+} // namespace
+
+void writePtx(const std::filesystem::path& file, const ScanSources& scans)
+{
+    std::ofstream out(file, std::ios::binary);
+    for (const auto& scan : scans) {
+        if (!out)
+            break;
+        writeHeader(out, scan->header());
+        writePoints(out, scan->readGrid());
+    }
+    out.close();
+    if (!out)
+        throw PointDataError(fmt::format("{} cannot be written.", file.string()));
+}
+
+} // namespace Yx

@@ -1,0 +1,221 @@
+#include "points/scan/ScanImport.h"
+
+#include "model/RootObject.h"
+#include "points/PlyFile.h"
+#include "points/ScanPointOctDataBase.h"
+#include "points/scan/ScanDataRepository.h"
+#include "points/scan/ScanOpener.h"
+
+#include <tbb/task_arena.h>
+
+namespace Yx {
+namespace {
+
+using Point = Vec3d<double>;
+using Scans = MutableObjectList<PtSetObject>;
+
+/// A round place near `point` if floats would blur its millimetres, else zero.
+Point originNear(const Point& point)
+{
+    constexpr double Far = 2000, Round = 10;
+    if (point.length() < Far)
+        return {};
+    return Point(std::round(point.x / Round), std::round(point.y / Round), std::round(point.z / Round)) * Round;
+}
+
+Point firstPointOf(const PointSource& source)
+{
+    // One thread meets the same point first each time, and the cache is keyed by what comes of it.
+    struct Found {
+        Point position;
+    };
+    try {
+        tbb::task_arena(1).execute([&] {
+            source.read([](std::span<const SourcePoint> batch, double) {
+                for (const SourcePoint& point : batch)
+                    if (point.position.isFinite() && point.position != Point())
+                        throw Found{point.position};
+            });
+        });
+    } catch (const Found& found) {
+        return found.position;
+    }
+    return {};
+}
+
+PointProgress partOf(const PointProgress& whole, double start, double share)
+{
+    return [=](double fraction) { return !whole || whole(std::min(start + share * fraction, 1.0)); };
+}
+
+SmartPtr<PtSetObject> describe(PtSetObject::SourceType type, const std::filesystem::path& file = {})
+{
+    auto scan = make<PtSetObject>();
+    scan->setLayer(ObjName::ProjectPointCloud);
+    scan->set(PtSetObject::Source, type);
+    if (!file.empty()) {
+        scan->setName(String::fromPath(file.stem()));
+        scan->set(PtSetObject::SourceFile, String::fromPath(std::filesystem::absolute(file)));
+    }
+    return scan;
+}
+
+bool holdsOnlyFolders(RootObject& root)
+{
+    return std::ranges::all_of(root.collect<Object2d>(1), [](const auto& object) {
+        return object->getClassType() == Transform::Class() || isA<PtSetFolder>(object);
+    });
+}
+
+/// One import on its way into a model. Its folder's frame is the map's, counted from `origin`.
+class Import {
+public:
+    Import(ModelContext& model, const String& name, const ScanImportOptions& options)
+        : m_model(model), m_current(&model), m_options(options)
+    {
+        m_folder->setName(name);
+    }
+
+    /// `sourceOrigin` is where on the map the scans' poses count from.
+    SmartPtr<PtSetFolder> addGridded(const PtSetObject& pattern, const Point& sourceOrigin, double openingShare)
+    {
+        const ScanSources& sources = m_opener.sourcesOf(pattern, partOf(m_options.progress, 0, openingShare));
+        const Point origin = originNear(sources.front()->header().pose.getTranslation());
+        const bool withOctree = m_options.octree != OctreeKind::None;
+        const bool project = withOctree && m_options.projectCloud && !projectCloud();
+
+        Scans scans;
+        for (const auto& source : sources) {
+            const auto scan = duplicateOf(pattern);
+            scan->setName(source->header().name);
+            scan->setDTrafoOut(source->header().pose * Mat4d<double>::translation(-origin));
+            scan->set(PtSetObject::SourceIndex, int(scans.size()));
+            scan->set(PtSetObject::SourceOrigin, origin);
+            scan->set(PtSetObject::Octree, int(m_options.octree));
+            scan->set(PtSetObject::Loaded, m_options.loadGrids || !withOctree);
+            scan->set(project ? PtSetObject::HasProjectDataBase : PtSetObject::HasOwnDataBase, withOctree);
+            scans.push_back(scan);
+        }
+
+        // The first scan of a project cloud builds it for all.
+        const double each = (1 - openingShare) / double(project ? 1 : scans.size());
+        for (size_t i = 0; i < scans.size(); ++i)
+            m_opener.open(*scans[i], partOf(m_options.progress, openingShare + each * double(i), each));
+
+        std::scoped_lock lock(commitLock());
+        if (project && projectCloud())
+            throw PointDataError("The model has got another project point cloud meanwhile.");
+        return commit(scans, sourceOrigin + origin);
+    }
+
+    SmartPtr<PtSetFolder> addCloud(const std::filesystem::path& file)
+    {
+        if (m_options.octree == OctreeKind::None)
+            throw PointDataError(file.string() + " has no grid, so it cannot be shown without an octree.");
+        const Point origin = originNear(firstPointOf(PlySource(file)));
+        const auto cloud = describe(PtSetObject::PlyFile, file);
+        cloud->set(PtSetObject::SourceOrigin, origin);
+        cloud->set(PtSetObject::Octree, int(m_options.octree));
+        cloud->set(PtSetObject::HasOwnDataBase, true);
+        m_opener.open(*cloud, m_options.progress);
+
+        std::scoped_lock lock(commitLock());
+        if (m_model.root()->collect<PtSetObject>().empty()) {
+            cloud->setProjectDataBase(cloud->getOwnDataBase()->shareOctree(ScanPointOctDataBase::Kind::Project));
+            cloud->setOwnDataBase(nullptr);
+        }
+        return commit({cloud}, origin);
+    }
+
+private:
+    /// Imports that end together must not both take the model for empty.
+    static std::mutex& commitLock()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+
+    SmartPtr<ScanPointOctDataBase> projectCloud() const { return ScanDataRepository::of(&m_model)->getSpatialDB(); }
+
+    SmartPtr<PtSetFolder> commit(const Scans& scans, const Point& origin)
+    {
+        const auto root = m_model.root();
+        if (originNear(root->getDTrafoIn()->transformPoint(origin)) != Point() && holdsOnlyFolders(*root))
+            root->setDTrafoOut(Mat4d<double>::translation(origin));
+        const Mat4d<double> placement = Mat4d<double>::translation(origin) * *root->getDTrafoIn();
+        m_folder->setDTrafoOut(placement);
+
+        for (const auto& scan : scans) {
+            if (const auto project = scan->getProjectDataBase()) {
+                scan->set(PtSetObject::ProjectPlacement, placement);
+                project->setConstructionTimeWorkspaceTrafoIn(placement);
+            }
+            m_folder->addChild(scan);
+        }
+        root->addChild(m_folder);
+        return m_folder;
+    }
+
+    ModelContext& m_model;
+    const CurrentModelScope m_current;
+    const ScanImportOptions& m_options;
+    const SmartPtr<PtSetFolder> m_folder = make<PtSetFolder>();
+    ScanOpener m_opener;
+};
+
+/// Not just the stem, which could be taken for the name of a special folder.
+String folderName(const std::filesystem::path& file)
+{
+    return String::fromPath(file.filename());
+}
+
+} // namespace
+
+SmartPtr<PtSetFolder> importPtx(ModelContext& model, const std::filesystem::path& file,
+                                const ScanImportOptions& options)
+{
+    constexpr double CountingLines = 0.1;
+    return Import(model, folderName(file), options)
+        .addGridded(*describe(PtSetObject::PtxFile, file), {}, CountingLines);
+}
+
+SmartPtr<PtSetFolder> importPly(ModelContext& model, const std::filesystem::path& file,
+                                const ScanImportOptions& options)
+{
+    return Import(model, folderName(file), options).addCloud(file);
+}
+
+SmartPtr<PtSetFolder> importScanFile(ModelContext& model, const std::filesystem::path& file,
+                                     const ScanImportOptions& options)
+{
+    const String extension = String::fromPath(file.extension()).toLower();
+    if (extension == ".ptx")
+        return importPtx(model, file, options);
+    if (extension == ".ply")
+        return importPly(model, file, options);
+    throw PointDataError(file.string() + " is neither a PTX nor a PLY file.");
+}
+
+SmartPtr<PtSetFolder> importSampleSite(ModelContext& model, const SampleSiteOptions& site,
+                                       const ScanImportOptions& options)
+{
+    if (!site.origin.isFinite())
+        throw PointDataError("The sample site's origin is not a place.");
+    const auto pattern = describe(PtSetObject::SampleSite);
+    pattern->set(PtSetObject::SitePoints, double(site.points));
+    pattern->set(PtSetObject::SiteStations, site.stations);
+    return Import(model, "Sample site", options).addGridded(*pattern, site.origin, 0);
+}
+
+SmartPtr<PtSetObject> importPhoto(ModelContext& model, const std::filesystem::path& file, const Mat4d<double>& pose)
+{
+    const CurrentModelScope current(&model);
+    const auto photo = describe(PtSetObject::PhotoFile, file);
+    photo->setDTrafoOut(pose);
+    photo->set(PtSetObject::Loaded, true);
+    ScanOpener().open(*photo);
+    model.root()->addChild(photo);
+    return photo;
+}
+
+} // namespace Yx

@@ -1,0 +1,173 @@
+#include "points/scan/ScanOpener.h"
+
+#include "points/OctreeCache.h"
+#include "points/PlyFile.h"
+#include "points/ScanPointOctDataBase.h"
+#include "points/legacy/LegacyOctreeBuilder.h"
+#include "points/scan/PhotoData.h"
+#include "points/scan/Ptx.h"
+#include "points/site/SampleSite.h"
+#include "storage/ImageIO.h"
+
+#include <deque>
+#include <fmt/format.h>
+
+namespace Yx {
+namespace {
+
+using DataBase = ScanPointOctDataBase;
+
+/// A cloud counted from another origin.
+class ShiftedSource : public PointSource {
+public:
+    ShiftedSource(const PointSource& source, const Vec3d<double>& origin) : m_source(source), m_origin(origin) {}
+
+    void read(const Sink& sink) const override
+    {
+        m_source.read([&](std::span<const SourcePoint> batch, double share) {
+            std::vector<SourcePoint> shifted(batch.begin(), batch.end());
+            for (SourcePoint& point : shifted)
+                point.position -= m_origin;
+            sink(shifted, share);
+        });
+    }
+
+    std::string identity() const override
+    {
+        return fmt::format("{} from {} {} {}", m_source.identity(), m_origin.x, m_origin.y, m_origin.z);
+    }
+    bool hasColor() const override { return m_source.hasColor(); }
+
+private:
+    const PointSource& m_source;
+    Vec3d<double> m_origin;
+};
+
+/// What to make of some points.
+struct Order {
+    DataBase::Kind kind;
+    OctreeKind octree;
+    const PointProgress& progress;
+
+    bool isLegacy() const { return octree == OctreeKind::Legacy || octree == OctreeKind::LegacyShuffled; }
+
+    SmartPtr<DataBase> buildLegacy(std::span<const LegacyOctreeInput> inputs) const
+    {
+        return make<DataBase>(kind,
+                              buildLegacyOctree(inputs, {.groupedByScan = octree == OctreeKind::Legacy}, progress));
+    }
+
+    SmartPtr<DataBase> build(const PointSource& points) const
+    {
+        if (isLegacy())
+            return buildLegacy({{{&points}}});
+        const LeafKind leaves = octree == OctreeKind::ChunkedPoints ? LeafKind::OctantPath : LeafKind::Solid;
+        return make<DataBase>(kind, openOctree(points, {.leaves = leaves, .progress = progress}));
+    }
+};
+
+double measureAngleIncrement(const ScanSource& scan)
+{
+    const ScanHeader& header = scan.header();
+    return std::abs(ScanAngles::fit({header.columns, header.rows}, scan.readGrid()).horizontalSpan) / header.columns;
+}
+
+SmartPtr<DataBase> buildOfScan(const std::shared_ptr<const ScanSource>& scan, const Order& order)
+{
+    const ScanPointSource points(scan);
+    return order.isLegacy() ? order.buildLegacy({{{&points, {{}, measureAngleIncrement(*scan)}}}})
+                            : order.build(points);
+}
+
+SmartPtr<DataBase> buildOfScans(const ScanSources& scans, const Vec3d<double>& origin, const Order& order)
+{
+    if (!order.isLegacy())
+        return order.build(ScanPointSource(scans, origin));
+
+    std::deque<ScanPointSource> points;
+    std::vector<LegacyOctreeInput> inputs;
+    for (const auto& scan : scans)
+        inputs.push_back({&points.emplace_back(ScanSources{scan}, origin),
+                          {scan->header().pose.getTranslation() - origin, measureAngleIncrement(*scan)}});
+    return order.buildLegacy(inputs);
+}
+
+SmartPtr<DataBase> buildOfCloud(const std::filesystem::path& file, const Vec3d<double>& origin, const Order& order)
+{
+    const PlySource points(file);
+    return origin == Vec3d<double>() ? order.build(points) : order.build(ShiftedSource(points, origin));
+}
+
+} // namespace
+
+ScanOpener::Key ScanOpener::keyOf(const PtSetObject& scan)
+{
+    return {scan.get(scan.Source), scan.get(scan.SourceFile), scan.get(scan.SitePoints), scan.get(scan.SiteStations)};
+}
+
+void ScanOpener::open(PtSetObject& scan, const PointProgress& progress)
+{
+    scan.setPointSet(openPointSet(scan));
+    if (scan.get(scan.HasOwnDataBase))
+        scan.setOwnDataBase(openDataBase(scan, false, progress));
+    if (scan.get(scan.HasProjectDataBase)) {
+        SmartPtr<DataBase>& project = m_projects[keyOf(scan)];
+        if (!project) {
+            project = openDataBase(scan, true, progress);
+            project->setConstructionTimeWorkspaceTrafoIn(scan.get(scan.ProjectPlacement));
+        }
+        scan.setProjectDataBase(project);
+    }
+    if (scan.get(scan.Loaded) && !scan.isPointCloud())
+        scan.loadOrThrow();
+    reportProgress(progress, 1);
+}
+
+const ScanSources& ScanOpener::sourcesOf(const PtSetObject& scan, const PointProgress& progress)
+{
+    ScanSources& sources = m_sources[keyOf(scan)];
+    if (!sources.empty())
+        return sources;
+    if (scan.get(scan.Source) == scan.PtxFile)
+        return sources = openPtx(scan.get(scan.SourceFile).path(), progress);
+    const double points = scan.get(scan.SitePoints);
+    const bool inRange = points >= 0 && points <= double(SampleSiteOptions::MaxPoints);
+    return sources = scanSampleSite({inRange ? uint64_t(points) : 0, scan.get(scan.SiteStations)});
+}
+
+SmartPtr<PointSet> ScanOpener::openPointSet(PtSetObject& scan)
+{
+    const std::filesystem::path file = scan.get(scan.SourceFile).path();
+    switch (scan.get(scan.Source)) {
+    case PtSetObject::PlyFile: return make<ScanDataXYZ>(nullptr);
+    case PtSetObject::PhotoFile: {
+        const auto image = ImageIO::loadImage(file);
+        if (!image)
+            throw PointDataError(fmt::format("{} cannot be read as a picture.", file.string()));
+        const SmartPtr<PhotoCamera> camera = scan.field(scan.Camera);
+        return make<PhotoData>(image, camera ? camera : make<PhotoCamera>());
+    }
+    case PtSetObject::PtxFile:
+    case PtSetObject::SampleSite: {
+        const ScanSources& sources = sourcesOf(scan);
+        if (scan.getScanId() >= sources.size())
+            throw PointDataError(fmt::format("{} has no scan {}.", file.empty() ? "The sample site" : file.string(),
+                                             scan.getScanId() + 1));
+        return make<ScanDataXYZ>(sources[scan.getScanId()]);
+    }
+    default: throw PointDataError("The scan's source is of an unknown kind.");
+    }
+}
+
+SmartPtr<DataBase> ScanOpener::openDataBase(const PtSetObject& scan, bool project, const PointProgress& progress)
+{
+    const Order order{project ? DataBase::Kind::Project : DataBase::Kind::Scan, OctreeKind(scan.get(scan.Octree)),
+                      progress};
+    if (scan.isPointCloud())
+        return buildOfCloud(scan.get(scan.SourceFile).path(), scan.get(scan.SourceOrigin), order);
+    if (project)
+        return buildOfScans(sourcesOf(scan), scan.get(scan.SourceOrigin), order);
+    return buildOfScan(scan.getPointSet()->getSource(), order);
+}
+
+} // namespace Yx
