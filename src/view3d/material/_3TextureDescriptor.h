@@ -1,0 +1,56 @@
+#pragma once
+
+#include "base/Result.h"
+#include "model/Object.h"
+#include "view3d/Yx3d.h"
+
+namespace Yx {
+class Image;
+class ModelInFormat;
+class ModelOutFormat;
+} // namespace Yx
+
+namespace Yx3d {
+
+class _3Texture;
+
+/// Keeps the image that a texture was made from, and stores it in a model file as an entry with the descriptor's
+/// name. Made by _3ModelContext::addTexture; used under the model lock.
+class _3TextureDescriptor : public Yx::Object {
+    KW_CLASS(_3TextureDescriptor, Yx::Object)
+public:
+    static constexpr Yx::FieldDefinition<_3Texture> Texture{0, "texture"};
+    YX_FIELDS(Texture)
+
+    _3TextureDescriptor();
+    ~_3TextureDescriptor() override;
+    void init(CreateType type, const Yx::AttrContainer* source) override;
+
+    _3Texture* getTexture() const;
+    /// Null for a stored texture that has not been loaded.
+    Yx::Image* getImage() const { return m_image.get(); }
+    /// The caller has put the image into the texture. Missing when either is null; an image is kept even so.
+    Result setTexture(_3Texture* texture, Yx::Image* image);
+
+    /// The model file that holds the entry.
+    const String& getFileName() const { return m_fileName; }
+    void setFileName(const String& file) { m_fileName = file; }
+    /// Marks a texture whose loading was put off.
+    bool isStoredInModel() const { return m_storedInModel; }
+    void setStoredInModel(bool stored) { m_storedInModel = stored; }
+
+    /// Reads the entry and gives its image to the texture. NoUsableData without a texture or a picture.
+    Result loadTexture();
+    /// An entry that exists is left as it is. TextureMissing, and no entry, without texture, handle or image.
+    Result saveTexture() const;
+
+private:
+    Result readTexture(Yx::ModelInFormat& in);
+    void writeTexture(Yx::ModelOutFormat& out, unsigned flags) const;
+
+    String m_fileName;
+    bool m_storedInModel = false;
+    SmartPtr<Yx::Image> m_image;
+};
+
+} // namespace Yx3d

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "base/Result.h"
+#include "view3d/scene/VisualizerDefinition.h"
+#include "view3d/scene/_3Object.h"
+
+#include <condition_variable>
+#include <map>
+
+namespace Yx3d {
+
+/// The manipulators of one model, one for each manipulated object, and the templates that they are copied from.
+/// See _3ModelContext::manipulators. Any thread; its own lock is never held while another is asked for.
+class ManipulatorRegistry {
+public:
+    /// Builds a manipulator without handles and registers it under `id`, in place of any other.
+    void getManipulatorFreshCopy(const Uuid& id);
+    /// Null for an unknown id. Waits up to five seconds for one that is being built.
+    SmartPtr<_3Object> getManipulatorByID(const Uuid& id) const;
+    /// The first that is in the active view's scene.
+    SmartPtr<_3Object> getManipulatorCurrent() const;
+
+    /// These two also take the nodes out of their scenes.
+    void removeManipulatorByID(const Uuid& id);
+    void removeAllManipulators();
+
+    /// Adds copies of the definition's handles below the manipulator's first child.
+    /// Missing for an unknown id, or when the file does not load.
+    Result addManipulatorHandle(const Uuid& id, const VisualizerDefinition& definition);
+    Result removeAllManipulatorHandle(const Uuid& id);
+
+    /// Tags a handle with what its name says: AttrName::HandleKind (a Yx::ManipulatorSupport bit), HandleAxis (0 to 2)
+    /// and HandleFlip.
+    static void addCustomizedManipualtorAttr(Yx::Object& handle);
+    static void setupManipulatorHandleTransparency(const Yx::Object& handle);
+
+private:
+    void setManipulator(SmartPtr<_3Object> node, const Uuid& id);
+    SmartPtr<_3Object> manipulatorTemplate(const Uuid& wantedFor);
+    std::optional<_3ObjectList> handleTemplates(const VisualizerDefinition& definition);
+
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_manipulatorSet;
+    std::map<Uuid, SmartPtr<_3Object>> m_manipulators; ///< Null while one is being built.
+    SmartPtr<_3Object> m_template;
+    std::map<const VisualizerDefinition*, _3ObjectList> m_handleTemplates;
+};
+
+} // namespace Yx3d

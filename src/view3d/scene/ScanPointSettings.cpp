@@ -1,0 +1,24 @@
+#include "view3d/scene/ScanPointSettings.h"
+
+#include "model/AppInterface.h"
+
+namespace Yx3d {
+
+ScanPointSettings::ScanPointSettings()
+{
+    using App = Yx::AppInterface;
+    const auto app = Yx::theApp();
+    if (!app)
+        return;
+    pointSizeMode = static_cast<PointSizeMode>(app->get(App::PointSizeMode));
+    fixedPointSize = static_cast<float>(app->get(App::PointSize));
+    physicalPointSize = static_cast<float>(app->get(App::PhysicalPointSize));
+    pointBudgetEnabled = app->get(App::Subsampling) != 0;
+    pointBudget = app->get(App::PointBudget);
+    minPointsPerFrame = app->get(App::MinPointsPerFrame);
+    clearViewMode = app->get(App::ClearView);
+    clearViewEnabled = clearViewMode != 0;
+    transparencyFactor = static_cast<float>(app->get(App::ClearViewFactor));
+}
+
+} // namespace Yx3d

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "base/Result.h"
+#include "base/Vec.h"
+#include "model/ModelContext.h"
+#include "view3d/scene/ScanPointSettings.h"
+#include "view3d/scene/SharedResource.h"
+
+#include <map>
+
+namespace Yx {
+class Image;
+class Transform;
+} // namespace Yx
+
+namespace Yx3d {
+
+class _3Appearance;
+class _3DataPool;
+class _3Geometry;
+class _3ObjectSelector;
+class _3Texture;
+class _3TextureDescriptor;
+class i2DFont;
+class i3DFont;
+class ManipulatorRegistry;
+class ModelFileHooks;
+class OglViewer;
+class VisualizerRegistry;
+
+/// The 3D extension of one model: all that its views and scene nodes share. Found through _3Models. Any thread.
+/// Its locks are innermost ones, and a view serves only as a key.
+class _3ModelContext : public Yx::ContextExtension {
+    KW_CLASS(_3ModelContext, Yx::ContextExtension)
+public:
+    _3ModelContext();
+    ~_3ModelContext() override;
+
+    /// NoOpenGl when the driver is too old; all else is set up even then.
+    Result init(Yx::ModelContext* model);
+    void informDeleteContext() override;
+
+    /// Tells the data model how to build the 3D aspects of its classes.
+    static void create3dConstructors();
+    /// Takes that back.
+    static void clearStatics();
+
+    _3DataPool* getDataPool() const { return m_dataPool.get(); }
+    VisualizerRegistry& visualizers() const { return *m_visualizers.get(); }
+    ManipulatorRegistry& manipulators() const { return *m_manipulators; }
+    /// Made on first use.
+    _3ObjectSelector* get3ObjectSelector();
+
+    // What the first node of a kind builds for all others: `context->smallPlaneGeometry.getOrMake(buildSmallPlane)`
+
+    SharedResource<_3Geometry> point3dGeometry;
+    SharedResource<_3Geometry> smallPlaneGeometry, largePlaneGeometry;
+    SharedResource<_3Geometry> smallSlabGeometry, largeSlabGeometry;
+    SharedResource<_3Geometry> smallRectangleGeometry;
+    SharedResource<_3Appearance> pointAppearance, pointSelectedAppearance;
+    SharedResource<_3Texture> measureObjectBillboard;
+
+    // Made on first use, and kept as long as the extension
+
+    _3Appearance* getSelectAppearance();
+    /// Black.
+    _3Appearance* getTextAppearance();
+    /// Null for as long as the logo's file is missing.
+    _3Appearance* getLogoAppearance();
+
+    /// The picture that the application's settings name, or else the built-in one. Loaded on first use.
+    SmartPtr<_3Texture> getEnvironmentMapTexture(bool reload = false);
+
+    /// Reads the colours that tell scans apart. There are none before, and none when their file is missing.
+    void generateColorTable();
+    std::vector<Rgb8> getScanPointColors() const;
+
+    // Fonts. Adding to an id that is taken, or adding null, does nothing.
+
+    void addFont(int id, i3DFont* font);
+    void add2DFont(int id, i2DFont* font);
+    SmartPtr<i3DFont> getFont(int id) const;
+    SmartPtr<i2DFont> get2DFont(int id) const;
+    void removeFonts();
+
+    // The display lists that a view has to delete when it closes. This is only their bookkeeping.
+
+    static constexpr unsigned NoCallList = 0xFFFFFFFF;
+
+    void storeCallList(unsigned id, const OglViewer* view);
+    void removeCallList(unsigned id, const OglViewer* view);
+    size_t getCallListSize(const OglViewer* view) const;
+    /// NoCallList past the end.
+    unsigned getCallList(const OglViewer* view, size_t index) const;
+    /// Forgets the view's lists, and returns them.
+    std::vector<unsigned> releaseCallListMap(const OglViewer* view);
+
+    // Textures that are saved with the model. These take the model lock.
+
+    /// The descriptor's name is `name` made unique. Null for a null argument, and for a texture that is known already.
+    _3TextureDescriptor* addTexture(const String& name, _3Texture* texture, Yx::Image* image);
+    /// Null for a texture that is not known.
+    _3TextureDescriptor* findTextureDescriptor(const _3Texture* texture) const;
+    bool removeTexture(const _3Texture* texture);
+    /// The folder whose children are the descriptors.
+    Yx::Transform* getTextureDescriptors() const { return m_textureDescriptors.get(); }
+
+    // How each view draws scan points. Views without a record of their own share one.
+
+    ScanPointSettings getScanPointSettings(const OglViewer* view) const;
+    /// Gives the view its own record. The application hears of the first one, and of each new point size.
+    void setScanPointSettings(const OglViewer* view, const ScanPointSettings& settings);
+    /// Changes single fields of the record that the view reads, without losing another thread's change.
+    /// `change` runs under a lock, so it should only assign.
+    void changeScanPointSettings(const OglViewer* view, const std::function<void(ScanPointSettings&)>& change);
+    bool removeScanPointSettings(const OglViewer* view);
+
+private:
+    SmartPtr<_3DataPool> m_dataPool;
+    SmartPtr<Yx::Transform> m_textureDescriptors;
+    SmartPtr<VisualizerRegistry> m_visualizers;
+    std::unique_ptr<ManipulatorRegistry> m_manipulators;
+    std::unique_ptr<ModelFileHooks> m_fileHooks;
+
+    SharedResource<BaseNode> m_objectSelector;
+    SharedResource<_3Appearance> m_selectAppearance, m_textAppearance, m_logoAppearance;
+    SharedResource<_3Texture> m_environmentMapTexture;
+
+    mutable std::mutex m_mutex; ///< Guards the rest.
+    std::vector<Rgb8> m_scanPointColors;
+    std::map<int, SmartPtr<i3DFont>> m_fonts;
+    std::map<int, SmartPtr<i2DFont>> m_fonts2D;
+    std::map<const OglViewer*, std::vector<unsigned>> m_callLists;
+    std::map<const OglViewer*, ScanPointSettings> m_scanPointSettings;
+};
+
+} // namespace Yx3d
