@@ -67,13 +67,16 @@ enum : int {
 inline constexpr int SolidLine = 0xFFFF;
 
 /// Bits of Draw3dInfo::highlightMode.
-namespace HighlightMode {
+namespace Highlight {
 enum : int {
     None = 0,
-    SelectedLook = 1,   ///< Nodes draw with their selection appearance.
-    SelectionMarks = 2, ///< Nodes draw their selection marks.
+    Look = 1,   ///< Nodes draw with their selection appearance.
+    Marker = 2, ///< Nodes draw their selection marks.
 };
 }
+
+/// Which faces are left out.
+enum class CullingMode { None = 0, Back = 1, Front = 2 };
 
 enum class BackgroundMode { Gradient = 0, Environment = 1, Uniform = 2 };
 

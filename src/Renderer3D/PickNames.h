@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Renderer3D/iRender3D.h"
+
+namespace Yx3d {
+
+/// The GL names of one selection frame, and the objects that they were given to. Render thread.
+class PickNames {
+public:
+    /// An object with the index of one of its names.
+    struct Owner {
+        _3Object* object = nullptr;
+        uint32_t index = 0;
+    };
+
+    PickNames();
+    ~PickNames();
+
+    void clear();
+    /// The next name, counted from 0.
+    uint32_t add(_3Object* object);
+    /// Without an object for a name that was not given out.
+    Owner find(uint32_t name) const;
+    /// Reads at most `count` of GL's hit records, and never past the end of the buffer.
+    std::vector<SelectionHit> decodeHits(std::span<const uint32_t> buffer, size_t count) const;
+
+private:
+    /// Consecutive names of one object, both ends included.
+    struct Range {
+        SmartPtr<_3Object> object;
+        uint32_t first, last;
+    };
+
+    std::vector<Range> m_ranges;
+};
+
+} // namespace Yx3d
