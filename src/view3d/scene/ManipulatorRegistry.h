@@ -14,20 +14,20 @@ namespace Yx3d {
 class ManipulatorRegistry {
 public:
     /// Builds a manipulator without handles and registers it under `id`, in place of any other.
-    void getManipulatorFreshCopy(const Uuid& id);
+    void getManipulatorFreshCopy(const Yx::Uuid& id);
     /// Null for an unknown id. Waits up to five seconds for one that is being built.
-    SmartPtr<_3Object> getManipulatorByID(const Uuid& id) const;
+    SmartPtr<_3Object> getManipulatorByID(const Yx::Uuid& id) const;
     /// The first that is in the active view's scene.
     SmartPtr<_3Object> getManipulatorCurrent() const;
 
     /// These two also take the nodes out of their scenes.
-    void removeManipulatorByID(const Uuid& id);
+    void removeManipulatorByID(const Yx::Uuid& id);
     void removeAllManipulators();
 
     /// Adds copies of the definition's handles below the manipulator's first child.
     /// Missing for an unknown id, or when the file does not load.
-    Result addManipulatorHandle(const Uuid& id, const VisualizerDefinition& definition);
-    Result removeAllManipulatorHandle(const Uuid& id);
+    Result addManipulatorHandle(const Yx::Uuid& id, const VisualizerDefinition& definition);
+    Result removeAllManipulatorHandle(const Yx::Uuid& id);
 
     /// Tags a handle with what its name says: AttrName::HandleKind (a Yx::ManipulatorSupport bit), HandleAxis (0 to 2)
     /// and HandleFlip.
@@ -35,13 +35,13 @@ public:
     static void setupManipulatorHandleTransparency(const Yx::Object& handle);
 
 private:
-    void setManipulator(SmartPtr<_3Object> node, const Uuid& id);
-    SmartPtr<_3Object> manipulatorTemplate(const Uuid& wantedFor);
+    void setManipulator(SmartPtr<_3Object> node, const Yx::Uuid& id);
+    SmartPtr<_3Object> manipulatorTemplate(const Yx::Uuid& wantedFor);
     std::optional<_3ObjectList> handleTemplates(const VisualizerDefinition& definition);
 
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_manipulatorSet;
-    std::map<Uuid, SmartPtr<_3Object>> m_manipulators; ///< Null while one is being built.
+    std::map<Yx::Uuid, SmartPtr<_3Object>> m_manipulators; ///< Null while one is being built.
     SmartPtr<_3Object> m_template;
     std::map<const VisualizerDefinition*, _3ObjectList> m_handleTemplates;
 };
