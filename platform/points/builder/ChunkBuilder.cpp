@@ -45,12 +45,12 @@ std::optional<unsigned> closingLevel(Points points)
 {
     constexpr size_t FewestPoints = 48;
     // Cells with this many points each have few empty cells among them...
-    constexpr double ClosingFill = 2.0;
+    constexpr double ClosingFill = 1.6;
     // ...unless the points lie in rows, as a scanner leaves them on a floor. Then halving the cells doubles their
     // number, where a surface would give four times as many.
     constexpr double SurfaceGrowth = 2.8;
     // A cable is a row on every level, and must not swell without end.
-    constexpr double FullestFill = 8.0;
+    constexpr double FullestFill = 3.5;
 
     if (points.size() < FewestPoints)
         return std::nullopt;
@@ -59,7 +59,7 @@ std::optional<unsigned> closingLevel(Points points)
         return std::nullopt;
     unsigned level = 0;
     for (; level < MaxDepth; ++level) {
-        const double fill = double(points.size()) / cells[level];
+        const double fill = double(cells[0]) / cells[level];
         const double growth = double(cells[level]) / cells[level + 1];
         if (fill >= FullestFill || (fill >= ClosingFill && growth >= SurfaceGrowth))
             break;
@@ -85,12 +85,18 @@ pc2_OctreeNode PointSum::innerNode(uint8_t childMask, size_t firstChild) const
 
 namespace {
 
+constexpr unsigned MostLevelsAboveTypical = 2;
+
 class NodeWriter {
 public:
     NodeWriter(ChunkNodes& nodes, const ChunkNodes::Shape& shape)
         : m_levels(nodes.levels), m_solid(shape.solidLeaves),
           m_highestLeaf(std::min(shape.chunkLevel - 1, pc2_OctreeNode::MaxInlinePathLevel))
-    {}
+    {
+        // Where a cloud thins out, as far from a scanner, separate points say more than a heap of boulders.
+        if (m_solid)
+            m_highestLeaf = std::min(m_highestLeaf, shape.typicalLeafLevel + MostLevelsAboveTypical);
+    }
 
     /// Going depth first appends every level's nodes in key order, which puts siblings side by side.
     PointSum addNode(Points points, unsigned level, unsigned solidLevel)
@@ -128,7 +134,7 @@ private:
 
     std::vector<std::vector<pc2_OctreeNode>>& m_levels;
     const bool m_solid;
-    const unsigned m_highestLeaf;
+    unsigned m_highestLeaf;
 };
 
 } // namespace

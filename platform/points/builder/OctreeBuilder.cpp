@@ -37,11 +37,11 @@ private:
     double m_done = 0;
 };
 
-/// For clouds without colours: from slate blue over green and sand to nearly white.
+/// For clouds without colours: from slate blue over green and sand to clay.
 Rgb8 tintForHeight(double height, const Survey& survey)
 {
     static constexpr std::array<Vec3d<double>, 4> Stops{
-        {{84, 116, 160}, {112, 170, 156}, {222, 204, 146}, {246, 240, 230}}};
+        {{84, 116, 160}, {112, 170, 156}, {222, 204, 146}, {222, 150, 112}}};
     const double range = survey.high - survey.low;
     const double place = (range > 0 ? std::clamp((height - survey.low) / range, 0.0, 1.0) : 0.5) * (Stops.size() - 1);
     const size_t below = std::min<size_t>(place, Stops.size() - 2);

@@ -123,6 +123,19 @@ unsigned chooseChunkLevel(const Survey& survey, std::span<const KeyedPoint> samp
     return level;
 }
 
+/// A run of sorted points is a patch of the cloud, so this is the level at which the median point's surface closes.
+unsigned medianClosingLevel(std::span<const KeyedPoint> sample)
+{
+    constexpr size_t PatchPoints = 256;
+    std::vector<unsigned> levels;
+    for (size_t first = 0; first < sample.size(); first += PatchPoints) {
+        if (const auto level = closingLevel(sample.subspan(first, std::min(PatchPoints, sample.size() - first))))
+            levels.push_back(*level);
+    }
+    std::ranges::sort(levels);
+    return levels.empty() ? 0 : levels[levels.size() / 2];
+}
+
 std::vector<uint64_t> chooseBuckets(std::span<const KeyedPoint> sample, unsigned chunkLevel, size_t samplesPerBucket)
 {
     std::vector<uint64_t> starts;
@@ -168,7 +181,7 @@ Survey Survey::of(const PointSource& source, size_t bucketPoints, const std::fun
 
     // On a surface, four times the points close it one level further down.
     const int levelsFiner = int(std::lround(std::log2(thinning) / 2));
-    survey.typicalLeafLevel = std::max(0, int(closingLevel(sample).value_or(0)) - levelsFiner);
+    survey.typicalLeafLevel = std::max(0, int(medianClosingLevel(sample)) - levelsFiner);
     return survey;
 }
 

@@ -18,7 +18,7 @@ struct Survey {
     double scale = 1;
     unsigned depth = 2;
     unsigned chunkLevel = 1;
-    /// For solid leaves in places with too few points to tell.
+    /// Of solid leaves. It holds where points are too few to tell, and no leaf is much larger.
     unsigned typicalLeafLevel = 0;
     /// The first key of every bucket but the first. A bucket is a run of whole chunks.
     std::vector<uint64_t> bucketStarts;

@@ -153,18 +153,18 @@ TEST(Octree, OctantPathsLeadToThePoints)
 TEST(Octree, SolidLeavesCloseEachSurfaceAtItsOwnSpacingAndStrayPointsStaySmall)
 {
     MemoryCloud cloud = floorOf(256, 0.004);
-    cloud.addWall({0, 0, 2}, {0.032, 0, 0}, {0, 0.032, 0}, 128, {}).points.push_back({{3, 3, 9}});
+    cloud.addWall({0, 0, 2}, {0.016, 0, 0}, {0, 0.016, 0}, 128, {}).points.push_back({{3, 3, 9}});
     const auto octree = cloud.octree();
 
     double fineArea = 0, coarseArea = 0;
     for (const Leaf& leaf : Walk(*octree).leaves) {
         const bool isFine = leaf.position.z<1, isStray = leaf.position.z> 8;
-        ASSERT_LE(leaf.edge, (isFine ? 0.004 : 0.032) * 2.01);
+        ASSERT_LE(leaf.edge, (isFine ? 0.004 : 0.016) * 2.01);
         if (!isStray)
             (isFine ? fineArea : coarseArea) += leaf.edge * leaf.edge;
     }
     EXPECT_NEAR(fineArea, 1.024 * 1.024, 0.01);
-    EXPECT_NEAR(coarseArea, 4.096 * 4.096, 0.1);
+    EXPECT_NEAR(coarseArea, 2.048 * 2.048, 0.04);
 }
 
 TEST(Octree, AnInnerNodeHasTheMeanColourOfItsPoints)
