@@ -2,6 +2,7 @@
 
 // All of OpenGL; include it from source files only. A folder that calls GL links PkgConfig::epoxy.
 #include <epoxy/gl.h>
+#include <string_view>
 
 namespace Tgx {
 
@@ -10,6 +11,13 @@ inline GLint getInteger(GLenum name)
     GLint value = 0;
     glGetIntegerv(name, &value);
     return value;
+}
+
+/// Empty when the driver has none.
+inline std::string_view getString(GLenum name)
+{
+    const GLubyte* text = glGetString(name);
+    return text ? reinterpret_cast<const char*>(text) : "";
 }
 
 /// One new name from glGenTextures or the like.

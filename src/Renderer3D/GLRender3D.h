@@ -77,7 +77,7 @@ public:
     uint32_t loadPickName(_3Object* object) override;
     std::vector<SelectionHit> getSelectionHits() const override;
 
-    void drawObject(_3Object* object, uint32_t first = 0, uint32_t count = ToTheEnd) override;
+    void drawObject(_3Object& object, uint32_t first = 0, uint32_t count = ToTheEnd) override;
     void drawGeometry(_3Geometry* geometry, uint32_t first = 0, uint32_t count = ToTheEnd) override;
     void drawLines3d(std::span<const Vec3f> points, const Vec4f& rgba, int flags) override;
     void drawLines3d(std::span<const Vec3f> points, std::span<const Vec4f> colors, int flags) override;
@@ -163,10 +163,12 @@ private:
     void unbindTextureStage(unsigned stage);
     void setTextureMatrix(const Mat4f& matrix);
     void setTextureEnvMode(int mode);
+    /// MaxLights when it is not there.
+    size_t indexOfLight(const Light2* light) const;
     void programLight(size_t index);
     void sendLightDirections();
     void drawIndexed(const _3Geometry& geometry, uint32_t first, uint32_t count);
-    bool beginLines(std::span<const Vec3f> points, int flags);
+    bool prepareLines(std::span<const Vec3f> points, int flags);
     void drawBackgroundWith(BaseShaderProgram& program);
     void loadRollImages();
     void drawRollSensitiveBars(float alpha, bool atBorder);
