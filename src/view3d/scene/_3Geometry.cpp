@@ -1,0 +1,61 @@
+#include "view3d/scene/_3Geometry.h"
+
+namespace Yx3d {
+
+void _3Geometry::init(CreateType type, const Yx::AttrContainer* source)
+{
+    Base::init(type, source);
+    const auto* original = dynamicCast<_3Geometry>(source);
+    if (!original)
+        return;
+    m_vertices = original->m_vertices;
+    m_indices = original->m_indices;
+    m_colors = original->m_colors;
+    m_normals = original->m_normals;
+    m_texCoords = original->m_texCoords;
+    m_meshType = original->m_meshType;
+    m_cullingMode = original->m_cullingMode;
+}
+
+void _3Geometry::setTexCoordBuffer(_3BufferItem* buffer, unsigned stage)
+{
+    if (stage >= m_texCoords.size())
+        m_texCoords.resize(size_t(stage) + 1);
+    m_texCoords[stage] = buffer;
+}
+
+void _3Geometry::reset()
+{
+    m_vertices = m_indices = m_colors = m_normals = nullptr;
+    m_texCoords.clear();
+}
+
+Yx::Box _3Geometry::getBBox() const
+{
+    std::scoped_lock lock(m_boxLock);
+    return m_box;
+}
+
+void _3Geometry::setBBox(const Yx::Box& box)
+{
+    std::scoped_lock lock(m_boxLock);
+    m_box = box;
+}
+
+Yx::Box _3Geometry::inqBBox()
+{
+    Yx::Box box = getBBox();
+    if (box.isValid() || !m_vertices || !m_indices)
+        return box;
+
+    box.clear();
+    const auto vertices = m_vertices->getElements<Vec3f>();
+    for (const uint32_t index : m_indices->getElements<uint32_t>()) {
+        if (index < vertices.size())
+            box.add(vertices[index]);
+    }
+    setBBox(box);
+    return box;
+}
+
+} // namespace Yx3d

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "Renderer3D/_3BufferItem.h"
+#include "view3d/scene/_3AttrContainer.h"
+
+namespace Yx3d {
+
+enum class MeshType {
+    Triangles = 0,
+    Quads = 1,
+    TriangleStrip = 2,
+    TriangleFan = 3,
+    Points = 4,
+    Lines = 5,
+    LineStrip = 6
+};
+
+enum class CullingMode { None = 0, Back = 1, Front = 2 };
+
+/// The arrays that a node is drawn from. A copy shares them. They are replaced under the scene locks of the views
+/// that show the geometry; the box works on any thread.
+class _3Geometry : public _3AttrContainer {
+    KW_CLASS(_3Geometry, _3AttrContainer)
+public:
+    void init(CreateType type, const Yx::AttrContainer* source) override;
+
+    /// Vec3f, uint32_t, Rgb8, Vec3f and Vec2f elements. Any may be null.
+    _3BufferItem* getVertexBuffer() const { return m_vertices; }
+    _3BufferItem* getIndexBuffer() const { return m_indices; }
+    _3BufferItem* getColorBuffer() const { return m_colors; }
+    _3BufferItem* getNormalBuffer() const { return m_normals; }
+    _3BufferItem* getTexCoordBuffer(unsigned stage) const
+    {
+        return stage < m_texCoords.size() ? m_texCoords[stage].get() : nullptr;
+    }
+    unsigned getNumTexCoordBuffers() const { return static_cast<unsigned>(m_texCoords.size()); }
+
+    void setVertexBuffer(_3BufferItem* buffer) { m_vertices = buffer; }
+    void setIndexBuffer(_3BufferItem* buffer) { m_indices = buffer; }
+    void setColorBuffer(_3BufferItem* buffer) { m_colors = buffer; }
+    void setNormalBuffer(_3BufferItem* buffer) { m_normals = buffer; }
+    void setTexCoordBuffer(_3BufferItem* buffer, unsigned stage);
+    /// Drops all buffers.
+    void reset();
+
+    MeshType getMeshType() const { return m_meshType; }
+    void setMeshType(MeshType type) { m_meshType = type; }
+    CullingMode getCullingMode() const { return m_cullingMode; }
+    void setCullingMode(CullingMode mode) { m_cullingMode = mode; }
+
+    /// Empty until somebody sets it or asks with `inqBBox`. It does not follow the buffers: set an empty one for that.
+    Yx::Box getBBox() const;
+    void setBBox(const Yx::Box& box);
+    /// The same, but an empty box is first made from the vertices that the indices name.
+    Yx::Box inqBBox();
+
+private:
+    SmartPtr<_3BufferItem> m_vertices, m_indices, m_colors, m_normals;
+    std::vector<SmartPtr<_3BufferItem>> m_texCoords;
+    MeshType m_meshType = MeshType::Triangles;
+    CullingMode m_cullingMode = CullingMode::Back;
+    mutable SpinLock m_boxLock;
+    Yx::Box m_box;
+};
+
+} // namespace Yx3d

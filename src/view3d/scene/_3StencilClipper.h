@@ -1,0 +1,23 @@
+#pragma once
+
+#include "view3d/scene/_3Transform.h"
+
+namespace Yx3d {
+
+/// A transform that draws a colourless mask before its children. Its data is a _3GeoContainer with the mask as the
+/// geometry and a _3TransformData as the attributes.
+class _3StencilClipper : public _3Transform {
+    KW_CLASS(_3StencilClipper, _3Transform)
+public:
+    static constexpr Yx::AttrDefinition<int> OpMode{7, "OpMode"};
+    YX_ATTRIBUTES(OpMode)
+
+    int draw3d(Draw3dInfo& info) override;
+    Yx::Box getBBox() const override;
+    unsigned getNumRenderObjects() const override { return 0; }
+
+private:
+    void drawMask(Draw3dInfo& info);
+};
+
+} // namespace Yx3d
