@@ -1,0 +1,188 @@
+#include "base/Log.h"
+#include "model/AllocMain.h"
+#include "model/Command.h"
+#include "model/Functors.h"
+#include "model/Models.h"
+#include "model/RootObject.h"
+#include "model/Shapes.h"
+#include "model/Timer.h"
+
+#include <gmock/gmock.h>
+
+#include <future>
+
+namespace Yx {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+using enum Message;
+
+/// Notes the words that it hears. Like a scene node, it puts off those that arrive under the model lock.
+class Recorder : public Observer {
+public:
+    ExecReturn changedNotify(const Notification& change) override
+    {
+        AllocMain lock;
+        if (lock.isHeldFurtherUp())
+            return deferToModelThread(change, *this);
+        words.push_back(AttrStrings::token(static_cast<Attr<String>*>(change.attribute)->get()));
+        EXPECT_EQ(words.back(), change.message != None ? change.message : change.action);
+        return ExecReturn::Done;
+    }
+
+    std::vector<Message> words;
+};
+
+class Model : public testing::Test {
+protected:
+    Model() { context->makeCurrent(); }
+    ~Model() override
+    {
+        SyncAll();
+        Models::the()->rmContext(context->getId());
+    }
+
+    SmartPtr<Recorder> record(Object& object)
+    {
+        auto recorder = make<Recorder>();
+        object.attr(Object::ActionAttr).addObserver(recorder);
+        object.attr(Object::MessageAttr).addObserver(recorder);
+        return recorder;
+    }
+
+    SmartPtr<ModelContext> context = Models::the()->newContext();
+    SmartPtr<RootObject> root = context->root();
+};
+
+TEST_F(Model, AnObjectsLifeIsAnnounced)
+{
+    const auto folder = make<Transform>();
+    const auto plane = make<Plane>();
+    folder->addChild(plane);
+    const auto ofRoot = record(*root), ofFolder = record(*folder), ofPlane = record(*plane);
+
+    EXPECT_FALSE(context->isModified());
+    root->addChild(folder);
+    EXPECT_TRUE(context->isModified());
+    root->setSelection({plane});
+    folder->remove();
+
+    EXPECT_THAT(ofRoot->words, ElementsAre(ChildrenAdded, SelectionChanged, SelectionChanged, ChildrenRemoved));
+    EXPECT_THAT(ofFolder->words, ElementsAre(Joined, Leaving, Remove));
+    EXPECT_THAT(ofPlane->words, ElementsAre(Joined, Selected, Deselected, Leaving));
+    EXPECT_THAT(root->getSelectionList(), IsEmpty());
+    EXPECT_FALSE(plane->findRoot());
+}
+
+TEST_F(Model, TheTreeRefusesCyclesAndMovesChildren)
+{
+    const auto outer = make<Transform>(), inner = make<Transform>();
+    outer->addChild(inner);
+    EXPECT_FALSE(inner->addChild(outer));
+    EXPECT_EQ(root->addChildren({inner, nullptr, inner}), 1u);
+    EXPECT_EQ(outer->getNumChildren(), 0u);
+    EXPECT_FALSE(outer->rmChild(inner));
+}
+
+TEST_F(Model, SiblingsUnderAMapOffsetKeepTheirPrecision)
+{
+    using Matrix = Mat4d<double>;
+    const auto left = make<Transform>(), right = make<Transform>();
+    root->addChildren({left, right});
+    root->setDTrafoOut(Matrix::translation({5.4e6, 5.4e6, 0}));
+    left->setDTrafoOut(Matrix::translation({0.1, 0, 0}));
+    right->setDTrafoOut(Matrix::rotation({0, 0, 1}, toRadians(90.0)));
+
+    EXPECT_NEAR((left->calcTrafoTo(right).transformPoint({}) - Vec3d(0.0, -0.1, 0.0)).length(), 0, 1e-15);
+    EXPECT_DOUBLE_EQ(left->calcTrafoTo(nullptr).getTranslation().x, 5400000.1);
+}
+
+TEST_F(Model, MessagesDeferredBackToBackArriveInOrderWithTheirOwnWords)
+{
+    std::vector<String> lines;
+    const LogListener listener([&](LogLevel, const String& line) { lines.push_back(line); });
+    const auto recorder = record(*root);
+    {
+        const AllocMain lock;
+        root->send(Selected);
+        root->send(Deselected);
+        EXPECT_THAT(recorder->words, IsEmpty());
+    }
+    SyncAll();
+    EXPECT_THAT(recorder->words, ElementsAre(Selected, Deselected));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_THAT(lines[0].utf8(), testing::MatchesRegex("Adding Functor [0-9a-f]+ to thread queue\\."));
+}
+
+TEST_F(Model, TheLockKnowsWhoHoldsItAndCanBeLentOut)
+{
+    const auto isFreeForOthers = [&] { return std::async([&] { return AllocMain(false, context).isLocked(); }).get(); };
+    EXPECT_FALSE(holdsModelLock());
+    AllocMain outer;
+    EXPECT_TRUE(holdsModelLock() && !outer.isHeldFurtherUp());
+    AllocMain inner;
+    EXPECT_TRUE(inner.isHeldFurtherUp());
+    {
+        const ReleaseAllocMain oneLevel(inner);
+        EXPECT_FALSE(isFreeForOthers());
+    }
+    {
+        const ReleaseAllocMain allLevels;
+        EXPECT_TRUE(isFreeForOthers());
+    }
+    EXPECT_EQ(context->getLockCount(), 2);
+}
+
+TEST_F(Model, AFunctorRunsInItsOwnModelAndItsFailureIsReportedThere)
+{
+    const auto other = Models::the()->newContext();
+    {
+        const CurrentModelScope scope(other);
+        spawnFunctorThread([] { postToUiThread([] { throw Exception(Result::Missing, "a file"); }); });
+    }
+    SyncAll();
+    EXPECT_THAT(root->getExceptions(), IsEmpty());
+    ASSERT_EQ(other->root()->getExceptions().size(), 1u);
+    EXPECT_EQ(other->root()->getExceptions()[0].getCode(), Result::Missing);
+    Models::the()->rmContext(other->getId());
+}
+
+TEST(Timers, FireAtTheirTimesAndMayGoInsideTheirCall)
+{
+    ManualClock clock;
+    std::string calls;
+    Timer ticker([&] { calls += 't'; });
+    std::optional<Timer> once;
+    once.emplace([&] {
+        once.reset();
+        calls += 'o';
+    });
+    ticker.schedule(0.05);
+    once->schedule(0.101);
+
+    clock.advance(0.049);
+    EXPECT_EQ(calls, "");
+    clock.advance(0.2);
+    EXPECT_EQ(calls, "ttott");
+}
+
+TEST_F(Model, ACommandRunsOnlyWithItsInputs)
+{
+    struct Rename : Command {
+        Rename() : Command("Test:Rename", "Rename", {CommandInput::SelectedObject}) {}
+        SmartPtr<Object> execute(const StateContext& context) override
+        {
+            context.getFirstSelectionObject()->setName("renamed");
+            return nullptr;
+        }
+    } rename;
+
+    EXPECT_FALSE(UIDispatcher::run("Test:Rename"));
+    root->setSelection({root});
+    EXPECT_TRUE(UIDispatcher::run("Test:Rename#button"));
+    EXPECT_EQ(root->getName(), "renamed");
+}
+
+} // namespace
+} // namespace Yx
