@@ -1,6 +1,7 @@
 #include "Renderer3D/GLTextureManager.h"
 
 #include "Renderer3D/GLTextureHandle.h"
+#include "Renderer3D/GLTextureSettings.h"
 #include "Renderer3D/YXGLExtensionManager.h"
 #include "gl/Gl.h"
 
@@ -32,6 +33,11 @@ SmartPtr<iTextureHandle> GLTextureManager::createTextureHandle(const Yx::Image& 
 SmartPtr<iTextureHandle> GLTextureManager::createBlankTextureHandle(Vec2i size, unsigned flags)
 {
     return make<GLTextureHandle>(textureSizeFor(size), flags);
+}
+
+SmartPtr<TextureSettings> GLTextureManager::createTextureSettings()
+{
+    return make<GLTextureSettings>();
 }
 
 } // namespace Yx3d
