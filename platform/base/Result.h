@@ -21,6 +21,7 @@ enum class Result : int {
     Missing = 27,
     NoUsableData = 30,
     OutOfRange = 32,
+    ContextFailed = 101, ///< A GL context could not be made current, or set up.
     WouldFlipCamera = 102,
     NoOpenGl = 161,
     TrailingData = 202,
