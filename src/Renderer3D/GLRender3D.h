@@ -6,7 +6,6 @@
 
 namespace Yx3d {
 
-class BaseShaderProgram;
 class Camera;
 class FullScreenQuadShaderProgram;
 class GLTextureCache;
@@ -153,7 +152,6 @@ private:
     void setInitialState();
     void applySettings();
     void beginSelection();
-    void setRenderMode(unsigned mode);
     void applyShadeModel();
     void cullByOption();
     void applyDepthMode(int mode);
@@ -169,11 +167,10 @@ private:
     void sendLightDirections();
     void drawIndexed(const _3Geometry& geometry, uint32_t first, uint32_t count);
     bool prepareLines(std::span<const Vec3f> points, int flags);
-    void drawBackgroundWith(BaseShaderProgram& program);
     void loadRollImages();
     void drawRollSensitiveBars(float alpha, bool atBorder);
     void drawRollCenterImage(int radius);
-    void drawRollDisc();
+    void drawRollDisc(int radius, int rollDegrees);
     void drawRollAngle(float degrees);
     Vec2i viewSize() const;
     SmartPtr<Camera> sceneCamera() const;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Renderer3D/RenderModes.h"
 #include "Renderer3D/_3BufferItem.h"
 #include "view3d/scene/_3AttrContainer.h"
 
@@ -14,8 +15,6 @@ enum class MeshType {
     Lines = 5,
     LineStrip = 6
 };
-
-enum class CullingMode { None = 0, Back = 1, Front = 2 };
 
 /// The arrays that a node is drawn from. A copy shares them. They are replaced under the scene locks of the views
 /// that show the geometry; the box works on any thread.

@@ -1,0 +1,132 @@
+#include "Renderer3D/GLRender3D.h"
+#include "Renderer3D/GLTextureManager.h"
+#include "Renderer3D/RenderScopes.h"
+#include "gl/Gl.h"
+#include "view3d/scene/_3GeoContainer.h"
+#include "view3d/scene/_3Geometry.h"
+#include "view3d/scene/_3Object.h"
+
+namespace Yx3d {
+namespace {
+
+GLenum primitiveOf(MeshType type)
+{
+    switch (type) {
+    case MeshType::Quads: return GL_QUADS;
+    case MeshType::TriangleStrip: return GL_TRIANGLE_STRIP;
+    case MeshType::TriangleFan: return GL_TRIANGLE_FAN;
+    case MeshType::Points: return GL_POINTS;
+    case MeshType::Lines: return GL_LINES;
+    case MeshType::LineStrip: return GL_LINE_STRIP;
+    default: return GL_TRIANGLES;
+    }
+}
+
+void setClientState(GLenum array, bool on)
+{
+    on ? glEnableClientState(array) : glDisableClientState(array);
+}
+
+/// The arrays of a geometry, locked for reading. GL draws straight from their memory.
+class ClientArrays {
+public:
+    ClientArrays(const _3Geometry& geometry, uint32_t first, uint32_t count)
+        : m_geometry(geometry), m_vertices(geometry.getVertexBuffer()), m_colors(geometry.getColorBuffer()),
+          m_normals(geometry.getNormalBuffer()), m_indices(geometry.getIndexBuffer()),
+          m_range(m_indices.subspan(std::min<size_t>(first, m_indices.size())))
+    {
+        m_range = m_range.first(std::min<size_t>(count, m_range.size()));
+    }
+
+    /// False when there is nothing to draw, or somebody is writing one of the arrays.
+    bool areReady() const
+    {
+        return !m_vertices.empty() && !m_range.empty() && (m_colors || !m_geometry.getColorBuffer()) &&
+               (m_normals || !m_geometry.getNormalBuffer());
+    }
+
+    bool hasNormals() const { return coversIndices(m_normals.size()); }
+
+    void draw() const
+    {
+        glVertexPointer(3, GL_FLOAT, 0, m_vertices.data());
+        glNormalPointer(GL_FLOAT, 0, m_normals.data());
+        glColorPointer(3, GL_UNSIGNED_BYTE, 0, m_colors.data());
+        setClientState(GL_VERTEX_ARRAY, true);
+        setClientState(GL_NORMAL_ARRAY, hasNormals());
+        setClientState(GL_COLOR_ARRAY, coversIndices(m_colors.size()));
+        drawWithTexCoordsBelow(GLTextureManager::getTextureUnitCount());
+        for (const GLenum array : {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY})
+            setClientState(array, false);
+    }
+
+private:
+    /// GL would read past the end of an array that does not. Only one shorter than the vertices needs a close look.
+    bool coversIndices(size_t size) const
+    {
+        return size >= m_vertices.size() || (size > 0 && std::ranges::max(m_range) < size);
+    }
+
+    /// Each level of the recursion holds one stage's array. It ends with client unit 0 active, as everybody expects.
+    void drawWithTexCoordsBelow(unsigned stageCount) const
+    {
+        if (stageCount == 0) {
+            glDrawElements(primitiveOf(m_geometry.getMeshType()), GLsizei(m_range.size()), GL_UNSIGNED_INT,
+                           m_range.data());
+            return;
+        }
+        const unsigned stage = stageCount - 1;
+        const BufferReader<Vec2f> texCoords(m_geometry.getTexCoordBuffer(stage));
+        if (!coversIndices(texCoords.size()))
+            return drawWithTexCoordsBelow(stage);
+
+        glClientActiveTexture(GL_TEXTURE0 + stage);
+        glTexCoordPointer(2, GL_FLOAT, 0, texCoords.data());
+        setClientState(GL_TEXTURE_COORD_ARRAY, true);
+        drawWithTexCoordsBelow(stage);
+        glClientActiveTexture(GL_TEXTURE0 + stage);
+        setClientState(GL_TEXTURE_COORD_ARRAY, false);
+        glClientActiveTexture(GL_TEXTURE0);
+    }
+
+    const _3Geometry& m_geometry;
+    const BufferReader<Vec3f> m_vertices;
+    const BufferReader<Rgb8> m_colors;
+    const BufferReader<Vec3f> m_normals;
+    const BufferReader<uint32_t> m_indices;
+    std::span<const uint32_t> m_range;
+};
+
+} // namespace
+
+void GLRender3D::drawObject(_3Object& object, uint32_t first, uint32_t count)
+{
+    const auto* data = dynamicCast<_3GeoContainer>(object.getField(_3Object::Data));
+    if (const _3Geometry* geometry = data ? data->getGeometry() : nullptr)
+        drawIndexed(*geometry, first, count);
+}
+
+void GLRender3D::drawGeometry(_3Geometry* geometry, uint32_t first, uint32_t count)
+{
+    if (geometry && !isSelectionFrame())
+        drawIndexed(*geometry, first, count);
+}
+
+void GLRender3D::drawIndexed(const _3Geometry& geometry, uint32_t first, uint32_t count)
+{
+    const MeshType type = geometry.getMeshType();
+    if (type == MeshType::Lines || type == MeshType::LineStrip || isWireframe())
+        m_state.set(GlState::LineStipple, false);
+
+    const ClientArrays arrays(geometry, first, count);
+    if (!arrays.areReady())
+        return;
+    const ScopedLighting lighting(*this, arrays.hasNormals());
+    if (!isBackFaceCulling())
+        setCullMode(geometry.getCullingMode());
+    arrays.draw();
+    // Full-screen quads face the viewer, and would vanish if front faces stayed culled.
+    m_state.setCullFace(GL_BACK);
+}
+
+} // namespace Yx3d
