@@ -44,6 +44,14 @@ enum : unsigned {
 };
 }
 
+/// What fitting and export need to know of a node, in its own frame.
+struct FittedShape {
+    enum Kind { None, Sphere, Pipe, Cone, Box, Plane, Mesh };
+
+    Kind kind = None;
+    Vec3f dimensions{}; ///< A box's size; length and radius of a pipe or a cone; 0 and the radius of a sphere.
+};
+
 /// A node of a 3D scene. Each data-model object owns one, its aspect; every view shows a copy that shares the
 /// aspect's containers. Changed under the scene lock and drawn on the render thread; the flags work on any thread.
 class _3Object : public Yx::Object {
@@ -155,6 +163,8 @@ public:
     virtual unsigned getNumRenderObjects() const { return getGeometry() ? 1 : 0; }
     /// The node that a hit on `picked` stands for; null when that is none of this node's business.
     virtual _3Object* matchPickResult(_3Object* picked, unsigned index);
+    /// For what is drawn in screen space: whether it covers that pixel.
+    virtual bool hit2d(Vec2i /*pixel*/, OglViewer*) const { return false; }
 
     // Labels, about 12 pixels a character. Positions are in camera coordinates, and `matrix` leads there.
 
@@ -169,6 +179,9 @@ public:
 
     /// Of this node alone, in its own frame.
     virtual Yx::Box getBBox() const { return {}; }
+    /// What counts when the whole scene is framed. A marker of constant screen size is only its origin.
+    virtual Yx::Box getSceneBBox() const { return getBBox(); }
+    virtual FittedShape getFittedShape() const { return {}; }
     /// With the descendants, in its own frame.
     Yx::Box getLocalBBox() const;
     /// With the descendants, in the parent's frame; in the scene's when `parent` is given. Where there is nothing, the
