@@ -1,6 +1,7 @@
 #include "points/OctreeBuilder.h"
 
 #include "base/Log.h"
+#include "points/HeightTint.h"
 #include "points/builder/BucketStore.h"
 #include "points/builder/ChunkBuilder.h"
 #include "points/builder/Survey.h"
@@ -36,18 +37,6 @@ private:
     std::mutex m_lock;
     double m_done = 0;
 };
-
-/// For clouds without colours: from slate blue over green and sand to clay.
-Rgb8 tintForHeight(double height, const Survey& survey)
-{
-    static constexpr std::array<Vec3d<double>, 4> Stops{
-        {{84, 116, 160}, {112, 170, 156}, {222, 204, 146}, {222, 150, 112}}};
-    const double range = survey.high - survey.low;
-    const double place = (range > 0 ? std::clamp((height - survey.low) / range, 0.0, 1.0) : 0.5) * (Stops.size() - 1);
-    const size_t below = std::min<size_t>(place, Stops.size() - 2);
-    const Vec3d<double> tint = Stops[below] + (Stops[below + 1] - Stops[below]) * (place - below);
-    return {uint8_t(tint.x), uint8_t(tint.y), uint8_t(tint.z)};
-}
 
 /// What is kept of a chunk once its bulk is in the file.
 struct WrittenChunk {
@@ -109,7 +98,8 @@ private:
             for (const SourcePoint& point : batch) {
                 if (!point.position.isFinite())
                     continue;
-                const Rgb8 color = hasColor ? point.color : tintForHeight(point.position.z, m_survey);
+                const Rgb8 color =
+                    hasColor ? point.color : tintForHeight(point.position.z, m_survey.low, m_survey.high);
                 points.push_back({m_survey.keyOf(point.position), color.r, color.g, color.b, 0});
             }
             buckets.add(points);

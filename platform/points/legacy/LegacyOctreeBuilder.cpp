@@ -1,6 +1,7 @@
 #include "points/legacy/LegacyOctreeBuilder.h"
 
-#include <bit>
+#include "points/HeightTint.h"
+
 #include <numeric>
 #include <tbb/parallel_for.h>
 
@@ -127,6 +128,7 @@ public:
 private:
     void stage(const PointSource& source, uint16_t scanId, double progressShare)
     {
+        const size_t first = m_points.size();
         source.read([&](std::span<const SourcePoint> batch, double share) {
             std::scoped_lock lock(m_lock);
             for (const SourcePoint& point : batch) {
@@ -137,6 +139,9 @@ private:
             }
             advance(share * progressShare);
         });
+        if (!source.hasColor())
+            for (StagedPoint& point : std::span(m_points).subspan(first))
+                point.color = tintForHeight(point.position.z, m_box.min.z, m_box.max.z);
     }
 
     /// Under m_lock.

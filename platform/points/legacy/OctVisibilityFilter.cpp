@@ -1,5 +1,7 @@
 #include "points/legacy/OctVisibilityFilter.h"
 
+#include "model/ClippingBox.h"
+
 namespace Yx {
 namespace {
 
@@ -80,6 +82,23 @@ BoxVisibility OctMultipleOrientedClippingBoxVisFilter::classify(const Corners& c
             verdict = BoxVisibility::Partial;
     }
     return verdict;
+}
+
+SmartPtr<OctMultipleOrientedClippingBoxVisFilter> createMultipleOrientedClippingBoxVisFilter(Object* top,
+                                                                                             bool clippingOn)
+{
+    if (!top || !clippingOn)
+        return nullptr;
+    SmartPtr<OctMultipleOrientedClippingBoxVisFilter> filter;
+    for (const auto& box : top->collect<ClippingBox>()) {
+        if (!box->get(ClippingBox::Enabled))
+            continue;
+        if (!filter)
+            filter = make<OctMultipleOrientedClippingBoxVisFilter>();
+        filter->addClippingBox({ClippingBoxHelper::createOrientedClippingBoxMatrix(box->calcTrafoTo(nullptr)),
+                                box->get(ClippingBox::Mode) == ClippingBox::KeepInside});
+    }
+    return filter;
 }
 
 } // namespace Yx

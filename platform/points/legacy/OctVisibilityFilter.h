@@ -9,6 +9,8 @@
 
 namespace Yx {
 
+class Object;
+
 enum class BoxVisibility { Visible = 0, Hidden = 1, Partial = 2 };
 
 /// Decides which cells of an octree are worth drawing. A filter is stated in a frame of its own, and the cells are
@@ -74,5 +76,9 @@ private:
 
     std::vector<Volume> m_boxes;
 };
+
+/// The enabled clipping boxes at and below `top`, in global coordinates. Null without any, or with clipping off.
+SmartPtr<OctMultipleOrientedClippingBoxVisFilter> createMultipleOrientedClippingBoxVisFilter(Object* top,
+                                                                                             bool clippingOn);
 
 } // namespace Yx

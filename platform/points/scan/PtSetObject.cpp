@@ -244,6 +244,8 @@ void PtSetObject::setProjectDataBase(SmartPtr<ScanPointOctDataBase> dataBase)
     if (const auto repository = repositoryOf(*this))
         repository->removeScan(*this);
     const bool present = dataBase != nullptr;
+    if (present && !isPointCloud())
+        setManipulatorSupportFlgs(ManipulatorSupport::None);
     {
         std::scoped_lock lock(m_partsLock);
         std::swap(m_projectDataBase, dataBase);

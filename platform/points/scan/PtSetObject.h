@@ -46,7 +46,7 @@ public:
     static constexpr AttrDefinition<int> SiteStations{15, "SiteStations"};
     /// An OctreeKind.
     static constexpr AttrDefinition<int> Octree{16, "Octree"};
-    /// From the project point cloud's frame to the model's.
+    /// From the project point cloud's frame to this scan's.
     static constexpr AttrDefinition<Mat4d<double>> ProjectPlacement{17, "ProjectPlacement"};
     static constexpr AttrDefinition<bool> Loaded{18, "Loaded"};
     /// These two are written whenever that database is set.

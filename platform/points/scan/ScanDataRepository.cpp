@@ -1,7 +1,7 @@
 #include "points/scan/ScanDataRepository.h"
 
 #include "model/RootObject.h"
-#include "points/ScanPointOctDataBase.h"
+#include "points/PtSelectionOctree.h"
 #include "points/legacy/OctVisibilityFilter.h"
 #include "points/scan/PtSetObject.h"
 
@@ -22,6 +22,18 @@ SmartPtr<ScanPointOctDataBase> ScanDataRepository::getSpatialDB() const
     return m_spatialDB;
 }
 
+SmartPtr<PtSelectionOctree> ScanDataRepository::getOctreeSelection() const
+{
+    std::scoped_lock lock(m_mutex);
+    return m_selection;
+}
+
+void ScanDataRepository::setOctreeSelection(SmartPtr<PtSelectionOctree> selection)
+{
+    std::scoped_lock lock(m_mutex);
+    std::swap(m_selection, selection);
+}
+
 SmartPtr<OctVisibilityFilter> ScanDataRepository::getOctreeVisFilter() const
 {
     std::scoped_lock lock(m_mutex);
@@ -36,14 +48,19 @@ void ScanDataRepository::setOctreeVisFilter(SmartPtr<OctVisibilityFilter> filter
 
 ExecReturn ScanDataRepository::changedNotify(const Notification&)
 {
-    followRoot();
+    placeCloud();
     return ExecReturn::Done;
 }
 
-void ScanDataRepository::followRoot()
+void ScanDataRepository::placeCloud()
 {
-    if (const auto cloud = getSpatialDB())
-        cloud->setTrafoToGlobal(cloud->getConstructionTimeWorkspaceTrafoIn() * m_root->get(Transform::Transformation));
+    std::scoped_lock lock(m_mutex);
+    if (m_members.empty())
+        return;
+    const PtSetObject& scan = **m_members.begin();
+    const Mat4d<double> toScan = scan.get(PtSetObject::ProjectPlacement);
+    m_spatialDB->setConstructionTimeWorkspaceTrafoIn(toScan * scan.calcTrafoTo(m_root));
+    m_spatialDB->setTrafoToGlobal(toScan * scan.calcTrafoTo(nullptr));
 }
 
 void ScanDataRepository::addScan(const PtSetObject& scan)
@@ -53,13 +70,15 @@ void ScanDataRepository::addScan(const PtSetObject& scan)
         std::scoped_lock lock(m_mutex);
         if (!cloud || (m_spatialDB && m_spatialDB != cloud))
             return;
-        m_members.insert(&scan);
+        m_members.emplace(&scan);
         cloud->setScanDeleted(scan.getScanId(), false);
         if (std::exchange(m_spatialDB, cloud))
             return;
     }
-    m_root->attr(Transform::Transformation).addObserver(this, Priority::First);
-    followRoot();
+    for (const Object* above = &scan; above; above = above->getParent())
+        if (const auto* transform = dynamicCast<Transform>(above))
+            transform->attr(Transform::Transformation).addObserver(this, Priority::First);
+    placeCloud();
     m_root->send(Message::DataBaseAdded);
 }
 
@@ -67,7 +86,7 @@ void ScanDataRepository::removeScan(const PtSetObject& scan)
 {
     {
         std::scoped_lock lock(m_mutex);
-        if (!m_members.erase(&scan))
+        if (!m_members.erase(SmartPtr(&scan)))
             return;
         m_spatialDB->setScanDeleted(scan.getScanId(), true);
         if (!m_members.empty())

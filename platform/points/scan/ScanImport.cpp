@@ -89,6 +89,7 @@ public:
             const auto scan = duplicateOf(pattern);
             scan->setName(source->header().name);
             scan->setDTrafoOut(source->header().pose * Mat4d<double>::translation(-origin));
+            scan->set(PtSetObject::ProjectPlacement, *scan->getDTrafoIn());
             scan->set(PtSetObject::SourceIndex, int(scans.size()));
             scan->set(PtSetObject::SourceOrigin, origin);
             scan->set(PtSetObject::Octree, int(m_options.octree));
@@ -142,16 +143,8 @@ private:
         const auto root = m_model.root();
         if (originNear(root->getDTrafoIn()->transformPoint(origin)) != Point() && holdsOnlyFolders(*root))
             root->setDTrafoOut(Mat4d<double>::translation(origin));
-        const Mat4d<double> placement = Mat4d<double>::translation(origin) * *root->getDTrafoIn();
-        m_folder->setDTrafoOut(placement);
-
-        for (const auto& scan : scans) {
-            if (const auto project = scan->getProjectDataBase()) {
-                scan->set(PtSetObject::ProjectPlacement, placement);
-                project->setConstructionTimeWorkspaceTrafoIn(placement);
-            }
-            m_folder->addChild(scan);
-        }
+        m_folder->setDTrafoOut(Mat4d<double>::translation(origin) * *root->getDTrafoIn());
+        m_folder->addChildren({scans.begin(), scans.end()});
         root->addChild(m_folder);
         return m_folder;
     }

@@ -112,10 +112,8 @@ void ScanOpener::open(PtSetObject& scan, const PointProgress& progress)
         scan.setOwnDataBase(openDataBase(scan, false, progress));
     if (scan.get(scan.HasProjectDataBase)) {
         SmartPtr<DataBase>& project = m_projects[keyOf(scan)];
-        if (!project) {
+        if (!project)
             project = openDataBase(scan, true, progress);
-            project->setConstructionTimeWorkspaceTrafoIn(scan.get(scan.ProjectPlacement));
-        }
         scan.setProjectDataBase(project);
     }
     if (scan.get(scan.Loaded) && !scan.isPointCloud())

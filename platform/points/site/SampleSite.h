@@ -8,8 +8,8 @@ struct SampleSiteOptions {
     static constexpr uint64_t MaxPoints = 10'000'000'000;
     static constexpr int MaxStations = 10'000;
 
-    uint64_t points = 2'000'000; ///< Measured by all stations together; met to a few percent.
-    int stations = 4;
+    uint64_t points = 5'000'000; ///< Measured by all stations together; met to a few percent.
+    int stations = 8;
     Vec3d<double> origin; ///< Where on the map the origin of SiteGeometry lies.
 };
 

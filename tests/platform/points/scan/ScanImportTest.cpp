@@ -1,0 +1,151 @@
+#include "ScanModelTest.h"
+#include "points/PlyFile.h"
+#include "points/scan/PhotoData.h"
+#include "points/scan/Ptx.h"
+#include "points/scan/ScanDataRepository.h"
+#include "points/site/SiteGeometry.h"
+#include "storage/ImageIO.h"
+#include "storage/ModelStorage.h"
+#include "support/ScanPoints.h"
+
+#include <future>
+
+namespace Yx {
+namespace {
+
+using Point = Vec3d<double>;
+using testing::Contains;
+
+constexpr Point MapOrigin{500'123.25, 5'400'456.5, 300};
+constexpr SampleSiteOptions SmallSite{.points = 3'000, .stations = 3, .origin = MapOrigin};
+
+class ScanImport : public ScanModelTest {
+protected:
+    std::filesystem::path siteFile(const std::string& name) const
+    {
+        if (name.ends_with(".ptx"))
+            writePtx(folder / name, scanSampleSite(SmallSite));
+        else
+            writeBinaryPly(ScanPointSource(scanSampleSite(SmallSite), {}), folder / name, PlyPrecision::Double);
+        return folder / name;
+    }
+
+    SmartPtr<ScanPointOctDataBase> projectCloud() const { return ScanDataRepository::of(model)->getSpatialDB(); }
+
+    /// The model's databases hold `copies` surveys of the site, at its place on the map, while the model is small.
+    void expectSiteAt(const Point& origin, size_t copies = 1) const
+    {
+        std::set<SmartPtr<ScanPointOctDataBase>> dataBases;
+        for (const auto& scan : scans()) {
+            ASSERT_TRUE(scan->hasDataBase());
+            dataBases.insert(scan->getDataBase());
+            EXPECT_LT(scan->calcTrafoTo(model->root()).getTranslation().length(), 50);
+        }
+        size_t count = 0;
+        for (const auto& dataBase : dataBases) {
+            EXPECT_LT(dataBase->getRootNode()->getBoundingBox().max.length(), 50);
+            for (const SourcePoint& point : globalPointsOf(*dataBase)) {
+                if (++count % 7 == 0) {
+                    ASSERT_LT(std::abs(SiteGeometry::the().signedDistance(point.position - origin)), 0.004);
+                }
+            }
+        }
+        EXPECT_EQ(count, copies * pointsOf(ScanPointSource(scanSampleSite(SmallSite), {})).size());
+    }
+
+    void saveAndReopen()
+    {
+        ASSERT_EQ(ModelStorage().save(folder / "model"), Result::Ok);
+        startOver();
+        ASSERT_EQ(ModelStorage().load(folder / "model"), Result::Ok);
+    }
+};
+
+TEST_F(ScanImport, EveryWayInKeepsMapCoordinatesAndComesBackFromAModelFile)
+{
+    for (const auto& file : {std::filesystem::path(), siteFile("site.ptx"), siteFile("site.ply")}) {
+        for (OctreeKind octree : {OctreeKind::Chunked, OctreeKind::LegacyShuffled}) {
+            for (bool project : {false, true}) {
+                SCOPED_TRACE(testing::Message() << file << " octree " << int(octree) << " project " << project);
+                startOver();
+                const ScanImportOptions options{.octree = octree, .projectCloud = project};
+                std::async(std::launch::async, [&] {
+                    file.empty() ? importSampleSite(*model, SmallSite, options) : importScanFile(*model, file, options);
+                }).get();
+                expectSiteAt(MapOrigin);
+
+                saveAndReopen();
+                expectSiteAt(MapOrigin);
+                EXPECT_EQ(scans().front()->getDataBase()->isPC2(), octree == OctreeKind::Chunked);
+                EXPECT_EQ(projectCloud() != nullptr, project || file.extension() == ".ply");
+            }
+        }
+    }
+}
+
+TEST_F(ScanImport, ASecondCloudGetsItsOwnDataBaseAndBothFollowTheirFolders)
+{
+    const auto file = siteFile("site.ply");
+    const auto folders = {importPly(*model, file), importPly(*model, file)};
+    EXPECT_EQ(scans()[0]->getProjectDataBase(), projectCloud());
+    EXPECT_EQ(scans()[1]->getOwnDataBase()->getSpatialScanInterface()->getPtSetObject(), scans()[1]);
+
+    for (const auto& each : folders)
+        each->adjustGlobalParamsToTrafo(Mat4d<double>::translation({1, 2, 3}));
+    expectSiteAt(MapOrigin + Point(1, 2, 3), 2);
+}
+
+TEST_F(ScanImport, TheProjectCloudComesWithItsFirstScanAndGoesWithItsLast)
+{
+    MessageLog log;
+    log.listenTo(*model->root());
+    log.onMessage = [&](Message message) {
+        if (message == Message::DataBaseAdded || message == Message::DataBaseRemoved) {
+            EXPECT_TRUE(projectCloud());
+        }
+    };
+    const auto site = importSampleSite(*model, SmallSite, {.projectCloud = true});
+    scans()[1]->remove();
+    EXPECT_TRUE(projectCloud()->isScanDeleted(1));
+    EXPECT_FALSE(projectCloud()->isScanDeleted(0));
+
+    site->remove();
+    EXPECT_FALSE(projectCloud());
+    EXPECT_THAT(log.messages, Contains(Message::DataBaseAdded).Times(1));
+    EXPECT_THAT(log.messages, Contains(Message::DataBaseRemoved).Times(1));
+}
+
+TEST_F(ScanImport, CancellingOrFailingLateLeavesTheModelAsItWas)
+{
+    const auto file = siteFile("site.ptx");
+    for (OctreeKind octree : {OctreeKind::Chunked, OctreeKind::Legacy}) {
+        const ScanImportOptions options{.octree = octree, .progress = [](double done) { return done < 0.9; }};
+        EXPECT_THROW(importPtx(*model, file, options), PointWorkCancelled);
+    }
+    std::fstream(file).seekp(-2, std::ios::end) << 'x';
+    EXPECT_THROW(importPtx(*model, file), PointDataError);
+    EXPECT_THROW(importScanFile(*model, folder.write("site.txt", "1 2 3")), PointDataError);
+
+    EXPECT_EQ(model->root()->getNumChildren(), 0u);
+    EXPECT_TRUE(model->root()->getDTrafoOut()->isIdentity());
+    EXPECT_FALSE(model->isModified());
+}
+
+TEST_F(ScanImport, AModelWhoseSourceIsGoneOpensWithAReportAndKeepsTheRest)
+{
+    ASSERT_EQ(ImageIO::saveImage(Image(4, 4, ImageFormat::Color), folder / "photo.png"), Result::Ok);
+    importPhoto(*model, folder / "photo.png")->field(PtSetObject::Camera)->set(PhotoCamera::Distance, 7.0);
+    importPly(*model, siteFile("site.ply"));
+    std::filesystem::remove(folder / "site.ply");
+    saveAndReopen();
+
+    ASSERT_EQ(scans().size(), 2u);
+    EXPECT_TRUE(scans()[0]->isLoaded());
+    EXPECT_EQ(scans()[0]->getPointSet()->getDisplayDistance(), 7);
+    EXPECT_FALSE(scans()[1]->hasDataBase());
+    ASSERT_EQ(model->root()->getExceptions().size(), 1u);
+    EXPECT_THAT(model->root()->getExceptions()[0].what(), testing::HasSubstr("site.ply"));
+}
+
+} // namespace
+} // namespace Yx
