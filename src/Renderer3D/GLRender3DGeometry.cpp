@@ -2,7 +2,6 @@
 #include "Renderer3D/GLTextureManager.h"
 #include "Renderer3D/RenderScopes.h"
 #include "gl/Gl.h"
-#include "view3d/scene/_3GeoContainer.h"
 #include "view3d/scene/_3Geometry.h"
 #include "view3d/scene/_3Object.h"
 
@@ -101,8 +100,7 @@ private:
 
 void GLRender3D::drawObject(_3Object& object, uint32_t first, uint32_t count)
 {
-    const auto* data = dynamicCast<_3GeoContainer>(object.getField(_3Object::Data));
-    if (const _3Geometry* geometry = data ? data->getGeometry() : nullptr)
+    if (const _3Geometry* geometry = object.getGeometry())
         drawIndexed(*geometry, first, count);
 }
 

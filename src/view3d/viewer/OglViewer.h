@@ -147,6 +147,8 @@ public:
 
     _3Root* getSceneRoot() const;
     void setSceneRoot(_3Root* root);
+    /// The scene root's main camera, or null.
+    SmartPtr<Camera> getSceneCamera() const;
     /// A second scene, drawn over the first with a copy of its camera.
     _3Root* getSecondarySceneRoot() const;
     /// False when there is one already. Waits for the render thread.
@@ -323,7 +325,6 @@ private:
 
     void followMainCamera(bool force);
     void updateSecondarySceneCamera();
-    SmartPtr<Camera> getSceneCamera() const;
     SmartPtr<Camera> cameraForConversion(Camera* given) const;
 
     /// Both are called only once there is an overlay manager. The first returns whether that has any overlays.
