@@ -134,6 +134,11 @@ public:
     /// model, and after the calls for the container's fields and children. No lock is held.
     virtual void initRead() {}
 
+    /// Reads the block of a record into the container, and books its `initRead`.
+    static Result readBlockInto(AttrContainer& container, ModelInFormat& in);
+    /// An initialised instance of the class with that name; null unless that class derives from `base`.
+    static SmartPtr<AttrContainer> createByName(const String& className, const YxClass* base);
+
     /// A field's container can be stored elsewhere, in a pool, and be named by its id there.
     static constexpr Vec2i NoPoolId{-1, -1};
     virtual Vec2i lookupToken(const AttrContainer* /*field*/) const { return NoPoolId; }
@@ -142,10 +147,6 @@ public:
 protected:
     /// Reads the values and the block that follow `keyword`. Overrides pass what is not theirs on to their base.
     virtual Result readRecord(ModelInFormat& in, std::string_view keyword);
-    /// Reads the block of a record into the container, and books its `initRead`.
-    static Result readBlockInto(AttrContainer& container, ModelInFormat& in);
-    /// An initialised instance of the class with that name; null unless that class derives from `base`.
-    static SmartPtr<AttrContainer> createByName(const String& className, const YxClass* base);
 
     virtual void createAttributes() { defineAttributes(NameAttr); }
     virtual void createFields() {}

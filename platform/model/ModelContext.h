@@ -2,6 +2,7 @@
 
 #include "base/BaseNode.h"
 #include "base/Locks.h"
+#include "base/Vec.h"
 #include "base/Result.h"
 #include "model/Visibility.h"
 
@@ -51,6 +52,11 @@ public:
 /// Tells the host how to present the classes that a library adds.
 class ObjectFactory : public BaseNode {
     KW_CLASS(ObjectFactory, BaseNode)
+public:
+    static constexpr int NoImage = -1;
+
+    /// The object's icon: its number in the host's picture list, and two overlays.
+    virtual Vec3d<int> getImageDesc(const Object*) const { return {NoImage, 0, 0}; }
 };
 
 /// One open model: its tree, its lock, and all that exists once for it. Any thread.

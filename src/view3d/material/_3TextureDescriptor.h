@@ -7,7 +7,6 @@
 namespace Yx {
 class Image;
 class ModelInFormat;
-class ModelOutFormat;
 } // namespace Yx
 
 namespace Yx3d {
@@ -46,7 +45,6 @@ public:
 
 private:
     Result readTexture(Yx::ModelInFormat& in);
-    void writeTexture(Yx::ModelOutFormat& out, unsigned flags) const;
 
     String m_fileName;
     bool m_storedInModel = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Result.h"
+#include "view3d/scene/SharedResource.h"
 #include "view3d/scene/VisualizerDefinition.h"
 #include "view3d/scene/_3Object.h"
 
@@ -36,13 +37,14 @@ public:
 
 private:
     void setManipulator(SmartPtr<_3Object> node, const Yx::Uuid& id);
-    SmartPtr<_3Object> manipulatorTemplate(const Yx::Uuid& wantedFor);
     std::optional<_3ObjectList> handleTemplates(const VisualizerDefinition& definition);
 
-    mutable std::mutex m_mutex;
+    SharedResource<_3Object> m_template;
+
+    mutable std::mutex m_mutex; ///< Guards the rest.
     mutable std::condition_variable m_manipulatorSet;
     std::map<Yx::Uuid, SmartPtr<_3Object>> m_manipulators; ///< Null while one is being built.
-    SmartPtr<_3Object> m_template;
+
     std::map<const VisualizerDefinition*, _3ObjectList> m_handleTemplates;
 };
 

@@ -22,7 +22,7 @@ public:
     VisualizerRegistry();
     ~VisualizerRegistry() override;
 
-    /// Never waits: null until the load that the first call starts has ended, which redraws the model's views.
+    /// Never waits: null until the load that the first call starts has ended, which redraws the views.
     /// A failed load is told once, in `status`; the call after that starts another. The node lives as long as this.
     _3Object* getVisualizer(const VisualizerDefinition& definition, Result* status = nullptr);
 
@@ -30,15 +30,10 @@ public:
     static Loaded loadVisualizer(const VisualizerDefinition& definition);
 
 private:
-    struct VisualizerInfo {
-        bool done = false;
-        Loaded loaded;
-    };
-
     void load(const VisualizerDefinition& definition);
 
     std::mutex m_mutex;
-    std::map<const VisualizerDefinition*, VisualizerInfo> m_visualizers;
+    std::map<const VisualizerDefinition*, Loaded> m_visualizers; ///< Without a node while it is being loaded.
 };
 
 } // namespace Yx3d

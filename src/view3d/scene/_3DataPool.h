@@ -41,7 +41,7 @@ public:
 private:
     static constexpr size_t NoSlot = SIZE_MAX;
 
-    void store(SmartPtr<_3AttrContainer>& element, size_t index);
+    SmartPtr<_3AttrContainer> exchange(size_t index, _3AttrContainer* element);
 
     mutable std::mutex m_mutex;
     Elements m_elements;
@@ -56,13 +56,12 @@ class _3DataPool : public BaseNode {
 public:
     enum class TypeOfElement { DataContainers, Appearances, Materials, Geometries, Textures, TextureSettings };
     static constexpr size_t NumLists = 6;
-    static constexpr Vec2i NoId{-1, -1};
 
     const _3DataList& getList(TypeOfElement type) const { return m_lists[static_cast<size_t>(type)]; }
 
     /// Puts a container into the list for its class. False while access is blocked, and for a class without a list.
     bool add(_3AttrContainer* element);
-    /// NoId for a class without a list. The index is -1 unless reverse access is set up and knows the element.
+    /// NoPoolId for a class without a list. The index is -1 unless reverse access is set up and knows the element.
     Vec2i lookupToken(const BaseNode* element) const;
     /// Null for an id that names nothing.
     _3AttrContainer* getNode(Vec2i id) const;
@@ -79,7 +78,7 @@ public:
     void runGarbageCollection(TypeOfElement type) { m_lists[static_cast<size_t>(type)].collectGarbage(); }
 
     void incBlockAccess() { ++m_blockAccess; }
-    void decBlockAccess() { --m_blockAccess; }
+    void decBlockAccess();
     unsigned getBlockAccess() const { return m_blockAccess; }
 
     /// Sets the present elements aside, so that a file's indices can be used as they are. The loading thread only.

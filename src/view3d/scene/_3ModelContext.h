@@ -26,6 +26,7 @@ class i3DFont;
 class ManipulatorRegistry;
 class ModelFileHooks;
 class OglViewer;
+class TextureFolder;
 class VisualizerRegistry;
 
 /// The 3D extension of one model: all that its views and scene nodes share. Found through _3Models. Any thread.
@@ -39,6 +40,16 @@ public:
     /// NoOpenGl when the driver is too old; all else is set up even then.
     Result init(Yx::ModelContext* model);
     void informDeleteContext() override;
+    /// True from `informDeleteContext` on.
+    bool isClosing() const { return m_closing; }
+
+    unsigned getObjectsToSave() override;
+    Result acquireSaveLocks() override;
+    Result preSave(const Yx::ModelFileInfo& file, Yx::WriteContextBase& context) override;
+    Result postSave(const Yx::ModelFileInfo& file) override;
+    Result releaseSaveLocks() override;
+    Result preLoad(const Yx::ModelFileInfo& file, Yx::ReadContextBase& context) override;
+    Result postLoad(const Yx::ModelFileInfo& file) override;
 
     /// Tells the data model how to build the 3D aspects of its classes.
     static void create3dConstructors();
@@ -103,7 +114,7 @@ public:
     _3TextureDescriptor* findTextureDescriptor(const _3Texture* texture) const;
     bool removeTexture(const _3Texture* texture);
     /// The folder whose children are the descriptors.
-    Yx::Transform* getTextureDescriptors() const { return m_textureDescriptors.get(); }
+    Yx::Transform* getTextureDescriptors() const ;
 
     // How each view draws scan points. Views without a record of their own share one.
 
@@ -117,10 +128,11 @@ public:
 
 private:
     SmartPtr<_3DataPool> m_dataPool;
-    SmartPtr<Yx::Transform> m_textureDescriptors;
+    std::unique_ptr<TextureFolder> m_textures;
     SmartPtr<VisualizerRegistry> m_visualizers;
     std::unique_ptr<ManipulatorRegistry> m_manipulators;
     std::unique_ptr<ModelFileHooks> m_fileHooks;
+    std::atomic<bool> m_closing = false;
 
     SharedResource<BaseNode> m_objectSelector;
     SharedResource<_3Appearance> m_selectAppearance, m_textAppearance, m_logoAppearance;

@@ -9,6 +9,8 @@ class _3Models {
 public:
     static constexpr const char* extensionName = "3d";
 
+    static _3Models* the();
+
     /// Null when the current model has no extension. While no model is current, the one that was found last.
     static SmartPtr<_3ModelContext> context();
     /// The extension of that model, or null.
@@ -19,6 +21,13 @@ public:
     static Result create3dExtension(Yx::ModelContext* model);
     /// Forgets that `extension` was found last; with null, whichever was.
     static void cleanup(const _3ModelContext* extension);
+
+private:
+    _3Models() = default;
+
+    std::mutex m_mutex;
+    Yx::ModelId m_currentModel = Yx::CurrentModel; ///< Whose extension `m_currentContext` is.
+    SmartPtr<_3ModelContext> m_currentContext;
 };
 
 } // namespace Yx3d

@@ -1,0 +1,137 @@
+#include "view3d/material/_3TextureDescriptor.h"
+
+#include "storage/ImageIO.h"
+#include "storage/ZipExtStream.h"
+#include "view3d/material/_3Texture.h"
+
+namespace Yx3d {
+namespace {
+
+constexpr const char* Header = "Texture image";
+
+namespace Key {
+constexpr std::string_view Textures = "_3Textures", Texture = "Texture", Param = "Param", Image = "Image";
+}
+
+/// How many of a pixel's bytes mean something.
+enum class PixelType { Other = 0, Grey = 1, Color = 3, ColorAlpha = 4 };
+
+constexpr std::pair<PixelType, Yx::ImageFormat> PixelFormats[] = {{PixelType::Grey, Yx::ImageFormat::Grey},
+                                                                  {PixelType::Color, Yx::ImageFormat::Color},
+                                                                  {PixelType::ColorAlpha, Yx::ImageFormat::ColorAlpha}};
+
+/// The prefix keeps a texture's name from ever being that of another of the file's entries.
+String entryOf(const _3TextureDescriptor& descriptor)
+{
+    return String("Textures/") + descriptor.getName();
+}
+
+/// The block of one texture.
+struct StoredTexture {
+    SmartPtr<Yx::Image> image;
+    unsigned flags = TextureFlag::None;
+
+    void writeTo(Yx::ModelOutFormat& out) const
+    {
+        const auto* format = std::ranges::find(PixelFormats, image->getFormat(), [](auto row) { return row.second; });
+        const PixelType type = format == std::end(PixelFormats) ? PixelType::Other : format->first;
+        const Yx::MemBlock encoded = Yx::ImageIO::encodeImage(*image);
+        out.writeValue(Key::Param, type, image->getSize(), flags, encoded.size());
+        out.writeBlock(Key::Image, [&] { out.writeBytes(encoded); });
+    }
+
+    Result readFrom(Yx::ModelInFormat& in)
+    {
+        PixelType type = PixelType::Other;
+        return in.readRecords([&](std::string_view keyword) {
+            if (Vec2i size; keyword == Key::Param)
+                return in.read(type, size, flags);
+            if (keyword == Key::Image)
+                return in.readBlock([&] { return readImage(in, type); });
+            return keyword == Key::Texture ? in.readBlock([&] { return readFrom(in); }) : Result::Ok;
+        });
+    }
+
+    Result readImage(Yx::ModelInFormat& in, PixelType type)
+    {
+        image = Yx::ImageIO::loadImage(in.readBytes());
+        const auto* format = std::ranges::find(PixelFormats, type, [](auto row) { return row.first; });
+        if (image && format != std::end(PixelFormats))
+            image->setFormat(format->second);
+        return in.status();
+    }
+};
+
+} // namespace
+
+_3TextureDescriptor::_3TextureDescriptor() = default;
+
+_3TextureDescriptor::~_3TextureDescriptor() = default;
+
+void _3TextureDescriptor::init(CreateType type, const Yx::AttrContainer* source)
+{
+    Base::init(type, source);
+    if (const auto* original = dynamicCast<_3TextureDescriptor>(source)) {
+        m_fileName = original->m_fileName;
+        m_storedInModel = original->m_storedInModel;
+        m_image = original->m_image;
+    }
+}
+
+_3Texture* _3TextureDescriptor::getTexture() const
+{
+    return field(Texture);
+}
+
+Result _3TextureDescriptor::setTexture(_3Texture* texture, Yx::Image* image)
+{
+    if (!image)
+        return Result::Missing;
+    m_image = image;
+    if (!texture)
+        return Result::Missing;
+    setField(Texture, texture);
+    return Result::Ok;
+}
+
+Result _3TextureDescriptor::saveTexture() const
+{
+    if (m_fileName.isEmpty())
+        return Result::CannotWrite;
+    const Yx::ZipExtOStream entry(m_fileName.path(), entryOf(*this));
+    if (entry.exists())
+        return Result::Ok;
+    const auto handle = getTexture() ? getTexture()->getTextureHandle(0) : nullptr;
+    if (!handle || !m_image)
+        return Result::TextureMissing;
+
+    const StoredTexture stored{m_image, handle->getFlags()};
+    Yx::WriteContextBase context;
+    return entry.write(Header, context, [&](Yx::ModelOutFormat& out) {
+        return out.writeBlock(Key::Textures, [&] { out.writeBlock(Key::Texture, [&] { stored.writeTo(out); }); });
+    });
+}
+
+Result _3TextureDescriptor::loadTexture()
+{
+    if (m_fileName.isEmpty())
+        return Result::CannotOpen;
+    Yx::ReadContextBase context;
+    return Yx::ZipExtIStream(m_fileName.path(), entryOf(*this)).read(Header, context, [&](Yx::ModelInFormat& in) {
+        return in.readRecords([&](std::string_view keyword) {
+            return keyword == Key::Textures ? in.readBlock([&] { return readTexture(in); }) : Result::UnexpectedKeyword;
+        });
+    });
+}
+
+Result _3TextureDescriptor::readTexture(Yx::ModelInFormat& in)
+{
+    StoredTexture stored;
+    if (stored.readFrom(in) != Result::Ok || !getTexture() || !stored.image || stored.image->isEmpty())
+        return Result::NoUsableData;
+    m_image = stored.image;
+    getTexture()->setImage(m_image.get(), stored.flags);
+    return Result::Ok;
+}
+
+} // namespace Yx3d

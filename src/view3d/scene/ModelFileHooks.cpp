@@ -1,0 +1,81 @@
+#include "view3d/scene/ModelFileHooks.h"
+
+#include "storage/ZipExtStream.h"
+#include "view3d/material/_3Texture.h"
+#include "view3d/scene/TextureFolder.h"
+#include "view3d/scene/_3DataPool.h"
+
+namespace Yx3d {
+namespace {
+
+Result unlessAbsent(Result read)
+{
+    return read == Result::CannotOpen ? Result::Ok : read;
+}
+
+} // namespace
+
+void ModelFileHooks::acquireSaveLocks()
+{
+    m_saving.lock();
+    m_saveLock.emplace(nullptr, AllocScene::readContext);
+}
+
+void ModelFileHooks::releaseSaveLocks()
+{
+    m_saveLock.reset();
+    m_saving.unlock();
+}
+
+Result ModelFileHooks::writeEntries(const Yx::ModelFileInfo& file, Yx::WriteContextBase& context)
+{
+    // The pool's entry stays empty: a shared container is written where the tree first uses it.
+    Result result = Yx::ZipExtOStream(file.path, PoolEntry).write(PoolHeader, context, [](auto&) { return Result::Ok; });
+    if (isSevere(result))
+        return result;
+
+    m_textures.removeUnused();
+    const auto writeList = [&](Yx::ModelOutFormat& out) { return m_textures.folder()->writeTo(out); };
+    result = Yx::ZipExtOStream(file.path, TexturesEntry).write(TexturesHeader, context, writeList);
+    return isSevere(result) ? result : mergeResults(result, writeImages(String::fromPath(file.path)));
+}
+
+Result ModelFileHooks::writeImages(const String& file)
+{
+    Result result = Result::Ok;
+    for (const auto& descriptor : m_textures.descriptors()) {
+        // An image that was never asked for is still in the old file only.
+        const _3Texture* texture = descriptor->getTexture();
+        if (descriptor->isStoredInModel() && texture && !texture->getTextureHandle(0))
+            descriptor->loadTexture();
+        descriptor->setFileName(file);
+        result = mergeResults(result, descriptor->saveTexture());
+    }
+    return result;
+}
+
+Result ModelFileHooks::readEntries(const Yx::ModelFileInfo& file, Yx::ReadContextBase& context)
+{
+    const auto readPool = [&](Yx::ModelInFormat& in) { return m_pool.readFrom(in); };
+    const Result pool = Yx::ZipExtIStream(file.path, PoolEntry).read(PoolHeader, context, readPool);
+    if (pool == Result::CannotOpen || pool == Result::WrongFormat || pool == Result::NewerFile)
+        return unlessAbsent(pool);
+
+    const Result textures = unlessAbsent(readTextures(file, context));
+    return isSevere(pool) && !isSevere(textures) ? pool : textures;
+}
+
+Result ModelFileHooks::readTextures(const Yx::ModelFileInfo& file, Yx::ReadContextBase& context)
+{
+    const auto stored = make<Yx::Transform>();
+    const auto readList = [&](Yx::ModelInFormat& in) { return stored->readFrom(in); };
+    Result result = Yx::ZipExtIStream(file.path, TexturesEntry).read(TexturesHeader, context, readList);
+    if (isSevere(result) && result != Result::TrailingData)
+        return result;
+
+    for (const auto& descriptor : stored->collect<_3TextureDescriptor>(1, 1))
+        result = mergeResults(result, m_textures.adopt(*descriptor, String::fromPath(file.path), file.loadTexturesAtOnce));
+    return result;
+}
+
+} // namespace Yx3d
