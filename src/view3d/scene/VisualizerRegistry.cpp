@@ -25,7 +25,8 @@ SmartPtr<_3Geometry> sphereGeometry(float radius)
         for (uint32_t segment = 0; segment < Segments; ++segment) {
             const float polar = std::numbers::pi_v<float> * float(ring) / Segments;
             const float azimuth = 2 * std::numbers::pi_v<float> * float(segment) / Segments;
-            normals.push_back({std::sin(polar) * std::cos(azimuth), std::sin(polar) * std::sin(azimuth), std::cos(polar)});
+            normals.push_back(
+                {std::sin(polar) * std::cos(azimuth), std::sin(polar) * std::sin(azimuth), std::cos(polar)});
             vertices.push_back(normals.back() * radius);
             const uint32_t here = ring * Segments + segment, next = ring * Segments + (segment + 1) % Segments;
             if (ring < Segments)
@@ -50,7 +51,7 @@ SmartPtr<_3Object> createDefaultVisualizer(const VisualizerDefinition& definitio
     const auto container = make<_3GeoContainer>();
     container->setGeometry(sphereGeometry(0.3f));
     container->setAppearance(appearance);
-    auto mesh = make<_3Object>(); // MESH
+    auto mesh = make<_3Object>(); // TODO(mesh): a _3Mesh.
     mesh->setData(container);
     return mesh;
 }
@@ -67,7 +68,7 @@ SmartPtr<_3Object> findNode(Yx::Object& root, const String& name)
 VisualizerRegistry::Loaded readNode(const VisualizerDefinition& definition)
 {
     const auto model = Yx::Models::the()->newContext();
-    const OnScopeExit closeModel([&] { Yx::Models::the()->rmContext(model->getId()); });
+    const Yx::OnScopeExit closeModel([&] { Yx::Models::the()->rmContext(model->getId()); });
     const Yx::CurrentModelScope current(model);
 
     const Result code = Yx::ModelStorage().load(dataFile(definition.fileName));
