@@ -1,9 +1,10 @@
 #include "points/ChunkedSelection.h"
 
-#include <tbb/enumerable_thread_specific.h>
-#include <tbb/parallel_for_each.h>
+#include "base/Parallel.h"
 
+#include <deque>
 #include <memory_resource>
+#include <optional>
 
 namespace Yx {
 
@@ -24,10 +25,20 @@ struct Branch {
     bool isFull() const { return node.childMask == 0 && node.isSelected(); }
 };
 
+using Arena = std::pmr::monotonic_buffer_resource;
+
 /// The memory of one tree.
 struct TreeStorage {
-    tbb::enumerable_thread_specific<std::pmr::monotonic_buffer_resource> arenas;
+    std::mutex lock;
+    std::deque<Arena> arenas;
     selection_tree_node root;
+
+    /// For one thread's use.
+    Arena& newArena()
+    {
+        std::scoped_lock guard(lock);
+        return arenas.emplace_back();
+    }
 };
 
 class Selector {
@@ -42,15 +53,16 @@ public:
         if (const auto whole = decideWhole(cell, level, key))
             return *whole;
         if (level == m_records.chunkLevel)
-            return selectInChunk(m_octree.readChunk(index), cell, level, key);
+            return selectInChunk(m_octree.readChunk(index), cell, level, key, m_storage.newArena());
 
         std::vector<Child> children;
         std::ranges::copy(childrenOf(cell), std::back_inserter(children));
         std::array<Branch, 8> branches;
-        tbb::parallel_for_each(children, [&](Child child) {
+        parallelFor(children.size(), [&](size_t i) {
+            const Child child = children[i];
             branches[child.octant] = selectTop(level - 1, child.index, childKey(key, level, child.octant));
         });
-        return join(cell, branches);
+        return join(cell, branches, m_storage.newArena());
     }
 
 private:
@@ -62,18 +74,19 @@ private:
     }
 
     Branch selectInChunk(const std::vector<ChunkedOctree::NodeArray>& levels, const pc2_OctreeNode& cell,
-                         unsigned level, uint64_t key)
+                         unsigned level, uint64_t key, Arena& arena)
     {
         if (cell.isLeaf())
             return Branch::uniform(m_region.contains(m_octree.positionOf(key | (cell.payload & bitsBelow(level)))),
                                    cell);
         std::array<Branch, 8> branches;
         for (auto [octant, index] : childrenOf(cell))
-            branches[octant] = selectInChunk(levels, levels[level - 1][index], level - 1, childKey(key, level, octant));
-        return join(cell, branches);
+            branches[octant] =
+                selectInChunk(levels, levels[level - 1][index], level - 1, childKey(key, level, octant), arena);
+        return join(cell, branches, arena);
     }
 
-    Branch join(const pc2_OctreeNode& cell, const std::array<Branch, 8>& branches)
+    static Branch join(const pc2_OctreeNode& cell, const std::array<Branch, 8>& branches, Arena& arena)
     {
         Branch joined;
         uint8_t fullMask = 0;
@@ -85,7 +98,7 @@ private:
         if (joined.node.childMask == 0 || fullMask == cell.childMask)
             return Branch::uniform(fullMask != 0, cell);
 
-        std::pmr::polymorphic_allocator<selection_tree_node> allocator(&m_storage.arenas.local());
+        std::pmr::polymorphic_allocator<selection_tree_node> allocator(&arena);
         selection_tree_node* next = allocator.allocate(std::popcount(joined.node.childMask));
         joined.node.children = next;
         for (const Branch& branch : branches) {

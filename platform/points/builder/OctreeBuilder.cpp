@@ -1,12 +1,12 @@
 #include "points/OctreeBuilder.h"
 
 #include "base/Log.h"
+#include "base/Parallel.h"
 #include "points/HeightTint.h"
 #include "points/builder/BucketStore.h"
 #include "points/builder/ChunkBuilder.h"
 #include "points/builder/Survey.h"
 
-#include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
 namespace Yx {
@@ -122,7 +122,7 @@ private:
             m_meter.advance(ProgressMeter::Building * points.size() / std::max<uint64_t>(1, m_survey.pointCount));
         };
         tbb::task_arena(std::min(MostSortingThreads, tbb::this_task_arena::max_concurrency())).execute([&] {
-            tbb::parallel_for(size_t(0), byBucket.size(), buildBucket, tbb::simple_partitioner());
+            parallelFor(byBucket.size(), buildBucket);
         });
 
         std::vector<WrittenChunk> chunks;

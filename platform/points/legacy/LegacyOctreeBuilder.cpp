@@ -2,8 +2,10 @@
 
 #include "points/HeightTint.h"
 
+#include "base/Parallel.h"
+
+#include <bit>
 #include <numeric>
-#include <tbb/parallel_for.h>
 
 namespace Yx {
 namespace {
@@ -162,7 +164,7 @@ private:
         }
 
         std::array<SmartPtr<OctreeBaseNode>, 8> children;
-        tbb::parallel_for(0u, 8u, [&](unsigned octant) {
+        parallelFor(8, [&](unsigned octant) {
             if (!octants[octant].empty())
                 children[octant] = buildNode(cell.child(octant, node.getRootNode()), octants[octant]);
         });

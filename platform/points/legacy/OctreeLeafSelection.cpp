@@ -1,7 +1,8 @@
 #include "points/legacy/OctreeLeafSelection.h"
 
+#include "base/Parallel.h"
+
 #include <optional>
-#include <tbb/parallel_for.h>
 
 namespace Yx {
 
@@ -30,7 +31,7 @@ void PtSelectionOctreePC1::select(OctreeBaseNode& root, const OctreeLeaf::Predic
     std::vector<OctreeLeaf*> leaves;
     root.collectLeaves(leaves);
     std::vector<std::optional<OctreeLeafSelection>> selections(leaves.size());
-    tbb::parallel_for(size_t(0), leaves.size(), [&](size_t i) { selections[i].emplace(*leaves[i], selected); });
+    parallelFor(leaves.size(), [&](size_t i) { selections[i].emplace(*leaves[i], selected); });
 
     for (auto& selection : selections) {
         const OctreeLeaf* leaf = selection->getLeaf();

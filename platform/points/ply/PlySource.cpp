@@ -1,9 +1,7 @@
+#include "base/Parallel.h"
 #include "points/OctreeCache.h"
 #include "points/PlyFile.h"
 #include "points/ply/PlyHeader.h"
-
-#include <tbb/parallel_pipeline.h>
-#include <tbb/task_arena.h>
 
 #include <charconv>
 
@@ -15,6 +13,7 @@ namespace {
 
 /// Also the limit for a single record or line.
 constexpr size_t BlockBytes = 1 << 20;
+constexpr size_t BlocksPerRound = 128;
 
 /// The values that are taken from a vertex.
 enum Field { X, Y, Z, Red, Green, Blue, Skipped };
@@ -101,16 +100,15 @@ public:
             skip(*element, cursor);
 
         cursor.recordsLeft = vertices->count;
-        const auto cut = [&](tbb::flow_control& flow) {
-            if (cursor.recordsLeft > 0)
-                return nextBlock(*vertices, cursor);
-            flow.stop();
-            return Block();
-        };
-        const auto deliver = [&](Block block) { sink(decode(block), double(block.records) / vertices->count); };
-        tbb::parallel_pipeline(2 * tbb::this_task_arena::max_concurrency(),
-                               tbb::make_filter<void, Block>(tbb::filter_mode::serial_in_order, cut) &
-                                   tbb::make_filter<Block, void>(tbb::filter_mode::parallel, deliver));
+        while (cursor.recordsLeft > 0) {
+            std::vector<Block> blocks;
+            while (cursor.recordsLeft > 0 && blocks.size() < BlocksPerRound)
+                blocks.push_back(nextBlock(*vertices, cursor));
+            parallelFor(blocks.size(), [&](size_t index) {
+                Block block = std::move(blocks[index]);
+                sink(decode(block), double(block.records) / vertices->count);
+            });
+        }
     }
 
     const BinaryFile file;

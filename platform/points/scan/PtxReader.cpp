@@ -1,3 +1,4 @@
+#include "base/Parallel.h"
 #include "points/OctreeCache.h"
 #include "points/scan/Ptx.h"
 
@@ -6,7 +7,6 @@
 #include <fmt/format.h>
 #include <fstream>
 #include <optional>
-#include <tbb/parallel_for.h>
 
 namespace Yx {
 namespace {
@@ -143,7 +143,7 @@ public:
         if (fileIdentity(m_layout.file) != m_layout.fileIdentity)
             throw PointDataError(fmt::format("{} has changed since it was opened.", m_layout.file.string()));
 
-        tbb::parallel_for(size_t(0), m_layout.blocks.size(), [&](size_t block) {
+        parallelFor(m_layout.blocks.size(), [&](size_t block) {
             LineReader lines(m_layout.file, m_layout.blocks[block]);
             const size_t firstCell = block * LinesPerBlock;
             std::vector<ScanPt> cells(std::min(LinesPerBlock, header().numCells() - firstCell));

@@ -1,9 +1,8 @@
 #include "points/site/SampleSite.h"
 
+#include "base/Parallel.h"
 #include "points/site/SiteLight.h"
 #include "points/site/SiteNoise.h"
-
-#include <tbb/parallel_for.h>
 
 namespace Yx {
 namespace {
@@ -119,7 +118,8 @@ public:
     {
         const size_t rows = m_pitches.size(), columns = size_t(header().columns);
         const size_t columnsPerBatch = CellsPerBatch / rows + 1;
-        tbb::parallel_for(size_t(0), columns, columnsPerBatch, [&](size_t first) {
+        parallelFor((columns + columnsPerBatch - 1) / columnsPerBatch, [&](size_t batch) {
+            const size_t first = batch * columnsPerBatch;
             std::vector<ScanPt> cells(std::min(columnsPerBatch, columns - first) * rows);
             for (size_t i = 0; i * rows < cells.size(); ++i)
                 scanColumn(first + i, std::span(cells).subspan(i * rows, rows));
@@ -194,7 +194,7 @@ ScanSources scanSampleSite(const SampleSiteOptions& options)
                              std::to_string(options.MaxStations) + " stations.");
 
     ScanSources scans(size_t(options.stations));
-    tbb::parallel_for(0, options.stations, [&](int index) {
+    parallelFor(scans.size(), [&](int index) {
         // Many rays go to the sky; a quick look tells how many more it takes.
         constexpr double TrialRays = 12'000;
         const Station station = placeStation(index);

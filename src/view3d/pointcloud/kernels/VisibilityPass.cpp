@@ -1,13 +1,14 @@
 #include "view3d/pointcloud/kernels/VisibilityPass.h"
 
+#include "base/Parallel.h"
 #include "base/Time.h"
 #include "view3d/pointcloud/kernels/TileTraversal.h"
-
-#include <tbb/parallel_for.h>
 
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
+
+#include <utility>
 
 namespace Yx3d {
 
@@ -65,7 +66,7 @@ void runPass(OctreeVisibilityContext& context, Yx::pc2_Octree& octree, const Yx:
         auto output = makeOutput(task, tile);
         runKernel(pass, tile, context.occupancy[task], output);
     };
-    tbb::parallel_for(0u, context.taskCount, runTask, tbb::simple_partitioner());
+    parallelFor(context.taskCount, runTask);
 
     octree.lastPassTick = pass.tick;
     context.refinementRequested = pass.refinementRequested;

@@ -1,0 +1,46 @@
+#include "base/Parallel.h"
+
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+
+#include <future>
+#include <vector>
+
+namespace Kw_1_1 {
+
+#ifndef __SANITIZE_THREAD__
+
+void parallelFor(size_t count, const std::function<void(size_t)>& task)
+{
+    tbb::parallel_for(size_t(0), count, task, tbb::simple_partitioner());
+}
+
+#else
+
+void parallelFor(size_t count, const std::function<void(size_t)>& task)
+{
+    constexpr int MostThreads = 4;
+    static thread_local bool isHelper = false;
+
+    std::atomic<size_t> next = 0;
+    const auto work = [&] {
+        try {
+            for (size_t index; (index = next.fetch_add(1, std::memory_order_relaxed)) < count;)
+                task(index);
+        } catch (...) {
+            next = count;
+            throw;
+        }
+    };
+    const size_t threads = isHelper ? 1 : std::min(MostThreads, tbb::this_task_arena::max_concurrency());
+    std::vector<std::future<void>> helpers;
+    while (helpers.size() + 1 < std::min(threads, count))
+        helpers.push_back(std::async(std::launch::async, [&] { isHelper = true, work(); }));
+    work();
+    for (auto& helper : helpers)
+        helper.get();
+}
+
+#endif
+
+} // namespace Kw_1_1

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "base/Namespaces.h"
+
+#include <cstddef>
+#include <functional>
+
+namespace Kw_1_1 {
+
+/// Runs `task` for every index below `count` on the worker pool, the caller included, and waits for all. Each index
+/// is a task of its own, so it should be worth one. An exception cancels the tasks not yet begun and is passed on.
+///
+/// Prefer this to calling TBB: ThreadSanitizer cannot see the pool's synchronisation and would report every task as a
+/// race, so in its builds the tasks run on plain threads.
+void parallelFor(size_t count, const std::function<void(size_t index)>& task);
+
+} // namespace Kw_1_1
