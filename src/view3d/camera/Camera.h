@@ -36,6 +36,8 @@ public:
 
     void init(CreateType type, const Yx::AttrContainer* source) override;
     Yx::ExecReturn changedNotify(const Yx::Notification& change) override;
+    /// A camera is no child of its scene root, which is its host instead.
+    _3Root* find3Root() const override;
 
     // The pose. Angles are in degrees.
 

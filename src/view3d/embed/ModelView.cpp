@@ -1,0 +1,156 @@
+#include "view3d/embed/ModelView.h"
+
+#include "model/Functors.h"
+#include "model/Models.h"
+#include "model/RootObject.h"
+#include "points/scan/PtSetObject.h"
+#include "storage/Image.h"
+#include "view3d/camera/Camera.h"
+#include "view3d/camera/CameraAnimation.h"
+#include "view3d/scene/_3Models.h"
+#include "view3d/scene/_3Root.h"
+#include "view3d/scene/visitors/Create3dSceneVisitor.h"
+#include "view3d/scene/visitors/MaintenanceVisitors.h"
+#include "view3d/viewer/AllocScene.h"
+#include "view3d/viewer/OglViewer.h"
+#include "window/Surface.h"
+
+namespace Yx3d {
+
+ModelView::ModelView(SmartPtr<Yx::Surface> surface, Yx::ViewerRole role)
+    : Base3dViewer(role, Yx::Models::theRoot()), m_surface(std::move(surface)), m_ogl(make<OglViewer>())
+{}
+
+ModelView::~ModelView() = default;
+
+SmartPtr<ModelView> ModelView::open(SmartPtr<Yx::Surface> surface, Yx::ViewerRole role)
+{
+    const SmartPtr<ModelView> view = new ModelView(std::move(surface), role);
+    view->start();
+    return view;
+}
+
+void ModelView::start()
+{
+    if (!getViewObject())
+        throw Yx::Exception(Result::Missing, "no model is open");
+    if (!_3Models::context())
+        throw Yx::Exception(Result::NoOpenGl);
+
+    registerViewer(m_ogl);
+    if (const Result result = m_ogl->init(m_surface); isSevere(result)) {
+        destroyWindow();
+        throw Yx::Exception(result);
+    }
+    m_ogl->setViewerRole(getViewerRole());
+    buildScene();
+}
+
+void ModelView::buildScene()
+{
+    auto& model = static_cast<Yx::RootObject&>(*getViewObject());
+    _3Root& root = scene();
+    const BlockRender noHalfBuiltFrames(m_ogl, true);
+    model.inqViews()->addChild(&root);
+    {
+        const AllocScene lock(m_ogl, AllocScene::writeContext);
+        root.setRefRootObject(&model);
+        Create3dSceneVisitor builder(&root, getVisibilityManager());
+        model.structureVisitor(builder);
+
+        ConnectTransformsToRootVisitor connector(&root);
+        model.parentVisitor(connector);
+        model.attr(Yx::Object::MessageAttr).addObserver(&root);
+    }
+    model.attr(Yx::Transform::Transformation).touch();
+    m_ogl->addExternalFolders();
+    m_ogl->updateScene(getVisibilityManager());
+}
+
+void ModelView::destroyWindow()
+{
+    setEventHandler(nullptr);
+    CameraAnimation::stopAll();
+    if (_3Root* root = m_ogl->getSceneRoot())
+        root->stopObserving();
+    m_ogl->shutdown();
+    Base::destroyWindow();
+}
+
+_3Root& ModelView::scene() const
+{
+    return *m_ogl->getSceneRoot();
+}
+
+SmartPtr<Camera> ModelView::camera() const
+{
+    return scene().getCamera();
+}
+
+void ModelView::resize(Vec2i size)
+{
+    m_surface->resize(size);
+    m_ogl->onSize(size.x, size.y, true);
+    if (const auto handler = getEventHandler())
+        handler->OnSize(size);
+}
+
+void ModelView::lookAt(const Vec3d<double>& eye, const Vec3d<double>& target)
+{
+    const Vec3d<double> origin = scene().getParentTranslation();
+    {
+        const auto current = camera();
+        const AllocCamera lock(current);
+        current->setCamPos(Vec3f(eye - origin));
+        current->setCamDir(Vec3f(target - eye));
+        current->setRotCenter(Vec3f(target - origin));
+    }
+    m_ogl->update(true);
+}
+
+bool ModelView::waitUntilRefined(std::chrono::milliseconds timeout)
+{
+    // A frame can defer work that asks for another frame.
+    for (uint64_t frames = ~uint64_t(0); std::exchange(frames, m_ogl->getFrameCount()) != m_ogl->getFrameCount();) {
+        Yx::SyncAll();
+        if (!m_ogl->waitUntilRefined(timeout))
+            return false;
+    }
+    return true;
+}
+
+SmartPtr<Yx::Image> ModelView::takePicture()
+{
+    const auto picture = waitUntilRefined(std::chrono::hours(1)) ? m_ogl->renderToImage(false, true, false) : nullptr;
+    if (picture)
+        picture->setFormat(Yx::ImageFormat::Color);
+    return picture;
+}
+
+void ModelView::setCursor(const Yx::CursorShape& shape)
+{
+    m_surface->setCursor(shape);
+}
+
+void ModelView::setObjectsVisible(const Yx::ObjectList& objects, bool visible)
+{
+    const AllocScene lock(m_ogl, AllocScene::writeContext);
+    for (const auto& object : objects) {
+        if (_3Object* node = scene().lookupMatchToObject(object))
+            node->request(visible ? Yx::Message::Show : Yx::Message::Hide);
+    }
+}
+
+void ModelView::refresh()
+{
+    m_ogl->setVisibleLayerDirtyFlg(true);
+    m_ogl->update(true);
+}
+
+bool ModelView::showsAsPointCloud(const Yx::Object& object) const
+{
+    const auto* scan = dynamicCast<Yx::PtSetObject>(&object);
+    return scan && scan->hasDataBase() && !isQuickView();
+}
+
+} // namespace Yx3d

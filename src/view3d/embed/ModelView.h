@@ -1,0 +1,61 @@
+#pragma once
+
+#include "model/BaseViewer.h"
+#include "view3d/Yx3d.h"
+
+#include <chrono>
+
+namespace Yx {
+class Image;
+class Surface;
+} // namespace Yx
+
+namespace Yx3d {
+
+class _3Root;
+class Camera;
+class OglViewer;
+
+/// The host's half of a 3D view, as far as it needs no widget toolkit: it owns the OglViewer, fills its scene from
+/// the current model and adds the nodes that every view needs. A program only gives it a surface and its input.
+/// UI thread, without any lock.
+class ModelView : public Yx::Base3dViewer {
+    KW_CLASS(ModelView, Yx::Base3dViewer)
+public:
+    /// Open until `destroyWindow`. Throws Yx::Exception when the surface cannot be drawn to.
+    static SmartPtr<ModelView> open(SmartPtr<Yx::Surface> surface, Yx::ViewerRole role = Yx::ViewerRole::Main);
+    ~ModelView() override;
+    void destroyWindow() override;
+
+    OglViewer& ogl() const { return *m_ogl; }
+    _3Root& scene() const;
+    SmartPtr<Camera> camera() const;
+
+    void resize(Vec2i size);
+    /// In global coordinates, with +z up. The target becomes the centre of orbits.
+    void lookAt(const Vec3d<double>& eye, const Vec3d<double>& target);
+
+    /// Until all deferred changes have arrived and the picture is fully refined. False when the time ran out.
+    bool waitUntilRefined(std::chrono::milliseconds timeout = std::chrono::minutes(1));
+    /// The fully refined picture, opaque. Null when none could be drawn.
+    SmartPtr<Yx::Image> takePicture();
+
+    void setCursor(const Yx::CursorShape& shape) override;
+    void setObjectsVisible(const Yx::ObjectList& objects, bool visible) override;
+    void refresh() override;
+    bool showsAsPointCloud(const Yx::Object& scan) const override;
+
+protected:
+    ModelView(SmartPtr<Yx::Surface> surface, Yx::ViewerRole role);
+
+    /// The second half of `open`, for derived classes.
+    void start();
+
+private:
+    void buildScene();
+
+    const SmartPtr<Yx::Surface> m_surface;
+    const SmartPtr<OglViewer> m_ogl;
+};
+
+} // namespace Yx3d

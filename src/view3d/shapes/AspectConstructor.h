@@ -1,0 +1,39 @@
+#pragma once
+
+#include "model/AllocMain.h"
+#include "view3d/scene/_3Object.h"
+
+namespace Yx3d {
+
+/// What all aspect constructors do alike. One for the data-model class `Type` only says how to build its node.
+template <class Type>
+class AspectConstructor : public Yx::_3DObjectConstructor {
+public:
+    using ObjectType = Type;
+
+    Yx::Object* createFrom(Yx::Object* object, Yx::VisibilityManager*) final
+    {
+        const Yx::AllocMain lock;
+        const SmartPtr<Type> typed = dynamicCast<Type>(object);
+        if (!typed)
+            return nullptr;
+        // Two views can ask at once.
+        if (!isA<_3Object>(typed->get3dAspect()))
+            build(*typed);
+        return typed->get3dAspect();
+    }
+
+protected:
+    /// Makes the node, hands it to the object's `set3dAspect` and links the two. Under the model lock.
+    virtual void build(Type& object) = 0;
+};
+
+/// Makes `target` take the value of a data-model attribute, now and whenever it changes.
+inline void mirrorAttribute(Yx::Attribute& source, Yx::Attribute& target)
+{
+    source.addObserver(&target, Yx::Priority::Normal, Yx::Reaction::CopyValue);
+    target.copyValueFrom(source);
+    target.touch();
+}
+
+} // namespace Yx3d

@@ -1,0 +1,33 @@
+#include "view3d/shapes/AspectConstructors.h"
+
+#include "view3d/shapes/TransformAspectConstructors.h"
+
+namespace Yx3d {
+namespace {
+
+template <class... Constructors>
+struct ConstructorList {
+    static void add()
+    {
+        (Yx::Object::set3dAspectConstructor(Constructors::ObjectType::Class(), make<Constructors>()), ...);
+    }
+    static void remove() { (Yx::Object::remove3dAspectConstructor(Constructors::ObjectType::Class()), ...); }
+};
+
+using AllConstructors = ConstructorList< //
+    Transform3dAspectConstructor,        //
+    PtSetFolder3dAspectConstructor>;
+
+} // namespace
+
+void registerAspectConstructors()
+{
+    AllConstructors::add();
+}
+
+void unregisterAspectConstructors()
+{
+    AllConstructors::remove();
+}
+
+} // namespace Yx3d

@@ -1,0 +1,215 @@
+#include "support/ViewFixture.h"
+
+#include "Renderer3D/Draw3dInfo.h"
+#include "Renderer3D/iRender3D.h"
+#include "view3d/camera/CameraAnimation.h"
+#include "view3d/camera/CameraObserver.h"
+#include "view3d/camera/NavigationCtrl.h"
+
+namespace Yx3d {
+namespace {
+
+constexpr float Pi = std::numbers::pi_v<float>;
+
+void expectNear(const Vec3f& actual, const Vec3f& expected, float tolerance = 1e-4f)
+{
+    EXPECT_LE((actual - expected).length(), tolerance) << actual.x << ", " << actual.y << ", " << actual.z;
+}
+
+/// One magenta pixel.
+class Dot : public _3Object {
+    KW_CLASS(Dot, _3Object)
+public:
+    static constexpr Vec3f Position{0.7f, 0.4f, 0.9f};
+
+    int draw3d(Draw3dInfo& info) override
+    {
+        if (!isVisible(info))
+            return Visit::Continue;
+        iRender3D& renderer = *info.getRenderer3D();
+        renderer.loadMatrix(info.getMatrixStack().top());
+        renderer.setLighting(false);
+        renderer.setPointSize(1, false);
+        glColor3f(1, 0, 1);
+        glBegin(GL_POINTS);
+        glVertex3fv(Position.data());
+        glEnd();
+        return Visit::Continue;
+    }
+};
+
+/// Notes the heading at each announcement of the camera, and then does what the test says.
+class Watcher : public CameraObserver {
+public:
+    std::vector<float> headings;
+    std::function<void()> then = [] {};
+
+protected:
+    Yx::ExecReturn onCameraTrafoChanged(Camera* camera, const Mat4f&) override
+    {
+        headings.push_back(camera->getRotZVal());
+        then();
+        return Yx::ExecReturn::Done;
+    }
+};
+
+class Cameras : public OneView {
+protected:
+    SmartPtr<Watcher> watch()
+    {
+        view.frame();
+        auto watcher = make<Watcher>();
+        watcher->attachToCamera(view.camera());
+        return watcher;
+    }
+    NavigationCtrl& navigation() { return *view.ogl().getNavigationCtrl(); }
+};
+
+TEST_F(Cameras, APointIsDrawnWhereItProjectsAndThatPixelsRayPassesIt)
+{
+    view.addNode(make<Dot>());
+    for (const int mode : {_3Root::Perspective, _3Root::Orthographic}) {
+        view.scene().set(_3Root::CameraMode, mode);
+        view.lookAt({3, -5, 2});
+        view.camera()->setWidth(6, 6);
+        view.camera()->setRotViewVal(25);
+        view.ogl().update(true);
+
+        const Rgba8 color = view.colorAt(Dot::Position);
+        EXPECT_TRUE(color.r == 255 && color.g == 0 && color.b == 255) << "mode " << mode;
+        const Vec3f window = view.camera()->fromWorldToClipSpace(Dot::Position, 320, 240);
+        const auto ray = view.camera()->getRayFromViewportCoord({int(window.x), int(window.y)}, 320, 240);
+        EXPECT_LT((Dot::Position - ray.origin).cross(ray.direction.normalized()).length(), 1.5 * 6 / 320);
+    }
+}
+
+TEST_F(Cameras, AnglesReproduceAnyDirectionAndUpVector)
+{
+    const auto camera = make<PerspCamera>();
+    const std::pair<Vec3f, Vec3f> cases[] = {{{1, 2, -0.5f}, {0, 0, 1}},
+                                             {{-1, -1, 3}, {1, 0, 0}},
+                                             {{0, 0, -1}, {0, 0.7f, 0.7f}},
+                                             {{0, 0, 1}, {-3, 0, 0}},
+                                             {{1e-4f, 0, -1}, {0, 1, 0}}};
+    for (const auto& [direction, up] : cases) {
+        camera->setCamDir(direction, up);
+        const Vec3f ahead = direction.normalized();
+        expectNear(camera->extractCamDir(), ahead, 1e-5f);
+        expectNear(camera->extractCamUpDir(), (up - ahead * up.dot(ahead)).normalized());
+        EXPECT_EQ(duplicateOf(*camera)->getMatOut(), camera->getMatOut());
+    }
+}
+
+TEST_F(Cameras, FramingKeepsTheDirectionAndStopsAtTheNearPlane)
+{
+    const auto camera = make<PerspCamera>();
+    camera->showWholeBox({{-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}}, true);
+    expectNear(camera->getCamPos(), {0, -1.51f, 0});
+
+    // An empty scene counts as a unit box: 0.5 / (0.75 * 0.75) for its height, and half its depth.
+    view.lookAt({0, -50, 0});
+    view.frame();
+    view.camera()->viewAll(false);
+    expectNear(view.camera()->getCamPos(), {0, -1.3889f, 0}, 1e-3f);
+}
+
+TEST_F(Cameras, ALockedChangeIsAnnouncedOnceAndOnlyAtItsEnd)
+{
+    const auto watcher = watch();
+    {
+        const AllocCamera lock(view.camera());
+        navigation().turnHorizontal(1);
+        navigation().run(true, Pace::Plain, false);
+        EXPECT_TRUE(watcher->headings.empty());
+    }
+    view.frame();
+    EXPECT_EQ(watcher->headings.size(), 1u);
+}
+
+TEST_F(Cameras, AnOrbitKeepsItsDistanceAndSimpleExamineRefusesToFlip)
+{
+    view.lookAt({1, -3, 1}, {1, 1, 1});
+    EXPECT_EQ(navigation().rotateCenter(0, Pi / 2), Result::Ok);
+    expectNear(view.camera()->getCamPos(), {-3, 1, 1});
+    EXPECT_EQ(navigation().rotateCenter(2 * Pi / 3, 0), Result::WouldFlipCamera);
+    expectNear(view.camera()->getCamPos(), {-3, 1, 1});
+
+    app->navigation().set(Yx::NavigationSettings::SimpleExamine, false);
+    EXPECT_EQ(navigation().rotateCenter(2 * Pi / 3, 0), Result::Ok);
+    EXPECT_LT(view.camera()->extractCamUpDir().z, 0);
+}
+
+TEST_F(Cameras, MovesFollowTheSettings)
+{
+    app->navigation().set(Yx::NavigationSettings::WalkStep, 1);
+    app->navigation().set(Yx::NavigationSettings::SpeedFactor, 3);
+    view.lookAt({0, 0, 0}, {0, 1, -1});
+    navigation().run(true, Pace::Accelerated, true);
+    navigation().moveHorizontal(true, Pace::Accelerated);
+    navigation().moveZ(false, Pace::Plain);
+    expectNear(view.camera()->getCamPos(), {-0.18f, std::sqrt(2.0f), -0.06f});
+}
+
+TEST_F(Cameras, AFlightTurnsTheShortWayAndStopsWhenSomebodyElseMoves)
+{
+    view.camera()->setRotZVal(350);
+    const auto watcher = watch();
+    const auto flyTo = [&](float heading) {
+        CameraAnimation flight(&view.ogl(), true);
+        flight.setDuration(heading == 10 ? 0.6f : 60);
+        view.camera()->setRotZVal(heading);
+    };
+    flyTo(10);
+    EXPECT_LE(watcher->headings.size(), 1 + 18u);
+    EXPECT_EQ(watcher->headings.back(), 10);
+    for (const float heading : watcher->headings)
+        EXPECT_LE(std::abs(heading), 10.001f);
+
+    Yx::postToUiThread([&] { view.camera()->setCamPos({9, 9, 9}); });
+    flyTo(90);
+    EXPECT_EQ(view.camera()->getCamPos(), Vec3f(9, 9, 9));
+    EXPECT_LT(view.camera()->getRotZVal(), 50);
+}
+
+TEST_F(Cameras, FlyingToAPointReturnsAtOnceAndEndsJustShortOfIt)
+{
+    view.lookAt({0, -100, 0}, {5, 0, 0});
+    {
+        // The flight cannot start while the camera is held, so the call must not be waiting for it.
+        const AllocCamera held(view.camera());
+        view.camera()->flyToPoint({});
+    }
+    Yx::SyncAll();
+    expectNear(view.camera()->getCamPos(), {0, -4.36f, 0});
+    expectNear(view.camera()->extractCamDir(), {0, 1, 0});
+}
+
+TEST_F(Cameras, TheHistoryKeepsFiftyRestingPlacesAndStepsBack)
+{
+    view.frame();
+    const auto refinement = make<Draw3dInfo>();
+    refinement->setIdleDraw(1);
+    for (int place = 0; place < 120; ++place) {
+        view.camera()->setCamPos({float(place / 2), 0, 0});
+        navigation().rememberCamera(*refinement, view.ogl());
+    }
+    EXPECT_EQ(navigation().getNumberOfStoredCamPositions(), 50u);
+    navigation().activatePreviousCam();
+    EXPECT_EQ(view.camera()->getCamPos(), Vec3f(58, 0, 0));
+    EXPECT_EQ(navigation().getNumberOfStoredCamPositions(), 49u);
+}
+
+TEST_F(Cameras, AligningFacesATriangleFromTheSameSideAndDistance)
+{
+    view.lookAt({1, -3, 5}, {});
+    navigation().alignCamToTriangle({0, 0, 0}, {0, 0, 3}, {3, 0, 0}, nullptr);
+    expectNear(view.camera()->getCamPos(), {1, -5, 1});
+    expectNear(view.camera()->extractCamDir(), {0, 1, 0});
+
+    const auto skew = closestPointBetweenLines({-2, 0, 0}, {1, 0, 0}, {0, 1, 3}, {0, 0, 1});
+    EXPECT_EQ(skew.relation, LineRelation::Skew);
+    expectNear(skew.midpoint, {0, 0.5f, 0});
+}
+
+} // namespace
+} // namespace Yx3d
