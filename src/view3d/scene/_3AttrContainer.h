@@ -33,6 +33,10 @@ public:
     /// Asks the views of those nodes for a new frame.
     virtual void updateViews(bool force);
 
+    /// Through the model's data pool.
+    Vec2i lookupToken(const Yx::AttrContainer* field) const override;
+    Yx::AttrContainer* lookupField(Vec2i poolId) const override;
+
 protected:
     /// Whether the calling thread has the locks for a change of this container: those of the views that show it, and
     /// the model's if asked. A container that nothing shows needs none.

@@ -53,7 +53,16 @@ public:
     /// The same, but an empty box is first made from the vertices that the indices name.
     Yx::Box inqBBox();
 
+    /// Dynamic buffers are left out; the box is written but not read back.
+    Result writeTo(Yx::ModelOutFormat& out) const override;
+
+protected:
+    Result readRecord(Yx::ModelInFormat& in, std::string_view keyword) override;
+
 private:
+    Result readParameters(Yx::ModelInFormat& in);
+    Result readTexCoords(Yx::ModelInFormat& in);
+
     SmartPtr<_3BufferItem> m_vertices, m_indices, m_colors, m_normals;
     std::vector<SmartPtr<_3BufferItem>> m_texCoords;
     MeshType m_meshType = MeshType::Triangles;

@@ -5,6 +5,8 @@
 #include "model/Object.h"
 #include "view3d/Yx3d.h"
 
+#include <unordered_map>
+
 namespace Yx {
 class BaseViewer;
 struct OOBBox;
@@ -70,6 +72,9 @@ public:
     bool rmChild(Yx::Object* child) override;
     /// A view's copy goes by the name of what it mirrors.
     String getDisplayName() const override;
+    /// Through the model's data pool.
+    Vec2i lookupToken(const Yx::AttrContainer* field) const override;
+    Yx::AttrContainer* lookupField(Vec2i poolId) const override;
 
     // What it holds. Each is null when the data container is missing or has no such thing.
 
@@ -225,15 +230,19 @@ protected:
     virtual bool drawsScanPoints() const { return false; }
     /// What `visualizeSelection` frames in the current pass, in the node's frame; empty for no frame.
     virtual Yx::Box getSelectionBox(const Draw3dInfo& info) const;
-    /// For a point set's `getSelectionBox`: the cube around the scanner, in the passes and views that show it.
-    static Yx::Box getScannerSelectionBox(const Draw3dInfo& info);
 
     bool announcesChildren() const override { return isInMainTree() && !isIn3Tree(); }
 
 private:
     friend class ChildMirror;
     friend class PathDrawer;
-    struct ChildIndex;
+
+    /// The position of the first child that mirrors each object. Children are only ever appended, so it is extended
+    /// as they come, and started over after a removal.
+    struct ChildIndex {
+        std::unordered_map<const Yx::Object*, size_t> positions;
+        size_t numIndexed = 0;
+    };
 
     enum Flag : uint16_t {
         Visible = 1 << 0,

@@ -20,6 +20,11 @@ public:
     /// Whether the node draws a selection from the scan's grid, even where the view shows the scan's octree.
     virtual bool getRender2dSelection() const = 0;
     virtual void setRender2dSelection(bool on) = 0;
+
+protected:
+    bool drawsScanPoints() const override { return true; }
+    /// A cube around the scanner, while that is shown.
+    Yx::Box getSelectionBox(const Draw3dInfo& info) const override;
 };
 
 } // namespace Yx3d

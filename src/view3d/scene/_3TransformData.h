@@ -18,6 +18,8 @@ public:
     YX_ATTRIBUTES(Transformation)
 
     Yx::ExecReturn changedNotify(const Yx::Notification& change) override;
+    /// Also knows the matrix under its old keyword, which then holds over the attribute.
+    Result readFrom(Yx::ModelInFormat& in) override;
 
     /// From the node's frame to its parent's.
     Mat4f getTrafoOut() const { return get(Transformation); }

@@ -1,0 +1,40 @@
+// The boxes around a node and its descendants.
+
+#include "geometry/OOBBox.h"
+#include "view3d/scene/_3Object.h"
+#include "view3d/scene/visitors/BoundingBoxVisitor.h"
+#include "view3d/scene/visitors/ExtractVisitors.h"
+
+namespace Yx3d {
+
+Yx::Box _3Object::getLocalBBox() const
+{
+    Yx::Box box = getBBox();
+    for (const auto& object : getChildren()) {
+        if (const auto* child = dynamicCast<_3Object>(object.get())) {
+            const Yx::Box childBox = child->getLocalBBox();
+            const auto trafo = child->getDTrafoOut();
+            box.add(trafo ? childBox.transform(Mat4f(*trafo)) : childBox);
+        }
+    }
+    return box;
+}
+
+Yx::Box _3Object::getTotalBBox(Yx::Object* parent, bool visibleOnly)
+{
+    BoundingBoxVisitor visitor(parent, visibleOnly);
+    traverseVisitor(visitor, Walk::PreAndDone);
+    return visitor.getBBox();
+}
+
+void _3Object::calcOOBBox(Yx::OOBBox& box)
+{
+    std::vector<Vec3f> vertices;
+    std::vector<uint32_t> indices;
+    ExtractMeshVisitor visitor(indices, vertices);
+    traverseVisitor(visitor, Walk::PreAndDone);
+    if (vertices.size() >= 3)
+        box.findOBB(vertices);
+}
+
+} // namespace Yx3d
