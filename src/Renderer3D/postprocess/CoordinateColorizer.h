@@ -5,6 +5,8 @@
 #include "model/Observer.h"
 #include "view3d/Yx3d.h"
 
+#include <mutex>
+
 namespace Yx3d {
 
 class _3Object;
