@@ -37,11 +37,10 @@ int rollTextIndent(float degrees)
 
 void GLRender3D::drawRotationCenter()
 {
-    const OglViewer* view = m_viewer;
     const auto camera = sceneCamera();
-    if (!view || !camera)
+    if (!camera)
         return;
-    const Vec3f center = view->fromWorldToClipSpace(camera->getRotCenter(), camera);
+    const Vec3f center = camera->fromWorldToClipSpace(camera->getRotCenter(), viewSize().x, viewSize().y);
     // Close to the plane of the eye, a point projects to beyond what an int can hold.
     constexpr float FarOutside = 1e6f;
     if (camera->mapZFromDeviceToCam(center.z) > 0 || !(std::hypot(center.x, center.y) < FarOutside))
@@ -66,7 +65,7 @@ void GLRender3D::drawNavigationBorder(float alpha)
 
 void GLRender3D::drawRollOverlay(bool showBars, bool showDisc, bool barsAtBorder)
 {
-    if (!m_viewer)
+    if (!m_info)
         return;
     if (showBars)
         drawRollSensitiveBars(0.5f, barsAtBorder);
@@ -86,9 +85,12 @@ void GLRender3D::drawRollSensitiveBars(float alpha, bool atBorder)
     const Vec2i size = viewSize();
     const int width = std::max(MinWidth, int(std::min(size.x, size.y) * 0.04));
     const int top = int(size.y * 0.5 + 2 * width), bottom = int(size.y * 0.5 - 2 * width);
-    const int reach = getViewer()->getNavigationBorderRadius() + width;
-    const int leftEdge = atBorder ? size.x / 2 - reach : Margin;
-    const int rightEdge = atBorder ? size.x / 2 + reach : size.x - Margin;
+    int leftEdge = Margin, rightEdge = size.x - Margin;
+    if (const OglViewer* view = m_viewer; view && atBorder) {
+        const int reach = view->getNavigationBorderRadius() + width;
+        leftEdge = size.x / 2 - reach;
+        rightEdge = size.x / 2 + reach;
+    }
 
     const PixelSpace pixels(*this);
     const AlphaBlending blending(*this);

@@ -52,7 +52,7 @@ public:
     // Life and frames
 
     /// Sets up the current context; false without one. `info` and `view` must stay until `releaseRenderer`.
-    /// Without a view there are no navigation overlays, and the camera of `info` stands for the scene's.
+    /// Without a view there is no navigation border, and the camera of `info` stands for the scene's.
     virtual bool initRenderer(Draw3dInfo& info, OglViewer* view) = 0;
     /// Before the context goes. Returns GL's error code.
     virtual int releaseRenderer() = 0;
