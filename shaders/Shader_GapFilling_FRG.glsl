@@ -4,7 +4,7 @@
 uniform sampler2D texColor;
 uniform sampler2D texDepth;
 uniform vec2 uv_scale;
-uniform vec2 pixOffset;       // One step along the direction of the search.
+uniform vec2 pixOffset;       // One pixel of the view, along the direction of the search.
 uniform float physicalRadius; // Of a point, in world units.
 uniform float viewSize;       // In pixels.
 uniform float viewFOV;        // The tangent of half the field of view.

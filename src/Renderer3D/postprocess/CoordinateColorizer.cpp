@@ -1,7 +1,10 @@
 #include "Renderer3D/postprocess/CoordinateColorizer.h"
 
 #include "model/ClippingBox.h"
+#include "model/RootObject.h"
 #include "view3d/scene/_3Root.h"
+#include "view3d/scene/visitors/SceneBoundingBoxVisitor.h"
+#include "view3d/viewer/OglViewer.h"
 
 namespace Yx3d {
 
@@ -24,6 +27,31 @@ std::optional<Mat4d<double>> frameInScene(const _3Object& node)
     const auto modelBox = modelBoxOf(node);
     const auto own = modelBox ? modelBox->getDTrafoOut() : node.getDTrafoOut();
     return own.value_or(Mat4d<double>()) * parent->calcTrafoTo(root) * root->getDTrafoOut().value_or(Mat4d<double>());
+}
+
+/// A part of a model other than the whole of it, and outside its special folders.
+bool isRegularPart(const Yx::Object* object)
+{
+    const Yx::RootObject* root = object ? object->findRoot() : nullptr;
+    return root && root != object && !root->isSpecialFolderOrDescendand(object);
+}
+
+Yx::Box boxOfPoints(OglViewer& view)
+{
+    const SmartPtr<_3Root> scene = view.getSceneRoot();
+    if (!scene)
+        return {};
+
+    const auto hostViewer = Yx::BaseViewer::getViewer(&view);
+    const auto shown = hostViewer ? hostViewer->getViewObject() : nullptr;
+    SceneBoundingBoxVisitor visitor(shown, isRegularPart(shown));
+    // By name, as the renderer does not otherwise depend on the shapes.
+    for (const char* name : {"_3Mesh", "_3BoxBase", "_3Primitive", "_3Point2d"}) {
+        if (const YxClass* type = YxClass::find(name))
+            visitor.addClassToIgnore(type);
+    }
+    scene->traverseVisitor(visitor, Walk::PreAndDone);
+    return visitor.getBBoxMaybeEmpty();
 }
 
 } // namespace
@@ -54,6 +82,22 @@ SmartPtr<_3Object> CoordinateColorizer::getClippingBox() const
 {
     const std::scoped_lock lock(m_mutex);
     return m_clippingBox;
+}
+
+void CoordinateColorizer::initDefaultFromScene(OglViewer& view, bool withRanges)
+{
+    const Yx::Box box = boxOfPoints(view);
+    edit([&](ColorCoding& coding) {
+        if (box.isEmpty()) {
+            coding.resetToDefaults();
+        } else {
+            coding.referencePoint = box.getCenter();
+            if (withRanges)
+                coding.setBoundingBox(Yx::BoundingBoxTemplate<double>(box));
+        }
+        coding.name = ColorCoding::DefaultName;
+        coding.isFromCamera = true;
+    });
 }
 
 void CoordinateColorizer::attachClippingBox(_3Object* box)

@@ -58,7 +58,7 @@ public:
     }
 
     /// Centres the frame on the view's points and, `withRanges`, fits the ranges to them. An empty scene gives the
-    /// defaults. Call it without the model lock.
+    /// defaults.
     void initDefaultFromScene(OglViewer& view, bool withRanges);
 
     /// Measures in the box's own frame, from face to face, wherever it moves. `box` is its node in a view.

@@ -36,8 +36,6 @@ protected:
         _3Texture* depth = nullptr;
         Vec2f size;    ///< In texels.
         Vec2f uvScale; ///< The part of them that a picture of the view's size fills.
-
-        Vec2f texelSize() const { return {1 / size.x, 1 / size.y}; }
     };
 
     /// Empty unless the target is off-screen and has colour.

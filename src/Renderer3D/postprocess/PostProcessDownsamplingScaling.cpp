@@ -36,7 +36,7 @@ Result PostProcessDownsamplingScaling::process(const Inputs& inputs, _3RenderTar
     FullScreenDraw(beginDraw(info), m_program)
         .sample("texColor", source->color)
         .sample("texDepth", source->depth)
-        .set("pixOffset", source->texelSize())
+        .set("pixOffset", Vec2f(1 / source->size.x, 1 / source->size.y))
         .set("factor", factor)
         .set("uv_scale", uvScale)
         .set("isDownscaling", m_isDownscaling)

@@ -48,7 +48,7 @@ Result PostProcessFillGaps3d::apply(const Inputs& inputs, _3RenderTargetHandle* 
 void PostProcessFillGaps3d::fillAlong(Axis axis, const Source& source, const Projection& projection, Draw3dInfo& info)
 {
     Vec2f step;
-    step[axis] = source.texelSize()[axis];
+    step[axis] = 1 / float(info.getViewSize()[axis]);
 
     iRender3D& renderer = beginDraw(info);
     FullScreenDraw(renderer, m_program)
