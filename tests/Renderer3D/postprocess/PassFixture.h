@@ -4,12 +4,9 @@
 #include "Renderer3D/GLRender3D.h"
 #include "Renderer3D/GLTextureCache.h"
 #include "Renderer3D/GLTextureHandle.h"
-#include "Renderer3D/_3BufferManager.h"
 #include "Renderer3D/postprocess/PostProcess.h"
-#include "gl/Gl.h"
-#include "gl/GlContext.h"
+#include "support/GlTest.h"
 #include "view3d/material/_3Texture.h"
-#include "window/OffscreenSurface.h"
 
 #include <gmock/gmock.h>
 
@@ -45,7 +42,7 @@ inline auto HasGrey(double grey)
 }
 
 /// A real renderer without a view, and pictures painted by hand to feed its passes.
-class PassFixture : public testing::Test {
+class PassFixture : public Yx::GlTest {
 protected:
     using Target = SmartPtr<_3RenderTargetHandle>;
     using Painter = std::function<Pixel(int x, int y)>;
@@ -54,20 +51,14 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_EQ(_3BufferManager::init(), Result::Ok);
-        context = Yx::GlContext::create(make<Yx::OffscreenSurface>(Vec2i(16, 16)));
-        ASSERT_TRUE(context && context->makeCurrent());
+        GlTest::SetUp();
         renderer = make<GLRender3D>();
         info->setRenderer3D(renderer);
         ASSERT_TRUE(renderer->initRenderer(*info, nullptr));
         setViewSize({48, 40});
     }
 
-    void TearDown() override
-    {
-        EXPECT_EQ(renderer->releaseRenderer(), GL_NO_ERROR);
-        Yx::GlContext::releaseCurrent();
-    }
+    void TearDown() override { EXPECT_EQ(renderer->releaseRenderer(), GL_NO_ERROR); }
 
     void setViewSize(Vec2i size)
     {
@@ -149,7 +140,6 @@ protected:
         return picture;
     }
 
-    std::unique_ptr<Yx::GlContext> context;
     SmartPtr<Draw3dInfo> info = make<Draw3dInfo>();
     SmartPtr<GLRender3D> renderer;
 };

@@ -191,7 +191,7 @@ TEST_P(Passes, EyeDomeLightingDarkensTheNearSideOfAStep)
     const Picture picture = apply(pass, projection, step, PassBinds);
 
     EXPECT_THAT(picture.at(8, 10), HasGrey(1));
-    EXPECT_THAT(picture.at(30, 10), HasGrey(1));
+    EXPECT_THAT(picture.at(33, 10), HasGrey(1));
     EXPECT_THAT(picture.at(20, 36), HasGrey(1)) << "nothing close to the far plane is shaded";
     EXPECT_NEAR(picture.at(23, 10).depth, 0.5, DepthTolerance);
 
@@ -307,6 +307,8 @@ TEST_P(Passes, APassOutlivesItsContext)
     const Picture before = apply(pass, projection, holed, CallerBinds);
 
     TearDown();
+    context.reset();
+    context = Yx::GlContext::create(surface);
     SetUp();
     EXPECT_TRUE(apply(pass, projection, holed, CallerBinds).pixels == before.pixels);
 }

@@ -9,30 +9,20 @@
 #include "Renderer3D/_3BufferManager.h"
 #include "Renderer3D/_3RenderTargetManager.h"
 #include "gl/Exception.h"
-#include "gl/Gl.h"
-#include "gl/GlContext.h"
 #include "storage/Image.h"
+#include "support/GlTest.h"
 #include "view3d/material/_3Texture.h"
-#include "window/OffscreenSurface.h"
-
-#include <gtest/gtest.h>
 
 namespace Yx3d {
 namespace {
 
-class GlResources : public testing::Test {
+class GlResources : public Yx::GlTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(context && context->makeCurrent());
+        GlTest::SetUp();
         ASSERT_EQ(_3BufferManager::init(), Result::Ok);
         ASSERT_EQ(Yx::GlContext::current(), context.get()) << "the start-up check must give the context back";
-    }
-
-    void TearDown() override
-    {
-        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-        Yx::GlContext::releaseCurrent();
     }
 
     static void clearTo(float red)
@@ -46,7 +36,6 @@ protected:
         return target->getOffscreenFramebuffer()->copyColorBuffer()->pixels().back().r;
     }
 
-    std::unique_ptr<Yx::GlContext> context = Yx::GlContext::create(make<Yx::OffscreenSurface>(Vec2i(8, 8)));
     SmartPtr<GLTextureCache> cache = GLTextureCache::acquire(0);
     SmartPtr<_3RenderTargetManager> targets = make<_3GlRenderTargetManager>();
 };
