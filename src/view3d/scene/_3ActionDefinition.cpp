@@ -1,6 +1,7 @@
 #include "view3d/scene/_3ActionDefinition.h"
 
 #include "model/Functors.h"
+#include "model/RootObject.h"
 #include "view3d/scene/_3Root.h"
 #include "view3d/viewer/AllocScene.h"
 
@@ -24,9 +25,11 @@ public:
             return ExecReturn::Done;
 
         const AllocScene scenes(nullptr, AllocScene::writeContext);
-        const Yx::Object* shown = root->getRefRootObject();
-        const Yx::Object* parent = shown ? shown->getParent() : nullptr;
-        Mat4d<double> placement = parent ? parent->calcTrafoTo(nullptr) : Mat4d<double>();
+        // The node of the shown object has that object's own placement, unless it is the model's root.
+        const Yx::Object* above = root->getRefRootObject();
+        if (above && !isA<Yx::RootObject>(above))
+            above = above->getParent();
+        Mat4d<double> placement = above ? above->calcTrafoTo(nullptr) : Mat4d<double>();
         root->setParentTranslation(placement.getTranslation());
         placement.setTranslation({});
         root->setDTrafoOut(placement);
