@@ -27,6 +27,15 @@ public:
         std::swap(m_value, value);
     }
 
+    /// For a pointer that is made on first use: returns the one that is stored afterwards.
+    T setIfEmpty(const T& value)
+    {
+        const std::scoped_lock lock(m_lock);
+        if (!m_value)
+            m_value = value;
+        return m_value;
+    }
+
 private:
     mutable SpinLock m_lock;
     T m_value{};

@@ -9,6 +9,7 @@ enum class Result : int {
     Ok = 0,
     Failed = 1,
     WrongKind = 3, ///< A value of the wrong kind, or a buffer that would not lock.
+    ThreadRunning = 3, ///< From a view that could not be closed.
     UnexpectedKeyword = 4,
     WrongFormat = 11,
     CannotOpen = 14,
@@ -21,12 +22,16 @@ enum class Result : int {
     Missing = 27,
     NoUsableData = 30,
     OutOfRange = 32,
+    ViewBusy = 99,
     ContextFailed = 101, ///< A GL context could not be made current, or set up.
     WouldFlipCamera = 102,
     NoOpenGl = 161,
     TrailingData = 202,
     OpenGlRequired = 265,
     TextureMissing = 269,
+    AllocSceneUnderAllocMain = 0x8002,
+    GlobalAllocSceneUnderAllocScene = 0x8003,
+    WaitUnderLock = 0x8005,
 };
 
 /// Warnings are passed up but do not stop reading or writing. Any other code but Ok is severe.

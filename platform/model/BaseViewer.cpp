@@ -151,6 +151,7 @@ void BaseViewer::activate(SmartPtr<EventHandler> handler)
 {
     if (handler == m_handler)
         return;
+    m_handlerType = handler ? handler->getType() : 0;
     if (const auto previous = std::exchange(m_handler, handler)) {
         previous->informActivated(false);
         if (previous != m_regularHandler)

@@ -57,6 +57,8 @@ public:
 
     /// The handler that gets the events. Keep the returned reference while calling it: it may replace itself.
     SmartPtr<EventHandler> getEventHandler() const { return m_handler; }
+    /// That handler's type, or 0 without one. Any thread.
+    int getEventHandlerType() const { return m_handlerType; }
     /// The regular handler, to which the viewer returns after a temporary one.
     SmartPtr<EventHandler> getNavigationHandler() const { return m_regularHandler; }
     /// Makes it the current handler and, unless it is temporary, the regular one.
@@ -90,6 +92,7 @@ private:
     const SmartPtr<Object> m_viewObject;
     SmartPtr<Viewer3dInterf> m_view; ///< Under the registry's lock.
     SmartPtr<EventHandler> m_handler, m_regularHandler;
+    std::atomic<int> m_handlerType = 0;
 };
 
 /// A viewer that draws, and so has a choice of what it shows.

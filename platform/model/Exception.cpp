@@ -29,6 +29,9 @@ String describe(Result code)
     case Result::NoOpenGl:
     case Result::OpenGlRequired: return "The 3D view needs OpenGL 4.1, which the graphics driver does not offer";
     case Result::TextureMissing: return "A texture is missing";
+    case Result::AllocSceneUnderAllocMain:
+    case Result::GlobalAllocSceneUnderAllocScene:
+    case Result::WaitUnderLock: return "A view was busy, so the operation was abandoned";
     default: return String("Error ") << static_cast<int>(code);
     }
 }

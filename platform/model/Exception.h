@@ -47,25 +47,25 @@ struct ExceptionManager {
 
 /// A lock was asked for in an order that could deadlock.
 struct LockingException : std::logic_error {
-    using logic_error::logic_error;
+    LockingException(Result code, const char* text) : logic_error(text), code(code) {}
+    Result code;
 };
 
 struct LockingException_WaitUnderLock : LockingException {
-    LockingException_WaitUnderLock() : LockingException("Waiting for the render thread while holding a lock") {}
+    LockingException_WaitUnderLock() : LockingException(Result::WaitUnderLock, "Waiting for the render thread while holding a lock") {}
 };
 
 struct LockingException_AllocSceneUnderAllocMain : LockingException {
-    LockingException_AllocSceneUnderAllocMain() : LockingException("Locking a busy scene under the model lock") {}
+    LockingException_AllocSceneUnderAllocMain() : LockingException(Result::AllocSceneUnderAllocMain, "Locking a busy scene under the model lock") {}
 };
 
 struct LockingException_GlobalAllocSceneUnderAllocScene : LockingException {
-    LockingException_GlobalAllocSceneUnderAllocScene() : LockingException("Locking a busy scene under another's lock")
-    {}
+    LockingException_GlobalAllocSceneUnderAllocScene() : LockingException(Result::GlobalAllocSceneUnderAllocScene, "Locking a busy scene under another's lock") {}
 };
 
 struct LockingException_WaitForRenderSleepUnderAllocScene : LockingException {
     LockingException_WaitForRenderSleepUnderAllocScene()
-        : LockingException("Waiting for the render thread under its scene's lock")
+        : LockingException(Result::WaitUnderLock, "Waiting for the render thread under its scene's lock")
     {}
 };
 

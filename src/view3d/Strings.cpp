@@ -12,6 +12,9 @@ constexpr std::pair<int, const char*> entry(StringId id, const char* text)
 
 const Module::StringTable table{
     entry(StringId::SynchronizationError, "Synchronization Error, Operation aborted"),
+    entry(StringId::DriverCompatibilityIssue,
+          "A known compatibility issue was detected with the currently installed graphics card driver, which may lead "
+          "to a crash of the application. Please update your graphics card driver to the newest version."),
 };
 
 } // namespace

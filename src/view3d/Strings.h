@@ -8,6 +8,7 @@ namespace Yx3d {
 /// The library's string table: texts that users read.
 enum class StringId : int {
     SynchronizationError = 849,
+    DriverCompatibilityIssue = 47142,
 };
 
 String loadString(StringId id);

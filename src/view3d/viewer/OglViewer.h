@@ -252,8 +252,8 @@ public:
     bool getGapFillingPostProcessingEnabled() const;
     void setGapFillingPostProcessingEnabled(bool enabled);
     /// Made on first use, with the range of the scene.
-    std::shared_ptr<CoordinateColorizer> getCoordinateColorizer();
-    void setCoordinateColorizer(std::shared_ptr<CoordinateColorizer> colorizer) { m_colorizer = std::move(colorizer); }
+    SmartPtr<CoordinateColorizer> getCoordinateColorizer();
+    void setCoordinateColorizer(CoordinateColorizer* colorizer);
 
     /// What the frame at hand does.
     bool shouldGapFillingBeUsed() const;
@@ -315,13 +315,18 @@ private:
     };
 
     void resetParam();
-    void readNavigationSettings();
+    void createDrawContext();
+    void readSettings();
     void createPointLoadContext();
     void createScene();
-    void closeScene();
-    void setViewSize(Vec2i size);
+    void detachScenes();
     Result doSetupView();
     Result doCleanupView();
+    void unrefTexturesOfObjects();
+    bool isLastViewOfModel() const;
+
+    void setViewSize(Vec2i size);
+    int pixelsOf(int side, float share) const;
 
     void followMainCamera(bool force);
     void updateSecondarySceneCamera();
@@ -344,7 +349,7 @@ private:
     Guarded<SmartPtr<NavigationCtrl>> m_navigationCtrl;
     Guarded<SmartPtr<Yx::PointLoadContextBase>> m_pointLoadContext;
     Guarded<SmartPtr<_3Texture>> m_screenGrabber;
-    Guarded<std::shared_ptr<CoordinateColorizer>> m_colorizer;
+    Guarded<SmartPtr<CoordinateColorizer>> m_colorizer;
     Guarded<std::shared_ptr<OverlayImagesManager>> m_overlays; ///< Made on first use.
 
     Guarded<Vec2i> m_viewSize = Vec2i(1, 1);
