@@ -8,36 +8,18 @@
 #include "view3d/DataFiles.h"
 #include "view3d/material/_3Appearance.h"
 #include "view3d/scene/_3GeoContainer.h"
-#include "view3d/scene/_3Geometry.h"
+#include "view3d/shapes/MeshGenerators.h"
 #include "view3d/viewer/OglViewer.h"
-
-#include <numbers>
 
 namespace Yx3d {
 namespace {
 
 SmartPtr<_3Geometry> sphereGeometry(float radius)
 {
-    constexpr uint32_t Segments = 20;
-    std::vector<Vec3f> vertices, normals;
-    std::vector<uint32_t> indices;
-    for (uint32_t ring = 0; ring <= Segments; ++ring) {
-        for (uint32_t segment = 0; segment < Segments; ++segment) {
-            const float polar = std::numbers::pi_v<float> * float(ring) / Segments;
-            const float azimuth = 2 * std::numbers::pi_v<float> * float(segment) / Segments;
-            normals.push_back(
-                {std::sin(polar) * std::cos(azimuth), std::sin(polar) * std::sin(azimuth), std::cos(polar)});
-            vertices.push_back(normals.back() * radius);
-            const uint32_t here = ring * Segments + segment, next = ring * Segments + (segment + 1) % Segments;
-            if (ring < Segments)
-                indices.insert(indices.end(), {here, here + Segments, next + Segments, here, next + Segments, next});
-        }
-    }
-    auto geometry = make<_3Geometry>();
-    geometry->setVertexBuffer(_3BufferItem::from(vertices));
-    geometry->setNormalBuffer(_3BufferItem::from(normals));
-    geometry->setIndexBuffer(_3BufferItem::from(indices, BufferKind::SingleIndex));
-    return geometry;
+    constexpr int Segments = 20;
+    MeshArrays sphere = SphereMeshGenerator::generate(Segments);
+    sphere.scale({radius, radius, radius});
+    return sphere.toGeometry();
 }
 
 SmartPtr<_3Object> createDefaultVisualizer(const VisualizerDefinition& definition)

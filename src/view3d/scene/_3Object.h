@@ -24,6 +24,7 @@ class _3Root;
 class Draw3dInfo;
 class NodeList;
 class OglViewer;
+struct TextureMappingParams;
 
 using _3ObjectVisitor = GeneralVisitor<_3Object*>;
 using _3ObjectList = Yx::MutableObjectList<_3Object>;
@@ -131,7 +132,8 @@ public:
     /// Draws this node and the listed paths below it. With `topGeometryHidden`, only the ends show their geometry.
     virtual int traverseList(Draw3dInfo& info, NodeList* list, bool topGeometryHidden);
     virtual void unrefTextures() {}
-    virtual void addDefaultTextureCoordinates() {}
+    /// Gives the geometry the texture coordinates that suit its shape, scaled and shifted by `params` if there are any.
+    virtual void addDefaultTextureCoordinates(const TextureMappingParams* /*params*/) {}
 
     // Visibility
 
@@ -230,6 +232,9 @@ protected:
     virtual bool drawsScanPoints() const { return false; }
     /// What `visualizeSelection` frames in the current pass, in the node's frame; empty for no frame.
     virtual Yx::Box getSelectionBox(const Draw3dInfo& info) const;
+
+    /// The class of the dialog that Message::OpenProperties opens for the node; empty for none.
+    virtual std::string_view getPropertiesDialog() const { return {}; }
 
     bool announcesChildren() const override { return isInMainTree() && !isIn3Tree(); }
 

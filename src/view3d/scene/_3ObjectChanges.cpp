@@ -36,6 +36,18 @@ ExecReturn openMaterialDialog(_3Object& node, const Yx::Notification& change)
     return ExecReturn::Ignored;
 }
 
+ExecReturn openPropertiesDialog(_3Object& node, std::string_view dialogClass, const Yx::Notification& change)
+{
+    if (!MainThreadIdContainer::isMainThread() || Yx::holdsModelLock())
+        return Yx::deferToUiThread(change, node);
+    if (const auto dialog = Yx::DlgBase::create(dialogClass)) {
+        dialog->setObject(&node);
+        dialog->setTitle(node.inqObjPath());
+        dialog->showWindow();
+    }
+    return ExecReturn::Ignored;
+}
+
 /// True for an aspect that no view shows itself, and for the geometry node inside such an aspect.
 bool isPrototypeOf(const _3Object& node, const Yx::Object& object)
 {
@@ -72,6 +84,11 @@ ExecReturn _3Object::onAction(const Yx::Notification& change)
     case Message::EditMaterial:
         if (change.container != mirrored)
             return openMaterialDialog(*this, change);
+        break;
+
+    case Message::OpenProperties:
+        if (change.container == this && !getPropertiesDialog().empty())
+            return openPropertiesDialog(*this, getPropertiesDialog(), change);
         break;
 
     case Message::Selected:

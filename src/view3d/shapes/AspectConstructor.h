@@ -28,6 +28,13 @@ protected:
     virtual void build(Type& object) = 0;
 };
 
+/// Makes `node` the object's aspect, and lets it hear the object's messages.
+inline void adoptAsAspect(Yx::Object& object, _3Object& node)
+{
+    object.set3dAspect(&node);
+    object.attr(Yx::Object::MessageAttr).addObserver(&node);
+}
+
 /// Makes `target` take the value of a data-model attribute, now and whenever it changes.
 inline void mirrorAttribute(Yx::Attribute& source, Yx::Attribute& target)
 {

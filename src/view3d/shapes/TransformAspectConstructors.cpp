@@ -7,8 +7,7 @@ namespace Yx3d {
 
 void becomeAspectOf(_3Transform& node, Yx::Transform& object)
 {
-    object.set3dAspect(&node);
-    object.attr(Yx::Object::MessageAttr).addObserver(&node);
+    adoptAsAspect(object, node);
 
     // The model's own place can be too far out for floats. The scene root takes it over, and keeps it in doubles.
     if (isA<Yx::RootObject>(&object))

@@ -1,0 +1,59 @@
+#include "view3d/shapes/_3Primitive.h"
+
+#include "view3d/shapes/FitColors.h"
+
+namespace Yx3d {
+namespace {
+
+Vec3d<double> globalPositionOf(const _3Primitive& primitive)
+{
+    const Vec3d<double> position(primitive.getPosition());
+    const Yx::Object* parent = primitive.getParent();
+    return parent ? parent->calcTrafoTo(nullptr).transformPoint(position) : position;
+}
+
+} // namespace
+
+Yx::ExecReturn _3PrimitiveAttrContainer::changedNotify(const Yx::Notification& change)
+{
+    if (change.container != this || change.token != Position)
+        return handleObjectFit(*this, change);
+    updateViews(false);
+    return Yx::ExecReturn::Done;
+}
+
+bool _3Primitive::CompareDistance::operator()(const Yx::Object* a, const Yx::Object* b) const
+{
+    const auto *first = dynamicCast<_3Primitive>(a), *second = dynamicCast<_3Primitive>(b);
+    return first && (!second || isNearer(globalPositionOf(*first), globalPositionOf(*second)));
+}
+
+bool _3Primitive::CompareDistance::isNearer(const Vec3d<double>& a, const Vec3d<double>& b) const
+{
+    return (a - m_reference).squaredLength() < (b - m_reference).squaredLength();
+}
+
+_3PrimitiveAttrContainer* _3Primitive::getPrimitiveAttrContainer() const
+{
+    return dynamicCast<_3PrimitiveAttrContainer>(getAttrContainer());
+}
+
+Vec3f _3Primitive::getPosition() const
+{
+    const _3PrimitiveAttrContainer* attributes = getPrimitiveAttrContainer();
+    return attributes ? attributes->getPosition() : Vec3f();
+}
+
+std::optional<Mat4d<double>> _3Primitive::getDTrafoOut() const
+{
+    return Mat4d<double>::translation(Vec3d<double>(getPosition()));
+}
+
+int _3Primitive::draw3d(Draw3dInfo& info)
+{
+    if (isVisible(info))
+        pushMatrix(info);
+    return Visit::Continue;
+}
+
+} // namespace Yx3d
