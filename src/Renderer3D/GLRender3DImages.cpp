@@ -1,6 +1,7 @@
 #include "Renderer3D/Draw3dInfo.h"
 #include "Renderer3D/GLRender3D.h"
 #include "Renderer3D/GlScopes.h"
+#include "Renderer3D/PointRenderingShaderProgram.h"
 #include "Renderer3D/RenderScopes.h"
 #include "Renderer3D/_3RenderTargetManager.h"
 #include "view3d/material/_3Texture.h"
@@ -117,6 +118,16 @@ void GLRender3D::copyFramebufferToTexture(iTextureHandle* handle, Vec2i size)
         return;
     m_state.setActiveTextureUnit(0);
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, size.x, size.y);
+}
+
+std::shared_ptr<PointRenderingShaderProgram> GLRender3D::getPointRenderingShaderProgram(PointRenderingMode mode)
+{
+    if (size_t(mode) >= m_pointPrograms.size())
+        mode = PointRenderingMode::PC2MultiClouds;
+    auto& program = m_pointPrograms[size_t(mode)];
+    if (!program)
+        program = std::make_shared<PointRenderingShaderProgram>(mode);
+    return program;
 }
 
 } // namespace Yx3d

@@ -1,0 +1,102 @@
+#include "Renderer3D/PointRenderingShaderProgram.h"
+
+#include "Renderer3D/Draw3dInfo.h"
+#include "Renderer3D/PointGridProgram.h"
+#include "gl/Gl.h"
+#include "gl/ScopedState.h"
+#include "model/AppInterface.h"
+#include "view3d/camera/Camera.h"
+#include "view3d/scene/_3ModelContext.h"
+#include "view3d/scene/_3Models.h"
+#include "view3d/viewer/OglViewer.h"
+
+namespace Yx3d {
+
+namespace {
+
+std::vector<ShaderSource> loadShaders(PointRenderingMode mode)
+{
+    constexpr std::array vertexShaders{"Shader_PC1Legacy_VRT", "Shader_RawScan_VRT", "Shader_PC2SingleCloud_VRT",
+                                       "Shader_PC2MultiClouds_VRT"};
+    std::vector sources{ShaderSource::load(vertexShaders.at(size_t(mode))),
+                        ShaderSource::load("Shader_PassThrough_FRG")};
+    if (mode != PointRenderingMode::PC2SingleCloud)
+        sources.push_back(ShaderSource::load("Shader_PointCommon_VRT"));
+    return sources;
+}
+
+} // namespace
+
+ScanPointSettings scanPointSettingsOf(const iRender3D& renderer)
+{
+    const auto context = _3Models::context();
+    return context ? context->getScanPointSettings(renderer.getViewer()) : ScanPointSettings();
+}
+
+PointRenderingShaderProgram::PointRenderingShaderProgram(RenderingMode mode) : m_renderingMode(mode)
+{
+    const Tgx::SavedBindings bindings;
+    BaseShaderProgram::initShaderProgram(loadShaders(mode), GL_POINTS);
+    const auto buffer = std::make_shared<Tgx::Buffer>(
+        GL_DYNAMIC_DRAW, std::vector<Tgx::Attribute>{{"Position", GL_FLOAT, 3}, {"Color", GL_UNSIGNED_BYTE, 4}});
+    setBuffer(buffer).bindBuffer(buffer);
+}
+
+PointRenderingShaderProgram::~PointRenderingShaderProgram() = default;
+
+double PointRenderingShaderProgram::getPixelScale(const iRender3D& renderer)
+{
+    const OglViewer* viewer = renderer.getViewer();
+    if (!viewer)
+        return 1;
+    return (viewer->shouldScalingBeUsed() ? renderer.getDownsamplingFactor() : 1) *
+           (viewer->shouldSuperSamplingBeUsed() ? renderer.getSuperSamplingFactor() : 1);
+}
+
+PointSize PointRenderingShaderProgram::determinePointSize(const iRender3D& renderer)
+{
+    PointSize size{.physical = float(Yx::theApp()->get(Yx::AppInterface::PhysicalPointSize))};
+    if (!renderer.getViewer())
+        return size;
+
+    const ScanPointSettings settings = scanPointSettingsOf(renderer);
+    if (settings.pointSizeMode == PointSizeMode::Physical)
+        size.physical = settings.physicalPointSize;
+    else
+        size.fixed = settings.fixedPointSize;
+    const auto scale = float(getPixelScale(renderer));
+    return {size.physical * scale, size.fixed * scale};
+}
+
+void PointRenderingShaderProgram::setInitialUniformParameters(const Draw3dInfo& info)
+{
+    const SmartPtr<Camera> camera = info.getCamera();
+    setUniform("matP", camera ? camera->getMatProjection() : Mat4f());
+    setUniform("viewSizeX", float(info.getViewSizeX()));
+    const auto ortho = dynamicCast<OrthoCamera>(camera);
+    setUniform("orthoRangeX", ortho ? ortho->getRangeX() : 0.0f);
+    if (m_renderingMode == RenderingMode::PC2SingleCloud) {
+        setUniform("viewSizeY", float(info.getViewSizeY()));
+        return;
+    }
+
+    const auto perspective = dynamicCast<PerspCamera>(camera);
+    setUniform("viewFOV", perspective ? std::tan(perspective->getFOVX() / 2) : 1.0f);
+    setUniform("matMV", info.getMatrixStack().empty() ? Mat4f() : info.getMatrixStack().top());
+    setPointSize(determinePointSize(*info.getRenderer3D()));
+    setColorCast({});
+}
+
+void PointRenderingShaderProgram::setPointSize(PointSize size)
+{
+    setUniform("physicalPointSize", size.physical).setUniform("fixedPointSize", size.fixed);
+}
+
+PointGridProgram& PointRenderingShaderProgram::getGridProgram()
+{
+    if (!m_gridProgram)
+        m_gridProgram = std::make_unique<PointGridProgram>();
+    return *m_gridProgram;
+}
+
+} // namespace Yx3d
