@@ -59,7 +59,9 @@ CommandState Command::evaluate(const StateContext& context) const
 Command* UIDispatcher::getCommand(const String& id)
 {
     std::scoped_lock lock(registry().mutex);
-    const auto entry = registry().byId.find(id.substr(0, id.find("#")));
+    auto entry = registry().byId.find(id);
+    if (entry == registry().byId.end())
+        entry = registry().byId.find(id.substr(0, id.find("#")));
     return entry == registry().byId.end() ? nullptr : entry->second;
 }
 

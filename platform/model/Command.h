@@ -66,7 +66,7 @@ private:
 };
 
 struct UIDispatcher {
-    /// Null for an unknown id. Case, and anything from a '#' on, is ignored.
+    /// Null for an unknown id. Case is ignored, and so is a '#' suffix that has no command of its own.
     static Command* getCommand(const String& id);
     /// Ordered by id.
     static std::vector<Command*> getCommands();

@@ -1,0 +1,103 @@
+#include "Application.h"
+
+#include "QtText.h"
+#include "base/Threads.h"
+#include "model/Exception.h"
+#include "model/Functors.h"
+#include "model/Models.h"
+#include "model/Timer.h"
+#include "view3d/Library.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QScreen>
+
+namespace Host {
+
+using namespace Kw_1_1;
+using UiQueue = Yx::DelayedAppInterfaceOperations;
+
+class Application::Interface : public Yx::AppInterface {
+public:
+    explicit Interface(Application& application) : m_application(application) {}
+
+    void reportException(const Yx::Exception& exception) override { informUser(String(exception.what()) + "."); }
+    void informUser(const String& text) override { m_application.showMessage(text); }
+    void processMessages() override { QApplication::processEvents(); }
+    void viewSettingsChanged() override
+    {
+        m_application.post([this] { m_application.onViewSettingsChanged(); });
+    }
+
+    bool askUser(const String& question) override
+    {
+        // Another thread could hold a lock that the main thread is waiting for.
+        return MainThreadIdContainer::isMainThread() &&
+               QMessageBox::question(QApplication::activeWindow(), "Yx3d", toQt(question)) == QMessageBox::Yes;
+    }
+
+private:
+    Application& m_application;
+};
+
+Application::Application()
+{
+    const QScreen& screen = *QApplication::primaryScreen();
+    const double scale = screen.devicePixelRatio();
+    m_screenSize = Vec2i(SVec2d<double>(screen.size().width(), screen.size().height()) * scale);
+    m_dpi = Vec2i(SVec2d<double>(screen.logicalDotsPerInchX(), screen.logicalDotsPerInchY()) * scale);
+
+    m_nextTimer.setSingleShot(true);
+    m_nextTimer.setTimerType(Qt::PreciseTimer);
+    m_nextTimer.callOnTimeout([this] { serveQueue(); });
+    UiQueue::setWakeUp([this] {
+        if (!m_wakeUpPosted.exchange(true))
+            post([this] { serveQueue(); });
+    });
+
+    Yx::Models::the()->setAppInterface(make<Interface>(*this));
+    Yx3d::attach();
+}
+
+Application::~Application()
+{
+    Yx3d::detach();
+    UiQueue::setWakeUp(nullptr);
+    Yx::Models::the()->setAppInterface(make<Yx::AppInterface>());
+}
+
+void Application::post(std::function<void()> function)
+{
+    QMetaObject::invokeMethod(&m_nextTimer, std::move(function), Qt::QueuedConnection);
+}
+
+void Application::serveQueue()
+{
+    m_wakeUpPosted = false;
+    UiQueue::processPending();
+    if (const auto seconds = Yx::Timer::secondsUntilNext())
+        m_nextTimer.start(int(std::ceil(*seconds * 1000)));
+}
+
+void Application::showMessage(const String& text)
+{
+    post([text] {
+        auto* box =
+            new QMessageBox(QMessageBox::Warning, "Yx3d", toQt(text), QMessageBox::Ok, QApplication::activeWindow());
+        box->setTextFormat(Qt::PlainText);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    });
+}
+
+void Application::moveCursor(Vec2i screen)
+{
+    QCursor::setPos((QPointF(screen.x, screen.y) / QApplication::primaryScreen()->devicePixelRatio()).toPoint());
+}
+
+void Application::beep()
+{
+    post(QApplication::beep);
+}
+
+} // namespace Host

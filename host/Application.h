@@ -1,0 +1,40 @@
+#pragma once
+
+#include "model/AppInterface.h"
+#include "window/Desktop.h"
+
+#include <QTimer>
+
+namespace Host {
+
+/// Joins the library to Qt's event loop: its queue and timers, its messages to the user, and the desktop.
+/// One exists, on the main thread, for as long as the library is attached.
+class Application : private Yx::Desktop {
+public:
+    Application();
+    ~Application() override;
+
+    /// A message box that does not wait for its answer. Any thread.
+    void showMessage(const Kw_1_1::String& text) override;
+
+    /// Called on the main thread when a view's settings have changed.
+    std::function<void()> onViewSettingsChanged = [] {};
+
+private:
+    class Interface;
+
+    Kw_1_1::Vec2i getScreenSize() const override { return m_screenSize; }
+    Kw_1_1::Vec2i getDpi() const override { return m_dpi; }
+    void moveCursor(Kw_1_1::Vec2i screen) override;
+    void beep() override;
+
+    void post(std::function<void()> function);
+    void serveQueue();
+
+    QTimer m_nextTimer;
+    std::atomic<bool> m_wakeUpPosted = false;
+    Kw_1_1::Vec2i m_screenSize, m_dpi;
+    Installed m_installed{*this};
+};
+
+} // namespace Host

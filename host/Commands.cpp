@@ -1,0 +1,175 @@
+#include "Commands.h"
+
+#include "model/Functors.h"
+#include "view3d/camera/Camera.h"
+#include "view3d/camera/CameraAnimation.h"
+#include "view3d/camera/NavigationCtrl.h"
+#include "view3d/scene/_3Models.h"
+#include "view3d/scene/_3Root.h"
+#include "view3d/viewer/OglViewer.h"
+
+namespace Host {
+
+using namespace Yx3d;
+
+namespace {
+
+/// Chooses near and far distances that suit a scene seen from that far away, be it a table or a town.
+void fitDepthRange(ModelView& view, double distance)
+{
+    const auto settings = view.getVisibilityManager();
+    settings->setMinDist(std::clamp(distance / 200, 0.02, 2.0));
+    settings->setMaxDist(std::max(distance * 10, 300.0));
+    view.ogl().updateScene(settings);
+}
+
+double distanceToCenter(const Camera& camera)
+{
+    return (camera.getCamPos() - camera.getRotCenter()).length();
+}
+
+/// Frames everything, looking along `direction` if there is one.
+void viewAll(ModelView& view, std::optional<Vec3f> direction, bool animate)
+{
+    const CameraAnimation flight(animate ? &view.ogl() : nullptr, true);
+    if (direction)
+        view.camera()->setCamDir(*direction);
+    view.camera()->viewAll(false);
+    fitDepthRange(view, distanceToCenter(*view.camera()));
+}
+
+ViewCommand::Action viewAllAlong(std::optional<Vec3f> direction)
+{
+    return [=](ModelView& view) { viewAll(view, direction, true); };
+}
+
+ViewCommand::Action stepViewingDirection(int step)
+{
+    return [=](ModelView& view) {
+        const unsigned count = _3Root::getNumPredefinedViewingDirections();
+        const unsigned current = view.scene().getCurrentPredefinedViewingDirection();
+        const unsigned first = step > 0 ? 0 : count - 1;
+        const unsigned next = current == _3Root::NoIndex ? first : (current + count + step) % count;
+        view.scene().setCurrentPredefinedViewingDirection(next);
+        viewAll(view, _3Root::getPredefinedViewingDirection(next), true);
+    };
+}
+
+bool isOrthographic(ModelView& view)
+{
+    return view.scene().get(_3Root::CameraMode) == _3Root::Orthographic;
+}
+
+void toggleProjection(ModelView& view)
+{
+    // What lies at the centre of the orbit keeps its size.
+    const float distance = float(distanceToCenter(*view.camera()));
+    const float width = view.camera()->getWidth(distance);
+    view.scene().set(_3Root::CameraMode, isOrthographic(view) ? _3Root::Perspective : _3Root::Orthographic);
+    const auto camera = view.camera();
+    const AllocCamera lock(camera);
+    if (isOrthographic(view)) {
+        camera->setWidth(width, distance);
+    } else {
+        camera->setWidth();
+        camera->setCamPos(camera->getCamPos() + camera->extractCamDir() * (distance - width / camera->getWidth(1)));
+    }
+}
+
+bool isClearViewOn(ModelView& view)
+{
+    return _3Models::context()->getScanPointSettings(&view.ogl()).clearViewEnabled;
+}
+
+bool isColoredByHeight(ModelView& view)
+{
+    return view.ogl().getCoordColoringPostProcessingMode() == CoordColoringMode::Z;
+}
+
+ViewCommand occlusionSwitch(const char* id, const char* title, OcclusionMode mode)
+{
+    const auto isOn = [=](ModelView& view) { return view.ogl().getOcclusionPostProcessingMode() == mode; };
+    const auto toggle = [=](ModelView& view) {
+        view.ogl().setOcclusionPostProcessingMode(isOn(view) ? OcclusionMode::Off : mode);
+    };
+    return {id, title, toggle, isOn};
+}
+
+ViewCommand commands[] = {
+    {"View3d:ViewAll", "View All", viewAllAlong({})},
+    {"View3d:CameraUndoMove", "Previous Camera",
+     [](ModelView& view) { view.ogl().getNavigationCtrl()->activatePreviousCam(); }, nullptr,
+     [](ModelView& view) { return view.ogl().getNavigationCtrl()->getNumberOfStoredCamPositions() > 1; }},
+    {"Camera3d:ActivateNextViewingDirection", "Next Direction", stepViewingDirection(+1)},
+    {"Camera3d:ActivatePrevViewingDirection", "Previous Direction", stepViewingDirection(-1)},
+    {"Camera3d:ToggleCameraPerspOrtho", "Orthographic", toggleProjection, isOrthographic},
+
+    {"Overview:ViewAll", "View All", viewAllAlong({})},
+    {"Overview:SetCamDirMode#Top", "From Above", viewAllAlong(_3Root::getPredefinedViewingDirection(0))},
+    {"Overview:SetCamDirMode#Front", "From the Front", viewAllAlong(Vec3f(0, 1, 0))},
+    {"Overview:SetCamDirMode#Back", "From Behind", viewAllAlong(Vec3f(0, -1, 0))},
+    {"Overview:SetCamDirMode#Left", "From the Left", viewAllAlong(Vec3f(1, 0, 0))},
+    {"Overview:SetCamDirMode#Right", "From the Right", viewAllAlong(Vec3f(-1, 0, 0))},
+
+    occlusionSwitch("Effect:EyeDome", "Eye-Dome Lighting", OcclusionMode::EyeDomeLighting),
+    occlusionSwitch("Effect:AmbientOcclusion", "Ambient Occlusion", OcclusionMode::AmbientOcclusion),
+    {"Effect:ColorByHeight", "Colour by Height",
+     [](ModelView& view) {
+         view.ogl().setCoordColoringPostProcessingMode(isColoredByHeight(view) ? CoordColoringMode::Off
+                                                                               : CoordColoringMode::Z);
+     },
+     isColoredByHeight},
+    {"View3d:ToggleTomograph", "Clear View",
+     [](ModelView& view) { view.ogl().setEnableEffect(OglViewer::ShaderEffect::ClearView, !isClearViewOn(view)); },
+     isClearViewOn},
+};
+
+} // namespace
+
+ViewCommand::ViewCommand(const char* id, const char* title, Action action, Query isOn, Query isPossible)
+    : Command(id, title, {Yx::CommandInput::Viewer3d}), m_action(std::move(action)), m_isOn(std::move(isOn)),
+      m_isPossible(std::move(isPossible))
+{}
+
+Yx::CommandState ViewCommand::evaluate(const Yx::StateContext& context) const
+{
+    const auto view = dynamicCast<ModelView>(context.getInputViewer());
+    if (!view || !view->getViewer3d())
+        return {};
+    return {!m_isPossible || m_isPossible(*view) ? Yx::Accessibility::Enabled : Yx::Accessibility::Disabled,
+            m_isOn ? Yx::switchedOn(m_isOn(*view)) : Yx::Switchability::None};
+}
+
+SmartPtr<Yx::Object> ViewCommand::execute(const Yx::StateContext& context)
+{
+    const auto view = dynamicCast<ModelView>(context.getInputViewer());
+    m_action(*view);
+    view->ogl().update(true);
+    return nullptr;
+}
+
+void checkCommandExists(const String& id)
+{
+    if (!Yx::UIDispatcher::getCommand(id))
+        throw std::runtime_error("There is no command " + id.utf8() + "; --list-commands names them all.");
+}
+
+void runCommand(const String& id)
+{
+    if (!Yx::UIDispatcher::run(id))
+        throw std::runtime_error("The command " + id.utf8() + " is not available here.");
+}
+
+void aimCamera(ModelView& view, const std::optional<Look>& look)
+{
+    constexpr Vec3f fromTheSouthEast(-13, 21, -14);
+    viewAll(view, fromTheSouthEast, false);
+    if (look) {
+        const Vec3d<double> center = view.scene().getParentTranslation() + Vec3d<double>(view.camera()->getRotCenter());
+        fitDepthRange(view, std::max(distanceToCenter(*view.camera()), (look->eye - center).length()));
+        view.lookAt(look->eye, look->target);
+    }
+    view.ogl().update(true);
+}
+
+} // namespace Host

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "Options.h"
+#include "model/Command.h"
+#include "view3d/embed/ModelView.h"
+
+namespace Host {
+
+/// A command of the host, which acts on the view that had the last input.
+class ViewCommand : public Yx::Command {
+public:
+    using Action = std::function<void(Yx3d::ModelView&)>;
+    using Query = std::function<bool(Yx3d::ModelView&)>;
+
+    /// With `isOn` it is a switch.
+    ViewCommand(const char* id, const char* title, Action action, Query isOn = nullptr, Query isPossible = nullptr);
+
+    Yx::CommandState evaluate(const Yx::StateContext& context) const override;
+    SmartPtr<Yx::Object> execute(const Yx::StateContext& context) override;
+
+private:
+    Action m_action;
+    Query m_isOn, m_isPossible;
+};
+
+/// These throw when the command is unknown, and when it is not available now.
+void checkCommandExists(const String& id);
+void runCommand(const String& id);
+
+/// Gives a new view its first camera: the wanted one, or else one that shows everything.
+void aimCamera(Yx3d::ModelView& view, const std::optional<Look>& look);
+
+} // namespace Host

@@ -1,0 +1,174 @@
+#include "Document.h"
+
+#include "model/ClippingBox.h"
+#include "model/DlgBase.h"
+#include "model/Functors.h"
+#include "model/Models.h"
+#include "model/RootObject.h"
+#include "model/Shapes.h"
+#include "points/scan/ScanImport.h"
+#include "points/site/SiteGeometry.h"
+#include "storage/ModelStorage.h"
+#include "view3d/scene/_3Models.h"
+
+namespace Host {
+namespace {
+
+enum class FileKind { Unknown, Scan, Mesh, Model };
+
+FileKind kindOf(const Path& file)
+{
+    const String extension = String::fromPath(file.extension()).toLower();
+    if (extension == ".ptx" || extension == ".ply")
+        return FileKind::Scan;
+    if (extension == ".obj")
+        return FileKind::Mesh;
+    return extension == ".yxmod" ? FileKind::Model : FileKind::Unknown;
+}
+
+void checkReadable(const Path& file)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error))
+        throw std::runtime_error(file.string() + ": " + (error ? error.message() : "Not a file") + ".");
+    if (kindOf(file) == FileKind::Unknown)
+        throw std::runtime_error(file.string() + ": Only .ptx, .ply, .obj and .Yxmod files can be opened.");
+}
+
+/// Throws for a severe result and shows a warning.
+void check(Result result, const String& message)
+{
+    if (isSevere(result))
+        throw std::runtime_error(message.utf8());
+    if (result != Result::Ok && !message.isEmpty())
+        Yx::SyncMessageBoxUserInform(message);
+}
+
+Yx::ScanImportOptions importOptions(bool legacy, const String& name, const Document::Progress& progress)
+{
+    return {.octree = legacy ? Yx::OctreeKind::Legacy : Yx::OctreeKind::Chunked,
+            .progress = [task = "Loading " + name, &progress](double fraction) { return progress(task, fraction); }};
+}
+
+template <class Shape>
+SmartPtr<Shape> fitted(const std::string& name, const Vec3d<double>& position)
+{
+    const auto shape = make<Shape>();
+    shape->setName(name);
+    shape->set(Shape::Position, position);
+    const auto fit = make<Yx::ObjectFit>();
+    fit->set(Yx::ObjectFit::State, Yx::FitState::Fitted | Yx::FitState::Good);
+    shape->addChild(fit);
+    return shape;
+}
+
+/// What a surveyor would have fitted to the site's scans.
+SmartPtr<Yx::Transform> fittedObjectsOf(const Yx::SiteGeometry& site)
+{
+    const auto folder = make<Yx::Transform>();
+    folder->setName("Fitted objects");
+    for (const auto& wall : site.planes) {
+        const auto plane = fitted<Yx::Plane>(wall.name, wall.center);
+        plane->set(Yx::Plane::Normal, wall.normal());
+        folder->addChild(plane);
+    }
+    for (const auto& run : site.pipes) {
+        const auto pipe = fitted<Yx::Pipe>(run.name, (run.start + run.end) / 2);
+        pipe->set(Yx::Pipe::Axis, (run.end - run.start).normalized());
+        pipe->set(Yx::Pipe::Length, (run.end - run.start).length());
+        pipe->set(Yx::Pipe::Radius, run.radius);
+        folder->addChild(pipe);
+    }
+    for (const auto& target : site.spheres) {
+        const auto sphere = fitted<Yx::Sphere>(target.name, target.center);
+        sphere->set(Yx::Sphere::Radius, target.radius);
+        folder->addChild(sphere);
+    }
+    return folder;
+}
+
+/// Cuts the north-east corner out of the site.
+SmartPtr<Yx::ClippingBox> cutAway()
+{
+    const auto box = make<Yx::ClippingBox>();
+    box->setName("Cut-away");
+    box->set(Yx::ClippingBox::Mode, Yx::ClippingBox::RemoveInside);
+    box->setDTrafoOut(Mat4d<double>::scaling({2, 2, 1.5}) * Mat4d<double>::translation({7.3, 2.1, 3.1}));
+    return box;
+}
+
+} // namespace
+
+Document::Document(bool legacyOctree) : m_model(Yx::Models::the()->newContext()), m_legacyOctree(legacyOctree)
+{
+    if (!Yx3d::_3Models::contextOf(*m_model)) {
+        Yx::Models::the()->rmContext(m_model->getId());
+        throw Yx::Exception(Result::NoOpenGl);
+    }
+}
+
+Document::~Document()
+{
+    Yx::SyncAll();
+    Yx::Models::the()->rmContext(m_model->getId());
+    Yx::SyncAll();
+}
+
+bool Document::isKnownKind(const Path& file)
+{
+    return kindOf(file) != FileKind::Unknown;
+}
+
+void Document::open(const std::vector<Path>& files, const Progress& progress)
+{
+    std::ranges::for_each(files, checkReadable);
+    for (const Path& file : files)
+        add(file, progress);
+    if (files.empty())
+        addSampleSite(progress);
+
+    m_title = files.empty() ? String("Sample site") : String::fromPath(files.front().filename());
+    if (files.size() == 1 && kindOf(files.front()) == FileKind::Model)
+        m_file = files.front();
+    // Nothing would be lost by closing now.
+    m_model->setModified(false);
+}
+
+void Document::add(const Path& file, const Progress& progress)
+{
+    checkReadable(file);
+    const Yx::CurrentModelScope current(m_model);
+    const String name = String::fromPath(file.filename());
+    if (kindOf(file) == FileKind::Scan) {
+        Yx::importScanFile(*m_model, file, importOptions(m_legacyOctree, name, progress));
+        return;
+    }
+
+    progress("Loading " + name, 0);
+    if (kindOf(file) == FileKind::Model) {
+        Yx::ModelStorage storage;
+        const Result result = storage.load(file);
+        check(result, storage.getMessage());
+    }
+}
+
+void Document::addSampleSite(const Progress& progress)
+{
+    const Yx::CurrentModelScope current(m_model);
+    Yx::importSampleSite(*m_model, {}, importOptions(m_legacyOctree, "the sample site", progress));
+    const auto root = m_model->root();
+    root->addChild(fittedObjectsOf(Yx::SiteGeometry::the()));
+    root->getSpecialFolder(Yx::ObjName::ClippingBoxes, true)->addChild(cutAway());
+}
+
+void Document::save(const Path& file)
+{
+    const Yx::CurrentModelScope current(m_model);
+    Yx::ModelStorage storage;
+    const Result result = storage.save(file);
+    check(result, storage.getMessage());
+    m_file = file;
+    m_title = String::fromPath(file.filename());
+}
+
+} // namespace Host

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Options.h"
+#include "model/ModelContext.h"
+
+namespace Host {
+
+/// One open model and the file that it belongs to. Failures are thrown as exceptions with a sentence for the user.
+/// Loading and saving work on any thread that holds no lock.
+class Document {
+public:
+    /// Hears the name of a task and how much of it is done, on any thread; answers false to cancel it.
+    using Progress = std::function<bool(const String& task, double fraction)>;
+
+    explicit Document(bool legacyOctree);
+    Document(const Document&) = delete;
+    /// Its views must be closed.
+    ~Document();
+
+    static bool isKnownKind(const Path& file);
+
+    /// Fills a new document: from the files, or with the sample site when there are none.
+    void open(const std::vector<Path>& files, const Progress& progress);
+    void add(const Path& file, const Progress& progress);
+    void save(const Path& file);
+
+    Yx::ModelContext& model() const { return *m_model; }
+    /// Empty until the model has a model file.
+    const Path& file() const { return m_file; }
+    const String& title() const { return m_title; }
+
+private:
+    void addSampleSite(const Progress& progress);
+
+    const SmartPtr<Yx::ModelContext> m_model;
+    const bool m_legacyOctree;
+    Path m_file;
+    String m_title;
+};
+
+} // namespace Host

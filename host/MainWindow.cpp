@@ -1,0 +1,378 @@
+#include "MainWindow.h"
+
+#include "Application.h"
+#include "Batch.h"
+#include "CommandActions.h"
+#include "Commands.h"
+#include "JobBar.h"
+#include "ObjectTree.h"
+#include "QtText.h"
+#include "ViewWidget.h"
+#include "points/PointSource.h"
+#include "storage/ImageIO.h"
+#include "view3d/camera/CameraAnimation.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QSplitter>
+#include <QStatusBar>
+
+namespace Host {
+namespace {
+
+constexpr int TreeWidth = 230;
+
+class MainWindow : public QMainWindow {
+public:
+    MainWindow(const Options& options, Application& application);
+    ~MainWindow() override;
+
+    /// What went wrong with the command line's files or commands; the window has then closed.
+    std::exception_ptr startFailure;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void createMenus();
+    ViewWidget* addViewWidget();
+    void setSecondView(bool shown);
+    void updateStates();
+
+    /// Loads into a new document, so that the present one stays if that fails. `then` runs once it is shown.
+    void open(std::vector<Path> files, JobBar::Finish then);
+    void openAskingFirst(std::vector<Path> files);
+    void add(std::vector<Path> files);
+    void showDocument(std::shared_ptr<Document> document);
+    void start(std::exception_ptr failure);
+    void save(
+        bool underNewName, std::function<void()> then = [] {});
+    void saveScreenshot();
+    /// Goes on with `then` unless the user would rather keep the unsaved changes.
+    void offerToSave(std::function<void()> then);
+
+    std::vector<Path> askForFiles();
+    std::optional<Path> askForName(const char* filter, const char* suffix);
+    /// Tells the user; false when there was a failure or a cancellation.
+    bool succeeded(std::exception_ptr failure);
+    void guarded(const std::function<void()>& action);
+
+    Options m_options;
+    Application& m_application;
+    std::shared_ptr<Document> m_document;
+    QSplitter* m_splitter = new QSplitter;
+    ObjectTree* m_tree = new ObjectTree;
+    std::vector<ViewWidget*> m_views;
+    JobBar* m_jobs = new JobBar;
+    CommandActions m_commands;
+    std::vector<QAction*> m_fileActions;
+    bool m_closing = false;
+};
+
+MainWindow::MainWindow(const Options& options, Application& application)
+    : m_options(options), m_application(application), m_commands(*this, [this](Yx::Command& command) {
+          guarded([&] { Yx::UIDispatcher::run(command.getId()); });
+          m_tree->updateStates();
+      })
+{
+    setCentralWidget(m_splitter);
+    m_splitter->addWidget(m_tree);
+    addViewWidget();
+    statusBar()->addPermanentWidget(m_jobs);
+    createMenus();
+    setAcceptDrops(true);
+    m_tree->onSelectionChanged = m_application.onViewSettingsChanged = [this] { updateStates(); };
+
+    const Vec2i viewSize = options.size.value_or(DefaultViewSize);
+    const int barsHeight = sizeHint().height() - m_splitter->sizeHint().height();
+    resize(TreeWidth + m_splitter->handleWidth() + viewSize.x, barsHeight + viewSize.y);
+    m_splitter->setSizes({TreeWidth, viewSize.x});
+
+    open(options.files, [this](std::exception_ptr failure) { start(failure); });
+}
+
+MainWindow::~MainWindow()
+{
+    m_application.onViewSettingsChanged = [] {};
+    showDocument(nullptr);
+}
+
+void MainWindow::createMenus()
+{
+    QMenu* file = menuBar()->addMenu("&File");
+    m_fileActions = {
+        file->addAction("&Open...", QKeySequence::Open, [this] { openAskingFirst(askForFiles()); }),
+        file->addAction("&Add...", [this] { add(askForFiles()); }),
+        file->addAction("&Save", QKeySequence::Save, [this] { save(false); }),
+        file->addAction("Save &As...", QKeySequence::SaveAs, [this] { save(true); }),
+        file->addAction("Save S&creenshot...", [this] { guarded([this] { saveScreenshot(); }); }),
+    };
+    file->addSeparator();
+    file->addAction("&Quit", QKeySequence("Ctrl+Q"), [this] { close(); });
+
+    QAction* secondView = menuBar()->addMenu("&View")->addAction("&Second View");
+    secondView->setShortcut(QKeySequence("Ctrl+T"));
+    secondView->setCheckable(true);
+    connect(secondView, &QAction::toggled, [this](bool shown) { guarded([=, this] { setSecondView(shown); }); });
+    m_fileActions.push_back(secondView);
+    m_commands.addTo(*menuBar());
+
+    QToolBar* toolBar = addToolBar("Commands");
+    toolBar->setMovable(false);
+    toolBar->addActions({m_fileActions[0], m_fileActions[2]});
+    m_commands.addTo(*toolBar);
+}
+
+ViewWidget* MainWindow::addViewWidget()
+{
+    auto* widget = m_views.emplace_back(new ViewWidget);
+    m_splitter->addWidget(widget);
+    m_splitter->setStretchFactor(m_splitter->indexOf(widget), 1);
+    widget->onInput = [this] { updateStates(); };
+    widget->onActivated = [this] { m_tree->updateStates(); };
+    return widget;
+}
+
+void MainWindow::setSecondView(bool shown)
+{
+    if (shown) {
+        const int half = m_views.front()->width() / 2;
+        ViewWidget* widget = addViewWidget();
+        m_splitter->setSizes({m_tree->width(), half, half});
+        widget->show();
+        widget->openView({});
+    } else {
+        m_views.back()->closeView();
+        m_views.back()->deleteLater();
+        m_views.pop_back();
+    }
+    m_tree->updateStates();
+}
+
+void MainWindow::updateStates()
+{
+    for (QAction* action : m_fileActions)
+        action->setEnabled(m_document && !m_jobs->isBusy());
+    m_commands.updateStates();
+    setWindowTitle((m_document ? toQt(m_document->title()) + "[*] - " : "[*]") + "Yx3d");
+    setWindowModified(m_document && m_document->model().isModified());
+}
+
+// Files
+
+void MainWindow::open(std::vector<Path> files, JobBar::Finish then)
+{
+    const auto document = std::make_shared<Document>(m_options.legacyOctree);
+    m_jobs->start([&document = *document, files](const auto& progress) { document.open(files, progress); },
+                  [=, this](std::exception_ptr failure) {
+                      try {
+                          if (!failure && !m_closing)
+                              showDocument(document);
+                      } catch (...) {
+                          failure = std::current_exception();
+                      }
+                      then(failure);
+                  });
+    updateStates();
+}
+
+void MainWindow::openAskingFirst(std::vector<Path> files)
+{
+    if (!files.empty())
+        offerToSave([=, this] { guarded([&] { open(files, std::bind_front(&MainWindow::succeeded, this)); }); });
+}
+
+void MainWindow::add(std::vector<Path> files)
+{
+    if (files.empty())
+        return;
+    const auto addAll = [&document = *m_document, files](const auto& progress) {
+        for (const Path& file : files)
+            document.add(file, progress);
+    };
+    m_jobs->start(addAll, std::bind_front(&MainWindow::succeeded, this));
+    updateStates();
+}
+
+void MainWindow::showDocument(std::shared_ptr<Document> document)
+{
+    m_tree->showModel(nullptr);
+    std::ranges::for_each(m_views, &ViewWidget::closeView);
+    m_document = std::move(document);
+    if (!m_document)
+        return;
+
+    m_document->model().makeCurrent();
+    const auto look = std::exchange(m_options.look, std::nullopt);
+    for (ViewWidget* widget : m_views)
+        widget->openView(look);
+    m_document->model().setModified(false);
+    m_tree->showModel(m_document->model().root());
+}
+
+void MainWindow::start(std::exception_ptr failure)
+{
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+        if (!m_closing)
+            std::ranges::for_each(m_options.commands, runCommand);
+        return updateStates();
+    } catch (const Yx::PointWorkCancelled&) {
+    } catch (...) {
+        startFailure = std::current_exception();
+    }
+    m_closing = true;
+    close();
+}
+
+void MainWindow::save(bool underNewName, std::function<void()> then)
+{
+    const bool hasName = !underNewName && !m_document->file().empty();
+    const auto file = hasName ? m_document->file() : askForName("Models (*.Yxmod)", "Yxmod");
+    if (!file)
+        return;
+    const auto write = [&document = *m_document, file](const auto& progress) {
+        progress("Saving", 0);
+        document.save(*file);
+    };
+    m_jobs->start(write, [=, this](std::exception_ptr failure) {
+        if (succeeded(failure))
+            then();
+    });
+    for (QAction* action : m_fileActions)
+        action->setEnabled(false);
+}
+
+void MainWindow::saveScreenshot()
+{
+    const auto view = dynamicCast<Yx3d::ModelView>(Yx::BaseViewer::getActiveViewer());
+    const auto picture = view ? view->takePicture() : nullptr;
+    if (!picture)
+        throw std::runtime_error("The view could not be drawn.");
+    const auto file = askForName("Pictures (*.png *.jpg)", "png");
+    if (file && Yx::ImageIO::saveImage(*picture, *file) != Result::Ok)
+        throw std::runtime_error(file->string() + " cannot be written as a picture.");
+}
+
+void MainWindow::offerToSave(std::function<void()> then)
+{
+    if (!m_document || !m_document->model().isModified())
+        return then();
+    const auto answer = QMessageBox::question(this, "Yx3d", "The model has changed. Do you want to save it?",
+                                              QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    if (answer == QMessageBox::Save)
+        save(false, std::move(then));
+    else if (answer == QMessageBox::Discard)
+        then();
+}
+
+// Events
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    if (m_jobs->isBusy() || Yx3d::CameraAnimation::isRunningAnimation()) {
+        // Both use the model. Ask again when they have let go of it.
+        m_jobs->cancel();
+        Yx3d::CameraAnimation::stopAll();
+        QTimer::singleShot(20, this, &QWidget::close);
+    } else if (m_closing) {
+        // Before Qt destroys the windows that the views draw to.
+        showDocument(nullptr);
+        event->accept();
+    } else {
+        offerToSave([this] {
+            m_closing = true;
+            QTimer::singleShot(0, this, &QWidget::close);
+        });
+    }
+}
+
+std::vector<Path> droppedFiles(const QDropEvent& event)
+{
+    std::vector<Path> files;
+    for (const QUrl& url : event.mimeData()->urls()) {
+        if (url.isLocalFile() && Document::isKnownKind(toPath(url.toLocalFile())))
+            files.push_back(toPath(url.toLocalFile()));
+    }
+    return files;
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!m_jobs->isBusy() && !droppedFiles(*event).empty())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    // The program that the files come from waits until this returns.
+    QTimer::singleShot(0, this, [this, files = droppedFiles(*event)] { openAskingFirst(files); });
+}
+
+// Talking to the user
+
+std::vector<Path> MainWindow::askForFiles()
+{
+    std::vector<Path> files;
+    for (const QString& name :
+         QFileDialog::getOpenFileNames(this, {}, {}, "Scans, meshes and models (*.ptx *.ply *.obj *.Yxmod)"))
+        files.push_back(toPath(name));
+    return files;
+}
+
+std::optional<Path> MainWindow::askForName(const char* filter, const char* suffix)
+{
+    QFileDialog dialog(this, {}, {}, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(suffix);
+    return dialog.exec() ? std::optional(toPath(dialog.selectedFiles().front())) : std::nullopt;
+}
+
+bool MainWindow::succeeded(std::exception_ptr failure)
+{
+    guarded([&] {
+        if (failure)
+            std::rethrow_exception(failure);
+    });
+    return !failure;
+}
+
+void MainWindow::guarded(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const Yx::PointWorkCancelled& cancelled) {
+        statusBar()->showMessage(cancelled.what(), 3000);
+    } catch (const std::exception& error) {
+        m_application.showMessage(error.what());
+    }
+    updateStates();
+}
+
+} // namespace
+
+void runWindow(const Options& options, char* programName)
+{
+    // The views draw to X windows; under Wayland those come from XWayland.
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    int argumentCount = 1;
+    QApplication qt(argumentCount, &programName);
+    QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+
+    Application application;
+    MainWindow window(options, application);
+    window.show();
+    QApplication::exec();
+    if (window.startFailure)
+        std::rethrow_exception(window.startFailure);
+}
+
+} // namespace Host

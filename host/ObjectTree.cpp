@@ -1,0 +1,136 @@
+#include "ObjectTree.h"
+
+#include "QtText.h"
+#include "model/AllocMain.h"
+#include "model/Functors.h"
+#include "model/Shapes.h"
+#include "view3d/embed/ModelView.h"
+#include "view3d/scene/_3Root.h"
+
+#include <QPointer>
+
+#include <unordered_set>
+
+namespace Host {
+
+/// Hears the listed objects on any thread, and brings the tree up to date once for each burst of changes.
+class ObjectTree::Listener : public Yx::Observer {
+public:
+    explicit Listener(ObjectTree* tree) : m_tree(tree) {}
+
+    Yx::ExecReturn changedNotify(const Yx::Notification& change) override
+    {
+        using enum Yx::Message;
+        if (change.message == ChildrenAdded || change.message == ChildrenRemoved)
+            m_structureChanged = true;
+        else if (change.message != SelectionChanged)
+            return Yx::ExecReturn::Ignored;
+        if (!m_queued.exchange(true))
+            Yx::postToUiThread([self = SmartPtr(this)] { self->deliver(); });
+        return Yx::ExecReturn::Done;
+    }
+
+private:
+    void deliver()
+    {
+        m_queued = false;
+        if (!m_tree)
+            return;
+        m_structureChanged.exchange(false) ? m_tree->rebuild() : m_tree->updateStates();
+        m_tree->onSelectionChanged();
+    }
+
+    QPointer<ObjectTree> m_tree;
+    std::atomic<bool> m_queued = false, m_structureChanged = false;
+};
+
+ObjectTree::ObjectTree(QWidget* parent) : QTreeWidget(parent), m_listener(make<Listener>(this))
+{
+    setHeaderHidden(true);
+    setUniformRowHeights(true);
+    setSelectionMode(ExtendedSelection);
+    connect(this, &QTreeWidget::itemSelectionChanged, this, &ObjectTree::applySelection);
+    connect(this, &QTreeWidget::itemChanged, this, &ObjectTree::applyCheckBox);
+}
+
+ObjectTree::~ObjectTree()
+{
+    m_listener->stopObserving();
+}
+
+void ObjectTree::showModel(SmartPtr<Yx::RootObject> root)
+{
+    m_root = std::move(root);
+    rebuild();
+    expandToDepth(0);
+}
+
+void ObjectTree::rebuild()
+{
+    std::unordered_set<const Yx::Object*> expanded;
+    for (const auto& [item, object] : m_objects) {
+        if (item->isExpanded())
+            expanded.insert(object);
+    }
+    {
+        const QSignalBlocker quiet(this);
+        m_listener->stopObserving();
+        clear();
+        m_objects.clear();
+        if (m_root)
+            addItems(invisibleRootItem(), *m_root);
+        for (const auto& [item, object] : m_objects)
+            item->setExpanded(expanded.contains(object));
+    }
+    updateStates();
+}
+
+void ObjectTree::addItems(QTreeWidgetItem* parent, const Yx::Object& object)
+{
+    object.attr(Yx::Object::MessageAttr).addObserver(m_listener);
+    for (const auto& child : object.getChildren()) {
+        if (isA<Yx::Views>(child) || isA<Yx::ObjectFit>(child))
+            continue;
+        auto* item = new QTreeWidgetItem(parent, {toQt(child->getDisplayName())});
+        m_objects[item] = child;
+        addItems(item, *child);
+    }
+}
+
+void ObjectTree::updateStates()
+{
+    const QSignalBlocker quiet(this);
+    const auto view = dynamicCast<Yx3d::ModelView>(Yx::BaseViewer::getActiveViewer());
+    const auto selection = m_root ? m_root->getSelectionList() : Yx::SelectionList();
+    const std::unordered_set<const Yx::Object*> selected(selection.begin(), selection.end());
+
+    const Yx::AllocMain lock;
+    for (const auto& [item, object] : m_objects) {
+        const Yx3d::_3Object* node = view ? view->scene().lookupMatchToObject(object) : nullptr;
+        const QVariant shown = node && node->getVisibleFlg() ? Qt::Checked : Qt::Unchecked;
+        item->setData(0, Qt::CheckStateRole, node ? shown : QVariant());
+        if (const bool wanted = selected.contains(object); wanted != item->isSelected()) {
+            item->setSelected(wanted);
+            if (wanted)
+                scrollToItem(item);
+        }
+    }
+}
+
+void ObjectTree::applySelection()
+{
+    Yx::SelectionList selection;
+    for (QTreeWidgetItem* item : selectedItems())
+        selection.push_back(m_objects.at(item));
+    if (m_root)
+        m_root->setSelection(std::move(selection));
+}
+
+void ObjectTree::applyCheckBox(QTreeWidgetItem* item)
+{
+    if (const auto view = Yx::BaseViewer::getActiveViewer())
+        view->setObjectsVisible({m_objects.at(item)}, item->checkState(0) == Qt::Checked);
+    onSelectionChanged();
+}
+
+} // namespace Host

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Options.h"
+#include "model/RootObject.h"
+
+#include <QTreeWidget>
+
+#include <unordered_map>
+
+namespace Host {
+
+/// The model's objects. The selection is the model's; a check box shows or hides its object in the active view.
+class ObjectTree : public QTreeWidget {
+public:
+    explicit ObjectTree(QWidget* parent = nullptr);
+    ~ObjectTree() override;
+
+    /// Null empties the tree.
+    void showModel(SmartPtr<Yx::RootObject> root);
+    /// Reads the selection, and what the active view shows, again.
+    void updateStates();
+
+    std::function<void()> onSelectionChanged = [] {};
+
+private:
+    class Listener;
+
+    void rebuild();
+    void addItems(QTreeWidgetItem* parent, const Yx::Object& object);
+    void applySelection();
+    void applyCheckBox(QTreeWidgetItem* item);
+
+    SmartPtr<Yx::RootObject> m_root;
+    SmartPtr<Listener> m_listener;
+    std::unordered_map<QTreeWidgetItem*, SmartPtr<Yx::Object>> m_objects;
+};
+
+} // namespace Host

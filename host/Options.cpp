@@ -1,0 +1,109 @@
+#include "Options.h"
+
+#include <charconv>
+
+namespace Host {
+namespace {
+
+/// Exactly `Count` finite numbers with `separator` between them, or nothing.
+template <class T, size_t Count>
+std::optional<std::array<T, Count>> parseNumbers(std::string_view text, char separator)
+{
+    std::array<T, Count> numbers;
+    const char* next = text.data();
+    const char* const end = next + text.size();
+    for (size_t i = 0; i < Count; ++i) {
+        if (i > 0 && (next == end || *next++ != separator))
+            return {};
+        const auto result = std::from_chars(next, end, numbers[i]);
+        if (result.ec != std::errc() || !std::isfinite(numbers[i]))
+            return {};
+        next = result.ptr;
+    }
+    return next == end ? std::optional(numbers) : std::nullopt;
+}
+
+} // namespace
+
+Vec2i parseSize(std::string_view text)
+{
+    constexpr int longestSide = 16384;
+    const auto sides = parseNumbers<int, 2>(text, 'x');
+    if (!sides || std::ranges::min(*sides) < 1 || std::ranges::max(*sides) > longestSide)
+        throw UsageError("--size takes WxH, each from 1 to " + std::to_string(longestSide));
+    return {(*sides)[0], (*sides)[1]};
+}
+
+Look parseLook(std::string_view text)
+{
+    const auto numbers = parseNumbers<double, 6>(text, ',');
+    if (!numbers)
+        throw UsageError("--look takes six numbers: EX,EY,EZ,TX,TY,TZ");
+    const auto& n = *numbers;
+    const Look look{{n[0], n[1], n[2]}, {n[3], n[4], n[5]}};
+    if (look.eye == look.target)
+        throw UsageError("--look needs an eye and a target that differ");
+    return look;
+}
+
+Options Options::parse(std::span<char* const> arguments)
+{
+    Options options;
+    for (auto next = arguments.begin(); next != arguments.end();) {
+        const std::string argument = *next++;
+        const size_t equals = argument.find('=');
+        const std::string name = argument.substr(0, equals);
+        const auto value = [&]() -> std::string {
+            if (equals == std::string::npos && next == arguments.end())
+                throw UsageError(name + " needs a value");
+            return equals == std::string::npos ? *next++ : argument.substr(equals + 1);
+        };
+
+        if (argument == "--") {
+            options.files.insert(options.files.end(), next, arguments.end());
+            break;
+        }
+        if (!argument.starts_with('-'))
+            options.files.emplace_back(argument);
+        else if (name == "--screenshot")
+            options.screenshot = value();
+        else if (name == "--save")
+            options.save = value();
+        else if (name == "--size")
+            options.size = parseSize(value());
+        else if (name == "--look")
+            options.look = parseLook(value());
+        else if (name == "--command")
+            options.commands.emplace_back(value());
+        else if (argument == "--legacy-octree")
+            options.legacyOctree = true;
+        else if (argument == "--list-commands")
+            options.listCommands = true;
+        else if (argument == "--help" || argument == "-h")
+            options.help = true;
+        else if (argument == "--version")
+            options.version = true;
+        else
+            throw UsageError("unknown option " + argument);
+    }
+    return options;
+}
+
+const char* Options::helpText()
+{
+    return R"(usage: yx3d-host [options] [FILE...]
+
+Shows .ptx, .ply, .obj and .Yxmod files; without a file, the sample site.
+
+  --screenshot OUT.png      write the fully refined view and exit; needs no display
+  --size WxH                size of the view
+  --look EX,EY,EZ,TX,TY,TZ  eye and target in the file's coordinates, +z up
+  --command ID              run a command after loading; repeatable, in order
+  --save OUT.Yxmod          save the model and exit; needs no display
+  --legacy-octree           build the older kind of point database
+  --list-commands           print the ids of all commands
+  --help, --version
+)";
+}
+
+} // namespace Host

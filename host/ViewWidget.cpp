@@ -1,0 +1,240 @@
+#include "ViewWidget.h"
+
+#include "Commands.h"
+#include "base/Module.h"
+#include "view3d/viewer/OglViewer.h"
+#include "window/InputState.h"
+#include "window/Keys.h"
+#include "window/X11Surface.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+namespace Host {
+namespace {
+
+using Handler = Yx::EventHandler;
+
+unsigned mouseFlags(const QSinglePointEvent& event)
+{
+    using namespace Yx::MouseFlag;
+    const auto bit = [](bool on, unsigned flag) { return on ? flag : 0; };
+    return bit(event.buttons() & Qt::LeftButton, LeftButton) | bit(event.buttons() & Qt::RightButton, RightButton) |
+           bit(event.buttons() & Qt::MiddleButton, MiddleButton) | bit(event.modifiers() & Qt::ShiftModifier, Shift) |
+           bit(event.modifiers() & Qt::ControlModifier, Control);
+}
+
+/// 0 for a key that the library does not know.
+unsigned keyCode(const QKeyEvent& event)
+{
+    using namespace Yx::Key;
+    const int key = event.key();
+    const bool onKeypad = event.modifiers() & Qt::KeypadModifier;
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        return onKeypad ? Numpad0 + (key - Qt::Key_0) : key;
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        return key;
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
+        return F1 + (key - Qt::Key_F1);
+
+    static const std::map<int, unsigned> named{
+        {Qt::Key_Backspace, Backspace}, {Qt::Key_Return, Return},   {Qt::Key_Enter, Return},
+        {Qt::Key_Shift, Shift},         {Qt::Key_Control, Control}, {Qt::Key_Alt, Alt},
+        {Qt::Key_Escape, Escape},       {Qt::Key_Space, Space},     {Qt::Key_PageUp, PageUp},
+        {Qt::Key_PageDown, PageDown},   {Qt::Key_End, End},         {Qt::Key_Home, Home},
+        {Qt::Key_Left, Left},           {Qt::Key_Up, Up},           {Qt::Key_Right, Right},
+        {Qt::Key_Down, Down},           {Qt::Key_Insert, Insert},   {Qt::Key_Delete, Delete},
+        {Qt::Key_Asterisk, Multiply},   {Qt::Key_Slash, Divide},    {Qt::Key_Comma, Comma},
+        {Qt::Key_Period, Period},       {Qt::Key_Plus, Add},        {Qt::Key_Minus, Subtract},
+    };
+    const auto entry = named.find(key);
+    return entry == named.end() ? 0 : entry->second;
+}
+
+QCursor cursorFor(Yx::CursorShape shape)
+{
+    const auto picture = Module::loadResource("ID_CURSOR_" + std::to_string(unsigned(shape.getId())));
+    if (QPixmap pixmap; pixmap.loadFromData(reinterpret_cast<const uchar*>(picture.data()), uint(picture.size())))
+        return QCursor(pixmap);
+    switch (shape.getId()) {
+    case Yx::CursorId::Wait: return Qt::WaitCursor;
+    case Yx::CursorId::Cross: return Qt::CrossCursor;
+    case Yx::CursorId::NotAllowed: return Qt::ForbiddenCursor;
+    default: return Qt::ArrowCursor;
+    }
+}
+
+} // namespace
+
+ViewWidget::ViewWidget(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_NativeWindow);
+    setAttribute(Qt::WA_PaintOnScreen);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setMinimumSize(64, 64);
+}
+
+ViewWidget::~ViewWidget()
+{
+    closeView();
+}
+
+void ViewWidget::openView(const std::optional<Look>& look)
+{
+    // The library talks to the X server over a connection of its own, so the window must have got there.
+    const WId window = winId();
+    QGuiApplication::sync();
+    m_surface = make<Yx::X11Surface>(window);
+    m_surface->setWakeUp([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { serveSurface(); }, Qt::QueuedConnection);
+    });
+    m_view = Yx3d::ModelView::open(m_surface);
+    m_view->makeActive();
+    aimCamera(*m_view, look);
+    setFocus();
+}
+
+void ViewWidget::closeView()
+{
+    if (const auto closing = std::exchange(m_view, nullptr))
+        closing->destroyWindow();
+    if (const auto surface = std::exchange(m_surface, nullptr))
+        surface->setWakeUp(nullptr);
+}
+
+void ViewWidget::serveSurface()
+{
+    if (!m_surface)
+        return;
+    bool refined = false;
+    while (const auto message = m_surface->takeMessage())
+        refined |= *message == Yx::RefinementFrameMessage;
+    // A camera that has come to rest has made a new entry in its history.
+    if (refined)
+        onInput();
+    if (const auto cursor = m_surface->getCursor(); std::exchange(m_cursor, cursor) != cursor)
+        setCursor(cursorFor(cursor));
+}
+
+void ViewWidget::activate()
+{
+    if (!m_view || Yx::BaseViewer::getActiveViewer() == m_view)
+        return;
+    m_view->makeActive();
+    onActivated();
+    onInput();
+}
+
+Vec2i ViewWidget::toPixels(QPointF position) const
+{
+    const QPoint pixel = (position * devicePixelRatioF()).toPoint();
+    return {pixel.x(), pixel.y()};
+}
+
+void ViewWidget::paintEvent(QPaintEvent*)
+{
+    if (m_view)
+        m_view->ogl().update(true);
+}
+
+void ViewWidget::resizeEvent(QResizeEvent*)
+{
+    if (m_view)
+        m_view->resize(toPixels(QPointF(width(), height())));
+}
+
+SmartPtr<Handler> ViewWidget::handlerFor(const QSinglePointEvent& event)
+{
+    if (!m_view)
+        return nullptr;
+    Yx::InputState::setMouseFlags(mouseFlags(event));
+    Yx::InputState::setCursorPos(toPixels(event.globalPosition()));
+    m_view->makeInputViewer();
+    return m_view->getEventHandler();
+}
+
+void ViewWidget::forwardMouse(const QMouseEvent& event, MouseCall call)
+{
+    if (const auto handler = handlerFor(event); handler && call)
+        (handler.get()->*call)(mouseFlags(event), toPixels(event.position()));
+}
+
+void ViewWidget::mousePressEvent(QMouseEvent* event)
+{
+    activate();
+    forwardMouse(*event, event->button() == Qt::LeftButton     ? &Handler::OnLButtonDown
+                         : event->button() == Qt::RightButton  ? &Handler::OnRButtonDown
+                         : event->button() == Qt::MiddleButton ? &Handler::OnMButtonDown
+                                                               : nullptr);
+}
+
+void ViewWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    forwardMouse(*event, event->button() == Qt::LeftButton     ? &Handler::OnLButtonUp
+                         : event->button() == Qt::RightButton  ? &Handler::OnRButtonUp
+                         : event->button() == Qt::MiddleButton ? &Handler::OnMButtonUp
+                                                               : nullptr);
+}
+
+void ViewWidget::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        forwardMouse(*event, &Handler::OnLButtonDblClk);
+    else
+        mousePressEvent(event);
+}
+
+void ViewWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    forwardMouse(*event, &Handler::OnMouseMove);
+}
+
+void ViewWidget::wheelEvent(QWheelEvent* event)
+{
+    activate();
+    if (const auto handler = handlerFor(*event); handler && event->angleDelta().y() != 0)
+        handler->OnMouseWheel(mouseFlags(*event), event->angleDelta().y(), toPixels(event->position()));
+}
+
+void ViewWidget::forwardKey(QKeyEvent& event, bool down)
+{
+    const unsigned code = keyCode(event);
+    const auto handler = m_view ? m_view->getEventHandler() : nullptr;
+    // X repeats a held key as releases and presses; the handlers expect presses only.
+    if (!code || !handler || (!down && event.isAutoRepeat()))
+        return event.ignore();
+
+    Yx::InputState::setKeyDown(code, down);
+    m_view->makeInputViewer();
+    if (handler->acceptKeyEvents())
+        down ? handler->OnKeyDown(code, event.isAutoRepeat()) : handler->OnKeyUp(code);
+    onInput();
+}
+
+void ViewWidget::keyPressEvent(QKeyEvent* event)
+{
+    forwardKey(*event, true);
+}
+
+void ViewWidget::keyReleaseEvent(QKeyEvent* event)
+{
+    forwardKey(*event, false);
+}
+
+void ViewWidget::focusInEvent(QFocusEvent*)
+{
+    activate();
+}
+
+void ViewWidget::focusOutEvent(QFocusEvent*)
+{
+    Yx::InputState::releaseAll();
+    if (const auto handler = m_view ? m_view->getEventHandler() : nullptr)
+        handler->OnKillFocus();
+}
+
+} // namespace Host

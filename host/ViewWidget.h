@@ -1,0 +1,59 @@
+#pragma once
+
+#include "Options.h"
+#include "view3d/embed/ModelView.h"
+#include "window/Surface.h"
+
+#include <QWidget>
+
+class QSinglePointEvent;
+
+namespace Host {
+
+/// A native window that a view's render thread draws into. It passes its input on to the view's event handler.
+class ViewWidget : public QWidget {
+public:
+    explicit ViewWidget(QWidget* parent = nullptr);
+    ~ViewWidget() override;
+
+    /// Starts showing the current model. The widget must have its final parent. Throws Yx::Exception.
+    void openView(const std::optional<Look>& look);
+    void closeView();
+    /// Null while closed.
+    Yx3d::ModelView* view() const { return m_view; }
+
+    /// Called after input that may have changed the state of a command.
+    std::function<void()> onInput = [] {};
+    std::function<void()> onActivated = [] {};
+
+protected:
+    QPaintEngine* paintEngine() const override { return nullptr; }
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    using MouseCall = bool (Yx::EventHandler::*)(unsigned, Vec2i);
+
+    void activate();
+    Vec2i toPixels(QPointF position) const;
+    /// The view's handler, once the input state agrees with the event; null while closed.
+    SmartPtr<Yx::EventHandler> handlerFor(const QSinglePointEvent& event);
+    void forwardMouse(const QMouseEvent& event, MouseCall call);
+    void forwardKey(QKeyEvent& event, bool down);
+    void serveSurface();
+
+    SmartPtr<Yx::Surface> m_surface;
+    SmartPtr<Yx3d::ModelView> m_view;
+    Yx::CursorShape m_cursor;
+};
+
+} // namespace Host

@@ -1,0 +1,57 @@
+#include "Batch.h"
+#include "Commands.h"
+#include "MainWindow.h"
+#include "window/X11Surface.h"
+
+#include <iomanip>
+#include <iostream>
+
+namespace {
+
+enum ExitStatus { Success = 0, Failure = 1, BadUsage = 2 };
+
+void listCommands()
+{
+    constexpr int idColumn = 42;
+    for (const Yx::Command* command : Yx::UIDispatcher::getCommands())
+        std::cout << std::left << std::setw(idColumn) << command->getId() << command->getTitle() << '\n';
+}
+
+void run(Host::Options options, char* programName)
+{
+    std::ranges::for_each(options.commands, Host::checkCommandExists);
+    if (options.screenshot || options.save)
+        return Host::runBatch(options);
+    if (Yx::X11Surface::connection())
+        return Host::runWindow(options, programName);
+
+    options.screenshot = "yx3d-view.png";
+    Host::runBatch(options);
+    std::cout << "There is no display, so the view was written to " << options.screenshot->string() << ".\n";
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    try {
+        const auto options = Host::Options::parse({argv + 1, argv + argc});
+        if (options.help)
+            std::cout << Host::Options::helpText();
+        else if (options.version)
+            std::cout << "yx3d-host " YX3D_VERSION "\n";
+        else if (options.listCommands)
+            listCommands();
+        else
+            run(options, argv[0]);
+        return Success;
+    } catch (const Host::UsageError& error) {
+        std::cerr << "yx3d-host: " << error.what() << " (see --help)\n";
+        return BadUsage;
+    } catch (const std::bad_alloc&) {
+        std::cerr << "yx3d-host: There is not enough memory.\n";
+    } catch (const std::exception& error) {
+        std::cerr << "yx3d-host: " << error.what() << '\n';
+    }
+    return Failure;
+}
