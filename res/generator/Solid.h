@@ -3,6 +3,7 @@
 #include "base/Mat4d.h"
 #include "view3d/Yx3d.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace Yx3d {

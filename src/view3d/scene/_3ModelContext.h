@@ -59,7 +59,7 @@ public:
     _3DataPool* getDataPool() const { return m_dataPool.get(); }
     VisualizerRegistry& visualizers() const { return *m_visualizers.get(); }
     ManipulatorRegistry& manipulators() const { return *m_manipulators; }
-    /// Made on first use.
+    /// Made on first use. Defined beside the selector, which belongs to the viewer.
     _3ObjectSelector* get3ObjectSelector();
 
     // What the first node of a kind builds for all others: `context->smallPlaneGeometry.getOrMake(buildSmallPlane)`

@@ -1,0 +1,232 @@
+#include "support/Pictures.h"
+#include "support/TempFolder.h"
+#include "support/ViewFixture.h"
+#include "storage/ZipExtStream.h"
+#include "view3d/material/_3Appearance.h"
+#include "view3d/material/_3TextureDescriptor.h"
+#include "view3d/scene/ModelFileHooks.h"
+#include "view3d/scene/_3DataPool.h"
+#include "view3d/scene/_3GeoContainer.h"
+#include "view3d/scene/_3Geometry.h"
+#include "view3d/scene/_3Models.h"
+
+#include <gmock/gmock.h>
+
+namespace Yx3d {
+namespace {
+
+using testing::ElementsAre;
+using Kind = _3DataPool::TypeOfElement;
+
+class ModelFile : public ModelTest {
+protected:
+    /// A node whose texture has that much red.
+    SmartPtr<_3Object> addTextured(uint8_t red, const String& textureName = {})
+    {
+        const auto image = plainImage({red, 0, 0, 255});
+        const auto appearance = _3Appearance::withColor({0, 1, 0});
+        appearance->setTexture(textureOf(*image));
+        _3Models::context()->addTexture(textureName, appearance->getTexture(), image);
+        const auto container = make<_3GeoContainer>();
+        container->setAppearance(appearance);
+        const auto node = make<_3Object>();
+        node->setData(container);
+        return add(node);
+    }
+
+    static _3Appearance& appearanceOf(const _3Object& node)
+    {
+        return *dynamicCast<_3GeoContainer>(node.data())->getAppearance();
+    }
+
+    std::vector<int> reds() const
+    {
+        std::vector<int> found;
+        for (const auto& node : model->collect<_3Object>())
+            found.push_back(firstRedOf(*appearanceOf(*node).getTexture()));
+        return found;
+    }
+
+    void startEmptyModel()
+    {
+        Yx::SyncAll();
+        Yx::Models::the()->rmContext(context->getId());
+        context = Yx::Models::the()->newContext();
+        context->makeCurrent();
+        model = context->root();
+    }
+
+    Result save() const { return Yx::ModelStorage().save(file); }
+    Result load() const { return Yx::ModelStorage().load(file); }
+
+    void replaceInEntry(const String& entry, std::string_view old, std::string_view replacement) const
+    {
+        Yx::StgFile container;
+        ASSERT_EQ(container.load(file), Result::Ok);
+        std::string text = *container.findElement(entry);
+        container.setElement(entry, text.replace(text.rfind(old), old.size(), replacement));
+        ASSERT_EQ(container.save(file), Result::Ok);
+    }
+
+    Yx::TempFolder folder;
+    const std::filesystem::path file = folder / "site.Yxmod";
+};
+
+TEST_F(ModelFile, EachTextureComesBackWithItsOwnPixelsWhateverItsName)
+{
+    addTextured(10);
+    addTextured(20);
+    addTextured(30, "Model");
+    appearanceOf(*addTextured(40, "Model")).getTexture()->setTextureFunction(_3Texture::MODULATE_WITH_MATERIAL);
+    ASSERT_EQ(save(), Result::Ok);
+
+    startEmptyModel();
+    ASSERT_EQ(load(), Result::Ok);
+    EXPECT_THAT(reds(), ElementsAre(10, 20, 30, 40));
+    const _3Appearance& last = appearanceOf(*model->collect<_3Object>().back());
+    EXPECT_EQ(last.getMaterial()->getDiffuseColor(), Vec3f(0, 1, 0));
+    EXPECT_EQ(last.getTexture()->getTextureSettings(0)->getRGBFunction().op, TextureSettings::MODULATE);
+    EXPECT_TRUE(_3Models::context()->findTextureDescriptor(last.getTexture()));
+}
+
+TEST_F(ModelFile, TexturesThatNothingUsesAreLeftOut)
+{
+    addTextured(10, "Kept");
+    model->rmChild(addTextured(20, "Dropped"));
+    Yx::SyncAll();
+    ASSERT_EQ(save(), Result::Ok);
+
+    Yx::StgFile container;
+    ASSERT_EQ(container.load(file), Result::Ok);
+    EXPECT_TRUE(container.findElement("Textures/Kept"));
+    EXPECT_FALSE(container.findElement("Textures/Dropped"));
+    EXPECT_EQ(_3Models::context()->getTextureDescriptors()->getNumChildren(), 1u);
+}
+
+TEST_F(ModelFile, TexturesThatWereNeverLoadedOrWhoseNamesClashSurviveTheNextSave)
+{
+    addTextured(10, "Wall");
+    addTextured(20, "Floor");
+    ASSERT_EQ(save(), Result::Ok);
+
+    startEmptyModel();
+    addTextured(30, "Wall");
+    ASSERT_EQ(Yx::ModelStorage(false).load(file), Result::Ok);
+    EXPECT_THAT(reds(), ElementsAre(30, 10, -1));
+    ASSERT_EQ(save(), Result::Ok);
+
+    startEmptyModel();
+    ASSERT_EQ(load(), Result::Ok);
+    EXPECT_THAT(reds(), ElementsAre(30, 10, 20));
+}
+
+TEST_F(ModelFile, DamageInAnEntryIsReported)
+{
+    const struct {
+        const char *entry, *old, *replacement;
+        Result expected;
+    } cases[] = {
+        {ModelFileHooks::PoolEntry, "Version 1", "Version 9", Result::NewerFile},
+        {ModelFileHooks::TexturesEntry, "Version 1", "Version 9", Result::NewerFile},
+        {ModelFileHooks::PoolEntry, ModelFileHooks::PoolHeader, "Other", Result::WrongFormat},
+        {ModelFileHooks::PoolEntry, "End", "", Result::StreamError},
+        {ModelFileHooks::PoolEntry, "{", "{ Nonsense", Result::UnexpectedKeyword},
+        {ModelFileHooks::TexturesEntry, "End", "", Result::StreamError},
+        {ModelFileHooks::TexturesEntry, "End", "End more", Result::TrailingData},
+        {"Textures/Wall", "PNG", "???", Result::TextureMissing},
+    };
+    for (const auto& [entry, old, replacement, expected] : cases) {
+        SCOPED_TRACE(std::string(entry) + ": " + old);
+        startEmptyModel();
+        addTextured(10, "Wall");
+        ASSERT_EQ(save(), Result::Ok);
+        replaceInEntry(entry, old, replacement);
+
+        startEmptyModel();
+        EXPECT_EQ(load(), expected);
+        EXPECT_EQ(model->getExceptions().size(), expected == Result::NewerFile ? 1u : 0u);
+        EXPECT_EQ(_3Models::theDataPool()->getBlockAccess(), 0u);
+    }
+}
+
+TEST_F(ModelFile, NodesFindPooledContainersByTheirStoredIds)
+{
+    add(make<_3Object>());
+    ASSERT_EQ(save(), Result::Ok);
+    replaceInEntry(ModelFileHooks::PoolEntry, "{", R"({ _3DataPool 1
+        Materials { Token 3 "_3Material" { Attr "shininess" "DoubleAttr" { Value 12 } } }
+        Appearances { Token 0 "_3Appearance" { PoolField "material" 3 2 } }
+        DataContainer { Token 7 "_3GeoContainer" { PoolField "appearance" 0 1 } })");
+    replaceInEntry("Model", "NoField \"data\"", "PoolField \"data\" 7 0");
+
+    startEmptyModel();
+    ASSERT_EQ(load(), Result::Ok);
+    EXPECT_EQ(appearanceOf(*model->collect<_3Object>().at(0)).getMaterial()->getShininess(), 12);
+    EXPECT_EQ(_3Models::theDataPool()->getNumElements(), 0u);
+}
+
+Result readPool(_3DataPool& pool, std::string_view text)
+{
+    Yx::ReadContextBase context;
+    Yx::ModelInFormat in(text, context);
+    return pool.readFrom(in);
+}
+
+TEST(DataPool, RefusesElementsThatCannotBeRight)
+{
+    const std::pair<const char*, Result> cases[] = {
+        {R"(Materials { Token -2 "_3Material" { } })", Result::OutOfRange},
+        {R"(Materials { Token 2000000000 "_3Material" { } })", Result::OutOfRange},
+        {R"(Materials { Token 0 "NoSuchClass" { } })", Result::WrongKind},
+        {R"(Materials { Token 0 "_3Geometry" { } })", Result::WrongKind},
+        {R"(Materials { Item 0 "_3Material" { } })", Result::UnexpectedKeyword},
+        {R"(Materials { Token "_3Material" { } })", Result::StreamError}};
+    for (const auto& [text, expected] : cases) {
+        const auto pool = make<_3DataPool>();
+        EXPECT_EQ(readPool(*pool, text), expected) << text;
+        EXPECT_EQ(pool->getNumElements(), 0u);
+    }
+}
+
+TEST(DataPool, AnImportKeepsItsIndicesAndWhatWasThereBefore)
+{
+    const auto pool = make<_3DataPool>();
+    const auto earlier = make<_3Material>();
+    pool->add(earlier);
+    pool->importBegin();
+    EXPECT_EQ(readPool(*pool, R"(Materials { Token 0 "_3Material" { } Token 3 "_3Material" { } })"), Result::Ok);
+    pool->importEnd();
+
+    EXPECT_EQ(pool->lookupToken(earlier), Vec2i(-1, 2));
+    pool->setupReverseAccess();
+    EXPECT_EQ(pool->lookupToken(earlier), Vec2i(4, 2));
+    EXPECT_EQ(pool->lookupToken(make<Yx::Object>()), Vec2i(-1, -1));
+    EXPECT_TRUE(pool->getNode({3, 2}));
+    for (const Vec2i id : {Vec2i(1, 2), Vec2i(5, 2), Vec2i(-1, 2), Vec2i(0, -1), Vec2i(0, 6)})
+        EXPECT_FALSE(pool->getNode(id));
+}
+
+TEST(DataPool, FreedSlotsAreFilledFromTheLowestAndCompactingKeepsEverything)
+{
+    const auto pool = make<_3DataPool>();
+    const auto held = make<_3Geometry>(), first = make<_3Geometry>(), second = make<_3Geometry>();
+    for (const auto& geometry : {make<_3Geometry>(), held, make<_3Geometry>(), make<_3Geometry>()})
+        pool->add(geometry);
+    pool->runGarbageCollection(true);
+    EXPECT_EQ(pool->getNumElements(), 4u);
+
+    pool->runGarbageCollection(Kind::Geometries);
+    pool->add(first);
+    pool->add(second);
+    pool->runGarbageCollection(false);
+    Yx::SyncAll();
+    const _3DataList& list = pool->getList(Kind::Geometries);
+    ASSERT_EQ(list.getNumElements(), 3u);
+    EXPECT_TRUE(list.getElement(0) == first && list.getElement(1) == held && list.getElement(2) == second);
+
+    pool->incBlockAccess();
+    EXPECT_FALSE(pool->add(make<_3Geometry>()));
+}
+
+} // namespace
+} // namespace Yx3d
