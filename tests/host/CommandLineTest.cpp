@@ -1,0 +1,109 @@
+#include "host/HostProcess.h"
+
+#include "points/PlyFile.h"
+#include "storage/ImageIO.h"
+#include "support/MemoryCloud.h"
+
+#include <gmock/gmock.h>
+
+namespace Yx {
+namespace {
+
+using testing::HasSubstr;
+
+class CommandLine : public testing::Test {
+protected:
+    struct Outcome {
+        int status;
+        std::string out, err;
+    };
+
+    Outcome run(Arguments arguments)
+    {
+        arguments.insert(arguments.begin(), HOST_PROGRAM);
+        Process host(folder, arguments);
+        return {host.wait(), host.out(), host.err()};
+    }
+
+    SmartPtr<Image> photograph(Arguments arguments)
+    {
+        arguments.insert(arguments.end(), {"--size", "320x240", "--screenshot", "view.png"});
+        const Outcome outcome = run(arguments);
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        const auto picture = ImageIO::loadImage(folder / "view.png");
+        std::filesystem::remove(folder / "view.png");
+        return picture ? picture : make<Image>();
+    }
+
+    /// A red and a green square of one metre, side by side and facing south.
+    void writeWall(const char* name, const Vec3d<double>& origin)
+    {
+        MemoryCloud wall;
+        wall.addWall(origin, {0.005, 0, 0}, {0, 0, 0.005}, 200, {255, 0, 0});
+        wall.addWall(origin + Vec3d<double>(1, 0, 0), {0.005, 0, 0}, {0, 0, 0.005}, 200, {0, 255, 0});
+        writeBinaryPly(wall, folder / name, PlyPrecision::Double);
+    }
+
+    TempFolder folder;
+};
+
+TEST_F(CommandLine, FailuresGiveTheirStatusOneLineAndNoPicture)
+{
+    writeWall("wall.ply", {});
+    folder.write("notes.txt", "text");
+    folder.write("cut.ply", "ply\nformat ascii 1.0\nelement vertex 2\nproperty float x\n");
+    folder.write("bad.Yxmod", "not a model");
+    folder.write("bad.obj", "v 0 0 0\nf 1 2 3\n");
+    const std::tuple<Arguments, int, const char*> cases[] = {
+        {{"--frobnicate"}, 2, "--frobnicate"},
+        {{"--size", "0x10"}, 2, "--size"},
+        {{"--look", "1,2,3"}, 2, "--look"},
+        {{"missing.ply"}, 1, "missing.ply"},
+        {{"notes.txt"}, 1, "notes.txt"},
+        {{"cut.ply"}, 1, "cut.ply"},
+        {{"bad.Yxmod"}, 1, "bad.Yxmod"},
+        {{"bad.obj"}, 1, "bad.obj"},
+        {{"wall.ply", "--command", "No:Such"}, 1, "No:Such"},
+        {{"wall.ply", "--command", "_3Mesh:Merge"}, 1, "not available"},
+        {{"wall.ply", "--save", "nowhere/model.Yxmod"}, 1, "nowhere"},
+    };
+    for (auto [arguments, status, mention] : cases) {
+        arguments.insert(arguments.end(), {"--screenshot", "view.png"});
+        const Outcome outcome = run(arguments);
+        EXPECT_EQ(outcome.status, status) << mention;
+        EXPECT_THAT(outcome.err, HasSubstr(mention));
+        EXPECT_EQ(std::ranges::count(outcome.err, '\n'), 1) << outcome.err;
+        EXPECT_FALSE(exists(folder / "view.png")) << mention;
+    }
+}
+
+TEST_F(CommandLine, WithoutADisplayItWritesAPictureAndSaysSo)
+{
+    writeWall("wall.ply", {});
+    const Outcome outcome = run({"wall.ply", "--size=64x48"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_THAT(outcome.out, HasSubstr("yx3d-view.png"));
+    EXPECT_TRUE(ImageIO::loadImage(folder / "yx3d-view.png"));
+}
+
+TEST_F(CommandLine, ACloudInMapCoordinatesLooksAsItDoesAtTheOrigin)
+{
+    writeWall("near.ply", {});
+    writeWall("far.ply", {512000.123, 5403700.456, 300});
+    const auto near = photograph({"near.ply", "--look", "1,-0.6,0.5,1,0,0.5"});
+    const auto far = photograph({"far.ply", "--look", "512001.123,5403699.856,300.5,512001.123,5403700.456,300.5"});
+
+    EXPECT_NEAR(shareOf(*near, [](Rgba8 p) { return p.r > 200 && p.g < 50; }), 0.5, 0.05);
+    EXPECT_NEAR(shareOf(*near, [](Rgba8 p) { return p.g > 200 && p.r < 50; }), 0.5, 0.05);
+    EXPECT_LT(difference(*near, *far), 0.01);
+}
+
+TEST_F(CommandLine, TheSampleSiteSurvivesSavingAndCommandsChangeItsPicture)
+{
+    const auto original = photograph({"--save", "site.Yxmod"});
+    EXPECT_LT(difference(*original, *photograph({"site.Yxmod"})), 0.002);
+    EXPECT_GT(difference(*original, *photograph({"site.Yxmod", "--command", "Effect:ColorByHeight"})), 0.1);
+}
+
+} // namespace
+} // namespace Yx
