@@ -17,16 +17,11 @@ public:
 };
 
 /// A group of clipping boxes that moves as one.
-class ClippingBoxContainer : public Transform {
-    KW_CLASS(ClippingBoxContainer, Transform)
+class ClippingBoxContainer : public Container {
+    KW_CLASS(ClippingBoxContainer, Container)
 public:
-    enum ContainerType : int { Plain = 0, Manipulable = 8 };
-
-    static constexpr AttrDefinition<int> Type{10, "Type", Manipulable};
     static constexpr AttrDefinition<bool> Visible{12, "Visible", true};
-    YX_ATTRIBUTES(Type, Visible)
-
-    int getType() const { return get(Type); }
+    YX_ATTRIBUTES(Visible)
 };
 
 struct ClippingBoxHelper {

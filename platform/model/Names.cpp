@@ -62,6 +62,7 @@ const NameTable<Message>& messages()
         {Click, "Click"},
         {SelectionChanged, "SelectionChanged"},
         {OpenView, "OpenView"},
+        {ViewpointChanged, "ViewpointChanged"},
         {ExternalFolder, "ExternalFolder"},
         {ManipulatorHandle, "ManipulatorHandle"},
         {TrafoUndo, "TrafoUndo"},
@@ -70,6 +71,7 @@ const NameTable<Message>& messages()
         {DataBaseAdded, "DataBaseAdded"},
         {DataBaseBusy, "DataBaseBusy"},
         {DataBasesChanged, "DataBasesChanged"},
+        {ViewpointFolder, "ViewpointFolder"},
         {PointsChanged, "PointsChanged"},
     };
     return table;
@@ -83,7 +85,9 @@ const NameTable<ObjName>& objectNames()
         {References, "References"},
         {Measurements, "Measurements"},
         {Models, "Models"},
+        {Maps, "Maps"},
         {Labels, "Labels"},
+        {SurveyPoints, "Survey points"},
         {ProjectPointCloud, "Project point cloud"},
         {Grids, "Grids"},
         {Documentation, "Documentation"},

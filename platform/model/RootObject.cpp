@@ -60,8 +60,8 @@ bool RootObject::isSpecialFolder(const Object* object) const
     if (!isA<Transform>(object) || object->getParent() != this)
         return false;
     using enum ObjName;
-    constexpr ObjName special[] = {References,    Measurements, Models,     Documentation,
-                                   ClippingBoxes, Viewpoints,   LayoutPlans};
+    constexpr ObjName special[] = {References, Measurements, Models, Documentation, ClippingBoxes,
+                                   Viewpoints, LayoutPlans,  Maps,   SurveyPoints};
     return std::ranges::count(special, ObjNames::token(object->getName())) > 0;
 }
 
@@ -75,6 +75,13 @@ bool RootObject::isSpecialFolderOrDescendand(const Object* object) const
     while (object && object->getParent() != this)
         object = object->getParent();
     return isSpecialFolder(object);
+}
+
+SmartPtr<Object> RootObject::findObject(const Uuid& uuid)
+{
+    const ObjectList objects = collect();
+    const auto found = std::ranges::find(objects, uuid, &Object::getUuid);
+    return found == objects.end() ? nullptr : *found;
 }
 
 SmartPtr<Views> RootObject::findViews() const

@@ -42,12 +42,15 @@ public:
     void init(CreateType type, const AttrContainer* source) override;
 
     /// The special folders are the root's children with a standard name: references, measurements, models,
-    /// documentation, clipping boxes, viewpoints and layout plans.
+    /// documentation, clipping boxes, viewpoints, layout plans, maps and survey points.
     SmartPtr<Transform> getSpecialFolder(ObjName name, bool create = false);
     MutableObjectList<Transform> getSpecialFolders() const;
     bool isSpecialFolder(const Object* object) const;
     bool isDescendandOfSpecialFolder(const Object* object) const;
     bool isSpecialFolderOrDescendand(const Object* object) const;
+
+    /// Null when it is not in the model. Searches the whole tree.
+    SmartPtr<Object> findObject(const Uuid& uuid);
 
     SmartPtr<Views> findViews() const;
     SmartPtr<Views> inqViews();

@@ -1,6 +1,25 @@
 #include "model/Shapes.h"
 
+#include "model/RootObject.h"
+
 namespace Yx {
+
+std::vector<Uuid> MeasureObject::getPointScans() const
+{
+    std::vector<Uuid> scans;
+    for (const String& uuid : get(PointScans))
+        scans.push_back(Uuid::fromString(uuid));
+    return scans;
+}
+
+ObjectList MeasureObject::getMeasuredObjects() const
+{
+    RootObject* root = findRoot();
+    ObjectList objects;
+    for (const String& uuid : get(MeasuredObjects))
+        objects.push_back(root ? root->findObject(Uuid::fromString(uuid)) : nullptr);
+    return objects;
+}
 
 SmartPtr<ObjectFit> ObjectFit::getActiveIn(const Object* object)
 {

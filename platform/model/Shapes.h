@@ -101,8 +101,23 @@ public:
 class MeasureObject : public Object3d {
     KW_CLASS(MeasureObject, Object3d)
 public:
+    /// What the ends were picked on.
+    enum MeasureKind : int { InOneScan, InSeveralScans, InSpace, OnMap, BetweenObjects };
+
     static constexpr AttrDefinition<int> Mode{11, "Mode"};
-    YX_ATTRIBUTES(Mode)
+    static constexpr AttrDefinition<int> Kind{12, "Kind", InOneScan};
+    /// These two hold uuids.
+    static constexpr AttrDefinition<std::vector<String>> PointScans{13, "PointScans"};
+    static constexpr AttrDefinition<std::vector<String>> MeasuredObjects{14, "MeasuredObjects"};
+    YX_ATTRIBUTES(Mode, Kind, PointScans, MeasuredObjects)
+
+    bool isMultiScanPointMeasurement() const { return get(Kind) == InSeveralScans; }
+    bool isSpacePointMeasurement() const { return get(Kind) == InSpace; }
+    bool isMapMeasurement() const { return get(Kind) == OnMap; }
+    bool isObjectMeasurement() const { return get(Kind) == BetweenObjects; }
+    std::vector<Uuid> getPointScans() const;
+    /// With null for one that has left the model.
+    ObjectList getMeasuredObjects() const;
 };
 
 class LayoutPlan : public Transform {

@@ -36,4 +36,20 @@ public:
     }
 };
 
+/// A group whose type tells how its members are treated.
+class Container : public Transform {
+    KW_CLASS(Container, Transform)
+public:
+    enum ContainerType : int {
+        Plain = 0,
+        Auxiliary = 1, ///< Its members take no part in registration.
+        Manipulable = 8,
+    };
+
+    static constexpr AttrDefinition<int> Type{10, "Type", Manipulable};
+    YX_ATTRIBUTES(Type)
+
+    int getType() const { return get(Type); }
+};
+
 } // namespace Yx

@@ -88,8 +88,8 @@ public:
     // Cameras
 
     SmartPtr<Camera> getCamera() const;
-    /// The new camera takes over the old one's children. `wait` waits for the render thread. Not under the model lock.
-    void setCamera(SmartPtr<Camera> camera, bool update, bool wait);
+    /// The new camera takes over the old one's children. `secondaryUpdate` is handed to the scene lock.
+    void setCamera(SmartPtr<Camera> camera, bool update, bool secondaryUpdate);
     Vec3f getCamPos() const;
     Vec3f getCamPosGlobalCS() const { return Vec3f(getParentTranslation()) + getCamPos(); }
     void setCamPos(const Vec3f& position);
@@ -171,11 +171,11 @@ private:
     void updateView() const;
 
     SmartPtr<Camera> createCameraFromMode() const;
-    SmartPtr<Camera> exchangeCamera(const SmartPtr<Camera>& camera);
-    void fitCameraToView(Camera& camera) const;
-    void removeCameraVisualizer();
+    void installCamera(Camera* camera, Camera* old, OglViewer* viewer);
+    void releaseCamera(SmartPtr<Camera> camera);
     void bindCameraVisualizer(_3Transform& symbol, Camera& camera);
 
+    bool lookFrom(Yx::Object* object, Yx::ViewerRole role);
     SmartPtr<Camera> cameraForObject(Yx::Object& object, Yx::ViewerRole role);
     SmartPtr<Camera> cameraForViewpoint(const Yx::Viewpoint& viewpoint) const;
 
@@ -186,6 +186,7 @@ private:
     Yx::ExecReturn closeView(const Yx::Notification& change);
     void addMissingExternalFolders(const Yx::Notification& change);
     void forwardSelection(const Yx::Notification& change);
+    void followCameraMode();
     void onCameraChanged();
 
     std::atomic<OglViewer*> m_viewer = nullptr;

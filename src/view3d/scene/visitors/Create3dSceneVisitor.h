@@ -6,6 +6,7 @@
 #include <set>
 
 namespace Yx {
+class AllocMain;
 class MeasureObject;
 class PtReference;
 class PtSetObject;
@@ -31,7 +32,7 @@ protected:
     /// Builds nothing for the visited object; its children go where it would have gone.
     int passOver();
     /// Where the children of the object visited last go.
-    _3Object* currentParent() const { return m_parentStack.empty() ? nullptr : m_parentStack.back(); }
+    _3Object* currentParent() const { return m_parentStack.empty() ? nullptr : m_parentStack.back().get(); }
 
 private:
     bool isExcludedByMode(Yx::Object& object) const;
@@ -40,11 +41,11 @@ private:
     bool isHiddenByView(const Yx::Object& object) const;
     void leaveFinishedLevels();
 
-    SmartPtr<_3Object> inqAspect(Yx::Object& object) const;
-    void mirror(Yx::Object& object, _3Object& aspect);
-    void setupScanNode(_3ScanNode& node, Yx::Object& object) const;
+    SmartPtr<_3Object> inqAspect(Yx::Object& object, Yx::AllocMain& lock) const;
+    SmartPtr<_3Object> mirror(Yx::Object& object, _3Object& aspect);
+    void setupScanNode(_3ScanNode& node, Yx::Object& object, Yx::AllocMain& lock) const;
 
-    std::vector<_3Object*> m_parentStack; ///< For each level, the node that takes its objects.
+    _3ObjectList m_parentStack; ///< For each level, the node that takes its objects.
     SmartPtr<Yx::VisibilityManager> m_visibilityManager;
     bool m_createPointSets = true, m_createAll = true, m_includeSpecialFolders = true, m_createClippingBoxes = true;
 };

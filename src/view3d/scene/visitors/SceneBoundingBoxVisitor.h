@@ -3,14 +3,20 @@
 #include "view3d/scene/visitors/BoundingBoxVisitor.h"
 
 namespace Yx {
+class AllocMain;
 class PtSetObject;
 class ScanPointOctDataBase;
 } // namespace Yx
 
 namespace Yx3d {
 
+/// From a database's frame to where a scene shows it. A scan's own database goes with `scanFrame`, that of the scan's
+/// node. The project's is placed in the scene, and then by `sceneFrame`.
+Mat4d<double> placeDataBase(const Yx::ScanPointOctDataBase& database, const Mat4d<double>& scanFrame,
+                            const Mat4d<double>& sceneFrame = {});
+
 /// The box around a scene with its scan points, stray ones left out. Walk::PreAndDone.
-/// A caller's model lock is given up while points are read. Throws when a scan's points stay locked.
+/// Throws when a scan's points stay locked.
 class SceneBoundingBoxVisitor : public BoundingBoxVisitor {
 public:
     /// The clipping boxes of `clipObject`'s model limit what an octree adds.
@@ -19,6 +25,9 @@ public:
 
     int visit(_3Object* node) override;
 
+    /// The caller's lock, to be given up while a scan is read. Under any other, a loaded scan is not read.
+    Yx::AllocMain* outerModelLock = nullptr;
+
 protected:
     /// In the frame of the result; empty when there are no points to measure.
     Yx::Box getOctreeBoundingBox(Yx::ScanPointOctDataBase& database) const;
@@ -26,7 +35,6 @@ protected:
 
 private:
     Yx::Box measure(const _3Object& node) const;
-    Mat4d<double> octreeFrame(const Yx::ScanPointOctDataBase& database) const;
 
     SmartPtr<Yx::Object> m_clipObject;
     bool m_skipSpecialFolders;

@@ -1,0 +1,100 @@
+#include "view3d/scene/visitors/ReferenceVisitors.h"
+
+#include "model/Correspondence.h"
+#include "model/RootObject.h"
+#include "model/Shapes.h"
+#include "points/scan/Registration.h"
+#include "view3d/scene/_3Root.h"
+#include "view3d/scene/visitors/Create3dSceneVisitor.h"
+#include "view3d/viewer/AllocScene.h"
+#include "view3d/viewer/OglViewer.h"
+
+namespace Yx3d {
+
+CreateConnectionLinesVisitor::CreateConnectionLinesVisitor(_3Object* parentNode)
+    : m_parentNode(parentNode), m_antiColoring(make<Yx::CTAntiColoringStrategy>())
+{}
+
+CreateConnectionLinesVisitor::~CreateConnectionLinesVisitor() = default;
+
+int CreateConnectionLinesVisitor::visit(Yx::Object* object)
+{
+    const auto* container = dynamicCast<Yx::Container>(object);
+    if (!object || isA<Yx::Line>(object) || (container && container->getType() == Yx::Container::Auxiliary))
+        return Visit::SkipChildren;
+
+    using Type = Yx::CorrespondenceType;
+    const Yx::CorrespondenceObjectInterface correspondences(*object);
+    const Yx::ObjectList same = correspondences.extractCorrespondingObjects({Type::Found, Type::Forced});
+    const Yx::ObjectList different = correspondences.extractAntiCorrespondences();
+    if (!same.empty() || !different.empty())
+        m_connectedObjects.insert(object);
+    createCorrConnections(*object, same);
+    createAntiCorrConnections(*object, different);
+    return Visit::Continue;
+}
+
+void CreateConnectionLinesVisitor::createCorrConnections(Yx::Object& object, const Yx::ObjectList& targets)
+{
+    for (const auto& target : targets) {
+        // TODO(annotation): colour by a CorrespondenceTargetsColoringStrategy for the two
+        if (!m_connectedObjects.contains(target))
+            addConnectionLine(dynamicCast<Yx::Object3d>(&object), dynamicCast<Yx::Object3d>(target), m_parentNode,
+                              make<Yx::CTNormalColoringStrategy>());
+    }
+}
+
+void CreateConnectionLinesVisitor::createAntiCorrConnections(Yx::Object& object, const Yx::ObjectList& targets)
+{
+    for (const auto& target : targets) {
+        if (!m_connectedObjects.contains(target))
+            addConnectionLine(dynamicCast<Yx::Object3d>(&object), dynamicCast<Yx::Object3d>(target), m_parentNode,
+                              m_antiColoring);
+    }
+}
+
+void CreateConnectionLinesVisitor::addConnectionLine(Yx::Object3d*, Yx::Object3d*, _3Object*,
+                                                     const SmartPtr<Yx::CorrespondenceColoringStrategy>&)
+{
+    // TODO(annotation): make a _3ConnectionLine on no layer with this colouring, and add it to the parent if its
+    // setConnectedObjects accepts the two
+}
+
+VisualizeReferencesVisitor::VisualizeReferencesVisitor(_3Root* root, Yx::VisibilityManager* manager, bool show)
+    : m_root(root), m_visibilityManager(manager), m_show(show)
+{}
+
+VisualizeReferencesVisitor::~VisualizeReferencesVisitor() = default;
+
+int VisualizeReferencesVisitor::visit(Yx::Object* object)
+{
+    if (Yx::RegistrationFolderInterface(object).findReferenceFolder())
+        m_registrationFolders.emplace_back(object);
+    return Visit::Continue;
+}
+
+void VisualizeReferencesVisitor::finalize()
+{
+    if (!m_root)
+        return;
+
+    const auto viewer = m_root->retainViewer();
+    const AllocScene lock(viewer, AllocScene::writeContext);
+    for (const auto& folder : m_registrationFolders) {
+        const auto references = Yx::RegistrationFolderInterface(folder).findReferenceFolder();
+        const SmartPtr<_3Object> node = m_root->lookupMatchToObject(references);
+        if (node && !m_show)
+            node->remove();
+        if (node || !m_show || !references)
+            continue;
+
+        if (_3Object* parent = m_root->lookupMatchToObject(folder)) {
+            Create3dSceneVisitor builder(parent, m_visibilityManager);
+            references->structureVisitor(builder);
+        } else if (viewer && isA<Yx::RootObject>(folder)) {
+            viewer->addFolderToScene(references);
+        }
+    }
+}
+
+} // namespace Yx3d
