@@ -1,5 +1,6 @@
 #include "view3d/shapes/AspectConstructors.h"
 
+#include "view3d/shapes/RoundAspectConstructors.h"
 #include "view3d/shapes/TransformAspectConstructors.h"
 
 namespace Yx3d {
@@ -15,6 +16,9 @@ struct ConstructorList {
 };
 
 using AllConstructors = ConstructorList< //
+    Sphere3dAspectConstructor,           //
+    Pipe3dAspectConstructor,             //
+    Droplet3dAspectConstructor,          //
     Transform3dAspectConstructor,        //
     PtSetFolder3dAspectConstructor>;
 

@@ -18,11 +18,8 @@ Yx::ExecReturn _3ConeAttrContainer::changedNotify(const Yx::Notification& change
 
 Result _3ConeAttrContainer::readFrom(Yx::ModelInFormat& in)
 {
-    bool leading = true;
-    return in.readRecords([&](std::string_view keyword) {
-        leading = leading && keyword == "Radius";
-        return leading ? Result::Ok : readRecord(in, keyword);
-    });
+    in.skipLeading("Radius");
+    return Base::readFrom(in);
 }
 
 void _3ConeAttrContainer::initRead()
