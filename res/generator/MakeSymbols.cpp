@@ -33,11 +33,6 @@ constexpr Axis AxisZ{"z", Z, {0.22f, 0.45f, 1}};
 
 SmartPtr<_3Object> mesh(const String& name, const Vec3f& color, const Solid& solid)
 {
-    const auto geometry = make<_3Geometry>();
-    geometry->setVertexBuffer(_3BufferItem::from(solid.vertices));
-    geometry->setNormalBuffer(_3BufferItem::from(solid.normals));
-    geometry->setIndexBuffer(_3BufferItem::from(solid.indices, BufferKind::SingleIndex));
-
     const auto appearance = _3Appearance::withColor(color);
     _3Material& material = *appearance->getMaterial();
     // A little glow keeps the colour readable on the side that no light reaches.
@@ -46,7 +41,7 @@ SmartPtr<_3Object> mesh(const String& name, const Vec3f& color, const Solid& sol
     material.setShininess(40);
 
     const auto container = make<_3GeoContainer>();
-    container->setGeometry(geometry);
+    container->setGeometry(solid.toGeometry());
     container->setAppearance(appearance);
     // TODO(mesh): make<_3Mesh>()
     auto node = dynamicCast<_3Object>(Yx::AttrContainer::createByName("_3Mesh", _3Object::Class()));

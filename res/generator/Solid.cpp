@@ -122,11 +122,8 @@ Solid Solid::box(const Vec3f& size, float edgeRadius)
 
 Solid Solid::transformed(const Mat4f& rigid) const
 {
-    Solid solid = *this;
-    for (Vec3f& vertex : solid.vertices)
-        vertex = rigid.transformPoint(vertex);
-    for (Vec3f& normal : solid.normals)
-        normal = rigid.transformDirection(normal);
+    Solid solid;
+    solid.append(*this, rigid);
     return solid;
 }
 
@@ -137,10 +134,7 @@ Solid Solid::along(const Vec3f& direction) const
 
 Solid& Solid::operator+=(const Solid& other)
 {
-    for (const uint32_t index : other.indices)
-        indices.push_back(index + static_cast<uint32_t>(vertices.size()));
-    vertices.insert(vertices.end(), other.vertices.begin(), other.vertices.end());
-    normals.insert(normals.end(), other.normals.begin(), other.normals.end());
+    append(other);
     return *this;
 }
 

@@ -1,18 +1,11 @@
 #pragma once
 
-#include "base/Mat4d.h"
-#include "view3d/Yx3d.h"
-
-#include <cstdint>
-#include <vector>
+#include "view3d/shapes/MeshArrays.h"
 
 namespace Yx3d {
 
 /// Closed shapes as triangles with normals, to be placed and put together.
-struct Solid {
-    std::vector<Vec3f> vertices, normals;
-    std::vector<uint32_t> indices;
-
+struct Solid : MeshArrays {
     /// Turns a profile of (radius, z) points about the z axis. It runs anticlockwise, so upwards on the outside.
     static Solid lathe(const std::vector<Vec2f>& profile, uint32_t segments = 24);
     static Solid cylinder(float radius, float bottom, float top);

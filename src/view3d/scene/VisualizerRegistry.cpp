@@ -9,18 +9,11 @@
 #include "view3d/material/_3Appearance.h"
 #include "view3d/scene/_3GeoContainer.h"
 #include "view3d/shapes/MeshGenerators.h"
+#include "view3d/shapes/MeshGenerators.h"
 #include "view3d/viewer/OglViewer.h"
 
 namespace Yx3d {
 namespace {
-
-SmartPtr<_3Geometry> sphereGeometry(float radius)
-{
-    constexpr int Segments = 20;
-    MeshArrays sphere = SphereMeshGenerator::generate(Segments);
-    sphere.scale({radius, radius, radius});
-    return sphere.toGeometry();
-}
 
 SmartPtr<_3Object> createDefaultVisualizer(const VisualizerDefinition& definition)
 {
@@ -30,8 +23,13 @@ SmartPtr<_3Object> createDefaultVisualizer(const VisualizerDefinition& definitio
     appearance->getMaterial()->setTransparency(0.5);
     appearance->setMixMode(_3Appearance::getMixMode(0.4));
 
+    constexpr int Segments = 20;
+    constexpr float Radius = 0.3f;
+    MeshArrays sphere = SphereMeshGenerator::generate(Segments);
+    sphere.scale({Radius, Radius, Radius});
+
     const auto container = make<_3GeoContainer>();
-    container->setGeometry(sphereGeometry(0.3f));
+    container->setGeometry(sphere.toGeometry());
     container->setAppearance(appearance);
     auto mesh = make<_3Object>(); // TODO(mesh): a _3Mesh.
     mesh->setData(container);

@@ -208,5 +208,20 @@ TEST_F(Manipulators, TheRegistryStaysUsableUnderTheModelLockWhileHandlesAreAdded
     EXPECT_EQ(handleTags().size(), 5u);
 }
 
+TEST_F(Manipulators, TheCurrentOneIsThatInTheActiveView)
+{
+    TestView left, right;
+    registry.getManipulatorFreshCopy(id);
+    const auto manipulator = right.addNode(registry.getManipulatorByID(id));
+    left.host->makeActive();
+    EXPECT_FALSE(registry.getManipulatorCurrent());
+    right.host->makeActive();
+    EXPECT_EQ(registry.getManipulatorCurrent().get(), manipulator.get());
+
+    registry.addManipulatorHandle(id, VIS_MANIPULATOR_ROT_X);
+    EXPECT_EQ(registry.removeAllManipulatorHandle(id), Result::Ok);
+    EXPECT_TRUE(handleTags().empty());
+}
+
 } // namespace
 } // namespace Yx3d
