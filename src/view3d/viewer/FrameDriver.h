@@ -22,6 +22,7 @@ public:
     /// Also follows a change of the window's size.
     bool makeCurrent();
     RenderTargets& targets() const { return *m_targets; }
+    ScenePasses& passes() const { return *m_passes; }
 
     void renderAll();
     void renderRefinement();

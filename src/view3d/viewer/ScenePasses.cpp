@@ -10,6 +10,7 @@
 #include "view3d/scene/_3ModelContext.h"
 #include "view3d/scene/visitors/Draw3dVisitor.h"
 #include "view3d/viewer/CameraObservers.h"
+#include "view3d/viewer/FrameDriver.h"
 #include "view3d/viewer/Grabbers.h"
 #include "view3d/viewer/LoadedCamera.h"
 
@@ -270,6 +271,11 @@ void OglViewer::ScenePasses::blendOpaqueGeometryColorBuffer(Vec2i pictureSize, f
         .set("uv_scale", Vec2f(pictureSize.x / textureSize.x, pictureSize.y / textureSize.y))
         .set("alpha", alpha)
         .draw();
+}
+
+void OglViewer::blendOpaqueGeometryColorBuffer(float alpha)
+{
+    m_frameDriver->passes().blendOpaqueGeometryColorBuffer(m_viewSize, alpha);
 }
 
 void OglViewer::ScenePasses::drawTransparentGeometry(Frame& frame)

@@ -22,6 +22,7 @@ public:
 
     /// False when a node has interrupted it. `flags` are the DrawFlag bits with which each picture begins.
     bool drawFirstSceneNoOverlay(_3Root& scene, _3ModelContext& context, int flags);
+    void blendOpaqueGeometryColorBuffer(Vec2i pictureSize, float alpha);
 
 private:
     using Handle = _3RenderTargetHandle;
@@ -58,7 +59,6 @@ private:
     void drawScanPoints(Frame& frame);
     void drawResampledScanPoints(Frame& frame);
     void drawPointsInto(Handle* target, Frame& frame);
-    void blendOpaqueGeometryColorBuffer(Vec2i pictureSize, float alpha);
     void drawTransparentGeometry(Frame& frame);
 
     // Each returns the picture to go on with; for a pass that failed, the one without any effect.

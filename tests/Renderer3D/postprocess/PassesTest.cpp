@@ -8,6 +8,7 @@
 #include "Renderer3D/postprocess/PostProcessFillGaps3d.h"
 #include "Renderer3D/postprocess/PostProcessMergeDepth.h"
 #include "Renderer3D/postprocess/PostProcessSSAO.h"
+#include "Renderer3D/postprocess/_3PostProcessBase.h"
 
 namespace Yx3d {
 namespace {
@@ -297,6 +298,18 @@ TEST_P(Passes, ColoringLeavesASuperSampledBackgroundAlone)
     const Picture picture = resultOf([&](auto*) { return coloring.colorize({input}, coding, projection, *info); });
     EXPECT_THAT(picture.at(23, 3), HasRgb(0.5, 1, 0.5));
     EXPECT_EQ(picture.at(24, 3), Pixel());
+}
+
+TEST_P(Passes, AViewportQuadCoversTheWholeView)
+{
+    const Target input = paint([](int x, int y) { return Pixel{x == 47 && y == 39 ? Blue : Red}; });
+    renderer->setLighting(false);
+    const Picture picture = resultOf([&](auto*) {
+        _3PostProcessBase::drawViewportQuad(*info, *input->getOffscreenFramebuffer()->getColorTexture(), MixMode::Copy);
+        return Result::Ok;
+    });
+    EXPECT_THAT(picture.at(0, 0), HasRgb(1, 0, 0));
+    EXPECT_THAT(picture.at(47, 39), HasRgb(0, 0, 1));
 }
 
 TEST_P(Passes, APassOutlivesItsContext)
