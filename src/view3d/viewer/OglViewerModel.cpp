@@ -5,6 +5,7 @@
 #include "model/RootObject.h"
 #include "points/scan/PtReference.h"
 #include "points/scan/PtSetObject.h"
+#include "points/scan/Registration.h"
 #include "view3d/camera/Camera.h"
 #include "view3d/scene/_3ActionDefinition.h"
 #include "view3d/scene/_3Root.h"
@@ -147,10 +148,8 @@ void SceneUpdate::updateReferences()
 {
     // A quick view shows the references of its scan's group only.
     SmartPtr<Yx::Object> top = m_model;
-    if (const auto& scan = m_host.getViewObject(); isQuickView() && scan) {
-        if (auto* group = scan->findUpwards<Yx::PtSetFolder>())
-            top = group;
-    }
+    if (const auto scan = dynamicCast<Yx::PtSetObject>(m_host.getViewObject()); scan && isQuickView())
+        top = Yx::ReferenceObjectConflict::getNextParentCluster(*scan);
     if (!top)
         return;
     m_own.setReferencesVisible(m_wanted.referencesVisible());

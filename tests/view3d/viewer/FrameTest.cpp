@@ -29,7 +29,8 @@ protected:
     Vec2i sizeOfPointPicture()
     {
         Vec2i size;
-        const auto probe = view.addNode(make<Probe>(Probe::Points, [&](Draw3dInfo& info) { size = info.getViewSize(); }));
+        const auto probe =
+            view.addNode(make<Probe>(Probe::Points, [&](Draw3dInfo& info) { size = info.getViewSize(); }));
         view.frame();
         const AllocScene lock(&ogl, AllocScene::writeContext);
         view.scene().rmChild(probe);
@@ -333,17 +334,19 @@ TEST_F(Frames, ShowTheNavigationAidsOfTheCurrentHandler)
 }
 
 /// No driver here has stereo buffers, so this one pretends to; the two eyes can still be drawn off-screen.
-void GLAPIENTRY claimStereo(GLenum name, GLboolean* value)
+PFNGLGETINTEGERVPROC driverGetIntegerv = nullptr;
+
+void GLAPIENTRY claimStereo(GLenum name, GLint* value)
 {
-    *value = name == GL_STEREO || Tgx::getInteger(name) != 0;
+    name == GL_STEREO ? void(*value = GL_TRUE) : driverGetIntegerv(name, value);
 }
 
 TEST_F(Frames, InStereoAreDrawnOnceForEachEye)
 {
     ogl.runOnRenderThread([] {
-        const auto original = std::exchange(epoxy_glGetBooleanv, claimStereo);
+        driverGetIntegerv = std::exchange(epoxy_glGetIntegerv, claimStereo);
         GLRender3D::initStaticCapabilities();
-        epoxy_glGetBooleanv = original;
+        epoxy_glGetIntegerv = driverGetIntegerv;
         return Result::Ok;
     });
     std::map<Draw3dInfo::RenderPass, float> eyes;

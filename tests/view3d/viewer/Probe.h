@@ -43,6 +43,7 @@ inline constexpr Vec3f Red{1, 0, 0}, Green{0, 1, 0}, Blue{0, 0, 1};
 inline void drawSquare(Draw3dInfo& info, Vec3f center, float halfSide, Vec3f rgb)
 {
     const ScopedLighting unlit(*info.getRenderer3D(), false);
+    info.getRenderer3D()->loadMatrix(info.getMatrixStack().top());
     glColor3fv(rgb.data());
     glBegin(GL_QUADS);
     for (const Vec2f corner : {Vec2f(-1, -1), Vec2f(1, -1), Vec2f(1, 1), Vec2f(-1, 1)})
