@@ -1,0 +1,76 @@
+#pragma once
+
+#include "geometry/Box.h"
+#include "view3d/viewer/OglViewer.h"
+
+#include <span>
+
+namespace Yx3d {
+
+/// Finds the 3D points under pixels in the depths of a view's latest frame. From `beginUsage` to `endUsage` the view
+/// reads back the depths of every frame for it.
+///
+/// For one thread at a time. A read may have to wait for a frame, which it cannot under the model lock or the view's
+/// scene lock: it then finds nothing. Points are in the scene's coordinates unless their name says otherwise.
+class DepthBufferSelector : public BaseNode {
+    KW_CLASS(DepthBufferSelector, BaseNode)
+public:
+    static constexpr int RADIUS_SMALL = 5;
+    static constexpr int RADIUS_LARGE = 50;
+    /// Of that many filled pixels closest to the cursor, the one nearest to the eye is chosen.
+    static constexpr size_t MAX_AMOUNT_OF_POINTS_TO_CHECK = 10;
+
+    DepthBufferSelector() = default;
+    DepthBufferSelector(const DepthBufferSelector&) = delete;
+    ~DepthBufferSelector() override { endUsage(); }
+
+    /// With `pointsOnly` it sees the scan points and nothing else. Ends an earlier use.
+    void beginUsage(SmartPtr<OglViewer> viewer, bool pointsOnly);
+    /// These two do nothing while it is in use with that view.
+    void beginUsageIfNecessary(SmartPtr<OglViewer> viewer, bool pointsOnly);
+    void updateOglViewer(SmartPtr<OglViewer> viewer, bool pointsOnly) { beginUsageIfNecessary(viewer, pointsOnly); }
+    void endUsage();
+    bool isCreated() const { return m_grabber != nullptr; }
+    bool isSameOglViewer(const OglViewer* viewer) const { return m_viewer == viewer; }
+    DepthBufferGrabber* getDepthBufferGrabber() const { return m_grabber; }
+
+    /// Selects a point in the square around a pixel, which counts from the top. Returns all points in that square,
+    /// those closest to the pixel first. Waits up to five seconds for a frame.
+    std::vector<Vec3f> readPixelsFromBuffer(Vec2i pixel, int radius = RADIUS_SMALL);
+    /// Selects a point in the first square that has any: that around the pixel, the 8 at `innerDistance`, or the 16 at
+    /// `outerDistance`. Rather than wait long for a frame, it takes the depths of the last one.
+    void readPixelsInQuadraticPattern(Vec2i pixel, int centreRadius, int innerRadius, int outerRadius,
+                                      int innerDistance, int outerDistance);
+    /// The points under a brush: its mask is red where it has painted, and also green where that has been read before.
+    /// While the picture is changing all of the path is read, else what is new in the latest segment.
+    void readPixelsFromBuffer(std::vector<Vec3f>& points, const SmartPtr<Yx::Image>& mask);
+    /// The pixels, counted from the bottom, that the brush's path and its latest segment cover. The user keeps them.
+    Yx::Box& getBBoxPath() { return m_bboxPath; }
+    Yx::Box& getBBoxSegment() { return m_bboxSegment; }
+
+    /// Whether the last read found anything.
+    bool hasSelectedPoint() const { return m_selectedPointFound; }
+    const Vec3f& getSelectedPointInViewCS() const { return m_selectedPoint; }
+    Vec3d<double> getSelectedPointInGlobalCS() const;
+    /// The unit vector along which the camera sees the point; zero without a camera.
+    Vec3d<double> getSelectedDirInGlobalCS() const;
+
+private:
+    struct Square {
+        Vec2i center;
+        int radius;
+    };
+    enum class Patience { TakeLastFrame, OneSecond, FiveSeconds };
+
+    std::vector<Vec3f> readPixelsFromBufferInternal(std::span<const Square> squares, Patience patience);
+    /// Holds the grabbers' lock when there are depths to read.
+    std::unique_lock<CriticalSection> lockDepths(Patience patience) const;
+
+    SmartPtr<OglViewer> m_viewer;
+    DepthBufferGrabber* m_grabber = nullptr;
+    bool m_selectedPointFound = false;
+    Vec3f m_selectedPoint;
+    Yx::Box m_bboxPath, m_bboxSegment;
+};
+
+} // namespace Yx3d
