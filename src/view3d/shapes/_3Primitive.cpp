@@ -18,7 +18,7 @@ Yx::ExecReturn _3PrimitiveAttrContainer::changedNotify(const Yx::Notification& c
 {
     if (change.container != this || change.token != Position)
         return handleObjectFit(*this, change);
-    updateViews(false);
+    updateViews(true);
     return Yx::ExecReturn::Done;
 }
 
