@@ -1,6 +1,7 @@
 // Text that lies in the scene but keeps its size on the screen.
 
 #include "Renderer3D/Draw3dInfo.h"
+#include "Renderer3D/RenderScopes.h"
 #include "view3d/camera/Camera.h"
 #include "view3d/material/_3Appearance.h"
 #include "view3d/scene/_3Models.h"
@@ -105,6 +106,8 @@ void _3Object::drawText(Draw3dInfo& info, const Vec3f& position, const String& t
     if (!label.isVisible())
         return;
     label.placeBelowAnchor();
+    // Lit, it would take the colour of whatever was drawn before.
+    const ScopedLighting unlit(*info.getRenderer3D(), false);
     info.getRenderer3D()->drawText3dRGB(label.text(), {}, looksSelected(*this, info) ? HighlightRed : Black, 1, 1);
 }
 

@@ -10,6 +10,7 @@
 #include "view3d/shapes/_3Droplet.h"
 #include "view3d/shapes/_3Pipe.h"
 #include "view3d/shapes/_3SphereSegment.h"
+#include "view3d/viewer/PickDescriptor.h"
 
 #include <thread>
 
@@ -244,6 +245,44 @@ TEST_F(RoundShapes, TheSelectionBoxSurroundsAConeThatIsOffTheOrigin)
         }
     }
     EXPECT_NEAR(rightmost, left.pixelOf({3.1f, 0, 0}).x, 1);
+}
+
+TEST_F(RoundShapes, ANameIsBlackWhateverWasDrawnBeforeIt)
+{
+    const auto backdrop = sphereAt({0, 8, 0}, 7), ball = sphereAt({0, 0, 1}, 0.5);
+    addFit(*backdrop, Yx::FitState::Fitted | Yx::FitState::Good);
+    ball->setName("Target");
+    ball->setLayer(Yx::ObjName::References);
+    left.host->getVisibilityManager()->setNameVisibility(ball->getLayer(), true);
+    add(backdrop);
+    add(ball);
+
+    const auto countBlackBelowBall = [](const TestView& view) {
+        const Yx::Frame shown = view.frame();
+        const Vec2i corner = view.pixelOf({0, 0, 0.4f}) - Vec2i(30, 0);
+        int count = 0;
+        for (int i = 0; i < 60 * 20; ++i)
+            count += isBlack(shown.at(corner.x + i % 60, corner.y + i / 60));
+        return count;
+    };
+    EXPECT_GT(countBlackBelowBall(left), 50);
+    EXPECT_EQ(countBlackBelowBall(right), 0);
+}
+
+TEST_F(RoundShapes, EachCanBePickedUntilItIsHidden)
+{
+    const std::pair<SmartPtr<Yx::Object>, Vec3f> shapes[] = {{add(sphereAt({-3, 0, 0}, 1)), {-3, 0, 0}},
+                                                             {add(pipeAt({}, {0, 0, 1}, 1, 2)), {}},
+                                                             {add(dropletAt({3, 0, 0}, 1, 1)), {3, 0, 0}}};
+    for (const auto& [shape, centre] : shapes) {
+        const auto node = left.nodeOf(shape);
+        const auto pick = [&] { return left.ogl().pick({}, left.pixelOf(centre), false).hitObject; };
+        left.frame();
+        EXPECT_EQ(pick(), node);
+        shape->request(Yx::Message::Hide);
+        EXPECT_FALSE(shows(left, centre));
+        EXPECT_EQ(pick(), nullptr);
+    }
 }
 
 TEST_F(RoundShapes, AnAspectPassesItsTextureMappingToItsCopies)
