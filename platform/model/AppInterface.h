@@ -10,8 +10,8 @@ class GeneralSettings : public AttrContainer {
     KW_CLASS(GeneralSettings, AttrContainer)
 public:
     static constexpr AttrDefinition<double> LevelOfDetail{9, "LevelOfDetail", 1.0};
-    static constexpr AttrDefinition<double> PointDensity{11, "PointDensity", 1.0};
-    YX_ATTRIBUTES(LevelOfDetail, PointDensity)
+    static constexpr AttrDefinition<bool> LevelOfDetailEnabled{11, "LevelOfDetailEnabled", true};
+    YX_ATTRIBUTES(LevelOfDetail, LevelOfDetailEnabled)
 };
 
 class NavigationSettings : public AttrContainer {

@@ -4,6 +4,13 @@
 
 namespace Yx {
 
+ExecReturn ClippingBox::changedNotify(const Notification& change)
+{
+    if (RootObject* root = change.container == this && change.message == Message::Joined ? findRoot() : nullptr)
+        root->send(Message::ClippingBoxesChanged);
+    return Base::changedNotify(change);
+}
+
 bool ClippingBoxHelper::isClippingBoxFolder(const Object* object)
 {
     const RootObject* root = object ? object->findRoot() : nullptr;

@@ -14,6 +14,9 @@ public:
     static constexpr AttrDefinition<bool> Enabled{11, "Enabled", true};
     static constexpr AttrDefinition<bool> Visible{12, "Visible", true};
     YX_ATTRIBUTES(Mode, Enabled, Visible)
+
+    /// When the box joins a model, its root sends Message::ClippingBoxesChanged.
+    ExecReturn changedNotify(const Notification& change) override;
 };
 
 /// A group of clipping boxes that moves as one.

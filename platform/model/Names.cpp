@@ -69,7 +69,7 @@ const NameTable<Message>& messages()
         {TrafoRedo, "TrafoRedo"},
         {DataBaseRemoved, "DataBaseRemoved"},
         {DataBaseAdded, "DataBaseAdded"},
-        {DataBaseBusy, "DataBaseBusy"},
+        {ClippingBoxesChanged, "ClippingBoxesChanged"},
         {DataBasesChanged, "DataBasesChanged"},
         {ViewpointFolder, "ViewpointFolder"},
         {PointsChanged, "PointsChanged"},

@@ -39,7 +39,7 @@ enum class Message : Token {
     TrafoRedo = 151,
     DataBaseRemoved = 172,
     DataBaseAdded = 173,
-    DataBaseBusy = 179,
+    ClippingBoxesChanged = 179,
     DataBasesChanged = 181,
     ViewpointFolder = 185,
     PointsChanged = 204,

@@ -117,6 +117,7 @@ void ChunkedOctree::setHidden(SelectionTree hidden)
     if (pointCount() > 0)
         applyHiddenToTop(m_header.depth, 0, rootOf(m_hidden), rootOf(hidden));
     m_hidden = std::move(hidden);
+    ++m_hiddenRevision;
 }
 
 void ChunkedOctree::applyHiddenToTop(unsigned level, size_t index, const selection_tree_node& before,

@@ -57,6 +57,8 @@ public:
     /// Hides exactly the points of `hidden`, in what is loaded now and in what is loaded later.
     void setHidden(SelectionTree hidden);
     SelectionTree hidden() const;
+    /// Counts those calls. Unlike `hidden`, it never waits for the loader.
+    uint64_t hiddenRevision() const { return m_hiddenRevision; }
 
     size_t chunkCount() const { return m_chunks.size(); }
     /// The memory that evicting could free.
@@ -110,6 +112,7 @@ private:
     std::vector<pc2_ChunkTableEntry> m_chunkTable;
     std::vector<std::atomic<const pc2_OctreeNode*>> m_levelPointers;
     std::atomic<size_t> m_loadedBytes = 0;
+    std::atomic<uint64_t> m_hiddenRevision = 0;
 
     mutable std::mutex m_residencyLock; ///< Among those who load, evict and hide. Passes never take it.
     std::vector<Chunk> m_chunks;

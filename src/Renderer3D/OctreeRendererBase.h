@@ -21,7 +21,7 @@ private:
 /// What the two point renderers share. One lives for one database and one frame, on the render thread.
 class OctreeRendererBase {
 public:
-    static constexpr Rgb8 White{255, 255, 255};
+    static constexpr Rgb8 White{255, 255, 255}, Yellow{255, 255, 0};
 
     /// Tints what is drawn from now on. Both are for the time between the renderer's `start` and `finish`.
     void setUniqueColor(Rgb8 color);

@@ -12,6 +12,12 @@ constexpr std::pair<int, const char*> entry(StringId id, const char* text)
 
 const Module::StringTable table{
     entry(StringId::SynchronizationError, "Synchronization Error, Operation aborted"),
+    entry(StringId::LowMemoryForGapFilling,
+          "Insufficient graphic card memory detected. Turning on the gap filling effect might lead to an instable 3d "
+          "View. Would you like to proceed anyway?"),
+    entry(StringId::LowMemoryForSuperSampling,
+          "Insufficient graphic card memory detected. Turning on the super sampling effect might lead to an instable "
+          "3d View. Would you like to proceed anyway?"),
     entry(StringId::DriverCompatibilityIssue,
           "A known compatibility issue was detected with the currently installed graphics card driver, which may lead "
           "to a crash of the application. Please update your graphics card driver to the newest version."),

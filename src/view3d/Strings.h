@@ -8,6 +8,8 @@ namespace Yx3d {
 /// The library's string table: texts that users read.
 enum class StringId : int {
     SynchronizationError = 849,
+    LowMemoryForGapFilling = 863,
+    LowMemoryForSuperSampling = 865,
     DriverCompatibilityIssue = 47142,
 };
 

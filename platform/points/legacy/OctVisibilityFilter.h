@@ -59,6 +59,8 @@ private:
 struct OrientedClippingBox {
     Mat4d<double> matrix;    ///< Maps the cube from -1 to 1 onto the box.
     bool keepsInside = true; ///< Otherwise the box cuts its inside away.
+
+    bool operator==(const OrientedClippingBox&) const = default;
 };
 
 /// The last box that contains a point decides on it. A point in no box is hidden when the first keeps its inside.

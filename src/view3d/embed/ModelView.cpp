@@ -7,6 +7,7 @@
 #include "storage/Image.h"
 #include "view3d/camera/Camera.h"
 #include "view3d/camera/CameraAnimation.h"
+#include "view3d/pointcloud/_3OctreeVis.h"
 #include "view3d/scene/_3Models.h"
 #include "view3d/scene/_3Root.h"
 #include "view3d/scene/visitors/Create3dSceneVisitor.h"
@@ -61,6 +62,14 @@ void ModelView::buildScene()
         ConnectTransformsToRootVisitor connector(&root);
         model.parentVisitor(connector);
         model.attr(Yx::Object::MessageAttr).addObserver(&root);
+
+        if (!isQuickView()) {
+            const auto clouds = make<_3OctreeVis>();
+            clouds->setSystemFlg(true);
+            clouds->setVisible(true);
+            root.addChild(clouds);
+            clouds->setViewObject(&model);
+        }
     }
     model.attr(Yx::Transform::Transformation).touch();
     m_ogl->addExternalFolders();

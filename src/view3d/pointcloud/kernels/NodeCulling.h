@@ -19,7 +19,7 @@ struct TileViewParams {
     Vec3d<double> eye, axisX, axisY, axisZ;
     double nearDistance, farDistance;
     double focalLength, orthoScale, inverseOrthoScale;
-    double halfWidth, halfHeight;
+    double halfWidth, halfHeight; ///< Where the viewing axis meets the viewport.
     int pointSize;
     double scale; ///< World units per octree unit.
     /// From the centre of a node of edge 1 to its corners, which are numbered like its children.

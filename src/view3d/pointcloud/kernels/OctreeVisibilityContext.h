@@ -54,6 +54,7 @@ struct OctreeVisibilityContext {
     Rect computeTileRect(uint32_t task) const;
 
     int width = 0, height = 0;
+    SVec2d<double> centreOffset; ///< From the middle of the viewport to the viewing axis, in pixels.
     bool perspective = true;
     Vec3d<double> eye;
     Vec3d<double> axisX{1, 0, 0}; ///< Along the rows of the screen, to the right.

@@ -1,0 +1,93 @@
+#include "view3d/pointcloud/ScanDataBaseList.h"
+
+namespace Yx3d {
+
+bool ScanDataBaseList::setDataBaseOf(Yx::PtSetObject& scan, DataBase* dataBase)
+{
+    SmartPtr<DataBase> previous;
+    std::shared_ptr<OctDBSortItem> removed;
+    const std::scoped_lock lock(m_lock);
+    previous = std::exchange(m_scanDataBases[&scan], dataBase);
+    if (previous == dataBase)
+        return false;
+    if (previous && previous->isSpatialScan())
+        removed = takeEntry(previous);
+    const bool added = dataBase && createEntry(*dataBase, dataBase->isSpatialScan() ? &scan : nullptr);
+    return added || removed;
+}
+
+bool ScanDataBaseList::removeScan(Yx::PtSetObject& scan)
+{
+    const SmartPtr<Yx::PtSetObject> keptUntilUnlocked = &scan;
+    const bool changed = setDataBaseOf(scan, nullptr);
+    const std::scoped_lock lock(m_lock);
+    m_scanDataBases.erase(&scan);
+    return changed;
+}
+
+SmartPtr<ScanDataBaseList::DataBase> ScanDataBaseList::getDataBaseOf(Yx::PtSetObject& scan) const
+{
+    const std::scoped_lock lock(m_lock);
+    const auto known = m_scanDataBases.find(&scan);
+    return known != m_scanDataBases.end() ? known->second : nullptr;
+}
+
+bool ScanDataBaseList::addProjectDataBase(DataBase& dataBase)
+{
+    const std::scoped_lock lock(m_lock);
+    return createEntry(dataBase, nullptr);
+}
+
+bool ScanDataBaseList::removeProjectDataBase(const DataBase& dataBase)
+{
+    std::shared_ptr<OctDBSortItem> removed;
+    const std::scoped_lock lock(m_lock);
+    removed = takeEntry(&dataBase);
+    for (auto& [scan, chosen] : m_scanDataBases) {
+        if (chosen == &dataBase)
+            chosen.reset();
+    }
+    return removed != nullptr;
+}
+
+bool ScanDataBaseList::clear()
+{
+    decltype(m_scanDataBases) scans;
+    SortItems items;
+    const std::scoped_lock lock(m_lock);
+    m_scanDataBases.swap(scans);
+    m_sortItems.swap(items);
+    return !items.empty();
+}
+
+SortItems ScanDataBaseList::getSortItems() const
+{
+    const std::scoped_lock lock(m_lock);
+    return m_sortItems;
+}
+
+size_t ScanDataBaseList::size() const
+{
+    const std::scoped_lock lock(m_lock);
+    return m_sortItems.size();
+}
+
+bool ScanDataBaseList::createEntry(DataBase& dataBase, Yx::PtSetObject* scan)
+{
+    if (std::ranges::any_of(m_sortItems, [&](const auto& item) { return item->dataBase == &dataBase; }))
+        return false;
+    m_sortItems.push_back(std::make_shared<OctDBSortItem>(&dataBase, scan));
+    return true;
+}
+
+std::shared_ptr<OctDBSortItem> ScanDataBaseList::takeEntry(const DataBase* dataBase)
+{
+    const auto entry = std::ranges::find_if(m_sortItems, [&](const auto& item) { return item->dataBase == dataBase; });
+    if (entry == m_sortItems.end())
+        return nullptr;
+    auto item = std::move(*entry);
+    m_sortItems.erase(entry);
+    return item;
+}
+
+} // namespace Yx3d

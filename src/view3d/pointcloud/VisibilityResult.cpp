@@ -1,0 +1,86 @@
+#include "view3d/pointcloud/VisibilityResult.h"
+
+#include "view3d/pointcloud/kernels/VisibilityPass.h"
+
+#include <numeric>
+
+namespace Yx3d {
+
+namespace {
+
+ClippingBoxRecord makeClipRecord(const Yx::OrientedClippingBox& box, const Vec3d<double>& origin)
+{
+    using Mode = ClippingBoxRecord::Mode;
+    const Vec3d<double> a1 = box.matrix.getRow(0), a2 = box.matrix.getRow(1), a3 = box.matrix.getRow(2);
+    const bool mirrored = a1.cross(a2).dot(a3) < 0;
+    return ClippingBoxRecord::fromHalfAxes(box.matrix.getTranslation() - origin, a1, a2, mirrored ? -a3 : a3,
+                                           box.keepsInside ? Mode::KeepInside : Mode::RemoveInside);
+}
+
+} // namespace
+
+void PassSettings::applyTo(OctreeVisibilityContext& context, const Yx::pc2_Octree& octree) const
+{
+    context.perspective = perspective;
+    context.setViewportSize(uint16_t(size.x), uint16_t(size.y));
+    context.centreOffset = centreOffset;
+    context.setFieldOfView(perspective ? extent : extent / size.x);
+    context.setNear(nearDistance);
+    context.setFar(farDistance);
+    context.setPointSize(pointSize);
+    context.setLodLimit(lodLimit);
+    context.accumulationBase = accumulationBase;
+    context.setCameraFrame(cameraToDataBase.getTranslation() - octree.origin, cameraToDataBase.getRow(0),
+                           -cameraToDataBase.getRow(1), -cameraToDataBase.getRow(2));
+    context.clearClippingBoxes();
+    for (const Yx::OrientedClippingBox& box : clippingBoxes)
+        context.addClippingBox(makeClipRecord(box, octree.origin));
+}
+
+void VisibilityResult::update(Form form, const PassSettings& settings, OctreeVisibilityContext& context,
+                              Yx::pc2_Octree& octree)
+{
+    if (isFor(settings) && !m_lacksDetail) {
+        context.refinementRequested = false;
+        return;
+    }
+
+    m_settings.reset();
+    m_cameraToScan = Mat4f(settings.cameraToDataBase);
+    settings.applyTo(context, octree);
+    if (form == Form::Grid) {
+        m_lists.resize(1);
+        m_lists[0].resize(size_t(context.width) * size_t(context.height));
+        determineVisiblePointsToGrid(context, &octree, m_lists[0].data(), settings.selectionRoot.get());
+    } else {
+        determineVisiblePointsToLists(context, &octree, &m_lists, settings.selectionRoot.get());
+        trimLists();
+    }
+    m_lacksDetail = context.refinementRequested;
+    if (!context.aborted)
+        m_settings = settings;
+}
+
+/// A list keeps room to spare, or it would be moved in every frame of a moving camera.
+void VisibilityResult::trimLists()
+{
+    constexpr size_t MostRoomPerPoint = 3;
+    for (auto& list : m_lists) {
+        if (list.capacity() > MostRoomPerPoint * list.size())
+            list.shrink_to_fit();
+    }
+}
+
+size_t VisibilityResult::getPointCount() const
+{
+    return std::accumulate(m_lists.begin(), m_lists.end(), size_t(0),
+                           [](size_t sum, const auto& list) { return sum + list.size(); });
+}
+
+size_t VisibilityResult::getReservedBytes() const
+{
+    return std::accumulate(m_lists.begin(), m_lists.end(), size_t(0),
+                           [](size_t sum, const auto& list) { return sum + list.capacity() * sizeof list[0]; });
+}
+
+} // namespace Yx3d

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "points/ChunkedOctree.h"
+#include "points/legacy/OctVisibilityFilter.h"
+#include "view3d/pointcloud/kernels/OctreeVisibilityContext.h"
+#include "view3d/pointcloud/kernels/RenderPoint.h"
+
+#include <optional>
+
+namespace Yx3d {
+
+/// All that decides what a visibility pass finds in an octree, apart from how much of that is loaded.
+/// Positions are in the database's frame.
+struct PassSettings {
+    bool operator==(const PassSettings&) const = default;
+
+    void applyTo(OctreeVisibilityContext& context, const Yx::pc2_Octree& octree) const;
+
+    Mat4d<double> cameraToDataBase; ///< From OpenGL's eye coordinates.
+    Vec2i size;
+    SVec2d<double> centreOffset{};
+    bool perspective = true;
+    double extent = 0; ///< The horizontal field of view, or the width of an orthographic view.
+    double nearDistance = 0, farDistance = 0;
+    int pointSize = 1;
+    double lodLimit = 0;
+    uint8_t accumulationBase = OctreeVisibilityContext::NoAccumulation;
+    std::vector<Yx::OrientedClippingBox> clippingBoxes{};
+    Yx::SelectionTree selectionRoot{};
+    uint64_t hiddenRevision = 0;
+};
+
+/// The samples that the latest pass has left, and what they were made for. One thread at a time.
+class VisibilityResult {
+public:
+    enum class Form { Grid, Lists };
+
+    /// Runs a pass, unless that could only find the same samples again.
+    void update(Form form, const PassSettings& settings, OctreeVisibilityContext& context, Yx::pc2_Octree& octree);
+
+    /// A pass with these settings has run to its end.
+    bool isFor(const PassSettings& settings) const { return m_settings == settings; }
+    /// That pass asked the loader for finer levels.
+    bool lacksDetail() const { return m_lacksDetail; }
+
+    /// One for each task of the pass; a grid is a single list.
+    const RenderPointLists& getLists() const { return m_lists; }
+    const Mat4f& getCameraToScanMatrix() const { return m_cameraToScan; }
+    size_t getPointCount() const;
+    size_t getReservedBytes() const;
+
+    /// Gives the memory back.
+    void release() { *this = {}; }
+
+private:
+    void trimLists();
+
+    RenderPointLists m_lists;
+    Mat4f m_cameraToScan;
+    std::optional<PassSettings> m_settings;
+    bool m_lacksDetail = false;
+};
+
+} // namespace Yx3d

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "view3d/pointcloud/ClippingBoxCollector.h"
+#include "view3d/pointcloud/DrawPtInfo.h"
+#include "view3d/pointcloud/OctreeDebugOverlay.h"
+#include "view3d/pointcloud/ScanDataBaseList.h"
+
+namespace Yx {
+class PtSelectionOctree;
+}
+
+namespace Yx3d {
+
+class OctreeRendererBase;
+class PC1Renderer;
+
+/// The node that draws all octree databases of one view. It belongs directly below the scene's root.
+///
+/// It follows the scans below its view object on whichever thread changes them, and draws on the render thread. A
+/// frame takes the model lock only for clipping boxes, for a selection of objects, and to find a new scan's node.
+class _3OctreeVis : public _3Object {
+    KW_CLASS(_3OctreeVis, _3Object)
+public:
+    _3OctreeVis();
+    ~_3OctreeVis() override;
+    void init(CreateType type, const Yx::AttrContainer* source) override;
+    Yx::ExecReturn changedNotify(const Yx::Notification& change) override;
+
+    /// The model's root, a folder of scans, or null for nothing. Only the root shows the project's point cloud.
+    void setViewObject(SmartPtr<Yx::Object> object);
+    /// Chooses the scan's database anew. These two ignore null.
+    void addOrUpdateScan(Yx::PtSetObject* scan);
+    void removeScan(Yx::PtSetObject* scan);
+    static bool containedInProjectPointCloud(const Yx::PtSetObject* scan);
+
+    size_t getDataBaseListSize() const { return m_dataBases.size(); }
+    int countPC1DBs() const;
+    int countPC2DBs() const;
+
+    /// Draws legacy leaves red that have lost points.
+    void setEnableHighlightOutDatedLeafs(bool on) { m_highlightOutdatedLeafs = on; }
+    /// Under the scene lock.
+    OctreeDebugOverlay& getDebugOverlay() { return m_debugOverlay; }
+
+    int draw3dPrepare(Draw3dInfo& info) override;
+    int draw3d(Draw3dInfo& info) override;
+    int draw3dDone(Draw3dInfo& info) override;
+
+protected:
+    bool drawsScanPoints() const override { return true; }
+
+private:
+    using DataBase = Yx::ScanPointOctDataBase;
+    struct Frame;
+
+    // Following the model, under the model lock: _3OctreeVis.cpp
+    void onModelMessage(Yx::Object& sender, Yx::Message message);
+    void addScansBelow(Yx::Object& top);
+    SmartPtr<DataBase> chooseDataBase(const Yx::PtSetObject& scan) const;
+    void onDataBaseListChanged();
+    void announceDataBases(OglViewer& viewer) const;
+
+    // A frame: _3OctreeVisFrame.cpp
+    bool updateVisibility(Frame& frame);
+    bool isDataBaseVisible(OctDBSortItem& item, const Frame& frame) const;
+    void prepareRenderingTransformations(OctDBSortItem& item, const Frame& frame) const;
+    void setPointSize(const Frame& frame);
+    void prepareTomograph(Frame& frame);
+    bool renderDataBases(Frame& frame);
+    bool setupSpecialColorRendering(OctreeRendererBase& renderer, const OctDBSortItem& item, const Frame& frame) const;
+
+    // Chunked databases: _3OctreeVisChunked.cpp
+    void runVisibilityPasses(Frame& frame);
+    SortItems prioritySortDatabases(const Frame& frame);
+    PassSettings makePassSettings(const OctDBSortItem& item, const Frame& frame, float scale) const;
+    OctreeVisibilityContext& visibilityContextOf(const OctDBSortItem& item, const Frame& frame);
+    void determineGrid(OctDBSortItem& item, Frame& frame);
+    bool determineLists(OctDBSortItem& item, bool isFirst, Frame& frame);
+    void reportCacheSize(const Frame& frame);
+    int64_t renderOctreeDBPC2(OctDBSortItem& item, Frame& frame);
+    int64_t renderLists(const VisibilityResult& result, const OctDBSortItem& item, const Frame& frame) const;
+
+    // Legacy databases: _3OctreeVisLegacy.cpp
+    void updateVisibilityFilter(const Frame& frame);
+    int64_t renderOctreeDBPC1(OctDBSortItem& item, Frame& frame);
+    int64_t renderLeaves(PC1Renderer& renderer, std::span<Yx::OctreeLeaf* const> leaves, const Frame& frame) const;
+    int64_t renderSelection(PC1Renderer& renderer, const OctDBSortItem& item, const Frame& frame) const;
+
+    SmartPtr<Yx::Object> m_viewObject; ///< Under the model lock.
+    ScanDataBaseList m_dataBases;
+    const SmartPtr<ClippingBoxCollector> m_clippingBoxCollector;
+    const int m_leafPointBudget, m_leafPointThreshold;
+    std::atomic<bool> m_highlightOutdatedLeafs = false;
+
+    // The rest belongs to the render thread.
+
+    std::map<SmartPtr<DataBase>, OctreeVisibilityContext> m_visibilityContexts;
+    VisibilityResult m_singleCloudPoints;
+    SmartPtr<DataBase> m_singleCloud; ///< Whose points those are.
+    Yx::OctGroupVisibilityFilter m_visibilityFilter;
+    DrawPtInfo m_drawPtInfo;
+    OctreeDebugOverlay m_debugOverlay;
+    double m_lastSortTime = 0;
+    int64_t m_reportedCacheSize = 0;
+    bool m_announced = false;
+    bool m_pointLoadingSuspended = false;
+};
+
+} // namespace Yx3d

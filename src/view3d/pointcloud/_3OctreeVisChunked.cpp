@@ -1,0 +1,213 @@
+// How the octree display finds and draws the visible points of chunked databases.
+
+#include "Renderer3D/PC2Renderer.h"
+#include "base/Time.h"
+#include "view3d/pointcloud/OglViewerPointLoadContext.h"
+#include "view3d/pointcloud/_3OctreeVisFrame.h"
+
+namespace Yx3d {
+
+namespace {
+
+/// Seconds after the sort in which a frame may still begin a pass.
+constexpr double PassTimeBudget = 0.04;
+
+/// By how much the viewport of a pass shrinks along each side, so that all databases together keep the budget.
+float budgetScaleFor(const ScanPointSettings& settings, Vec2i size, size_t dataBases)
+{
+    const float area = float(size.x) * float(size.y), share = 2 * float(settings.pointBudget) / float(dataBases);
+    return settings.pointBudgetEnabled && area > 0 && share > 0 ? std::min(1.0f, std::sqrt(share / area)) : 1;
+}
+
+/// The smallest edge of a node, in octree units, that is longer than a point of that size.
+double lodLimitFor(float physicalPointSize, const Yx::pc2_Octree& octree)
+{
+    constexpr double Largest = 1u << 31;
+    return double(std::bit_ceil(uint64_t(std::clamp(physicalPointSize / octree.scale, 0.0, Largest)) + 1));
+}
+
+} // namespace
+
+void _3OctreeVis::runVisibilityPasses(Frame& frame)
+{
+    if (frame.isInterrupted())
+        return;
+    const SortItems sorted = prioritySortDatabases(frame);
+    m_lastSortTime = Time::now();
+
+    bool inTime = true, refinementWanted = false, passesOwed = false;
+    for (const auto& item : sorted) {
+        if (!item->visible || !item->dataBase->isPC2())
+            continue;
+        if (!frame.drawsAsLists(*item)) {
+            // However late it is: last frame's grid would be wrong for this camera.
+            determineGrid(*item, frame);
+            refinementWanted |= m_singleCloudPoints.lacksDetail();
+        } else if (item->score != 0) {
+            inTime = inTime && determineLists(*item, item == sorted.front(), frame);
+            refinementWanted |= visibilityContextOf(*item, frame).refinementRequested;
+            passesOwed |= !item->fullRate.isFor(makePassSettings(*item, frame, 1));
+        }
+        if (frame.isInterrupted())
+            return;
+    }
+    reportCacheSize(frame);
+
+    const SmartPtr<OglViewerPointLoadContext> loads = frame.viewer.getPointLoadContext();
+    if (loads)
+        loads->setPC2RefinementRequested(refinementWanted);
+    // While the loader is at work, another frame would only show the same. It wakes the view itself.
+    if (passesOwed || (refinementWanted && (!loads || loads->getLoadCounter() == 0)))
+        frame.info.requestRedraw();
+}
+
+SortItems _3OctreeVis::prioritySortDatabases(const Frame& frame)
+{
+    const double now = Time::now();
+    for (const auto& item : frame.items) {
+        item->needsUpdate = false;
+        if (!frame.drawsAsLists(*item)) {
+            item->fullRate.release();
+            item->reducedRate.release();
+            continue;
+        }
+        const PassSettings settings = makePassSettings(*item, frame, 1);
+        item->rate(*frame.camera, settings.cameraToDataBase);
+        item->needsUpdate =
+            item->visible && item->score != 0 && (!item->fullRate.isFor(settings) || item->fullRate.lacksDetail());
+        item->expireCaches(now);
+    }
+
+    SortItems sorted = frame.items;
+    if (!frame.viewer.isOffscreenRenderingEnabled())
+        sortByUrgency(sorted, m_lastSortTime);
+    return sorted;
+}
+
+PassSettings _3OctreeVis::makePassSettings(const OctDBSortItem& item, const Frame& frame, float scale) const
+{
+    const DataBase& dataBase = *item.dataBase;
+    Camera& camera = *frame.camera;
+    const auto* perspective = dynamicCast<PerspCamera>(&camera);
+    const Vec2f size = Vec2f(frame.info.getViewSize()) * scale;
+
+    PassSettings settings{
+        .cameraToDataBase = frame.cameraToModel * item.modelToDataBase,
+        .size = {std::max(int(size.x), 1), std::max(int(size.y), 1)},
+        .perspective = perspective != nullptr,
+        .extent = perspective ? perspective->getFOVX() : camera.getWidth(0),
+        .nearDistance = camera.getZNear(),
+        .farDistance = camera.getZFar(),
+        .accumulationBase = frame.tomographLevel,
+        .clippingBoxes = m_clippingBoxCollector->getEnabledBoxesIn(item.dataBaseToModel * frame.modelToGlobal),
+        .selectionRoot = frame.selection ? frame.selection->getPC2Selection().getSelectionByDatabase(&dataBase) : nullptr,
+        .hiddenRevision = dataBase.getChunkedOctree()->hiddenRevision()};
+
+    // A stereo eye looks through a shifted window.
+    const Mat4f projection = camera.getMatProjection();
+    settings.centreOffset = {-projection.at(2, 0) * settings.size.x / 2.0, projection.at(2, 1) * settings.size.y / 2.0};
+
+    if (frame.settings.pointSizeMode == PointSizeMode::Fixed) {
+        const double pixels = PointRenderingShaderProgram::getPixelScale(frame.renderer) * frame.settings.fixedPointSize;
+        settings.pointSize = std::max(int(std::ceil(pixels)), 1);
+    } else {
+        settings.lodLimit = lodLimitFor(frame.settings.physicalPointSize, *dataBase.getPC2Octree());
+    }
+    return settings;
+}
+
+OctreeVisibilityContext& _3OctreeVis::visibilityContextOf(const OctDBSortItem& item, const Frame& frame)
+{
+    // Each pass sets its own viewport and camera.
+    const bool debugging = frame.info.isPC2RenderStackDebuggingEnabled();
+    auto& context = m_visibilityContexts.try_emplace(item.dataBase, 1, 1, 1.0, 0.0, 1.0, 0, debugging).first->second;
+    context.stopFlagA = frame.info.getIdleDrawAddress();
+    context.stopFlagB = frame.info.getIdleStoppedAddress();
+    return context;
+}
+
+void _3OctreeVis::determineGrid(OctDBSortItem& item, Frame& frame)
+{
+    if (std::exchange(m_singleCloud, item.dataBase) != item.dataBase)
+        m_singleCloudPoints.release();
+    PassSettings settings = makePassSettings(item, frame, 1);
+    // The kernels round a sample's corner down, where OpenGL rounds it to the nearest.
+    settings.centreOffset += {0.5, 0.5};
+    m_singleCloudPoints.update(VisibilityResult::Form::Grid, settings, visibilityContextOf(item, frame),
+                               *item.dataBase->getPC2Octree());
+}
+
+/// False when the frame has no time left for it.
+bool _3OctreeVis::determineLists(OctDBSortItem& item, bool isFirst, Frame& frame)
+{
+    const bool offscreen = frame.viewer.isOffscreenRenderingEnabled();
+    const bool atRest = frame.isRefinement() || offscreen || !item.needsUpdate;
+    item.budgetScale = atRest ? 1 : budgetScaleFor(frame.settings, frame.info.getViewSize(), frame.items.size());
+
+    // Two eyes share the lists, so what one leaves undone the other can never catch up on.
+    const bool mustFinish = offscreen || (frame.isRefinement() && frame.info.getRenderPass() != Draw3dInfo::RenderPass::Mono);
+    const double now = Time::now();
+    if (item.needsUpdate && !mustFinish && !isFirst && now - m_lastSortTime > PassTimeBudget)
+        return false;
+
+    VisibilityResult& result = item.budgetScale == 1 ? item.fullRate : item.reducedRate;
+    OctreeVisibilityContext& context = visibilityContextOf(item, frame);
+    result.update(VisibilityResult::Form::Lists, makePassSettings(item, frame, item.budgetScale), context,
+                  *item.dataBase->getPC2Octree());
+    item.needsUpdate = item.budgetScale != 1;
+    item.lastPassTime = now;
+    item.passCamDir = Vec3d<double>(frame.camera->extractCamDir());
+    return true;
+}
+
+/// The lists count against the loader's budget.
+void _3OctreeVis::reportCacheSize(const Frame& frame)
+{
+    int64_t bytes = 0;
+    for (const auto& item : frame.items)
+        bytes += int64_t(item->fullRate.getReservedBytes() + item->reducedRate.getReservedBytes());
+    if (const SmartPtr<OglViewerPointLoadContext> loads = frame.viewer.getPointLoadContext())
+        loads->adjustViewerCacheSize(bytes - std::exchange(m_reportedCacheSize, bytes));
+}
+
+int64_t _3OctreeVis::renderOctreeDBPC2(OctDBSortItem& item, Frame& frame)
+{
+    m_visibilityFilter.setTrafoToLocal(item.modelToDataBase);
+    m_debugOverlay.drawDebugInformation(frame.info, item, {}, m_visibilityFilter, m_drawPtInfo.subsampleScale);
+
+    if (!frame.drawsAsLists(item)) {
+        // Only a second project cloud, from a model file loaded into another, can have taken the grid meanwhile.
+        if (m_singleCloud != item.dataBase)
+            determineGrid(item, frame);
+        PC2Renderer renderer(frame.info, m_singleCloudPoints.getLists(), PointRenderingMode::PC2SingleCloud);
+        renderer.start();
+        renderer.render();
+        return int64_t(m_singleCloudPoints.getPointCount());
+    }
+    if (item.score <= 0)
+        return 0;
+
+    // Until a refinement has got to this database, its coarse samples fill in what the earlier camera did not see.
+    const bool reduced = item.budgetScale != 1;
+    int64_t drawn = 0;
+    if (frame.isRefinement() || !reduced)
+        drawn += renderLists(item.fullRate, item, frame);
+    if (reduced && (!frame.isRefinement() || item.needsUpdate) && !frame.isInterrupted())
+        drawn += renderLists(item.reducedRate, item, frame);
+    return drawn;
+}
+
+int64_t _3OctreeVis::renderLists(const VisibilityResult& result, const OctDBSortItem& item, const Frame& frame) const
+{
+    const size_t count = result.getPointCount();
+    if (count == 0)
+        return 0;
+    PC2Renderer renderer(frame.info, result.getLists(), PointRenderingMode::PC2MultiClouds, item.dataBaseToModel);
+    renderer.start();
+    setupSpecialColorRendering(renderer, item, frame);
+    renderer.setCameraToScanMatrixParameter(result.getCameraToScanMatrix());
+    renderer.render();
+    return int64_t(count);
+}
+
+} // namespace Yx3d
