@@ -62,7 +62,7 @@ void drawPanel(iRender3D& renderer, const Rect& area, Vec2i first, std::span<con
         renderer.drawFilledRect2d(area, Black, PanelAlpha);
     }
     for (const String& line : lines) {
-        renderer.drawTextAtPixel(line.str(), first, White);
+        renderer.drawTextAtPixel(line.utf8(), first, White);
         first.y -= LineHeight;
     }
 }
