@@ -80,6 +80,13 @@ void Camera::init(CreateType type, const Yx::AttrContainer* source)
     setRotCenter(original->getRotCenter());
 }
 
+SmartPtr<Yx::AttrContainer> Camera::duplicate(CreateType type) const
+{
+    const auto copy = Base::duplicate(type);
+    copy->stopObserving();
+    return copy;
+}
+
 Camera::Pose Camera::pose() const
 {
     std::scoped_lock lock(m_lock);

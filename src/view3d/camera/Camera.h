@@ -35,6 +35,8 @@ public:
     static constexpr Vec3f WorldUp{0, 0, 1};
 
     void init(CreateType type, const Yx::AttrContainer* source) override;
+    /// A copy does not follow this camera's symbol.
+    SmartPtr<Yx::AttrContainer> duplicate(CreateType type) const override;
     Yx::ExecReturn changedNotify(const Yx::Notification& change) override;
     /// A camera is no child of its scene root, which is its host instead.
     _3Root* find3Root() const override;

@@ -15,12 +15,13 @@ namespace Yx3d {
 namespace {
 
 /// All that the view shows, in camera coordinates; never empty.
-Yx::Box boxOfScene(_3Root& root, Yx::Object* viewObject, const Mat4f& viewMatrix)
+Yx::Box boxOfScene(_3Root& root, Yx::Object* viewObject, const Mat4f& viewMatrix, Yx::AllocMain& lock)
 {
     const Yx::RootObject* modelRoot = viewObject ? viewObject->findRoot() : nullptr;
     const bool onlyViewObject =
         viewObject && viewObject != modelRoot && !(modelRoot && modelRoot->isSpecialFolderOrDescendand(viewObject));
     SceneBoundingBoxVisitor scene(viewObject, onlyViewObject, nullptr, Mat4d<double>(viewMatrix));
+    scene.outerModelLock = &lock;
     root.traverseVisitor(scene, Walk::PreAndDone);
     if (scene.getBBoxMaybeEmpty().isValid())
         return scene.getBBoxMaybeEmpty();
@@ -64,7 +65,7 @@ void Camera::viewAll(bool animate)
     const SmartPtr<OglViewer> viewer = findViewer();
     if (!viewer)
         return;
-    const Yx::Box box = boxOfScene(*root, viewer->inqViewObject(), getMatOut());
+    const Yx::Box box = boxOfScene(*root, viewer->inqViewObject(), getMatOut(), lock);
     lock.release();
 
     const CameraAnimation flight(animate ? viewer : nullptr, true);

@@ -388,7 +388,6 @@ void NavigationCtrl::rememberCamera(const Draw3dInfo& info, OglViewer& viewer)
     }
     // Making and dropping cameras takes the model lock, so neither happens under the mutex.
     SmartPtr<Camera> dropped, copy = duplicateOf(*resting);
-    copy->stopObserving();
     std::scoped_lock lock(m_mutex);
     m_history.push_back(std::move(copy));
     if (m_history.size() > MaxStoredCamPositions) {

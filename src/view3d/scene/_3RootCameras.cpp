@@ -51,7 +51,6 @@ Vec3d<double> rightEyeOffset(Camera& camera, double eyeDistance)
 SmartPtr<PerspCamera> makeEye(const PerspCamera& camera, const Vec3d<double>& offset)
 {
     const auto eye = Yx::duplicateOf(camera);
-    eye->stopObserving(); // The camera's symbol must not move it.
     eye->setCamPos(Vec3f(Vec3d<double>(camera.getCamPos()) + offset));
     return eye;
 }

@@ -237,11 +237,8 @@ SmartPtr<Camera> _3Root::cameraForObject(Yx::Object& object, Yx::ViewerRole role
         return cameraForViewpoint(*viewpoint);
 
     const auto current = getCamera();
-    if (const auto* other = dynamicCast<Camera>(&object); other && other != current) {
-        const auto copy = Yx::duplicateOf(*other);
-        copy->stopObserving(); // The original's symbol must not move it.
-        return copy;
-    }
+    if (const auto* other = dynamicCast<Camera>(&object); other && other != current)
+        return Yx::duplicateOf(*other);
 
     if (current && role == Yx::ViewerRole::Correspondence)
         current->setCamDir({0, 0, -1}, {0, 1, 0});

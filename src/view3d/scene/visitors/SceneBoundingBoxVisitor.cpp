@@ -158,7 +158,7 @@ Yx::Box SceneBoundingBoxVisitor::measure(const _3Object& node) const
     if (m_octreeBoxFound)
         return {};
     const auto scan = dynamicCast<Yx::PtSetObject>(node.getCorrespondingYXObject());
-    if (!scan || !node.getVisibleLayerFlg())
+    if (!scan || (node.getLayer() != Yx::NoLayer && !node.getVisibleLayerFlg()))
         return own;
 
     std::optional<Yx::ReleaseAllocMain> unlocked;
