@@ -8,9 +8,10 @@
 #include "model/AppInterface.h"
 #include "model/Exception.h"
 #include "model/Models.h"
-#include "points/PointLoadContext.h"
+#include "points/PointLoadHandler.h"
 #include "view3d/camera/NavigationCtrl.h"
 #include "view3d/material/_3Texture.h"
+#include "view3d/pointcloud/OglViewerPointLoadContext.h"
 #include "view3d/scene/ManipulatorRegistry.h"
 #include "view3d/scene/_3Models.h"
 #include "view3d/scene/_3Root.h"
@@ -59,6 +60,8 @@ OglViewer::~OglViewer()
     }
     shutdown();
     // Under another view's lock there is no orderly way out, but neither the thread nor a scene may outlive the view.
+    if (const auto loads = m_pointLoadContext.load())
+        loads->unregister();
     m_renderThread->stop();
     detachScenes();
 }
@@ -142,10 +145,12 @@ void OglViewer::readSettings()
 
 void OglViewer::createPointLoadContext()
 {
-    if (!Yx::Models::theContext())
+    const auto model = Yx::Models::theContext();
+    if (!model)
         return;
-    // TODO(pointcloud): make the OglViewerPointLoadContext with a Yx::SpherePreviewLoadBehavior, keep it in
-    // m_pointLoadContext, and let it follow the camera through addCameraObserver.
+    const auto loads = make<OglViewerPointLoadContext>(model->service<Yx::PointLoadHandler>(), this);
+    loads->setLoadBehavior(make<Yx::SpherePreviewLoadBehavior>());
+    m_pointLoadContext = loads;
     getDraw3dInfo()->setIdleDrawDelay(IdleDrawDelay);
 }
 
@@ -171,7 +176,7 @@ Result OglViewer::shutdown()
     const Yx::ReleaseAllocMain released;
 
     if (const auto loads = m_pointLoadContext.load())
-        loads->unregisterContext();
+        loads->unregister();
     const BlockIdleDraw noRefinement(this);
     const BlockRender noFrames(this, false);
     abortRender();
@@ -280,7 +285,7 @@ _3RenderTargetManager* OglViewer::getRenderTargetManager() const
 
 OglViewerPointLoadContext* OglViewer::getPointLoadContext() const
 {
-    return nullptr; // TODO(pointcloud): m_pointLoadContext, cast down.
+    return m_pointLoadContext.load();
 }
 
 void OglViewer::setPointLoadContextEnabled(bool enabled)

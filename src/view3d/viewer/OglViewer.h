@@ -11,7 +11,6 @@
 
 namespace Yx {
 class Image;
-class PointLoadContextBase;
 class PtSetObject;
 class Surface;
 class Transform;
@@ -349,7 +348,7 @@ private:
     Guarded<SmartPtr<_3Root>> m_sceneRoot, m_secondarySceneRoot;
     Guarded<SmartPtr<_3Object>> m_compass;
     Guarded<SmartPtr<NavigationCtrl>> m_navigationCtrl;
-    Guarded<SmartPtr<Yx::PointLoadContextBase>> m_pointLoadContext;
+    Guarded<SmartPtr<OglViewerPointLoadContext>> m_pointLoadContext;
     Guarded<SmartPtr<_3Texture>> m_screenGrabber;
     Guarded<SmartPtr<CoordinateColorizer>> m_colorizer;
     Guarded<std::shared_ptr<OverlayImagesManager>> m_overlays; ///< Made on first use.

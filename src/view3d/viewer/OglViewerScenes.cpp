@@ -3,6 +3,7 @@
 #include "model/Functors.h"
 #include "view3d/camera/Camera.h"
 #include "view3d/camera/NavigationCtrl.h"
+#include "view3d/pointcloud/OglViewerPointLoadContext.h"
 #include "view3d/scene/_3Root.h"
 #include "view3d/viewer/AllocScene.h"
 #include "view3d/viewer/CameraObservers.h"
@@ -46,6 +47,8 @@ void OglViewer::setSceneRoot(_3Root* root)
     if (getSceneRoot()) {
         // The camera's symbol, at least, has copies in other views.
         const AllocScene lock(nullptr, AllocScene::writeContext);
+        if (const auto loads = m_pointLoadContext.load())
+            loads->detachFromSceneRoot(getSceneRoot());
         m_cameraObservers->detachFromSceneRoot(getSceneRoot());
         detach(m_sceneRoot);
     }
@@ -56,6 +59,8 @@ void OglViewer::setSceneRoot(_3Root* root)
         root->requestUpdateEnvironment(false);
         if (const auto navigation = m_navigationCtrl.load())
             navigation->setSceneRoot(root);
+        if (const auto loads = m_pointLoadContext.load())
+            loads->attachToSceneRoot(root);
         m_cameraObservers->attachToSceneRoot(root);
     }
     update(true);
@@ -152,11 +157,15 @@ void OglViewer::rmCameraObserver(CameraObserver* observer)
 
 void OglViewer::attachToCamera(Camera* camera)
 {
+    if (const auto loads = m_pointLoadContext.load())
+        loads->attachToCamera(camera);
     m_cameraObservers->attachToCamera(camera);
 }
 
 void OglViewer::detachFromCamera(Camera* camera)
 {
+    if (const auto loads = m_pointLoadContext.load())
+        loads->detachFromCamera(camera);
     m_cameraObservers->detachFromCamera(camera);
 }
 

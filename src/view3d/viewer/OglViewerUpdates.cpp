@@ -2,8 +2,8 @@
 #include "model/AppInterface.h"
 #include "model/Exception.h"
 #include "model/Functors.h"
-#include "points/PointLoadContext.h"
 #include "points/PointLoadHandler.h"
+#include "view3d/pointcloud/OglViewerPointLoadContext.h"
 #include "view3d/viewer/AllocScene.h"
 #include "view3d/viewer/RenderThread.h"
 
@@ -123,7 +123,7 @@ bool OglViewer::waitUntilRefined(std::chrono::milliseconds timeout)
     const auto timeLeft = [&] {
         return std::chrono::ceil<std::chrono::milliseconds>(deadline - RenderThread::Clock::now());
     };
-    const SmartPtr<Yx::PointLoadContextBase> loads = m_pointLoadContext;
+    const auto loads = m_pointLoadContext.load();
     const Yx::PointLoadHandler* loader = loads ? loads->getPointLoadHandler() : nullptr;
 
     // The view and the loader wake each other, so both rest only if the view has not stirred while the loader ended.

@@ -8,8 +8,8 @@
 #include "model/DlgBase.h"
 #include "model/Exception.h"
 #include "model/Models.h"
-#include "points/PointLoadContext.h"
 #include "view3d/Strings.h"
+#include "view3d/pointcloud/OglViewerPointLoadContext.h"
 #include "view3d/viewer/FrameDriver.h"
 
 namespace Yx3d {
@@ -106,7 +106,7 @@ void OglViewer::RenderThread::renderThreadProc()
         } else if (wantsRefinement()) {
             m_wakeUp.wait_until(lock, m_lastFrameStart + std::chrono::milliseconds(m_info->getIdleDrawDelay()));
         } else if (std::exchange(m_requests.moreDetails, false)) {
-            isBlocked() ? void(m_requests.updatePending = true) : requestFrame();
+            requestFrameUnlessBlocked();
         } else if (std::exchange(hasDrawn, false)) {
             bool retry = false;
             perform(lock, [&] { retry = retriesForMissingPoints(); });

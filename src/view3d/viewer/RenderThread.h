@@ -97,6 +97,7 @@ private:
     void updateInternal(bool force);
     void abort();
     void requestFrame();
+    void requestFrameUnlessBlocked();
     void wake();
     std::optional<Frame> beginFrame();
 

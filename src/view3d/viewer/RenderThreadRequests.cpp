@@ -20,6 +20,14 @@ void OglViewer::RenderThread::requestFrame()
     }
 }
 
+void OglViewer::RenderThread::requestFrameUnlessBlocked()
+{
+    if (isBlocked())
+        m_requests.frameDirty = m_requests.updatePending = true;
+    else
+        requestFrame();
+}
+
 void OglViewer::RenderThread::abort()
 {
     if (m_sleeping)
@@ -96,10 +104,7 @@ void OglViewer::RenderThread::updateLazy()
 void OglViewer::RenderThread::redraw()
 {
     const std::scoped_lock lock(m_mutex);
-    if (isBlocked())
-        m_requests.frameDirty = m_requests.updatePending = true;
-    else
-        requestFrame();
+    requestFrameUnlessBlocked();
 }
 
 void OglViewer::RenderThread::abortRender()

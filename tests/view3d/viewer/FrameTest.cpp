@@ -1,5 +1,7 @@
 #include "Probe.h"
 #include "Renderer3D/GLRender3D.h"
+#include "points/PointLoadHandler.h"
+#include "view3d/pointcloud/OglViewerPointLoadContext.h"
 #include "view3d/scene/_3Models.h"
 #include "view3d/viewer/DepthBufferGrabber.h"
 
@@ -236,6 +238,21 @@ TEST_F(Frames, GoOffScreenAtAnySizeAndLeaveTheWindowAlone)
     ASSERT_EQ(ogl.disableOffscreenRendering(), Result::Ok);
     EXPECT_EQ(ogl.getViewSize(), Vec2i(320, 240));
     EXPECT_EQ(countDifferences(view.frame(), window), 0u);
+}
+
+TEST_F(Frames, OffScreenAreDrawnTenTimesMoreWhilePointsAreMissing)
+{
+    ASSERT_EQ(ogl.enableOffscreenRendering(32, 32, true), Result::Ok);
+    view.frame();
+    const Yx::PausePointLoading paused(ogl.getPointLoadContext()->getPointLoadHandler());
+    ogl.getPointLoadContext()->setPC2RefinementRequested(true);
+
+    const uint64_t before = ogl.getFrameCount();
+    ogl.update(true);
+    ogl.waitForRenderSleep();
+    EXPECT_EQ(ogl.getFrameCount() - before, 11u);
+    EXPECT_EQ(countLogged("there are still load requests"), 10u);
+    EXPECT_FALSE(ogl.waitUntilRefined(std::chrono::milliseconds(20)));
 }
 
 TEST_F(Frames, FillTheDepthGrabbersOfPointsAndOfEverything)
