@@ -5,6 +5,7 @@
 #include "model/RootObject.h"
 #include "points/scan/PtSetObject.h"
 #include "storage/Image.h"
+#include "view3d/annotation/_3DrawLabelObjects.h"
 #include "view3d/camera/Camera.h"
 #include "view3d/camera/CameraAnimation.h"
 #include "view3d/pointcloud/_3OctreeVis.h"
@@ -58,6 +59,11 @@ void ModelView::buildScene()
         root.setRefRootObject(&model);
         Create3dSceneVisitor builder(&root, getVisibilityManager());
         model.structureVisitor(builder);
+
+        const auto labels = make<_3DrawLabelObjects>();
+        labels->setSystemFlg(true);
+        labels->setVisible(true);
+        root.addChild(labels);
 
         ConnectTransformsToRootVisitor connector(&root);
         model.parentVisitor(connector);

@@ -127,6 +127,8 @@ public:
     /// Pops what `pushMatrix` pushed.
     virtual int draw3dDone(Draw3dInfo& info);
     virtual int traverseVisitor(_3ObjectVisitor& visitor, Walk walk);
+    /// True for a node that such a walk visits after its siblings, also those that were added later.
+    virtual bool comesLast() const { return false; }
     /// The paths from the scene nodes among `selection` up to this node.
     SmartPtr<NodeList> createNodeList(const Yx::SelectionList& selection) const;
     /// Draws this node and the listed paths below it. With `topGeometryHidden`, only the ends show their geometry.

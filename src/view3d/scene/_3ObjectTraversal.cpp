@@ -18,11 +18,17 @@ int _3Object::traverseVisitor(_3ObjectVisitor& visitor, Walk walk)
     if (result == Visit::Continue) {
         visitor.currentLevel = level + 1;
         const Yx::OnScopeExit restoreLevel([&] { visitor.currentLevel = level; });
+        SmartPtr<_3Object> last;
         for (size_t position = 0, count = getNumChildren(); position < count && !(result & Visit::Stop); ++position) {
             const auto child = getChild(position);
-            if (auto* node = dynamicCast<_3Object>(child.get()))
+            auto* node = dynamicCast<_3Object>(child.get());
+            if (node && !last && node->comesLast())
+                last = node;
+            else if (node)
                 result |= node->traverseVisitor(visitor, walk);
         }
+        if (last && !(result & Visit::Stop))
+            result |= last->traverseVisitor(visitor, walk);
     }
 
     if (!visited || walk == Walk::PreOrder)
