@@ -73,11 +73,6 @@ void buildSubtree(Yx::Object& object, _3Object& parent, const Yx::CanvasViewer& 
 
 } // namespace
 
-bool ChildMirror::mayLock(const OglViewer& viewer)
-{
-    return AllocScene::isViewerLockedByCallingThread(&viewer) || (!Yx::holdsModelLock() && !Yx::holdsSceneLock());
-}
-
 void ChildMirror::follow(Yx::Message message) const
 {
     const bool added = message == Yx::Message::ChildrenAdded;
@@ -88,7 +83,7 @@ void ChildMirror::follow(Yx::Message message) const
         const auto viewer = copy->retainViewer();
         if (!viewer)
             continue;
-        if (!mayLock(*viewer))
+        if (!AllocScene::mayLock(viewer))
             queue(message);
         else if (added)
             addMissingNodes(*copy, *viewer);

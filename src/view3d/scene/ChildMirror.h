@@ -18,9 +18,6 @@ public:
     /// the calling thread may not lock follow on the model's thread.
     void follow(Yx::Message message) const;
 
-    /// True when the calling thread holds the view's scene lock, or holds nothing that rules out waiting for it.
-    static bool mayLock(const OglViewer& viewer);
-
 private:
     _3ObjectList findCopies() const;
     void queue(Yx::Message message) const;

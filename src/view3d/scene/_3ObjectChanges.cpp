@@ -112,7 +112,7 @@ ExecReturn _3Object::onAction(const Yx::Notification& change)
 ExecReturn _3Object::onRemove(const Yx::Notification& change)
 {
     const auto viewer = retainViewer();
-    if (viewer && !ChildMirror::mayLock(*viewer))
+    if (viewer && !AllocScene::mayLock(viewer))
         return Yx::deferToModelThread(change, *this);
 
     if (isRefObject(static_cast<Yx::Object*>(change.container))) {

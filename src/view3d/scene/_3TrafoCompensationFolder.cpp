@@ -3,7 +3,6 @@
 #include "model/Functors.h"
 #include "model/Models.h"
 #include "model/RootObject.h"
-#include "view3d/scene/ChildMirror.h"
 #include "view3d/viewer/AllocScene.h"
 #include "view3d/viewer/OglViewer.h"
 
@@ -57,7 +56,7 @@ Yx::ExecReturn _3TrafoCompensationFolder::changedNotify(const Yx::Notification& 
         return Base::changedNotify(change);
 
     const auto viewer = retainViewer();
-    if (viewer && !ChildMirror::mayLock(*viewer))
+    if (viewer && !AllocScene::mayLock(viewer))
         return Yx::deferToModelThread(change, *this);
 
     std::optional<AllocScene> scene;

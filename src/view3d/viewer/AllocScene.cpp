@@ -116,6 +116,11 @@ bool AllocScene::isViewerLockedByCallingThread(const OglViewer* view)
     return view && view->m_sceneLock->isHeldByCallingThread();
 }
 
+bool AllocScene::mayLock(const OglViewer* view)
+{
+    return isViewerLockedByCallingThread(view) || (!Yx::holdsModelLock() && !areViewersLocked());
+}
+
 bool AllocScene::isOnlyAllocedThread(OglViewer* view)
 {
     return std::ranges::none_of(viewsMeantBy(view),

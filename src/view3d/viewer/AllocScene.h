@@ -38,6 +38,8 @@ public:
     /// The calling thread holds the lock of some view, be it as that view's render thread.
     static bool areViewersLocked();
     static bool isViewerLockedByCallingThread(const OglViewer* view);
+    /// The calling thread holds that view's lock, or no lock that rules out waiting for it. If not, defer the work.
+    static bool mayLock(const OglViewer* view);
     /// No other thread holds the lock of that view; for null, of any view.
     static bool isOnlyAllocedThread(OglViewer* view);
     static uint64_t getInstanceCount();

@@ -1,0 +1,178 @@
+#include "Tile.h"
+#include "model/ClippingBox.h"
+#include "support/ViewFixture.h"
+
+#include <gmock/gmock.h>
+
+namespace Yx3d {
+namespace {
+
+using Yx::Message;
+
+class ChangePropagation : public TwoViews {
+protected:
+    static constexpr Vec3f TileCentre{1, 1, 0};
+
+    ChangePropagation()
+    {
+        left.lookAt({1, 0, 8}, {1, 1, 0});
+        right.lookAt({1, -4, 7}, {1, 1, 0});
+    }
+
+    int viewsShowing(const Vec3f& point) const { return !isBlack(left.colorAt(point)) + !isBlack(right.colorAt(point)); }
+    size_t numNodesBelow(const Yx::Object* object) const { return left.nodeOf(object)->getNumChildren(); }
+
+    const SmartPtr<Yx::Transform> folder = add(make<Yx::Transform>());
+};
+
+TEST_F(ChangePropagation, BothPicturesFollowAnObjectThroughItsLife)
+{
+    ASSERT_EQ(viewsShowing(TileCentre), 0);
+    const auto tile = add(Tile::create(), folder);
+    EXPECT_EQ(viewsShowing(TileCentre), 2);
+    EXPECT_EQ(left.nodeOf(tile)->getAppearance(), right.nodeOf(tile)->getAppearance());
+
+    tile->request(Message::Hide);
+    EXPECT_EQ(viewsShowing(TileCentre), 0);
+    tile->request(Message::Show);
+    EXPECT_EQ(viewsShowing(TileCentre), 2);
+
+    const Yx::Frame plainLeft = left.frame(), plainRight = right.frame();
+    model->setSelection({tile});
+    EXPECT_GT(countDifferences(left.frame(), plainLeft), 0u);
+    EXPECT_GT(countDifferences(right.frame(), plainRight), 0u);
+    model->setSelection({});
+    EXPECT_EQ(countDifferences(left.frame(), plainLeft), 0u);
+
+    folder->setDTrafoOut(Mat4d<double>::translation({3, 0, 0}));
+    EXPECT_EQ(viewsShowing(TileCentre), 0);
+    EXPECT_EQ(viewsShowing({4, 1, 0}), 2);
+
+    tile->remove();
+    EXPECT_EQ(viewsShowing({4, 1, 0}), 0);
+}
+
+TEST_F(ChangePropagation, EachViewHasItsOwnLayers)
+{
+    const int layer = context->getLayerManager().addLayer("Tiles"), hidden = context->getLayerManager().addLayer("Off");
+    const auto tile = Tile::create();
+    tile->setLayer(layer);
+    add(tile);
+    for (const TestView* view : {&left, &right})
+        view->host->getVisibilityManager()->setVisibility(hidden, false);
+
+    left.host->getVisibilityManager()->setVisibility(layer, false);
+    left.host->refresh();
+    EXPECT_TRUE(isBlack(left.colorAt(TileCentre)));
+    EXPECT_FALSE(isBlack(right.colorAt(TileCentre)));
+
+    tile->setLayer(hidden);
+    EXPECT_EQ(viewsShowing(TileCentre), 0);
+}
+
+TEST_F(ChangePropagation, ChangesUnderTheModelLockArriveLaterAndOnce)
+{
+    const auto node = left.nodeOf(folder);
+    const size_t queuedBefore = countLogged("to thread queue.");
+    {
+        const Yx::AllocMain lock;
+        for (int count = 0; count < 50; ++count)
+            add(Tile::create(), folder);
+        EXPECT_EQ(node->getNumChildren(), 0u);
+        // The first run may have started, and be waiting for the lock.
+        EXPECT_THAT(countLogged("to thread queue.") - queuedBefore, testing::AnyOf(1u, 2u));
+
+        folder->setDTrafoOut(Mat4d<double>::translation({3, 0, 0}));
+        EXPECT_EQ(node->getDTrafoOut(), Mat4d<double>());
+    }
+    EXPECT_EQ(numNodesBelow(folder), 50u);
+    EXPECT_EQ(viewsShowing({4, 1, 0}), 2);
+}
+
+TEST_F(ChangePropagation, UnderOneViewsLockTheOtherFollowsLater)
+{
+    const auto leftNode = left.nodeOf(folder), rightNode = right.nodeOf(folder);
+    {
+        const AllocScene lock(&left.ogl(), AllocScene::writeContext);
+        add(Tile::create(), folder);
+        EXPECT_EQ(leftNode->getNumChildren(), 1u);
+        EXPECT_EQ(rightNode->getNumChildren(), 0u);
+    }
+    EXPECT_EQ(viewsShowing(TileCentre), 2);
+    EXPECT_EQ(leftNode->getNumChildren(), 1u);
+}
+
+TEST_F(ChangePropagation, NeighboursLeaveTogetherAndTheViewsOwnNodesStay)
+{
+    const Yx::ObjectList tiles{Tile::create(), Tile::create(), Tile::create(), Tile::create()};
+    folder->addChildren(tiles);
+    left.nodeOf(folder)->addChild(make<_3Object>());
+    {
+        const Yx::AllocMain lock;
+        folder->rmChild(tiles[0]);
+        folder->rmChild(tiles[1]);
+        model->addChild(tiles[2]);
+    }
+    EXPECT_EQ(numNodesBelow(folder), 2u);
+    EXPECT_EQ(left.nodeOf(tiles[2])->getParent(), left.nodeOf(model));
+    EXPECT_EQ(left.nodeOf(tiles[3])->getParent(), left.nodeOf(folder));
+}
+
+TEST_F(ChangePropagation, WhatLiesInAGroupWithoutANodeIsNeitherDoubledNorLost)
+{
+    const auto group = make<Yx::Object>();
+    group->addChild(Tile::create());
+    add(group, folder);
+    const auto sibling = add(Tile::create(), folder);
+    EXPECT_EQ(numNodesBelow(folder), 2u);
+    sibling->remove();
+    EXPECT_EQ(numNodesBelow(folder), 1u);
+    group->remove();
+    EXPECT_EQ(numNodesBelow(folder), 0u);
+}
+
+TEST_F(ChangePropagation, TheLastSelectionCountsUnderAnyLock)
+{
+    const auto tile = add(Tile::create());
+    {
+        const Yx::AllocMain lock;
+        model->setSelection({tile});
+        model->setSelection({folder});
+    }
+    EXPECT_FALSE(left.nodeOf(tile)->isHighlighted());
+    EXPECT_TRUE(left.nodeOf(folder)->isHighlighted());
+}
+
+TEST_F(ChangePropagation, AQuickViewGetsNoClippingBoxes)
+{
+    const TestView quick({64, 48}, Yx::ViewerRole::QuickView);
+    const auto box = add(make<Yx::ClippingBox>(), folder);
+    const auto tile = add(Tile::create(), folder);
+    EXPECT_TRUE(left.nodeOf(box) && quick.nodeOf(tile));
+    EXPECT_FALSE(quick.nodeOf(box));
+}
+
+TEST_F(ChangePropagation, ChangesFromSeveralThreadsLeaveBothViewsLikeTheModel)
+{
+    const auto churn = [&](bool underLock) {
+        for (int round = 0; round < 40; ++round) {
+            Yx::AllocMain lock;
+            if (!underLock)
+                lock.release();
+            const auto tile = add(Tile::create(), folder);
+            folder->setDTrafoOut(Mat4d<double>::translation({round * 0.01, 0, 0}));
+            if (round % 2)
+                tile->remove();
+        }
+    };
+    {
+        const std::jthread first(churn, true), second(churn, false), third(churn, false);
+    }
+    for (const TestView* view : {&left, &right}) {
+        EXPECT_EQ(view->nodeOf(folder)->getNumChildren(), 60u);
+        EXPECT_FLOAT_EQ(float(view->nodeOf(folder)->getDTrafoOut()->getTranslation().x), 0.39f);
+    }
+}
+
+} // namespace
+} // namespace Yx3d
