@@ -108,6 +108,10 @@ _3ObjectList ChildMirror::findCopies() const
 
 void ChildMirror::queue(Yx::Message message) const
 {
+    // An object that leaves and returns needs a run after its old nodes have gone.
+    if (message == Yx::Message::ChildrenRemoved)
+        m_aspect->turn(_3Object::AdditionsQueued, false);
+
     // One run covers all that has changed when it starts, which keeps many additions under one lock linear.
     const auto queued = message == Yx::Message::ChildrenAdded ? _3Object::AdditionsQueued : _3Object::RemovalsQueued;
     if (m_aspect->turn(queued, true))
@@ -155,7 +159,8 @@ void ChildMirror::removeStaleNodes(_3Object& copy, OglViewer& viewer) const
     if (findStaleNodes(copy).empty())
         return;
 
-    const AllocScene scene(&viewer, AllocScene::readContext);
+    // With the model lock, no object can return between the look and the removal.
+    const AllocScene scene(&viewer, AllocScene::writeContext);
     for (const auto& node : findStaleNodes(copy))
         node->remove();
 }

@@ -3,6 +3,7 @@
 #include "support/ViewFixture.h"
 
 #include <gmock/gmock.h>
+#include <latch>
 
 namespace Yx3d {
 namespace {
@@ -19,7 +20,10 @@ protected:
         right.lookAt({1, -4, 7}, {1, 1, 0});
     }
 
-    int viewsShowing(const Vec3f& point) const { return !isBlack(left.colorAt(point)) + !isBlack(right.colorAt(point)); }
+    int viewsShowing(const Vec3f& point) const
+    {
+        return !isBlack(left.colorAt(point)) + !isBlack(right.colorAt(point));
+    }
     size_t numNodesBelow(const Yx::Object* object) const { return left.nodeOf(object)->getNumChildren(); }
 
     const SmartPtr<Yx::Transform> folder = add(make<Yx::Transform>());
@@ -116,6 +120,22 @@ TEST_F(ChangePropagation, NeighboursLeaveTogetherAndTheViewsOwnNodesStay)
     EXPECT_EQ(numNodesBelow(folder), 2u);
     EXPECT_EQ(left.nodeOf(tiles[2])->getParent(), left.nodeOf(model));
     EXPECT_EQ(left.nodeOf(tiles[3])->getParent(), left.nodeOf(folder));
+}
+
+TEST_F(ChangePropagation, AnObjectThatLeavesAndReturnsUnderOneLockIsShownAgain)
+{
+    const auto tile = add(Tile::create(), folder);
+    std::latch changesMade(1);
+    Yx::postToModelThread([&] { changesMade.wait(); });
+    {
+        const Yx::AllocMain lock;
+        add(make<Yx::Transform>(), folder);
+        tile->remove();
+        add(tile, folder);
+    }
+    changesMade.count_down();
+    EXPECT_EQ(numNodesBelow(folder), 2u);
+    EXPECT_EQ(viewsShowing(TileCentre), 2);
 }
 
 TEST_F(ChangePropagation, WhatLiesInAGroupWithoutANodeIsNeitherDoubledNorLost)
