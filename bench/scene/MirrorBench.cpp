@@ -58,8 +58,9 @@ void measure(const char* name, Adder add)
         single = std::min(single, secondsToMirror(Count, add));
         twice = std::min(twice, secondsToMirror(2 * Count, add));
     }
-    std::printf("{\"added\": \"%s\", \"objects\": %zu, \"mirror_s\": %.3f, \"twice_as_many_s\": %.3f, \"ratio\": %.2f}\n", name,
-                Count, single, twice, twice / single);
+    std::printf(
+        "{\"added\": \"%s\", \"objects\": %zu, \"mirror_s\": %.3f, \"twice_as_many_s\": %.3f, \"ratio\": %.2f}\n", name,
+        Count, single, twice, twice / single);
 }
 
 } // namespace

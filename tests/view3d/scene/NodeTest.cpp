@@ -1,6 +1,6 @@
+#include "Tile.h"
 #include "support/ViewFixture.h"
 #include "view3d/material/_3Texture.h"
-#include "Tile.h"
 #include "view3d/scene/_3StencilClipper.h"
 
 #include <gmock/gmock.h>

@@ -24,7 +24,8 @@ TEST(Transform, TheInverseFollowsEveryWayOfWriting)
     node->getTransformData()->set(_3TransformData::Transformation, Mat4f::scaling({2, 4, 8}));
     EXPECT_EQ(node->getTrafoIn(), Mat4f::scaling({0.5f, 0.25f, 0.125f}));
 
-    const Mat4f awkward = Mat4f::rotation({1, 2, 3}, 0.7f) * Mat4f::scaling({3, 7, 0.3f}) * Mat4f::translation({5, 6, 7});
+    const Mat4f awkward =
+        Mat4f::rotation({1, 2, 3}, 0.7f) * Mat4f::scaling({3, 7, 0.3f}) * Mat4f::translation({5, 6, 7});
     node->setTrafoIn(awkward);
     EXPECT_EQ(node->getTrafoIn(), awkward);
     EXPECT_LT(node->transform({5, 6, 7}).length(), 1e-4);
@@ -53,7 +54,8 @@ TEST(Transform, TheOutermostScalingSwitchesNormalisationForItsOwnViewOnly)
     EXPECT_TRUE(info.getMatrixStack().empty());
     outer->draw3dDone(info);
 
-    outer->getTransformData()->set(_3TransformData::Transformation, Mat4f::scaling({2, 2, 2}) * Mat4f::translation({1, 0, 0}));
+    outer->getTransformData()->set(_3TransformData::Transformation,
+                                   Mat4f::scaling({2, 2, 2}) * Mat4f::translation({1, 0, 0}));
     outer->draw3d(info);
     inner->draw3d(info);
     innerElsewhere->draw3d(otherView);
@@ -84,7 +86,8 @@ TEST(Transform, TheOutermostHighlightLastsForItsSubtree)
 
 TEST(Transform, APushLeftOpenDoesNotPopTheParentLater)
 {
-    const auto parent = transformWith(Mat4f::translation({1, 0, 0})), child = transformWith(Mat4f::translation({0, 1, 0}));
+    const auto parent = transformWith(Mat4f::translation({1, 0, 0})),
+               child = transformWith(Mat4f::translation({0, 1, 0}));
     Draw3dInfo info;
     parent->draw3d(info);
     child->draw3d(info);
