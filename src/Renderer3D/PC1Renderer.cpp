@@ -1,0 +1,1 @@
+#include "Renderer3D/PC1Renderer.h"
