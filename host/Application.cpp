@@ -7,6 +7,7 @@
 #include "model/Models.h"
 #include "model/Timer.h"
 #include "view3d/Library.h"
+#include "view3d/camera/CameraAnimation.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -23,7 +24,13 @@ public:
 
     void reportException(const Yx::Exception& exception) override { informUser(String(exception.what()) + "."); }
     void informUser(const String& text) override { m_application.showMessage(text); }
-    void processMessages() override { QApplication::processEvents(); }
+    void processMessages() override
+    {
+        // Input may interrupt a flight, but not a wait in the middle of some other operation.
+        const bool flying = Yx3d::CameraAnimation::isRunningAnimation();
+        QApplication::processEvents(flying ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    }
+
     void viewSettingsChanged() override
     {
         m_application.post([this] { m_application.onViewSettingsChanged(); });

@@ -104,8 +104,6 @@ void BaseViewer::registerViewer(SmartPtr<Viewer3dInterf> view)
     std::swap(m_view, view);
     if (!registry().knows(this))
         registry().viewers.emplace_back(this);
-    if (!registry().active)
-        registry().active = this;
 }
 
 void BaseViewer::destroyWindow()

@@ -81,7 +81,7 @@ public:
     void destroyWindowAsync();
 
 protected:
-    /// Enters the registry, which holds the viewer until `destroyWindow`. The first viewer becomes the active one.
+    /// Enters the registry, which holds the viewer until `destroyWindow`.
     void registerViewer(SmartPtr<Viewer3dInterf> view);
 
 private:

@@ -46,6 +46,9 @@ void ModelView::start()
     }
     m_ogl->setViewerRole(getViewerRole());
     buildScene();
+    // Only now: opening pumps events, and commands must not find a half-built view.
+    if (!getActiveViewer())
+        makeActive();
 }
 
 void ModelView::buildScene()
