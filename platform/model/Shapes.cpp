@@ -4,12 +4,25 @@
 
 namespace Yx {
 
+static constexpr const char* LikeSurfaceName = "LikeSurface";
+
 std::vector<Uuid> MeasureObject::getPointScans() const
 {
     std::vector<Uuid> scans;
     for (const String& uuid : get(PointScans))
         scans.push_back(Uuid::fromString(uuid));
     return scans;
+}
+
+void MeasureObject::setObjectLikeSurface(Object& object, bool likeSurface)
+{
+    object.addAttribute(LikeSurfaceName, make<Attr<bool>>(likeSurface));
+}
+
+bool MeasureObject::isObjectLikeSurface(const Object& object)
+{
+    const auto* mark = object.findAttribute<bool>(LikeSurfaceName);
+    return mark && mark->get();
 }
 
 ObjectList MeasureObject::getMeasuredObjects() const

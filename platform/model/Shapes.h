@@ -118,6 +118,10 @@ public:
     std::vector<Uuid> getPointScans() const;
     /// With null for one that has left the model.
     ObjectList getMeasuredObjects() const;
+
+    /// Marks any object as a surface that distances can be measured to.
+    static void setObjectLikeSurface(Object& object, bool likeSurface);
+    static bool isObjectLikeSurface(const Object& object);
 };
 
 class LayoutPlan : public Transform {

@@ -5,6 +5,7 @@
 #include "model/RootObject.h"
 #include "storage/ModelStorage.h"
 #include "view3d/material/_3Appearance.h"
+#include "view3d/mesh/_3Mesh.h"
 #include "view3d/scene/VisualizerDefinition.h"
 #include "view3d/scene/_3GeoContainer.h"
 #include "view3d/scene/_3Geometry.h"
@@ -43,10 +44,7 @@ SmartPtr<_3Object> mesh(const String& name, const Vec3f& color, const Solid& sol
     const auto container = make<_3GeoContainer>();
     container->setGeometry(solid.toGeometry());
     container->setAppearance(appearance);
-    // TODO(mesh): make<_3Mesh>()
-    auto node = dynamicCast<_3Object>(Yx::AttrContainer::createByName("_3Mesh", _3Object::Class()));
-    if (!node)
-        node = make<_3Object>();
+    const auto node = make<_3Mesh>();
     node->setName(name);
     node->setData(container);
     return node;
@@ -83,8 +81,9 @@ Yx::ObjectList scanner()
     const Solid tower = Solid::box({0.1f, 0.24f, 0.15f}, 0.025f), panel = Solid::box({0.01f, 0.11f, 0.09f}, 0.004f);
     const Solid housing = tower.at({-0.1f, -0.025f, 0}) + tower.at({0.1f, -0.025f, 0}) +
                           Solid::box({0.3f, 0.09f, 0.15f}, 0.025f).at(Y * -0.125f);
-    const Solid trim = Solid::cylinder(0.05f, -0.052f, -0.035f).along(X) + Solid::cylinder(0.05f, 0.035f, 0.052f).along(X) +
-                       panel.at({-0.148f, -0.02f, 0}) + panel.at({0.148f, -0.02f, 0});
+    const Solid trim = Solid::cylinder(0.05f, -0.052f, -0.035f).along(X) +
+                       Solid::cylinder(0.05f, 0.035f, 0.052f).along(X) + panel.at({-0.148f, -0.02f, 0}) +
+                       panel.at({0.148f, -0.02f, 0});
 
     Yx::ObjectList parts = tripod(-0.22f, -1.5f);
     parts.push_back(mesh("Housing", Shell, housing));
@@ -99,7 +98,8 @@ Yx::ObjectList photoCamera()
 {
     const Solid body = Solid::box({0.3f, 0.19f, 0.1f}, 0.022f).at(Z * -0.17f) +
                        Solid::box({0.1f, 0.06f, 0.09f}, 0.018f).at({0, 0.1f, -0.17f});
-    const Solid lens = Solid::lathe({{0.066f, -0.125f}, {0.066f, -0.05f}, {0.075f, -0.045f}, {0.075f, 0}, {0.062f, 0}, {0.058f, -0.015f}});
+    const Solid lens = Solid::lathe(
+        {{0.066f, -0.125f}, {0.066f, -0.05f}, {0.075f, -0.045f}, {0.075f, 0}, {0.062f, 0}, {0.058f, -0.015f}});
     const Solid grip = Solid::box({0.065f, 0.15f, 0.06f}, 0.02f).at({-0.11f, -0.01f, -0.115f});
     const Solid display = Solid::box({0.18f, 0.12f, 0.01f}, 0.004f).at(Z * -0.218f);
     return {mesh("Body", Ochre, body), mesh("Lens and grip", Graphite, lens + grip + display),
@@ -110,9 +110,11 @@ Yx::ObjectList photoCamera()
 /// Looks along -z, as a view's camera does.
 Yx::ObjectList viewCamera()
 {
-    const Solid reel = Solid::cylinder(0.1f, -0.03f, 0.03f).along(X), hub = Solid::cylinder(0.03f, -0.036f, 0.036f).along(X);
+    const Solid reel = Solid::cylinder(0.1f, -0.03f, 0.03f).along(X),
+                hub = Solid::cylinder(0.03f, -0.036f, 0.036f).along(X);
     const Vec3f front{0, 0.19f, 0.27f}, back{0, 0.19f, 0.48f};
-    const Solid hood = Solid::lathe({{0.055f, -0.19f}, {0.055f, -0.11f}, {0.11f, 0}, {0.1f, 0}, {0.06f, -0.07f}}).along(-Z);
+    const Solid hood =
+        Solid::lathe({{0.055f, -0.19f}, {0.055f, -0.11f}, {0.11f, 0}, {0.1f, 0}, {0.06f, -0.07f}}).along(-Z);
     return {mesh("Body", Teal, Solid::box({0.17f, 0.21f, 0.38f}, 0.025f).at(Z * 0.37f)),
             mesh("Hood and reels", Graphite, hood + reel.at(front) + reel.at(back)),
             mesh("Hubs", Shell, hub.at(front) + hub.at(back)),

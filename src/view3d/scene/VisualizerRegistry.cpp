@@ -7,8 +7,8 @@
 #include "storage/ModelStorage.h"
 #include "view3d/DataFiles.h"
 #include "view3d/material/_3Appearance.h"
+#include "view3d/mesh/_3Mesh.h"
 #include "view3d/scene/_3GeoContainer.h"
-#include "view3d/shapes/MeshGenerators.h"
 #include "view3d/shapes/MeshGenerators.h"
 #include "view3d/viewer/OglViewer.h"
 
@@ -31,7 +31,7 @@ SmartPtr<_3Object> createDefaultVisualizer(const VisualizerDefinition& definitio
     const auto container = make<_3GeoContainer>();
     container->setGeometry(sphere.toGeometry());
     container->setAppearance(appearance);
-    auto mesh = make<_3Object>(); // TODO(mesh): a _3Mesh.
+    auto mesh = make<_3Mesh>();
     mesh->setData(container);
     return mesh;
 }

@@ -24,12 +24,17 @@ SmartPtr<_3Appearance> appearanceToDraw(_3Object& node, const Draw3dInfo& info)
     return node.getAppearance();
 }
 
-void drawSelectionAndName(_3Object& node, const Mat4f& parentToEye, Draw3dInfo& info)
+void drawSelection(_3Object& node, const Mat4f& parentToEye, Draw3dInfo& info)
 {
     if (node.isHighlighted() || (info.highlightMode() & Highlight::Marker)) {
         const auto camera = info.getCamera();
         node.visualizeSelection(camera ? parentToEye * camera->getMatIn() : parentToEye, info);
     }
+}
+
+void drawSelectionAndName(_3Object& node, const Mat4f& parentToEye, Draw3dInfo& info)
+{
+    drawSelection(node, parentToEye, info);
     if (node.getVisibleNameFlg() && !info.getRenderer3D()->isSelectionFrame())
         node.drawObjNameBelow(info, parentToEye);
 }

@@ -15,7 +15,10 @@ bool looksSelected(const _3Object& node, const Draw3dInfo& info);
 /// The node's appearance, or the selected look of it.
 SmartPtr<_3Appearance> appearanceToDraw(_3Object& node, const Draw3dInfo& info);
 
-/// Draws the box around a selected node, and the name of one that shows it.
+/// Draws the box around a selected node.
+void drawSelection(_3Object& node, const Mat4f& parentToEye, Draw3dInfo& info);
+
+/// The same, and the name of a node that shows it.
 void drawSelectionAndName(_3Object& node, const Mat4f& parentToEye, Draw3dInfo& info);
 
 /// Draws the node's geometry so that it can be picked.

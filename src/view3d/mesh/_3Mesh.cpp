@@ -1,0 +1,218 @@
+#include "view3d/mesh/_3Mesh.h"
+
+#include "Renderer3D/Draw3dInfo.h"
+#include "model/Functors.h"
+#include "model/Shapes.h"
+#include "view3d/material/Texture2dMapping.h"
+#include "view3d/scene/_3Transform.h"
+#include "view3d/shapes/ShapeDrawing.h"
+#include "view3d/shapes/ShapeParts.h"
+#include "view3d/viewer/AllocScene.h"
+
+#include <json/value.h>
+
+namespace Yx3d {
+namespace {
+
+/// Draws lines for a scope, unless the whole view does so already.
+class ScopedWireframe {
+public:
+    ScopedWireframe(iRender3D& renderer, bool wanted)
+        : m_renderer(renderer), m_switched(wanted && !renderer.isWireframe())
+    {
+        turn(true);
+    }
+    ScopedWireframe(const ScopedWireframe&) = delete;
+    ~ScopedWireframe() { turn(false); }
+
+private:
+    void turn(bool on)
+    {
+        if (!m_switched)
+            return;
+        m_renderer.setWireframe(on);
+        m_renderer.setPolygonMode();
+    }
+
+    iRender3D& m_renderer;
+    const bool m_switched;
+};
+
+/// Null for null, and while somebody is writing the buffer.
+SmartPtr<_3BufferItem> transformed(const _3BufferItem* buffer, const Mat4f& matrix)
+{
+    const BufferReader<Vec3f> source(buffer);
+    if (!source)
+        return nullptr;
+    auto result = make<_3BufferItem>(source.size(), sizeof(Vec3f), BufferKind::Static);
+    const BufferWriter<Vec3f> target(result);
+    std::ranges::transform(source, target.begin(), [&](const Vec3f& point) { return matrix.transformPoint(point); });
+    return result;
+}
+
+/// Null when a buffer that has to change cannot be read.
+SmartPtr<_3Geometry> baked(const _3Geometry& geometry, Mat4f matrix)
+{
+    const auto vertices = transformed(geometry.getVertexBuffer(), matrix);
+    matrix.setTranslation({});
+    const auto normals = transformed(geometry.getNormalBuffer(), matrix);
+    if (!vertices || (geometry.getNormalBuffer() && !normals))
+        return nullptr;
+
+    auto result = Yx::duplicateOf(geometry);
+    result->setVertexBuffer(vertices);
+    result->setNormalBuffer(normals);
+    result->inqBBox();
+    return result;
+}
+
+} // namespace
+
+void _3Mesh::init(CreateType type, const Yx::AttrContainer* source)
+{
+    Base::init(type, source);
+    if (const auto* original = dynamicCast<_3Mesh>(source)) {
+        m_drawWireFrame = original->getDrawWireFrame();
+        m_trafoOut = *original->getDTrafoOut();
+    } else if (!source && !data()) {
+        setData(makeGeoContainer(make<_3AttrContainer>()));
+        setLayer(Yx::ObjName::Surfaces);
+        Yx::MeasureObject::setObjectLikeSurface(*this, true);
+    }
+}
+
+Yx::ExecReturn _3Mesh::changedNotify(const Yx::Notification& change)
+{
+    const auto* transform = dynamicCast<Yx::Transform>(change.container);
+    if (!transform || change.token != Yx::Transform::Transformation)
+        return Base::changedNotify(change);
+    if (Yx::holdsModelLock())
+        return Yx::deferToModelThread(change, *this);
+
+    const AllocScene lock(nullptr, AllocScene::writeContext);
+    const Mat4d<double> trafo = transform->get(Yx::Transform::Transformation);
+    setDTrafoOut(trafo);
+    for (const auto& node : extractSharedObjects())
+        node->setDTrafoOut(trafo);
+    return Yx::ExecReturn::Done;
+}
+
+bool _3Mesh::isMatchingChild(const Yx::Object* child) const
+{
+    // TODO(fitting): a _3MeshFit matches too.
+    return isA<Yx::DocumentationObject>(child) || isA<_3Transform>(child);
+}
+
+void _3Mesh::adjustGlobalParamsToTrafo(const Mat4d<double>& trafo)
+{
+    if (Yx::holdsModelLock())
+        return Yx::postToModelThread([self = SmartPtr(this), trafo] { self->adjustGlobalParamsToTrafo(trafo); });
+
+    const AllocScene lock(nullptr, AllocScene::readContext);
+    const _3Geometry* geometry = getGeometry();
+    if (const auto moved = geometry ? baked(*geometry, Mat4f(trafo)) : nullptr) {
+        getGeoContainer()->setGeometry(moved);
+        getGeoContainer()->updateViews(true);
+    }
+}
+
+int _3Mesh::draw3d(Draw3dInfo& info)
+{
+    updateVisibilityFlgs(info);
+    if (!isVisible(info))
+        return childrenVisit(*this);
+
+    const Mat4f parentToEye = info.getMatrixStack().top();
+    pushMatrix(info);
+    // The children have boxes of their own.
+    if (isCulled(getBBox(), info.getMatrixStack().top(), info))
+        return Visit::Continue;
+
+    const auto appearance = appearanceToDraw(*this, info);
+    drawSelection(*this, parentToEye, info);
+    if (info.getRenderer3D())
+        drawTriangles(info, appearance);
+    return childrenVisit(*this);
+}
+
+void _3Mesh::drawTriangles(Draw3dInfo& info, _3Appearance* appearance)
+{
+    iRender3D& renderer = *info.getRenderer3D();
+    const Mat4f toEye = info.getMatrixStack().top();
+    if (getVisibleNameFlg() && appearance && !renderer.isSelectionFrame()) {
+        renderer.applyAppearance(appearance);
+        drawLabledObject(info, toEye, appearance);
+    } else {
+        const ScopedWireframe wireframe(renderer, m_drawWireFrame);
+        drawShape(*this, appearance, toEye, info);
+    }
+}
+
+int _3Mesh::draw3dDone(Draw3dInfo& info)
+{
+    popMatrix(info);
+    return childrenVisit(*this);
+}
+
+Yx::Box _3Mesh::getBBox() const
+{
+    _3Geometry* geometry = getGeometry();
+    return geometry ? geometry->inqBBox() : Base::getBBox();
+}
+
+std::vector<Vec2f> _3Mesh::generateTextureCoordinates() const
+{
+    const Yx::Box box = getBBox();
+    const Vec3f size = box.getSize(), origin = box.isValid() ? box.min : Vec3f();
+    std::array axes{0, 1, 2};
+    std::ranges::stable_sort(axes, std::greater(), [&](int axis) { return size[axis]; });
+    const float unit = size[axes[0]] > 0 ? size[axes[0]] : 1;
+
+    std::vector<Vec2f> coordinates;
+    for (const Vec3f& vertex : getGeometry()->getVertexBuffer()->getElements<Vec3f>()) {
+        const Vec3f place = (vertex - origin) / unit;
+        coordinates.emplace_back(place[axes[0]], 1 - place[axes[1]]);
+    }
+    return coordinates;
+}
+
+void _3Mesh::addDefaultTextureCoordinates(const TextureMappingParams* params)
+{
+    _3Geometry* geometry = getGeometry();
+    if (!geometry || !geometry->getVertexBuffer() || geometry->getVertexBuffer()->getCount() == 0)
+        return;
+    std::vector<Vec2f> coordinates = generateTextureCoordinates();
+    if (params) {
+        for (Vec2f& pair : coordinates)
+            pair = params->apply(pair);
+    }
+    geometry->setTexCoordBuffer(_3BufferItem::from(coordinates), 0);
+}
+
+bool _3Mesh::shouldUseMaterial() const
+{
+    const _3Geometry* geometry = getGeometry();
+    return !geometry || (BufferReader<Rgb8>(geometry->getColorBuffer()).empty() &&
+                         BufferReader<Vec2f>(geometry->getTexCoordBuffer(0)).empty());
+}
+
+Json::Value _3Mesh::toJson() const
+{
+    Json::Value summary;
+    summary["Name"] = getName().utf8();
+    summary["Class"] = std::string(getClassType()->getName());
+
+    const Yx::AllocMain lock;
+    const _3Geometry* geometry = getGeometry();
+    if (!geometry)
+        return summary;
+    if (const _3BufferItem* indices = geometry->getIndexBuffer())
+        summary[JSON_ATTR_NUMBER_TRIANGLES] = Json::UInt64(indices->getCount() / 3);
+    if (const _3BufferItem* vertices = geometry->getVertexBuffer())
+        summary[JSON_ATTR_NUMBER_VERTICES] = Json::UInt64(vertices->getCount());
+    summary[JSON_ATTR_COLORED] = geometry->getColorBuffer() != nullptr;
+    summary[JSON_ATTR_TEXTURED] = geometry->getTexCoordBuffer(0) != nullptr;
+    return summary;
+}
+
+} // namespace Yx3d
