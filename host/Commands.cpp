@@ -1,11 +1,15 @@
 #include "Commands.h"
 
+#include "model/AllocMain.h"
 #include "model/Functors.h"
+#include "model/Models.h"
+#include "model/RootObject.h"
 #include "view3d/camera/Camera.h"
 #include "view3d/camera/CameraAnimation.h"
 #include "view3d/camera/NavigationCtrl.h"
 #include "view3d/scene/_3Models.h"
 #include "view3d/scene/_3Root.h"
+#include "view3d/shapes/_3BoxBase.h"
 #include "view3d/viewer/OglViewer.h"
 
 namespace Host {
@@ -86,6 +90,25 @@ bool isColoredByHeight(ModelView& view)
     return view.ogl().getCoordColoringPostProcessingMode() == CoordColoringMode::Z;
 }
 
+/// The selected boxes that show a manipulator in this view.
+Yx::MutableObjectList<_3BoxBase> manipulatedBoxes(ModelView& view)
+{
+    const Yx::AllocMain lock;
+    Yx::MutableObjectList<_3BoxBase> boxes;
+    for (const auto& object : Yx::Models::theRoot()->getSelectionList()) {
+        auto* box = dynamicCast<_3BoxBase>(view.scene().lookupMatchToObject(object));
+        if (box && !box->getManipulatorID().isNil())
+            boxes.emplace_back(box);
+    }
+    return boxes;
+}
+
+void toggleManipulators(ModelView& view)
+{
+    for (const auto& box : manipulatedBoxes(view))
+        box->toggleManipulatorHandles();
+}
+
 ViewCommand occlusionSwitch(const char* id, const char* title, OcclusionMode mode)
 {
     const auto isOn = [=](ModelView& view) { return view.ogl().getOcclusionPostProcessingMode() == mode; };
@@ -103,6 +126,8 @@ ViewCommand commands[] = {
     {"Camera3d:ActivateNextViewingDirection", "Next Direction", stepViewingDirection(+1)},
     {"Camera3d:ActivatePrevViewingDirection", "Previous Direction", stepViewingDirection(-1)},
     {"Camera3d:ToggleCameraPerspOrtho", "Orthographic", toggleProjection, isOrthographic},
+    {"View3d:ToggleBetweenManipulators", "Scale, Rotate or Move", toggleManipulators, nullptr,
+     [](ModelView& view) { return !manipulatedBoxes(view).empty(); }},
 
     {"Overview:ViewAll", "View All", viewAllAlong({})},
     {"Overview:SetCamDirMode#Top", "From Above", viewAllAlong(_3Root::getPredefinedViewingDirection(0))},

@@ -17,6 +17,12 @@ bool ClippingBoxHelper::isClippingBoxFolder(const Object* object)
     return root && root->isSpecialFolder(object) && object->getName() == ObjNames::key(ObjName::ClippingBoxes);
 }
 
+ClippingBoxContainerConstraint ClippingBoxHelper::getClippingBoxConstraint(const Object* box)
+{
+    const auto* group = isA<ClippingBox>(box) ? box->findUpwards<ClippingBoxContainer>() : nullptr;
+    return ClippingBoxContainerConstraint(group ? group->get(ClippingBoxContainer::LockedFreedoms) : 0);
+}
+
 Mat4d<double> ClippingBoxHelper::getClippingBoxTrafoInSystemOfClippingBoxFolder(const Object& box)
 {
     const RootObject* root = box.findRoot();

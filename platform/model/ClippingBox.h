@@ -19,17 +19,50 @@ public:
     ExecReturn changedNotify(const Notification& change) override;
 };
 
+/// What the user may do with the boxes of a group, one by one.
+class ClippingBoxContainerConstraint {
+public:
+    enum Freedom : int {
+        RotateX = 1 << 0,
+        RotateY = 1 << 1,
+        RotateZ = 1 << 2,
+        MoveX = 1 << 3,
+        MoveY = 1 << 4,
+        MoveZ = 1 << 5,
+        ScaleX = 1 << 6,
+        ScaleY = 1 << 7,
+        ScaleZ = 1 << 8,
+        ScaleProportional = 1 << 9,
+        Rotation = RotateX | RotateY | RotateZ,
+        Translation = MoveX | MoveY | MoveZ,
+        Scaling = ScaleX | ScaleY | ScaleZ | ScaleProportional,
+    };
+
+    ClippingBoxContainerConstraint() = default;
+    explicit ClippingBoxContainerConstraint(int lockedFreedoms) : m_locked(lockedFreedoms) {}
+
+    /// True when none of them is locked.
+    bool allows(int freedoms) const { return !(m_locked & freedoms); }
+
+private:
+    int m_locked = 0;
+};
+
 /// A group of clipping boxes that moves as one.
 class ClippingBoxContainer : public Container {
     KW_CLASS(ClippingBoxContainer, Container)
 public:
+    /// Bits of ClippingBoxContainerConstraint::Freedom.
+    static constexpr AttrDefinition<int> LockedFreedoms{11, "LockedFreedoms"};
     static constexpr AttrDefinition<bool> Visible{12, "Visible", true};
-    YX_ATTRIBUTES(Visible)
+    YX_ATTRIBUTES(LockedFreedoms, Visible)
 };
 
 struct ClippingBoxHelper {
     static bool isClippingBoxFolder(const Object* object);
     static bool isClippingBoxContainer(const Object* object) { return isA<ClippingBoxContainer>(object); }
+    /// That of the nearest group above the box. Outside any, and for what is no clipping box, everything is allowed.
+    static ClippingBoxContainerConstraint getClippingBoxConstraint(const Object* box);
 
     /// From the frame of a box, or of a layout plan, to that of the special folder that it lies in. Outside any, to
     /// the frame of the model's root.

@@ -30,8 +30,8 @@ void setClientState(GLenum array, bool on)
 class ClientArrays {
 public:
     ClientArrays(const _3Geometry& geometry, uint32_t first, uint32_t count)
-        : m_geometry(geometry), m_vertices(geometry.getVertexBuffer()), m_colors(geometry.getColorBuffer()),
-          m_normals(geometry.getNormalBuffer()), m_indices(geometry.getIndexBuffer()),
+        : m_type(geometry.getMeshType()), m_buffers(geometry.retainBuffers()), m_vertices(m_buffers.vertices),
+          m_colors(m_buffers.colors), m_normals(m_buffers.normals), m_indices(m_buffers.indices),
           m_range(m_indices.subspan(std::min<size_t>(first, m_indices.size())))
     {
         m_range = m_range.first(std::min<size_t>(count, m_range.size()));
@@ -40,8 +40,8 @@ public:
     /// False when there is nothing to draw, or somebody is writing one of the arrays.
     bool areReady() const
     {
-        return !m_vertices.empty() && !m_range.empty() && (m_colors || !m_geometry.getColorBuffer()) &&
-               (m_normals || !m_geometry.getNormalBuffer());
+        return !m_vertices.empty() && !m_range.empty() && (m_colors || !m_buffers.colors) &&
+               (m_normals || !m_buffers.normals);
     }
 
     bool hasNormals() const { return coversIndices(m_normals.size()); }
@@ -54,7 +54,7 @@ public:
         setClientState(GL_VERTEX_ARRAY, true);
         setClientState(GL_NORMAL_ARRAY, hasNormals());
         setClientState(GL_COLOR_ARRAY, coversIndices(m_colors.size()));
-        drawWithTexCoordsBelow(GLTextureManager::getTextureUnitCount());
+        drawWithTexCoordsBelow(std::min(GLTextureManager::getTextureUnitCount(), unsigned(m_buffers.texCoords.size())));
         for (const GLenum array : {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY})
             setClientState(array, false);
     }
@@ -70,12 +70,11 @@ private:
     void drawWithTexCoordsBelow(unsigned stageCount) const
     {
         if (stageCount == 0) {
-            glDrawElements(primitiveOf(m_geometry.getMeshType()), GLsizei(m_range.size()), GL_UNSIGNED_INT,
-                           m_range.data());
+            glDrawElements(primitiveOf(m_type), GLsizei(m_range.size()), GL_UNSIGNED_INT, m_range.data());
             return;
         }
         const unsigned stage = stageCount - 1;
-        const BufferReader<Vec2f> texCoords(m_geometry.getTexCoordBuffer(stage));
+        const BufferReader<Vec2f> texCoords(m_buffers.texCoords[stage]);
         if (!coversIndices(texCoords.size()))
             return drawWithTexCoordsBelow(stage);
 
@@ -88,7 +87,8 @@ private:
         glClientActiveTexture(GL_TEXTURE0);
     }
 
-    const _3Geometry& m_geometry;
+    const MeshType m_type;
+    const _3Geometry::Buffers m_buffers;
     const BufferReader<Vec3f> m_vertices;
     const BufferReader<Rgb8> m_colors;
     const BufferReader<Vec3f> m_normals;

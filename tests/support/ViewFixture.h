@@ -12,13 +12,14 @@
 #include "view3d/camera/Camera.h"
 #include "view3d/embed/ModelView.h"
 #include "view3d/scene/_3Root.h"
+#include "view3d/shapes/_3Compass.h"
 #include "view3d/viewer/AllocScene.h"
 #include "view3d/viewer/OglViewer.h"
 
 namespace Yx3d {
 
 /// A test with the library attached and one empty, current model. Settings start at their defaults, except that the
-/// background is black. A logged GL error fails the test.
+/// background is black and the compass hidden. A logged GL error fails the test.
 class ModelTest : public testing::Test {
 protected:
     explicit ModelTest(SmartPtr<Yx::AppInterface> application = make<Yx::AppInterface>()) : app(std::move(application))
@@ -27,6 +28,7 @@ protected:
         app->set(Yx::AppInterface::BackgroundBottomColor, {});
         Yx::Models::the()->setAppInterface(app);
         attach();
+        _3Compass::setDefaultInstanceVisible(nullptr, false);
         context = Yx::Models::the()->newContext();
         context->makeCurrent();
         model = context->root();

@@ -13,12 +13,25 @@ void _3Geometry::init(CreateType type, const Yx::AttrContainer* source)
     m_colors = original->m_colors;
     m_normals = original->m_normals;
     m_texCoords = original->m_texCoords;
-    m_meshType = original->m_meshType;
+    m_meshType = original->getMeshType();
     m_cullingMode = original->m_cullingMode;
+}
+
+_3Geometry::Buffers _3Geometry::retainBuffers() const
+{
+    std::scoped_lock lock(m_bufferLock);
+    return {m_vertices, m_indices, m_colors, m_normals, m_texCoords};
+}
+
+void _3Geometry::replace(SmartPtr<_3BufferItem>& slot, SmartPtr<_3BufferItem> buffer)
+{
+    std::scoped_lock lock(m_bufferLock);
+    std::swap(slot, buffer);
 }
 
 void _3Geometry::setTexCoordBuffer(_3BufferItem* buffer, unsigned stage)
 {
+    std::scoped_lock lock(m_bufferLock);
     if (stage >= m_texCoords.size())
         m_texCoords.resize(size_t(stage) + 1);
     m_texCoords[stage] = buffer;
@@ -26,6 +39,7 @@ void _3Geometry::setTexCoordBuffer(_3BufferItem* buffer, unsigned stage)
 
 void _3Geometry::reset()
 {
+    std::scoped_lock lock(m_bufferLock);
     m_vertices = m_indices = m_colors = m_normals = nullptr;
     m_texCoords.clear();
 }

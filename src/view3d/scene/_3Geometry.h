@@ -17,10 +17,16 @@ enum class MeshType {
 };
 
 /// The arrays that a node is drawn from. A copy shares them. They are replaced under the scene locks of the views
-/// that show the geometry; the box works on any thread.
+/// that show the geometry. Where they are only ever drawn, the model lock is enough: a draw holds on to them.
+/// The box works on any thread.
 class _3Geometry : public _3AttrContainer {
     KW_CLASS(_3Geometry, _3AttrContainer)
 public:
+    struct Buffers {
+        SmartPtr<_3BufferItem> vertices, indices, colors, normals;
+        std::vector<SmartPtr<_3BufferItem>> texCoords;
+    };
+
     void init(CreateType type, const Yx::AttrContainer* source) override;
 
     /// Vec3f, uint32_t, Rgb8, Vec3f and Vec2f elements. Any may be null.
@@ -33,11 +39,13 @@ public:
         return stage < m_texCoords.size() ? m_texCoords[stage].get() : nullptr;
     }
     unsigned getNumTexCoordBuffers() const { return static_cast<unsigned>(m_texCoords.size()); }
+    /// All of them, for a reader that another thread may replace them under.
+    Buffers retainBuffers() const;
 
-    void setVertexBuffer(_3BufferItem* buffer) { m_vertices = buffer; }
-    void setIndexBuffer(_3BufferItem* buffer) { m_indices = buffer; }
-    void setColorBuffer(_3BufferItem* buffer) { m_colors = buffer; }
-    void setNormalBuffer(_3BufferItem* buffer) { m_normals = buffer; }
+    void setVertexBuffer(_3BufferItem* buffer) { replace(m_vertices, buffer); }
+    void setIndexBuffer(_3BufferItem* buffer) { replace(m_indices, buffer); }
+    void setColorBuffer(_3BufferItem* buffer) { replace(m_colors, buffer); }
+    void setNormalBuffer(_3BufferItem* buffer) { replace(m_normals, buffer); }
     void setTexCoordBuffer(_3BufferItem* buffer, unsigned stage);
     /// Drops all buffers.
     void reset();
@@ -62,10 +70,12 @@ protected:
 private:
     Result readParameters(Yx::ModelInFormat& in);
     Result readTexCoords(Yx::ModelInFormat& in);
+    void replace(SmartPtr<_3BufferItem>& slot, SmartPtr<_3BufferItem> buffer);
 
+    mutable SpinLock m_bufferLock; ///< Between the setters and `retainBuffers`.
     SmartPtr<_3BufferItem> m_vertices, m_indices, m_colors, m_normals;
     std::vector<SmartPtr<_3BufferItem>> m_texCoords;
-    MeshType m_meshType = MeshType::Triangles;
+    std::atomic<MeshType> m_meshType = MeshType::Triangles;
     CullingMode m_cullingMode = CullingMode::Back;
     mutable SpinLock m_boxLock;
     Yx::Box m_box;

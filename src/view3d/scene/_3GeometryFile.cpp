@@ -98,7 +98,7 @@ Result _3Geometry::writeTo(ModelOutFormat& out) const
 {
     return out.writeBlock(Key::Geometry, [&] {
         const Yx::Box box = getBBox();
-        out.writeValue(Key::Param, m_meshType, m_cullingMode, 0, 0, box.min, box.max);
+        out.writeValue(Key::Param, getMeshType(), m_cullingMode, 0, 0, box.min, box.max);
 
         Result result = writeBuffer<Vec3f>(out, Key::Vertices, m_vertices);
         result = mergeResults(result, writeBuffer<uint32_t>(out, Key::Indices, m_indices));

@@ -29,6 +29,11 @@ class OglViewer;
 class TextureFolder;
 class VisualizerRegistry;
 
+/// The fonts that the first view of a model adds to its context.
+namespace FontId {
+enum Id : int { Title = 0, Monospaced = 1, Plain = 2, Large = 3 };
+}
+
 /// The 3D extension of one model: all that its views and scene nodes share. Found through _3Models. Any thread.
 /// Its locks are innermost ones, and a view serves only as a key.
 class _3ModelContext : public Yx::ContextExtension {
@@ -114,7 +119,7 @@ public:
     _3TextureDescriptor* findTextureDescriptor(const _3Texture* texture) const;
     bool removeTexture(const _3Texture* texture);
     /// The folder whose children are the descriptors.
-    Yx::Transform* getTextureDescriptors() const ;
+    Yx::Transform* getTextureDescriptors() const;
 
     // How each view draws scan points. Views without a record of their own share one.
 

@@ -11,16 +11,6 @@
 #include "view3d/scene/_3DataContainer.h"
 
 namespace Yx3d {
-namespace {
-
-void setNormalization(Draw3dInfo& info, bool on)
-{
-    info.setNormalization(on);
-    if (iRender3D* renderer = info.getRenderer3D())
-        renderer->setNormalize(on);
-}
-
-} // namespace
 
 void _3Transform::init(CreateType type, const Yx::AttrContainer* source)
 {
@@ -99,7 +89,7 @@ void _3Transform::setDTrafoOut(const Mat4d<double>& trafo, const Yx::Sender& sen
 
 int _3Transform::draw3d(Draw3dInfo& info)
 {
-    m_raisedHighlightMode = m_switchedNormalizationOn = false;
+    m_subtreeState = {};
     updateVisibilityFlgs(info);
     if (!drawObjectOrChildren())
         return Visit::SkipChildren;
@@ -110,20 +100,14 @@ int _3Transform::draw3d(Draw3dInfo& info)
     if (local.isIdentity())
         return Visit::Continue;
     pushMatrix(info, local);
-    if (hasScaling(local) && !info.normalizationSet()) {
-        m_switchedNormalizationOn = true;
-        setNormalization(info, true);
-    }
+    m_subtreeState.normalizeUnder(local, info);
     return Visit::Continue;
 }
 
 int _3Transform::draw3dDone(Draw3dInfo& info)
 {
     popMatrix(info);
-    if (std::exchange(m_switchedNormalizationOn, false))
-        setNormalization(info, false);
-    if (std::exchange(m_raisedHighlightMode, false))
-        info.highlightMode(Highlight::None);
+    m_subtreeState.restore(info);
     return drawChildren() ? Visit::Continue : Visit::SkipChildren;
 }
 
@@ -131,10 +115,7 @@ void _3Transform::drawHighlight(Draw3dInfo& info)
 {
     const auto camera = info.getCamera();
     visualizeSelection(info.getMatrixStack().top() * (camera ? camera->getMatIn() : Mat4f()), info);
-    if (!(info.highlightMode() & Highlight::Look)) {
-        info.highlightMode(info.highlightMode() | Highlight::Look);
-        m_raisedHighlightMode = true;
-    }
+    m_subtreeState.showAsSelected(info);
 }
 
 void _3Transform::drawBBox()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "view3d/scene/SubtreeDrawState.h"
 #include "view3d/scene/_3TransformData.h"
 
 namespace Yx3d {
@@ -38,9 +39,7 @@ protected:
     virtual void drawHighlight(Draw3dInfo& info);
 
 private:
-    // What `draw3dDone` has to undo.
-    bool m_raisedHighlightMode = false;
-    bool m_switchedNormalizationOn = false;
+    SubtreeDrawState m_subtreeState;
 };
 
 } // namespace Yx3d

@@ -1,5 +1,7 @@
 #include "view3d/shapes/AspectConstructors.h"
 
+#include "view3d/shapes/BoxAspectConstructors.h"
+#include "view3d/shapes/PlaceAspectConstructors.h"
 #include "view3d/shapes/RoundAspectConstructors.h"
 #include "view3d/shapes/TransformAspectConstructors.h"
 
@@ -15,11 +17,17 @@ struct ConstructorList {
     static void remove() { (Yx::Object::remove3dAspectConstructor(Constructors::ObjectType::Class()), ...); }
 };
 
-using AllConstructors = ConstructorList< //
-    Sphere3dAspectConstructor,           //
-    Pipe3dAspectConstructor,             //
-    Droplet3dAspectConstructor,          //
-    Transform3dAspectConstructor,        //
+using AllConstructors = ConstructorList<    //
+    Sphere3dAspectConstructor,              //
+    Pipe3dAspectConstructor,                //
+    Droplet3dAspectConstructor,             //
+    Origin3dAspectConstructor,              //
+    DocumentationObject3dAspectConstructor, //
+    ClippingBox3dAspectConstructor,         //
+    TransformWithScale3dAspectConstructor,  //
+    LayoutPlan3dAspectConstructor,          //
+    Bounds3dAspectConstructor,              //
+    Transform3dAspectConstructor,           //
     PtSetFolder3dAspectConstructor>;
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "view3d/material/_3Texture.h"
 #include "view3d/scene/_3Models.h"
 #include "view3d/scene/visitors/Draw3dVisitor.h"
+#include "view3d/shapes/_3Compass.h"
 #include "view3d/viewer/AllocScene.h"
 #include "view3d/viewer/Grabbers.h"
 #include "view3d/viewer/LoadedCamera.h"
@@ -253,12 +254,12 @@ void OglViewer::FrameDriver::drawFullScreenTexture(_3Texture& texture)
 
 void OglViewer::FrameDriver::drawCompass(_3Root& scene)
 {
-    const SmartPtr<_3Object> compass = m_view.m_compass;
+    const SmartPtr<_3Compass> compass = m_view.m_compass;
     if (!compass)
         return;
     m_info.setCamera(scene.getCamera());
     const Yx::OnScopeExit restore([this] { m_info.setCamera(nullptr); });
-    // TODO(shapes): static_cast<_3Compass&>(*compass).drawExternally(m_info);
+    compass->drawExternally(m_info);
 }
 
 void OglViewer::FrameDriver::drawNavigationCircle()

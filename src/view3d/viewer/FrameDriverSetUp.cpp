@@ -44,18 +44,18 @@ void addHeadLight(iRender3D& renderer)
 /// The first view of a model makes the fonts; the others find them in its context.
 void setUpFonts(iRender3D& renderer, _3ModelContext& context, int dpi)
 {
-    enum FontId { Title = 0, Monospaced = 1, Plain = 2, Large = 3 };
+    using enum FontId::Id;
     using Yx::Font;
     const Font monospaced{"Courier New", 18, 900};
     const Font large{"Verdana", Font::pixelsFromPoints(12, dpi)};
 
-    const std::pair<FontId, Font> outlineFonts[] = {
+    const std::pair<FontId::Id, Font> outlineFonts[] = {
         {Title, {"Century Gothic", 18, 500}}, {Monospaced, monospaced}, {Plain, {"Verdana", 18}}, {Large, large}};
     for (const auto& [id, font] : outlineFonts) {
         if (!context.getFont(id))
             context.addFont(id, renderer.create3DFont(font));
     }
-    const std::pair<FontId, Font> bitmapFonts[] = {
+    const std::pair<FontId::Id, Font> bitmapFonts[] = {
         {Monospaced, monospaced}, {Plain, {"Verdana", Font::pixelsFromPoints(7, dpi)}}, {Large, large}};
     for (const auto& [id, font] : bitmapFonts) {
         if (!context.get2DFont(id))

@@ -15,6 +15,7 @@
 #include "view3d/scene/ManipulatorRegistry.h"
 #include "view3d/scene/_3Models.h"
 #include "view3d/scene/_3Root.h"
+#include "view3d/shapes/_3Compass.h"
 #include "view3d/viewer/AllocScene.h"
 #include "view3d/viewer/CameraObservers.h"
 #include "view3d/viewer/FrameDriver.h"
@@ -162,7 +163,10 @@ void OglViewer::createScene()
 
     const AllocScene lock(this, AllocScene::writeContext);
     setNavigationCtrl(make<NavigationCtrl>());
-    // TODO(shapes): m_compass = _3Compass::getDefaultInstance(root, true), made visible.
+    if (_3Compass* compass = _3Compass::getDefaultInstance(root, true)) {
+        compass->setVisible(true);
+        m_compass = compass;
+    }
 }
 
 Result OglViewer::shutdown()

@@ -18,6 +18,7 @@ class Transform;
 
 namespace Yx3d {
 
+class _3Compass;
 class _3Object;
 class _3RenderTargetHandle;
 class _3RenderTargetManager;
@@ -346,7 +347,7 @@ private:
     Guarded<SmartPtr<Yx::Surface>> m_window;
     Guarded<SmartPtr<Draw3dInfo>> m_drawInfo;
     Guarded<SmartPtr<_3Root>> m_sceneRoot, m_secondarySceneRoot;
-    Guarded<SmartPtr<_3Object>> m_compass;
+    Guarded<SmartPtr<_3Compass>> m_compass;
     Guarded<SmartPtr<NavigationCtrl>> m_navigationCtrl;
     Guarded<SmartPtr<OglViewerPointLoadContext>> m_pointLoadContext;
     Guarded<SmartPtr<_3Texture>> m_screenGrabber;

@@ -1,0 +1,24 @@
+#include "view3d/shapes/PlaceAspectConstructors.h"
+
+#include "view3d/shapes/FitColors.h"
+#include "view3d/shapes/ShapeParts.h"
+#include "view3d/shapes/_3Origin.h"
+
+namespace Yx3d {
+
+void Origin3dAspectConstructor::build(Yx::Origin& origin)
+{
+    const auto attributes = makeShapeAttributes<_3OriginAttrContainer>("OriginAttributes");
+    followActiveFit(origin, *attributes);
+    mirrorAttribute(origin.attr(Yx::Origin::Radius), attributes->attr(_3OriginAttrContainer::Radius));
+    mirrorAttribute(origin.attr(Yx::Origin::Position), attributes->attr(_3OriginAttrContainer::Position));
+    adoptAsAspect(origin, *makeShape<_3Origin>(attributes));
+}
+
+void DocumentationObject3dAspectConstructor::build(Yx::DocumentationObject&)
+{
+    // TODO(annotation): a _3DocumentationObject without geometry or appearance, whose _3DocumentationAttrContainer
+    // ("DocumentationAttributes") mirrors Position, Hyperlinks and PositionState; then adoptAsAspect.
+}
+
+} // namespace Yx3d

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "model/Shapes.h"
+#include "view3d/shapes/AspectConstructor.h"
+
+// For the objects that mark a place with a symbol.
+
+namespace Yx3d {
+
+class Origin3dAspectConstructor : public AspectConstructor<Yx::Origin> {
+    KW_CLASS(Origin3dAspectConstructor, AspectConstructor)
+protected:
+    void build(Yx::Origin& origin) override;
+};
+
+class DocumentationObject3dAspectConstructor : public AspectConstructor<Yx::DocumentationObject> {
+    KW_CLASS(DocumentationObject3dAspectConstructor, AspectConstructor)
+protected:
+    void build(Yx::DocumentationObject& object) override;
+};
+
+} // namespace Yx3d
