@@ -1,1 +1,272 @@
 #include "Renderer3D/PC1Renderer.h"
+
+#include "Renderer3D/Draw3dInfo.h"
+#include "base/Log.h"
+#include "gl/Gl.h"
+#include "model/AppInterface.h"
+#include "points/ScanPointOctDataBase.h"
+#include "points/legacy/OctreeLeafSelection.h"
+#include "view3d/camera/Camera.h"
+#include "view3d/scene/ScanPointSettings.h"
+#include "view3d/viewer/OglViewer.h"
+
+namespace Yx3d {
+
+namespace {
+
+std::optional<Yx::OctLevelOfDetailHint> viewOf(const Draw3dInfo& info, const Mat4d<double>& dataBaseToModel)
+{
+    const SmartPtr<Camera> camera = info.getCamera();
+    if (!camera)
+        return {};
+
+    const Mat4d<double> modelToCamera(info.getMatrixStack().empty() ? Mat4f() : info.getMatrixStack().top());
+    Yx::OctLevelOfDetailHint view;
+    view.cameraPosition = (dataBaseToModel * modelToCamera).inverted().getTranslation();
+    (isA<OrthoCamera>(camera) ? view.pixelSize : view.pixelAngle) = camera->getWidth(1) / double(info.getViewSizeX());
+    view.pointsPerPixel = float(Yx::theApp()->general().get(Yx::GeneralSettings::LevelOfDetail));
+    return view;
+}
+
+/// From the caller's memory: no buffer and no vertex array may be bound.
+template <class Point>
+void drawPoints(PointRenderingShaderProgram& program, GLenum coordinateType, const Point* points, size_t count,
+                const uint32_t* indices)
+{
+    program.getMaterial()->bind();
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(3, coordinateType, sizeof(Point), &points->x);
+    glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Point), &points->color);
+    if (indices)
+        glDrawElements(GL_POINTS, GLsizei(count), GL_UNSIGNED_INT, indices);
+    else
+        glDrawArrays(GL_POINTS, 0, GLsizei(count));
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+void logNothingDue(std::string_view reason)
+{
+    log(LogLevel::Info, "CLOUD_EXPORT_DEBUG: PC1Renderer::renderLeafInternalPointsRandomized, " + std::string(reason));
+}
+
+} // namespace
+
+struct PC1Renderer::ActiveLeaf {
+    /// How many of so many points the level of detail allows.
+    unsigned due(unsigned count) const { return unsigned(count * renderFraction); }
+
+    const Yx::OctreeLeaf& leaf;
+    Yx::OctreeLeafPointData& data;
+    const Yx::OctreeLeafSelection* selection;
+    bool dynamicPointSize;
+    double renderFraction = 1;
+};
+
+PC1Renderer::PC1Renderer(Draw3dInfo& info, const Yx::ScanPointOctDataBase& dataBase,
+                         const Mat4d<double>& dataBaseToModel, const PC1RenderOptions& options)
+    : OctreeRendererBase(PointRenderingMode::PC1Legacy, info), m_options(options),
+      m_dataBaseToModel(dataBase.isSpatialScan() ? dataBaseToModel : dataBase.getConstructionTimeWorkspaceTrafoIn()),
+      m_view(viewOf(info, m_dataBaseToModel)),
+      m_clearView(scanPointSettingsOf(*info.getRenderer3D()).clearViewMode != 0),
+      m_batchProgram(info.getRenderer3D()->getPointRenderingShaderProgram(PointRenderingMode::RawScan))
+{}
+
+void PC1Renderer::start()
+{
+    beginPass();
+    program().setUniform("scanTrafo", Mat4f(m_dataBaseToModel));
+    m_batchProgram->setInitialUniformParameters(getDrawInfo());
+    m_batch.clear();
+
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glEnable(GL_PROGRAM_POINT_SIZE);
+}
+
+void PC1Renderer::finish()
+{
+    renderVertexArrayBuffer();
+    endPass();
+}
+
+int PC1Renderer::renderLeaf(const Yx::OctreeLeaf& leaf, bool lodEnabled, bool dynamicPointSize)
+{
+    return render(leaf, nullptr, lodEnabled, dynamicPointSize);
+}
+
+int PC1Renderer::renderLeafSelection(const Yx::OctreeLeafSelection& selection, bool lodEnabled, bool dynamicPointSize)
+{
+    // A selection lies on top of the plain points, and is drawn with the depth test that its caller has set now.
+    renderVertexArrayBuffer();
+    const int drawn = render(*selection.getLeaf(), &selection, lodEnabled, dynamicPointSize);
+    renderVertexArrayBuffer();
+    return drawn;
+}
+
+int PC1Renderer::render(const Yx::OctreeLeaf& leaf, const Yx::OctreeLeafSelection* selection, bool lodEnabled,
+                        bool dynamicPointSize)
+{
+    const Yx::OctreeLeafRenderLock lock(leaf);
+    ActiveLeaf active{leaf, lock.getPointData(), selection, dynamicPointSize};
+    if (!m_view || active.data.getNumPoints() == 0)
+        return 0;
+
+    active.renderFraction = renderFractionOf(lodEnabled ? calculateNodeLevelOfDetail(active) : 1);
+    setActiveLeafNode(active);
+    return int(active.data.isGroupedByScan() ? renderLeafInternal(active) : renderLeafInternalPointsRandomized(active));
+}
+
+void PC1Renderer::setActiveLeafNode(const ActiveLeaf& active)
+{
+    const auto& box = active.leaf.getBoundingBox();
+    program()
+        .setUniform("boxOffset", Vec3f(box.min))
+        .setUniform("boxExt", Vec3f(box.getSize()))
+        .setUniform("pointAlpha", m_options.pointAlpha / 255.0f);
+}
+
+double PC1Renderer::calculateNodeLevelOfDetail(const ActiveLeaf& active)
+{
+    const Yx::LevelOfDetail detail = active.leaf.getLevelOfDetail(*m_view);
+    m_cameraDistance = std::sqrt(active.leaf.getBoundingBox().squaredDistance(m_view->cameraPosition));
+
+    // Fewer layers of points have to add up to the same cover.
+    constexpr double MostOpaque = 204;
+    if (m_clearView && detail.surplus > 1)
+        m_options.pointAlpha = uint8_t(std::min(std::sqrt(detail.surplus) * m_options.pointAlpha, MostOpaque));
+    return std::min(detail.fraction, 1.0);
+}
+
+double PC1Renderer::renderFractionOf(double levelOfDetail) const
+{
+    if (m_options.subsampleFactor <= 1)
+        return levelOfDetail;
+    const double thinning = std::clamp(3 * m_cameraDistance, 1.0, 2.0 * m_options.subsampleFactor);
+    return levelOfDetail / std::max(thinning * m_options.subsampleScale, 1.0);
+}
+
+unsigned PC1Renderer::renderLeafInternal(const ActiveLeaf& active)
+{
+    std::optional<PC1LeafFilters> filters;
+    if (m_options.filters.realTimeFilters)
+        filters.emplace(active.leaf, m_options.filters);
+
+    unsigned drawn = 0;
+    for (unsigned scanIndex = 0; scanIndex < active.data.getScanInfo().getNumScans(); ++scanIndex) {
+        if (!filters || !filters->skips(scanIndex))
+            drawn += renderScan(active, scanIndex);
+    }
+    return drawn;
+}
+
+unsigned PC1Renderer::renderScan(const ActiveLeaf& active, unsigned scanIndex)
+{
+    constexpr unsigned TooFewWhenFiltering = 30;
+    const Yx::LeafScanInfo& scans = active.data.getScanInfo();
+    const unsigned total = scans.getNumPointsOfScanByIndex(scanIndex);
+    const unsigned due = active.due(total);
+    if (due <= (m_options.filters.realTimeFilters ? TooFewWhenFiltering : 0))
+        return 0;
+
+    size_t count = due;
+    const uint32_t* indices = nullptr;
+    if (active.selection && active.selection->getNumSelectedOfScan(scanIndex) != total) {
+        const auto selected = active.selection->getSelectedIndices(scanIndex);
+        count = selected.size();
+        indices = selected.data();
+    }
+
+    const Yx::CompactScanPt* points = active.data.getPoints(scans.getScanStartIndexByIndex(scanIndex));
+    return due < FewestDirectPoints && !active.dynamicPointSize ? renderScanSWPath(active, points, count, indices)
+                                                                : renderVertexArrayDirect(points, count, indices);
+}
+
+unsigned PC1Renderer::renderScanSWPath(const ActiveLeaf& active, const Yx::CompactScanPt* points, size_t count,
+                                       const uint32_t* indices)
+{
+    unsigned added = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (const Yx::CompactScanPt& point = points[indices ? indices[i] : i]; !point.isDeleted()) {
+            addPointToVertexArray(point, active.leaf.getBoundingBox());
+            ++added;
+        }
+    }
+    return added;
+}
+
+unsigned PC1Renderer::renderLeafInternalPointsRandomized(const ActiveLeaf& active)
+{
+    iRender3D& renderer = *getDrawInfo().getRenderer3D();
+    const OglViewer* viewer = renderer.getViewer();
+    const bool incremental = !active.selection && viewer && viewer->isIncrementalRenderingActive();
+    const unsigned earlier = incremental ? active.data.getPrevRenderedPointCount() : 0;
+    const unsigned due = active.due(active.data.getNumPoints());
+
+    unsigned drawn = 0;
+    if (due <= earlier) {
+        logNothingDue(due == 0 ? "numPointsToRender == 0!" : "numPointsToRender <= prevRenderedPointCount!");
+    } else if (int64_t(due - earlier) > m_options.minimumPoints) {
+        constexpr float MovingPointSize = 2;
+        if (active.dynamicPointSize && getDrawInfo().getIdleDraw() == 0)
+            renderer.setPointSize(MovingPointSize);
+        drawn = active.selection ? renderSelectionRandomized(active, due)
+                                 : renderVertexArrayDirect(active.data.getPoints(earlier), due - earlier);
+    }
+
+    const Draw3dInfo::RenderPass pass = getDrawInfo().getRenderPass();
+    if (pass != Draw3dInfo::RenderPass::Mono && pass != Draw3dInfo::RenderPass::RightEye)
+        return due <= earlier ? earlier : drawn;
+    // Also when nothing was drawn: else the next frame would skip what some older picture had.
+    if (!active.selection)
+        active.data.setRenderedPointCount(earlier + drawn);
+    return earlier + drawn;
+}
+
+unsigned PC1Renderer::renderSelectionRandomized(const ActiveLeaf& active, unsigned due)
+{
+    if (active.selection->isAllSelected())
+        return renderVertexArrayDirect(active.data.getPoints(), due);
+
+    const Yx::LeafIndexInfoSet indexInfo(&active.data);
+    const Yx::LeafScanInfo& scans = active.data.getScanInfo();
+    unsigned drawn = 0;
+    for (unsigned scanIndex = 0; scanIndex < scans.getNumScans(); ++scanIndex) {
+        const unsigned limit = active.due(scans.getNumPointsOfScanByIndex(scanIndex));
+        const auto selected = active.selection->getSelectedIndices(scanIndex, limit);
+        m_indices.assign(selected.begin(), selected.end());
+        if (!active.leaf.hasAdaptiveIndices())
+            indexInfo.adaptiveIndicesFromNonAdaptive(scanIndex, m_indices);
+        drawn += renderVertexArrayDirect(active.data.getPoints(), m_indices.size(), m_indices.data());
+    }
+    return drawn;
+}
+
+unsigned PC1Renderer::renderVertexArrayDirect(const Yx::CompactScanPt* points, size_t count, const uint32_t* indices)
+{
+    if (count > 0)
+        drawPoints(program(), GL_SHORT, points, count, indices);
+    return unsigned(count);
+}
+
+void PC1Renderer::addPointToVertexArray(const Yx::CompactScanPt& point, const Yx::BoundingBoxTemplate<double>& box)
+{
+    const Vec3f position(m_dataBaseToModel.transformPoint(point.getPosition(box)));
+    const Rgb8 color = hasUniqueColor() ? getUniqueColor() : Rgb8{point.color.r, point.color.g, point.color.b};
+    m_batch.push_back({position.x, position.y, position.z, {color.r, color.g, color.b, m_options.pointAlpha}});
+    if (m_batch.size() == BatchSize)
+        renderVertexArrayBuffer();
+}
+
+void PC1Renderer::renderVertexArrayBuffer()
+{
+    if (!m_batch.empty())
+        drawPoints(*m_batchProgram, GL_FLOAT, m_batch.data(), m_batch.size(), nullptr);
+    m_batch.clear();
+}
+
+} // namespace Yx3d

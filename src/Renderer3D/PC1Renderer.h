@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Renderer3D/OctreeRendererBase.h"
-#include "points/legacy/OctreeLeaf.h"
+#include "Renderer3D/PC1LeafFilters.h"
 #include "view3d/pointcloud/kernels/RenderPoint.h"
 
 namespace Yx {
@@ -10,14 +10,6 @@ class ScanPointOctDataBase;
 } // namespace Yx
 
 namespace Yx3d {
-
-/// Which of a leaf's real-time filters are on. The others count only together with `realTimeFilters`.
-struct PC1FilterSwitches {
-    bool realTimeFilters = false;
-    bool distanceFilter = false;
-    bool qualityFilter = false;
-    bool significanceFilter = false;
-};
 
 struct PC1RenderOptions {
     uint8_t pointAlpha = 255;
@@ -50,7 +42,6 @@ public:
 
 private:
     struct ActiveLeaf;
-    using Indices = std::span<const uint32_t>;
 
     int render(const Yx::OctreeLeaf& leaf, const Yx::OctreeLeafSelection* selection, bool lodEnabled,
                bool dynamicPointSize);
@@ -60,12 +51,14 @@ private:
 
     unsigned renderLeafInternal(const ActiveLeaf& active);
     unsigned renderScan(const ActiveLeaf& active, unsigned scanIndex);
+    unsigned renderScanSWPath(const ActiveLeaf& active, const Yx::CompactScanPt* points, size_t count,
+                              const uint32_t* indices);
     unsigned renderLeafInternalPointsRandomized(const ActiveLeaf& active);
     unsigned renderSelectionRandomized(const ActiveLeaf& active, unsigned due);
 
-    unsigned renderVertexArrayDirect(std::span<const Yx::CompactScanPt> points);
-    unsigned renderVertexArrayDirect(const Yx::CompactScanPt* points, Indices indices);
-    bool addPointToVertexArray(const Yx::CompactScanPt& point, const BoundingBoxTemplate<double>& box);
+    /// The first `count` points, or those that so many `indices` name.
+    unsigned renderVertexArrayDirect(const Yx::CompactScanPt* points, size_t count, const uint32_t* indices = nullptr);
+    void addPointToVertexArray(const Yx::CompactScanPt& point, const Yx::BoundingBoxTemplate<double>& box);
     void renderVertexArrayBuffer();
 
     PC1RenderOptions m_options;
