@@ -65,9 +65,8 @@ SmartPtr<i2DFont> _3LabelObject::getFont(const Style& style) const
     if (const auto own = m_ownFont.load())
         return *own;
     // Not kept from the start: the first view makes the fonts, and a label can be older than that.
-    constexpr int SmallFontId = 2, LargeFontId = 3;
     const auto context = _3Models::context();
-    return context ? context->get2DFont(style.compactLayout ? SmallFontId : LargeFontId) : nullptr;
+    return context ? context->get2DFont(style.compactLayout ? FontId::Plain : FontId::Large) : nullptr;
 }
 
 _3LabelObject::Style _3LabelObject::getStyle() const

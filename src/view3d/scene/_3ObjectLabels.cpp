@@ -9,7 +9,6 @@
 namespace Yx3d {
 namespace {
 
-constexpr int LabelFontId = 2;
 constexpr float PixelsPerCharacter = 12;
 /// In scene units for one unit of the font. A label that is further away shrinks on the screen.
 constexpr float MaxScale = 0.5f;
@@ -25,7 +24,7 @@ public:
         if (!m_renderer || !camera || m_text.empty())
             return;
         const auto context = _3Models::context();
-        m_font = context ? context->getFont(LabelFontId) : SmartPtr(m_renderer->get3DFont());
+        m_font = context ? context->getFont(FontId::Plain) : SmartPtr(m_renderer->get3DFont());
         if (!m_font || !m_font->isReady())
             return;
         m_extent = m_font->getTextExtent(m_text);

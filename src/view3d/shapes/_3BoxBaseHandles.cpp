@@ -4,7 +4,6 @@
 #include "model/ClippingBox.h"
 #include "model/ManipulatorObserver.h"
 #include "model/Shapes.h"
-#include "view3d/scene/ChildMirror.h"
 #include "view3d/scene/_3Transform.h"
 #include "view3d/scene/visitors/GatherVisitors.h"
 #include "view3d/scene/visitors/MaintenanceVisitors.h"
@@ -110,7 +109,7 @@ void layOutHandle(_3Transform& placement, const Vec3d<double>& edges, bool inclu
 /// Locks the view that shows the node, if there is one and the calling thread may.
 std::optional<AllocScene> lockViewOf(const _3Object& node)
 {
-    if (const auto view = node.retainViewer(); view && ChildMirror::mayLock(*view))
+    if (const auto view = node.retainViewer(); view && AllocScene::mayLock(view))
         return std::optional<AllocScene>(std::in_place, view, AllocScene::writeContext);
     return {};
 }

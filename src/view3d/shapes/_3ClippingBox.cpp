@@ -4,6 +4,7 @@
 #include "model/AllocMain.h"
 #include "model/AppInterface.h"
 #include "model/ClippingBox.h"
+#include "view3d/annotation/_3LabelObject.h"
 
 namespace Yx3d {
 
@@ -54,6 +55,10 @@ Yx::ExecReturn _3ClippingBoxAttrContainer::changedNotify(const Yx::Notification&
     return Base::changedNotify(change);
 }
 
+_3ClippingBox::_3ClippingBox() = default;
+
+_3ClippingBox::~_3ClippingBox() = default;
+
 void _3ClippingBox::setCorrespondingYXObject(Yx::Object* object)
 {
     Base::setCorrespondingYXObject(object);
@@ -65,7 +70,24 @@ Yx::ExecReturn _3ClippingBox::changedNotify(const Yx::Notification& change)
 {
     if (isA<ClippingBox>(change.container) && change.token == ClippingBox::Transformation)
         applyScalingToHandles(findManipulator(), false);
+    else if (change.message != Yx::Message::None && concernsThisBox(change))
+        updateLabel(change.message);
     return Base::changedNotify(change);
+}
+
+void _3ClippingBox::updateLabel(Yx::Message message)
+{
+    const Yx::AllocMain lock;
+    if (message == Yx::Message::Joined && !m_drawPreview) {
+        rmChild(m_label);
+        m_label = make<_3LabelObject>();
+        m_label->setColorBackgroundHighlighted(diffuseColor(Color::Selection));
+        addChild(m_label);
+    } else if (m_label && message == Yx::Message::Selected) {
+        m_label->setColorBackground(diffuseColor(Color::Selection));
+    } else if (m_label && message == Yx::Message::Deselected) {
+        m_label->setColorBackground({1, 1, 1});
+    }
 }
 
 _3BoxBase::Color _3ClippingBox::defineColor() const

@@ -8,6 +8,8 @@ class ClippingBox;
 
 namespace Yx3d {
 
+class _3LabelObject;
+
 /// Adds what decides the colour of a clipping box. Any thread.
 class _3ClippingBoxAttrContainer : public _3BoxBaseAttrContainer {
     KW_CLASS(_3ClippingBoxAttrContainer, _3BoxBaseAttrContainer)
@@ -34,6 +36,8 @@ private:
 class _3ClippingBox : public _3BoxBase {
     KW_CLASS(_3ClippingBox, _3BoxBase)
 public:
+    _3ClippingBox();
+    ~_3ClippingBox() override;
     Yx::ExecReturn changedNotify(const Yx::Notification& change) override;
     void setCorrespondingYXObject(Yx::Object* object) override;
 
@@ -51,7 +55,10 @@ protected:
     Yx::ClippingBoxContainerConstraint getConstraint() const override;
 
 private:
+    void updateLabel(Yx::Message message);
+
     std::atomic<bool> m_drawPreview = false;
+    SmartPtr<_3LabelObject> m_label; ///< From when the box joins a scene. Under the model lock.
 };
 
 } // namespace Yx3d
