@@ -8,8 +8,9 @@ namespace Kw_1_1 {
 enum class Result : int {
     Ok = 0,
     Failed = 1,
-    WrongKind = 3, ///< A value of the wrong kind, or a buffer that would not lock.
+    WrongKind = 3,     ///< A value of the wrong kind, or a buffer that would not lock.
     ThreadRunning = 3, ///< From a view that could not be closed.
+    NoPicture = 3,     ///< From a photographer.
     UnexpectedKeyword = 4,
     WrongFormat = 11,
     CannotOpen = 14,
@@ -27,6 +28,7 @@ enum class Result : int {
     WouldFlipCamera = 102,
     NoOpenGl = 161,
     TrailingData = 202,
+    EmptyPictureInstead = 249,
     OpenGlRequired = 265,
     TextureMissing = 269,
     AllocSceneUnderAllocMain = 0x8002,

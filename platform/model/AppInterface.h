@@ -11,7 +11,10 @@ class GeneralSettings : public AttrContainer {
 public:
     static constexpr AttrDefinition<double> LevelOfDetail{9, "LevelOfDetail", 1.0};
     static constexpr AttrDefinition<bool> LevelOfDetailEnabled{11, "LevelOfDetailEnabled", true};
-    YX_ATTRIBUTES(LevelOfDetail, LevelOfDetailEnabled)
+    /// Each a LengthUnit: the one that lengths are shown in, and the one for those that are below 1 in that.
+    static constexpr AttrDefinition<int> MainLengthUnit{12, "LengthUnit", 0};
+    static constexpr AttrDefinition<int> SmallLengthUnit{13, "SmallLengthUnit", 2};
+    YX_ATTRIBUTES(LevelOfDetail, LevelOfDetailEnabled, MainLengthUnit, SmallLengthUnit)
 };
 
 class NavigationSettings : public AttrContainer {

@@ -80,9 +80,14 @@ SmartPtr<Object> Object::duplicateAll(CreateType type) const
 
 ExecReturn Object::changedNotify(const Notification& change)
 {
-    if (change.container != this || change.action != Message::Remove)
+    if (change.container != this)
         return ExecReturn::Ignored;
-    leave();
+    if (change.action == Message::Remove)
+        leave();
+    else if (change.action == Message::Selected && isPartOfMainTree())
+        findRoot()->setSelection({this}, change.who);
+    else
+        return ExecReturn::Ignored;
     return ExecReturn::Done;
 }
 

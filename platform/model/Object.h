@@ -55,7 +55,8 @@ public:
     /// Writes a word into the action attribute, or the message attribute.
     void request(Message action, const Sender& sender = {}) { set(ActionAttr, AttrStrings::key(action), sender); }
     void send(Message message, const Sender& sender = {}) { set(MessageAttr, AttrStrings::key(message), sender); }
-    /// Carries out Message::Remove when it stands in the object's own action attribute.
+    /// Carries out what stands in the object's own action attribute: Message::Remove, and Message::Selected, which
+    /// makes it the model's selection.
     ExecReturn changedNotify(const Notification& change) override;
 
     // The tree

@@ -39,6 +39,7 @@ Result _3ModelContext::init(Yx::ModelContext* model)
 void _3ModelContext::informDeleteContext()
 {
     m_closing = true;
+    m_objectSelector.set(nullptr);
     m_manipulators->removeAllManipulators();
     _3Models::cleanup(this);
 }

@@ -41,7 +41,7 @@ public:
     /// `outerDistance`. Rather than wait long for a frame, it takes the depths of the last one.
     void readPixelsInQuadraticPattern(Vec2i pixel, int centreRadius, int innerRadius, int outerRadius,
                                       int innerDistance, int outerDistance);
-    /// The points under a brush: its mask is red where it has painted, and also green where that has been read before.
+    /// The points under a brush: its mask is red where it has painted, and green where that has been read before.
     /// While the picture is changing all of the path is read, else what is new in the latest segment.
     void readPixelsFromBuffer(std::vector<Vec3f>& points, const SmartPtr<Yx::Image>& mask);
     /// The pixels, counted from the bottom, that the brush's path and its latest segment cover. The user keeps them.

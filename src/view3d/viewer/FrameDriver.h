@@ -30,6 +30,8 @@ public:
     void renderSecondary();
     /// Copies what the window shows into the screen grabber.
     void grabWindow();
+    /// Draws the candidates in selection mode, which leaves the picture as it is.
+    PickDescriptor pick(const Yx::SelectionList& candidates, Vec2i pixel, bool refine);
 
 private:
     /// What one frame draws. Either scene may be missing.

@@ -265,7 +265,8 @@ public:
     // Picking and reading back
 
     static constexpr int getDefaultPickLevel() { return 2; }
-    /// The nearest of the candidates under a pixel, which counts from the top. Waits for the render thread.
+    /// The nearest of the candidates under a pixel, which counts from the top. Waits for the render thread, and gives
+    /// up the model lock meanwhile. `refine` takes the point from the very pixel instead of its 3 x 3 neighbourhood.
     PickDescriptor pick(const Yx::SelectionList& candidates, Vec2i pixel, bool refine);
 
     /// Every frame from now on fills the grabber, until it has been released as often as it was requested.

@@ -1,0 +1,206 @@
+#include "view3d/viewer/DepthBufferSelector.h"
+
+#include "model/DlgBase.h"
+#include "storage/Image.h"
+#include "view3d/camera/Camera.h"
+#include "view3d/scene/_3Root.h"
+#include "view3d/viewer/AllocScene.h"
+#include "view3d/viewer/DepthBufferGrabber.h"
+
+namespace Yx3d {
+namespace {
+
+using namespace std::chrono_literals;
+using Lock = std::unique_lock<CriticalSection>;
+
+/// Holds the grabbers' lock as soon as a frame has filled that one; holds nothing when the time runs out first.
+Lock lockWhenFilled(const DepthBufferGrabber& grabber, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;; std::this_thread::sleep_for(1ms)) {
+        if (Lock lock(OglViewer::csDepthGrabbers); grabber.valid)
+            return lock;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return {};
+    }
+}
+
+/// A pixel, counted from the bottom, at which something was drawn.
+struct Sample {
+    Vec2i pixel;
+    float depth;
+};
+
+/// From `first` up to but without `end`. Under the grabbers' lock.
+std::vector<Sample> samplesBetween(const DepthBufferGrabber& grabber, Vec2i first, Vec2i end)
+{
+    constexpr double NearPlane = -1 + 5e-6, FarPlane = 1 - 5e-7;
+    std::vector<Sample> samples;
+    for (int y = std::max(first.y, 0); y < std::min(end.y, grabber.height); ++y) {
+        for (int x = std::max(first.x, 0); x < std::min(end.x, grabber.width); ++x) {
+            const float depth = grabber.depth[size_t(y) * grabber.width + x];
+            if (depth >= NearPlane && depth <= FarPlane)
+                samples.push_back({{x, y}, depth});
+        }
+    }
+    return samples;
+}
+
+/// The closest to the centre first.
+std::vector<Sample> samplesAround(const DepthBufferGrabber& grabber, Vec2i center, int radius)
+{
+    auto samples = samplesBetween(grabber, center - Vec2i(radius, radius), center + Vec2i(radius + 1, radius + 1));
+    std::ranges::stable_sort(samples, {}, [&](const Sample& sample) {
+        const Vec2i offset = sample.pixel - center;
+        return offset.dot(offset);
+    });
+    return samples;
+}
+
+/// Not under the grabbers' lock: a camera that has moved takes the model lock when it is read.
+std::vector<Vec3f> pointsOf(std::span<const Sample> samples, Camera& camera, Vec2i viewSize)
+{
+    std::vector<Vec3f> points;
+    points.reserve(samples.size());
+    for (const auto& [pixel, depth] : samples)
+        points.emplace_back(
+            camera.fromClipSpaceToWorld(pixel, camera.mapZFromDeviceToCam(depth), viewSize.x, viewSize.y));
+    return points;
+}
+
+} // namespace
+
+void DepthBufferSelector::beginUsage(SmartPtr<OglViewer> viewer, bool pointsOnly)
+{
+    // Requested first, so that a grabber that stays in use keeps its depths.
+    DepthBufferGrabber* grabber = viewer ? viewer->requestDepthBufferGrabberFullScreen(pointsOnly) : nullptr;
+    endUsage();
+    m_viewer = std::move(viewer);
+    m_grabber = grabber;
+}
+
+void DepthBufferSelector::beginUsageIfNecessary(SmartPtr<OglViewer> viewer, bool pointsOnly)
+{
+    if (!isSameOglViewer(viewer))
+        beginUsage(std::move(viewer), pointsOnly);
+}
+
+void DepthBufferSelector::endUsage()
+{
+    if (m_grabber)
+        m_viewer->releaseDepthBufferGrabber(std::exchange(m_grabber, nullptr));
+    m_viewer = nullptr;
+    m_selectedPointFound = false;
+}
+
+Lock DepthBufferSelector::lockDepths(Patience patience) const
+{
+    if (Lock lock = lockWhenFilled(*m_grabber, 0ms))
+        return lock;
+    if (Yx::holdsModelLock() || AllocScene::isViewerLockedByCallingThread(m_viewer))
+        return {};
+
+    m_viewer->updateMoreDetails(true);
+    if (Lock lock = lockWhenFilled(*m_grabber, 100ms))
+        return lock;
+    switch (patience) {
+    case Patience::OneSecond: m_viewer->update(true); return lockWhenFilled(*m_grabber, 1s);
+    case Patience::FiveSeconds: m_viewer->redraw(); return lockWhenFilled(*m_grabber, 5s);
+    case Patience::TakeLastFrame: break;
+    }
+    return Lock(OglViewer::csDepthGrabbers);
+}
+
+std::vector<Vec3f> DepthBufferSelector::readPixelsFromBufferInternal(std::span<const Square> squares, Patience patience)
+{
+    m_selectedPointFound = false;
+    const auto camera = isCreated() ? m_viewer->getSceneCamera() : nullptr;
+    if (!camera)
+        return {};
+    const BlockIdleDraw noRefinement(m_viewer);
+    const Vec2i viewSize = m_viewer->getViewSize();
+
+    std::vector<Sample> samples;
+    if (const Lock lock = lockDepths(patience)) {
+        for (const auto& [center, radius] : squares) {
+            if (samples.empty() && Rect{0, 0, m_grabber->width, m_grabber->height}.contains(center))
+                samples = samplesAround(*m_grabber, {center.x, viewSize.y - center.y}, radius);
+        }
+    }
+    if (samples.empty())
+        return {};
+
+    std::vector<Vec3f> points = pointsOf(samples, *camera, viewSize);
+    const auto closest = std::span(samples).first(std::min(samples.size(), MAX_AMOUNT_OF_POINTS_TO_CHECK));
+    m_selectedPoint = points[std::ranges::min_element(closest, {}, &Sample::depth) - closest.begin()];
+    m_selectedPointFound = true;
+    return points;
+}
+
+std::vector<Vec3f> DepthBufferSelector::readPixelsFromBuffer(Vec2i pixel, int radius)
+{
+    const Square square{pixel, radius};
+    return readPixelsFromBufferInternal({&square, 1}, Patience::FiveSeconds);
+}
+
+void DepthBufferSelector::readPixelsInQuadraticPattern(Vec2i pixel, int centreRadius, int innerRadius, int outerRadius,
+                                                       int innerDistance, int outerDistance)
+{
+    const int a = innerDistance, b = outerDistance;
+    const Vec2i inner[] = {{-a, 0}, {a, 0}, {0, -a}, {0, a}, {-a, -a}, {a, -a}, {-a, a}, {a, a}};
+    const Vec2i outer[] = {{-b, 0},  {b, 0},  {0, -b}, {0, b}, {-b, -a}, {-b, a}, {b, -a}, {b, a},
+                           {-a, -b}, {-a, b}, {a, -b}, {a, b}, {-b, -b}, {b, -b}, {-b, b}, {b, b}};
+
+    std::vector<Square> squares{{pixel, centreRadius}};
+    for (const Vec2i offset : inner)
+        squares.push_back({pixel + offset, innerRadius});
+    for (const Vec2i offset : outer)
+        squares.push_back({pixel + offset, outerRadius});
+    readPixelsFromBufferInternal(squares, Patience::TakeLastFrame);
+}
+
+void DepthBufferSelector::readPixelsFromBuffer(std::vector<Vec3f>& points, const SmartPtr<Yx::Image>& mask)
+{
+    points.clear();
+    m_selectedPointFound = false;
+    if (!isCreated())
+        return Yx::SyncMessageBoxUserInform("Bug caught in readPixelFromBuffer(): buffer grabber is not set");
+    const auto camera = m_viewer->getSceneCamera();
+    if (!camera || !mask)
+        return;
+    const BlockIdleDraw noRefinement(m_viewer);
+    Lock lock = lockDepths(Patience::OneSecond);
+    const bool wholePath = m_viewer->isFrameDirty();
+    const Yx::Box& bounds = wholePath ? m_bboxPath : m_bboxSegment;
+    if (!lock || bounds.isEmpty())
+        return;
+    auto samples =
+        samplesBetween(*m_grabber, {int(bounds.min.x), int(bounds.min.y)}, {int(bounds.max.x), int(bounds.max.y)});
+    lock.unlock();
+
+    std::erase_if(samples, [&](const Sample& sample) {
+        const Rgba8 paint = mask->getColor(sample.pixel.x, mask->getHeight() - 1 - sample.pixel.y);
+        return paint.g != 0 ? !wholePath : paint.r == 0;
+    });
+    points = pointsOf(samples, *camera, m_viewer->getViewSize());
+    m_selectedPointFound = !points.empty();
+}
+
+Vec3d<double> DepthBufferSelector::getSelectedPointInGlobalCS() const
+{
+    const _3Root* scene = m_viewer ? m_viewer->getSceneRoot() : nullptr;
+    return Vec3d<double>(m_selectedPoint) + (scene ? scene->getParentTranslation() : Vec3d<double>());
+}
+
+Vec3d<double> DepthBufferSelector::getSelectedDirInGlobalCS() const
+{
+    const auto camera = m_viewer ? m_viewer->getSceneCamera() : nullptr;
+    if (!camera)
+        return {};
+    const Vec3d<double> direction(isA<OrthoCamera>(camera) ? camera->extractCamDir()
+                                                           : m_selectedPoint - camera->getCamPos());
+    constexpr double NoLength = 0.5e-16;
+    return direction.squaredLength() < NoLength ? Vec3d<double>(1, 0, 0) : direction.normalized();
+}
+
+} // namespace Yx3d
