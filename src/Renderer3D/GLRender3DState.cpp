@@ -96,7 +96,8 @@ void GLRender3D::drawGeometryToStencil(_3Geometry* geometry)
 {
     if (beginStencilMask())
         drawGeometry(geometry);
-    clearStencil();
+    setColorMask(true, true, true, true);
+    applyStencilMode(ZBufMode::OutsideMask);
 }
 
 void GLRender3D::setBlending(uint32_t mixMode)

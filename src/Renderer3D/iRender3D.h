@@ -110,6 +110,7 @@ public:
     virtual bool beginStencilMask() = 0;
     /// Back to drawing colour, with the stencil test off and the stencil cleared.
     virtual void clearStencil() = 0;
+    /// From then until `clearStencil`, nothing is drawn where the geometry lies, unless a stencil mode says otherwise.
     virtual void drawGeometryToStencil(_3Geometry* geometry) = 0;
 
     // Lights: there is room for eight.

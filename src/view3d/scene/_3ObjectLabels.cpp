@@ -139,7 +139,8 @@ void _3Object::drawLabledObject(Draw3dInfo& info, const Mat4f& matrix, _3Appeara
     label.placeOnAnchor();
     renderer.beginStencilMask();
     renderer.drawText3dRaw(label.text());
-    renderer.clearStencil();
+    // The stencil is kept until the end: it may hold the node's holes too.
+    renderer.setColorMask(true, true, true, true);
 
     renderer.loadMatrix(info.getMatrixStack().top());
     applyWithStencil(renderer, *appearance, ZBufMode::OutsideMaskErasing);
@@ -152,6 +153,7 @@ void _3Object::drawLabledObject(Draw3dInfo& info, const Mat4f& matrix, _3Appeara
         renderer.drawText3dRaw(label.text());
         renderer.disablePolygonOffset();
     }
+    renderer.clearStencil();
 }
 
 } // namespace Yx3d

@@ -4,8 +4,8 @@
 
 namespace Yx3d {
 
-/// A transform that draws a colourless mask before its children. Its data is a _3GeoContainer with the mask as the
-/// geometry and a _3TransformData as the attributes.
+/// A transform that keeps a mask in the stencil buffer while its children draw; their depth-stencil codes say what it
+/// does to them. Its data is a _3GeoContainer with the mask as the geometry and a _3TransformData as the attributes.
 class _3StencilClipper : public _3Transform {
     KW_CLASS(_3StencilClipper, _3Transform)
 public:
@@ -13,11 +13,15 @@ public:
     YX_ATTRIBUTES(OpMode)
 
     int draw3d(Draw3dInfo& info) override;
+    int draw3dDone(Draw3dInfo& info) override;
     Yx::Box getBBox() const override;
     unsigned getNumRenderObjects() const override { return 0; }
 
 private:
+    bool hasVisibleChild(const Draw3dInfo& info) const;
     void drawMask(Draw3dInfo& info);
+
+    bool m_maskDrawn = false;
 };
 
 } // namespace Yx3d

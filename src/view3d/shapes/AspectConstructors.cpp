@@ -2,6 +2,9 @@
 
 #include "view3d/shapes/BoxAspectConstructors.h"
 #include "view3d/shapes/PlaceAspectConstructors.h"
+#include "view3d/shapes/FlatAspectConstructors.h"
+#include "view3d/shapes/PlaneExAspectConstructor.h"
+#include "view3d/shapes/PointAspectConstructor.h"
 #include "view3d/shapes/RoundAspectConstructors.h"
 #include "view3d/shapes/TransformAspectConstructors.h"
 
@@ -27,7 +30,14 @@ using AllConstructors = ConstructorList<    //
     TransformWithScale3dAspectConstructor,  //
     LayoutPlan3dAspectConstructor,          //
     Bounds3dAspectConstructor,              //
-    Transform3dAspectConstructor,           //
+    Plane3dAspectConstructor,            //
+    Rectangle3dAspectConstructor,        //
+    Slab3dAspectConstructor,             //
+    PlaneEx3dAspectConstructor,          //
+    Point2d3dAspectConstructor,          //
+    Line3dAspectConstructor,             //
+    MeasureObject3dAspectConstructor,    //
+    Transform3dAspectConstructor,        //
     PtSetFolder3dAspectConstructor>;
 
 } // namespace

@@ -61,4 +61,19 @@ void MeshArrays::refill(_3Geometry& geometry) const
     geometry.setBBox({});
 }
 
+std::vector<Vec2f> stretchOverUnitSquare(std::span<const Vec3f> vertices)
+{
+    Yx::Box box;
+    for (const Vec3f& vertex : vertices)
+        box.add(vertex);
+    const Vec3f size = box.getSize();
+    const auto share = [](float part, float whole) { return whole > 0 ? part / whole : 0; };
+
+    std::vector<Vec2f> coordinates;
+    coordinates.reserve(vertices.size());
+    for (const Vec3f& vertex : vertices)
+        coordinates.emplace_back(share(vertex.x - box.min.x, size.x), share(vertex.y - box.min.y, size.y));
+    return coordinates;
+}
+
 } // namespace Yx3d

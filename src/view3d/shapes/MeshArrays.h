@@ -27,4 +27,7 @@ struct MeshArrays {
     void refill(_3Geometry& geometry) const;
 };
 
+/// Texture coordinates from x and y, each scaled by itself so that it runs from 0 to 1; 0 where it does not vary.
+std::vector<Vec2f> stretchOverUnitSquare(std::span<const Vec3f> vertices);
+
 } // namespace Yx3d
