@@ -269,6 +269,24 @@ TEST_F(RoundShapes, ANameIsBlackWhateverWasDrawnBeforeIt)
     EXPECT_EQ(countBlackBelowBall(right), 0);
 }
 
+TEST_F(RoundShapes, EachCanBePickedUntilItIsHidden)
+{
+    const std::pair<SmartPtr<Yx::Object>, Vec3f> shapes[] = {{add(sphereAt({-3, 0, 0}, 1)), {-3, 0, 0}},
+                                                             {add(pipeAt({}, {0, 0, 1}, 1, 2)), {}},
+                                                             {add(dropletAt({3, 0, 0}, 1, 1)), {3, 0, 0}}};
+    for (const auto& [shape, centre] : shapes) {
+        const auto node = left.nodeOf(shape);
+        const auto pick = [&] {
+            return left.ogl().pick(left.scene().collect(1), left.pixelOf(centre), false).hitObject;
+        };
+        left.frame();
+        EXPECT_EQ(pick(), node);
+        shape->request(Yx::Message::Hide);
+        EXPECT_FALSE(shows(left, centre));
+        EXPECT_EQ(pick(), nullptr);
+    }
+}
+
 TEST_F(RoundShapes, AnAspectPassesItsTextureMappingToItsCopies)
 {
     const auto sphere = add(sphereAt({}, 1));
