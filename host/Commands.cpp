@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "Overview.h"
 #include "model/AllocMain.h"
 #include "model/Functors.h"
 #include "model/Models.h"
@@ -80,6 +81,20 @@ void toggleProjection(ModelView& view)
     }
 }
 
+void toggleOverlays(ModelView& view)
+{
+    const bool shown = !showsOverlays(view);
+    // A scale holds only in parallel projection.
+    if (shown && !isOrthographic(view))
+        toggleProjection(view);
+    showOverlays(view, shown);
+}
+
+bool hasOtherView(ModelView&)
+{
+    return Yx::BaseViewer::getViewerList().size() > 1;
+}
+
 bool isClearViewOn(ModelView& view)
 {
     return _3Models::context()->getScanPointSettings(&view.ogl()).clearViewEnabled;
@@ -123,6 +138,7 @@ ViewCommand commands[] = {
     {"View3d:CameraUndoMove", "Previous Camera",
      [](ModelView& view) { view.ogl().getNavigationCtrl()->activatePreviousCam(); }, nullptr,
      [](ModelView& view) { return view.ogl().getNavigationCtrl()->getNumberOfStoredCamPositions() > 1; }},
+    {"View3d:ShowOverlays", "Overview Map", toggleOverlays, showsOverlays},
     {"Camera3d:ActivateNextViewingDirection", "Next Direction", stepViewingDirection(+1)},
     {"Camera3d:ActivatePrevViewingDirection", "Previous Direction", stepViewingDirection(-1)},
     {"Camera3d:ToggleCameraPerspOrtho", "Orthographic", toggleProjection, isOrthographic},
@@ -135,6 +151,11 @@ ViewCommand commands[] = {
     {"Overview:SetCamDirMode#Back", "From Behind", viewAllAlong(Vec3f(0, -1, 0))},
     {"Overview:SetCamDirMode#Left", "From the Left", viewAllAlong(Vec3f(1, 0, 0))},
     {"Overview:SetCamDirMode#Right", "From the Right", viewAllAlong(Vec3f(-1, 0, 0))},
+    {"Overview:SetNavigationMode#FollowMe", "Follow the Other View", [](ModelView& view) { setFollowing(view, true); },
+     isFollowing, hasOtherView},
+    {"Overview:SetNavigationMode#Navigate", "Navigate Freely", [](ModelView& view) { setFollowing(view, false); },
+     std::not_fn(isFollowing)},
+    // TODO(grid): "Overview:ShowGrid" and "Overview:HideGrid", for the view's default grid
 
     occlusionSwitch("Effect:EyeDome", "Eye-Dome Lighting", OcclusionMode::EyeDomeLighting),
     occlusionSwitch("Effect:AmbientOcclusion", "Ambient Occlusion", OcclusionMode::AmbientOcclusion),

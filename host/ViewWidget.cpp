@@ -1,8 +1,10 @@
 #include "ViewWidget.h"
 
 #include "Commands.h"
+#include "Overview.h"
 #include "base/Module.h"
 #include "view3d/viewer/OglViewer.h"
+#include "view3d/viewer/overlay/OverlayImagesManager.h"
 #include "window/InputState.h"
 #include "window/Keys.h"
 #include "window/X11Surface.h"
@@ -94,14 +96,17 @@ void ViewWidget::openView(const std::optional<Look>& look)
     });
     m_view = Yx3d::ModelView::open(m_surface);
     m_view->makeActive();
+    offerAsLeader(*m_view);
     aimCamera(*m_view, look);
     setFocus();
 }
 
 void ViewWidget::closeView()
 {
-    if (const auto closing = std::exchange(m_view, nullptr))
+    if (const auto closing = std::exchange(m_view, nullptr)) {
+        setFollowing(*closing, false);
         closing->destroyWindow();
+    }
     if (const auto surface = std::exchange(m_surface, nullptr))
         surface->setWakeUp(nullptr);
 }
@@ -163,9 +168,26 @@ void ViewWidget::forwardMouse(const QMouseEvent& event, MouseCall call)
         (handler.get()->*call)(mouseFlags(event), toPixels(event.position()));
 }
 
+bool ViewWidget::pressOverlay(const QMouseEvent& event)
+{
+    if (event.button() != Qt::LeftButton)
+        return false;
+    // A button's command keeps the user interface running, so the widget may be closed before it returns.
+    const auto view = m_view;
+    const Vec2i pixel = toPixels(event.position());
+    m_overlayPressed = view && view->ogl().getOverlays().isClickableAt(pixel);
+    if (!m_overlayPressed)
+        return false;
+    view->makeInputViewer();
+    view->ogl().getOverlays().onLButtonDown(mouseFlags(event), pixel);
+    return true;
+}
+
 void ViewWidget::mousePressEvent(QMouseEvent* event)
 {
     activate();
+    if (pressOverlay(*event))
+        return;
     forwardMouse(*event, event->button() == Qt::LeftButton     ? &Handler::OnLButtonDown
                          : event->button() == Qt::RightButton  ? &Handler::OnRButtonDown
                          : event->button() == Qt::MiddleButton ? &Handler::OnMButtonDown
@@ -174,6 +196,8 @@ void ViewWidget::mousePressEvent(QMouseEvent* event)
 
 void ViewWidget::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::LeftButton && std::exchange(m_overlayPressed, false))
+        return;
     forwardMouse(*event, event->button() == Qt::LeftButton     ? &Handler::OnLButtonUp
                          : event->button() == Qt::RightButton  ? &Handler::OnRButtonUp
                          : event->button() == Qt::MiddleButton ? &Handler::OnMButtonUp
@@ -182,20 +206,32 @@ void ViewWidget::mouseReleaseEvent(QMouseEvent* event)
 
 void ViewWidget::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
-        forwardMouse(*event, &Handler::OnLButtonDblClk);
-    else
+    if (event->button() != Qt::LeftButton)
         mousePressEvent(event);
+    else if (!pressOverlay(*event))
+        forwardMouse(*event, &Handler::OnLButtonDblClk);
 }
 
 void ViewWidget::mouseMoveEvent(QMouseEvent* event)
 {
-    forwardMouse(*event, &Handler::OnMouseMove);
+    if (m_view)
+        m_view->ogl().getOverlays().onMouseMove(mouseFlags(*event), toPixels(event->position()));
+    if (!m_overlayPressed)
+        forwardMouse(*event, &Handler::OnMouseMove);
+}
+
+void ViewWidget::leaveEvent(QEvent*)
+{
+    constexpr Vec2i Outside(-1, -1);
+    if (m_view)
+        m_view->ogl().getOverlays().onMouseMove(0, Outside);
 }
 
 void ViewWidget::wheelEvent(QWheelEvent* event)
 {
     activate();
+    if (m_view)
+        m_view->ogl().getOverlays().onMouseWheel(mouseFlags(*event), event->angleDelta().y(), toPixels(event->position()));
     if (const auto handler = handlerFor(*event); handler && event->angleDelta().y() != 0)
         handler->OnMouseWheel(mouseFlags(*event), event->angleDelta().y(), toPixels(event->position()));
 }

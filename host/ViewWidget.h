@@ -10,7 +10,7 @@ class QSinglePointEvent;
 
 namespace Host {
 
-/// A native window that a view's render thread draws into. It passes its input on to the view's event handler.
+/// A native window that a view's render thread draws into. It passes its input on to the view's overlays and event handler.
 class ViewWidget : public QWidget {
 public:
     explicit ViewWidget(QWidget* parent = nullptr);
@@ -34,6 +34,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
@@ -47,6 +48,8 @@ private:
     Vec2i toPixels(QPointF position) const;
     /// The view's handler, once the input state agrees with the event; null while closed.
     SmartPtr<Yx::EventHandler> handlerFor(const QSinglePointEvent& event);
+    /// True when the click was a button's, and so is not the handler's.
+    bool pressOverlay(const QMouseEvent& event);
     void forwardMouse(const QMouseEvent& event, MouseCall call);
     void forwardKey(QKeyEvent& event, bool down);
     void serveSurface();
@@ -54,6 +57,7 @@ private:
     SmartPtr<Yx::Surface> m_surface;
     SmartPtr<Yx3d::ModelView> m_view;
     Yx::CursorShape m_cursor;
+    bool m_overlayPressed = false;
 };
 
 } // namespace Host

@@ -15,6 +15,7 @@
 #include "view3d/pointcloud/OglViewerPointLoadContext.h"
 #include "view3d/scene/_3Models.h"
 #include "view3d/scene/_3Root.h"
+#include "view3d/shapes/_3Compass.h"
 #include "view3d/viewer/AllocScene.h"
 #include "view3d/viewer/OglViewer.h"
 #include "window/OffscreenSurface.h"
@@ -152,8 +153,9 @@ void PointSetPhotographer::setUpRendering(const Settings& settings)
     OglViewer& view = m_view->ogl();
     const bool gapFilling = settings.useGapFilling && !settings.useClearView;
     const AllocScene lock(&view, AllocScene::readContext);
-    // TODO(shapes): hide the compass of this view's scene
-    // TODO(grid): hide the default grid of this view's scene
+    m_compassWasVisible = _3Compass::isDefaultInstanceVisible();
+    _3Compass::setDefaultInstanceVisible(&m_view->scene(), false);
+    // TODO(grid): hide the default grid likewise, and restore it in `destroy`
     view.setEnableIncrementalRendering(false);
     if (settings.layoutMipmaps)
         view.getDraw3dInfo()->setFrustumCulling(false);
@@ -215,7 +217,11 @@ void PointSetPhotographer::logSettings(Yx::Object& object, const Settings& setti
 
 void PointSetPhotographer::destroy()
 {
-    if (const auto view = std::exchange(m_view, nullptr); view && Yx::BaseViewer::isKnownViewer(view))
+    const auto view = std::exchange(m_view, nullptr);
+    if (!view)
+        return;
+    _3Compass::setDefaultInstanceVisible(nullptr, m_compassWasVisible);
+    if (Yx::BaseViewer::isKnownViewer(view))
         view->destroyWindow();
     m_renderBlocker.reset();
 }

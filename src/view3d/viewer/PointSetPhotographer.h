@@ -41,6 +41,7 @@ private:
 
     SmartPtr<ModelView> m_view;
     std::unique_ptr<BlockRender> m_renderBlocker;
+    bool m_compassWasVisible = true;
 };
 
 } // namespace Yx3d
