@@ -43,9 +43,7 @@ protected:
     {
         const auto attributes = make<_3PrimitiveAttrContainer>();
         attributes->set(_3PrimitiveAttrContainer::Position, position);
-        const auto label = make<Label>();
-        label->setData(attributes);
-        return view.addNode(label);
+        return view.addNode(makeShape<Label>(attributes));
     }
 
     PickDescriptor pick(Vec2i pixel, bool refine = false, const _3ObjectSelector::Filter& filter = {})
