@@ -19,6 +19,9 @@ using namespace Yx3d;
 
 namespace {
 
+/// It leans a little, so that it has a heading.
+constexpr Vec3f DownWithNorthUp(0, 0.001f, -1);
+
 /// Chooses near and far distances that suit a scene seen from that far away, be it a table or a town.
 void fitDepthRange(ModelView& view, double distance)
 {
@@ -146,7 +149,7 @@ ViewCommand commands[] = {
      [](ModelView& view) { return !manipulatedBoxes(view).empty(); }},
 
     {"Overview:ViewAll", "View All", viewAllAlong({})},
-    {"Overview:SetCamDirMode#Top", "From Above", viewAllAlong(_3Root::getPredefinedViewingDirection(0))},
+    {"Overview:SetCamDirMode#Top", "From Above", viewAllAlong(DownWithNorthUp)},
     {"Overview:SetCamDirMode#Front", "From the Front", viewAllAlong(Vec3f(0, 1, 0))},
     {"Overview:SetCamDirMode#Back", "From Behind", viewAllAlong(Vec3f(0, -1, 0))},
     {"Overview:SetCamDirMode#Left", "From the Left", viewAllAlong(Vec3f(1, 0, 0))},

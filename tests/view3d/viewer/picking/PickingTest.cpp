@@ -1,3 +1,4 @@
+#include "model/ClippingBox.h"
 #include "model/Shapes.h"
 #include "support/ViewFixture.h"
 #include "view3d/scene/_3Models.h"
@@ -97,6 +98,19 @@ TEST_F(Picking, ARefinedPointLiesOnTheSurfaceInGlobalCoordinates)
         EXPECT_NEAR((hit.hitPoint - origin - Vec3d<double>(onBack)).length(), 0, 0.2) << mode;
         EXPECT_NEAR((hit.hitPoint - origin - Vec3d<double>(0, 20, 0)).length(), 6, 0.06) << mode;
     }
+}
+
+TEST_F(Picking, AClippingBoxIsHitOnItsFace)
+{
+    const auto box = make<Yx::ClippingBox>();
+    box->setDTrafoOut(Mat4d<double>::scaling({2, 2, 2}) * Mat4d<double>::translation({0, 5, 0}));
+    add(box, model->getSpecialFolder(Yx::ObjName::ClippingBoxes, true));
+    view.frame();
+
+    const PickDescriptor hit = pick({170, 115}, true);
+    ASSERT_TRUE(hit.hitObject);
+    EXPECT_EQ(hit.hitObject->getCorrespondingYXObject(), box);
+    EXPECT_NEAR(hit.distance, 4, 0.01);
 }
 
 TEST_F(Picking, WhatIsMissedFilteredOrHiddenIsNotHit)
