@@ -1,0 +1,196 @@
+// The refined picture against the one that all points give when they are simply drawn.
+
+#include "CloudTest.h"
+#include "Renderer3D/GlScopes.h"
+#include "Renderer3D/PC2Renderer.h"
+#include "support/ScanPoints.h"
+#include "view3d/viewer/DepthBufferGrabber.h"
+
+#include <random>
+
+namespace Yx3d {
+namespace {
+
+constexpr Vec2i OddSize{1001, 701};
+
+/// Draws whatever a test wants in the pass of the scan points.
+class PointPainter : public _3Object {
+public:
+    explicit PointPainter(std::function<void(Draw3dInfo&)> paint) : m_paint(std::move(paint)) {}
+
+    int draw3d(Draw3dInfo& info) override
+    {
+        if (isVisible(info)) {
+            info.getRenderer3D()->applyDepthStencilState(ZBufMode::Less);
+            m_paint(info);
+        }
+        return Visit::Continue;
+    }
+
+private:
+    bool drawsScanPoints() const override { return true; }
+
+    const std::function<void(Draw3dInfo&)> m_paint;
+};
+
+/// Both with the top row first.
+struct Picture {
+    std::vector<Rgba8> colors;
+    std::vector<float> distances; ///< Along the viewing direction; 0 where nothing was drawn.
+};
+
+Picture takePicture(const TestView& view)
+{
+    DepthBufferGrabber* grabber = view.ogl().requestDepthBufferGrabberFullScreen(true);
+    view.ogl().update(true);
+    Picture picture{view.frame().pixels, {}};
+    {
+        const std::scoped_lock lock(OglViewer::csDepthGrabbers);
+        const auto camera = view.camera();
+        for (int y = grabber->height - 1; y >= 0; --y) {
+            for (const float depth : std::span(grabber->depth).subspan(size_t(y) * grabber->width, grabber->width))
+                picture.distances.push_back(depth < 1 ? std::abs(camera->mapZFromDeviceToCam(depth)) : 0);
+        }
+    }
+    view.ogl().releaseDepthBufferGrabber(grabber);
+    return picture;
+}
+
+void chooseProjection(TestView& view, _3Root::Projection projection, float orthographicWidth)
+{
+    view.scene().set(_3Root::CameraMode, projection);
+    Yx::SyncAll();
+    if (projection == _3Root::Orthographic)
+        view.camera()->setWidth(orthographicWidth, 1);
+}
+
+class AgainstPlainPoints : public CloudTest,
+                           public testing::WithParamInterface<std::tuple<CloudForm, _3Root::Projection>> {
+protected:
+    AgainstPlainPoints() : CloudTest(OddSize) {}
+
+    static CloudForm form() { return std::get<0>(GetParam()); }
+    static _3Root::Projection projection() { return std::get<1>(GetParam()); }
+
+    Picture drawPlainly(Yx::PtSetFolder& folder)
+    {
+        std::set<SmartPtr<DataBase>> dataBases;
+        for (const auto& scan : folder.collect<Yx::PtSetObject>())
+            dataBases.insert(scan->getDataBase());
+        std::vector<pc2_RenderPoint> points;
+        for (const auto& dataBase : dataBases) {
+            for (const auto& [position, color] : globalPointsOf(*dataBase))
+                points.push_back({float(position.x), float(position.y), float(position.z), {color.r, color.g, color.b, 255}});
+        }
+
+        display().setViewObject(nullptr);
+        view.addNode(make<PointPainter>([points](Draw3dInfo& info) {
+            const ScopedAttribs attributes(*info.getRenderer3D());
+            glLoadMatrixf(info.getMatrixStack().top().data());
+            glDisable(GL_LIGHTING);
+            glPointSize(ScanPointSettings::defaultScaleFactor);
+            glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+            glEnableClientState(GL_VERTEX_ARRAY);
+            glEnableClientState(GL_COLOR_ARRAY);
+            glVertexPointer(3, GL_FLOAT, sizeof points[0], &points[0].x);
+            glColorPointer(4, GL_UNSIGNED_BYTE, sizeof points[0], &points[0].color);
+            glDrawArrays(GL_POINTS, 0, GLsizei(points.size()));
+            glPopClientAttrib();
+        }));
+        return takePicture(view);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(, AgainstPlainPoints,
+                         testing::Combine(testing::Values(CloudForm::Grid, CloudForm::Lists, CloudForm::Legacy),
+                                          testing::Values(_3Root::Perspective, _3Root::Orthographic)),
+                         [](const auto& test) {
+                             return testing::PrintToString(std::get<0>(test.param)) +
+                                    (std::get<1>(test.param) ? "Perspective" : "Orthographic");
+                         });
+
+TEST_P(AgainstPlainPoints, TheSiteShowsTheSameSurfacesAtTheSamePixelsAndDepths)
+{
+    app->general().set(Yx::GeneralSettings::LevelOfDetailEnabled, false);
+    const auto site = importSampleSite(*context, {.points = 3'000'000, .stations = 4, .origin = {}},
+                                       {.octree = form() == CloudForm::Legacy ? Yx::OctreeKind::Legacy
+                                                                              : Yx::OctreeKind::ChunkedPoints,
+                                        .projectCloud = form() == CloudForm::Grid,
+                                        .progress = {}});
+    chooseProjection(view, projection(), 26);
+    view.lookAt({14, -15, 9});
+    const Picture refined = takePicture(view);
+    view.save("/tmp/cloud/t1.png");
+    const Picture plain = drawPlainly(*site);
+    view.save("/tmp/cloud/t2.png");
+
+    double covered = 0, missing = 0, added = 0, misplaced = 0, discolored = 0;
+    for (size_t i = 0; i < plain.distances.size(); ++i) {
+        const float expected = plain.distances[i], found = refined.distances[i];
+        covered += expected != 0;
+        missing += expected != 0 && found == 0;
+        added += expected == 0 && found != 0;
+        if (expected != 0 && found != 0) {
+            misplaced += std::abs(found - expected) > 0.15f;
+            discolored += std::abs(refined.colors[i].g - plain.colors[i].g) > 40;
+        }
+    }
+    printf("%.0f %.4f %.4f %.4f %.4f\n", covered, missing / covered, added / covered, misplaced / covered, discolored / covered);
+    EXPECT_GT(covered, 100'000);
+    EXPECT_LT(missing / covered, 0.02);
+    EXPECT_LT(added / covered, 0.02);
+    EXPECT_LT(misplaced / covered, 0.03);
+    EXPECT_LT(discolored / covered, 0.03);
+}
+
+TEST_P(AgainstPlainPoints, AWallThatFillsTheViewHasNeitherHolesNorSeams)
+{
+    // The legacy octree has only the points, so these must be less than two pixels apart.
+    const double distance = form() == CloudForm::Legacy ? 4 : 1;
+    app->general().set(Yx::GeneralSettings::LevelOfDetailEnabled, false);
+    addScan(wall({}, 2 * distance, Red), form());
+    chooseProjection(view, projection(), float(1.5 * distance));
+    view.lookAt({0.01, -distance, 0.02});
+    EXPECT_EQ(std::ranges::count_if(view.frame().pixels, isBlack), 0);
+}
+
+TEST_F(CloudTest, AGridGivesTheSameColourAndDepthAsAQuadAndAsPoints)
+{
+    const Vec2i size = view.surface->getSize();
+    RenderPointLists grid(1);
+    std::mt19937 random(1);
+    for (int i = 0; i < size.x * size.y; ++i) {
+        // Some are empty, and some lie before the near plane or beyond the far one.
+        const float distance = std::pow(10.0f, std::uniform_real_distribution(-1.0f, 3.0f)(random));
+        const pc2_RenderPoint cell{float(i % size.x), float(i / size.x), distance, std::bit_cast<Rgba8>(uint32_t(random() | 0x01000001))};
+        grid[0].push_back(random() % 4 ? cell : pc2_RenderPoint{});
+    }
+    std::atomic<PC2Renderer::GridPath> path = PC2Renderer::GridPath::Points;
+    const auto painter = view.addNode(make<PointPainter>([&](Draw3dInfo& info) {
+        PC2Renderer renderer(info, grid, PointRenderingMode::PC2SingleCloud);
+        renderer.setGridPath(path);
+        renderer.start();
+        renderer.render();
+    }));
+
+    for (const auto projection : {_3Root::Perspective, _3Root::Orthographic}) {
+        chooseProjection(view, projection, 4);
+        path = PC2Renderer::GridPath::Points;
+        const Picture points = takePicture(view);
+        path = PC2Renderer::GridPath::Quad;
+        const Picture quad = takePicture(view);
+
+        EXPECT_TRUE(points.colors == quad.colors);
+        for (size_t i = 0; i < grid[0].size(); ++i) {
+            const float z = grid[0][i].z;
+            const float expected = z > view.camera()->getZNear() && z < view.camera()->getZFar() ? z : 0;
+            ASSERT_NEAR(points.distances[i], expected, 1e-3 * (1 + z)) << i;
+            ASSERT_NEAR(quad.distances[i], points.distances[i], 2e-4 * (1 + z)) << i;
+        }
+    }
+    const AllocScene lock(&view.ogl(), AllocScene::writeContext);
+    view.scene().rmChild(painter);
+}
+
+} // namespace
+} // namespace Yx3d
