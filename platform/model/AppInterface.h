@@ -47,7 +47,8 @@ public:
 class PC2Settings : public AttrContainer {
     KW_CLASS(PC2Settings, AttrContainer)
 public:
-    static constexpr AttrDefinition<int> ScalingMode{6, "ScalingMode", 1};
+    /// When a single cloud is drawn at a lower resolution: 0 never, 1 always, 2 while the camera moves.
+    static constexpr AttrDefinition<int> ScalingMode{6, "ScalingMode", 2};
     static constexpr AttrDefinition<bool> RenderStackDebugging{7, "RenderStackDebugging"};
     YX_ATTRIBUTES(ScalingMode, RenderStackDebugging)
 };

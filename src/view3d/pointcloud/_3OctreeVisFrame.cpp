@@ -136,8 +136,9 @@ bool _3OctreeVis::isDataBaseVisible(OctDBSortItem& item, const Frame& frame) con
     if (!item.scanNode)
         return true;
     // The node may come later in this frame's walk, and a change of layers is announced for one frame only.
-    item.scanNode->updateVisibilityFlgs(frame.info);
-    return item.scanNode->getVisibleFlg() && item.scanNode->getVisibleLayerFlg();
+    _3Object& node = *item.scanNode;
+    node.updateVisibilityFlgs(frame.info);
+    return node.getVisibleFlg() && (node.getVisibleLayerFlg() || node.getLayer() == Yx::NoLayer);
 }
 
 void _3OctreeVis::prepareRenderingTransformations(OctDBSortItem& item, const Frame& frame) const
