@@ -1,6 +1,6 @@
 #version 410
 // A screen grid as a texture, with its top row first. A texel is one cell: its distance along the viewing direction
-// is the float in z, and its colour the four bytes in w.
+// is the float in x, and its colour the four bytes in y.
 
 uniform usampler2D cells;
 uniform mat4 matP;
@@ -12,8 +12,8 @@ layout(location = 0) out vec4 color;
 void main()
 {
     uvec4 cell = texelFetch(cells, ivec2(vec2(texcoords.x, 1.0 - texcoords.y) * vec2(textureSize(cells, 0))), 0);
-    color = unpackUnorm4x8(cell.w);
-    float z = uintBitsToFloat(cell.z);
+    color = unpackUnorm4x8(cell.y);
+    float z = uintBitsToFloat(cell.x);
     float depth = orthographic ? matP[3][2] - z * matP[2][2] : matP[3][2] / z - matP[2][2];
     if (color.a == 0.0 || abs(depth) > 1.0)
         discard;

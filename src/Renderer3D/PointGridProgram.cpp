@@ -18,7 +18,26 @@ GLuint createTexture()
 
 } // namespace
 
-PointGridProgram::PointGridProgram() : m_texture(createTexture(), [](unsigned name) { glDeleteTextures(1, &name); })
+PointGridProgram::CellTexture::CellTexture(unsigned storage, unsigned layout, int distanceChannel, int colorChannel)
+    : name(createTexture(), [](unsigned texture) { glDeleteTextures(1, &texture); }), storage(storage), layout(layout),
+      distanceChannel(distanceChannel), colorChannel(colorChannel)
+{}
+
+void PointGridProgram::CellTexture::upload(Vec2i newSize, const void* cells)
+{
+    glBindTexture(GL_TEXTURE_2D, name);
+    if (std::exchange(size, newSize) != newSize) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, distanceChannel);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, colorChannel);
+        glTexImage2D(GL_TEXTURE_2D, 0, GLint(storage), size.x, size.y, 0, layout, GL_UNSIGNED_INT, nullptr);
+    }
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, size.x, size.y, layout, GL_UNSIGNED_INT, cells);
+}
+
+PointGridProgram::PointGridProgram()
+    : m_gridTexture(GL_RGBA32UI, GL_RGBA_INTEGER, GL_BLUE, GL_ALPHA), m_rasterTexture(GL_RG32UI, GL_RG_INTEGER, GL_GREEN, GL_RED)
 {
     build({"Shader_PC2Grid_FRG"});
 }
@@ -34,12 +53,22 @@ bool PointGridProgram::isFasterThanPoints()
 
 void PointGridProgram::drawGrid(const Draw3dInfo& info, std::span<const pc2_RenderPoint> cells)
 {
+    drawCells(info, m_gridTexture, cells.data(), cells.size());
+}
+
+void PointGridProgram::drawRaster(const Draw3dInfo& info, std::span<const PointRaster::Cell> cells)
+{
+    drawCells(info, m_rasterTexture, cells.data(), cells.size());
+}
+
+void PointGridProgram::drawCells(const Draw3dInfo& info, CellTexture& texture, const void* cells, size_t count)
+{
     const Vec2i size = info.getViewSize();
-    if (cells.size() != size_t(size.x) * size_t(size.y))
+    if (count != size_t(size.x) * size_t(size.y))
         throw Tgx::Exception("The grid of points does not have the size of the view.");
 
     glActiveTexture(GL_TEXTURE0);
-    upload(size, cells.data());
+    texture.upload(size, cells);
 
     const SmartPtr<Camera> camera = info.getCamera();
     setUniform("cells", 0);
@@ -50,17 +79,6 @@ void PointGridProgram::drawGrid(const Draw3dInfo& info, std::span<const pc2_Rend
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glDisable(GL_CULL_FACE);
     draw(*info.getRenderer3D());
-}
-
-void PointGridProgram::upload(Vec2i size, const pc2_RenderPoint* cells)
-{
-    glBindTexture(GL_TEXTURE_2D, m_texture);
-    if (std::exchange(m_textureSize, size) != size) {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32UI, size.x, size.y, 0, GL_RGBA_INTEGER, GL_UNSIGNED_INT, nullptr);
-    }
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, size.x, size.y, GL_RGBA_INTEGER, GL_UNSIGNED_INT, cells);
 }
 
 } // namespace Yx3d

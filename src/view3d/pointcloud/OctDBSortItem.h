@@ -29,7 +29,6 @@ struct OctDBSortItem {
 
     bool visible = false;
     Mat4d<double> dataBaseToModel, modelToDataBase;
-    Mat4d<double> dataBaseToWorld, worldToDataBase;
 
     // The rest is for a scan's chunked database that shares the view with others.
 

@@ -123,7 +123,10 @@ void OctreeDebugOverlay::drawDebugInformation(Draw3dInfo& info, const OctDBSortI
 
     if (Yx::OctreeBaseNode* root = item.dataBase->getRootNode(); root && octreeCellBoxesVisible) {
         std::vector<Yx::OctreeBaseNode*> innerNodes;
-        root->collectInnerNodes(filter, innerNodes);
+        if (item.dataBase->isPC2())
+            innerNodes.push_back(root);
+        else
+            root->collectInnerNodes(filter, innerNodes);
         for (const Yx::OctreeBaseNode* node : innerNodes)
             drawNode(*node, DepthColors[std::min<size_t>(node->getDepth(), DepthColors.size() - 1)]);
     }

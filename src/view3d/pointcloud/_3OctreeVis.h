@@ -4,14 +4,10 @@
 #include "view3d/pointcloud/DrawPtInfo.h"
 #include "view3d/pointcloud/OctreeDebugOverlay.h"
 #include "view3d/pointcloud/ScanDataBaseList.h"
-
-namespace Yx {
-class PtSelectionOctree;
-}
+#include "view3d/pointcloud/kernels/PointRaster.h"
 
 namespace Yx3d {
 
-class OctreeRendererBase;
 class PC1Renderer;
 
 /// The node that draws all octree databases of one view. It belongs directly below the scene's root.
@@ -39,6 +35,8 @@ public:
 
     /// Draws legacy leaves red that have lost points.
     void setEnableHighlightOutDatedLeafs(bool on) { m_highlightOutdatedLeafs = on; }
+    /// Switched off, lists go to OpenGL as points even when that draws in software.
+    void setEnablePointRaster(bool on) { m_rasterAllowed = on; }
     /// Under the scene lock.
     OctreeDebugOverlay& getDebugOverlay() { return m_debugOverlay; }
 
@@ -67,7 +65,7 @@ private:
     void setPointSize(const Frame& frame);
     void prepareTomograph(Frame& frame);
     bool renderDataBases(Frame& frame);
-    bool setupSpecialColorRendering(OctreeRendererBase& renderer, const OctDBSortItem& item, const Frame& frame) const;
+    static std::optional<Rgb8> specialColorOf(const OctDBSortItem& item, const Frame& frame);
 
     // Chunked databases: _3OctreeVisChunked.cpp
     void runVisibilityPasses(Frame& frame);
@@ -78,25 +76,28 @@ private:
     bool determineLists(OctDBSortItem& item, bool isFirst, Frame& frame);
     void reportCacheSize(const Frame& frame);
     int64_t renderOctreeDBPC2(OctDBSortItem& item, Frame& frame);
-    int64_t renderLists(const VisibilityResult& result, const OctDBSortItem& item, const Frame& frame) const;
+    int64_t renderLists(const VisibilityResult& result, const OctDBSortItem& item, Frame& frame);
+    void beginRaster(Frame& frame);
+    void drawRaster(const Frame& frame) const;
 
     // Legacy databases: _3OctreeVisLegacy.cpp
     void updateVisibilityFilter(const Frame& frame);
     int64_t renderOctreeDBPC1(OctDBSortItem& item, Frame& frame);
-    int64_t renderLeaves(PC1Renderer& renderer, std::span<Yx::OctreeLeaf* const> leaves, const Frame& frame) const;
+    int64_t renderLeaves(PC1Renderer& renderer, std::span<Yx::OctreeLeaf* const> leaves, std::optional<Rgb8> tint, const Frame& frame) const;
     int64_t renderSelection(PC1Renderer& renderer, const OctDBSortItem& item, const Frame& frame) const;
 
     SmartPtr<Yx::Object> m_viewObject; ///< Under the model lock.
     ScanDataBaseList m_dataBases;
     const SmartPtr<ClippingBoxCollector> m_clippingBoxCollector;
     const int m_leafPointBudget, m_leafPointThreshold;
-    std::atomic<bool> m_highlightOutdatedLeafs = false;
+    std::atomic<bool> m_highlightOutdatedLeafs = false, m_rasterAllowed = true;
 
     // The rest belongs to the render thread.
 
     std::map<SmartPtr<DataBase>, OctreeVisibilityContext> m_visibilityContexts;
     VisibilityResult m_singleCloudPoints;
     SmartPtr<DataBase> m_singleCloud; ///< Whose points those are.
+    PointRaster m_raster;
     Yx::OctGroupVisibilityFilter m_visibilityFilter;
     DrawPtInfo m_drawPtInfo;
     OctreeDebugOverlay m_debugOverlay;

@@ -1,6 +1,7 @@
 // How the octree display finds and draws the visible points of chunked databases.
 
 #include "Renderer3D/PC2Renderer.h"
+#include "Renderer3D/PointGridProgram.h"
 #include "base/Time.h"
 #include "view3d/pointcloud/OglViewerPointLoadContext.h"
 #include "view3d/pointcloud/_3OctreeVisFrame.h"
@@ -197,17 +198,47 @@ int64_t _3OctreeVis::renderOctreeDBPC2(OctDBSortItem& item, Frame& frame)
     return drawn;
 }
 
-int64_t _3OctreeVis::renderLists(const VisibilityResult& result, const OctDBSortItem& item, const Frame& frame) const
+int64_t _3OctreeVis::renderLists(const VisibilityResult& result, const OctDBSortItem& item, Frame& frame)
 {
     const size_t count = result.getPointCount();
     if (count == 0)
         return 0;
-    PC2Renderer renderer(frame.info, result.getLists(), PointRenderingMode::PC2MultiClouds, item.dataBaseToModel);
-    renderer.start();
-    setupSpecialColorRendering(renderer, item, frame);
-    renderer.setCameraToScanMatrixParameter(result.getCameraToScanMatrix());
-    renderer.render();
+
+    const std::optional<Rgb8> tint = specialColorOf(item, frame);
+    const bool opaque = frame.settings.clearViewMode == 0;
+    if (m_rasterAllowed && PointGridProgram::isFasterThanPoints() && opaque && frame.camera->getZNear() >= 0) {
+        beginRaster(frame);
+        const Mat4f toEye = result.getCameraToScanMatrix() * Mat4f(item.dataBaseToModel) * frame.modelToCamera;
+        m_raster.add(result.getLists(), toEye, tint);
+    } else {
+        PC2Renderer renderer(frame.info, result.getLists(), PointRenderingMode::PC2MultiClouds, item.dataBaseToModel);
+        renderer.start();
+        if (tint)
+            renderer.setUniqueColor(*tint);
+        renderer.setCameraToScanMatrixParameter(result.getCameraToScanMatrix());
+        renderer.render();
+    }
     return int64_t(count);
+}
+
+void _3OctreeVis::beginRaster(Frame& frame)
+{
+    if (std::exchange(frame.rasterBegun, true))
+        return;
+    const PointSize pointSize = PointRenderingShaderProgram::determinePointSize(frame.renderer);
+    m_raster.begin({.size = frame.info.getViewSize(),
+                    .projection = frame.camera->getMatProjection(),
+                    .nearDistance = frame.camera->getZNear(),
+                    .farDistance = frame.camera->getZFar(),
+                    .fixedPointSize = pointSize.fixed,
+                    .physicalPointSize = pointSize.physical});
+}
+
+void _3OctreeVis::drawRaster(const Frame& frame) const
+{
+    const GLAttribGuard guard(frame.renderer);
+    const auto program = frame.renderer.getPointRenderingShaderProgram(PointRenderingMode::PC2SingleCloud);
+    program->getGridProgram().drawRaster(frame.info, m_raster.getCells());
 }
 
 } // namespace Yx3d

@@ -41,8 +41,7 @@ _3OctreeVis::Frame::Frame(Draw3dInfo& info, OglViewer& viewer, _3Root& root, Sor
     if (!info.getMatrixStack().empty())
         modelToCamera = info.getMatrixStack().top();
     cameraToModel = rigidInverse(Mat4d<double>(modelToCamera));
-    modelToWorld = root.getDTrafoOut().value_or(Mat4d<double>());
-    modelToGlobal = modelToWorld * Mat4d<double>::translation(root.getParentTranslation());
+    modelToGlobal = root.getDTrafoOut().value_or(Mat4d<double>()) * Mat4d<double>::translation(root.getParentTranslation());
     if (const auto repository = Yx::ScanDataRepository::of(Yx::Models::theContext()))
         selection = repository->getOctreeSelection();
 }
@@ -86,6 +85,7 @@ int _3OctreeVis::draw3d(Draw3dInfo& info)
     Frame frame(info, *viewer, *root, m_dataBases.getSortItems());
     if (frame.items.empty()) {
         m_singleCloudPoints.release();
+        m_raster = {};
         reportCacheSize(frame);
         return Visit::Continue;
     }
@@ -153,8 +153,6 @@ void _3OctreeVis::prepareRenderingTransformations(OctDBSortItem& item, const Fra
         item.dataBaseToModel = Mat4d<double>(item.dataBase->getTrafo()) * item.scan->calcTrafoTo(item.scan->findRoot());
     }
     item.modelToDataBase = rigidInverse(item.dataBaseToModel);
-    item.dataBaseToWorld = item.dataBaseToModel * frame.modelToWorld;
-    item.worldToDataBase = rigidInverse(item.dataBaseToWorld);
 }
 
 /// False when the frame was interrupted.
@@ -175,6 +173,8 @@ bool _3OctreeVis::renderDataBases(Frame& frame)
             frame.drawnPoints +=
                 item->dataBase->isPC2() ? renderOctreeDBPC2(*item, frame) : renderOctreeDBPC1(*item, frame);
     }
+    if (frame.rasterBegun && !frame.isInterrupted())
+        drawRaster(frame);
     renderer.applyDepthStencilState(ZBufMode::Less);
     renderer.setBlending(MixMode::Copy);
     return !frame.isInterrupted();
@@ -211,21 +211,19 @@ void _3OctreeVis::prepareTomograph(Frame& frame)
     frame.renderer.setBlending(MixMode::Copy);
 }
 
-/// True when it has given the renderer a colour.
-bool _3OctreeVis::setupSpecialColorRendering(OctreeRendererBase& renderer, const OctDBSortItem& item,
-                                             const Frame& frame) const
+/// The tint of a whole database, if it has one.
+std::optional<Rgb8> _3OctreeVis::specialColorOf(const OctDBSortItem& item, const Frame& frame)
 {
     if (!item.scan)
-        return false;
+        return {};
     if (isSelected(*item.scan))
-        renderer.setUniqueColor(OctreeRendererBase::Yellow);
-    else if (frame.settings.colorMode == PointColorMode::Black)
-        renderer.setUniqueColor({0, 0, 0});
-    else if (frame.settings.colorMode == PointColorMode::White)
-        renderer.setUniqueColor(OctreeRendererBase::White);
-    else if (const Rgb8 color = frame.root.getColorForScan(item.scan->getUuid()); color != OctreeRendererBase::White)
-        renderer.setUniqueColor(color);
-    return renderer.hasUniqueColor();
+        return OctreeRendererBase::Yellow;
+    if (frame.settings.colorMode == PointColorMode::Black)
+        return Rgb8{0, 0, 0};
+    if (frame.settings.colorMode == PointColorMode::White)
+        return OctreeRendererBase::White;
+    const Rgb8 color = frame.root.getColorForScan(item.scan->getUuid());
+    return color != OctreeRendererBase::White ? std::optional(color) : std::nullopt;
 }
 
 } // namespace Yx3d

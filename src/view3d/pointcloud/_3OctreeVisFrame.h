@@ -32,9 +32,10 @@ struct _3OctreeVis::Frame {
     const size_t chunkedCount;
 
     Mat4f modelToCamera;
-    Mat4d<double> cameraToModel, modelToWorld, modelToGlobal;
+    Mat4d<double> cameraToModel, modelToGlobal;
     SmartPtr<Yx::PtSelectionOctree> selection;
     uint8_t tomographLevel = OctreeVisibilityContext::NoAccumulation;
+    bool rasterBegun = false;
     int64_t drawnPoints = 0;
 };
 

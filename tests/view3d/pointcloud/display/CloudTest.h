@@ -58,12 +58,12 @@ protected:
         return make<DataBase>(kind, cloud.octree());
     }
 
-    /// Lists are drawn only in company, so that form gets a second scan, behind the camera.
+    /// Lists are drawn only in company, so that form gets a second scan, far overhead.
     SmartPtr<Yx::PtSetObject> addScan(const Yx::MemoryCloud& cloud, CloudForm form = CloudForm::Grid,
                                       const Mat4d<double>& pose = {}, Yx::Object* parent = nullptr)
     {
         if (form == CloudForm::Lists && display().getDataBaseListSize() == 0)
-            addScan(wall({0, -50, 0}, 0.1, Blue));
+            addScan(wall({0, 0, 50}, 0.1, Blue));
         const auto scan = make<Yx::PtSetObject>();
         scan->setDTrafoOut(pose);
         scan->setOwnDataBase(makeDataBase(cloud, DataBase::Kind::Scan, form == CloudForm::Legacy));

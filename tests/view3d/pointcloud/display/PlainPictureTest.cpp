@@ -192,5 +192,35 @@ TEST_F(CloudTest, AGridGivesTheSameColourAndDepthAsAQuadAndAsPoints)
     view.scene().rmChild(painter);
 }
 
+TEST_F(CloudTest, ListsGiveTheSamePictureThroughTheRasterAndAsPoints)
+{
+    const auto site = importSampleSite(*context, {.points = 300'000, .stations = 3, .origin = {}});
+    view.lookAt({7, -5, 1.8}, {-3, 3, 1.2});
+    const auto expectSame = [&](const char* what, size_t tolerated) {
+        display().setEnablePointRaster(false);
+        const Picture points = takePicture(view);
+        display().setEnablePointRaster(true);
+        const Picture raster = takePicture(view);
+        size_t different = 0;
+        for (size_t i = 0; i < points.colors.size(); ++i)
+            different += std::abs(points.colors[i].g - raster.colors[i].g) > 1 ||
+                         std::abs(points.distances[i] - raster.distances[i]) > 0.01f;
+        printf("0 %s %zu\n", what, different);
+        EXPECT_LE(different, tolerated) << what;
+    };
+    // OpenGL snaps positions to a 256th of a pixel, which tips a few points into the neighbouring one.
+    const size_t few = 320 * 240 / 100;
+    expectSame("two pixels", few);
+    changeSettings([](auto& settings) { settings.fixedPointSize = 3; });
+    model->setSelection({site->getChild(0)});
+    expectSame("three pixels, one scan tinted", few);
+    chooseProjection(view, _3Root::Orthographic, 8);
+    changeSettings([](auto& settings) {
+        settings.pointSizeMode = PointSizeMode::Physical;
+        settings.physicalPointSize = 0.05f;
+    });
+    expectSame("5 cm, orthographic", few);
+}
+
 } // namespace
 } // namespace Yx3d
