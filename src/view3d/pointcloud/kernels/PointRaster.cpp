@@ -49,7 +49,7 @@ float noiseOf(const pc2_RenderPoint& point)
 void PointRaster::begin(const View& view)
 {
     constexpr size_t Bands = 8;
-    constexpr Cell Empty = makeCell(std::numeric_limits<float>::infinity(), {});
+    static constexpr Cell Empty = makeCell(std::numeric_limits<float>::infinity(), {});
     m_view = view;
     m_cells.resize(size_t(view.size.x) * size_t(view.size.y));
     parallelFor(Bands, [this](size_t band) {

@@ -80,7 +80,8 @@ protected:
         std::vector<pc2_RenderPoint> points;
         for (const auto& dataBase : dataBases) {
             for (const auto& [position, color] : globalPointsOf(*dataBase))
-                points.push_back({float(position.x), float(position.y), float(position.z), {color.r, color.g, color.b, 255}});
+                points.push_back(
+                    {float(position.x), float(position.y), float(position.z), {color.r, color.g, color.b, 255}});
         }
 
         display().setViewObject(nullptr);
@@ -112,17 +113,15 @@ INSTANTIATE_TEST_SUITE_P(, AgainstPlainPoints,
 TEST_P(AgainstPlainPoints, TheSiteShowsTheSameSurfacesAtTheSamePixelsAndDepths)
 {
     app->general().set(Yx::GeneralSettings::LevelOfDetailEnabled, false);
-    const auto site = importSampleSite(*context, {.points = 3'000'000, .stations = 4, .origin = {}},
-                                       {.octree = form() == CloudForm::Legacy ? Yx::OctreeKind::Legacy
-                                                                              : Yx::OctreeKind::ChunkedPoints,
-                                        .projectCloud = form() == CloudForm::Grid,
-                                        .progress = {}});
+    const auto site = importSampleSite(
+        *context, {.points = 3'000'000, .stations = 4, .origin = {}},
+        {.octree = form() == CloudForm::Legacy ? Yx::OctreeKind::Legacy : Yx::OctreeKind::ChunkedPoints,
+         .projectCloud = form() == CloudForm::Grid,
+         .progress = {}});
     chooseProjection(view, projection(), 26);
     view.lookAt({14, -15, 9});
     const Picture refined = takePicture(view);
-    view.save("/tmp/cloud/t1.png");
     const Picture plain = drawPlainly(*site);
-    view.save("/tmp/cloud/t2.png");
 
     double covered = 0, missing = 0, added = 0, misplaced = 0, discolored = 0;
     for (size_t i = 0; i < plain.distances.size(); ++i) {
@@ -135,7 +134,6 @@ TEST_P(AgainstPlainPoints, TheSiteShowsTheSameSurfacesAtTheSamePixelsAndDepths)
             discolored += std::abs(refined.colors[i].g - plain.colors[i].g) > 40;
         }
     }
-    printf("%.0f %.4f %.4f %.4f %.4f\n", covered, missing / covered, added / covered, misplaced / covered, discolored / covered);
     EXPECT_GT(covered, 100'000);
     EXPECT_LT(missing / covered, 0.02);
     EXPECT_LT(added / covered, 0.02);
@@ -162,7 +160,8 @@ TEST_F(CloudTest, AGridGivesTheSameColourAndDepthAsAQuadAndAsPoints)
     for (int i = 0; i < size.x * size.y; ++i) {
         // Some are empty, and some lie before the near plane or beyond the far one.
         const float distance = std::pow(10.0f, std::uniform_real_distribution(-1.0f, 3.0f)(random));
-        const pc2_RenderPoint cell{float(i % size.x), float(i / size.x), distance, std::bit_cast<Rgba8>(uint32_t(random() | 0x01000001))};
+        const pc2_RenderPoint cell{float(i % size.x), float(i / size.x), distance,
+                                   std::bit_cast<Rgba8>(uint32_t(random() | 0x01000001))};
         grid[0].push_back(random() % 4 ? cell : pc2_RenderPoint{});
     }
     std::atomic<PC2Renderer::GridPath> path = PC2Renderer::GridPath::Points;
@@ -205,7 +204,6 @@ TEST_F(CloudTest, ListsGiveTheSamePictureThroughTheRasterAndAsPoints)
         for (size_t i = 0; i < points.colors.size(); ++i)
             different += std::abs(points.colors[i].g - raster.colors[i].g) > 1 ||
                          std::abs(points.distances[i] - raster.distances[i]) > 0.01f;
-        printf("0 %s %zu\n", what, different);
         EXPECT_LE(different, tolerated) << what;
     };
     // OpenGL snaps positions to a 256th of a pixel, which tips a few points into the neighbouring one.
