@@ -102,11 +102,14 @@ std::vector<SmartPtr<Attribute>> AttrContainer::getAttributeList() const
 Attribute* AttrContainer::getAttrByName(const String& name) const
 {
     const String wanted = name.toLower();
-    for (const auto& attribute : getAttributeList()) {
-        if (attribute->getName().toLower() == wanted)
-            return attribute;
-    }
-    return nullptr;
+    const auto matches = [&](const auto& attribute) { return attribute && attribute->getName().toLower() == wanted; };
+    // From the back, so that a class's attribute hides one of the same name in its base.
+    if (const auto defined = std::find_if(m_attributes.rbegin(), m_attributes.rend(), matches);
+        defined != m_attributes.rend())
+        return *defined;
+    const auto all = getAttributeList();
+    const auto custom = std::ranges::find_if(all, matches);
+    return custom != all.end() ? custom->get() : nullptr;
 }
 
 Token AttrContainer::getAttrToken(const String& name) const

@@ -2,6 +2,7 @@
 
 #include "Renderer3D/Draw3dInfo.h"
 #include "Renderer3D/RenderScopes.h"
+#include "Renderer3D/RenderScopes.h"
 #include "view3d/camera/Camera.h"
 #include "view3d/material/_3Appearance.h"
 #include "view3d/scene/_3Models.h"
@@ -149,6 +150,8 @@ void _3Object::drawLabledObject(Draw3dInfo& info, const Mat4f& matrix, _3Appeara
     if (const auto ink = textAppearance(looksSelected(*this, info))) {
         label.placeOnAnchor();
         applyWithStencil(renderer, *ink, ZBufMode::EraseMask);
+        // Unlit, the text would take whatever colour was set last.
+        const ScopedLighting lit(renderer, true);
         renderer.enablePolygonOffset(-0.05f, -2);
         renderer.drawText3dRaw(label.text());
         renderer.disablePolygonOffset();

@@ -10,7 +10,7 @@ namespace Yx3d {
 int _3StencilClipper::draw3d(Draw3dInfo& info)
 {
     const int result = Base::draw3d(info);
-    if (getVisibleFlg() && hasVisibleChild(info))
+    if (isVisible(info))
         drawMask(info);
     return result;
 }
@@ -22,12 +22,10 @@ int _3StencilClipper::draw3dDone(Draw3dInfo& info)
     return Base::draw3dDone(info);
 }
 
-bool _3StencilClipper::hasVisibleChild(const Draw3dInfo& info) const
+bool _3StencilClipper::isTransparent() const
 {
-    return std::ranges::any_of(getChildren(), [&](const auto& child) {
-        const auto* node = dynamicCast<_3Object>(child.get());
-        return node && node->isVisible(info);
-    });
+    const auto clipped = dynamicCast<_3Object>(getChild(0));
+    return clipped && clipped->isTransparent();
 }
 
 void _3StencilClipper::drawMask(Draw3dInfo& info)
@@ -43,9 +41,10 @@ void _3StencilClipper::drawMask(Draw3dInfo& info)
     iRender3D& renderer = *info.getRenderer3D();
     if (renderer.isSelectionFrame())
         return;
-    // Without depth: the mask would hide what is to show through it.
+    // The opaque pass need not have a stencil buffer, so there the mask's depth does the cutting. Elsewhere it would
+    // only hide what is to show through.
     renderer.applyAppearance(nullptr);
-    const ScopedDepthMode noDepth(renderer, ZBufMode::Off);
+    const ScopedDepthMode depth(renderer, isTransparent() ? ZBufMode::Off : ZBufMode::Less);
     renderer.loadMatrix(modelView);
     renderer.drawGeometryToStencil(mask);
     m_maskDrawn = true;

@@ -12,13 +12,14 @@ public:
     static constexpr Yx::AttrDefinition<int> OpMode{7, "OpMode"};
     YX_ATTRIBUTES(OpMode)
 
+    /// Like its first child, so that the mask is drawn in the same pass.
+    bool isTransparent() const override;
     int draw3d(Draw3dInfo& info) override;
     int draw3dDone(Draw3dInfo& info) override;
     Yx::Box getBBox() const override;
     unsigned getNumRenderObjects() const override { return 0; }
 
 private:
-    bool hasVisibleChild(const Draw3dInfo& info) const;
     void drawMask(Draw3dInfo& info);
 
     bool m_maskDrawn = false;

@@ -63,7 +63,7 @@ Yx::ExecReturn _3LineAttrContainer::changedNotify(const Yx::Notification& change
         if (auto* line = dynamicCast<_3Line>(node.get()))
             line->setPath(path);
     }
-    updateViews(false);
+    updateViews(true);
     return Yx::ExecReturn::Done;
 }
 

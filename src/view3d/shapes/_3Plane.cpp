@@ -34,7 +34,7 @@ Yx::ExecReturn _3PlaneAttrContainer::changedNotify(const Yx::Notification& chang
 {
     if (change.container != this || change.token == NameAttr)
         return Base::changedNotify(change);
-    updateViews(false);
+    updateViews(true);
     return Yx::ExecReturn::Done;
 }
 
