@@ -2,6 +2,7 @@
 
 #include "Renderer3D/Draw3dInfo.h"
 #include "Renderer3D/GlScopes.h"
+#include "Renderer3D/RenderScopes.h"
 #include "model/AllocMain.h"
 #include "storage/ModelInFormat.h"
 #include "view3d/shapes/ShapeDrawing.h"
@@ -14,7 +15,7 @@ Yx::ExecReturn _3BoxAttrContainer::changedNotify(const Yx::Notification& change)
 {
     if (change.container != this || change.token != Size)
         return Base::changedNotify(change);
-    updateViews(false);
+    updateViews(true);
     return Yx::ExecReturn::Done;
 }
 
@@ -42,7 +43,9 @@ int _3Box::draw3d(Draw3dInfo& info)
     if (!isVisible(info))
         return result;
 
-    info.getRenderer3D()->loadMatrix(info.getMatrixStack().top());
+    iRender3D& renderer = *info.getRenderer3D();
+    renderer.loadMatrix(info.getMatrixStack().top());
+    const ScopedLighting lit(renderer, true);
     const UnitCube::Corners corners = UnitCube::corners(Mat4f::scaling(getSize()));
     const GlPrimitive quads(GL_QUADS);
     for (const UnitCube::Face& face : UnitCube::Faces) {
@@ -62,7 +65,7 @@ Yx::ExecReturn _3BoxAttrContainer2::changedNotify(const Yx::Notification& change
         if (const auto box = dynamicCast<_3Box2>(node))
             box->updateGeometry(get(Size));
     }
-    updateViews(false);
+    updateViews(true);
     return Yx::ExecReturn::Done;
 }
 

@@ -121,15 +121,22 @@ bool _3BoxBase::concernsThisBox(const Yx::Notification& change) const
 
 ExecReturn _3BoxBase::changedNotify(const Yx::Notification& change)
 {
-    if ((change.message == Message::Selected || change.message == Message::Deselected) && concernsThisBox(change)) {
-        m_selected = change.message == Message::Selected;
-        // What is queued goes by the state that it finds, so it cannot undo a change that overtook it.
-        if (MainThreadIdContainer::isMainThread() && !Yx::holdsModelLock() && !Yx::holdsSceneLock())
-            followSelection();
-        else
-            Yx::postToUiThread([box = SmartPtr(this)] { box->followSelection(); });
-    }
+    if ((change.message == Message::Selected || change.message == Message::Deselected) && concernsThisBox(change))
+        onSelection(change);
     return Base::changedNotify(change);
+}
+
+void _3BoxBase::onSelection(const Yx::Notification& change)
+{
+    const bool selected = change.message == Message::Selected;
+    // The scene repeats to its node what the object has said already.
+    if (m_selected.exchange(selected) == selected && change.container == this)
+        return;
+    // What is queued goes by the state that it finds, so it cannot undo a change that overtook it.
+    if (MainThreadIdContainer::isMainThread() && !Yx::holdsModelLock() && !Yx::holdsSceneLock())
+        followSelection();
+    else
+        Yx::postToUiThread([box = SmartPtr(this)] { box->followSelection(); });
 }
 
 std::optional<Mat4d<double>> _3BoxBase::getDTrafoOut() const

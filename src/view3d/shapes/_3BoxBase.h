@@ -93,6 +93,7 @@ protected:
     virtual Yx::ClippingBoxContainerConstraint getConstraint() const;
 
 private:
+    void onSelection(const Yx::Notification& change);
     void followSelection();
     void attachManipulator(Yx::Transform& object);
     void revealHandles(_3Object& manipulator);
