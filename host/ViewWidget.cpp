@@ -35,6 +35,8 @@ unsigned keyCode(const QKeyEvent& event)
     const bool onKeypad = event.modifiers() & Qt::KeypadModifier;
     if (key >= Qt::Key_0 && key <= Qt::Key_9)
         return onKeypad ? Numpad0 + (key - Qt::Key_0) : key;
+    if (onKeypad && (key == Qt::Key_Plus || key == Qt::Key_Minus))
+        return key == Qt::Key_Plus ? Add : Subtract;
     if (key >= Qt::Key_A && key <= Qt::Key_Z)
         return key;
     if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
@@ -48,7 +50,8 @@ unsigned keyCode(const QKeyEvent& event)
         {Qt::Key_Left, Left},           {Qt::Key_Up, Up},           {Qt::Key_Right, Right},
         {Qt::Key_Down, Down},           {Qt::Key_Insert, Insert},   {Qt::Key_Delete, Delete},
         {Qt::Key_Asterisk, Multiply},   {Qt::Key_Slash, Divide},    {Qt::Key_Comma, Comma},
-        {Qt::Key_Period, Period},       {Qt::Key_Plus, Add},        {Qt::Key_Minus, Subtract},
+        {Qt::Key_Period, Period},       {Qt::Key_Plus, Plus},       {Qt::Key_Minus, Minus},
+        {Qt::Key_Equal, Plus}, {Qt::Key_AsciiCircum, Caret}, {Qt::Key_Dead_Circumflex, Caret},
     };
     const auto entry = named.find(key);
     return entry == named.end() ? 0 : entry->second;

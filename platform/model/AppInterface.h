@@ -20,18 +20,29 @@ public:
 class NavigationSettings : public AttrContainer {
     KW_CLASS(NavigationSettings, AttrContainer)
 public:
+    /// When the centre of orbits moves to the surface in the middle of the view.
+    enum Recentering : int { WhileMoving = 0, BetweenGestures = 1, SetByHand = 2 };
+    enum PointDisplay : int { AlwaysShown = 0, ShownWhileNavigating = 1, NeverShown = 2 };
+    /// What a drag does that starts inside the navigation circle; outside it does the other.
+    enum Circle : int { FlyInside = 0, ExamineInside = 1, AlwaysExamine = 2 };
+    enum Roll : int { RollZoneOff = 0, RollZoneOn = 1 };
+
+    /// Orbits keep the horizon level.
     static constexpr AttrDefinition<bool> SimpleExamine{1, "SimpleExamine", true};
-    static constexpr AttrDefinition<bool> ReverseWheel{2, "ReverseWheel"};
+    static constexpr AttrDefinition<bool> WheelForwardZoomsIn{2, "WheelForwardZoomsIn", true};
+    /// The wheel moves towards the cursor, and changes the field of view with Shift; or the other way round.
     static constexpr AttrDefinition<bool> ZoomToCursor{3, "ZoomToCursor", true};
-    static constexpr AttrDefinition<double> WalkStep{4, "WalkStep", 0.25};
-    static constexpr AttrDefinition<double> SpeedFactor{5, "SpeedFactor", 1.0};
-    static constexpr AttrDefinition<int> RotationCenterMode{6, "RotationCenterMode", 1};
+    /// A held key takes twenty steps a second.
+    static constexpr AttrDefinition<double> WalkStep{4, "WalkStep", 0.15};
+    /// With Shift, sideways moves are that much faster, and steps are longer by a third of it.
+    static constexpr AttrDefinition<double> SpeedFactor{5, "SpeedFactor", 9.0};
+    static constexpr AttrDefinition<int> RotationCenterMode{6, "RotationCenterMode", BetweenGestures};
     static constexpr AttrDefinition<bool> RecenterOnlyWithoutSelection{7, "RecenterOnlyWithoutSelection"};
-    static constexpr AttrDefinition<int> RotationPointDisplay{8, "RotationPointDisplay", 1};
-    /// 0 flies inside the navigation circle and examines outside, 1 the reverse; anything else always examines.
-    static constexpr AttrDefinition<int> CircleMode{10, "CircleMode", 2};
-    static constexpr AttrDefinition<int> RollZone{11, "RollZone"};
-    YX_ATTRIBUTES(SimpleExamine, ReverseWheel, ZoomToCursor, WalkStep, SpeedFactor, RotationCenterMode,
+    static constexpr AttrDefinition<int> RotationPointDisplay{8, "RotationPointDisplay", ShownWhileNavigating};
+    static constexpr AttrDefinition<int> CircleMode{10, "CircleMode", AlwaysExamine};
+    /// Whether a drag that starts on the circle's rim rolls the view.
+    static constexpr AttrDefinition<int> RollZone{11, "RollZone", RollZoneOff};
+    YX_ATTRIBUTES(SimpleExamine, WheelForwardZoomsIn, ZoomToCursor, WalkStep, SpeedFactor, RotationCenterMode,
                   RecenterOnlyWithoutSelection, RotationPointDisplay, CircleMode, RollZone)
 };
 

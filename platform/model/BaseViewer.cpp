@@ -16,6 +16,13 @@ struct Registry {
     {
         return std::ranges::count(viewers, viewer, &SmartPtr<BaseViewer>::get) > 0;
     }
+
+    /// True when the viewer is new in that role.
+    bool assign(BaseViewer* Registry::*role, BaseViewer* viewer)
+    {
+        std::scoped_lock lock(mutex);
+        return knows(viewer) && std::exchange(this->*role, viewer) != viewer;
+    }
 };
 
 Registry& registry()
@@ -80,16 +87,15 @@ SmartPtr<BaseViewer> BaseViewer::getInputViewer()
 
 void BaseViewer::makeActive()
 {
-    std::scoped_lock lock(registry().mutex);
-    if (registry().knows(this))
-        registry().active = registry().input = this;
+    makeInputViewer();
+    if (const auto handler = m_handler; registry().assign(&Registry::active, this) && handler)
+        handler->OnActiveViewChanged();
 }
 
 void BaseViewer::makeInputViewer()
 {
-    std::scoped_lock lock(registry().mutex);
-    if (registry().knows(this))
-        registry().input = this;
+    if (const auto handler = m_handler; registry().assign(&Registry::input, this) && handler)
+        handler->OnInputViewChanged();
 }
 
 SmartPtr<Viewer3dInterf> BaseViewer::getViewer3d() const

@@ -44,6 +44,7 @@ public:
     static SmartPtr<BaseViewer> getActiveLeadViewer() { return getActiveViewer(); }
     /// The one that got the last input; the active one until there has been any.
     static SmartPtr<BaseViewer> getInputViewer();
+    /// These two tell the viewer's handler of a change. UI thread.
     void makeActive();
     void makeInputViewer();
 
@@ -68,6 +69,8 @@ public:
     virtual void setCursor(const CursorShape&) {}
     /// Something has moved under a resting cursor.
     virtual void updateCursor(Vec2i) {}
+    /// The user has navigated, with the cursor at that pixel.
+    virtual void updateStatusBar(Vec2i) {}
     /// Any thread: one of the shown objects is about to be highlighted.
     virtual void informHighlighted(bool) {}
     /// Shows or hides objects in this viewer only.

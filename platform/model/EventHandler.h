@@ -11,7 +11,7 @@ class BaseViewer;
 struct Mouse3dMotion {
     Vec3d<double> translation;
     Vec3d<double> rotation;
-    double period = 0; ///< Since the last report.
+    double factor = 0; ///< Scales all six; as a rule the time since the last report.
 };
 
 /// Gives a viewer's input its meaning. An event returns true when it was taken. UI thread.
@@ -42,6 +42,9 @@ public:
     virtual bool OnKeyDown(unsigned /*key*/, bool /*isRepeat*/) { return false; }
     virtual bool OnKeyUp(unsigned /*key*/) { return false; }
     virtual bool OnKillFocus() { return false; }
+    /// The handler's viewer has got the focus, or the input.
+    virtual bool OnActiveViewChanged() { return false; }
+    virtual bool OnInputViewChanged() { return false; }
     virtual bool OnSize(Vec2i) { return false; }
     virtual bool On3DMouse(const Mouse3dMotion&) { return false; }
     virtual bool On3DMouseZero() { return false; }

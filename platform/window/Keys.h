@@ -28,6 +28,7 @@ enum Code : unsigned {
     Down = 0x28,
     Insert = 0x2D,
     Delete = 0x2E,
+    Caret = 0x5E,
     Numpad0 = 0x60, ///< Numpad1 to Numpad9 follow.
     Multiply = 0x6A,
     Add = 0x6B,

@@ -8,6 +8,7 @@
 #include "view3d/annotation/_3DrawLabelObjects.h"
 #include "view3d/camera/Camera.h"
 #include "view3d/camera/CameraAnimation.h"
+#include "view3d/interaction/CameraHandlers.h"
 #include "view3d/pointcloud/_3OctreeVis.h"
 #include "view3d/scene/_3Models.h"
 #include "view3d/scene/_3Root.h"
@@ -45,10 +46,21 @@ void ModelView::start()
         throw Yx::Exception(result);
     }
     m_ogl->setViewerRole(getViewerRole());
+    installDefaultHandler();
     buildScene();
     // Only now: opening pumps events, and commands must not find a half-built view.
     if (!getActiveViewer())
         makeActive();
+}
+
+void ModelView::installDefaultHandler()
+{
+    // The circle waits for the mouse, and so stays out of the pictures of a view that has none.
+    m_ogl->setAlphaValueOfNavigationCirle(0);
+    if (isQuickView())
+        setEventHandler(make<CameraExaminingHandler>());
+    else
+        setEventHandler(make<CameraExaminingAndFlyingHandler>());
 }
 
 void ModelView::buildScene()

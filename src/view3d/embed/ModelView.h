@@ -31,6 +31,9 @@ public:
     _3Root& scene() const;
     SmartPtr<Camera> camera() const;
 
+    /// The one that a new view has: it orbits what is in the middle of the view.
+    void installDefaultHandler();
+
     void resize(Vec2i size);
     /// In global coordinates, with +z up. The target becomes the centre of orbits.
     void lookAt(const Vec3d<double>& eye, const Vec3d<double>& target);

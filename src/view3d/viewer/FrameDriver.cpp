@@ -6,6 +6,7 @@
 #include "gl/Gl.h"
 #include "gl/GlContext.h"
 #include "view3d/camera/NavigationCtrl.h"
+#include "view3d/interaction/HandlerType.h"
 #include "view3d/material/_3Appearance.h"
 #include "view3d/material/_3Texture.h"
 #include "view3d/scene/_3Models.h"
@@ -22,14 +23,11 @@ namespace {
 
 using RenderPass = Draw3dInfo::RenderPass;
 
-/// The types of the event handlers that have navigation aids.
-enum HandlerType : int { NoHandler = 0, Examining = 24, ExaminingAndFlying = 29 };
-
 /// A quick view has no aids, whatever its handler.
 int navigationOf(const OglViewer& view)
 {
     const auto host = Yx::BaseViewer::getViewer(&view);
-    return host && host->getViewerRole() != Yx::ViewerRole::QuickView ? host->getEventHandlerType() : NoHandler;
+    return host && host->getViewerRole() != Yx::ViewerRole::QuickView ? host->getEventHandlerType() : HandlerType::None;
 }
 
 } // namespace
@@ -264,7 +262,7 @@ void OglViewer::FrameDriver::drawCompass(_3Root& scene)
 
 void OglViewer::FrameDriver::drawNavigationCircle()
 {
-    if (navigationOf(m_view) == ExaminingAndFlying)
+    if (navigationOf(m_view) == HandlerType::ExaminingAndFlying)
         m_renderer.drawNavigationBorder(m_view.getAlphaValueOfNavigationCirle());
 }
 
@@ -285,7 +283,7 @@ void OglViewer::FrameDriver::drawRotationPoint()
     const Vec3f offset = camera->getCamPos() - camera->getRotCenter();
     const bool isAway = std::max({std::abs(offset.x), std::abs(offset.y), std::abs(offset.z)}) >= SamePlace;
     const int navigation = navigationOf(m_view);
-    if (isAway && (navigation == Examining || navigation == ExaminingAndFlying))
+    if (isAway && (navigation == HandlerType::Examining || navigation == HandlerType::ExaminingAndFlying))
         m_renderer.drawRotationCenter();
 }
 

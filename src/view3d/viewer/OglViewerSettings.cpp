@@ -194,8 +194,7 @@ void OglViewer::setRotationPointManually(const Vec3f& point)
     const auto host = Yx::BaseViewer::getViewer(this);
     const auto handler = host ? host->getNavigationHandler() : nullptr;
     if (host && !(handler && handler->isSmartHandlerActive())) {
-        constexpr int SetByHand = 2;
-        Yx::theApp()->navigation().set(Yx::NavigationSettings::RotationCenterMode, SetByHand);
+        Yx::theApp()->navigation().set(Yx::NavigationSettings::RotationCenterMode, Yx::NavigationSettings::SetByHand);
         Yx::UIDispatcher::run("View3d:Examine");
     }
     update(true);

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "view3d/interaction/ManipulatingHandlerBehaviour.h"
+#include "view3d/interaction/NavigationHandler.h"
+
+#include <memory>
+
+namespace Yx3d {
+
+class DepthBufferSelector;
+
+/// Gives a view its mode: it hands the events to a behaviour, which its subclass chooses, and shows that behaviour's
+/// cursors. The wheel, the zoom keys and the manipulator's keys work alike in every mode, and so are its own.
+class ManipulatingHandler : public NavigationHandler {
+    KW_CLASS(ManipulatingHandler, NavigationHandler)
+public:
+    explicit ManipulatingHandler(int typeCode);
+    ~ManipulatingHandler() override;
+    void informActivated(bool active) override;
+
+    bool OnLButtonDown(unsigned flags, Vec2i point) override;
+    bool OnLButtonUp(unsigned flags, Vec2i point) override;
+    bool OnLButtonDblClk(unsigned flags, Vec2i point) override;
+    bool OnRButtonDown(unsigned flags, Vec2i point) override;
+    bool OnRButtonUp(unsigned flags, Vec2i point) override;
+    bool OnMButtonDown(unsigned flags, Vec2i point) override;
+    bool OnMButtonUp(unsigned flags, Vec2i point) override;
+    bool OnMouseMove(unsigned flags, Vec2i point) override;
+    bool OnMouseWheel(unsigned flags, int delta, Vec2i point) override;
+    bool OnKeyDown(unsigned key, bool isRepeat) override;
+    bool OnKeyUp(unsigned key) override;
+    bool On3DMouse(const Yx::Mouse3dMotion& motion) override;
+    bool On3DMouseZero() override;
+    bool OnActiveViewChanged() override;
+    bool OnInputViewChanged() override;
+
+    /// Makes the handler leave at the end of the event at hand, or of the next one.
+    void requestDeletion() { m_deletionRequested = true; }
+    /// Null for a handler without a mode.
+    ManipulatingHandlerBehaviour* getLeftMouseButtonBehaviour() const { return m_leftMouseButtonBehaviour.get(); }
+
+    /// The first selected object, if the view shows it; else null.
+    static SmartPtr<Yx::Object> checkSelectedObject(const OglViewer* view);
+
+protected:
+    /// It takes over at the next activation or left press.
+    void setLeftMouseButtonBehaviour(std::shared_ptr<ManipulatingHandlerBehaviour> behaviour)
+    {
+        m_leftMouseButtonBehaviour = std::move(behaviour);
+    }
+    /// Whether this handler has seen the press of a button that is down.
+    bool isLButtonEnabled() const { return m_lButtonEnabled; }
+    void enableLButton(bool down) { m_lButtonEnabled = down; }
+
+private:
+    using CursorQuery = Yx::CursorShape (ManipulatingHandlerBehaviour::*)() const;
+
+    void setCurrentBehaviour(std::shared_ptr<ManipulatingHandlerBehaviour> behaviour);
+    void showCursor(CursorQuery shape) const;
+    void showRestingCursor() const;
+    void noteBothButtons();
+    void updateViewStatusBar() const;
+    /// Updates the status bar, and leaves if that was asked for.
+    void finishEvent();
+    bool leaveAtOnce();
+
+    void zoomToCursor(OglViewer& view, Camera& camera, Vec2i point, float amount);
+    void show3dMouseStep(OglViewer& view) const;
+
+    void OnTimer();
+    bool handleManipulatorKeyboardInput(unsigned key);
+    void handleManipulatorKeyboardInputEnd(unsigned key);
+
+    /// Where the drag was last. A drag that one handler starts may go on in another.
+    static inline Vec2i s_prevPoint;
+
+    std::shared_ptr<ManipulatingHandlerBehaviour> m_leftMouseButtonBehaviour, m_currentBehaviour;
+    bool m_deletionRequested = false;
+    bool m_lButtonEnabled = false, m_rButtonEnabled = false, m_bothButtonsDown = false;
+    float m_keyRotationStep = 0; ///< Grows while a key turns the manipulator.
+    float m_wheelDistance = 0;   ///< To the target of the last zoom.
+    SmartPtr<DepthBufferSelector> m_depthSelector;
+    Yx::Timer m_motionTimer{[this] { OnTimer(); }};
+};
+
+} // namespace Yx3d

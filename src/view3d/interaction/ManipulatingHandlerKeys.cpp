@@ -1,0 +1,246 @@
+#include "view3d/interaction/ManipulatingHandler.h"
+
+#include "model/ClippingBox.h"
+#include "model/Command.h"
+#include "model/Shapes.h"
+#include "view3d/camera/Camera.h"
+#include "view3d/scene/ManipulatorRegistry.h"
+#include "view3d/scene/_3Models.h"
+#include "view3d/scene/_3Transform.h"
+#include "view3d/scene/visitors/GatherVisitors.h"
+#include "view3d/viewer/AllocScene.h"
+#include "view3d/viewer/OglViewer.h"
+#include "window/InputState.h"
+
+namespace Yx3d {
+namespace {
+
+namespace Key = Yx::Key;
+namespace HandleKind = Yx::ManipulatorSupport;
+
+constexpr double KeyRepeatInterval = 0.05;
+
+/// The keypad's digits, as they drive the manipulator.
+enum ManipulatorKey : unsigned {
+    OtherManipulator = Key::Numpad0,
+    MoveDown = Key::Numpad0 + 2,
+    MoveLeft = Key::Numpad0 + 4,
+    MoveRight = Key::Numpad0 + 6,
+    TurnLeft = Key::Numpad0 + 7,
+    MoveUp = Key::Numpad0 + 8,
+    TurnRight = Key::Numpad0 + 9,
+};
+
+bool changesManipulator(unsigned key)
+{
+    constexpr unsigned keys[] = {MoveDown, MoveLeft, MoveRight, MoveUp, TurnLeft, TurnRight, Key::Add, Key::Subtract};
+    return std::ranges::count(keys, key) > 0;
+}
+
+std::optional<float> zoomOfKey(unsigned key)
+{
+    switch (key) {
+    case Key::Subtract:
+    case Key::Minus: return 0.20000005f;
+    case Key::Add:
+    case Key::Plus: return -0.1666667f;
+    default: return std::nullopt;
+    }
+}
+
+SmartPtr<_3Object> currentManipulator()
+{
+    const auto context = _3Models::context();
+    return context ? context->manipulators().getManipulatorCurrent() : nullptr;
+}
+
+_3ObjectList handlesOf(_3Object& manipulator, OglViewer& view)
+{
+    const AllocScene lock(&view, AllocScene::readContext);
+    Gather3dManipulationHandlesVisitor handles;
+    manipulator.traverseVisitor(handles, Walk::PreAndDone);
+    return handles.getList();
+}
+
+/// The tags are on the transform above a handle.
+bool isTagged(const _3Object& handle, Yx::AttrName name, int value)
+{
+    const auto* transform = dynamicCast<_3Transform>(handle.getParent());
+    const auto* tag = transform ? transform->findAttribute<int>(Yx::AttrNames::key(name)) : nullptr;
+    return tag && tag->get() == value;
+}
+
+/// The axis that points most nearly at the viewer; of equals, the last.
+int viewAxis(Camera& camera)
+{
+    const Vec3f direction = camera.extractCamDir();
+    const float x = std::abs(direction.x), y = std::abs(direction.y), z = std::abs(direction.z);
+    return z >= x && z >= y ? 2 : y >= x ? 1 : 0;
+}
+
+/// The handle of that kind that works in the plane of the screen, or null.
+SmartPtr<_3Object> facingHandle(_3Object& manipulator, int kind, OglViewer& view)
+{
+    const int axis = viewAxis(*view.getSceneCamera());
+    SmartPtr<_3Object> found;
+    for (const auto& handle : handlesOf(manipulator, view)) {
+        if (isTagged(*handle, Yx::AttrName::HandleKind, kind) && isTagged(*handle, Yx::AttrName::HandleAxis, axis))
+            found = handle;
+    }
+    return found;
+}
+
+void scaleInPlace(_3Transform& transform, double factor, OglViewer& view)
+{
+    const AllocScene lock(&view, AllocScene::writeContext);
+    if (const auto trafo = transform.getDTrafoOut())
+        transform.setDTrafoOut(Mat4d<double>::scaling({factor, factor, factor}) * *trafo);
+}
+
+/// Each handle grows in its place, but the rings of a rotation grow together.
+bool scaleHandles(_3Object& manipulator, double factor, OglViewer& view)
+{
+    const auto root = dynamicCast<_3Transform>(manipulator.getChild(0));
+    if (!root)
+        return false;
+    for (const auto& handle : handlesOf(manipulator, view)) {
+        const SmartPtr<_3Transform> own = dynamicCast<_3Transform>(handle->getParent());
+        if (!own)
+            return false;
+        const bool isRing = isTagged(*handle, Yx::AttrName::HandleKind, HandleKind::Rotate);
+        scaleInPlace(isRing ? *root : *own, factor, view);
+        if (isRing)
+            break;
+    }
+    return true;
+}
+
+/// False for a manipulator that keeps no history.
+bool recordForUndo(_3Transform& manipulator)
+{
+    using History = std::vector<Mat4d<double>>;
+    const Yx::AllocMain lock;
+    if (auto* redo = manipulator.findAttribute<History>(Yx::AttrStrings::key(Yx::Message::TrafoRedo)))
+        redo->setValue({});
+    auto* undo = manipulator.findAttribute<History>(Yx::AttrStrings::key(Yx::Message::TrafoUndo));
+    if (undo) {
+        History steps = undo->get();
+        steps.emplace_back(manipulator.getTrafoOut());
+        undo->setValue(steps);
+    }
+    return undo;
+}
+
+void showFloatingToolbar()
+{
+    const auto context = Yx::StateContext::current();
+    const auto selected = context.getFirstSelectionObject();
+    if (!isA<Yx::ClippingBox>(selected) && !Yx::ClippingBoxHelper::isClippingBoxContainer(selected) &&
+        !isA<Yx::LayoutPlan>(selected))
+        Yx::UIDispatcher::run("Host:ShowFloatingToolbarManipulator", context);
+}
+
+} // namespace
+
+bool ManipulatingHandler::OnKeyDown(unsigned key, bool)
+{
+    const auto view = acceptKeyEvents() ? getOglViewer() : nullptr;
+    const SmartPtr<NavigationCtrl> control = view ? view->getNavigationCtrl() : nullptr;
+    if (!control)
+        return false;
+    if (handleManipulatorKeyboardInput(key))
+        return true;
+
+    // TODO(interaction): offer `checkSelectedObject` to the ObjectManipulatingInterface; Escape reverts its object.
+    const auto behaviour = m_currentBehaviour;
+    const auto zoom = zoomOfKey(key);
+    bool handled = zoom.has_value();
+    if (zoom)
+        control->zoomIn(*zoom, true);
+    else if (behaviour && key != Key::Control && !isTemporary())
+        handled = behaviour->processKeyDown(key);
+
+    const bool repeat = behaviour && behaviour->processKeysTimer();
+    if (handled || repeat) {
+        showCursor(&ManipulatingHandlerBehaviour::getCursorShapeDown);
+        view->update(true);
+    }
+    if (repeat && !m_motionTimer.isScheduled())
+        m_motionTimer.schedule(KeyRepeatInterval);
+    finishEvent();
+    return handled || repeat;
+}
+
+bool ManipulatingHandler::OnKeyUp(unsigned key)
+{
+    if (!acceptKeyEvents())
+        return false;
+    handleManipulatorKeyboardInputEnd(key);
+    const auto view = getOglViewer();
+    if (!view)
+        return false;
+
+    const auto behaviour = m_currentBehaviour;
+    const bool handled = behaviour && behaviour->processKeyUp(key);
+    if (handled)
+        view->update(true);
+    if (!m_motionTimer.isScheduled())
+        showRestingCursor();
+    finishEvent();
+    return handled;
+}
+
+void ManipulatingHandler::OnTimer()
+{
+    const SmartPtr<ManipulatingHandler> keepAlive = this;
+    const auto view = getOglViewer();
+    if (const auto behaviour = m_currentBehaviour; view && behaviour && behaviour->processKeysTimer()) {
+        view->update(true);
+    } else {
+        m_motionTimer.unschedule();
+        showRestingCursor();
+    }
+    updateViewStatusBar();
+}
+
+void ManipulatingHandler::showRestingCursor() const
+{
+    if (!Yx::InputState::isKeyDown(Key::LeftButton))
+        showCursor(&ManipulatingHandlerBehaviour::getCursorShapeUp);
+}
+
+bool ManipulatingHandler::handleManipulatorKeyboardInput(unsigned key)
+{
+    const auto view = getOglViewer();
+    const auto manipulator = currentManipulator();
+    if (!manipulator || !view || !view->getSceneCamera())
+        return false;
+
+    switch (key) {
+    case OtherManipulator: Yx::UIDispatcher::run("View3d:ToggleBetweenManipulators"); return false;
+    case Key::Add: return scaleHandles(*manipulator, 1.025, *view);
+    case Key::Subtract: return scaleHandles(*manipulator, 0.975, *view);
+    case TurnLeft:
+    case TurnRight:
+        m_keyRotationStep = std::min(m_keyRotationStep + 0.001f, 0.1f);
+        // TODO(interaction): a temporary ObjectManipulationHandler turns the handle by 0.0025 plus the step.
+        return facingHandle(*manipulator, HandleKind::Rotate, *view);
+    case MoveDown:
+    case MoveLeft:
+    case MoveRight:
+    case MoveUp:
+        // TODO(interaction): a temporary ObjectManipulationHandler drags the handle by one pixel.
+        return facingHandle(*manipulator, HandleKind::Move, *view);
+    default: return false;
+    }
+}
+
+void ManipulatingHandler::handleManipulatorKeyboardInputEnd(unsigned key)
+{
+    m_keyRotationStep = 0;
+    const auto manipulator = changesManipulator(key) ? dynamicCast<_3Transform>(currentManipulator()) : nullptr;
+    if (manipulator && recordForUndo(*manipulator))
+        showFloatingToolbar();
+}
+
+} // namespace Yx3d

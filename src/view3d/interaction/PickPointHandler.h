@@ -1,0 +1,56 @@
+#pragma once
+
+#include "view3d/interaction/ManipulatingHandler.h"
+
+namespace Yx3d {
+
+/// Waits for a click on a surface, hands that point to its subclass and ends. Escape ends it too.
+class PickPointBehaviour : public ManipulatingHandlerBehaviour {
+public:
+    explicit PickPointBehaviour(ManipulatingHandler& handler) : m_handler(handler) {}
+
+    bool processKeyUp(unsigned key) override;
+    void processLButtonDown(unsigned flags, Vec2i point) override;
+    void processLButtonMove(unsigned, Vec2i&, Vec2i) override {}
+    Yx::CursorShape getCursorShapeUp() const override { return Yx::CursorId::SetRotationPoint; }
+    Yx::CursorShape getCursorShapeDown() const override { return getCursorShapeUp(); }
+
+protected:
+    /// In the scene's coordinates.
+    virtual void processPoint(const Vec3f& point) = 0;
+
+private:
+    ManipulatingHandler& m_handler;
+};
+
+/// Makes the point the centre of orbits. Where the handler chooses that by itself, it turns the camera to the point.
+class SetRotationPtBehaviour : public PickPointBehaviour {
+public:
+    using PickPointBehaviour::PickPointBehaviour;
+
+protected:
+    void processPoint(const Vec3f& point) override;
+};
+
+/// Flies to the point.
+class SetCameraPosToPtBehaviour : public PickPointBehaviour {
+public:
+    using PickPointBehaviour::PickPointBehaviour;
+
+protected:
+    void processPoint(const Vec3f& point) override;
+};
+
+/// Serves one pick. Mark it temporary before it is installed, so that the view has a handler to return to.
+class PickPointHandler : public ManipulatingHandler {
+    KW_CLASS(PickPointHandler, ManipulatingHandler)
+public:
+    enum PickPtHandlerBehaviour : int { SetRotationPt = 0, SetCameraPosToPt = 2 };
+
+    /// Any other value gives a handler without a mode.
+    explicit PickPointHandler(PickPtHandlerBehaviour purpose = SetRotationPt);
+    /// True when the pick goes on.
+    bool OnKillFocus() override;
+};
+
+} // namespace Yx3d
