@@ -1,6 +1,7 @@
 #include "Document.h"
 
 #include "model/ClippingBox.h"
+#include "model/DataManager.h"
 #include "model/DlgBase.h"
 #include "model/Functors.h"
 #include "model/Models.h"
@@ -149,6 +150,8 @@ void Document::add(const Path& file, const Progress& progress)
         Yx::ModelStorage storage;
         const Result result = storage.load(file);
         check(result, storage.getMessage());
+    } else if (const auto import = Yx::DataManager::the().importFile(file); isSevere(import.result)) {
+        throw std::runtime_error(import.failure.utf8());
     }
 }
 

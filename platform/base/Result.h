@@ -18,6 +18,7 @@ enum class Result : int {
     StreamError = 18,
     NewerFile = 20,
     UnknownKeyword = 23,
+    Cancelled = 23, ///< From an import that the user did not want.
     UnknownClass = 24,
     OutOfMemory = 26,
     Missing = 27,
@@ -30,6 +31,7 @@ enum class Result : int {
     TrailingData = 202,
     EmptyPictureInstead = 249,
     OpenGlRequired = 265,
+    MaterialMissing = 268,
     TextureMissing = 269,
     AllocSceneUnderAllocMain = 0x8002,
     GlobalAllocSceneUnderAllocScene = 0x8003,

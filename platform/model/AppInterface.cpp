@@ -21,6 +21,7 @@ void AppInterface::init(CreateType type, const AttrContainer* source)
     setField(Navigation, make<NavigationSettings>());
     setField(Mouse3d, make<Mouse3dSettings>());
     setField(PC2, make<PC2Settings>());
+    setField(MeshImport, make<MeshImportSettings>());
 }
 
 void AppInterface::informUser(const String& text)

@@ -64,6 +64,23 @@ public:
     YX_ATTRIBUTES(ScalingMode, RenderStackDebugging)
 };
 
+/// How mesh files are imported.
+class MeshImportSettings : public AttrContainer {
+    KW_CLASS(MeshImportSettings, AttrContainer)
+public:
+    /// Which of a file's axes points up.
+    enum UpAxis : int { ZUp = 0, YUp = 1 };
+
+    static constexpr AttrDefinition<bool> SuppressDialog{1, "SuppressDialog"};
+    /// Calls off the remaining files of a series.
+    static constexpr AttrDefinition<bool> Cancel{2, "Cancel"};
+    static constexpr AttrDefinition<int> Orientation{3, "Orientation", YUp};
+    /// The LengthUnit of a file's numbers.
+    static constexpr AttrDefinition<int> Unit{4, "LengthUnit"};
+    static constexpr AttrDefinition<bool> MergeMeshes{5, "MergeMeshes"};
+    YX_ATTRIBUTES(SuppressDialog, Cancel, Orientation, Unit, MergeMeshes)
+};
+
 /// The application: its settings, and the ways in which a library reaches its user. This class is a complete one
 /// without a user; a host overrides the hooks, which are called on any thread. Settings are read without a lock.
 class AppInterface : public AttrContainer {
@@ -115,7 +132,8 @@ public:
     static constexpr FieldDefinition<NavigationSettings> Navigation{5, "Navigation"};
     static constexpr FieldDefinition<Mouse3dSettings> Mouse3d{6, "Mouse3d"};
     static constexpr FieldDefinition<PC2Settings> PC2{7, "PC2"};
-    YX_FIELDS(General, Navigation, Mouse3d, PC2)
+    static constexpr FieldDefinition<MeshImportSettings> MeshImport{8, "MeshImport"};
+    YX_FIELDS(General, Navigation, Mouse3d, PC2, MeshImport)
 
     void init(CreateType type, const AttrContainer* source) override;
 
@@ -123,6 +141,7 @@ public:
     NavigationSettings& navigation() const { return *field(Navigation); }
     Mouse3dSettings& mouse3d() const { return *field(Mouse3d); }
     PC2Settings& pc2() const { return *field(PC2); }
+    MeshImportSettings& meshImport() const { return *field(MeshImport); }
 
     enum class AppType { Batch = 0, Desktop = 1 };
     virtual AppType getAppType() const { return AppType::Batch; }

@@ -15,6 +15,11 @@ constexpr UnitInfo Units[] = {{"m", 1}, {"cm", 0.01}, {"mm", 0.001}, {"ft", 0.30
 
 } // namespace
 
+double metresPer(LengthUnit unit)
+{
+    return size_t(unit) < std::size(Units) ? Units[size_t(unit)].metres : 1;
+}
+
 LengthConverterOnUsage::LengthConverterOnUsage(LengthUsage usage)
 {
     if (usage == LengthUsage::Unconverted)

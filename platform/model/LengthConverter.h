@@ -7,6 +7,9 @@ namespace Yx {
 /// The numbers are stored in the settings.
 enum class LengthUnit { Metre = 0, Centimetre = 1, Millimetre = 2, Foot = 3, Inch = 4, Yard = 5 };
 
+/// 1 for a number that is no unit.
+double metresPer(LengthUnit unit);
+
 /// What a length is shown for.
 enum class LengthUsage { Unconverted = 0, Main = 1, Small = 2 };
 

@@ -1,5 +1,6 @@
 #include "view3d/Library.h"
 
+#include "OBJ/OBJDataHandler.h"
 #include "Renderer3D/_3BufferManager.h"
 #include "model/AllocMain.h"
 #include "model/AppInterface.h"
@@ -44,10 +45,12 @@ public:
     {
         Yx::ActionContainer::the().addDefinition(*_3ActionDefinition::the());
         // TODO(VRML): register the VRMLDataHandler with the data manager, and unregister it in the destructor.
+        Yx::DataManager::the().registerHandler(m_objHandler);
     }
 
     ~CYX3dLibrary() override
     {
+        Yx::DataManager::the().unregisterHandler(m_objHandler);
         _3ModelContext::clearStatics();
         Yx::ActionContainer::the().removeDefinition(*_3ActionDefinition::the());
         _3ActionDefinition::cleanup();
@@ -66,6 +69,9 @@ public:
         extendModel(model);
         return Yx::ExecReturn::Done;
     }
+
+private:
+    const SmartPtr<Yx::DataHandler> m_objHandler = make<OBJDataHandler>();
 };
 
 /// Holds a reference. A plain pointer, so that a host that never detaches does not have it done among the destructors

@@ -11,6 +11,8 @@ constexpr std::pair<int, const char*> entry(StringId id, const char* text)
 }
 
 const Module::StringTable table{
+    entry(StringId::SortingMeshes, "Sorting meshes..."),
+    entry(StringId::MergingMeshes, "Merging meshes..."),
     entry(StringId::SynchronizationError, "Synchronization Error, Operation aborted"),
     entry(StringId::LowMemoryForGapFilling,
           "Insufficient graphic card memory detected. Turning on the gap filling effect might lead to an instable 3d "
@@ -18,6 +20,10 @@ const Module::StringTable table{
     entry(StringId::LowMemoryForSuperSampling,
           "Insufficient graphic card memory detected. Turning on the super sampling effect might lead to an instable "
           "3d View. Would you like to proceed anyway?"),
+    entry(StringId::MaterialFilesMissing, "Some material files were not found."),
+    entry(StringId::TextureFilesMissing, "Some texture files were not found."),
+    entry(StringId::LayerIsOff, "The visibility layer of the selected object is turned off. Do you want to turn it "
+                                "back on before toggling the object visibility?"),
     entry(StringId::DriverCompatibilityIssue,
           "A known compatibility issue was detected with the currently installed graphics card driver, which may lead "
           "to a crash of the application. Please update your graphics card driver to the newest version."),

@@ -7,9 +7,14 @@ namespace Yx3d {
 
 /// The library's string table: texts that users read.
 enum class StringId : int {
+    SortingMeshes = 822,
+    MergingMeshes = 823,
     SynchronizationError = 849,
     LowMemoryForGapFilling = 863,
     LowMemoryForSuperSampling = 865,
+    MaterialFilesMissing = 876,
+    TextureFilesMissing = 877,
+    LayerIsOff = 878,
     DriverCompatibilityIssue = 47142,
 };
 

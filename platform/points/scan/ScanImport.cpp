@@ -1,5 +1,6 @@
 #include "points/scan/ScanImport.h"
 
+#include "model/ModelOrigin.h"
 #include "model/RootObject.h"
 #include "points/PlyFile.h"
 #include "points/ScanPointOctDataBase.h"
@@ -13,15 +14,6 @@ namespace {
 
 using Point = Vec3d<double>;
 using Scans = MutableObjectList<PtSetObject>;
-
-/// A round place near `point` if floats would blur its millimetres, else zero.
-Point originNear(const Point& point)
-{
-    constexpr double Far = 2000, Round = 10;
-    if (point.length() < Far)
-        return {};
-    return Point(std::round(point.x / Round), std::round(point.y / Round), std::round(point.z / Round)) * Round;
-}
 
 Point firstPointOf(const PointSource& source)
 {
@@ -58,13 +50,6 @@ SmartPtr<PtSetObject> describe(PtSetObject::SourceType type, const std::filesyst
         scan->set(PtSetObject::SourceFile, String::fromPath(std::filesystem::absolute(file)));
     }
     return scan;
-}
-
-bool holdsOnlyFolders(RootObject& root)
-{
-    return std::ranges::all_of(root.collect<Object2d>(1), [](const auto& object) {
-        return object->getClassType() == Transform::Class() || isA<PtSetFolder>(object);
-    });
 }
 
 /// One import on its way into a model. Its folder's frame is the map's, counted from `origin`.
@@ -141,8 +126,7 @@ private:
     SmartPtr<PtSetFolder> commit(const Scans& scans, const Point& origin)
     {
         const auto root = m_model.root();
-        if (originNear(root->getDTrafoIn()->transformPoint(origin)) != Point() && holdsOnlyFolders(*root))
-            root->setDTrafoOut(Mat4d<double>::translation(origin));
+        proposeOrigin(*root, origin);
         m_folder->setDTrafoOut(Mat4d<double>::translation(origin) * *root->getDTrafoIn());
         m_folder->addChildren({scans.begin(), scans.end()});
         root->addChild(m_folder);

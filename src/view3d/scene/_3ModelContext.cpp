@@ -5,6 +5,7 @@
 #include "model/AppInterface.h"
 #include "view3d/material/_3Appearance.h"
 #include "view3d/material/_3Texture.h"
+#include "view3d/mesh/MeshConverter.h"
 #include "view3d/scene/ManipulatorRegistry.h"
 #include "view3d/scene/ModelFileHooks.h"
 #include "view3d/scene/TextureFolder.h"
@@ -47,11 +48,13 @@ void _3ModelContext::informDeleteContext()
 void _3ModelContext::create3dConstructors()
 {
     registerAspectConstructors();
+    Yx::Mesh::setMeshConverter(make<MeshConverter>());
 }
 
 void _3ModelContext::clearStatics()
 {
     unregisterAspectConstructors();
+    Yx::Mesh::setMeshConverter(nullptr);
     _3Models::cleanup(nullptr);
 }
 

@@ -1,8 +1,9 @@
 #include "view3d/shapes/AspectConstructors.h"
 
+#include "view3d/mesh/MeshConverter.h"
 #include "view3d/shapes/BoxAspectConstructors.h"
-#include "view3d/shapes/PlaceAspectConstructors.h"
 #include "view3d/shapes/FlatAspectConstructors.h"
+#include "view3d/shapes/PlaceAspectConstructors.h"
 #include "view3d/shapes/PlaneExAspectConstructor.h"
 #include "view3d/shapes/PointAspectConstructor.h"
 #include "view3d/shapes/RoundAspectConstructors.h"
@@ -29,15 +30,16 @@ using AllConstructors = ConstructorList<    //
     ClippingBox3dAspectConstructor,         //
     TransformWithScale3dAspectConstructor,  //
     LayoutPlan3dAspectConstructor,          //
+    Mesh3dAspectConstructor,                //
     Bounds3dAspectConstructor,              //
-    Plane3dAspectConstructor,            //
-    Rectangle3dAspectConstructor,        //
-    Slab3dAspectConstructor,             //
-    PlaneEx3dAspectConstructor,          //
-    Point2d3dAspectConstructor,          //
-    Line3dAspectConstructor,             //
-    MeasureObject3dAspectConstructor,    //
-    Transform3dAspectConstructor,        //
+    Plane3dAspectConstructor,               //
+    Rectangle3dAspectConstructor,           //
+    Slab3dAspectConstructor,                //
+    PlaneEx3dAspectConstructor,             //
+    Point2d3dAspectConstructor,             //
+    Line3dAspectConstructor,                //
+    MeasureObject3dAspectConstructor,       //
+    Transform3dAspectConstructor,           //
     PtSetFolder3dAspectConstructor>;
 
 } // namespace

@@ -1,0 +1,131 @@
+#include "mesh/ObjMaterials.h"
+
+#include "mesh/ObjLines.h"
+#include "storage/Files.h"
+#include "storage/ImageIO.h"
+
+#include <sstream>
+#include <tiny_obj_loader.h>
+
+namespace Trigon {
+namespace {
+
+using std::filesystem::path;
+
+/// A name that was written on another machine is also tried without its folders. Empty when there is no such file.
+path locate(std::string_view name, std::initializer_list<path> folders)
+{
+    std::string portable(name);
+    std::ranges::replace(portable, '\\', '/');
+    for (const path& relative : {path(portable), path(portable).filename()}) {
+        for (const path& folder : folders) {
+            if (std::error_code error; is_regular_file(folder / relative, error))
+                return canonical(folder / relative, error);
+        }
+    }
+    return {};
+}
+
+std::vector<tinyobj::material_t> parseLibrary(std::string text)
+{
+    std::stringstream statements;
+    for (ObjLines lines(std::move(text)); lines.next();) {
+        statements << lines.statement() << '\n';
+        // The parser's own default is black.
+        if (lines.statement().starts_with("newmtl"))
+            statements << "Kd 0.8 0.8 0.8\n";
+    }
+    std::map<std::string, int> places;
+    std::vector<tinyobj::material_t> materials;
+    tinyobj::LoadMtl(&places, &materials, &statements, nullptr, nullptr);
+    return materials;
+}
+
+/// Unlike std::clamp, it makes a number of anything.
+float limited(double value, double low = 0, double high = 1)
+{
+    return float(std::fmin(std::fmax(value, low), high));
+}
+
+Vec3f colorOf(const double (&channels)[3])
+{
+    return {limited(channels[0]), limited(channels[1]), limited(channels[2])};
+}
+
+Material materialOf(const tinyobj::material_t& stated)
+{
+    constexpr double MaxShininess = 128;
+    constexpr int MatteIllumination = 1;
+    // Without an exponent, a highlight would cover the whole surface.
+    const bool isGlossy = stated.shininess > 1 && stated.illum != MatteIllumination;
+    const double ambient = (stated.ambient[0] + stated.ambient[1] + stated.ambient[2]) / 3;
+    return {.ambientIntensity = limited(ambient, Material().ambientIntensity),
+            .diffuse = colorOf(stated.diffuse),
+            .specular = isGlossy ? colorOf(stated.specular) : Vec3f(),
+            .emissive = colorOf(stated.emission),
+            .shininess = limited(stated.shininess, 0, MaxShininess),
+            .transparency = limited(1 - stated.dissolve)};
+}
+
+} // namespace
+
+ObjMaterials::ObjMaterials(path folder, const std::vector<std::string>& libraries) : m_folder(std::move(folder))
+{
+    // A statement holds one name with blanks in it, or else several names.
+    for (const std::string& names : libraries) {
+        if (readLibrary(names))
+            continue;
+        for (const std::string_view name : wordsOf(names))
+            m_libraryMissing |= !readLibrary(name);
+    }
+}
+
+bool ObjMaterials::readLibrary(std::string_view name)
+{
+    const path file = locate(name, {m_folder});
+    auto text = file.empty() ? std::nullopt : Yx::readFile(file);
+    if (!text)
+        return false;
+    for (const tinyobj::material_t& stated : parseLibrary(std::move(*text))) {
+        const tinyobj::texture_option_t& mapping = stated.diffuse_texopt;
+        const Look look{.material = materialOf(stated),
+                        .scale = {mapping.scale[0], mapping.scale[1]},
+                        .offset = {mapping.origin_offset[0], mapping.origin_offset[1]}};
+        // The parser reports a nameless one for a library without materials.
+        if (!stated.name.empty())
+            m_definitions.try_emplace(std::string(trimmed(stated.name)), look, stated.diffuse_texname,
+                                      file.parent_path());
+    }
+    return true;
+}
+
+ObjMaterials::Look ObjMaterials::lookOf(const std::string& name)
+{
+    const auto entry = m_definitions.find(name);
+    if (entry == m_definitions.end())
+        return {};
+    Look look = entry->second.look;
+    if (!entry->second.textureName.empty()) {
+        look.texture = loadTexture(entry->second);
+        m_textureMissing |= !look.texture;
+    }
+    return look;
+}
+
+SmartPtr<Yx::Image> ObjMaterials::loadTexture(const Definition& definition)
+{
+    const path file = locate(definition.textureName, {definition.folder, m_folder});
+    const auto [entry, isNew] = m_textures.try_emplace(file);
+    if (isNew && !file.empty())
+        entry->second = Yx::ImageIO::loadImage(file);
+    return entry->second;
+}
+
+ImportStatus ObjMaterials::status() const
+{
+    if (m_libraryMissing)
+        return ImportStatus::MaterialMissing;
+    return m_textureMissing ? ImportStatus::TextureMissing : ImportStatus::Complete;
+}
+
+} // namespace Trigon

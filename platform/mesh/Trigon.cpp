@@ -1,0 +1,39 @@
+#include "mesh/Trigon.h"
+
+#include "mesh/ObjMeshes.h"
+
+namespace Trigon {
+
+String getFormatExtension(Format format)
+{
+    return format == Format::Obj ? "obj" : "";
+}
+
+ImportResult importMesh(Format format, const std::filesystem::path& file)
+{
+    if (format != Format::Obj)
+        return {.error = "the format is not known"};
+    try {
+        const ObjFile contents = ObjFile::read(file);
+        ObjMaterials materials(file.parent_path(), contents.libraries);
+        std::vector<Mesh> meshes = meshesOf(contents, materials);
+        return {std::move(meshes), materials.status()};
+    } catch (const ObjError& error) {
+        return {.error = error.what()};
+    } catch (const std::bad_alloc&) {
+        return {.error = "there is not enough memory"};
+    }
+}
+
+} // namespace Trigon
+
+std::vector<Trigon::Position> TrigonInternal::calculateNormals(const Trigon::Mesh& mesh)
+{
+    std::vector<Trigon::Position> normals;
+    normals.reserve(mesh.faces.size());
+    for (const auto& [a, b, c] : mesh.faces) {
+        const Trigon::Position& origin = mesh.vertices[a].position;
+        normals.push_back((mesh.vertices[b].position - origin).cross(mesh.vertices[c].position - origin));
+    }
+    return normals;
+}

@@ -1,0 +1,90 @@
+#include "model/DataManager.h"
+
+#include "model/ModelOrigin.h"
+#include "model/Models.h"
+
+namespace Yx {
+
+DataHandler::DataHandler(String name, std::set<String> extensions)
+    : m_name(std::move(name)), m_extensions(std::move(extensions))
+{}
+
+bool DataHandler::hasExtension(const String& file, const String& extension)
+{
+    return file.toLower().endsWith("." + extension);
+}
+
+bool DataHandler::isSupported(const String& file) const
+{
+    return std::ranges::any_of(m_extensions, [&](const String& extension) { return hasExtension(file, extension); });
+}
+
+Result DataHandler::fail(Result code, String reason)
+{
+    m_failure = std::move(reason);
+    return code;
+}
+
+bool DataHandler::addObjectToFolder(Transform& folder, Transform& object, const String& file)
+{
+    const Mat4d<double> toGlobal = object.get(Transform::Transformation);
+    if (RootObject* root = folder.findRoot())
+        proposeOrigin(*root, originNear(toGlobal.getTranslation()));
+    object.setDTrafoOut(toGlobal * folder.calcTrafoTo(nullptr).inverted());
+    object.addAttribute("SourceFile", make<Attr<String>>(file));
+    return folder.addChild(&object);
+}
+
+DataManager& DataManager::the()
+{
+    static auto& manager = *new DataManager;
+    return manager;
+}
+
+void DataManager::registerHandler(SmartPtr<DataHandler> handler)
+{
+    const std::scoped_lock lock(m_mutex);
+    m_handlers.push_back(std::move(handler));
+}
+
+void DataManager::unregisterHandler(const DataHandler* handler)
+{
+    const std::scoped_lock lock(m_mutex);
+    std::erase(m_handlers, handler);
+}
+
+SmartPtr<DataHandler> DataManager::newHandlerFor(const String& file) const
+{
+    const std::scoped_lock lock(m_mutex);
+    const auto entry =
+        std::ranges::find_if(m_handlers, [&](const auto& handler) { return handler->isSupported(file); });
+    return entry == m_handlers.end() ? nullptr : (*entry)->duplicate();
+}
+
+DataManager::Import DataManager::importFile(const std::filesystem::path& file) const
+{
+    const String name = String::fromPath(file);
+    const auto failed = [&](Result code, const String& reason = {}) {
+        return Import{.result = code,
+                      .failure = name + " cannot be imported: " + (reason.isEmpty() ? describe(code) : reason) + "."};
+    };
+
+    const auto root = Models::theRoot();
+    if (!root)
+        return failed(Result::Missing, "no model is open");
+    const auto handler = newHandlerFor(name);
+    if (!handler)
+        return failed(Result::CannotOpen, "its format is not known");
+
+    if (const Result consent = handler->preLoad(name); consent != Result::Ok)
+        return isSevere(consent) ? failed(consent) : Import{consent};
+    Import import{handler->load(name)};
+    if (isSevere(import.result))
+        return failed(import.result, handler->getFailure());
+    if (const Result added = handler->addToTree(*root, import.object); added != Result::Ok)
+        return failed(added);
+    handler->postAddToTree();
+    return import;
+}
+
+} // namespace Yx

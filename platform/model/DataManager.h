@@ -1,0 +1,70 @@
+#pragma once
+
+#include "base/Result.h"
+#include "model/RootObject.h"
+
+#include <set>
+
+namespace Yx {
+
+/// Imports the files of one format into the current model. An instance serves one import, on one thread that holds no
+/// lock; the operations are called in the order in which they stand here.
+class DataHandler : public BaseNode {
+    KW_CLASS(DataHandler, BaseNode)
+public:
+    /// `extensions` are in lower case, and without the first dot.
+    DataHandler(String name, std::set<String> extensions);
+
+    const String& getName() const { return m_name; }
+    bool isSupported(const String& file) const;
+    /// A new handler of the same class, which has loaded nothing.
+    virtual SmartPtr<DataHandler> duplicate() const = 0;
+
+    /// The chance to ask the user. Anything but Ok ends the import.
+    virtual Result preLoad(const String& /*file*/) const { return Result::Ok; }
+    /// Builds the objects, outside the tree. A severe result ends the import.
+    virtual Result load(const String& file) = 0;
+    virtual Result addToTree(RootObject& root, SmartPtr<Object>& added) = 0;
+    virtual void postAddToTree() {}
+
+    /// Why `load` failed, in words for the user.
+    const String& getFailure() const { return m_failure; }
+
+protected:
+    static bool hasExtension(const String& file, const String& extension);
+    /// Keeps the reason, and returns `code`.
+    Result fail(Result code, String reason);
+    /// The object's transformation leads to global coordinates; in the folder it gets one that leaves it there.
+    static bool addObjectToFolder(Transform& folder, Transform& object, const String& file);
+
+private:
+    const String m_name;
+    const std::set<String> m_extensions;
+    String m_failure;
+};
+
+/// Knows the data handlers, and runs imports with them. Any thread.
+class DataManager {
+public:
+    struct Import {
+        Result result = Result::Ok; ///< A warning has been shown by the handler.
+        SmartPtr<Object> object{};  ///< Null when the import failed or was cancelled; the tree is unchanged then.
+        String failure{};           ///< A sentence for the user, if the result is severe.
+    };
+
+    static DataManager& the();
+
+    void registerHandler(SmartPtr<DataHandler> handler);
+    void unregisterHandler(const DataHandler* handler);
+
+    /// Into the current model, with the first handler that supports the file. Call it without any lock.
+    Import importFile(const std::filesystem::path& file) const;
+
+private:
+    SmartPtr<DataHandler> newHandlerFor(const String& file) const;
+
+    mutable std::mutex m_mutex;
+    std::vector<SmartPtr<DataHandler>> m_handlers;
+};
+
+} // namespace Yx

@@ -1,0 +1,136 @@
+#include "OBJ/OBJDataHandler.h"
+
+#include "geometry/Box.h"
+#include "mesh/Trigon.h"
+#include "model/AppInterface.h"
+#include "model/DlgBase.h"
+#include "model/Functors.h"
+#include "model/LengthConverter.h"
+#include "model/Mesh.h"
+#include "model/Models.h"
+#include "view3d/Strings.h"
+#include "view3d/viewer/OglViewer.h"
+
+namespace Yx3d {
+namespace {
+
+using Settings = Yx::MeshImportSettings;
+
+Vec3d<double> centerOf(const std::vector<Trigon::Mesh>& records)
+{
+    Yx::BoundingBoxTemplate<double> box;
+    for (const Trigon::Mesh& record : records) {
+        for (const Trigon::Vertex& vertex : record.vertices)
+            box.add(vertex.position);
+    }
+    return box.getCenter();
+}
+
+Result warnOf(Trigon::ImportStatus status)
+{
+    if (status == Trigon::ImportStatus::Complete)
+        return Result::Ok;
+    const bool material = status == Trigon::ImportStatus::MaterialMissing;
+    Yx::SyncMessageBoxUserInform(loadString(material ? StringId::MaterialFilesMissing : StringId::TextureFilesMissing));
+    return material ? Result::MaterialMissing : Result::TextureMissing;
+}
+
+void showMeshes()
+{
+    const auto model = Yx::Models::theContext();
+    if (!model)
+        return;
+    const auto showIn = [layer =
+                             model->getLayerManager().getID(Yx::ObjName::Surfaces)](Yx::VisibilityManager& manager) {
+        manager.setVisibility(layer, true);
+        manager.setModelsVisible(true);
+    };
+
+    showIn(*model->getVisibilityManager3d());
+    for (const auto& viewer : Yx::BaseViewer::getViewerList()) {
+        const auto canvas = dynamicCast<Yx::CanvasViewer>(viewer);
+        if (!canvas)
+            continue;
+        showIn(*canvas->getVisibilityManager());
+        canvas->refresh();
+        if (const auto view = OglViewer::of(viewer))
+            view->updateScene(canvas->getVisibilityManager());
+    }
+}
+
+} // namespace
+
+Result OBJDataHandler::preLoad(const String&) const
+{
+    const auto app = Yx::theApp();
+    if (!app)
+        return Result::WrongKind;
+    if (app->meshImport().get(Settings::Cancel))
+        return Result::Cancelled;
+    // TODO(dialogs): unless SuppressDialog is set or dialogs are blocked, run DlgMeshImport without its merge option,
+    // under the title "OBJ Import (<file>)", and pass its cancellation on.
+    return Result::Ok;
+}
+
+Mat4d<double> OBJDataHandler::getCustomOrientation()
+{
+    const bool yIsUp = Yx::theApp()->meshImport().get(Settings::Orientation) == Settings::YUp;
+    return yIsUp ? Mat4d<double>::fromAxes({1, 0, 0}, {0, 0, 1}, {0, -1, 0}) : Mat4d<double>();
+}
+
+double OBJDataHandler::getCustomScaling()
+{
+    return Yx::metresPer(Yx::LengthUnit(Yx::theApp()->meshImport().get(Settings::Unit)));
+}
+
+Mat4d<double> OBJDataHandler::getCustomTransform()
+{
+    return Mat4d<double>::scaling(Vec3d<double>(1, 1, 1) * getCustomScaling()) * getCustomOrientation();
+}
+
+Result OBJDataHandler::load(const String& file)
+{
+    m_fileName = file;
+    const auto format = std::ranges::find_if(
+        Trigon::Formats, [&](Trigon::Format known) { return hasExtension(file, Trigon::getFormatExtension(known)); });
+    if (format == Trigon::Formats.end())
+        return fail(Result::CannotOpen, "its format is not known");
+
+    auto [records, status, error] = Trigon::importMesh(*format, file.path());
+    if (!error.isEmpty())
+        return fail(Result::StreamError, error);
+    if (records.empty())
+        return fail(Result::WrongKind, "it holds no faces");
+
+    const Vec3d<double> center = centerOf(records);
+    const Mat4d<double> toModel = getCustomTransform();
+    m_object = make<Yx::Transform>();
+    m_object->setName("OBJ object");
+    m_object->setLayer(Yx::ObjName::Models);
+    m_object->setDTrafoOut(Mat4d<double>::translation(toModel.transformPoint(center)));
+    for (Trigon::Mesh& record : records) {
+        for (Trigon::Vertex& vertex : record.vertices)
+            vertex.position = toModel.transformPoint(vertex.position - center);
+        const auto mesh = Yx::Mesh::createFromTrigonMesh(std::exchange(record, {}));
+        if (!mesh)
+            return fail(Result::WrongKind, "a mesh could not be converted");
+        mesh->setLayer(Yx::ObjName::Models);
+        m_object->addChild(mesh);
+    }
+    return warnOf(status);
+}
+
+Result OBJDataHandler::addToTree(Yx::RootObject& root, SmartPtr<Yx::Object>& added)
+{
+    if (!m_object || !addObjectToFolder(*root.getSpecialFolder(Yx::ObjName::Models, true), *m_object, m_fileName))
+        return Result::WrongKind;
+    added = m_object;
+    return Result::Ok;
+}
+
+void OBJDataHandler::postAddToTree()
+{
+    Yx::postToUiThread(showMeshes);
+}
+
+} // namespace Yx3d

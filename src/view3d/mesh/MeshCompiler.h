@@ -1,0 +1,19 @@
+#pragma once
+
+#include "model/Object.h"
+#include "view3d/Yx3d.h"
+
+namespace Yx3d {
+
+/// Folds the mesh nodes of a branch that are drawn alike into one each, so that they take one draw call.
+/// It takes no lock: for a branch that views show, the caller holds the write lock of all views.
+class MeshCompiler {
+public:
+    /// The first mesh of each group takes the triangles of the others. Those are removed, with their children and with
+    /// the ancestors that this leaves empty.
+    static void merge(Yx::Object* root);
+    /// True as soon as there is one mesh node.
+    static bool somethingToMerge(Yx::Object* root);
+};
+
+} // namespace Yx3d
