@@ -68,6 +68,9 @@ public:
         const Point origin = originNear(sources.front()->header().pose.getTranslation());
         const bool withOctree = m_options.octree != OctreeKind::None;
         const bool project = withOctree && m_options.projectCloud && !projectCloud();
+        // Where scans overlap, the large solid leaves of a far one would bury the detail of a near one.
+        const bool overlapping = !project && sources.size() > 1 && m_options.octree == OctreeKind::Chunked;
+        const OctreeKind octree = overlapping ? OctreeKind::ChunkedPoints : m_options.octree;
 
         Scans scans;
         for (const auto& source : sources) {
@@ -77,7 +80,7 @@ public:
             scan->set(PtSetObject::ProjectPlacement, *scan->getDTrafoIn());
             scan->set(PtSetObject::SourceIndex, int(scans.size()));
             scan->set(PtSetObject::SourceOrigin, origin);
-            scan->set(PtSetObject::Octree, int(m_options.octree));
+            scan->set(PtSetObject::Octree, int(octree));
             scan->set(PtSetObject::Loaded, m_options.loadGrids || !withOctree);
             scan->set(project ? PtSetObject::HasProjectDataBase : PtSetObject::HasOwnDataBase, withOctree);
             scans.push_back(scan);

@@ -13,6 +13,7 @@
 namespace Yx {
 
 struct ScanImportOptions {
+    /// Several scans that each get a database of their own take ChunkedPoints in place of Chunked.
     OctreeKind octree = OctreeKind::Chunked;
     /// Gridded scans go into one project point cloud, if the model has none yet, instead of each into a database of
     /// its own. They cannot be moved, hidden or removed one by one there.

@@ -56,7 +56,8 @@ void drawPanel(iRender3D& renderer, const Rect& area, Vec2i first, std::span<con
     if (const auto context = _3Models::context())
         renderer.set2DFont(context->get2DFont(SmallFont));
     const ScopedAttribs attributes(renderer);
-    const ScopedDepthMode onTop(renderer, ZBufMode::Off);
+    // What has no depth is dropped when the points are merged into the frame.
+    const ScopedDepthMode onTop(renderer, ZBufMode::Always);
     {
         const PixelSpace pixels(renderer);
         renderer.drawFilledRect2d(area, Black, PanelAlpha);

@@ -45,6 +45,8 @@ void VisibilityResult::update(Form form, const PassSettings& settings, OctreeVis
         return;
     }
 
+    static std::atomic<uint64_t> passes = 0;
+    m_revision = ++passes;
     m_settings.reset();
     m_cameraToScan = Mat4f(settings.cameraToDataBase);
     settings.applyTo(context, octree);

@@ -46,6 +46,8 @@ public:
     /// One for each task of the pass; a grid is a single list.
     const RenderPointLists& getLists() const { return m_lists; }
     const Mat4f& getCameraToScanMatrix() const { return m_cameraToScan; }
+    /// No two passes of any results have the same.
+    uint64_t getRevision() const { return m_revision; }
     size_t getPointCount() const;
     size_t getReservedBytes() const;
 
@@ -58,6 +60,7 @@ private:
     RenderPointLists m_lists;
     Mat4f m_cameraToScan;
     std::optional<PassSettings> m_settings;
+    uint64_t m_revision = 0;
     bool m_lacksDetail = false;
 };
 

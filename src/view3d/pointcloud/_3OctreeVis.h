@@ -76,9 +76,8 @@ private:
     bool determineLists(OctDBSortItem& item, bool isFirst, Frame& frame);
     void reportCacheSize(const Frame& frame);
     int64_t renderOctreeDBPC2(OctDBSortItem& item, Frame& frame);
-    int64_t renderLists(const VisibilityResult& result, const OctDBSortItem& item, Frame& frame);
-    void beginRaster(Frame& frame);
-    void drawRaster(const Frame& frame) const;
+    int64_t renderLists(const VisibilityResult& result, const OctDBSortItem& item, Frame& frame) const;
+    void drawRaster(const Frame& frame);
 
     // Legacy databases: _3OctreeVisLegacy.cpp
     void updateVisibilityFilter(const Frame& frame);

@@ -198,7 +198,7 @@ int64_t _3OctreeVis::renderOctreeDBPC2(OctDBSortItem& item, Frame& frame)
     return drawn;
 }
 
-int64_t _3OctreeVis::renderLists(const VisibilityResult& result, const OctDBSortItem& item, Frame& frame)
+int64_t _3OctreeVis::renderLists(const VisibilityResult& result, const OctDBSortItem& item, Frame& frame) const
 {
     const size_t count = result.getPointCount();
     if (count == 0)
@@ -207,9 +207,8 @@ int64_t _3OctreeVis::renderLists(const VisibilityResult& result, const OctDBSort
     const std::optional<Rgb8> tint = specialColorOf(item, frame);
     const bool opaque = frame.settings.clearViewMode == 0;
     if (m_rasterAllowed && PointGridProgram::isFasterThanPoints() && opaque && frame.camera->getZNear() >= 0) {
-        beginRaster(frame);
         const Mat4f toEye = result.getCameraToScanMatrix() * Mat4f(item.dataBaseToModel) * frame.modelToCamera;
-        m_raster.add(result.getLists(), toEye, tint);
+        frame.rasterLayers.push_back({&result.getLists(), result.getRevision(), toEye, tint});
     } else {
         PC2Renderer renderer(frame.info, result.getLists(), PointRenderingMode::PC2MultiClouds, item.dataBaseToModel);
         renderer.start();
@@ -221,24 +220,18 @@ int64_t _3OctreeVis::renderLists(const VisibilityResult& result, const OctDBSort
     return int64_t(count);
 }
 
-void _3OctreeVis::beginRaster(Frame& frame)
+void _3OctreeVis::drawRaster(const Frame& frame)
 {
-    if (std::exchange(frame.rasterBegun, true))
-        return;
     const PointSize pointSize = PointRenderingShaderProgram::determinePointSize(frame.renderer);
-    m_raster.begin({.size = frame.info.getViewSize(),
-                    .projection = frame.camera->getMatProjection(),
-                    .nearDistance = frame.camera->getZNear(),
-                    .farDistance = frame.camera->getZFar(),
-                    .fixedPointSize = pointSize.fixed,
-                    .physicalPointSize = pointSize.physical});
-}
-
-void _3OctreeVis::drawRaster(const Frame& frame) const
-{
+    const PointRaster::View view{.size = frame.info.getViewSize(),
+                                 .projection = frame.camera->getMatProjection(),
+                                 .nearDistance = frame.camera->getZNear(),
+                                 .farDistance = frame.camera->getZFar(),
+                                 .fixedPointSize = pointSize.fixed,
+                                 .physicalPointSize = pointSize.physical};
     const GLAttribGuard guard(frame.renderer);
     const auto program = frame.renderer.getPointRenderingShaderProgram(PointRenderingMode::PC2SingleCloud);
-    program->getGridProgram().drawRaster(frame.info, m_raster.getCells());
+    program->getGridProgram().drawRaster(frame.info, m_raster.draw(view, frame.rasterLayers));
 }
 
 } // namespace Yx3d

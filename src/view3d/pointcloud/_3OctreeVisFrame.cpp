@@ -173,7 +173,7 @@ bool _3OctreeVis::renderDataBases(Frame& frame)
             frame.drawnPoints +=
                 item->dataBase->isPC2() ? renderOctreeDBPC2(*item, frame) : renderOctreeDBPC1(*item, frame);
     }
-    if (frame.rasterBegun && !frame.isInterrupted())
+    if (!frame.rasterLayers.empty() && !frame.isInterrupted())
         drawRaster(frame);
     renderer.applyDepthStencilState(ZBufMode::Less);
     renderer.setBlending(MixMode::Copy);

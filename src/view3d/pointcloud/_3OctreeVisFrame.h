@@ -35,7 +35,7 @@ struct _3OctreeVis::Frame {
     Mat4d<double> cameraToModel, modelToGlobal;
     SmartPtr<Yx::PtSelectionOctree> selection;
     uint8_t tomographLevel = OctreeVisibilityContext::NoAccumulation;
-    bool rasterBegun = false;
+    std::vector<PointRaster::Layer> rasterLayers; ///< Drawn together, after the rest.
     int64_t drawnPoints = 0;
 };
 

@@ -46,29 +46,45 @@ float noiseOf(const pc2_RenderPoint& point)
 
 } // namespace
 
-void PointRaster::begin(const View& view)
+std::span<const Cell> PointRaster::draw(const View& view, const std::vector<Layer>& layers)
+{
+    if (view == m_view && layers == m_layers)
+        return m_cells;
+    m_view = view;
+    m_layers = layers;
+    clear();
+
+    // The same list of every layer covers about the same tile, whose cells then stay in one core's cache.
+    size_t tiles = 0;
+    for (const Layer& layer : layers)
+        tiles = std::max(tiles, layer.lists->size());
+    parallelFor(tiles, [&](size_t tile) {
+        for (const Layer& layer : layers) {
+            if (tile < layer.lists->size())
+                addPoints((*layer.lists)[tile], layer);
+        }
+    });
+    return m_cells;
+}
+
+void PointRaster::clear()
 {
     constexpr size_t Bands = 8;
     static constexpr Cell Empty = makeCell(std::numeric_limits<float>::infinity(), {});
-    m_view = view;
-    m_cells.resize(size_t(view.size.x) * size_t(view.size.y));
+    m_cells.resize(size_t(m_view.size.x) * size_t(m_view.size.y));
     parallelFor(Bands, [this](size_t band) {
         std::fill(m_cells.data() + m_cells.size() * band / Bands, m_cells.data() + m_cells.size() * (band + 1) / Bands,
                   Empty);
     });
 }
 
-void PointRaster::add(const RenderPointLists& lists, const Mat4f& toEye, std::optional<Rgb8> tint)
-{
-    parallelFor(lists.size(), [&](size_t index) { addPoints(lists[index], toEye, tint); });
-}
-
-[[gnu::flatten]] void PointRaster::addPoints(std::span<const pc2_RenderPoint> points, const Mat4f& toEye,
-                                             std::optional<Rgb8> tint)
+[[gnu::flatten]] void PointRaster::addPoints(std::span<const pc2_RenderPoint> points, const Layer& layer)
 {
     constexpr float MaxPointSize = 100;
     // Copies, which the stores into the cells cannot alias.
     const View view = m_view;
+    const Mat4f toEye = layer.toEye;
+    const std::optional<Rgb8> tint = layer.tint;
     const Mat4f toClip = toEye * view.projection;
     const Vec4f toDistance(-toEye[2], -toEye[6], -toEye[10], -toEye[14]);
     const Vec2f half = Vec2f(view.size) / 2;

@@ -23,20 +23,29 @@ public:
         float farDistance = 0;
         float fixedPointSize = 0; ///< In pixels. Unless it is above 0, the size in metres holds.
         float physicalPointSize = 0;
+
+        bool operator==(const View&) const = default;
     };
 
-    /// Empties the picture.
-    void begin(const View& view);
-    /// `toEye` leads from the points' frame to OpenGL's eye coordinates. Selected points escape the tint.
-    void add(const RenderPointLists& lists, const Mat4f& toEye, std::optional<Rgb8> tint);
+    /// The points of one database.
+    struct Layer {
+        const RenderPointLists* lists = nullptr;
+        uint64_t revision = 0; ///< Differs whenever the lists do.
+        Mat4f toEye;           ///< From the points' frame to OpenGL's eye coordinates.
+        std::optional<Rgb8> tint; ///< Selected points escape it.
 
-    /// The top row first. An empty cell has alpha 0.
-    std::span<const Cell> getCells() const { return m_cells; }
+        bool operator==(const Layer&) const = default;
+    };
+
+    /// Returns the picture, top row first; an empty cell has alpha 0. The same picture again costs nothing.
+    std::span<const Cell> draw(const View& view, const std::vector<Layer>& layers);
 
 private:
-    void addPoints(std::span<const pc2_RenderPoint> points, const Mat4f& toEye, std::optional<Rgb8> tint);
+    void clear();
+    void addPoints(std::span<const pc2_RenderPoint> points, const Layer& layer);
 
     View m_view;
+    std::vector<Layer> m_layers;
     std::vector<Cell> m_cells;
 };
 

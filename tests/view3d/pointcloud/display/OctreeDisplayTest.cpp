@@ -41,7 +41,7 @@ TEST_P(EachForm, ANearWallHidesAFarOneUntilItsScanIsHiddenOrRemoved)
 
 TEST_P(EachForm, ScansStandWhereTheirPosesAndFoldersPutThemAlsoAtMapCoordinates)
 {
-    const Vec3 site(500'000, 5'400'000, 300);
+    const Vec3 site(500'000.3, 5'400'000.2, 300);
     model->setDTrafoOut(Mat::rotation({0, 0, 1}, std::numbers::pi) * Mat::translation(site));
     const auto folder = add(make<Yx::PtSetFolder>());
     folder->setDTrafoOut(Mat::translation({0, 0, 1}));
@@ -81,7 +81,7 @@ TEST_P(EachForm, SelectedPointsAreYellow)
 
 TEST_P(EachForm, CellBoxesAppearInTheColourOfTheirDepth)
 {
-    addScan(wall({}, 2, Blue) + wall({0, 1, 0}, 2, Blue), GetParam());
+    addScan(wall({-1, 0, -0.5}, 1.2, Blue) + wall({1, 0.5, 0.5}, 1.2, Blue), GetParam());
     const auto countRed = [&] {
         return std::ranges::count_if(view.frame().pixels, [](Rgba8 c) { return c.r == 255 && c.g == 0 && c.b == 0; });
     };
@@ -234,6 +234,44 @@ TEST_F(CloudTest, ListsCountAgainstTheLoadersBudgetForAsLongAsTheyAreKept)
     scan->remove();
     view.frame();
     EXPECT_EQ(view.ogl().getPointLoadContext()->getViewerCacheSize(), 0u);
+}
+
+TEST_F(CloudTest, MovingFramesKeepThePointBudgetAndTheRestingOneHasAllPoints)
+{
+    constexpr int Budget = 2000;
+    changeSettings([](auto& settings) { settings.pointBudget = Budget; });
+    addScan(wall({}, 8, Red), CloudForm::Lists);
+    view.frame();
+    const auto drawnPoints = [&] {
+        const AllocScene lock(&view.ogl(), AllocScene::readContext);
+        return view.ogl().getDraw3dInfo()->getCurStat().drawnPoints;
+    };
+    {
+        const BlockIdleDraw moving(&view.ogl());
+        view.lookAt({0.1, -3, 0});
+        view.frame();
+        EXPECT_NEAR(drawnPoints(), Budget, Budget / 4);
+    }
+    redraw();
+    EXPECT_EQ(std::ranges::count_if(view.frame().pixels, isBlack), 0);
+    EXPECT_GT(drawnPoints(), 10 * Budget);
+}
+
+TEST_F(CloudTest, LegacyLeavesThatHaveLostPointsCanBeShownInRed)
+{
+    const auto dataBase = addScan(wall({}, 2, Green), CloudForm::Legacy)->getOwnDataBase();
+    Yx::CollectLeafNodesVisitor collected;
+    collected.run(*dataBase->getRootNode());
+    for (Yx::OctreeLeaf* leaf : collected.leaves)
+        leaf->deletePoints([](const Vec3& point) { return point.x < -0.9; });
+    redraw();
+    EXPECT_EQ(colorAt({-0.96f, 0, 0.5f}), Nothing);
+    EXPECT_EQ(colorAt({-0.8f, 0, 0.5f}), Green);
+
+    display().setEnableHighlightOutDatedLeafs(true);
+    redraw();
+    EXPECT_EQ(colorAt({-0.8f, 0, 0.5f}), (Rgb8{118, 0, 0}));
+    EXPECT_EQ(colorAt({0.8f, 0, 0.5f}), Green);
 }
 
 TEST_F(CloudTest, AScanFlatAlongXIsDrawnToo)

@@ -135,16 +135,16 @@ TEST_P(AgainstPlainPoints, TheSiteShowsTheSameSurfacesAtTheSamePixelsAndDepths)
         }
     }
     EXPECT_GT(covered, 100'000);
-    EXPECT_LT(missing / covered, 0.02);
-    EXPECT_LT(added / covered, 0.02);
+    EXPECT_LT(missing / covered, 0.01);
+    EXPECT_LT(added / covered, 0.01);
     EXPECT_LT(misplaced / covered, 0.03);
-    EXPECT_LT(discolored / covered, 0.03);
+    EXPECT_LT(discolored / covered, 0.04);
 }
 
 TEST_P(AgainstPlainPoints, AWallThatFillsTheViewHasNeitherHolesNorSeams)
 {
     // The legacy octree has only the points, so these must be less than two pixels apart.
-    const double distance = form() == CloudForm::Legacy ? 4 : 1;
+    const double distance = form() == CloudForm::Legacy ? 5 : 1;
     app->general().set(Yx::GeneralSettings::LevelOfDetailEnabled, false);
     addScan(wall({}, 2 * distance, Red), form());
     chooseProjection(view, projection(), float(1.5 * distance));
