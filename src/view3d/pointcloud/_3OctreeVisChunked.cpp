@@ -101,7 +101,8 @@ PassSettings _3OctreeVis::makePassSettings(const OctDBSortItem& item, const Fram
         .farDistance = camera.getZFar(),
         .accumulationBase = frame.tomographLevel,
         .clippingBoxes = m_clippingBoxCollector->getEnabledBoxesIn(item.dataBaseToModel * frame.modelToGlobal),
-        .selectionRoot = frame.selection ? frame.selection->getPC2Selection().getSelectionByDatabase(&dataBase) : nullptr,
+        .selectionRoot =
+            frame.selection ? frame.selection->getPC2Selection().getSelectionByDatabase(&dataBase) : nullptr,
         .hiddenRevision = dataBase.getChunkedOctree()->hiddenRevision()};
 
     // A stereo eye looks through a shifted window.
@@ -109,11 +110,19 @@ PassSettings _3OctreeVis::makePassSettings(const OctDBSortItem& item, const Fram
     settings.centreOffset = {-projection.at(2, 0) * settings.size.x / 2.0, projection.at(2, 1) * settings.size.y / 2.0};
 
     if (frame.settings.pointSizeMode == PointSizeMode::Fixed) {
-        const double pixels = PointRenderingShaderProgram::getPixelScale(frame.renderer) * frame.settings.fixedPointSize;
+        const double pixels =
+            PointRenderingShaderProgram::getPixelScale(frame.renderer) * frame.settings.fixedPointSize;
         settings.pointSize = std::max(int(std::ceil(pixels)), 1);
     } else {
         settings.lodLimit = lodLimitFor(frame.settings.physicalPointSize, *dataBase.getPC2Octree());
     }
+
+    // The kernels round differently from OpenGL. Uncorrected, a grid would lie half a pixel up and left of the rest of
+    // the scene, and lists of two-pixel points would leave holes along the right and the lower edge.
+    if (!frame.drawsAsLists(item))
+        settings.centreOffset += {0.5, 0.5};
+    else if (settings.pointSize == 2)
+        settings.centreOffset -= {0.5, 0.5};
     return settings;
 }
 
@@ -131,11 +140,8 @@ void _3OctreeVis::determineGrid(OctDBSortItem& item, Frame& frame)
 {
     if (std::exchange(m_singleCloud, item.dataBase) != item.dataBase)
         m_singleCloudPoints.release();
-    PassSettings settings = makePassSettings(item, frame, 1);
-    // The kernels round a sample's corner down, where OpenGL rounds it to the nearest.
-    settings.centreOffset += {0.5, 0.5};
-    m_singleCloudPoints.update(VisibilityResult::Form::Grid, settings, visibilityContextOf(item, frame),
-                               *item.dataBase->getPC2Octree());
+    m_singleCloudPoints.update(VisibilityResult::Form::Grid, makePassSettings(item, frame, 1),
+                               visibilityContextOf(item, frame), *item.dataBase->getPC2Octree());
 }
 
 /// False when the frame has no time left for it.
@@ -146,7 +152,8 @@ bool _3OctreeVis::determineLists(OctDBSortItem& item, bool isFirst, Frame& frame
     item.budgetScale = atRest ? 1 : budgetScaleFor(frame.settings, frame.info.getViewSize(), frame.items.size());
 
     // Two eyes share the lists, so what one leaves undone the other can never catch up on.
-    const bool mustFinish = offscreen || (frame.isRefinement() && frame.info.getRenderPass() != Draw3dInfo::RenderPass::Mono);
+    const bool mustFinish =
+        offscreen || (frame.isRefinement() && frame.info.getRenderPass() != Draw3dInfo::RenderPass::Mono);
     const double now = Time::now();
     if (item.needsUpdate && !mustFinish && !isFirst && now - m_lastSortTime > PassTimeBudget)
         return false;
