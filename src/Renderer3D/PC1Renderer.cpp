@@ -1,8 +1,8 @@
 #include "Renderer3D/PC1Renderer.h"
 
+#include "Renderer3D/ClientPoints.h"
 #include "Renderer3D/Draw3dInfo.h"
 #include "base/Log.h"
-#include "gl/Gl.h"
 #include "model/AppInterface.h"
 #include "points/ScanPointOctDataBase.h"
 #include "points/legacy/OctreeLeafSelection.h"
@@ -26,24 +26,6 @@ std::optional<Yx::OctLevelOfDetailHint> viewOf(const Draw3dInfo& info, const Mat
     (isA<OrthoCamera>(camera) ? view.pixelSize : view.pixelAngle) = camera->getWidth(1) / double(info.getViewSizeX());
     view.pointsPerPixel = float(Yx::theApp()->general().get(Yx::GeneralSettings::LevelOfDetail));
     return view;
-}
-
-/// From the caller's memory: no buffer and no vertex array may be bound.
-template <class Point>
-void drawPoints(PointRenderingShaderProgram& program, GLenum coordinateType, const Point* points, size_t count,
-                const uint32_t* indices)
-{
-    program.getMaterial()->bind();
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
-    glVertexPointer(3, coordinateType, sizeof(Point), &points->x);
-    glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Point), &points->color);
-    if (indices)
-        glDrawElements(GL_POINTS, GLsizei(count), GL_UNSIGNED_INT, indices);
-    else
-        glDrawArrays(GL_POINTS, 0, GLsizei(count));
-    glDisableClientState(GL_COLOR_ARRAY);
-    glDisableClientState(GL_VERTEX_ARRAY);
 }
 
 void logNothingDue(std::string_view reason)
@@ -79,13 +61,7 @@ void PC1Renderer::start()
     program().setUniform("scanTrafo", Mat4f(m_dataBaseToModel));
     m_batchProgram->setInitialUniformParameters(getDrawInfo());
     m_batch.clear();
-
-    glBindVertexArray(0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    glDisableClientState(GL_NORMAL_ARRAY);
-    glEnable(GL_PROGRAM_POINT_SIZE);
+    prepareClientPoints();
 }
 
 void PC1Renderer::finish()
@@ -248,8 +224,8 @@ unsigned PC1Renderer::renderSelectionRandomized(const ActiveLeaf& active, unsign
 
 unsigned PC1Renderer::renderVertexArrayDirect(const Yx::CompactScanPt* points, size_t count, const uint32_t* indices)
 {
-    if (count > 0)
-        drawPoints(program(), GL_SHORT, points, count, indices);
+    program().getMaterial()->bind();
+    drawClientPoints(points, count, indices);
     return unsigned(count);
 }
 
@@ -264,8 +240,8 @@ void PC1Renderer::addPointToVertexArray(const Yx::CompactScanPt& point, const Yx
 
 void PC1Renderer::renderVertexArrayBuffer()
 {
-    if (!m_batch.empty())
-        drawPoints(*m_batchProgram, GL_FLOAT, m_batch.data(), m_batch.size(), nullptr);
+    m_batchProgram->getMaterial()->bind();
+    drawClientPoints(m_batch.data(), m_batch.size());
     m_batch.clear();
 }
 

@@ -185,11 +185,11 @@ void PtSetObject::dropPoints()
         return;
     if (isA<PhotoData>(points))
         send(Message::PhotosReleased);
+    attr(Loaded).store(false);
     send(Message::Unload);
 
     std::scoped_lock lock(m_loadingLock);
     points->unload();
-    attr(Loaded).store(false);
 }
 
 void PtSetObject::followCamera()

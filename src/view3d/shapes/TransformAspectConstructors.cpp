@@ -1,6 +1,7 @@
 #include "view3d/shapes/TransformAspectConstructors.h"
 
 #include "model/RootObject.h"
+#include "view3d/pointcloud/_3PointSet.h"
 #include "view3d/scene/_3PtSetFolder.h"
 
 namespace Yx3d {
@@ -21,6 +22,11 @@ void Transform3dAspectConstructor::build(Yx::Transform& object)
     const auto node = make<_3Transform>();
     node->setVisible(true);
     becomeAspectOf(*node, object);
+}
+
+void PtSet3dAspectConstructor::build(Yx::PtSetObject& scan)
+{
+    becomeAspectOf(*make<_3PointSet>(), scan);
 }
 
 void PtSetFolder3dAspectConstructor::build(Yx::PtSetFolder& folder)

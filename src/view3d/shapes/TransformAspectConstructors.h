@@ -16,6 +16,12 @@ protected:
     void build(Yx::Transform& object) override;
 };
 
+class PtSet3dAspectConstructor : public AspectConstructor<Yx::PtSetObject> {
+    KW_CLASS(PtSet3dAspectConstructor, AspectConstructor)
+protected:
+    void build(Yx::PtSetObject& scan) override;
+};
+
 class PtSetFolder3dAspectConstructor : public AspectConstructor<Yx::PtSetFolder> {
     KW_CLASS(PtSetFolder3dAspectConstructor, AspectConstructor)
 protected:

@@ -336,7 +336,9 @@ void OglViewer::updateScanObjectsVisibility(Yx::PtSetObject* scan, _3Object* poi
     if (!scan || !scene || !host || host->getViewerRole() != Yx::ViewerRole::Main)
         return;
     const auto& visibility = host->getVisibilityManager();
-    const bool show = visibility->scanObjects() && (!visibility->whenLoaded() || scan->isLoaded());
+    // A scan that announces its unloading still has its points.
+    const bool staysLoaded = scan->isLoaded() && scan->get(Yx::PtSetObject::Loaded);
+    const bool show = visibility->scanObjects() && (!visibility->whenLoaded() || staysLoaded);
 
     Yx::AllocMain lock;
     for (const auto& object : scan->collect<Yx::Object3d>(1, 1)) {
