@@ -40,6 +40,26 @@ inline Yx::MemoryCloud operator+(Yx::MemoryCloud first, const Yx::MemoryCloud& s
     return first;
 }
 
+/// Draws whatever a test wants in the pass of the scan points.
+class PointPainter : public _3Object {
+public:
+    explicit PointPainter(std::function<void(Draw3dInfo&)> paint) : m_paint(std::move(paint)) {}
+
+    int draw3d(Draw3dInfo& info) override
+    {
+        if (isVisible(info)) {
+            info.getRenderer3D()->applyDepthStencilState(ZBufMode::Less);
+            m_paint(info);
+        }
+        return Visit::Continue;
+    }
+
+private:
+    bool drawsScanPoints() const override { return true; }
+
+    const std::function<void(Draw3dInfo&)> m_paint;
+};
+
 /// One view that looks along +y at the origin from 4 m away, and draws its points at full resolution.
 class CloudTest : public ModelTest {
 protected:

@@ -13,26 +13,6 @@ namespace {
 
 constexpr Vec2i OddSize{1001, 701};
 
-/// Draws whatever a test wants in the pass of the scan points.
-class PointPainter : public _3Object {
-public:
-    explicit PointPainter(std::function<void(Draw3dInfo&)> paint) : m_paint(std::move(paint)) {}
-
-    int draw3d(Draw3dInfo& info) override
-    {
-        if (isVisible(info)) {
-            info.getRenderer3D()->applyDepthStencilState(ZBufMode::Less);
-            m_paint(info);
-        }
-        return Visit::Continue;
-    }
-
-private:
-    bool drawsScanPoints() const override { return true; }
-
-    const std::function<void(Draw3dInfo&)> m_paint;
-};
-
 /// Both with the top row first.
 struct Picture {
     std::vector<Rgba8> colors;
