@@ -1,6 +1,7 @@
 #include "Probe.h"
 #include "Renderer3D/GLRender3D.h"
 #include "points/PointLoadHandler.h"
+#include "view3d/interaction/HandlerType.h"
 #include "view3d/pointcloud/OglViewerPointLoadContext.h"
 #include "view3d/scene/_3Models.h"
 #include "view3d/viewer/DepthBufferGrabber.h"
@@ -328,10 +329,11 @@ TEST_F(Frames, DrawTheSecondarySceneOverAKeptPictureAndWithTheMainCamera)
 
 TEST_F(Frames, ShowTheNavigationAidsOfTheCurrentHandler)
 {
-    constexpr int Walking = 26, Examining = 24, ExaminingAndFlying = 29;
+    using namespace HandlerType;
     view.camera()->setRotCenter(Ahead);
     const auto pixelsWith = [&](int handler) {
         view.host->setEventHandler(make<Yx::EventHandler>(handler));
+        ogl.setAlphaValueOfNavigationCirle(OglViewer::MAX_ALPHA_VALUE_FOR_NAVIGATION_CIRCLE);
         redraw();
         return std::ranges::count_if(view.frame().pixels, std::not_fn(isBlack));
     };
