@@ -9,6 +9,16 @@ using Corner = ObjFile::Corner;
 using Look = ObjMaterials::Look;
 using Triangle = std::array<Corner, 3>;
 
+/// Zero for a triangle without area, which nobody would ever see.
+Position normalOf(const Triangle& triangle, const ObjFile& file)
+{
+    const Position& origin = file.positions[triangle[0].vertex];
+    const Position normal =
+        (file.positions[triangle[1].vertex] - origin).cross(file.positions[triangle[2].vertex] - origin);
+    const double length = normal.length();
+    return length > 0 ? normal / length : Position();
+}
+
 void appendTriangles(std::span<const Corner> polygon, const ObjFile& file, std::vector<Triangle>& triangles)
 {
     if (polygon.size() > 3) {
@@ -47,6 +57,8 @@ void appendBatches(const ObjFile::Part& part, const ObjFile& file, const Look& l
         appendTriangles(polygon, file, (isMapped ? textured : plain).triangles);
     }
     for (Batch* batch : {&textured, &plain}) {
+        std::erase_if(batch->triangles,
+                      [&](const Triangle& triangle) { return normalOf(triangle, file) == Position(); });
         if (!batch->triangles.empty())
             batches.push_back(std::move(*batch));
     }
@@ -122,9 +134,7 @@ private:
         // Cosines: of one degree between normals that the file states, and of 50 between those of faces.
         constexpr float SameNormal = 0.9998f, SameSurface = 0.64f, Anything = -2;
 
-        const auto position = [&](size_t corner) { return m_file.positions[triangle[corner].vertex]; };
-        const Vec3f facing(
-            (position(1) - position(0)).normalized().cross((position(2) - position(0)).normalized()).normalized());
+        const Vec3f facing(normalOf(triangle, m_file));
         Face face;
         std::ranges::transform(triangle, face.begin(), [&](const Corner& corner) {
             if (!isLit)

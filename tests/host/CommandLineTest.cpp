@@ -98,6 +98,22 @@ TEST_F(CommandLine, ACloudInMapCoordinatesLooksAsItDoesAtTheOrigin)
     EXPECT_LT(difference(*near, *far), 0.01);
 }
 
+TEST_F(CommandLine, TwoTexturedMeshesKeepTheirOwnPixelsInAnotherProcess)
+{
+    for (const auto& [name, color] : {std::pair("red.png", Rgba8{255, 0, 0, 255}), {"green.png", {0, 255, 0, 255}}})
+        ASSERT_EQ(ImageIO::saveImage(Image(1, 1, ImageFormat::Color, &color), folder / name), Result::Ok);
+    folder.write("wall.mtl", "newmtl red\nmap_Kd red.png\nnewmtl green\nmap_Kd green.png\n");
+    folder.write("wall.obj", "mtllib wall.mtl\nv 0 0 0\nv 1 0 0\nv 2 0 0\nv 0 1 0\nv 1 1 0\nv 2 1 0\nvt 0 0\n"
+                             "usemtl red\nf 1/1 2/1 5/1 4/1\nusemtl green\nf 2/1 3/1 6/1 5/1\n");
+    photograph({"wall.obj", "--save", "wall.Yxmod"});
+    for (const char* source : {"wall.obj", "wall.mtl", "red.png", "green.png"})
+        std::filesystem::remove(folder / source);
+
+    const auto picture = photograph({"wall.Yxmod", "--look", "1,-0.6,0.5,1,0,0.5"});
+    EXPECT_EQ(picture->getColor(80, 120), (Rgba8{255, 0, 0, 255}));
+    EXPECT_EQ(picture->getColor(240, 120), (Rgba8{0, 255, 0, 255}));
+}
+
 TEST_F(CommandLine, TheSampleSiteSurvivesSavingAndCommandsChangeItsPicture)
 {
     const auto original = photograph({"--save", "site.Yxmod"});

@@ -1,0 +1,200 @@
+#include "mesh/Trigon.h"
+
+#include "storage/ImageIO.h"
+#include "support/TempFolder.h"
+
+#include <gmock/gmock.h>
+#include <sys/stat.h>
+
+namespace Trigon {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+constexpr Rgba8 Red{255, 0, 0, 255}, Blue{0, 0, 255, 255};
+const std::string Square = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n";
+
+/// Seen from above; faces that run clockwise count as negative unless `signedArea` is false.
+double areaOf(const Mesh& mesh, bool signedArea = true)
+{
+    double area = 0;
+    for (const Position& normal : TrigonInternal::calculateNormals(mesh))
+        area += (signedArea ? normal.z : std::abs(normal.z)) / 2;
+    return area;
+}
+
+class ObjReading : public testing::Test {
+protected:
+    ImportResult read(const std::string& text) { return importMesh(Format::Obj, folder.write("model.obj", text)); }
+
+    Mesh readOne(const std::string& text)
+    {
+        ImportResult result = read(text);
+        EXPECT_EQ(result.meshes.size(), 1u) << result.error;
+        return result.meshes.empty() ? Mesh() : result.meshes.front();
+    }
+
+    /// Red below blue.
+    void writePicture(const std::string& name, int width = 1, int height = 2)
+    {
+        Yx::Image picture(width, height);
+        picture.fill(Red);
+        picture.setColor(0, 0, Blue);
+        create_directories((folder / name).parent_path());
+        ASSERT_EQ(Yx::ImageIO::saveImage(picture, folder / name), Result::Ok);
+    }
+
+    Yx::TempFolder folder;
+};
+
+TEST_F(ObjReading, PolygonsAreCoveredExactly)
+{
+    // A dart whose shorter diagonal lies outside it, and a comb with more corners than a byte counts.
+    const Mesh dart = readOne("v 1 0 0\nv 0 10 0\nv -1 0 0\nv 0 1 0\nf 1 2 3 4\n");
+    EXPECT_DOUBLE_EQ(areaOf(dart), 9);
+    EXPECT_DOUBLE_EQ(areaOf(dart, false), 9);
+
+    std::string vertices = "v 0 0 0\nv 300 0 0\n", face = "f 1 2";
+    for (int x = 300; x >= 0; --x) {
+        vertices += "v " + std::to_string(x) + (x % 2 ? " 1 0\n" : " 3 0\n");
+        face += " " + std::to_string(303 - x);
+    }
+    const Mesh comb = readOne(vertices + face);
+    EXPECT_DOUBLE_EQ(areaOf(comb), 600);
+    EXPECT_DOUBLE_EQ(areaOf(comb, false), 600);
+}
+
+TEST_F(ObjReading, TheWaysOfWritingOneSquareAgree)
+{
+    for (const std::string& text : {
+             Square + "f -4 -3 -2 -1",
+             Square + "f 1/1/1 2/2/2 3/3/3 4/4/4\n",
+             Square + "f 1 2 \\\n 3 4 # the only face\nl 1 3\np 2\n",
+             Square + "f 1 2 3 4\nf 1 1 2\nv 9 9 9\n",
+             "f 1 2 3 4\n" + Square,
+             "\xEF\xBB\xBF" + Square + "f 1 2 3 4\n",
+             std::string("v 0 0 0\r\nv 1 0 0\rv\t1  1 0\r\nv 0 1 0 1\r\nf 1 2 3 4\r\n"),
+         }) {
+        const Mesh mesh = readOne(text);
+        EXPECT_EQ(mesh.vertices.size(), 4u) << text;
+        EXPECT_EQ(mesh.faces.size(), 2u) << text;
+        EXPECT_DOUBLE_EQ(areaOf(mesh), 1) << text;
+        EXPECT_TRUE(mesh.material) << "without one it would not be lit";
+    }
+}
+
+TEST_F(ObjReading, AMalformedFileGivesAReasonAndNoMeshes)
+{
+    const std::pair<std::string, const char*> cases[] = {
+        {Square + "f 1 2 3\nf 1 2 5\n", "vertex 5 of 4"},
+        {Square + "f 1 2 0\n", "line 5"},
+        {Square + "\nf 1 2 x\n", "line 6"},
+        {Square + "f 1 2 -5\n", "before the start"},
+        {Square + "vt 0 0\nf 1/1 2/1 3/2\n", "texture coordinate 2 of 1"},
+        {Square + "vn 0 0 1\nf 1//1 2//1 3//2\n", "normal 2 of 1"},
+        {"v 1e300 0 0\n", "out of range"},
+        {std::string("\0v\0 ", 4), "text"},
+    };
+    for (const auto& [text, reason] : cases) {
+        const ImportResult result = read(text);
+        EXPECT_THAT(result.error.utf8(), HasSubstr(reason));
+        EXPECT_TRUE(result.meshes.empty()) << reason;
+    }
+    EXPECT_FALSE(importMesh(Format::Obj, folder / "absent.obj").error.isEmpty());
+}
+
+TEST_F(ObjReading, EachObjectAndMaterialIsAMesh)
+{
+    folder.write("two words.mtl", "newmtl dark red\nKd 0.5 0 0\nKs 1 1 1\nNs 900\nd 0.75\nnewmtl plain\nKs 1 1 1\n");
+    const ImportResult result = read(Square + "o Wall\nusemtl dark red\nf 1 2 3\nusemtl plain\nf 1 2 4\n"
+                                              "usemtl dark red\nf 1 3 4\no Door\nf 2 3 4\nmtllib two words.mtl\n");
+    EXPECT_EQ(result.status, ImportStatus::Complete);
+    ASSERT_EQ(result.meshes.size(), 3u);
+    const Mesh &red = result.meshes[0], &plain = result.meshes[1], &door = result.meshes[2];
+    EXPECT_EQ(red.name, "Wall");
+    EXPECT_EQ(red.faces.size(), 2u);
+    EXPECT_EQ(*red.material,
+              (Material{.diffuse = {0.5f, 0, 0}, .specular = {1, 1, 1}, .shininess = 128, .transparency = 0.25f}));
+    EXPECT_EQ(plain.material->diffuse, Material().diffuse);
+    EXPECT_EQ(plain.material->specular, Vec3f());
+    EXPECT_EQ(door.name, "Door");
+    EXPECT_EQ(door.vertices.size(), 3u);
+    EXPECT_EQ(*door.material, *red.material);
+}
+
+TEST_F(ObjReading, VertexColoursTakeThePlaceOfTheMaterial)
+{
+    for (const char* text : {"v 0 0 0 1 0 0\nv 1 0 0 0 0.2 0\nv 0 1 0 0 0 1\nf 1 2 3",
+                             "v 0 0 0 255 0 0\nv 1 0 0 0 51 0\nv 0 1 0 0 0 255\nf 1 2 3"}) {
+        const Mesh mesh = readOne(text);
+        EXPECT_FALSE(mesh.material);
+        EXPECT_EQ(mesh.vertices.at(0).color, (Rgb8{255, 0, 0}));
+        EXPECT_EQ(mesh.vertices.at(1).color, (Rgb8{0, 51, 0}));
+    }
+    EXPECT_TRUE(readOne("v 0 0 0 1 0 0\nv 1 0 0\nv 0 1 0 0 0 1\nf 1 2 3").material);
+}
+
+TEST_F(ObjReading, CreasesSplitVerticesAndGentleBendsDoNot)
+{
+    const auto roof = [](const char* drop) { return std::string("v 0 0 0\nv 0 1 0\nv 1 0 0\nv -1 0 ") + drop + "\n"; };
+    EXPECT_EQ(readOne(roof("-0.3") + "f 1 3 2\nf 1 2 4\n").vertices.size(), 4u);
+    EXPECT_EQ(readOne(roof("-9") + "f 1 3 2\nf 1 2 4\n").vertices.size(), 6u);
+
+    // The file's own normals decide, if it has any.
+    const std::string normals = "vn 0 0 1\nvn -0.3 0 1\nf 1//1 3//1 2//1\n";
+    EXPECT_EQ(readOne(roof("-0.3") + normals + "f 1//2 2//2 4//2\n").vertices.size(), 6u);
+    EXPECT_EQ(readOne(roof("-9") + normals + "f 1//1 2//1 4//1\n").vertices.size(), 4u);
+}
+
+TEST_F(ObjReading, OnlyFacesWithCoordinatesAreTextured)
+{
+    writePicture("maps/wall.png");
+    folder.write("a.mtl", "newmtl wall\nmap_Kd -s 2 1 1 .\\maps\\wall.png\n");
+    const auto result =
+        read("mtllib a.mtl\nusemtl wall\n" + Square + "vt 0 0\nvt 1 0\nvt 1 1\nf 1/1 2/2 3/3\nf 1 3 4\n");
+    EXPECT_EQ(result.status, ImportStatus::Complete);
+    ASSERT_EQ(result.meshes.size(), 2u);
+    EXPECT_EQ(result.meshes[0].textureSize, Vec2i(1, 2));
+    EXPECT_THAT(result.meshes[0].texturePixels, ElementsAre(Red, Blue));
+    EXPECT_THAT(result.meshes[0].faceTexCoords,
+                ElementsAre(ElementsAre(TexCoord(0, 0), TexCoord(2, 0), TexCoord(2, 1))));
+    EXPECT_FALSE(result.meshes[1].isTextured());
+}
+
+TEST_F(ObjReading, WhatIsNoFileOfTheRightKindCountsAsMissing)
+{
+    ASSERT_EQ(mkfifo((folder / "pipe").c_str(), 0600), 0);
+    writePicture("moved.png");
+    const auto statusOf = [&](const std::string& library, const std::string& picture) {
+        folder.write("a.mtl", "newmtl wall\nmap_Kd " + picture + "\nnewmtl unused\nmap_Kd absent.png\n");
+        const auto result = read("mtllib " + library + "\nusemtl wall\n" + Square + "vt 0 0\nf 1/1 2/1 3/1\n");
+        EXPECT_EQ(result.meshes.at(0).isTextured(), result.status == ImportStatus::Complete);
+        return result.status;
+    };
+    for (const char* name : {"absent", "pipe", "/dev/zero", "."}) {
+        EXPECT_EQ(statusOf(name, "moved.png"), ImportStatus::MaterialMissing) << name;
+        EXPECT_EQ(statusOf("a.mtl", name), ImportStatus::TextureMissing) << name;
+    }
+    EXPECT_EQ(statusOf("a.mtl", "model.obj"), ImportStatus::TextureMissing);
+    EXPECT_EQ(statusOf("a.mtl", "C:\\Users\\Ann\\moved.png"), ImportStatus::Complete);
+}
+
+TEST_F(ObjReading, ManyObjectsDoNotEachCopyALargePicture)
+{
+    writePicture("atlas.png", 2048, 2048);
+    folder.write("a.mtl", "newmtl atlas\nmap_Kd atlas.png\n");
+    std::string text = "mtllib a.mtl\nusemtl atlas\nvt 0 0\n" + Square;
+    for (int object = 0; object < 50; ++object)
+        text += "o " + std::to_string(object) + "\nf 1/1 2/1 3/1\n";
+
+    const ImportResult result = read(text);
+    EXPECT_LT(result.meshes.size(), 10u);
+    double area = 0;
+    for (const Mesh& mesh : result.meshes)
+        area += areaOf(mesh);
+    EXPECT_DOUBLE_EQ(area, 25);
+}
+
+} // namespace
+} // namespace Trigon

@@ -1,0 +1,132 @@
+#include "model/DataManager.h"
+#include "model/LengthConverter.h"
+#include "model/Mesh.h"
+#include "storage/ModelStorage.h"
+#include "support/TempFolder.h"
+#include "view3d/mesh/MeshFixture.h"
+#include "view3d/scene/_3Models.h"
+#include "view3d/viewer/_3ObjectSelector.h"
+
+namespace Yx3d {
+namespace {
+
+using Point = Vec3d<double>;
+using Settings = Yx::MeshImportSettings;
+using testing::ElementsAre;
+
+const std::string Wall = "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nf 1/1 2/2 3/3 4/4\n";
+
+class ObjImport : public MeshView {
+protected:
+    Yx::DataManager::Import import(const std::string& text, const char* name = "model.obj")
+    {
+        return Yx::DataManager::the().importFile(folder.write(name, text));
+    }
+
+    static Vec3f firstVertexOf(const Yx::Object& imported)
+    {
+        const auto* node = dynamicCast<_3Mesh>(imported.getChild(0)->get3dAspect());
+        return contentsOf<Vec3f>(node->getGeometry()->getVertexBuffer()).at(0);
+    }
+    static Point globalFirstVertexOf(const Yx::Object& imported)
+    {
+        return imported.calcTrafoTo(nullptr).transformPoint(Point(firstVertexOf(imported)));
+    }
+
+    Yx::TempFolder folder;
+};
+
+TEST_F(ObjImport, TheSettingsTurnAndScaleIt)
+{
+    const char* text = "v 1 2 3\nv 5 2 3\nv 1 4 3\nf 1 2 3\n";
+    const auto turned = import(text, "LOUD.OBJ");
+    ASSERT_EQ(turned.result, Result::Ok);
+    EXPECT_EQ(turned.object->inqObjPath(), "/" + Yx::ObjNames::key(Yx::ObjName::Models) + "/OBJ object");
+    EXPECT_EQ(globalFirstVertexOf(*turned.object), Point(1, -3, 2));
+
+    app->meshImport().set(Settings::Orientation, Settings::ZUp);
+    app->meshImport().set(Settings::Unit, int(Yx::LengthUnit::Centimetre));
+    EXPECT_LT((globalFirstVertexOf(*import(text).object) - Point(0.01, 0.02, 0.03)).length(), 1e-8);
+}
+
+TEST_F(ObjImport, MapCoordinatesKeepTheirMillimetresAndAreDrawn)
+{
+    app->meshImport().set(Settings::Orientation, Settings::ZUp);
+    const auto first =
+        import("v 512000.001 5403700.002 300\nv 512002.001 5403700.002 300\nv 512001 5403700.002 302\nf 1 2 3\n");
+    const auto second = import("v 515000.001 5403700 300\nv 515002 5403700 300\nv 515001 5403700 302\nf 1 2 3\n");
+    EXPECT_LT(firstVertexOf(*first.object).length(), 2);
+    EXPECT_LT((globalFirstVertexOf(*first.object) - Point(512000.001, 5403700.002, 300)).length(), 1e-6);
+    EXPECT_LT((globalFirstVertexOf(*second.object) - Point(515000.001, 5403700, 300)).length(), 1e-6);
+
+    Yx::SyncAll();
+    view.lookAt({512001, 5403699.7, 301}, {512001, 5403700, 301});
+    const Yx::Frame shown = view.frame();
+    EXPECT_FALSE(isBlack(shown.at(shown.size.x / 2, shown.size.y / 2)));
+}
+
+TEST_F(ObjImport, AFailureLeavesTheModelAsItWas)
+{
+    const size_t objects = model->collect().size();
+    EXPECT_EQ(import(Wall + "f 1 2 9\n").result, Result::StreamError);
+    EXPECT_EQ(import("v 0 0 0\n").result, Result::WrongKind);
+    EXPECT_EQ(import(Wall, "model.stl").result, Result::CannotOpen);
+    app->meshImport().set(Settings::Cancel, true);
+    EXPECT_EQ(import(Wall).result, Result::Cancelled);
+    EXPECT_EQ(model->collect().size(), objects);
+}
+
+TEST_F(ObjImport, MissingFilesAreReportedOnceAndTheMeshShows)
+{
+    view.host->getVisibilityManager()->setModelsVisible(false);
+    folder.write("a.mtl", "newmtl wall\nKd 0 1 0\nmap_Kd absent.png\n");
+    EXPECT_EQ(import("mtllib a.mtl\nusemtl wall\n" + Wall).result, Result::TextureMissing);
+    EXPECT_GT(view.colorAt({}).g, 150);
+    EXPECT_EQ(view.colorAt({}).r, 0);
+
+    EXPECT_EQ(import("mtllib absent.mtl\n" + Wall).result, Result::MaterialMissing);
+    EXPECT_THAT(user().heard, ElementsAre("Some texture files were not found.", "Some material files were not found."));
+}
+
+TEST_F(ObjImport, ATexturedMeshIsUprightAndCanBePickedHiddenAndRemoved)
+{
+    Yx::Image picture(16, 16);
+    picture.fill({255, 0, 0, 255});
+    std::ranges::fill(picture.pixels().last(8 * 16), Rgba8{0, 0, 255, 255});
+    ASSERT_EQ(Yx::ImageIO::saveImage(picture, folder / "wall.png"), Result::Ok);
+    folder.write("a.mtl", "newmtl wall\nmap_Kd wall.png\n");
+    const auto mesh = import("mtllib a.mtl\nusemtl wall\n" + Wall).object->getChild(0);
+    EXPECT_EQ(view.colorAt({0, 0, 0.5f}).b, 255);
+    EXPECT_EQ(view.colorAt({0, 0, -0.5f}).r, 255);
+
+    const auto hit = _3Models::context()->get3ObjectSelector()->pick(&view.ogl(), view.pixelOf({0.5f, 0, 0.2f}));
+    EXPECT_EQ(hit.hitObject, view.nodeOf(mesh));
+    EXPECT_LT((hit.hitPoint - Point(0.5, 0, 0.2)).length(), 0.1);
+    model->setSelection({mesh});
+    EXPECT_TRUE(view.nodeOf(mesh)->isHighlighted());
+    model->setSelection({});
+
+    for (const bool hidden : {true, false}) {
+        ASSERT_TRUE(run("_3Object:ToggleVisible", {mesh}));
+        EXPECT_EQ(isBlack(view.colorAt({})), hidden);
+    }
+    mesh->remove();
+    EXPECT_TRUE(isBlack(view.colorAt({})));
+}
+
+TEST_F(ObjImport, ALoadedMeshStillHearsOfItsSelection)
+{
+    const auto imported = import(Wall).object;
+    Yx::SyncAll();
+    ASSERT_EQ(Yx::ModelStorage().save(folder / "model.Yxmod"), Result::Ok);
+    imported->getParent()->remove();
+    ASSERT_EQ(Yx::ModelStorage().load(folder / "model.Yxmod"), Result::Ok);
+
+    const auto mesh = model->collect<Yx::Mesh>().at(0);
+    EXPECT_FALSE(isBlack(view.colorAt({})));
+    model->setSelection({mesh});
+    EXPECT_TRUE(view.nodeOf(mesh)->isHighlighted());
+}
+
+} // namespace
+} // namespace Yx3d
