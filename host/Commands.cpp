@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "Overview.h"
+#include "Renderer3D/Draw3dInfo.h"
 #include "model/AllocMain.h"
 #include "model/Functors.h"
 #include "model/Models.h"
@@ -127,10 +128,24 @@ void toggleManipulators(ModelView& view)
         box->toggleManipulatorHandles();
 }
 
+/// Eye-dome lighting measures steps in shares of the camera's whole range of depth, and per pixel, so no one strength
+/// suits a table and a hall. This one dims a slope of 45 degrees a little, where the camera is looking.
+float eyeDomeStrength(ModelView& view)
+{
+    constexpr float Contrast = 7000, NeighboursDownhill = 3, Dimming = 0.15f;
+    const auto camera = view.camera();
+    const float distance = std::max((camera->getRotCenter() - camera->getCamPos()).length(), camera->getZNear());
+    const float pixelSize = camera->getWidth(distance) / float(view.ogl().getViewSizeX());
+    return Dimming * (camera->getZFar() - camera->getZNear()) / (Contrast * NeighboursDownhill * pixelSize);
+}
+
 ViewCommand occlusionSwitch(const char* id, const char* title, OcclusionMode mode)
 {
     const auto isOn = [=](ModelView& view) { return view.ogl().getOcclusionPostProcessingMode() == mode; };
     const auto toggle = [=](ModelView& view) {
+        const bool eyeDome = mode == OcclusionMode::EyeDomeLighting;
+        view.ogl().getDraw3dInfo()->setOcclusionStrength(eyeDome ? eyeDomeStrength(view)
+                                                                 : Draw3dInfo().getOcclusionStrength());
         view.ogl().setOcclusionPostProcessingMode(isOn(view) ? OcclusionMode::Off : mode);
     };
     return {id, title, toggle, isOn};

@@ -4,19 +4,23 @@
 uniform sampler2D tex_color;
 uniform sampler2D tex_depth;
 uniform vec2 uv_scale;
-uniform float texSizeX;
+uniform vec2 depth_uv_scale;
+uniform float texSizeX; // Of the picture, which the depth may exceed.
 uniform float texSizeY;
+uniform float spacing; // Of the samples, in pixels.
 uniform int half_dist;
 uniform float sigma_spatial;
 uniform float sigma_depth; // 0 or less: depth is ignored.
 
-in vec2 texcoords;
 out vec4 fragColor;
+
+vec4 pixelAt(sampler2D picture, vec2 uvScale, vec2 position);
+vec4 lookUp(sampler2D picture, vec2 uvScale, vec2 screen);
 
 void main()
 {
-    float depth = texture(tex_depth, texcoords * uv_scale).r;
-    vec2 texel = 1.0 / vec2(texSizeX, texSizeY);
+    vec2 pixel = 1.0 / vec2(texSizeX, texSizeY);
+    float depth = lookUp(tex_depth, depth_uv_scale, gl_FragCoord.xy * pixel).r;
     float squaredRadius = float(max(half_dist * half_dist, 1));
     float depthFalloff = sigma_depth > 0.0 ? 1.0 / sigma_depth : 0.0;
 
@@ -24,11 +28,11 @@ void main()
     float weights = 0.0;
     for (int y = -half_dist; y <= half_dist; ++y) {
         for (int x = -half_dist; x <= half_dist; ++x) {
-            vec2 uv = (texcoords + vec2(x, y) * texel) * uv_scale;
+            vec2 position = gl_FragCoord.xy + vec2(x, y) * spacing;
             float aside = min(float(x * x + y * y) / squaredRadius, 1.0) / sigma_spatial;
-            float behind = (depth - textureLod(tex_depth, uv, 0.0).r) * depthFalloff;
+            float behind = (depth - lookUp(tex_depth, depth_uv_scale, position * pixel).r) * depthFalloff;
             float weight = exp(-0.5 * (aside * aside + behind * behind));
-            sum += weight * textureLod(tex_color, uv, 0.0).rgb;
+            sum += weight * pixelAt(tex_color, uv_scale, position).rgb;
             weights += weight;
         }
     }

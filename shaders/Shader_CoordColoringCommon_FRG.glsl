@@ -16,6 +16,8 @@ uniform int discreteInterval;
 in vec2 texcoords;
 out vec4 fragColor;
 
+vec4 lookUp(sampler2D picture, vec2 uvScale, vec2 screen);
+
 // An averaged background arrives just in front of the far plane.
 const float SupersampledBackground = 0.9999998;
 const vec3 Luminance = vec3(0.2126, 0.7152, 0.0722);
@@ -24,7 +26,7 @@ const float ShareOfSelection = 0.7;
 
 float depthAt(vec2 screen)
 {
-    return texture(tex_depth, screen * uv_scale).r;
+    return lookUp(tex_depth, uv_scale, screen).r;
 }
 
 vec3 eyePositionAt(vec2 screen)

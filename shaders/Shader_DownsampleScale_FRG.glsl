@@ -4,12 +4,14 @@
 uniform sampler2D texColor;
 uniform sampler2D texDepth;
 uniform vec2 uv_scale;
-uniform vec2 pixOffset;     // The size of one texel.
 uniform bool isDownscaling; // Average a larger picture, or else interpolate a smaller one.
 uniform int factor;         // 2, 3 or 4: averages over 3 x 3, 5 x 5 or 7 x 7 texels.
 
 in vec2 texcoords;
 out vec4 fragColor;
+
+vec2 sizeOf(sampler2D picture, vec2 uvScale);
+vec4 pixelAt(sampler2D picture, vec2 uvScale, vec2 position);
 
 // Just inside the far plane, so that an averaged background passes the depth test and keeps its soft edges.
 const float FarthestDepth = 0.999999881;
@@ -33,7 +35,7 @@ const mat4 Kernel7 = mat4(0.073, 0.059, 0.030, 0.010,
 
 vec4 fetch(sampler2D source, vec2 texel)
 {
-    return textureLod(source, (texel + 0.5) * pixOffset, 0.0);
+    return pixelAt(source, uv_scale, texel);
 }
 
 void average(vec2 position)
@@ -75,7 +77,7 @@ void interpolate(vec2 position)
 
 void main()
 {
-    vec2 position = texcoords * uv_scale / pixOffset;
+    vec2 position = texcoords * sizeOf(texColor, uv_scale);
     if (isDownscaling)
         average(position);
     else

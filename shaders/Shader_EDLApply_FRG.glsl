@@ -3,8 +3,8 @@
 
 uniform sampler2D tex_depth;
 uniform vec2 uv_scale;
-uniform vec2 viewportSize;
-uniform float edlScale; // The neighbours' distance, in pixels of viewportSize.
+uniform vec2 viewportSize; // Of the shading picture.
+uniform float edlScale;    // How much smaller that is than the view; also the neighbours' distance in its pixels.
 uniform float strengthFactor;
 uniform float z_near;
 uniform float z_far;
@@ -12,6 +12,8 @@ uniform float isOrthographic;
 
 in vec2 texcoords;
 out vec4 fragColor;
+
+vec4 lookUp(sampler2D picture, vec2 uvScale, vec2 screen);
 
 const float Diagonal = sqrt(0.5);
 const vec2 Directions[8] = vec2[](vec2(1.0, 0.0), vec2(Diagonal, Diagonal), vec2(0.0, 1.0), vec2(-Diagonal, Diagonal),
@@ -29,13 +31,16 @@ float nearness(float depth)
 
 void main()
 {
-    vec2 uv = texcoords * uv_scale;
-    float depth = texture(tex_depth, uv).r;
+    // The viewport stays the view's, so a reduced picture takes only its lower left part.
+    vec2 screen = texcoords * edlScale;
+    float depth = lookUp(tex_depth, uv_scale, screen).r;
     float own = nearness(depth);
 
     float obscurance = 0.0;
-    for (int i = 0; i < Directions.length(); ++i)
-        obscurance += max(0.0, own - nearness(texture(tex_depth, uv + edlScale * Directions[i] / viewportSize).r));
+    for (int i = 0; i < Directions.length(); ++i) {
+        vec2 neighbour = screen + edlScale * Directions[i] / viewportSize;
+        obscurance += max(0.0, own - nearness(lookUp(tex_depth, uv_scale, neighbour).r));
+    }
 
     float shade = own > BackgroundNearness ? exp(-Contrast * strengthFactor * obscurance / edlScale) : 1.0;
     fragColor = vec4(vec3(shade), 1.0);

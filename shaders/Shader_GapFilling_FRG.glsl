@@ -15,6 +15,8 @@ uniform float zFar;
 in vec2 texcoords;
 out vec4 fragColor;
 
+vec4 lookUp(sampler2D picture, vec2 uvScale, vec2 screen);
+
 const int MinRadius = 2;
 const int MaxRadius = 5;
 const float SurfaceThickness = 0.1; // Neighbours closer together than this lie on one surface.
@@ -25,24 +27,19 @@ struct Neighbour {
     float depth;
 };
 
-vec2 uvAt(int steps)
-{
-    return (texcoords + float(steps) * pixOffset) * uv_scale;
-}
-
 vec4 colorAt(int steps)
 {
-    return textureLod(texColor, uvAt(steps), 0.0);
+    return lookUp(texColor, uv_scale, texcoords + float(steps) * pixOffset);
 }
 
 float depthAt(int steps)
 {
-    return textureLod(texDepth, uvAt(steps), 0.0).r;
+    return lookUp(texDepth, uv_scale, texcoords + float(steps) * pixOffset).r;
 }
 
 float eyeDistance(float depth)
 {
-    return -1.0 / ((depth - 1.0) / zNear - depth / zFar);
+    return orthoRangeX > 0.0 ? mix(zNear, zFar, depth) : -1.0 / ((depth - 1.0) / zNear - depth / zFar);
 }
 
 // How many pixels a point at that depth may spread.

@@ -18,9 +18,11 @@ uniform vec3 noise[4];             // Turns the hemisphere; tiled 2 x 2 over the
 in vec2 texcoords;
 out vec4 fragColor;
 
+vec4 lookUp(sampler2D picture, vec2 uvScale, vec2 screen);
+
 float depthAt(vec2 screen)
 {
-    return textureLod(tex_depth, screen * uv_scale, 0.0).r;
+    return lookUp(tex_depth, uv_scale, screen).r;
 }
 
 vec3 eyePositionAt(vec2 screen)

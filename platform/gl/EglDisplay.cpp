@@ -29,14 +29,12 @@ int attribute(EGLDisplay display, EGLConfig config, EGLint name)
 EGLConfig chooseConfig(EGLDisplay display, EGLint surfaceTypes)
 {
     for (const auto& [depthBits, stencilBits] : {std::pair(24, 8), {16, 1}, {16, 0}}) {
-        const EGLint wanted[] = {EGL_SURFACE_TYPE, surfaceTypes, EGL_RENDERABLE_TYPE,
-                                 EGL_OPENGL_BIT, //
-                                 EGL_ALPHA_SIZE,   ChannelBits,  EGL_DEPTH_SIZE,
-                                 depthBits, //
-                                 EGL_STENCIL_SIZE, stencilBits,  EGL_NONE};
+        const EGLint wanted[][2] = {{EGL_SURFACE_TYPE, surfaceTypes}, {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT},
+                                    {EGL_ALPHA_SIZE, ChannelBits},    {EGL_DEPTH_SIZE, depthBits},
+                                    {EGL_STENCIL_SIZE, stencilBits},  {EGL_NONE}};
         std::array<EGLConfig, 128> configs;
         EGLint count = 0;
-        eglChooseConfig(display, wanted, configs.data(), configs.size(), &count);
+        eglChooseConfig(display, wanted[0], configs.data(), configs.size(), &count);
         for (EGLint i = 0; i < count; ++i)
             if (attribute(display, configs[i], EGL_BUFFER_SIZE) == 4 * ChannelBits)
                 return configs[i];

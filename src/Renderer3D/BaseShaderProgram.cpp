@@ -81,7 +81,8 @@ void FullScreenQuadShaderProgram::build(std::initializer_list<std::string_view> 
     if (isInitialised())
         return;
 
-    std::vector sources{ShaderSource::load("Shader_TexturedQuad2D_VRT")};
+    std::vector sources{ShaderSource::load("Shader_TexturedQuad2D_VRT"),
+                        ShaderSource::load("Shader_PictureLookup_FRG")};
     for (const std::string_view name : fragmentShaders)
         sources.push_back(ShaderSource::load(name));
     initShaderProgram(sources, GL_TRIANGLE_STRIP);

@@ -61,7 +61,7 @@ class FullScreenQuadShaderProgram : public BaseShaderProgram {
 public:
     void initShaderProgram(const std::vector<ShaderSource>& sources, unsigned primitive) override;
 
-    /// Builds the program, unless it is built, from these resources and the common vertex stage.
+    /// Builds the program, unless it is built, from these resources, the common vertex stage and the picture lookup.
     void build(std::initializer_list<std::string_view> fragmentShaders);
 };
 

@@ -38,7 +38,8 @@ void clearFrame(int flags)
         return;
     // The last object of the frame before may have switched depth writes off, which would also stop the clearing.
     const Tgx::ScopedState<Tgx::DepthWrite> depthWrites(true);
-    glClear((flags & DrawFlag::ClearDepth ? GL_DEPTH_BUFFER_BIT : 0) |
+    // The stencil goes with the depth: it is undefined in a new or resized buffer, and shares that one's memory.
+    glClear((flags & DrawFlag::ClearDepth ? GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT : 0) |
             (flags & DrawFlag::ClearColor ? GL_COLOR_BUFFER_BIT : 0));
 }
 

@@ -35,12 +35,14 @@ public:
           m_range(m_indices.subspan(std::min<size_t>(first, m_indices.size())))
     {
         m_range = m_range.first(std::min<size_t>(count, m_range.size()));
+        for (const uint32_t index : m_range)
+            m_highestIndex = std::max(m_highestIndex, index);
     }
 
-    /// False when there is nothing to draw, or somebody is writing one of the arrays.
+    /// False when there is nothing to draw, an index has no vertex, or somebody is writing one of the arrays.
     bool areReady() const
     {
-        return !m_vertices.empty() && !m_range.empty() && (m_colors || !m_buffers.colors) &&
+        return !m_range.empty() && coversIndices(m_vertices.size()) && (m_colors || !m_buffers.colors) &&
                (m_normals || !m_buffers.normals);
     }
 
@@ -60,11 +62,8 @@ public:
     }
 
 private:
-    /// GL would read past the end of an array that does not. Only one shorter than the vertices needs a close look.
-    bool coversIndices(size_t size) const
-    {
-        return size >= m_vertices.size() || (size > 0 && std::ranges::max(m_range) < size);
-    }
+    /// GL would read past the end of an array that does not.
+    bool coversIndices(size_t size) const { return m_highestIndex < size; }
 
     /// Each level of the recursion holds one stage's array. It ends with client unit 0 active, as everybody expects.
     void drawWithTexCoordsBelow(unsigned stageCount) const
@@ -94,6 +93,7 @@ private:
     const BufferReader<Vec3f> m_normals;
     const BufferReader<uint32_t> m_indices;
     std::span<const uint32_t> m_range;
+    uint32_t m_highestIndex = 0;
 };
 
 } // namespace

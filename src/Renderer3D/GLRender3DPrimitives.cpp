@@ -85,7 +85,12 @@ void GLRender3D::drawBoxWithAxes(const Vec3f& minCorner, const Vec3f& maxCorner)
         return;
     const auto edges = edgesOfBox(minCorner, maxCorner);
     drawLines(edges, {0, 0, 0});
-    drawLines(edges, {1, 1, 1});
+    {
+        // The white lines lie exactly as deep as the black ones.
+        const ScopedDepthMode overBlack(*this,
+                                        m_depthMode == ZBufMode::Less ? ZBufMode::LessEqualNoWrite : m_depthMode);
+        drawLines(edges, {1, 1, 1});
+    }
 
     constexpr std::array<Vec4f, 3> AxisColors{{{1, 0, 0, 1}, {0, 0.7f, 0, 1}, {0, 0.7f, 1, 1}}};
     m_state.setLineWidth(2);

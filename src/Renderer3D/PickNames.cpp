@@ -10,30 +10,28 @@ PickNames::~PickNames() = default;
 void PickNames::clear()
 {
     m_ranges.clear();
+    m_continuations = 0;
+    m_continuationsOf.clear();
 }
 
 uint32_t PickNames::add(_3Object* object)
 {
     const uint32_t name = m_ranges.empty() ? 0 : m_ranges.back().last + 1;
-    if (!m_ranges.empty() && m_ranges.back().object == object)
+    if (!m_ranges.empty() && m_ranges.back().object == object) {
         m_ranges.back().last = name;
-    else
-        m_ranges.push_back({object, name, name});
+        ++m_continuations;
+        ++m_continuationsOf[object];
+    } else {
+        // The index does not count from 0. It only has to be the same when the name is given out and when it is hit.
+        m_ranges.push_back({object, name, m_continuations - m_continuationsOf[object]});
+    }
     return name;
 }
 
 PickNames::Owner PickNames::find(uint32_t name) const
 {
     const auto range = std::ranges::lower_bound(m_ranges, name, {}, &Range::last);
-    if (range == m_ranges.end())
-        return {};
-
-    // The index does not count from 0. It only has to be the same when the name is given out and when it is hit.
-    Owner owner{range->object, name};
-    for (const Range& earlier : std::span(m_ranges.begin(), range))
-        if (earlier.object != owner.object)
-            owner.index -= earlier.last - earlier.first;
-    return owner;
+    return range == m_ranges.end() ? Owner() : Owner{range->object, name - range->skipped};
 }
 
 std::vector<SelectionHit> PickNames::decodeHits(std::span<const uint32_t> buffer, size_t count) const

@@ -110,6 +110,17 @@ public:
         return node;
     }
 
+    /// Has frames drawn as for so many chunked clouds. The node that counts the real ones leaves the scene.
+    void pretendPointClouds(int count)
+    {
+        const AllocScene lock(&ogl(), AllocScene::writeContext);
+        for (const auto& child : Yx::ObjectList(scene().getChildren())) {
+            if (child->getClassType() == YxClass::find("_3OctreeVis"))
+                scene().rmChild(child);
+        }
+        ogl().setNumberOfPointClouds(PointCloudVersion::PC2, count);
+    }
+
     /// What the view shows once it rests. It asks for no frame, so a change that forgets to is caught.
     Yx::Frame frame() const
     {

@@ -6,16 +6,15 @@
 
 namespace Yx3d {
 
-std::optional<PostProcess::Source> PostProcess::sourceOf(const _3RenderTargetHandle* target, const Draw3dInfo& info)
+std::optional<PostProcess::Source> PostProcess::sourceOf(const _3RenderTargetHandle* target, Vec2i pictureSize)
 {
     const auto* framebuffer = target ? target->getOffscreenFramebuffer() : nullptr;
     if (!framebuffer || !framebuffer->getColorTexture())
         return {};
 
-    const Vec2f size(framebuffer->getSize());
-    const Vec2f view(info.getViewSize());
-    return Source{
-        framebuffer->getColorTexture(), framebuffer->getDepthTexture(), size, {view.x / size.x, view.y / size.y}};
+    const Vec2f texels(framebuffer->getSize()), pixels(pictureSize);
+    const Vec2f uvScale(pixels.x / texels.x, pixels.y / texels.y);
+    return Source{framebuffer->getColorTexture(), framebuffer->getDepthTexture(), pictureSize, uvScale};
 }
 
 std::optional<PostProcess::Source> PostProcess::singleSource(const Inputs& inputs, const Draw3dInfo& info)
@@ -23,7 +22,7 @@ std::optional<PostProcess::Source> PostProcess::singleSource(const Inputs& input
     const iRender3D* renderer = info.getRenderer3D();
     if (inputs.size() != 1 || !renderer || !renderer->getRenderTargetManager())
         return {};
-    const auto source = sourceOf(inputs.front(), info);
+    const auto source = sourceOf(inputs.front(), info.getViewSize());
     return source && source->depth ? source : std::nullopt;
 }
 
@@ -36,7 +35,7 @@ iRender3D& PostProcess::beginDraw(Draw3dInfo& info) const
 
 Result PostProcess3d::process(const Inputs& inputs, _3RenderTargetHandle* output, Draw3dInfo& info)
 {
-    Camera* camera = info.getCamera();
+    const auto camera = info.getCamera();
     if (!camera)
         return Result::Failed;
     return apply(inputs, output, {camera->getMatProjection(), camera->getZNear(), camera->getZFar()}, info);

@@ -29,18 +29,19 @@ public:
     /// What the renderer's `beginDraw` is given before each draw. Until this is called, colour and depth are cleared.
     void setFlags(int flags) { m_flags = flags; }
 
-protected:
-    /// The textures of a target, as a draw over the view reads them.
+    /// A picture in the textures of a target.
     struct Source {
         _3Texture* color = nullptr;
         _3Texture* depth = nullptr;
-        Vec2f size;    ///< In texels.
-        Vec2f uvScale; ///< The part of them that a picture of the view's size fills.
+        Vec2i size;    ///< Of the picture.
+        Vec2f uvScale; ///< The part of the textures that it fills.
     };
 
+protected:
     /// Empty unless the target is off-screen and has colour.
-    static std::optional<Source> sourceOf(const _3RenderTargetHandle* target, const Draw3dInfo& info);
-    /// Empty unless there is one input, it has colour and depth, and `info` has a renderer that is set up.
+    static std::optional<Source> sourceOf(const _3RenderTargetHandle* target, Vec2i pictureSize);
+    /// A picture of the view's size. Empty unless there is one input, it has colour and depth, and `info` has a
+    /// renderer that is set up.
     static std::optional<Source> singleSource(const Inputs& inputs, const Draw3dInfo& info);
 
     /// Starts a draw into the bound target.

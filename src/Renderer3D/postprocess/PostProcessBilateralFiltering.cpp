@@ -9,27 +9,27 @@ namespace Yx3d {
 Result PostProcessBilateralFiltering::process(const Inputs& inputs, _3RenderTargetHandle*, Draw3dInfo& info)
 {
     const auto source = singleSource(inputs, info);
-    return source ? filter(inputs.front(), source->depth, info) : Result::Failed;
+    if (!source)
+        return Result::Failed;
+    filter(*source, *source, info);
+    return Result::Ok;
 }
 
-Result PostProcessBilateralFiltering::filter(const _3RenderTargetHandle* picture, _3Texture* depth, Draw3dInfo& info)
+void PostProcessBilateralFiltering::filter(const Source& picture, const Source& original, Draw3dInfo& info)
 {
-    const auto source = sourceOf(picture, info);
-    if (!source || !depth || !info.getRenderer3D())
-        return Result::Failed;
-
     m_program.build({"Shader_BiltrlFiltering_FRG"});
     FullScreenDraw(beginDraw(info), m_program)
-        .sample("tex_depth", depth)
-        .sample("tex_color", source->color)
+        .sample("tex_depth", original.depth)
+        .sample("tex_color", picture.color)
         .set("half_dist", m_halfDist)
         .set("sigma_spatial", m_sigmaSpatial)
         .set("sigma_depth", m_sigmaDepth)
-        .set("uv_scale", source->uvScale)
-        .set("texSizeX", source->size.x)
-        .set("texSizeY", source->size.y)
+        .set("uv_scale", picture.uvScale)
+        .set("depth_uv_scale", original.uvScale)
+        .set("texSizeX", float(picture.size.x))
+        .set("texSizeY", float(picture.size.y))
+        .set("spacing", float(original.size.x / picture.size.x))
         .draw();
-    return Result::Ok;
 }
 
 } // namespace Yx3d

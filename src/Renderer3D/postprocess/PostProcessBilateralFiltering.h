@@ -14,8 +14,8 @@ public:
 
     Result process(const Inputs& inputs, _3RenderTargetHandle* output, Draw3dInfo& info) override;
 
-    /// For a picture whose depth lies in another texture, which may be of a higher resolution.
-    Result filter(const _3RenderTargetHandle* picture, _3Texture* depth, Draw3dInfo& info);
+    /// For a picture that was reduced from `original`, and has no depth of its own. The blur widens by the reduction.
+    void filter(const Source& picture, const Source& original, Draw3dInfo& info);
 
 private:
     const int m_halfDist;

@@ -13,32 +13,36 @@ constexpr int LargestKernelFactor = 4;
 
 } // namespace
 
+Vec2i PostProcessDownsamplingScaling::scaledSize(Vec2i viewSize, double scale)
+{
+    return {std::max(1, int(viewSize.x * scale)), std::max(1, int(viewSize.y * scale))};
+}
+
 Result PostProcessDownsamplingScaling::process(const Inputs& inputs, _3RenderTargetHandle*, Draw3dInfo& info)
 {
-    const auto source = singleSource(inputs, info);
-    if (!source)
+    const iRender3D* renderer = info.getRenderer3D();
+    if (!renderer)
         return Result::Failed;
+    const double reduction = renderer->isDownsampling() ? renderer->getDownsamplingFactor() : 1;
+    return resample(inputs, reduction * (renderer->isSuperSampling() ? renderer->getSuperSamplingFactor() : 1), info);
+}
 
-    const iRender3D& renderer = *info.getRenderer3D();
-    double scale = renderer.isDownsampling() ? renderer.getDownsamplingFactor() : 1;
-    if (renderer.isSuperSampling())
-        scale *= renderer.getSuperSamplingFactor();
-    const int factor = std::clamp(int(scale + 0.5), SmallestKernelFactor, LargestKernelFactor);
+Result PostProcessDownsamplingScaling::resample(const Inputs& inputs, double scale, Draw3dInfo& info)
+{
+    if (!singleSource(inputs, info))
+        return Result::Failed;
 
     // The picture was drawn at a whole number of pixels; stretching any more of the texture would shift it against
     // the objects, by several pixels of the view at a small scale.
-    const auto drawnPart = [&](int viewSide, float textureSide) {
-        return float(std::max(1, int(viewSide * scale))) / textureSide;
-    };
-    const Vec2f uvScale{drawnPart(info.getViewSizeX(), source->size.x), drawnPart(info.getViewSizeY(), source->size.y)};
+    const Source source = *sourceOf(inputs.front(), scaledSize(info.getViewSize(), scale));
+    const int factor = std::clamp(int(scale + 0.5), SmallestKernelFactor, LargestKernelFactor);
 
     m_program.build({"Shader_DownsampleScale_FRG"});
     FullScreenDraw(beginDraw(info), m_program)
-        .sample("texColor", source->color)
-        .sample("texDepth", source->depth)
-        .set("pixOffset", Vec2f(1 / source->size.x, 1 / source->size.y))
+        .sample("texColor", source.color)
+        .sample("texDepth", source.depth)
         .set("factor", factor)
-        .set("uv_scale", uvScale)
+        .set("uv_scale", source.uvScale)
         .set("isDownscaling", m_isDownscaling)
         .draw();
     return Result::Ok;

@@ -8,6 +8,11 @@ namespace Yx3d {
 class PostProcessDownsamplingScaling : public PostProcess {
 public:
     Result process(const Inputs& inputs, _3RenderTargetHandle* output, Draw3dInfo& info) override;
+    /// The same for a picture whose sides are `scale` times the view's, whatever the renderer's switches say by now.
+    Result resample(const Inputs& inputs, double scale, Draw3dInfo& info);
+
+    /// The size to draw such a picture at.
+    static Vec2i scaledSize(Vec2i viewSize, double scale);
 
     /// True averages a larger picture; false interpolates a smaller one.
     void setDownsampling(bool on) { m_isDownscaling = on; }

@@ -17,7 +17,7 @@ Result PostProcessEDL::apply(const Inputs& inputs, _3RenderTargetHandle* output,
     m_mergeProgram.build({"Shader_OcclusionMerge_FRG"});
     auto& targets = *info.getRenderer3D()->getRenderTargetManager();
     const Vec2i fullSize = info.getViewSize();
-    const Vec2i reducedSize = fullSize / LowResFactor;
+    const Vec2i reducedSize(std::max(fullSize.x / LowResFactor, 1), std::max(fullSize.y / LowResFactor, 1));
     {
         const auto bound = m_highTarget.bind(targets, fullSize);
         drawShading(*source, projection, 1, info);
@@ -29,20 +29,20 @@ Result PostProcessEDL::apply(const Inputs& inputs, _3RenderTargetHandle* output,
     {
         const auto bound = m_bilateralTarget.bind(targets, reducedSize);
         m_bilateralFilter.setFlags(m_flags);
-        m_bilateralFilter.filter(m_lowTarget.get(), source->depth, info);
+        m_bilateralFilter.filter(*sourceOf(m_lowTarget.get(), reducedSize), *source, info);
     }
     const BoundRenderTarget bound(targets, output, fullSize);
-    drawShadedPicture(*source, info);
+    drawShadedPicture(*source, *sourceOf(m_highTarget.get(), fullSize), *sourceOf(m_bilateralTarget.get(), reducedSize),
+                      info);
     return Result::Ok;
 }
 
 void PostProcessEDL::drawShading(const Source& source, const Projection& projection, int reduction, Draw3dInfo& info)
 {
-    // The viewport stays the view's, so a reduced target takes only its lower left part: `uv_scale` makes up for that.
     const auto scale = float(reduction);
     FullScreenDraw(beginDraw(info), m_program)
         .sample("tex_depth", source.depth)
-        .set("uv_scale", source.uvScale * scale)
+        .set("uv_scale", source.uvScale)
         .set("edlScale", scale)
         .set("viewportSize", Vec2f(info.getViewSize()) / scale)
         .set("strengthFactor", info.getOcclusionStrength())
@@ -52,14 +52,16 @@ void PostProcessEDL::drawShading(const Source& source, const Projection& project
         .draw();
 }
 
-void PostProcessEDL::drawShadedPicture(const Source& source, Draw3dInfo& info)
+void PostProcessEDL::drawShadedPicture(const Source& source, const Source& sharpShading, const Source& softShading,
+                                       Draw3dInfo& info)
 {
     FullScreenDraw(beginDraw(info), m_mergeProgram)
-        .sample("texture1", sourceOf(m_highTarget.get(), info)->color)
-        .sample("texture2", sourceOf(m_bilateralTarget.get(), info)->color)
+        .sample("texture1", sharpShading.color)
+        .sample("texture2", softShading.color)
         .sample("tex_color_dest", source.color)
         .sample("tex_depth_dest", source.depth)
         .set("uv_scale", source.uvScale)
+        .set("texture2_uv_scale", softShading.uvScale)
         .set("numberOfTextures", 2)
         .draw();
 }

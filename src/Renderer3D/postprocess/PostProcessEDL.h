@@ -15,7 +15,8 @@ private:
     static constexpr int LowResFactor = 2;
 
     void drawShading(const Source& source, const Projection& projection, int reduction, Draw3dInfo& info);
-    void drawShadedPicture(const Source& source, Draw3dInfo& info);
+    void drawShadedPicture(const Source& source, const Source& sharpShading, const Source& softShading,
+                           Draw3dInfo& info);
 
     FullScreenQuadShaderProgram m_mergeProgram;
     PostProcessBilateralFiltering m_bilateralFilter{2, 2.0f, 0.005f};

@@ -40,7 +40,7 @@ Result PostProcessFillGaps3d::apply(const Inputs& inputs, _3RenderTargetHandle* 
             const auto bound = m_pingPongTarget.bind(targets, info.getViewSize());
             fillAlong(Rows, i == 0 ? *input : *result, projection, info);
         }
-        fillAlong(Columns, *sourceOf(m_pingPongTarget.get(), info), projection, info);
+        fillAlong(Columns, *sourceOf(m_pingPongTarget.get(), input->size), projection, info);
     }
     return Result::Ok;
 }
@@ -48,7 +48,7 @@ Result PostProcessFillGaps3d::apply(const Inputs& inputs, _3RenderTargetHandle* 
 void PostProcessFillGaps3d::fillAlong(Axis axis, const Source& source, const Projection& projection, Draw3dInfo& info)
 {
     Vec2f step;
-    step[axis] = 1 / float(info.getViewSize()[axis]);
+    step[axis] = 1 / float(source.size[axis]);
 
     iRender3D& renderer = beginDraw(info);
     FullScreenDraw(renderer, m_program)

@@ -62,7 +62,7 @@ Result PostProcessSSAO::apply(const Inputs& inputs, _3RenderTargetHandle* output
     }
     const BoundRenderTarget bound(targets, output, info.getViewSize());
     FullScreenDraw(beginDraw(info), m_mergeProgram)
-        .sample("texture1", sourceOf(m_ssaoTarget.get(), info)->color)
+        .sample("texture1", sourceOf(m_ssaoTarget.get(), source->size)->color)
         .sample("tex_color_dest", source->color)
         .sample("tex_depth_dest", source->depth)
         .set("uv_scale", source->uvScale)

@@ -37,6 +37,8 @@ public:
     double getRotation() const;
 
     std::optional<Mat4d<double>> getDTrafoOut() const override;
+    /// Among the opaque objects it would have nothing behind it to blend with.
+    bool isTransparent() const override { return true; }
     /// Stays as transparent as it was.
     SmartPtr<_3Appearance> setSelectionAppearance(_3Appearance* appearance) override;
 

@@ -260,7 +260,7 @@ public:
     bool shouldScalingBeUsed() const;
     bool shouldSuperSamplingBeUsed() const;
     /// Blends the frame's picture of the opaque objects over the bound target. For a node that is being drawn.
-    void blendOpaqueGeometryColorBuffer(float alpha);
+    Result blendOpaqueGeometryColorBuffer(float alpha);
 
     // Picking and reading back
 

@@ -112,7 +112,8 @@ Result OglViewer::RenderTargets::enableOffscreenRendering(Vec2i size, bool depth
 
     Result result = Result::Ok;
     for (const Eye eye : stereo ? std::vector{Left, Right} : std::vector{Center}) {
-        if (const auto target = m_manager->createRenderTarget(OffscreenNames[eye], size, 1, depth)) {
+        // With a stencil buffer like the window's, which cuts the holes of extended planes.
+        if (const auto target = m_manager->createRenderTarget(OffscreenNames[eye], size, 1, depth, depth)) {
             release(m_offscreen[eye]);
             m_offscreen[eye] = target;
         } else {

@@ -62,8 +62,8 @@ bool OglViewer::ScenePasses::drawFirstSceneNoOverlay(_3Root& scene, _3ModelConte
     context.getTextAppearance()->setZBufMode(ZBufMode::Always);
     setClearViewMode(frame, false);
 
-    if (m_info.getViewerRole() == Yx::ViewerRole::QuickView)
-        drawPanorama(frame);
+    if (m_info.getViewerRole() == Yx::ViewerRole::QuickView || !m_renderer.isPostProcessingAvailable())
+        drawDirectly(frame);
     else
         drawThroughTargets(frame);
     drawTransparentGeometry(frame);
@@ -168,8 +168,8 @@ void OglViewer::ScenePasses::grab(const Frame& frame, bool pointsOnly, bool with
         m_view.m_grabbers->grabColorBuffer(m_renderer, pointsOnly);
 }
 
-/// A quick view has no effects, and so needs no targets.
-void OglViewer::ScenePasses::drawPanorama(Frame& frame)
+/// Without effects there is no need for targets.
+void OglViewer::ScenePasses::drawDirectly(Frame& frame)
 {
     preDraw(frame, Pass::ScanPoints);
     m_renderer.drawBackground();
@@ -224,7 +224,7 @@ void OglViewer::ScenePasses::drawResampledScanPoints(Frame& frame)
 {
     const double factor = (frame.scaling ? m_renderer.getDownsamplingFactor() : 1) *
                           (frame.superSampling ? m_renderer.getSuperSamplingFactor() : 1);
-    const Vec2i size(std::max(1, int(frame.size.x * factor)), std::max(1, int(frame.size.y * factor)));
+    const Vec2i size = PostProcessDownsamplingScaling::scaledSize(frame.size, factor);
     {
         const Tgx::ScopedState<Tgx::Viewport> viewport(0, 0, size.x, size.y);
         const Yx::OnScopeExit restore([&] { m_info.setViewSize(frame.size); });
@@ -233,7 +233,8 @@ void OglViewer::ScenePasses::drawResampledScanPoints(Frame& frame)
     }
     const auto bound = m_targets.bind(m_targets.points(), frame.size);
     m_resampling.setDownsampling(frame.superSampling);
-    run(m_resampling, m_targets.pointEffect(), m_targets.points(), frame);
+    m_resampling.setFlags(frame.flags);
+    m_resampling.resample({m_targets.pointEffect()}, factor, m_info);
     grab(frame, true, !frame.gapFilling);
 }
 
@@ -254,12 +255,12 @@ void OglViewer::ScenePasses::drawPointsInto(Handle* target, Frame& frame)
 }
 
 /// Lets the objects shine through points that are drawn in front of them.
-void OglViewer::ScenePasses::blendOpaqueGeometryColorBuffer(Vec2i pictureSize, float alpha)
+Result OglViewer::ScenePasses::blendOpaqueGeometryColorBuffer(Vec2i pictureSize, float alpha)
 {
     const Handle* objects = m_targets.objects();
     const iOffscreenFramebuffer3D* source = objects ? objects->getOffscreenFramebuffer() : nullptr;
     if (!source)
-        return;
+        return Result::Failed;
     const Vec2f textureSize(source->getSize());
 
     m_blendProgram.build({"Shader_BlendTexture2D_FRG"});
@@ -271,11 +272,12 @@ void OglViewer::ScenePasses::blendOpaqueGeometryColorBuffer(Vec2i pictureSize, f
         .set("uv_scale", Vec2f(pictureSize.x / textureSize.x, pictureSize.y / textureSize.y))
         .set("alpha", alpha)
         .draw();
+    return Result::Ok;
 }
 
-void OglViewer::blendOpaqueGeometryColorBuffer(float alpha)
+Result OglViewer::blendOpaqueGeometryColorBuffer(float alpha)
 {
-    m_frameDriver->passes().blendOpaqueGeometryColorBuffer(m_viewSize, alpha);
+    return m_frameDriver ? m_frameDriver->passes().blendOpaqueGeometryColorBuffer(m_viewSize, alpha) : Result::Failed;
 }
 
 void OglViewer::ScenePasses::drawTransparentGeometry(Frame& frame)

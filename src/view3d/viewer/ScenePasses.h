@@ -22,7 +22,7 @@ public:
 
     /// False when a node has interrupted it. `flags` are the DrawFlag bits with which each picture begins.
     bool drawFirstSceneNoOverlay(_3Root& scene, _3ModelContext& context, int flags);
-    void blendOpaqueGeometryColorBuffer(Vec2i pictureSize, float alpha);
+    Result blendOpaqueGeometryColorBuffer(Vec2i pictureSize, float alpha);
 
 private:
     using Handle = _3RenderTargetHandle;
@@ -53,7 +53,7 @@ private:
     void beginPicture(int flags);
     void grab(const Frame& frame, bool pointsOnly, bool withColor);
 
-    void drawPanorama(Frame& frame);
+    void drawDirectly(Frame& frame);
     void drawThroughTargets(Frame& frame);
     void drawOpaqueGeometry(Frame& frame);
     void drawScanPoints(Frame& frame);

@@ -86,7 +86,7 @@ TEST_F(ClearViewNode, PutsTheBackgroundBehindFaintPointsWhileClearViewIsOn)
     iRender3D& renderer = *view.ogl().getRenderer3D();
     renderer.setBackgroundMode(BackgroundMode::Uniform);
     renderer.setBackgroundTopColor({0, 0, 1});
-    view.ogl().setNumberOfPointClouds(PointCloudVersion::PC2, 1);
+    view.pretendPointClouds(1);
     view.addNode(make<FaintPoints>());
     const auto node = view.addNode(make<_3PostProcessClearView>());
     const auto blueAt = [&](int x) {

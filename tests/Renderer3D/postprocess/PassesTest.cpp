@@ -133,29 +133,30 @@ TEST_P(Passes, AScaledPictureIsInterpolatedOverTheWholeView)
 
 TEST_P(Passes, GapFillingClosesHolesButKeepsDentsAndOutlines)
 {
-    const Projection projection = perspective(1, 100);
-    const Pixel wall{Red, depthAt(10, projection)};
-    const Pixel fartherWall{Green, depthAt(11, projection)};
-    PostProcessFillGaps3d pass;
-    const Picture picture = apply(
-        pass, projection,
-        [&](int x, int y) {
-            if (x == 5 && y == 5)
-                return Pixel{Blue, depthAt(11, projection)};
-            if (x == 15 && y == 5)
-                return Pixel{Blue, depthAt(10.02f, projection)};
-            if (y == 15 || x == 30 || x >= 40)
-                return Pixel();
-            return x < 30 ? wall : fartherWall;
-        },
-        CallerBinds);
+    for (const Projection& projection : {perspective(1, 100), orthographic(1, 100)}) {
+        const Pixel wall{Red, depthAt(10, projection)};
+        const Pixel fartherWall{Green, depthAt(11, projection)};
+        PostProcessFillGaps3d pass;
+        const Picture picture = apply(
+            pass, projection,
+            [&](int x, int y) {
+                if (x == 5 && y == 5)
+                    return Pixel{Blue, depthAt(11, projection)};
+                if (x == 15 && y == 5)
+                    return Pixel{Blue, depthAt(10.02f, projection)};
+                if (y == 15 || x == 30 || x >= 40)
+                    return Pixel();
+                return x < 30 ? wall : fartherWall;
+            },
+            CallerBinds);
 
-    EXPECT_THAT(picture.at(5, 5), HasRgb(1, 0, 0));
-    EXPECT_NEAR(picture.at(5, 5).depth, wall.depth, DepthTolerance);
-    EXPECT_THAT(picture.at(15, 5), HasRgb(0, 0, 1));
-    EXPECT_THAT(picture.at(10, 15), HasRgb(1, 0, 0)) << "a missing row is closed along the columns";
-    EXPECT_THAT(picture.at(30, 5), HasRgb(0, 1, 0)) << "between two surfaces the farther one continues";
-    EXPECT_EQ(picture.at(40, 5), Pixel());
+        EXPECT_THAT(picture.at(5, 5), HasRgb(1, 0, 0));
+        EXPECT_NEAR(picture.at(5, 5).depth, wall.depth, DepthTolerance);
+        EXPECT_THAT(picture.at(15, 5), HasRgb(0, 0, 1));
+        EXPECT_THAT(picture.at(10, 15), HasRgb(1, 0, 0)) << "a missing row is closed along the columns";
+        EXPECT_THAT(picture.at(30, 5), HasRgb(0, 1, 0)) << "between two surfaces the farther one continues";
+        EXPECT_EQ(picture.at(40, 5), Pixel());
+    }
 }
 
 TEST_P(Passes, GapFillingReachesAsFarAsAPointIsLarge)

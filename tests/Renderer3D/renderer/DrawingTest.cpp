@@ -3,6 +3,7 @@
 #include "RendererTest.h"
 #include "gl/Font.h"
 #include "view3d/camera/Camera.h"
+#include "view3d/scene/_3Transform.h"
 
 using namespace Yx3d;
 
@@ -56,6 +57,35 @@ TEST_F(RendererTest, AFramesLastTextureServesTheNextFrameToo)
         renderer->drawGeometry(square());
         EXPECT_EQ(colorAt(32, 32), Green);
     }
+}
+
+TEST_F(RendererTest, ATextureTransformAndASecondStageLastAsLongAsTheirAppearance)
+{
+    const auto halves = showing(textureOf(2, {Red, Green}));
+    const auto shift = make<_3Transform>();
+    shift->setTrafoOut(Mat4f::translation({0.25f, 0, 0}));
+    halves->setTextureTransform(shift);
+    _3Texture& texture = *halves->getTexture();
+    texture.setTexture(1, textureOf(1, {Blue})->getTextureHandle());
+    texture.setRGBFunction(1, TextureSettings::ADD, TextureSettings::TEXTURE_COLOR, TextureSettings::PREVIOUS_COLOR);
+
+    renderer->applyAppearance(halves);
+    renderer->drawGeometry(square());
+    EXPECT_EQ(colorAt(20, 32), (Rgba8{0, 255, 255, 255}));
+    EXPECT_EQ(colorAt(36, 32), (Rgba8{255, 0, 255, 255}));
+
+    renderer->applyAppearance(showing(textureOf(2, {Red, Green})));
+    renderer->drawGeometry(square(-0.5f));
+    EXPECT_EQ(colorAt(20, 32), Red);
+    EXPECT_EQ(colorAt(36, 32), Green);
+}
+
+TEST_F(RendererTest, AGeometryWithAnIndexBeyondItsVerticesIsNotDrawn)
+{
+    const auto mesh = square();
+    mesh->setIndexBuffer(_3BufferItem::from(std::array<uint32_t, 6>{0, 1, 2, 0, 2, 0x0FFF'FFFF}));
+    renderer->drawGeometry(mesh);
+    EXPECT_EQ(depthAt(44, 20), 1);
 }
 
 TEST_F(RendererTest, GeometryIsDrawnOnlyAsFarAsItsArraysReach)
@@ -134,7 +164,8 @@ TEST_F(RendererTest, ABoxsAxesReachFromTheOriginToItsFarSide)
     EXPECT_EQ(colorAt(36, 32), Cleared);
     EXPECT_THAT(colorAt(32, 26), IsNear(Rgba8{0, 178, 0, 255}));
     EXPECT_THAT(colorAt(32, 46), IsNear(Rgba8{0, 178, 0, 255}));
-    EXPECT_EQ(colorAt(16, 40), Black);
+    EXPECT_EQ(colorAt(16, 40), White);
+    EXPECT_EQ(renderer->getDepthStencilState(), ZBufMode::Less);
 }
 
 TEST_F(RendererTest, ArcsRunClockwiseFromTheTop)

@@ -1,8 +1,12 @@
+#include "base/OnScopeExit.h"
+#include "support/TempFolder.h"
 #include "window/Desktop.h"
 #include "window/InputState.h"
 #include "window/OffscreenSurface.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace Yx;
 using namespace std::chrono_literals;
@@ -97,4 +101,23 @@ TEST(Desktop, AnInstalledOneAnswersWhileItIsInstalled)
     EXPECT_EQ(sharp.cursor, Vec2i(3, 4));
     EXPECT_EQ(InputState::getCursorPos(), Vec2i(3, 4));
     EXPECT_EQ(surface->getDpi().y, 96);
+}
+
+TEST(Desktop, ALinkReachesTheOpenerAsOneArgumentThatIsNoOption)
+{
+    const TempFolder folder;
+    const auto opener = folder.path() / "xdg-open", report = folder.path() / "report";
+    std::ofstream(opener) << "#!/bin/sh\necho \"$#:$1\" > report\n";
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    ASSERT_EQ(mkfifo(report.c_str(), S_IRWXU), 0);
+    const OnScopeExit restore([path = std::string(getenv("PATH"))] { setenv("PATH", path.c_str(), true); });
+
+    setenv("PATH", folder.path().c_str(), true);
+    ASSERT_TRUE(Desktop::the().open("--a b; $(c)", folder.path()));
+    std::string arguments;
+    std::getline(std::ifstream(report), arguments);
+    EXPECT_EQ(arguments, "1:./--a b; $(c)");
+
+    std::filesystem::remove(opener);
+    EXPECT_FALSE(Desktop::the().open("a", {}));
 }

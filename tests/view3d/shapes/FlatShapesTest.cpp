@@ -207,7 +207,7 @@ TEST_F(FlatShapes, ASingleTriangularHoleIsCutAndLeavesOtherPlanesWhole)
     EXPECT_FALSE(isBlack(left.colorAt({-0.5f, 0, 0})));
     EXPECT_FALSE(isBlack(left.colorAt({1.5f, 0, 0})));
 
-    const auto picture = left.host->takePicture();
+    const auto picture = left.ogl().renderToImage(false, true, true);
     const Vec2i inHole = left.pixelOf({0.5f, 0, 0}), onSurface = left.pixelOf({-0.5f, 0, 0});
     EXPECT_TRUE(isBlack(picture->getColor(inHole.x, inHole.y)));
     EXPECT_FALSE(isBlack(picture->getColor(onSurface.x, onSurface.y)));

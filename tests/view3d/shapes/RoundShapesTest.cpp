@@ -1,3 +1,4 @@
+#include "Renderer3D/iRender3D.h"
 #include "model/DlgBase.h"
 #include "model/Shapes.h"
 #include "storage/FormatContexts.h"
@@ -215,6 +216,17 @@ TEST_F(RoundShapes, ADropletTurnsWithItsAxisPointsButKeepsItsSize)
     zoomTo(left, 10);
     EXPECT_EQ(node->getTessSegments(), 12);
     EXPECT_EQ(node->setSelectionAppearance(node->getAppearance())->getMaterial()->getTransparency(), 0.5);
+}
+
+TEST_F(RoundShapes, TheBackgroundShinesThroughADroplet)
+{
+    add(dropletAt({}, 3, 1));
+    const Rgba8 overBlack = left.colorAt({});
+    left.ogl().getRenderer3D()->setBackgroundMode(BackgroundMode::Uniform);
+    left.ogl().getRenderer3D()->setBackgroundTopColor({1, 0, 0});
+    left.ogl().update(true);
+    EXPECT_GT(left.colorAt({}).r, overBlack.r + 50);
+    EXPECT_EQ(left.colorAt({}).g, overBlack.g);
 }
 
 TEST_F(RoundShapes, NodesWithoutAGeometryDrawNothing)

@@ -28,6 +28,18 @@ protected:
         _3Models::context()->changeScanPointSettings(&ogl, change);
     }
 
+    enum Capability { NonPowerOfTwoTextures = 1, Framebuffers = 2 };
+
+    void forbidCapabilities(int mask)
+    {
+        app->set(Yx::AppInterface::CapabilityMask, mask);
+        ogl.runOnRenderThread([] {
+            GLRender3D::initStaticCapabilities();
+            return Result::Ok;
+        });
+        redraw();
+    }
+
     /// The size at which the next frame draws its scan points.
     Vec2i sizeOfPointPicture()
     {
@@ -142,6 +154,55 @@ TEST_F(Frames, ApplyColoringAndOcclusionToThePointsAlone)
     expectEffect(Effect::CoordColoring);
 }
 
+TEST_F(Frames, LookTheSameWhenTexturesMustBePowersOfTwo)
+{
+    // The reduced picture of eye-dome lighting is then padded differently from the others.
+    view.host->resize({257, 150});
+    view.addNode(square(Probe::Points, {0, 6, 0}, 10, Green));
+    view.addNode(square(Probe::Points, {3, 5.95f, 2}, 2, Red));
+    ogl.getDraw3dInfo()->setOcclusionStrength(0.2f);
+    changeSettings([](ScanPointSettings& settings) { settings.pointBudgetEnabled = false; });
+    const auto expectSame = [&](const char* effect) {
+        forbidCapabilities(0);
+        const Yx::Frame exact = view.frame();
+        forbidCapabilities(NonPowerOfTwoTextures);
+        EXPECT_EQ(countDifferences(view.frame(), exact), 0u) << effect;
+    };
+
+    ogl.setOcclusionPostProcessingMode(OcclusionMode::AmbientOcclusion);
+    expectSame("ambient occlusion");
+    ogl.setOcclusionPostProcessingMode(OcclusionMode::EyeDomeLighting);
+    expectSame("eye-dome lighting");
+    ogl.setEnableEffect(Effect::SuperSampling, true);
+    expectSame("and super sampling");
+    ogl.setEnableEffect(Effect::GapFilling, true);
+    ogl.setCoordColoringPostProcessingMode(CoordColoringMode::Normal);
+    expectSame("and gap filling, by normals");
+}
+
+TEST_F(Frames, NeedNoFramebuffers)
+{
+    view.addNode(square(Probe::Points, Ahead, 2, Green));
+    view.addNode(square(Probe::Opaque, {0, 4, 0}, 0.3f, Red));
+    view.addNode(square(Probe::Opaque, {1, 4, 1}, 0.3f, Blue));
+    forbidCapabilities(Framebuffers);
+    EXPECT_THAT(view.colorAt({0, 4, 0}), HasColor(Red));
+    EXPECT_THAT(view.colorAt({1, 4, 1}), HasColor(Blue));
+    EXPECT_THAT(view.colorAt({-1, 5, 0}), HasColor(Green));
+}
+
+TEST_F(Frames, OffScreenAreSuperSampledWholeThoughTheWindowWouldShrinkThePoints)
+{
+    app->pc2().set(Yx::PC2Settings::ScalingMode, 1);
+    view.pretendPointClouds(1);
+    ogl.setEnableEffect(Effect::SuperSampling, true);
+    view.addNode(square(Probe::Points, {1, 5, 1}, 0.3f, Green));
+    view.frame();
+    ASSERT_TRUE(ogl.shouldScalingBeUsed());
+    const Vec2i pixel = view.pixelOf({1, 5, 1});
+    EXPECT_THAT(ogl.renderToImage(false, false, true)->getColor(pixel.x, pixel.y), HasColor(Green));
+}
+
 TEST_F(Frames, DrawOnePointCloudSmallerAndSeveralAtFullSize)
 {
     view.surface->resize({1920, 1080});
@@ -152,9 +213,9 @@ TEST_F(Frames, DrawOnePointCloudSmallerAndSeveralAtFullSize)
         settings.fixedPointSize = 2;
     });
 
-    ogl.setNumberOfPointClouds(PointCloudVersion::PC2, 1);
+    view.pretendPointClouds(1);
     EXPECT_EQ(sizeOfPointPicture(), Vec2i(230, 129));
-    ogl.setNumberOfPointClouds(PointCloudVersion::PC2, 2);
+    view.pretendPointClouds(2);
     EXPECT_EQ(sizeOfPointPicture(), Vec2i(1920, 1080));
 }
 
@@ -162,7 +223,7 @@ TEST_F(Frames, ThatShrinkThePointsForAMovingCameraEndWithASharpOne)
 {
     app->pc2().set(Yx::PC2Settings::ScalingMode, 2);
     changeSettings([](ScanPointSettings& settings) { settings.fixedPointSize = 2; });
-    ogl.setNumberOfPointClouds(PointCloudVersion::PC2, 1);
+    view.pretendPointClouds(1);
     std::vector<int> widths;
     view.addNode(make<Probe>(Probe::Points, [&](Draw3dInfo& info) { widths.push_back(info.getViewSizeX()); }));
     view.frame();
