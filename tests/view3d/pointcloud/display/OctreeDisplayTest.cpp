@@ -274,6 +274,32 @@ TEST_F(CloudTest, LegacyLeavesThatHaveLostPointsCanBeShownInRed)
     EXPECT_EQ(colorAt({0.8f, 0, 0.5f}), Green);
 }
 
+TEST_F(CloudTest, TwoViewsEndUpRightWhileAnotherThreadAddsMovesAndRemovesScans)
+{
+    TestView other;
+    addScan(wall({}, 2, Red));
+    const auto passing = makeDataBase(wall({0, -1, 0}, 2, Green), DataBase::Kind::Scan);
+    std::atomic<bool> finished = false;
+    std::jthread editor([&] {
+        for (int round = 0; round < 20; ++round) {
+            const auto scan = make<Yx::PtSetObject>();
+            scan->setOwnDataBase(passing->shareOctree(DataBase::Kind::Scan));
+            add(scan)->setDTrafoOut(Mat::translation({0.01 * round, 0, 0}));
+            scan->remove();
+        }
+        finished = true;
+    });
+    for (int step = 0; !finished || step == 0; ++step) {
+        other.lookAt({std::sin(step), -4, 0});
+        other.ogl().waitForRenderSleep(true, 1);
+    }
+    editor.join();
+
+    EXPECT_EQ(colorAt({0.2f, 0, 0.2f}), Red);
+    EXPECT_EQ(other.colorAt({0.2f, 0, 0.2f}).r, Red.r);
+    EXPECT_EQ(other.ogl().getNumberOfPointClouds(PointCloudVersion::PC2), 1);
+}
+
 TEST_F(CloudTest, AScanFlatAlongXIsDrawnToo)
 {
     addScan(Yx::MemoryCloud().addWall({0, -0.5, -0.5}, {0, 0.01, 0}, {0, 0, 0.01}, 100, Red), CloudForm::Lists);
