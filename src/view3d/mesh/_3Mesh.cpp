@@ -3,6 +3,8 @@
 #include "Renderer3D/Draw3dInfo.h"
 #include "model/Functors.h"
 #include "model/Shapes.h"
+#include "storage/ModelInFormat.h"
+#include "storage/ModelOutFormat.h"
 #include "view3d/material/Texture2dMapping.h"
 #include "view3d/scene/_3Transform.h"
 #include "view3d/shapes/ShapeDrawing.h"
@@ -13,6 +15,8 @@
 
 namespace Yx3d {
 namespace {
+
+constexpr std::string_view TrafoKey = "Transformation";
 
 /// Draws lines for a scope, unless the whole view does so already.
 class ScopedWireframe {
@@ -213,6 +217,21 @@ Json::Value _3Mesh::toJson() const
     summary[JSON_ATTR_COLORED] = geometry->getColorBuffer() != nullptr;
     summary[JSON_ATTR_TEXTURED] = geometry->getTexCoordBuffer(0) != nullptr;
     return summary;
+}
+
+Result _3Mesh::writeTo(Yx::ModelOutFormat& out) const
+{
+    if (const Mat4d<double> trafo = m_trafoOut; !trafo.isIdentity())
+        out.writeValue(TrafoKey, trafo);
+    return Base::writeTo(out);
+}
+
+Result _3Mesh::readRecord(Yx::ModelInFormat& in, std::string_view keyword)
+{
+    if (keyword != TrafoKey)
+        return Base::readRecord(in, keyword);
+    m_trafoOut = in.get<Mat4d<double>>();
+    return in.status();
 }
 
 } // namespace Yx3d

@@ -48,8 +48,11 @@ public:
     bool shouldUseMaterial() const;
     /// A summary for the host.
     Json::Value toJson() const;
+    /// Adds the transformation.
+    Result writeTo(Yx::ModelOutFormat& out) const override;
 
 protected:
+    Result readRecord(Yx::ModelInFormat& in, std::string_view keyword) override;
     /// One pair for each vertex: its place along the two longest edges of the box, in lengths of the longest.
     std::vector<Vec2f> generateTextureCoordinates() const;
     std::string_view getPropertiesDialog() const override { return "_3DlgMeshProperties"; }

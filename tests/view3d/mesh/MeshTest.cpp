@@ -1,6 +1,7 @@
 #include "view3d/mesh/MeshFixture.h"
 
-#include "model/DlgBase.h"
+#include "storage/ModelStorage.h"
+#include "support/TempFolder.h"
 #include "view3d/material/Texture2dMapping.h"
 
 #include <json/value.h>
@@ -52,6 +53,18 @@ TEST_F(MeshNode, TextureCoordinatesRunAlongTheTwoLongestEdgesAtOneScale)
     EXPECT_EQ(mappedWith({0, 0, 0}).back(), Vec2f(0, 1));
     const TextureMappingParams doubled{.uScale = 2, .vScale = 2};
     EXPECT_EQ(mappedWith({4, 0, 0}, &doubled).at(1), Vec2f(0, 1.5f));
+}
+
+TEST_F(MeshNode, ItsPlaceSurvivesSaving)
+{
+    const Yx::TempFolder folder;
+    const auto place = Mat4d<double>::translation({1, 2, 3});
+    const auto mesh = add(squareMesh());
+    mesh->setDTrafoOut(place);
+    ASSERT_EQ(Yx::ModelStorage().save(folder / "model.Yxmod"), Result::Ok);
+    mesh->remove();
+    ASSERT_EQ(Yx::ModelStorage().load(folder / "model.Yxmod"), Result::Ok);
+    EXPECT_EQ(model->collect<_3Mesh>().at(0)->getDTrafoOut(), place);
 }
 
 TEST_F(MeshView, BakingMovesTheVerticesOfEveryCopyUnlessABufferIsBusy)
