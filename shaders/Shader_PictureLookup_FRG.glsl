@@ -13,7 +13,8 @@ vec2 sizeOf(sampler2D picture, vec2 uvScale)
 // The pixel that holds `position`, counted in pixels. Beyond the picture it is the one at its edge, never the padding.
 vec4 pixelAt(sampler2D picture, vec2 uvScale, vec2 position)
 {
-    return texelFetch(picture, ivec2(clamp(position + TieBreak, vec2(0.0), sizeOf(picture, uvScale) - 1.0)), 0);
+    vec2 texel = 1.0 / vec2(textureSize(picture, 0));
+    return textureLod(picture, min((position + TieBreak) * texel, uvScale - 0.5 * texel), 0.0);
 }
 
 // The same for `screen`, which runs from 0 to 1 across the picture.

@@ -17,8 +17,7 @@ namespace {
 
 String driverText(GLenum name)
 {
-    const auto* text = reinterpret_cast<const char*>(glGetString(name));
-    return text ? text : "";
+    return Tgx::getString(name);
 }
 
 bool driverCompatibilityWarning()
