@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/Vec.h"
+#include "base/Mat4d.h"
 #include "view3d/Yx3d.h"
 
 #include <vector>
@@ -11,6 +11,7 @@ namespace Yx3d {
 struct DepthBufferGrabber {
     std::vector<float> depth; ///< From -1 at the near plane to 1 where nothing was drawn; bottom row first.
     int width = 0, height = 0;
+    Mat4f viewMatrix;        ///< That of the frame; the camera may have moved on.
     bool valid = false;      ///< Filled by the frame at hand, or by the last one if that was complete.
     bool pointsOnly = true;  ///< Taken right after the scan points, and without any other object.
     bool fullScreen = false; ///< Follows the view's size.

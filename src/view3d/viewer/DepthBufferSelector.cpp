@@ -58,13 +58,16 @@ std::vector<Sample> samplesAround(const DepthBufferGrabber& grabber, Vec2i cente
 }
 
 /// Not under the grabbers' lock: a camera that has moved takes the model lock when it is read.
-std::vector<Vec3f> pointsOf(std::span<const Sample> samples, Camera& camera, Vec2i viewSize)
+std::vector<Vec3f> pointsOf(std::span<const Sample> samples, const Mat4f& drawnWith, Camera& camera, Vec2i viewSize)
 {
+    // Input can move the camera faster than frames follow, and the depths count from where it was.
+    const AllocCamera lock(&camera);
+    const auto toDrawnPose = Mat4d<double>(camera.getMatOut()) * Mat4d<double>(drawnWith).inverted();
     std::vector<Vec3f> points;
     points.reserve(samples.size());
     for (const auto& [pixel, depth] : samples)
-        points.emplace_back(
-            camera.fromClipSpaceToWorld(pixel, camera.mapZFromDeviceToCam(depth), viewSize.x, viewSize.y));
+        points.emplace_back(toDrawnPose.transformPoint(
+            camera.fromClipSpaceToWorld(pixel, camera.mapZFromDeviceToCam(depth), viewSize.x, viewSize.y)));
     return points;
 }
 
@@ -121,7 +124,9 @@ std::vector<Vec3f> DepthBufferSelector::readPixelsFromBufferInternal(std::span<c
     const Vec2i viewSize = m_viewer->getViewSize();
 
     std::vector<Sample> samples;
+    Mat4f drawnWith;
     if (const Lock lock = lockDepths(patience)) {
+        drawnWith = m_grabber->viewMatrix;
         for (const auto& [center, radius] : squares) {
             if (samples.empty() && Rect{0, 0, m_grabber->width, m_grabber->height}.contains(center))
                 samples = samplesAround(*m_grabber, {center.x, viewSize.y - center.y}, radius);
@@ -130,7 +135,7 @@ std::vector<Vec3f> DepthBufferSelector::readPixelsFromBufferInternal(std::span<c
     if (samples.empty())
         return {};
 
-    std::vector<Vec3f> points = pointsOf(samples, *camera, viewSize);
+    std::vector<Vec3f> points = pointsOf(samples, drawnWith, *camera, viewSize);
     const auto closest = std::span(samples).first(std::min(samples.size(), MAX_AMOUNT_OF_POINTS_TO_CHECK));
     m_selectedPoint = points[std::ranges::min_element(closest, {}, &Sample::depth) - closest.begin()];
     m_selectedPointFound = true;
@@ -176,13 +181,14 @@ void DepthBufferSelector::readPixelsFromBuffer(std::vector<Vec3f>& points, const
         return;
     auto samples =
         samplesBetween(*m_grabber, {int(bounds.min.x), int(bounds.min.y)}, {int(bounds.max.x), int(bounds.max.y)});
+    const Mat4f drawnWith = m_grabber->viewMatrix;
     lock.unlock();
 
     std::erase_if(samples, [&](const Sample& sample) {
         const Rgba8 paint = mask->getColor(sample.pixel.x, mask->getHeight() - 1 - sample.pixel.y);
         return paint.g != 0 ? !wholePath : paint.r == 0;
     });
-    points = pointsOf(samples, *camera, m_viewer->getViewSize());
+    points = pointsOf(samples, drawnWith, *camera, m_viewer->getViewSize());
     m_selectedPointFound = !points.empty();
 }
 

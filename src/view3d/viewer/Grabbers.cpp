@@ -106,7 +106,7 @@ void OglViewer::Grabbers::invalidateFramebufferGrabbers()
     m_color.valid = false;
 }
 
-void OglViewer::Grabbers::grabDepthBuffer(iRender3D& renderer, Vec2i viewSize, bool pointsOnly)
+void OglViewer::Grabbers::grabDepthBuffer(iRender3D& renderer, Vec2i viewSize, const Mat4f& viewMatrix, bool pointsOnly)
 {
     const std::scoped_lock lock(csDepthGrabbers);
     for (DepthBufferGrabber& grabber : m_depthGrabbers) {
@@ -115,6 +115,7 @@ void OglViewer::Grabbers::grabDepthBuffer(iRender3D& renderer, Vec2i viewSize, b
         if (grabber.fullScreen && sizeOf(grabber) != viewSize)
             allocate(grabber, viewSize);
         renderer.readPixels(0, 0, grabber.width, grabber.height, grabber.depth.data());
+        grabber.viewMatrix = viewMatrix;
         grabber.valid = true;
     }
 }

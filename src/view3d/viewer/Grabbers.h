@@ -22,7 +22,7 @@ public:
 
     void invalidateFramebufferGrabbers();
     /// These two read from the bound target, for the grabbers that want the points only or those that want all.
-    void grabDepthBuffer(iRender3D& renderer, Vec2i viewSize, bool pointsOnly);
+    void grabDepthBuffer(iRender3D& renderer, Vec2i viewSize, const Mat4f& viewMatrix, bool pointsOnly);
     void grabColorBuffer(iRender3D& renderer, bool pointsOnly);
 
 private:

@@ -56,6 +56,7 @@ bool OglViewer::ScenePasses::drawFirstSceneNoOverlay(_3Root& scene, _3ModelConte
         return true;
 
     const LoadedCamera camera(scene, *frame.camera, m_info);
+    frame.viewMatrix = m_info.getMatrixStack().top();
     const Yx::OnScopeExit end([&] { endFrame(frame); });
     beginPicture(flags);
     chooseEffects(frame);
@@ -163,7 +164,7 @@ void OglViewer::ScenePasses::grab(const Frame& frame, bool pointsOnly, bool with
 {
     if (frame.interrupted)
         return;
-    m_view.m_grabbers->grabDepthBuffer(m_renderer, frame.size, pointsOnly);
+    m_view.m_grabbers->grabDepthBuffer(m_renderer, frame.size, frame.viewMatrix, pointsOnly);
     if (withColor)
         m_view.m_grabbers->grabColorBuffer(m_renderer, pointsOnly);
 }

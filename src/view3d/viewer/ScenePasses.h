@@ -38,6 +38,7 @@ private:
         const Vec2i size;
         const int flags;
         ScanPointSettings settings;
+        Mat4f viewMatrix{};
         bool gapFilling = false, scaling = false, superSampling = false;
         bool interrupted = false;
     };

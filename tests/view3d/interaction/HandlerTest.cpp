@@ -112,6 +112,14 @@ TEST_F(Zooming, AHugeTurnStaysOnThisSideOfTheSurface)
     EXPECT_NEAR(eye().y, -10, 0.1);
 }
 
+TEST_F(Zooming, FasterThanFramesComeNeverPassesTheSurface)
+{
+    addWall();
+    for (int notch = 0; notch < 24; ++notch)
+        handler()->OnMouseWheel(0, Yx::WheelDelta, Middle);
+    EXPECT_NEAR(eye().y, -10 * std::pow(0.9375, 24), 0.01);
+}
+
 TEST_F(Zooming, OverTheBackgroundGathersPace)
 {
     turnWheel(Yx::WheelDelta);
