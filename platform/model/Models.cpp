@@ -117,6 +117,9 @@ SmartPtr<AppInterface> Models::getAppInterface() const
 
 void Models::setAppInterface(SmartPtr<AppInterface> app)
 {
+    // Nobody has to ask whether there is one.
+    if (!app)
+        app = make<AppInterface>();
     std::scoped_lock lock(m_lock);
     std::swap(m_app, app);
 }

@@ -17,7 +17,7 @@
 namespace Yx3d {
 namespace {
 
-constexpr Vec3f Shell{0.86f, 0.87f, 0.89f}, Graphite{0.2f, 0.21f, 0.24f}, Steel{0.58f, 0.6f, 0.64f};
+constexpr Vec3f Shell{0.68f, 0.69f, 0.72f}, Graphite{0.28f, 0.29f, 0.32f}, Steel{0.58f, 0.6f, 0.64f};
 constexpr Vec3f Glass{0.2f, 0.55f, 0.9f}, Orange{1, 0.52f, 0.08f}, Ochre{0.8f, 0.68f, 0.2f}, Teal{0.12f, 0.66f, 0.52f};
 
 constexpr Vec3f X{1, 0, 0}, Y{0, 1, 0}, Z{0, 0, 1};
@@ -86,10 +86,10 @@ Yx::ObjectList scanner()
                        panel.at({0.148f, -0.02f, 0});
 
     Yx::ObjectList parts = tripod(-0.22f, -1.5f);
-    parts.push_back(mesh("Housing", Shell, housing));
+    parts.push_back(mesh("Housing", Orange, housing));
     parts.push_back(mesh("Trim", Graphite, trim));
     parts.push_back(mesh("Mirror", Glass, Solid::sphere(0.042f)));
-    parts.push_back(mesh("Turntable", Orange, Solid::cylinder(0.07f, -0.22f, -0.165f).along(Y)));
+    parts.push_back(mesh("Turntable", Shell, Solid::cylinder(0.07f, -0.22f, -0.165f).along(Y)));
     return parts;
 }
 

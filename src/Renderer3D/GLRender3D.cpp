@@ -63,7 +63,6 @@ GLRender3D::GLRender3D(Tgx::IRenderer* graphicsRenderer)
     setBackgroundBottomColor(app->get(AppInterface::BackgroundBottomColor));
     if (app->get(AppInterface::EnvironmentBackground))
         setBackgroundMode(BackgroundMode::Environment);
-    updateEnvironmentMapTexture();
 }
 
 GLRender3D::~GLRender3D() = default;

@@ -65,6 +65,9 @@ void GLRender3D::drawGradientBackground(const Vec3f& topColor, const Vec3f& bott
 
 void GLRender3D::drawEnvironmentBackground()
 {
+    // The picture is large, so only a view that shows it has it loaded.
+    if (!getEnvironmentMapTexture())
+        updateEnvironmentMapTexture();
     const auto camera = sceneCamera();
     const auto panorama = getEnvironmentMapTexture();
     if (isSelectionFrame() || !camera || !panorama)

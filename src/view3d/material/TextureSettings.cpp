@@ -1,5 +1,7 @@
 #include "view3d/material/TextureSettings.h"
 
+#include "storage/ModelInFormat.h"
+
 namespace Yx3d {
 
 TextureSettings::Function TextureSettings::getRGBFunction() const
@@ -29,6 +31,19 @@ void TextureSettings::setALPHAFunction(OPERATOR op, OPERAND operand1, OPERAND op
 bool TextureSettings::isIdentical(const TextureSettings* other) const
 {
     return other && getRGBFunction() == other->getRGBFunction() && getALPHAFunction() == other->getALPHAFunction();
+}
+
+Result TextureSettings::readRecord(Yx::ModelInFormat& in, std::string_view keyword)
+{
+    // The older form spells the last name correctly.
+    const std::string_view name = keyword == "alpha_operand2" ? AlphaOperand2.name : keyword;
+    for (const auto& key : {RgbOperator, RgbOperand1, RgbOperand2, AlphaOperator, AlphaOperand1, AlphaOperand2}) {
+        if (name == key.name) {
+            attr(key).store(in.get<int>());
+            return in.status();
+        }
+    }
+    return Base::readRecord(in, keyword);
 }
 
 } // namespace Yx3d

@@ -47,6 +47,10 @@ public:
     virtual void setALPHAFunction(OPERATOR op, OPERAND operand1, OPERAND operand2);
 
     bool isIdentical(const TextureSettings* other) const;
+
+protected:
+    /// Also reads the older form, which has one keyword for each value.
+    Result readRecord(Yx::ModelInFormat& in, std::string_view keyword) override;
 };
 
 } // namespace Yx3d

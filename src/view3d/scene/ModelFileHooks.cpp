@@ -30,7 +30,8 @@ void ModelFileHooks::releaseSaveLocks()
 Result ModelFileHooks::writeEntries(const Yx::ModelFileInfo& file, Yx::WriteContextBase& context)
 {
     // The pool's entry stays empty: a shared container is written where the tree first uses it.
-    Result result = Yx::ZipExtOStream(file.path, PoolEntry).write(PoolHeader, context, [](auto&) { return Result::Ok; });
+    Result result =
+        Yx::ZipExtOStream(file.path, PoolEntry).write(PoolHeader, context, [](auto&) { return Result::Ok; });
     if (isSevere(result))
         return result;
 
@@ -62,7 +63,9 @@ Result ModelFileHooks::readEntries(const Yx::ModelFileInfo& file, Yx::ReadContex
         return unlessAbsent(pool);
 
     const Result textures = unlessAbsent(readTextures(file, context));
-    return isSevere(pool) && !isSevere(textures) ? pool : textures;
+    // What follows the end of the pool's entry is of no concern.
+    const bool poolIsDamaged = isSevere(pool) && pool != Result::TrailingData;
+    return poolIsDamaged && !isSevere(textures) ? pool : textures;
 }
 
 Result ModelFileHooks::readTextures(const Yx::ModelFileInfo& file, Yx::ReadContextBase& context)
@@ -74,7 +77,8 @@ Result ModelFileHooks::readTextures(const Yx::ModelFileInfo& file, Yx::ReadConte
         return result;
 
     for (const auto& descriptor : stored->collect<_3TextureDescriptor>(1, 1))
-        result = mergeResults(result, m_textures.adopt(*descriptor, String::fromPath(file.path), file.loadTexturesAtOnce));
+        result =
+            mergeResults(result, m_textures.adopt(*descriptor, String::fromPath(file.path), file.loadTexturesAtOnce));
     return result;
 }
 

@@ -8,8 +8,6 @@ ScanPointSettings::ScanPointSettings()
 {
     using App = Yx::AppInterface;
     const auto app = Yx::theApp();
-    if (!app)
-        return;
     pointSizeMode = static_cast<PointSizeMode>(app->get(App::PointSizeMode));
     fixedPointSize = static_cast<float>(app->get(App::PointSize));
     physicalPointSize = static_cast<float>(app->get(App::PhysicalPointSize));

@@ -28,6 +28,14 @@ bool mirrors(const _3Object* node, const Yx::Object* object)
     return node && node->getCorrespondingYXObject() == object;
 }
 
+/// The scene is walked once for each pass of each eye, and for picking.
+bool isFirstWalkOfFrame(const Draw3dInfo& info)
+{
+    const auto visibility = info.getVisibilityManager();
+    return (!visibility || visibility->renderOpaqueGeometry()) && !info.getRenderer3D()->isSelectionFrame() &&
+           info.getRenderPass() != Draw3dInfo::RenderPass::RightEye;
+}
+
 } // namespace
 
 _3Root::_3Root() = default;
@@ -123,7 +131,8 @@ int _3Root::draw3d(Draw3dInfo& info)
     if (info.getIdleDraw() == 0)
         info.setStartTime(now);
     info.getRenderer3D()->applyDepthStencilState(ZBufMode::Less);
-    info.setFps(m_frameRate.countFrame(now));
+    if (isFirstWalkOfFrame(info))
+        info.setFps(m_frameRate.countFrame(now));
     return Base::draw3d(info);
 }
 

@@ -148,8 +148,10 @@ public:
 
     /// White for a scan without one.
     Rgb8 getColorForScan(const Yx::Uuid& scan) const;
-    /// `mode` is a ScanColoring.
+    /// `mode` is a ScanColoring. Takes the colours from the model's table.
     void assignColorsToScans(int mode);
+    /// An empty palette colours nothing.
+    void assignColorsToScans(int mode, const std::vector<Rgb8>& palette);
 
 protected:
     Result readRecord(Yx::ModelInFormat& in, std::string_view keyword) override;

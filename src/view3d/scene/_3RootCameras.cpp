@@ -80,7 +80,7 @@ SmartPtr<_3Object> waitForCameraModel()
         if (model || status != Result::Ok)
             return model;
         Yx::YxProcessMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
 

@@ -125,11 +125,15 @@ void _3Root::assignColorsToScans(int mode)
         return;
     if (context->getScanPointColors().empty())
         context->generateColorTable();
+    assignColorsToScans(mode, context->getScanPointColors());
+}
 
+void _3Root::assignColorsToScans(int mode, const std::vector<Rgb8>& palette)
+{
     if (mode == NoScanColors)
         clearScanColors();
     if (mode == ColorPerScan || mode == ColorPerGroup) {
-        if (!distributeScanColors(context->getScanPointColors(), mode == ColorPerGroup))
+        if (!distributeScanColors(palette, mode == ColorPerGroup))
             return;
     }
     attr(UpdatedColor).touch();

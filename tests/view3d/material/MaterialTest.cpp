@@ -64,7 +64,9 @@ TEST(Appearance, AnyOneChangeEndsIdentity)
         [](_3Appearance& a) { a.setTextureTransform(make<_3Transform>()); },
         [](_3Appearance& a) { a.getTexture()->discardAlphaPixels(true); },
         [](_3Appearance& a) { a.getTexture()->setALPHAFunction(0, REPLACE, TEXTURE_ALPHA, PREVIOUS_ALPHA); },
-        [](_3Appearance& a) { a.getTexture()->setImage(plainImage({1, 2, 3, 4}).get()); },
+        [](_3Appearance& a) {
+            a.getTexture()->setImage(plainImage({1, 2, 3, 4}).get());
+        },
     };
     const auto original = texturedAppearance();
     for (const Change& change : changes) {
@@ -90,6 +92,16 @@ TEST(Texture, StagesAreMadeOnDemandForTheUnitsThatExist)
     EXPECT_EQ(stage->getALPHAFunction(), TextureSettings::Function(REPLACE, PRIMARY_ALPHA, PRIMARY_ALPHA));
     texture->setTextureFunction(_3Texture::REPLACE_WITH_TEXTURE);
     EXPECT_TRUE(stage->isIdentical(make<TextureSettings>()));
+}
+
+TEST(Texture, SettingsAreAlsoReadInTheirOlderForm)
+{
+    Yx::ReadContextBase context;
+    Yx::ModelInFormat in("rgb_operator 1 rgb_oprand2 8 alpha_operand2 10", context);
+    const auto settings = make<TextureSettings>();
+    ASSERT_EQ(settings->readFrom(in), Result::Ok);
+    EXPECT_EQ(settings->getRGBFunction(), TextureSettings::Function(MODULATE, TEXTURE_COLOR, PREVIOUS_COLOR));
+    EXPECT_EQ(settings->getALPHAFunction(), TextureSettings::Function(REPLACE, TEXTURE_ALPHA, PREVIOUS_ALPHA));
 }
 
 TEST(Texture, KeepsItsHandleUnlessSizeOrImageReallyChange)

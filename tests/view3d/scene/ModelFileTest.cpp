@@ -1,7 +1,7 @@
+#include "storage/ZipExtStream.h"
 #include "support/Pictures.h"
 #include "support/TempFolder.h"
 #include "support/ViewFixture.h"
-#include "storage/ZipExtStream.h"
 #include "view3d/material/_3Appearance.h"
 #include "view3d/material/_3TextureDescriptor.h"
 #include "view3d/scene/ModelFileHooks.h"
@@ -130,6 +130,7 @@ TEST_F(ModelFile, DamageInAnEntryIsReported)
         {ModelFileHooks::TexturesEntry, "Version 1", "Version 9", Result::NewerFile},
         {ModelFileHooks::PoolEntry, ModelFileHooks::PoolHeader, "Other", Result::WrongFormat},
         {ModelFileHooks::PoolEntry, "End", "", Result::StreamError},
+        {ModelFileHooks::PoolEntry, "End", "End more", Result::Ok},
         {ModelFileHooks::PoolEntry, "{", "{ Nonsense", Result::UnexpectedKeyword},
         {ModelFileHooks::TexturesEntry, "End", "", Result::StreamError},
         {ModelFileHooks::TexturesEntry, "End", "End more", Result::TrailingData},

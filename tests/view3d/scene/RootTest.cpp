@@ -1,10 +1,15 @@
+#include "Renderer3D/Draw3dInfo.h"
 #include "Renderer3D/Light.h"
 #include "model/Viewpoint.h"
 #include "points/ScanPointOctDataBase.h"
 #include "points/scan/PtReference.h"
+#include "storage/FormatContexts.h"
+#include "storage/ModelInFormat.h"
 #include "support/MemoryCloud.h"
 #include "support/ProbeNodes.h"
 #include "view3d/scene/_3Models.h"
+
+#include <future>
 
 namespace Yx3d {
 namespace {
@@ -16,6 +21,19 @@ float openingAngle(Camera* camera)
 {
     return toDegrees(dynamicCast<PerspCamera>(camera)->getFOVX());
 }
+
+/// Calls a function at each change of what it observes.
+struct Listener : Yx::Observer {
+    explicit Listener(std::function<void()> onChange) : onChange(std::move(onChange)) {}
+
+    Yx::ExecReturn changedNotify(const Yx::Notification&) override
+    {
+        onChange();
+        return Yx::ExecReturn::Done;
+    }
+
+    std::function<void()> onChange;
+};
 
 class Root : public ModelTest {
 protected:
@@ -78,6 +96,39 @@ TEST_F(Root, ANewCameraTakesOverTheChildrenAndNullIsAllowed)
     root->setCamera(nullptr, true, false);
     root->set(_3Root::CameraPosition, {1, 1, 1});
     EXPECT_EQ(root->getCamPos(), Vec3f());
+}
+
+TEST_F(Root, NoCameraIsLockedWhileObserversHearOfANewOne)
+{
+    const SmartPtr<Camera> old = root->getCamera(), camera = make<OrthoCamera>();
+    std::future<void> lockedBoth;
+    Listener listener([&] {
+        lockedBoth = std::async(std::launch::async, [&] { const AllocCamera first(old), second(camera); });
+        EXPECT_EQ(lockedBoth.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    });
+    root->attr(_3Root::CameraMode).addObserver(&listener);
+    root->setCamera(camera, false, false);
+    EXPECT_TRUE(lockedBoth.valid());
+}
+
+TEST_F(Root, DoesWithoutAShownObjectAndWithoutAModel)
+{
+    model->attr(Yx::Object::MessageAttr).addObserver(root);
+    model->setSelection({add(make<Yx::Transform>())});
+
+    Yx::SyncAll();
+    Yx::Models::the()->rmContext(context->getId());
+    ASSERT_FALSE(Yx::Models::theRoot());
+    EXPECT_TRUE(root->addViewPoint(root->getCamera(), "Gate"));
+    EXPECT_EQ(root->getNumViewPoints(), 0u);
+}
+
+TEST_F(Root, SkipsTheKeyOfOlderFiles)
+{
+    Yx::ReadContextBase reading;
+    Yx::ModelInFormat in(R"(Dummy Attr "ColorMode" "IntAttr" { Value 2 })", reading);
+    EXPECT_EQ(root->readFrom(in), Result::Ok);
+    EXPECT_EQ(root->get(_3Root::ColorMode), _3Root::ColorPerGroup);
 }
 
 TEST_F(Root, DerivesStereoPairs)
@@ -155,6 +206,17 @@ TEST_F(RootInView, CameraModeFromAWorkerWaitsForTheUiQueueAndKeepsThePose)
     EXPECT_EQ(camera->getAspectRatio(), 0.75);
 }
 
+TEST_F(RootInView, TheFrameRateCountsFramesAndNotPasses)
+{
+    const auto info = view.ogl().getDraw3dInfo();
+    while (info->getFps() == 0) {
+        view.ogl().update(true);
+        view.frame();
+    }
+    // It is the count of at least half a second.
+    EXPECT_LE(uint64_t(info->getFps()), 2 * view.ogl().getFrameCount());
+}
+
 TEST_F(RootInView, AViewpointIsKeptInTheModelsFrame)
 {
     const Matrix quarterTurn = Matrix::rotation({0, 0, 1}, std::numbers::pi / 2);
@@ -223,6 +285,13 @@ TEST_F(RootsOfTwoViews, OneShowsTheOthersCameraAndFollowsIt)
     EXPECT_TRUE(isCloseTo(Vec3f(symbol()->getDTrafoOut()->getTranslation()), {1, 0, 0}));
     EXPECT_TRUE(isCloseTo(remembered->getCamPos(), {-1, 0, 0}));
 
+    // The symbol's body lies behind the camera's position.
+    right.lookAt({0, -3, 0});
+    EXPECT_FALSE(isBlack(right.colorAt({0.65f, 0, 0})));
+    left.lookAt({-1, 0, 0}, {5, 0, 0});
+    EXPECT_TRUE(isBlack(right.colorAt({0.65f, 0, 0})));
+    EXPECT_FALSE(isBlack(right.colorAt({-1.35f, 0, 0})));
+
     const auto old = symbol();
     left.scene().set(_3Root::CameraMode, _3Root::Orthographic);
     Yx::SyncAll();
@@ -280,6 +349,18 @@ TEST_F(RootWithScans, ColorsThemOneByOneOrByGroup)
     EXPECT_EQ(colors(_3Root::NoScanColors), std::vector(3, Rgb8{255, 255, 255}));
 }
 
+TEST_F(RootWithScans, AnEmptyPaletteColorsNothingAndStillTellsOfIt)
+{
+    const auto scan = add(scanAt({}));
+    Yx::SyncAll();
+    int updates = 0;
+    Listener listener([&] { ++updates; });
+    view.scene().attr(_3Root::UpdatedColor).addObserver(&listener);
+    view.scene().assignColorsToScans(_3Root::ColorPerScan, {});
+    EXPECT_EQ(view.scene().getColorForScan(scan->getUuid()), Rgb8(255, 255, 255));
+    EXPECT_EQ(updates, 1);
+}
+
 TEST_F(RootWithScans, StandsAtTheScannerAndTurnsOnlyWhenThereIsNothingAhead)
 {
     const auto all = shown(add(loadedScanAt({1, 2, 3})));
@@ -294,6 +375,9 @@ TEST_F(RootWithScans, StandsAtTheScannerAndTurnsOnlyWhenThereIsNothingAhead)
     EXPECT_TRUE(isCloseTo(shown(sector)->extractCamDir(), {0, -1, 0}, 0.01f));
 
     EXPECT_FALSE(view.scene().showPointSet(probeOf(add(scanAt({}))), all, true));
+
+    view.scene().setCamera(nullptr, false, false);
+    EXPECT_EQ(shown(sector)->getAspectRatio(), 1);
 }
 
 TEST_F(RootWithScans, FramesASelection)
