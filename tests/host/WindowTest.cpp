@@ -59,15 +59,20 @@ protected:
 
     void moveMouse(Vec2i to) { xdotool({"mousemove", String() << to.x, String() << to.y}); }
 
+    /// Leaves out what is thin, such as the compass.
     Patch find(const std::function<bool(int r, int g, int b)>& isWanted) const
     {
         XImage* screen = XGetImage(m_display.get(), DefaultRootWindow(m_display.get()), 0, 0, ScreenSize.x,
                                    ScreenSize.y, AllPlanes, ZPixmap);
+        const auto wantedAt = [&](int x, int y) {
+            const auto pixel = XGetPixel(screen, x, y);
+            return isWanted(pixel >> 16 & 255, pixel >> 8 & 255, pixel & 255);
+        };
+        constexpr int rim = 4;
         Patch patch;
-        for (int y = 0; y < ScreenSize.y; ++y) {
-            for (int x = 0; x < ScreenSize.x; ++x) {
-                if (const auto pixel = XGetPixel(screen, x, y);
-                    isWanted(pixel >> 16 & 255, pixel >> 8 & 255, pixel & 255))
+        for (int y = rim; y < ScreenSize.y - rim; ++y) {
+            for (int x = rim; x < ScreenSize.x - rim; ++x) {
+                if (wantedAt(x - rim, y) && wantedAt(x + rim, y) && wantedAt(x, y - rim) && wantedAt(x, y + rim))
                     patch = {patch.area + 1, patch.center + Vec2i(x, y)};
             }
         }
@@ -113,7 +118,7 @@ protected:
 TEST_F(HostWindow, IsDraggedZoomedClickedResizedAndClosed)
 {
     // A ball of radius 1, 10 away, covers a disc of 32 pixels' radius in this view; the other lies 128 to its right.
-    ASSERT_TRUE(eventually([&] { return green().area > 2500 && red().area > 2500; })) << host->err();
+    ASSERT_TRUE(eventually([&] { return green().area > 2000 && red().area > 2000; })) << host->err();
     const Vec2i center = green().center;
     EXPECT_NEAR(red().center.x - center.x, 128, 10);
     const String window = std::to_string(std::stol(xdotool({"search", "--onlyvisible", "--name", "balls"})));
@@ -138,7 +143,12 @@ TEST_F(HostWindow, IsDraggedZoomedClickedResizedAndClosed)
     };
     const int markedBefore = marked();
     xdotool({"click", "1"});
-    ASSERT_TRUE(eventually([&] { return marked() > markedBefore + 2000; }));
+    ASSERT_TRUE(eventually([&] { return marked() > markedBefore + 1000; }));
+
+    // A click on the background gives the ball its own colour back.
+    moveMouse(center + Vec2i(0, -140));
+    xdotool({"click", "1"});
+    ASSERT_TRUE(eventually([&] { return green().area > areaBefore && marked() < markedBefore + 1000; }));
 
     const Patch small = green();
     xdotool({"windowsize", window, "1000", "700"});
