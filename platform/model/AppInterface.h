@@ -86,7 +86,7 @@ public:
 class AppInterface : public AttrContainer {
     KW_CLASS(AppInterface, AttrContainer)
 public:
-    static constexpr AttrDefinition<Vec2i> PhotoTextureSize{144, "PhotoTextureSize", {512, 512}};
+    static constexpr AttrDefinition<Vec2i> PhotoTextureSize{144, "PhotoTextureSize", {2048, 2048}};
     static constexpr AttrDefinition<Vec2i> PhotoSubdivisionLevels{145, "PhotoSubdivisionLevels", {2, 6}};
     static constexpr AttrDefinition<int> PhotoSubdivisionTolerance{146, "PhotoSubdivisionTolerance", 2};
     static constexpr AttrDefinition<double> PhotoOffset{147, "PhotoOffset"};
