@@ -46,7 +46,8 @@ void showMeshes()
         manager.setModelsVisible(true);
     };
 
-    showIn(*model->getVisibilityManager3d());
+    if (const auto forNewViews = model->getVisibilityManager3d())
+        showIn(*forNewViews);
     for (const auto& viewer : Yx::BaseViewer::getViewerList()) {
         const auto canvas = dynamicCast<Yx::CanvasViewer>(viewer);
         if (!canvas)
