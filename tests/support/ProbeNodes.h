@@ -3,6 +3,8 @@
 #include "points/scan/PtSetObject.h"
 #include "points/scan/ScanSource.h"
 #include "support/ViewFixture.h"
+#include "view3d/scene/VisualizerRegistry.h"
+#include "view3d/scene/_3Models.h"
 #include "view3d/scene/_3ScanNode.h"
 
 // Nodes that draw nothing and tell what the scene did to them.
@@ -53,6 +55,10 @@ void mirrorAs()
             return node;
         }
     };
+    // Every new model brings the library's own constructors back, also the one that a view's camera symbol is read
+    // into.
+    _3Models::context()->visualizers().getVisualizer(VIS_CAMERAPOS);
+    Yx::SyncAll();
     Yx::Object::set3dAspectConstructor(Object::Class(), make<Constructor>());
 }
 
