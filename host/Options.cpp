@@ -1,6 +1,7 @@
 #include "Options.h"
 
 #include <charconv>
+#include <utility>
 
 namespace Host {
 namespace {
@@ -46,35 +47,45 @@ Look parseLook(std::string_view text)
     return look;
 }
 
+std::string Arguments::take()
+{
+    return std::exchange(m_rest, m_rest.subspan(1)).front();
+}
+
+bool Arguments::next()
+{
+    if (m_rest.empty())
+        return false;
+    m_text = take();
+    return m_text != "--" || std::exchange(m_optionsEnded, true) || next();
+}
+
+std::string Arguments::value()
+{
+    if (const size_t equals = m_text.find('='); equals != std::string::npos)
+        return m_text.substr(equals + 1);
+    if (m_rest.empty())
+        throw UsageError(m_text + " needs a value");
+    return take();
+}
+
 Options Options::parse(std::span<char* const> arguments)
 {
     Options options;
-    for (auto next = arguments.begin(); next != arguments.end();) {
-        const std::string argument = *next++;
-        const size_t equals = argument.find('=');
-        const std::string name = argument.substr(0, equals);
-        const auto value = [&]() -> std::string {
-            if (equals == std::string::npos && next == arguments.end())
-                throw UsageError(name + " needs a value");
-            return equals == std::string::npos ? *next++ : argument.substr(equals + 1);
-        };
-
-        if (argument == "--") {
-            options.files.insert(options.files.end(), next, arguments.end());
-            break;
-        }
-        if (!argument.starts_with('-'))
+    for (Arguments rest(arguments); rest.next();) {
+        const std::string argument = rest.text(), name = rest.name();
+        if (rest.isFile())
             options.files.emplace_back(argument);
         else if (name == "--screenshot")
-            options.screenshot = value();
+            options.screenshot = rest.value();
         else if (name == "--save")
-            options.save = value();
+            options.save = rest.value();
         else if (name == "--size")
-            options.size = parseSize(value());
+            options.size = parseSize(rest.value());
         else if (name == "--look")
-            options.look = parseLook(value());
+            options.look = parseLook(rest.value());
         else if (name == "--command")
-            options.commands.emplace_back(value());
+            options.commands.emplace_back(rest.value());
         else if (argument == "--legacy-octree")
             options.legacyOctree = true;
         else if (argument == "--list-commands")

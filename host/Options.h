@@ -21,6 +21,28 @@ struct Look {
     Vec3d<double> eye, target;
 };
 
+/// Steps through a command line. An option's value follows it, or an equals sign; all after `--` are files.
+class Arguments {
+public:
+    explicit Arguments(std::span<char* const> arguments) : m_rest(arguments) {}
+
+    /// False at the end.
+    bool next();
+    const std::string& text() const { return m_text; }
+    bool isFile() const { return m_optionsEnded || !m_text.starts_with('-'); }
+    /// Of an option, without its value; empty for a file.
+    std::string name() const { return isFile() ? "" : m_text.substr(0, m_text.find('=')); }
+    /// Throws UsageError when there is none.
+    std::string value();
+
+private:
+    std::string take();
+
+    std::span<char* const> m_rest;
+    std::string m_text;
+    bool m_optionsEnded = false;
+};
+
 /// The command line.
 struct Options {
     /// Throws UsageError.

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "PlainFrame.h"
+#include "view3d/embed/ModelView.h"
+
+namespace Bench {
+
+/// A view of the current model, opened and worked as the host would. Times are seconds; a frame counts as done when
+/// its pixels have been read back, which implies `glFinish`.
+class TimedView {
+public:
+    /// Returns when the first frame with points has been shown.
+    explicit TimedView(const Workload& workload);
+    TimedView(const TimedView&) = delete;
+    ~TimedView();
+
+    void waitUntilRefined() const;
+    void savePicture(const char* name) const;
+    PlainCamera camera() const;
+
+    /// From a turn of one degree until the view rests again, with the point budget switched off.
+    double timeFullFrame();
+    /// From a move of the mouse that drags the camera by one degree until the next frame is shown.
+    double timeMovingFrame();
+
+private:
+    bool hasDrawnPoints() const;
+    void waitForSwap(uint64_t count) const;
+    void turn(float degrees);
+    void moveMouse(unsigned buttons, Vec2i pixel);
+    int pixelsPerDegreeOfDrag(Vec2i start);
+
+    const Workload& m_workload;
+    const SmartPtr<Yx::OffscreenSurface> m_surface;
+    SmartPtr<Yx3d::ModelView> m_view;
+    unsigned m_buttons = 0;
+};
+
+} // namespace Bench
