@@ -142,6 +142,8 @@ void GenericFunctor::run()
         call();
     } catch (const Exception& exception) {
         ExceptionManager::addException(exception);
+    } catch (const LockingException& exception) {
+        ExceptionManager::addNewException(exception.code, exception.what());
     } catch (const std::exception& exception) {
         ExceptionManager::addNewException(Result::Failed, exception.what());
     }

@@ -41,9 +41,10 @@ private:
 Mat4d<double> gatherTrafoOut(const Object* object, const Object* ancestor)
 {
     Mat4d<double> product;
-    for (; object && object != ancestor; object = object->getParent()) {
+    for (SmartPtr<Object> parent; object && object != ancestor; object = parent) {
         if (const auto trafo = object->getDTrafoOut())
             product *= *trafo;
+        parent = object->retainParent();
     }
     return product;
 }
@@ -55,7 +56,7 @@ Object::Object() = default;
 Object::~Object()
 {
     for (const auto& child : m_children)
-        child->m_parent = nullptr;
+        child->forgetParent();
     while (!m_children.empty())
         m_children.pop_back();
 }
@@ -84,8 +85,8 @@ ExecReturn Object::changedNotify(const Notification& change)
         return ExecReturn::Ignored;
     if (change.action == Message::Remove)
         leave();
-    else if (change.action == Message::Selected && isPartOfMainTree())
-        findRoot()->setSelection({this}, change.who);
+    else if (RootObject* root = change.action == Message::Selected && isPartOfMainTree() ? findRoot() : nullptr)
+        root->setSelection({this}, change.who);
     else
         return ExecReturn::Ignored;
     return ExecReturn::Done;
@@ -93,10 +94,9 @@ ExecReturn Object::changedNotify(const Notification& change)
 
 void Object::leave()
 {
-    SmartPtr<Object> parent, aspect;
+    SmartPtr<Object> aspect;
     {
         AllocMain lock;
-        parent = SmartPtr<Object>::ifAlive(m_parent);
         if (AttrContainer* host = m_host) {
             for (Token token = 0; token < host->getNumFields(); ++token) {
                 if (host->getField(token) == this)
@@ -104,7 +104,7 @@ void Object::leave()
             }
         }
     }
-    if (parent)
+    if (const auto parent = retainParent())
         parent->rmChild(this);
 
     // The aspect takes along the copies that the parent's nodes did not reach.
@@ -114,6 +114,18 @@ void Object::leave()
     }
     if (aspect)
         aspect->remove();
+}
+
+SmartPtr<Object> Object::retainParent() const
+{
+    std::scoped_lock lock(m_parentLock);
+    return SmartPtr<Object>::ifAlive(m_parent);
+}
+
+void Object::forgetParent()
+{
+    std::scoped_lock lock(m_parentLock);
+    m_parent = nullptr;
 }
 
 size_t Object::getNumChildren() const
@@ -149,7 +161,7 @@ size_t Object::addChildren(const ObjectList& children)
     for (const auto& child : children) {
         if (!child || child == this || !isMatchingChild(child) || isDescendandOf(child))
             continue;
-        if (const auto oldParent = SmartPtr<Object>::ifAlive(child->m_parent))
+        if (const auto oldParent = child->retainParent())
             oldParent->rmChild(child);
         added.push_back(child);
     }
@@ -166,7 +178,7 @@ size_t Object::addChildren(const ObjectList& children)
     if (added.empty())
         return 0;
 
-    if (added.front()->isPersistent())
+    if (std::ranges::any_of(added, &Object::isPersistent))
         markModified();
     if (findRoot() || isIn3Tree()) {
         for (const auto& child : added)
@@ -187,12 +199,13 @@ bool Object::rmChild(Object* child)
         child->announceToSubtree(Message::Leaving);
     {
         AllocMain modelLock;
-        std::scoped_lock lock(m_lock);
+        std::unique_lock lock(m_lock);
         const auto entry = std::ranges::find(m_children, child, &SmartPtr<Object>::get);
         if (entry == m_children.end())
             return false;
         m_children.erase(entry);
-        child->m_parent = nullptr;
+        lock.unlock();
+        child->forgetParent();
     }
     if (child->isPersistent())
         markModified();
@@ -223,32 +236,35 @@ bool Object::rmHost(AttrContainer* host)
 
 RootObject* Object::findRoot() const
 {
-    return findUpwards<RootObject>();
+    if (const auto* root = dynamicCast<RootObject>(this))
+        return const_cast<RootObject*>(root);
+    const auto parent = retainParent();
+    return parent ? parent->findRoot() : nullptr;
 }
 
 bool Object::isDescendandOf(const Object* ancestor) const
 {
-    for (const Object* object = m_parent; object; object = object->m_parent) {
-        if (object == ancestor)
-            return true;
-    }
-    return false;
+    const auto parent = retainParent();
+    return parent && (parent == ancestor || parent->isDescendandOf(ancestor));
 }
 
 bool Object::isPartOfMainTree() const
 {
-    return findRoot() && !findUpwards<Views>();
+    if (isA<RootObject>(this))
+        return true;
+    const auto parent = isA<Views>(this) ? nullptr : retainParent();
+    return parent && parent->isPartOfMainTree();
 }
 
 void Object::markModified()
 {
-    if (Object* parent = m_parent; parent && isPersistent())
+    if (const auto parent = isPersistent() ? retainParent() : nullptr)
         parent->markModified();
 }
 
 String Object::inqObjPath() const
 {
-    const Object* parent = m_parent;
+    const auto parent = retainParent();
     if (!parent)
         return "/";
     return (parent->m_parent ? parent->inqObjPath() : String()) + "/" + getName();
@@ -286,7 +302,8 @@ int Object::parentVisitor(ObjectVisitor& visitor)
 {
     int result = Visit::Continue;
     unsigned level = 0;
-    for (SmartPtr<Object> object = this; object && !result && level <= visitor.maxLevel; object = object->getParent()) {
+    for (SmartPtr<Object> object = this; object && !result && level <= visitor.maxLevel;
+         object = object->retainParent()) {
         visitor.currentLevel = level;
         if (level++ >= visitor.firstLevel)
             result = visitor.visit(object);

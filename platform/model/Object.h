@@ -62,6 +62,8 @@ public:
     // The tree
 
     Object* getParent() const { return m_parent; }
+    /// The same for a caller that cannot rule out that another thread is destroying the parent.
+    SmartPtr<Object> retainParent() const;
     size_t getNumChildren() const;
     /// Null past the end.
     SmartPtr<Object> getChild(size_t position) const;
@@ -174,9 +176,11 @@ private:
     ObjectList collectClass(const YxClass* type, unsigned firstLevel, unsigned maxLevel);
     void announceToSubtree(Message message);
     void leave();
+    void forgetParent();
     Result readChild(ModelInFormat& in);
 
     std::atomic<Object*> m_parent = nullptr;
+    mutable SpinLock m_parentLock; ///< Between `retainParent` and `forgetParent`.
     std::atomic<AttrContainer*> m_host = nullptr;
     mutable SpinLock m_lock; ///< Guards the children and the manipulator id.
     ObjectList m_children;

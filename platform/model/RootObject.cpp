@@ -17,6 +17,21 @@ SelectionList without(const SelectionList& list, const SelectionList& other)
     return rest;
 }
 
+/// Adds a folder of which there must be only one. A lock would keep the views from following at once, so of two
+/// threads that add one at the same time, the later takes its own out again.
+template <class Folder>
+SmartPtr<Folder> addSingleFolder(RootObject& root, const String& name, const auto& findFirst)
+{
+    const auto folder = make<Folder>();
+    folder->setName(name);
+    root.addChild(folder);
+    const SmartPtr<Folder> first = findFirst();
+    if (!first || first == folder)
+        return folder;
+    root.rmChild(folder);
+    return first;
+}
+
 } // namespace
 
 bool SelectionListChangedInfo::isSelected(const Object* object) const
@@ -39,10 +54,7 @@ SmartPtr<Transform> RootObject::getSpecialFolder(ObjName name, bool create)
     }
     if (!create)
         return nullptr;
-    const auto folder = make<Transform>();
-    folder->setName(ObjNames::key(name));
-    addChild(folder);
-    return folder;
+    return addSingleFolder<Transform>(*this, ObjNames::key(name), [&] { return getSpecialFolder(name); });
 }
 
 MutableObjectList<Transform> RootObject::getSpecialFolders() const
@@ -95,13 +107,8 @@ SmartPtr<Views> RootObject::findViews() const
 
 SmartPtr<Views> RootObject::inqViews()
 {
-    auto views = findViews();
-    if (!views) {
-        views = make<Views>();
-        views->setName("Views");
-        addChild(views);
-    }
-    return views;
+    const auto views = findViews();
+    return views ? views : addSingleFolder<Views>(*this, "Views", [this] { return findViews(); });
 }
 
 SelectionList RootObject::getSelectionList() const

@@ -16,7 +16,10 @@ std::vector<Uuid> MeasureObject::getPointScans() const
 
 void MeasureObject::setObjectLikeSurface(Object& object, bool likeSurface)
 {
-    object.addAttribute(LikeSurfaceName, make<Attr<bool>>(likeSurface));
+    // An attribute that is there stays: another thread may be reading it.
+    if (!object.findAttribute<bool>(LikeSurfaceName))
+        object.addAttribute(LikeSurfaceName, make<Attr<bool>>());
+    object.findAttribute<bool>(LikeSurfaceName)->setValue(likeSurface);
 }
 
 bool MeasureObject::isObjectLikeSurface(const Object& object)

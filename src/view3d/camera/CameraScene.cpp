@@ -178,7 +178,7 @@ void Camera::highlightSymbols(bool highlighted)
     for (const auto& copy : symbol ? symbol->extractSharedObjects() : _3ObjectList()) {
         if (copy->isHighlighted() != highlighted) {
             copy->setHighlighted(highlighted);
-            copy->update3dViewer(false);
+            copy->update3dViewer(true);
         }
     }
 }

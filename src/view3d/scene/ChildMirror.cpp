@@ -106,6 +106,16 @@ _3ObjectList ChildMirror::findCopies() const
     return copies;
 }
 
+_3ObjectList ChildMirror::findParentNodes(_3Object& copy) const
+{
+    _3ObjectList parents{&copy};
+    const auto geometry = Create3dSceneVisitor::geometryOf(*m_aspect, *m_object);
+    const auto inner = geometry ? dynamicCast<_3Object>(copy.getChild(0)) : nullptr;
+    if (inner && !inner->getCorrespondingYXObject() && inner->getAttrContainer() == geometry->getAttrContainer())
+        parents.push_back(inner);
+    return parents;
+}
+
 void ChildMirror::queue(Yx::Message message) const
 {
     // An object that leaves and returns needs a run after its old nodes have gone.
@@ -134,23 +144,25 @@ void ChildMirror::addMissingNodes(_3Object& copy, OglViewer& viewer) const
         return;
     _3Object* externalFolder = viewer.findBaseExternalFolder();
     const bool inExternalFolder = externalFolder && copy.isDescendandOf(externalFolder);
+    const auto parent = findParentNodes(copy).back();
     for (const auto& child : findUnmirroredChildren(copy, *canvas))
-        buildSubtree(*child, copy, *canvas, inExternalFolder);
+        buildSubtree(*child, *parent, *canvas, inExternalFolder);
     if (inExternalFolder) {
         UpdateManipulatorSupportFlagsVisitor visitor;
         externalFolder->traverseVisitor(visitor, Walk::PreAndDone);
     }
 }
 
-Yx::ObjectList ChildMirror::findUnmirroredChildren(const _3Object& copy, const Yx::CanvasViewer& canvas) const
+Yx::ObjectList ChildMirror::findUnmirroredChildren(_3Object& copy, const Yx::CanvasViewer& canvas) const
 {
     if (canvas.isQuickView() && isA<Yx::PtSetObject>(m_object) && m_object != canvas.getViewObject())
         return {};
 
     const Yx::AllocMain lock;
     Yx::ObjectList children = m_object->getChildren();
-    std::erase_if(children,
-                  [&](const auto& child) { return isMirroredBelow(copy, *child) || !belongsInto(canvas, child); });
+    for (const auto& parent : findParentNodes(copy))
+        std::erase_if(children, [&](const auto& child) { return isMirroredBelow(*parent, *child); });
+    std::erase_if(children, [&](const auto& child) { return !belongsInto(canvas, child); });
     return children;
 }
 
@@ -165,16 +177,18 @@ void ChildMirror::removeStaleNodes(_3Object& copy, OglViewer& viewer) const
         node->remove();
 }
 
-_3ObjectList ChildMirror::findStaleNodes(const _3Object& copy) const
+_3ObjectList ChildMirror::findStaleNodes(_3Object& copy) const
 {
     const Yx::AllocMain lock;
     _3ObjectList stale;
-    for (const auto& child : copy.getChildren()) {
-        // A node that mirrors nothing, or a camera, was put here by the view.
-        const auto node = dynamicCast<_3Object>(child);
-        const auto mirrored = node ? node->getCorrespondingYXObject() : nullptr;
-        if (mirrored && !mirrored->isIn3Tree() && mirroredParentOf(*mirrored) != m_object)
-            stale.push_back(node);
+    for (const auto& parent : findParentNodes(copy)) {
+        for (const auto& child : parent->getChildren()) {
+            // A node that mirrors nothing, or a camera, was put here by the view.
+            const auto node = dynamicCast<_3Object>(child);
+            const auto mirrored = node ? node->getCorrespondingYXObject() : nullptr;
+            if (mirrored && !mirrored->isIn3Tree() && mirroredParentOf(*mirrored) != m_object)
+                stale.push_back(node);
+        }
     }
     return stale;
 }

@@ -20,11 +20,13 @@ public:
 
 private:
     _3ObjectList findCopies() const;
+    /// The nodes of a view below which the object's children may be; new ones go below the last.
+    _3ObjectList findParentNodes(_3Object& copy) const;
     void queue(Yx::Message message) const;
     void addMissingNodes(_3Object& copy, OglViewer& viewer) const;
     void removeStaleNodes(_3Object& copy, OglViewer& viewer) const;
-    Yx::ObjectList findUnmirroredChildren(const _3Object& copy, const Yx::CanvasViewer& canvas) const;
-    _3ObjectList findStaleNodes(const _3Object& copy) const;
+    Yx::ObjectList findUnmirroredChildren(_3Object& copy, const Yx::CanvasViewer& canvas) const;
+    _3ObjectList findStaleNodes(_3Object& copy) const;
 
     SmartPtr<_3Object> m_aspect;
     SmartPtr<Yx::Object> m_object;

@@ -10,9 +10,9 @@
 namespace Yx3d {
 namespace {
 
-_3Object* parentNodeOf(const _3Object& node)
+SmartPtr<_3Object> parentNodeOf(const _3Object& node)
 {
-    return dynamicCast<_3Object>(node.getParent());
+    return dynamicCast<_3Object>(node.retainParent());
 }
 
 /// What belongs to a scan shows only while the view wants it.
@@ -34,7 +34,7 @@ String _3Object::getDisplayName() const
         return Base::getDisplayName();
 
     auto mirrored = getCorrespondingYXObject();
-    if (const _3Object* parent = parentNodeOf(*this); parent && (!mirrored || mirrored == this))
+    if (const auto parent = parentNodeOf(*this); parent && (!mirrored || mirrored == this))
         mirrored = parent->getCorrespondingYXObject();
     return mirrored && mirrored != this ? mirrored->getDisplayName() : Base::getDisplayName();
 }
@@ -94,7 +94,7 @@ void _3Object::setCorrespondingYXObject(Yx::Object* object)
         std::scoped_lock lock(m_correspondingLock);
         std::swap(m_corresponding, other);
     }
-    if (const _3Object* parent = parentNodeOf(*this))
+    if (const auto parent = parentNodeOf(*this))
         parent->turn(ChildIndexStale, true);
 }
 
@@ -135,7 +135,7 @@ _3ObjectList _3Object::extractSharedObjects() const
 
 _3Root* _3Object::find3Root() const
 {
-    const _3Object* parent = parentNodeOf(*this);
+    const auto parent = parentNodeOf(*this);
     return parent ? parent->find3Root() : nullptr;
 }
 
@@ -256,9 +256,9 @@ _3Object* _3Object::matchPickResult(_3Object* picked, unsigned)
 {
     if (picked != this)
         return nullptr;
-    _3Object* parent = parentNodeOf(*this);
+    const auto parent = parentNodeOf(*this);
     const bool isInnerNode = !getCorrespondingYXObject() && parent && parent->getCorrespondingYXObject();
-    return isInnerNode ? parent : this;
+    return isInnerNode ? parent.get() : this;
 }
 
 bool _3Object::addRefObject(Yx::Object* object)

@@ -9,6 +9,7 @@
 
 namespace Yx {
 class BaseViewer;
+class DlgBase;
 struct OOBBox;
 } // namespace Yx
 
@@ -114,7 +115,8 @@ public:
     /// The same for a caller without either lock.
     SmartPtr<OglViewer> retainViewer() const;
     SmartPtr<Yx::BaseViewer> findBaseViewer() const;
-    /// Asks this node's view for a new frame; an invisible node only with `force`.
+    /// Asks this node's view for a new frame. Without `force` it only starts one that a block has left pending, so a
+    /// visible change needs true.
     bool update3dViewer(bool force);
 
     // Drawing. The hooks return Visit bits.
@@ -237,6 +239,8 @@ protected:
 
     /// The class of the dialog that Message::OpenProperties opens for the node; empty for none.
     virtual std::string_view getPropertiesDialog() const { return {}; }
+    /// Called before that dialog shows.
+    virtual void setUpPropertiesDialog(Yx::DlgBase&) const {}
 
     bool announcesChildren() const override { return isInMainTree() && !isIn3Tree(); }
 
@@ -277,6 +281,7 @@ private:
 
     Yx::ExecReturn onAction(const Yx::Notification& change);
     Yx::ExecReturn onRemove(const Yx::Notification& change);
+    Yx::ExecReturn onOpenProperties(const Yx::Notification& change);
     void onMessage(const Yx::Notification& change);
     void onLayerChanged(Yx::Object& holder);
 

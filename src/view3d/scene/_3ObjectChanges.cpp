@@ -1,4 +1,4 @@
-// How a node follows the actions, the messages and the layer of the data model.
+// How a node follows the actions, the messages, the layer and the name in the data model.
 
 #include "base/Threads.h"
 #include "model/DlgBase.h"
@@ -36,18 +36,6 @@ ExecReturn openMaterialDialog(_3Object& node, const Yx::Notification& change)
     return ExecReturn::Ignored;
 }
 
-ExecReturn openPropertiesDialog(_3Object& node, std::string_view dialogClass, const Yx::Notification& change)
-{
-    if (!MainThreadIdContainer::isMainThread() || Yx::holdsModelLock())
-        return Yx::deferToUiThread(change, node);
-    if (const auto dialog = Yx::DlgBase::create(dialogClass)) {
-        dialog->setObject(&node);
-        dialog->setTitle(node.inqObjPath());
-        dialog->showWindow();
-    }
-    return ExecReturn::Ignored;
-}
-
 /// True for an aspect that no view shows itself, and for the geometry node inside such an aspect.
 bool isPrototypeOf(const _3Object& node, const Yx::Object& object)
 {
@@ -66,6 +54,8 @@ ExecReturn _3Object::changedNotify(const Yx::Notification& change)
         onMessage(change);
     else if (holder && change.token == LayerAttr)
         onLayerChanged(*holder);
+    else if (holder && change.token == NameAttr && holder == getCorrespondingYXObject())
+        update3dViewer(true);
     return Base::changedNotify(change);
 }
 
@@ -88,7 +78,7 @@ ExecReturn _3Object::onAction(const Yx::Notification& change)
 
     case Message::OpenProperties:
         if (change.container == this && !getPropertiesDialog().empty())
-            return openPropertiesDialog(*this, getPropertiesDialog(), change);
+            return onOpenProperties(change);
         break;
 
     case Message::Selected:
@@ -138,6 +128,19 @@ ExecReturn _3Object::onRemove(const Yx::Notification& change)
     return Base::changedNotify(change);
 }
 
+ExecReturn _3Object::onOpenProperties(const Yx::Notification& change)
+{
+    if (!MainThreadIdContainer::isMainThread() || Yx::holdsModelLock())
+        return Yx::deferToUiThread(change, *this);
+    if (const auto dialog = Yx::DlgBase::create(getPropertiesDialog())) {
+        dialog->setObject(this);
+        dialog->setTitle(inqObjPath());
+        setUpPropertiesDialog(*dialog);
+        dialog->showWindow();
+    }
+    return ExecReturn::Ignored;
+}
+
 void _3Object::onMessage(const Yx::Notification& change)
 {
     auto& sender = static_cast<Yx::Object&>(*change.container);
@@ -168,13 +171,15 @@ void _3Object::onLayerChanged(Yx::Object& holder)
     const Yx::AllocMain lock;
     if (isPrototypeOf(*this, holder)) {
         for (const auto& copy : extractSharedObjects()) {
-            if (copy->isInMainTree() || !copy->findViewer())
-                continue;
-            copy->set(LayerAttr, holder.getLayer(), {.who = this});
-            copy->update3dViewer(true);
+            if (!copy->isInMainTree() && copy->findViewer())
+                copy->set(LayerAttr, holder.getLayer(), {.who = this});
         }
     } else if (const Yx::Object* aspect = holder.get3dAspect(); !aspect || aspect->isIn3Tree()) {
+        const auto looks = [this] { return std::pair(getVisibleFlg(), getVisibleNameFlg()); };
+        const auto before = looks();
         updateVisibleLayerFlg(true);
+        if (looks() != before)
+            update3dViewer(true);
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include "Renderer3D/Draw3dInfo.h"
 #include "Renderer3D/RenderScopes.h"
-#include "Renderer3D/RenderScopes.h"
 #include "view3d/camera/Camera.h"
 #include "view3d/material/_3Appearance.h"
 #include "view3d/scene/_3Models.h"

@@ -1,11 +1,8 @@
 #include "view3d/scene/_3Transform.h"
 
 #include "Renderer3D/Draw3dInfo.h"
-#include "base/Threads.h"
 #include "gl/Gl.h"
-#include "model/AllocMain.h"
 #include "model/DlgBase.h"
-#include "model/Functors.h"
 #include "model/Shapes.h"
 #include "view3d/camera/Camera.h"
 #include "view3d/scene/_3DataContainer.h"
@@ -26,19 +23,9 @@ void _3Transform::init(CreateType type, const Yx::AttrContainer* source)
     }
 }
 
-Yx::ExecReturn _3Transform::changedNotify(const Yx::Notification& change)
+void _3Transform::setUpPropertiesDialog(Yx::DlgBase& dialog) const
 {
-    if (change.container == this && change.action == Yx::Message::OpenProperties) {
-        if (!MainThreadIdContainer::isMainThread() || Yx::holdsModelLock())
-            return Yx::deferToUiThread(change, *this);
-        if (const auto dialog = Yx::DlgBase::create("_3DlgTransformProperties")) {
-            dialog->setObject(this);
-            dialog->setTitle(inqObjPath());
-            dialog->setOption("showScaling", !isA<Camera>(getCorrespondingYXObject()));
-            dialog->showWindow();
-        }
-    }
-    return Base::changedNotify(change);
+    dialog.setOption("showScaling", !isA<Camera>(getCorrespondingYXObject()));
 }
 
 bool _3Transform::isMatchingChild(const Yx::Object* child) const

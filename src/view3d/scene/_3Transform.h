@@ -12,7 +12,6 @@ class _3Transform : public _3Object {
 public:
     /// Without a transform as the source, the node gets data of its own, with the identity.
     void init(CreateType type, const Yx::AttrContainer* source) override;
-    Yx::ExecReturn changedNotify(const Yx::Notification& change) override;
     bool isMatchingChild(const Yx::Object* child) const override;
 
     /// Null when the node was given other data. Its matrix then reads as the identity and cannot be set.
@@ -35,6 +34,9 @@ public:
     void drawBBox();
 
 protected:
+    std::string_view getPropertiesDialog() const override { return "_3DlgTransformProperties"; }
+    void setUpPropertiesDialog(Yx::DlgBase& dialog) const override;
+
     /// Draws the selection mark, and gives the subtree its selected look.
     virtual void drawHighlight(Draw3dInfo& info);
 

@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 
 #include <future>
+#include <latch>
 
 namespace Yx {
 namespace {
@@ -83,6 +84,39 @@ TEST_F(Model, TheTreeRefusesCyclesAndMovesChildren)
     EXPECT_EQ(root->addChildren({inner, nullptr, inner}), 1u);
     EXPECT_EQ(outer->getNumChildren(), 0u);
     EXPECT_FALSE(outer->rmChild(inner));
+}
+
+TEST_F(Model, AnObjectLooksUpwardsWhileAnotherThreadDestroysItsAncestors)
+{
+    const auto leaf = make<Sphere>();
+    const std::jthread walker([&](std::stop_token stop) {
+        for (double radius = 0; !stop.stop_requested(); ++radius) {
+            leaf->set(Sphere::Radius, radius);
+            EXPECT_FALSE(leaf->findRoot() || leaf->isPartOfMainTree());
+            EXPECT_TRUE(leaf->calcTrafoTo(nullptr).isIdentity());
+        }
+    });
+    for (int round = 0; round < 2000; ++round) {
+        const auto top = make<Transform>(), middle = make<Transform>();
+        top->addChild(middle);
+        middle->addChild(leaf);
+    }
+}
+
+TEST_F(Model, ThreadsThatAskForASpecialFolderAtOnceGetTheSame)
+{
+    for (int round = 0; round < 200; ++round) {
+        const auto top = make<RootObject>();
+        std::latch start(2);
+        const auto ask = [&] {
+            start.arrive_and_wait();
+            return top->getSpecialFolder(ObjName::Measurements, true);
+        };
+        auto other = std::async(std::launch::async, ask);
+        const auto folder = ask();
+        ASSERT_EQ(other.get(), folder);
+        ASSERT_EQ(top->getNumChildren(), 1u);
+    }
 }
 
 TEST_F(Model, SiblingsUnderAMapOffsetKeepTheirPrecision)

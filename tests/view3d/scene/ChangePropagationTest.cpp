@@ -1,5 +1,6 @@
 #include "Tile.h"
 #include "model/ClippingBox.h"
+#include "model/Shapes.h"
 #include "support/ViewFixture.h"
 
 #include <gmock/gmock.h>
@@ -54,6 +55,50 @@ TEST_F(ChangePropagation, BothPicturesFollowAnObjectThroughItsLife)
 
     tile->remove();
     EXPECT_EQ(viewsShowing({4, 1, 0}), 0);
+}
+
+TEST_F(ChangePropagation, APlaneAndItsNameReachBothPictures)
+{
+    const int layer = context->getLayerManager().addLayer("Planes");
+    for (const TestView* view : {&left, &right})
+        view->host->getVisibilityManager()->setNameVisibility(layer, true);
+    const Yx::Frame empty = left.frame();
+    Yx::Frame lastLeft = empty, lastRight = right.frame();
+    const auto bothChanged = [&] {
+        const Yx::Frame oldLeft = std::exchange(lastLeft, left.frame());
+        const Yx::Frame oldRight = std::exchange(lastRight, right.frame());
+        return countDifferences(oldLeft, lastLeft) > 0 && countDifferences(oldRight, lastRight) > 0;
+    };
+
+    const auto plane = make<Yx::Plane>();
+    plane->setLayer(layer);
+    add(plane);
+    EXPECT_TRUE(bothChanged());
+    EXPECT_EQ(left.nodeOf(plane)->getAppearance(), right.nodeOf(plane)->getAppearance());
+    model->setSelection({plane});
+    EXPECT_TRUE(bothChanged());
+    plane->setName("Floor");
+    EXPECT_TRUE(bothChanged());
+    plane->setLayer(Yx::ObjName::Models);
+    EXPECT_TRUE(bothChanged());
+    plane->remove();
+    EXPECT_TRUE(bothChanged());
+    EXPECT_EQ(countDifferences(lastLeft, empty), 0u);
+}
+
+TEST_F(ChangePropagation, TheChildrenOfAShapeStayTogetherBelowItsGeometry)
+{
+    const auto pipe = make<Yx::Pipe>();
+    const auto early = add(Tile::create(), pipe);
+    add(pipe);
+    const auto late = add(Tile::create(), pipe);
+    const auto geometry = left.nodeOf(pipe)->getChild(0);
+    EXPECT_EQ(numNodesBelow(pipe), 1u);
+    EXPECT_EQ(geometry->getNumChildren(), 2u);
+
+    pipe->rmChild(early);
+    EXPECT_FALSE(left.nodeOf(early));
+    EXPECT_EQ(left.nodeOf(late)->getParent(), geometry);
 }
 
 TEST_F(ChangePropagation, EachViewHasItsOwnLayers)

@@ -1,4 +1,5 @@
 #include "Renderer3D/Draw3dInfo.h"
+#include "model/DlgBase.h"
 #include "support/ViewFixture.h"
 #include "view3d/scene/_3ActionDefinition.h"
 #include "view3d/scene/_3DataContainer.h"
@@ -98,6 +99,35 @@ TEST(Transform, APushLeftOpenDoesNotPopTheParentLater)
     EXPECT_EQ(child->draw3d(info), Visit::SkipChildren);
     child->draw3dDone(info);
     EXPECT_EQ(info.getMatrixStack().size(), 1u);
+}
+
+/// Takes the place of the real one, which the tests do not load.
+class _3DlgTransformProperties : public Yx::DlgBase {
+    KW_CLASS(_3DlgTransformProperties, Yx::DlgBase)
+public:
+    static inline std::vector<bool> shownWithScaling;
+
+    void setObject(SmartPtr<Yx::Object>) override {}
+    void setTitle(const String&) override {}
+    void setOption(std::string_view name, bool on) override { m_scaling = name == "showScaling" && on; }
+    void showWindow() override { shownWithScaling.push_back(m_scaling); }
+
+private:
+    bool m_scaling = false;
+};
+
+TEST_F(OneView, ATransformsDialogOpensOnTheUiThreadAndCannotScaleACamera)
+{
+    auto& shown = _3DlgTransformProperties::shownWithScaling;
+    shown.clear();
+    const auto node = make<_3Transform>();
+    std::thread([&] { node->request(Yx::Message::OpenProperties); }).join();
+    EXPECT_TRUE(shown.empty());
+    Yx::SyncAll();
+
+    node->setCorrespondingYXObject(view.camera());
+    node->request(Yx::Message::OpenProperties);
+    EXPECT_EQ(shown, std::vector({true, false}));
 }
 
 TEST_F(ModelTest, TransformDataFollowsAPointUnlessAskedNotTo)

@@ -42,13 +42,6 @@ SmartPtr<_3Object> copyForView(const _3Object& prototype)
     return copy;
 }
 
-/// The aspect of a shape is a transform with the geometry as its first child.
-SmartPtr<_3Object> geometryOf(const _3Object& aspect, const Yx::Object& object)
-{
-    const bool isShape = isA<Yx::Object3d>(&object) && !isA<Yx::Transform>(&object);
-    return isShape ? dynamicCast<_3Object>(aspect.getChild(0)) : nullptr;
-}
-
 bool isStandardFolder(ObjName name)
 {
     using enum ObjName;
@@ -91,6 +84,12 @@ int Create3dSceneVisitor::visit(Yx::Object* object)
     if (const auto scanNode = dynamicCast<_3ScanNode>(mirror(*object, *aspect)))
         setupScanNode(*scanNode, *object, lock);
     return Visit::Continue;
+}
+
+SmartPtr<_3Object> Create3dSceneVisitor::geometryOf(const _3Object& aspect, const Yx::Object& object)
+{
+    const bool isShape = isA<Yx::Object3d>(&object) && !isA<Yx::Transform>(&object);
+    return isShape ? dynamicCast<_3Object>(aspect.getChild(0)) : nullptr;
 }
 
 int Create3dSceneVisitor::passOver()
@@ -185,6 +184,7 @@ SmartPtr<_3Object> Create3dSceneVisitor::mirror(Yx::Object& object, _3Object& as
         inner->setLayer(object.getLayer());
     if (&aspect != &object)
         object.attr(Yx::Object::LayerAttr).addObserver(geometry ? geometry.get() : &aspect);
+    object.attr(Yx::Object::NameAttr).addObserver(node);
     object.attr(Yx::Object::ActionAttr).addObserver(node, Yx::Priority::Late);
     return node;
 }

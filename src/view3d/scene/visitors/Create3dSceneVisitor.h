@@ -28,6 +28,10 @@ public:
     virtual void setupMode(bool createPointSets, bool createAll, bool includeSpecialFolders, bool createClippingBoxes);
     int visit(Yx::Object* object) override;
 
+    /// The aspect of a shape can be a transform with the geometry as its first child, whose copy then takes the nodes
+    /// of the shape's children. Null for any other aspect.
+    static SmartPtr<_3Object> geometryOf(const _3Object& aspect, const Yx::Object& object);
+
 protected:
     /// Builds nothing for the visited object; its children go where it would have gone.
     int passOver();
