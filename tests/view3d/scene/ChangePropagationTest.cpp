@@ -1,6 +1,7 @@
 #include "Tile.h"
 #include "model/ClippingBox.h"
 #include "model/Shapes.h"
+#include "support/ProbeNodes.h"
 #include "support/ViewFixture.h"
 
 #include <gmock/gmock.h>
@@ -208,13 +209,19 @@ TEST_F(ChangePropagation, TheLastSelectionCountsUnderAnyLock)
     EXPECT_TRUE(left.nodeOf(folder)->isHighlighted());
 }
 
-TEST_F(ChangePropagation, AQuickViewGetsNoClippingBoxes)
+TEST_F(ChangePropagation, OfTheSpecialObjectsAQuickViewGetsOnlyMeasurements)
 {
     const TestView quick({64, 48}, Yx::ViewerRole::QuickView);
-    const auto box = add(make<Yx::ClippingBox>(), folder);
-    const auto tile = add(Tile::create(), folder);
-    EXPECT_TRUE(left.nodeOf(box) && quick.nodeOf(tile));
-    EXPECT_FALSE(quick.nodeOf(box));
+    mirrorAs<Yx::MeasureObject, _3Transform>();
+    mirrorAs<Yx::DocumentationObject, _3Transform>();
+    mirrorAs<Yx::LayoutPlan, _3Transform>();
+    for (const auto& object :
+         Yx::ObjectList{make<Yx::ClippingBox>(), make<Yx::DocumentationObject>(), make<Yx::LayoutPlan>()}) {
+        add(object, folder);
+        EXPECT_TRUE(left.nodeOf(object) && !quick.nodeOf(object)) << object->getDisplayName();
+    }
+    EXPECT_TRUE(quick.nodeOf(add(make<Yx::MeasureObject>(), folder)));
+    EXPECT_TRUE(quick.nodeOf(add(Tile::create(), folder)));
 }
 
 TEST_F(ChangePropagation, ChangesFromSeveralThreadsLeaveBothViewsLikeTheModel)
