@@ -19,8 +19,15 @@ _3LabelObject::~_3LabelObject() = default;
 void _3LabelObject::init(CreateType type, const Yx::AttrContainer* source)
 {
     Base::init(type, source);
-    if (!isA<_3Object>(source))
+    if (const auto* original = dynamicCast<_3LabelObject>(source)) {
+        m_caption = original->m_caption.load();
+        m_globalPosition = original->getGlobalPosition();
+        m_offset = original->getOffset();
+        m_ownFont = original->m_ownFont.load();
+        m_style = original->getStyle();
+    } else if (!isA<_3Object>(source)) {
         setData(makeGeoContainer(make<_3PrimitiveAttrContainer>()));
+    }
     setVisible(true);
 }
 

@@ -23,6 +23,7 @@ public:
 
     _3LabelObject();
     ~_3LabelObject() override;
+    /// A copy has the caption, the place and the looks that its source has now.
     void init(CreateType type, const Yx::AttrContainer* source) override;
     /// Registers the label when it joins a scene.
     Yx::ExecReturn changedNotify(const Yx::Notification& change) override;

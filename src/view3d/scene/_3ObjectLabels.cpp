@@ -5,6 +5,7 @@
 #include "view3d/camera/Camera.h"
 #include "view3d/material/_3Appearance.h"
 #include "view3d/scene/_3Models.h"
+#include "view3d/shapes/ShapeDrawing.h"
 
 namespace Yx3d {
 namespace {
@@ -72,11 +73,6 @@ private:
     TextExtent m_extent;
     std::optional<Vec2f> m_scale;
 };
-
-bool looksSelected(const _3Object& node, const Draw3dInfo& info)
-{
-    return (info.highlightMode() & Highlight::Look) || node.isHighlighted();
-}
 
 /// Other views draw with the same appearance meanwhile, so the stencil mode is not written into it.
 void applyWithStencil(iRender3D& renderer, _3Appearance& appearance, int stencilMode)

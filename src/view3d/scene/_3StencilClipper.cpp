@@ -2,8 +2,8 @@
 
 #include "Renderer3D/Draw3dInfo.h"
 #include "Renderer3D/RenderScopes.h"
-#include "view3d/camera/Camera.h"
 #include "view3d/scene/_3Geometry.h"
+#include "view3d/shapes/ShapeDrawing.h"
 
 namespace Yx3d {
 
@@ -31,11 +31,8 @@ bool _3StencilClipper::isTransparent() const
 void _3StencilClipper::drawMask(Draw3dInfo& info)
 {
     _3Geometry* mask = getGeometry();
-    if (!mask)
-        return;
     const Mat4f& modelView = info.getMatrixStack().top();
-    const auto camera = info.frustumCulling() ? info.getCamera() : nullptr;
-    if (camera && !camera->isBoxIntersectingFrustum(getBBox().transform(modelView)))
+    if (!mask || isCulled(getBBox(), modelView, info))
         return;
 
     iRender3D& renderer = *info.getRenderer3D();

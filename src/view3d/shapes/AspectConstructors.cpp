@@ -39,7 +39,7 @@ using AllConstructors = ConstructorList<    //
     Point2d3dAspectConstructor,             //
     Line3dAspectConstructor,                //
     MeasureObject3dAspectConstructor,       //
-    PtSet3dAspectConstructor, //
+    PtSet3dAspectConstructor,               //
     Transform3dAspectConstructor,           //
     PtSetFolder3dAspectConstructor>;
 

@@ -17,6 +17,11 @@ bool looksSelected(const _3Object& node, const Draw3dInfo& info)
     return node.isHighlighted() || (info.highlightMode() & Highlight::Look);
 }
 
+bool showsName(const _3Object& node, const Draw3dInfo& info)
+{
+    return node.getVisibleNameFlg() && !info.getRenderer3D()->isSelectionFrame();
+}
+
 SmartPtr<_3Appearance> appearanceToDraw(_3Object& node, const Draw3dInfo& info)
 {
     if (looksSelected(node, info))
@@ -35,7 +40,7 @@ void drawSelection(_3Object& node, const Mat4f& parentToEye, Draw3dInfo& info)
 void drawSelectionAndName(_3Object& node, const Mat4f& parentToEye, Draw3dInfo& info)
 {
     drawSelection(node, parentToEye, info);
-    if (node.getVisibleNameFlg() && !info.getRenderer3D()->isSelectionFrame())
+    if (showsName(node, info))
         node.drawObjNameBelow(info, parentToEye);
 }
 

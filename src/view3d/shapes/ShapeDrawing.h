@@ -12,6 +12,9 @@ bool isCulled(const Yx::Box& box, const Mat4f& toEye, const Draw3dInfo& info);
 /// Whether the node is selected, or part of something that is.
 bool looksSelected(const _3Object& node, const Draw3dInfo& info);
 
+/// Whether the node's name is to be drawn in this frame.
+bool showsName(const _3Object& node, const Draw3dInfo& info);
+
 /// The node's appearance, or the selected look of it.
 SmartPtr<_3Appearance> appearanceToDraw(_3Object& node, const Draw3dInfo& info);
 

@@ -71,12 +71,6 @@ int Tessellated<Node>::draw3d(Draw3dInfo& info)
 }
 
 template <class Node>
-int Tessellated<Node>::draw3dDone(Draw3dInfo& info)
-{
-    return Node::draw3dDone(info) | childrenVisit(*this);
-}
-
-template <class Node>
 void Tessellated<Node>::updateTessellation(_3Geometry& geometry, int segments)
 {
     const _3Appearance* appearance = this->getAppearance();

@@ -36,7 +36,6 @@ class Tessellated : public Node {
 public:
     void init(CreateType type, const Yx::AttrContainer* source) override;
     int draw3d(Draw3dInfo& info) override;
-    int draw3dDone(Draw3dInfo& info) override;
     /// Empty without a geometry.
     Yx::Box getBBox() const override;
     /// The coordinates are made with the next frame. An aspect passes its mapping on to its copies.

@@ -14,7 +14,6 @@ namespace Yx3d {
 namespace {
 
 constexpr int Dashes = 0x00FF, Gaps = 0xFF00;
-constexpr int DescriptionFontId = 2;
 constexpr Vec3f Black{0, 0, 0};
 
 Vec3f colorOf(const _3Appearance* appearance)
@@ -155,19 +154,13 @@ int _3Line::draw3d(Draw3dInfo& info)
     return childrenVisit(*this);
 }
 
-int _3Line::draw3dDone(Draw3dInfo&)
-{
-    return childrenVisit(*this);
-}
-
 void _3Line::drawPath(Draw3dInfo& info, const Path& path, Camera& camera, const Mat4f& toEye)
 {
     const std::vector<Vec3f>& points = *path.points;
     std::optional<EnsureCameraFrustum> depthRange;
     if (isDrawingForced() && !path.inWindowCoords)
         depthRange.emplace(&camera, 0.01f, farthestFromEye(points, toEye) + 0.5f);
-    if (isHighlighted() || (info.highlightMode() & Highlight::Marker))
-        visualizeSelection(toEye * camera.getMatIn(), info);
+    visualizeSelection(toEye * camera.getMatIn(), info);
     if (points.empty())
         return;
 
@@ -181,7 +174,7 @@ void _3Line::drawPath(Draw3dInfo& info, const Path& path, Camera& camera, const 
 
     renderer.applyAppearance(getAppearance());
     drawStrokes(renderer, path, colorOf(appearanceToDraw(*this, info)));
-    if (getVisibleNameFlg() && !renderer.isSelectionFrame())
+    if (showsName(*this, info))
         drawObjName(info, toEye.transformPoint(points[points.size() / 2]));
     renderer.applyAppearance(nullptr);
 }
@@ -212,7 +205,7 @@ void _3Line::drawDescription(Draw3dInfo& info, const Path& path) const
 
     iRender3D& renderer = *info.getRenderer3D();
     if (const auto context = _3Models::context())
-        renderer.set2DFont(context->get2DFont(DescriptionFontId));
+        renderer.set2DFont(context->get2DFont(FontId::Plain));
     const std::string text = getDescription().stringAnsi();
     const Rect extent = renderer.get2DFont() ? renderer.get2DFont()->getTextExtent(text) : Rect();
     const Vec2i start(int(std::lround(middle.x - float(extent.width()) / 2)),

@@ -54,7 +54,6 @@ public:
     const String& getDescription() const { return m_style.description; }
 
     int draw3d(Draw3dInfo& info) override;
-    int draw3dDone(Draw3dInfo& info) override;
     Yx::Box getBBox() const override;
 
 protected:

@@ -19,13 +19,15 @@ Mat4f turnZOnto(const Vec3f& normal)
     return rotationOnto({0, 0, 1}, normal.normalized());
 }
 
-/// Thin lines are hard to hit, so a plane is picked by its filled unit square.
+/// Thin lines are hard to hit, so a plane is picked by its filled unit square. Like the grid, from either side.
 SmartPtr<_3Object> makePickSquare()
 {
     MeshArrays square;
     square.vertices = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}};
     square.indices = {0, 1, 2, 0, 2, 3};
-    return makeShape<_3Object>(nullptr, square.toGeometry(), nullptr);
+    const auto geometry = square.toGeometry();
+    geometry->setCullingMode(CullingMode::None);
+    return makeShape<_3Object>(nullptr, geometry, nullptr);
 }
 
 } // namespace
@@ -87,11 +89,6 @@ int _3Plane::draw3d(Draw3dInfo& info)
     if (isVisible(info) && !isCulled(getBBox(), info.getMatrixStack().top(), info))
         drawGrid(info);
     return childrenVisit(*this);
-}
-
-int _3Plane::draw3dDone(Draw3dInfo& info)
-{
-    return Base::draw3dDone(info) | childrenVisit(*this);
 }
 
 /// The grid is handed to the renderer and not put into the node's container, which other views draw from meanwhile.

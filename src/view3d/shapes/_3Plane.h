@@ -32,7 +32,6 @@ public:
     Vec3f getNormal() const;
 
     int draw3d(Draw3dInfo& info) override;
-    int draw3dDone(Draw3dInfo& info) override;
     /// Around the turned unit square, whatever is drawn.
     Yx::Box getBBox() const override;
     FittedShape getFittedShape() const override { return {FittedShape::Plane}; }

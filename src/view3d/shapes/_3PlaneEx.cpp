@@ -4,7 +4,6 @@
 #include "model/BaseViewer.h"
 #include "model/Functors.h"
 #include "model/Shapes.h"
-#include "view3d/camera/Camera.h"
 #include "view3d/material/Texture2dMapping.h"
 #include "view3d/scene/visitors/Create3dSceneVisitor.h"
 #include "view3d/shapes/MeshArrays.h"
@@ -97,18 +96,12 @@ int _3PlaneEx::draw3d(Draw3dInfo& info)
     if (!isVisible(info) || !geometry || isCulled(geometry->inqBBox(), toEye, info))
         return childrenVisit(*this);
 
-    if (const auto camera = info.getCamera())
-        visualizeSelection(toEye * camera->getMatIn(), info);
+    drawSelection(*this, toEye, info);
     const auto appearance = appearanceToDraw(*this, info);
-    if (appearance && getVisibleNameFlg() && !info.getRenderer3D()->isSelectionFrame())
+    if (appearance && showsName(*this, info))
         drawLabledObject(info, toEye, appearance);
     else
         drawShape(*this, appearance, toEye, info);
-    return childrenVisit(*this);
-}
-
-int _3PlaneEx::draw3dDone(Draw3dInfo&)
-{
     return childrenVisit(*this);
 }
 

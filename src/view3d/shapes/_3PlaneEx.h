@@ -30,7 +30,6 @@ public:
     Yx::Box getBBox() const override;
     bool isTransparent() const override { return true; }
     int draw3d(Draw3dInfo& info) override;
-    int draw3dDone(Draw3dInfo& info) override;
     void addDefaultTextureCoordinates(const TextureMappingParams* params) override;
 
 protected:

@@ -46,14 +46,9 @@ int _3Point2d::draw3d(Draw3dInfo& info)
     if (camera && std::abs(fromEye.z) >= LeastDepth) {
         if (const auto placement = placeInWindow(info, *camera, fromEye))
             drawMarker(info, *placement);
-        if (showsName(info))
+        if (showsName(*this, info))
             drawObjNameBelow(info, toEye);
     }
-    return childrenVisit(*this);
-}
-
-int _3Point2d::draw3dDone(Draw3dInfo&)
-{
     return childrenVisit(*this);
 }
 
@@ -87,7 +82,7 @@ void _3Point2d::drawMarker(Draw3dInfo& info, const Mat4f& placement)
         renderer.loadMatrix(placement);
         renderer.drawObject(*this);
     }
-    if (showsName(info)) {
+    if (showsName(*this, info)) {
         const ScopedLighting lit(renderer, true);
         drawObjNameBelow(info, placement);
     }
@@ -99,11 +94,6 @@ SmartPtr<_3Appearance> _3Point2d::inqAppearance(const Draw3dInfo& info)
     const auto context = looksSelected(*this, info) ? _3Models::context() : nullptr;
     const auto selected = context ? context->pointSelectedAppearance.get() : nullptr;
     return selected ? selected : appearanceToDraw(*this, info);
-}
-
-bool _3Point2d::showsName(const Draw3dInfo& info) const
-{
-    return getVisibleNameFlg() && !info.getRenderer3D()->isSelectionFrame();
 }
 
 } // namespace Yx3d

@@ -20,7 +20,6 @@ public:
     void setCenter(Vec2i center, int width, int height) { m_center = center, m_size = {width, height}; }
 
     int draw3d(Draw3dInfo& info) override;
-    int draw3dDone(Draw3dInfo& info) override;
     Yx::Box getBBox() const override { return {{-0.01f, -0.01f, -0.01f}, {0.01f, 0.01f, 0.01f}}; }
     Yx::Box getSceneBBox() const override { return {{0, 0, 0}, {0, 0, 0}}; }
 
@@ -29,7 +28,6 @@ private:
     std::optional<Mat4f> placeInWindow(const Draw3dInfo& info, const Camera& camera, const Vec3f& fromEye) const;
     void drawMarker(Draw3dInfo& info, const Mat4f& placement);
     SmartPtr<_3Appearance> inqAppearance(const Draw3dInfo& info);
-    bool showsName(const Draw3dInfo& info) const;
 
     Vec2i m_center, m_size;
 };

@@ -71,7 +71,8 @@ SmartPtr<_3Appearance> makeFill(Rgba8 color)
     const auto texels = make<Yx::Image>(2, 2);
     texels->fill(color);
     const auto texture = make<_3Texture>();
-    texture->setRGBFunction(0, TextureSettings::REPLACE, TextureSettings::TEXTURE_COLOR, TextureSettings::PRIMARY_COLOR);
+    texture->setRGBFunction(0, TextureSettings::REPLACE, TextureSettings::TEXTURE_COLOR,
+                            TextureSettings::PRIMARY_COLOR);
     texture->setALPHAFunction(0, TextureSettings::REPLACE, TextureSettings::TEXTURE_ALPHA,
                               TextureSettings::PRIMARY_COLOR);
     texture->setImage(texels, TextureFlag::NoMipmaps);
@@ -159,7 +160,6 @@ int _3Polygon2d::draw3d(Draw3dInfo& info)
         renderer.drawObject(*this);
     } else if (m_line) {
         m_line->draw3d(info);
-        m_line->draw3dDone(info);
     }
     return Visit::Continue;
 }

@@ -34,7 +34,6 @@ public:
     bool containsConvexHullPolyPt(Vec2i pixel) const;
 
     int draw3d(Draw3dInfo& info) override;
-    int draw3dDone(Draw3dInfo&) override { return Visit::Continue; }
     /// Of the area, on the near plane of the active view's camera, in world coordinates.
     Yx::Box getBBox() const override;
     _3Object* matchPickResult(_3Object* picked, unsigned) override { return picked == this ? this : nullptr; }

@@ -1,6 +1,7 @@
 #include "view3d/shapes/_3Primitive.h"
 
 #include "view3d/shapes/FitColors.h"
+#include "view3d/shapes/ShapeParts.h"
 
 namespace Yx3d {
 namespace {
@@ -40,8 +41,7 @@ _3PrimitiveAttrContainer* _3Primitive::getPrimitiveAttrContainer() const
 
 Vec3f _3Primitive::getPosition() const
 {
-    const _3PrimitiveAttrContainer* attributes = getPrimitiveAttrContainer();
-    return attributes ? attributes->getPosition() : Vec3f();
+    return shapeAttr<_3PrimitiveAttrContainer>(*this, _3PrimitiveAttrContainer::Position);
 }
 
 std::optional<Mat4d<double>> _3Primitive::getDTrafoOut() const

@@ -6,6 +6,7 @@
 #include "view3d/shapes/MeshArrays.h"
 #include "view3d/shapes/ShapeParts.h"
 #include "view3d/shapes/_3PlaneEx.h"
+#include "window/Desktop.h"
 
 namespace Yx3d {
 namespace {
@@ -74,8 +75,11 @@ TEST_F(Labels, ALabelShowsThroughGeometryUntilItLeaves)
     EXPECT_EQ(box.left, 169);
     EXPECT_EQ(240 - box.bottom, 136);
     EXPECT_EQ(box.height(), 16);
-    for (const auto& [pixel, hit] : {std::pair{Vec2i(169, 136), true}, {{168, 136}, false}, {{169, 152}, false},
-                                     {{box.right - 1, 151}, true}, {{box.right, 151}, false}})
+    for (const auto& [pixel, hit] : {std::pair{Vec2i(169, 136), true},
+                                     {{168, 136}, false},
+                                     {{169, 152}, false},
+                                     {{box.right - 1, 151}, true},
+                                     {{box.right, 151}, false}})
         EXPECT_EQ(label->hit2d(pixel, nullptr), hit) << pixel.x << ", " << pixel.y;
 
     change([&] { node->rmChild(label); });
@@ -105,6 +109,30 @@ TEST_F(Labels, ALabelSharesNamePlaceHighlightAndVisibilityWithItsNode)
 
     change([&] { node->setVisible(false); });
     EXPECT_EQ(areaOf(view.frame(), Green), Rect());
+}
+
+TEST_F(Labels, ALabelOnAnAspectShowsInTheViewsAsItWasSetUp)
+{
+    const auto sphere = make<Yx::Sphere>();
+    const auto label = plainLabel(Red);
+    label->setOffset({0, 0, 2});
+    sphere->create3dAspect(nullptr)->addChild(label);
+
+    const auto copy = view.nodeOf(add(sphere))->collect<_3LabelObject>().at(0);
+    EXPECT_EQ(areaOf(view.frame(), Red).height(), 16);
+    EXPECT_EQ(copy->getCaption(), "Label");
+    EXPECT_EQ(copy->getCachedPos(), Vec3f(0, 0, 2));
+}
+
+TEST_F(Labels, ALabelGrowsWithTheScreensResolution)
+{
+    struct FineDesktop : Yx::Desktop {
+        Vec2i getDpi() const override { return {192, 192}; }
+    } fine;
+    view.frame();
+    const Yx::Desktop::Installed installed(fine);
+    show(plainLabel(Red));
+    EXPECT_EQ(areaOf(view.frame(), Red).height(), 32);
 }
 
 TEST_F(Labels, TheFartherLabelCoversTheNearerWithinTheLabelDistance)

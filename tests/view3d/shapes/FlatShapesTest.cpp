@@ -307,6 +307,17 @@ TEST_F(FlatShapes, AForcedLineShowsInFrontOfTheNearPlane)
     EXPECT_GT(Yx::inkBounds(left.frame()).width(), 20);
 }
 
+TEST_F(FlatShapes, ALineInTheSecondarySceneIsSeenThroughTheMainCamera)
+{
+    ASSERT_TRUE(left.ogl().createSecondaryScene());
+    const auto line = make<_3Line>();
+    line->setVisible(true);
+    line->setLines({{-1, 0, 0.5f}, {0.7f, 0, -0.3f}}, false);
+    change([&] { left.ogl().getSecondarySceneRoot()->addChild(line); });
+    left.lookAt({2, -7, 1});
+    expectInk(left, {-1, 0, 0.5f}, {0.7f, 0, -0.3f});
+}
+
 TEST_F(FlatShapes, AMarkerFollowsItsPointAndShrinksFarAway)
 {
     const auto point = add(make<Yx::Point3d>());
@@ -333,12 +344,28 @@ TEST_F(FlatShapes, OnlyACorrespondenceViewShowsMarkersThroughGeometry)
     EXPECT_EQ(countDifferences(other, correspondences.frame()), 2 * 7 * 7 + 1u);
 }
 
+TEST_F(FlatShapes, AQuickViewShrinksTheLargeGridAndShowsMarkersThroughGeometry)
+{
+    TestView quick({320, 240}, Yx::ViewerRole::QuickView);
+    quick.lookAt(TowardsEye * 8);
+    const auto plane = add(facing(TowardsEye));
+    model->setSelection({plane});
+    expectInk(quick, {-2.5f, 0, 2.5f}, {2.5f, 0, -2.5f});
+    plane->remove();
+
+    add(make<Yx::Sphere>());
+    const Yx::Frame plain = quick.frame();
+    add(make<Yx::Point3d>());
+    EXPECT_EQ(countDifferences(plain, quick.frame()), 2 * 7 * 7 + 1u);
+}
+
 TEST_F(FlatShapes, SurfacesAndMarkersCanBePicked)
 {
     const auto rectangle = facing<Yx::Rectangle>(TowardsEye);
     rectangle->set(Yx::Rectangle::MinorAxis, {0, 0, 1});
     // Each is hit between its lines.
     for (const auto& [shape, point] : {std::pair<SmartPtr<Yx::Object>, Vec3f>{facing(TowardsEye), {0.41f, 0, 0.41f}},
+                                       {facing(-TowardsEye), {0.41f, 0, 0.41f}},
                                        {facing<Yx::Slab>(TowardsEye), {0.41f, 0, 0.41f}},
                                        {rectangle, {0.8f, 0, 0.8f}},
                                        {wallWith({square(0, 0, 0.2)}), {0.8f, 0, 0.8f}},

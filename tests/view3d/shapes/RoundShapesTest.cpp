@@ -299,6 +299,18 @@ TEST_F(RoundShapes, EachCanBePickedUntilItIsHidden)
     }
 }
 
+TEST_F(RoundShapes, ConesAndSegmentsCanBePickedToo)
+{
+    const auto segment = make<_3SphereSegment>();
+    segment->getSphereAttrContainer()->set(_3SphereAttrContainer::Position, {3, 0, 0});
+    segment->getSphereAttrContainer()->set(_3SphereAttrContainer::Radius, 1);
+    for (const SmartPtr<_3Primitive>& node : {SmartPtr<_3Primitive>(coneOf(1, 2)), SmartPtr<_3Primitive>(segment)}) {
+        left.addNode(node);
+        left.frame();
+        EXPECT_EQ(left.ogl().pick(left.scene().collect(1), left.pixelOf(node->getPosition()), false).hitObject, node);
+    }
+}
+
 TEST_F(RoundShapes, AnAspectPassesItsTextureMappingToItsCopies)
 {
     const auto sphere = add(sphereAt({}, 1));
