@@ -1,4 +1,5 @@
 #include "model/Shapes.h"
+#include "support/Hue.h"
 #include "support/Pictures.h"
 #include "support/ViewFixture.h"
 #include "view3d/material/Texture2dMapping.h"
@@ -41,17 +42,6 @@ SmartPtr<Yx::PlaneEx> wallWith(const std::vector<Yx::Polygon3d>& holes)
     plane->set(Yx::PlaneEx::Outline, square(0, 0, 1));
     plane->set(Yx::PlaneEx::Holes, holes);
     return plane;
-}
-
-/// The channels that stand out anywhere in the picture: "r", "rg", "b"; empty for grey.
-std::string hueOf(const Yx::Frame& frame)
-{
-    bool red = false, green = false, blue = false;
-    for (const Rgba8 pixel : frame.pixels) {
-        const int floor = std::min({pixel.r, pixel.g, pixel.b}) + 20;
-        red |= pixel.r > floor, green |= pixel.g > floor, blue |= pixel.b > floor;
-    }
-    return std::string(red ? "r" : "") + (green ? "g" : "") + (blue ? "b" : "");
 }
 
 int countStrokesInRow(const Yx::Frame& frame, int y)

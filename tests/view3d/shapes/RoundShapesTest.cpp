@@ -3,6 +3,7 @@
 #include "model/Shapes.h"
 #include "storage/FormatContexts.h"
 #include "storage/ModelInFormat.h"
+#include "support/Hue.h"
 #include "support/Pictures.h"
 #include "support/ViewFixture.h"
 #include "view3d/scene/_3Transform.h"
@@ -62,13 +63,6 @@ SmartPtr<Yx::ObjectFit> addFit(Yx::Object& object, int state)
     fit->set(Yx::ObjectFit::State, state);
     object.addChild(fit);
     return fit;
-}
-
-/// The channels that stand out from the highlight: "r", "rg", "b"; empty for grey.
-std::string hueOf(Rgba8 color)
-{
-    const int floor = std::min({color.r, color.g, color.b}) + 20;
-    return std::string(color.r > floor ? "r" : "") + (color.g > floor ? "g" : "") + (color.b > floor ? "b" : "");
 }
 
 bool shows(const TestView& view, const Vec3f& point)
