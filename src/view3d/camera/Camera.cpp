@@ -23,6 +23,7 @@ Mat4f aboutZ(float degrees)
 /// The angle from +y to a direction, positive towards +x.
 float bearing(const Vec3f& direction)
 {
+    // Adding zero turns -0 into 0, so that -y lies at 180 degrees and never at -180.
     return std::atan2(direction.x + 0.0f, direction.y);
 }
 
@@ -244,7 +245,10 @@ void Camera::setCameraTransform(const Mat4f& viewMatrix, Yx::Observer* who)
         m_matOut = viewMatrix;
         m_dirty = true;
     }
-    set(CameraTransform, viewMatrix, {.who = who});
+    if (heldCameraLocks > 0)
+        m_announcementDue = true;
+    else
+        set(CameraTransform, viewMatrix, {.who = who});
 }
 
 std::optional<Mat4d<double>> Camera::getDTrafoIn() const

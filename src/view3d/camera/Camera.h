@@ -5,6 +5,7 @@
 #include "view3d/scene/_3Object.h"
 
 #include <optional>
+#include <thread>
 
 namespace Yx3d {
 
@@ -67,6 +68,7 @@ public:
 
     /// World to camera, camera to world, and the same without translation.
     Mat4f getMatOut();
+    void fillMatOut(Mat4f& viewMatrix) { viewMatrix = getMatOut(); }
     Mat4f getMatIn();
     Mat4f getRotOut();
     Mat4f getRotIn();
@@ -104,7 +106,11 @@ public:
 
     /// Changed since the last frame loaded it.
     bool isDirty() const;
+    /// Changed since the view matrix was last read. The other three matrices are derived from it.
     bool isMatOutDirty() const;
+    bool isMatInDirty() const { return isMatOutDirty(); }
+    bool isRotOutDirty() const { return isMatOutDirty(); }
+    bool isRotInDirty() const { return isMatOutDirty(); }
     bool isMatProjectionDirty() const;
 
     // Between world, camera and window
@@ -198,6 +204,7 @@ protected:
 
 private:
     friend class AllocCamera;
+    friend class EnsureCameraFrustum;
 
     struct Pose {
         Vec3f position;
@@ -212,6 +219,18 @@ private:
         Vec2i center;
         float size = 0;
     };
+
+    /// Distances that replace those of the lens for one thread.
+    struct DepthOverride {
+        std::thread::id thread;
+        float zNear = 0, zFar = 0;
+    };
+
+    /// The caller holds `m_lock`.
+    bool isDepthOverridden() const { return m_depthOverride.thread == std::this_thread::get_id(); }
+    Lens lensInEffect() const;
+    /// Loads the projection anew, and returns the override that has held so far.
+    DepthOverride overrideDepth(DepthOverride depth);
 
     Pose pose() const;
     template <class Change>
@@ -229,6 +248,7 @@ private:
     mutable SpinLock m_lock;      ///< Guards all below that is not atomic.
     Pose m_pose;
     Lens m_lens;
+    DepthOverride m_depthOverride;
     Vec3f m_rotCenter, m_referenceUp;
     PickRegion m_pick;
     std::optional<Window> m_fixedWindow;
@@ -254,7 +274,8 @@ public:
     using Camera::setWidth;
 
     /// Replaces the symmetric window on the near plane, as a stereo eye needs, until it is updated again.
-    /// `getPMat` stays symmetric. Mind the order of right and left.
+    /// `getPMat` stays symmetric, and a frustum that has been read follows only with the next change of the lens.
+    /// Mind the order of right and left.
     void fixViewFrustumParameter(double bottom, double top, double right, double left);
     void updateViewFrustumParameter();
     void getViewFrustumParamter(double& bottom, double& top, double& left, double& right) const;
@@ -324,6 +345,7 @@ private:
 };
 
 /// Replaces the near and far distances for a scope, unless they already cover the wanted range. Render thread.
+/// Other threads do not see it: a flight would take it for somebody else's move, and stop.
 class EnsureCameraFrustum {
 public:
     EnsureCameraFrustum(Camera* camera, float zNear, float zFar);
@@ -331,10 +353,8 @@ public:
     ~EnsureCameraFrustum();
 
 private:
-    void changeFrustum(float zNear, float zFar);
-
     SmartPtr<Camera> m_camera; ///< Null when there is nothing to restore.
-    float m_savedNear = 0, m_savedFar = 0;
+    Camera::DepthOverride m_outer;
 };
 
 } // namespace Yx3d

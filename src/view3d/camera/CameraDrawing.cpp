@@ -79,6 +79,18 @@ void Camera::activateFrustum(bool picking)
     m_projectionChanged = true;
 }
 
+Camera::DepthOverride Camera::overrideDepth(DepthOverride depth)
+{
+    {
+        std::scoped_lock lock(m_lock);
+        std::swap(m_depthOverride, depth);
+        m_dirty = true;
+    }
+    // In a pick frame the pick matrix must stay, or all that is drawn afterwards counts as hit.
+    activateFrustum(isPicking());
+    return depth;
+}
+
 Mat4f Camera::getMatProjection()
 {
     std::scoped_lock lock(m_lock);
@@ -120,23 +132,13 @@ EnsureCameraFrustum::EnsureCameraFrustum(Camera* camera, float zNear, float zFar
     if (!camera || (camera->getZNear() <= zNear && camera->getZFar() >= zFar))
         return;
     m_camera = camera;
-    m_savedNear = camera->getZNear();
-    m_savedFar = camera->getZFar();
-    changeFrustum(zNear, zFar);
+    m_outer = camera->overrideDepth({std::this_thread::get_id(), zNear, zFar});
 }
 
 EnsureCameraFrustum::~EnsureCameraFrustum()
 {
     if (m_camera)
-        changeFrustum(m_savedNear, m_savedFar);
-}
-
-void EnsureCameraFrustum::changeFrustum(float zNear, float zFar)
-{
-    m_camera->setZNear(zNear);
-    m_camera->setZFar(zFar);
-    // In a pick frame the pick matrix must stay, or all that is drawn afterwards counts as hit.
-    m_camera->activateFrustum(m_camera->isPicking());
+        m_camera->overrideDepth(m_outer);
 }
 
 } // namespace Yx3d

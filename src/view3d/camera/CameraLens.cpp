@@ -26,7 +26,17 @@ float signedAngle(Vec2f from, Vec2f to)
 Camera::Lens Camera::lens() const
 {
     std::scoped_lock lock(m_lock);
-    return m_lens;
+    return lensInEffect();
+}
+
+Camera::Lens Camera::lensInEffect() const
+{
+    Lens lens = m_lens;
+    if (isDepthOverridden()) {
+        lens.zNear = m_depthOverride.zNear;
+        lens.zFar = m_depthOverride.zFar;
+    }
+    return lens;
 }
 
 float Camera::getZNear() const
@@ -75,13 +85,12 @@ void Camera::fixWindow(std::optional<Window> window)
 {
     std::scoped_lock lock(m_lock);
     m_fixedWindow = window;
-    m_frustum.reset();
 }
 
 Camera::Window Camera::window() const
 {
     std::scoped_lock lock(m_lock);
-    return m_fixedWindow.value_or(symmetricWindow(m_lens));
+    return m_fixedWindow.value_or(symmetricWindow(lensInEffect()));
 }
 
 Mat4f Camera::getPMat() const
@@ -93,8 +102,13 @@ Mat4f Camera::getPMat() const
 Yx::ViewFrustum Camera::getViewFrustum() const
 {
     std::scoped_lock lock(m_lock);
+    const auto build = [this](const Lens& lens) {
+        return frustum(m_fixedWindow.value_or(symmetricWindow(lens)), lens);
+    };
+    if (isDepthOverridden())
+        return build(lensInEffect());
     if (!m_frustum)
-        m_frustum = frustum(m_fixedWindow.value_or(symmetricWindow(m_lens)), m_lens);
+        m_frustum = build(m_lens);
     return *m_frustum;
 }
 

@@ -327,8 +327,9 @@ void NavigationCtrl::cancelDisablingOfSimpleExamineMode() const
 void NavigationCtrl::disableSimpleExamineModeIfNotLeveled() const
 {
     const auto host = hostViewer();
-    const auto scan = host ? dynamicCast<Yx::PtSetObject>(host->getViewObject()) : nullptr;
-    if (scan && scan->isSFMScan() && !scan->isLeveled())
+    const auto shown = host ? dynamicCast<Yx::Transform>(host->getViewObject()) : nullptr;
+    const auto scan = dynamicCast<Yx::PtSetObject>(shown);
+    if (shown && !shown->isLeveled() && (!scan || scan->isSFMScan()))
         host->setSimpleExamineDisabled(true);
 }
 

@@ -86,7 +86,7 @@ public:
     void prepareWalkMode();
 
     void cancelDisablingOfSimpleExamineMode() const;
-    /// A scan that is not level needs a rolled camera, which simple examine mode would undo.
+    /// A cloud or a group that is not level needs a rolled camera, which simple examine mode would undo.
     void disableSimpleExamineModeIfNotLeveled() const;
 
     /// Flies to face a triangle head-on, from the present side and distance, and then hides `visual`.

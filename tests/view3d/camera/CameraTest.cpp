@@ -2,9 +2,11 @@
 
 #include "Renderer3D/Draw3dInfo.h"
 #include "Renderer3D/iRender3D.h"
+#include "model/Shapes.h"
 #include "view3d/camera/CameraAnimation.h"
 #include "view3d/camera/CameraObserver.h"
 #include "view3d/camera/NavigationCtrl.h"
+#include "view3d/scene/_3Transform.h"
 
 namespace Yx3d {
 namespace {
@@ -34,6 +36,36 @@ public:
         glBegin(GL_POINTS);
         glVertex3fv(Position.data());
         glEnd();
+        return Visit::Continue;
+    }
+};
+
+/// Draws with other distances, and notes the near one as it and another thread see it meanwhile.
+class DeepNode : public _3Object {
+    KW_CLASS(DeepNode, _3Object)
+public:
+    int draw3d(Draw3dInfo&) override
+    {
+        const auto camera = find3Root()->getCamera();
+        {
+            const EnsureCameraFrustum range(camera, 0, 20);
+            inside = camera->getViewFrustum().getNearDist();
+            std::thread([&] { elsewhere = camera->getZNear(); }).join();
+        }
+        after = camera->getViewFrustum().getNearDist();
+        return Visit::Continue;
+    }
+    float inside = 0, elsewhere = 0, after = 0;
+};
+
+/// Asks for one refinement frame, as a point cloud does.
+class Refining : public _3Object {
+    KW_CLASS(Refining, _3Object)
+public:
+    int draw3d(Draw3dInfo& info) override
+    {
+        if (info.getIdleDraw() == 0)
+            info.requestRedraw();
         return Visit::Continue;
     }
 };
@@ -113,6 +145,27 @@ TEST_F(Cameras, FramingKeepsTheDirectionAndStopsAtTheNearPlane)
     expectNear(view.camera()->getCamPos(), {0, -1.3889f, 0}, 1e-3f);
 }
 
+TEST_F(Cameras, AnOrthographicViewFramesWithItsRange)
+{
+    const auto camera = make<OrthoCamera>();
+    camera->setAspectRatio(0.5);
+    camera->showWholeBox({{0, 0, 0}, {2, 4, 4}}, true);
+    expectNear(camera->getCamPos(), {1, 2 - 3 - 1, 2});
+    EXPECT_NEAR(camera->getRangeY(), 4, 1e-5);
+    camera->showWholeBox(Yx::Box(), true);
+    expectNear(camera->getRotCenter(), {1, 2, 2});
+}
+
+TEST_F(Cameras, AWiderDepthRangeHoldsOnlyForTheThreadThatDraws)
+{
+    view.camera()->setZNear(1);
+    const auto node = view.addNode(make<DeepNode>());
+    view.frame();
+    EXPECT_FLOAT_EQ(node->inside, 0.001f);
+    EXPECT_EQ(node->elsewhere, 1);
+    EXPECT_EQ(node->after, 1);
+}
+
 TEST_F(Cameras, ALockedChangeIsAnnouncedOnceAndOnlyAtItsEnd)
 {
     const auto watcher = watch();
@@ -120,6 +173,7 @@ TEST_F(Cameras, ALockedChangeIsAnnouncedOnceAndOnlyAtItsEnd)
         const AllocCamera lock(view.camera());
         navigation().turnHorizontal(1);
         navigation().run(true, Pace::Plain, false);
+        view.camera()->setCameraTransform(view.camera()->getMatOut(), nullptr);
         EXPECT_TRUE(watcher->headings.empty());
     }
     view.frame();
@@ -137,6 +191,17 @@ TEST_F(Cameras, AnOrbitKeepsItsDistanceAndSimpleExamineRefusesToFlip)
     app->navigation().set(Yx::NavigationSettings::SimpleExamine, false);
     EXPECT_EQ(navigation().rotateCenter(2 * Pi / 3, 0), Result::Ok);
     EXPECT_LT(view.camera()->extractCamUpDir().z, 0);
+}
+
+TEST_F(Cameras, RollingAViewOfSomethingTiltedSuspendsSimpleExamine)
+{
+    navigation().turnViewAligned(0.5f);
+    EXPECT_FALSE(view.host->isSimpleExamineDisabled());
+    model->setLeveled(false);
+    navigation().turnViewAligned(0.5f);
+    EXPECT_TRUE(view.host->isSimpleExamineDisabled());
+    navigation().setViewAlignedAngle(0, false);
+    EXPECT_FALSE(view.host->isSimpleExamineDisabled());
 }
 
 TEST_F(Cameras, MovesFollowTheSettings)
@@ -171,6 +236,40 @@ TEST_F(Cameras, AFlightTurnsTheShortWayAndStopsWhenSomebodyElseMoves)
     EXPECT_LT(view.camera()->getRotZVal(), 50);
 }
 
+TEST_F(Cameras, AFlightIntoTheOtherProjectionHasItsWidthFromTheStart)
+{
+    const auto watcher = make<Watcher>();
+    std::vector<float> widths;
+    {
+        const CameraAnimation flight(&view.ogl(), false);
+        const auto camera = make<OrthoCamera>();
+        camera->setCamPos({0, -20, 0});
+        view.scene().setCamera(camera, true, false);
+        view.frame();
+        watcher->then = [&widths, camera = camera.get()] { widths.push_back(camera->getRangeX()); };
+        watcher->attachToCamera(camera);
+    }
+    EXPECT_GT(widths.size(), 1u);
+    EXPECT_EQ(widths, std::vector(widths.size(), 10.0f));
+}
+
+TEST_F(Cameras, FlyingToAnObjectFramesItWhereItsGroupPutsIt)
+{
+    const auto group = add(make<Yx::Transform>());
+    group->setDTrafoOut(Mat4d<double>::translation({30, 0, 0}));
+    const auto ball = make<Yx::Sphere>();
+    ball->set(Yx::Sphere::Position, {0, 0, 5});
+    ball->set(Yx::Sphere::Radius, 3);
+    add(ball, group);
+    view.lookAt({0, -100, 0});
+    view.frame();
+
+    view.camera()->flyToObject(view.nodeOf(ball));
+    Yx::SyncAll();
+    expectNear(view.camera()->getRotCenter(), {30, 0, 5}, 0.05f);
+    expectNear(view.camera()->getCamPos(), {30, -3 / (0.75f * 0.75f) - 3, 5}, 0.1f);
+}
+
 TEST_F(Cameras, FlyingToAPointReturnsAtOnceAndEndsJustShortOfIt)
 {
     view.lookAt({0, -100, 0}, {5, 0, 0});
@@ -197,6 +296,34 @@ TEST_F(Cameras, TheHistoryKeepsFiftyRestingPlacesAndStepsBack)
     navigation().activatePreviousCam();
     EXPECT_EQ(view.camera()->getCamPos(), Vec3f(58, 0, 0));
     EXPECT_EQ(navigation().getNumberOfStoredCamPositions(), 49u);
+}
+
+TEST_F(Cameras, AViewRemembersByItselfWhereItHasRested)
+{
+    view.addNode(make<Refining>());
+    for (const double distance : {5, 6, 7}) {
+        view.lookAt({0, -distance, 0});
+        view.frame();
+    }
+    for (const float distance : {6, 5}) {
+        navigation().activatePreviousCam();
+        view.frame();
+        expectNear(view.camera()->getCamPos(), {0, -distance, 0});
+    }
+}
+
+TEST_F(TwoViews, ACameraFollowsItsSymbol)
+{
+    left.frame();
+    const auto symbol = dynamicCast<_3Transform>(left.scene().inqCameraVisualizer());
+    ASSERT_TRUE(symbol);
+    const auto moved = make<PerspCamera>();
+    moved->setCamPos({1, 2, 3});
+    moved->setCamDir({1, 0, 0});
+    symbol->getTransformData()->setTrafoOut(moved->getMatIn());
+    Yx::SyncAll();
+    expectNear(left.camera()->getCamPos(), {1, 2, 3});
+    expectNear(left.camera()->extractCamDir(), {1, 0, 0});
 }
 
 TEST_F(Cameras, AligningFacesATriangleFromTheSameSideAndDistance)

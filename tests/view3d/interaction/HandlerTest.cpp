@@ -201,6 +201,15 @@ TEST_F(Manipulator, TakesTheKeypadsPlusFromTheZoom)
     EXPECT_FALSE(undo->get().empty());
 }
 
+TEST_F(Manipulator, TakesTheKeypadsDigitsThatItHasAHandleFor)
+{
+    const CountingCommand toggle("View3d:ToggleBetweenManipulators");
+    EXPECT_FALSE(handler()->OnKeyDown(Key::Numpad0, false));
+    EXPECT_EQ(toggle.runs, 1);
+    EXPECT_FALSE(handler()->OnKeyDown(Key::Numpad0 + 7, false)) << "it has no rings";
+    EXPECT_FALSE(handler()->OnKeyDown(Key::Numpad0 + 4, false)) << "it only scales";
+}
+
 TEST_F(Manipulator, TakesAPressOnAHandleAndLeavesNoButtonDown)
 {
     ASSERT_TRUE(manipulator);

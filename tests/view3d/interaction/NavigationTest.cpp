@@ -2,6 +2,8 @@
 
 #include "view3d/interaction/PickPointHandler.h"
 
+#include <future>
+
 namespace Yx3d {
 namespace {
 
@@ -171,6 +173,18 @@ TEST_F(Steering, EachModeHasItsOwnIdeaOfAKey)
     }
 }
 
+TEST_F(Steering, WithTheAlternativeMovementTheKeysTurn)
+{
+    const auto flying = make<CameraFlyingHandler>();
+    view.host->setEventHandler(flying);
+    flying->getLeftMouseButtonBehaviour()->setAlternativeMovement(true);
+    tap('D');
+    tap(Key::PageUp);
+    EXPECT_NEAR(view.camera()->getRotZVal(), 5 * 360.0 / Size.x, 1e-3);
+    EXPECT_NEAR(view.camera()->getRotViewVal(), toDegrees(0.01f), 1e-3);
+    EXPECT_EQ(eye(), Start);
+}
+
 TEST_F(Steering, ADragTurnsOnTheSpotAndSlowerWhenZoomedIn)
 {
     use<CameraFlyingHandler>();
@@ -224,6 +238,35 @@ TEST_F(Mouse3d, LiftsAWalkerOnlyWithAFirmPull)
     EXPECT_NEAR(view.camera()->getRotViewVal(), toDegrees(0.08f), 1e-3);
 }
 
+TEST_F(Mouse3d, NeverWaitsForTheModelWhileItHoldsTheCamera)
+{
+    const SmartPtr<Yx::EventHandler> modes[] = {make<CameraExaminingHandler>(), make<CameraFlyingHandler>(),
+                                                make<CameraWalkingHandler>(), make<CameraTranslatingHandler>()};
+    for (const auto& mode : modes) {
+        view.host->setEventHandler(mode);
+        view.frame();
+        const auto camera = view.camera();
+        const Vec3f before = eye();
+
+        // Like a notification, this thread has the model and then wants the camera.
+        std::promise<void> hasModel;
+        auto gotCamera = std::async(std::launch::async, [&] {
+            const Yx::AllocMain lock;
+            hasModel.set_value();
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (std::chrono::steady_clock::now() < deadline) {
+                if (camera->getCamPos() != before && AllocCamera::isOnlyAllocedThread(camera))
+                    return true;
+                std::this_thread::yield();
+            }
+            return false;
+        });
+        hasModel.get_future().wait();
+        mode->On3DMouse({{10, 0, 0}, {5, 5, 5}, 1});
+        EXPECT_TRUE(gotCamera.get()) << mode->getType();
+    }
+}
+
 TEST_F(Flights, ADoubleClickReturnsAtOnceAndThenFliesToTheSurface)
 {
     addWall(90);
@@ -264,6 +307,26 @@ TEST_F(Flights, APickWaitsForASurfaceAndThenGivesTheViewBack)
     tap('W');
     press(Right);
     EXPECT_EQ(handler(), regular);
+}
+
+TEST_F(QuickView, ADoubleClickTellsTheNodeWhereItWasHit)
+{
+    struct Listener : Yx::Observer {
+        Yx::ExecReturn changedNotify(const Yx::Notification& change) override
+        {
+            if (const auto info = change.lookupNotifyInfo<Yx::View2dPosInfo>();
+                change.action == Yx::Message::DoubleClick)
+                heard.push_back(info->position);
+            return Yx::ExecReturn::Done;
+        }
+        std::vector<Vec2i> heard;
+    };
+    const auto listener = make<Listener>();
+    view.nodeOf(addBall({0, 0, 0}, 2))->attr(Yx::Object::ActionAttr).addObserver(listener);
+    doubleClick(Middle - Vec2i(0, 10));
+    Yx::SyncAll();
+    EXPECT_THAT(listener->heard, testing::ElementsAre(Middle + Vec2i(0, 10)));
+    EXPECT_EQ(eye(), Start);
 }
 
 TEST_F(QuickView, ZoomsButNeverLeavesItsPlace)
