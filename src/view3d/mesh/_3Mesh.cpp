@@ -115,6 +115,8 @@ void _3Mesh::adjustGlobalParamsToTrafo(const Mat4d<double>& trafo)
     const AllocScene lock(nullptr, AllocScene::readContext);
     const _3Geometry* geometry = getGeometry();
     if (const auto moved = geometry ? baked(*geometry, Mat4f(trafo)) : nullptr) {
+        // Some readers, such as `toJson`, hold no scene lock.
+        const Yx::AllocMain model;
         getGeoContainer()->setGeometry(moved);
         getGeoContainer()->updateViews(true);
     }
@@ -135,20 +137,19 @@ int _3Mesh::draw3d(Draw3dInfo& info)
     const auto appearance = appearanceToDraw(*this, info);
     drawSelection(*this, parentToEye, info);
     if (info.getRenderer3D())
-        drawTriangles(info, appearance);
+        drawTriangles(info, parentToEye, appearance);
     return childrenVisit(*this);
 }
 
-void _3Mesh::drawTriangles(Draw3dInfo& info, _3Appearance* appearance)
+void _3Mesh::drawTriangles(Draw3dInfo& info, const Mat4f& parentToEye, _3Appearance* appearance)
 {
     iRender3D& renderer = *info.getRenderer3D();
-    const Mat4f toEye = info.getMatrixStack().top();
-    if (getVisibleNameFlg() && appearance && !renderer.isSelectionFrame()) {
+    if (appearance && showsName(*this, info)) {
         renderer.applyAppearance(appearance);
-        drawLabledObject(info, toEye, appearance);
+        drawLabledObject(info, parentToEye, appearance);
     } else {
         const ScopedWireframe wireframe(renderer, m_drawWireFrame);
-        drawShape(*this, appearance, toEye, info);
+        drawShape(*this, appearance, info.getMatrixStack().top(), info);
     }
 }
 

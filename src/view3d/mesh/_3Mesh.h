@@ -58,7 +58,7 @@ protected:
     std::string_view getPropertiesDialog() const override { return "_3DlgMeshProperties"; }
 
 private:
-    void drawTriangles(Draw3dInfo& info, _3Appearance* appearance);
+    void drawTriangles(Draw3dInfo& info, const Mat4f& parentToEye, _3Appearance* appearance);
 
     std::atomic<bool> m_drawWireFrame = false;
     Guarded<Mat4d<double>> m_trafoOut;

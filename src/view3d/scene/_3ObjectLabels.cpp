@@ -125,9 +125,10 @@ void _3Object::drawObjNameBelow(Draw3dInfo& info, const Mat4f& matrix)
 void _3Object::drawLabledObject(Draw3dInfo& info, const Mat4f& matrix, _3Appearance* appearance)
 {
     iRender3D& renderer = *info.getRenderer3D();
+    // The box is in the frame of the parent, and so is `matrix`. The geometry is placed by the stack.
     const Label label(info, matrix.transformPoint(getTotalBBox().getCenter()), getDisplayName());
     if (!label.isVisible()) {
-        renderer.loadMatrix(matrix);
+        renderer.loadMatrix(info.getMatrixStack().top());
         renderer.drawObject(*this);
         return;
     }

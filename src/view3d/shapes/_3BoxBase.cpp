@@ -26,6 +26,16 @@ bool spansSpace(const Mat4f& placement)
     });
 }
 
+/// Boxes and their groups have a switch of their own in the data model.
+std::optional<bool> visibilitySwitchOf(const Yx::Object* object)
+{
+    if (const auto* box = dynamicCast<Yx::ClippingBox>(object))
+        return box->get(Yx::ClippingBox::Visible);
+    if (const auto* group = dynamicCast<Yx::ClippingBoxContainer>(object))
+        return group->get(Yx::ClippingBoxContainer::Visible);
+    return {};
+}
+
 void forEachBox(const _3AttrContainer& attributes, const auto& action)
 {
     for (const auto& node : attributes.extractSharedObjects()) {
@@ -110,8 +120,16 @@ void _3BoxBase::init(CreateType type, const Yx::AttrContainer* source)
 void _3BoxBase::setCorrespondingYXObject(Yx::Object* object)
 {
     Base::setCorrespondingYXObject(object);
-    if (const auto* group = dynamicCast<Yx::ClippingBoxContainer>(object))
-        setVisible(group->get(Yx::ClippingBoxContainer::Visible));
+    if (const auto visible = visibilitySwitchOf(object))
+        setVisible(*visible);
+}
+
+void _3BoxBase::updateVisibilityFlgs(bool own)
+{
+    if (!own && visibilitySwitchOf(getCorrespondingYXObject()) == false)
+        setVisible(false);
+    else
+        Base::updateVisibilityFlgs(own);
 }
 
 bool _3BoxBase::concernsThisBox(const Yx::Notification& change) const
@@ -201,7 +219,7 @@ void _3BoxBase::draw3dObj(Draw3dInfo& info, const Mat4f& parentToEye)
     iRender3D& renderer = *info.getRenderer3D();
     renderer.applyAppearance(getAppearance());
     renderer.loadMatrix(info.getMatrixStack().top());
-    if (_3Geometry* geometry = getGeometry(); geometry && getVisibleNameFlg() && !renderer.isSelectionFrame()) {
+    if (_3Geometry* geometry = getGeometry(); geometry && showsName(*this, info)) {
         geometry->setCullingMode(CullingMode::Front);
         renderer.drawObject(*this);
         geometry->setCullingMode(CullingMode::Back);

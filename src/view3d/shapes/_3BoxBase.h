@@ -49,6 +49,9 @@ public:
     void init(CreateType type, const Yx::AttrContainer* source) override;
     Yx::ExecReturn changedNotify(const Yx::Notification& change) override;
     void setCorrespondingYXObject(Yx::Object* object) override;
+    /// Its layer does not show a box that is switched off in the data model.
+    void updateVisibilityFlgs(bool own) override;
+    using Base::updateVisibilityFlgs;
 
     std::optional<Mat4d<double>> getDTrafoOut() const override;
     Yx::Box getBBox() const override { return UnitCube::box(); }

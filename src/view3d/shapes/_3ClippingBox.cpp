@@ -59,13 +59,6 @@ _3ClippingBox::_3ClippingBox() = default;
 
 _3ClippingBox::~_3ClippingBox() = default;
 
-void _3ClippingBox::setCorrespondingYXObject(Yx::Object* object)
-{
-    Base::setCorrespondingYXObject(object);
-    if (const auto* box = dynamicCast<ClippingBox>(object))
-        setVisible(box->get(ClippingBox::Visible));
-}
-
 Yx::ExecReturn _3ClippingBox::changedNotify(const Yx::Notification& change)
 {
     if (isA<ClippingBox>(change.container) && change.token == ClippingBox::Transformation)

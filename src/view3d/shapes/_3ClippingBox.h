@@ -39,7 +39,6 @@ public:
     _3ClippingBox();
     ~_3ClippingBox() override;
     Yx::ExecReturn changedNotify(const Yx::Notification& change) override;
-    void setCorrespondingYXObject(Yx::Object* object) override;
 
     /// For a box that is only proposed: it is red and gets no label. Set it before the box enters a scene.
     void setDrawPreviewFlag(bool preview) { m_drawPreview = preview; }

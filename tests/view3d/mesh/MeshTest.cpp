@@ -102,6 +102,24 @@ TEST_F(MeshView, AMeshAndItsCopiesFollowAnObservedTransform)
     EXPECT_FALSE(isBlack(view.colorAt({-2.5f, 0, 0})));
 }
 
+TEST_F(MeshView, ItsNameIsWrittenAcrossItWhereverItIsPlaced)
+{
+    const auto mesh = squareMesh();
+    mesh->setName("Wall");
+    mesh->setDTrafoOut(Mat4d<double>::translation({-2, 0, 1}));
+    add(mesh);
+    const Yx::Frame plain = view.frame();
+    view.host->getVisibilityManager()->setNameVisibility(mesh->getLayer(), true);
+    view.host->refresh();
+
+    const Yx::Frame named = view.frame();
+    size_t inkOnTheMesh = 0;
+    for (size_t i = 0; i < plain.pixels.size(); ++i)
+        inkOnTheMesh += !isBlack(plain.pixels[i]) && named.pixels[i] != plain.pixels[i];
+    EXPECT_GT(inkOnTheMesh, 50u);
+    EXPECT_EQ(countDifferences(named, plain), inkOnTheMesh);
+}
+
 TEST_F(MeshView, TheWireframeCommandHollowsOneMeshInOneView)
 {
     const auto mesh = add(squareMesh());

@@ -135,6 +135,28 @@ TEST_F(Boxes, AClippingBoxShowsItsStateInEveryView)
     EXPECT_EQ(tintOf(later.colorAt({0, 0, -1})), "grey");
 }
 
+TEST_F(Boxes, TheirLayerDoesNotShowWhatIsSwitchedOff)
+{
+    const auto box = boxOf({2, 2, 2}, {-2, 0, 0});
+    const auto group = boxOf<ClippingBoxContainer>({2, 2, 2}, {2, 0, 0});
+    box->set(ClippingBox::Visible, false);
+    group->set(ClippingBoxContainer::Visible, false);
+    const Yx::Frame empty = view.frame();
+    for (const auto& object : Yx::ObjectList{box, group}) {
+        object->setLayer(Yx::ObjName::Surfaces);
+        add(object);
+    }
+    EXPECT_EQ(countDifferences(view.frame(), empty), 0u);
+
+    box->set(ClippingBox::Visible, true);
+    for (const bool shown : {false, true}) {
+        view.host->getVisibilityManager()->setVisibility(box->getLayer(), shown);
+        view.host->refresh();
+        EXPECT_EQ(tintOf(view.colorAt({-2, 0, -0.7f})), shown ? "blue" : "none");
+        EXPECT_EQ(tintOf(view.colorAt({2, 0, -0.7f})), "none");
+    }
+}
+
 TEST_F(Boxes, AClippingBoxFollowsItsMatrixUnlessThatIsFlat)
 {
     const Yx::Frame empty = view.frame();
