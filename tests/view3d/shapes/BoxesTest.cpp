@@ -190,6 +190,7 @@ TEST_F(Boxes, AClippingBoxHasALabelButAPreviewIsRedAndHasNone)
 
     const auto proposed = boxOf({2, 2, 2});
     const SmartPtr<_3ClippingBox> preview = dynamicCast<_3ClippingBox>(proposed->create3dAspect(nullptr));
+    ASSERT_NE(preview.get(), nullptr);
     preview->setDrawPreviewFlag(true);
     view.addNode(preview);
     EXPECT_EQ(tintOf(view.colorAt({})), "red");
