@@ -1,5 +1,7 @@
 #include "view3d/embed/ModelView.h"
 
+#include "Renderer3D/iRender3D.h"
+#include "gl/GlContext.h"
 #include "model/Functors.h"
 #include "model/Models.h"
 #include "model/RootObject.h"
@@ -19,6 +21,20 @@
 #include "window/Surface.h"
 
 namespace Yx3d {
+namespace {
+
+SmartPtr<Yx::Image> readWindow(OglViewer& view)
+{
+    const auto picture = make<Yx::Image>(view.getViewSizeX(), view.getViewSizeY());
+    const Result result = view.runOnRenderThread([&] {
+        const Yx::GlContext::ReadFrontBuffer shown;
+        view.getRenderer3D()->readPixels(0, 0, picture->getWidth(), picture->getHeight(), picture->getImageData());
+        return Result::Ok;
+    });
+    return result == Result::Ok ? picture : nullptr;
+}
+
+} // namespace
 
 ModelView::ModelView(SmartPtr<Yx::Surface> surface, Yx::ViewerRole role)
     : Base3dViewer(role, Yx::Models::theRoot()), m_surface(std::move(surface)), m_ogl(make<OglViewer>())
@@ -151,7 +167,15 @@ bool ModelView::waitUntilRefined(std::chrono::milliseconds timeout)
 
 SmartPtr<Yx::Image> ModelView::takePicture()
 {
-    const auto picture = waitUntilRefined(std::chrono::hours(1)) ? m_ogl->renderToImage(false, true, false) : nullptr;
+    // Some settings ask for no frame of their own.
+    const uint64_t framesBefore = m_ogl->getFrameCount();
+    m_ogl->update(true);
+    if (!waitUntilRefined(std::chrono::hours(1)) || m_ogl->getFrameCount() == framesBefore)
+        return nullptr;
+
+    // The view's own grabs end before the compass and the overlays, but only they can see an off-screen frame.
+    const auto picture =
+        m_ogl->isOffscreenRenderingEnabled() ? m_ogl->renderToImage(false, true, true) : readWindow(*m_ogl);
     if (picture)
         picture->setFormat(Yx::ImageFormat::Color);
     return picture;

@@ -40,7 +40,8 @@ public:
 
     /// Until all deferred changes have arrived and the picture is fully refined. False when the time ran out.
     bool waitUntilRefined(std::chrono::milliseconds timeout = std::chrono::minutes(1));
-    /// The fully refined picture, opaque. Null when none could be drawn.
+    /// What the window shows once it is fully refined, compass and overlays included; opaque. Null when the view
+    /// draws nothing, as a hidden one does.
     SmartPtr<Yx::Image> takePicture();
 
     void setCursor(const Yx::CursorShape& shape) override;

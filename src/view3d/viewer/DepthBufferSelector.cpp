@@ -13,12 +13,13 @@ namespace {
 using namespace std::chrono_literals;
 using Lock = std::unique_lock<CriticalSection>;
 
-/// Holds the grabbers' lock as soon as a frame has filled that one; holds nothing when the time runs out first.
-Lock lockWhenFilled(const DepthBufferGrabber& grabber, std::chrono::milliseconds timeout)
+/// Holds the grabbers' lock as soon as a frame of that size has filled the grabber; holds nothing when the time runs out
+/// first. In a frame from before a resize, the same pixel is another place.
+Lock lockWhenFilled(const DepthBufferGrabber& grabber, Vec2i size, std::chrono::milliseconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;; std::this_thread::sleep_for(1ms)) {
-        if (Lock lock(OglViewer::csDepthGrabbers); grabber.valid)
+        if (Lock lock(OglViewer::csDepthGrabbers); grabber.valid && Vec2i(grabber.width, grabber.height) == size)
             return lock;
         if (std::chrono::steady_clock::now() >= deadline)
             return {};
@@ -98,17 +99,18 @@ void DepthBufferSelector::endUsage()
 
 Lock DepthBufferSelector::lockDepths(Patience patience) const
 {
-    if (Lock lock = lockWhenFilled(*m_grabber, 0ms))
+    const auto within = [this](auto timeout) { return lockWhenFilled(*m_grabber, m_viewer->getViewSize(), timeout); };
+    if (Lock lock = within(0ms))
         return lock;
     if (Yx::holdsModelLock() || AllocScene::isViewerLockedByCallingThread(m_viewer))
         return {};
 
     m_viewer->updateMoreDetails(true);
-    if (Lock lock = lockWhenFilled(*m_grabber, 100ms))
+    if (Lock lock = within(100ms))
         return lock;
     switch (patience) {
-    case Patience::OneSecond: m_viewer->update(true); return lockWhenFilled(*m_grabber, 1s);
-    case Patience::FiveSeconds: m_viewer->redraw(); return lockWhenFilled(*m_grabber, 5s);
+    case Patience::OneSecond: m_viewer->update(true); return within(1s);
+    case Patience::FiveSeconds: m_viewer->redraw(); return within(5s);
     case Patience::TakeLastFrame: break;
     }
     return Lock(OglViewer::csDepthGrabbers);

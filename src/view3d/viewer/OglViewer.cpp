@@ -218,7 +218,11 @@ Result OglViewer::setWindow(SmartPtr<Yx::Surface> window)
     if (!window)
         return Result::Ok;
     setViewSize(window->getSize());
-    return m_renderThread->run(TaskKind::SetupView, [this] { return doSetupView(); });
+    const Result result = m_renderThread->run(TaskKind::SetupView, [this] { return doSetupView(); });
+    // Or a second attempt with that window would be taken for a success.
+    if (isSevere(result))
+        m_window = nullptr;
+    return result;
 }
 
 Yx::Surface* OglViewer::getWnd() const
@@ -244,7 +248,6 @@ Result OglViewer::doCleanupView()
 {
     const AllocScene lock(nullptr, AllocScene::writeContext);
     unrefTexturesOfObjects();
-    m_compass = nullptr;
     setSceneRoot(nullptr);
     releaseSecondaryScene();
     if (!m_frameDriver)

@@ -92,7 +92,7 @@ bool OglViewer::createSecondaryScene()
     waitForRenderSleep();
     const AllocScene lock(nullptr, AllocScene::readContext);
     m_secondarySceneRoot = root;
-    root->setCamera(camera, false, false);
+    root->setCamera(camera, false, true);
     return true;
 }
 

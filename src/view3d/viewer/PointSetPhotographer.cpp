@@ -13,6 +13,7 @@
 #include "view3d/camera/Camera.h"
 #include "view3d/embed/ModelView.h"
 #include "view3d/pointcloud/OglViewerPointLoadContext.h"
+#include "view3d/pointcloud/_3OctreeVis.h"
 #include "view3d/scene/_3Models.h"
 #include "view3d/scene/_3Root.h"
 #include "view3d/shapes/_3Compass.h"
@@ -117,6 +118,17 @@ Yx::ObjectList scansOutside(const Yx::Object& object, Yx::Object& model)
     return outside;
 }
 
+/// The project's cloud is drawn whole or not at all, whichever of its scans are hidden.
+void leaveOutForeignProjectCloud(ModelView& view, Yx::Object& object)
+{
+    const auto hasShare = [](const auto& scan) { return scan->getProjectDataBase() != nullptr; };
+    if (&object == view.getViewObject() || std::ranges::any_of(object.collect<Yx::PtSetObject>(), hasShare))
+        return;
+    const AllocScene lock(&view.ogl(), AllocScene::writeContext);
+    for (const auto& clouds : view.scene().collect<_3OctreeVis>(1, 1))
+        clouds->setViewObject(&object);
+}
+
 } // namespace
 
 PointSetPhotographer::PointSetPhotographer() = default;
@@ -193,6 +205,7 @@ void PointSetPhotographer::chooseContent(Yx::Object& object, const Settings& set
     m_view->ogl().updateScene(wanted);
     hideAids(own, settings);
     m_view->setObjectsVisible(scansOutside(object, *m_view->getViewObject()), false);
+    leaveOutForeignProjectCloud(*m_view, object);
     m_view->refresh();
 }
 
@@ -224,6 +237,9 @@ void PointSetPhotographer::destroy()
     if (Yx::BaseViewer::isKnownViewer(view))
         view->destroyWindow();
     m_renderBlocker.reset();
+    // One switch hides the compass of every view, so those that have drawn meanwhile lack theirs.
+    for (const auto& other : OglViewer::getAllViews())
+        other->update(m_compassWasVisible);
 }
 
 void PointSetPhotographer::setCameraOrthoView(OrthogonalViewPoint viewPoint)

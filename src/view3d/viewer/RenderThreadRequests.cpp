@@ -41,12 +41,9 @@ void OglViewer::RenderThread::abort()
 
 void OglViewer::RenderThread::updateInternal(bool force)
 {
-    if (!force && !m_requests.updatePending)
+    m_requests.updatePending |= force || isBlocked();
+    if (!m_requests.updatePending || isBlocked())
         return;
-    if (isBlocked()) {
-        m_requests.updatePending = true;
-        return;
-    }
     abort();
     m_requests.updatePending = false;
     requestFrame();
@@ -77,12 +74,9 @@ void OglViewer::RenderThread::updateMoreDetails(bool force)
 bool OglViewer::RenderThread::updateSecondary(bool force, bool firstSceneIsKept)
 {
     const std::scoped_lock lock(m_mutex);
-    if (!force && !m_requests.updatePending)
+    m_requests.updatePending |= isBlocked();
+    if (isBlocked() || (!force && !m_requests.updatePending))
         return true;
-    if (isBlocked()) {
-        m_requests.updatePending = true;
-        return true;
-    }
     if (!m_visible)
         return false;
 

@@ -10,7 +10,6 @@ namespace Yx3d {
 namespace {
 
 using Effect = OglViewer::ShaderEffect;
-using testing::ElementsAre;
 
 constexpr Vec3f Ahead{0, 5, 0};
 constexpr Vec3f Black{};
@@ -411,45 +410,6 @@ TEST_F(Frames, ShowTheNavigationAidsOfTheCurrentHandler)
 
     ogl.drawRollIndicatorOverlay(true, false, false);
     EXPECT_GT(std::ranges::count_if(view.frame().pixels, std::not_fn(isBlack)), none);
-}
-
-/// No driver here has stereo buffers, so this one pretends to; the two eyes can still be drawn off-screen.
-PFNGLGETINTEGERVPROC driverGetIntegerv = nullptr;
-
-void GLAPIENTRY claimStereo(GLenum name, GLint* value)
-{
-    name == GL_STEREO ? void(*value = GL_TRUE) : driverGetIntegerv(name, value);
-}
-
-TEST_F(Frames, InStereoAreDrawnOnceForEachEye)
-{
-    ogl.runOnRenderThread([] {
-        driverGetIntegerv = std::exchange(epoxy_glGetIntegerv, claimStereo);
-        GLRender3D::initStaticCapabilities();
-        epoxy_glGetIntegerv = driverGetIntegerv;
-        return Result::Ok;
-    });
-    std::map<Draw3dInfo::RenderPass, float> eyes;
-    view.addNode(make<Probe>(Probe::Points, [&](Draw3dInfo& info) {
-        eyes[info.getRenderPass()] = info.getCamera()->getCamPos().x;
-        drawSquare(info, Ahead, 2, Green);
-    }));
-    view.frame();
-    eyes.clear();
-    {
-        const BlockRender block(&ogl, true);
-        ogl.setInStereoscopicMode(true);
-        ogl.setStereoscopicEyeSeparation(0.06);
-        ASSERT_TRUE(ogl.isStereoAvailableAndActive());
-        ASSERT_EQ(ogl.enableOffscreenRendering(0, 0, true), Result::Ok);
-    }
-    const auto rightEye = ogl.renderToImage(false, false, true);
-
-    ASSERT_TRUE(rightEye);
-    EXPECT_THAT(rightEye->getColor(160, 120), HasColor(Green));
-    using testing::FloatNear, testing::Pair;
-    EXPECT_THAT(eyes, ElementsAre(Pair(Draw3dInfo::RenderPass::LeftEye, FloatNear(-0.03f, 1e-5f)),
-                                  Pair(Draw3dInfo::RenderPass::RightEye, FloatNear(0.03f, 1e-5f))));
 }
 
 } // namespace

@@ -67,7 +67,12 @@ TEST_F(OneView, DrawsWithAllEffectsInAnotherWindow)
     scene->addChild(square(Probe::Points, {0, 5, 0}, 10, Red));
     ogl.setSceneRoot(scene);
     ASSERT_TRUE(ogl.waitUntilRefined());
-    EXPECT_THAT(other->getFrame().at(90, 50), HasColor(Red));
+    const Yx::Frame plain = other->getFrame();
+    EXPECT_THAT(plain.at(90, 50), HasColor(Red));
+
+    _3Compass::setDefaultInstanceVisible(scene, true);
+    ASSERT_TRUE(ogl.waitUntilRefined());
+    EXPECT_GT(countDifferences(other->getFrame(), plain), 0u);
 }
 
 TEST_F(TwoViews, ShareFontsUntilTheLastOneCloses)
@@ -152,6 +157,14 @@ TEST_F(ModelTest, NavigationSizesFollowTheViewAndSettingsKeepToTheirRanges)
     for (const double separation : {0.5, 0.0, -1.0, 0.51})
         ogl.setStereoscopicEyeSeparation(separation);
     EXPECT_EQ(ogl.getStereoscopicEyeSeparation(), 0.5);
+}
+
+TEST_F(OneView, ARotationPointSetByHandStays)
+{
+    view.host->setEventHandler(nullptr);
+    view.ogl().setRotationPointManually({1, 2, 3});
+    EXPECT_EQ(view.camera()->getRotCenter(), Vec3f(1, 2, 3));
+    EXPECT_EQ(app->navigation().get(Yx::NavigationSettings::RotationCenterMode), Yx::NavigationSettings::SetByHand);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "Probe.h"
 #include "model/ClippingBox.h"
-#include "points/scan/PtSetObject.h"
+#include "support/ProbeNodes.h"
 #include "view3d/scene/_3ScanNode.h"
 
 namespace Yx3d {
@@ -167,6 +167,33 @@ TEST_F(ModelTest, AFolderWithoutAParentInTheViewStandsFreeAndFollowsThatParent)
     EXPECT_EQ(view->placeOf(folder), Vec3d<double>(-10, 5, 1));
     parent->setDTrafoOut(Mat4d<double>::translation({0, 7, 0}));
     EXPECT_EQ(view->placeOf(folder), Vec3d<double>(-10, 7, 1));
+    view->destroyWindow();
+}
+
+TEST_F(SceneSync, AnotherViewsCameraIsShownWhileCamerasAre)
+{
+    TestView other;
+    other.lookAt({0, 3, 0}, {1, 3, 0});
+    const auto pixelsWith = [&](bool cameras) {
+        applySettings([&](Yx::VisibilityManager& settings) { settings.setCamerasVisible(cameras); });
+        return std::ranges::count_if(view.frame().pixels, std::not_fn(isBlack));
+    };
+    for (const bool cameras : {false, true, false, true})
+        EXPECT_EQ(pixelsWith(cameras) > 0, cameras);
+}
+
+TEST_F(ModelTest, AViewOfOneScanGetsTheOthersWithTheirPositions)
+{
+    const auto shown = add(loadedScanAt({1, 0, 0})), other = add(loadedScanAt({0, 9, 0}));
+    const auto view = make<FolderView>(shown);
+    const auto settings = make<Yx::VisibilityManager>();
+    settings->setPositionsVisible(true);
+    view->ogl->addScans(settings);
+
+    const auto node = dynamicCast<_3ScanNode>(view->nodeOf(other));
+    EXPECT_TRUE(node && node->get(_3ScanNode::ShowPos) == _3ScanNode::ShowScanPos);
+    EXPECT_EQ(view->placeOf(other), Vec3d<double>(0, 9, 0));
+    EXPECT_FALSE(view->nodeOf(shown));
     view->destroyWindow();
 }
 

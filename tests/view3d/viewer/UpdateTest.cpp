@@ -79,6 +79,7 @@ TEST_F(Updates, UnderABlockBecomeOneFrameWhenTheLastBlockGoes)
         EXPECT_EQ(framesFor([&] { outer.reset(); }), 1u);
     }
     EXPECT_EQ(framesFor([&] { const BlockRender block(&ogl, true); }), 0u);
+    EXPECT_EQ(framesFor([&] { BlockRender(&ogl, true), ogl.update(false); }), 1u) << "blocked, even this one counts";
 
     const BlockRender block(&ogl, false);
     EXPECT_EQ(framesFor([&] { ogl.updateLazy(); }), 1u);

@@ -13,7 +13,6 @@ constexpr float Alpha = 0.4f;
 constexpr Vec3f White{1, 1, 1};
 constexpr int TickReach = 5;    ///< Above and below the bar.
 constexpr int LabelHeight = 10; ///< Of the baseline, above the bar.
-constexpr int LabelFontId = 2;
 
 using ScopedFont = ScopedRenderState<i2DFont*, &iRender3D::get2DFont, &iRender3D::set2DFont>;
 
@@ -72,7 +71,7 @@ void ScaleOverlay::draw(Draw3dInfo& info) const
     renderer->drawPolyline2d(ruler, White, getAlpha());
 
     const auto context = _3Models::context();
-    const SmartPtr<i2DFont> labelFont = context ? context->get2DFont(LabelFontId) : nullptr;
+    const SmartPtr<i2DFont> labelFont = context ? context->get2DFont(FontId::Plain) : nullptr;
     const ScopedFont chosen(*renderer, labelFont ? labelFont.get() : renderer->get2DFont());
     if (const i2DFont* font = renderer->get2DFont()) {
         const std::string text = bar->label.stringAnsi();

@@ -54,6 +54,15 @@ TEST_F(DepthReading, TheOppositeEdgeOfTheViewIsNoNeighbour)
     EXPECT_TRUE(selector.readPixelsFromBuffer({320, 120}).empty());
 }
 
+TEST_F(DepthReading, AfterAResizeItWaitsForAFrameOfTheNewSize)
+{
+    selector.readPixelsFromBuffer({160, 120});
+    view.frame();
+    view.surface->resize({640, 480});
+    view.ogl().onSize(640, 480, false);
+    EXPECT_FALSE(selector.readPixelsFromBuffer({320, 240}).empty());
+}
+
 TEST_F(DepthReading, APatternTakesItsFirstSquareWithAPoint)
 {
     view.addNode(square(Probe::Opaque, {-2.8f, 5, 0}, 0.5f, Green));

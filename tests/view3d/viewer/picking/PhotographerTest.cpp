@@ -5,6 +5,7 @@
 #include "storage/OverviewMapImage.h"
 #include "support/MemoryCloud.h"
 #include "support/ViewFixture.h"
+#include "view3d/pointcloud/OglViewerPointLoadContext.h"
 #include "view3d/shapes/_3Compass.h"
 
 #include <gmock/gmock.h>
@@ -28,8 +29,13 @@ protected:
         room.addWall(Origin + Vec3d<double>(2, 2, 0), {Step, 0, 0}, {0, Step, 0}, 200, {0, 255, 0});
         room.addWall(Origin + Vec3d<double>(0, 0, 3), {Step, 0, 0}, {0, Step, 0}, 400, {0, 0, 255});
         room.addWall(Origin + Vec3d<double>(0, 4, 1), {Step, 0, 0}, {0, 0, Step}, 200, {0, 0, 255});
-        Yx::writeBinaryPly(room, m_folder / "room.ply", Yx::PlyPrecision::Double);
-        scans = Yx::importPly(*context, m_folder / "room.ply");
+        scans = import(room, "room.ply");
+    }
+
+    SmartPtr<Yx::Object> import(const Yx::MemoryCloud& cloud, const char* name)
+    {
+        Yx::writeBinaryPly(cloud, m_folder / name, Yx::PlyPrecision::Double);
+        return Yx::importPly(*context, m_folder / name);
     }
 
     Result shoot(const Vec3f& min, const Vec3f& max, Vec2i size, Vec2i outerSize = {})
@@ -117,6 +123,33 @@ TEST_F(Photographer, ItLeavesNothingBehindAndCanBeDestroyedTwice)
     EXPECT_TRUE(_3Compass::isDefaultInstanceVisible());
     EXPECT_TRUE(Yx::BaseViewer::getViewerList().empty());
     EXPECT_EQ(shoot({0, 0, 0}, {4, 4, 1}, {64, 64}), Result::NoPicture);
+}
+
+TEST_F(Photographer, ItShowsOnlyItsOwnScansAndLeavesOtherViewsAsTheyWere)
+{
+    const auto annex = import(
+        Yx::MemoryCloud().addWall(Origin + Vec3d<double>(2, 0, 0), {0.01, 0, 0}, {0, 0.01, 0}, 200, {0, 0, 255}),
+        "annex.ply");
+    _3Compass::setDefaultInstanceVisible(nullptr, true);
+    TestView window;
+    window.lookAt(Origin + Vec3d<double>(2, -4, 2), Origin);
+    const Yx::Frame before = window.frame();
+    const auto wanted = window.ogl().getPointLoadContext()->getRelevantDataBases();
+    ASSERT_FALSE(wanted.empty());
+
+    app->set(Yx::AppInterface::DebugLog, true);
+    for (const auto& [object, expected] : {std::pair{scans, " g/r "}, {annex, "  / b"}, {model, " g/rb"}}) {
+        ASSERT_EQ(photographer->init(object, {.viewSize = {120, 120}, .useGapFilling = true}), Result::Ok);
+        photographer->setCameraOrthoView(ViewPoint::Top);
+        ASSERT_EQ(shoot({0, 0, -0.5f}, {4, 4, 0.5f}, {120, 120}), Result::Ok) << log;
+        EXPECT_EQ(quarters(), expected);
+        EXPECT_EQ(window.ogl().getPointLoadContext()->getRelevantDataBases(), wanted);
+    }
+    window.ogl().update(true);
+    window.frame();
+    photographer->destroy();
+    EXPECT_EQ(countLogged("settings:\n  viewSize: 120, 120\n"), 3u);
+    EXPECT_EQ(countDifferences(window.frame(), before), 0u);
 }
 
 } // namespace

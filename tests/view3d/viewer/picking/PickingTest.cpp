@@ -1,6 +1,7 @@
 #include "model/ClippingBox.h"
 #include "model/Shapes.h"
 #include "support/ViewFixture.h"
+#include "view3d/mesh/MeshFixture.h"
 #include "view3d/scene/_3Models.h"
 #include "view3d/shapes/ShapeParts.h"
 #include "view3d/shapes/_3Primitive.h"
@@ -194,6 +195,61 @@ TEST_F(Picking, EntriesAreAddedOnceAndGoWithTheirObjects)
     EXPECT_EQ(selector.getSelection(0), beside);
     EXPECT_FALSE(selector.getSelection(1));
     EXPECT_FALSE(selector.getSelectionPickDescriptor(1).hitObject);
+}
+
+TEST_F(Picking, ABoxOfAGroupGivesWayToTheGroup)
+{
+    const auto group = make<Yx::ClippingBoxContainer>();
+    const auto box = add(make<Yx::ClippingBox>(), group);
+    group->setDTrafoOut(Mat4d<double>::translation({0, 5, 0}));
+    box->setDTrafoOut(Mat4d<double>::scaling({0.5, 2, 0.5}));
+    add(group, model->getSpecialFolder(Yx::ObjName::ClippingBoxes, true));
+    view.frame();
+    EXPECT_THAT(pick({165, 115}).hitObjects, testing::Contains(view.nodeOf(box)));
+    EXPECT_EQ(pick({165, 115}).hitObject, view.nodeOf(group));
+}
+
+TEST_F(Picking, ANodeOfTheSecondarySceneIsHitToo)
+{
+    ASSERT_TRUE(view.ogl().createSecondaryScene());
+    const auto mesh = squareMesh();
+    mesh->setVisible(true);
+    {
+        const AllocScene lock(&view.ogl(), AllocScene::writeContext);
+        view.ogl().getSecondarySceneRoot()->addChild(mesh);
+    }
+    view.lookAt({0, -5, 0});
+    view.frame();
+    const PickDescriptor hit = view.ogl().pick({mesh}, Middle, true);
+    EXPECT_EQ(hit.hitObject, mesh);
+    EXPECT_NEAR(hit.distance, 5, 0.01);
+}
+
+TEST_F(Picking, AClickOnAMeshMeansTheTransformsAroundIt)
+{
+    const auto outer = make<_3Transform>(), inner = add(make<_3Transform>(), outer);
+    add(squareMesh(), inner);
+    add(outer, folder);
+    view.lookAt({0, -5, 0});
+    view.frame();
+    EXPECT_TRUE(click(Middle));
+    EXPECT_EQ(selector.getSelection(0), outer);
+}
+
+TEST_F(Picking, AnotherViewsCameraIsSelectedWholeAndForgottenWhenThatViewCloses)
+{
+    TestView other;
+    other.lookAt({0, 3, 0}, {1, 3, 0});
+    view.ogl().getVisibilityManager()->setCamerasVisible(true);
+    view.ogl().updateScene(view.ogl().getVisibilityManager());
+    view.frame();
+    EXPECT_TRUE(click(Middle));
+    EXPECT_EQ(selector.getSelection(0), other.scene().getCameraVisualizer());
+
+    other.host->destroyWindow();
+    view.frame();
+    EXPECT_EQ(selector.getNumSelected(), 0u);
+    EXPECT_EQ(pick(Middle).hitObject, view.nodeOf(front));
 }
 
 } // namespace
