@@ -14,17 +14,30 @@ namespace Yx3d {
 
 namespace {
 
+/// A leaf's first points fall at random, so it takes many on each pixel before none is left bare. A moving frame that
+/// a finer one will follow can do without.
+float pointsPerPixelOf(const Draw3dInfo& info)
+{
+    constexpr float ClosingOverlap = 12;
+    const iRender3D& renderer = *info.getRenderer3D();
+    const auto wanted = float(Yx::theApp()->general().get(Yx::GeneralSettings::LevelOfDetail));
+    if (info.getIdleDraw() == 0 && scanPointSettingsOf(renderer).pointBudgetEnabled)
+        return wanted;
+    const float size = std::max(PointRenderingShaderProgram::determinePointSize(renderer).fixed, 1.0f);
+    return wanted * std::max(ClosingOverlap / (size * size), 1.0f);
+}
+
 std::optional<Yx::OctLevelOfDetailHint> viewOf(const Draw3dInfo& info, const Mat4d<double>& dataBaseToModel)
 {
     const SmartPtr<Camera> camera = info.getCamera();
     if (!camera)
         return {};
 
-    const Mat4d<double> modelToCamera(info.getMatrixStack().empty() ? Mat4f() : info.getMatrixStack().top());
+    const Mat4d<double> modelToCamera(info.getMatrixStack().top());
     Yx::OctLevelOfDetailHint view;
     view.cameraPosition = (dataBaseToModel * modelToCamera).inverted().getTranslation();
     (isA<OrthoCamera>(camera) ? view.pixelSize : view.pixelAngle) = camera->getWidth(1) / double(info.getViewSizeX());
-    view.pointsPerPixel = float(Yx::theApp()->general().get(Yx::GeneralSettings::LevelOfDetail));
+    view.pointsPerPixel = pointsPerPixelOf(info);
     return view;
 }
 

@@ -82,7 +82,7 @@ void PointRenderingShaderProgram::setInitialUniformParameters(const Draw3dInfo& 
 
     const auto perspective = dynamicCast<PerspCamera>(camera);
     setUniform("viewFOV", perspective ? std::tan(perspective->getFOVX() / 2) : 1.0f);
-    setUniform("matMV", info.getMatrixStack().empty() ? Mat4f() : info.getMatrixStack().top());
+    setUniform("matMV", info.getMatrixStack().top());
     setPointSize(determinePointSize(*info.getRenderer3D()));
     setColorCast({});
 }

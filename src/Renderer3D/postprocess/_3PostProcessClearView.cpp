@@ -11,6 +11,8 @@ namespace Yx3d {
 
 void _3PostProcessClearView::preRender(Draw3dInfo& info)
 {
+    if (const auto visibility = info.getVisibilityManager(); visibility && !visibility->renderScanPoints())
+        return;
     const auto context = _3Models::context();
     iRender3D* renderer = info.getRenderer3D();
     OglViewer* view = renderer ? renderer->getViewer() : nullptr;

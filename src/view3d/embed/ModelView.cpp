@@ -1,6 +1,7 @@
 #include "view3d/embed/ModelView.h"
 
 #include "Renderer3D/iRender3D.h"
+#include "Renderer3D/postprocess/_3PostProcessClearView.h"
 #include "gl/GlContext.h"
 #include "model/Functors.h"
 #include "model/Models.h"
@@ -104,6 +105,11 @@ void ModelView::buildScene()
             const auto clouds = make<_3OctreeVis>();
             clouds->setSystemFlg(true);
             clouds->setVisible(true);
+            // In clear view a single cloud leaves the number of its layers as alpha, which this turns into transparency.
+            const auto clearView = make<_3PostProcessClearView>();
+            clearView->setSystemFlg(true);
+            clearView->setVisible(true);
+            clouds->addChild(clearView);
             root.addChild(clouds);
             clouds->setViewObject(&model);
         }

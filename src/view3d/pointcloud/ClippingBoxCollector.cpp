@@ -18,7 +18,8 @@ constexpr Yx::Token ObservedTokens[] = {ClippingBox::MessageAttr, ClippingBox::M
 
 ClippingBoxCollector::ClippingBoxCollector()
 {
-    Yx::theApp()->attr(Yx::AppInterface::GlobalClipping).addObserver(this);
+    // The boxes' own nodes ask for the next frame, which must find the list up to date.
+    Yx::theApp()->attr(Yx::AppInterface::GlobalClipping).addObserver(this, Yx::Priority::Early);
 }
 
 void ClippingBoxCollector::addEventObserver(Yx::RootObject* root)

@@ -74,6 +74,7 @@ private:
     OctreeVisibilityContext& visibilityContextOf(const OctDBSortItem& item, const Frame& frame);
     void determineGrid(OctDBSortItem& item, Frame& frame);
     bool determineLists(OctDBSortItem& item, bool isFirst, Frame& frame);
+    void releaseUnusedPictures(const Frame& frame);
     void reportCacheSize(const Frame& frame);
     int64_t renderOctreeDBPC2(OctDBSortItem& item, Frame& frame);
     int64_t renderLists(const VisibilityResult& result, const OctDBSortItem& item, Frame& frame) const;

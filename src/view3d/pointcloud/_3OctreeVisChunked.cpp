@@ -168,6 +168,17 @@ bool _3OctreeVis::determineLists(OctDBSortItem& item, bool isFirst, Frame& frame
     return true;
 }
 
+/// The grid and the raster are each as large as the view, however few points they hold.
+void _3OctreeVis::releaseUnusedPictures(const Frame& frame)
+{
+    const auto lists =
+        size_t(std::ranges::count_if(frame.items, [&](const auto& item) { return frame.drawsAsLists(*item); }));
+    if (lists == 0)
+        m_raster = {};
+    if (lists == frame.chunkedCount)
+        m_singleCloudPoints.release();
+}
+
 /// The lists count against the loader's budget.
 void _3OctreeVis::reportCacheSize(const Frame& frame)
 {

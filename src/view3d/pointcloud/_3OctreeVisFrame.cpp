@@ -38,8 +38,7 @@ _3OctreeVis::Frame::Frame(Draw3dInfo& info, OglViewer& viewer, _3Root& root, Sor
       visibility(info.getVisibilityManager()), settings(scanPointSettingsOf(renderer)), items(std::move(listed)),
       chunkedCount(std::ranges::count_if(items, [](const auto& item) { return item->dataBase->isPC2(); }))
 {
-    if (!info.getMatrixStack().empty())
-        modelToCamera = info.getMatrixStack().top();
+    modelToCamera = info.getMatrixStack().top();
     cameraToModel = rigidInverse(Mat4d<double>(modelToCamera));
     modelToGlobal = root.getDTrafoOut().value_or(Mat4d<double>()) * Mat4d<double>::translation(root.getParentTranslation());
     if (const auto repository = Yx::ScanDataRepository::of(Yx::Models::theContext()))
@@ -83,9 +82,8 @@ int _3OctreeVis::draw3d(Draw3dInfo& info)
         return Visit::Continue;
 
     Frame frame(info, *viewer, *root, m_dataBases.getSortItems());
+    releaseUnusedPictures(frame);
     if (frame.items.empty()) {
-        m_singleCloudPoints.release();
-        m_raster = {};
         reportCacheSize(frame);
         return Visit::Continue;
     }

@@ -18,11 +18,6 @@ namespace Yx3d {
 
 namespace {
 
-Mat4f nodeToCamera(const Draw3dInfo& info)
-{
-    return info.getMatrixStack().empty() ? Mat4f() : info.getMatrixStack().top();
-}
-
 /// The symbols are modelled with y up.
 Mat4f uprightPose()
 {
@@ -95,7 +90,7 @@ bool _3PointSet::isSymbolInSight(const Draw3dInfo& info) const
         return false;
 
     const Yx::Box box = getBBox();
-    const Mat4f toCamera = nodeToCamera(info);
+    const Mat4f toCamera = info.getMatrixStack().top();
     const bool surroundsCamera = toCamera.getTranslation().length() <= box.min.length() + camera->getZNear();
     return !surroundsCamera && (!info.frustumCulling() || camera->isBoxIntersectingFrustum(box.transform(toCamera)));
 }
@@ -116,7 +111,7 @@ void _3PointSet::drawScanPos(Draw3dInfo& info)
     Draw3dVisitor draw(info);
     symbol->traverseVisitor(draw, Walk::PreAndDone);
     if (getVisibleNameFlg() && !renderer.isSelectionFrame())
-        symbol->drawObjNameBelow(info, nodeToCamera(info));
+        symbol->drawObjNameBelow(info, info.getMatrixStack().top());
 }
 
 unsigned _3PointSet::getNumRenderObjects() const

@@ -13,7 +13,7 @@ namespace {
 
 void loadNodeMatrix(Draw3dInfo& info)
 {
-    info.getRenderer3D()->loadMatrix(info.getMatrixStack().empty() ? Mat4f() : info.getMatrixStack().top());
+    info.getRenderer3D()->loadMatrix(info.getMatrixStack().top());
     info.invalidateMatModelView();
 }
 

@@ -1,5 +1,6 @@
 #include "CloudTest.h"
 #include "model/ClippingBox.h"
+#include "model/Shapes.h"
 #include "points/PointLoadHandler.h"
 #include "points/PtSelectionOctree.h"
 
@@ -132,7 +133,6 @@ TEST_P(ChunkedForms, ClippingBoxesLeaveTheirDifferenceAndFollowTheModel)
 {
     addScan(wall({-3, 0, 0}, 3, Red), GetParam(), Mat::translation({3, 0, 0}));
     const auto shown = [&] {
-        redraw();
         std::string row;
         for (const float x : {-1.25f, -0.5f, 0.5f, 1.25f})
             row += colorAt({x, 0, 0.1f}) == Red ? '#' : '.';
@@ -153,9 +153,13 @@ TEST_P(ChunkedForms, ClippingBoxesLeaveTheirDifferenceAndFollowTheModel)
     EXPECT_EQ(shown(), "..##");
     cut->remove();
     EXPECT_EQ(shown(), "####");
+    keep->set(Yx::ClippingBox::Enabled, true);
+    EXPECT_EQ(shown(), "#...");
+    folder->remove();
+    EXPECT_EQ(shown(), "####");
 }
 
-TEST_P(ChunkedForms, ClearViewShowsWhatIsBehindAWall)
+TEST_P(EachForm, ClearViewShowsWhatIsBehindAWall)
 {
     addScan(wall({}, 2, Red) + wall({0, 1, 0}, 1, Green), GetParam());
     ASSERT_EQ(colorAt({}), Red);
@@ -165,6 +169,44 @@ TEST_P(ChunkedForms, ClearViewShowsWhatIsBehindAWall)
     EXPECT_GT(both.r, 5);
     EXPECT_GT(both.g, 5);
     EXPECT_EQ(colorAt({0.8f, 0, 0}).g, 0);
+}
+
+TEST_P(EachForm, ClearViewGrowsDenserWithItsStrengthAndLetsObjectsShineThrough)
+{
+    addScan(wall({}, 2, Red), GetParam());
+    add(make<Yx::Sphere>())->set(Yx::Sphere::Position, {0, 2, 0});
+    const Vec3f beforeBall(0.02f, 0, 0.02f), beside(0.9f, 0, 0.9f);
+    ASSERT_EQ(colorAt(beforeBall), Red);
+
+    view.ogl().setEnableEffect(OglViewer::ShaderEffect::ClearView, true);
+    changeSettings([](auto& settings) { settings.transparencyFactor = 0.4f; });
+    const Rgb8 faint = colorAt(beside);
+    changeSettings([](auto& settings) { settings.transparencyFactor = 1; });
+    EXPECT_GT(colorAt(beside).r, faint.r + 10);
+    EXPECT_GT(colorAt(beforeBall).g + colorAt(beforeBall).b, 0);
+}
+
+TEST_F(CloudTest, OfRemovedScansTheViewKeepsOnlyTheChunkedDatabasesAndThoseUntilItCloses)
+{
+    auto folder = add(make<Yx::PtSetFolder>());
+    auto first = addScan(wall({}, 1, Red), CloudForm::Grid, {}, folder);
+    auto second = addScan(wall({1, 0, 0}, 1, Green), CloudForm::Legacy, {}, folder);
+    const auto chunked = first->getOwnDataBase(), legacy = second->getOwnDataBase();
+    view.frame();
+
+    folder->remove();
+    EXPECT_EQ(std::ranges::count_if(view.frame().pixels, std::not_fn(isBlack)), 0);
+    folder.reset();
+    EXPECT_EQ(first->getRefCount(), 1);
+    EXPECT_EQ(second->getRefCount(), 1);
+    first.reset();
+    second.reset();
+    EXPECT_EQ(legacy->getRefCount(), 1);
+    EXPECT_EQ(chunked->getRefCount(), 2);
+
+    view.host->destroyWindow();
+    Yx::SyncAll();
+    EXPECT_EQ(chunked->getRefCount(), 1);
 }
 
 TEST_F(CloudTest, AWholeScanTakesTheColourOfItsSelectionOrOfTheColourMode)
@@ -201,6 +243,20 @@ TEST_F(CloudTest, TheProjectCloudComesAndGoesWithItsScansAndItsLayer)
 
     display().setViewObject(nullptr);
     EXPECT_EQ(colorAt({0.2f, 0, 0}), Nothing);
+}
+
+TEST_F(CloudTest, AFolderAsViewObjectShowsItsOwnScansAlone)
+{
+    const auto folder = add(make<Yx::PtSetFolder>());
+    addProjectCloud(wall({}, 0.5, Blue));
+    addScan(wall({-1, 0, 0}, 0.5, Red), CloudForm::Grid, {}, folder);
+    display().setViewObject(folder);
+    addScan(wall({1, 0, 0}, 0.5, Green), CloudForm::Grid, {}, folder);
+    addScan(wall({0, 0, 1}, 0.5, Green));
+    EXPECT_EQ(colorAt({-1, 0, 0}), Red);
+    EXPECT_EQ(colorAt({1, 0, 0}), Green);
+    EXPECT_EQ(colorAt({0, 0, 0}), Nothing);
+    EXPECT_EQ(colorAt({0, 0, 1}), Nothing);
 }
 
 TEST_F(CloudTest, AScanThatGetsAnotherDatabaseShowsThatOne)
@@ -255,6 +311,30 @@ TEST_F(CloudTest, MovingFramesKeepThePointBudgetAndTheRestingOneHasAllPoints)
     redraw();
     EXPECT_EQ(std::ranges::count_if(view.frame().pixels, isBlack), 0);
     EXPECT_GT(drawnPoints(), 10 * Budget);
+}
+
+TEST_F(CloudTest, LegacyLeavesAreClippedAsWholes)
+{
+    addScan(wall({-3, 0, 0}, 8, Red), CloudForm::Legacy, Mat::translation({3, 0, 0}));
+    view.lookAt({0, -10, 0});
+    add(clippingBox({2, 0, 0}, {5, 10, 10}, Yx::ClippingBox::KeepInside));
+    add(clippingBox({0, 0, 3}, {10, 10, 5}, Yx::ClippingBox::RemoveInside));
+    EXPECT_EQ(colorAt({3, 0, -3}), Red);
+    EXPECT_EQ(colorAt({-3, 0, -3}), Nothing);
+    EXPECT_EQ(colorAt({3, 0, 3}), Nothing);
+    app->set(Yx::AppInterface::GlobalClipping, false);
+    EXPECT_EQ(colorAt({-3, 0, -3}), Red);
+}
+
+TEST_F(CloudTest, ALeafBudgetSpreadsALegacyCloudOverFramesThatEndInTheSamePicture)
+{
+    app->set(Yx::AppInterface::LeafPointBudget, 1000);
+    TestView limited;
+    limited.host->getVisibilityManager()->setPositionsVisible(false);
+    limited.lookAt({0, -4, 0});
+    addScan(wall({}, 3, Red), CloudForm::Legacy);
+    EXPECT_EQ(countDifferences(limited.frame(), view.frame()), 0u);
+    EXPECT_GT(limited.ogl().getDraw3dInfo()->getIdleDraw(), view.ogl().getDraw3dInfo()->getIdleDraw());
 }
 
 TEST_F(CloudTest, LegacyLeavesThatHaveLostPointsCanBeShownInRed)

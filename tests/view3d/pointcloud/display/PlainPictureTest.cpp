@@ -36,6 +36,30 @@ Picture takePicture(const TestView& view)
     return picture;
 }
 
+/// Shares of the pixels that the plain picture covers.
+struct Deviation {
+    double missing = 0, added = 0, nearer = 0, farther = 0, discolored = 0;
+};
+
+Deviation deviationOf(const Picture& refined, const Picture& plain)
+{
+    const auto covered = std::ranges::count_if(plain.distances, [](float distance) { return distance != 0; });
+    EXPECT_GT(covered, 100'000);
+    const double pixel = 1.0 / double(covered);
+    Deviation off;
+    for (size_t i = 0; i < plain.distances.size(); ++i) {
+        const float expected = plain.distances[i], found = refined.distances[i];
+        off.missing += pixel * (expected != 0 && found == 0);
+        off.added += pixel * (expected == 0 && found != 0);
+        if (expected != 0 && found != 0) {
+            off.nearer += pixel * (found < expected - 0.15f);
+            off.farther += pixel * (found > expected + 0.15f);
+            off.discolored += pixel * (std::abs(refined.colors[i].g - plain.colors[i].g) > 40);
+        }
+    }
+    return off;
+}
+
 void chooseProjection(TestView& view, _3Root::Projection projection, float orthographicWidth)
 {
     view.scene().set(_3Root::CameraMode, projection);
@@ -80,56 +104,73 @@ protected:
         }));
         return takePicture(view);
     }
+
+    Deviation compareSite(Yx::OctreeKind octree)
+    {
+        const auto site = importSampleSite(*context, {.points = 3'000'000, .stations = 4, .origin = {}},
+                                           {.octree = octree, .projectCloud = form() == CloudForm::Grid, .progress = {}});
+        chooseProjection(view, projection(), 26);
+        view.lookAt({14, -15, 9});
+        const Picture refined = takePicture(view);
+        return deviationOf(refined, drawPlainly(*site));
+    }
 };
 
+const auto BothProjections = testing::Values(_3Root::Perspective, _3Root::Orthographic);
+
+std::string nameOfCase(const testing::TestParamInfo<AgainstPlainPoints::ParamType>& test)
+{
+    return testing::PrintToString(std::get<0>(test.param)) + (std::get<1>(test.param) ? "Perspective" : "Orthographic");
+}
+
 INSTANTIATE_TEST_SUITE_P(, AgainstPlainPoints,
-                         testing::Combine(testing::Values(CloudForm::Grid, CloudForm::Lists, CloudForm::Legacy),
-                                          testing::Values(_3Root::Perspective, _3Root::Orthographic)),
-                         [](const auto& test) {
-                             return testing::PrintToString(std::get<0>(test.param)) +
-                                    (std::get<1>(test.param) ? "Perspective" : "Orthographic");
-                         });
+                         testing::Combine(testing::Values(CloudForm::Grid, CloudForm::Lists, CloudForm::Legacy), BothProjections),
+                         nameOfCase);
 
 TEST_P(AgainstPlainPoints, TheSiteShowsTheSameSurfacesAtTheSamePixelsAndDepths)
 {
-    app->general().set(Yx::GeneralSettings::LevelOfDetailEnabled, false);
-    const auto site = importSampleSite(
-        *context, {.points = 3'000'000, .stations = 4, .origin = {}},
-        {.octree = form() == CloudForm::Legacy ? Yx::OctreeKind::Legacy : Yx::OctreeKind::ChunkedPoints,
-         .projectCloud = form() == CloudForm::Grid,
-         .progress = {}});
-    chooseProjection(view, projection(), 26);
-    view.lookAt({14, -15, 9});
-    const Picture refined = takePicture(view);
-    const Picture plain = drawPlainly(*site);
+    const Deviation off =
+        compareSite(form() == CloudForm::Legacy ? Yx::OctreeKind::Legacy : Yx::OctreeKind::ChunkedPoints);
+    EXPECT_LT(off.missing, 0.01);
+    EXPECT_LT(off.added, 0.01);
+    EXPECT_LT(off.nearer + off.farther, 0.03);
+    EXPECT_LT(off.discolored, 0.04);
+}
 
-    double covered = 0, missing = 0, added = 0, misplaced = 0, discolored = 0;
-    for (size_t i = 0; i < plain.distances.size(); ++i) {
-        const float expected = plain.distances[i], found = refined.distances[i];
-        covered += expected != 0;
-        missing += expected != 0 && found == 0;
-        added += expected == 0 && found != 0;
-        if (expected != 0 && found != 0) {
-            misplaced += std::abs(found - expected) > 0.15f;
-            discolored += std::abs(refined.colors[i].g - plain.colors[i].g) > 40;
-        }
-    }
-    EXPECT_GT(covered, 100'000);
-    EXPECT_LT(missing / covered, 0.01);
-    EXPECT_LT(added / covered, 0.01);
-    EXPECT_LT(misplaced / covered, 0.03);
-    EXPECT_LT(discolored / covered, 0.04);
+class SolidLeaves : public AgainstPlainPoints {};
+INSTANTIATE_TEST_SUITE_P(, SolidLeaves, testing::Combine(testing::Values(CloudForm::Grid), BothProjections), nameOfCase);
+
+TEST_P(SolidLeaves, CloseTheGapsBetweenPointsAndLoseNoSurface)
+{
+    const Deviation off = compareSite(Yx::OctreeKind::Chunked);
+    EXPECT_LT(off.missing, 0.005);
+    EXPECT_LT(off.farther, 0.005);
+    EXPECT_LT(off.added, 0.03);
+    EXPECT_LT(off.nearer, 0.05);
+    EXPECT_LT(off.discolored, 0.05);
 }
 
 TEST_P(AgainstPlainPoints, AWallThatFillsTheViewHasNeitherHolesNorSeams)
 {
     // The legacy octree has only the points, so these must be less than two pixels apart.
     const double distance = form() == CloudForm::Legacy ? 5 : 1;
-    app->general().set(Yx::GeneralSettings::LevelOfDetailEnabled, false);
     addScan(wall({}, 2 * distance, Red), form());
     chooseProjection(view, projection(), float(1.5 * distance));
     view.lookAt({0.01, -distance, 0.02});
     EXPECT_EQ(std::ranges::count_if(view.frame().pixels, isBlack), 0);
+}
+
+TEST_F(CloudTest, TheLevelOfDetailThinsADenseLegacyWallButLeavesNoHolesAtRest)
+{
+    const auto cloud = wall({}, 14, Red);
+    addScan(cloud, CloudForm::Legacy);
+    chooseProjection(view, _3Root::Orthographic, 13.9f);
+    view.lookAt({0.01, -5, 0.02});
+    for (const float size : {1.0f, 2.0f}) {
+        changeSettings([=](auto& settings) { settings.fixedPointSize = size; });
+        EXPECT_LE(std::ranges::count_if(view.frame().pixels, isBlack), 2) << size;
+    }
+    EXPECT_LT(view.ogl().getDraw3dInfo()->getPrevStat().drawnPoints, int64_t(cloud.points.size() / 4));
 }
 
 TEST_F(CloudTest, AGridGivesTheSameColourAndDepthAsAQuadAndAsPoints)

@@ -191,6 +191,30 @@ TEST_F(ScanNodes, TheScannerIsShownAndPickedAsItsScan)
     EXPECT_EQ(countLit(left), 0u) << "From within it would only be in the way";
 }
 
+TEST_F(ScanNodes, TheScannerStaysOnAHiddenLayerAndShowsItsNameWhenAskedTo)
+{
+    const auto scan = loadedScanAt({});
+    scan->setName("Station");
+    scan->setLayer(Yx::ObjName::ProjectPointCloud);
+    const auto node = nodeOf(add(scan));
+    node->set(_3PointSet::ShowPos, _3PointSet::ShowScanPosOnly);
+    left.lookAt({0, -4.5, 0}, {0, 0, -1});
+    const size_t symbolAlone = countLit(left);
+
+    const auto visibility = left.host->getVisibilityManager();
+    node->set(_3PointSet::ShowPos, _3PointSet::ShowScanPos);
+    EXPECT_GT(countLit(left), 2 * symbolAlone);
+    visibility->setVisibility(node->getLayer(), false);
+    left.ogl().setVisibleLayerDirtyFlg(true);
+    left.ogl().update(true);
+    EXPECT_EQ(countLit(left), symbolAlone);
+
+    visibility->setNameVisibility(node->getLayer(), true);
+    left.ogl().setVisibleLayerDirtyFlg(true);
+    left.ogl().update(true);
+    EXPECT_GT(countLit(left), symbolAlone + 20);
+}
+
 TEST_F(ScanNodes, AScanServesAsAViewpoint)
 {
     const auto scan = add(loadedScanAt({3, 10, 1}));
