@@ -205,14 +205,16 @@ TEST_F(ScanNodes, TheScannerStaysOnAHiddenLayerAndShowsItsNameWhenAskedTo)
     node->set(_3PointSet::ShowPos, _3PointSet::ShowScanPos);
     EXPECT_GT(countLit(left), 2 * symbolAlone);
     visibility->setVisibility(node->getLayer(), false);
-    left.ogl().setVisibleLayerDirtyFlg(true);
-    left.ogl().update(true);
+    left.host->refresh();
     EXPECT_EQ(countLit(left), symbolAlone);
 
-    visibility->setNameVisibility(node->getLayer(), true);
-    left.ogl().setVisibleLayerDirtyFlg(true);
+    // Names are black.
+    left.ogl().getRenderer3D()->setBackgroundTopColor({1, 1, 1});
     left.ogl().update(true);
-    EXPECT_GT(countLit(left), symbolAlone + 20);
+    const Yx::Frame nameless = left.frame();
+    visibility->setNameVisibility(node->getLayer(), true);
+    left.host->refresh();
+    EXPECT_GT(countDifferences(left.frame(), nameless), 20u);
 }
 
 TEST_F(ScanNodes, AScanServesAsAViewpoint)
