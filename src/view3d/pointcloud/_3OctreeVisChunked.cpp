@@ -175,8 +175,10 @@ void _3OctreeVis::releaseUnusedPictures(const Frame& frame)
         size_t(std::ranges::count_if(frame.items, [&](const auto& item) { return frame.drawsAsLists(*item); }));
     if (lists == 0)
         m_raster = {};
-    if (lists == frame.chunkedCount)
+    if (lists == frame.chunkedCount) {
         m_singleCloudPoints.release();
+        m_singleCloud.reset();
+    }
 }
 
 /// The lists count against the loader's budget.
