@@ -6,7 +6,6 @@
 #include "model/AppInterface.h"
 #include "model/Models.h"
 #include "model/RootObject.h"
-#include "storage/ImageIO.h"
 #include "view3d/Library.h"
 #include "window/OffscreenSurface.h"
 
@@ -82,8 +81,7 @@ void showAndPhotograph(const Document& document, const Options& options)
     throwSevereException(document);
     if (!picture)
         throw std::runtime_error("The view could not be drawn.");
-    if (Yx::ImageIO::saveImage(*picture, *options.screenshot) != Result::Ok)
-        throw std::runtime_error(options.screenshot->string() + " cannot be written as a picture.");
+    savePicture(*picture, *options.screenshot);
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include "model/Shapes.h"
 #include "points/scan/ScanImport.h"
 #include "points/site/SiteGeometry.h"
+#include "storage/Files.h"
+#include "storage/ImageIO.h"
 #include "storage/ModelStorage.h"
 #include "view3d/scene/_3Models.h"
 
@@ -172,6 +174,14 @@ void Document::save(const Path& file)
     check(result, storage.getMessage());
     m_file = file;
     m_title = String::fromPath(file.filename());
+}
+
+void savePicture(const Yx::Image& picture, const Path& file)
+{
+    if (const Result result = Yx::ImageIO::saveImage(picture, file); result != Result::Ok) {
+        const std::string reason = result == Result::CannotWrite ? ": " + Yx::takeWriteFailure() : " as a picture";
+        throw std::runtime_error(file.string() + " cannot be written" + reason + ".");
+    }
 }
 
 } // namespace Host

@@ -2,6 +2,7 @@
 
 #include "Options.h"
 #include "model/ModelContext.h"
+#include "storage/Image.h"
 
 namespace Host {
 
@@ -37,5 +38,8 @@ private:
     Path m_file;
     String m_title;
 };
+
+/// In the format that the extension names. Throws a sentence for the user.
+void savePicture(const Yx::Image& picture, const Path& file);
 
 } // namespace Host

@@ -9,7 +9,6 @@
 #include "QtText.h"
 #include "ViewWidget.h"
 #include "points/PointSource.h"
-#include "storage/ImageIO.h"
 #include "view3d/camera/CameraAnimation.h"
 
 #include <QApplication>
@@ -256,9 +255,8 @@ void MainWindow::saveScreenshot()
     const auto picture = view ? view->takePicture() : nullptr;
     if (!picture)
         throw std::runtime_error("The view could not be drawn.");
-    const auto file = askForName("Pictures (*.png *.jpg)", "png");
-    if (file && Yx::ImageIO::saveImage(*picture, *file) != Result::Ok)
-        throw std::runtime_error(file->string() + " cannot be written as a picture.");
+    if (const auto file = askForName("Pictures (*.png *.jpg)", "png"))
+        savePicture(*picture, *file);
 }
 
 void MainWindow::offerToSave(std::function<void()> then)

@@ -32,6 +32,18 @@ SmartPtr<T> construct(const String& className, const YxClass* base = T::Class())
     return type && type->isDerivedFrom(base) ? static_cast<T*>(type->create()) : nullptr;
 }
 
+int recordHeight(const AttrContainer& container, ReadContextBase& context)
+{
+    int height = 0;
+    for (Token token = 0; token < container.getNumFields(); ++token)
+        height = std::max(height, context.heightOf(container.getField(token)));
+    if (const auto* object = dynamicCast<Object>(&container)) {
+        for (const auto& child : object->getChildren())
+            height = std::max(height, context.heightOf(child));
+    }
+    return context.heightOf(&container) = height + 1;
+}
+
 } // namespace
 
 SmartPtr<AttrContainer> AttrContainer::createByName(const String& className, const YxClass* base)
@@ -46,7 +58,8 @@ Result AttrContainer::readBlockInto(AttrContainer& container, ModelInFormat& in)
 {
     const Result result = in.readBlock([&] { return container.readFrom(in); });
     in.context().bookInitRead(container);
-    return result;
+    // Shared fields can chain containers without nesting blocks, and deep enough to overflow the stack.
+    return recordHeight(container, in.context()) > MaxBlockDepth ? Result::OutOfRange : result;
 }
 
 Result AttrContainer::readFrom(ModelInFormat& in)

@@ -47,6 +47,9 @@ BinaryFile::~BinaryFile()
 
 BinaryFile BinaryFile::openForReading(const fs::path& path)
 {
+    // Opening a pipe can wait for ever, and opening a device can act on it.
+    if (std::error_code ignored; fs::is_other(path, ignored))
+        throw PointDataError("Cannot open \"" + path.string() + "\": It is not a regular file.");
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0)
         failTo("open", path);

@@ -23,6 +23,17 @@ void collectLeaves(const std::vector<ChunkedOctree::NodeArray>& levels, const pc
         collectLeaves(levels, levels[level - 1][index], level - 1, childKey(key, level, octant), points);
 }
 
+/// Opening does not look this deep, so without this the damage would stay for ever.
+auto removingIfDamaged(const BinaryFile& file, const auto& read)
+{
+    try {
+        return read();
+    } catch (const PointDataError&) {
+        file.remove();
+        throw;
+    }
+}
+
 } // namespace
 
 ChunkedOctree::ChunkedOctree(const std::filesystem::path& path) : m_file(BinaryFile::openForReading(path))
@@ -161,12 +172,7 @@ uint64_t ChunkedOctree::bytesBelow(size_t chunk, unsigned level) const
 
 ChunkedOctree::NodeArray ChunkedOctree::readChunkLevel(size_t chunk, unsigned level) const
 {
-    try {
-        return readLevel(extentOf(chunk, level), level, bytesBelow(chunk, level));
-    } catch (const PointDataError&) {
-        m_file.remove();
-        throw;
-    }
+    return removingIfDamaged(m_file, [&] { return readLevel(extentOf(chunk, level), level, bytesBelow(chunk, level)); });
 }
 
 std::vector<ChunkedOctree::NodeArray> ChunkedOctree::readChunk(size_t chunk) const
@@ -180,7 +186,7 @@ std::vector<ChunkedOctree::NodeArray> ChunkedOctree::readChunk(size_t chunk) con
 std::vector<KeyedPoint> ChunkedOctree::readKeyedPoints(size_t chunk) const
 {
     if (m_header.solidLeaves)
-        return readBlock<KeyedPoint>(extentOf(chunk, m_header.chunkLevel));
+        return removingIfDamaged(m_file, [&] { return readBlock<KeyedPoint>(extentOf(chunk, m_header.chunkLevel)); });
     std::vector<KeyedPoint> points;
     collectLeaves(readChunk(chunk), m_topLevels.front()[chunk], m_header.chunkLevel, m_chunks[chunk].key, points);
     return points;

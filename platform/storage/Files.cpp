@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,6 +16,8 @@ namespace fs = std::filesystem;
 
 namespace Yx {
 namespace {
+
+thread_local std::string t_writeFailure;
 
 bool writeAll(int descriptor, std::span<const std::byte> bytes)
 {
@@ -40,6 +43,7 @@ void syncFolder(const fs::path& folder)
 Result cannotWrite(const fs::path& file, const std::string& reason = std::system_category().message(errno))
 {
     log(LogLevel::Error, "Cannot write " + file.string() + ": " + reason);
+    t_writeFailure = reason;
     return Result::CannotWrite;
 }
 
@@ -59,6 +63,7 @@ std::optional<std::string> readFile(const fs::path& file)
 
 Result replaceFile(const fs::path& file, std::span<const std::byte> contents)
 {
+    t_writeFailure.clear();
     std::error_code error;
     const fs::path target = fs::weakly_canonical(fs::absolute(file, error), error);
     if (error)
@@ -86,6 +91,11 @@ Result replaceFile(const fs::path& file, std::span<const std::byte> contents)
         return cannotWrite(file);
     syncFolder(target.parent_path());
     return Result::Ok;
+}
+
+std::string takeWriteFailure()
+{
+    return std::exchange(t_writeFailure, {});
 }
 
 } // namespace Yx

@@ -16,4 +16,7 @@ std::optional<std::string> readFile(const std::filesystem::path& file);
 /// one or the new one, whole. An old file's permissions are kept, and a link to it stays a link.
 Result replaceFile(const std::filesystem::path& file, std::span<const std::byte> contents);
 
+/// Why this thread's latest `replaceFile` failed, in words for the user. Empty if it did not, and once it is taken.
+std::string takeWriteFailure();
+
 } // namespace Yx

@@ -37,6 +37,9 @@ public:
         return entry == m_fields.end() ? nullptr : entry->second.get();
     }
 
+    /// How many levels of fields and children a container that was read spans, itself included; 0 for any other.
+    int& heightOf(const AttrContainer* container) { return m_heights[container]; }
+
     void bookInitRead(AttrContainer& container) { m_awaitingInit.emplace_back(&container); }
     /// Calls `initRead` on the containers that were read, inner ones first.
     void runInitReads()
@@ -47,6 +50,7 @@ public:
 
 private:
     std::unordered_map<size_t, SmartPtr<AttrContainer>> m_fields;
+    std::unordered_map<const AttrContainer*, int> m_heights;
     std::vector<SmartPtr<AttrContainer>> m_awaitingInit;
 };
 

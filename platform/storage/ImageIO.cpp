@@ -3,12 +3,22 @@
 #include "base/Log.h"
 #include "base/Module.h"
 #include "storage/Files.h"
+#include "storage/ImageHeader.h"
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 namespace Yx {
 namespace {
+
+/// OpenCV knows more formats, but some of their decoders abort the process on a damaged file. And all of them
+/// allocate what the header asks for, which in a tiny file can be gigabytes.
+bool isSafeToDecode(std::span<const std::byte> encoded)
+{
+    constexpr uint64_t AlwaysAllowed = 4096 * 4096, MostPixelsPerByte = 1024;
+    const auto pixels = claimedPixels(encoded);
+    return pixels && *pixels <= std::max(AlwaysAllowed, encoded.size() * MostPixelsPerByte);
+}
 
 cv::Mat withEightBits(cv::Mat picture)
 {
@@ -46,13 +56,14 @@ cv::Mat toPicture(const Image& image)
 
 SmartPtr<Image> ImageIO::loadImage(const std::filesystem::path& file)
 {
-    const auto bytes = readFile(file);
+    std::error_code error;
+    const auto bytes = std::in_range<int>(file_size(file, error)) ? readFile(file) : std::nullopt;
     return bytes ? loadImage(std::as_bytes(std::span(*bytes))) : nullptr;
 }
 
 SmartPtr<Image> ImageIO::loadImage(std::span<const std::byte> encoded)
 {
-    if (encoded.empty() || !std::in_range<int>(encoded.size()))
+    if (!std::in_range<int>(encoded.size()) || !isSafeToDecode(encoded))
         return nullptr;
     try {
         const cv::_InputArray bytes(reinterpret_cast<const uchar*>(encoded.data()), int(encoded.size()));

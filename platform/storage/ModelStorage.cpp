@@ -5,6 +5,7 @@
 #include "model/AllocMain.h"
 #include "model/Models.h"
 #include "model/RootObject.h"
+#include "storage/Files.h"
 #include "storage/ZipExtStream.h"
 
 namespace Yx {
@@ -208,7 +209,8 @@ Result ModelStorage::run(Result (*operation)(const ModelFileInfo&), const std::f
     const auto model = Models::theContext();
     const CurrentModelScope keepCurrent(model);
     const Result result = model ? guarded([&] { return operation({file, m_loadTexturesAtOnce}); }) : Result::Missing;
-    m_message = result == Result::Ok ? String() : Exception(result, String::fromPath(file)).what();
+    const String reason = result == Result::CannotWrite ? takeWriteFailure() : "";
+    m_message = result == Result::Ok ? String() : Exception(result, String::fromPath(file), reason).what();
     return result;
 }
 

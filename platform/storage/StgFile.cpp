@@ -19,6 +19,18 @@ using Source = Owned<zip_source_t, zip_source_free>;
 /// The fastest: the higher levels take several times as long over a mesh and save a tenth.
 constexpr zip_uint32_t CompressionLevel = 1;
 
+/// Entries that share their packed bytes would let a small file unpack to any size.
+bool entriesFitInto(zip_t* archive, uint64_t bytes)
+{
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+        zip_stat_t entry;
+        if (zip_stat_index(archive, i, 0, &entry) != 0 || entry.comp_size > bytes)
+            return false;
+        bytes -= entry.comp_size;
+    }
+    return true;
+}
+
 Result openArchive(const fs::path& file, Archive& archive)
 {
     if (std::error_code error; !fs::is_regular_file(file, error))
@@ -84,6 +96,8 @@ Result StgFile::load(const fs::path& file)
     m_entries.clear();
     Archive archive;
     Result result = openArchive(file, archive);
+    if (std::error_code error; result == Result::Ok && !entriesFitInto(archive.get(), fs::file_size(file, error)))
+        result = Result::WrongFormat;
     for (zip_int64_t i = 0; result == Result::Ok && i < zip_get_num_entries(archive.get(), 0); ++i) {
         const char* name = zip_get_name(archive.get(), i, ZIP_FL_ENC_RAW);
         result = name ? unpack(archive.get(), i, m_entries[name]) : Result::WrongFormat;

@@ -19,6 +19,7 @@ public:
     /// Unpacks one entry only. The results are those of `load`, with CannotOpen for a missing entry as well.
     static Result loadElement(const std::filesystem::path& file, const String& name, std::string& contents);
 
+    const std::map<String, std::string>& getElements() const { return m_entries; }
     /// Null when there is no such entry.
     const std::string* findElement(const String& name) const;
     void setElement(const String& name, std::string contents) { m_entries[name] = std::move(contents); }

@@ -77,6 +77,33 @@ TEST_F(CommandLine, FailuresGiveTheirStatusOneLineAndNoPicture)
     }
 }
 
+TEST_F(CommandLine, AFullDiskIsNamedAndKeepsWhatItHeld)
+{
+    // A file system of one page, in a mount namespace that needs no privileges.
+    const auto onFullDisk = [&](const std::string& command) {
+        Process shell(folder, {"unshare", "-Urm", "sh", "-c",
+                               "mount -t tmpfs -o size=4k tmpfs full && echo old >full/old.Yxmod && " + command +
+                                   "; status=$?; find full -type f | xargs cat; exit $status"});
+        return Outcome{shell.wait(), shell.out(), shell.err()};
+    };
+    create_directory(folder / "full");
+    if (const Outcome trial = onFullDisk("true"); trial.status != 0)
+        GTEST_SKIP() << "No file system can be mounted here: " << trial.err;
+
+    writeWall("wall.ply", {});
+    const std::string host = "'" HOST_PROGRAM "' wall.ply --size 64x64 ";
+    const std::pair<std::string, const char*> cases[] = {
+        {host + "--save full/old.Yxmod", "No space left"},
+        {host + "--screenshot full/view.png", "No space left"},
+        {"XDG_CACHE_HOME=$PWD/full MESA_SHADER_CACHE_DISABLE=1 " + host + "--save new.Yxmod", "disk is full"}};
+    for (const auto& [command, mention] : cases) {
+        const Outcome outcome = onFullDisk(command);
+        EXPECT_EQ(outcome.status, 1) << command;
+        EXPECT_THAT(outcome.err, HasSubstr(mention));
+        EXPECT_EQ(outcome.out, "old\n") << command;
+    }
+}
+
 TEST_F(CommandLine, WithoutADisplayItWritesAPictureAndSaysSo)
 {
     writeWall("wall.ply", {});

@@ -121,7 +121,7 @@ void PtSetObject::initRead()
     Object* top = this;
     while (top->getParent())
         top = top->getParent();
-    ScanOpener opener;
+    ScanOpener opener(ScanOpener::Trust::ModelFile);
     for (const auto& scan : top->collect<PtSetObject>())
         if (!std::exchange(scan->m_opened, true) && scan->get(Source) != NoSource)
             reportingFailure(*scan, [&] { opener.open(*scan); });

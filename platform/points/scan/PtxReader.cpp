@@ -248,6 +248,9 @@ ScanSources openPtx(const std::filesystem::path& file, const PointProgress& prog
     const auto fileSize = std::filesystem::file_size(file, error);
     if (error)
         throw PointDataError(fmt::format("{} cannot be opened: {}.", file.string(), error.message()));
+    // The kernel's endless files, such as /proc/kmsg, pass for empty ones; reading them would never return.
+    if (fileSize == 0)
+        throw PointDataError(fmt::format("{} is empty.", file.string()));
     const std::string identity = fileIdentity(file);
 
     LineReader lines(file);

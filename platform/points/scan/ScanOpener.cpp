@@ -1,11 +1,12 @@
 #include "points/scan/ScanOpener.h"
 
+#include "model/Models.h"
 #include "points/OctreeCache.h"
 #include "points/PlyFile.h"
-#include "points/ScanPointOctDataBase.h"
 #include "points/legacy/LegacyOctreeBuilder.h"
 #include "points/scan/PhotoData.h"
 #include "points/scan/Ptx.h"
+#include "points/scan/ScanDataRepository.h"
 #include "points/site/SampleSite.h"
 #include "storage/ImageIO.h"
 
@@ -16,6 +17,10 @@ namespace Yx {
 namespace {
 
 using DataBase = ScanPointOctDataBase;
+
+/// Far more than anybody makes by importing or duplicating one scan again and again.
+constexpr int MostCopiesOfAScan = 32;
+std::atomic<uint64_t> s_mostSiteRays = ScanOpener::UsualMostSiteRays;
 
 /// A cloud counted from another origin.
 class ShiftedSource : public PointSource {
@@ -92,6 +97,23 @@ SmartPtr<DataBase> buildOfScans(const ScanSources& scans, const Vec3d<double>& o
     return order.buildLegacy(inputs);
 }
 
+/// 0, which the site refuses, for what is out of range.
+uint64_t sitePointsOf(const PtSetObject& scan)
+{
+    const double points = scan.get(scan.SitePoints);
+    return points >= 0 && points <= double(SampleSiteOptions::MaxPoints) ? uint64_t(points) : 0;
+}
+
+/// A model has one project point cloud. The scans of a second get databases of their own, as they would on import.
+void leaveProjectCloud(PtSetObject& scan)
+{
+    scan.set(scan.HasProjectDataBase, false);
+    scan.set(scan.HasOwnDataBase, true);
+    scan.setManipulatorSupportFlgs(ManipulatorSupport::Move | ManipulatorSupport::Rotate);
+    if (!scan.isPointCloud() && OctreeKind(scan.get(scan.Octree)) == OctreeKind::Chunked)
+        scan.set(scan.Octree, int(OctreeKind::ChunkedPoints));
+}
+
 SmartPtr<DataBase> buildOfCloud(const std::filesystem::path& file, const Vec3d<double>& origin, const Order& order)
 {
     const PlySource points(file);
@@ -100,25 +122,65 @@ SmartPtr<DataBase> buildOfCloud(const std::filesystem::path& file, const Vec3d<d
 
 } // namespace
 
+void ScanOpener::setMostSiteRays(uint64_t rays)
+{
+    s_mostSiteRays = rays;
+}
+
+/// One source has one key, however it is spelt.
 ScanOpener::Key ScanOpener::keyOf(const PtSetObject& scan)
 {
-    return {scan.get(scan.Source), scan.get(scan.SourceFile), scan.get(scan.SitePoints), scan.get(scan.SiteStations)};
+    if (scan.get(scan.Source) == scan.SampleSite)
+        return {scan.SampleSite, {}, sitePointsOf(scan), scan.get(scan.SiteStations)};
+    std::error_code ignored;
+    return {scan.get(scan.Source), std::filesystem::weakly_canonical(scan.get(scan.SourceFile).path(), ignored), 0, 0};
+}
+
+void ScanOpener::chargeRays(double rays)
+{
+    if (m_trust == Trust::ModelFile && (m_rays += rays) > double(s_mostSiteRays))
+        throw PointDataError("The file asks for a larger sample site than a model file may.");
+}
+
+void ScanOpener::chargeCopy(const PtSetObject& scan, bool wholeSource)
+{
+    if (m_trust != Trust::ModelFile)
+        return;
+    const int source = scan.get(scan.Source);
+    if (source == scan.SampleSite) {
+        for (const auto& station : wholeSource ? sourcesOf(scan) : ScanSources{scan.getPointSet()->getSource()})
+            chargeRays(double(station->header().numCells()));
+    }
+    const int part = wholeSource || source == scan.PlyFile || source == scan.PhotoFile ? -1 : scan.get(scan.SourceIndex);
+    if (++m_copies[{keyOf(scan), part}] > MostCopiesOfAScan)
+        throw PointDataError("The file holds too many copies of this scan.");
 }
 
 void ScanOpener::open(PtSetObject& scan, const PointProgress& progress)
 {
     scan.setPointSet(openPointSet(scan));
+    if (m_trust == Trust::ModelFile && scan.get(scan.HasProjectDataBase) && isProjectCloudTaken(scan))
+        leaveProjectCloud(scan);
     if (scan.get(scan.HasOwnDataBase))
         scan.setOwnDataBase(openDataBase(scan, false, progress));
     if (scan.get(scan.HasProjectDataBase)) {
-        SmartPtr<DataBase>& project = m_projects[keyOf(scan)];
-        if (!project)
-            project = openDataBase(scan, true, progress);
-        scan.setProjectDataBase(project);
+        if (!m_project) {
+            m_project = openDataBase(scan, true, progress);
+            m_projectKey = keyOf(scan);
+        }
+        scan.setProjectDataBase(m_project);
     }
-    if (scan.get(scan.Loaded) && !scan.isPointCloud())
+    if (scan.get(scan.Loaded) && !scan.isPointCloud()) {
+        chargeCopy(scan, false);
         scan.loadOrThrow();
+    }
     reportProgress(progress, 1);
+}
+
+bool ScanOpener::isProjectCloudTaken(const PtSetObject& scan) const
+{
+    const auto repository = ScanDataRepository::of(Models::theContext());
+    return m_project ? m_projectKey != keyOf(scan) : repository && repository->getSpatialDB();
 }
 
 const ScanSources& ScanOpener::sourcesOf(const PtSetObject& scan, const PointProgress& progress)
@@ -128,9 +190,9 @@ const ScanSources& ScanOpener::sourcesOf(const PtSetObject& scan, const PointPro
         return sources;
     if (scan.get(scan.Source) == scan.PtxFile)
         return sources = openPtx(scan.get(scan.SourceFile).path(), progress);
-    const double points = scan.get(scan.SitePoints);
-    const bool inRange = points >= 0 && points <= double(SampleSiteOptions::MaxPoints);
-    return sources = scanSampleSite({inRange ? uint64_t(points) : 0, scan.get(scan.SiteStations)});
+    const SampleSiteOptions site{sitePointsOf(scan), scan.get(scan.SiteStations)};
+    chargeRays(std::max(site.stations, 0) * SampleSiteOptions::TrialRays);
+    return sources = scanSampleSite(site);
 }
 
 SmartPtr<PointSet> ScanOpener::openPointSet(PtSetObject& scan)
@@ -139,6 +201,7 @@ SmartPtr<PointSet> ScanOpener::openPointSet(PtSetObject& scan)
     switch (scan.get(scan.Source)) {
     case PtSetObject::PlyFile: return make<ScanDataXYZ>(nullptr);
     case PtSetObject::PhotoFile: {
+        chargeCopy(scan, false);
         const auto image = ImageIO::loadImage(file);
         if (!image)
             throw PointDataError(fmt::format("{} cannot be read as a picture.", file.string()));
@@ -159,11 +222,12 @@ SmartPtr<PointSet> ScanOpener::openPointSet(PtSetObject& scan)
 
 SmartPtr<DataBase> ScanOpener::openDataBase(const PtSetObject& scan, bool project, const PointProgress& progress)
 {
+    chargeCopy(scan, project);
     const Order order{project ? DataBase::Kind::Project : DataBase::Kind::Scan, OctreeKind(scan.get(scan.Octree)),
                       progress};
     if (scan.isPointCloud())
         return buildOfCloud(scan.get(scan.SourceFile).path(), scan.get(scan.SourceOrigin), order);
-    if (project)
+    if (project && scan.get(scan.Source) != scan.PhotoFile)
         return buildOfScans(sourcesOf(scan), scan.get(scan.SourceOrigin), order);
     return buildOfScan(scan.getPointSet()->getSource(), order);
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "points/ScanPointOctDataBase.h"
 #include "points/scan/PtSetObject.h"
 #include "points/scan/ScanSource.h"
 
+#include <filesystem>
 #include <map>
 
 namespace Yx {
@@ -12,20 +14,39 @@ namespace Yx {
 /// Throws PointDataError, PointWorkCancelled and std::bad_alloc.
 class ScanOpener {
 public:
+    /// A model file is outside input, where a few bytes could ask for any amount of time, memory and disk.
+    /// So what all its scans together may cost is limited.
+    enum class Trust { Import, ModelFile };
+
+    static constexpr uint64_t UsualMostSiteRays = 100'000'000;
+    /// How many rays one model file may have cast into the sample site.
+    static void setMostSiteRays(uint64_t rays);
+
+    explicit ScanOpener(Trust trust = Trust::Import) : m_trust(trust) {}
+
     void open(PtSetObject& scan, const PointProgress& progress = {});
 
     /// All gridded scans of the file or site that `scan` names.
     const ScanSources& sourcesOf(const PtSetObject& scan, const PointProgress& progress = {});
 
 private:
-    using Key = std::tuple<int, String, double, int>;
+    using Key = std::tuple<int, std::filesystem::path, uint64_t, int>;
     static Key keyOf(const PtSetObject& scan);
 
+    bool isProjectCloudTaken(const PtSetObject& scan) const;
     SmartPtr<PointSet> openPointSet(PtSetObject& scan);
     SmartPtr<ScanPointOctDataBase> openDataBase(const PtSetObject& scan, bool project, const PointProgress& progress);
 
+    /// Books one more grid or octree of the points of `scan`, or of its whole source. Throws past the limits.
+    void chargeCopy(const PtSetObject& scan, bool wholeSource);
+    void chargeRays(double rays);
+
+    const Trust m_trust;
+    double m_rays = 0;
+    std::map<std::pair<Key, int>, int> m_copies;
     std::map<Key, ScanSources> m_sources;
-    std::map<Key, SmartPtr<ScanPointOctDataBase>> m_projects;
+    SmartPtr<ScanPointOctDataBase> m_project;
+    Key m_projectKey;
 };
 
 } // namespace Yx

@@ -7,6 +7,8 @@ namespace Yx {
 struct SampleSiteOptions {
     static constexpr uint64_t MaxPoints = 10'000'000'000;
     static constexpr int MaxStations = 10'000;
+    /// What each station casts beforehand. Many rays go to the sky; this quick look tells how many more it takes.
+    static constexpr double TrialRays = 12'000;
 
     uint64_t points = 5'000'000; ///< Measured by all stations together; met to a few percent.
     int stations = 8;

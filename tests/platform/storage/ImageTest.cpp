@@ -1,4 +1,5 @@
 #include "storage/Bitmap.h"
+#include "storage/ImageHeader.h"
 #include "storage/ImageIO.h"
 #include "support/TempFolder.h"
 
@@ -12,7 +13,9 @@ constexpr Rgba8 Red{255, 0, 0, 255}, Blue{0, 0, 255, 255}, Glass{10, 20, 30, 40}
 TEST(Image, ReadsTheTopRowOfAFileIntoTheLastRowOfMemory)
 {
     TempFolder folder;
-    const auto image = ImageIO::loadImage(folder.write("red-over-blue.ppm", "P3 1 2 255  255 0 0  0 0 255\n"));
+    using namespace std::string_literals;
+    const std::string header = "BM\x22\0\0\0\0\0\0\0\x1A\0\0\0\x0C\0\0\0\1\0\2\0\1\0\x18\0"s;
+    const auto image = ImageIO::loadImage(folder.write("red-over-blue.bmp", header + "\xFF\0\0\0\0\0\xFF\0"s));
     ASSERT_TRUE(image);
     EXPECT_EQ(image->getFormat(), ImageFormat::Color);
     EXPECT_EQ(image->getColor(0, 0), Red);
@@ -42,6 +45,25 @@ TEST(Image, SurvivesSavingAndLeavesNoFileWhenThatFails)
     EXPECT_EQ(loaded->getSize(), Vec2i(3, 2));
     EXPECT_TRUE(std::ranges::equal(loaded->pixels(), image.pixels()));
     EXPECT_FALSE(ImageIO::loadImage(folder.write("b.png", "no picture")));
+}
+
+TEST(Image, EachFormatTellsItsSizeAndIsRefusedWhenThatIsOutOfAllProportion)
+{
+    Image image(300, 2, ImageFormat::Color);
+    image.fill(Red);
+    for (const char* extension : {".png", ".jpg", ".bmp", ".tif"}) {
+        const MemBlock file = ImageIO::encodeImage(image, extension);
+        EXPECT_EQ(claimedPixels(file), 600u) << extension;
+        const auto loaded = ImageIO::loadImage(file);
+        EXPECT_TRUE(loaded && loaded->getColor(299, 1).r > 250 && loaded->getColor(299, 1).b < 5) << extension;
+    }
+
+    // The decoder would make up the missing rows.
+    MemBlock jpeg = ImageIO::encodeImage(image, ".jpg");
+    const auto frame = std::ranges::search(jpeg, std::array{std::byte(0xFF), std::byte(0xC0)});
+    std::fill_n(frame.begin() + 5, 4, std::byte(0x20));
+    EXPECT_EQ(claimedPixels(jpeg), 0x2020u * 0x2020);
+    EXPECT_FALSE(ImageIO::loadImage(jpeg));
 }
 
 TEST(Image, IsPaddedAtTheTopAndRightAndHalvedByAveraging)

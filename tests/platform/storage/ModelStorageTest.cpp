@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 
 #include <csignal>
+#include <random>
 #include <sys/resource.h>
 
 namespace Yx {
@@ -240,7 +241,8 @@ TEST_F(ModelFile, AFailedSaveLeavesTheOldFile)
         setrlimit(RLIMIT_CORE, &noCoreDump);
         setrlimit(RLIMIT_FSIZE, &fewBytes);
         std::signal(SIGXFSZ, SIG_IGN);
-        if (storage.save(file) != Result::CannotWrite || !model->isModified())
+        if (storage.save(file) != Result::CannotWrite || !model->isModified() ||
+            !storage.getMessage().contains("File too large"))
             return;
         std::signal(SIGXFSZ, SIG_DFL);
         storage.save(file);
@@ -264,6 +266,32 @@ TEST_F(ModelFile, ATreeTooDeepToLoadIsNotSaved)
         deepest = add<Transform>(*deepest, "level");
     EXPECT_TRUE(isSevere(storage.save(file)));
     EXPECT_EQ(folder.numFiles(), 0u);
+}
+
+TEST_F(ModelFile, SharedFieldsCannotMakeAChainThatOverflowsTheStack)
+{
+    std::string chain = R"(Field "node" 0 "Object" { })";
+    for (int link = 0; link < 100'000; ++link)
+        chain += R"( Field "node" 0 "Mesh" { SharedField "node" 0 })";
+    EXPECT_EQ(loadTree(R"(Object "Mesh" { )" + chain + " }"), Result::OutOfRange);
+}
+
+TEST_F(ModelFile, EntriesCannotShareTheirPackedBytes)
+{
+    std::string noise(10'000, 0);
+    std::ranges::generate(noise, std::minstd_rand());
+    StgFile container;
+    container.setElement("A", "");
+    container.setElement("B", noise);
+    ASSERT_EQ(container.save(file), Result::Ok);
+    ASSERT_EQ(container.load(file), Result::Ok);
+
+    // The first entry claims the second's bytes as well, in its own header and in the directory.
+    std::string zip = *readFile(file);
+    constexpr size_t LocalPackedSize = 18, ListedPackedSize = 20;
+    for (size_t field : {LocalPackedSize, zip.find("PK\1\2") + ListedPackedSize})
+        zip[field + 1] = char(noise.size() >> 8);
+    EXPECT_EQ(container.load(folder.write("bomb", zip)), Result::WrongFormat);
 }
 
 TEST_F(ModelFile, WhatIsUnknownIsSkippedWithAWarning)

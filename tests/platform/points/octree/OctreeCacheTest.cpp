@@ -80,6 +80,22 @@ TEST_F(OctreeCache, DamageIsFoundOnOpeningOrOnLoadingAndMended)
     EXPECT_TRUE(wasBuilt);
 }
 
+TEST_F(OctreeCache, DamageInThePointsBehindSolidLeavesIsMendedToo)
+{
+    const auto readAll = [&] { openOctree(PlySource(ply))->readPoints([](auto) {}); };
+    readAll();
+    const fs::path file = octreeCachePath(PlySource(ply), LeafKind::Solid);
+    OctreeFormat::Header header;
+    OctreeFormat::Extent points;
+    const auto reader = BinaryFile::openForReading(file);
+    reader.read(0, std::as_writable_bytes(std::span(&header, 1)));
+    reader.read(header.chunkDirectory.offset + header.chunkLevel * sizeof points,
+                std::as_writable_bytes(std::span(&points, 1)));
+    std::fstream(file).seekp(points.offset) << "damage";
+    EXPECT_THROW(readAll(), PointDataError);
+    EXPECT_NO_THROW(readAll());
+}
+
 TEST_F(OctreeCache, ACancelledBuildLeavesNothing)
 {
     for (double limit : {0.0, 0.3, 0.7, 0.999}) {

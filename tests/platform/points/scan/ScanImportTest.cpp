@@ -10,6 +10,8 @@
 
 #include <future>
 
+#include <sys/stat.h>
+
 namespace Yx {
 namespace {
 
@@ -145,6 +147,56 @@ TEST_F(ScanImport, AModelWhoseSourceIsGoneOpensWithAReportAndKeepsTheRest)
     EXPECT_FALSE(scans()[1]->hasDataBase());
     ASSERT_EQ(model->root()->getExceptions().size(), 1u);
     EXPECT_THAT(model->root()->getExceptions()[0].what(), testing::HasSubstr("site.ply"));
+}
+
+TEST_F(ScanImport, ASecondProjectCloudFromAModelFileBecomesScansOfTheirOwn)
+{
+    for (const char* name : {"site.ply", "site.ptx"}) {
+        startOver();
+        importScanFile(*model, siteFile(name), {.projectCloud = true});
+        saveAndReopen();
+        ASSERT_EQ(ModelStorage().load(folder / "model"), Result::Ok);
+        EXPECT_TRUE(scans().back()->getOwnDataBase());
+        expectSiteAt(MapOrigin, 2);
+    }
+}
+
+TEST_F(ScanImport, AModelFileCannotMakeALoadHangOrFillTheDisk)
+{
+    struct Case {
+        PtSetObject::SourceType type;
+        std::filesystem::path file;
+        const char* mention;
+        double points = 0;
+        int stations = 0, copies = 1;
+    };
+    ASSERT_EQ(mkfifo((folder / "pipe").c_str(), S_IRWXU), 0);
+    const Case cases[] = {{PtSetObject::PlyFile, folder / "pipe", "not a regular file"},
+                          {PtSetObject::PtxFile, folder / "pipe", "cannot be opened"},
+                          {PtSetObject::PhotoFile, folder / "pipe", "cannot be read"},
+                          {PtSetObject::PlyFile, "/dev/zero", "not a regular file"},
+                          {PtSetObject::PtxFile, "/proc/self/maps", "is empty"},
+                          {PtSetObject::PlyFile, siteFile("site.ply"), "too many copies", 0, 0, 40},
+                          {PtSetObject::SampleSite, {}, "larger sample site", 1e10, 1},
+                          {PtSetObject::SampleSite, {}, "larger sample site", 1, 10'000},
+                          {PtSetObject::SampleSite, {}, "takes 1 to", NAN, -1}};
+    for (const auto& [type, file, mention, points, stations, copies] : cases) {
+        startOver();
+        for (int copy = 0; copy < copies; ++copy) {
+            const auto scan = make<PtSetObject>();
+            scan->set(PtSetObject::Source, type);
+            scan->set(PtSetObject::SourceFile, String::fromPath(file));
+            scan->set(PtSetObject::SourceOrigin, {double(copy), 0, 0});
+            scan->set(PtSetObject::SitePoints, points);
+            scan->set(PtSetObject::SiteStations, stations);
+            scan->set(PtSetObject::HasOwnDataBase, true);
+            model->root()->addChild(scan);
+        }
+        saveAndReopen();
+        EXPECT_FALSE(scans().back()->hasDataBase());
+        ASSERT_FALSE(model->root()->getExceptions().empty()) << mention;
+        EXPECT_THAT(model->root()->getExceptions().back().what(), testing::HasSubstr(mention));
+    }
 }
 
 } // namespace

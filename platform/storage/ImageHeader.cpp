@@ -1,0 +1,90 @@
+#include "storage/ImageHeader.h"
+
+#include <cstdlib>
+#include <string_view>
+
+namespace Yx {
+namespace {
+
+using namespace std::string_view_literals;
+
+/// Reads unsigned numbers from a file; beyond its end are zeros.
+struct Numbers {
+    std::string_view file;
+    bool bigEndian;
+
+    uint64_t at(uint64_t offset, unsigned size) const
+    {
+        uint64_t value = 0;
+        for (unsigned i = 0; i < size && offset + size <= file.size(); ++i)
+            value = value << 8 | uint8_t(file[offset + (bigEndian ? i : size - 1 - i)]);
+        return value;
+    }
+};
+
+uint64_t pngPixels(const Numbers& png)
+{
+    constexpr unsigned Width = 16, Height = 20;
+    return png.file.find("IHDR") == Width - 4 ? png.at(Width, 4) * png.at(Height, 4) : 0;
+}
+
+uint64_t bmpPixels(const Numbers& bmp)
+{
+    constexpr unsigned HeaderSize = 14, Width = 18, OldestHeader = 12;
+    if (bmp.at(HeaderSize, 4) == OldestHeader)
+        return bmp.at(Width, 2) * bmp.at(Width + 2, 2);
+    // A negative height says that the top row comes first.
+    return bmp.at(Width, 4) * uint64_t(std::abs(int64_t(int32_t(bmp.at(Width + 4, 4)))));
+}
+
+uint64_t jpegPixels(const Numbers& jpeg)
+{
+    constexpr unsigned Height = 5, Width = 7;
+    constexpr auto FrameMarkers = "\xC0\xC1\xC2\xC3\xC5\xC6\xC7\xC9\xCA\xCB\xCD\xCE\xCF"sv;
+    constexpr auto WithoutLength = "\x00\x01\xD0\xD1\xD2\xD3\xD4\xD5\xD6\xD7\xD8\xFF"sv;
+    for (size_t at = 0; (at = jpeg.file.find('\xFF', at)) != jpeg.file.npos;) {
+        const char marker = char(jpeg.at(at + 1, 1));
+        if (FrameMarkers.find(marker) != FrameMarkers.npos)
+            return jpeg.at(at + Height, 2) * jpeg.at(at + Width, 2);
+        at += WithoutLength.find(marker) != WithoutLength.npos ? 1 : 2 + jpeg.at(at + 2, 2);
+    }
+    return 0;
+}
+
+uint64_t tiffPixels(const Numbers& tiff)
+{
+    constexpr unsigned WidthTag = 256, HeightTag = 257, Short = 3, Long = 4, EntrySize = 12;
+    const uint64_t directory = tiff.at(4, 4);
+    const auto valueOf = [&](unsigned tag) -> uint64_t {
+        for (uint64_t i = 0, entry = directory + 2; i < tiff.at(directory, 2); ++i, entry += EntrySize) {
+            if (const uint64_t type = tiff.at(entry + 2, 2); tiff.at(entry, 2) == tag)
+                return type == Short ? tiff.at(entry + 8, 2) : type == Long ? tiff.at(entry + 8, 4) : 0;
+        }
+        return 0;
+    };
+    return valueOf(WidthTag) * valueOf(HeightTag);
+}
+
+} // namespace
+
+std::optional<uint64_t> claimedPixels(std::span<const std::byte> file)
+{
+    static constexpr struct {
+        std::string_view signature;
+        bool bigEndian;
+        uint64_t (*pixels)(const Numbers&);
+    } Formats[] = {{"\x89PNG\r\n\x1A\n", true, pngPixels},
+                   {"\xFF\xD8\xFF", true, jpegPixels},
+                   {"BM", false, bmpPixels},
+                   {"II*\0"sv, false, tiffPixels},
+                   {"MM\0*"sv, true, tiffPixels}};
+
+    const std::string_view bytes(reinterpret_cast<const char*>(file.data()), file.size());
+    for (const auto& format : Formats) {
+        if (const uint64_t pixels = bytes.starts_with(format.signature) ? format.pixels({bytes, format.bigEndian}) : 0)
+            return pixels;
+    }
+    return std::nullopt;
+}
+
+} // namespace Yx

@@ -1,0 +1,42 @@
+#include "fuzz/targets/Target.h"
+#include "storage/Files.h"
+
+#include <gtest/gtest.h>
+
+namespace Fuzz {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Replay : public testing::TestWithParam<std::string> {
+protected:
+    const std::unique_ptr<Target> target = Target::all().at(GetParam())();
+};
+
+/// Else a fuzzer would only ever see the reader's first check.
+TEST_P(Replay, TheSeedsAreAccepted)
+{
+    for (const std::string& seed : target->seeds())
+        EXPECT_TRUE(target->run(seed)) << seed;
+}
+
+TEST_P(Replay, PastFindingsDoNoHarm)
+{
+    for (const fs::path file : fs::directory_iterator(CASES_FOLDER)) {
+        if (file.extension() == "." + GetParam()) {
+            std::cout << file.filename() << std::endl;
+            EXPECT_NO_THROW(target->run(*Yx::readFile(file)));
+        }
+    }
+}
+
+std::vector<std::string> targetNames()
+{
+    const auto names = std::views::keys(Target::all());
+    return {names.begin(), names.end()};
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, Replay, testing::ValuesIn(targetNames()), [](const auto& info) { return info.param; });
+
+} // namespace
+} // namespace Fuzz

@@ -1,0 +1,78 @@
+// Runs one target under libFuzzer. The project is compiled by GCC, whose kind of coverage is translated here.
+
+#include "fuzz/targets/Target.h"
+
+#include <iostream>
+#include <random>
+
+extern "C" int LLVMFuzzerRunDriver(int* argc, char*** argv, int (*run)(const uint8_t*, size_t));
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t capacity);
+
+namespace {
+
+[[gnu::section("__libfuzzer_extra_counters"), gnu::used]] uint8_t s_counters[1 << 16];
+Fuzz::Target* s_target = nullptr;
+
+/// What lies between the two separators around a random place.
+std::string_view anyPiece(std::string_view text, std::string_view separators, std::minstd_rand& random)
+{
+    text.remove_prefix(text.find_last_of(separators, random() % text.size()) + 1);
+    return text.substr(0, text.find_first_of(separators));
+}
+
+/// Changing bytes seldom leaves a text well-formed; changing a whole number, word or line does.
+std::string withOnePieceChanged(std::string_view text, std::minstd_rand& random)
+{
+    static constexpr const char* Extremes[]{"0", "1", "-1", "2", "3", "7", "255", "65536", "2147483647", "-2147483648",
+        "4294967295", "18446744073709551615", "1e-320", "1e-30", "1e9", "1e18", "3e38", "-3e38", "1e154", "1e308", "-1e308",
+        "+inf", "-inf", "+nan"};
+    constexpr int Tries = 20;
+    const std::string_view separators = random() % 4 ? " /\t\n" : "\n";
+    std::string_view old = anyPiece(text, separators, random), replacement = anyPiece(text, separators, random);
+    if (separators.size() > 1 && random() % 4) {
+        for (int i = 0; i < Tries && old.find_first_of("+-0123456789") != 0; ++i)
+            old = anyPiece(text, separators, random);
+        replacement = Extremes[random() % std::size(Extremes)];
+    }
+    return std::string(text).replace(size_t(old.data() - text.data()), old.size(), replacement);
+}
+
+int runOne(const uint8_t* data, size_t size) noexcept
+{
+    s_target->run({reinterpret_cast<const char*>(data), size});
+    return 0;
+}
+
+} // namespace
+
+extern "C" [[gnu::no_sanitize("address", "undefined")]] void __wrap___sanitizer_cov_trace_pc()
+{
+    ++s_counters[reinterpret_cast<uintptr_t>(__builtin_return_address(0)) * 0x9E3779B97F4A7C15 >> 48];
+}
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t capacity, unsigned seed)
+{
+    std::minstd_rand random(seed);
+    if (size == 0 || random() % 2)
+        return LLVMFuzzerMutate(data, size, capacity);
+    char* const text = reinterpret_cast<char*>(data);
+    return withOnePieceChanged({text, size}, random).copy(text, capacity);
+}
+
+int main(int argc, char** argv)
+{
+    const auto chosen = Fuzz::Target::all().find(argc > 2 ? argv[1] : "");
+    if (chosen == Fuzz::Target::all().end()) {
+        std::cerr << "usage: yx3d-fuzz TARGET CORPUS_FOLDER|FILE [libFuzzer's options]\n";
+        return 2;
+    }
+    s_target = chosen->second().release();
+    if (const std::filesystem::path corpus = argv[2]; !exists(corpus)) {
+        create_directories(corpus);
+        for (int number = 0; const std::string& seed : s_target->seeds())
+            std::ofstream(corpus / ("seed-" + std::to_string(++number)), std::ios::binary) << seed;
+    }
+    argv[1] = argv[0];
+    --argc, ++argv;
+    return LLVMFuzzerRunDriver(&argc, &argv, runOne);
+}
