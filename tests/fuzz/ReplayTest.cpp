@@ -10,6 +10,9 @@ namespace fs = std::filesystem;
 
 class Replay : public testing::TestWithParam<std::string> {
 protected:
+    /// The driver's cache would follow the octrees' into the target's folder, and write there after it has gone.
+    static void SetUpTestSuite() { setenv("MESA_SHADER_CACHE_DISABLE", "true", true); }
+
     const std::unique_ptr<Target> target = Target::all().at(GetParam())();
 };
 
@@ -22,7 +25,8 @@ TEST_P(Replay, TheSeedsAreAccepted)
 
 TEST_P(Replay, PastFindingsDoNoHarm)
 {
-    for (const fs::path file : fs::directory_iterator(CASES_FOLDER)) {
+    for (const auto& entry : fs::directory_iterator(CASES_FOLDER)) {
+        const fs::path& file = entry.path();
         if (file.extension() == "." + GetParam()) {
             std::cout << file.filename() << std::endl;
             EXPECT_NO_THROW(target->run(*Yx::readFile(file)));

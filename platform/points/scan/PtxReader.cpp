@@ -250,7 +250,7 @@ ScanSources openPtx(const std::filesystem::path& file, const PointProgress& prog
         throw PointDataError(fmt::format("{} cannot be opened: {}.", file.string(), error.message()));
     // The kernel's endless files, such as /proc/kmsg, pass for empty ones; reading them would never return.
     if (fileSize == 0)
-        throw PointDataError(fmt::format("{} is empty.", file.string()));
+        throw PointDataError(fmt::format("{} holds no scan.", file.string()));
     const std::string identity = fileIdentity(file);
 
     LineReader lines(file);

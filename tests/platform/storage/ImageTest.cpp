@@ -14,7 +14,8 @@ TEST(Image, ReadsTheTopRowOfAFileIntoTheLastRowOfMemory)
 {
     TempFolder folder;
     using namespace std::string_literals;
-    const std::string header = "BM\x22\0\0\0\0\0\0\0\x1A\0\0\0\x0C\0\0\0\1\0\2\0\1\0\x18\0"s;
+    const std::string header =
+        "BM\x3E\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\1\0\0\0\2\0\0\0\1\0\x18\0"s + std::string(24, 0);
     const auto image = ImageIO::loadImage(folder.write("red-over-blue.bmp", header + "\xFF\0\0\0\0\0\xFF\0"s));
     ASSERT_TRUE(image);
     EXPECT_EQ(image->getFormat(), ImageFormat::Color);

@@ -175,7 +175,7 @@ TEST_F(ScanImport, AModelFileCannotMakeALoadHangOrFillTheDisk)
                           {PtSetObject::PtxFile, folder / "pipe", "cannot be opened"},
                           {PtSetObject::PhotoFile, folder / "pipe", "cannot be read"},
                           {PtSetObject::PlyFile, "/dev/zero", "not a regular file"},
-                          {PtSetObject::PtxFile, "/proc/self/maps", "is empty"},
+                          {PtSetObject::PtxFile, "/proc/self/maps", "holds no scan"},
                           {PtSetObject::PlyFile, siteFile("site.ply"), "too many copies", 0, 0, 40},
                           {PtSetObject::SampleSite, {}, "larger sample site", 1e10, 1},
                           {PtSetObject::SampleSite, {}, "larger sample site", 1, 10'000},
