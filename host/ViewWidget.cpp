@@ -43,15 +43,33 @@ unsigned keyCode(const QKeyEvent& event)
         return F1 + (key - Qt::Key_F1);
 
     static const std::map<int, unsigned> named{
-        {Qt::Key_Backspace, Backspace}, {Qt::Key_Return, Return},   {Qt::Key_Enter, Return},
-        {Qt::Key_Shift, Shift},         {Qt::Key_Control, Control}, {Qt::Key_Alt, Alt},
-        {Qt::Key_Escape, Escape},       {Qt::Key_Space, Space},     {Qt::Key_PageUp, PageUp},
-        {Qt::Key_PageDown, PageDown},   {Qt::Key_End, End},         {Qt::Key_Home, Home},
-        {Qt::Key_Left, Left},           {Qt::Key_Up, Up},           {Qt::Key_Right, Right},
-        {Qt::Key_Down, Down},           {Qt::Key_Insert, Insert},   {Qt::Key_Delete, Delete},
-        {Qt::Key_Asterisk, Multiply},   {Qt::Key_Slash, Divide},    {Qt::Key_Comma, Comma},
-        {Qt::Key_Period, Period},       {Qt::Key_Plus, Plus},       {Qt::Key_Minus, Minus},
-        {Qt::Key_Equal, Plus}, {Qt::Key_AsciiCircum, Caret}, {Qt::Key_Dead_Circumflex, Caret},
+        {Qt::Key_Backspace, Backspace},
+        {Qt::Key_Return, Return},
+        {Qt::Key_Enter, Return},
+        {Qt::Key_Shift, Shift},
+        {Qt::Key_Control, Control},
+        {Qt::Key_Alt, Alt},
+        {Qt::Key_Escape, Escape},
+        {Qt::Key_Space, Space},
+        {Qt::Key_PageUp, PageUp},
+        {Qt::Key_PageDown, PageDown},
+        {Qt::Key_End, End},
+        {Qt::Key_Home, Home},
+        {Qt::Key_Left, Left},
+        {Qt::Key_Up, Up},
+        {Qt::Key_Right, Right},
+        {Qt::Key_Down, Down},
+        {Qt::Key_Insert, Insert},
+        {Qt::Key_Delete, Delete},
+        {Qt::Key_Asterisk, Multiply},
+        {Qt::Key_Slash, Divide},
+        {Qt::Key_Comma, Comma},
+        {Qt::Key_Period, Period},
+        {Qt::Key_Plus, Plus},
+        {Qt::Key_Minus, Minus},
+        {Qt::Key_Equal, Plus},
+        {Qt::Key_AsciiCircum, Caret},
+        {Qt::Key_Dead_Circumflex, Caret},
     };
     const auto entry = named.find(key);
     return entry == named.end() ? 0 : entry->second;
@@ -234,7 +252,8 @@ void ViewWidget::wheelEvent(QWheelEvent* event)
 {
     activate();
     if (m_view)
-        m_view->ogl().getOverlays().onMouseWheel(mouseFlags(*event), event->angleDelta().y(), toPixels(event->position()));
+        m_view->ogl().getOverlays().onMouseWheel(mouseFlags(*event), event->angleDelta().y(),
+                                                 toPixels(event->position()));
     if (const auto handler = handlerFor(*event); handler && event->angleDelta().y() != 0)
         handler->OnMouseWheel(mouseFlags(*event), event->angleDelta().y(), toPixels(event->position()));
 }

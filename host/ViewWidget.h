@@ -10,7 +10,8 @@ class QSinglePointEvent;
 
 namespace Host {
 
-/// A native window that a view's render thread draws into. It passes its input on to the view's overlays and event handler.
+/// A native window that a view's render thread draws into. It passes its input on to the view's overlays and event
+/// handler.
 class ViewWidget : public QWidget {
 public:
     explicit ViewWidget(QWidget* parent = nullptr);

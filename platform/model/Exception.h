@@ -52,15 +52,21 @@ struct LockingException : std::logic_error {
 };
 
 struct LockingException_WaitUnderLock : LockingException {
-    LockingException_WaitUnderLock() : LockingException(Result::WaitUnderLock, "Waiting for the render thread while holding a lock") {}
+    LockingException_WaitUnderLock()
+        : LockingException(Result::WaitUnderLock, "Waiting for the render thread while holding a lock")
+    {}
 };
 
 struct LockingException_AllocSceneUnderAllocMain : LockingException {
-    LockingException_AllocSceneUnderAllocMain() : LockingException(Result::AllocSceneUnderAllocMain, "Locking a busy scene under the model lock") {}
+    LockingException_AllocSceneUnderAllocMain()
+        : LockingException(Result::AllocSceneUnderAllocMain, "Locking a busy scene under the model lock")
+    {}
 };
 
 struct LockingException_GlobalAllocSceneUnderAllocScene : LockingException {
-    LockingException_GlobalAllocSceneUnderAllocScene() : LockingException(Result::GlobalAllocSceneUnderAllocScene, "Locking a busy scene under another's lock") {}
+    LockingException_GlobalAllocSceneUnderAllocScene()
+        : LockingException(Result::GlobalAllocSceneUnderAllocScene, "Locking a busy scene under another's lock")
+    {}
 };
 
 struct LockingException_WaitForRenderSleepUnderAllocScene : LockingException {

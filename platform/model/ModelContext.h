@@ -2,8 +2,8 @@
 
 #include "base/BaseNode.h"
 #include "base/Locks.h"
-#include "base/Vec.h"
 #include "base/Result.h"
+#include "base/Vec.h"
 #include "model/Visibility.h"
 
 #include <functional>

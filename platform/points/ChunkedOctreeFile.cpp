@@ -172,7 +172,8 @@ uint64_t ChunkedOctree::bytesBelow(size_t chunk, unsigned level) const
 
 ChunkedOctree::NodeArray ChunkedOctree::readChunkLevel(size_t chunk, unsigned level) const
 {
-    return removingIfDamaged(m_file, [&] { return readLevel(extentOf(chunk, level), level, bytesBelow(chunk, level)); });
+    return removingIfDamaged(m_file,
+                             [&] { return readLevel(extentOf(chunk, level), level, bytesBelow(chunk, level)); });
 }
 
 std::vector<ChunkedOctree::NodeArray> ChunkedOctree::readChunk(size_t chunk) const

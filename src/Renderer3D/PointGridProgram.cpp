@@ -37,7 +37,8 @@ void PointGridProgram::CellTexture::upload(Vec2i newSize, const void* cells)
 }
 
 PointGridProgram::PointGridProgram()
-    : m_gridTexture(GL_RGBA32UI, GL_RGBA_INTEGER, GL_BLUE, GL_ALPHA), m_rasterTexture(GL_RG32UI, GL_RG_INTEGER, GL_GREEN, GL_RED)
+    : m_gridTexture(GL_RGBA32UI, GL_RGBA_INTEGER, GL_BLUE, GL_ALPHA),
+      m_rasterTexture(GL_RG32UI, GL_RG_INTEGER, GL_GREEN, GL_RED)
 {
     build({"Shader_PC2Grid_FRG"});
 }

@@ -151,7 +151,8 @@ void ScanOpener::chargeCopy(const PtSetObject& scan, bool wholeSource)
         for (const auto& station : wholeSource ? sourcesOf(scan) : ScanSources{scan.getPointSet()->getSource()})
             chargeRays(double(station->header().numCells()));
     }
-    const int part = wholeSource || source == scan.PlyFile || source == scan.PhotoFile ? -1 : scan.get(scan.SourceIndex);
+    const int part =
+        wholeSource || source == scan.PlyFile || source == scan.PhotoFile ? -1 : scan.get(scan.SourceIndex);
     if (++m_copies[{keyOf(scan), part}] > MostCopiesOfAScan)
         throw PointDataError("The file holds too many copies of this scan.");
 }

@@ -196,7 +196,8 @@ ScanSources scanSampleSite(const SampleSiteOptions& options)
     ScanSources scans(size_t(options.stations));
     parallelFor(scans.size(), [&](int index) {
         const Station station = placeStation(index);
-        const double rays = double(options.points) / options.stations / SiteScan(station, options.TrialRays, {}).shareOfHits();
+        const double rays =
+            double(options.points) / options.stations / SiteScan(station, options.TrialRays, {}).shareOfHits();
         scans[size_t(index)] = std::make_shared<SiteScan>(station, rays, options.origin);
     });
     return scans;

@@ -105,7 +105,8 @@ void ModelView::buildScene()
             const auto clouds = make<_3OctreeVis>();
             clouds->setSystemFlg(true);
             clouds->setVisible(true);
-            // In clear view a single cloud leaves the number of its layers as alpha, which this turns into transparency.
+            // In clear view a single cloud leaves the number of its layers as alpha, which this turns into
+            // transparency.
             const auto clearView = make<_3PostProcessClearView>();
             clearView->setSystemFlg(true);
             clearView->setVisible(true);

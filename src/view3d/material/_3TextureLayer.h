@@ -53,7 +53,8 @@ private:
         int coordSet = 0;
         TextureAddressingMode addressingMode = TextureAddressingMode::Wrap;
         LayerBlendModeEx colorBlendMode{.colorArg1 = White, .colorArg2 = White};
-        LayerBlendModeEx alphaBlendMode{.blendType = LayerBlendType::Alpha, .operation = LayerBlendOperationEx::Modulate};
+        LayerBlendModeEx alphaBlendMode{.blendType = LayerBlendType::Alpha,
+                                        .operation = LayerBlendOperationEx::Modulate};
         Vec2f scroll;
         Mat4f matrix;
     };

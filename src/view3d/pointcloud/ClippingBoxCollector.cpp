@@ -12,7 +12,7 @@ using Yx::ClippingBox;
 namespace {
 
 constexpr Yx::Token ObservedTokens[] = {ClippingBox::MessageAttr, ClippingBox::Mode, ClippingBox::Enabled,
-                                    ClippingBox::Transformation};
+                                        ClippingBox::Transformation};
 
 } // namespace
 

@@ -41,7 +41,10 @@ int DrawPtInfo::refine(bool clearView, bool accelerated)
     constexpr int CoarsestStart = 5, FinestAcceleratedStart = 3;
     const bool isPaced = clearView || accelerated;
     if (refinementState == RefinementState::AfterFullFrame) {
-        subsample = std::clamp(subsample, clearView ? CoarsestStart : isPaced ? FinestAcceleratedStart : 1,
+        subsample = std::clamp(subsample,
+                               clearView ? CoarsestStart
+                               : isPaced ? FinestAcceleratedStart
+                                         : 1,
                                CoarsestStart);
         if (isPaced)
             refinementState = RefinementState::Refining;

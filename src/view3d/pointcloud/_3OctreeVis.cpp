@@ -19,7 +19,8 @@ using Yx::PtSetObject;
 
 namespace {
 
-constexpr Yx::Token ScanTokens[] = {PtSetObject::MessageAttr, PtSetObject::HasOwnDataBase, PtSetObject::HasProjectDataBase};
+constexpr Yx::Token ScanTokens[] = {PtSetObject::MessageAttr, PtSetObject::HasOwnDataBase,
+                                    PtSetObject::HasProjectDataBase};
 
 SmartPtr<Yx::ScanPointOctDataBase> projectDataBase()
 {
@@ -117,12 +118,14 @@ bool _3OctreeVis::containedInProjectPointCloud(const PtSetObject* scan)
 
 int _3OctreeVis::countPC1DBs() const
 {
-    return int(std::ranges::count(m_dataBases.getSortItems(), false, [](auto& item) { return item->dataBase->isPC2(); }));
+    return int(
+        std::ranges::count(m_dataBases.getSortItems(), false, [](auto& item) { return item->dataBase->isPC2(); }));
 }
 
 int _3OctreeVis::countPC2DBs() const
 {
-    return int(std::ranges::count(m_dataBases.getSortItems(), true, [](auto& item) { return item->dataBase->isPC2(); }));
+    return int(
+        std::ranges::count(m_dataBases.getSortItems(), true, [](auto& item) { return item->dataBase->isPC2(); }));
 }
 
 void _3OctreeVis::onDataBaseListChanged()
@@ -178,7 +181,8 @@ void _3OctreeVis::onModelMessage(Yx::Object& sender, Message message)
             addScansBelow(sender);
         break;
     case Message::DataBaseAdded:
-        if (const auto project = projectDataBase(); project && fromShownRoot && m_dataBases.addProjectDataBase(*project))
+        if (const auto project = projectDataBase();
+            project && fromShownRoot && m_dataBases.addProjectDataBase(*project))
             onDataBaseListChanged();
         break;
     case Message::DataBaseRemoved:

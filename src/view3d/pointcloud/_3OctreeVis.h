@@ -83,7 +83,8 @@ private:
     // Legacy databases: _3OctreeVisLegacy.cpp
     void updateVisibilityFilter(const Frame& frame);
     int64_t renderOctreeDBPC1(OctDBSortItem& item, Frame& frame);
-    int64_t renderLeaves(PC1Renderer& renderer, std::span<Yx::OctreeLeaf* const> leaves, std::optional<Rgb8> tint, const Frame& frame) const;
+    int64_t renderLeaves(PC1Renderer& renderer, std::span<Yx::OctreeLeaf* const> leaves, std::optional<Rgb8> tint,
+                         const Frame& frame) const;
     int64_t renderSelection(PC1Renderer& renderer, const OctDBSortItem& item, const Frame& frame) const;
 
     SmartPtr<Yx::Object> m_viewObject; ///< Under the model lock.

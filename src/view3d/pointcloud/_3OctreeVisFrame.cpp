@@ -40,7 +40,8 @@ _3OctreeVis::Frame::Frame(Draw3dInfo& info, OglViewer& viewer, _3Root& root, Sor
 {
     modelToCamera = info.getMatrixStack().top();
     cameraToModel = rigidInverse(Mat4d<double>(modelToCamera));
-    modelToGlobal = root.getDTrafoOut().value_or(Mat4d<double>()) * Mat4d<double>::translation(root.getParentTranslation());
+    modelToGlobal =
+        root.getDTrafoOut().value_or(Mat4d<double>()) * Mat4d<double>::translation(root.getParentTranslation());
     if (const auto repository = Yx::ScanDataRepository::of(Yx::Models::theContext()))
         selection = repository->getOctreeSelection();
 }

@@ -188,7 +188,8 @@ void _3DataPool::decBlockAccess()
 {
     // `clearAll` may have lifted the block already.
     unsigned count = m_blockAccess;
-    while (count > 0 && !m_blockAccess.compare_exchange_weak(count, count - 1)) {}
+    while (count > 0 && !m_blockAccess.compare_exchange_weak(count, count - 1)) {
+    }
 }
 
 void _3DataPool::runGarbageCollection(bool now)

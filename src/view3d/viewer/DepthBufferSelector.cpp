@@ -13,8 +13,8 @@ namespace {
 using namespace std::chrono_literals;
 using Lock = std::unique_lock<CriticalSection>;
 
-/// Holds the grabbers' lock as soon as a frame of that size has filled the grabber; holds nothing when the time runs out
-/// first. In a frame from before a resize, the same pixel is another place.
+/// Holds the grabbers' lock as soon as a frame of that size has filled the grabber; holds nothing when the time runs
+/// out first. In a frame from before a resize, the same pixel is another place.
 Lock lockWhenFilled(const DepthBufferGrabber& grabber, Vec2i size, std::chrono::milliseconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -134,7 +134,8 @@ void OglViewer::readSettings()
 {
     using Yx::NavigationSettings;
     const auto app = Yx::theApp();
-    m_displayRotationPoint = app->navigation().get(NavigationSettings::RotationPointDisplay) == NavigationSettings::AlwaysShown;
+    m_displayRotationPoint =
+        app->navigation().get(NavigationSettings::RotationPointDisplay) == NavigationSettings::AlwaysShown;
     if (!app->navigation().get(NavigationSettings::RollZone))
         m_circleOuterRadius = OUTER_RADIUS_NAVIGATION_CIRCLE_SMALL;
     getDraw3dInfo()->setEnablePC2RenderStackDebugging(app->pc2().get(Yx::PC2Settings::RenderStackDebugging));

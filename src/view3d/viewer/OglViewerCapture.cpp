@@ -119,8 +119,8 @@ void OglViewer::createScreenGrabber()
 {
     deactivateScreenGrabber();
     const auto texture = make<_3Texture>();
-    texture->setTexture(0, _3TextureManager::the()->createBlankTextureHandle(
-                               getViewSize(), TextureFlag::NoMipmaps | TextureFlag::Nearest));
+    texture->setTexture(0, _3TextureManager::the()->createBlankTextureHandle(getViewSize(), TextureFlag::NoMipmaps |
+                                                                                                TextureFlag::Nearest));
     m_screenGrabber = texture;
 }
 

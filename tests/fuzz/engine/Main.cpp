@@ -23,9 +23,11 @@ std::string_view anyPiece(std::string_view text, std::string_view separators, st
 /// Changing bytes seldom leaves a text well-formed; changing a whole number, word or line does.
 std::string withOnePieceChanged(std::string_view text, std::minstd_rand& random)
 {
-    static constexpr const char* Extremes[]{"0", "1", "-1", "2", "3", "7", "255", "65536", "2147483647", "-2147483648",
-        "4294967295", "18446744073709551615", "1e-320", "1e-30", "1e9", "1e18", "3e38", "-3e38", "1e154", "1e308", "-1e308",
-        "+inf", "-inf", "+nan"};
+    static constexpr const char* Extremes[]{
+        "0",      "1",     "-1",         "2",           "3",          "7",
+        "255",    "65536", "2147483647", "-2147483648", "4294967295", "18446744073709551615",
+        "1e-320", "1e-30", "1e9",        "1e18",        "3e38",       "-3e38",
+        "1e154",  "1e308", "-1e308",     "+inf",        "-inf",       "+nan"};
     constexpr int Tries = 20;
     const std::string_view separators = random() % 4 ? " /\t\n" : "\n";
     std::string_view old = anyPiece(text, separators, random), replacement = anyPiece(text, separators, random);

@@ -44,9 +44,10 @@ std::string replaced(std::string text, std::string_view old, std::string_view re
 
 constexpr std::string_view SoundObj =
     "mtllib model.mtl\no wall\nv -1 0 -1 1 0 0\nv 1 0 -1 0 1 0\nv 1 0 1 0 0 1\nv 0 0 0.2 1 1 1\nv -1 0 1 0 0 0\n"
-    "vt 0 0\nvt 1 1\nvn 0 1 0\nusemtl paint\nf 1/1/1 2/2/1 3/1/1 4/2/1 5/1/1\ng edge\nusemtl bare\ns 1\nf -1 -2 \\\n-3\n";
-constexpr std::string_view SoundMtl =
-    "newmtl paint\nKd 1 0.5 0\nKs 1 1 1\nNs 20\nd 0.5\nillum 2\nmap_Kd -s 2 2 1 -o 0 1 0 picture.png\nnewmtl bare\nTr 0.1\n";
+    "vt 0 0\nvt 1 1\nvn 0 1 0\nusemtl paint\nf 1/1/1 2/2/1 3/1/1 4/2/1 5/1/1\ng edge\nusemtl bare\ns 1\nf -1 -2 "
+    "\\\n-3\n";
+constexpr std::string_view SoundMtl = "newmtl paint\nKd 1 0.5 0\nKs 1 1 1\nNs 20\nd 0.5\nillum 2\nmap_Kd -s 2 2 1 -o 0 "
+                                      "1 0 picture.png\nnewmtl bare\nTr 0.1\n";
 
 class ObjTarget : public Target {
 public:
@@ -131,14 +132,39 @@ public:
         std::vector<std::string> files{
             saved([&](auto&) { DataManager::the().importFile(m_folder / "model.obj"); }),
             saved([&](auto& model) { importPtx(model, m_folder / "scan.ptx", {.octree = OctreeKind::None}); }),
-            saved([&](auto& model) { importPtx(model, m_folder / "scan.ptx", {OctreeKind::Legacy, true}); }),
+            saved([&](auto& model) {
+                importPtx(model, m_folder / "scan.ptx", {OctreeKind::Legacy, true});
+            }),
             saved([&](auto& model) { importPly(model, m_folder / "cloud.ply"); }),
             saved([&](auto& model) { importPhoto(model, m_folder / "picture.png"); }),
             saved([&](auto& model) { importSampleSite(model, {.points = 50, .stations = 1}); })};
-        for (const char* name : {"Point3d", "Line", "Plane", "Slab", "Rectangle", "PlaneEx", "Sphere", "Origin", "Pipe",
-                                 "Droplet", "DocumentationObject", "MeasureObject", "LayoutPlan", "Bounds", "Viewpoint",
-                                 "ClippingBox", "_3Transform", "_3Box", "_3Box2", "_3Cone", "_3Sphere", "_3Pipe",
-                                 "_3Origin", "_3PlaneEx", "_3SphereSegment", "_3ClippingBox", "_3LabelObject"}) {
+        for (const char* name : {"Point3d",
+                                 "Line",
+                                 "Plane",
+                                 "Slab",
+                                 "Rectangle",
+                                 "PlaneEx",
+                                 "Sphere",
+                                 "Origin",
+                                 "Pipe",
+                                 "Droplet",
+                                 "DocumentationObject",
+                                 "MeasureObject",
+                                 "LayoutPlan",
+                                 "Bounds",
+                                 "Viewpoint",
+                                 "ClippingBox",
+                                 "_3Transform",
+                                 "_3Box",
+                                 "_3Box2",
+                                 "_3Cone",
+                                 "_3Sphere",
+                                 "_3Pipe",
+                                 "_3Origin",
+                                 "_3PlaneEx",
+                                 "_3SphereSegment",
+                                 "_3ClippingBox",
+                                 "_3LabelObject"}) {
             const auto object = dynamicCast<Object>(AttrContainer::createByName(name, Object::Class()));
             files.push_back(saved([&](auto& model) { model.root()->addChild(object); }));
         }

@@ -62,8 +62,9 @@ protected:
 class PtxTarget : public PointTarget {
     std::vector<std::string> seeds() override
     {
-        const std::string onTheMap = "1\r\n2\r\n5e5 54e5 3\r\n0 1 0\r\n-1 0 0\r\n0 0 1\r\n1 0 0 0\r\n0 1 0 0\r\n0 0 1 0\r\n"
-                                     "0 0 0 1\r\n500001 5400000 4 0.1\r\n500001 5400000 2 0.9\r\n";
+        const std::string onTheMap =
+            "1\r\n2\r\n5e5 54e5 3\r\n0 1 0\r\n-1 0 0\r\n0 0 1\r\n1 0 0 0\r\n0 1 0 0\r\n0 0 1 0\r\n"
+            "0 0 0 1\r\n500001 5400000 4 0.1\r\n500001 5400000 2 0.9\r\n";
         return {std::string(SoundPtx), onTheMap, onTheMap + onTheMap};
     }
 

@@ -35,9 +35,9 @@ std::unique_ptr<Target> makeDrawnModelTarget();
 
 inline const std::map<std::string, Target::Factory>& Target::all()
 {
-    static const std::map<std::string, Factory> targets{{"ptx", makePtxTarget},       {"ply", makePlyTarget},
-                                                        {"octree", makeOctreeTarget}, {"obj", makeObjTarget},
-                                                        {"model", makeModelTarget},   {"model_drawn", makeDrawnModelTarget}};
+    static const std::map<std::string, Factory> targets{
+        {"ptx", makePtxTarget}, {"ply", makePlyTarget},     {"octree", makeOctreeTarget},
+        {"obj", makeObjTarget}, {"model", makeModelTarget}, {"model_drawn", makeDrawnModelTarget}};
     return targets;
 }
 

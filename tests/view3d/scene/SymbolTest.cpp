@@ -200,7 +200,8 @@ TEST_F(Manipulators, TheRegistryStaysUsableUnderTheModelLockWhileHandlesAreAdded
     std::future<Result> added;
     {
         const Yx::AllocMain lock;
-        added = std::async(std::launch::async, [&] { return registry.addManipulatorHandle(id, VIS_MANIPULATOR_SCALE_X); });
+        added =
+            std::async(std::launch::async, [&] { return registry.addManipulatorHandle(id, VIS_MANIPULATOR_SCALE_X); });
         for (const auto* definition : {&VIS_MANIPULATOR_ROT_X, &VIS_MANIPULATOR_ROT_Y, &VIS_MANIPULATOR_ROT_Z})
             EXPECT_EQ(registry.addManipulatorHandle(id, *definition), Result::Ok);
     }

@@ -34,7 +34,8 @@ protected:
         view.frame();
         levels.clear();
         times.clear();
-        while (view.surface->takeMessage()) {}
+        while (view.surface->takeMessage()) {
+        }
     }
 
     /// Runs `action` in the middle of a new frame.

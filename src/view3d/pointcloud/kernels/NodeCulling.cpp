@@ -6,8 +6,10 @@ TileViewParams::TileViewParams(const OctreeVisibilityContext& context, double oc
     : perspective(context.perspective), eye(context.eye / octreeScale), axisX(context.axisX), axisY(context.axisY),
       axisZ(context.axisZ), nearDistance(context.nearDistance / octreeScale),
       farDistance(context.farDistance / octreeScale), focalLength(context.focalLength),
-      orthoScale(context.orthoScale / octreeScale), inverseOrthoScale(1 / orthoScale), halfWidth(context.width * 0.5 + context.centreOffset.x),
-      halfHeight(context.height * 0.5 + context.centreOffset.y), pointSize(std::max(context.pointSize, 1)), scale(octreeScale)
+      orthoScale(context.orthoScale / octreeScale), inverseOrthoScale(1 / orthoScale),
+      halfWidth(context.width * 0.5 + context.centreOffset.x),
+      halfHeight(context.height * 0.5 + context.centreOffset.y), pointSize(std::max(context.pointSize, 1)),
+      scale(octreeScale)
 {
     computeCornerOffsets();
 }

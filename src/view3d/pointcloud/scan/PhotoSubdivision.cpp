@@ -20,7 +20,9 @@ void PhotoSubdivision::calculatePhotoSubdivison(const PhotoDrawhelper& photo, Ax
         return;
 
     const Vec2i center = photo.getPhoto().getImage().getSize() / 2;
-    const auto pointAt = [&](int at) { return photo.unproject(axis == Columns ? Vec2i(at, center.y) : Vec2i(center.x, at)); };
+    const auto pointAt = [&](int at) {
+        return photo.unproject(axis == Columns ? Vec2i(at, center.y) : Vec2i(center.x, at));
+    };
     const Vec3d<double> start = pointAt(from), end = pointAt(to);
     const auto seenAt = [&](double share) {
         const SVec2d<double> pixel = photo.project(start + (end - start) * share);

@@ -107,8 +107,9 @@ protected:
 
     Deviation compareSite(Yx::OctreeKind octree)
     {
-        const auto site = importSampleSite(*context, {.points = 3'000'000, .stations = 4, .origin = {}},
-                                           {.octree = octree, .projectCloud = form() == CloudForm::Grid, .progress = {}});
+        const auto site =
+            importSampleSite(*context, {.points = 3'000'000, .stations = 4, .origin = {}},
+                             {.octree = octree, .projectCloud = form() == CloudForm::Grid, .progress = {}});
         chooseProjection(view, projection(), 26);
         view.lookAt({14, -15, 9});
         const Picture refined = takePicture(view);
@@ -124,7 +125,8 @@ std::string nameOfCase(const testing::TestParamInfo<AgainstPlainPoints::ParamTyp
 }
 
 INSTANTIATE_TEST_SUITE_P(, AgainstPlainPoints,
-                         testing::Combine(testing::Values(CloudForm::Grid, CloudForm::Lists, CloudForm::Legacy), BothProjections),
+                         testing::Combine(testing::Values(CloudForm::Grid, CloudForm::Lists, CloudForm::Legacy),
+                                          BothProjections),
                          nameOfCase);
 
 TEST_P(AgainstPlainPoints, TheSiteShowsTheSameSurfacesAtTheSamePixelsAndDepths)
@@ -138,7 +140,8 @@ TEST_P(AgainstPlainPoints, TheSiteShowsTheSameSurfacesAtTheSamePixelsAndDepths)
 }
 
 class SolidLeaves : public AgainstPlainPoints {};
-INSTANTIATE_TEST_SUITE_P(, SolidLeaves, testing::Combine(testing::Values(CloudForm::Grid), BothProjections), nameOfCase);
+INSTANTIATE_TEST_SUITE_P(, SolidLeaves, testing::Combine(testing::Values(CloudForm::Grid), BothProjections),
+                         nameOfCase);
 
 TEST_P(SolidLeaves, CloseTheGapsBetweenPointsAndLoseNoSurface)
 {

@@ -45,7 +45,8 @@ TEST_F(CloudTest, TheSearchAsksForMoreUntilItCanAnswerInEyeCoordinates)
 
 TEST_F(CloudTest, TheLoadContextKnowsTheDatabasesAndTheCameraUntilItIsUnregistered)
 {
-    const auto shown = makeDataBase(wall({}, 0.1, Red), DataBase::Kind::Scan), other = shown->shareOctree(shown->getKind());
+    const auto shown = makeDataBase(wall({}, 0.1, Red), DataBase::Kind::Scan),
+               other = shown->shareOctree(shown->getKind());
     const auto loads = make<OglViewerPointLoadContext>(context->getPointLoadHandler(), &view.ogl());
     const auto wanted = [&](const SmartPtr<DataBase>& dataBase) {
         Yx::PointLoadPreferenceVisitor visitor;
@@ -96,7 +97,8 @@ TEST_F(CloudTest, SamplesAreFreedAfterTwoSecondsOutOfView)
     OctDBSortItem item(makeDataBase(wall({}, 1, Red), DataBase::Kind::Scan), nullptr);
     loadCompletely(*item.dataBase->getChunkedOctree());
     OctreeVisibilityContext passes(1, 1, 1, 0, 1, 0, false);
-    const PassSettings settings{.cameraToDataBase = Mat4d<double>::fromAxes({1, 0, 0}, {0, 0, 1}, {0, -1, 0}, {0, -2, 0}),
+    const PassSettings settings{.cameraToDataBase =
+                                    Mat4d<double>::fromAxes({1, 0, 0}, {0, 0, 1}, {0, -1, 0}, {0, -2, 0}),
                                 .size = {64, 64},
                                 .extent = 1,
                                 .nearDistance = 0.1,
@@ -148,7 +150,8 @@ TEST_F(CloudTest, PointSizeCommandsSizeAPointAndShowWhichIsOn)
 {
     const auto scan = make<Yx::PtSetObject>();
     const Yx::MemoryCloud onePoint({{{0.1, 0, 0.1}, Red}});
-    scan->setOwnDataBase(make<DataBase>(DataBase::Kind::Scan, onePoint.octree({.leaves = Yx::LeafKind::OctantPath, .progress = {}})));
+    scan->setOwnDataBase(
+        make<DataBase>(DataBase::Kind::Scan, onePoint.octree({.leaves = Yx::LeafKind::OctantPath, .progress = {}})));
     add(scan);
 
     const std::map<String, int> widths{

@@ -127,9 +127,9 @@ TEST_F(Photographer, ItLeavesNothingBehindAndCanBeDestroyedTwice)
 
 TEST_F(Photographer, ItShowsOnlyItsOwnScansAndLeavesOtherViewsAsTheyWere)
 {
-    const auto annex = import(
-        Yx::MemoryCloud().addWall(Origin + Vec3d<double>(2, 0, 0), {0.01, 0, 0}, {0, 0.01, 0}, 200, {0, 0, 255}),
-        "annex.ply");
+    const auto annex =
+        import(Yx::MemoryCloud().addWall(Origin + Vec3d<double>(2, 0, 0), {0.01, 0, 0}, {0, 0.01, 0}, 200, {0, 0, 255}),
+               "annex.ply");
     _3Compass::setDefaultInstanceVisible(nullptr, true);
     TestView window;
     window.lookAt(Origin + Vec3d<double>(2, -4, 2), Origin);
