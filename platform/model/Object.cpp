@@ -195,9 +195,14 @@ bool Object::rmChild(Object* child)
         return false;
 
     const SmartPtr<Object> keepAlive = child;
-    if (findRoot() || isIn3Tree())
-        child->announceToSubtree(Message::Leaving);
     {
+        AllocMain modelLock;
+        child->m_leaving = true;
+    }
+    {
+        const OnScopeExit hasLeft([child] { child->m_leaving = false; });
+        if (findRoot() || isIn3Tree())
+            child->announceToSubtree(Message::Leaving);
         AllocMain modelLock;
         std::unique_lock lock(m_lock);
         const auto entry = std::ranges::find(m_children, child, &SmartPtr<Object>::get);
@@ -246,6 +251,12 @@ bool Object::isDescendandOf(const Object* ancestor) const
 {
     const auto parent = retainParent();
     return parent && (parent == ancestor || parent->isDescendandOf(ancestor));
+}
+
+bool Object::isLeaving() const
+{
+    const auto parent = retainParent();
+    return parent && (m_leaving || parent->isLeaving());
 }
 
 bool Object::isPartOfMainTree() const

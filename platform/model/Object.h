@@ -90,6 +90,9 @@ public:
     RootObject* findRoot() const;
     /// False for the object itself.
     bool isDescendandOf(const Object* ancestor) const;
+    /// Message::Leaving has gone out for it or an ancestor, or is about to, but it is still attached. Whoever finds
+    /// objects in the tree and relies on that message to drop them skips these, under the model lock.
+    bool isLeaving() const;
     /// Below a model's root, and not in a view.
     bool isPartOfMainTree() const;
     virtual bool isIn3Tree() const { return false; }
@@ -182,6 +185,7 @@ private:
     std::atomic<Object*> m_parent = nullptr;
     mutable SpinLock m_parentLock; ///< Between `retainParent` and `forgetParent`.
     std::atomic<AttrContainer*> m_host = nullptr;
+    std::atomic<bool> m_leaving = false;
     mutable SpinLock m_lock; ///< Guards the children and the manipulator id.
     ObjectList m_children;
     SmartPtr<Object> m_aspect;

@@ -32,6 +32,22 @@ SmartPtr<Folder> addSingleFolder(RootObject& root, const String& name, const aut
     return first;
 }
 
+void announceSelection(RootObject& root, const SelectionList& left, const SelectionList& entered,
+                       const SelectionList& selection, Observer* who)
+{
+    const auto info = make<SelectionListChangedInfo>();
+    info->selected = selection;
+    info->changed = left;
+    info->changed.insert(info->changed.end(), entered.begin(), entered.end());
+
+    const Sender sender{.who = who, .info = info};
+    for (const auto& object : left)
+        object->send(Message::Deselected, sender);
+    for (const auto& object : entered)
+        object->send(Message::Selected, sender);
+    root.send(Message::SelectionChanged, sender);
+}
+
 } // namespace
 
 bool SelectionListChangedInfo::isSelected(const Object* object) const
@@ -119,25 +135,22 @@ SelectionList RootObject::getSelectionList() const
 
 void RootObject::setSelection(SelectionList selection, Observer* who)
 {
-    const auto info = make<SelectionListChangedInfo>();
-    info->selected = selection = without(selection, {});
+    selection = without(selection, {});
+    SelectionList previous = selection;
     {
         std::scoped_lock lock(m_mutex);
-        std::swap(m_selection, selection);
+        std::swap(m_selection, previous);
     }
-    const SelectionList& previous = selection;
-    const SelectionList left = without(previous, info->selected), entered = without(info->selected, previous);
-    if (left.empty() && entered.empty())
-        return;
-    info->changed = left;
-    info->changed.insert(info->changed.end(), entered.begin(), entered.end());
+    SelectionList left = without(previous, selection), entered = without(selection, previous);
+    while (!left.empty() || !entered.empty()) {
+        announceSelection(*this, left, entered, selection, who);
 
-    const Sender sender{.who = who, .info = info};
-    for (const auto& object : left)
-        object->send(Message::Deselected, sender);
-    for (const auto& object : entered)
-        object->send(Message::Selected, sender);
-    send(Message::SelectionChanged, sender);
+        // No lock can be held over the messages, so those of a later change may have overtaken them.
+        selection = getSelectionList();
+        SelectionList returned = without(left, without(left, selection));
+        left = without(entered, selection);
+        entered = std::move(returned);
+    }
 }
 
 void RootObject::deselectSubtree(const Object* top)

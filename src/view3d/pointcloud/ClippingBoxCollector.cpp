@@ -70,7 +70,7 @@ void ClippingBoxCollector::updateClippingBoxes(const Yx::Object* leaving)
     Boxes boxes;
     if (Yx::theApp()->get(Yx::AppInterface::GlobalClipping))
         boxes = leaving ? getClippingBoxes() : m_subtreeRoot->collect<ClippingBox>();
-    std::erase_if(boxes, [=](const auto& box) { return box == leaving; });
+    std::erase_if(boxes, [=](const auto& box) { return box == leaving || box->isLeaving(); });
     for (const auto& box : boxes) {
         for (const Yx::Token token : ObservedTokens)
             box->getAttr(token)->addObserver(this, Yx::Priority::Early);

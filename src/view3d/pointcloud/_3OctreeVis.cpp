@@ -77,9 +77,9 @@ void _3OctreeVis::addScansBelow(Yx::Object& top)
 
 void _3OctreeVis::addOrUpdateScan(PtSetObject* scan)
 {
-    if (!scan)
-        return;
     const Yx::AllocMain lock;
+    if (!scan || scan->isLeaving())
+        return;
     for (const Yx::Token token : ScanTokens)
         scan->getAttr(token)->addObserver(this, Yx::Priority::Early);
     if (m_dataBases.setDataBaseOf(*scan, chooseDataBase(*scan)))

@@ -72,6 +72,7 @@ private:
     SortItems prioritySortDatabases(const Frame& frame);
     PassSettings makePassSettings(const OctDBSortItem& item, const Frame& frame, float scale) const;
     OctreeVisibilityContext& visibilityContextOf(const OctDBSortItem& item, const Frame& frame);
+    void forgetRemovedDataBases();
     void determineGrid(OctDBSortItem& item, Frame& frame);
     bool determineLists(OctDBSortItem& item, bool isFirst, Frame& frame);
     void releaseUnusedPictures(const Frame& frame);

@@ -136,6 +136,19 @@ OctreeVisibilityContext& _3OctreeVis::visibilityContextOf(const OctDBSortItem& i
     return context;
 }
 
+void _3OctreeVis::forgetRemovedDataBases()
+{
+    decltype(m_visibilityContexts) listed;
+    for (const auto& item : m_dataBases.getSortItems())
+        listed.insert(m_visibilityContexts.extract(item->dataBase));
+    m_visibilityContexts = std::move(listed);
+
+    if (m_singleCloud && !m_visibilityContexts.contains(m_singleCloud)) {
+        m_singleCloud.reset();
+        m_singleCloudPoints.release();
+    }
+}
+
 void _3OctreeVis::determineGrid(OctDBSortItem& item, Frame& frame)
 {
     if (std::exchange(m_singleCloud, item.dataBase) != item.dataBase)

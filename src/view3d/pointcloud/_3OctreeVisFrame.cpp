@@ -56,6 +56,7 @@ int _3OctreeVis::draw3dPrepare(Draw3dInfo& info)
         const Yx::AllocMain lock;
         announceDataBases(*viewer);
     }
+    forgetRemovedDataBases();
     if (!isVisible(info) || getDataBaseListSize() == 0)
         return Visit::Continue;
 

@@ -218,5 +218,27 @@ TEST_F(Model, ACommandRunsOnlyWithItsInputs)
     EXPECT_EQ(root->getName(), "renamed");
 }
 
+TEST_F(Model, TheLastWordHeardOfTheSelectionIsTrueThoughALaterChangeOvertookIt)
+{
+    struct Overtaker : Observer {
+        ExecReturn changedNotify(const Notification& change) override
+        {
+            if (change.message == Selected)
+                std::jthread([] { Models::theRoot()->setSelection({}); });
+            words.push_back(change.message);
+            return ExecReturn::Done;
+        }
+        std::vector<Message> words;
+    };
+    const auto sphere = make<Sphere>();
+    root->addChild(sphere);
+    const auto overtaker = make<Overtaker>();
+    sphere->attr(Object::MessageAttr).addObserver(overtaker);
+
+    root->setSelection({sphere});
+    EXPECT_THAT(root->getSelectionList(), IsEmpty());
+    EXPECT_THAT(overtaker->words, ElementsAre(Deselected, Selected, Deselected));
+}
+
 } // namespace
 } // namespace Yx

@@ -246,10 +246,11 @@ TEST_F(SceneLocks, ForbidWaitingForARenderThread)
 TEST_F(SceneLocks, UnderContentionTheLastChangeIsAlwaysShown)
 {
     constexpr int Writers = 3, Rounds = 30;
-    int changes = 0;
+    // The probes outlive this function, and closing one view can redraw the other.
+    const auto changes = std::make_shared<int>();
     for (TestView* view : {&left, &right}) {
-        view->addNode(make<Probe>(Probe::Opaque, [&](Draw3dInfo& info) {
-            drawSquare(info, {0, 5, 0}, 1, changes == Writers * Rounds ? Green : Red);
+        view->addNode(make<Probe>(Probe::Opaque, [=](Draw3dInfo& info) {
+            drawSquare(info, {0, 5, 0}, 1, *changes == Writers * Rounds ? Green : Red);
         }));
     }
     {
@@ -259,7 +260,7 @@ TEST_F(SceneLocks, UnderContentionTheLastChangeIsAlwaysShown)
                 for (int round = 0; round < Rounds; ++round) {
                     {
                         const AllocScene lock(nullptr, AllocScene::writeContext);
-                        ++changes;
+                        ++*changes;
                     }
                     const AllocScene read(&(writer % 2 ? left : right).ogl(), AllocScene::readWaitContext);
                 }

@@ -380,6 +380,29 @@ TEST_F(CloudTest, TwoViewsEndUpRightWhileAnotherThreadAddsMovesAndRemovesScans)
     EXPECT_EQ(other.ogl().getNumberOfPointClouds(PointCloudVersion::PC2), 1);
 }
 
+TEST_F(CloudTest, AScanOrBoxOnItsWayOutIsNotTakenUpAgainWithOneThatIsAdded)
+{
+    struct Adder : Yx::Observer {
+        Yx::ExecReturn changedNotify(const Yx::Notification& change) override
+        {
+            if (change.message == Yx::Message::Leaving) {
+                const auto box = clippingBox({0, -9, 0}, {1, 1, 1}, Yx::ClippingBox::RemoveInside);
+                Yx::Models::theRoot()->addChild(box);
+            }
+            return Yx::ExecReturn::Done;
+        }
+    };
+    addScan(wall({0, 1, 0}, 3, Green));
+    const auto adder = make<Adder>();
+    for (const auto& leaver : Yx::ObjectList{addScan(wall({}, 1, Red)),
+                                             add(clippingBox({0, 9, 0}, {1, 1, 1}, Yx::ClippingBox::KeepInside))}) {
+        leaver->attr(Yx::Object::MessageAttr).addObserver(adder);
+        leaver->remove();
+    }
+    redraw();
+    EXPECT_EQ(colorAt({0.2f, 0, 0.2f}), Green);
+}
+
 TEST_F(CloudTest, AScanFlatAlongXIsDrawnToo)
 {
     addScan(Yx::MemoryCloud().addWall({0, -0.5, -0.5}, {0, 0.01, 0}, {0, 0, 0.01}, 100, Red), CloudForm::Lists);
