@@ -199,6 +199,8 @@ private:
     void comeToRest()
     {
         Yx::SyncAll();
+        // The selector keeps the nodes that the last click hit, until the next.
+        _3Models::context()->get3ObjectSelector()->rmSelections();
         model->setSelection({});
         for (TestView* view : {&left, &right}) {
             view->host->resize(ViewSize);
