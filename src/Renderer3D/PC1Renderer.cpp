@@ -227,10 +227,10 @@ unsigned PC1Renderer::renderSelectionRandomized(const ActiveLeaf& active, unsign
     for (unsigned scanIndex = 0; scanIndex < scans.getNumScans(); ++scanIndex) {
         const unsigned limit = active.due(scans.getNumPointsOfScanByIndex(scanIndex));
         const auto selected = active.selection->getSelectedIndices(scanIndex, limit);
-        m_indices.assign(selected.begin(), selected.end());
+        m_adaptiveIndices.assign(selected.begin(), selected.end());
         if (!active.leaf.hasAdaptiveIndices())
-            indexInfo.adaptiveIndicesFromNonAdaptive(scanIndex, m_indices);
-        drawn += renderVertexArrayDirect(active.data.getPoints(), m_indices.size(), m_indices.data());
+            indexInfo.adaptiveIndicesFromNonAdaptive(scanIndex, m_adaptiveIndices);
+        drawn += renderVertexArrayDirect(active.data.getPoints(), m_adaptiveIndices.size(), m_adaptiveIndices.data());
     }
     return drawn;
 }

@@ -70,7 +70,7 @@ private:
 
     double m_cameraDistance = 0; ///< To the latest leaf whose level of detail was worked out.
     std::vector<pc2_RenderPoint> m_batch;
-    std::vector<uint32_t> m_indices;
+    std::vector<uint32_t> m_adaptiveIndices;
 };
 
 } // namespace Yx3d

@@ -149,7 +149,8 @@ private:
     const _3Object* getAnnotatedNode() const;
     bool isHit(PixelRect Layout::*rect, Vec2f pixel) const;
 
-    Layout layOut(const Style& style, Vec2f anchor, const Rect& textExtent, float dpi) const;
+    /// Also keeps the layout for the hit tests.
+    Layout updateDrawingCoordinates(const Style& style, Vec2f anchor, const Rect& textExtent, float dpi);
     void paint(const Painting& painting);
 
     Guarded<String> m_caption;

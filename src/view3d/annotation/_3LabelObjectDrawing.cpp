@@ -93,9 +93,9 @@ void _3LabelObject::drawLabel(Draw3dInfo& info)
 
     const Vec3f projected = camera->fromWorldToClipSpace(position, info.getViewSizeX(), info.getViewSizeY());
     const std::string caption = getCaption().stringAnsi();
-    const Layout layout = layOut(style, {std::round(projected.x), std::round(projected.y)},
-                                 font->getTextExtent(caption), verticalDpiOf(*renderer->getViewer()));
-    m_layout = layout;
+    const Vec2f anchor(std::round(projected.x), std::round(projected.y));
+    const Layout layout =
+        updateDrawingCoordinates(style, anchor, font->getTextExtent(caption), verticalDpiOf(*renderer->getViewer()));
 
     const SmartPtr<i2DFont> previousFont = renderer->get2DFont();
     renderer->set2DFont(font);
@@ -105,7 +105,8 @@ void _3LabelObject::drawLabel(Draw3dInfo& info)
     renderer->set2DFont(previousFont);
 }
 
-_3LabelObject::Layout _3LabelObject::layOut(const Style& style, Vec2f anchor, const Rect& textExtent, float dpi) const
+_3LabelObject::Layout _3LabelObject::updateDrawingCoordinates(const Style& style, Vec2f anchor, const Rect& textExtent,
+                                                              float dpi)
 {
     const Sizes& sizes = style.compactLayout ? CompactSizes : RoomySizes;
     const float scale = dpi / UsualDpi, height = sizes.height * scale;
@@ -128,6 +129,7 @@ _3LabelObject::Layout _3LabelObject::layOut(const Style& style, Vec2f anchor, co
         layout.infoIconRect = appendIcon(layout.labelRect, sizes.iconRoom * scale, getInfoIconRatio());
     if (hasIcon())
         layout.iconRect = appendIcon(layout.labelRect, sizes.iconRoom * scale, getIconRatio());
+    m_layout = layout;
     return layout;
 }
 

@@ -24,7 +24,8 @@ float ease(float x)
 } // namespace
 
 CameraAnimation::CameraAnimation(SmartPtr<OglViewer> viewer, bool interruptible)
-    : m_viewer(std::move(viewer)), m_camera(currentCamera()), m_interruptible(interruptible), m_start(getCameraParams())
+    : m_viewer(std::move(viewer)), m_camera(currentCamera()), m_interruptible(interruptible),
+      m_startParams(getCameraParams())
 {}
 
 CameraAnimation::~CameraAnimation() noexcept(false)
@@ -88,16 +89,16 @@ void CameraAnimation::setCameraParams(const Parameters& parameters)
         m_camera->setWidth(parameters[Range], 0);
 }
 
-CameraAnimation::Parameters CameraAnimation::computeAnimationStep(const Parameters& end) const
+CameraAnimation::Parameters CameraAnimation::computeAnimationStep(const Parameters& endParams) const
 {
     Parameters delta;
-    std::ranges::transform(end, m_start, delta.begin(), std::minus());
+    std::ranges::transform(endParams, m_startParams, delta.begin(), std::minus());
     // Angles turn the short way round.
     for (const Parameter angle : {Heading, Tilt, Roll})
         delta[angle] = std::remainder(delta[angle], 360.0f);
     // The other kind of camera has no width to start from.
     for (const Parameter width : {FieldOfView, Range}) {
-        if (m_start[width] == 0 || end[width] == 0)
+        if (m_startParams[width] == 0 || endParams[width] == 0)
             delta[width] = 0;
     }
     return delta;
@@ -106,8 +107,8 @@ CameraAnimation::Parameters CameraAnimation::computeAnimationStep(const Paramete
 void CameraAnimation::doAnimation()
 {
     const unsigned animationId = ++animationsCounter;
-    const Parameters end = getCameraParams();
-    const Parameters delta = computeAnimationStep(end);
+    const Parameters endParams = getCameraParams();
+    const Parameters delta = computeAnimationStep(endParams);
     const auto isStill = [](float change) { return std::abs(change) <= std::numeric_limits<float>::epsilon(); };
     long stepsLeft = std::lround(m_duration * m_fps);
     if (!m_camera || stepsLeft <= 0 || std::ranges::all_of(delta, isStill))
@@ -115,14 +116,14 @@ void CameraAnimation::doAnimation()
 
     std::optional<BlockIdleDraw> noRefinement(std::in_place, m_viewer);
     const double startTime = Time::now();
-    Parameters placed = end;
+    Parameters placed = endParams;
     while (--stepsLeft > 0) {
         const float remaining = 1 - float(Time::now() - startTime) / m_duration;
         if (remaining < 0)
             break;
         if (m_interruptible && getCameraParams() != placed)
             return;
-        std::ranges::transform(end, delta, placed.begin(),
+        std::ranges::transform(endParams, delta, placed.begin(),
                                [&](float to, float by) { return to - by * ease(remaining); });
         setCameraParams(placed);
         m_viewer->update(true);
@@ -133,7 +134,7 @@ void CameraAnimation::doAnimation()
         if (animationId != animationsCounter)
             return;
     }
-    setCameraParams(end);
+    setCameraParams(endParams);
     noRefinement.reset();
     m_viewer->update(true);
 }

@@ -40,7 +40,7 @@ private:
     SmartPtr<Camera> currentCamera() const;
     Parameters getCameraParams() const;
     void setCameraParams(const Parameters& parameters);
-    Parameters computeAnimationStep(const Parameters& end) const;
+    Parameters computeAnimationStep(const Parameters& endParams) const;
     void doAnimation();
 
     SmartPtr<OglViewer> m_viewer;
@@ -48,7 +48,7 @@ private:
     bool m_interruptible;
     float m_fps = 30;
     float m_duration = 0.6f;
-    Parameters m_start;
+    Parameters m_startParams;
 };
 
 } // namespace Yx3d

@@ -49,11 +49,11 @@ CameraTranslatingHandler::CameraTranslatingHandler() : ManipulatingHandler(Handl
 
 CameraExaminingAndFlyingHandler::CameraExaminingAndFlyingHandler()
     : ManipulatingHandler(HandlerType::ExaminingAndFlying),
-      m_examining(std::make_shared<CameraExaminingBehaviour>(*this)),
-      m_flying(std::make_shared<CameraFlyingBehaviour>(*this))
+      m_sharedExaminingBehaviour(std::make_shared<CameraExaminingBehaviour>(*this)),
+      m_flyingBehaviour(std::make_shared<CameraFlyingBehaviour>(*this))
 {
     Yx::theApp()->navigation().set(Settings::RotationCenterMode, Settings::BetweenGestures);
-    setLeftMouseButtonBehaviour(m_examining);
+    setLeftMouseButtonBehaviour(m_sharedExaminingBehaviour);
 }
 
 bool CameraExaminingAndFlyingHandler::isSmartHandlerActive() const
@@ -91,8 +91,8 @@ bool CameraExaminingAndFlyingHandler::OnLButtonDown(unsigned flags, Vec2i point)
     const auto view = getOglViewer();
     if (!view)
         return false;
-    startFade(Fade::OutNow);
-    setLeftMouseButtonBehaviour(fliesFrom(point) ? m_flying : m_examining);
+    initalizeTimer(Fade::OutNow);
+    setLeftMouseButtonBehaviour(fliesFrom(point) ? m_flyingBehaviour : m_sharedExaminingBehaviour);
     getLeftMouseButtonBehaviour()->enableRollZone(hasRollZone());
     view->setOuterRadiusCircle(hasRollZone() ? OglViewer::OUTER_RADIUS_NAVIGATION_CIRCLE_STANDARD
                                              : OglViewer::OUTER_RADIUS_NAVIGATION_CIRCLE_SMALL);
@@ -120,11 +120,11 @@ void CameraExaminingAndFlyingHandler::hover(Vec2i point)
     constexpr int jitter = 15;
     if (const Vec2i moved = point - m_lastMovePoint; moved.dot(moved) > jitter * jitter) {
         m_lastMovePoint = point;
-        startFade(Fade::In);
+        initalizeTimer(Fade::In);
     }
 }
 
-void CameraExaminingAndFlyingHandler::startFade(Fade fade)
+void CameraExaminingAndFlyingHandler::initalizeTimer(Fade fade)
 {
     constexpr double tick = 0.01;
     m_fade = fade;

@@ -60,10 +60,10 @@ private:
 
     bool fliesFrom(Vec2i point) const;
     void hover(Vec2i point);
-    void startFade(Fade fade);
+    void initalizeTimer(Fade fade);
     void fadeCircle();
 
-    const std::shared_ptr<ManipulatingHandlerBehaviour> m_examining, m_flying;
+    const std::shared_ptr<ManipulatingHandlerBehaviour> m_sharedExaminingBehaviour, m_flyingBehaviour;
     Vec2i m_lastMovePoint;
     Fade m_fade = Fade::OutNow;
     double m_lastActivity = 0;

@@ -81,11 +81,16 @@ void ManipulatingHandler::updateViewStatusBar() const
         getActiveViewer()->updateStatusBar(*cursor);
 }
 
+void ManipulatingHandler::checkForDeletion()
+{
+    if (m_deletionRequested)
+        leave();
+}
+
 void ManipulatingHandler::finishEvent()
 {
     updateViewStatusBar();
-    if (m_deletionRequested)
-        leave();
+    checkForDeletion();
 }
 
 bool ManipulatingHandler::leaveAtOnce()
@@ -119,7 +124,7 @@ bool ManipulatingHandler::OnLButtonDown(unsigned flags, Vec2i point)
 bool ManipulatingHandler::OnLButtonUp(unsigned flags, Vec2i point)
 {
     const Yx::OnScopeExit released([self = SmartPtr(this)] { self->enableLButton(false); });
-    if (!m_rButtonEnabled)
+    if (!isRButtonEnabled())
         m_bothButtonsDown = false;
     if (!Base::OnLButtonUp(flags, point))
         return false;
@@ -142,7 +147,7 @@ bool ManipulatingHandler::OnLButtonDblClk(unsigned flags, Vec2i point)
 
 void ManipulatingHandler::noteBothButtons()
 {
-    if (m_lButtonEnabled && m_rButtonEnabled) {
+    if (isLButtonEnabled() && isRButtonEnabled()) {
         m_bothButtonsDown = true;
         showCursor(&Behaviour::getCursorShapeRLDown);
     }
@@ -150,7 +155,7 @@ void ManipulatingHandler::noteBothButtons()
 
 bool ManipulatingHandler::OnRButtonDown(unsigned, Vec2i)
 {
-    m_rButtonEnabled = true;
+    enableRButton(true);
     noteBothButtons();
     if (isTemporary() && !m_bothButtonsDown)
         return leaveAtOnce();
@@ -160,7 +165,7 @@ bool ManipulatingHandler::OnRButtonDown(unsigned, Vec2i)
 
 bool ManipulatingHandler::OnRButtonUp(unsigned flags, Vec2i point)
 {
-    m_rButtonEnabled = false;
+    enableRButton(false);
     updateViewStatusBar();
     if (!std::exchange(m_bothButtonsDown, false))
         return Base::OnRButtonUp(flags, point);

@@ -50,7 +50,9 @@ protected:
     }
     /// Whether this handler has seen the press of a button that is down.
     bool isLButtonEnabled() const { return m_lButtonEnabled; }
+    bool isRButtonEnabled() const { return m_rButtonEnabled; }
     void enableLButton(bool down) { m_lButtonEnabled = down; }
+    void enableRButton(bool down) { m_rButtonEnabled = down; }
 
 private:
     using CursorQuery = Yx::CursorShape (ManipulatingHandlerBehaviour::*)() const;
@@ -60,7 +62,8 @@ private:
     void showRestingCursor() const;
     void noteBothButtons();
     void updateViewStatusBar() const;
-    /// Updates the status bar, and leaves if that was asked for.
+    /// Leaves if that was asked for.
+    void checkForDeletion();
     void finishEvent();
     bool leaveAtOnce();
 

@@ -101,6 +101,11 @@ bool ManipulatingHandlerBehaviour::keyAccel()
     return key(Key::Shift);
 }
 
+bool ManipulatingHandlerBehaviour::keyNavMod()
+{
+    return key(Key::Control);
+}
+
 bool ManipulatingHandlerBehaviour::isRightMouseButtonPressed()
 {
     return key(Yx::Desktop::the().areButtonsSwapped() ? Key::LeftButton : Key::RightButton);
@@ -196,7 +201,7 @@ void ManipulatingHandlerBehaviour::panButtonDown(Vec2i point)
         return;
     constexpr float assumedDistance = 5;
     const double width = control->getCameraWidth(assumedDistance);
-    m_panStep = {width / m_viewer->getViewSizeX(), width / m_viewer->getViewSizeY()};
+    m_panScale = {width / m_viewer->getViewSizeX(), width / m_viewer->getViewSizeY()};
     m_panDepthPick = convertPixelCoordTo3DCoord(point);
 }
 
@@ -214,7 +219,8 @@ void ManipulatingHandlerBehaviour::panButtonMove(Vec2i point, Vec2i previous)
                            current->calcRelativeMovementToProjectPoint(*m_panDepthPick, fromBottom, width, height));
     } else {
         const Vec2i drag = point - previous;
-        control->setCameraPos(control->getCameraPos() + Vec3d<double>(-drag.x * m_panStep.x, drag.y * m_panStep.y, 0));
+        control->setCameraPos(control->getCameraPos() +
+                              Vec3d<double>(-drag.x * m_panScale.x, drag.y * m_panScale.y, 0));
     }
 }
 

@@ -59,7 +59,9 @@ protected:
 
     /// Whether it is down now.
     static bool key(unsigned code);
+    /// Shift, and Ctrl.
     static bool keyAccel();
+    static bool keyNavMod();
     static bool isRightMouseButtonPressed();
     static Pace pace() { return keyAccel() ? Pace::Accelerated : Pace::Plain; }
 
@@ -99,7 +101,7 @@ private:
     bool m_alternativeMovementArmed = true;
     bool m_rollZoneEnabled = false;
     std::optional<Vec3f> m_panDepthPick;
-    SVec2d<double> m_panStep; ///< For one pixel, when there was no surface to hold on to.
+    SVec2d<double> m_panScale; ///< For one pixel, when there was no surface to hold on to.
 };
 
 } // namespace Yx3d

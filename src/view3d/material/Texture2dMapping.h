@@ -11,12 +11,12 @@ namespace Yx3d {
 
 /// Scales texture coordinates about the texture's centre, then shifts them.
 struct TextureMappingParams {
-    float uScale = 1, vScale = 1;
-    float uOffset = 0, vOffset = 0;
+    float scaleU = 1, scaleV = 1;
+    float offsetU = 0, offsetV = 0;
 
     Vec2f apply(Vec2f raw) const
     {
-        return {(raw.x - 0.5f) * uScale + uOffset + 0.5f, (raw.y - 0.5f) * vScale + vOffset + 0.5f};
+        return {(raw.x - 0.5f) * scaleU + offsetU + 0.5f, (raw.y - 0.5f) * scaleV + offsetV + 0.5f};
     }
 };
 

@@ -32,7 +32,7 @@ struct OctDBSortItem {
 
     // The rest is for a scan's chunked database that shares the view with others.
 
-    VisibilityResult fullRate, reducedRate;
+    pc2_MultiplePointCloudsVisibilityResult fullRate, reducedRate;
     float budgetScale = 0;   ///< Of the latest pass's viewport; 1 for the full rate.
     bool needsUpdate = true; ///< `fullRate` is out of date.
     double score = 0;        ///< About how much of the window it covers; 0 when it is out of view.

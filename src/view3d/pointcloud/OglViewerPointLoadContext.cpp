@@ -11,9 +11,9 @@
 namespace Yx3d {
 
 /// Passes the camera's changes on to a context that it does not own. One that comes during another is dropped.
-class OglViewerPointLoadContext::CameraListener : public CameraObserver {
+class OglViewerPointLoadContextCameraObserver : public CameraObserver {
 public:
-    explicit CameraListener(OglViewerPointLoadContext* owner) : m_owner(owner) {}
+    explicit OglViewerPointLoadContextCameraObserver(OglViewerPointLoadContext* owner) : m_owner(owner) {}
 
     void forgetOwner()
     {
@@ -54,7 +54,7 @@ private:
 };
 
 OglViewerPointLoadContext::OglViewerPointLoadContext(Yx::PointLoadHandler* handler, OglViewer* viewer)
-    : Base(handler), m_viewer(viewer), m_cameraObserver(make<CameraListener>(this))
+    : Base(handler), m_viewer(viewer), m_cameraObserver(make<OglViewerPointLoadContextCameraObserver>(this))
 {
     registerContext();
 }

@@ -10,6 +10,7 @@ namespace Yx3d {
 class _3Root;
 class Camera;
 class OglViewer;
+class OglViewerPointLoadContextCameraObserver;
 
 /// What the point loader knows of a view: its databases and its camera. Wakes the view for new points. Any thread.
 class OglViewerPointLoadContext : public Yx::ViewerPointLoadContext {
@@ -47,10 +48,8 @@ protected:
     void updateView() override;
 
 private:
-    class CameraListener;
-
     OglViewer* const m_viewer;
-    const SmartPtr<CameraListener> m_cameraObserver;
+    const SmartPtr<OglViewerPointLoadContextCameraObserver> m_cameraObserver;
     Guarded<Yx::PointLoadCameraState> m_cameraState;
 
     mutable std::mutex m_dataBaseLock;

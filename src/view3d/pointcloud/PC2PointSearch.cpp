@@ -63,7 +63,8 @@ void PC2PointSearch::queryVisiblePoints(const Vec3d<double>& position, const Vec
     m_settings.cameraToDataBase = Mat4d<double>::fromAxes(up.cross(back).normalized(), up, back, position) * toDataBase;
     m_settings.clippingBoxes = m_clippingBoxCollector->getEnabledBoxesIn(toGlobal);
     m_settings.hiddenRevision = m_dataBase->getChunkedOctree()->hiddenRevision();
-    m_listsResult.update(VisibilityResult::Form::Lists, m_settings, m_visibilityContext, *m_dataBase->getPC2Octree());
+    m_listsResult.update(pc2_MultiplePointCloudsVisibilityResult::Form::Lists, m_settings, m_visibilityContext,
+                         *m_dataBase->getPC2Octree());
 
     m_resultPoints.clear();
     for (const auto& list : m_listsResult.getLists())

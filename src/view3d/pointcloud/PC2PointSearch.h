@@ -48,7 +48,7 @@ private:
     PassSettings m_settings;
     double m_orthographicViewRange = 0;
     OctreeVisibilityContext m_visibilityContext;
-    VisibilityResult m_listsResult;
+    pc2_MultiplePointCloudsVisibilityResult m_listsResult;
     std::vector<Point3dRGBA> m_resultPoints;
 };
 

@@ -6,13 +6,13 @@ bool ScanDataBaseList::setDataBaseOf(Yx::PtSetObject& scan, DataBase* dataBase)
 {
     SmartPtr<DataBase> previous;
     std::shared_ptr<OctDBSortItem> removed;
-    const std::scoped_lock lock(m_lock);
-    previous = std::exchange(m_scanDataBases[&scan], dataBase);
+    const std::scoped_lock lock(m_dataBaseListLock);
+    previous = std::exchange(m_scanDataBaseMap[&scan], dataBase);
     if (previous == dataBase)
         return false;
     if (previous && previous->isSpatialScan())
-        removed = takeEntry(previous);
-    const bool added = dataBase && createEntry(*dataBase, dataBase->isSpatialScan() ? &scan : nullptr);
+        removed = removeDataBaseListEntry(previous);
+    const bool added = dataBase && createNewDataBaseListEntry(*dataBase, dataBase->isSpatialScan() ? &scan : nullptr);
     return added || removed;
 }
 
@@ -20,30 +20,30 @@ bool ScanDataBaseList::removeScan(Yx::PtSetObject& scan)
 {
     const SmartPtr<Yx::PtSetObject> keptUntilUnlocked = &scan;
     const bool changed = setDataBaseOf(scan, nullptr);
-    const std::scoped_lock lock(m_lock);
-    m_scanDataBases.erase(&scan);
+    const std::scoped_lock lock(m_dataBaseListLock);
+    m_scanDataBaseMap.erase(&scan);
     return changed;
 }
 
 SmartPtr<ScanDataBaseList::DataBase> ScanDataBaseList::getDataBaseOf(Yx::PtSetObject& scan) const
 {
-    const std::scoped_lock lock(m_lock);
-    const auto known = m_scanDataBases.find(&scan);
-    return known != m_scanDataBases.end() ? known->second : nullptr;
+    const std::scoped_lock lock(m_dataBaseListLock);
+    const auto known = m_scanDataBaseMap.find(&scan);
+    return known != m_scanDataBaseMap.end() ? known->second : nullptr;
 }
 
 bool ScanDataBaseList::addProjectDataBase(DataBase& dataBase)
 {
-    const std::scoped_lock lock(m_lock);
-    return createEntry(dataBase, nullptr);
+    const std::scoped_lock lock(m_dataBaseListLock);
+    return createNewDataBaseListEntry(dataBase, nullptr);
 }
 
 bool ScanDataBaseList::removeProjectDataBase(const DataBase& dataBase)
 {
     std::shared_ptr<OctDBSortItem> removed;
-    const std::scoped_lock lock(m_lock);
-    removed = takeEntry(&dataBase);
-    for (auto& [scan, chosen] : m_scanDataBases) {
+    const std::scoped_lock lock(m_dataBaseListLock);
+    removed = removeDataBaseListEntry(&dataBase);
+    for (auto& [scan, chosen] : m_scanDataBaseMap) {
         if (chosen == &dataBase)
             chosen.reset();
     }
@@ -52,27 +52,27 @@ bool ScanDataBaseList::removeProjectDataBase(const DataBase& dataBase)
 
 bool ScanDataBaseList::clear()
 {
-    decltype(m_scanDataBases) scans;
+    decltype(m_scanDataBaseMap) scans;
     SortItems items;
-    const std::scoped_lock lock(m_lock);
-    m_scanDataBases.swap(scans);
+    const std::scoped_lock lock(m_dataBaseListLock);
+    m_scanDataBaseMap.swap(scans);
     m_sortItems.swap(items);
     return !items.empty();
 }
 
 SortItems ScanDataBaseList::getSortItems() const
 {
-    const std::scoped_lock lock(m_lock);
+    const std::scoped_lock lock(m_dataBaseListLock);
     return m_sortItems;
 }
 
 size_t ScanDataBaseList::size() const
 {
-    const std::scoped_lock lock(m_lock);
+    const std::scoped_lock lock(m_dataBaseListLock);
     return m_sortItems.size();
 }
 
-bool ScanDataBaseList::createEntry(DataBase& dataBase, Yx::PtSetObject* scan)
+bool ScanDataBaseList::createNewDataBaseListEntry(DataBase& dataBase, Yx::PtSetObject* scan)
 {
     if (std::ranges::any_of(m_sortItems, [&](const auto& item) { return item->dataBase == &dataBase; }))
         return false;
@@ -80,7 +80,7 @@ bool ScanDataBaseList::createEntry(DataBase& dataBase, Yx::PtSetObject* scan)
     return true;
 }
 
-std::shared_ptr<OctDBSortItem> ScanDataBaseList::takeEntry(const DataBase* dataBase)
+std::shared_ptr<OctDBSortItem> ScanDataBaseList::removeDataBaseListEntry(const DataBase* dataBase)
 {
     const auto entry = std::ranges::find_if(m_sortItems, [&](const auto& item) { return item->dataBase == dataBase; });
     if (entry == m_sortItems.end())

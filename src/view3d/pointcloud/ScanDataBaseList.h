@@ -28,12 +28,12 @@ public:
     size_t size() const;
 
 private:
-    bool createEntry(DataBase& dataBase, Yx::PtSetObject* scan);
+    bool createNewDataBaseListEntry(DataBase& dataBase, Yx::PtSetObject* scan);
     /// Null when it is not listed.
-    std::shared_ptr<OctDBSortItem> takeEntry(const DataBase* dataBase);
+    std::shared_ptr<OctDBSortItem> removeDataBaseListEntry(const DataBase* dataBase);
 
-    mutable std::mutex m_lock;
-    std::map<SmartPtr<Yx::PtSetObject>, SmartPtr<DataBase>> m_scanDataBases;
+    mutable std::mutex m_dataBaseListLock;
+    std::map<SmartPtr<Yx::PtSetObject>, SmartPtr<DataBase>> m_scanDataBaseMap;
     SortItems m_sortItems;
 };
 

@@ -37,8 +37,8 @@ void PassSettings::applyTo(OctreeVisibilityContext& context, const Yx::pc2_Octre
         context.addClippingBox(makeClipRecord(box, octree.origin));
 }
 
-void VisibilityResult::update(Form form, const PassSettings& settings, OctreeVisibilityContext& context,
-                              Yx::pc2_Octree& octree)
+void pc2_MultiplePointCloudsVisibilityResult::update(Form form, const PassSettings& settings,
+                                                     OctreeVisibilityContext& context, Yx::pc2_Octree& octree)
 {
     if (isFor(settings) && !m_lacksDetail) {
         context.refinementRequested = false;
@@ -64,7 +64,7 @@ void VisibilityResult::update(Form form, const PassSettings& settings, OctreeVis
 }
 
 /// A list keeps room to spare, or it would be moved in every frame of a moving camera.
-void VisibilityResult::trimLists()
+void pc2_MultiplePointCloudsVisibilityResult::trimLists()
 {
     constexpr size_t MostRoomPerPoint = 3;
     for (auto& list : m_lists) {
@@ -73,13 +73,13 @@ void VisibilityResult::trimLists()
     }
 }
 
-size_t VisibilityResult::getPointCount() const
+size_t pc2_MultiplePointCloudsVisibilityResult::getPointCount() const
 {
     return std::accumulate(m_lists.begin(), m_lists.end(), size_t(0),
                            [](size_t sum, const auto& list) { return sum + list.size(); });
 }
 
-size_t VisibilityResult::getReservedBytes() const
+size_t pc2_MultiplePointCloudsVisibilityResult::getReservedBytes() const
 {
     return std::accumulate(m_lists.begin(), m_lists.end(), size_t(0),
                            [](size_t sum, const auto& list) { return sum + list.capacity() * sizeof list[0]; });

@@ -30,8 +30,9 @@ struct PassSettings {
     uint64_t hiddenRevision = 0;
 };
 
-/// The samples that the latest pass has left, and what they were made for. One thread at a time.
-class VisibilityResult {
+/// The samples that the latest pass has left, and what they were made for. A single cloud's grid is kept in one too.
+/// One thread at a time.
+class pc2_MultiplePointCloudsVisibilityResult {
 public:
     enum class Form { Grid, Lists };
 

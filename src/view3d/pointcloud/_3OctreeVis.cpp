@@ -52,7 +52,7 @@ void _3OctreeVis::setViewObject(SmartPtr<Yx::Object> object)
         for (const auto& scan : m_viewObject->collect<PtSetObject>())
             removeScan(scan);
     }
-    if (m_dataBases.clear())
+    if (m_dataBaseList.clear())
         onDataBaseListChanged();
     m_viewObject = std::move(object);
     if (!m_viewObject)
@@ -82,7 +82,7 @@ void _3OctreeVis::addOrUpdateScan(PtSetObject* scan)
         return;
     for (const Yx::Token token : ScanTokens)
         scan->getAttr(token)->addObserver(this, Yx::Priority::Early);
-    if (m_dataBases.setDataBaseOf(*scan, chooseDataBase(*scan)))
+    if (m_dataBaseList.setDataBaseOf(*scan, chooseDataBase(*scan)))
         onDataBaseListChanged();
 }
 
@@ -100,11 +100,11 @@ void _3OctreeVis::removeScan(PtSetObject* scan)
     if (!scan)
         return;
     const Yx::AllocMain lock;
-    if (m_dataBases.getDataBaseOf(*scan)) {
+    if (m_dataBaseList.getDataBaseOf(*scan)) {
         for (const Yx::Token token : ScanTokens)
             scan->getAttr(token)->rmObserver(this);
     }
-    if (m_dataBases.removeScan(*scan))
+    if (m_dataBaseList.removeScan(*scan))
         onDataBaseListChanged();
 }
 
@@ -116,16 +116,20 @@ bool _3OctreeVis::containedInProjectPointCloud(const PtSetObject* scan)
     return scan->getProjectDataBase() || (project && project->isScanDeleted(scan->getScanId()));
 }
 
+int _3OctreeVis::countPCDBs(Kind kind) const
+{
+    const auto kindOf = [](const auto& item) { return item->dataBase->isPC2() ? Kind::Chunked : Kind::Legacy; };
+    return int(std::ranges::count(m_dataBaseList.getSortItems(), kind, kindOf));
+}
+
 int _3OctreeVis::countPC1DBs() const
 {
-    return int(
-        std::ranges::count(m_dataBases.getSortItems(), false, [](auto& item) { return item->dataBase->isPC2(); }));
+    return countPCDBs(Kind::Legacy);
 }
 
 int _3OctreeVis::countPC2DBs() const
 {
-    return int(
-        std::ranges::count(m_dataBases.getSortItems(), true, [](auto& item) { return item->dataBase->isPC2(); }));
+    return countPCDBs(Kind::Chunked);
 }
 
 void _3OctreeVis::onDataBaseListChanged()
@@ -140,7 +144,7 @@ void _3OctreeVis::announceDataBases(OglViewer& viewer) const
 {
     if (const SmartPtr<OglViewerPointLoadContext> loads = viewer.getPointLoadContext()) {
         OglViewerPointLoadContext::DataBases dataBases;
-        for (const auto& item : m_dataBases.getSortItems())
+        for (const auto& item : m_dataBaseList.getSortItems())
             dataBases.insert(item->dataBase);
         loads->setRelevantDataBases(std::move(dataBases));
     }
@@ -182,11 +186,11 @@ void _3OctreeVis::onModelMessage(Yx::Object& sender, Message message)
         break;
     case Message::DataBaseAdded:
         if (const auto project = projectDataBase();
-            project && fromShownRoot && m_dataBases.addProjectDataBase(*project))
+            project && fromShownRoot && m_dataBaseList.addProjectDataBase(*project))
             onDataBaseListChanged();
         break;
     case Message::DataBaseRemoved:
-        if (const auto project = projectDataBase(); project && m_dataBases.removeProjectDataBase(*project))
+        if (const auto project = projectDataBase(); project && m_dataBaseList.removeProjectDataBase(*project))
             onDataBaseListChanged();
         break;
     case Message::DataBasesChanged: addScansBelow(*m_viewObject); break;

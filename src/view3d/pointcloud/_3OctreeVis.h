@@ -29,7 +29,7 @@ public:
     void removeScan(Yx::PtSetObject* scan);
     static bool containedInProjectPointCloud(const Yx::PtSetObject* scan);
 
-    size_t getDataBaseListSize() const { return m_dataBases.size(); }
+    size_t getDataBaseListSize() const { return m_dataBaseList.size(); }
     int countPC1DBs() const;
     int countPC2DBs() const;
 
@@ -49,7 +49,10 @@ protected:
 
 private:
     using DataBase = Yx::ScanPointOctDataBase;
+    enum class Kind { Legacy, Chunked };
     struct Frame;
+
+    int countPCDBs(Kind kind) const;
 
     // Following the model, under the model lock: _3OctreeVis.cpp
     void onModelMessage(Yx::Object& sender, Yx::Message message);
@@ -59,7 +62,7 @@ private:
     void announceDataBases(OglViewer& viewer) const;
 
     // A frame: _3OctreeVisFrame.cpp
-    bool updateVisibility(Frame& frame);
+    bool anyDataBaseVisible(Frame& frame);
     bool isDataBaseVisible(OctDBSortItem& item, const Frame& frame) const;
     void prepareRenderingTransformations(OctDBSortItem& item, const Frame& frame) const;
     void setPointSize(const Frame& frame);
@@ -68,7 +71,7 @@ private:
     static std::optional<Rgb8> specialColorOf(const OctDBSortItem& item, const Frame& frame);
 
     // Chunked databases: _3OctreeVisChunked.cpp
-    void runVisibilityPasses(Frame& frame);
+    void performVisibilityDetermination(Frame& frame);
     SortItems prioritySortDatabases(const Frame& frame);
     PassSettings makePassSettings(const OctDBSortItem& item, const Frame& frame, float scale) const;
     OctreeVisibilityContext& visibilityContextOf(const OctDBSortItem& item, const Frame& frame);
@@ -78,7 +81,8 @@ private:
     void releaseUnusedPictures(const Frame& frame);
     void reportCacheSize(const Frame& frame);
     int64_t renderOctreeDBPC2(OctDBSortItem& item, Frame& frame);
-    int64_t renderLists(const VisibilityResult& result, const OctDBSortItem& item, Frame& frame) const;
+    int64_t renderLists(const pc2_MultiplePointCloudsVisibilityResult& result, const OctDBSortItem& item,
+                        Frame& frame) const;
     void drawRaster(const Frame& frame);
 
     // Legacy databases: _3OctreeVisLegacy.cpp
@@ -89,7 +93,7 @@ private:
     int64_t renderSelection(PC1Renderer& renderer, const OctDBSortItem& item, const Frame& frame) const;
 
     SmartPtr<Yx::Object> m_viewObject; ///< Under the model lock.
-    ScanDataBaseList m_dataBases;
+    ScanDataBaseList m_dataBaseList;
     const SmartPtr<ClippingBoxCollector> m_clippingBoxCollector;
     const int m_leafPointBudget, m_leafPointThreshold;
     std::atomic<bool> m_highlightOutdatedLeafs = false, m_rasterAllowed = true;
@@ -97,7 +101,7 @@ private:
     // The rest belongs to the render thread.
 
     std::map<SmartPtr<DataBase>, OctreeVisibilityContext> m_visibilityContexts;
-    VisibilityResult m_singleCloudPoints;
+    pc2_MultiplePointCloudsVisibilityResult m_singleCloudPoints;
     SmartPtr<DataBase> m_singleCloud; ///< Whose points those are.
     PointRaster m_raster;
     Yx::OctGroupVisibilityFilter m_visibilityFilter;

@@ -10,6 +10,8 @@ namespace Yx3d {
 
 namespace {
 
+using Form = pc2_MultiplePointCloudsVisibilityResult::Form;
+
 /// Seconds after the sort in which a frame may still begin a pass.
 constexpr double PassTimeBudget = 0.04;
 
@@ -29,7 +31,7 @@ double lodLimitFor(float physicalPointSize, const Yx::pc2_Octree& octree)
 
 } // namespace
 
-void _3OctreeVis::runVisibilityPasses(Frame& frame)
+void _3OctreeVis::performVisibilityDetermination(Frame& frame)
 {
     if (frame.isInterrupted())
         return;
@@ -92,6 +94,7 @@ PassSettings _3OctreeVis::makePassSettings(const OctDBSortItem& item, const Fram
     const auto* perspective = dynamicCast<PerspCamera>(&camera);
     const Vec2f size = Vec2f(frame.info.getViewSize()) * scale;
 
+    const auto& selection = frame.octreeSelection;
     PassSettings settings{
         .cameraToDataBase = frame.cameraToModel * item.modelToDataBase,
         .size = {std::max(int(size.x), 1), std::max(int(size.y), 1)},
@@ -101,8 +104,7 @@ PassSettings _3OctreeVis::makePassSettings(const OctDBSortItem& item, const Fram
         .farDistance = camera.getZFar(),
         .accumulationBase = frame.tomographLevel,
         .clippingBoxes = m_clippingBoxCollector->getEnabledBoxesIn(item.dataBaseToModel * frame.modelToGlobal),
-        .selectionRoot =
-            frame.selection ? frame.selection->getPC2Selection().getSelectionByDatabase(&dataBase) : nullptr,
+        .selectionRoot = selection ? selection->getPC2Selection().getSelectionByDatabase(&dataBase) : nullptr,
         .hiddenRevision = dataBase.getChunkedOctree()->hiddenRevision()};
 
     // A stereo eye looks through a shifted window.
@@ -139,7 +141,7 @@ OctreeVisibilityContext& _3OctreeVis::visibilityContextOf(const OctDBSortItem& i
 void _3OctreeVis::forgetRemovedDataBases()
 {
     decltype(m_visibilityContexts) listed;
-    for (const auto& item : m_dataBases.getSortItems())
+    for (const auto& item : m_dataBaseList.getSortItems())
         listed.insert(m_visibilityContexts.extract(item->dataBase));
     m_visibilityContexts = std::move(listed);
 
@@ -153,8 +155,8 @@ void _3OctreeVis::determineGrid(OctDBSortItem& item, Frame& frame)
 {
     if (std::exchange(m_singleCloud, item.dataBase) != item.dataBase)
         m_singleCloudPoints.release();
-    m_singleCloudPoints.update(VisibilityResult::Form::Grid, makePassSettings(item, frame, 1),
-                               visibilityContextOf(item, frame), *item.dataBase->getPC2Octree());
+    m_singleCloudPoints.update(Form::Grid, makePassSettings(item, frame, 1), visibilityContextOf(item, frame),
+                               *item.dataBase->getPC2Octree());
 }
 
 /// False when the frame has no time left for it.
@@ -171,9 +173,9 @@ bool _3OctreeVis::determineLists(OctDBSortItem& item, bool isFirst, Frame& frame
     if (item.needsUpdate && !mustFinish && !isFirst && now - m_lastSortTime > PassTimeBudget)
         return false;
 
-    VisibilityResult& result = item.budgetScale == 1 ? item.fullRate : item.reducedRate;
+    auto& result = item.budgetScale == 1 ? item.fullRate : item.reducedRate;
     OctreeVisibilityContext& context = visibilityContextOf(item, frame);
-    result.update(VisibilityResult::Form::Lists, makePassSettings(item, frame, item.budgetScale), context,
+    result.update(Form::Lists, makePassSettings(item, frame, item.budgetScale), context,
                   *item.dataBase->getPC2Octree());
     item.needsUpdate = item.budgetScale != 1;
     item.lastPassTime = now;
@@ -231,7 +233,8 @@ int64_t _3OctreeVis::renderOctreeDBPC2(OctDBSortItem& item, Frame& frame)
     return drawn;
 }
 
-int64_t _3OctreeVis::renderLists(const VisibilityResult& result, const OctDBSortItem& item, Frame& frame) const
+int64_t _3OctreeVis::renderLists(const pc2_MultiplePointCloudsVisibilityResult& result, const OctDBSortItem& item,
+                                 Frame& frame) const
 {
     const size_t count = result.getPointCount();
     if (count == 0)

@@ -43,7 +43,7 @@ _3OctreeVis::Frame::Frame(Draw3dInfo& info, OglViewer& viewer, _3Root& root, Sor
     modelToGlobal =
         root.getDTrafoOut().value_or(Mat4d<double>()) * Mat4d<double>::translation(root.getParentTranslation());
     if (const auto repository = Yx::ScanDataRepository::of(Yx::Models::theContext()))
-        selection = repository->getOctreeSelection();
+        octreeSelection = repository->getOctreeSelection();
 }
 
 int _3OctreeVis::draw3dPrepare(Draw3dInfo& info)
@@ -83,13 +83,13 @@ int _3OctreeVis::draw3d(Draw3dInfo& info)
     if (const auto visibility = info.getVisibilityManager(); visibility && !visibility->renderScanPoints())
         return Visit::Continue;
 
-    Frame frame(info, *viewer, *root, m_dataBases.getSortItems());
+    Frame frame(info, *viewer, *root, m_dataBaseList.getSortItems());
     releaseUnusedPictures(frame);
     if (frame.items.empty()) {
         reportCacheSize(frame);
         return Visit::Continue;
     }
-    if (!frame.camera || renderer->isSelectionFrame() || !updateVisibility(frame))
+    if (!frame.camera || renderer->isSelectionFrame() || !anyDataBaseVisible(frame))
         return Visit::Continue;
     if (!getVisibleFlg())
         return Visit::SkipChildren;
@@ -113,8 +113,8 @@ int _3OctreeVis::draw3dDone(Draw3dInfo& info)
     return drawChildren() ? Visit::Continue : Visit::SkipChildren;
 }
 
-/// False when no database is visible. The view then has no use for the loader.
-bool _3OctreeVis::updateVisibility(Frame& frame)
+/// Renews each item's flag. With none visible, the view has no use for the loader.
+bool _3OctreeVis::anyDataBaseVisible(Frame& frame)
 {
     bool anyVisible = false;
     for (const auto& item : frame.items)
@@ -167,7 +167,7 @@ bool _3OctreeVis::renderDataBases(Frame& frame)
     updateVisibilityFilter(frame);
     m_debugOverlay.octreeCellBoxesVisible = frame.visibility && frame.visibility->octreeCellBoxesVisible();
 
-    runVisibilityPasses(frame);
+    performVisibilityDetermination(frame);
     for (const auto& item : frame.items) {
         if (item->visible && !frame.isInterrupted())
             frame.drawnPoints +=

@@ -33,7 +33,7 @@ struct _3OctreeVis::Frame {
 
     Mat4f modelToCamera;
     Mat4d<double> cameraToModel, modelToGlobal;
-    SmartPtr<Yx::PtSelectionOctree> selection;
+    SmartPtr<Yx::PtSelectionOctree> octreeSelection;
     uint8_t tomographLevel = OctreeVisibilityContext::NoAccumulation;
     std::vector<PointRaster::Layer> rasterLayers; ///< Drawn together, after the rest.
     int64_t drawnPoints = 0;

@@ -17,7 +17,7 @@ bool usesLevelOfDetail(const Draw3dInfo& info)
     return !info.getWebExportMode() && Yx::theApp()->general().get(Yx::GeneralSettings::LevelOfDetailEnabled);
 }
 
-void setTint(PC1Renderer& renderer, std::optional<Rgb8> tint)
+void setupSpecialColorRendering(PC1Renderer& renderer, std::optional<Rgb8> tint)
 {
     tint ? renderer.setUniqueColor(*tint) : renderer.resetUniqueColor();
 }
@@ -68,8 +68,8 @@ int64_t _3OctreeVis::renderOctreeDBPC1(OctDBSortItem& item, Frame& frame)
 int64_t _3OctreeVis::renderLeaves(PC1Renderer& renderer, std::span<Yx::OctreeLeaf* const> leaves,
                                   std::optional<Rgb8> tint, const Frame& frame) const
 {
-    const bool levelOfDetail = usesLevelOfDetail(frame.info);
-    setTint(renderer, tint);
+    const bool levelOfDetailEnabled = usesLevelOfDetail(frame.info);
+    setupSpecialColorRendering(renderer, tint);
     int64_t drawn = 0;
     for (const Yx::OctreeLeaf* leaf : leaves) {
         if (m_leafPointBudget > 0 && drawn - m_drawPtInfo.lastFramePoints > m_leafPointBudget) {
@@ -81,9 +81,9 @@ int64_t _3OctreeVis::renderLeaves(PC1Renderer& renderer, std::span<Yx::OctreeLea
             renderer.setUniqueColor(OutdatedColor);
             frame.viewer.requestNonIncrementalFrame();
         }
-        drawn += renderer.renderLeaf(*leaf, levelOfDetail, m_drawPtInfo.adaptivePointSize);
+        drawn += renderer.renderLeaf(*leaf, levelOfDetailEnabled, m_drawPtInfo.adaptivePointSize);
         if (outdated)
-            setTint(renderer, tint);
+            setupSpecialColorRendering(renderer, tint);
         if (frame.isInterrupted())
             break;
     }
@@ -94,21 +94,21 @@ int64_t _3OctreeVis::renderLeaves(PC1Renderer& renderer, std::span<Yx::OctreeLea
 int64_t _3OctreeVis::renderSelection(PC1Renderer& renderer, const OctDBSortItem& item, const Frame& frame) const
 {
     std::vector<Yx::OctreeLeaf*> leaves;
-    if (frame.selection)
-        leaves = frame.selection->getLeaves();
+    if (frame.octreeSelection)
+        leaves = frame.octreeSelection->getLeaves();
     std::erase_if(leaves, [&](const Yx::OctreeLeaf* leaf) {
         return leaf->getRootNode() != item.dataBase->getRootNode() || !leaf->isVisible(m_visibilityFilter);
     });
     if (leaves.empty())
         return 0;
 
-    const bool levelOfDetail = usesLevelOfDetail(frame.info);
+    const bool levelOfDetailEnabled = usesLevelOfDetail(frame.info);
     renderer.setUniqueColor(PC1Renderer::Yellow);
     const ScopedDepthMode overThemselves(frame.renderer, ZBufMode::LessEqualNoWrite);
     int64_t drawn = 0;
     for (const Yx::OctreeLeaf* leaf : leaves) {
-        if (const Yx::OctreeLeafSelection* selected = frame.selection->getLeafSelection(leaf))
-            drawn += renderer.renderLeafSelection(*selected, levelOfDetail, m_drawPtInfo.adaptivePointSize);
+        if (const Yx::OctreeLeafSelection* selected = frame.octreeSelection->getLeafSelection(leaf))
+            drawn += renderer.renderLeafSelection(*selected, levelOfDetailEnabled, m_drawPtInfo.adaptivePointSize);
     }
     renderer.resetUniqueColor();
     return drawn;

@@ -96,7 +96,7 @@ private:
     _3Object* initScanPosVisualizer() const;
 
     Guarded<std::shared_ptr<ScanDrawing>> m_drawing; ///< Null without a reference.
-    mutable Guarded<Symbol> m_symbol;
+    mutable Guarded<Symbol> m_scanPosObject;
     Guarded<Rgb8> m_scanPtDrawColor = NoTint;
     std::atomic<int> m_showFlags = 0;
     std::atomic<bool> m_render2dSelection = false;

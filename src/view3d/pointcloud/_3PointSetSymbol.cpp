@@ -54,7 +54,7 @@ _3Object* _3PointSet::initScanPosVisualizer() const
 
 SmartPtr<_3Object> _3PointSet::getScanPosObject() const
 {
-    if (const auto node = m_symbol.load().node)
+    if (const auto node = m_scanPosObject.load().node)
         return node;
     _3Object* visualizer = initScanPosVisualizer();
     if (!visualizer)
@@ -62,7 +62,7 @@ SmartPtr<_3Object> _3PointSet::getScanPosObject() const
 
     const Yx::AllocMain lock;
     const auto canvas = dynamicCast<Yx::CanvasViewer>(findBaseViewer());
-    if (const auto node = m_symbol.load().node; node || !canvas)
+    if (const auto node = m_scanPosObject.load().node; node || !canvas)
         return node;
 
     const auto symbol = make<_3Transform>();
@@ -71,13 +71,13 @@ SmartPtr<_3Object> _3PointSet::getScanPosObject() const
     visualizer->structureVisitor(builder);
     symbol->setVisible(true);
     symbol->setName(getDisplayName());
-    m_symbol = Symbol{symbol, symbol->getTotalBBox()};
+    m_scanPosObject = Symbol{symbol, symbol->getTotalBBox()};
     return symbol;
 }
 
 Yx::Box _3PointSet::getBBox() const
 {
-    return showsSymbol() && getScanPosObject() ? m_symbol.load().box : Yx::Box{{-1, -1, -1}, {1, 1, 1}};
+    return showsSymbol() && getScanPosObject() ? m_scanPosObject.load().box : Yx::Box{{-1, -1, -1}, {1, 1, 1}};
 }
 
 bool _3PointSet::isSymbolInSight(const Draw3dInfo& info) const
@@ -117,7 +117,7 @@ void _3PointSet::drawScanPos(Draw3dInfo& info)
 unsigned _3PointSet::getNumRenderObjects() const
 {
     unsigned count = 0;
-    if (const auto symbol = showsSymbol() ? m_symbol.load().node : nullptr) {
+    if (const auto symbol = showsSymbol() ? m_scanPosObject.load().node : nullptr) {
         for (const auto& part : symbol->collect<_3Object>())
             count += part->getNumRenderObjects();
     }

@@ -12,6 +12,12 @@ namespace {
 
 constexpr Vec3f LineColor{1, 0.5f, 0};
 
+void bindPlaneAttributes(Yx::Plane& plane, _3PlaneAttrContainer& attributes)
+{
+    mirrorAttribute(plane.attr(Yx::Plane::Normal), attributes.attr(_3PlaneAttrContainer::Normal));
+    mirrorAttribute(plane.attr(Yx::Plane::Position), attributes.attr(_3PlaneAttrContainer::Position));
+}
+
 /// Gives the plane its node. Returns the node's attributes, or null when there is no grid.
 template <class Node, class Attributes>
 SmartPtr<Attributes> buildPlane(Yx::Plane& plane, const String& attributesName, _3Geometry* grid,
@@ -21,8 +27,7 @@ SmartPtr<Attributes> buildPlane(Yx::Plane& plane, const String& attributesName, 
         return nullptr;
     const auto attributes = makeShapeAttributes<Attributes>(attributesName);
     adoptAsAspect(plane, *makeShape<Node>(attributes, grid, appearance));
-    mirrorAttribute(plane.attr(Yx::Plane::Normal), attributes->attr(Attributes::Normal));
-    mirrorAttribute(plane.attr(Yx::Plane::Position), attributes->attr(Attributes::Position));
+    bindPlaneAttributes(plane, *attributes);
     return attributes;
 }
 
@@ -30,7 +35,8 @@ SmartPtr<Attributes> buildPlane(Yx::Plane& plane, const String& attributesName, 
 
 void Plane3dAspectConstructor::build(Yx::Plane& plane)
 {
-    if (const auto attributes = buildPlane<_3Plane, _3PlaneAttrContainer>(plane, "PlaneAttributes", smallPlaneGrid()))
+    if (const auto attributes =
+            buildPlane<_3Plane, _3PlaneAttrContainer>(plane, "PlaneAttributes", getSmallPlaneGeometry()))
         followActiveFit(plane, *attributes);
 }
 
@@ -40,7 +46,7 @@ void Rectangle3dAspectConstructor::build(Yx::Rectangle& rectangle)
     const auto appearance = makeShapeAppearance();
     appearance->getMaterial()->setDiffuseColor(_3Rectangle::Color);
     const auto attributes =
-        buildPlane<_3Rectangle, Attributes>(rectangle, "RectangleAttributes", rectangleOutline(), appearance);
+        buildPlane<_3Rectangle, Attributes>(rectangle, "RectangleAttributes", getSmallRectangleGeometry(), appearance);
     if (!attributes)
         return;
     mirrorAttribute(rectangle.attr(Yx::Rectangle::MajorAxis), attributes->attr(Attributes::MajorAxis));
@@ -52,7 +58,7 @@ void Rectangle3dAspectConstructor::build(Yx::Rectangle& rectangle)
 void Slab3dAspectConstructor::build(Yx::Slab& slab)
 {
     using Attributes = _3SlabAttrContainer;
-    const auto attributes = buildPlane<_3Slab, Attributes>(slab, "SlabAttributes", smallSlabGrid());
+    const auto attributes = buildPlane<_3Slab, Attributes>(slab, "SlabAttributes", getSmallSlabGeometry());
     if (!attributes)
         return;
     mirrorAttribute(slab.attr(Yx::Slab::Thickness), attributes->attr(Attributes::Thickness));

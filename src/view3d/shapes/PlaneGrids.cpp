@@ -20,8 +20,8 @@ void addLine(MeshArrays& grid, const Vec3f& from, const Vec3f& to, const Vec3f& 
 }
 
 /// Evenly spaced parallels, of which the last is `sweep` away from the first.
-void addLineFamily(MeshArrays& grid, const Vec3f& start, const Vec3f& line, const Vec3f& sweep, int count,
-                   const Vec3f& normal)
+void generateLineFamily(MeshArrays& grid, const Vec3f& start, const Vec3f& line, const Vec3f& sweep, int count,
+                        const Vec3f& normal)
 {
     for (int index = 0; index < count; ++index) {
         const Vec3f from = start + sweep * (float(index) / float(count - 1));
@@ -29,16 +29,16 @@ void addLineFamily(MeshArrays& grid, const Vec3f& start, const Vec3f& line, cons
     }
 }
 
-void addFace(MeshArrays& grid, GridSize size, float z, const Vec3f& normal)
+void generateFaceGridLines(MeshArrays& grid, GridSize size, float z, const Vec3f& normal)
 {
     const Vec3f corner(-size.side / 2, -size.side / 2, z), width = AlongX * size.side, height = AlongY * size.side;
-    addLineFamily(grid, corner, width, height, size.lines, normal);
-    addLineFamily(grid, corner, height, width, size.lines, normal);
+    generateLineFamily(grid, corner, width, height, size.lines, normal);
+    generateLineFamily(grid, corner, height, width, size.lines, normal);
 }
 
-void addWall(MeshArrays& grid, GridSize size, const Vec3f& outwards, const Vec3f& along)
+void generateWallGridLines(MeshArrays& grid, GridSize size, const Vec3f& outwards, const Vec3f& along)
 {
-    addLineFamily(grid, (outwards + along) * (size.side / 2), -AlongZ, along * -size.side, size.lines, outwards);
+    generateLineFamily(grid, (outwards + along) * (size.side / 2), -AlongZ, along * -size.side, size.lines, outwards);
 }
 
 void addNormalArrow(MeshArrays& grid)
@@ -48,29 +48,29 @@ void addNormalArrow(MeshArrays& grid)
         addLine(grid, from, Tip, AlongZ);
 }
 
-MeshArrays flatGrid(GridSize size)
+MeshArrays generateGridLines(GridSize size)
 {
     MeshArrays grid;
     grid.type = MeshType::Lines;
-    addFace(grid, size, 0, AlongZ);
+    generateFaceGridLines(grid, size, 0, AlongZ);
     return grid;
 }
 
-MeshArrays planeGrid(GridSize size)
+MeshArrays createPlaneGeometry(GridSize size)
 {
-    MeshArrays grid = flatGrid(size);
+    MeshArrays grid = generateGridLines(size);
     addNormalArrow(grid);
     return grid;
 }
 
-MeshArrays slabGrid(GridSize size)
+MeshArrays createSlabGeometry(GridSize size)
 {
-    MeshArrays grid = flatGrid(size);
-    addFace(grid, size, -1, -AlongZ);
-    addWall(grid, size, AlongY, AlongX);
-    addWall(grid, size, -AlongY, AlongX);
-    addWall(grid, size, -AlongX, AlongY);
-    addWall(grid, size, AlongX, AlongY);
+    MeshArrays grid = generateGridLines(size);
+    generateFaceGridLines(grid, size, -1, -AlongZ);
+    generateWallGridLines(grid, size, AlongY, AlongX);
+    generateWallGridLines(grid, size, -AlongY, AlongX);
+    generateWallGridLines(grid, size, -AlongX, AlongY);
+    generateWallGridLines(grid, size, AlongX, AlongY);
     addNormalArrow(grid);
     return grid;
 }
@@ -84,29 +84,29 @@ SmartPtr<_3Geometry> shared(SharedResource<_3Geometry> _3ModelContext::*place, M
 
 } // namespace
 
-SmartPtr<_3Geometry> smallPlaneGrid()
+SmartPtr<_3Geometry> getSmallPlaneGeometry()
 {
-    return shared(&_3ModelContext::smallPlaneGeometry, planeGrid, SmallGrid);
+    return shared(&_3ModelContext::smallPlaneGeometry, createPlaneGeometry, SmallGrid);
 }
 
-SmartPtr<_3Geometry> largePlaneGrid()
+SmartPtr<_3Geometry> getLargePlaneGeometry()
 {
-    return shared(&_3ModelContext::largePlaneGeometry, planeGrid, LargeGrid);
+    return shared(&_3ModelContext::largePlaneGeometry, createPlaneGeometry, LargeGrid);
 }
 
-SmartPtr<_3Geometry> smallSlabGrid()
+SmartPtr<_3Geometry> getSmallSlabGeometry()
 {
-    return shared(&_3ModelContext::smallSlabGeometry, slabGrid, SmallGrid);
+    return shared(&_3ModelContext::smallSlabGeometry, createSlabGeometry, SmallGrid);
 }
 
-SmartPtr<_3Geometry> largeSlabGrid()
+SmartPtr<_3Geometry> getLargeSlabGeometry()
 {
-    return shared(&_3ModelContext::largeSlabGeometry, slabGrid, LargeGrid);
+    return shared(&_3ModelContext::largeSlabGeometry, createSlabGeometry, LargeGrid);
 }
 
-SmartPtr<_3Geometry> rectangleOutline()
+SmartPtr<_3Geometry> getSmallRectangleGeometry()
 {
-    return shared(&_3ModelContext::smallRectangleGeometry, flatGrid, Border);
+    return shared(&_3ModelContext::smallRectangleGeometry, generateGridLines, Border);
 }
 
 } // namespace Yx3d

@@ -8,14 +8,15 @@ namespace Yx3d::UnitCube {
 Corners corners(const Mat4f& placement)
 {
     constexpr float Half = 0.5f;
-    Corners placed{{{-Half, Half, Half},
-                    {-Half, Half, -Half},
-                    {-Half, -Half, -Half},
-                    {-Half, -Half, Half},
-                    {Half, Half, Half},
-                    {Half, Half, -Half},
-                    {Half, -Half, -Half},
-                    {Half, -Half, Half}}};
+    constexpr Corners unitCorners{{{-Half, Half, Half},
+                                   {-Half, Half, -Half},
+                                   {-Half, -Half, -Half},
+                                   {-Half, -Half, Half},
+                                   {Half, Half, Half},
+                                   {Half, Half, -Half},
+                                   {Half, -Half, -Half},
+                                   {Half, -Half, Half}}};
+    Corners placed = unitCorners;
     for (Vec3f& corner : placed)
         corner = placement.transformPoint(corner);
     return placed;

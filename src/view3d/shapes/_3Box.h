@@ -20,6 +20,7 @@ class _3Box : public _3Primitive {
 public:
     void init(CreateType type, const Yx::AttrContainer* source) override;
 
+    _3BoxAttrContainer* getBoxAttrContainer() const { return dynamicCast<_3BoxAttrContainer>(getAttrContainer()); }
     Vec3f getSize() const;
     int draw3d(Draw3dInfo& info) override;
 };
@@ -41,6 +42,7 @@ public:
     /// A new one shows the unit cube, although its size reads zero.
     void init(CreateType type, const Yx::AttrContainer* source) override;
 
+    _3BoxAttrContainer2* getBoxAttrContainer() const { return dynamicCast<_3BoxAttrContainer2>(getAttrContainer()); }
     Vec3f getSize() const;
     /// A size that is not positive throughout changes nothing. Under the model lock.
     void updateGeometry(const Vec3f& size);

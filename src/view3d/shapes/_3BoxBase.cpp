@@ -159,7 +159,8 @@ void _3BoxBase::onSelection(const Yx::Notification& change)
 
 std::optional<Mat4d<double>> _3BoxBase::getDTrafoOut() const
 {
-    return shapeAttr<_3BoxBaseAttrContainer>(*this, _3BoxBaseAttrContainer::Transformation);
+    const auto* attributes = getBoxAttrContainer();
+    return attributes ? attributes->get(_3BoxBaseAttrContainer::Transformation) : Mat4d<double>();
 }
 
 void _3BoxBase::updateGeometry(const Mat4d<double>& placement, Color color)

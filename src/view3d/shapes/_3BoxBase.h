@@ -53,6 +53,10 @@ public:
     void updateVisibilityFlgs(bool own) override;
     using Base::updateVisibilityFlgs;
 
+    _3BoxBaseAttrContainer* getBoxAttrContainer() const
+    {
+        return dynamicCast<_3BoxBaseAttrContainer>(getAttrContainer());
+    }
     std::optional<Mat4d<double>> getDTrafoOut() const override;
     Yx::Box getBBox() const override { return UnitCube::box(); }
 

@@ -87,7 +87,7 @@ _3BoxBase::Color _3ClippingBox::defineColor() const
 {
     if (m_drawPreview)
         return Color::Preview;
-    const auto* attributes = dynamicCast<_3ClippingBoxAttrContainer>(getAttrContainer());
+    const auto* attributes = getBoxAttrContainer();
     if (attributes && !attributes->getBoxEnabled())
         return Color::Off;
     const bool removes = attributes && attributes->getClippingMode() == ClippingBox::RemoveInside;

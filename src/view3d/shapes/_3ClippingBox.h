@@ -40,6 +40,10 @@ public:
     ~_3ClippingBox() override;
     Yx::ExecReturn changedNotify(const Yx::Notification& change) override;
 
+    _3ClippingBoxAttrContainer* getBoxAttrContainer() const
+    {
+        return dynamicCast<_3ClippingBoxAttrContainer>(getAttrContainer());
+    }
     /// For a box that is only proposed: it is red and gets no label. Set it before the box enters a scene.
     void setDrawPreviewFlag(bool preview) { m_drawPreview = preview; }
     virtual Color defineColor() const;

@@ -106,14 +106,14 @@ void _3Line::forceNewTess()
 void _3Line::setLineMode(int mode)
 {
     const std::scoped_lock lock(m_pathLock);
-    m_path.mode = mode;
+    m_path.lineMode = mode;
 }
 
 void _3Line::setDrawBiColoredLine(bool biColored)
 {
-    m_style.biColored = biColored;
+    m_style.drawBiColored = biColored;
     const std::scoped_lock lock(m_pathLock);
-    m_path.mode |= LineFlag::Stippled;
+    m_path.lineMode |= LineFlag::Stippled;
 }
 
 void _3Line::enableDescription(const String& description, bool enabled)
@@ -183,10 +183,10 @@ void _3Line::drawStrokes(iRender3D& renderer, const Path& path, const Vec3f& col
 {
     const auto stroke = [&](int pattern, const Vec3f& rgb) {
         renderer.setLineWidth(m_style.width, false, pattern);
-        renderer.drawLines(*path.points, rgb, path.mode);
+        renderer.drawLines(*path.points, rgb, path.lineMode);
     };
-    const bool dashed = path.mode & LineFlag::Stippled;
-    if (dashed && m_style.biColored)
+    const bool dashed = path.lineMode & LineFlag::Stippled;
+    if (dashed && m_style.drawBiColored)
         stroke(Gaps, Black);
     stroke(dashed ? Dashes : SolidLine, color);
     renderer.setLineWidth(1);

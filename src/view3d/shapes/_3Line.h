@@ -40,7 +40,7 @@ public:
     void setLineMode(int mode);
     /// Makes the line dashed in either case. The gaps are black, or empty.
     void setDrawBiColoredLine(bool biColored);
-    bool getDrawBiColored() const { return m_style.biColored; }
+    bool getDrawBiColored() const { return m_style.drawBiColored; }
     /// In pixels.
     void setLineWidth(float width) { m_style.width = width; }
     /// Moves the camera's near and far planes out of the line's way while it is drawn.
@@ -67,13 +67,13 @@ private:
     struct Path {
         Points points = std::make_shared<const std::vector<Vec3f>>();
         bool inWindowCoords = false;
-        int mode = LineFlag::Strip;
+        int lineMode = LineFlag::Strip;
         Yx::Box box; ///< Empty until it is asked for.
     };
 
     struct Style {
         float width = 1;
-        bool biColored = false;
+        bool drawBiColored = false;
         bool forceDrawing = false;
         bool descriptionEnabled = false;
         String description;

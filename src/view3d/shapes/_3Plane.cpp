@@ -64,12 +64,12 @@ Mat4f _3Plane::inqDrawTrafo() const
 
 SmartPtr<_3Geometry> _3Plane::inqSmallGeometry() const
 {
-    return smallPlaneGrid();
+    return getSmallPlaneGeometry();
 }
 
 SmartPtr<_3Geometry> _3Plane::inqLargeGeometry() const
 {
-    return largePlaneGrid();
+    return getLargePlaneGeometry();
 }
 
 SmartPtr<_3Appearance> _3Plane::inqAppearance() const

@@ -36,7 +36,7 @@ bool runsClockwise(const Points& polygon)
 }
 
 /// A Graham scan. Points in the middle of an edge stay, except on the two edges at the lowest point.
-Points convexHullOf(Points points)
+Points createConvexHull(Points points)
 {
     const Point pivot = std::ranges::min(points, {}, [](const Point& p) { return std::pair(p.y, p.x); });
     std::erase(points, pivot);
@@ -110,7 +110,7 @@ void _3Polygon2d::createClosedPolygon(double depth, Rgba8 color)
 {
     if (runsClockwise(m_polygon))
         std::ranges::reverse(m_polygon);
-    m_convexHull = convexHullOf(m_polygon);
+    m_convexHull = createConvexHull(m_polygon);
 
     _3GeoContainer* container = getGeoContainer();
     if (!container)

@@ -31,7 +31,7 @@ Mat4f _3Rectangle::inqDrawTrafo() const
 
 SmartPtr<_3Geometry> _3Rectangle::inqSmallGeometry() const
 {
-    return rectangleOutline();
+    return getSmallRectangleGeometry();
 }
 
 SmartPtr<_3Geometry> _3Rectangle::inqLargeGeometry() const

@@ -25,12 +25,12 @@ Mat4f _3Slab::inqDrawTrafo() const
 
 SmartPtr<_3Geometry> _3Slab::inqSmallGeometry() const
 {
-    return smallSlabGrid();
+    return getSmallSlabGeometry();
 }
 
 SmartPtr<_3Geometry> _3Slab::inqLargeGeometry() const
 {
-    return largeSlabGrid();
+    return getLargeSlabGeometry();
 }
 
 } // namespace Yx3d

@@ -217,7 +217,7 @@ TEST(TextureMapping, CubeMappingProjectsAlongTheNormal)
 TEST(TextureMapping, ScalesAboutTheCentreAndIgnoresWhatIsNoPolygon)
 {
     Texture2dMapping mapping;
-    mapping.params = {.uScale = 2, .vOffset = 0.25f};
+    mapping.params = {.scaleU = 2, .offsetV = 0.25f};
     mapping.computeTextureCoordinates(std::vector<Vec3f>{{0.75f, 0.75f, 9}, {0.5f, 0, 9}, {0, 0, 9}});
     mapping.computeTextureCoordinates(std::vector<Vec3f>(2));
     EXPECT_THAT(mapping.coordinates, ElementsAre(Vec2f(1, 1), Vec2f(0.5f, 0.25f), Vec2f(-0.5f, 0.25f)));

@@ -51,7 +51,7 @@ TEST_F(MeshNode, TextureCoordinatesRunAlongTheTwoLongestEdgesAtOneScale)
     EXPECT_THAT(mappedWith({2, 1, 4}), ElementsAre(Vec2f(0, 1), Vec2f(0.25f, 0.875f), Vec2f(1, 0.5f)));
     EXPECT_EQ(mappedWith({4, -4, 1}).back(), Vec2f(1, 1)) << "of equal edges, x comes first";
     EXPECT_EQ(mappedWith({0, 0, 0}).back(), Vec2f(0, 1));
-    const TextureMappingParams doubled{.uScale = 2, .vScale = 2};
+    const TextureMappingParams doubled{.scaleU = 2, .scaleV = 2};
     EXPECT_EQ(mappedWith({4, 0, 0}, &doubled).at(1), Vec2f(0, 1.5f));
 }
 

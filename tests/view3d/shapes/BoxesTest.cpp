@@ -345,14 +345,14 @@ TEST_F(Boxes, AreRebuiltSafelyWhileTheyAreBeingDrawn)
 TEST_F(Boxes, ASimpleBoxFollowsItsSizeAndHides)
 {
     const auto box = make<_3Box>();
-    box->getAttrContainer()->set(_3BoxAttrContainer::Position, {2, 0, 0});
-    box->getAttrContainer()->set(_3BoxAttrContainer::Size, {1, 1, 1});
+    box->getBoxAttrContainer()->set(_3BoxAttrContainer::Position, {2, 0, 0});
+    box->getBoxAttrContainer()->set(_3BoxAttrContainer::Size, {1, 1, 1});
     const Yx::Frame empty = view.frame();
     view.addNode(box);
     EXPECT_FALSE(isBlack(view.colorAt({2, 0, 0})));
     EXPECT_TRUE(isBlack(view.colorAt({2, 0, 1.5f})));
 
-    box->getAttrContainer()->set(_3BoxAttrContainer::Size, {1, 1, 4});
+    box->getBoxAttrContainer()->set(_3BoxAttrContainer::Size, {1, 1, 4});
     EXPECT_FALSE(isBlack(view.colorAt({2, 0, 1.5f})));
     box->request(Yx::Message::Hide);
     EXPECT_EQ(countDifferences(view.frame(), empty), 0u);
@@ -366,7 +366,7 @@ TEST_F(Boxes, ASolidBoxStartsAsTheUnitCubeAndTakesOnlyPositiveSizes)
     EXPECT_TRUE(isBlack(view.colorAt({0.9f, 0, 2.5f})));
 
     for (const Vec3f size : {Vec3f(2, 4, 6), Vec3f(1, 0, 1)}) {
-        box->getAttrContainer()->set(_3BoxAttrContainer2::Size, size);
+        box->getBoxAttrContainer()->set(_3BoxAttrContainer2::Size, size);
         EXPECT_EQ(box->getBBox(), Yx::Box({-1, -2, -3}, {1, 2, 3}));
         EXPECT_FALSE(isBlack(view.colorAt({0.9f, 0, 2.5f})));
     }
@@ -377,12 +377,12 @@ TEST_F(Boxes, ATexturedBoxGetsCoordinatesWhenItIsRebuilt)
     const auto box = make<_3Box2>();
     box->getGeoContainer()->setAppearance(make<_3Appearance>());
     box->getAppearance()->setTexture(textureOf(*plainImage({0, 255, 0, 255})));
-    box->getAttrContainer()->set(_3BoxAttrContainer2::Size, {1, 1, 1});
+    box->getBoxAttrContainer()->set(_3BoxAttrContainer2::Size, {1, 1, 1});
     const auto coordinates = [&] { return box->getGeometry()->getTexCoordBuffer(0)->getElements<Vec2f>(); };
     ASSERT_EQ(coordinates().size(), 24u);
     EXPECT_EQ(coordinates()[4], Vec2f(1, 0));
 
-    const TextureMappingParams twice{.uScale = 2};
+    const TextureMappingParams twice{.scaleU = 2};
     box->addDefaultTextureCoordinates(&twice);
     EXPECT_EQ(coordinates()[0], Vec2f(1.5f, 1));
     EXPECT_EQ(coordinates()[1], Vec2f(-0.5f, 1));

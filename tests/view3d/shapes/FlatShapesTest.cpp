@@ -126,11 +126,11 @@ TEST_F(FlatShapes, PlanesShowTheStateOfTheirFit)
 TEST_F(FlatShapes, AllPlanesOfAModelShareTheirGrids)
 {
     EXPECT_EQ(left.nodeOf(add(make<Yx::Plane>()))->getGeometry(), right.nodeOf(add(make<Yx::Plane>()))->getGeometry());
-    for (const auto& [grid, vertices] : {std::pair{smallPlaneGrid(), 34u},
-                                         {largePlaneGrid(), 230u},
-                                         {smallSlabGrid(), 118u},
-                                         {largeSlabGrid(), 902u},
-                                         {rectangleOutline(), 8u}})
+    for (const auto& [grid, vertices] : {std::pair{getSmallPlaneGeometry(), 34u},
+                                         {getLargePlaneGeometry(), 230u},
+                                         {getSmallSlabGeometry(), 118u},
+                                         {getLargeSlabGeometry(), 902u},
+                                         {getSmallRectangleGeometry(), 8u}})
         EXPECT_EQ(grid->getVertexBuffer()->getCount(), vertices);
 }
 
@@ -240,7 +240,7 @@ TEST_F(FlatShapes, AnExtendedPlanesTextureFillsItsOutlineBothWays)
     EXPECT_FLOAT_EQ(surface->getBBox().max.y, 0.5f);
     EXPECT_FLOAT_EQ(surface->getBBox().min.z, -0.3f);
 
-    const TextureMappingParams params{.uScale = 2, .vOffset = 0.5f};
+    const TextureMappingParams params{.scaleU = 2, .offsetV = 0.5f};
     change([&] { surface->addDefaultTextureCoordinates(&params); });
     const auto coordinates = surface->getGeometry()->getTexCoordBuffer(0)->getElements<Vec2f>();
     EXPECT_EQ(coordinates[0], Vec2f(-0.5f, 0.5f));

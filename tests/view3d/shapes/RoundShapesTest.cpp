@@ -321,7 +321,7 @@ TEST_F(RoundShapes, AnAspectPassesItsTextureMappingToItsCopies)
     EXPECT_EQ(firstTexCoord(), Vec2f(1, 0.5f));
     EXPECT_EQ(hueOf(right.colorAt({})), "r");
 
-    const TextureMappingParams params{.uScale = 2, .vOffset = 0.25f};
+    const TextureMappingParams params{.scaleU = 2, .offsetV = 0.25f};
     for (const auto* given : {&params, static_cast<const TextureMappingParams*>(nullptr)}) {
         {
             const AllocScene lock(nullptr, AllocScene::writeContext);

@@ -101,23 +101,23 @@ void PhotoInfo::buildPhotoInfo(const Rect& cells)
 
 bool PhotoInfo::allocPhotoAppearance()
 {
-    if (m_shared)
+    if (m_photoAppearance)
         return true;
     Dictionary& dictionary = Dictionary::the();
     const std::unique_lock lock(dictionary.mutex, std::try_to_lock);
     if (!lock)
         return false;
     Yx::PhotoData& photo = m_helper->getPhoto();
-    if ((m_shared = dictionary.find(photo)))
+    if ((m_photoAppearance = dictionary.find(photo)))
         return true;
 
     const auto texture = m_helper->createTexture(getDefaultTextureSize(), TextureFlag::Clamp);
     if (!texture)
         return false;
     texture->setTextureFunction(_3Texture::REPLACE_WITH_TEXTURE);
-    m_shared = std::make_shared<SharedAppearance>(&photo, make<_3Appearance>());
-    m_shared->appearance->setTexture(texture);
-    dictionary.entries[&photo] = m_shared;
+    m_photoAppearance = std::make_shared<SharedAppearance>(&photo, make<_3Appearance>());
+    m_photoAppearance->appearance->setTexture(texture);
+    dictionary.entries[&photo] = m_photoAppearance;
     return true;
 }
 
@@ -173,7 +173,7 @@ int PhotoInfo::drawFront(Draw3dInfo& info, const std::optional<Rect>& part)
     }
 
     const int topLevel = m_subdivision->getTopLevel(), level = std::min(m_startLevel + info.getIdleDraw(), topLevel);
-    const PhotoState state(renderer, m_shared->appearance);
+    const PhotoState state(renderer, m_photoAppearance->appearance);
     const bool masked = m_offsetQuad && maskWhatLiesBefore(renderer, *m_offsetQuad);
     drawTiles(level, cells);
     if (masked)
@@ -202,7 +202,7 @@ void PhotoInfo::photoDrawDone(Draw3dInfo& info)
     if (!quad)
         return;
     // The texture keeps the photo's holes open.
-    const PhotoState state(*info.getRenderer3D(), m_shared->appearance);
+    const PhotoState state(*info.getRenderer3D(), m_photoAppearance->appearance);
     info.getRenderer3D()->setColorMask(false, false, false, false);
     drawQuad(*quad);
 }

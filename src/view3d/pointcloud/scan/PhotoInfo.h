@@ -60,7 +60,7 @@ private:
     SmartPtr<PhotoDrawhelper> m_helper;
     std::optional<PhotoSubdivision> m_subdivision;
     int m_startLevel = 0;
-    std::shared_ptr<SharedAppearance> m_shared;
+    std::shared_ptr<SharedAppearance> m_photoAppearance;
     std::optional<Quad> m_offsetQuad; ///< From `drawFront` to `photoDrawDone`.
 };
 

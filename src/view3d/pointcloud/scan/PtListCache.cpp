@@ -72,19 +72,19 @@ void PtListCache::draw(Draw3dInfo& info, const Yx::PtDataScan& scan, const Subsa
                                                     compile(info, scan, rate.subsampleRate, colorMode)
                                               : m_listRate <= rate.subsampleRate;
     if (replays)
-        glCallList(*m_list);
+        glCallList(*m_listId);
     else
         Draw3dPtVisitor(info, scan, colorMode).draw(rate.subsampleRate);
 }
 
 bool PtListCache::compile(const Draw3dInfo& info, const Yx::PtDataScan& scan, int rate, PointColorMode colorMode)
 {
-    if (!m_list || *m_list == 0)
-        m_list.emplace(glGenLists(1), [](unsigned name) { glDeleteLists(name, 1); });
-    if (*m_list == 0)
+    if (!m_listId || *m_listId == 0)
+        m_listId.emplace(glGenLists(1), [](unsigned name) { glDeleteLists(name, 1); });
+    if (*m_listId == 0)
         return false;
 
-    glNewList(*m_list, GL_COMPILE);
+    glNewList(*m_listId, GL_COMPILE);
     const Yx::OnScopeExit end([] { glEndList(); });
     m_listColorMode = colorMode;
     m_listRate = Draw3dPtVisitor(info, scan, colorMode).draw(rate) ? rate : NoList;

@@ -28,7 +28,7 @@ private:
     /// False when OpenGL has no list to give.
     bool compile(const Draw3dInfo& info, const Yx::PtDataScan& scan, int rate, PointColorMode colorMode);
 
-    std::optional<Tgx::SharedName> m_list;
+    std::optional<Tgx::SharedName> m_listId;
     int m_listRate = NoList;
     PointColorMode m_listColorMode = PointColorMode::Measured;
 };

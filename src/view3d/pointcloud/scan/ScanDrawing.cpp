@@ -29,7 +29,7 @@ void requestFreshFrames(Draw3dInfo& info, int count)
 
 void ScanDrawing::draw(Draw3dInfo& info, std::optional<Rgb8> tint)
 {
-    const auto selection = m_reference->getSelectionData();
+    const auto selection = m_refObject->getSelectionData();
     const Yx::PtDataAccessLock lock(selection ? selection->getAccess() : nullptr,
                                     Yx::PtDataAccessLock::Strategy::TryOnce);
     if (!lock.isLocked() || !selection->isAvailable())
@@ -55,7 +55,7 @@ void ScanDrawing::drawDone(Draw3dInfo& info)
 
 void ScanDrawing::followChanges(const Draw3dInfo& info, Yx::SelectionEntry& selection)
 {
-    const bool stale = m_stale.exchange(false);
+    const bool stale = m_rebuildMark.exchange(false);
     if (m_selection != &selection) {
         m_selection = &selection;
         m_ptListCache.invalidate();

@@ -10,11 +10,11 @@ namespace Yx3d {
 /// with it. Render thread; it may be invalidated and destroyed on any.
 class ScanDrawing {
 public:
-    explicit ScanDrawing(Yx::PtReference& reference) : m_reference(&reference) {}
+    explicit ScanDrawing(Yx::PtReference& reference) : m_refObject(&reference) {}
 
-    Yx::PtReference* getReference() const { return m_reference; }
+    Yx::PtReference* getReference() const { return m_refObject; }
     /// The points or the lens have changed.
-    void invalidate() { m_stale = true; }
+    void invalidate() { m_rebuildMark = true; }
 
     /// In the frame on top of the matrix stack. While the points are being written it draws nothing, and does not wait.
     void draw(Draw3dInfo& info, std::optional<Rgb8> tint);
@@ -31,8 +31,8 @@ private:
     bool isTextureSharpEnough(const Draw3dInfo& info, const Rect& part) const;
     void cachedDraw(Draw3dInfo& info, const ScanPointSettings& settings, std::optional<Rgb8> tint);
 
-    const SmartPtr<Yx::PtReference> m_reference;
-    std::atomic<bool> m_stale = false;
+    const SmartPtr<Yx::PtReference> m_refObject;
+    std::atomic<bool> m_rebuildMark = false;
 
     SmartPtr<Yx::SelectionEntry> m_selection; ///< What the rest was made for.
     SubsampleRate m_rate;

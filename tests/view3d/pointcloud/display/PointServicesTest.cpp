@@ -103,7 +103,8 @@ TEST_F(CloudTest, SamplesAreFreedAfterTwoSecondsOutOfView)
                                 .extent = 1,
                                 .nearDistance = 0.1,
                                 .farDistance = 10};
-    item.fullRate.update(VisibilityResult::Form::Lists, settings, passes, *item.dataBase->getPC2Octree());
+    item.fullRate.update(pc2_MultiplePointCloudsVisibilityResult::Form::Lists, settings, passes,
+                         *item.dataBase->getPC2Octree());
 
     for (const auto& [now, score] : {std::pair{10.0, 0}, {11.9, 1}, {12.0, 0}, {13.9, 0}}) {
         item.score = score;
