@@ -63,7 +63,7 @@ public:
 
     void addNode(const Yx::Object* place, _3Object* node)
     {
-        const AllocScene lock(&m_view.ogl(), AllocScene::writeContext);
+        const AllocScene lock(&m_view.ogl(), AllocScene::getWriteContext());
         node->setVisible(true);
         m_view.scene().lookupMatchToObject(place)->addChild(node);
     }

@@ -101,7 +101,7 @@ bool hasOtherView(ModelView&)
 
 bool isClearViewOn(ModelView& view)
 {
-    return _3Models::context()->getScanPointSettings(&view.ogl()).clearViewEnabled;
+    return _3Models::context()->getScanPointSettings(&view.ogl()).clearViewOn;
 }
 
 bool isColoredByHeight(ModelView& view)

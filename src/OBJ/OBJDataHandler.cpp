@@ -40,8 +40,8 @@ void showMeshes()
     const auto model = Yx::Models::theContext();
     if (!model)
         return;
-    const auto showIn = [layer =
-                             model->getLayerManager().getID(Yx::ObjName::Surfaces)](Yx::VisibilityManager& manager) {
+    const auto layer = model->getLayerManager().getID(Yx::ObjName::Surfaces);
+    const auto showIn = [layer](Yx::VisibilityManager& manager) {
         manager.setVisibility(layer, true);
         manager.setModelsVisible(true);
     };

@@ -72,7 +72,7 @@ void GlOffScreenFramebuffer3D::oneTimeInit()
 }
 
 GlOffScreenFramebuffer3D::GlOffScreenFramebuffer3D(Vec2i size)
-    : Base(size), m_name([](unsigned name) { glDeleteFramebuffers(1, &name); })
+    : Base(size), m_framebufferName([](unsigned name) { glDeleteFramebuffers(1, &name); })
 {}
 
 GlOffScreenFramebuffer3D::~GlOffScreenFramebuffer3D() = default;
@@ -91,7 +91,7 @@ void GlOffScreenFramebuffer3D::bind()
     if (colorCount == 0)
         return;
 
-    GLuint& name = m_name.current().name;
+    GLuint& name = m_framebufferName.current().name;
     if (name == 0)
         glGenFramebuffers(1, &name);
     glBindFramebuffer(GL_FRAMEBUFFER, name);

@@ -64,7 +64,7 @@ private:
 
     static inline std::atomic<int> s_maxColorAttachments = 0;
 
-    Tgx::PerContextName m_name;
+    Tgx::PerContextName m_framebufferName;
     std::array<Attachment, MaxColorTextures> m_colors;
     Attachment m_depth, m_stencil;
 };

@@ -63,8 +63,7 @@ PC1Renderer::PC1Renderer(Draw3dInfo& info, const Yx::ScanPointOctDataBase& dataB
                          const Mat4d<double>& dataBaseToModel, const PC1RenderOptions& options)
     : OctreeRendererBase(PointRenderingMode::PC1Legacy, info), m_options(options),
       m_dataBaseToModel(dataBase.isSpatialScan() ? dataBaseToModel : dataBase.getConstructionTimeWorkspaceTrafoIn()),
-      m_view(viewOf(info, m_dataBaseToModel)),
-      m_clearView(scanPointSettingsOf(*info.getRenderer3D()).clearViewMode != 0),
+      m_view(viewOf(info, m_dataBaseToModel)), m_clearView(scanPointSettingsOf(*info.getRenderer3D()).clearView != 0),
       m_batchProgram(info.getRenderer3D()->getPointRenderingShaderProgram(PointRenderingMode::RawScan))
 {}
 

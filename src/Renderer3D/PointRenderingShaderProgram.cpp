@@ -63,7 +63,7 @@ PointSize PointRenderingShaderProgram::determinePointSize(const iRender3D& rende
     if (settings.pointSizeMode == PointSizeMode::Physical)
         size.physical = settings.physicalPointSize;
     else
-        size.fixed = settings.fixedPointSize;
+        size.fixed = settings.pointSize;
     const auto scale = float(getPixelScale(renderer));
     return {size.physical * scale, size.fixed * scale};
 }

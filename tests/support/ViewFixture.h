@@ -104,7 +104,7 @@ public:
     template <class T>
     SmartPtr<T> addNode(SmartPtr<T> node)
     {
-        const AllocScene lock(&ogl(), AllocScene::writeContext);
+        const AllocScene lock(&ogl(), AllocScene::getWriteContext());
         node->setVisible(true);
         scene().addChild(node);
         return node;
@@ -113,7 +113,7 @@ public:
     /// Has frames drawn as for so many chunked clouds. The node that counts the real ones leaves the scene.
     void pretendPointClouds(int count)
     {
-        const AllocScene lock(&ogl(), AllocScene::writeContext);
+        const AllocScene lock(&ogl(), AllocScene::getWriteContext());
         for (const auto& child : Yx::ObjectList(scene().getChildren())) {
             if (child->getClassType() == YxClass::find("_3OctreeVis"))
                 scene().rmChild(child);

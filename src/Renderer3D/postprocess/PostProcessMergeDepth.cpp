@@ -15,7 +15,7 @@ Result PostProcessMergeDepth::process(const Inputs& inputs, _3RenderTargetHandle
         return Result::Failed;
 
     const ScanPointSettings settings = context->getScanPointSettings(renderer->getViewer());
-    return merge(inputs, settings.clearViewMode == 1 ? clearViewAlpha(settings.transparencyFactor) : 1, info);
+    return merge(inputs, settings.clearView == 1 ? clearViewAlpha(settings.tomographFactor) : 1, info);
 }
 
 Result PostProcessMergeDepth::merge(const Inputs& inputs, float objectAlpha, Draw3dInfo& info)

@@ -21,12 +21,12 @@ void _3PostProcessClearView::preRender(Draw3dInfo& info)
 
     const ScanPointSettings settings = context->getScanPointSettings(view);
     const bool isWorthComposing = info.getIdleDraw() > 0 || view->getNumberOfPointClouds(PointCloudVersion::PC2) == 1;
-    if (settings.clearViewMode == 0 || !isWorthComposing)
+    if (settings.clearView == 0 || !isWorthComposing)
         return;
 
     const ScopedAttribs attribs(*renderer);
     _3Texture* background =
-        drawBackgroundTexture(info, PostProcessMergeDepth::clearViewAlpha(settings.transparencyFactor));
+        drawBackgroundTexture(info, PostProcessMergeDepth::clearViewAlpha(settings.tomographFactor));
     if (!background)
         return;
     copyViewportToSceneTexture(info);

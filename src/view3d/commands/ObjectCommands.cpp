@@ -158,7 +158,7 @@ public:
     SmartPtr<Yx::Object> execute(const StateContext& context) override
     {
         // The model lock alone would let a view draw from a geometry that is being replaced.
-        const AllocScene lock(nullptr, AllocScene::writeContext);
+        const AllocScene lock(nullptr, AllocScene::getWriteContext());
         const auto branch = context.getFirstSelectionObject();
         MeshCompiler::merge(branch);
         return branch;

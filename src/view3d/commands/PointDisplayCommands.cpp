@@ -88,7 +88,7 @@ private:
         const bool on = isOn(view);
         if (on || view.getRenderer3D()->canAllocateSuperSampledTargets() ||
             userAccepts(StringId::LowMemoryForSuperSampling)) {
-            const AllocScene lock(&view, AllocScene::writeContext);
+            const AllocScene lock(&view, AllocScene::getWriteContext());
             view.setEnableEffect(OglViewer::ShaderEffect::SuperSampling, !on);
         }
     }
@@ -122,7 +122,7 @@ private:
     ScanPointSettings appliedTo(ScanPointSettings settings) const
     {
         settings.pointSizeMode = m_pixels ? PointSizeMode::Fixed : PointSizeMode::Physical;
-        settings.fixedPointSize = m_pixels.value_or(settings.fixedPointSize);
+        settings.pointSize = m_pixels.value_or(settings.pointSize);
         return settings;
     }
 

@@ -87,7 +87,7 @@ void ModelView::buildScene()
     const BlockRender noHalfBuiltFrames(m_ogl, true);
     model.inqViews()->addChild(&root);
     {
-        const AllocScene lock(m_ogl, AllocScene::writeContext);
+        const AllocScene lock(m_ogl, AllocScene::getWriteContext());
         root.setRefRootObject(&model);
         Create3dSceneVisitor builder(&root, getVisibilityManager());
         model.structureVisitor(builder);
@@ -195,7 +195,7 @@ void ModelView::setCursor(const Yx::CursorShape& shape)
 
 void ModelView::setObjectsVisible(const Yx::ObjectList& objects, bool visible)
 {
-    const AllocScene lock(m_ogl, AllocScene::writeContext);
+    const AllocScene lock(m_ogl, AllocScene::getWriteContext());
     for (const auto& object : objects) {
         if (_3Object* node = scene().lookupMatchToObject(object))
             node->request(visible ? Yx::Message::Show : Yx::Message::Hide);

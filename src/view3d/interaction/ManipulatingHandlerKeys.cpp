@@ -56,7 +56,7 @@ SmartPtr<_3Object> currentManipulator()
 
 _3ObjectList handlesOf(_3Object& manipulator, OglViewer& view)
 {
-    const AllocScene lock(&view, AllocScene::readContext);
+    const AllocScene lock(&view, AllocScene::getReadContext());
     Gather3dManipulationHandlesVisitor handles;
     manipulator.traverseVisitor(handles, Walk::PreAndDone);
     return handles.getList();
@@ -92,7 +92,7 @@ SmartPtr<_3Object> facingHandle(_3Object& manipulator, int kind, OglViewer& view
 
 void scaleInPlace(_3Transform& transform, double factor, OglViewer& view)
 {
-    const AllocScene lock(&view, AllocScene::writeContext);
+    const AllocScene lock(&view, AllocScene::getWriteContext());
     if (const auto trafo = transform.getDTrafoOut())
         transform.setDTrafoOut(Mat4d<double>::scaling({factor, factor, factor}) * *trafo);
 }

@@ -38,7 +38,7 @@ void sendDoubleClick(OglViewer& view, Vec2i point)
     if (!node)
         return;
     const Yx::HandleExceptions exceptions(node->findRoot());
-    const AllocScene lock(&view, AllocScene::writeContext);
+    const AllocScene lock(&view, AllocScene::getWriteContext());
     const Vec2i fromBottom(point.x, view.getViewSizeY() - point.y);
     node->request(Yx::Message::DoubleClick, {.info = make<Yx::View2dPosInfo>(fromBottom)});
 }

@@ -93,7 +93,7 @@ Yx::ExecReturn _3Mesh::changedNotify(const Yx::Notification& change)
     if (Yx::holdsModelLock())
         return Yx::deferToModelThread(change, *this);
 
-    const AllocScene lock(nullptr, AllocScene::writeContext);
+    const AllocScene lock(nullptr, AllocScene::getWriteContext());
     const Mat4d<double> trafo = transform->get(Yx::Transform::Transformation);
     setDTrafoOut(trafo);
     for (const auto& node : extractSharedObjects())
@@ -112,7 +112,7 @@ void _3Mesh::adjustGlobalParamsToTrafo(const Mat4d<double>& trafo)
     if (Yx::holdsModelLock())
         return Yx::postToModelThread([self = SmartPtr(this), trafo] { self->adjustGlobalParamsToTrafo(trafo); });
 
-    const AllocScene lock(nullptr, AllocScene::readContext);
+    const AllocScene lock(nullptr, AllocScene::getReadContext());
     const _3Geometry* geometry = getGeometry();
     if (const auto moved = geometry ? baked(*geometry, Mat4f(trafo)) : nullptr) {
         // Some readers, such as `toJson`, hold no scene lock.

@@ -16,7 +16,7 @@ void DrawPtInfo::update(Draw3dInfo& info, const ScanPointSettings& settings)
 
 int DrawPtInfo::computeSubsample(Draw3dInfo& info, const ScanPointSettings& settings)
 {
-    const bool clearView = settings.clearViewMode != 0;
+    const bool clearView = settings.clearView != 0;
     if (!settings.pointBudgetEnabled && !clearView)
         return 1;
 
@@ -91,8 +91,8 @@ float DrawPtInfo::computeTomographAlpha(const Draw3dInfo& info, const ScanPointS
     if (!settings.pointBudgetEnabled && !hasChunkedClouds)
         return tomographAlpha = WithAllPoints;
 
-    const float strength = settings.transparencyFactor;
-    const float wanted = settings.clearViewMode != 0
+    const float strength = settings.tomographFactor;
+    const float wanted = settings.clearView != 0
                              ? Third * tomographAlpha
                              : OpaquePointCount / float(std::max<int64_t>(info.getPrevStat().drawnPoints, 1));
     return tomographAlpha = std::min({0.8f * strength * strength, std::max(wanted * strength, LeastWanted), 1.0f});

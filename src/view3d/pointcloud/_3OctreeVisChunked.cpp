@@ -112,8 +112,7 @@ PassSettings _3OctreeVis::makePassSettings(const OctDBSortItem& item, const Fram
     settings.centreOffset = {-projection.at(2, 0) * settings.size.x / 2.0, projection.at(2, 1) * settings.size.y / 2.0};
 
     if (frame.settings.pointSizeMode == PointSizeMode::Fixed) {
-        const double pixels =
-            PointRenderingShaderProgram::getPixelScale(frame.renderer) * frame.settings.fixedPointSize;
+        const double pixels = PointRenderingShaderProgram::getPixelScale(frame.renderer) * frame.settings.pointSize;
         settings.pointSize = std::max(int(std::ceil(pixels)), 1);
     } else {
         settings.lodLimit = lodLimitFor(frame.settings.physicalPointSize, *dataBase.getPC2Octree());
@@ -241,7 +240,7 @@ int64_t _3OctreeVis::renderLists(const pc2_MultiplePointCloudsVisibilityResult& 
         return 0;
 
     const std::optional<Rgb8> tint = specialColorOf(item, frame);
-    const bool opaque = frame.settings.clearViewMode == 0;
+    const bool opaque = frame.settings.clearView == 0;
     if (m_rasterAllowed && PointGridProgram::isFasterThanPoints() && opaque && frame.camera->getZNear() >= 0) {
         const Mat4f toEye = result.getCameraToScanMatrix() * Mat4f(item.dataBaseToModel) * frame.modelToCamera;
         frame.rasterLayers.push_back({&result.getLists(), result.getRevision(), toEye, tint});

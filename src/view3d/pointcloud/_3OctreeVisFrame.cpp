@@ -68,7 +68,7 @@ int _3OctreeVis::draw3dPrepare(Draw3dInfo& info)
     // Chunked clouds are never thinned, so the steps of a refinement would all look the same. One will do.
     m_drawPtInfo.subsample = 1;
     renderer->setGapFillingAllowed(true);
-    if (info.getIdleDraw() == 0 && (settings.pointBudgetEnabled || settings.clearViewMode != 0))
+    if (info.getIdleDraw() == 0 && (settings.pointBudgetEnabled || settings.clearView != 0))
         info.requestRedraw();
     return Visit::Continue;
 }
@@ -185,7 +185,7 @@ void _3OctreeVis::setPointSize(const Frame& frame)
     const PointSizeMode mode = frame.settings.pointSizeMode;
     m_drawPtInfo.adaptivePointSize = frame.chunkedCount == 0 && mode == PointSizeMode::Dynamic;
     if (frame.chunkedCount == 0)
-        frame.renderer.setPointSize(mode == PointSizeMode::Fixed ? frame.settings.fixedPointSize : 1);
+        frame.renderer.setPointSize(mode == PointSizeMode::Fixed ? frame.settings.pointSize : 1);
 }
 
 /// In clear view a single chunked cloud counts its layers in the alpha of its cells. Anything else is blended.
@@ -194,7 +194,7 @@ void _3OctreeVis::prepareTomograph(Frame& frame)
     constexpr uint8_t WebExportLevel = 180, SeveralCloudsLevel = 123;
     constexpr float WeakestFactor = 0.25f, LevelsPerFactor = 61.333336f;
 
-    const bool clearView = frame.settings.clearViewMode != 0;
+    const bool clearView = frame.settings.clearView != 0;
     if (clearView && frame.chunkedCount != 1) {
         if (frame.chunkedCount > 1)
             frame.tomographLevel = SeveralCloudsLevel;
@@ -204,7 +204,7 @@ void _3OctreeVis::prepareTomograph(Frame& frame)
         return;
     }
     if (clearView) {
-        const int level = int((frame.settings.transparencyFactor - WeakestFactor) * LevelsPerFactor);
+        const int level = int((frame.settings.tomographFactor - WeakestFactor) * LevelsPerFactor);
         frame.tomographLevel = frame.info.getWebExportMode() ? WebExportLevel : uint8_t(level);
     }
     frame.renderer.applyDepthStencilState(ZBufMode::Less);
@@ -218,9 +218,9 @@ std::optional<Rgb8> _3OctreeVis::specialColorOf(const OctDBSortItem& item, const
         return {};
     if (isSelected(*item.scan))
         return OctreeRendererBase::Yellow;
-    if (frame.settings.colorMode == PointColorMode::Black)
+    if (frame.settings.forcedColorMode == PointColorMode::Black)
         return Rgb8{0, 0, 0};
-    if (frame.settings.colorMode == PointColorMode::White)
+    if (frame.settings.forcedColorMode == PointColorMode::White)
         return OctreeRendererBase::White;
     const Rgb8 color = frame.root.getColorForScan(item.scan->getUuid());
     return color != OctreeRendererBase::White ? std::optional(color) : std::nullopt;

@@ -139,7 +139,7 @@ void ChildMirror::addMissingNodes(_3Object& copy, OglViewer& viewer) const
     if (!canvas || findUnmirroredChildren(copy, *canvas).empty())
         return;
 
-    const AllocScene scene(&viewer, AllocScene::writeContext);
+    const AllocScene scene(&viewer, AllocScene::getWriteContext());
     if (copy.findViewer() != &viewer)
         return;
     _3Object* externalFolder = viewer.findBaseExternalFolder();
@@ -172,7 +172,7 @@ void ChildMirror::removeStaleNodes(_3Object& copy, OglViewer& viewer) const
         return;
 
     // With the model lock, no object can return between the look and the removal.
-    const AllocScene scene(&viewer, AllocScene::writeContext);
+    const AllocScene scene(&viewer, AllocScene::getWriteContext());
     for (const auto& node : findStaleNodes(copy))
         node->remove();
 }

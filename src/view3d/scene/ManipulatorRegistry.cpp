@@ -77,7 +77,7 @@ void ManipulatorRegistry::getManipulatorFreshCopy(const Yx::Uuid& id)
 {
     if (id == Yx::Uuid::NIL)
         return;
-    const auto original = m_template.getOrMake([&]() -> SmartPtr<_3Object> {
+    const auto original = m_manipulatorTemplate.getOrMake([&]() -> SmartPtr<_3Object> {
         // Others wait for this placeholder while the file is read. It stays when that fails.
         setManipulator(nullptr, id);
         const auto [code, node] = VisualizerRegistry::loadVisualizer(VIS_MANIPULATOR_EMPTY);
@@ -144,7 +144,7 @@ std::optional<_3ObjectList> ManipulatorRegistry::handleTemplates(const Visualize
 {
     {
         const std::scoped_lock lock(m_mutex);
-        if (const auto entry = m_handleTemplates.find(&definition); entry != m_handleTemplates.end())
+        if (const auto entry = m_manipulatorHandles.find(&definition); entry != m_manipulatorHandles.end())
             return entry->second;
     }
     const auto [code, node] = VisualizerRegistry::loadVisualizer(definition);
@@ -152,7 +152,7 @@ std::optional<_3ObjectList> ManipulatorRegistry::handleTemplates(const Visualize
         return {};
     const _3ObjectList handles = extractHandles(*node);
     const std::scoped_lock lock(m_mutex);
-    return m_handleTemplates.try_emplace(&definition, handles).first->second;
+    return m_manipulatorHandles.try_emplace(&definition, handles).first->second;
 }
 
 Result ManipulatorRegistry::addManipulatorHandle(const Yx::Uuid& id, const VisualizerDefinition& definition)
@@ -179,7 +179,7 @@ Result ManipulatorRegistry::removeAllManipulatorHandle(const Yx::Uuid& id)
         return Result::Missing;
     std::optional<AllocScene> sceneLock;
     if (OglViewer* view = manipulator->findViewer())
-        sceneLock.emplace(view, AllocScene::writeContext);
+        sceneLock.emplace(view, AllocScene::getWriteContext());
     if (const auto handlesRoot = manipulator->getChild(0)) {
         for (const auto& handle : handlesRoot->getChildren())
             handlesRoot->rmChild(handle);

@@ -39,13 +39,13 @@ private:
     void setManipulator(SmartPtr<_3Object> node, const Yx::Uuid& id);
     std::optional<_3ObjectList> handleTemplates(const VisualizerDefinition& definition);
 
-    SharedResource<_3Object> m_template;
+    SharedResource<_3Object> m_manipulatorTemplate;
 
     mutable std::mutex m_mutex; ///< Guards the rest.
     mutable std::condition_variable m_manipulatorSet;
     std::map<Yx::Uuid, SmartPtr<_3Object>> m_manipulators; ///< Null while one is being built.
 
-    std::map<const VisualizerDefinition*, _3ObjectList> m_handleTemplates;
+    std::map<const VisualizerDefinition*, _3ObjectList> m_manipulatorHandles;
 };
 
 } // namespace Yx3d

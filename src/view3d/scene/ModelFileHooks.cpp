@@ -18,7 +18,7 @@ Result unlessAbsent(Result read)
 void ModelFileHooks::acquireSaveLocks()
 {
     m_saving.lock();
-    m_saveLock.emplace(nullptr, AllocScene::readContext);
+    m_saveLock.emplace(nullptr, AllocScene::getReadContext());
 }
 
 void ModelFileHooks::releaseSaveLocks()

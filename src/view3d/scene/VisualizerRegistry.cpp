@@ -45,7 +45,7 @@ SmartPtr<_3Object> findNode(Yx::Object& root, const String& name)
 }
 
 /// Reads the file into a model of its own, which lasts no longer than this call.
-VisualizerRegistry::Loaded readNode(const VisualizerDefinition& definition)
+VisualizerRegistry::VisualizerInfo readNode(const VisualizerDefinition& definition)
 {
     const auto model = Yx::Models::the()->newContext();
     const Yx::OnScopeExit closeModel([&] { Yx::Models::the()->rmContext(model->getId()); });
@@ -76,7 +76,7 @@ _3Object* VisualizerRegistry::getVisualizer(const VisualizerDefinition& definiti
 {
     std::unique_lock lock(m_mutex);
     const auto [entry, isNew] = m_visualizers.try_emplace(&definition);
-    const Loaded loaded = entry->second;
+    const VisualizerInfo loaded = entry->second;
     if (loaded.code != Result::Ok)
         m_visualizers.erase(entry);
     lock.unlock();
@@ -90,7 +90,7 @@ _3Object* VisualizerRegistry::getVisualizer(const VisualizerDefinition& definiti
 
 void VisualizerRegistry::load(const VisualizerDefinition& definition)
 {
-    const Loaded loaded = loadVisualizer(definition);
+    const VisualizerInfo loaded = loadVisualizer(definition);
     {
         const std::scoped_lock lock(m_mutex);
         m_visualizers[&definition] = loaded;
@@ -100,9 +100,9 @@ void VisualizerRegistry::load(const VisualizerDefinition& definition)
         redrawAllViews();
 }
 
-VisualizerRegistry::Loaded VisualizerRegistry::loadVisualizer(const VisualizerDefinition& definition)
+VisualizerRegistry::VisualizerInfo VisualizerRegistry::loadVisualizer(const VisualizerDefinition& definition)
 {
-    Loaded loaded = readNode(definition);
+    VisualizerInfo loaded = readNode(definition);
     if (!loaded.node)
         loaded.node = createDefaultVisualizer(definition);
     loaded.node->setName(definition.name);

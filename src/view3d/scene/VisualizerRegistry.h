@@ -14,7 +14,7 @@ class _3Object;
 /// The symbols of one model, each loaded once and in the background. See _3ModelContext::visualizers. Any thread.
 class VisualizerRegistry : public BaseNode {
 public:
-    struct Loaded {
+    struct VisualizerInfo {
         Result code = Result::Ok;
         SmartPtr<_3Object> node;
     };
@@ -27,13 +27,13 @@ public:
     _3Object* getVisualizer(const VisualizerDefinition& definition, Result* status = nullptr);
 
     /// Reads the file now. The node is never null: where the file gives none, it is a sphere.
-    static Loaded loadVisualizer(const VisualizerDefinition& definition);
+    static VisualizerInfo loadVisualizer(const VisualizerDefinition& definition);
 
 private:
     void load(const VisualizerDefinition& definition);
 
     std::mutex m_mutex;
-    std::map<const VisualizerDefinition*, Loaded> m_visualizers; ///< Without a node while it is being loaded.
+    std::map<const VisualizerDefinition*, VisualizerInfo> m_visualizers; ///< Without a node while it is being loaded.
 };
 
 } // namespace Yx3d

@@ -24,7 +24,7 @@ public:
         if (!root || !root->getRefRootObject())
             return ExecReturn::Done;
 
-        const AllocScene scenes(nullptr, AllocScene::writeContext);
+        const AllocScene scenes(nullptr, AllocScene::getWriteContext());
         // The node of the shown object has that object's own placement, unless it is the model's root.
         const Yx::Object* above = root->getRefRootObject();
         if (above && !isA<Yx::RootObject>(above))

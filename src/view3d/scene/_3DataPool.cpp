@@ -56,24 +56,24 @@ size_t _3DataList::getNumElements() const
 int _3DataList::lookupToken(const BaseNode* element) const
 {
     const std::scoped_lock lock(m_mutex);
-    const auto entry = m_indices.find(element);
-    return entry == m_indices.end() ? NotFound : entry->second;
+    const auto entry = m_reverseMap.find(element);
+    return entry == m_reverseMap.end() ? NotFound : entry->second;
 }
 
 void _3DataList::setupReverseAccess()
 {
     const std::scoped_lock lock(m_mutex);
-    m_indices.clear();
+    m_reverseMap.clear();
     for (size_t index = 0; index < m_elements.size(); ++index) {
         if (m_elements[index])
-            m_indices.try_emplace(m_elements[index].get(), static_cast<int>(index));
+            m_reverseMap.try_emplace(m_elements[index].get(), static_cast<int>(index));
     }
 }
 
 void _3DataList::clearReverseAccess()
 {
     const std::scoped_lock lock(m_mutex);
-    m_indices.clear();
+    m_reverseMap.clear();
 }
 
 void _3DataList::collectGarbage()
@@ -82,7 +82,7 @@ void _3DataList::collectGarbage()
     const std::scoped_lock lock(m_mutex);
     for (size_t index = 0; index < m_elements.size(); ++index) {
         if (m_elements[index] && m_elements[index]->getRefCount() == 1) {
-            m_indices.erase(m_elements[index].get());
+            m_reverseMap.erase(m_elements[index].get());
             garbage.push_back(std::move(m_elements[index]));
             m_firstFree = std::min(m_firstFree, index);
         }
@@ -93,14 +93,14 @@ void _3DataList::compressData()
 {
     const std::scoped_lock lock(m_mutex);
     std::erase_if(m_elements, [](const auto& element) { return !element; });
-    m_indices.clear();
+    m_reverseMap.clear();
     m_firstFree = NoSlot;
 }
 
 _3DataList::Elements _3DataList::clearAll()
 {
     const std::scoped_lock lock(m_mutex);
-    m_indices.clear();
+    m_reverseMap.clear();
     m_firstFree = NoSlot;
     return std::exchange(m_elements, {});
 }

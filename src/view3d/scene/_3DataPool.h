@@ -46,7 +46,7 @@ private:
     mutable std::mutex m_mutex;
     Elements m_elements;
     size_t m_firstFree = NoSlot;
-    std::unordered_map<const BaseNode*, int> m_indices;
+    std::unordered_map<const BaseNode*, int> m_reverseMap;
 };
 
 /// A model's shared containers, in one list for each kind. A model file may fill it, and its nodes then refer to

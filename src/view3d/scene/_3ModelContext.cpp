@@ -20,9 +20,9 @@
 namespace Yx3d {
 
 _3ModelContext::_3ModelContext()
-    : m_dataPool(make<_3DataPool>()), m_textures(std::make_unique<TextureFolder>()),
+    : m_dataPool(make<_3DataPool>()), m_textureDescriptors(std::make_unique<TextureFolder>()),
       m_visualizers(make<VisualizerRegistry>()), m_manipulators(std::make_unique<ManipulatorRegistry>()),
-      m_fileHooks(std::make_unique<ModelFileHooks>(*m_dataPool, *m_textures))
+      m_fileHooks(std::make_unique<ModelFileHooks>(*m_dataPool, *m_textureDescriptors))
 {}
 
 // A model's views are closed before the model is, so nothing that is released here can be on a screen.
@@ -118,7 +118,7 @@ struct SharedScanPointSettings {
 
 bool differInPointSize(const ScanPointSettings& a, const ScanPointSettings& b)
 {
-    return a.pointSizeMode != b.pointSizeMode || std::islessgreater(a.fixedPointSize, b.fixedPointSize) ||
+    return a.pointSizeMode != b.pointSizeMode || std::islessgreater(a.pointSize, b.pointSize) ||
            std::islessgreater(a.physicalPointSize, b.physicalPointSize);
 }
 

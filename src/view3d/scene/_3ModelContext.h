@@ -133,7 +133,7 @@ public:
 
 private:
     SmartPtr<_3DataPool> m_dataPool;
-    std::unique_ptr<TextureFolder> m_textures;
+    std::unique_ptr<TextureFolder> m_textureDescriptors;
     SmartPtr<VisualizerRegistry> m_visualizers;
     std::unique_ptr<ManipulatorRegistry> m_manipulators;
     std::unique_ptr<ModelFileHooks> m_fileHooks;

@@ -176,22 +176,22 @@ std::vector<unsigned> _3ModelContext::releaseCallListMap(const OglViewer* view)
 
 _3TextureDescriptor* _3ModelContext::addTexture(const String& name, _3Texture* texture, Yx::Image* image)
 {
-    return m_textures->add(name, texture, image);
+    return m_textureDescriptors->add(name, texture, image);
 }
 
 _3TextureDescriptor* _3ModelContext::findTextureDescriptor(const _3Texture* texture) const
 {
-    return m_textures->find(texture);
+    return m_textureDescriptors->find(texture);
 }
 
 bool _3ModelContext::removeTexture(const _3Texture* texture)
 {
-    return m_textures->remove(texture);
+    return m_textureDescriptors->remove(texture);
 }
 
 Yx::Transform* _3ModelContext::getTextureDescriptors() const
 {
-    return m_textures->folder();
+    return m_textureDescriptors->folder();
 }
 
 } // namespace Yx3d

@@ -18,13 +18,13 @@ SmartPtr<_3ModelContext> _3Models::context()
     const auto model = Yx::Models::theContext();
     SmartPtr<_3ModelContext> previous; // Outlives the lock.
     const std::scoped_lock lock(self.m_mutex);
-    if (!model || (model->getId() == self.m_currentModel && self.m_currentContext))
+    if (!model || (model->getId() == self.m_currentModelContext && self.m_currentContext))
         return self.m_currentContext;
 
     auto extension = contextOf(*model);
     // What runs while a model is closed must not bring its extension back into the cache.
     if (!extension || !extension->isClosing()) {
-        self.m_currentModel = model->getId();
+        self.m_currentModelContext = model->getId();
         previous = std::exchange(self.m_currentContext, extension);
     }
     return extension;

@@ -26,7 +26,7 @@ private:
     _3Models() = default;
 
     std::mutex m_mutex;
-    Yx::ModelId m_currentModel = Yx::CurrentModel; ///< Whose extension `m_currentContext` is.
+    Yx::ModelId m_currentModelContext = Yx::CurrentModel; ///< Whose extension `m_currentContext` is.
     SmartPtr<_3ModelContext> m_currentContext;
 };
 

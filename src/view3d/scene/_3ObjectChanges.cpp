@@ -113,7 +113,7 @@ ExecReturn _3Object::onRemove(const Yx::Notification& change)
     std::optional<AllocScene> scene;
     if (change.container == this) {
         if (viewer)
-            scene.emplace(viewer, AllocScene::readContext);
+            scene.emplace(viewer, AllocScene::getReadContext());
         const ExecReturn result = Base::changedNotify(change);
         scene.reset();
         if (viewer)
@@ -122,7 +122,7 @@ ExecReturn _3Object::onRemove(const Yx::Notification& change)
     }
     if (change.container == getCorrespondingYXObject()) {
         if (viewer)
-            scene.emplace(viewer, AllocScene::writeContext);
+            scene.emplace(viewer, AllocScene::getWriteContext());
         setCorrespondingYXObject(nullptr);
     }
     return Base::changedNotify(change);

@@ -154,7 +154,7 @@ void _3Root::setCamera(SmartPtr<Camera> camera, bool update, bool secondaryUpdat
     {
         std::optional<AllocScene> sceneLock;
         if (viewer)
-            sceneLock.emplace(viewer, AllocScene::readContext, secondaryUpdate);
+            sceneLock.emplace(viewer, AllocScene::getReadContext(), secondaryUpdate);
         old = getCamera();
         if (old == camera)
             return;
@@ -299,7 +299,7 @@ void _3Root::initCameraVisualizer()
         body->setSystemFlg(true);
 
     // While the model loaded, the camera may have been replaced or have got a symbol.
-    const AllocScene sceneLock(viewer, AllocScene::readContext);
+    const AllocScene sceneLock(viewer, AllocScene::getReadContext());
     if (const auto camera = getCamera(); camera && !getCameraVisualizer())
         bindCameraVisualizer(*symbol, *camera);
 }
@@ -334,7 +334,7 @@ void _3Root::attachCameraVisualizer()
         const auto symbol = other->inqCameraVisualizer();
         if (!symbol || lookupMatchToObject(symbol))
             continue;
-        const AllocScene sceneLock(viewer, AllocScene::writeContext);
+        const AllocScene sceneLock(viewer, AllocScene::getWriteContext());
         if (symbol == other->getCameraVisualizer() && !lookupMatchToObject(symbol)) {
             Create3dSceneVisitor builder(this, settings);
             symbol->structureVisitor(builder);

@@ -11,7 +11,7 @@ namespace Yx3d {
 SmartPtr<_3TrafoCompensationFolder> _3TrafoCompensationFolder::create(SmartPtr<Yx::Object> object)
 {
     const auto folder = make<_3TrafoCompensationFolder>();
-    folder->m_compensated = std::move(object);
+    folder->m_corrObjectInModelTree = std::move(object);
     folder->addObservers();
     folder->updateTrafo();
     return folder;
@@ -31,9 +31,9 @@ void _3TrafoCompensationFolder::addObservers()
     };
 
     const Yx::AllocMain lock;
-    if (const auto root = m_compensated ? nullptr : Yx::Models::theRoot())
+    if (const auto root = m_corrObjectInModelTree ? nullptr : Yx::Models::theRoot())
         observe(*root);
-    for (const Yx::Object* object = m_compensated; object; object = object->getParent()) {
+    for (const Yx::Object* object = m_corrObjectInModelTree; object; object = object->getParent()) {
         if (const auto* transform = dynamicCast<Yx::Transform>(object); transform && !isA<Yx::RootObject>(object))
             observe(*transform);
     }
@@ -42,10 +42,10 @@ void _3TrafoCompensationFolder::addObservers()
 void _3TrafoCompensationFolder::updateTrafo()
 {
     const Yx::AllocMain lock;
-    if (!m_compensated)
+    if (!m_corrObjectInModelTree)
         setTrafoOut({});
-    else if (const Yx::RootObject* root = m_compensated->findRoot())
-        setDTrafoOut(root->calcTrafoTo(m_compensated));
+    else if (const Yx::RootObject* root = m_corrObjectInModelTree->findRoot())
+        setDTrafoOut(root->calcTrafoTo(m_corrObjectInModelTree));
 }
 
 Yx::ExecReturn _3TrafoCompensationFolder::changedNotify(const Yx::Notification& change)
@@ -61,7 +61,7 @@ Yx::ExecReturn _3TrafoCompensationFolder::changedNotify(const Yx::Notification& 
 
     std::optional<AllocScene> scene;
     if (viewer)
-        scene.emplace(viewer, AllocScene::readContext);
+        scene.emplace(viewer, AllocScene::getReadContext());
     if (rehung)
         addObservers();
     updateTrafo();

@@ -21,7 +21,7 @@ public:
     void updateTrafo();
 
 private:
-    SmartPtr<Yx::Object> m_compensated;
+    SmartPtr<Yx::Object> m_corrObjectInModelTree;
 };
 
 } // namespace Yx3d

@@ -118,7 +118,7 @@ ExecReturn _3TransformData::follow(const Yx::Notification& change, const std::fu
     if (isInAnyTree(*this) && !Yx::holdsSceneLock() && !AllocScene::areViewersLocked()) {
         if (Yx::holdsModelLock())
             return Yx::deferToModelThread(change, *this);
-        scenes.emplace(nullptr, AllocScene::writeContext);
+        scenes.emplace(nullptr, AllocScene::getWriteContext());
     }
     setTrafoOut(readMatrix(), {.who = who});
     return ExecReturn::Done;

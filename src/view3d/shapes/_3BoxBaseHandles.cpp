@@ -110,7 +110,7 @@ void layOutHandle(_3Transform& placement, const Vec3d<double>& edges, bool inclu
 std::optional<AllocScene> lockViewOf(const _3Object& node)
 {
     if (const auto view = node.retainViewer(); view && AllocScene::mayLock(view))
-        return std::optional<AllocScene>(std::in_place, view, AllocScene::writeContext);
+        return std::optional<AllocScene>(std::in_place, view, AllocScene::getWriteContext());
     return {};
 }
 

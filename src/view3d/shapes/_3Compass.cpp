@@ -191,7 +191,7 @@ _3Compass* _3Compass::getDefaultInstance(_3Root* root, bool create)
         return nullptr;
     std::optional<AllocScene> scene;
     if (OglViewer* view = root->getViewer())
-        scene.emplace(view, AllocScene::readContext);
+        scene.emplace(view, AllocScene::getReadContext());
 
     const auto camera = root->getCamera();
     if (!camera)

@@ -53,7 +53,7 @@ bool _3PlaneExAttrContainer::servesAspect(const _3Object& aspect) const
 
 void _3PlaneExAttrContainer::rebuild(Yx::Object& plane)
 {
-    const AllocScene allViews(nullptr, AllocScene::writeContext);
+    const AllocScene allViews(nullptr, AllocScene::getWriteContext());
     const SmartPtr<_3Object> aspect = dynamicCast<_3Object>(plane.get3dAspect());
     // An earlier change may have replaced these attributes, and has then read the newest outline.
     if (!aspect || !servesAspect(*aspect))

@@ -32,7 +32,7 @@ AllocScene::AllocScene(OglViewer* view, const LockContext& context, bool seconda
     if (view || context.lockAllViews) {
         Yx::OnScopeExit giveUp([this] { releaseViews(); });
         for (const auto& target : viewsMeantBy(view)) {
-            lockTarget(*target, underModelLock, underOtherView);
+            doLockTarget(*target, underModelLock, underOtherView);
             m_views.push_back(target);
         }
         giveUp.dismiss();
@@ -59,7 +59,7 @@ AllocScene::~AllocScene()
     --instanceCounter;
 }
 
-void AllocScene::lockTarget(OglViewer& view, bool underModelLock, bool underOtherView)
+void AllocScene::doLockTarget(OglViewer& view, bool underModelLock, bool underOtherView)
 {
     OglViewer::SceneLock& lock = *view.m_sceneLock;
     const bool reentry = lock.isHeldByCallingThread();

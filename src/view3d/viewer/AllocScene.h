@@ -25,10 +25,10 @@ public:
         bool lockAllViews = true;        ///< When no view is given.
     };
 
-    static constexpr LockContext readContext{AccessMode::Read, false, true};
-    static constexpr LockContext writeContext{AccessMode::Write, false, true};
-    static constexpr LockContext readWaitContext{AccessMode::Read, true, true};
-    static constexpr LockContext writeWaitContext{AccessMode::Write, true, true};
+    static constexpr LockContext getReadContext() { return {AccessMode::Read, false, true}; }
+    static constexpr LockContext getWriteContext() { return {AccessMode::Write, false, true}; }
+    static constexpr LockContext getReadWaitContext() { return {AccessMode::Read, true, true}; }
+    static constexpr LockContext getWriteWaitContext() { return {AccessMode::Write, true, true}; }
 
     /// A null view means all views. With `secondaryUpdateOnRelease`, only the secondary scene is drawn again.
     AllocScene(OglViewer* view, const LockContext& context, bool secondaryUpdateOnRelease = false);
@@ -45,7 +45,7 @@ public:
     static uint64_t getInstanceCount();
 
 private:
-    void lockTarget(OglViewer& view, bool underModelLock, bool underOtherView);
+    void doLockTarget(OglViewer& view, bool underModelLock, bool underOtherView);
     void requestRedraw(OglViewer& view) const;
     void releaseViews();
 

@@ -77,7 +77,7 @@ void OglViewer::FrameDriver::drawScene(bool withFirstScene)
         const bool pictureIsKept = getKeptPicture() && !m_view.isFrameDirty();
         const SceneDescriptor scenes{withFirstScene && !pictureIsKept ? m_view.getSceneRoot() : nullptr,
                                      m_view.getSecondarySceneRoot()};
-        layersWereDirty = scenes.first && m_info.getVisibleLayerDirtyFlg();
+        layersWereDirty = scenes.firstScene && m_info.getVisibleLayerDirtyFlg();
         readHostSettings();
         followViewSize();
         complete = drawScenes(scenes, *context);
@@ -120,9 +120,9 @@ bool OglViewer::FrameDriver::drawScenes(const SceneDescriptor& scenes, _3ModelCo
     m_info.resetScanIndex();
 
     bool complete = true;
-    if (scenes.first) {
-        complete = drawFirstScene(*scenes.first, context);
-        drawCompass(*scenes.first);
+    if (scenes.firstScene) {
+        complete = drawFirstScene(*scenes.firstScene, context);
+        drawCompass(*scenes.firstScene);
         drawNavigationCircle();
     } else if (const auto picture = getKeptPicture()) {
         drawFullScreenTexture(*picture);
@@ -132,8 +132,8 @@ bool OglViewer::FrameDriver::drawScenes(const SceneDescriptor& scenes, _3ModelCo
     }
 
     const int flagsOnTop = m_info.getDrawBeginFlags() | DrawFlag::ClearDepth;
-    if (scenes.second)
-        complete &= drawSecondScene(*scenes.second, flagsOnTop);
+    if (scenes.secondScene)
+        complete &= drawSecondScene(*scenes.secondScene, flagsOnTop);
     drawOverlays(flagsOnTop);
     drawRotationPoint();
     return complete;
@@ -183,7 +183,7 @@ void OglViewer::FrameDriver::prepareNodes(_3Root& scene)
 void OglViewer::FrameDriver::chooseIncrementalRendering(const _3ModelContext& context, bool stereo)
 {
     const bool refining = m_info.getIdleDraw() > 0;
-    const bool clearView = context.getScanPointSettings(&m_view).clearViewMode != 0 &&
+    const bool clearView = context.getScanPointSettings(&m_view).clearView != 0 &&
                            m_renderer.isClearViewPostProcessAvailable() &&
                            (refining || m_view.getNumberOfPointClouds(PointCloudVersion::PC2) > 0);
     const bool leads = OglViewer::of(Yx::BaseViewer::getActiveLeadViewer()) == &m_view;
@@ -196,14 +196,20 @@ void OglViewer::FrameDriver::chooseIncrementalRendering(const _3ModelContext& co
 
 bool OglViewer::FrameDriver::drawEye(_3Root& scene, _3ModelContext& context, bool keepPicture)
 {
-    const auto bound = m_targets->bind(m_targets->frame(), m_frameSize);
+    const auto bound = m_targets->activateSuitableRenderTarget(m_frameSize);
     const bool complete =
         m_passes->drawFirstSceneNoOverlay(scene, context, m_info.getDrawBeginFlags() | DrawFlag::Clear);
     if (!complete)
         m_view.m_grabbers->invalidateFramebufferGrabbers();
-    else if (const auto texture = keepPicture ? getKeptPicture() : nullptr)
-        m_renderer.copyFramebufferToTexture(texture.get());
+    else if (keepPicture)
+        runFramebufferGrabbers();
     return complete;
+}
+
+void OglViewer::FrameDriver::runFramebufferGrabbers()
+{
+    if (const auto texture = getKeptPicture())
+        m_renderer.copyFramebufferToTexture(texture.get());
 }
 
 bool OglViewer::FrameDriver::drawSecondScene(_3Root& scene, int flags)

@@ -36,7 +36,7 @@ public:
 private:
     /// What one frame draws. Either scene may be missing.
     struct SceneDescriptor {
-        SmartPtr<_3Root> first, second;
+        SmartPtr<_3Root> firstScene, secondScene;
     };
 
     void drawScene(bool withFirstScene);
@@ -49,6 +49,7 @@ private:
     void prepareNodes(_3Root& scene);
     void chooseIncrementalRendering(const _3ModelContext& context, bool stereo);
     bool drawEye(_3Root& scene, _3ModelContext& context, bool keepPicture);
+    void runFramebufferGrabbers();
     bool drawSecondScene(_3Root& scene, int flags);
 
     /// The screen grabber's texture while it is active.

@@ -54,44 +54,45 @@ void OglViewer::Grabbers::releaseDepth(DepthBufferGrabber* grabber)
 void OglViewer::Grabbers::startColor(Vec2i size, bool pointsOnly)
 {
     size = sizeOrEmpty(size);
-    const std::scoped_lock lock(m_colorLock);
-    if (m_color.users == 0)
-        m_color = {.pixels = std::vector<Rgba8>(size_t(size.x) * size.y), .size = size, .pointsOnly = pointsOnly};
-    ++m_color.users;
+    const std::scoped_lock lock(m_csRgbGrabber);
+    if (m_rgbGrabber.users == 0)
+        m_rgbGrabber = {.pixels = std::vector<Rgba8>(size_t(size.x) * size.y), .size = size, .pointsOnly = pointsOnly};
+    ++m_rgbGrabber.users;
 }
 
 void OglViewer::Grabbers::stopColor()
 {
-    const std::scoped_lock lock(m_colorLock);
-    if (--m_color.users <= 0)
-        m_color = {};
+    const std::scoped_lock lock(m_csRgbGrabber);
+    if (--m_rgbGrabber.users <= 0)
+        m_rgbGrabber = {};
 }
 
 SmartPtr<Yx::Image> OglViewer::Grabbers::getImage() const
 {
-    const std::scoped_lock lock(m_colorLock);
-    if (!m_color.valid)
+    const std::scoped_lock lock(m_csRgbGrabber);
+    if (!m_rgbGrabber.valid)
         return nullptr;
-    return make<Yx::Image>(m_color.size.x, m_color.size.y, Yx::ImageFormat::ColorAlpha, m_color.pixels.data());
+    return make<Yx::Image>(m_rgbGrabber.size.x, m_rgbGrabber.size.y, Yx::ImageFormat::ColorAlpha,
+                           m_rgbGrabber.pixels.data());
 }
 
 SmartPtr<Yx::Image> OglViewer::Grabbers::getImage(Vec2i viewSize, String& message) const
 {
-    const std::scoped_lock lock(m_colorLock);
-    if (m_color.valid && m_color.size == viewSize)
+    const std::scoped_lock lock(m_csRgbGrabber);
+    if (m_rgbGrabber.valid && m_rgbGrabber.size == viewSize)
         return getImage();
 
     message << "OglViewer::grabImage | ";
-    if (m_color.pixels.empty())
+    if (m_rgbGrabber.pixels.empty())
         message << "The image buffer does not exist! ";
-    if (!m_color.valid)
+    if (!m_rgbGrabber.valid)
         message << "The image buffer is invalid! ";
-    if (m_color.users < 1)
+    if (m_rgbGrabber.users < 1)
         message << "The image buffer is not active! ";
-    if (m_color.size != viewSize)
+    if (m_rgbGrabber.size != viewSize)
         message << "The view size is incorrect! ";
-    message << "View size: " << viewSize.x << " " << viewSize.y << ", Buffer counter: " << m_color.users
-            << ", Buffer size: " << m_color.size.x << " " << m_color.size.y << ", Buffer position: 0 0.";
+    message << "View size: " << viewSize.x << " " << viewSize.y << ", Buffer counter: " << m_rgbGrabber.users
+            << ", Buffer size: " << m_rgbGrabber.size.x << " " << m_rgbGrabber.size.y << ", Buffer position: 0 0.";
     return nullptr;
 }
 
@@ -102,8 +103,8 @@ void OglViewer::Grabbers::invalidateFramebufferGrabbers()
         for (DepthBufferGrabber& grabber : m_depthGrabbers)
             grabber.valid = false;
     }
-    const std::scoped_lock lock(m_colorLock);
-    m_color.valid = false;
+    const std::scoped_lock lock(m_csRgbGrabber);
+    m_rgbGrabber.valid = false;
 }
 
 void OglViewer::Grabbers::grabDepthBuffer(iRender3D& renderer, Vec2i viewSize, const Mat4f& viewMatrix, bool pointsOnly)
@@ -122,11 +123,11 @@ void OglViewer::Grabbers::grabDepthBuffer(iRender3D& renderer, Vec2i viewSize, c
 
 void OglViewer::Grabbers::grabColorBuffer(iRender3D& renderer, bool pointsOnly)
 {
-    const std::scoped_lock lock(m_colorLock);
-    if (m_color.pixels.empty() || m_color.pointsOnly != pointsOnly)
+    const std::scoped_lock lock(m_csRgbGrabber);
+    if (m_rgbGrabber.pixels.empty() || m_rgbGrabber.pointsOnly != pointsOnly)
         return;
-    renderer.readPixels(0, 0, m_color.size.x, m_color.size.y, m_color.pixels.data());
-    m_color.valid = true;
+    renderer.readPixels(0, 0, m_rgbGrabber.size.x, m_rgbGrabber.size.y, m_rgbGrabber.pixels.data());
+    m_rgbGrabber.valid = true;
 }
 
 } // namespace Yx3d

@@ -35,8 +35,8 @@ private:
     };
 
     std::list<DepthBufferGrabber> m_depthGrabbers; ///< Under csDepthGrabbers.
-    mutable CriticalSection m_colorLock;
-    RGBBufferGrabber m_color;
+    mutable CriticalSection m_csRgbGrabber;
+    RGBBufferGrabber m_rgbGrabber;
 };
 
 } // namespace Yx3d

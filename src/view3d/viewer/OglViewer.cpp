@@ -161,7 +161,7 @@ void OglViewer::createScene()
     setSceneRoot(root);
     root->inqCameraVisualizer();
 
-    const AllocScene lock(this, AllocScene::writeContext);
+    const AllocScene lock(this, AllocScene::getWriteContext());
     setNavigationCtrl(make<NavigationCtrl>());
     if (_3Compass* compass = _3Compass::getDefaultInstance(root, true)) {
         compass->setVisible(true);
@@ -188,7 +188,7 @@ Result OglViewer::shutdown()
 
     m_navigationCtrl = nullptr;
     if (const auto context = _3Models::context()) {
-        const AllocScene lock(nullptr, AllocScene::readContext);
+        const AllocScene lock(nullptr, AllocScene::getReadContext());
         context->removeScanPointSettings(this);
         context->manipulators().removeAllManipulators();
     }
@@ -211,15 +211,14 @@ Result OglViewer::setWindow(SmartPtr<Yx::Surface> window)
     const BlockRender block(this, false);
     abortRender();
     if (getWnd()) {
-        if (const Result result = m_renderThread->run(TaskKind::CleanupView, [this] { return doCleanupView(); });
-            isSevere(result))
+        if (const Result result = cleanupView(); isSevere(result))
             return result;
     }
     m_window = window;
     if (!window)
         return Result::Ok;
     setViewSize(window->getSize());
-    const Result result = m_renderThread->run(TaskKind::SetupView, [this] { return doSetupView(); });
+    const Result result = setupView();
     // Or a second attempt with that window would be taken for a success.
     if (isSevere(result))
         m_window = nullptr;
@@ -229,6 +228,16 @@ Result OglViewer::setWindow(SmartPtr<Yx::Surface> window)
 Yx::Surface* OglViewer::getWnd() const
 {
     return m_window.load();
+}
+
+Result OglViewer::setupView()
+{
+    return m_renderThread->run(TaskKind::SetupView, [this] { return doSetupView(); });
+}
+
+Result OglViewer::cleanupView()
+{
+    return m_renderThread->run(TaskKind::CleanupView, [this] { return doCleanupView(); });
 }
 
 Result OglViewer::doSetupView()
@@ -247,7 +256,7 @@ Result OglViewer::doSetupView()
 
 Result OglViewer::doCleanupView()
 {
-    const AllocScene lock(nullptr, AllocScene::writeContext);
+    const AllocScene lock(nullptr, AllocScene::getWriteContext());
     unrefTexturesOfObjects();
     setSceneRoot(nullptr);
     releaseSecondaryScene();

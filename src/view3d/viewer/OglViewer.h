@@ -323,11 +323,16 @@ private:
     void createPointLoadContext();
     void createScene();
     void detachScenes();
+    Result setupView();
+    Result cleanupView();
     Result doSetupView();
     Result doCleanupView();
     void unrefTexturesOfObjects();
     bool isLastViewOfModel() const;
 
+    Result doEnableOffscreenRendering(int width, int height, bool depth);
+    Result doDisableOffscreenRendering();
+    Result doRunScreenGrabber();
     void setViewSize(Vec2i size);
     int pixelsOf(int side, float share) const;
 

@@ -79,28 +79,34 @@ SmartPtr<Yx::Image> OglViewer::renderToImage(bool pointsOnly, bool refine, bool 
 
 Result OglViewer::enableOffscreenRendering(int width, int height, bool depth)
 {
-    return m_renderThread->run(TaskKind::Unique, [=, this] {
-        if (!m_frameDriver)
-            return Result::Missing;
-        const Vec2i size = width != 0 && height != 0 ? Vec2i(width, height) : getViewSize();
-        const Result result =
-            m_frameDriver->targets().enableOffscreenRendering(size, depth, isStereoAvailableAndActive());
-        if (result == Result::Ok)
-            onSize(size.x, size.y, true);
-        return result;
-    });
+    return m_renderThread->run(TaskKind::Unique,
+                               [=, this] { return doEnableOffscreenRendering(width, height, depth); });
+}
+
+Result OglViewer::doEnableOffscreenRendering(int width, int height, bool depth)
+{
+    if (!m_frameDriver)
+        return Result::Missing;
+    const Vec2i size = width != 0 && height != 0 ? Vec2i(width, height) : getViewSize();
+    const Result result = m_frameDriver->targets().enableOffscreenRendering(size, depth, isStereoAvailableAndActive());
+    if (result == Result::Ok)
+        onSize(size.x, size.y, true);
+    return result;
 }
 
 Result OglViewer::disableOffscreenRendering()
 {
-    return m_renderThread->run(TaskKind::DisableOffscreenRendering, [this] {
-        if (!m_frameDriver)
-            return Result::Missing;
-        m_frameDriver->targets().disableOffscreenRendering();
-        const Vec2i size = getWnd()->getSize();
-        onSize(size.x, size.y, true);
-        return Result::Ok;
-    });
+    return m_renderThread->run(TaskKind::DisableOffscreenRendering, [this] { return doDisableOffscreenRendering(); });
+}
+
+Result OglViewer::doDisableOffscreenRendering()
+{
+    if (!m_frameDriver)
+        return Result::Missing;
+    m_frameDriver->targets().disableOffscreenRendering();
+    const Vec2i size = getWnd()->getSize();
+    onSize(size.x, size.y, true);
+    return Result::Ok;
 }
 
 bool OglViewer::isOffscreenRenderingEnabled() const
@@ -141,14 +147,17 @@ void OglViewer::grabScreen()
         return;
     if (!AllocScene::isViewerLockedByCallingThread(this))
         waitForRenderSleep();
-    m_renderThread->post(TaskKind::RunScreenGrabber, [this] {
-        // The window's picture is out of date; the frame that replaces it fills the grabber too.
-        if (isFrameDirty())
-            m_renderThread->updateLazy();
-        else if (m_frameDriver)
-            m_frameDriver->grabWindow();
-        return Result::Ok;
-    });
+    m_renderThread->post(TaskKind::RunScreenGrabber, [this] { return doRunScreenGrabber(); });
+}
+
+Result OglViewer::doRunScreenGrabber()
+{
+    // The window's picture is out of date; the frame that replaces it fills the grabber too.
+    if (isFrameDirty())
+        m_renderThread->updateLazy();
+    else if (m_frameDriver)
+        m_frameDriver->grabWindow();
+    return Result::Ok;
 }
 
 } // namespace Yx3d

@@ -137,7 +137,7 @@ void SceneUpdate::updateModels()
         m_own.setModelsVisible(true);
         node ? node->setVisible(true) : m_view.addExternalFolder(folder);
     } else if (node) {
-        const AllocScene lock(&m_view, AllocScene::writeContext);
+        const AllocScene lock(&m_view, AllocScene::getWriteContext());
         m_own.setModelsVisible(false);
         node->setVisible(false);
         node->remove();
@@ -208,7 +208,7 @@ void SceneUpdate::updateDistances()
     m_own.setMaxDist(m_wanted.getMaxDist());
     m_own.setDocObjectMaxDist(m_wanted.getDocObjectMaxDist());
     if (const auto camera = m_scene ? m_scene->getCamera() : nullptr) {
-        const AllocScene lock(&m_view, AllocScene::writeContext);
+        const AllocScene lock(&m_view, AllocScene::getWriteContext());
         camera->setZNear(float(m_own.getMinDist()));
         camera->setZFar(float(m_own.getMaxDist()));
         camera->setDocObjZFar(float(m_own.getDocObjectMaxDist()));
@@ -255,7 +255,7 @@ _3Object* OglViewer::inqBaseExternalFolder()
     if (_3Object* existing = findBaseExternalFolder(); existing || !host || !getSceneRoot())
         return existing;
 
-    const AllocScene lock(this, AllocScene::writeContext);
+    const AllocScene lock(this, AllocScene::getWriteContext());
     if (_3Object* madeMeanwhile = findBaseExternalFolder())
         return madeMeanwhile;
     const auto folder = _3TrafoCompensationFolder::create(frameOfScene(*host));
@@ -272,7 +272,7 @@ void OglViewer::addExternalFolder(Yx::Object* folder)
 {
     if (!folder)
         return;
-    const AllocScene lock(this, AllocScene::writeContext);
+    const AllocScene lock(this, AllocScene::getWriteContext());
     const auto model = Yx::Models::theRoot();
     _3Object* base = model ? inqBaseExternalFolder() : nullptr;
     if (!base)
@@ -301,7 +301,7 @@ void OglViewer::addFolderToScene(Yx::Transform* folder)
     const auto host = hostOf(*this);
     if (!host || !folder || folder->getNumChildren() == 0)
         return;
-    const AllocScene lock(this, AllocScene::writeContext);
+    const AllocScene lock(this, AllocScene::getWriteContext());
     _3Root* scene = getSceneRoot();
     if (!scene)
         return;
@@ -317,7 +317,7 @@ void OglViewer::addScans(VisibilityManager* settings)
     if (!scan)
         return;
     const SmartPtr<Yx::RootObject> model = scan->findRoot() ? SmartPtr(scan->findRoot()) : Yx::Models::theRoot();
-    const AllocScene lock(this, AllocScene::writeContext);
+    const AllocScene lock(this, AllocScene::getWriteContext());
     _3Object* base = model ? inqBaseExternalFolder() : nullptr;
     if (!base)
         return;
@@ -347,7 +347,7 @@ void OglViewer::updateScanObjectsVisibility(Yx::PtSetObject* scan, _3Object* poi
                 node->setVisible(show);
         } else if (show) {
             const Yx::ReleaseAllocMain released(lock);
-            const AllocScene sceneLock(this, AllocScene::writeContext);
+            const AllocScene sceneLock(this, AllocScene::getWriteContext());
             buildBelow(pointSet, *object, visibility);
         }
     }

@@ -72,7 +72,7 @@ private:
     PickDescriptor runFinePass(const PickDescriptor& first, const Yx::SelectionList& candidates);
     void drawCandidates(const _3ObjectList& nodes, float region);
     void setSelectionBufferLength(const _3ObjectList& nodes);
-    PickDescriptor getPickResult() const;
+    PickDescriptor getPickDescriptor() const;
 
     OglViewer& m_view;
     Draw3dInfo& m_info;
@@ -86,7 +86,7 @@ PickDescriptor Picker::runPass(const Yx::SelectionList& candidates, float region
 {
     const _3ObjectList nodes = nodesAmong(candidates);
     drawCandidates(nodes, region);
-    PickDescriptor hit = getPickResult();
+    PickDescriptor hit = getPickDescriptor();
     if (!hit.hitObject)
         return hit;
 
@@ -158,7 +158,7 @@ void Picker::drawCandidates(const _3ObjectList& nodes, float region)
     m_scene.traverseList(m_info, m_scene.createNodeList(inScene), true);
 }
 
-PickDescriptor Picker::getPickResult() const
+PickDescriptor Picker::getPickDescriptor() const
 {
     constexpr uint32_t FarPlane = std::numeric_limits<uint32_t>::max();
 

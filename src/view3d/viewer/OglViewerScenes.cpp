@@ -46,14 +46,14 @@ void OglViewer::setSceneRoot(_3Root* root)
         return;
     if (getSceneRoot()) {
         // The camera's symbol, at least, has copies in other views.
-        const AllocScene lock(nullptr, AllocScene::writeContext);
+        const AllocScene lock(nullptr, AllocScene::getWriteContext());
         if (const auto loads = m_pointLoadContext.load())
             loads->detachFromSceneRoot(getSceneRoot());
         m_cameraObservers->detachFromSceneRoot(getSceneRoot());
         detach(m_sceneRoot);
     }
     if (root) {
-        const AllocScene lock(this, AllocScene::readContext);
+        const AllocScene lock(this, AllocScene::getReadContext());
         m_sceneRoot = root;
         root->setViewer(this);
         root->requestUpdateEnvironment(false);
@@ -90,7 +90,7 @@ bool OglViewer::createSecondaryScene()
     const BlockRender block(this, true);
     abortRender();
     waitForRenderSleep();
-    const AllocScene lock(nullptr, AllocScene::readContext);
+    const AllocScene lock(nullptr, AllocScene::getReadContext());
     m_secondarySceneRoot = root;
     root->setCamera(camera, false, true);
     return true;
@@ -99,7 +99,7 @@ bool OglViewer::createSecondaryScene()
 void OglViewer::releaseSecondaryScene()
 {
     if (getSecondarySceneRoot()) {
-        const AllocScene lock(this, AllocScene::writeContext, true);
+        const AllocScene lock(this, AllocScene::getWriteContext(), true);
         detach(m_secondarySceneRoot);
     }
 }
@@ -127,7 +127,7 @@ void OglViewer::updateSecondarySceneCamera()
 {
     // The main camera counts as changed until a frame has loaded it, so releasing the lock would lead here again.
     const BlockRender block(this, false);
-    const AllocScene lock(nullptr, AllocScene::writeContext);
+    const AllocScene lock(nullptr, AllocScene::getWriteContext());
     const auto camera = getSceneCamera();
     if (_3Root* secondary = getSecondarySceneRoot(); secondary && camera)
         secondary->setCamera(copyOf(camera), false, false);

@@ -209,7 +209,7 @@ void OglViewer::setEnableEffect(ShaderEffect effect, bool enable)
     const auto setClearView = [this](bool on) {
         if (const auto context = _3Models::context()) {
             context->changeScanPointSettings(
-                this, [on](ScanPointSettings& settings) { settings.clearViewMode = settings.clearViewEnabled = on; });
+                this, [on](ScanPointSettings& settings) { settings.clearView = settings.clearViewOn = on; });
         }
     };
 
@@ -295,7 +295,7 @@ bool OglViewer::shouldGapFillingBeUsed() const
         return false;
     const iRender3D& renderer = *info->getRenderer3D();
     const ScanPointSettings settings = context->getScanPointSettings(this);
-    const bool wanted = renderer.isGapFilling() && renderer.isGapFillingAllowed() && settings.clearViewMode == 0;
+    const bool wanted = renderer.isGapFilling() && renderer.isGapFillingAllowed() && settings.clearView == 0;
     const bool affordable = info->getIdleDraw() > 0 || !settings.pointBudgetEnabled;
     const bool clearViewHasEnded = m_clearViewWasActive && !m_clearViewActive;
     return (wanted && affordable) || clearViewHasEnded;

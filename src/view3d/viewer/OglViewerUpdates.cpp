@@ -75,7 +75,7 @@ void OglViewer::requestDrawReset()
 {
     if (Yx::holdsModelLock())
         return Yx::postToModelThread([self = SmartPtr(this)] { self->requestDrawReset(); });
-    const AllocScene lock(this, AllocScene::readContext);
+    const AllocScene lock(this, AllocScene::getReadContext());
     if (const auto info = m_drawInfo.load())
         info->requestDrawReset();
 }

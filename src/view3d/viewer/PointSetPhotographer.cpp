@@ -124,7 +124,7 @@ void leaveOutForeignProjectCloud(ModelView& view, Yx::Object& object)
     const auto hasShare = [](const auto& scan) { return scan->getProjectDataBase() != nullptr; };
     if (&object == view.getViewObject() || std::ranges::any_of(object.collect<Yx::PtSetObject>(), hasShare))
         return;
-    const AllocScene lock(&view.ogl(), AllocScene::writeContext);
+    const AllocScene lock(&view.ogl(), AllocScene::getWriteContext());
     for (const auto& clouds : view.scene().collect<_3OctreeVis>(1, 1))
         clouds->setViewObject(&object);
 }
@@ -164,7 +164,7 @@ void PointSetPhotographer::setUpRendering(const Settings& settings)
 {
     OglViewer& view = m_view->ogl();
     const bool gapFilling = settings.useGapFilling && !settings.useClearView;
-    const AllocScene lock(&view, AllocScene::readContext);
+    const AllocScene lock(&view, AllocScene::getReadContext());
     m_compassWasVisible = _3Compass::isDefaultInstanceVisible();
     _3Compass::setDefaultInstanceVisible(&m_view->scene(), false);
     // TODO(grid): hide the default grid likewise, and restore it in `destroy`
@@ -183,8 +183,8 @@ void PointSetPhotographer::setUpRendering(const Settings& settings)
 
     ScanPointSettings points;
     points.pointSizeMode = PointSizeMode::Fixed;
-    points.fixedPointSize = 1;
-    points.colorMode = PointColorMode::Measured;
+    points.pointSize = 1;
+    points.forcedColorMode = PointColorMode::Measured;
     _3Models::context()->setScanPointSettings(&view, points);
 
     view.setEnableEffect(OglViewer::ShaderEffect::SuperSampling, false);
@@ -255,7 +255,7 @@ void PointSetPhotographer::setCameraOrthoView(OrthogonalViewPoint viewPoint)
     if (m_view->scene().get(_3Root::CameraMode) != _3Root::Orthographic)
         m_view->scene().set(_3Root::CameraMode, _3Root::Orthographic);
     const auto [tilt, heading] = byViewPoint[size_t(viewPoint) < std::size(byViewPoint) ? size_t(viewPoint) : 0];
-    const AllocScene lock(&m_view->ogl(), AllocScene::readContext);
+    const AllocScene lock(&m_view->ogl(), AllocScene::getReadContext());
     const auto camera = m_view->camera();
     camera->setRotXVal(tilt);
     camera->setRotZVal(heading);
@@ -279,7 +279,7 @@ void PointSetPhotographer::frameBox(const Shot& shot)
     // Keeps what lies on the box's faces, and gives a flat box some depth.
     constexpr float Allowance = 0.001f;
 
-    const AllocScene lock(&m_view->ogl(), AllocScene::writeContext);
+    const AllocScene lock(&m_view->ogl(), AllocScene::getWriteContext());
     Yx::BoundingBoxTemplate<double> box(shot.box);
     if (shot.boxIsGlobal)
         box = box.transform(Mat4d<double>::translation(-m_view->scene().getParentTranslation()));

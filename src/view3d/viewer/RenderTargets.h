@@ -17,6 +17,10 @@ public:
     ~RenderTargets();
 
     BoundRenderTarget bind(Handle* target, Vec2i size) const { return {*m_manager, target, size}; }
+    BoundRenderTarget activateSuitableRenderTarget(Vec2i size) { return bind(frame(), size); }
+    BoundRenderTarget activateSuitableObjectRenderTarget(Vec2i size) { return bind(objects(), size); }
+    BoundRenderTarget activateSuitablePointRenderTarget(Vec2i size) { return bind(points(), size); }
+    BoundRenderTarget activateSuitablePointEffectRenderTarget(Vec2i size) { return bind(pointEffect(), size); }
 
     /// Where the finished picture goes: a buffer of the window, or an off-screen one.
     Handle* frame();

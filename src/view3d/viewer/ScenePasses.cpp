@@ -28,9 +28,9 @@ float pointPictureScale(const ScanPointSettings& settings, Vec2i viewSize)
     constexpr double MinPixels = 120'000;
     constexpr float ClearViewLimit = 0.5f;
 
-    const float pointSize = settings.fixedPointSize;
+    const float pointSize = settings.pointSize;
     float base = pointSize > 1 ? (pointSize - 1) / pointSize : std::numbers::sqrt2_v<float> / 2;
-    if (settings.clearViewEnabled)
+    if (settings.clearViewOn)
         base = std::min(base, ClearViewLimit);
     const double pixels = double(viewSize.x) * viewSize.y;
     const double limit = std::max(settings.pointBudget * PixelsPerPoint, MinPixels);
@@ -68,7 +68,8 @@ bool OglViewer::ScenePasses::drawFirstSceneNoOverlay(_3Root& scene, _3ModelConte
     else
         drawThroughTargets(frame);
     drawTransparentGeometry(frame);
-    grab(frame, false, true);
+    grabDepthBuffer(frame, false);
+    grabColorBufferIncludingObjects(frame);
     return !frame.interrupted;
 }
 
@@ -107,7 +108,7 @@ void OglViewer::ScenePasses::chooseScaling(const Frame& frame)
 void OglViewer::ScenePasses::setClearViewMode(const Frame& frame, bool asSwitched) const
 {
     frame.context.changeScanPointSettings(
-        &m_view, [=](ScanPointSettings& stored) { stored.clearViewMode = asSwitched && stored.clearViewEnabled; });
+        &m_view, [=](ScanPointSettings& stored) { stored.clearView = asSwitched && stored.clearViewOn; });
 }
 
 void OglViewer::ScenePasses::endFrame(const Frame& frame)
@@ -160,13 +161,30 @@ void OglViewer::ScenePasses::beginPicture(int flags)
     m_renderer.beginDraw(flags);
 }
 
-void OglViewer::ScenePasses::grab(const Frame& frame, bool pointsOnly, bool withColor)
+void OglViewer::ScenePasses::grabDepthBuffer(const Frame& frame, bool pointsOnly)
 {
-    if (frame.interrupted)
-        return;
-    m_view.m_grabbers->grabDepthBuffer(m_renderer, frame.size, frame.viewMatrix, pointsOnly);
-    if (withColor)
-        m_view.m_grabbers->grabColorBuffer(m_renderer, pointsOnly);
+    if (!frame.interrupted)
+        m_view.m_grabbers->grabDepthBuffer(m_renderer, frame.size, frame.viewMatrix, pointsOnly);
+}
+
+void OglViewer::ScenePasses::grabColorBufferForPointsOnly(const Frame& frame)
+{
+    if (!frame.interrupted)
+        m_view.m_grabbers->grabColorBuffer(m_renderer, true);
+}
+
+void OglViewer::ScenePasses::grabColorBufferIncludingObjects(const Frame& frame)
+{
+    if (!frame.interrupted)
+        m_view.m_grabbers->grabColorBuffer(m_renderer, false);
+}
+
+void OglViewer::ScenePasses::grabScanPoints(const Frame& frame)
+{
+    grabDepthBuffer(frame, true);
+    // With gap filling, the colours are taken from its result.
+    if (!frame.gapFilling)
+        grabColorBufferForPointsOnly(frame);
 }
 
 /// Without effects there is no need for targets.
@@ -175,7 +193,7 @@ void OglViewer::ScenePasses::drawDirectly(Frame& frame)
     preDraw(frame, Pass::ScanPoints);
     m_renderer.drawBackground();
     draw(frame);
-    grab(frame, true, false);
+    grabDepthBuffer(frame, true);
     drawPass(frame, Pass::Opaque);
     drawPass(frame, Pass::LateOpaque);
 }
@@ -192,7 +210,7 @@ void OglViewer::ScenePasses::drawThroughTargets(Frame& frame)
     else
         drawScanPoints(frame);
     {
-        const auto bound = m_targets.bind(m_targets.objects(), frame.size);
+        const auto bound = m_targets.activateSuitableObjectRenderTarget(frame.size);
         drawPass(frame, Pass::LateOpaque);
     }
 
@@ -207,7 +225,7 @@ void OglViewer::ScenePasses::drawThroughTargets(Frame& frame)
 void OglViewer::ScenePasses::drawOpaqueGeometry(Frame& frame)
 {
     preDraw(frame, Pass::Opaque);
-    const auto bound = m_targets.bind(m_targets.objects(), frame.size);
+    const auto bound = m_targets.activateSuitableObjectRenderTarget(frame.size);
     beginPicture(frame.flags);
     m_renderer.setPolygonMode();
     draw(frame);
@@ -216,9 +234,10 @@ void OglViewer::ScenePasses::drawOpaqueGeometry(Frame& frame)
 
 void OglViewer::ScenePasses::drawScanPoints(Frame& frame)
 {
-    drawPointsInto(m_targets.points(), frame);
-    const auto bound = m_targets.bind(m_targets.points(), frame.size);
-    grab(frame, true, !frame.gapFilling);
+    preDraw(frame, Pass::ScanPoints);
+    const auto bound = m_targets.activateSuitablePointRenderTarget(frame.size);
+    drawPointPicture(frame);
+    grabScanPoints(frame);
 }
 
 void OglViewer::ScenePasses::drawResampledScanPoints(Frame& frame)
@@ -230,27 +249,27 @@ void OglViewer::ScenePasses::drawResampledScanPoints(Frame& frame)
         const Tgx::ScopedState<Tgx::Viewport> viewport(0, 0, size.x, size.y);
         const Yx::OnScopeExit restore([&] { m_info.setViewSize(frame.size); });
         m_info.setViewSize(size);
-        drawPointsInto(m_targets.pointEffect(), frame);
+        preDraw(frame, Pass::ScanPoints);
+        const auto bound = m_targets.activateSuitablePointEffectRenderTarget(size);
+        drawPointPicture(frame);
     }
-    const auto bound = m_targets.bind(m_targets.points(), frame.size);
+    const auto bound = m_targets.activateSuitablePointRenderTarget(frame.size);
     m_resampling.setDownsampling(frame.superSampling);
     m_resampling.setFlags(frame.flags);
     m_resampling.resample({m_targets.pointEffect()}, factor, m_info);
-    grab(frame, true, !frame.gapFilling);
+    grabScanPoints(frame);
 }
 
-void OglViewer::ScenePasses::drawPointsInto(Handle* target, Frame& frame)
+void OglViewer::ScenePasses::drawPointPicture(Frame& frame)
 {
-    preDraw(frame, Pass::ScanPoints);
-    const auto bound = m_targets.bind(target, m_info.getViewSize());
     if (m_view.m_incrementalActive && !m_view.m_clearViewWasActive) {
         beginPicture(DrawFlag::None);
     } else {
         beginPicture(frame.flags);
         m_renderer.drawBackground();
-        if (frame.settings.clearViewEnabled)
+        if (frame.settings.clearViewOn)
             blendOpaqueGeometryColorBuffer(frame.size,
-                                           PostProcessMergeDepth::clearViewAlpha(frame.settings.transparencyFactor));
+                                           PostProcessMergeDepth::clearViewAlpha(frame.settings.tomographFactor));
     }
     draw(frame);
 }
@@ -315,8 +334,7 @@ _3RenderTargetHandle* OglViewer::ScenePasses::applyGapFilling(Handle* input, con
     Handle* output = m_targets.pointsFilled();
     const auto bound = m_targets.bind(output, frame.size);
     const bool filled = run(m_gapFilling, input, output, frame);
-    if (!frame.interrupted)
-        m_view.m_grabbers->grabColorBuffer(m_renderer, true);
+    grabColorBufferForPointsOnly(frame);
     return filled ? output : m_targets.points();
 }
 

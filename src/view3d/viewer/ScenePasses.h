@@ -52,14 +52,17 @@ private:
     void draw(Frame& frame);
     void drawPass(Frame& frame, Pass pass);
     void beginPicture(int flags);
-    void grab(const Frame& frame, bool pointsOnly, bool withColor);
+    void grabDepthBuffer(const Frame& frame, bool pointsOnly);
+    void grabColorBufferForPointsOnly(const Frame& frame);
+    void grabColorBufferIncludingObjects(const Frame& frame);
+    void grabScanPoints(const Frame& frame);
 
     void drawDirectly(Frame& frame);
     void drawThroughTargets(Frame& frame);
     void drawOpaqueGeometry(Frame& frame);
     void drawScanPoints(Frame& frame);
     void drawResampledScanPoints(Frame& frame);
-    void drawPointsInto(Handle* target, Frame& frame);
+    void drawPointPicture(Frame& frame);
     void drawTransparentGeometry(Frame& frame);
 
     // Each returns the picture to go on with; for a pass that failed, the one without any effect.

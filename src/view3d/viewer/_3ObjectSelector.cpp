@@ -160,7 +160,7 @@ bool _3ObjectSelector::makeSelection(OglViewer* viewer, Vec2i pixel, int mode)
     bool changed = stepPickLevel(hit, mode);
     if (hit.hitObject) {
         {
-            const AllocScene lock(viewer, AllocScene::writeContext);
+            const AllocScene lock(viewer, AllocScene::getWriteContext());
             hit.hitObject->request(Yx::Message::Click, {.info = make<Yx::View2dPosInfo>(fromBottom(pixel, *viewer))});
         }
         changed = mode != Replace || select(viewer, hit);

@@ -45,7 +45,7 @@ protected:
 
     void change(const auto& action)
     {
-        const AllocScene lock(&view.ogl(), AllocScene::writeContext);
+        const AllocScene lock(&view.ogl(), AllocScene::getWriteContext());
         action();
     }
 

@@ -176,7 +176,7 @@ struct Manipulator : User {
 
     SmartPtr<_3Object> firstHandle() const
     {
-        const AllocScene lock(&view.ogl(), AllocScene::readContext);
+        const AllocScene lock(&view.ogl(), AllocScene::getReadContext());
         Gather3dManipulationHandlesVisitor handles;
         manipulator->traverseVisitor(handles, Walk::PreAndDone);
         return handles.getList().at(0);

@@ -143,7 +143,7 @@ TEST_F(ChangePropagation, UnderOneViewsLockTheOtherFollowsLater)
 {
     const auto leftNode = left.nodeOf(folder), rightNode = right.nodeOf(folder);
     {
-        const AllocScene lock(&left.ogl(), AllocScene::writeContext);
+        const AllocScene lock(&left.ogl(), AllocScene::getWriteContext());
         add(Tile::create(), folder);
         EXPECT_EQ(leftNode->getNumChildren(), 1u);
         EXPECT_EQ(rightNode->getNumChildren(), 0u);

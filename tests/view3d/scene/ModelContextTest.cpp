@@ -122,16 +122,16 @@ TEST_F(ModelContextTest, ScanPointSettingsArePerViewAndOnlyAPointSizeIsAnnounced
     app->set(Yx::AppInterface::PointSize, 3.0);
     app->set(Yx::AppInterface::ClearView, 1);
     ScanPointSettings settings;
-    EXPECT_TRUE(settings.fixedPointSize == 3 && settings.clearViewEnabled && settings.clearViewMode == 1);
+    EXPECT_TRUE(settings.pointSize == 3 && settings.clearViewOn && settings.clearView == 1);
 
     const ScanPointSettings shared = extension->getScanPointSettings(right);
-    settings.colorMode = PointColorMode::White;
+    settings.forcedColorMode = PointColorMode::White;
     extension->setScanPointSettings(left, settings);
     EXPECT_EQ(host.settingsChanges, 1);
     extension->changeScanPointSettings(left, [](auto& own) { own.pointBudget = 5; });
     EXPECT_EQ(host.settingsChanges, 1);
     EXPECT_EQ(extension->getScanPointSettings(left).pointBudget, 5);
-    EXPECT_EQ(extension->getScanPointSettings(left).colorMode, PointColorMode::White);
+    EXPECT_EQ(extension->getScanPointSettings(left).forcedColorMode, PointColorMode::White);
     settings.physicalPointSize *= 2;
     extension->setScanPointSettings(left, settings);
     EXPECT_EQ(host.settingsChanges, 2);

@@ -119,7 +119,7 @@ TEST_F(NodeLooks, AClippersMaskCutsAHoleIntoItsChildren)
     container->getGeometry()->setVertexBuffer(
         _3BufferItem::from(std::vector<Vec3f>{{0, 0, 0.01f}, {1, 0, 0.01f}, {1, 1, 0.01f}, {0, 1, 0.01f}}));
     {
-        const AllocScene lock(&view.ogl(), AllocScene::writeContext);
+        const AllocScene lock(&view.ogl(), AllocScene::getWriteContext());
         clipper->setData(container);
     }
     EXPECT_NE(view.colorAt({0.3f, 0.3f, 0}), tileColor);

@@ -75,7 +75,7 @@ protected:
 
     void change(const auto& action)
     {
-        const AllocScene lock(nullptr, AllocScene::writeContext);
+        const AllocScene lock(nullptr, AllocScene::getWriteContext());
         action();
     }
 };

@@ -315,7 +315,7 @@ TEST_F(RoundShapes, AnAspectPassesItsTextureMappingToItsCopies)
     };
     right.frame();
     {
-        const AllocScene lock(nullptr, AllocScene::writeContext);
+        const AllocScene lock(nullptr, AllocScene::getWriteContext());
         aspect->getAppearance()->setTexture(textureOf(*plainImage({255, 0, 0, 255})));
     }
     EXPECT_EQ(firstTexCoord(), Vec2f(1, 0.5f));
@@ -324,7 +324,7 @@ TEST_F(RoundShapes, AnAspectPassesItsTextureMappingToItsCopies)
     const TextureMappingParams params{.scaleU = 2, .offsetV = 0.25f};
     for (const auto* given : {&params, static_cast<const TextureMappingParams*>(nullptr)}) {
         {
-            const AllocScene lock(nullptr, AllocScene::writeContext);
+            const AllocScene lock(nullptr, AllocScene::getWriteContext());
             aspect->addDefaultTextureCoordinates(given);
         }
         EXPECT_EQ(firstTexCoord(), Vec2f(1.5f, 0.75f));

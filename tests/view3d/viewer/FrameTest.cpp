@@ -46,7 +46,7 @@ protected:
         const auto probe =
             view.addNode(make<Probe>(Probe::Points, [&](Draw3dInfo& info) { size = info.getViewSize(); }));
         view.frame();
-        const AllocScene lock(&ogl, AllocScene::writeContext);
+        const AllocScene lock(&ogl, AllocScene::getWriteContext());
         view.scene().rmChild(probe);
         return size;
     }
@@ -103,7 +103,7 @@ TEST_F(Frames, InClearViewAnObjectCoversThePointsByAFifth)
     EXPECT_FALSE(ogl.getGapFillingPostProcessingEnabled());
     redraw();
     EXPECT_THAT(view.colorAt(Ahead), HasColor(Vec3f(0.2f, 0.8f, 0)));
-    EXPECT_EQ(_3Models::context()->getScanPointSettings(&ogl).clearViewMode, 1);
+    EXPECT_EQ(_3Models::context()->getScanPointSettings(&ogl).clearView, 1);
 
     ogl.setEnableEffect(Effect::GapFilling, true);
     redraw();
@@ -115,7 +115,7 @@ TEST_F(Frames, KeepAnEffectThatIsSwitchedWhileTheyAreDrawn)
     view.addNode(make<Probe>(Probe::Opaque, [&](Draw3dInfo&) { ogl.setEnableEffect(Effect::ClearView, true); }));
     view.frame();
     const ScanPointSettings settings = _3Models::context()->getScanPointSettings(&ogl);
-    EXPECT_TRUE(settings.clearViewEnabled && settings.clearViewMode == 1);
+    EXPECT_TRUE(settings.clearViewOn && settings.clearView == 1);
 }
 
 TEST_F(Frames, FillGapsWhileMovingOnlyWithoutAPointBudget)
@@ -209,7 +209,7 @@ TEST_F(Frames, DrawOnePointCloudSmallerAndSeveralAtFullSize)
     app->pc2().set(Yx::PC2Settings::ScalingMode, 1);
     changeSettings([](ScanPointSettings& settings) {
         settings.pointBudget = -1;
-        settings.fixedPointSize = 2;
+        settings.pointSize = 2;
     });
 
     view.pretendPointClouds(1);
@@ -221,7 +221,7 @@ TEST_F(Frames, DrawOnePointCloudSmallerAndSeveralAtFullSize)
 TEST_F(Frames, ThatShrinkThePointsForAMovingCameraEndWithASharpOne)
 {
     app->pc2().set(Yx::PC2Settings::ScalingMode, 2);
-    changeSettings([](ScanPointSettings& settings) { settings.fixedPointSize = 2; });
+    changeSettings([](ScanPointSettings& settings) { settings.pointSize = 2; });
     view.pretendPointClouds(1);
     std::vector<int> widths;
     view.addNode(make<Probe>(Probe::Points, [&](Draw3dInfo& info) { widths.push_back(info.getViewSizeX()); }));
@@ -370,7 +370,7 @@ TEST_F(Frames, DrawTheSecondarySceneOverAKeptPictureAndWithTheMainCamera)
     ogl.updateSecondary(true);
     EXPECT_EQ(countDifferences(view.frame(), plain), 0u);
     {
-        const AllocScene lock(&ogl, AllocScene::writeContext, true);
+        const AllocScene lock(&ogl, AllocScene::getWriteContext(), true);
         ogl.getSecondarySceneRoot()->addChild(square(Probe::Opaque, {0, 8, 0}, 0.3f, Blue));
     }
     EXPECT_THAT(view.colorAt({0, 8, 0}), HasColor(Blue));

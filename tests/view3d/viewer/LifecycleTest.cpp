@@ -47,7 +47,7 @@ TEST_F(BareView, ThatIsDroppedWhileOpenClosesItself)
 
 TEST_F(OneView, CannotBeClosedUnderItsSceneLock)
 {
-    const AllocScene lock(&view.ogl(), AllocScene::readContext);
+    const AllocScene lock(&view.ogl(), AllocScene::getReadContext());
     EXPECT_EQ(view.ogl().shutdown(), Result::ThreadRunning);
     EXPECT_TRUE(view.ogl().getSceneRoot());
 }

@@ -68,7 +68,7 @@ class LockedElsewhere {
 public:
     explicit LockedElsewhere(OglViewer& view)
         : m_thread([this, &view] {
-              const AllocScene lock(&view, AllocScene::readContext);
+              const AllocScene lock(&view, AllocScene::getReadContext());
               m_locked.set();
               m_done.wait();
           })

@@ -162,10 +162,10 @@ TEST_F(Updates, CopiesOfAnIdleBlockNeverCountBelowZero)
 TEST_F(Updates, EachKindOfLockAsksForItsKindOfFrame)
 {
     addRefiningNode(1);
-    EXPECT_EQ(framesFor([&] { const AllocScene lock(nullptr, AllocScene::readContext); }), 0u);
-    framesFor([&] { const AllocScene lock(&ogl, AllocScene::readContext); });
+    EXPECT_EQ(framesFor([&] { const AllocScene lock(nullptr, AllocScene::getReadContext()); }), 0u);
+    framesFor([&] { const AllocScene lock(&ogl, AllocScene::getReadContext()); });
     EXPECT_THAT(levels, ElementsAre(1));
-    framesFor([&] { const AllocScene lock(&ogl, AllocScene::writeContext); });
+    framesFor([&] { const AllocScene lock(&ogl, AllocScene::getWriteContext()); });
     EXPECT_THAT(levels, ElementsAre(1, 0, 1));
 }
 
@@ -174,7 +174,7 @@ TEST_F(Updates, APictureThatAReaderOfAllViewsHasCutShortIsFinished)
     addRefiningNode(2);
     std::jthread reader;
     duringAFrame([&] {
-        reader = std::jthread([] { const AllocScene lock(nullptr, AllocScene::readContext); });
+        reader = std::jthread([] { const AllocScene lock(nullptr, AllocScene::getReadContext()); });
         while (!ogl.getDraw3dInfo()->isIdleStopped())
             std::this_thread::yield();
     });
@@ -203,9 +203,9 @@ using SceneLocks = TwoViews;
 TEST_F(SceneLocks, NestAndAWriteLockHoldsTheModelToo)
 {
     {
-        const AllocScene outer(&left.ogl(), AllocScene::readContext);
+        const AllocScene outer(&left.ogl(), AllocScene::getReadContext());
         EXPECT_FALSE(Yx::holdsModelLock());
-        const AllocScene inner(&left.ogl(), AllocScene::writeWaitContext);
+        const AllocScene inner(&left.ogl(), AllocScene::getWriteWaitContext());
         EXPECT_TRUE(Yx::holdsModelLock() && Yx::holdsSceneLock());
         EXPECT_TRUE(AllocScene::isViewerLockedByCallingThread(&left.ogl()));
         EXPECT_FALSE(AllocScene::isViewerLockedByCallingThread(&right.ogl()));
@@ -219,28 +219,28 @@ TEST_F(SceneLocks, InARiskyOrderGiveUpAfterHalfASecond)
     const LockedElsewhere busy(right.ogl());
     EXPECT_FALSE(AllocScene::isOnlyAllocedThread(nullptr));
     {
-        const AllocScene held(&left.ogl(), AllocScene::readContext);
+        const AllocScene held(&left.ogl(), AllocScene::getReadContext());
         const double start = Time::now();
-        EXPECT_THROW(AllocScene(&right.ogl(), AllocScene::readContext),
+        EXPECT_THROW(AllocScene(&right.ogl(), AllocScene::getReadContext()),
                      Yx::LockingException_GlobalAllocSceneUnderAllocScene);
         EXPECT_GE(Time::now() - start, 0.5);
     }
     left.frame();
     const Yx::AllocMain held;
-    EXPECT_THROW(AllocScene(nullptr, AllocScene::writeContext), Yx::LockingException_AllocSceneUnderAllocMain);
+    EXPECT_THROW(AllocScene(nullptr, AllocScene::getWriteContext()), Yx::LockingException_AllocSceneUnderAllocMain);
     EXPECT_FALSE(AllocScene::areViewersLocked() || Yx::holdsSceneLock() || right.ogl().isIdleDrawDisabled());
 }
 
 TEST_F(SceneLocks, ForbidWaitingForARenderThread)
 {
     {
-        const AllocScene held(&left.ogl(), AllocScene::readContext);
-        EXPECT_THROW(AllocScene(&right.ogl(), AllocScene::readWaitContext), Yx::LockingException_WaitUnderLock);
+        const AllocScene held(&left.ogl(), AllocScene::getReadContext());
+        EXPECT_THROW(AllocScene(&right.ogl(), AllocScene::getReadWaitContext()), Yx::LockingException_WaitUnderLock);
         left.ogl().update(true);
         EXPECT_THROW(left.ogl().waitForRenderSleep(), Yx::LockingException_WaitForRenderSleepUnderAllocScene);
     }
     const Yx::AllocMain held;
-    EXPECT_THROW(AllocScene(&left.ogl(), AllocScene::readWaitContext), Yx::LockingException_WaitUnderLock);
+    EXPECT_THROW(AllocScene(&left.ogl(), AllocScene::getReadWaitContext()), Yx::LockingException_WaitUnderLock);
 }
 
 TEST_F(SceneLocks, UnderContentionTheLastChangeIsAlwaysShown)
@@ -259,10 +259,10 @@ TEST_F(SceneLocks, UnderContentionTheLastChangeIsAlwaysShown)
             threads.emplace_back([&, writer] {
                 for (int round = 0; round < Rounds; ++round) {
                     {
-                        const AllocScene lock(nullptr, AllocScene::writeContext);
+                        const AllocScene lock(nullptr, AllocScene::getWriteContext());
                         ++*changes;
                     }
-                    const AllocScene read(&(writer % 2 ? left : right).ogl(), AllocScene::readWaitContext);
+                    const AllocScene read(&(writer % 2 ? left : right).ogl(), AllocScene::getReadWaitContext());
                 }
             });
         }

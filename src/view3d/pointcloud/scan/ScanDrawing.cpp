@@ -117,7 +117,7 @@ void ScanDrawing::cachedDraw(Draw3dInfo& info, const ScanPointSettings& settings
     renderer.applyAppearance(nullptr);
     {
         const GLAttribGuard guard(renderer);
-        const float alpha = settings.clearViewMode != 0 ? computeTomographAlpha(info, settings) : 1;
+        const float alpha = settings.clearView != 0 ? computeTomographAlpha(info, settings) : 1;
         const ScopedDepthMode depth(renderer, alpha == 1 ? ZBufMode::Less : ZBufMode::Always);
         if (alpha != 1)
             renderer.setBlendFunc(alpha);
@@ -126,7 +126,7 @@ void ScanDrawing::cachedDraw(Draw3dInfo& info, const ScanPointSettings& settings
         program->setInitialUniformParameters(info);
         if (tint)
             program->setColorCast({tint->r / 255.0f, tint->g / 255.0f, tint->b / 255.0f, 1});
-        m_ptListCache.draw(info, *m_selection, m_rate, settings.colorMode);
+        m_ptListCache.draw(info, *m_selection, m_rate, settings.forcedColorMode);
     }
 
     const int rate = m_rate.subsampleRate;
@@ -141,7 +141,7 @@ float ScanDrawing::computeTomographAlpha(const Draw3dInfo& info, const ScanPoint
     constexpr float WithAllPoints = 0.08f, WhileCoarse = 0.1f;
     if (!settings.pointBudgetEnabled)
         return WithAllPoints;
-    return info.getIdleDraw() < 2 ? WhileCoarse : (settings.transparencyFactor - 0.25f) * 0.024f + 0.01f;
+    return info.getIdleDraw() < 2 ? WhileCoarse : (settings.tomographFactor - 0.25f) * 0.024f + 0.01f;
 }
 
 } // namespace Yx3d

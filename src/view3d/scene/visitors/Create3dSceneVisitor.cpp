@@ -161,6 +161,13 @@ SmartPtr<_3Object> Create3dSceneVisitor::inqAspect(Yx::Object& object, Yx::Alloc
     return aspect;
 }
 
+void Create3dSceneVisitor::assignLayer(const Yx::Object& object, _3Object& outer, _3Object* inner)
+{
+    outer.setLayer(object.getLayer());
+    if (inner)
+        inner->setLayer(object.getLayer());
+}
+
 /// Returns the object's node.
 SmartPtr<_3Object> Create3dSceneVisitor::mirror(Yx::Object& object, _3Object& aspect)
 {
@@ -178,10 +185,8 @@ SmartPtr<_3Object> Create3dSceneVisitor::mirror(Yx::Object& object, _3Object& as
         node->addChild(inner);
     m_parentStack.push_back(inner ? inner : node);
 
+    assignLayer(object, *node, inner);
     // The prototype hears of later changes of layer, and tells its copies.
-    node->setLayer(object.getLayer());
-    if (inner)
-        inner->setLayer(object.getLayer());
     if (&aspect != &object)
         object.attr(Yx::Object::LayerAttr).addObserver(geometry ? geometry.get() : &aspect);
     object.attr(Yx::Object::NameAttr).addObserver(node);
@@ -216,7 +221,7 @@ Create3dSceneExternalFolders::Create3dSceneExternalFolders(_3Object* start, Yx::
     const Yx::Object* shown = m_isQuickView ? m_root->getRefRootObject() : nullptr;
     const ObjName name = Yx::ObjNames::token(folderName);
     if (Yx::RootObject* modelRoot = shown ? shown->findRoot() : nullptr; modelRoot && isStandardFolder(name))
-        m_excludedFolder = modelRoot->getSpecialFolder(name);
+        m_specialFolder = modelRoot->getSpecialFolder(name);
 }
 
 Create3dSceneExternalFolders::~Create3dSceneExternalFolders() = default;
@@ -224,7 +229,7 @@ Create3dSceneExternalFolders::~Create3dSceneExternalFolders() = default;
 int Create3dSceneExternalFolders::visit(Yx::Object* object)
 {
     const auto* measurement = dynamicCast<Yx::MeasureObject>(object);
-    if (object == m_excludedFolder || (measurement && !fitsView(*measurement)))
+    if (object == m_specialFolder || (measurement && !fitsView(*measurement)))
         return Visit::SkipChildren;
     return Create3dSceneVisitor::visit(object);
 }

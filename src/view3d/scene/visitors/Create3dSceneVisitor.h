@@ -46,6 +46,7 @@ private:
     void leaveFinishedLevels();
 
     SmartPtr<_3Object> inqAspect(Yx::Object& object, Yx::AllocMain& lock) const;
+    static void assignLayer(const Yx::Object& object, _3Object& outer, _3Object* inner);
     SmartPtr<_3Object> mirror(Yx::Object& object, _3Object& aspect);
     void setupScanNode(_3ScanNode& node, Yx::Object& object, Yx::AllocMain& lock) const;
 
@@ -67,7 +68,7 @@ private:
     bool fitsView(const Yx::MeasureObject& measurement) const;
 
     SmartPtr<_3Root> m_root;
-    SmartPtr<Yx::Object> m_excludedFolder;
+    SmartPtr<Yx::Object> m_specialFolder; ///< Set only when it is to be left out.
     bool m_isQuickView = false;
 };
 

@@ -26,7 +26,8 @@ bool ObjectsInsideFrustumVisitor::begin(const _3Object& first)
     const _3Root* root = first.find3Root();
     m_camera = root ? root->getCamera() : nullptr;
     if (m_camera)
-        m_start = gatherTrafoOut(&first == root ? nullptr : first.getParent()) * Mat4d<double>(m_camera->getMatOut());
+        m_startMatrix =
+            gatherTrafoOut(&first == root ? nullptr : first.getParent()) * Mat4d<double>(m_camera->getMatOut());
     return m_camera != nullptr;
 }
 

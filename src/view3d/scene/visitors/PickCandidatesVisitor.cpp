@@ -10,7 +10,7 @@ constexpr float MinimalEdge = 0.15f;
 
 PickCandidatesVisitor::PickCandidatesVisitor(Yx::ObjectList& candidates, const Vec3f& rayStart, const Vec3f& rayEnd,
                                              const Yx::Object* root)
-    : PlacingVisitor(gatherTrafoOut(root)), m_candidates(candidates), m_rayStart(rayStart), m_rayEnd(rayEnd)
+    : PlacingVisitor(gatherTrafoOut(root)), m_candidateList(candidates), m_rayStart(rayStart), m_rayEnd(rayEnd)
 {}
 
 int PickCandidatesVisitor::visit(_3Object* node)
@@ -28,14 +28,14 @@ bool PickCandidatesVisitor::checkIntersectionAndAdd(_3Object* node, const Mat4f&
     Vec3f entry;
     if (box.isEmpty() || !box.transform(matrix).boxLineIntersection(m_rayStart, m_rayEnd, entry))
         return false;
-    m_candidates.emplace_back(node);
+    m_candidateList.emplace_back(node);
     return true;
 }
 
 int PickCandidates2dVisitor::visit(_3Object* node)
 {
     if (node && node->hit2d(m_pixel, m_viewer))
-        m_candidates.emplace_back(node);
+        m_candidateList.emplace_back(node);
     return Visit::Continue;
 }
 

@@ -17,7 +17,7 @@ protected:
     bool checkIntersectionAndAdd(_3Object* node, const Mat4f& matrix);
 
 private:
-    Yx::ObjectList& m_candidates;
+    Yx::ObjectList& m_candidateList;
     Vec3f m_rayStart, m_rayEnd;
 };
 
@@ -29,15 +29,15 @@ public:
     int visit(_3Object* node) override;
 
     Yx::ObjectList extractObjectList() const { return {begin(), end()}; }
-    _3ObjectList::const_iterator begin() const { return m_candidates.begin(); }
-    _3ObjectList::const_iterator end() const { return m_candidates.end(); }
-    size_t size() const { return m_candidates.size(); }
-    bool empty() const { return m_candidates.empty(); }
+    _3ObjectList::const_iterator begin() const { return m_candidateList.begin(); }
+    _3ObjectList::const_iterator end() const { return m_candidateList.end(); }
+    size_t size() const { return m_candidateList.size(); }
+    bool empty() const { return m_candidateList.empty(); }
 
 private:
     OglViewer* m_viewer;
     Vec2i m_pixel;
-    _3ObjectList m_candidates;
+    _3ObjectList m_candidateList;
 };
 
 } // namespace Yx3d

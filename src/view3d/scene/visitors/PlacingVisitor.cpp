@@ -22,13 +22,13 @@ Mat4d<double> gatherTrafoOut(const Yx::Object* node)
 void PlacingVisitor::enter(const _3Object& node)
 {
     if (const auto local = node.getDTrafoOut(); local && !local->isIdentity())
-        m_frames.push_back({&node, *local * frame()});
+        m_trafoStack.push_back({&node, *local * frame()});
 }
 
 int PlacingVisitor::visitDone(_3Object* node)
 {
-    if (!m_frames.empty() && m_frames.back().node == node)
-        m_frames.pop_back();
+    if (!m_trafoStack.empty() && m_trafoStack.back().node == node)
+        m_trafoStack.pop_back();
     return Visit::Continue;
 }
 

@@ -14,15 +14,15 @@ public:
 
 protected:
     /// `start` leads from the frame of the first node's parent to the frame of the result.
-    explicit PlacingVisitor(const Mat4d<double>& start = {}) : m_start(start) {}
+    explicit PlacingVisitor(const Mat4d<double>& start = {}) : m_startMatrix(start) {}
 
     /// For `visit`: steps into the node's frame, until its `visitDone`.
     void enter(const _3Object& node);
     /// From the frame of the node entered last to that of the result.
-    const Mat4d<double>& frame() const { return m_frames.empty() ? m_start : m_frames.back().matrix; }
+    const Mat4d<double>& frame() const { return m_trafoStack.empty() ? m_startMatrix : m_trafoStack.back().matrix; }
     Yx::Box place(const Yx::Box& local) const { return local.transform(Mat4f(frame())); }
 
-    Mat4d<double> m_start;
+    Mat4d<double> m_startMatrix;
 
 private:
     struct Frame {
@@ -30,7 +30,7 @@ private:
         Mat4d<double> matrix;
     };
 
-    std::vector<Frame> m_frames;
+    std::vector<Frame> m_trafoStack;
 };
 
 } // namespace Yx3d

@@ -79,7 +79,7 @@ void VisualizeReferencesVisitor::finalize()
         return;
 
     const auto viewer = m_root->retainViewer();
-    const AllocScene lock(viewer, AllocScene::writeContext);
+    const AllocScene lock(viewer, AllocScene::getWriteContext());
     for (const auto& folder : m_registrationFolders) {
         const auto references = Yx::RegistrationFolderInterface(folder).findReferenceFolder();
         const SmartPtr<_3Object> node = m_root->lookupMatchToObject(references);

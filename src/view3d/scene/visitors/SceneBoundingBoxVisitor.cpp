@@ -185,7 +185,7 @@ Yx::Box SceneBoundingBoxVisitor::getOctreeBoundingBox(Yx::ScanPointOctDataBase& 
         return {};
 
     // In double to the end: a project's cells may have map coordinates.
-    const Mat4d<double> matrix = placeDataBase(database, frame(), m_start);
+    const Mat4d<double> matrix = placeDataBase(database, frame(), m_startMatrix);
     CellBox total;
     for (const CellBox& box : database.isPC2() ? denseCells(database, m_clipObject) : denseLeaves(*root))
         total.add(box.transform(matrix));

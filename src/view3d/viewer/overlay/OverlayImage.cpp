@@ -18,8 +18,13 @@ enum PictureIndex { On, Off, HoveredOn, HoveredOff };
 
 OverlayImage::OverlayImage(const Params& params) : m_params(params)
 {
+    initTextures();
+}
+
+void OverlayImage::initTextures()
+{
     const auto load = [&](PictureIndex index, PictureIndex substitute) {
-        const String& name = params.pictures[index];
+        const String& name = m_params.pictures[index];
         m_pictures[index] = name.isEmpty() ? m_pictures[substitute] : loadPicture(name);
     };
     load(On, On);
@@ -45,10 +50,10 @@ OverlayImage::Picture OverlayImage::loadPicture(const String& name)
     return {image, texture};
 }
 
-const OverlayImage::Picture& OverlayImage::currentPicture() const
+size_t OverlayImage::getImageIndex() const
 {
     const bool on = m_operationState == ACTIVATED;
-    return m_pictures[m_displayState == MOUSE_OVER ? (on ? HoveredOn : HoveredOff) : (on ? On : Off)];
+    return m_displayState == MOUSE_OVER ? (on ? HoveredOn : HoveredOff) : (on ? On : Off);
 }
 
 void OverlayImage::addChild(OverlayImage* child)
@@ -114,27 +119,26 @@ Rect OverlayImage::getTextureVisibleRect() const
 
 bool OverlayImage::hitImage(Vec2i point) const
 {
-    return Rect{0, 0, m_size.x, m_size.y}.contains(point - getLocPosition());
+    return Rect{0, 0, m_size.x, m_size.y}.contains(calcInternalPos(point));
 }
 
 bool OverlayImage::hitOpaque(Vec2i point) const
 {
     const Yx::Image* image = currentPicture().image;
-    const Vec2i inside = point - getLocPosition() - border();
+    const Vec2i inside = calcInternalPos(point) - border();
     return image && hitImage(point) && image->getColor(inside.x, image->getHeight() - 1 - inside.y).a != 0;
 }
 
 bool OverlayImage::isClickableAt(Vec2i point) const
 {
-    return hitOpaque(point) || std::ranges::any_of(getChildren(), [&](const auto& child) {
-               return child->isClickableAt(point - getLocPosition());
-           });
+    const auto isClickable = [&](const auto& child) { return child->isClickableAt(calcInternalPos(point)); };
+    return hitOpaque(point) || std::ranges::any_of(getChildren(), isClickable);
 }
 
 bool OverlayImage::onMouseMove(unsigned flags, Vec2i point)
 {
     for (const auto& child : getChildren())
-        child->onMouseMove(flags, point - getLocPosition());
+        child->onMouseMove(flags, calcInternalPos(point));
 
     changeDisplayState(hitOpaque(point) ? MOUSE_OVER : hitImage(point) ? MOUSE_NEAR : MOUSE_OUTSIDE);
     OverlayImage* parent = m_parent;
@@ -148,7 +152,7 @@ bool OverlayImage::onMouseMove(unsigned flags, Vec2i point)
 bool OverlayImage::onLButtonDown(unsigned flags, Vec2i point)
 {
     for (const auto& child : getChildren())
-        child->onLButtonDown(flags, point - getLocPosition());
+        child->onLButtonDown(flags, calcInternalPos(point));
     if (hitOpaque(point))
         executeImagePressed();
     return false;
@@ -167,15 +171,18 @@ void OverlayImage::changeOperationState(OPERATION_STATE state)
         setImageChanged(true);
 }
 
+void OverlayImage::deactivateChildren(const OverlayImage* except)
+{
+    for (const auto& child : getChildren()) {
+        if (child != except)
+            child->changeOperationState(DEACTIVATED);
+    }
+}
+
 void OverlayImage::deactivateSiblings()
 {
-    const OverlayImage* parent = m_parent;
-    if (!parent)
-        return;
-    for (const auto& sibling : parent->getChildren()) {
-        if (sibling != this)
-            sibling->changeOperationState(DEACTIVATED);
-    }
+    if (OverlayImage* parent = m_parent)
+        parent->deactivateChildren(this);
 }
 
 void OverlayImage::changeDisplayState(DISPLAY_STATE state)

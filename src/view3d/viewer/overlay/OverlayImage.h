@@ -96,6 +96,7 @@ public:
 protected:
     /// Toggles the state.
     virtual void executeImagePressed();
+    void deactivateChildren(const OverlayImage* except);
     void deactivateSiblings();
 
     void setInternalImageSize(Vec2i size) { m_size = size + border() * 2; }
@@ -110,9 +111,12 @@ private:
     };
 
     static Picture loadPicture(const String& name);
-    const Picture& currentPicture() const;
+    void initTextures();
+    size_t getImageIndex() const;
+    const Picture& currentPicture() const { return m_pictures[getImageIndex()]; }
     Vec2i border() const { return {m_params.borderSize, m_params.borderSize}; }
     Vec2i getAbsPosition() const;
+    Vec2i calcInternalPos(Vec2i point) const { return point - getLocPosition(); }
     bool hitImage(Vec2i point) const;
     bool hitOpaque(Vec2i point) const;
     void changeDisplayState(DISPLAY_STATE state);

@@ -6,7 +6,7 @@ namespace {
 using CommandParams = CommandOverlayImage::Params;
 using Alignment = OverlayImage::POSITION_ALIGNMENT;
 
-CommandParams faceParams(const String& prefix, const String& command)
+CommandParams getDefaultParams(const String& prefix, const String& command)
 {
     return {{.pictures = {prefix + "_ACTIVATED", prefix + "_DEACTIVATED", prefix + "_HOVER"},
              .alignment = OverlayImage::BOTTOM_LEFT,
@@ -29,27 +29,27 @@ OverlayImage::Params buttonParams(const String& prefix, const String& offSuffix,
 
 CommandParams CamDirOverlay::getTopParams()
 {
-    return faceParams("ID_OVERLAY_CUBE_TOP", "Overview:SetCamDirMode#Top");
+    return getDefaultParams("ID_OVERLAY_CUBE_TOP", "Overview:SetCamDirMode#Top");
 }
 
 CommandParams CamDirOverlay::getLeftParams()
 {
-    return faceParams("ID_OVERLAY_CUBE_LEFT", "Overview:SetCamDirMode#Left");
+    return getDefaultParams("ID_OVERLAY_CUBE_LEFT", "Overview:SetCamDirMode#Left");
 }
 
 CommandParams CamDirOverlay::getRightParams()
 {
-    return faceParams("ID_OVERLAY_CUBE_RIGHT", "Overview:SetCamDirMode#Right");
+    return getDefaultParams("ID_OVERLAY_CUBE_RIGHT", "Overview:SetCamDirMode#Right");
 }
 
 CommandParams CamDirOverlay::getBackParams()
 {
-    return faceParams("ID_OVERLAY_CUBE_BACK", "Overview:SetCamDirMode#Back");
+    return getDefaultParams("ID_OVERLAY_CUBE_BACK", "Overview:SetCamDirMode#Back");
 }
 
 CommandParams CamDirOverlay::getFrontParams()
 {
-    return faceParams("ID_OVERLAY_CUBE_FRONT", "Overview:SetCamDirMode#Front");
+    return getDefaultParams("ID_OVERLAY_CUBE_FRONT", "Overview:SetCamDirMode#Front");
 }
 
 void CamDirOverlay::executeImagePressed()
@@ -63,6 +63,11 @@ void CamDirOverlay::executeImagePressed()
 
 OverviewCameraDirectionModeOverlay::OverviewCameraDirectionModeOverlay(POSITION_ALIGNMENT alignment, Vec2i position)
     : OverlayImage({.maxAlpha = Params().minAlpha, .alignment = alignment, .position = position})
+{
+    initChildren();
+}
+
+void OverviewCameraDirectionModeOverlay::initChildren()
 {
     const auto top = make<CamDirOverlay>(CamDirOverlay::getTopParams());
     const auto left = make<CamDirOverlay>(CamDirOverlay::getLeftParams());

@@ -28,6 +28,9 @@ class OverviewCameraDirectionModeOverlay : public OverlayImage {
     KW_CLASS(OverviewCameraDirectionModeOverlay, OverlayImage)
 public:
     explicit OverviewCameraDirectionModeOverlay(POSITION_ALIGNMENT alignment = BOTTOM_LEFT, Vec2i position = {});
+
+private:
+    void initChildren();
 };
 
 /// Starts with the grid hidden.

@@ -43,7 +43,7 @@ protected:
             renderer.finish();
         }));
         const Yx::Frame frame = view.frame();
-        const AllocScene lock(&view.ogl(), AllocScene::writeContext);
+        const AllocScene lock(&view.ogl(), AllocScene::getWriteContext());
         view.scene().rmChild(painter);
         return frame;
     }
@@ -99,7 +99,7 @@ TEST_F(LegacyRenderer, SubsamplingThinsLeavesOutWithTheirDistance)
 
 TEST_F(LegacyRenderer, ClearViewMakesUpForThePointsThatTheLevelOfDetailLeavesOut)
 {
-    changeSettings([](ScanPointSettings& settings) { settings.clearViewMode = settings.clearViewEnabled = true; });
+    changeSettings([](ScanPointSettings& settings) { settings.clearView = settings.clearViewOn = true; });
     // Without any surface, 16 points are enough: a quarter of these.
     const auto leaf = leafAt({}, pattern(64), true, 0);
     std::vector<int> alphas;
@@ -138,7 +138,7 @@ TEST_F(LegacyRenderer, ARefinementAddsToAShuffledLeafOnlyWhatIsMissing)
     EXPECT_EQ(std::ranges::count(frame.pixels, 200, &Rgba8::g), 64 * 4);
     EXPECT_EQ(std::ranges::count(frame.pixels, 255, &Rgba8::g), 192 * 4);
     EXPECT_EQ(countLogged("numPointsToRender <= prevRenderedPointCount!"), 1u);
-    const AllocScene lock(&view.ogl(), AllocScene::writeContext);
+    const AllocScene lock(&view.ogl(), AllocScene::getWriteContext());
     view.scene().rmChild(painter);
 }
 

@@ -179,9 +179,9 @@ TEST_P(EachForm, ClearViewGrowsDenserWithItsStrengthAndLetsObjectsShineThrough)
     ASSERT_EQ(colorAt(beforeBall), Red);
 
     view.ogl().setEnableEffect(OglViewer::ShaderEffect::ClearView, true);
-    changeSettings([](auto& settings) { settings.transparencyFactor = 0.4f; });
+    changeSettings([](auto& settings) { settings.tomographFactor = 0.4f; });
     const Rgb8 faint = colorAt(beside);
-    changeSettings([](auto& settings) { settings.transparencyFactor = 1; });
+    changeSettings([](auto& settings) { settings.tomographFactor = 1; });
     EXPECT_GT(colorAt(beside).r, faint.r + 10);
     EXPECT_GT(colorAt(beforeBall).g + colorAt(beforeBall).b, 0);
 }
@@ -216,7 +216,7 @@ TEST_F(CloudTest, AWholeScanTakesTheColourOfItsSelectionOrOfTheColourMode)
     addScan(wall({1, 0, 0}, 1, Red));
 
     model->setSelection({folder});
-    changeSettings([](auto& settings) { settings.colorMode = PointColorMode::White; });
+    changeSettings([](auto& settings) { settings.forcedColorMode = PointColorMode::White; });
     EXPECT_EQ(colorAt({-1.2f, 0, 0.2f}), (Rgb8{118, 118, 0}));
     EXPECT_EQ(colorAt({1.2f, 0, 0.2f}), (Rgb8{255, 255, 255}));
 }
@@ -299,7 +299,7 @@ TEST_F(CloudTest, MovingFramesKeepThePointBudgetAndTheRestingOneHasAllPoints)
     addScan(wall({}, 8, Red), CloudForm::Lists);
     view.frame();
     const auto drawnPoints = [&] {
-        const AllocScene lock(&view.ogl(), AllocScene::readContext);
+        const AllocScene lock(&view.ogl(), AllocScene::getReadContext());
         return view.ogl().getDraw3dInfo()->getCurStat().drawnPoints;
     };
     {
@@ -416,7 +416,7 @@ TEST_F(CloudTest, TheDebugPanelsAreDrawnOnlyWhenAskedFor)
     for (const auto aid : {&OctreeDebugOverlay::debugOverlayEnabled, &OctreeDebugOverlay::renderDebugInfoEnabled}) {
         const Yx::Frame before = view.frame();
         {
-            const AllocScene lock(&view.ogl(), AllocScene::writeContext);
+            const AllocScene lock(&view.ogl(), AllocScene::getWriteContext());
             display().getDebugOverlay().*aid = true;
         }
         EXPECT_GT(countDifferences(before, view.frame()), 100u);

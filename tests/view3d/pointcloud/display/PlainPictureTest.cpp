@@ -170,7 +170,7 @@ TEST_F(CloudTest, TheLevelOfDetailThinsADenseLegacyWallButLeavesNoHolesAtRest)
     chooseProjection(view, _3Root::Orthographic, 13.9f);
     view.lookAt({0.01, -5, 0.02});
     for (const float size : {1.0f, 2.0f}) {
-        changeSettings([=](auto& settings) { settings.fixedPointSize = size; });
+        changeSettings([=](auto& settings) { settings.pointSize = size; });
         EXPECT_LE(std::ranges::count_if(view.frame().pixels, isBlack), 2) << size;
     }
     EXPECT_LT(view.ogl().getDraw3dInfo()->getPrevStat().drawnPoints, int64_t(cloud.points.size() / 4));
@@ -211,7 +211,7 @@ TEST_F(CloudTest, AGridGivesTheSameColourAndDepthAsAQuadAndAsPoints)
             ASSERT_NEAR(quad.distances[i], points.distances[i], 2e-4 * (1 + z)) << i;
         }
     }
-    const AllocScene lock(&view.ogl(), AllocScene::writeContext);
+    const AllocScene lock(&view.ogl(), AllocScene::getWriteContext());
     view.scene().rmChild(painter);
 }
 
@@ -233,7 +233,7 @@ TEST_F(CloudTest, ListsGiveTheSamePictureThroughTheRasterAndAsPoints)
     // OpenGL snaps positions to a 256th of a pixel, which tips a few points into the neighbouring one.
     const size_t few = 320 * 240 / 100;
     expectSame("two pixels", few);
-    changeSettings([](auto& settings) { settings.fixedPointSize = 3; });
+    changeSettings([](auto& settings) { settings.pointSize = 3; });
     model->setSelection({site->getChild(0)});
     expectSame("three pixels, one scan tinted", few);
     chooseProjection(view, _3Root::Orthographic, 8);

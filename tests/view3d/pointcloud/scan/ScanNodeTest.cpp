@@ -94,7 +94,7 @@ TEST_F(ScanNodes, RefineToAllPointsAndThenAskForNoMoreFrames)
     for (const int rate : {104, 52, 42, 32, 22, 12, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1})
         expected.push_back(std::lround(double(Cells) / rate / rate));
     {
-        const AllocScene lock(&left.ogl(), AllocScene::writeContext);
+        const AllocScene lock(&left.ogl(), AllocScene::getWriteContext());
         left.ogl().getDraw3dInfo()->getAdvStatCache().totalPoints = 2;
     }
     EXPECT_EQ(countDifferences(left.frame(), right.frame()), 0u);
@@ -159,11 +159,11 @@ TEST_F(ScanNodes, KeptPointsFollowTintsColourModesAndClearView)
     EXPECT_EQ(countLit(left, [](Rgba8 c) { return c.r == 0 && c.b >= 76; }), all);
     nodeOf(scan)->resetScanPtDrawColor();
 
-    changeSettings(left, [](auto& settings) { settings.colorMode = PointColorMode::White; });
+    changeSettings(left, [](auto& settings) { settings.forcedColorMode = PointColorMode::White; });
     EXPECT_EQ(countLit(left, [](Rgba8 c) { return c.r == 255 && c.b == 255; }), all);
 
     // The list of the frames before is replayed, and must be blended all the same.
-    changeSettings(left, [](auto& settings) { settings.clearViewEnabled = true; });
+    changeSettings(left, [](auto& settings) { settings.clearViewOn = true; });
     EXPECT_EQ(countLit(left, [](Rgba8 c) { return c.r == 255; }), 0u);
     EXPECT_GT(countLit(left), all * 9 / 10);
 }

@@ -167,7 +167,7 @@ TEST_F(Building, AViewGetsOnlyTheMeasurementsThatMakeSenseInIt)
     const auto builtIn = [&](Yx::ViewerRole role) {
         TestView view({32, 24}, role);
         const auto top = view.addNode(make<_3Transform>());
-        const AllocScene lock(&view.ogl(), AllocScene::writeContext);
+        const AllocScene lock(&view.ogl(), AllocScene::getWriteContext());
         view.scene().setRefRootObject(scan);
         for (const auto& external : {folder, boxes}) {
             Create3dSceneExternalFolders visitor(top, settings, external->getName());
@@ -281,7 +281,7 @@ TEST_F(Building, ShowingLeavesOutLayersThatAreOff)
     view.host->getVisibilityManager()->setVisibility(1001, false);
     const auto top = view.addNode(make<_3Transform>());
     const auto on = make<_3Transform>(), off = make<_3Transform>();
-    const AllocScene lock(&view.ogl(), AllocScene::writeContext);
+    const AllocScene lock(&view.ogl(), AllocScene::getWriteContext());
     add(on, top)->setLayer(1000);
     add(off, top)->setLayer(1001);
 

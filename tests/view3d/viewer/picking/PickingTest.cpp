@@ -215,7 +215,7 @@ TEST_F(Picking, ANodeOfTheSecondarySceneIsHitToo)
     const auto mesh = squareMesh();
     mesh->setVisible(true);
     {
-        const AllocScene lock(&view.ogl(), AllocScene::writeContext);
+        const AllocScene lock(&view.ogl(), AllocScene::getWriteContext());
         view.ogl().getSecondarySceneRoot()->addChild(mesh);
     }
     view.lookAt({0, -5, 0});
