@@ -64,6 +64,8 @@ void ModelView::start()
     }
     m_ogl->setViewerRole(getViewerRole());
     installDefaultHandler();
+    // The first frame would see to this too, but the camera may be aimed before that.
+    camera()->setAspectRatio(double(m_ogl->getViewSizeY()) / m_ogl->getViewSizeX());
     buildScene();
     // Only now: opening pumps events, and commands must not find a half-built view.
     if (!getActiveViewer())

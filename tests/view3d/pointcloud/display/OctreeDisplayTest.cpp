@@ -186,7 +186,7 @@ TEST_P(EachForm, ClearViewGrowsDenserWithItsStrengthAndLetsObjectsShineThrough)
     EXPECT_GT(colorAt(beforeBall).g + colorAt(beforeBall).b, 0);
 }
 
-TEST_F(CloudTest, OfRemovedScansTheViewKeepsOnlyTheChunkedDatabasesAndThoseUntilItCloses)
+TEST_F(CloudTest, TheViewKeepsNothingOfRemovedScans)
 {
     auto folder = add(make<Yx::PtSetFolder>());
     auto first = addScan(wall({}, 1, Red), CloudForm::Grid, {}, folder);
@@ -202,10 +202,6 @@ TEST_F(CloudTest, OfRemovedScansTheViewKeepsOnlyTheChunkedDatabasesAndThoseUntil
     first.reset();
     second.reset();
     EXPECT_EQ(legacy->getRefCount(), 1);
-    EXPECT_EQ(chunked->getRefCount(), 2);
-
-    view.host->destroyWindow();
-    Yx::SyncAll();
     EXPECT_EQ(chunked->getRefCount(), 1);
 }
 
