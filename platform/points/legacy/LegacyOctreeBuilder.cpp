@@ -119,7 +119,7 @@ public:
         }
         m_scans = std::move(scans);
 
-        const Vec3d<double> extent(m_box.getSize());
+        const Vec3d<double> extent = BoundingBoxTemplate<double>(m_box).getSize();
         const Cell cube{Vec3d<double>(m_box.min),
                         {nullptr, {}, std::max({extent.x, extent.y, extent.z, SmallestCell})}};
         auto root = make<OctreeBaseNode>(cube.place);

@@ -47,7 +47,8 @@ protected:
     /// The points may be refused, but the file that the builder makes of them may not.
     void buildOctrees(const PointSource& points) const
     {
-        buildLegacyOctree({{{&points}}}, {}, {});
+        if (!std::isfinite(buildLegacyOctree({{{&points}}})->getNodeSize()))
+            throw std::logic_error("The legacy octree has no finite size.");
         for (LeafKind leaves : {LeafKind::Solid, LeafKind::OctantPath}) {
             buildOctreeFile(points, m_folder / "octree", {.leaves = leaves});
             try {

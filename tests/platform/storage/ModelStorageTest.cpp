@@ -1,4 +1,5 @@
 #include "storage/ModelStorage.h"
+#include "model/AppInterface.h"
 #include "model/Models.h"
 #include "model/RootObject.h"
 #include "model/Shapes.h"
@@ -266,6 +267,24 @@ TEST_F(ModelFile, ATreeTooDeepToLoadIsNotSaved)
         deepest = add<Transform>(*deepest, "level");
     EXPECT_TRUE(isSevere(storage.save(file)));
     EXPECT_EQ(folder.numFiles(), 0u);
+}
+
+TEST_F(ModelFile, AnApplicationMayAcceptANewerReleaseButNotANewerSyntax)
+{
+    struct Lenient : AppInterface {
+        bool acceptsNewerFiles() const override { return true; }
+    };
+    const auto load = [&](const std::string& versions) {
+        StgFile container;
+        container.setElement("Model", "Yxmod \"Model tree\" " + versions + " Start { Layers 0 Root { } } End");
+        container.save(file);
+        return storage.load(file);
+    };
+    EXPECT_EQ(load("1 Version 2 0 0"), Result::NewerFile);
+    Models::the()->setAppInterface(make<Lenient>());
+    EXPECT_EQ(load("1 Version 2 0 0"), Result::Ok);
+    EXPECT_EQ(load("2 Version 2 0 0"), Result::NewerFile);
+    Models::the()->setAppInterface(make<AppInterface>());
 }
 
 TEST_F(ModelFile, SharedFieldsCannotMakeAChainThatOverflowsTheStack)
