@@ -6,19 +6,21 @@ uniform sampler2D texPointsColor;
 uniform sampler2D texPointsDepth;
 uniform sampler2D texObjectsColor;
 uniform sampler2D texObjectsDepth;
-uniform vec2 uv_scale;
+uniform vec2 uv_scale; // Of the points.
 uniform float alpha;
 
 in vec2 texcoords;
 out vec4 fragColor;
 
+void readPicture(sampler2D colors, sampler2D depths, vec2 uvScale, vec2 screen, out vec4 color, out float depth);
+
 void main()
 {
-    vec2 uv = texcoords * uv_scale;
-    float pointDepth = texture(texPointsDepth, uv).r;
-    float objectDepth = texture(texObjectsDepth, uv).r;
-    vec4 point = texture(texPointsColor, uv);
-    vec4 object = vec4(texture(texObjectsColor, uv).rgb, alpha);
+    vec4 point;
+    float pointDepth;
+    readPicture(texPointsColor, texPointsDepth, uv_scale, texcoords, point, pointDepth);
+    float objectDepth = texelFetch(texObjectsDepth, ivec2(gl_FragCoord.xy), 0).r;
+    vec4 object = vec4(texelFetch(texObjectsColor, ivec2(gl_FragCoord.xy), 0).rgb, alpha);
 
     fragColor = objectDepth < pointDepth ? mix(point, object, alpha) : point;
     gl_FragDepth = min(objectDepth, pointDepth);

@@ -1,11 +1,10 @@
 #version 410
-// Brings a picture drawn at another resolution to that of the view. The nearest depth among the texels used wins.
+// Averages a picture drawn at a higher resolution down to that of the view. The nearest depth among the texels used wins.
 
 uniform sampler2D texColor;
 uniform sampler2D texDepth;
 uniform vec2 uv_scale;
-uniform bool isDownscaling; // Average a larger picture, or else interpolate a smaller one.
-uniform int factor;         // 2, 3 or 4: averages over 3 x 3, 5 x 5 or 7 x 7 texels.
+uniform int factor; // 2, 3 or 4: averages over 3 x 3, 5 x 5 or 7 x 7 texels.
 
 in vec2 texcoords;
 out vec4 fragColor;
@@ -38,8 +37,9 @@ vec4 fetch(sampler2D source, vec2 texel)
     return pixelAt(source, uv_scale, texel);
 }
 
-void average(vec2 position)
+void main()
 {
+    vec2 position = texcoords * sizeOf(texColor, uv_scale);
     mat4 kernel = factor == 2 ? Kernel3 : factor == 3 ? Kernel5 : Kernel7;
     int radius = factor - 1;
     vec2 centre = floor(position + TieBreak);
@@ -61,25 +61,4 @@ void average(vec2 position)
     }
     fragColor = sum / weights;
     gl_FragDepth = depth;
-}
-
-void interpolate(vec2 position)
-{
-    vec2 low = floor(position - 0.5 + TieBreak);
-    vec2 high = low + 1.0;
-    vec2 share = max(position - 0.5 - low, 0.0);
-
-    fragColor = mix(mix(fetch(texColor, low), fetch(texColor, vec2(high.x, low.y)), share.x),
-                    mix(fetch(texColor, vec2(low.x, high.y)), fetch(texColor, high), share.x), share.y);
-    gl_FragDepth = min(min(fetch(texDepth, low).r, fetch(texDepth, vec2(high.x, low.y)).r),
-                       min(fetch(texDepth, vec2(low.x, high.y)).r, fetch(texDepth, high).r));
-}
-
-void main()
-{
-    vec2 position = texcoords * sizeOf(texColor, uv_scale);
-    if (isDownscaling)
-        average(position);
-    else
-        interpolate(position);
 }

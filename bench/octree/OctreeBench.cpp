@@ -37,6 +37,8 @@ void measure(uint64_t points, LeafKind leaves)
     fs::create_directories(folder);
     const OnScopeExit cleanUp([&] { fs::remove_all(folder); });
     writeBinaryPly(ScanPointSource(scanSampleSite({.points = points}), {}), ply);
+    // Or the build would be throttled for the unwritten pages of its own input.
+    sync();
 
     const double buildSeconds = secondsFor([&] { buildOctreeFile(PlySource(ply), file, {.leaves = leaves}); });
     std::shared_ptr<ChunkedOctree> octree;

@@ -81,9 +81,10 @@ void flipRows(Frame& frame)
         std::swap_ranges(row(y), row(y + 1), row(frame.size.y - 1 - y));
 }
 
-Frame readFrame(Vec2i size)
+Frame readFrame(Vec2i size, std::vector<Rgba8> storage)
 {
-    Frame frame{size, std::vector<Rgba8>(size_t(size.x) * size.y)};
+    storage.resize(size_t(size.x) * size.y);
+    Frame frame{size, std::move(storage)};
     const Tgx::ScopedPixelStore packed(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, frame.pixels.data());
     flipRows(frame);
@@ -214,7 +215,7 @@ bool GlContext::swapBuffers()
     if (!offscreen)
         return display().swapBuffers(m_drawable);
     const ReadFrontBuffer front;
-    offscreen->present(readFrame(m_drawableSize));
+    m_sparePixels = offscreen->present(readFrame(m_drawableSize, std::move(m_sparePixels))).pixels;
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace Tgx {
 class Target;
@@ -90,6 +91,7 @@ private:
     void* m_drawable = nullptr;
     Vec2i m_drawableSize;
     std::unique_ptr<Tgx::Target> m_frontBuffer;
+    std::vector<Rgba8> m_sparePixels; ///< For the next frame of an off-screen surface.
 };
 
 } // namespace Yx

@@ -17,7 +17,7 @@ class PointLoadContextBase;
 class PointLoadHandler : public BaseNode {
     KW_CLASS(PointLoadHandler, BaseNode)
 public:
-    static constexpr size_t DefaultMemoryBudget = size_t(640) << 20;
+    static constexpr size_t DefaultMemoryBudget = size_t(512) << 20;
 
     PointLoadHandler();
     ~PointLoadHandler() override;

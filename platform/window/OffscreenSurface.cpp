@@ -30,12 +30,13 @@ bool OffscreenSurface::waitForSwapCount(uint64_t count, std::chrono::millisecond
     return m_swapped.wait_for(lock, timeout, [&] { return m_swapCount >= count; });
 }
 
-void OffscreenSurface::present(Frame frame)
+Frame OffscreenSurface::present(Frame frame)
 {
     std::scoped_lock lock(m_frameMutex);
-    m_frame = std::move(frame);
+    std::swap(m_frame, frame);
     ++m_swapCount;
     m_swapped.notify_all();
+    return frame;
 }
 
 } // namespace Yx

@@ -31,8 +31,8 @@ public:
     /// Waits until there have been at least `count` swaps; false when the time ran out.
     bool waitForSwapCount(uint64_t count, std::chrono::milliseconds timeout) const;
 
-    /// For GlContext::swapBuffers.
-    void present(Frame frame);
+    /// For GlContext::swapBuffers. Returns the frame before, whose memory can serve again.
+    Frame present(Frame frame);
 
 private:
     std::atomic<Vec2i> m_size;

@@ -19,6 +19,8 @@ public:
 
     /// Binds the texture to the next free unit, and points the sampler at that.
     FullScreenDraw& sample(std::string_view sampler, _3Texture* texture);
+    /// The same with linear filtering, whatever the texture's own. For one texture of a draw.
+    FullScreenDraw& sampleLinearly(std::string_view sampler, _3Texture* texture);
 
     template <class T>
     FullScreenDraw& set(std::string_view uniform, const T& value)
@@ -34,6 +36,7 @@ private:
     iRender3D& m_renderer;
     BaseShaderProgram& m_program;
     unsigned m_unitCount = 0;
+    unsigned m_linearSampler = 0;
 };
 
 } // namespace Yx3d

@@ -35,17 +35,29 @@ Result PostProcessDownsamplingScaling::resample(const Inputs& inputs, double sca
     // The picture was drawn at a whole number of pixels; stretching any more of the texture would shift it against
     // the objects, by several pixels of the view at a small scale.
     const Source source = *sourceOf(inputs.front(), scaledSize(info.getViewSize(), scale));
-    const int factor = std::clamp(int(scale + 0.5), SmallestKernelFactor, LargestKernelFactor);
+    m_isDownscaling ? average(source, scale, info) : interpolate(source, info);
+    return Result::Ok;
+}
 
+void PostProcessDownsamplingScaling::average(const Source& source, double scale, Draw3dInfo& info)
+{
     m_program.build({"Shader_DownsampleScale_FRG"});
     FullScreenDraw(beginDraw(info), m_program)
         .sample("texColor", source.color)
         .sample("texDepth", source.depth)
-        .set("factor", factor)
+        .set("factor", std::clamp(int(scale + 0.5), SmallestKernelFactor, LargestKernelFactor))
         .set("uv_scale", source.uvScale)
-        .set("isDownscaling", m_isDownscaling)
         .draw();
-    return Result::Ok;
+}
+
+void PostProcessDownsamplingScaling::interpolate(const Source& source, Draw3dInfo& info)
+{
+    m_interpolation.build({"Shader_Rescale_FRG", "Shader_ReadInterpolated_FRG"});
+    FullScreenDraw(beginDraw(info), m_interpolation)
+        .sampleLinearly("texColor", source.color)
+        .sample("texDepth", source.depth)
+        .set("uv_scale", source.uvScale)
+        .draw();
 }
 
 } // namespace Yx3d

@@ -18,6 +18,11 @@ public:
     void setDownsampling(bool on) { m_isDownscaling = on; }
 
 private:
+    void average(const Source& source, double scale, Draw3dInfo& info);
+    void interpolate(const Source& source, Draw3dInfo& info);
+
+    /// A program of its own, since a software driver pays for both sides of a branch.
+    FullScreenQuadShaderProgram m_interpolation;
     bool m_isDownscaling = false;
 };
 

@@ -1,6 +1,7 @@
 #include "Renderer3D/postprocess/PostProcessMergeDepth.h"
 
 #include "Renderer3D/Draw3dInfo.h"
+#include "Renderer3D/RenderScopes.h"
 #include "Renderer3D/iRender3D.h"
 #include "Renderer3D/postprocess/FullScreenDraw.h"
 #include "view3d/scene/_3Models.h"
@@ -20,6 +21,17 @@ Result PostProcessMergeDepth::process(const Inputs& inputs, _3RenderTargetHandle
 
 Result PostProcessMergeDepth::merge(const Inputs& inputs, float objectAlpha, Draw3dInfo& info)
 {
+    return draw(inputs, objectAlpha, {}, info);
+}
+
+Result PostProcessMergeDepth::mergeStretched(const Inputs& inputs, Vec2i sizeOfPoints, Draw3dInfo& info)
+{
+    return draw(inputs, 1, sizeOfPoints, info);
+}
+
+Result PostProcessMergeDepth::draw(const Inputs& inputs, float objectAlpha, std::optional<Vec2i> stretchedFrom,
+                                   Draw3dInfo& info)
+{
     if (inputs.size() != 2)
         return Result::Failed;
     const auto points = singleSource({inputs[0]}, info);
@@ -27,15 +39,23 @@ Result PostProcessMergeDepth::merge(const Inputs& inputs, float objectAlpha, Dra
     if (!points || !objects || !info.getRenderer3D()->isPostProcessingAvailable())
         return Result::Failed;
 
-    m_program.build({"Shader_DepthMerge_FRG"});
+    FullScreenQuadShaderProgram& program = stretchedFrom ? m_stretchingProgram : m_program;
+    program.build({"Shader_DepthMerge_FRG", stretchedFrom ? "Shader_ReadInterpolated_FRG" : "Shader_ReadExactly_FRG"});
     iRender3D& renderer = *info.getRenderer3D();
-    renderer.drawBackground();
-    FullScreenDraw(renderer, m_program)
-        .sample("texPointsColor", points->color)
-        .sample("texPointsDepth", points->depth)
+    // A gradient loses nothing by being stretched, so the one behind the points will do.
+    const bool keepsBackground = stretchedFrom && renderer.getBackgroundMode() != BackgroundMode::Environment;
+    if (!keepsBackground)
+        renderer.drawBackground();
+    const ScopedDepthMode depthMode(renderer, keepsBackground ? ZBufMode::Always : ZBufMode::Less);
+    FullScreenDraw quad(renderer, program);
+    if (stretchedFrom)
+        quad.sampleLinearly("texPointsColor", points->color)
+            .set("uv_scale", sourceOf(inputs[0], *stretchedFrom)->uvScale);
+    else
+        quad.sample("texPointsColor", points->color);
+    quad.sample("texPointsDepth", points->depth)
         .sample("texObjectsColor", objects->color)
         .sample("texObjectsDepth", objects->depth)
-        .set("uv_scale", objects->uvScale)
         .set("alpha", objectAlpha)
         .draw();
     return Result::Ok;

@@ -11,9 +11,17 @@ public:
     Result process(const Inputs& inputs, _3RenderTargetHandle* output, Draw3dInfo& info) override;
     /// The same with an opacity of the objects other than that of the view's settings.
     Result merge(const Inputs& inputs, float objectAlpha, Draw3dInfo& info);
+    /// Merges opaque objects with a smaller picture of the points, which it stretches as PostProcessDownsamplingScaling
+    /// would. That saves writing the stretched picture and reading it again.
+    Result mergeStretched(const Inputs& inputs, Vec2i sizeOfPoints, Draw3dInfo& info);
 
     /// How much an object covers in clear view: the settings' values from 0.25 to 4 give 0 to 1.
     static constexpr float clearViewAlpha(float clearViewValue) { return (clearViewValue - 0.25f) * 0.26666668f; }
+
+private:
+    Result draw(const Inputs& inputs, float objectAlpha, std::optional<Vec2i> stretchedFrom, Draw3dInfo& info);
+
+    FullScreenQuadShaderProgram m_stretchingProgram;
 };
 
 } // namespace Yx3d

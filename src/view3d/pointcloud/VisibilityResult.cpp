@@ -66,7 +66,7 @@ void pc2_MultiplePointCloudsVisibilityResult::update(Form form, const PassSettin
 /// A list keeps room to spare, or it would be moved in every frame of a moving camera.
 void pc2_MultiplePointCloudsVisibilityResult::trimLists()
 {
-    constexpr size_t MostRoomPerPoint = 3;
+    constexpr size_t MostRoomPerPoint = 2;
     for (auto& list : m_lists) {
         if (list.capacity() > MostRoomPerPoint * list.size())
             list.shrink_to_fit();

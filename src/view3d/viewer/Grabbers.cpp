@@ -96,6 +96,17 @@ SmartPtr<Yx::Image> OglViewer::Grabbers::getImage(Vec2i viewSize, String& messag
     return nullptr;
 }
 
+bool OglViewer::Grabbers::anyWantsPointsOnly() const
+{
+    {
+        const std::scoped_lock lock(csDepthGrabbers);
+        if (std::ranges::any_of(m_depthGrabbers, &DepthBufferGrabber::pointsOnly))
+            return true;
+    }
+    const std::scoped_lock lock(m_csRgbGrabber);
+    return m_rgbGrabber.users > 0 && m_rgbGrabber.pointsOnly;
+}
+
 void OglViewer::Grabbers::invalidateFramebufferGrabbers()
 {
     {

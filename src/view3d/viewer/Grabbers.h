@@ -20,6 +20,7 @@ public:
     /// Also null when it is not of the view's size; the reasons are then added to `message`.
     SmartPtr<Yx::Image> getImage(Vec2i viewSize, String& message) const;
 
+    bool anyWantsPointsOnly() const;
     void invalidateFramebufferGrabbers();
     /// These two read from the bound target, for the grabbers that want the points only or those that want all.
     void grabDepthBuffer(iRender3D& renderer, Vec2i viewSize, const Mat4f& viewMatrix, bool pointsOnly);

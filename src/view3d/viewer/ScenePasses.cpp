@@ -58,7 +58,8 @@ bool OglViewer::ScenePasses::drawFirstSceneNoOverlay(_3Root& scene, _3ModelConte
     const LoadedCamera camera(scene, *frame.camera, m_info);
     frame.viewMatrix = m_info.getMatrixStack().top();
     const Yx::OnScopeExit end([&] { endFrame(frame); });
-    beginPicture(flags);
+    // Each way clears the target itself, as late as it can: a tile renderer then clears and draws in one go.
+    beginPicture(flags & ~DrawFlag::Clear);
     chooseEffects(frame);
     context.getTextAppearance()->setZBufMode(ZBufMode::Always);
     setClearViewMode(frame, false);
@@ -190,6 +191,7 @@ void OglViewer::ScenePasses::grabScanPoints(const Frame& frame)
 /// Without effects there is no need for targets.
 void OglViewer::ScenePasses::drawDirectly(Frame& frame)
 {
+    beginPicture(frame.flags);
     preDraw(frame, Pass::ScanPoints);
     m_renderer.drawBackground();
     draw(frame);
@@ -205,7 +207,10 @@ void OglViewer::ScenePasses::drawThroughTargets(Frame& frame)
 
     drawOpaqueGeometry(frame);
     setClearViewMode(frame, true);
-    if (frame.scaling || frame.superSampling)
+    std::optional<Vec2i> sizeOfSmallPoints;
+    if (!needsFullSizePoints(frame))
+        sizeOfSmallPoints = drawScaledScanPoints(frame, scaleOfPoints(frame));
+    else if (frame.scaling || frame.superSampling)
         drawResampledScanPoints(frame);
     else
         drawScanPoints(frame);
@@ -214,11 +219,15 @@ void OglViewer::ScenePasses::drawThroughTargets(Frame& frame)
         drawPass(frame, Pass::LateOpaque);
     }
 
-    Handle* points = applyPointEffects(frame);
+    Handle* points = sizeOfSmallPoints ? m_targets.pointEffect() : applyPointEffects(frame);
     Handle* objects = m_targets.objects();
     if (m_renderer.isOcclusionEnabled() && m_info.getApplyOcclusionToMeshes())
         objects = applyOcclusion(objects, frame, false);
-    m_mergeDepth.process({points, objects}, objects, m_info);
+    beginPicture(frame.flags);
+    if (sizeOfSmallPoints)
+        m_mergeDepth.mergeStretched({points, objects}, *sizeOfSmallPoints, m_info);
+    else
+        m_mergeDepth.process({points, objects}, objects, m_info);
     setClearViewMode(frame, false);
 }
 
@@ -240,19 +249,39 @@ void OglViewer::ScenePasses::drawScanPoints(Frame& frame)
     grabScanPoints(frame);
 }
 
+/// False when a scaled picture of the points can go straight into the merge, as nothing else looks at it.
+bool OglViewer::ScenePasses::needsFullSizePoints(const Frame& frame) const
+{
+    const bool hasEffects = frame.superSampling || frame.gapFilling || frame.settings.clearViewOn ||
+                            m_renderer.isCoordColoringEnabled() ||
+                            (m_renderer.isOcclusionEnabled() && m_info.getApplyOcclusionToPoints());
+    return !frame.scaling || hasEffects || m_view.isIncrementalRenderingEnabled() ||
+           m_view.m_grabbers->anyWantsPointsOnly();
+}
+
+double OglViewer::ScenePasses::scaleOfPoints(const Frame& frame) const
+{
+    return (frame.scaling ? m_renderer.getDownsamplingFactor() : 1) *
+           (frame.superSampling ? m_renderer.getSuperSamplingFactor() : 1);
+}
+
+/// Into the point-effect target. Returns the size of the picture.
+Vec2i OglViewer::ScenePasses::drawScaledScanPoints(Frame& frame, double factor)
+{
+    const Vec2i size = PostProcessDownsamplingScaling::scaledSize(frame.size, factor);
+    const Tgx::ScopedState<Tgx::Viewport> viewport(0, 0, size.x, size.y);
+    const Yx::OnScopeExit restore([&] { m_info.setViewSize(frame.size); });
+    m_info.setViewSize(size);
+    preDraw(frame, Pass::ScanPoints);
+    const auto bound = m_targets.activateSuitablePointEffectRenderTarget(size);
+    drawPointPicture(frame);
+    return size;
+}
+
 void OglViewer::ScenePasses::drawResampledScanPoints(Frame& frame)
 {
-    const double factor = (frame.scaling ? m_renderer.getDownsamplingFactor() : 1) *
-                          (frame.superSampling ? m_renderer.getSuperSamplingFactor() : 1);
-    const Vec2i size = PostProcessDownsamplingScaling::scaledSize(frame.size, factor);
-    {
-        const Tgx::ScopedState<Tgx::Viewport> viewport(0, 0, size.x, size.y);
-        const Yx::OnScopeExit restore([&] { m_info.setViewSize(frame.size); });
-        m_info.setViewSize(size);
-        preDraw(frame, Pass::ScanPoints);
-        const auto bound = m_targets.activateSuitablePointEffectRenderTarget(size);
-        drawPointPicture(frame);
-    }
+    const double factor = scaleOfPoints(frame);
+    drawScaledScanPoints(frame, factor);
     const auto bound = m_targets.activateSuitablePointRenderTarget(frame.size);
     m_resampling.setDownsampling(frame.superSampling);
     m_resampling.setFlags(frame.flags);

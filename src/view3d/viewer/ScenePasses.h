@@ -62,6 +62,9 @@ private:
     void drawOpaqueGeometry(Frame& frame);
     void drawScanPoints(Frame& frame);
     void drawResampledScanPoints(Frame& frame);
+    Vec2i drawScaledScanPoints(Frame& frame, double factor);
+    double scaleOfPoints(const Frame& frame) const;
+    bool needsFullSizePoints(const Frame& frame) const;
     void drawPointPicture(Frame& frame);
     void drawTransparentGeometry(Frame& frame);
 

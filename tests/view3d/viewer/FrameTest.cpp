@@ -218,6 +218,29 @@ TEST_F(Frames, DrawOnePointCloudSmallerAndSeveralAtFullSize)
     EXPECT_EQ(sizeOfPointPicture(), Vec2i(1920, 1080));
 }
 
+TEST_F(Frames, StretchSmallPointsAlikeWhetherOrNotAnybodyGrabsThem)
+{
+    app->pc2().set(Yx::PC2Settings::ScalingMode, 1);
+    ogl.getRenderer3D()->setBackgroundTopColor({0, 0, 0.5f});
+    view.pretendPointClouds(1);
+    view.addNode(square(Probe::Points, {0, 5, 0}, 1, Green));
+    view.addNode(square(Probe::Opaque, {1, 4, 0}, 0.5f, Red));
+    view.addNode(square(Probe::Opaque, {-1, 6, 0}, 0.5f, Red));
+    const Yx::Frame direct = view.frame();
+
+    DepthBufferGrabber* grabber = ogl.requestDepthBufferGrabberFullScreen(true);
+    ogl.update(true);
+    const Yx::Frame grabbed = view.frame();
+    EXPECT_TRUE(grabber->valid);
+    ogl.releaseDepthBufferGrabber(grabber);
+
+    EXPECT_THAT(view.colorAt({0, 5, 0}), HasColor(Green));
+    // A stretched gradient may be rounded the other way.
+    EXPECT_TRUE(std::ranges::equal(direct.pixels, grabbed.pixels, [](Rgba8 a, Rgba8 b) {
+        return a.r == b.r && a.g == b.g && std::abs(a.b - b.b) <= 1 && a.a == b.a;
+    }));
+}
+
 TEST_F(Frames, ThatShrinkThePointsForAMovingCameraEndWithASharpOne)
 {
     app->pc2().set(Yx::PC2Settings::ScalingMode, 2);

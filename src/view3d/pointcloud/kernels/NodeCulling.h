@@ -43,7 +43,7 @@ struct CullPlane {
 /// The tests that a node still needs. Children inherit the mask, so most deep nodes need none.
 using CullMask = uint8_t;
 namespace Cull {
-enum : CullMask { AllPlanes = 0x3F, ClippingBoxes = 0x40, Outside = 0xFF };
+enum : CullMask { Sides = 0x0F, AllPlanes = 0x3F, ClippingBoxes = 0x40, Outside = 0xFF };
 }
 
 /// Six planes that enclose a convex volume; bit i of a mask stands for plane i.

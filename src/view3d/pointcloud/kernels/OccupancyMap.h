@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace Yx3d {
@@ -13,13 +14,46 @@ namespace Yx3d {
 /// node's footprint is tested at once. Takes viewport coordinates inside the tile; belongs to that tile's task.
 class OccupancyMap {
 public:
-    /// Frees every pixel.
+    /// A square of pixels, row by row from the lowest bit.
+    using Window = uint64_t;
+    static constexpr int WindowSide = 8;
+
+    /// Frees every pixel. Around the tile lies a margin that is taken, for the windows that reach over its edge.
     void reset(const Rect& tile)
     {
-        m_firstWord = tile.left >> WordShift;
-        m_top = tile.top;
-        m_wordsPerRow = (tile.right >> WordShift) - m_firstWord + 1;
-        m_words.assign(size_t(m_wordsPerRow) * size_t(tile.height()), 0);
+        m_firstWord = (tile.left - WindowSide) >> WordShift;
+        m_top = tile.top - WindowSide;
+        m_wordsPerRow = ((tile.right + 2 * WindowSide) >> WordShift) - m_firstWord + 1;
+        m_words.assign(size_t(m_wordsPerRow) * size_t(tile.height() + 2 * WindowSide), ~Word(0));
+        for (int column = tile.left >> WordShift; column << WordShift < tile.right; ++column)
+            for (int y = tile.top; y < tile.bottom; ++y)
+                m_words[indexOf(column, y)] = ~coveredBits(tile, column);
+    }
+
+    /// Of the window with that top left corner, which must touch the tile.
+    Window freePixels(Vec2i corner) const
+    {
+        Window taken = 0;
+        const auto* row = reinterpret_cast<const std::byte*>(m_words.data()) + byteOf(corner);
+#pragma GCC unroll 8
+        for (int y = 0; y < WindowSide; ++y, row += m_wordsPerRow * sizeof(Word)) {
+            uint16_t bits;
+            std::memcpy(&bits, row, sizeof bits);
+            taken |= Window(uint8_t(bits >> (corner.x & 7))) << y * WindowSide;
+        }
+        return ~taken;
+    }
+
+    void takeInWindow(Vec2i corner, Window pixels)
+    {
+        auto* row = reinterpret_cast<std::byte*>(m_words.data()) + byteOf(corner);
+#pragma GCC unroll 8
+        for (int y = 0; y < WindowSide; ++y, row += m_wordsPerRow * sizeof(Word)) {
+            uint16_t bits;
+            std::memcpy(&bits, row, sizeof bits);
+            bits |= uint16_t(uint8_t(pixels >> y * WindowSide) << (corner.x & 7));
+            std::memcpy(row, &bits, sizeof bits);
+        }
     }
 
     /// False when the pixel was taken before.
@@ -72,7 +106,14 @@ private:
     using Word = uint64_t;
     static constexpr int WordShift = 6, BitMask = 63;
 
-    size_t indexOf(int column, int y) const { return size_t((y - m_top) * m_wordsPerRow + column - m_firstWord); }
+    size_t indexOf(int column, int y) const
+    {
+        return size_t((y - m_top) * m_wordsPerRow + column - m_firstWord);
+    }
+    size_t byteOf(Vec2i pixel) const
+    {
+        return indexOf(pixel.x >> WordShift, pixel.y) * sizeof(Word) + size_t(pixel.x & BitMask) / 8;
+    }
 
     static Word coveredBits(const Rect& area, int column)
     {

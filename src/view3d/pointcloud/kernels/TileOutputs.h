@@ -65,6 +65,9 @@ public:
     void append(const Vec3d<double>& centre, Rgb8 color)
     {
         const Vec3f position(centre * m_scale);
+        // Doubling would take too much of the loader's budget.
+        if (m_points.size() == m_points.capacity()) [[unlikely]]
+            m_points.reserve(m_points.size() + m_points.size() / 4 + 256);
         m_points.push_back({position.x, -position.y, -position.z, {color.r, color.g, color.b, 255}});
     }
 

@@ -1,63 +1,11 @@
 #pragma once
 
-#include "points/Pc2Octree.h"
-#include "view3d/pointcloud/kernels/NodeCulling.h"
 #include "view3d/pointcloud/kernels/TileOutputs.h"
-#include "view3d/pointcloud/kernels/VisibilityPass.h"
+#include "view3d/pointcloud/kernels/WindowTraversal.h"
 
 #include <limits>
 
 namespace Yx3d {
-
-/// What the tasks of one pass share. They write nothing but the two flags.
-struct PassState {
-    const OctreeVisibilityContext& context;
-    const Yx::pc2_Octree& octree;
-    const Yx::selection_tree_node* selectionRoot;
-    TileViewParams view;
-    std::vector<ClipPlaneSet> clipSets;
-    uint64_t tick;
-    std::atomic<bool> refinementRequested = false;
-    std::atomic<bool> aborted = false;
-};
-
-/// The children of a node from the farthest to the nearest: a byte each from the low end, then zeros.
-/// A byte holds the child's octant and its rank among its siblings.
-struct ChildSequence {
-    static constexpr unsigned OctantMask = 7, RankShift = 3, Present = 0x40;
-    uint64_t steps = 0;
-};
-
-/// Indexed by the octant nearest to the eye, then by the child mask.
-constexpr auto buildChildOrderTable()
-{
-    // Opposite, edge neighbours, face neighbours, the nearest: no child hides one that is listed after it.
-    constexpr std::array<unsigned, 8> awayFromNearest{7, 6, 5, 3, 4, 2, 1, 0};
-    std::array<std::array<ChildSequence, 256>, 8> table;
-    for (unsigned nearest = 0; nearest < 8; ++nearest) {
-        for (unsigned mask = 0; mask < 256; ++mask) {
-            unsigned shift = 0;
-            for (unsigned flip : awayFromNearest) {
-                const unsigned octant = nearest ^ flip;
-                if (!(mask >> octant & 1))
-                    continue;
-                const unsigned rank = Yx::childRank(uint8_t(mask), octant);
-                table[nearest][mask].steps |=
-                    uint64_t(ChildSequence::Present | rank << ChildSequence::RankShift | octant) << shift;
-                shift += 8;
-            }
-        }
-    }
-    return table;
-}
-
-inline constexpr auto childOrder = buildChildOrderTable();
-
-struct KernelSwitches {
-    bool selection;    ///< Selected nodes take the highlight colour.
-    bool solidLeaves;  ///< A leaf fills its cell instead of leading to one point.
-    bool accumulation; ///< Samples add up; otherwise the first one to reach a pixel hides the rest.
-};
 
 /// One task of a visibility pass: walks the octree front to back within one tile of the screen, refining nodes until
 /// they are as small as a point and drawing them then. Lives on the stack of its worker thread.
@@ -67,13 +15,11 @@ public:
     TileTraversal(PassState& pass, const Rect& tile, OccupancyMap& occupancy, Output& output)
         : m_pass(pass), m_octree(pass.octree), m_view(pass.view), m_tile(tile),
           m_tilePlanes(computeTilePlanes(m_view, tile)), m_occupancy(occupancy), m_output(output),
-          m_chunkLevel(m_octree.chunkLevel),
-          m_lodFloor(Output::IsGrid ? std::min(pass.context.lodLimit, edgeOf(m_chunkLevel)) : 0),
+          m_chunks(pass, Output::IsGrid ? pass.context.lodLimit : 0), m_window(m_view, m_chunks, occupancy, output),
           m_pointEdgeAtNear(m_view.pointSize / (CubeDiagonal * m_view.pixelsPerUnit(m_view.nearDistance))),
-          m_minEdge(edgeOf(m_chunkLevel)), m_clipStates((m_octree.depth + 2u) * pass.clipSets.size(), Clip::Untested)
+          m_clipStates((m_octree.depth + 2u) * pass.clipSets.size(), Clip::Untested)
     {}
     TileTraversal(const TileTraversal&) = delete;
-    ~TileTraversal() { leaveChunk(); }
 
     [[gnu::flatten]] void traverseOctreeTile()
     {
@@ -86,10 +32,10 @@ public:
                 continue;
             if (entry.cullMask != 0 && !survivesCulling(entry))
                 continue;
-            if (entry.level == m_chunkLevel) [[unlikely]] {
+            if (entry.level == m_octree.chunkLevel) [[unlikely]] {
                 if (mustStop())
                     return;
-                enterChunk(entry);
+                m_chunks.enter(entry.isCopy ? nullptr : entry.node);
             }
             const Outcome outcome = Switches.accumulation ? visitAccumulating(entry) : visitOpaque(entry);
             if (outcome == Outcome::Refine)
@@ -99,13 +45,8 @@ public:
 
 private:
     static constexpr int StackSize = 256;
-    static constexpr double CubeDiagonal = 1.73205;
     /// Up to this radius in pixels, the square around a node's sphere is a close enough footprint.
     static constexpr double MaxRoughRadius = 8;
-    /// In a grid, a wider node is split even below the finest data, so that it looks like a cube and not a square.
-    static constexpr double MaxSplatPixels = 5;
-    /// List samples are rasterised later; this finds the pixel that they will land on.
-    static constexpr double PixelBias = Output::IsGrid ? 0 : 0.5;
 
     enum class Outcome { Done, Refine };
 
@@ -131,8 +72,6 @@ private:
         }
         Rect pixels() const { return {toPixel(left), toPixel(top), toPixel(right), toPixel(bottom)}; }
     };
-
-    static double edgeOf(int level) { return double(uint64_t(1) << level); }
 
     /// Nodes next to the eye project to more than an int holds.
     static int toPixel(double coordinate) { return int(std::min(1e9, std::max(-1e9, coordinate))); }
@@ -180,10 +119,10 @@ private:
         // A node on a box's boundary is never drawn; only its children can tell which of it shows.
         if (entry.node->isLeaf())
             return false;
-        if (entry.edge > m_minEdge || entry.level >= m_chunkLevel)
+        if (entry.edge > m_chunks.minEdge() || entry.level >= m_octree.chunkLevel)
             return true;
-        if (m_loadedLevel != 0)
-            requestDetail(1);
+        if (!m_chunks.isComplete())
+            m_chunks.requestDetail(1);
         return false;
     }
 
@@ -195,47 +134,10 @@ private:
         return m_pass.aborted;
     }
 
-    /// The loaded level is read once here: were it to drop meanwhile, the parts of a coarse node would pass for its
-    /// children. A leaf from above the chunk level belongs to no chunk and lacks nothing.
-    void enterChunk(const TraversalEntry& entry)
-    {
-        leaveChunk();
-        if (!entry.isCopy) {
-            m_chunk = &m_octree.chunkTable[m_octree.chunkOfNode[entry.node - m_octree.topLevels[0]]];
-            m_chunk->enter(m_pass.tick);
-        }
-        m_loadedLevel = m_chunk ? std::min<int>(m_chunk->loadedLevel, m_chunkLevel) : 0;
-        m_requestEdge = m_loadedLevel != 0 ? edgeOf(m_loadedLevel) : 0;
-        m_minEdge = std::max(edgeOf(m_loadedLevel), m_lodFloor);
-    }
-
-    void leaveChunk()
-    {
-        if (m_chunk)
-            m_chunk->leave();
-        m_chunk = nullptr;
-    }
-
-    /// Of each chunk, the first node that shows at the finest loaded level asks for more. It is not drawn.
-    bool asksForDetail(const TraversalEntry& entry, int footprint)
-    {
-        if (entry.edge > m_requestEdge || entry.level <= 0) [[likely]]
-            return false;
-        requestDetail(footprint);
-        return true;
-    }
-
-    void requestDetail(int footprint)
-    {
-        m_chunk->requestFinerLevel(footprint);
-        m_requestEdge = 0;
-        m_pass.refinementRequested.store(true, std::memory_order_relaxed);
-    }
-
     SVec2d<double> project(const Vec3d<double>& point, double pixelsPerUnit) const
     {
-        return {point.x * pixelsPerUnit + (m_view.halfWidth + PixelBias),
-                point.y * pixelsPerUnit + (m_view.halfHeight + PixelBias)};
+        return {point.x * pixelsPerUnit + (m_view.halfWidth + PixelBias<Output>),
+                point.y * pixelsPerUnit + (m_view.halfHeight + PixelBias<Output>)};
     }
 
     double radiusOf(const TraversalEntry& entry, double pixelsPerUnit) const
@@ -260,7 +162,7 @@ private:
     bool splitsAtNearPlane(const TraversalEntry& entry) const
     {
         constexpr bool splitsBelowData = Output::IsGrid && !Switches.accumulation;
-        return entry.edge >= m_pointEdgeAtNear && (splitsBelowData || entry.edge > m_minEdge);
+        return entry.edge >= m_pointEdgeAtNear && (splitsBelowData || entry.edge > m_chunks.minEdge());
     }
 
     /// Bounds the corners behind the near plane. False when the node should be split at that plane instead.
@@ -279,15 +181,6 @@ private:
             }
         }
         return true;
-    }
-
-    Rgb8 colorOf(const TraversalEntry& entry) const
-    {
-        if constexpr (Switches.selection) {
-            if (entry.selection->isSelected())
-                return selectionHighlightColor(entry.node->color);
-        }
-        return entry.node->color;
     }
 
     /// The pixel whose tile lists a node, so that no two tasks do.
@@ -313,14 +206,16 @@ private:
 
         const Rect pixels = footprint.pixels();
         Rect area = pixels;
-        if (!clampToTile(area) || asksForDetail(entry, pixels.width()))
+        if (!clampToTile(area) || m_chunks.asksForDetail(entry.edge, pixels.width()))
             return Outcome::Done;
         // Most nodes end here. A list cannot tell yet: a node's sample may land beside its footprint.
         if (Output::IsGrid && !m_occupancy.hasFreePixel(area))
             return Outcome::Done;
 
-        if (std::max(pixels.width(), pixels.height()) > m_view.pointSize && canSplit(entry, footprint))
-            return Output::IsGrid || m_occupancy.hasFreePixel(area) ? Outcome::Refine : Outcome::Done;
+        if (std::max(pixels.width(), pixels.height()) > m_view.pointSize && canSplit(entry, footprint)) {
+            const bool isCovered = !Output::IsGrid && !m_occupancy.hasFreePixel(area);
+            return isCovered || drawInWindow(entry, centre, radius) ? Outcome::Done : Outcome::Refine;
+        }
 
         if (isDrawable(entry))
             drawOpaque(entry, area, owningPixel(pixels, centre));
@@ -329,9 +224,18 @@ private:
 
     bool canSplit(const TraversalEntry& entry, const Footprint& footprint) const
     {
-        return entry.edge > m_minEdge ||
+        return entry.edge > m_chunks.minEdge() ||
                (Output::IsGrid &&
                 std::max(footprint.right - footprint.left, footprint.bottom - footprint.top) > MaxSplatPixels);
+    }
+
+    /// False when the subtree is too wide for that, or still needs the care that it gets here.
+    bool drawInWindow(const TraversalEntry& entry, const SVec2d<double>& centre, double radius)
+    {
+        if ((entry.cullMask & ~Cull::Sides) || !entry.eyeOctantKnown || entry.level > m_octree.chunkLevel)
+            return false;
+        const Subtree subtree{Vec3f(entry.centre), float(entry.edge), entry.level, entry.node, entry.selection};
+        return m_window.draw(subtree, entry.eyeOctant, centre, radius);
     }
 
     static bool isDrawable(const TraversalEntry& entry)
@@ -342,13 +246,15 @@ private:
     void drawOpaque(const TraversalEntry& entry, const Rect& area, Vec2i owner)
     {
         if constexpr (Output::IsGrid) {
-            const auto write = [&](int x, int y) { m_output.write(x, y, entry.centre.z, colorOf(entry)); };
+            const auto write = [&](int x, int y) {
+                m_output.write(x, y, entry.centre.z, colorOf<Switches>(*entry.node, entry.selection));
+            };
             if (area.width() > 1 || area.height() > 1)
                 m_occupancy.take(area, write);
             else if (m_occupancy.take(area.left, area.top))
                 write(area.left, area.top);
         } else if (m_tile.contains(owner) && m_occupancy.take(owner.x, owner.y)) {
-            m_output.append(entry.centre, colorOf(entry));
+            m_output.append(entry.centre, colorOf<Switches>(*entry.node, entry.selection));
         }
     }
 
@@ -357,10 +263,10 @@ private:
     {
         const bool widerThanPixel =
             m_view.perspective ? entry.edge * m_view.focalLength > entry.centre.z : entry.edge > m_view.orthoScale;
-        if (widerThanPixel && entry.edge > m_minEdge)
+        if (widerThanPixel && entry.edge > m_chunks.minEdge())
             return Outcome::Refine;
         if (entry.node->isHidden()) {
-            asksForDetail(entry, 0);
+            m_chunks.asksForDetail(entry.edge, 0);
             return Outcome::Done;
         }
         if (isBeforeNearPlane(entry))
@@ -378,7 +284,7 @@ private:
 
         const Rect pixels = Footprint::around(centre, radius).pixels();
         Rect area = pixels;
-        if (clampToTile(area) && !asksForDetail(entry, pixels.width()) && isDrawable(entry))
+        if (clampToTile(area) && !m_chunks.asksForDetail(entry.edge, pixels.width()) && isDrawable(entry))
             drawAccumulating(entry, area, owningPixel(pixels, centre));
         return Outcome::Done;
     }
@@ -394,7 +300,7 @@ private:
 
     void drawAccumulating(const TraversalEntry& entry, const Rect& area, Vec2i owner)
     {
-        const Rgb8 color = colorOf(entry);
+        const Rgb8 color = colorOf<Switches>(*entry.node, entry.selection);
         if constexpr (Output::IsGrid) {
             for (int y = area.top; y < area.bottom; ++y)
                 for (int x = area.left; x < area.right; ++x)
@@ -404,40 +310,11 @@ private:
         }
     }
 
-    /// The array that holds the children of a node of `level`; null when it is not in memory.
-    const Yx::pc2_OctreeNode* childArray(int level)
-    {
-        if (level > m_chunkLevel)
-            return m_octree.topLevels[level - m_chunkLevel - 1];
-        const Yx::pc2_OctreeNode* nodes = m_chunk->levels[level - 1];
-        // Evicted since the chunk was entered: without a request the hole would stay on the screen.
-        if (!nodes && m_chunk->loadedLevel > m_loadedLevel)
-            requestDetail(1);
-        return nodes;
-    }
-
-    /// Pushes the nearest child last and returns the new top. Where the data ends, the children are parts of the node.
+    /// Pushes the nearest child last and returns the new top.
     /// `parent` is a copy because the first child takes its place on the stack.
     TraversalEntry* pushChildren(const TraversalEntry parent, TraversalEntry* top)
     {
-        const Yx::pc2_OctreeNode* first = parent.node;
-        if (first->isHidden())
-            return top;
-
-        unsigned childMask = 0xFF;
-        const bool hasFinerData = parent.edge > m_minEdge;
-        const bool isCopy = !hasFinerData || first->isLeaf();
-        if (!isCopy) {
-            const Yx::pc2_OctreeNode* nodes = childArray(parent.level);
-            if (!nodes)
-                return top;
-            childMask = first->childMask;
-            first = nodes + first->firstChild;
-            __builtin_prefetch(first);
-        } else if (hasFinerData && !Switches.solidLeaves) {
-            childMask = 1u << first->pathOctant(unsigned(parent.level));
-        }
-
+        const Children children = m_chunks.childrenOf<Switches>(*parent.node, parent.level, parent.edge);
         uint8_t eyeOctant = parent.eyeOctant;
         bool eyeOctantKnown = parent.eyeOctantKnown;
         if (!eyeOctantKnown) [[unlikely]] {
@@ -447,18 +324,19 @@ private:
         }
 
         const double edge = parent.edge * 0.5;
-        const unsigned rankMask = isCopy ? 0 : ChildSequence::OctantMask;
-        for (uint64_t steps = childOrder[eyeOctant][childMask].steps; steps != 0; steps >>= 8) {
-            const unsigned octant = steps & ChildSequence::OctantMask;
+        const ChildSequence sequence = childOrder[eyeOctant][children.mask];
+        for (unsigned steps = sequence.steps; steps != 0;) {
+            const unsigned step = std::bit_width(steps) - 1, octant = octantAtStep(eyeOctant, step);
+            steps ^= 1u << step;
             *top++ = {.centre = parent.centre + m_view.cornerOffsets[octant] * edge,
                       .edge = edge,
-                      .node = first + (steps >> ChildSequence::RankShift & rankMask),
+                      .node = children.at(sequence.rankAt(step)),
                       .selection = Switches.selection ? parent.selection->child(octant) : nullptr,
                       .level = int16_t(parent.level - 1),
                       .cullMask = parent.cullMask,
                       .eyeOctant = eyeOctant,
                       .eyeOctantKnown = eyeOctantKnown,
-                      .isCopy = isCopy};
+                      .isCopy = children.areCopies};
         }
         return top;
     }
@@ -470,14 +348,9 @@ private:
     const CullVolume m_tilePlanes;
     OccupancyMap& m_occupancy;
     Output& m_output;
-    const int m_chunkLevel;
-    const double m_lodFloor;
+    ChunkCursor m_chunks;
+    WindowTraversal<Output, Switches> m_window;
     const double m_pointEdgeAtNear; ///< The edge of a node that is as wide as a point at the near plane.
-
-    Yx::pc2_ChunkTableEntry* m_chunk = nullptr;
-    int m_loadedLevel = 0;
-    double m_minEdge;         ///< Nodes up to this edge have no children to offer.
-    double m_requestEdge = 0; ///< Nodes up to this edge ask for finer data; 0 once the chunk has asked.
     /// A row for each level with a state for each box, of the nodes on the path from the root.
     std::vector<ClipState> m_clipStates;
 };

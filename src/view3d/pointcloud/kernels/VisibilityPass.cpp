@@ -47,26 +47,35 @@ void runKernel(PassState& pass, const Rect& tile, OccupancyMap& occupancy, Outpu
     });
 }
 
+/// One of `side` x `side` parts, which cover the tile exactly once.
+Rect partOf(const Rect& tile, int side, int part)
+{
+    const auto x = [&](int column) { return tile.left + tile.width() * column / side; };
+    const auto y = [&](int row) { return tile.top + tile.height() * row / side; };
+    return {x(part % side), y(part / side), x(part % side + 1), y(part / side + 1)};
+}
+
 /// `makeOutput(task, tile)` is called by each task, so that the outputs are emptied in parallel too.
 template <class MakeOutput>
 void runPass(OctreeVisibilityContext& context, Yx::pc2_Octree& octree, const Yx::selection_tree_node* selectionRoot,
-             MakeOutput makeOutput)
+             int partsPerSide, MakeOutput makeOutput)
 {
     const double start = Time::now();
     PassState pass{context, octree, selectionRoot, TileViewParams(context, octree.scale), {}, octree.nextTick()};
     for (const ClippingBoxRecord& box : context.clippingBoxes)
         pass.clipSets.emplace_back(pass.view, box);
-    context.occupancy.resize(context.taskCount);
+    const auto parts = uint32_t(partsPerSide * partsPerSide);
+    context.occupancy.resize(context.taskCount * parts);
 
     const std::thread::id caller = std::this_thread::get_id();
     const auto runTask = [&](uint32_t task) {
         if (std::this_thread::get_id() != caller)
             lowerThreadPriority();
-        const Rect tile = context.computeTileRect(task);
+        const Rect tile = partOf(context.computeTileRect(task / parts), partsPerSide, int(task % parts));
         auto output = makeOutput(task, tile);
         runKernel(pass, tile, context.occupancy[task], output);
     };
-    parallelFor(context.taskCount, runTask);
+    parallelFor(context.occupancy.size(), runTask);
 
     octree.lastPassTick = pass.tick;
     context.refinementRequested = pass.refinementRequested;
@@ -79,7 +88,9 @@ void runPass(OctreeVisibilityContext& context, Yx::pc2_Octree& octree, const Yx:
 void determineVisiblePointsToGrid(OctreeVisibilityContext& context, Yx::pc2_Octree* octree, pc2_RenderPoint* cells,
                                   const Yx::selection_tree_node* selectionRoot)
 {
-    runPass(context, *octree, selectionRoot, [&](uint32_t, const Rect& tile) {
+    // Tiles differ much in cost. With only two for each core, most cores would wait for the last.
+    constexpr int PartsPerSide = 2;
+    runPass(context, *octree, selectionRoot, PartsPerSide, [&](uint32_t, const Rect& tile) {
         return GridOutput(cells, context.width, tile, octree->scale, context.accumulationBase);
     });
 }
@@ -88,7 +99,7 @@ void determineVisiblePointsToLists(OctreeVisibilityContext& context, Yx::pc2_Oct
                                    const Yx::selection_tree_node* selectionRoot)
 {
     lists->resize(context.taskCount);
-    runPass(context, *octree, selectionRoot,
+    runPass(context, *octree, selectionRoot, 1,
             [&](uint32_t task, const Rect&) { return ListOutput((*lists)[task], octree->scale); });
 }
 
