@@ -1,6 +1,7 @@
 #include "Application.h"
 
-#include "QtText.h"
+#include "JobBar.h"
+#include "QtGlue.h"
 #include "base/Threads.h"
 #include "model/Exception.h"
 #include "model/Functors.h"
@@ -29,6 +30,18 @@ public:
         // Input may interrupt a flight, but not a wait in the middle of some other operation.
         const bool flying = Yx3d::CameraAnimation::isRunningAnimation();
         QApplication::processEvents(flying ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    }
+
+    void showProgress(const String& task, double fraction) override
+    {
+        if (JobBar* jobs = m_application.jobs)
+            jobs->report(task, fraction);
+    }
+
+    bool isCancelRequested() const override
+    {
+        const JobBar* jobs = m_application.jobs;
+        return jobs && jobs->isCancelled();
     }
 
     void viewSettingsChanged() override
@@ -75,7 +88,7 @@ Application::~Application()
 
 void Application::post(std::function<void()> function)
 {
-    QMetaObject::invokeMethod(&m_nextTimer, std::move(function), Qt::QueuedConnection);
+    Host::post(&m_nextTimer, std::move(function));
 }
 
 void Application::serveQueue()

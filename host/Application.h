@@ -7,6 +7,8 @@
 
 namespace Host {
 
+class JobBar;
+
 /// Joins the library to Qt's event loop: its queue and timers, its messages to the user, and the desktop.
 /// One exists, on the main thread, for as long as the library is attached.
 class Application : private Yx::Desktop {
@@ -19,6 +21,8 @@ public:
 
     /// Called on the main thread when a view's settings have changed.
     std::function<void()> onViewSettingsChanged = [] {};
+    /// Where the progress that the library reports goes.
+    std::atomic<JobBar*> jobs = nullptr;
 
 private:
     class Interface;

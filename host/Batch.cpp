@@ -16,36 +16,33 @@
 namespace Host {
 namespace {
 
-/// Writes over one line of standard error, if that is a terminal.
-class ProgressLine {
+class BatchApplication : public Yx::AppInterface {
 public:
-    ~ProgressLine() { show(""); }
-
-    bool report(const String& task, double fraction)
+    /// Writes over one line of standard error, if that is a terminal, and clears it at the end.
+    void showProgress(const String& task, double fraction) override
     {
-        show(task + String::printf("... %d%%", int(fraction * 100)));
-        return true;
-    }
-
-private:
-    void show(const String& text)
-    {
+        const String text = fraction < 1 ? task + String::printf("... %d%%", int(fraction * 100)) : String();
+        const std::scoped_lock lock(m_lock);
         if (isatty(STDERR_FILENO) && std::exchange(m_shown, text) != text)
             std::cerr << "\r\033[K" << text << std::flush;
     }
 
-    String m_shown;
-};
+    void informUser(const String& text) override
+    {
+        showProgress({}, 1);
+        std::cerr << "yx3d-host: " + text.utf8() + "\n";
+    }
 
-class BatchApplication : public Yx::AppInterface {
-public:
-    void informUser(const String& text) override { std::cerr << "yx3d-host: " + text.utf8() + "\n"; }
     void reportException(const Yx::Exception& exception) override
     {
         // Severe ones end the run, and are shown then.
         if (!isSevere(exception.getCode()))
             informUser(exception.what());
     }
+
+private:
+    std::mutex m_lock;
+    String m_shown;
 };
 
 /// Fails before the long work, not after it.
@@ -65,9 +62,19 @@ void throwSevereException(const Document& document)
     }
 }
 
+SmartPtr<Yx::Image> pictureOf(const Yx::Frame& frame)
+{
+    const auto [width, height] = frame.size;
+    const auto picture = make<Yx::Image>(width, height, Yx::ImageFormat::Color);
+    for (int y = 0; y < height; ++y)
+        std::copy_n(&frame.pixels[size_t(y) * width], width, picture->row(height - 1 - y).begin());
+    return picture;
+}
+
 void showAndPhotograph(const Document& document, const Options& options)
 {
-    const auto view = Yx3d::ModelView::open(make<Yx::OffscreenSurface>(options.size.value_or(DefaultViewSize)));
+    const auto surface = make<Yx::OffscreenSurface>(options.size.value_or(DefaultViewSize));
+    const auto view = Yx3d::ModelView::open(surface);
     const Yx::OnScopeExit close([&] { view->destroyWindow(); });
     aimCamera(*view, options.look);
     for (const String& id : options.commands) {
@@ -77,11 +84,13 @@ void showAndPhotograph(const Document& document, const Options& options)
     if (!options.screenshot)
         return;
 
-    const auto picture = view->takePicture();
+    // The finished frame has the compass and the overlays too, as a window would.
+    const bool refined = view->waitUntilRefined(std::chrono::hours(1));
+    const Yx::Frame frame = surface->getFrame();
     throwSevereException(document);
-    if (!picture)
+    if (!refined || frame.pixels.empty())
         throw std::runtime_error("The view could not be drawn.");
-    savePicture(*picture, *options.screenshot);
+    savePicture(*pictureOf(frame), *options.screenshot);
 }
 
 } // namespace
@@ -99,10 +108,11 @@ void runBatch(const Options& options)
 
     Document document(options.legacyOctree);
     document.model().makeCurrent();
-    {
-        ProgressLine line;
-        document.open(options.files, std::bind_front(&ProgressLine::report, &line));
-    }
+    const Yx::OnScopeExit clearProgress([] { Yx::theApp()->showProgress({}, 1); });
+    document.open(options.files, [](const String& task, double fraction) {
+        Yx::theApp()->showProgress(task, fraction);
+        return true;
+    });
     throwSevereException(document);
     if (options.screenshot || !options.commands.empty())
         showAndPhotograph(document, options);

@@ -1,6 +1,6 @@
 #include "CommandActions.h"
 
-#include "QtText.h"
+#include "QtGlue.h"
 #include "model/Command.h"
 
 #include <QMenu>

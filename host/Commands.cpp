@@ -7,7 +7,6 @@
 #include "model/Models.h"
 #include "model/RootObject.h"
 #include "view3d/camera/Camera.h"
-#include "view3d/camera/CameraAnimation.h"
 #include "view3d/camera/NavigationCtrl.h"
 #include "view3d/scene/_3Models.h"
 #include "view3d/scene/_3Root.h"
@@ -22,30 +21,6 @@ namespace {
 
 /// It leans a little, so that it has a heading.
 constexpr Vec3f DownWithNorthUp(0, 0.001f, -1);
-
-/// Chooses near and far distances that suit a scene seen from that far away, be it a table or a town.
-void fitDepthRange(ModelView& view, double distance)
-{
-    const auto settings = view.getVisibilityManager();
-    settings->setMinDist(std::clamp(distance / 200, 0.02, 2.0));
-    settings->setMaxDist(std::max(distance * 10, 300.0));
-    view.ogl().updateScene(settings);
-}
-
-double distanceToCenter(const Camera& camera)
-{
-    return (camera.getCamPos() - camera.getRotCenter()).length();
-}
-
-/// Frames everything, looking along `direction` if there is one.
-void viewAll(ModelView& view, std::optional<Vec3f> direction, bool animate)
-{
-    const CameraAnimation flight(animate ? &view.ogl() : nullptr, true);
-    if (direction)
-        view.camera()->setCamDir(*direction);
-    view.camera()->viewAll(false);
-    fitDepthRange(view, distanceToCenter(*view.camera()));
-}
 
 ViewCommand::Action viewAllAlong(std::optional<Vec3f> direction)
 {
@@ -72,7 +47,7 @@ bool isOrthographic(ModelView& view)
 void toggleProjection(ModelView& view)
 {
     // What lies at the centre of the orbit keeps its size.
-    const float distance = float(distanceToCenter(*view.camera()));
+    const float distance = distanceToCenter(*view.camera());
     const float width = view.camera()->getWidth(distance);
     view.scene().set(_3Root::CameraMode, isOrthographic(view) ? _3Root::Perspective : _3Root::Orthographic);
     const auto camera = view.camera();
@@ -134,7 +109,7 @@ float eyeDomeStrength(ModelView& view)
 {
     constexpr float Contrast = 7000, NeighboursDownhill = 3, Dimming = 0.15f;
     const auto camera = view.camera();
-    const float distance = std::max((camera->getRotCenter() - camera->getCamPos()).length(), camera->getZNear());
+    const float distance = std::max(distanceToCenter(*camera), camera->getZNear());
     const float pixelSize = camera->getWidth(distance) / float(view.ogl().getViewSizeX());
     return Dimming * (camera->getZFar() - camera->getZNear()) / (Contrast * NeighboursDownhill * pixelSize);
 }
@@ -222,18 +197,6 @@ void runCommand(const String& id)
 {
     if (!Yx::UIDispatcher::run(id))
         throw std::runtime_error("The command " + id.utf8() + " is not available here.");
-}
-
-void aimCamera(ModelView& view, const std::optional<Look>& look)
-{
-    constexpr Vec3f fromTheSouthEast(-13, 21, -14);
-    viewAll(view, fromTheSouthEast, false);
-    if (look) {
-        const Vec3d<double> center = view.scene().getParentTranslation() + Vec3d<double>(view.camera()->getRotCenter());
-        fitDepthRange(view, std::max(distanceToCenter(*view.camera()), (look->eye - center).length()));
-        view.lookAt(look->eye, look->target);
-    }
-    view.ogl().update(true);
 }
 
 } // namespace Host

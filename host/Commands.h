@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Options.h"
+#include "Framing.h"
 #include "model/Command.h"
 #include "view3d/embed/ModelView.h"
 
@@ -26,8 +26,5 @@ private:
 /// These throw when the command is unknown, and when it is not available now.
 void checkCommandExists(const String& id);
 void runCommand(const String& id);
-
-/// Gives a new view its first camera: the wanted one, or else one that shows everything.
-void aimCamera(Yx3d::ModelView& view, const std::optional<Look>& look);
 
 } // namespace Host

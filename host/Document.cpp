@@ -1,5 +1,6 @@
 #include "Document.h"
 
+#include "model/AppInterface.h"
 #include "model/ClippingBox.h"
 #include "model/DataManager.h"
 #include "model/DlgBase.h"
@@ -65,13 +66,15 @@ SmartPtr<Shape> fitted(const std::string& name, const Vec3d<double>& position)
     return shape;
 }
 
-/// What a surveyor would have fitted to the site's scans.
+/// What a surveyor would have fitted to the site's scans. A shape exactly on its points would flicker through them, so
+/// planes and spheres stand a little proud, and pipes lie just beneath.
 SmartPtr<Yx::Transform> fittedObjectsOf(const Yx::SiteGeometry& site)
 {
+    constexpr double Proud = 0.025, Beneath = 0.008;
     const auto folder = make<Yx::Transform>();
     folder->setName("Fitted objects");
     for (const auto& wall : site.planes) {
-        const auto plane = fitted<Yx::Plane>(wall.name, wall.center);
+        const auto plane = fitted<Yx::Plane>(wall.name, wall.center + wall.normal() * Proud);
         plane->set(Yx::Plane::Normal, wall.normal());
         folder->addChild(plane);
     }
@@ -79,24 +82,24 @@ SmartPtr<Yx::Transform> fittedObjectsOf(const Yx::SiteGeometry& site)
         const auto pipe = fitted<Yx::Pipe>(run.name, (run.start + run.end) / 2);
         pipe->set(Yx::Pipe::Axis, (run.end - run.start).normalized());
         pipe->set(Yx::Pipe::Length, (run.end - run.start).length());
-        pipe->set(Yx::Pipe::Radius, run.radius);
+        pipe->set(Yx::Pipe::Radius, run.radius - Beneath);
         folder->addChild(pipe);
     }
     for (const auto& target : site.spheres) {
         const auto sphere = fitted<Yx::Sphere>(target.name, target.center);
-        sphere->set(Yx::Sphere::Radius, target.radius);
+        sphere->set(Yx::Sphere::Radius, target.radius + Proud);
         folder->addChild(sphere);
     }
     return folder;
 }
 
-/// Cuts the north-east corner out of the site.
+/// Takes the points off a stretch of the heat exchanger, which bares the pipe that was fitted to it.
 SmartPtr<Yx::ClippingBox> cutAway()
 {
     const auto box = make<Yx::ClippingBox>();
     box->setName("Cut-away");
     box->set(Yx::ClippingBox::Mode, Yx::ClippingBox::RemoveInside);
-    box->setDTrafoOut(Mat4d<double>::scaling({2, 2, 1.5}) * Mat4d<double>::translation({7.3, 2.1, 3.1}));
+    box->setDTrafoOut(Mat4d<double>::scaling({1.1, 1.6, 1.5}) * Mat4d<double>::translation({5.35, -1.1, 1.15}));
     return box;
 }
 
@@ -151,6 +154,8 @@ void Document::add(const Path& file, const Progress& progress)
     if (kindOf(file) == FileKind::Model) {
         Yx::ModelStorage storage;
         const Result result = storage.load(file);
+        if (isSevere(result) && Yx::theApp()->isCancelRequested())
+            throw Yx::PointWorkCancelled();
         check(result, storage.getMessage());
     } else if (const auto import = Yx::DataManager::the().importFile(file); isSevere(import.result)) {
         throw std::runtime_error(import.failure.utf8());
@@ -160,7 +165,9 @@ void Document::add(const Path& file, const Progress& progress)
 void Document::addSampleSite(const Progress& progress)
 {
     const Yx::CurrentModelScope current(m_model);
-    Yx::importSampleSite(*m_model, {}, importOptions(m_legacyOctree, "the sample site", progress));
+    auto options = importOptions(m_legacyOctree, "the sample site", progress);
+    options.projectCloud = true;
+    Yx::importSampleSite(*m_model, {.points = 12'000'000, .stations = 10}, options);
     const auto root = m_model->root();
     root->addChild(fittedObjectsOf(Yx::SiteGeometry::the()));
     root->getSpecialFolder(Yx::ObjName::ClippingBoxes, true)->addChild(cutAway());

@@ -1,6 +1,6 @@
 #include "JobBar.h"
 
-#include "QtText.h"
+#include "QtGlue.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,30 +34,29 @@ void JobBar::start(Work work, Finish finish)
     m_progress->reset();
     show();
 
-    m_worker = std::jthread([this, work = std::move(work), finish = std::move(finish)](std::stop_token stop) mutable {
-        const auto onMainThread = [this](auto function) {
-            QMetaObject::invokeMethod(this, std::move(function), Qt::QueuedConnection);
-        };
-        const auto report = [&](const String& task, double fraction) {
-            onMainThread([=, this] {
-                m_task->setText(toQt(task));
-                m_progress->setValue(int(fraction * 100));
-            });
-            return !stop.stop_requested();
-        };
-
+    m_worker = std::jthread([this, work = std::move(work), finish = std::move(finish)]() mutable {
         std::exception_ptr failure;
         try {
-            std::exchange(work, nullptr)(report);
+            std::exchange(work, nullptr)(std::bind_front(&JobBar::report, this));
         } catch (...) {
             failure = std::current_exception();
         }
-        onMainThread([this, failure, finish = std::move(finish)] {
+        post(this, [this, failure, finish = std::move(finish)] {
             m_worker.join();
+            m_cancelled = false;
             hide();
             finish(failure);
         });
     });
+}
+
+bool JobBar::report(const String& task, double fraction)
+{
+    post(this, [=, this] {
+        m_task->setText(toQt(task));
+        m_progress->setValue(int(fraction * 100));
+    });
+    return !isCancelled();
 }
 
 } // namespace Host

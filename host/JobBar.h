@@ -20,14 +20,20 @@ public:
     using Finish = std::function<void(std::exception_ptr)>;
 
     JobBar();
+    ~JobBar() override { cancel(); }
 
     bool isBusy() const { return m_worker.joinable(); }
     void start(Work work, Finish finish);
-    void cancel() { m_worker.request_stop(); }
+    void cancel() { m_cancelled = isBusy(); }
+
+    /// These two on any thread. `report` answers whether the job may go on.
+    bool report(const String& task, double fraction);
+    bool isCancelled() const { return m_cancelled; }
 
 private:
     QLabel* m_task;
     QProgressBar* m_progress;
+    std::atomic<bool> m_cancelled = false;
     std::jthread m_worker;
 };
 

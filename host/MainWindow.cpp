@@ -6,7 +6,7 @@
 #include "Commands.h"
 #include "JobBar.h"
 #include "ObjectTree.h"
-#include "QtText.h"
+#include "QtGlue.h"
 #include "ViewWidget.h"
 #include "points/PointSource.h"
 #include "view3d/camera/CameraAnimation.h"
@@ -84,6 +84,7 @@ MainWindow::MainWindow(const Options& options, Application& application)
     m_splitter->addWidget(m_tree);
     addViewWidget();
     statusBar()->addPermanentWidget(m_jobs);
+    m_application.jobs = m_jobs;
     createMenus();
     setAcceptDrops(true);
     m_tree->onSelectionChanged = m_application.onViewSettingsChanged = [this] { updateStates(); };
@@ -99,6 +100,7 @@ MainWindow::MainWindow(const Options& options, Application& application)
 MainWindow::~MainWindow()
 {
     m_application.onViewSettingsChanged = [] {};
+    m_application.jobs = nullptr;
     showDocument(nullptr);
 }
 

@@ -1,6 +1,6 @@
 #include "ObjectTree.h"
 
-#include "QtText.h"
+#include "QtGlue.h"
 #include "model/AllocMain.h"
 #include "model/Functors.h"
 #include "model/Shapes.h"

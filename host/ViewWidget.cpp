@@ -2,6 +2,7 @@
 
 #include "Commands.h"
 #include "Overview.h"
+#include "QtGlue.h"
 #include "base/Module.h"
 #include "view3d/viewer/OglViewer.h"
 #include "view3d/viewer/overlay/OverlayImagesManager.h"
@@ -111,10 +112,7 @@ void ViewWidget::openView(const std::optional<Look>& look)
     const WId window = winId();
     QGuiApplication::sync();
     m_surface = make<Yx::X11Surface>(window);
-    m_surface->setWakeUp([this] {
-        QMetaObject::invokeMethod(
-            this, [this] { serveSurface(); }, Qt::QueuedConnection);
-    });
+    m_surface->setWakeUp([this] { post(this, [this] { serveSurface(); }); });
     m_view = Yx3d::ModelView::open(m_surface);
     m_view->makeActive();
     offerAsLeader(*m_view);

@@ -32,7 +32,7 @@ struct Extent {
 
 struct Header {
     /// Changes with the layout, and with anything that makes the builder give another tree.
-    static constexpr std::array<char, 8> Magic{'Y', 'x', 'O', 'c', 't', 'r', '0', '3'};
+    static constexpr std::array<char, 8> Magic{'Y', 'x', 'O', 'c', 't', 'r', '0', '4'};
 
     std::array<char, 8> magic = Magic;
     uint64_t fileSize = 0;

@@ -85,7 +85,14 @@ pc2_OctreeNode PointSum::innerNode(uint8_t childMask, size_t firstChild) const
 
 namespace {
 
-constexpr unsigned MostLevelsAboveTypical = 2;
+/// Where a cloud thins out, as far from a scanner, separate points say more than a heap of boulders. So a leaf may
+/// outgrow the typical one only a little, and only while it stays small in a picture of the whole cloud.
+unsigned highestSolidLeaf(const ChunkNodes::Shape& shape)
+{
+    constexpr int MostLevelsAboveTypical = 2, LevelsOfAPicture = 9;
+    const int typical = int(shape.typicalLeafLevel);
+    return std::clamp(int(shape.depth) - LevelsOfAPicture, typical, typical + MostLevelsAboveTypical);
+}
 
 class NodeWriter {
 public:
@@ -93,9 +100,8 @@ public:
         : m_levels(nodes.levels), m_solid(shape.solidLeaves),
           m_highestLeaf(std::min(shape.chunkLevel - 1, pc2_OctreeNode::MaxInlinePathLevel))
     {
-        // Where a cloud thins out, as far from a scanner, separate points say more than a heap of boulders.
         if (m_solid)
-            m_highestLeaf = std::min(m_highestLeaf, shape.typicalLeafLevel + MostLevelsAboveTypical);
+            m_highestLeaf = std::min(m_highestLeaf, highestSolidLeaf(shape));
     }
 
     /// Going depth first appends every level's nodes in key order, which puts siblings side by side.

@@ -48,6 +48,7 @@ struct ChunkNodes {
         unsigned chunkLevel;
         bool solidLeaves;
         unsigned typicalLeafLevel;
+        unsigned depth; ///< Of the whole tree.
     };
 
     /// Up to the chunk level, which holds the root alone.

@@ -1,5 +1,6 @@
 #include "points/scan/PtSetObject.h"
 
+#include "model/AppInterface.h"
 #include "model/Models.h"
 #include "model/RootObject.h"
 #include "points/ScanPointOctDataBase.h"
@@ -122,9 +123,15 @@ void PtSetObject::initRead()
     while (top->getParent())
         top = top->getParent();
     ScanOpener opener(ScanOpener::Trust::ModelFile);
-    for (const auto& scan : top->collect<PtSetObject>())
+    for (const auto& scan : top->collect<PtSetObject>()) {
+        // An octree that is not in the cache is built again, which takes a while.
+        const auto progress = [task = "Loading " + scan->getName()](double fraction) {
+            theApp()->showProgress(task, fraction);
+            return !theApp()->isCancelRequested();
+        };
         if (!std::exchange(scan->m_opened, true) && scan->get(Source) != NoSource)
-            reportingFailure(*scan, [&] { opener.open(*scan); });
+            reportingFailure(*scan, [&] { opener.open(*scan, progress); });
+    }
 }
 
 SmartPtr<PointSet> PtSetObject::getPointSet() const

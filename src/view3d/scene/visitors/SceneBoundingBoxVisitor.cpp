@@ -58,7 +58,7 @@ SmartPtr<Yx::ScanPointOctDataBase> projectCloudAt(const _3Object& node)
     return repository ? repository->getSpatialDB() : nullptr;
 }
 
-std::vector<CellBox> denseCells(const Yx::ScanPointOctDataBase& database, Yx::Object* clipObject)
+std::vector<CellBox> denseCells(const Yx::ScanPointOctDataBase& database, Yx::Object* clipObject, bool withStrays)
 {
     Yx::CollectBoundingBoxVisitor2 collector;
     collector.run(*database.getChunkedOctree());
@@ -75,14 +75,14 @@ std::vector<CellBox> denseCells(const Yx::ScanPointOctDataBase& database, Yx::Ob
 
     std::vector<CellBox> boxes;
     for (const Yx::OctreeCell& cell : collector.cells) {
-        if (cell.pointCount >= threshold &&
+        if ((withStrays || cell.pointCount >= threshold) &&
             !(filter && filter->getBoxVisibility(cell.box) == Yx::BoxVisibility::Hidden))
             boxes.push_back(cell.box);
     }
     return boxes;
 }
 
-std::vector<CellBox> denseLeaves(Yx::OctreeBaseNode& root)
+std::vector<CellBox> denseLeaves(Yx::OctreeBaseNode& root, bool withStrays)
 {
     Yx::CollectLeafNodesVisitor collector;
     collector.run(root);
@@ -95,7 +95,7 @@ std::vector<CellBox> denseLeaves(Yx::OctreeBaseNode& root)
 
     std::vector<CellBox> boxes;
     for (const Yx::OctreeLeaf* leaf : leaves) {
-        if (leaf->getDensity() >= limit && leaf->getNumPoints() >= MinLeafPoints)
+        if (withStrays || (leaf->getDensity() >= limit && leaf->getNumPoints() >= MinLeafPoints))
             boxes.push_back(leaf->getBoundingBox());
     }
     return boxes;
@@ -187,7 +187,7 @@ Yx::Box SceneBoundingBoxVisitor::getOctreeBoundingBox(Yx::ScanPointOctDataBase& 
     // In double to the end: a project's cells may have map coordinates.
     const Mat4d<double> matrix = placeDataBase(database, frame(), m_startMatrix);
     CellBox total;
-    for (const CellBox& box : database.isPC2() ? denseCells(database, m_clipObject) : denseLeaves(*root))
+    for (const CellBox& box : database.isPC2() ? denseCells(database, m_clipObject, withStrays) : denseLeaves(*root, withStrays))
         total.add(box.transform(matrix));
     return Yx::Box(total);
 }

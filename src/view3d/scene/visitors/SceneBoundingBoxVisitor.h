@@ -27,6 +27,8 @@ public:
 
     /// The caller's lock, to be given up while a scan is read. Under any other, a loaded scan is not read.
     Yx::AllocMain* outerModelLock = nullptr;
+    /// Counts an octree's stray points too.
+    bool withStrays = false;
 
 protected:
     /// In the frame of the result; empty when there are no points to measure.

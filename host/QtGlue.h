@@ -2,6 +2,7 @@
 
 #include "base/String.h"
 
+#include <QObject>
 #include <QString>
 
 namespace Host {
@@ -14,6 +15,12 @@ inline QString toQt(const Kw_1_1::String& text)
 inline std::filesystem::path toPath(const QString& text)
 {
     return text.toLocal8Bit().toStdString();
+}
+
+/// Runs `function` from the event loop, unless `receiver` is gone by then. Any thread.
+inline void post(QObject* receiver, std::function<void()> function)
+{
+    QMetaObject::invokeMethod(receiver, std::move(function), Qt::QueuedConnection);
 }
 
 } // namespace Host

@@ -1,0 +1,132 @@
+#include "Framing.h"
+
+#include "model/AllocMain.h"
+#include "model/Functors.h"
+#include "model/Models.h"
+#include "points/ScanPointOctDataBase.h"
+#include "points/scan/ScanDataRepository.h"
+#include "view3d/camera/Camera.h"
+#include "view3d/camera/CameraAnimation.h"
+#include "view3d/scene/_3Root.h"
+#include "view3d/scene/visitors/SceneBoundingBoxVisitor.h"
+#include "view3d/viewer/OglViewer.h"
+
+// Camera::viewAll fits the front of a box around the scene, from a metre away at least. That leaves most of the window
+// empty, so the host fits the sides of the view to the scene itself.
+
+namespace Host {
+
+using namespace Yx3d;
+
+namespace {
+
+using Matrix = Mat4d<double>;
+
+/// The share of the window's width or height that the scene may fill.
+constexpr float Fill = 0.95f;
+
+Yx::Box boxOfScene(ModelView& view, const Matrix& frame, bool withStrays)
+{
+    Yx::AllocMain lock;
+    SceneBoundingBoxVisitor visitor(view.getViewObject(), false, nullptr, frame);
+    visitor.outerModelLock = &lock;
+    visitor.withStrays = withStrays;
+    view.scene().traverseVisitor(visitor, Walk::PreAndDone);
+    return visitor.getBBoxMaybeEmpty();
+}
+
+/// The nearest eye that sees everything, in axes that are turned like the camera's.
+Vec3f nearestEye(ModelView& view, bool withStrays)
+{
+    Camera& camera = *view.camera();
+    const float slopeX = Fill * camera.getWidth(1) / 2, slopeY = slopeX * float(camera.getAspectRatio());
+    // A point is in view while |x - eye.x| <= slope * (eye.z - z). The box of the sheared scene has the extremes.
+    const auto sheared = [&](float sign) {
+        const auto shear = Matrix::fromAxes({1, 0, 0}, {0, 1, 0}, {sign * slopeX, sign * slopeY, 1}, {});
+        return boxOfScene(view, Matrix(camera.getRotOut()) * shear, withStrays);
+    };
+    const Vec3f high = sheared(+1).max, low = sheared(-1).min;
+    const Vec3f middle = (high + low) / 2, half = (high - low) / 2;
+    return {middle.x, middle.y, std::max({half.x / slopeX, half.y / slopeY, high.z + half.z / 4})};
+}
+
+void frameScene(ModelView& view)
+{
+    const auto camera = view.camera();
+    // A new camera would learn the window's shape only with its first frame.
+    if (const Vec2i size = view.ogl().getViewSize(); size.x > 0 && size.y > 0)
+        camera->setAspectRatio(double(size.y) / size.x);
+    const Yx::Box box = boxOfScene(view, Matrix(camera->getRotOut()), false);
+    if (box.getSize() == Vec3f())
+        return camera->viewAll(false);
+
+    if (isA<OrthoCamera>(camera)) {
+        Yx::Box seen = boxOfScene(view, Matrix(camera->getMatOut()), false);
+        seen.setSize(seen.getSize() / Fill);
+        return camera->showWholeBoxInCamSpace(seen, true);
+    }
+
+    // Thin outskirts belong to the picture, unless they would shrink the rest to less than half.
+    camera->setWidth();
+    const float depth = box.getCenter().z;
+    const Vec3f forDense = nearestEye(view, false), forAll = nearestEye(view, true);
+    const Vec3f eye = forAll.z - depth < 2 * (forDense.z - depth) ? forAll : forDense;
+
+    const AllocCamera lock(camera);
+    const Mat4f toScene = camera->getRotIn();
+    camera->setCamPos(toScene.transformPoint(eye));
+    camera->setRotCenter(toScene.transformPoint(Vec3f(eye.x, eye.y, depth)));
+}
+
+/// Chooses near and far distances that suit a scene seen from that far away, be it a screw or a town.
+void fitDepthRange(ModelView& view, double distance)
+{
+    const auto settings = view.getVisibilityManager();
+    settings->setMinDist(std::min(distance / 200, 2.0));
+    settings->setMaxDist(std::max(distance * 10, std::min(distance * 1000, 300.0)));
+    view.ogl().updateScene(settings);
+}
+
+/// A depth camera leaves its cloud in a narrow cone along +z, with +y down. From the side it is a few loose shreds.
+bool isFromDepthCamera()
+{
+    constexpr double LongestRange = 10;
+    const auto cloud = Yx::ScanDataRepository::of(Yx::Models::theContext())->getSpatialDB();
+    if (!cloud)
+        return false;
+    const auto box = cloud->getRootNode()->getBoundingBox().transform(cloud->getTrafoToGlobal());
+    const double reach = std::max({-box.min.x, -box.min.y, box.max.x, box.max.y});
+    return box.min.z > reach / 2 && box.max.z > 2 * reach && box.max.z < LongestRange;
+}
+
+} // namespace
+
+float distanceToCenter(const Camera& camera)
+{
+    return (camera.getCamPos() - camera.getRotCenter()).length();
+}
+
+void viewAll(ModelView& view, std::optional<Vec3f> direction, bool animate)
+{
+    const CameraAnimation flight(animate ? &view.ogl() : nullptr, true);
+    if (direction)
+        view.camera()->setCamDir(*direction);
+    frameScene(view);
+    fitDepthRange(view, distanceToCenter(*view.camera()));
+}
+
+void aimCamera(ModelView& view, const std::optional<Look>& look)
+{
+    constexpr Vec3f FromTheSouthEast(-9, 21, -16), AsItWasTaken(0, 0.1f, 1);
+    // Parts of a new scene may still be on their way.
+    Yx::SyncAll();
+    viewAll(view, isFromDepthCamera() ? AsItWasTaken : FromTheSouthEast, false);
+    if (look) {
+        const Vec3d<double> center = view.scene().getParentTranslation() + Vec3d<double>(view.camera()->getRotCenter());
+        fitDepthRange(view, std::max<double>(distanceToCenter(*view.camera()), (look->eye - center).length()));
+        view.lookAt(look->eye, look->target);
+    }
+    view.ogl().update(true);
+}
+
+} // namespace Host
