@@ -23,7 +23,12 @@ class Application::Interface : public Yx::AppInterface {
 public:
     explicit Interface(Application& application) : m_application(application) {}
 
-    void reportException(const Yx::Exception& exception) override { informUser(String(exception.what()) + "."); }
+    void reportException(const Yx::Exception& exception) override
+    {
+        const String text = exception.what();
+        informUser(text.view().ends_with('.') ? text : text + ".");
+    }
+
     void informUser(const String& text) override { m_application.showMessage(text); }
     void processMessages() override
     {

@@ -10,21 +10,29 @@ namespace {
 
 using Kw_1_1::String;
 
-String groupOf(const Yx::Command& command)
-{
-    return command.getId().substr(0, command.getId().find(":"));
-}
+/// Each entry stands for the commands whose ids begin with it; an empty one is a separator.
+using Layout = std::vector<String>;
 
-QString menuTitle(const String& group)
-{
-    static const std::map<String, const char*> titles{
-        {"View3d", "&View"},      {"Camera3d", "&Camera"},   {"Overview", "&Camera"},
-        {"Effect", "&Effects"},   {"GapFiller", "&Effects"}, {"SuperSampling", "&Effects"},
-        {"PointSize", "&Points"}, {"_3Object", "&Object"},   {"_3Mesh", "&Object"},
-    };
-    const auto entry = titles.find(group);
-    return entry == titles.end() ? toQt(group) : entry->second;
-}
+const std::pair<const char*, Layout> Menus[] = {
+    {"&View",
+     {"View3d:ShowOverlays", "Overview:SetNavigationMode", "", "View3d:Examine", "View3d:ToggleNavigationMode",
+      "View3d:ToggleWalkMode"}},
+    {"&Camera",
+     {"View3d:ViewAll", "View3d:Camera", "Camera3d:Toggle", "", "Overview:SetCamDirMode", "", "Camera3d:Activate"}},
+    {"&Points", {"PointSize:One", "PointSize:Two", "PointSize:Three", "PointSize:Distance", "", "GapFiller:", "SuperSampling:"}},
+    {"&Effects", {"Effect:", "View3d:ToggleTomograph"}},
+    {"&Object", {"_3Object:ToggleVisible", "View3d:ToggleBetweenManipulators", "", "_3Mesh:"}},
+};
+
+const Layout ToolBar{
+    "", "View3d:ViewAll", "View3d:CameraUndoMove", "Camera3d:ToggleCameraPerspOrtho",
+    "", "View3d:Examine", "View3d:ToggleNavigationMode", "View3d:ToggleWalkMode",
+    "", "Effect:", "View3d:ToggleTomograph",
+};
+
+// The first is the overview map's name for "View3d:ViewAll".
+// TODO(dialogs): "_3Object:Material" belongs in the Object menu once it has a dialog to open
+const String WithoutMenuEntry[] = {"Overview:ViewAll", "_3Object:Material"};
 
 QMenu* inqMenu(QMenuBar& menuBar, const QString& title)
 {
@@ -49,29 +57,30 @@ CommandActions::CommandActions(QWidget& owner, std::function<void(Yx::Command&)>
 
 void CommandActions::addTo(QMenuBar& menuBar) const
 {
-    String previousGroup;
+    for (const auto& [title, layout] : Menus)
+        fill(*inqMenu(menuBar, title), layout);
     for (const auto& [command, action] : m_actions) {
-        const String group = groupOf(*command);
-        QMenu* menu = inqMenu(menuBar, menuTitle(group));
-        if (std::exchange(previousGroup, group) != group)
-            menu->addSeparator();
-        menu->addAction(action);
+        if (action->associatedObjects().empty() && !std::ranges::count(WithoutMenuEntry, command->getId()))
+            inqMenu(menuBar, "&More")->addAction(action);
     }
 }
 
 void CommandActions::addTo(QToolBar& toolBar) const
 {
-    static const std::vector<std::vector<String>> groups{
-        {"View3d:ViewAll", "View3d:CameraUndoMove", "Camera3d:ToggleCameraPerspOrtho"},
-        {"View3d:Examine", "View3d:ToggleNavigationMode", "View3d:ToggleWalkMode"},
-        {"Effect:EyeDome", "Effect:AmbientOcclusion", "Effect:ColorByHeight", "View3d:ToggleTomograph"},
-    };
-    for (const auto& ids : groups) {
-        toolBar.addSeparator();
-        for (const String& id : ids) {
-            const auto entry = std::ranges::find(m_actions, id, [](const auto& pair) { return pair.first->getId(); });
-            if (entry != m_actions.end())
-                toolBar.addAction(entry->second);
+    fill(toolBar, ToolBar);
+}
+
+template <class Bar>
+void CommandActions::fill(Bar& bar, const Layout& layout) const
+{
+    for (const String& prefix : layout) {
+        if (prefix.isEmpty()) {
+            bar.addSeparator();
+            continue;
+        }
+        for (const auto& [command, action] : m_actions) {
+            if (command->getId().view().starts_with(prefix.view()))
+                bar.addAction(action);
         }
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/String.h"
+
 #include <QAction>
 #include <QMenuBar>
 #include <QToolBar>
@@ -18,12 +20,15 @@ public:
     /// `run` is called with the command of an action that the user has chosen.
     CommandActions(QWidget& owner, std::function<void(Yx::Command&)> run);
 
-    /// Each command goes into the menu for its group, which is made unless the bar has it already.
+    /// Menus that the bar has already are continued. A command that has no place yet goes into "More".
     void addTo(QMenuBar& menuBar) const;
     void addTo(QToolBar& toolBar) const;
     void updateStates();
 
 private:
+    template <class Bar>
+    void fill(Bar& bar, const std::vector<Kw_1_1::String>& layout) const;
+
     std::vector<std::pair<Yx::Command*, QAction*>> m_actions;
 };
 

@@ -70,7 +70,7 @@ SmartPtr<Shape> fitted(const std::string& name, const Vec3d<double>& position)
 /// planes and spheres stand a little proud, and pipes lie just beneath.
 SmartPtr<Yx::Transform> fittedObjectsOf(const Yx::SiteGeometry& site)
 {
-    constexpr double Proud = 0.025, Beneath = 0.008;
+    constexpr double Proud = 0.04, Beneath = 0.016;
     const auto folder = make<Yx::Transform>();
     folder->setName("Fitted objects");
     for (const auto& wall : site.planes) {
@@ -166,6 +166,7 @@ void Document::addSampleSite(const Progress& progress)
 {
     const Yx::CurrentModelScope current(m_model);
     auto options = importOptions(m_legacyOctree, "the sample site", progress);
+    // One cloud is sharper and quicker to draw than ten that overlap.
     options.projectCloud = true;
     Yx::importSampleSite(*m_model, {.points = 12'000'000, .stations = 10}, options);
     const auto root = m_model->root();

@@ -36,7 +36,7 @@ private:
     const SmartPtr<Yx::ModelContext> m_model;
     const bool m_legacyOctree;
     Path m_file;
-    String m_title;
+    String m_title = "Untitled";
 };
 
 /// In the format that the extension names. Throws a sentence for the user.

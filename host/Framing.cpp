@@ -35,19 +35,43 @@ Yx::Box boxOfScene(ModelView& view, const Matrix& frame, bool withStrays)
     return visitor.getBBoxMaybeEmpty();
 }
 
-/// The nearest eye that sees everything, in axes that are turned like the camera's.
-Vec3f nearestEye(ModelView& view, bool withStrays)
+/// For x and y each on its own: where the nearest eye stands that sees everything within that slope to either side.
+struct Fit {
+    Vec2f place, depth;
+
+    /// In axes that are turned like the camera's.
+    Vec3f eye() const { return {place.x, place.y, std::max(depth.x, depth.y)}; }
+};
+
+Fit fitSides(ModelView& view, Vec2f slope, bool withStrays)
 {
-    Camera& camera = *view.camera();
-    const float slopeX = Fill * camera.getWidth(1) / 2, slopeY = slopeX * float(camera.getAspectRatio());
     // A point is in view while |x - eye.x| <= slope * (eye.z - z). The box of the sheared scene has the extremes.
     const auto sheared = [&](float sign) {
-        const auto shear = Matrix::fromAxes({1, 0, 0}, {0, 1, 0}, {sign * slopeX, sign * slopeY, 1}, {});
-        return boxOfScene(view, Matrix(camera.getRotOut()) * shear, withStrays);
+        const auto shear = Matrix::fromAxes({1, 0, 0}, {0, 1, 0}, {sign * slope.x, sign * slope.y, 1}, {});
+        return boxOfScene(view, Matrix(view.camera()->getRotOut()) * shear, withStrays);
     };
     const Vec3f high = sheared(+1).max, low = sheared(-1).min;
     const Vec3f middle = (high + low) / 2, half = (high - low) / 2;
-    return {middle.x, middle.y, std::max({half.x / slopeX, half.y / slopeY, high.z + half.z / 4})};
+    const float clearOfTheFront = high.z + std::max({half.x, half.y, half.z}) / 4;
+    return {{middle.x, middle.y},
+            {std::max(half.x / slope.x, clearOfTheFront), std::max(half.y / slope.y, clearOfTheFront)}};
+}
+
+Vec3f nearestEye(ModelView& view, float sceneDepth, bool withStrays)
+{
+    const auto camera = view.camera();
+    Vec2f slope = Vec2f(1, float(camera->getAspectRatio())) * (Fill * camera->getWidth(1) / 2);
+    Fit fit = fitSides(view, slope, withStrays);
+    const float depth = fit.eye().z;
+
+    // The side that has room to spare is centred by narrowing it until it fits from the same distance.
+    constexpr int Rounds = 2;
+    for (int round = 0; round < Rounds; ++round) {
+        for (size_t axis = 0; axis < 2; ++axis)
+            slope[axis] *= std::min((fit.depth[axis] - sceneDepth) / (depth - sceneDepth), 1.f);
+        fit = fitSides(view, slope, withStrays);
+    }
+    return {fit.place.x, fit.place.y, depth};
 }
 
 void frameScene(ModelView& view)
@@ -69,7 +93,7 @@ void frameScene(ModelView& view)
     // Thin outskirts belong to the picture, unless they would shrink the rest to less than half.
     camera->setWidth();
     const float depth = box.getCenter().z;
-    const Vec3f forDense = nearestEye(view, false), forAll = nearestEye(view, true);
+    const Vec3f forDense = nearestEye(view, depth, false), forAll = nearestEye(view, depth, true);
     const Vec3f eye = forAll.z - depth < 2 * (forDense.z - depth) ? forAll : forDense;
 
     const AllocCamera lock(camera);

@@ -17,6 +17,7 @@ JobBar::JobBar() : m_task(new QLabel), m_progress(new QProgressBar)
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins({});
+    layout->addStretch();
     layout->addWidget(m_task);
     layout->addWidget(m_progress);
     layout->addWidget(cancelButton);

@@ -8,6 +8,7 @@
 #include "ObjectTree.h"
 #include "QtGlue.h"
 #include "ViewWidget.h"
+#include "model/Functors.h"
 #include "points/PointSource.h"
 #include "view3d/camera/CameraAnimation.h"
 
@@ -17,6 +18,7 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 
@@ -71,6 +73,7 @@ private:
     JobBar* m_jobs = new JobBar;
     CommandActions m_commands;
     std::vector<QAction*> m_fileActions;
+    QString m_lastFolder;
     bool m_closing = false;
 };
 
@@ -89,10 +92,12 @@ MainWindow::MainWindow(const Options& options, Application& application)
     setAcceptDrops(true);
     m_tree->onSelectionChanged = m_application.onViewSettingsChanged = [this] { updateStates(); };
 
-    const Vec2i viewSize = options.size.value_or(DefaultViewSize);
+    // --size counts the screen's pixels, as it does for a screenshot.
+    const Vec2i viewSize = options.size ? Vec2i(SVec2d<double>(*options.size) / devicePixelRatioF()) : DefaultViewSize;
     const int barsHeight = sizeHint().height() - m_splitter->sizeHint().height();
-    resize(TreeWidth + m_splitter->handleWidth() + viewSize.x, barsHeight + viewSize.y);
-    m_splitter->setSizes({TreeWidth, viewSize.x});
+    const QSize wanted(TreeWidth + m_splitter->handleWidth() + viewSize.x, barsHeight + viewSize.y);
+    resize(options.size ? wanted : wanted.boundedTo(screen()->availableSize() * 0.95));
+    m_splitter->setSizes({TreeWidth, width() - TreeWidth - m_splitter->handleWidth()});
 
     open(options.files, [this](std::exception_ptr failure) { start(failure); });
 }
@@ -109,7 +114,7 @@ void MainWindow::createMenus()
     QMenu* file = menuBar()->addMenu("&File");
     m_fileActions = {
         file->addAction("&Open...", QKeySequence::Open, [this] { openAskingFirst(askForFiles()); }),
-        file->addAction("&Add...", [this] { add(askForFiles()); }),
+        file->addAction("A&dd...", [this] { add(askForFiles()); }),
         file->addAction("&Save", QKeySequence::Save, [this] { save(false); }),
         file->addAction("Save &As...", QKeySequence::SaveAs, [this] { save(true); }),
         file->addAction("Save S&creenshot...", [this] { guarded([this] { saveScreenshot(); }); }),
@@ -197,7 +202,12 @@ void MainWindow::add(std::vector<Path> files)
         for (const Path& file : files)
             document.add(file, progress);
     };
-    m_jobs->start(addAll, std::bind_front(&MainWindow::succeeded, this));
+    m_jobs->start(addAll, [this](std::exception_ptr failure) {
+        if (!succeeded(failure))
+            return;
+        Yx::SyncAll();
+        guarded([] { runCommand("View3d:ViewAll"); });
+    });
     updateStates();
 }
 
@@ -226,6 +236,7 @@ void MainWindow::start(std::exception_ptr failure)
             std::ranges::for_each(m_options.commands, runCommand);
         return updateStates();
     } catch (const Yx::PointWorkCancelled&) {
+        return guarded([this] { showDocument(std::make_shared<Document>(m_options.legacyOctree)); });
     } catch (...) {
         startFailure = std::current_exception();
     }
@@ -323,14 +334,16 @@ std::vector<Path> MainWindow::askForFiles()
 {
     std::vector<Path> files;
     for (const QString& name :
-         QFileDialog::getOpenFileNames(this, {}, {}, "Scans, meshes and models (*.ptx *.ply *.obj *.Yxmod)"))
+         QFileDialog::getOpenFileNames(this, {}, m_lastFolder, "Scans, meshes and models (*.ptx *.ply *.obj *.Yxmod)")) {
         files.push_back(toPath(name));
+        m_lastFolder = QFileInfo(name).path();
+    }
     return files;
 }
 
 std::optional<Path> MainWindow::askForName(const char* filter, const char* suffix)
 {
-    QFileDialog dialog(this, {}, {}, filter);
+    QFileDialog dialog(this, {}, m_lastFolder, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(suffix);
     return dialog.exec() ? std::optional(toPath(dialog.selectedFiles().front())) : std::nullopt;

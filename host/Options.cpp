@@ -62,11 +62,11 @@ bool Arguments::next()
 
 std::string Arguments::value()
 {
-    if (const size_t equals = m_text.find('='); equals != std::string::npos)
-        return m_text.substr(equals + 1);
-    if (m_rest.empty())
-        throw UsageError(m_text + " needs a value");
-    return take();
+    const size_t equals = m_text.find('=');
+    const std::string text = equals != std::string::npos ? m_text.substr(equals + 1) : m_rest.empty() ? "" : take();
+    if (text.empty())
+        throw UsageError(name() + " needs a value");
+    return text;
 }
 
 Options Options::parse(std::span<char* const> arguments)
@@ -97,6 +97,9 @@ Options Options::parse(std::span<char* const> arguments)
         else
             throw UsageError("unknown option " + argument);
     }
+    // Under another name the model could not be opened again, and might take the place of a scan.
+    if (options.save && String::fromPath(options.save->extension()).toLower() != ".yxmod")
+        throw UsageError("--save takes a name that ends in .Yxmod");
     return options;
 }
 

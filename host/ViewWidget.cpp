@@ -94,8 +94,8 @@ QCursor cursorFor(Yx::CursorShape shape)
 ViewWidget::ViewWidget(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_NativeWindow);
-    setAttribute(Qt::WA_PaintOnScreen);
-    setAttribute(Qt::WA_NoSystemBackground);
+    setPalette(QColor(40, 46, 58));
+    setAutoFillBackground(true);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(64, 64);
@@ -108,6 +108,11 @@ ViewWidget::~ViewWidget()
 
 void ViewWidget::openView(const std::optional<Look>& look)
 {
+    // Qt has painted the background so far.
+    setAutoFillBackground(false);
+    setAttribute(Qt::WA_PaintOnScreen);
+    setAttribute(Qt::WA_NoSystemBackground);
+
     // The library talks to the X server over a connection of its own, so the window must have got there.
     const WId window = winId();
     QGuiApplication::sync();

@@ -40,6 +40,11 @@ String describe(Result code)
 Exception::Exception(Result code, String info, String info2)
     : m_code(code), m_info(std::move(info)), m_info2(std::move(info2))
 {
+    // A whole sentence about the cause says more than the code's general words.
+    if (m_info2.view().ends_with('.')) {
+        m_text = (m_info + ": " + m_info2).utf8();
+        return;
+    }
     String text = describe(code);
     if (!m_info.isEmpty())
         text << ": " << m_info;

@@ -50,6 +50,9 @@ protected:
 TEST_F(CommandLine, FailuresGiveTheirStatusOneLineAndNoPicture)
 {
     writeWall("wall.ply", {});
+    writeWall("gone.ply", {});
+    ASSERT_EQ(run({"gone.ply", "--save", "moved.Yxmod"}).status, 0);
+    std::filesystem::remove(folder / "gone.ply");
     folder.write("notes.txt", "text");
     folder.write("cut.ply", "ply\nformat ascii 1.0\nelement vertex 2\nproperty float x\n");
     folder.write("bad.Yxmod", "not a model");
@@ -58,6 +61,8 @@ TEST_F(CommandLine, FailuresGiveTheirStatusOneLineAndNoPicture)
         {{"--frobnicate"}, 2, "--frobnicate"},
         {{"--size", "0x10"}, 2, "--size"},
         {{"--look", "1,2,3"}, 2, "--look"},
+        {{"wall.ply", "--save", "wall.ply"}, 2, ".Yxmod"},
+        {{"moved.Yxmod"}, 1, "gone.ply"},
         {{"missing.ply"}, 1, "missing.ply"},
         {{"notes.txt"}, 1, "notes.txt"},
         {{"cut.ply"}, 1, "cut.ply"},
@@ -111,6 +116,18 @@ TEST_F(CommandLine, WithoutADisplayItWritesAPictureAndSaysSo)
     EXPECT_EQ(outcome.status, 0);
     EXPECT_THAT(outcome.out, HasSubstr("yx3d-view.png"));
     EXPECT_TRUE(ImageIO::loadImage(folder / "yx3d-view.png"));
+}
+
+TEST_F(CommandLine, AScrewAndAHillAlikeFillTheViewWithoutTouchingItsEdge)
+{
+    for (const double size : {0.003, 3000.0}) {
+        const std::string s = std::to_string(size);
+        folder.write("square.obj", "v 0 0 0\nv " + s + " 0 0\nv " + s + " " + s + " 0\nv 0 " + s + " 0\nf 1 2 3 4\n");
+        const auto picture = photograph({"square.obj", "--command", "Overview:SetCamDirMode#Front"});
+        const auto isSquare = [&](int x, int y) { return picture->getColor(x, y).r > 120; };
+        EXPECT_TRUE(isSquare(160, 12) && isSquare(160, 228)) << size;
+        EXPECT_FALSE(isSquare(160, 2) || isSquare(160, 237)) << size;
+    }
 }
 
 TEST_F(CommandLine, ACloudInMapCoordinatesLooksAsItDoesAtTheOrigin)

@@ -43,7 +43,7 @@ PointProgress partOf(const PointProgress& whole, double start, double share)
 SmartPtr<PtSetObject> describe(PtSetObject::SourceType type, const std::filesystem::path& file = {})
 {
     auto scan = make<PtSetObject>();
-    scan->setLayer(ObjName::ProjectPointCloud);
+    scan->setLayer(ObjName::Workspace);
     scan->set(PtSetObject::Source, type);
     if (!file.empty()) {
         scan->setName(String::fromPath(file.stem()));
@@ -131,6 +131,10 @@ private:
         const auto root = m_model.root();
         proposeOrigin(*root, origin);
         m_folder->setDTrafoOut(Mat4d<double>::translation(origin) * *root->getDTrafoIn());
+        for (const auto& scan : scans) {
+            if (scan->getProjectDataBase())
+                scan->setLayer(ObjName::ProjectPointCloud);
+        }
         m_folder->addChildren({scans.begin(), scans.end()});
         root->addChild(m_folder);
         return m_folder;

@@ -119,6 +119,8 @@ void ModelView::buildScene()
     }
     model.attr(Yx::Transform::Transformation).touch();
     m_ogl->addExternalFolders();
+    for (const auto& selected : model.getSelectionList())
+        selected->send(Yx::Message::Selected);
     m_ogl->updateScene(getVisibilityManager());
 }
 
@@ -198,10 +200,30 @@ void ModelView::setCursor(const Yx::CursorShape& shape)
 void ModelView::setObjectsVisible(const Yx::ObjectList& objects, bool visible)
 {
     const AllocScene lock(m_ogl, AllocScene::getWriteContext());
-    for (const auto& object : objects) {
+    const auto show = [&](const Yx::Object* object) {
         if (_3Object* node = scene().lookupMatchToObject(object))
             node->request(visible ? Yx::Message::Show : Yx::Message::Hide);
+    };
+    for (const auto& object : objects) {
+        show(object);
+        // Points are drawn apart from their folder, so it cannot hide them.
+        std::ranges::for_each(object->collect<Yx::PtSetObject>(), show);
     }
+    showProjectCloudWithItsScans();
+}
+
+void ModelView::showProjectCloudWithItsScans()
+{
+    auto scans = getViewObject()->collect<Yx::PtSetObject>();
+    std::erase_if(scans, [](const auto& scan) { return !scan->getProjectDataBase(); });
+    if (scans.empty())
+        return;
+    const bool anyShown = std::ranges::any_of(scans, [this](const auto& scan) {
+        const _3Object* node = scene().lookupMatchToObject(scan);
+        return node && node->getVisibleFlg();
+    });
+    getVisibilityManager()->setVisibility(int(Yx::ObjName::ProjectPointCloud), anyShown);
+    refresh();
 }
 
 void ModelView::refresh()

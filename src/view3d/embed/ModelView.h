@@ -57,6 +57,8 @@ protected:
 
 private:
     void buildScene();
+    /// The project's cloud cannot hide single scans. It goes with the last of them.
+    void showProjectCloudWithItsScans();
 
     const SmartPtr<Yx::Surface> m_surface;
     const SmartPtr<OglViewer> m_ogl;
