@@ -25,6 +25,9 @@ using Matrix = Mat4d<double>;
 /// The share of the window's width or height that the scene may fill.
 constexpr float Fill = 0.95f;
 
+/// The view and projection matrices that the last framing gave.
+std::pair<Mat4f, Mat4f> lastFraming;
+
 Yx::Box boxOfScene(ModelView& view, const Matrix& frame, bool withStrays)
 {
     Yx::AllocMain lock;
@@ -137,6 +140,12 @@ void viewAll(ModelView& view, std::optional<Vec3f> direction, bool animate)
         view.camera()->setCamDir(*direction);
     frameScene(view);
     fitDepthRange(view, distanceToCenter(*view.camera()));
+    lastFraming = {view.camera()->getMatOut(), view.camera()->getPMat()};
+}
+
+bool isFramed(ModelView& view)
+{
+    return lastFraming == std::pair(view.camera()->getMatOut(), view.camera()->getPMat());
 }
 
 void aimCamera(ModelView& view, const std::optional<Look>& look)

@@ -234,6 +234,10 @@ TEST_F(CloudTest, TheProjectCloudComesAndGoesWithItsScansAndItsLayer)
         view.host->refresh();
         EXPECT_EQ(colorAt({0.2f, 0, 0}), visible ? Red : Green);
     }
+    for (const bool visible : {false, true}) {
+        view.host->setObjectsVisible({scan}, visible);
+        EXPECT_EQ(colorAt({0.2f, 0, 0}), visible ? Red : Green);
+    }
     scan->remove();
     EXPECT_EQ(colorAt({0.2f, 0, 0}), Green);
 
