@@ -157,6 +157,7 @@ void MainWindow::setSecondView(bool shown)
         m_views.back()->closeView();
         m_views.back()->deleteLater();
         m_views.pop_back();
+        m_views.front()->setFocus();
     }
     m_tree->updateStates();
 }
