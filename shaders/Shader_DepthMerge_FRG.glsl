@@ -6,7 +6,8 @@ uniform sampler2D texPointsColor;
 uniform sampler2D texPointsDepth;
 uniform sampler2D texObjectsColor;
 uniform sampler2D texObjectsDepth;
-uniform vec2 uv_scale; // Of the points.
+uniform vec2 uv_scale;
+uniform vec2 points_uv_scale;
 uniform float alpha;
 
 in vec2 texcoords;
@@ -18,9 +19,9 @@ void main()
 {
     vec4 point;
     float pointDepth;
-    readPicture(texPointsColor, texPointsDepth, uv_scale, texcoords, point, pointDepth);
-    float objectDepth = texelFetch(texObjectsDepth, ivec2(gl_FragCoord.xy), 0).r;
-    vec4 object = vec4(texelFetch(texObjectsColor, ivec2(gl_FragCoord.xy), 0).rgb, alpha);
+    readPicture(texPointsColor, texPointsDepth, points_uv_scale, texcoords, point, pointDepth);
+    float objectDepth = texture(texObjectsDepth, texcoords * uv_scale).r;
+    vec4 object = vec4(texture(texObjectsColor, texcoords * uv_scale).rgb, alpha);
 
     fragColor = objectDepth < pointDepth ? mix(point, object, alpha) : point;
     gl_FragDepth = min(objectDepth, pointDepth);

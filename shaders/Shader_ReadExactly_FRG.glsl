@@ -3,6 +3,6 @@
 
 void readPicture(sampler2D colors, sampler2D depths, vec2 uvScale, vec2 screen, out vec4 color, out float depth)
 {
-    color = texelFetch(colors, ivec2(gl_FragCoord.xy), 0);
-    depth = texelFetch(depths, ivec2(gl_FragCoord.xy), 0).r;
+    color = texture(colors, screen * uvScale);
+    depth = texture(depths, screen * uvScale).r;
 }

@@ -49,13 +49,14 @@ Result PostProcessMergeDepth::draw(const Inputs& inputs, float objectAlpha, std:
     const ScopedDepthMode depthMode(renderer, keepsBackground ? ZBufMode::Always : ZBufMode::Less);
     FullScreenDraw quad(renderer, program);
     if (stretchedFrom)
-        quad.sampleLinearly("texPointsColor", points->color)
-            .set("uv_scale", sourceOf(inputs[0], *stretchedFrom)->uvScale);
+        quad.sampleLinearly("texPointsColor", points->color);
     else
         quad.sample("texPointsColor", points->color);
     quad.sample("texPointsDepth", points->depth)
         .sample("texObjectsColor", objects->color)
         .sample("texObjectsDepth", objects->depth)
+        .set("uv_scale", objects->uvScale)
+        .set("points_uv_scale", sourceOf(inputs[0], stretchedFrom.value_or(points->size))->uvScale)
         .set("alpha", objectAlpha)
         .draw();
     return Result::Ok;
