@@ -19,15 +19,16 @@ const std::pair<const char*, Layout> Menus[] = {
       "View3d:ToggleWalkMode"}},
     {"&Camera",
      {"View3d:ViewAll", "View3d:Camera", "Camera3d:Toggle", "", "Overview:SetCamDirMode", "", "Camera3d:Activate"}},
-    {"&Points", {"PointSize:One", "PointSize:Two", "PointSize:Three", "PointSize:Distance", "", "GapFiller:", "SuperSampling:"}},
+    {"&Points",
+     {"PointSize:One", "PointSize:Two", "PointSize:Three", "PointSize:Distance", "", "GapFiller:", "SuperSampling:"}},
     {"&Effects", {"Effect:", "View3d:ToggleTomograph"}},
     {"&Object", {"_3Object:ToggleVisible", "View3d:ToggleBetweenManipulators", "", "_3Mesh:"}},
 };
 
 const Layout ToolBar{
-    "", "View3d:ViewAll", "View3d:CameraUndoMove", "Camera3d:ToggleCameraPerspOrtho",
+    "", "View3d:ViewAll", "View3d:CameraUndoMove",       "Camera3d:ToggleCameraPerspOrtho",
     "", "View3d:Examine", "View3d:ToggleNavigationMode", "View3d:ToggleWalkMode",
-    "", "Effect:", "View3d:ToggleTomograph",
+    "", "Effect:",        "View3d:ToggleTomograph",
 };
 
 // The first is the overview map's name for "View3d:ViewAll".

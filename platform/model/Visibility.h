@@ -41,13 +41,13 @@ public:
 
     // The pass switches. The render thread flips them from pass to pass.
     bool renderOpaqueGeometry() const { return is(OpaqueGeometry); }
-    void setRenderOpaqueGeometry(bool on) { turn(OpaqueGeometry, on); }
+    void setOpaqueGeometryVisible(bool on) { turn(OpaqueGeometry, on); }
     bool renderLateOpaqueGeometry() const { return is(LateOpaqueGeometry); }
-    void setRenderLateOpaqueGeometry(bool on) { turn(LateOpaqueGeometry, on); }
+    void setLateOpaqueGeometryVisible(bool on) { turn(LateOpaqueGeometry, on); }
     bool renderTransparentGeometry() const { return is(TransparentGeometry); }
-    void setRenderTransparentGeometry(bool on) { turn(TransparentGeometry, on); }
+    void setTransparentGeometryVisible(bool on) { turn(TransparentGeometry, on); }
     bool renderTransparentDepth() const { return is(TransparentDepth); }
-    void setRenderTransparentDepth(bool on) { turn(TransparentDepth, on); }
+    void setTransparentGeometryVisible_depthPass(bool on) { turn(TransparentDepth, on); }
     bool renderScanPoints() const { return is(ScanPoints); }
     void setScanPointsVisible(bool on) { turn(ScanPoints, on); }
 

@@ -134,7 +134,8 @@ private:
     WrittenChunk writeChunk(std::span<const KeyedPoint> points)
     {
         const unsigned chunkLevel = m_survey.chunkLevel;
-        ChunkNodes nodes = ChunkNodes::of(points, {chunkLevel, hasSolidLeaves(), m_survey.typicalLeafLevel, m_survey.depth});
+        ChunkNodes nodes =
+            ChunkNodes::of(points, {chunkLevel, hasSolidLeaves(), m_survey.typicalLeafLevel, m_survey.depth});
         std::vector<Extent> extents(chunkLevel + 1);
         for (unsigned level = 0; level < previewLevel(chunkLevel); ++level)
             extents[level] = append<pc2_OctreeNode>(std::exchange(nodes.levels[level], {}));

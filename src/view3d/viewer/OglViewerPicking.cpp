@@ -129,9 +129,9 @@ void Picker::drawCandidates(const _3ObjectList& nodes, float region)
 {
     setSelectionBufferLength(nodes);
     if (const auto visibility = m_info.getVisibilityManager()) {
-        visibility->setRenderOpaqueGeometry(true);
+        visibility->setOpaqueGeometryVisible(true);
         visibility->setScanPointsVisible(false);
-        visibility->setRenderTransparentGeometry(true);
+        visibility->setTransparentGeometryVisible(true);
     }
     m_camera.pickingOn(m_pixel.x, m_pixel.y, region);
     m_renderer.beginDraw(DrawFlag::Selection);

@@ -115,11 +115,11 @@ void OglViewer::ScenePasses::setClearViewMode(const Frame& frame, bool asSwitche
 void OglViewer::ScenePasses::endFrame(const Frame& frame)
 {
     if (const auto& visibility = frame.visibility) {
-        visibility->setRenderOpaqueGeometry(true);
+        visibility->setOpaqueGeometryVisible(true);
         visibility->setScanPointsVisible(true);
-        visibility->setRenderLateOpaqueGeometry(false);
-        visibility->setRenderTransparentGeometry(true);
-        visibility->setRenderTransparentDepth(false);
+        visibility->setLateOpaqueGeometryVisible(false);
+        visibility->setTransparentGeometryVisible(true);
+        visibility->setTransparentGeometryVisible_depthPass(false);
     }
     setClearViewMode(frame, true);
     m_info.setRenderProgress();
@@ -130,11 +130,11 @@ void OglViewer::ScenePasses::endFrame(const Frame& frame)
 void OglViewer::ScenePasses::preDraw(const Frame& frame, Pass pass)
 {
     if (const auto& visibility = frame.visibility) {
-        visibility->setRenderOpaqueGeometry(pass == Pass::Opaque);
+        visibility->setOpaqueGeometryVisible(pass == Pass::Opaque);
         visibility->setScanPointsVisible(pass == Pass::ScanPoints);
-        visibility->setRenderLateOpaqueGeometry(pass == Pass::LateOpaque);
-        visibility->setRenderTransparentGeometry(pass == Pass::Transparent);
-        visibility->setRenderTransparentDepth(pass == Pass::TransparentDepth);
+        visibility->setLateOpaqueGeometryVisible(pass == Pass::LateOpaque);
+        visibility->setTransparentGeometryVisible(pass == Pass::Transparent);
+        visibility->setTransparentGeometryVisible_depthPass(pass == Pass::TransparentDepth);
     }
     m_info.setCamera(frame.camera);
     PreDraw3dVisitor visitor(m_info);

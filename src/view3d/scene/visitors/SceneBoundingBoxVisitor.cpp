@@ -187,7 +187,8 @@ Yx::Box SceneBoundingBoxVisitor::getOctreeBoundingBox(Yx::ScanPointOctDataBase& 
     // In double to the end: a project's cells may have map coordinates.
     const Mat4d<double> matrix = placeDataBase(database, frame(), m_startMatrix);
     CellBox total;
-    for (const CellBox& box : database.isPC2() ? denseCells(database, m_clipObject, withStrays) : denseLeaves(*root, withStrays))
+    for (const CellBox& box :
+         database.isPC2() ? denseCells(database, m_clipObject, withStrays) : denseLeaves(*root, withStrays))
         total.add(box.transform(matrix));
     return Yx::Box(total);
 }
