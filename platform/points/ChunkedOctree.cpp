@@ -145,6 +145,12 @@ uint64_t ChunkedOctree::loadTick(size_t chunk) const
     return m_chunks[chunk].finestLevel < previewLevel(m_header.chunkLevel) ? m_chunks[chunk].loadTick : 0;
 }
 
+bool ChunkedOctree::usesFinestLevel(size_t chunk) const
+{
+    std::scoped_lock lock(m_residencyLock);
+    return m_chunkTable[chunk].finestUsedLevel() <= m_chunks[chunk].finestLevel;
+}
+
 void ChunkedOctree::publishLoadedLevel(size_t chunk)
 {
     // Once only leaves are left, the passes must be free to follow them down to single units.

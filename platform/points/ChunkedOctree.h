@@ -67,6 +67,8 @@ public:
     size_t nextLevelBytes(size_t chunk) const;
     /// The tick of the pass for which the chunk last grew; 0 when it has nothing to evict.
     uint64_t loadTick(size_t chunk) const;
+    /// The latest pass through the chunk went down to the finest level that is loaded.
+    bool usesFinestLevel(size_t chunk) const;
     /// Throws PointDataError when the file turns out to be damaged, and removes it so that it is built again.
     void loadNextLevel(size_t chunk);
     /// Returns the bytes freed: 0 when a pass is inside the chunk, or when only its preview levels are left.

@@ -90,6 +90,9 @@ bool LoadCycle::makeRoom(size_t bytes)
         if (m_victims->empty())
             return false;
         const Victim& victim = m_victims->back();
+        // Trading what is on the screen for other detail would load the whole view anew after every small move.
+        if (victim.inUse && bytes > 0)
+            return false;
         const size_t freed = victim.chunk.octree->evictFinestLevel(victim.chunk.index);
         m_usedBytes -= std::min(freed, m_usedBytes);
         // A chunk in view may merely be further away now. It gives one level, and asks again if it does need that.
@@ -113,11 +116,13 @@ std::vector<LoadCycle::Victim> LoadCycle::findVictims() const
             const uint64_t lastUse = chunk.entry().lastUseTick;
             const bool isStale = lastUse + StaleTicks < latestPass;
             const bool isAsking = chunk.entry().requestedLevel != pc2_ChunkTableEntry::NoRequest;
+            const bool inView = !isStale && lastUse >= lastPass;
             if (loadTick != 0 && (isStale || (loadTick <= m_cameraTick && !isAsking)))
-                victims.push_back({chunk, !isStale && lastUse >= lastPass, lastUse});
+                victims.push_back({chunk, inView, inView && octree->usesFinestLevel(chunk.index), lastUse});
         }
     }
-    std::ranges::sort(victims, std::greater(), [](const Victim& v) { return std::pair(v.inView, v.lastUse); });
+    std::ranges::sort(victims, std::greater(),
+                      [](const Victim& v) { return std::tuple(v.inUse, v.inView, v.lastUse); });
     return victims;
 }
 

@@ -40,6 +40,7 @@ private:
     struct Victim {
         ChunkRef chunk;
         bool inView;
+        bool inUse; ///< The view shows its finest level.
         uint64_t lastUse;
     };
 

@@ -80,6 +80,8 @@ struct alignas(64) pc2_ChunkTableEntry {
     std::atomic<const pc2_OctreeNode*>* levels = nullptr; ///< One entry for each level below the chunk level.
     std::atomic<uint64_t> lastUseTick = 0;
     std::atomic<int32_t> requestedFootprint = 0; ///< In pixels; the loader serves the largest first.
+    /// A tick above an inverted level, so that the latest pass and its finest level give the largest number.
+    std::atomic<uint64_t> finestUse = 0;
 
     void enter(uint64_t tick)
     {
@@ -87,6 +89,16 @@ struct alignas(64) pc2_ChunkTableEntry {
         lastUseTick.store(tick, std::memory_order_relaxed);
     }
     void leave() { useCount.fetch_sub(1); }
+
+    void noteFinestUse(uint64_t tick, uint8_t level)
+    {
+        const uint64_t use = tick << 8 | uint8_t(~level);
+        uint64_t noted = finestUse.load(std::memory_order_relaxed);
+        while (noted < use && !finestUse.compare_exchange_weak(noted, use, std::memory_order_relaxed)) {
+        }
+    }
+    /// The finest level that the latest pass through the chunk has read.
+    uint8_t finestUsedLevel() const { return uint8_t(~finestUse.load(std::memory_order_relaxed)); }
 
     /// Asks for the level below the finest loaded one, on behalf of a node that is `footprint` pixels wide.
     void requestFinerLevel(int32_t footprint)

@@ -90,15 +90,19 @@ private:
 
     void leave()
     {
-        if (m_chunk)
+        if (m_chunk) {
+            m_chunk->noteFinestUse(m_pass.tick, uint8_t(m_finestUse));
             m_chunk->leave();
+        }
         m_chunk = nullptr;
+        m_finestUse = m_chunkLevel;
     }
 
     const Yx::pc2_OctreeNode* childArray(int level)
     {
         if (level > m_chunkLevel)
             return m_octree.topLevels[level - m_chunkLevel - 1];
+        m_finestUse = std::min(m_finestUse, level - 1);
         const Yx::pc2_OctreeNode* nodes = m_chunk->levels[level - 1];
         // Evicted since the chunk was entered: without a request the hole would stay on the screen.
         if (!nodes && m_chunk->loadedLevel > m_loadedLevel)
@@ -113,6 +117,7 @@ private:
 
     Yx::pc2_ChunkTableEntry* m_chunk = nullptr;
     int m_loadedLevel = 0;
+    int m_finestUse = 0;
     double m_minEdge;
     double m_requestEdge = 0; ///< Nodes up to this edge ask for finer data; 0 once the chunk has asked.
 };

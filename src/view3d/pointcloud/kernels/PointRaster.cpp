@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <bit>
+#include <functional>
 #include <limits>
 
 namespace Yx3d {
@@ -44,43 +45,53 @@ float noiseOf(const pc2_RenderPoint& point)
     return float(std::bit_cast<uint32_t>(point.z) * 0x9E3779B9u >> 16) / 65536;
 }
 
+int wholePixels(float size)
+{
+    return std::max(int(size + 0.5f), 1);
+}
+
+/// The last column or row of a point that is `pixels` wide, from its centre inside the view.
+int lastPixel(float centre, int pixels)
+{
+    return int(centre + (0.5f + 0.5f * float(pixels))) - 1;
+}
+
+/// Calls `work(first, end)` for runs of rows, in parallel.
+void forBands(size_t rows, const std::function<void(size_t, size_t)>& work)
+{
+    constexpr size_t Bands = 16;
+    parallelFor(Bands, [&](size_t band) { work(rows * band / Bands, rows * (band + 1) / Bands); });
+}
+
+void clear(std::vector<Cell>& cells, size_t width, size_t height)
+{
+    static constexpr Cell Empty = makeCell(std::numeric_limits<float>::infinity(), {});
+    cells.resize(width * height);
+    forBands(height, [&](size_t first, size_t end) {
+        std::fill_n(cells.data() + first * width, (end - first) * width, Empty);
+    });
+}
+
 } // namespace
 
-std::span<const Cell> PointRaster::draw(const View& view, const std::vector<Layer>& layers)
+void PointRaster::addLayers(auto addPoint)
 {
-    if (view == m_view && layers == m_layers)
-        return m_cells;
-    m_view = view;
-    m_layers = layers;
-    clear();
-
     // The same list of every layer covers about the same tile, whose cells then stay in one core's cache.
     size_t tiles = 0;
-    for (const Layer& layer : layers)
+    for (const Layer& layer : m_layers)
         tiles = std::max(tiles, layer.lists->size());
     parallelFor(tiles, [&](size_t tile) {
-        for (const Layer& layer : layers) {
+        for (const Layer& layer : m_layers) {
             if (tile < layer.lists->size())
-                addPoints((*layer.lists)[tile], layer);
+                addPoints((*layer.lists)[tile], layer, addPoint);
         }
     });
-    return m_cells;
 }
 
-void PointRaster::clear()
+/// Calls `addPoint(point, centre in pixels, shrink by distance, cell)` for the points in view.
+[[gnu::flatten]] void PointRaster::addPoints(std::span<const pc2_RenderPoint> points, const Layer& layer,
+                                             auto addPoint) const
 {
-    constexpr size_t Bands = 8;
-    static constexpr Cell Empty = makeCell(std::numeric_limits<float>::infinity(), {});
-    m_cells.resize(size_t(m_view.size.x) * size_t(m_view.size.y));
-    parallelFor(Bands, [this](size_t band) {
-        std::fill(m_cells.data() + m_cells.size() * band / Bands, m_cells.data() + m_cells.size() * (band + 1) / Bands,
-                  Empty);
-    });
-}
-
-[[gnu::flatten]] void PointRaster::addPoints(std::span<const pc2_RenderPoint> points, const Layer& layer)
-{
-    constexpr float MaxPointSize = 100;
     // Copies, which the stores into the cells cannot alias.
     const View view = m_view;
     const Mat4f toEye = layer.toEye;
@@ -89,8 +100,6 @@ void PointRaster::clear()
     const Vec4f toDistance(-toEye[2], -toEye[6], -toEye[10], -toEye[14]);
     const Vec2f half = Vec2f(view.size) / 2;
     const bool perspective = view.projection.at(3, 3) == 0;
-    const float pixelsAtOneMetre = view.physicalPointSize * half.x * view.projection.at(0, 0);
-    Cell* const cells = m_cells.data();
 
     for (const pc2_RenderPoint& point : points) {
         const float distance = toDistance.dot({point.x, point.y, point.z, 1});
@@ -98,23 +107,66 @@ void PointRaster::clear()
             continue;
         const float shrink = perspective ? 1 / distance : 1;
         const Vec3f device = toClip.transformPoint({point.x, point.y, point.z}) * shrink;
-        if (std::abs(device.x) > 1 || std::abs(device.y) > 1)
-            continue;
-
-        float size = view.fixedPointSize;
-        if (size <= 0)
-            size = std::min(MaxPointSize, pixelsAtOneMetre * shrink + (perspective ? 0.5f + 0.5f * noiseOf(point) : 1));
-        const int pixels = std::max(int(size + 0.5f), 1);
-        // A whole side is added and taken off again, so that truncation rounds down.
-        const float toCorner = 0.5f + 0.5f * float(pixels);
-        const int left = int((1 + device.x) * half.x + toCorner) - pixels;
-        const int top = int((1 - device.y) * half.y + toCorner) - pixels;
-
-        const Cell cell = makeCell(distance, tint ? castColor(point.color, *tint) : point.color);
-        for (int y = std::max(top, 0); y < std::min(top + pixels, view.size.y); ++y)
-            for (int x = std::max(left, 0); x < std::min(left + pixels, view.size.x); ++x)
-                keepNearer(cells[size_t(y) * size_t(view.size.x) + size_t(x)], cell);
+        if (std::abs(device.x) <= 1 && std::abs(device.y) <= 1)
+            addPoint(point, Vec2f((1 + device.x) * half.x, (1 - device.y) * half.y), shrink,
+                     makeCell(distance, tint ? castColor(point.color, *tint) : point.color));
     }
+}
+
+/// There are many points to a pixel, so each takes one cell only, and the nearest are spread to their size afterwards.
+void PointRaster::drawOfOneSize(int pixels)
+{
+    const auto side = size_t(pixels), width = size_t(m_view.size.x), height = size_t(m_view.size.y);
+    const size_t stride = width + side;
+    clear(m_corners, stride, height + side);
+    addLayers([corners = m_corners.data(), stride, pixels](const pc2_RenderPoint&, Vec2f centre, float, Cell cell) {
+        keepNearer(corners[size_t(lastPixel(centre.y, pixels)) * stride + size_t(lastPixel(centre.x, pixels))], cell);
+    });
+
+    m_cells.resize(width * height);
+    forBands(height, [&](size_t first, size_t end) {
+        const auto keepLeast = [](std::span<Cell> row, const Cell* other) {
+            for (Cell& cell : row)
+                cell = std::min(cell, *other++);
+        };
+        std::vector<Cell> columns(stride);
+        for (size_t y = first; y < end; ++y) {
+            std::copy_n(&m_corners[y * stride], stride, columns.begin());
+            for (size_t down = 1; down < side; ++down)
+                keepLeast(columns, &m_corners[(y + down) * stride]);
+            std::copy_n(columns.begin(), width, &m_cells[y * width]);
+            for (size_t right = 1; right < side; ++right)
+                keepLeast({&m_cells[y * width], width}, &columns[right]);
+        }
+    });
+}
+
+void PointRaster::drawOfOwnSizes()
+{
+    static constexpr float MaxPointSize = 100;
+    const Vec2i size = m_view.size;
+    const bool perspective = m_view.projection.at(3, 3) == 0;
+    const float pixelsAtOneMetre = m_view.physicalPointSize * float(size.x) / 2 * m_view.projection.at(0, 0);
+    m_corners = std::vector<Cell>();
+    clear(m_cells, size_t(size.x), size_t(size.y));
+    addLayers([=, cells = m_cells.data()](const pc2_RenderPoint& point, Vec2f centre, float shrink, Cell cell) {
+        const float widening = perspective ? 0.5f + 0.5f * noiseOf(point) : 1;
+        const int pixels = wholePixels(std::min(MaxPointSize, pixelsAtOneMetre * shrink + widening));
+        const int right = lastPixel(centre.x, pixels) + 1, bottom = lastPixel(centre.y, pixels) + 1;
+        for (int y = std::max(bottom - pixels, 0); y < std::min(bottom, size.y); ++y)
+            for (int x = std::max(right - pixels, 0); x < std::min(right, size.x); ++x)
+                keepNearer(cells[size_t(y) * size_t(size.x) + size_t(x)], cell);
+    });
+}
+
+std::span<const Cell> PointRaster::draw(const View& view, const std::vector<Layer>& layers)
+{
+    if (view != m_view || layers != m_layers) {
+        m_view = view;
+        m_layers = layers;
+        view.fixedPointSize > 0 ? drawOfOneSize(wholePixels(view.fixedPointSize)) : drawOfOwnSizes();
+    }
+    return m_cells;
 }
 
 } // namespace Yx3d

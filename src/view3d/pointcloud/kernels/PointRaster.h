@@ -41,12 +41,15 @@ public:
     std::span<const Cell> draw(const View& view, const std::vector<Layer>& layers);
 
 private:
-    void clear();
-    void addPoints(std::span<const pc2_RenderPoint> points, const Layer& layer);
+    void addLayers(auto addPoint);
+    void addPoints(std::span<const pc2_RenderPoint> points, const Layer& layer, auto addPoint) const;
+    void drawOfOneSize(int pixels);
+    void drawOfOwnSizes();
 
     View m_view;
     std::vector<Layer> m_layers;
     std::vector<Cell> m_cells;
+    std::vector<Cell> m_corners; ///< For points of one size: each in the cell of its bottom right pixel only.
 };
 
 } // namespace Yx3d
