@@ -54,7 +54,20 @@ protected:
         setenv("XDG_CACHE_HOME", m_cacheFolder.path().c_str(), 1);
         importSampleSite(*context, {.points = 40'000, .stations = 2}, {.projectCloud = true});
         model->getSpecialFolder(Yx::ObjName::ClippingBoxes, true);
+    }
+
+    void openViews()
+    {
+        left.emplace(ViewSize);
+        right.emplace(ViewSize);
         comeToRest();
+    }
+
+    void closeViews()
+    {
+        left.reset();
+        right.reset();
+        Yx::SyncAll();
     }
 
     /// Each activity gets a thread, and all go on until the slowest has had its rounds.
@@ -82,7 +95,7 @@ protected:
     Census glNames()
     {
         Census names;
-        left.ogl().runOnRenderThread([&] { return names = countGlNames(), Result::Ok; });
+        left->ogl().runOnRenderThread([&] { return names = countGlNames(), Result::Ok; });
         return names;
     }
 
@@ -98,7 +111,7 @@ protected:
         return held;
     }
 
-    TestView left{ViewSize}, right{ViewSize};
+    std::optional<TestView> left, right;
 
 private:
     void removeForGood(Yx::Object& top)
@@ -133,7 +146,7 @@ private:
             add(make<Yx::Sphere>(), folder);
         }
         const auto moved = add(dice.oneOf(shapes));
-        awaitFrame(left);
+        awaitFrame(*left);
         removeForGood(*moved);
         removeForGood(*folder);
     }
@@ -143,7 +156,7 @@ private:
         const auto box = add(make<Yx::ClippingBox>(), model->getSpecialFolder(Yx::ObjName::ClippingBoxes));
         box->setDTrafoOut(Mat4d<double>::scaling({9, 9, 9}) * Mat4d<double>::translation(dice.place()));
         box->set(Yx::ClippingBox::Mode, round % 2);
-        awaitFrame(right);
+        awaitFrame(*right);
         removeForGood(*box);
     }
 
@@ -155,7 +168,7 @@ private:
         for (const auto& scan : folder->collect<Yx::PtSetObject>()) {
             EXPECT_EQ(scan->load(), Result::Ok);
             scan->setDTrafoOut(Mat4d<double>::translation(dice.place()));
-            awaitFrame(left);
+            awaitFrame(*left);
             scan->unload();
         }
         removeForGood(*folder);
@@ -166,22 +179,22 @@ private:
     {
         const auto objects = model->collect<Yx::Object3d>(1);
         model->setSelection({dice.oneOf(objects), dice.oneOf(objects)});
-        awaitFrame(right);
+        awaitFrame(*right);
     }
 
     void pick(int round, Dice& dice)
     {
         _3ObjectSelector& selector = *_3Models::context()->get3ObjectSelector();
         const Vec2i pixel{dice.below(ViewSize.x), dice.below(ViewSize.y)};
-        selector.pick(&left.ogl(), pixel, nullptr, {}, round % 2);
-        selector.makeSelection(&right.ogl(), pixel, _3ObjectSelector::Replace);
+        selector.pick(&left->ogl(), pixel, nullptr, {}, round % 2);
+        selector.makeSelection(&right->ogl(), pixel, _3ObjectSelector::Replace);
     }
 
     /// The main thread's share.
     void useWindows(int, Dice& dice)
     {
         TestView third(ViewSize);
-        for (TestView* view : {&left, &right, &third}) {
+        for (TestView* view : {&*left, &*right, &third}) {
             view->host->resize({40 + dice.below(ViewSize.x), 30 + dice.below(ViewSize.y)});
             view->lookAt(Eye + dice.place(), Target);
             Yx::DelayedAppInterfaceOperations::processPending();
@@ -202,12 +215,12 @@ private:
         // The selector keeps the nodes that the last click hit, until the next.
         _3Models::context()->get3ObjectSelector()->rmSelections();
         model->setSelection({});
-        for (TestView* view : {&left, &right}) {
+        for (TestView* view : {&*left, &*right}) {
             view->host->resize(ViewSize);
             view->lookAt(Eye, Target);
         }
         // Textures that one frame gives up are deleted by the next.
-        for (const TestView* view : {&left, &right, &left, &right}) {
+        for (const TestView* view : {&*left, &*right, &*left, &*right}) {
             view->ogl().update(true);
             view->frame();
         }
@@ -223,31 +236,38 @@ private:
 
 TEST_F(Stress, ViewsSurviveAllChangesAtOnceAndGiveEverythingBack)
 {
-    const Yx::Frame picture = left.frame();
-    const size_t objects = model->collect().size();
+    constexpr int WarmUpRounds = 3, Rounds = 12;
 
-    // Pools, caches and the driver's compiled shaders fill up first.
-    storm(6);
-    const Census names = glNames();
+    // The heap is compared without views, since the driver's pools grow for as long as a context lives.
+    openViews();
+    storm(WarmUpRounds);
     EXPECT_EQ(removedButStillHeld(), Census());
-    const size_t threads = countThreads(), heap = heapBytesInUse();
+    closeViews();
+    const size_t heap = heapBytesInUse();
 
-    constexpr int Rounds = 12;
+    openViews();
+    const Yx::Frame picture = left->frame();
+    const size_t objects = model->collect().size();
+    storm(WarmUpRounds);
+    const Census names = glNames();
+    const size_t threads = countThreads();
+
     storm(Rounds);
     EXPECT_TRUE(model->getExceptions().empty());
     EXPECT_EQ(model->collect().size(), objects) << "the views' nodes count too";
-    EXPECT_EQ(countDifferences(left.frame(), picture), 0u);
-    EXPECT_EQ(countDifferences(right.frame(), picture), 0u);
+    EXPECT_EQ(countDifferences(left->frame(), picture), 0u);
+    EXPECT_EQ(countDifferences(right->frame(), picture), 0u);
     EXPECT_EQ(removedButStillHeld(), Census());
 
-    // A few textures and pool threads are made on demand. Whatever is lost once in a round exceeds that.
-    constexpr int OnDemand = Rounds / 2;
+    // A few textures, shaders and pool threads are made on demand. Whatever is lost once in a round exceeds that.
+    constexpr int OnDemand = Rounds - 1;
     for (const auto& [kind, count] : glNames())
         EXPECT_LE(count, names.at(kind) + OnDemand) << kind;
     EXPECT_LE(countThreads(), threads + OnDemand);
-    // The driver goes on compiling a variant of a shader now and then, and the fixture keeps the log.
-    constexpr size_t Slack = 4 << 20;
-    EXPECT_LT(heapBytesInUse(), heap + Slack);
+
+    closeViews();
+    constexpr size_t LogAndCaches = 2 << 20;
+    EXPECT_LT(heapBytesInUse(), heap + LogAndCaches);
 }
 
 } // namespace
