@@ -86,8 +86,13 @@ Frame readFrame(Vec2i size, std::vector<Rgba8> storage)
     storage.resize(size_t(size.x) * size.y);
     Frame frame{size, std::move(storage)};
     const Tgx::ScopedPixelStore packed(GL_PACK_ALIGNMENT, 1);
+    static const bool driverFlips = epoxy_has_gl_extension("GL_MESA_pack_invert");
+    std::optional<Tgx::ScopedPixelStore> topRowFirst;
+    if (driverFlips)
+        topRowFirst.emplace(GL_PACK_INVERT_MESA, GL_TRUE);
     glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, frame.pixels.data());
-    flipRows(frame);
+    if (!driverFlips)
+        flipRows(frame);
     return frame;
 }
 

@@ -2,16 +2,32 @@
 
 #include "base/Log.h"
 
+#include <malloc.h>
+
 namespace Yx {
 
 namespace {
 
 /// A chunk that no pass has entered for this many ticks is free to go even if no camera has reported a move.
 constexpr uint64_t StaleTicks = 2000;
+/// Nodes of so many pixels look worse than the rest of the view would with a level less.
+constexpr int32_t GlaringFootprint = 8;
 
 bool intersect(const LoadCycle::Octrees& a, const LoadCycle::Octrees& b)
 {
     return std::ranges::any_of(a, [&](const ChunkedOctree* octree) { return b.contains(octree); });
+}
+
+/// Evicted levels and outgrown lists leave holes in the heap that the next ones seldom fit. Unless those go back to the
+/// system now and then, the process takes half as much again as the budget.
+void trimHeapAfterLoading(size_t bytes)
+{
+    constexpr size_t BytesBetweenTrims = 32 << 20;
+    thread_local size_t loaded = 0;
+    if ((loaded += bytes) >= BytesBetweenTrims) {
+        loaded = 0;
+        malloc_trim(0);
+    }
 }
 
 } // namespace
@@ -38,12 +54,12 @@ bool LoadCycle::serve(const Octrees* wanted, const std::atomic<bool>& interrupt)
     for (const Request& request : findRequests(wanted)) {
         if (interrupt)
             return false;
-        (serve(request.chunk) ? m_served : m_refused).insert(request.chunk.octree);
+        (serve(request) ? m_served : m_refused).insert(request.chunk.octree);
     }
     if (interrupt)
         return false;
     // The budget may have shrunk.
-    makeRoom(0);
+    makeRoom(0, true);
     return true;
 }
 
@@ -62,19 +78,22 @@ std::vector<LoadCycle::Request> LoadCycle::findRequests(const Octrees* wanted) c
     return requests;
 }
 
-bool LoadCycle::serve(const ChunkRef& chunk)
+bool LoadCycle::serve(const Request& request)
 {
+    const ChunkRef& chunk = request.chunk;
     pc2_ChunkTableEntry& entry = chunk.entry();
     entry.requestedFootprint = 0;
     // A pass that raced an earlier load asks for what is there by now.
     if (entry.requestedLevel.exchange(pc2_ChunkTableEntry::NoRequest) >= entry.loadedLevel)
         return true;
 
-    if (!makeRoom(chunk.octree->nextLevelBytes(chunk.index)))
+    if (!makeRoom(chunk.octree->nextLevelBytes(chunk.index), request.footprint >= GlaringFootprint))
         return false;
     try {
-        m_usedBytes += chunk.octree->nextLevelBytes(chunk.index);
+        const size_t bytes = chunk.octree->nextLevelBytes(chunk.index);
+        m_usedBytes += bytes;
         chunk.octree->loadNextLevel(chunk.index);
+        trimHeapAfterLoading(bytes);
         return true;
     } catch (const std::exception& error) {
         log(LogLevel::Error, String("Points could not be loaded. ") + error.what());
@@ -82,7 +101,7 @@ bool LoadCycle::serve(const ChunkRef& chunk)
     }
 }
 
-bool LoadCycle::makeRoom(size_t bytes)
+bool LoadCycle::makeRoom(size_t bytes, bool urgent)
 {
     while (m_usedBytes + bytes > m_budget) {
         if (!m_victims)
@@ -90,8 +109,8 @@ bool LoadCycle::makeRoom(size_t bytes)
         if (m_victims->empty())
             return false;
         const Victim& victim = m_victims->back();
-        // Trading what is on the screen for other detail would load the whole view anew after every small move.
-        if (victim.inUse && bytes > 0)
+        // Trading what is on the screen for any other detail would load the whole view anew after every small move.
+        if (victim.inUse && !urgent)
             return false;
         const size_t freed = victim.chunk.octree->evictFinestLevel(victim.chunk.index);
         m_usedBytes -= std::min(freed, m_usedBytes);

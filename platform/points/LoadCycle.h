@@ -45,8 +45,8 @@ private:
     };
 
     std::vector<Request> findRequests(const Octrees* wanted) const;
-    bool serve(const ChunkRef& chunk);
-    bool makeRoom(size_t bytes);
+    bool serve(const Request& request);
+    bool makeRoom(size_t bytes, bool urgent);
     std::vector<Victim> findVictims() const;
 
     const size_t m_budget;

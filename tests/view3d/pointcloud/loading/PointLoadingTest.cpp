@@ -138,6 +138,28 @@ TEST_F(PointLoading, SettlesWhenTheViewDoesNotFitAndGoesOnWhenItDoes)
     EXPECT_FALSE(view.pass());
 }
 
+TEST_F(PointLoading, AViewThatDoesNotFitKeepsWhatItShowsWhenTheCameraStirs)
+{
+    view.refine();
+    const size_t needed = octree.loadedBytes();
+    loader->setMemoryBudget(needed * 3 / 4);
+    ASSERT_TRUE(loader->waitUntilIdle());
+    view.refine();
+    ASSERT_TRUE(view.pass());
+
+    const auto loadTicks = [&] {
+        std::vector<uint64_t> ticks;
+        for (size_t chunk = 0; chunk < octree.chunkCount(); ++chunk)
+            ticks.push_back(octree.loadTick(chunk));
+        return ticks;
+    };
+    const auto before = loadTicks();
+    view.moveTo(1, 1);
+    view.refine();
+    ASSERT_TRUE(loader->waitUntilIdle());
+    EXPECT_EQ(loadTicks(), before);
+}
+
 TEST_F(PointLoading, ServesTheLargestFootprintFirstAndEvictsNoChunkInUse)
 {
     pc2_ChunkTableEntry* chunks = octree.records().chunkTable;
