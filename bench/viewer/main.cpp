@@ -40,7 +40,14 @@ BuildFigures measureBuild(const Workload& workload)
     const auto cached = listOctreeCache();
     Session session;
     const double seconds = secondsFor([&] { session.open(workload); });
-    return listOctreeCache() == cached ? BuildFigures() : BuildFigures{seconds, peakMegabytes()};
+    if (listOctreeCache() == cached)
+        return {};
+    const BuildFigures figures{seconds, peakMegabytes()};
+
+    // Leaves things as the host's first session with a cloud does: the driver has its shaders, the disk the octree.
+    TimedView(workload).waitUntilRefined();
+    sync();
+    return figures;
 }
 
 ViewFigures measureView(const Workload& workload)

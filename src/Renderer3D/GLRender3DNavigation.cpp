@@ -56,7 +56,7 @@ void GLRender3D::drawRotationCenter()
 void GLRender3D::drawNavigationBorder(float alpha)
 {
     const OglViewer* view = m_viewer;
-    if (!view)
+    if (!view || alpha <= 0)
         return;
     const OverlayState state(*this);
     drawArcBand2d(viewSize() / 2, view->getRollSensitiveAreaRadius(), view->getNavigationBorderRadius(), Black, White,
