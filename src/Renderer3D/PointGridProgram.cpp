@@ -26,14 +26,16 @@ PointGridProgram::CellTexture::CellTexture(unsigned storage, unsigned layout, in
 void PointGridProgram::CellTexture::upload(Vec2i newSize, const void* cells)
 {
     glBindTexture(GL_TEXTURE_2D, name);
-    if (std::exchange(size, newSize) != newSize) {
+    // It never shrinks: made anew at each start and stop of the camera, it would leave large holes in the heap.
+    if (newSize.x > size.x || newSize.y > size.y) {
+        size = {std::max(size.x, newSize.x), std::max(size.y, newSize.y)};
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, distanceChannel);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, colorChannel);
         glTexImage2D(GL_TEXTURE_2D, 0, GLint(storage), size.x, size.y, 0, layout, GL_UNSIGNED_INT, nullptr);
     }
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, size.x, size.y, layout, GL_UNSIGNED_INT, cells);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, newSize.x, newSize.y, layout, GL_UNSIGNED_INT, cells);
 }
 
 PointGridProgram::PointGridProgram()
@@ -73,6 +75,7 @@ void PointGridProgram::drawCells(const Draw3dInfo& info, CellTexture& texture, c
 
     const SmartPtr<Camera> camera = info.getCamera();
     setUniform("cells", 0);
+    setUniform("gridSize", Vec2f(size));
     setUniform("matP", camera ? camera->getMatProjection() : Mat4f());
     setUniform("orthographic", isA<OrthoCamera>(camera));
 
