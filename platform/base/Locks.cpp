@@ -1,11 +1,40 @@
 #include "base/Locks.h"
 
+#include <utility>
+
 namespace Kw_1_1 {
+namespace {
+
+thread_local BlockingWait::Holding* heldByThread = nullptr;
+
+} // namespace
+
+BlockingWait::BlockingWait() : m_givenUp(std::exchange(heldByThread, nullptr))
+{
+    if (m_givenUp)
+        m_givenUp->giveUp();
+}
+
+BlockingWait::~BlockingWait()
+{
+    if (m_givenUp) {
+        m_givenUp->takeBack();
+        heldByThread = m_givenUp;
+    }
+}
+
+void BlockingWait::setHolding(Holding* holding)
+{
+    heldByThread = holding;
+}
 
 void CriticalSection::lock()
 {
     if (!isHeldByCallingThread()) {
-        m_mutex.lock();
+        if (!m_mutex.try_lock()) {
+            const BlockingWait wait;
+            m_mutex.lock();
+        }
         m_owner = std::this_thread::get_id();
     }
     ++m_depth;

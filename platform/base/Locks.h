@@ -22,6 +22,33 @@ private:
     std::atomic<bool> m_held = false;
 };
 
+/// Marks a scope in which the calling thread waits for another one. What the thread holds that others may need
+/// meanwhile, such as its turn at a graphics driver that serves one thread at a time, is given up for the wait and
+/// taken back afterwards. Wrap every wait that may last in one, but never one under a short lock: taking back may
+/// itself wait.
+class BlockingWait {
+public:
+    /// Something that a thread holds for a while, and need not hold while it waits.
+    class Holding {
+    public:
+        virtual void giveUp() = 0;
+        virtual void takeBack() = 0;
+
+    protected:
+        ~Holding() = default;
+    };
+
+    BlockingWait();
+    BlockingWait(const BlockingWait&) = delete;
+    ~BlockingWait();
+
+    /// What the calling thread holds from now on; null when nothing.
+    static void setHolding(Holding* holding);
+
+private:
+    Holding* m_givenUp;
+};
+
 /// A recursive lock that can tell its holder how often it holds it. Use it with std::scoped_lock.
 class CriticalSection {
 public:

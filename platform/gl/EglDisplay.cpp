@@ -4,6 +4,7 @@
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -42,6 +43,32 @@ EGLConfig chooseConfig(EGLDisplay display, EGLint surfaceTypes)
     return nullptr;
 }
 
+/// Asks a throwaway context for the renderer's name, which only a current context can tell.
+bool drawsWithProcessor(const EglDisplay& display)
+{
+    constexpr unsigned RendererName = 0x1F01; // GL_RENDERER; the GL loader's header clashes with EGL's
+    using GetString = const unsigned char* (*)(unsigned);
+    const auto getString = reinterpret_cast<GetString>(eglGetProcAddress("glGetString"));
+    const EGLint size[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
+    const EGLSurface surface = eglCreatePbufferSurface(display.handle, display.config, size);
+    const EGLContext context = eglCreateContext(display.handle, display.config, EGL_NO_CONTEXT, nullptr);
+    std::string_view renderer;
+    if (getString && surface != EGL_NO_SURFACE && context != EGL_NO_CONTEXT &&
+        eglMakeCurrent(display.handle, surface, surface, context)) {
+        if (const auto* name = getString(RendererName))
+            renderer = reinterpret_cast<const char*>(name);
+    }
+    const bool software = std::ranges::any_of(std::array{"llvmpipe", "softpipe", "swrast"}, [&](const char* kind) {
+        return renderer.find(kind) != std::string_view::npos;
+    });
+    eglMakeCurrent(display.handle, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (context != EGL_NO_CONTEXT)
+        eglDestroyContext(display.handle, context);
+    if (surface != EGL_NO_SURFACE)
+        eglDestroySurface(display.handle, surface);
+    return software;
+}
+
 std::optional<EglDisplay> open(EGLenum platform, void* native)
 {
     EglDisplay display{.handle = eglGetPlatformDisplay(platform, native, nullptr),
@@ -49,8 +76,10 @@ std::optional<EglDisplay> open(EGLenum platform, void* native)
     if (display.handle == EGL_NO_DISPLAY || !eglInitialize(display.handle, nullptr, nullptr))
         return std::nullopt;
     display.config = chooseConfig(display.handle, EGL_PBUFFER_BIT | (display.hasWindows ? EGL_WINDOW_BIT : 0));
-    if (display.config)
+    if (display.config && eglBindAPI(EGL_OPENGL_API)) {
         display.shareRoot = display.createContext();
+        display.isSoftware = drawsWithProcessor(display);
+    }
     if (display.shareRoot != EGL_NO_CONTEXT)
         return display;
     eglTerminate(display.handle);

@@ -16,6 +16,8 @@ struct EglDisplay {
     /// Never current; it keeps the share group alive.
     Context shareRoot = nullptr;
     bool hasWindows = false;
+    /// The driver draws with the processor.
+    bool isSoftware = false;
 
     /// Null without usable OpenGL.
     static const EglDisplay* get();

@@ -1,11 +1,14 @@
 #include "gl/GlContext.h"
 
+#include "base/Locks.h"
 #include "gl/EglDisplay.h"
 #include "gl/Gl.h"
 #include "gl/ScopedState.h"
 #include "gl/Texture.h"
 #include "window/OffscreenSurface.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <dlfcn.h>
 #include <map>
 #include <string>
@@ -73,6 +76,108 @@ const EglDisplay& display()
     return *EglDisplay::get();
 }
 
+/// Mesa's software driver looks through the queued work of every context, unguarded, whenever one of them maps a
+/// resource: an upload, a draw, a blit or a read-back. Two threads that draw at once can crash it. With such a driver
+/// the threads take turns: one that has a context current holds the turn, and the others wait for it in the order in
+/// which they came. Whoever waits for another thread gives the turn up meanwhile (Yx::BlockingWait), so that the
+/// other one can go on drawing. A context's work is finished before its thread lets go of the turn or of the
+/// context, so that the next holder finds none of it under way.
+class DriverTurn final : public BlockingWait::Holding {
+public:
+    static DriverTurn& the()
+    {
+        static auto* const instance = new DriverTurn;
+        return *instance;
+    }
+
+    static bool isNeeded()
+    {
+        static const bool needed = EglDisplay::get() && EglDisplay::get()->isSoftware;
+        return needed;
+    }
+
+    static bool isHeld() { return heldHere; }
+    bool isWanted() const { return m_waiting.load(std::memory_order_relaxed) > 0; }
+
+    void take()
+    {
+        takeBack();
+        heldHere = true;
+        BlockingWait::setHolding(this);
+    }
+
+    void give()
+    {
+        BlockingWait::setHolding(nullptr);
+        heldHere = false;
+        giveUp();
+    }
+
+    void giveUp() override
+    {
+        if (currentContext)
+            glFinish();
+        const std::scoped_lock lock(m_mutex);
+        ++m_serving;
+        m_next.notify_all();
+    }
+
+    void takeBack() override
+    {
+        std::unique_lock lock(m_mutex);
+        const uint64_t ticket = m_lastTicket++;
+        if (ticket == m_serving)
+            return;
+        ++m_waiting;
+        m_next.wait(lock, [&] { return ticket == m_serving; });
+        --m_waiting;
+    }
+
+private:
+    DriverTurn() = default;
+
+    static thread_local bool heldHere;
+    std::mutex m_mutex;
+    std::condition_variable m_next;
+    uint64_t m_lastTicket = 0, m_serving = 0;
+    std::atomic<int> m_waiting = 0;
+};
+
+thread_local bool DriverTurn::heldHere = false;
+
+/// Holds the turn for a call of the driver that may make or release a context, and afterwards for as long as the
+/// thread has one current. Such calls nest.
+class TurnForCall {
+public:
+    TurnForCall()
+    {
+        if (DriverTurn::isNeeded() && depth++ == 0 && !DriverTurn::isHeld())
+            DriverTurn::the().take();
+    }
+    TurnForCall(const TurnForCall&) = delete;
+    ~TurnForCall()
+    {
+        if (DriverTurn::isNeeded() && --depth == 0 && !currentContext && DriverTurn::isHeld())
+            DriverTurn::the().give();
+    }
+
+private:
+    static thread_local int depth;
+};
+
+thread_local int TurnForCall::depth = 0;
+
+/// Lets go of the thread's context, its work done where the driver wants that.
+void unbindCurrent()
+{
+    if (!currentContext)
+        return;
+    if (DriverTurn::isNeeded())
+        glFinish();
+    currentContext = nullptr;
+    display().makeCurrent(nullptr, nullptr);
+}
+
 /// GL counts rows from the bottom, a Frame from the top.
 void flipRows(Frame& frame)
 {
@@ -124,7 +229,10 @@ std::optional<PixelFormat> GlContext::pixelFormat()
 std::unique_ptr<GlContext> GlContext::create(SmartPtr<Surface> surface)
 {
     const EglDisplay* egl = EglDisplay::get();
-    const EglDisplay::Context handle = egl && surface ? egl->createContext() : nullptr;
+    if (!egl || !surface)
+        return nullptr;
+    const TurnForCall turn;
+    const EglDisplay::Context handle = egl->createContext();
     if (!handle)
         return nullptr;
     std::unique_ptr<GlContext> context(new GlContext(std::move(surface), handle));
@@ -137,6 +245,7 @@ GlContext::GlContext(SmartPtr<Surface> surface, void* context)
 
 GlContext::~GlContext()
 {
+    const TurnForCall turn;
     m_frontBuffer.reset();
     destroyDrawable();
     display().destroyContext(m_context);
@@ -146,7 +255,7 @@ GlContext::~GlContext()
 void GlContext::destroyDrawable()
 {
     if (currentContext == this)
-        releaseCurrent();
+        unbindCurrent();
     if (m_drawable)
         display().destroyDrawable(std::exchange(m_drawable, nullptr));
 }
@@ -165,9 +274,11 @@ bool GlContext::fitDrawableToSurface()
 
 bool GlContext::makeCurrent()
 {
+    const TurnForCall turn;
     if (!fitDrawableToSurface())
         return false;
     if (currentContext != this) {
+        unbindCurrent();
         if (!display().makeCurrent(m_context, m_drawable))
             return false;
         currentContext = this;
@@ -179,8 +290,22 @@ bool GlContext::makeCurrent()
 
 void GlContext::releaseCurrent()
 {
-    if (std::exchange(currentContext, nullptr))
-        display().makeCurrent(nullptr, nullptr);
+    const TurnForCall turn;
+    unbindCurrent();
+}
+
+bool GlContext::holdsTurn()
+{
+    return DriverTurn::isNeeded() && DriverTurn::isHeld();
+}
+
+void GlContext::passTurn()
+{
+    DriverTurn& turn = DriverTurn::the();
+    if (holdsTurn() && turn.isWanted()) {
+        turn.giveUp();
+        turn.takeBack();
+    }
 }
 
 GlContext* GlContext::current()

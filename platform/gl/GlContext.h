@@ -65,6 +65,14 @@ public:
     /// The calling thread's context, or null.
     static GlContext* current();
 
+    /// A driver that draws with the processor serves one thread at a time, the one that holds the turn: any thread
+    /// that has a context current, except while it waits for another thread (Yx::BlockingWait). Always false with
+    /// other drivers.
+    static bool holdsTurn();
+    /// Lets the threads that wait for the turn draw first; the context stays current. For a thread that draws frame
+    /// after frame.
+    static void passTurn();
+
     /// Shows what was drawn into GL_BACK. The context must be current.
     bool swapBuffers();
 

@@ -1,5 +1,6 @@
 #include "model/Functors.h"
 
+#include "base/Locks.h"
 #include "base/Log.h"
 #include "base/Threads.h"
 #include "model/Action.h"
@@ -206,6 +207,7 @@ void SyncAll()
 {
     Scheduler& state = scheduler();
     const auto hasUiWork = [&] { return MainThreadIdContainer::isMainThread() && !state.uiQueue.empty(); };
+    const BlockingWait wait;
     for (;;) {
         std::unique_lock lock(state.mutex);
         state.changed.wait(lock, [&] { return state.running.empty() || hasUiWork(); });

@@ -1,5 +1,7 @@
 #include "window/OffscreenSurface.h"
 
+#include "base/Locks.h"
+
 namespace Yx {
 
 OffscreenSurface::OffscreenSurface(Vec2i size, Vec2i position) : m_position(position)
@@ -26,6 +28,7 @@ uint64_t OffscreenSurface::getSwapCount() const
 
 bool OffscreenSurface::waitForSwapCount(uint64_t count, std::chrono::milliseconds timeout) const
 {
+    const BlockingWait wait;
     std::unique_lock lock(m_frameMutex);
     return m_swapped.wait_for(lock, timeout, [&] { return m_swapCount >= count; });
 }

@@ -2,9 +2,11 @@
 
 #include "gl/Gl.h"
 
+#include <array>
 #include <filesystem>
 #include <malloc.h>
 #include <map>
+#include <set>
 #include <string>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -41,12 +43,24 @@ inline Census countGlNames()
                                        {"framebuffers", glIsFramebuffer},
                                        {"vertex arrays", glIsVertexArray},
                                        {"display lists", glIsList},
-                                       {"shaders", glIsShader},
                                        {"programs", glIsProgram}}) {
         int& count = names[kind];
         for (GLuint name = 1; name <= HighestName; ++name)
             count += exists(name);
     }
+    // A shader lives for as long as a program holds it, so those of a program made on demand are counted with it.
+    // What is left over has been lost by itself.
+    std::set<GLuint> held;
+    for (GLuint program = 1; program <= HighestName; ++program) {
+        std::array<GLuint, 8> attached{};
+        GLsizei count = 0;
+        if (glIsProgram(program))
+            glGetAttachedShaders(program, attached.size(), &count, attached.data());
+        held.insert(attached.begin(), attached.begin() + count);
+    }
+    int& shaders = names["shaders of no program"];
+    for (GLuint name = 1; name <= HighestName; ++name)
+        shaders += glIsShader(name) && !held.contains(name);
     return names;
 }
 

@@ -1,5 +1,6 @@
 #include "view3d/scene/ManipulatorRegistry.h"
 
+#include "base/Locks.h"
 #include "model/AllocMain.h"
 #include "view3d/material/_3Appearance.h"
 #include "view3d/scene/VisualizerRegistry.h"
@@ -93,12 +94,16 @@ void ManipulatorRegistry::getManipulatorFreshCopy(const Yx::Uuid& id)
 
 SmartPtr<_3Object> ManipulatorRegistry::getManipulatorByID(const Yx::Uuid& id) const
 {
-    std::unique_lock lock(m_mutex);
     SmartPtr<_3Object> node;
-    m_manipulatorSet.wait_for(lock, LongestWaitForManipulator, [&] {
+    const auto settled = [&] {
         const auto entry = m_manipulators.find(id);
         return entry == m_manipulators.end() || (node = entry->second);
-    });
+    };
+    if (const std::scoped_lock lock(m_mutex); settled())
+        return node;
+    const Yx::BlockingWait wait;
+    std::unique_lock lock(m_mutex);
+    m_manipulatorSet.wait_for(lock, LongestWaitForManipulator, settled);
     return node;
 }
 

@@ -1,6 +1,7 @@
 #include "view3d/viewer/RenderThread.h"
 
 #include "Renderer3D/Draw3dInfo.h"
+#include "base/Locks.h"
 #include "base/Log.h"
 #include "base/Threads.h"
 #include "gl/GlContext.h"
@@ -29,6 +30,7 @@ void reportLockingFailure(const Yx::LockingException& exception)
 }
 
 /// Runs a piece of the thread's work without the mutex. An exception ends that piece, not the thread.
+/// Other views that wait for the driver then get their turn before the next piece.
 void perform(std::unique_lock<std::mutex>& lock, auto work)
 {
     lock.unlock();
@@ -39,6 +41,7 @@ void perform(std::unique_lock<std::mutex>& lock, auto work)
     } catch (const std::exception& exception) {
         log(LogLevel::Error, String("OglViewer: ") << exception.what());
     }
+    Yx::GlContext::passTurn();
     lock.lock();
 }
 
@@ -70,7 +73,10 @@ void OglViewer::RenderThread::stop()
     m_stop = true;
     wake();
     lock.unlock();
-    m_thread.join();
+    {
+        const Yx::BlockingWait wait;
+        m_thread.join();
+    }
 
     lock.lock();
     const auto info = std::move(m_info);
@@ -103,6 +109,9 @@ void OglViewer::RenderThread::renderThreadProc()
         } else if (const auto frame = beginFrame()) {
             hasDrawn |= frame != Frame::Secondary;
             perform(lock, [&] { draw(*frame); });
+        } else if (wantsRefinement() && Yx::GlContext::holdsTurn()) {
+            // Other views may draw until the refinement is due.
+            perform(lock, Yx::GlContext::releaseCurrent);
         } else if (wantsRefinement()) {
             m_wakeUp.wait_until(lock, m_lastFrameStart + std::chrono::milliseconds(m_info->getIdleDrawDelay()));
         } else if (std::exchange(m_requests.moreDetails, false)) {
@@ -191,7 +200,10 @@ Result OglViewer::RenderThread::run(TaskKind kind, std::function<Result()> task)
     if (isCallingThread())
         return task();
     const auto result = post(kind, std::move(task));
-    return result.valid() ? result.get() : Result::Failed;
+    if (!result.valid())
+        return Result::Failed;
+    const Yx::BlockingWait wait;
+    return result.get();
 }
 
 void OglViewer::RenderThread::queueCallableAsync(CallableAsync callable)

@@ -1,4 +1,5 @@
 #include "Renderer3D/Draw3dInfo.h"
+#include "base/Locks.h"
 #include "view3d/viewer/RenderThread.h"
 
 namespace Yx3d {
@@ -188,8 +189,12 @@ bool OglViewer::RenderThread::isSleeping() const
 
 bool OglViewer::RenderThread::waitForSleep(std::optional<Clock::time_point> deadline) const
 {
-    std::unique_lock lock(m_mutex);
     const auto sleeps = [this] { return m_sleeping; };
+    if (isSleeping())
+        return true;
+    // The thread may need this one's turn at the driver to get to the end of its frame.
+    const Yx::BlockingWait wait;
+    std::unique_lock lock(m_mutex);
     if (deadline)
         return m_fellAsleep.wait_until(lock, *deadline, sleeps);
     m_fellAsleep.wait(lock, sleeps);

@@ -1,5 +1,7 @@
 #include "view3d/viewer/SceneLock.h"
 
+#include "base/Locks.h"
+
 #ifdef __SANITIZE_THREAD__
 #include <sanitizer/tsan_interface.h>
 #endif
@@ -30,21 +32,38 @@ void tellSanitizer([[maybe_unused]] void* lock, [[maybe_unused]] Step step)
 
 void OglViewer::SceneLock::lock()
 {
-    std::unique_lock lock(m_mutex);
-    m_released.wait(lock, [this] { return isAvailable(); });
-    enter();
-    lock.unlock();
+    enterWithin(std::nullopt);
     tellSanitizer(&m_nestCount, Step::WaitedFor);
 }
 
 bool OglViewer::SceneLock::tryLockFor(std::chrono::milliseconds limit)
 {
+    if (!enterWithin(limit))
+        return false;
+    tellSanitizer(&m_nestCount, Step::Tried);
+    return true;
+}
+
+bool OglViewer::SceneLock::enterWithin(std::optional<std::chrono::milliseconds> limit)
+{
+    const auto available = [this] { return isAvailable(); };
+    {
+        const std::scoped_lock lock(m_mutex);
+        if (available()) {
+            enter();
+            return true;
+        }
+    }
+    if (limit && limit->count() <= 0)
+        return false;
+    // The holder may be drawing, and need what this thread would otherwise keep while it waits.
+    const Yx::BlockingWait wait;
     std::unique_lock lock(m_mutex);
-    if (!m_released.wait_for(lock, limit, [this] { return isAvailable(); }))
+    if (!limit)
+        m_released.wait(lock, available);
+    else if (!m_released.wait_for(lock, *limit, available))
         return false;
     enter();
-    lock.unlock();
-    tellSanitizer(&m_nestCount, Step::Tried);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "view3d/viewer/OglViewer.h"
 
 #include <condition_variable>
+#include <optional>
 
 namespace Yx3d {
 
@@ -20,6 +21,8 @@ public:
 
 private:
     bool isAvailable() const { return !isHeldByOtherThread(); }
+    /// Waits no longer than the limit, if there is one.
+    bool enterWithin(std::optional<std::chrono::milliseconds> limit);
     void enter();
 
     std::mutex m_mutex;

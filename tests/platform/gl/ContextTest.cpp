@@ -1,9 +1,12 @@
+#include "base/Locks.h"
 #include "gl/Font.h"
 #include "gl/Tgx.h"
 #include "support/GlTest.h"
 #include "window/X11Surface.h"
 
+#include <atomic>
 #include <barrier>
+#include <thread>
 
 using namespace Yx;
 
@@ -63,7 +66,10 @@ TEST_P(AnySurface, TwoThreadsShareATextureAndAFontWhoseMakerIsGone)
     const auto drawGreenLetter = [&] {
         const auto context = GlContext::create(makeSurface({100, 100}));
         EXPECT_TRUE(context->makeCurrent());
-        bothCurrent.arrive_and_wait();
+        {
+            const BlockingWait wait;
+            bothCurrent.arrive_and_wait();
+        }
         glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, texture->getName());
         const auto& bar = font->metrics('I');
@@ -163,6 +169,54 @@ TEST_F(GlTest, WhatDiesOnAThreadWithoutContextIsDeletedLater)
     EXPECT_TRUE(glIsTexture(textureName) && glIsFramebuffer(framebufferName));
     context->makeCurrent();
     EXPECT_FALSE(glIsTexture(textureName) || glIsFramebuffer(framebufferName));
+}
+
+/// Another thread that makes a context current, and afterwards lets go of it.
+class OtherDrawer {
+public:
+    OtherDrawer()
+        : m_thread([this] {
+              const auto context = GlContext::create(make<OffscreenSurface>(Vec2i(1, 1)));
+              EXPECT_TRUE(context && context->makeCurrent());
+              m_hasDrawn = GlContext::holdsTurn();
+              glClear(GL_COLOR_BUFFER_BIT);
+          })
+    {}
+    bool hasDrawn() const { return m_hasDrawn; }
+
+private:
+    std::atomic<bool> m_hasDrawn = false;
+    std::jthread m_thread;
+};
+
+TEST_F(GlTest, ASoftwareDriverServesOneThreadAtATimeAndNoneThatWaits)
+{
+    if (!GlContext::holdsTurn())
+        GTEST_SKIP() << "the driver serves threads at once";
+    const OtherDrawer other;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(other.hasDrawn()) << "two threads had the driver at once";
+    {
+        const BlockingWait waitingForTheOther;
+        while (!other.hasDrawn())
+            std::this_thread::yield();
+    }
+    EXPECT_TRUE(GlContext::holdsTurn());
+    clearTo(Red);
+    EXPECT_EQ(readPixel({0, 0}), Red);
+}
+
+TEST_F(GlTest, AThreadThatPassesItsTurnLetsTheWaitingOnesGoFirst)
+{
+    if (!GlContext::holdsTurn())
+        GTEST_SKIP() << "the driver serves threads at once";
+    const OtherDrawer other;
+    for (int tries = 0; tries < 400 && !other.hasDrawn(); ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        GlContext::passTurn();
+    }
+    EXPECT_TRUE(other.hasDrawn());
+    EXPECT_TRUE(GlContext::holdsTurn());
 }
 
 TEST_F(GlTest, OnlyRealEntryPointsHaveAnAddress)
