@@ -107,9 +107,9 @@ Attribute* AttrContainer::getAttrByName(const String& name) const
     if (const auto defined = std::find_if(m_attributes.rbegin(), m_attributes.rend(), matches);
         defined != m_attributes.rend())
         return *defined;
-    const auto all = getAttributeList();
-    const auto custom = std::ranges::find_if(all, matches);
-    return custom != all.end() ? custom->get() : nullptr;
+    std::scoped_lock lock(m_customLock);
+    const auto custom = m_customPositions.find(wanted);
+    return custom != m_customPositions.end() ? m_customAttributes[custom->second].get() : nullptr;
 }
 
 Token AttrContainer::getAttrToken(const String& name) const
@@ -120,19 +120,20 @@ Token AttrContainer::getAttrToken(const String& name) const
 
 Token AttrContainer::addAttribute(const String& name, SmartPtr<Attribute> attribute)
 {
-    const auto sameName = [&](const auto& other) { return other->m_customName.compareIgnoreCase(name) == 0; };
     attribute->m_customName = name;
     attribute->m_location = this;
+    const String key = name.toLower();
 
     std::scoped_lock lock(m_customLock);
-    auto slot = std::ranges::find_if(m_customAttributes, sameName);
-    if (slot == m_customAttributes.end())
-        slot = m_customAttributes.emplace(slot);
-    else
-        (*slot)->m_location = nullptr;
-    attribute->m_token = static_cast<Token>(m_attributes.size() + (slot - m_customAttributes.begin()));
-    std::swap(*slot, attribute);
-    return (*slot)->m_token;
+    const auto [position, isNew] = m_customPositions.try_emplace(key, m_customAttributes.size());
+    if (isNew)
+        m_customAttributes.emplace_back();
+    SmartPtr<Attribute>& slot = m_customAttributes[position->second];
+    if (slot)
+        slot->m_location = nullptr;
+    attribute->m_token = static_cast<Token>(m_attributes.size() + position->second);
+    std::swap(slot, attribute);
+    return slot->m_token;
 }
 
 void AttrContainer::defineField(Token token, const char* name)

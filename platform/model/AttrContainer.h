@@ -2,6 +2,8 @@
 
 #include "model/Attribute.h"
 
+#include <unordered_map>
+
 namespace Yx {
 
 /// Defines one attribute of a class, and is the typed key to it. Converts to its token, so it can label a `case`.
@@ -188,6 +190,9 @@ private:
     std::vector<Field> m_fields;
     mutable SpinLock m_customLock;
     std::vector<SmartPtr<Attribute>> m_customAttributes;
+    /// Where each custom attribute stands in the list, by its name in lower case, so that a container with many of
+    /// them is read in linear time.
+    std::unordered_map<String, size_t> m_customPositions;
 };
 
 /// `source.duplicate(type)`, with the source's static type.

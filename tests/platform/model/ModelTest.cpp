@@ -86,6 +86,31 @@ TEST_F(Model, TheTreeRefusesCyclesAndMovesChildren)
     EXPECT_FALSE(outer->rmChild(inner));
 }
 
+TEST_F(Model, ACustomAttributeOfANameThatDiffersOnlyInCaseTakesTheOldOnesPlace)
+{
+    const auto plane = make<Plane>();
+    const Token first = plane->addAttribute("Tag", make<Attr<int>>(1));
+    const Token second = plane->addAttribute("Note", make<Attr<int>>(2));
+    const SmartPtr<Attribute> old = plane->getAttr(first);
+    EXPECT_EQ(first, plane->getLastHardCodedAttrToken() + 1);
+    EXPECT_EQ(second, first + 1);
+
+    EXPECT_EQ(plane->addAttribute("TAG", make<Attr<int>>(3)), first);
+    EXPECT_FALSE(old->getLocation());
+    EXPECT_EQ(plane->findAttribute<int>("tag")->get(), 3);
+    EXPECT_EQ(plane->getAttrByName("tag")->getName(), "TAG");
+    EXPECT_EQ(plane->getAttrToken("NOTE"), second);
+    EXPECT_FALSE(plane->getAttrByName("Tags"));
+    const auto list = plane->getAttributeList();
+    ASSERT_GE(list.size(), 2u);
+    EXPECT_EQ(list.end()[-2]->getName(), "TAG");
+    EXPECT_EQ(list.end()[-1]->getName(), "Note");
+
+    // A name that the class defines stays the class's own.
+    plane->addAttribute("name", make<Attr<int>>(4));
+    EXPECT_EQ(plane->getAttrByName("Name"), &plane->attr(Object::NameAttr));
+}
+
 TEST_F(Model, AnObjectLooksUpwardsWhileAnotherThreadDestroysItsAncestors)
 {
     const auto leaf = make<Sphere>();
