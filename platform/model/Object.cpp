@@ -4,6 +4,8 @@
 #include "model/AllocMain.h"
 #include "model/RootObject.h"
 
+#include <unordered_set>
+
 namespace Yx {
 namespace {
 
@@ -217,6 +219,52 @@ bool Object::rmChild(Object* child)
     if (announcesChildren())
         send(Message::ChildrenRemoved);
     return true;
+}
+
+size_t Object::rmChildren(const ObjectList& children)
+{
+    std::unordered_set<const Object*> unlisted;
+    ObjectList leaving;
+    for (const auto& child : children) {
+        if (child && child->m_parent == this && unlisted.insert(child).second)
+            leaving.push_back(child);
+    }
+    if (leaving.empty())
+        return 0;
+
+    {
+        AllocMain modelLock;
+        for (const auto& child : leaving)
+            child->m_leaving = true;
+    }
+    ObjectList removed;
+    {
+        const OnScopeExit haveLeft([&leaving] {
+            for (const auto& child : leaving)
+                child->m_leaving = false;
+        });
+        if (findRoot() || isIn3Tree()) {
+            for (const auto& child : leaving)
+                child->announceToSubtree(Message::Leaving);
+        }
+        AllocMain modelLock;
+        std::unique_lock lock(m_lock);
+        std::erase_if(m_children, [&](const auto& child) { return unlisted.erase(child) > 0; });
+        lock.unlock();
+        // What is still unlisted had already gone, taken by another thread meanwhile.
+        std::ranges::copy_if(leaving, std::back_inserter(removed),
+                             [&](const auto& child) { return !unlisted.contains(child); });
+        for (const auto& child : removed)
+            child->forgetParent();
+    }
+    if (removed.empty())
+        return 0;
+
+    if (std::ranges::any_of(removed, &Object::isPersistent))
+        markModified();
+    if (announcesChildren())
+        send(Message::ChildrenRemoved);
+    return removed.size();
 }
 
 void Object::announceToSubtree(Message message)

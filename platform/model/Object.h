@@ -78,6 +78,8 @@ public:
     size_t addChildren(const ObjectList& children);
     /// Sends Message::Leaving to the subtree, detaches it and sends Message::ChildrenRemoved. False for a non-child.
     virtual bool rmChild(Object* child);
+    /// The same with one message for all, and in one pass over the child list. Returns how many were removed.
+    virtual size_t rmChildren(const ObjectList& children);
     /// Asks the object to leave its parent, or the field that holds it. Its observers hear of it afterwards.
     void remove(Observer* who = nullptr) { request(Message::Remove, {.who = who}); }
     virtual bool isMatchingChild(const Object* child) const { return child != nullptr; }

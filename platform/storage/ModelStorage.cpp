@@ -8,6 +8,8 @@
 #include "storage/Files.h"
 #include "storage/ZipExtStream.h"
 
+#include <unordered_map>
+
 namespace Yx {
 namespace {
 
@@ -132,15 +134,25 @@ struct StoredTree {
             root.addChild(top);
             return;
         }
-        // A model has one of each special folder.
-        for (const auto& child : top->getChildren()) {
-            const auto folder = root.getSpecialFolder(ObjNames::token(child->getName()));
-            if (folder && folder->getDTrafoOut() == child->getDTrafoOut()) {
-                folder->addChildren(child->getChildren());
-                top->rmChild(child);
+        // A model has one of each special folder. What was read is detached in one go, since moving children one
+        // by one would take time in the square of their number.
+        std::unordered_map<String, SmartPtr<Transform>> folders;
+        for (const auto& folder : root.getSpecialFolders())
+            folders.try_emplace(folder->getName(), folder);
+        const ObjectList children = top->getChildren();
+        ObjectList joining;
+        for (const auto& child : children) {
+            const auto folder = folders.find(ObjNames::key(ObjNames::token(child->getName())));
+            if (folder == folders.end() || folder->second->getDTrafoOut() != child->getDTrafoOut()) {
+                joining.push_back(child);
+                continue;
             }
+            const ObjectList contents = child->getChildren();
+            child->rmChildren(contents);
+            folder->second->addChildren(contents);
         }
-        root.addChildren(top->getChildren());
+        top->rmChildren(children);
+        root.addChildren(joining);
     }
 };
 

@@ -105,6 +105,13 @@ bool _3Object::rmChild(Yx::Object* child)
     return removed;
 }
 
+size_t _3Object::rmChildren(const Yx::ObjectList& children)
+{
+    const size_t removed = Base::rmChildren(children);
+    turn(ChildIndexStale, true);
+    return removed;
+}
+
 size_t _3Object::lookupMatchToChildRef(const Yx::Object* object) const
 {
     const auto mirroredAt = [this](size_t position) {

@@ -72,6 +72,7 @@ public:
     /// Follows the data model. Overrides call it with their own model lock released.
     Yx::ExecReturn changedNotify(const Yx::Notification& change) override;
     bool rmChild(Yx::Object* child) override;
+    size_t rmChildren(const Yx::ObjectList& children) override;
     /// A view's copy goes by the name of what it mirrors.
     String getDisplayName() const override;
     /// Through the model's data pool.

@@ -86,6 +86,28 @@ TEST_F(Model, TheTreeRefusesCyclesAndMovesChildren)
     EXPECT_FALSE(outer->rmChild(inner));
 }
 
+TEST_F(Model, ChildrenRemovedTogetherAreAnnouncedOnceAndTheRestKeepTheirOrder)
+{
+    const auto folder = make<Transform>();
+    ObjectList planes;
+    for (int i = 0; i < 4; ++i)
+        planes.push_back(make<Plane>());
+    folder->addChildren(planes);
+    root->addChild(folder);
+    context->setModified(false);
+    const auto ofFolder = record(*folder), ofFirst = record(*planes[0]), ofSecond = record(*planes[1]);
+
+    EXPECT_EQ(folder->rmChildren({planes[2], planes[0], nullptr, planes[0], make<Plane>()}), 2u);
+    EXPECT_THAT(folder->getChildren(), ElementsAre(planes[1], planes[3]));
+    EXPECT_THAT(ofFolder->words, ElementsAre(ChildrenRemoved));
+    EXPECT_THAT(ofFirst->words, ElementsAre(Leaving));
+    EXPECT_THAT(ofSecond->words, IsEmpty());
+    EXPECT_FALSE(planes[0]->getParent() || planes[2]->getParent() || planes[0]->isLeaving());
+    EXPECT_TRUE(context->isModified());
+    EXPECT_EQ(folder->rmChildren({planes[0]}), 0u);
+    EXPECT_THAT(ofFolder->words, ElementsAre(ChildrenRemoved));
+}
+
 TEST_F(Model, ACustomAttributeOfANameThatDiffersOnlyInCaseTakesTheOldOnesPlace)
 {
     const auto plane = make<Plane>();

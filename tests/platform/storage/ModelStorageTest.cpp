@@ -355,5 +355,41 @@ TEST_F(ModelFile, AModelInUseGainsTheObjectsAtTheirPlacesAndOnTheirLayers)
     EXPECT_TRUE(model->isModified());
 }
 
+TEST_F(ModelFile, ChildrenJoinTheModelAndItsSpecialFoldersInTheirOrder)
+{
+    const auto models = add<Transform>(*root, "Models");
+    add<Transform>(*models, "a");
+    const auto named = [](const char* className, const std::string& name, const std::string& children = "") {
+        return std::string("Object \"") + className + "\" { Attr \"Name\" \"StringAttr\" { Value \"" + name + "\" } " +
+               children + "} ";
+    };
+    struct Counter : Observer {
+        ExecReturn changedNotify(const Notification& change) override
+        {
+            words.push_back(AttrStrings::token(static_cast<Attr<String>*>(change.attribute)->get()));
+            return ExecReturn::Done;
+        }
+        std::vector<Message> words;
+    };
+    const auto ofRoot = make<Counter>(), ofModels = make<Counter>();
+    root->attr(Object::MessageAttr).addObserver(ofRoot);
+    models->attr(Object::MessageAttr).addObserver(ofModels);
+
+    ASSERT_EQ(loadTree(named("Transform", "x") +
+                       named("Transform", "Models", named("Sphere", "b") + named("Sphere", "c")) +
+                       named("Sphere", "y")),
+              Result::Ok);
+    const auto names = [](const Object& parent) {
+        std::vector<String> found;
+        for (const auto& child : parent.getChildren())
+            found.push_back(child->getName());
+        return found;
+    };
+    EXPECT_THAT(names(*root), testing::ElementsAre("Models", "x", "y"));
+    EXPECT_THAT(names(*models), testing::ElementsAre("a", "b", "c"));
+    EXPECT_THAT(ofRoot->words, testing::ElementsAre(Message::ChildrenAdded));
+    EXPECT_THAT(ofModels->words, testing::ElementsAre(Message::ChildrenAdded));
+}
+
 } // namespace
 } // namespace Yx
