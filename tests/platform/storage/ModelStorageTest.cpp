@@ -391,5 +391,28 @@ TEST_F(ModelFile, ChildrenJoinTheModelAndItsSpecialFoldersInTheirOrder)
     EXPECT_THAT(ofModels->words, testing::ElementsAre(Message::ChildrenAdded));
 }
 
+// Before each attribute was looked up in a list and each child detached from the front of one, this took 20 s.
+TEST_F(ModelFile, TenThousandAttributesOrChildrenLoadInTheirOrder)
+{
+    constexpr int Count = 10'000;
+    std::string attributes = R"(Object "Pipe" { )", children;
+    for (int i = 0; i < Count; ++i) {
+        const std::string number = std::to_string(i);
+        attributes += "Attr \"Custom " + number + "\" \"IntAttr\" { Value " + number + " } ";
+        children += "Object \"Pipe\" { Attr \"Name\" \"StringAttr\" { Value \"" + number + "\" } } ";
+    }
+    ASSERT_EQ(loadTree(attributes + "} " + children), Result::Ok);
+
+    ASSERT_EQ(root->getNumChildren(), Count + 1u);
+    const auto pipe = root->getChild(0);
+    const auto list = pipe->getAttributeList();
+    ASSERT_EQ(list.size(), make<Pipe>()->getAttributeList().size() + Count);
+    EXPECT_EQ(list.end()[-Count]->getName(), "Custom 0");
+    EXPECT_EQ(list.back()->getName(), "Custom 9999");
+    EXPECT_EQ(pipe->findAttribute<int>("CUSTOM 5432")->get(), 5432);
+    EXPECT_EQ(root->getChild(1)->getName(), "0");
+    EXPECT_EQ(root->getChild(Count)->getName(), "9999");
+}
+
 } // namespace
 } // namespace Yx
