@@ -43,6 +43,7 @@ class CYX3dLibrary : public Yx::Observer {
 public:
     CYX3dLibrary()
     {
+        _3ModelContext::create3dConstructors();
         Yx::ActionContainer::the().addDefinition(*_3ActionDefinition::the());
         // TODO(VRML): register the VRMLDataHandler with the data manager, and unregister it in the destructor.
         Yx::DataManager::the().registerHandler(m_objHandler);

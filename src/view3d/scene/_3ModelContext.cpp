@@ -32,9 +32,7 @@ Result _3ModelContext::init(Yx::ModelContext* model)
 {
     if (!model)
         return Result::Missing;
-    const Result result = _3BufferManager::init();
-    create3dConstructors();
-    return result;
+    return _3BufferManager::init();
 }
 
 void _3ModelContext::informDeleteContext()

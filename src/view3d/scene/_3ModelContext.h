@@ -42,7 +42,7 @@ public:
     _3ModelContext();
     ~_3ModelContext() override;
 
-    /// NoOpenGl when the driver is too old; all else is set up even then.
+    /// NoOpenGl when the driver is too old.
     Result init(Yx::ModelContext* model);
     void informDeleteContext() override;
     /// True from `informDeleteContext` on.
@@ -56,7 +56,9 @@ public:
     Result preLoad(const Yx::ModelFileInfo& file, Yx::ReadContextBase& context) override;
     Result postLoad(const Yx::ModelFileInfo& file) override;
 
-    /// Tells the data model how to build the 3D aspects of its classes.
+    /// Tells the data model how to build the 3D aspects of its classes. Once while the library is attached, not for
+    /// each model: every symbol is read into a model of its own, and new constructors would lose what the old ones
+    /// keep.
     static void create3dConstructors();
     /// Takes that back.
     static void clearStatics();

@@ -1,7 +1,9 @@
+#include "model/Shapes.h"
 #include "storage/ModelStorage.h"
 #include "support/TempFolder.h"
 #include "support/ViewFixture.h"
 #include "view3d/material/_3Appearance.h"
+#include "view3d/material/_3Texture.h"
 #include "view3d/scene/ManipulatorRegistry.h"
 #include "view3d/scene/VisualizerRegistry.h"
 #include "view3d/scene/_3GeoContainer.h"
@@ -68,6 +70,28 @@ TEST_F(Symbols, AFailedLoadIsToldOnceAndThenTriedAgain)
     ASSERT_TRUE(sphere);
     EXPECT_EQ(containerOf(sphere)->getAppearance()->getMaterial()->getDiffuseColor(), own.color);
     EXPECT_NEAR(containerOf(sphere)->getGeometry()->inqBBox().max.z, 0.3, 1e-6);
+}
+
+TEST_F(Symbols, PointMarkersShareOnePictureWhileASymbolFailsToLoad)
+{
+    TestView view;
+    const auto pictureOf = [&](const Yx::Object* point) {
+        const SmartPtr<_3Object> aspect = view.nodeOf(point);
+        return containerOf(aspect->getChild(0))->getAppearance()->getTexture()->getTextureHandle();
+    };
+    const auto first = add(make<Yx::Point3d>());
+    ASSERT_TRUE(pictureOf(first));
+
+    // Each try reads the file into a model of its own.
+    Result status = Result::Ok;
+    for (int call = 0; call < 6; ++call) {
+        visualizers.getVisualizer(own, &status);
+        Yx::SyncAll();
+    }
+    ASSERT_EQ(status, Result::CannotOpen);
+
+    const auto second = add(make<Yx::Point3d>());
+    EXPECT_EQ(pictureOf(second), pictureOf(first));
 }
 
 TEST_F(Symbols, TheNamedNodeIsTakenOrElseTheFirstAndItIsOnNoLayer)
