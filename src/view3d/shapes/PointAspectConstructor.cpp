@@ -75,12 +75,14 @@ MarkerImage MarkerImage::builtIn()
 SmartPtr<_3Appearance> Point2d3dAspectConstructor::inqMarkerAppearance(_3Object& marker)
 {
     const auto context = _3Models::context();
-    if (auto shared = context ? context->pointAppearance.get() : nullptr; shared && m_imageSize != Vec2i())
+    if (auto shared = context ? context->pointAppearance.get() : nullptr; shared && sizes().image != Vec2i())
         return shared;
 
     const MarkerImage image = loadMarkerImage();
-    m_imageSize = image.size;
-    m_textureSize = image.texels->getSize();
+    {
+        const std::scoped_lock lock(m_mutex);
+        m_sizes = {image.size, image.texels->getSize()};
+    }
 
     const auto texture = make<_3Texture>();
     texture->setImage(image.texels, TextureFlag::NoMipmaps | TextureFlag::Nearest);
@@ -99,8 +101,9 @@ void Point2d3dAspectConstructor::build(Yx::Point3d& point)
     const auto marker = make<_3Point2d>();
     marker->setName(point.getName());
     const auto appearance = inqMarkerAppearance(*marker);
-    marker->setData(makeGeoContainer(nullptr, makeQuad(Vec2f(m_textureSize)), appearance));
-    marker->setCenter(m_imageSize / 2, m_imageSize.x, m_imageSize.y);
+    const auto [imageSize, textureSize] = sizes();
+    marker->setData(makeGeoContainer(nullptr, makeQuad(Vec2f(textureSize)), appearance));
+    marker->setCenter(imageSize / 2, imageSize.x, imageSize.y);
 
     const auto transform = make<_3Transform>();
     transform->setTrafoOut(Mat4f::translation(Vec3f(point.get(Yx::Point3d::Position))));

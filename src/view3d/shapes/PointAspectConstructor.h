@@ -3,6 +3,8 @@
 #include "model/Shapes.h"
 #include "view3d/shapes/AspectConstructor.h"
 
+#include <mutex>
+
 namespace Yx {
 class Image;
 }
@@ -29,10 +31,20 @@ protected:
     void build(Yx::Point3d& point) override;
 
 private:
-    SmartPtr<_3Appearance> inqMarkerAppearance(_3Object& marker);
+    struct Sizes {
+        Vec2i image, texture;
+    };
 
-    // Zero until the picture has been read.
-    Vec2i m_imageSize, m_textureSize;
+    SmartPtr<_3Appearance> inqMarkerAppearance(_3Object& marker);
+    Sizes sizes() const
+    {
+        const std::scoped_lock lock(m_mutex);
+        return m_sizes;
+    }
+
+    // Points are built on any thread, and all share this one constructor.
+    mutable std::mutex m_mutex;
+    Sizes m_sizes; ///< Zero until the picture has been read.
 };
 
 } // namespace Yx3d
