@@ -92,7 +92,7 @@ int choosePickLevel(const PickDescriptor& hit)
 
     const bool isMesh = hit.hitObject->getFittedShape().kind == FittedShape::Mesh;
     int level = depth;
-    for (const Yx::Object* node = hit.hitObject->getParent(); node; node = node->getParent(), --level) {
+    for (auto node = hit.hitObject->retainParent(); node; node = node->retainParent(), --level) {
         const auto whole = counterpartOf(node);
         if (!whole || (isMesh && !isA<_3Transform>(whole)))
             break;
@@ -180,7 +180,7 @@ bool _3ObjectSelector::stepPickLevel(const PickDescriptor& hit, int mode)
         return false;
     if (mode & LevelDown)
         return node->getNumChildren() > 0 && setPickLevel(level + 1) != level;
-    return (mode & LevelUp) && counterpartOf(node->getParent()) && setPickLevel(level - 1) != level;
+    return (mode & LevelUp) && counterpartOf(node->retainParent()) && setPickLevel(level - 1) != level;
 }
 
 bool _3ObjectSelector::select(OglViewer*, const PickDescriptor& hit, int mode)
@@ -193,12 +193,12 @@ bool _3ObjectSelector::select(OglViewer*, const PickDescriptor& hit, int mode)
     if (!(mode & Add) || m_selection.empty())
         m_pickLevel = choosePickLevel(hit);
     SmartPtr<Yx::Object> object = getObjectAtLevel(hit, m_pickLevel, false);
+    if (object && isInCameraSymbol(*object)) {
+        m_pickLevel = CameraSymbolLevel;
+        object = object->retainParent();
+    }
     if (!object)
         return false;
-    if (isInCameraSymbol(*object)) {
-        m_pickLevel = CameraSymbolLevel;
-        object = object->getParent();
-    }
     // Removing a manipulator takes scene locks.
     lock.release();
     if (!(mode & Add))
@@ -327,8 +327,10 @@ void _3ObjectSelector::rmManipulatorAll()
 
 int _3ObjectSelector::getPickDepth(const PickDescriptor& hit)
 {
+    // The node that was hit may have left the scene since, and a render thread may drop the last hold on its parents.
     int depth = -1;
-    for (const Yx::Object* node = hit.hitObject; node; node = isA<_3Root>(node) ? nullptr : node->getParent())
+    for (SmartPtr<Yx::Object> node = hit.hitObject.get(); node;
+         node = isA<_3Root>(node) ? nullptr : node->retainParent())
         ++depth;
     return depth;
 }
@@ -339,10 +341,12 @@ SmartPtr<Yx::Object> _3ObjectSelector::getObjectAtLevel(const PickDescriptor& hi
     int depth = getPickDepth(hit);
     if (level < 0 || level > depth)
         return nullptr;
-    Yx::Object* node = hit.hitObject;
-    for (; depth > level; --depth)
-        node = node->getParent();
-    return sceneObject ? node : counterpartOrSelf(node).get();
+    SmartPtr<Yx::Object> node = hit.hitObject.get();
+    for (; node && depth > level; --depth)
+        node = node->retainParent();
+    if (!node)
+        return nullptr;
+    return sceneObject ? node : counterpartOrSelf(node);
 }
 
 } // namespace Yx3d

@@ -2,6 +2,7 @@
 
 #include "Renderer3D/Draw3dInfo.h"
 #include "Renderer3D/iRender3D.h"
+#include "model/AllocMain.h"
 #include "model/Shapes.h"
 #include "view3d/camera/CameraAnimation.h"
 #include "view3d/camera/CameraObserver.h"
@@ -90,6 +91,11 @@ protected:
     SmartPtr<Watcher> watch()
     {
         view.frame();
+        // A change of pose is announced by the first reader of the view matrix, and the frame may not have read it.
+        // Announcing takes the model lock, so under it the change before is told now, or has been told, before the
+        // watcher listens.
+        const Yx::AllocMain lock;
+        view.camera()->getMatOut();
         auto watcher = make<Watcher>();
         watcher->attachToCamera(view.camera());
         return watcher;
