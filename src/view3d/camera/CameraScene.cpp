@@ -176,7 +176,7 @@ void Camera::highlightSymbols(bool highlighted)
 {
     const auto* symbol = dynamicCast<_3Object>(get3dAspect());
     for (const auto& copy : symbol ? symbol->extractSharedObjects() : _3ObjectList()) {
-        if (copy->isHighlighted() != highlighted) {
+        if (copy->getHighlightedFlg() != highlighted) {
             copy->setHighlighted(highlighted);
             copy->update3dViewer(true);
         }

@@ -3,6 +3,7 @@
 #include "Renderer3D/iRender3D.h"
 #include "Renderer3D/postprocess/_3PostProcessClearView.h"
 #include "gl/GlContext.h"
+#include "model/AllocMain.h"
 #include "model/Functors.h"
 #include "model/Models.h"
 #include "model/RootObject.h"
@@ -33,6 +34,30 @@ SmartPtr<Yx::Image> readWindow(OglViewer& view)
         return Result::Ok;
     });
     return result == Result::Ok ? picture : nullptr;
+}
+
+bool contains(const Yx::SelectionList& list, const Yx::Object* object)
+{
+    return std::ranges::count(list, object, &SmartPtr<Yx::Object>::get) > 0;
+}
+
+using HighlightChanges = std::vector<std::pair<SmartPtr<_3Object>, Yx::Message>>;
+
+/// What the nodes of `scene` must hear when the selection goes from `before` to `after`. They hear it without the
+/// model lock, under which a node would put off being selected.
+HighlightChanges highlightChanges(const _3Root& scene, const Yx::SelectionList& before, const Yx::SelectionList& after)
+{
+    const Yx::AllocMain lock;
+    HighlightChanges changes;
+    const auto add = [&](const Yx::SelectionList& objects, const Yx::SelectionList& others, Yx::Message message) {
+        for (const auto& object : objects) {
+            if (_3Object* node = contains(others, object) ? nullptr : scene.lookupMatchToObject(object))
+                changes.emplace_back(node, message);
+        }
+    };
+    add(after, before, Yx::Message::Selected);
+    add(before, after, Yx::Message::Deselected);
+    return changes;
 }
 
 } // namespace
@@ -119,9 +144,20 @@ void ModelView::buildScene()
     }
     model.attr(Yx::Transform::Transformation).touch();
     m_ogl->addExternalFolders();
-    for (const auto& selected : model.getSelectionList())
-        selected->send(Yx::Message::Selected);
+    showSelection(model);
     m_ogl->updateScene(getVisibilityManager());
+}
+
+void ModelView::showSelection(Yx::RootObject& model)
+{
+    // Telling the objects would select them again in every view, even after a deselection that came meanwhile. The
+    // nodes hear of later changes by themselves, but this could overtake one, so it looks again until nothing changed.
+    Yx::SelectionList shown;
+    for (Yx::SelectionList selection = model.getSelectionList(); selection != shown;
+         shown = std::exchange(selection, model.getSelectionList())) {
+        for (const auto& [node, message] : highlightChanges(scene(), shown, selection))
+            node->send(message, {.who = &model});
+    }
 }
 
 void ModelView::destroyWindow()

@@ -7,6 +7,7 @@
 
 namespace Yx {
 class Image;
+class RootObject;
 class Surface;
 } // namespace Yx
 
@@ -57,6 +58,8 @@ protected:
 
 private:
     void buildScene();
+    /// Gives this view's nodes the highlight of what is selected. A change that comes meanwhile has the last word.
+    void showSelection(Yx::RootObject& model);
     /// The project's cloud cannot hide single scans. It goes with the last of them.
     void showProjectCloudWithItsScans();
 

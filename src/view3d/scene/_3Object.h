@@ -163,9 +163,15 @@ public:
 
     // Selection and picking
 
-    virtual bool isHighlighted() const { return is(Highlighted); }
-    bool isHighlighted(unsigned subObject) const { return is(Highlighted) && subObject == m_subObjectId; }
+    /// Whether the node shows as selected; not while a pick holds that back.
+    virtual bool isHighlighted() const { return is(Highlighted) && !is(HighlightHeldBack); }
+    bool isHighlighted(unsigned subObject) const { return _3Object::isHighlighted() && subObject == m_subObjectId; }
+    /// What the selection has last said, also while a pick holds it back.
+    bool getHighlightedFlg() const { return is(Highlighted); }
     virtual void setHighlighted(bool highlighted) { turn(Highlighted, highlighted); }
+    /// For a pick, which must not hit what a selected node adds to its looks. The flag itself stays, so a selection
+    /// that changes meanwhile keeps its effect.
+    void holdBackHighlight(bool held) { turn(HighlightHeldBack, held); }
     void setSubObjectId(unsigned subObject) { m_subObjectId = subObject; }
     /// Draws a wire box around a highlighted node. `matrix` leads from its parent's frame to the world.
     virtual void visualizeSelection(const Mat4f& matrix, Draw3dInfo& info);
@@ -271,6 +277,7 @@ private:
         ChildIndexStale = 1 << 11,
         AdditionsQueued = 1 << 12,
         RemovalsQueued = 1 << 13,
+        HighlightHeldBack = 1 << 14,
     };
 
     bool is(Flag flag) const { return m_flags & flag; }

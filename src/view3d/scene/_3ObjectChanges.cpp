@@ -153,7 +153,7 @@ void _3Object::onMessage(const Yx::Notification& change)
         const bool selected = change.message == Message::Selected;
         if (selected)
             announceHighlight(*this);
-        if (isHighlighted() != selected) {
+        if (getHighlightedFlg() != selected) {
             setHighlighted(selected);
             update3dViewer(true);
         }

@@ -26,7 +26,7 @@ void replaceNode(_3Object& old, Yx::Object& plane)
     Create3dSceneVisitor builder(parent, canvas->getVisibilityManager());
     plane.structureVisitor(builder);
     if (const auto node = dynamicCast<_3Object>(parent->getChild(parent->lookupMatchToChildRef(&plane)))) {
-        node->setHighlighted(old.isHighlighted());
+        node->setHighlighted(old.getHighlightedFlg());
         if (!old.drawChildren())
             node->setVisible(false);
     }

@@ -27,22 +27,19 @@ _3ObjectList nodesAmong(const Yx::SelectionList& objects)
     return nodes;
 }
 
-/// What a selected node adds to its looks must not be hit.
+/// What a selected node adds to its looks must not be hit. Only the looks are held back: the selection goes on
+/// without the scene lock, and a node that it deselects meanwhile must not come back selected.
 class [[nodiscard]] Unhighlighted {
 public:
-    explicit Unhighlighted(_3ObjectList nodes) : m_nodes(std::move(nodes))
-    {
-        std::erase_if(m_nodes, [](const auto& node) { return !node->isHighlighted(); });
-        setHighlighted(false);
-    }
+    explicit Unhighlighted(_3ObjectList nodes) : m_nodes(std::move(nodes)) { holdBack(true); }
     Unhighlighted(const Unhighlighted&) = delete;
-    ~Unhighlighted() { setHighlighted(true); }
+    ~Unhighlighted() { holdBack(false); }
 
 private:
-    void setHighlighted(bool on) const
+    void holdBack(bool held) const
     {
         for (const auto& node : m_nodes)
-            node->setHighlighted(on);
+            node->holdBackHighlight(held);
     }
 
     _3ObjectList m_nodes;

@@ -1,5 +1,6 @@
 #include "Tile.h"
 #include "model/ClippingBox.h"
+#include "model/Models.h"
 #include "model/Shapes.h"
 #include "support/ProbeNodes.h"
 #include "support/ViewFixture.h"
@@ -207,6 +208,29 @@ TEST_F(ChangePropagation, TheLastSelectionCountsUnderAnyLock)
     }
     EXPECT_FALSE(left.nodeOf(tile)->isHighlighted());
     EXPECT_TRUE(left.nodeOf(folder)->isHighlighted());
+}
+
+TEST_F(ChangePropagation, AViewThatOpensShowsTheSelectionAndSelectsNothingAgain)
+{
+    // Stands for another thread that deselects everything whenever the tile is said to be selected.
+    struct Deselector : Yx::Observer {
+        Yx::ExecReturn changedNotify(const Yx::Notification& change) override
+        {
+            if (change.message == Message::Selected)
+                Yx::Models::theRoot()->setSelection({});
+            return Yx::ExecReturn::Done;
+        }
+    };
+    const auto tile = add(Tile::create(), folder);
+    model->setSelection({tile});
+    const auto deselector = make<Deselector>();
+    tile->attr(Yx::Object::MessageAttr).addObserver(deselector, Yx::Priority::First);
+
+    TestView third({64, 48});
+    const bool selected = !model->getSelectionList().empty();
+    EXPECT_TRUE(selected) << "the tile was told again";
+    for (const TestView* view : {&left, &right, &third})
+        EXPECT_EQ(view->nodeOf(tile)->isHighlighted(), selected);
 }
 
 TEST_F(ChangePropagation, OfTheSpecialObjectsAQuickViewGetsOnlyMeasurements)

@@ -1,3 +1,4 @@
+#include "Renderer3D/Draw3dInfo.h"
 #include "model/ClippingBox.h"
 #include "model/Shapes.h"
 #include "support/ViewFixture.h"
@@ -26,6 +27,32 @@ public:
     }
 
     Vec2i clickedAt;
+};
+
+/// A square that runs the test's code once, while it is drawn for a pick.
+class Tripwire : public _3Mesh {
+public:
+    /// Facing the camera at `distance`, with sides of 2.
+    static SmartPtr<Tripwire> at(float distance)
+    {
+        const MeshArrays square{
+            .vertices = {{-1, distance, -1}, {1, distance, -1}, {1, distance, 1}, {-1, distance, 1}},
+            .normals = std::vector<Vec3f>(4, {0, -1, 0}),
+            .texCoords = {},
+            .indices = {0, 1, 2, 0, 2, 3}};
+        return makeShape<Tripwire>(nullptr, square.toGeometry(), _3Appearance::withColor({1, 0, 0}));
+    }
+
+    int draw3d(Draw3dInfo& info) override
+    {
+        if (info.getRenderer3D()->isSelectionFrame()) {
+            if (const auto action = std::exchange(onPick, {}))
+                action();
+        }
+        return _3Mesh::draw3d(info);
+    }
+
+    std::function<void()> onPick;
 };
 
 /// The camera looks from the origin along +y, at two spheres behind each other.
@@ -165,6 +192,21 @@ TEST_F(Picking, AClickSelectsInTheModelAndOneOnNothingChangesNothing)
     EXPECT_TRUE(click(view.pixelOf({4, 20, 0})));
     EXPECT_THAT(model->getSelectionList(), ElementsAre(back));
     EXPECT_EQ(selector.getNumSelected(), 1u);
+}
+
+TEST_F(Picking, WhatIsDeselectedDuringAPickStaysDeselected)
+{
+    // The pick draws selected nodes plain for a while. The selection does not wait for it.
+    const auto tripwire = view.addNode(Tripwire::at(15));
+    const Yx::Frame unselected = view.frame();
+    EXPECT_TRUE(click(Middle));
+    ASSERT_TRUE(view.nodeOf(front)->isHighlighted());
+
+    tripwire->onPick = [this] { model->setSelection({}); };
+    EXPECT_EQ(pick(Middle).hitObject, view.nodeOf(front));
+    ASSERT_FALSE(tripwire->onPick) << "drawn for the pick";
+    EXPECT_FALSE(view.nodeOf(front)->isHighlighted());
+    EXPECT_EQ(countDifferences(view.frame(), unselected), 0u);
 }
 
 TEST_F(Picking, TheSelectionWalksUpAndDownThePathToTheHit)
