@@ -96,12 +96,15 @@ public:
         return needed;
     }
 
+    /// Whether the calling thread holds the turn, or has only given it up for a wait.
     static bool isHeld() { return heldHere; }
+    /// Another thread waits in the queue.
     bool isWanted() const { return m_waiting.load(std::memory_order_relaxed) > 0; }
 
+    /// Until `give`: from a thread's first context call until it has no context current any more.
     void take()
     {
-        takeBack();
+        waitInQueue();
         heldHere = true;
         BlockingWait::setHolding(this);
     }
@@ -110,10 +113,18 @@ public:
     {
         BlockingWait::setHolding(nullptr);
         heldHere = false;
-        giveUp();
+        handOn();
     }
 
-    void giveUp() override
+    /// For a wait of the holder, which stays the holder meanwhile.
+    void giveUp() override { handOn(); }
+    void takeBack() override { waitInQueue(); }
+
+private:
+    DriverTurn() = default;
+
+    /// Serves the next ticket, the work of the thread's context done.
+    void handOn()
     {
         if (currentContext)
             glFinish();
@@ -122,7 +133,8 @@ public:
         m_next.notify_all();
     }
 
-    void takeBack() override
+    /// Draws a ticket and waits until it is served.
+    void waitInQueue()
     {
         std::unique_lock lock(m_mutex);
         const uint64_t ticket = m_lastTicket++;
@@ -132,9 +144,6 @@ public:
         m_next.wait(lock, [&] { return ticket == m_serving; });
         --m_waiting;
     }
-
-private:
-    DriverTurn() = default;
 
     static thread_local bool heldHere;
     std::mutex m_mutex;

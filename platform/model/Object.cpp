@@ -223,10 +223,10 @@ bool Object::rmChild(Object* child)
 
 size_t Object::rmChildren(const ObjectList& children)
 {
-    std::unordered_set<const Object*> unlisted;
+    std::unordered_set<const Object*> notYetTaken;
     ObjectList leaving;
     for (const auto& child : children) {
-        if (child && child->m_parent == this && unlisted.insert(child).second)
+        if (child && child->m_parent == this && notYetTaken.insert(child).second)
             leaving.push_back(child);
     }
     if (leaving.empty())
@@ -249,11 +249,11 @@ size_t Object::rmChildren(const ObjectList& children)
         }
         AllocMain modelLock;
         std::unique_lock lock(m_lock);
-        std::erase_if(m_children, [&](const auto& child) { return unlisted.erase(child) > 0; });
+        std::erase_if(m_children, [&](const auto& child) { return notYetTaken.erase(child) > 0; });
         lock.unlock();
-        // What is still unlisted had already gone, taken by another thread meanwhile.
+        // What is left in it had already gone, taken by another thread meanwhile.
         std::ranges::copy_if(leaving, std::back_inserter(removed),
-                             [&](const auto& child) { return !unlisted.contains(child); });
+                             [&](const auto& child) { return !notYetTaken.contains(child); });
         for (const auto& child : removed)
             child->forgetParent();
     }
