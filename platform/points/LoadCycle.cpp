@@ -136,8 +136,11 @@ std::vector<LoadCycle::Victim> LoadCycle::findVictims() const
             const bool isStale = lastUse + StaleTicks < latestPass;
             const bool isAsking = chunk.entry().requestedLevel != pc2_ChunkTableEntry::NoRequest;
             const bool inView = !isStale && lastUse >= lastPass;
+            // A pass that is still going through the chunk has noted the levels of only the parts behind it.
+            const bool isBeingDrawn = lastUse > lastPass;
+            const bool inUse = inView && (isBeingDrawn || octree->usesFinestLevel(chunk.index));
             if (loadTick != 0 && (isStale || (loadTick <= m_cameraTick && !isAsking)))
-                victims.push_back({chunk, inView, inView && octree->usesFinestLevel(chunk.index), lastUse});
+                victims.push_back({chunk, inView, inUse, lastUse});
         }
     }
     std::ranges::sort(victims, std::greater(),

@@ -43,13 +43,16 @@ public:
     }
     void frame() { setPC2RefinementRequested(pass()); }
 
+    /// Until the loader has answered the latest frame's requests with nothing, or there were none.
     void refine()
     {
-        int frames = 0;
-        for (frame(); havePC2LoadRequests(); frame()) {
-            ASSERT_LT(++frames, 200);
+        for (int frames = 0;; ++frames) {
+            ASSERT_LT(frames, 200);
+            frame();
             ASSERT_TRUE(getPointLoadHandler()->waitUntilIdle());
-            ASSERT_TRUE(!havePC2LoadRequests() || wakeUps.try_acquire());
+            if (!havePC2LoadRequests())
+                return;
+            ASSERT_TRUE(wakeUps.try_acquire());
         }
     }
 
@@ -180,6 +183,49 @@ TEST_F(PointLoading, ServesTheLargestFootprintFirstAndEvictsNoChunkInUse)
     EXPECT_GT(octree.evictFinestLevel(1), 0u);
     EXPECT_EQ(octree.evictFinestLevel(1), 0u);
     EXPECT_EQ(chunks[1].loadedLevel, preview);
+}
+
+TEST_F(PointLoading, KeepsTheDetailOfAChunkThatAPassIsStillGoingThrough)
+{
+    pc2_Octree& records = octree.records();
+    pc2_ChunkTableEntry* chunks = records.chunkTable;
+    const auto preview = chunks[0].loadedLevel.load();
+    const auto passThrough = [&](int chunk, uint64_t tick, uint8_t finest) {
+        chunks[chunk].enter(tick);
+        chunks[chunk].noteFinestUse(tick, finest);
+        chunks[chunk].leave();
+    };
+    const auto serve = [&] {
+        loader->triggerLoadCycle();
+        ASSERT_TRUE(loader->waitUntilIdle());
+    };
+
+    // Chunk 0 is shown in detail, and the budget has room for either chunk's detail but not for both.
+    chunks[0].requestFinerLevel(20);
+    serve();
+    ASSERT_EQ(chunks[0].loadedLevel, preview - 1);
+    loader->setMemoryBudget(std::max(octree.loadedBytes(), octree.nextLevelBytes(1)));
+    const uint64_t first = pc2_Octree::nextTick();
+    passThrough(0, first, preview - 1);
+    records.lastPassTick = first;
+
+    // The next pass has been through a part of chunk 0 that shows the coarse level only, and is yet to go through the
+    // rest. Chunk 1 asks for a little more.
+    const uint64_t second = pc2_Octree::nextTick();
+    passThrough(0, second, preview);
+    chunks[1].enter(second);
+    chunks[1].requestFinerLevel(2);
+    chunks[1].leave();
+    serve();
+    EXPECT_EQ(chunks[0].loadedLevel, preview - 1);
+    EXPECT_EQ(chunks[1].loadedLevel, preview);
+
+    // Once that pass is over, chunk 0 has shown only the coarse level, and its detail goes to chunk 1.
+    records.lastPassTick = second;
+    chunks[1].requestFinerLevel(2);
+    serve();
+    EXPECT_EQ(chunks[0].loadedLevel, preview);
+    EXPECT_EQ(chunks[1].loadedLevel, preview - 1);
 }
 
 TEST_F(PointLoading, APauseADisabledContextAndABlockEachHoldTheirPartBack)
