@@ -23,8 +23,7 @@ void ModelContext::close()
     m_root->setSelection({});
     for (const auto& extension : getExtensions())
         extension->informDeleteContext();
-    for (const auto& child : m_root->getChildren())
-        m_root->rmChild(child);
+    m_root->rmChildren(m_root->getChildren());
 
     // Their destructors take locks of their own, so they run after the mutex is free again.
     decltype(m_services) services;

@@ -108,6 +108,29 @@ TEST_F(Model, ChildrenRemovedTogetherAreAnnouncedOnceAndTheRestKeepTheirOrder)
     EXPECT_THAT(ofFolder->words, ElementsAre(ChildrenRemoved));
 }
 
+TEST_F(Model, ClosingAModelTakesAllItsObjectsAwayAtOnce)
+{
+    const auto other = Models::the()->newContext();
+    const auto folder = make<Transform>();
+    const auto plane = make<Plane>();
+    const auto sphere = make<Sphere>();
+    {
+        const CurrentModelScope scope(other);
+        folder->addChild(plane);
+        other->root()->addChildren({folder, sphere});
+        other->root()->setSelection({plane});
+    }
+    const auto ofRoot = record(*other->root()), ofPlane = record(*plane), ofSphere = record(*sphere);
+
+    Models::the()->rmContext(other->getId());
+    EXPECT_EQ(other->root()->getNumChildren(), 0u);
+    EXPECT_FALSE(folder->getParent() || sphere->getParent() || folder->isLeaving());
+    EXPECT_EQ(plane->getParent(), folder);
+    EXPECT_THAT(ofRoot->words, ElementsAre(SelectionChanged, ChildrenRemoved));
+    EXPECT_THAT(ofPlane->words, ElementsAre(Deselected, Leaving));
+    EXPECT_THAT(ofSphere->words, ElementsAre(Leaving));
+}
+
 TEST_F(Model, ACustomAttributeOfANameThatDiffersOnlyInCaseTakesTheOldOnesPlace)
 {
     const auto plane = make<Plane>();
