@@ -110,22 +110,39 @@ BitmapFont::BitmapFont(const Font& font)
 }
 
 OutlineFont::OutlineFont(const Font& font, float extrusion)
+    : m_extrusion(extrusion), m_face(std::make_unique<FontFace>(font))
 {
-    const FontFace face(font);
-    const float emsPerUnit = 1.0f / face->units_per_EM;
+    const float emsPerUnit = 1.0f / (*m_face)->units_per_EM;
     const auto inEms = [&](FT_Pos x, FT_Pos y) { return Vec2f(float(x), float(y)) * emsPerUnit; };
+    for (int code = 0; code < GlyphCount; ++code) {
+        if (const FT_GlyphSlot glyph = m_face->load(code, FT_LOAD_NO_SCALE)) {
+            const FT_Glyph_Metrics& design = glyph->metrics;
+            m_metrics[code] = {.blackBox = inEms(design.width, design.height),
+                               .origin = inEms(design.horiBearingX, design.horiBearingY),
+                               .advance = inEms(design.horiAdvance, 0)};
+        }
+    }
+}
 
+OutlineFont::~OutlineFont() = default;
+
+void OutlineFont::draw(std::string_view text) const
+{
+    std::call_once(m_compiled, [this] { compile(); });
+    GlyphLists::draw(text);
+}
+
+void OutlineFont::compile() const
+{
+    const float emsPerUnit = 1.0f / (*m_face)->units_per_EM;
     compileGlyphs(m_firstList, [&](int code) {
-        const FT_GlyphSlot glyph = face.load(code, FT_LOAD_NO_SCALE);
+        const FT_GlyphSlot glyph = m_face->load(code, FT_LOAD_NO_SCALE);
         if (!glyph)
             return;
-        const FT_Glyph_Metrics& design = glyph->metrics;
-        m_metrics[code] = {.blackBox = inEms(design.width, design.height),
-                           .origin = inEms(design.horiBearingX, design.horiBearingY),
-                           .advance = inEms(design.horiAdvance, 0)};
-        drawSolid(GlyphOutline(glyph->outline, emsPerUnit), extrusion);
+        drawSolid(GlyphOutline(glyph->outline, emsPerUnit), m_extrusion);
         glTranslatef(m_metrics[code].advance.x, 0, 0);
     });
+    m_face.reset();
 }
 
 } // namespace Yx

@@ -4,6 +4,8 @@
 #include "gl/GlName.h"
 
 #include <array>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -52,16 +54,28 @@ private:
     std::array<GlyphMetrics<int>, GlyphCount> m_metrics;
 };
 
+class FontFace;
+
 /// Draws triangles that face +z, one em to the unit, and translates the current matrix.
+///
+/// Triangulating the outlines takes far longer than reading their metrics, and many fonts are never drawn, so the lists
+/// are filled at the first draw, in whichever context of the group that is.
 class OutlineFont : public GlyphLists {
 public:
     /// With an `extrusion`, glyphs are solids that reach that far along -z.
     explicit OutlineFont(const Font& font, float extrusion = 0);
+    ~OutlineFont();
 
+    void draw(std::string_view text) const;
     const GlyphMetrics<float>& metrics(unsigned char code) const { return m_metrics[code]; }
 
 private:
+    void compile() const;
+
     std::array<GlyphMetrics<float>, GlyphCount> m_metrics;
+    const float m_extrusion;
+    mutable std::unique_ptr<FontFace> m_face; ///< Until the lists are filled.
+    mutable std::once_flag m_compiled;
 };
 
 } // namespace Yx
