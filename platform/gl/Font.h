@@ -66,6 +66,7 @@ public:
     explicit OutlineFont(const Font& font, float extrusion = 0);
     ~OutlineFont();
 
+    /// Fills the lists first, once, in the current context. Stands in for GlyphLists::draw.
     void draw(std::string_view text) const;
     const GlyphMetrics<float>& metrics(unsigned char code) const { return m_metrics[code]; }
 

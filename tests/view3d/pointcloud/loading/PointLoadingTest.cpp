@@ -221,6 +221,7 @@ TEST_F(PointLoading, KeepsTheDetailOfAChunkThatAPassIsStillGoingThrough)
     EXPECT_EQ(chunks[1].loadedLevel, preview);
 
     // Once that pass is over, chunk 0 has shown only the coarse level, and its detail goes to chunk 1.
+    // The cycle took the refused request off the table; the finished pass had made it again.
     records.lastPassTick = second;
     chunks[1].requestFinerLevel(2);
     serve();
