@@ -77,6 +77,8 @@ void showAndPhotograph(const Document& document, const Options& options)
     const auto view = Yx3d::ModelView::open(surface);
     const Yx::OnScopeExit close([&] { view->destroyWindow(); });
     aimCamera(*view, options.look);
+    if (const auto unseen = options.look ? describeSceneOutOfSight(*view) : std::nullopt)
+        Yx::theApp()->informUser(*unseen);
     for (const String& id : options.commands) {
         view->waitUntilRefined();
         runCommand(id);

@@ -194,7 +194,7 @@ SmartPtr<Yx::Object> ViewCommand::execute(const Yx::StateContext& context)
 void checkCommandExists(const String& id)
 {
     if (!Yx::UIDispatcher::getCommand(id))
-        throw std::runtime_error("There is no command " + id.utf8() + "; --list-commands names them all.");
+        throw UsageError("unknown command " + id.utf8(), "--list-commands");
 }
 
 void runCommand(const String& id)

@@ -23,8 +23,9 @@ private:
     Query m_isOn, m_isPossible;
 };
 
-/// These throw when the command is unknown, and when it is not available now.
+/// Throws UsageError when the command is unknown.
 void checkCommandExists(const String& id);
+/// Throws when the command is not available now.
 void runCommand(const String& id);
 
 } // namespace Host

@@ -126,6 +126,61 @@ bool isFromDepthCamera()
     return box.min.z > reach / 2 && box.max.z > 2 * reach && box.max.z < LongestRange;
 }
 
+/// What a camera sees, in doubles: seen from far away, floats keep no digits for the scene's own size.
+class ViewVolume {
+public:
+    explicit ViewVolume(ModelView& view)
+    {
+        const auto camera = view.camera();
+        const auto settings = view.getVisibilityManager();
+        m_eye = view.scene().getParentTranslation() + Vec3d<double>(camera->getCamPos());
+        m_toCamera = Matrix(camera->getRotOut());
+        m_orthographic = isA<OrthoCamera>(camera);
+        m_half = SVec2d<double>(1, camera->getAspectRatio()) * (camera->getWidth(1) / 2.0);
+        m_depths = {settings->getMinDist(), settings->getMaxDist()};
+    }
+
+    /// Along x and y as the camera's, and the depth in front of it.
+    Vec3d<double> fromScene(const Vec3d<double>& point) const
+    {
+        const Vec3d<double> seen = m_toCamera.transformPoint(point - m_eye);
+        return {seen.x, seen.y, -seen.z};
+    }
+
+    /// All the points lie beyond one of the six planes that bound the view.
+    bool missesAll(std::span<const Vec3d<double>> points) const
+    {
+        const auto allOf = [&](auto isBeyond) { return std::ranges::all_of(points, isBeyond); };
+        const auto edge = [&](const Vec3d<double>& point, int axis) {
+            return m_half[axis] * (m_orthographic ? 1 : point.z);
+        };
+        return allOf([&](auto& p) { return p.z < m_depths.x; }) || allOf([&](auto& p) { return p.z > m_depths.y; }) ||
+               allOf([&](auto& p) { return p.x > edge(p, 0); }) || allOf([&](auto& p) { return p.x < -edge(p, 0); }) ||
+               allOf([&](auto& p) { return p.y > edge(p, 1); }) || allOf([&](auto& p) { return p.y < -edge(p, 1); });
+    }
+
+    /// All the points lie in front and within one pixel across and one down.
+    bool showsSmallerThanAPixel(std::span<const Vec3d<double>> points, Vec2i pixels) const
+    {
+        Yx::BoundingBoxTemplate<double> onScreen;
+        for (const Vec3d<double>& point : points) {
+            if (point.z <= 0)
+                return false;
+            const double scale = m_orthographic ? 1 : point.z;
+            // From -1 to 1 between the edges of the view.
+            onScreen.add({point.x / (m_half.x * scale), point.y / (m_half.y * scale), 0});
+        }
+        const Vec3d<double> covered = onScreen.getSize() / 2;
+        return covered.x * pixels.x < 1 && covered.y * pixels.y < 1;
+    }
+
+private:
+    Vec3d<double> m_eye;
+    Matrix m_toCamera;
+    bool m_orthographic = false;
+    SVec2d<double> m_half, m_depths;
+};
+
 } // namespace
 
 float distanceToCenter(const Camera& camera)
@@ -146,6 +201,34 @@ void viewAll(ModelView& view, std::optional<Vec3f> direction, bool animate)
 bool isFramed(ModelView& view)
 {
     return lastFraming == std::pair(view.camera()->getMatOut(), view.camera()->getPMat());
+}
+
+std::optional<String> describeSceneOutOfSight(ModelView& view)
+{
+    const Yx::Box box = boxOfScene(view, Matrix(), true);
+    const Vec2i pixels = view.ogl().getViewSize();
+    if (box.isEmpty() || pixels.x <= 0 || pixels.y <= 0)
+        return {};
+    const Vec3d<double> origin = view.scene().getParentTranslation();
+    const ViewVolume volume(view);
+    std::array<Vec3d<double>, 8> corners;
+    for (int i = 0; i < 8; ++i)
+        corners[i] = volume.fromScene(origin + Vec3d<double>(box.getCorner(i)));
+    if (!volume.missesAll(corners) && !volume.showsSmallerThanAPixel(corners, pixels))
+        return {};
+
+    const Vec3d<double> low = origin + Vec3d<double>(box.min), high = origin + Vec3d<double>(box.max);
+    // Enough digits to tell a thousandth of the scene's largest side.
+    const double largest = std::max({high.x - low.x, high.y - low.y, high.z - low.z});
+    const int digits = largest > 0 ? std::clamp(3 - int(std::floor(std::log10(largest))), 0, 9) : 3;
+    const auto text = [&](const Vec3d<double>& p) {
+        // Rounded first, so that no "-0.00" appears.
+        const auto round = [scale = std::pow(10.0, digits)](double value) {
+            return std::round(value * scale) / scale + 0.0;
+        };
+        return String::printf("(%.*f, %.*f, %.*f)", digits, round(p.x), digits, round(p.y), digits, round(p.z));
+    };
+    return "The view shows nothing of the model, which lies from " + text(low) + " to " + text(high) + ".";
 }
 
 void aimCamera(ModelView& view, const std::optional<Look>& look)

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace Host {
@@ -13,8 +14,11 @@ namespace Host {
 using namespace Kw_1_1;
 using Path = std::filesystem::path;
 
+/// A mistake in the command line, and the option that tells how to do it right.
 struct UsageError : std::runtime_error {
-    using runtime_error::runtime_error;
+    explicit UsageError(const std::string& what, std::string see = "--help") : runtime_error(what), see(std::move(see))
+    {}
+    std::string see;
 };
 
 struct Look {

@@ -14,6 +14,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <iostream>
+
 namespace Host {
 namespace {
 
@@ -122,6 +124,8 @@ void ViewWidget::openView(const std::optional<Look>& look)
     m_view->makeActive();
     offerAsLeader(*m_view);
     aimCamera(*m_view, look);
+    if (const auto unseen = look ? describeSceneOutOfSight(*m_view) : std::nullopt)
+        std::cerr << "yx3d-host: " << unseen->utf8() << '\n';
     setFocus();
 }
 

@@ -46,7 +46,7 @@ int main(int argc, char* argv[])
             run(options, argv[0]);
         return Success;
     } catch (const Host::UsageError& error) {
-        std::cerr << "yx3d-host: " << error.what() << " (see --help)\n";
+        std::cerr << "yx3d-host: " << error.what() << " (see " << error.see << ")\n";
         return BadUsage;
     } catch (const std::bad_alloc&) {
         std::cerr << "yx3d-host: There is not enough memory.\n";

@@ -68,7 +68,7 @@ TEST_F(CommandLine, FailuresGiveTheirStatusOneLineAndNoPicture)
         {{"cut.ply"}, 1, "cut.ply"},
         {{"bad.Yxmod"}, 1, "bad.Yxmod"},
         {{"bad.obj"}, 1, "bad.obj"},
-        {{"wall.ply", "--command", "No:Such"}, 1, "No:Such"},
+        {{"wall.ply", "--command", "No:Such"}, 2, "No:Such"},
         {{"wall.ply", "--command", "_3Mesh:Merge"}, 1, "not available"},
         {{"wall.ply", "--save", "nowhere/model.Yxmod"}, 1, "nowhere"},
     };
@@ -140,6 +140,28 @@ TEST_F(CommandLine, ACloudInMapCoordinatesLooksAsItDoesAtTheOrigin)
     EXPECT_NEAR(shareOf(*near, [](Rgba8 p) { return p.r > 200 && p.g < 50; }), 0.5, 0.05);
     EXPECT_NEAR(shareOf(*near, [](Rgba8 p) { return p.g > 200 && p.r < 50; }), 0.5, 0.05);
     EXPECT_LT(difference(*near, *far), 0.01);
+}
+
+TEST_F(CommandLine, AViewThatShowsNothingOfTheModelSaysWhereTheModelIs)
+{
+    writeWall("wall.ply", {512000, 5403700, 300});
+    const std::pair<const char*, bool> looks[] = {
+        {"512001,5403699.4,300.5,512001,5403700,300.5", false},
+        {"512001,5403699.4,300.5,512001,5403690,300.5", true}, // away from it
+        {"512001,5403699.4,300.5,512001,5403700,310.5", true}, // above it
+        {"1e30,5403700,300.5,512001,5403700,300.5", true},     // so far away that it is smaller than a pixel
+    };
+    for (const auto& [look, missed] : looks) {
+        const Outcome outcome = run({"wall.ply", "--look", look, "--size", "64x48", "--screenshot", "view.png"});
+        EXPECT_EQ(outcome.status, 0) << look;
+        EXPECT_TRUE(exists(folder / "view.png")) << look;
+        if (missed)
+            EXPECT_THAT(outcome.err, HasSubstr("from (512000.000, 5403700.000, 300.000) to (512001.995, 5403700.000, "
+                                               "300.995)"))
+                << look;
+        else
+            EXPECT_EQ(outcome.err, "") << look;
+    }
 }
 
 TEST_F(CommandLine, TwoTexturedMeshesKeepTheirOwnPixelsInAnotherProcess)
