@@ -1,4 +1,4 @@
-option(YX_WERROR "Treat warnings as errors" OFF)
+option(YX_WERROR "Compile with -Werror; ./check counts warnings as errors either way" OFF)
 set(YX_SANITIZE "" CACHE STRING "Sanitizers to build with, as for -fsanitize")
 
 set(CMAKE_CXX_STANDARD 20)
@@ -21,10 +21,14 @@ if(YX_SANITIZE)
     add_link_options(-fsanitize=${YX_SANITIZE})
 endif()
 
+# Each unit's warnings are kept beside its object, where ./check finds them: -Werror in the flags would make ./run and
+# ./check compile everything twice.
+set(CMAKE_CXX_COMPILER_LAUNCHER ${PROJECT_SOURCE_DIR}/cmake/keep-warnings)
 find_program(CCACHE ccache)
 if(CCACHE)
-    set(CMAKE_CXX_COMPILER_LAUNCHER env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1 CCACHE_INODECACHE=1
-        CCACHE_DEPEND=1 CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${CCACHE})
+    list(APPEND CMAKE_CXX_COMPILER_LAUNCHER env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1
+         CCACHE_INODECACHE=1 CCACHE_DEPEND=1
+         CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${CCACHE})
     add_compile_options(-fpch-preprocess)
 endif()
 

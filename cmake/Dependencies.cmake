@@ -12,5 +12,8 @@ add_library(OpenCV INTERFACE IMPORTED)
 target_include_directories(OpenCV INTERFACE ${OPENCV_INCLUDE_DIR})
 target_link_libraries(OpenCV INTERFACE opencv_core opencv_imgproc opencv_imgcodecs)
 
-find_package(GTest REQUIRED)
-include(GoogleTest)
+# The tests come with GoogleTest, which ./check installs and ./run does not. A later configuration finds it.
+find_package(GTest)
+if(GTest_FOUND)
+    include(GoogleTest)
+endif()

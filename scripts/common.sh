@@ -1,16 +1,77 @@
 # Shared by ./run and ./check. Expects $root to be the project's folder.
 
+# install_missing_packages LIST...: installs what the package lists in scripts/ name and Debian lacks, as root or
+# through sudo. Without either it prints the one line to run as root and exits, having changed nothing.
 install_missing_packages() {
-    local package missing=() as_root=()
-    while read -r package; do
-        [[ $(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null) == installed ]] || missing+=("$package")
-    done < <(grep -Ev '^\s*(#|$)' "$root/scripts/packages.txt")
+    local list package missing=() as_root=() log
+    for list; do
+        while read -r package; do
+            [[ $(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null) == installed ]] || missing+=("$package")
+        done < <(grep -Ev '^\s*(#|$)' "$root/scripts/$list")
+    done
     ((${#missing[@]})) || return 0
 
-    ((EUID == 0)) || as_root=(sudo)
+    local line="apt-get install --no-install-recommends ${missing[*]}"
+    if ((EUID != 0)); then
+        if ! command -v sudo >/dev/null; then
+            echo "Packages are missing. As root, run: $line" >&2
+            exit 1
+        fi
+        as_root=(sudo)
+    fi
     echo "Installing ${missing[*]}" >&2
-    "${as_root[@]}" apt-get update >&2
-    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}" >&2
+    # apt speaks only when it fails; sudo asks for a password on the terminal itself.
+    log=$(mktemp)
+    if ! { "${as_root[@]}" apt-get update &&
+        "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"; } \
+        >"$log" 2>&1; then
+        tail -n 20 "$log" >&2
+        rm -f "$log"
+        echo "The packages could not be installed. As root, run: $line" >&2
+        exit 1
+    fi
+    rm -f "$log"
+}
+
+# configure PRESET: configures build/PRESET, and speaks only of errors.
+configure() {
+    local output
+    if ! output=$(cmake --preset "$1" 2>&1); then
+        echo "$output" >&2
+        exit 1
+    fi
+}
+
+# build PRESET [ARGUMENT...]: builds, and speaks only of errors and warnings. A terminal sees the progress on one line,
+# which is cleared at the end.
+build() {
+    local preset=$1
+    shift
+    cmake --build --preset "$preset" -j "$(parallel_jobs)" "$@" 2>&1 | awk -v terminal="$([[ -t 2 ]] && echo 1)" '
+        function clear() { if (terminal && shown) { printf "\r\033[K" > "/dev/stderr"; shown = 0 } }
+        # The progress of each step, and the messages of a configuration that the build runs again.
+        /^\[[0-9]+\/[0-9]+\] / {
+            if (terminal) { printf "\r\033[KBuilding %s", $1 > "/dev/stderr"; shown = 1 }
+            next
+        }
+        /^-- |^ninja: no work to do/ { next }
+        { clear(); print > "/dev/stderr" }
+        END { clear() }'
+}
+
+# fail_on_warnings PRESET: warnings count as errors. Each unit keeps its compiler's warnings beside its object file
+# (see cmake/keep-warnings), so that those of units compiled by an earlier build are found as well.
+fail_on_warnings() {
+    local file found=0
+    while IFS= read -r -d '' file; do
+        if [[ -e ${file%.warnings} ]]; then
+            cat "$file" >&2
+            found=1
+        else
+            rm -f "$file"
+        fi
+    done < <(find "$root/build/$1" -name '*.warnings' -print0)
+    ((!found)) || { echo "The compiler warned; warnings count as errors here." >&2; exit 1; }
 }
 
 # One job a core, but no more than there is memory for: a compiler can take a gigabyte.
