@@ -166,6 +166,23 @@ TEST_F(CloudTest, PointSizeCommandsSizeAPointAndShowWhichIsOn)
     EXPECT_EQ(app->get(Yx::AppInterface::PointSize), 2);
 }
 
+TEST_F(CloudTest, PointSizeCommandsKeepWhatTheBaseSaysInAModelWithout3dData)
+{
+    const ScanPointSettings before = _3Models::context()->getScanPointSettings(&view.ogl());
+    {
+        const Yx::CurrentModelScope elsewhere(make<Yx::ModelContext>(Yx::ModelId(1'000'000)));
+        ASSERT_FALSE(_3Models::context());
+        for (const String id : {"PointSize:One", "PointSize:Two", "PointSize:Three", "PointSize:Distance"}) {
+            const Yx::CommandState state = stateOf(id, view);
+            EXPECT_EQ(state.accessibility, Yx::Accessibility::Enabled) << id;
+            EXPECT_EQ(state.switchability, Yx::Switchability::Off) << id;
+            ASSERT_TRUE(Yx::UIDispatcher::run(id, {view.host}));
+        }
+        EXPECT_EQ(stateOf("GapFiller:Toggle", view).accessibility, Yx::Accessibility::Enabled);
+    }
+    EXPECT_TRUE(_3Models::context()->getScanPointSettings(&view.ogl()) == before);
+}
+
 TEST_F(CloudTest, EffectCommandsToggleAndAreDisabledInAQuickView)
 {
     addScan(wall({}, 1, Red));
