@@ -121,9 +121,9 @@ Result _3TextureDescriptor::loadTexture()
     const Result read =
         Yx::ZipExtIStream(m_fileName.path(), entryOf(*this)).read(Header, context, [&](Yx::ModelInFormat& in) {
             return contents = in.readRecords([&](std::string_view keyword) {
-                       return keyword == Key::Textures ? in.readBlock([&] { return readTexture(in); })
-                                                       : Result::UnexpectedKeyword;
-                   });
+                return keyword == Key::Textures ? in.readBlock([&] { return readTexture(in); })
+                                                : Result::UnexpectedKeyword;
+            });
         });
     // That the image is unusable says more than how the entry ends.
     return contents == Result::NoUsableData ? contents : read;

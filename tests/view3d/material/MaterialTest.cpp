@@ -185,17 +185,16 @@ TEST_F(TextureDescriptor, AnEntryWithoutAPictureIsRefused)
     const struct {
         const char *contents, *ending;
         Result expected;
-    } cases[] = {
-        {"_3Textures { Texture { Param 4 1 1 0 0 Image { #0: } } }", " End", Result::NoUsableData},
-        {"_3Textures { Texture { Param 4 1 1 0 3 Image { #3:abc } } }", " End", Result::NoUsableData},
-        {"_3Textures { Texture { Param 4 1 1 0 3 Image { #3:abc } } }", "", Result::NoUsableData},
-        {"Pictures { }", " End", Result::UnexpectedKeyword},
-        {"Pictures { }", "", Result::UnexpectedKeyword},
-        {"", "", Result::StreamError}};
+    } cases[] = {{"_3Textures { Texture { Param 4 1 1 0 0 Image { #0: } } }", " End", Result::NoUsableData},
+                 {"_3Textures { Texture { Param 4 1 1 0 3 Image { #3:abc } } }", " End", Result::NoUsableData},
+                 {"_3Textures { Texture { Param 4 1 1 0 3 Image { #3:abc } } }", "", Result::NoUsableData},
+                 {"Pictures { }", " End", Result::UnexpectedKeyword},
+                 {"Pictures { }", "", Result::UnexpectedKeyword},
+                 {"", "", Result::StreamError}};
     for (const auto& [contents, ending, expected] : cases) {
         Yx::StgFile file;
-        file.setElement("Textures/Wall", std::string("Yxmod \"Texture image\" 1 Version 1 0 0 Start { ") + contents +
-                                             " }" + ending);
+        file.setElement("Textures/Wall",
+                        std::string("Yxmod \"Texture image\" 1 Version 1 0 0 Start { ") + contents + " }" + ending);
         ASSERT_EQ(file.save(folder / "site.Yxmod"), Result::Ok);
         const auto loaded = descriptor();
         EXPECT_EQ(loaded->loadTexture(), expected) << contents << ending;
