@@ -84,8 +84,8 @@ Result ModelFileHooks::finishLoad(const Yx::ModelFileInfo& file, bool kept)
     Result result = Result::Ok;
     for (const auto& descriptor : std::exchange(m_readTextures, {})) {
         if (kept)
-            result = mergeResults(
-                result, m_textures.adopt(*descriptor, String::fromPath(file.path), file.loadTexturesAtOnce));
+            result = mergeResults(result,
+                                  m_textures.adopt(*descriptor, String::fromPath(file.path), file.loadTexturesAtOnce));
     }
     return result;
 }
