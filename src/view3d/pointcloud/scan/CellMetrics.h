@@ -9,7 +9,7 @@ namespace Yx3d {
 /// How large a cell of a scan's grid is, in metres at a reference distance from the scanner. All 0 for a grid of a
 /// single row or column, and for one whose points have not been loaded yet.
 struct CellMetrics {
-    double refDistance = 0, cellWidth = 0, cellHeight = 0;
+    double photoRefDistance = 0, photoCellWidth = 0, photoCellHeight = 0;
 
     static CellMetrics of(const Yx::PointSet& points);
 };
@@ -17,8 +17,8 @@ struct CellMetrics {
 /// What a cell covers in one frame, as shares of the window and in pixels. Without metrics the pixels are the
 /// subsample rate.
 struct CellSight {
-    double windowPartX = 0, windowPartY = 0;
-    float pixelSize = 1;
+    double cellWindowPartX = 0, cellWindowPartY = 0;
+    float cellPixelSize = 1;
 };
 
 } // namespace Yx3d

@@ -104,22 +104,22 @@ void ScanDrawing::updateDrawPtInfo(Draw3dInfo& info, const ScanPointSettings& se
 CellSight ScanDrawing::sightOfCell(const Draw3dInfo& info) const
 {
     const SmartPtr<Camera> camera = info.getCamera();
-    if (m_cellMetrics.refDistance <= 0 || !camera)
+    if (m_cellMetrics.photoRefDistance <= 0 || !camera)
         return {0, 0, float(m_rate.subsampleRate)};
 
     // A photo's cells lie on the sphere of the reference distance around the scanner, where the view meets it.
-    double depth = m_cellMetrics.refDistance;
+    double depth = m_cellMetrics.photoRefDistance;
     if (isA<Yx::PhotoData>(m_selection->getPoints())) {
         const Vec3d<double> direction = Vec3d<double>(info.getLocalCamDir()).normalized(), eye(info.getLocalCamPos());
-        const double radius = m_cellMetrics.refDistance, along = direction.dot(eye);
+        const double radius = m_cellMetrics.photoRefDistance, along = direction.dot(eye);
         const double toSphere = std::sqrt(std::abs(radius * radius - eye.dot(eye)) + along * along) - along;
         if (toSphere > 0)
             depth = toSphere;
     }
-    CellSight sight{camera->getWindowPartX(m_cellMetrics.cellWidth, depth),
-                    camera->getWindowPartY(m_cellMetrics.cellHeight, depth)};
+    CellSight sight{camera->getWindowPartX(m_cellMetrics.photoCellWidth, depth),
+                    camera->getWindowPartY(m_cellMetrics.photoCellHeight, depth)};
     const Vec2i view = info.getViewSize();
-    sight.pixelSize = float(std::max(view.y * sight.windowPartY, view.x * sight.windowPartX));
+    sight.cellPixelSize = float(std::max(view.y * sight.cellWindowPartY, view.x * sight.cellWindowPartX));
     return sight;
 }
 

@@ -88,9 +88,9 @@ TEST_F(Photos, MeasureTheirCellsWhereTheyHang)
     // One focal length wide, the picture spans about 2 atan(1/2) across, which its 200 rows share.
     const double cell = 2 * (2 * std::atan(0.5)) / 200;
     const CellMetrics metrics = node->getPhotoCellMetrics();
-    EXPECT_EQ(metrics.refDistance, 2);
-    EXPECT_NEAR(metrics.cellWidth, cell, 0.05 * cell);
-    EXPECT_EQ(metrics.cellHeight, metrics.cellWidth);
+    EXPECT_EQ(metrics.photoRefDistance, 2);
+    EXPECT_NEAR(metrics.photoCellWidth, cell, 0.05 * cell);
+    EXPECT_EQ(metrics.photoCellHeight, metrics.photoCellWidth);
 }
 
 TEST_F(Photos, TwoNodesShareOneTextureThatGoesWithTheLast)

@@ -116,13 +116,13 @@ TEST_F(ScanNodes, ACellIsMeasuredAtThreeMetresAndSeenThere)
     const auto node = nodeOf(scan);
     const double degree = std::numbers::pi / 180;
     const CellMetrics cell = node->getPhotoCellMetrics();
-    EXPECT_EQ(cell.refDistance, 3);
-    EXPECT_NEAR(cell.cellWidth, 3 * degree, 1e-6);
-    EXPECT_NEAR(cell.cellHeight, 3 * degree, 1e-6);
+    EXPECT_EQ(cell.photoRefDistance, 3);
+    EXPECT_NEAR(cell.photoCellWidth, 3 * degree, 1e-6);
+    EXPECT_NEAR(cell.photoCellHeight, 3 * degree, 1e-6);
 
     left.frame();
     const float across = float(left.ogl().getDraw3dInfo()->getViewSize().x * 3 * degree / left.camera()->getWidth(3));
-    EXPECT_NEAR(node->getCellSight().pixelSize, across, 1e-3f * across);
+    EXPECT_NEAR(node->getCellSight().cellPixelSize, across, 1e-3f * across);
 
     // A grid of one column has no cells to measure. The reference stays all the same.
     const auto thin = loadedScanAt({}, 0, 1);
@@ -131,7 +131,7 @@ TEST_F(ScanNodes, ACellIsMeasuredAtThreeMetresAndSeenThere)
     EXPECT_FALSE(lone->addRefObject(reference));
     EXPECT_EQ(lone->getRefObject(0), reference);
     const CellMetrics none = lone->getPhotoCellMetrics();
-    EXPECT_EQ(none.refDistance + none.cellWidth + none.cellHeight, 0);
+    EXPECT_EQ(none.photoRefDistance + none.photoCellWidth + none.photoCellHeight, 0);
 }
 
 TEST_F(ScanNodes, UnloadingRemovesThePixelsAndLoadingRestoresThem)
