@@ -2,6 +2,7 @@
 
 #include "model/AttrContainer.h"
 #include "model/LinkLock.h"
+#include "storage/FormatContexts.h"
 #include "storage/ModelInFormat.h"
 #include "storage/ModelOutFormat.h"
 
@@ -208,9 +209,18 @@ bool Attr<T>::isValueEqual(const Attribute& other) const
 }
 
 template <class T>
+const T& Attr<T>::typeDefault()
+{
+    static const T value = Attr().m_value;
+    return value;
+}
+
+template <class T>
 Result Attr<T>::readFrom(ModelInFormat& in)
 {
-    T value = Attr().m_value;
+    T value = typeDefault();
+    if (in.atValue())
+        in >> value;
     const Result result = in.readRecords(
         [&](std::string_view keyword) { return keyword == ValueKey ? in.read(value) : Result::UnknownKeyword; });
     if (!isSevere(result))
@@ -221,7 +231,13 @@ Result Attr<T>::readFrom(ModelInFormat& in)
 template <class T>
 Result Attr<T>::writeTo(ModelOutFormat& out) const
 {
-    return out.writeValue(ValueKey, get()).status();
+    const T value = get();
+    const WriteContextBase& context = out.context();
+    if (context.getFormat() == WriteContextBase::BareValues)
+        out << value;
+    else if (context.writeDefaultValues() || !(value == typeDefault()))
+        out.writeValue(ValueKey, value);
+    return out.status();
 }
 
 namespace {

@@ -112,6 +112,8 @@ public:
     Result writeTo(ModelOutFormat& out) const override;
 
 private:
+    /// What a new attribute holds, and one read without a value.
+    static const T& typeDefault();
     const Attr& current() const;
     void storeAndAnnounce(const T& value, const Sender& sender);
 

@@ -47,6 +47,9 @@ public:
 
     virtual Result preLoad(const ModelFileInfo&, ReadContextBase&) { return Result::Ok; }
     virtual Result postLoad(const ModelFileInfo&) { return Result::Ok; }
+    /// Last, under the model lock, whatever the others returned. What the extension has read may join the model only
+    /// here, and only when the load is `kept`: a refused one leaves the model as it was.
+    virtual Result finishLoad(const ModelFileInfo&, bool /*kept*/) { return Result::Ok; }
 };
 
 /// Tells the host how to present the classes that a library adds.
