@@ -5,8 +5,8 @@
 namespace Yx3d {
 
 ExtractMeshVisitor::ExtractMeshVisitor(std::vector<uint32_t>& indices, std::vector<Vec3f>& vertices,
-                                       const Mat4f& matrix)
-    : PlacingVisitor(Mat4d<double>(matrix)), m_indices(indices), m_vertices(vertices)
+                                       const Mat4f& matrix, unsigned firstLevel, unsigned maxLevel)
+    : PlacingVisitor(Mat4d<double>(matrix), firstLevel, maxLevel), m_indices(indices), m_vertices(vertices)
 {}
 
 int ExtractMeshVisitor::visit(_3Object* node)
