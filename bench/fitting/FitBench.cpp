@@ -6,6 +6,7 @@
 
 #include "base/Time.h"
 #include "model/AllocMain.h"
+#include "model/AppInterface.h"
 #include "model/Functors.h"
 #include "model/Mesh.h"
 #include "model/Models.h"
@@ -53,6 +54,16 @@ public:
 
 private:
     std::vector<Vec3f> m_points;
+};
+
+/// Counts how often a run asks whether to go on: once after each of its steps but the last.
+struct CountingApp : AppInterface {
+    bool isCancelRequested() const override
+    {
+        ++asked;
+        return false;
+    }
+    mutable int asked = 0;
 };
 
 /// Opens its runs to timing.
@@ -127,7 +138,7 @@ void measureSteps(Yx3d::ModelView& view)
         object = dynamicCast<_3Transform>(view.scene().lookupMatchToObject(box));
     }
 
-    const auto secondsOfStep = [&](int limit, uint64_t& pairs) {
+    const auto secondsOfStep = [&](int limit, uint64_t& pairs, int& steps) {
         const auto fit = make<_3ObjectFit>();
         fit->set(_3ObjectFit::MaxNumPoints, limit);
         fit->set(_3ObjectFit::MaxNumTriangles, 100);
@@ -136,22 +147,27 @@ void measureSteps(Yx3d::ModelView& view)
         adjuster->set_data(fit, object, {pointSet.get()});
         pairs = adjuster->set_current_state();
         Adjust_object_to_points::Delta_params sigma;
+        auto& app = static_cast<CountingApp&>(*theApp());
+        const ProgressBar progress("Step");
         double best = HUGE_VAL;
+        // The run stops after the step that gains nothing, which is timed too.
         for (int round = 0; round < Rounds; ++round) {
+            app.asked = 0;
             const double start = Time::now();
-            // Points that lie on the object end the run after its second step.
             adjuster->adjustment(sigma);
-            best = std::min(best, (Time::now() - start) / 2);
+            steps = app.asked + 1;
+            best = std::min(best, (Time::now() - start) / steps);
         }
         return best;
     };
     uint64_t fewer = 0, more = 0;
-    const double single = secondsOfStep(int(points.size() / 2), fewer);
-    const double twice = secondsOfStep(int(points.size()), more);
-    std::printf("{\"measured\": \"least-squares step\", \"correspondences\": %llu, \"step_s\": %.4f, "
-                "\"twice_as_many\": %llu, \"twice_as_many_s\": %.4f, \"ratio\": %.2f}\n",
-                static_cast<unsigned long long>(fewer), single, static_cast<unsigned long long>(more), twice,
-                twice / single);
+    int fewerSteps = 0, moreSteps = 0;
+    const double single = secondsOfStep(int(points.size() / 2), fewer, fewerSteps);
+    const double twice = secondsOfStep(int(points.size()), more, moreSteps);
+    std::printf("{\"measured\": \"least-squares step\", \"correspondences\": %llu, \"steps\": %d, \"step_s\": %.4f, "
+                "\"twice_as_many\": %llu, \"steps_then\": %d, \"twice_as_many_s\": %.4f, \"ratio\": %.2f}\n",
+                static_cast<unsigned long long>(fewer), fewerSteps, single, static_cast<unsigned long long>(more),
+                moreSteps, twice, twice / single);
     box->remove();
     scan->remove();
 }
@@ -228,6 +244,7 @@ void measureSearch()
 
 int main()
 {
+    Models::the()->setAppInterface(make<CountingApp>());
     Yx3d::attach();
     const auto context = Models::the()->newContext();
     context->makeCurrent();
