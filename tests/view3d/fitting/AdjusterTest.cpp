@@ -54,7 +54,7 @@ TEST_F(Adjuster, ThinsAllPointListsByOneStride)
     };
     const Case cases[] = {
         {{45'000}, 20'000, {22'500}}, {{19'000}, 20'000, {19'000}}, {{5, 7}, 6, {2, 3}},
-        {{5, 7}, -1, {5, 7}},         {{30'000}, 0, {30'000}},
+        {{5, 7}, -1, {5, 7}},         {{45'000}, 0, {22'500}},
     };
     const auto node = objectWith(boxTriangles({1, 1, 1}), {});
     for (const Case& c : cases) {

@@ -151,6 +151,44 @@ TEST_F(BoxFit, FailsWithoutPointSetsAndFitsNothingWithoutSelectedPoints)
     EXPECT_EQ(fit->getParent(), object);
 }
 
+/// Answers with a code of its choice, and tries to update itself meanwhile.
+class CodedFit : public _3ObjectFit {
+public:
+    explicit CodedFit(Result code) : m_code(code) {}
+
+    Result calcObjectParam(const std::vector<_3PointSet*>& pointSets, _3Transform* object) override
+    {
+        updatedWithin = updateFit(pointSets, object);
+        return m_code;
+    }
+    bool updatedWithin = true;
+
+private:
+    Result m_code;
+};
+
+TEST_F(BoxFit, AWarningStillFilesTheFitAndOnlyAnErrorLeavesItOut)
+{
+    const auto node = placeBox();
+    const auto warned = make<CodedFit>(Result::UnknownKeyword);
+    EXPECT_TRUE(warned->updateFit(pointSets(), node));
+    EXPECT_FALSE(warned->updatedWithin);
+    EXPECT_EQ(warned->getParent(), object);
+    EXPECT_TRUE(warned->isActive());
+    ASSERT_EQ(model->getExceptions().size(), 1u);
+    EXPECT_EQ(model->getExceptions()[0].getCode(), Result::UnknownKeyword);
+
+    const auto failed = make<CodedFit>(Result::Failed);
+    EXPECT_FALSE(failed->updateFit(pointSets(), node));
+    EXPECT_EQ(failed->getParent(), nullptr);
+    EXPECT_EQ(model->getExceptions().size(), 2u);
+
+    // Without limits the mesh has no triangles to fit with, which is no failure either.
+    EXPECT_TRUE(_3ObjectFit::createFitTo(pointSets(), node));
+    EXPECT_EQ(object->collect<_3ObjectFit>(1, 1).size(), 2u);
+    EXPECT_EQ(placement(), start);
+}
+
 /// Takes the place of the real one, which the tests do not load.
 class _3DlgObjectFitProperties : public Yx::DlgBase {
     KW_CLASS(_3DlgObjectFitProperties, Yx::DlgBase)
