@@ -8,6 +8,8 @@
 namespace Yx {
 
 static constexpr const char* LikeSurfaceName = "LikeSurface";
+/// Where files of earlier versions keep whether a fit is active.
+static constexpr const char* OldActiveName = "Active";
 
 std::vector<Uuid> MeasureObject::getPointScans() const
 {
@@ -54,13 +56,23 @@ void ObjectFit::setActive(bool active)
     const AllocMain lock;
     if (active) {
         for (const auto& sibling : getParent() ? getParent()->getChildren() : ObjectList()) {
-            if (auto fit = dynamicCast<ObjectFit>(sibling); fit && fit != this && fit->isActive())
-                fit->set(State, fit->get(State) & ~FitState::Active);
+            if (auto fit = dynamicCast<ObjectFit>(sibling); fit && fit != this && fit->isActive()) {
+                fit->storeActive(false);
+                fit->attr(State).touch({.who = fit});
+            }
         }
     }
+    storeActive(active);
+    attr(State).touch({.who = this});
+}
+
+void ObjectFit::storeActive(bool active)
+{
     const int state = get(State);
     attr(State).store(active ? state | FitState::Active : state & ~FitState::Active);
-    attr(State).touch({.who = this});
+    // What an older file held stays true, so that it is not taken over again.
+    if (auto* old = findAttribute<bool>(OldActiveName))
+        old->store(active);
 }
 
 void ObjectFit::setObjectParam(const VaryParEntries& parameters, const VaryStatistics* statistics)
@@ -99,6 +111,14 @@ void ObjectFit::updateState()
 bool ObjectFit::checkUpdateFit(const Object* /*object*/) const
 {
     return !m_updating;
+}
+
+void ObjectFit::initRead()
+{
+    Base::initRead();
+    // Older files keep it in an attribute of its own, which is now a custom one.
+    if (const auto* active = findAttribute<bool>(OldActiveName))
+        storeActive(active->get());
 }
 
 } // namespace Yx

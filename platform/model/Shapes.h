@@ -197,6 +197,9 @@ public:
     /// False while this fit is being updated, so that an update does not start another.
     bool checkUpdateFit(const Object* object) const;
 
+    /// Takes over whether a fit from an older file is active.
+    void initRead() override;
+
 protected:
     /// Holds off further updates of the fit while it lasts.
     class UpdateScope {
@@ -210,6 +213,8 @@ protected:
     };
 
 private:
+    void storeActive(bool active);
+
     std::atomic<bool> m_updating = false;
     VaryStatistics m_statistics;
     VaryParEntries m_parameters;

@@ -38,6 +38,22 @@ TEST(ObjectFit, OnlyOneOfAnObjectsFitsIsActiveAndSettingItIsAlwaysAnnounced)
     EXPECT_EQ(ObjectFit::getActiveIn(nullptr), nullptr);
 }
 
+TEST(ObjectFit, OneReadFromAnOlderFileKeepsWhetherItIsActive)
+{
+    for (const bool active : {true, false}) {
+        const auto fit = make<ObjectFit>();
+        fit->set(ObjectFit::State, active ? FitState::Fitted : FitState::Active | FitState::Fitted);
+        fit->addAttribute("Active", make<Attr<bool>>(active));
+        fit->initRead();
+        EXPECT_EQ(fit->isActive(), active);
+        EXPECT_TRUE(fit->get(ObjectFit::State) & FitState::Fitted);
+        // A later change is what a file written now tells.
+        fit->setActive(!active);
+        fit->initRead();
+        EXPECT_EQ(fit->isActive(), !active);
+    }
+}
+
 TEST(ObjectFit, GradesItsQualityAndKeepsItsStatistics)
 {
     const auto fit = make<ObjectFit>();

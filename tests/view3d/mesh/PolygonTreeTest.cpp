@@ -1,4 +1,5 @@
 #include "view3d/mesh/PolygonTree.h"
+#include "geometry/OOBBox.h"
 #include "support/ProbeNodes.h"
 #include "view3d/mesh/MeshFixture.h"
 #include "view3d/scene/_3Transform.h"
@@ -151,6 +152,21 @@ TEST(TriangleMesh, TakesTheMeshesOfASubtreeInTheFrameItIsAskedFor)
     EXPECT_EQ(inParent.vertices()[0], Vec3f(9, 1, -1));
     EXPECT_EQ(inOwn.vertices()[0], Vec3f(-1, 1, -1));
     EXPECT_THAT(inOwn.indices(), ElementsAre(0, 1, 2, 0, 2, 3));
+}
+
+TEST(TriangleMesh, GivesANodeItsOrientedBox)
+{
+    // A square of side 2, turned within its plane, so that its axis-aligned box is wider.
+    const auto top = make<_3Transform>();
+    const auto turned = make<_3Transform>();
+    turned->setTrafoOut(Mat4f::rotation({0, 1, 0}, 0.5f));
+    top->addChild(turned);
+    turned->addChild(squareMesh());
+    Yx::OOBBox box;
+    top->calcOOBBox(box);
+    EXPECT_NEAR(box.extents.x, 2, 1e-4);
+    EXPECT_NEAR(box.extents.y, 2, 1e-4);
+    EXPECT_NEAR(box.getSmallestExtent(), 0, 1e-4);
 }
 
 TEST(PolygonTree, ShowsEachLeafAsAGreyMesh)
