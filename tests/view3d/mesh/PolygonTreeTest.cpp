@@ -152,6 +152,13 @@ TEST(TriangleMesh, TakesTheMeshesOfASubtreeInTheFrameItIsAskedFor)
     EXPECT_EQ(inParent.vertices()[0], Vec3f(9, 1, -1));
     EXPECT_EQ(inOwn.vertices()[0], Vec3f(-1, 1, -1));
     EXPECT_THAT(inOwn.indices(), ElementsAre(0, 1, 2, 0, 2, 3));
+
+    // One whose corner the geometry lacks is left out, and so is a last one that is incomplete.
+    const auto damaged = squareMesh();
+    damaged->getGeometry()->setIndexBuffer(_3BufferItem::from(std::vector<uint32_t>{0, 1, 2, 0, 2, 99, 2, 3, 0, 1}));
+    _3TriangleMesh fromDamaged;
+    fromDamaged.addMesh(damaged);
+    EXPECT_THAT(fromDamaged.indices(), ElementsAre(0, 1, 2, 2, 3, 0));
 }
 
 TEST(TriangleMesh, GivesANodeItsOrientedBox)

@@ -7,7 +7,8 @@
 
 namespace Yx3d {
 
-/// Appends the triangles of all meshes to the caller's lists.
+/// Appends the triangles of all meshes to the caller's lists; all of their vertices, and the whole triangles whose
+/// corners are among them.
 class ExtractMeshVisitor : public PlacingVisitor {
 public:
     ExtractMeshVisitor(std::vector<uint32_t>& indices, std::vector<Vec3f>& vertices, const Mat4f& matrix = {},
