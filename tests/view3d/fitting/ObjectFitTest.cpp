@@ -56,9 +56,11 @@ protected:
     Matrix truth, start;
 };
 
-TEST_F(BoxFit, MovesTheBoxOntoItsPointsAlsoInATurnedFolder)
+TEST_F(BoxFit, MovesTheBoxOntoItsPointsAlsoInATurnedOrScaledFolder)
 {
-    for (const Matrix& folder : {Matrix(), Matrix::rotation({0, 0, 1}, std::numbers::pi / 2)}) {
+    // The noise is added in the box's frame, so the folder scales it; the distance limit stays global.
+    for (const Matrix& folder : {Matrix(), Matrix::rotation({0, 0, 1}, std::numbers::pi / 2),
+                                 Matrix::scaling({2, 2, 2}) * Matrix::translation({0, 0, 1})}) {
         const auto node = placeBox(folder, 0.001, {0.035, -0.035, 0.035});
         ASSERT_TRUE(node);
         ASSERT_GT(cornerDistance(BoxSize, start, truth), 0.059);
@@ -70,8 +72,9 @@ TEST_F(BoxFit, MovesTheBoxOntoItsPointsAlsoInATurnedFolder)
         const auto& statistics = fit->getStatistics();
         EXPECT_EQ(statistics.numPoints, 4800u);
         EXPECT_EQ(fit->get(Yx::ObjectFit::UsedPoints), 4800);
-        EXPECT_NEAR(statistics.rmsDistance, 0.001, 0.0002);
-        EXPECT_NEAR(statistics.meanDistance, 0.0008, 0.0002);
+        const double scale = folder.getRow(0).length();
+        EXPECT_NEAR(statistics.rmsDistance, 0.001 * scale, 0.0002 * scale);
+        EXPECT_NEAR(statistics.meanDistance, 0.0008 * scale, 0.0002 * scale);
         EXPECT_DOUBLE_EQ(fit->get(Yx::ObjectFit::RmsDistance), statistics.rmsDistance);
         EXPECT_DOUBLE_EQ(fit->get(Yx::ObjectFit::MeanDistance), statistics.meanDistance);
         EXPECT_EQ(object->collect<_3ObjectFit>(1, 1).size(), 1u);
