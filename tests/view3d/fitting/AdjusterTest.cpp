@@ -136,16 +136,36 @@ TEST_F(Adjuster, PairsPointsUpToTheDistanceAndPrefersTheMeshOnATie)
     EXPECT_EQ(wider->getCorrespondences()[3].nearest, Vec3d<double>(0.5, 0, 0));
 }
 
-TEST_F(Adjuster, FindsTheNearestFaceOfAPrimitiveBoxFromInside)
+TEST_F(Adjuster, PairsPointsWithEachKindOfPrimitiveInItsOwnFrame)
 {
-    const auto top = view.addNode(make<_3Transform>());
-    top->addChild(make<BoxProbe>(Yx::Box(), FittedShape{FittedShape::Box, {1, 2, 3}}));
-    scanOf({{0.3f, 0.1f, 0}, {0, -0.8f, 0.2f}});
-    const auto adjuster = make<OpenAdjuster>();
-    ASSERT_TRUE(adjuster->set_data(fitWith(100, 100, 1), top, pointSets()));
-    ASSERT_EQ(adjuster->set_current_state(), 2u);
-    EXPECT_NEAR((adjuster->getCorrespondences()[0].nearest - Vec3d<double>(0.5, 0.1, 0)).length(), 0, 1e-6);
-    EXPECT_NEAR((adjuster->getCorrespondences()[1].nearest - Vec3d<double>(0, -1, 0.2)).length(), 0, 1e-6);
+    // Each stands on its side, turned a quarter about z, so that its axis runs along -x.
+    struct Case {
+        FittedShape shape;
+        Vec3f point, nearest;
+    };
+    const Case cases[] = {
+        {{FittedShape::Box, {1, 2, 3}}, {0.1f, 0.3f, 0}, {0.1f, 0.5f, 0}},
+        {{FittedShape::Box, {1, 2, 3}}, {0, 0.1f, 1.3f}, {0, 0.1f, 1.5f}},
+        {{FittedShape::Pipe, {4, 1, 0}}, {0, 3, 0}, {0, 1, 0}},
+        {{FittedShape::Pipe, {4, 1, 0}}, {2.5f, 0.5f, 0}, {2, 0.5f, 0}},
+        {{FittedShape::Cone, {2, 1, 0}}, {-3, 0, 0}, {-1, 0, 0}},
+        {{FittedShape::Cone, {2, 1, 0}}, {1.5f, 0.2f, 0}, {1, 0.2f, 0}},
+        {{FittedShape::Sphere, {0, 2, 0}}, {0, 0, 3}, {0, 0, 2}},
+    };
+    for (const Case& c : cases) {
+        const auto top = view.addNode(make<_3Transform>());
+        const auto turned = make<_3Transform>();
+        turned->setTrafoOut(Mat4f::rotation({0, 0, 1}, float(std::numbers::pi / 2)));
+        turned->addChild(make<BoxProbe>(Yx::Box(), c.shape));
+        top->addChild(turned);
+        nodes.clear();
+        scanOf({c.point});
+        const auto adjuster = make<OpenAdjuster>();
+        ASSERT_TRUE(adjuster->set_data(fitWith(100, 100, 5), top, pointSets()));
+        ASSERT_EQ(adjuster->set_current_state(), 1u);
+        EXPECT_TRUE(isCloseTo(Vec3f(adjuster->getCorrespondences()[0].nearest), c.nearest))
+            << int(c.shape.kind) << " at " << c.point.x << ", " << c.point.y << ", " << c.point.z;
+    }
 }
 
 TEST_F(Adjuster, KeepsRunsThatImproveAndStopsAtTheSecondThatDoesNot)

@@ -2,6 +2,8 @@
 
 #include "base/Threads.h"
 #include "model/DlgBase.h"
+#include "storage/ModelStorage.h"
+#include "support/TempFolder.h"
 
 #include <thread>
 
@@ -152,6 +154,27 @@ TEST_F(BoxFit, FailsWithoutPointSetsAndFitsNothingWithoutSelectedPoints)
     EXPECT_EQ(statistics.meanDistance, 0.0);
     EXPECT_EQ(statistics.rmsDistance, 0.0);
     EXPECT_EQ(fit->getParent(), object);
+}
+
+TEST_F(BoxFit, AFitSurvivesSavingWithItsLimitsAndResults)
+{
+    const auto node = placeBox({}, 0.001, {0.02, 0, 0});
+    const auto fit = fitWith(5'000, 300, 0.15);
+    ASSERT_TRUE(fit->updateFit(pointSets(), node));
+    const Yx::TempFolder folder;
+    ASSERT_EQ(Yx::ModelStorage().save(folder / "fitted.Yxmod"), Result::Ok);
+    object->remove();
+    ASSERT_EQ(Yx::ModelStorage().load(folder / "fitted.Yxmod"), Result::Ok);
+
+    const auto loaded = model->collect<_3ObjectFit>();
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded[0]->getParent()->getName(), "box");
+    EXPECT_EQ(loaded[0]->get(_3ObjectFit::MaxNumPoints), 5'000);
+    EXPECT_EQ(loaded[0]->get(_3ObjectFit::MaxNumTriangles), 300);
+    EXPECT_EQ(loaded[0]->get(_3ObjectFit::MaxPointDist), 0.15);
+    EXPECT_EQ(loaded[0]->get(Yx::ObjectFit::RmsDistance), fit->get(Yx::ObjectFit::RmsDistance));
+    EXPECT_EQ(loaded[0]->get(Yx::ObjectFit::UsedPoints), 4'800);
+    EXPECT_EQ(Yx::ObjectFit::getActiveIn(loaded[0]->getParent()), loaded[0]);
 }
 
 /// Answers with a code of its choice, and tries to update itself meanwhile.
