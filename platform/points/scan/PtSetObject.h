@@ -63,6 +63,9 @@ public:
     void init(CreateType type, const AttrContainer* source) override;
     /// Opens the source again. When that fails the model is told, and the scan stays without points.
     void initRead() override;
+    /// With the deleted points of its databases; those of the project's with its first scan only.
+    Result writeTo(ModelOutFormat& out) const override;
+    Result readRecord(ModelInFormat& in, std::string_view keyword) override;
 
     /// There whether loaded or not; null only when the source could not be opened.
     SmartPtr<PointSet> getPointSet() const;
@@ -98,6 +101,8 @@ private:
 
     void loadOrThrow();
     void dropPoints();
+    /// Deletes again what the model file says was deleted, or reports why it cannot.
+    void applySavedDeletions();
     void followCamera();
     void takePartsFrom(const PtSetObject& original);
 
@@ -107,6 +112,8 @@ private:
     mutable SpinLock m_partsLock;
     SmartPtr<PointSet> m_points;
     SmartPtr<ScanPointOctDataBase> m_ownDataBase, m_projectDataBase;
+    struct SavedDeletions;
+    std::shared_ptr<SavedDeletions> m_savedDeletions; ///< As read, until the databases are open.
 };
 
 } // namespace Yx
