@@ -3,6 +3,7 @@
 #include "Commands.h"
 
 #include "model/AppInterface.h"
+#include "view3d/selection/SelectBrush3dHandler.h"
 #include "view3d/selection/SelectPoly3dHandlerNew.h"
 
 namespace Host {
@@ -41,6 +42,8 @@ ViewCommand::Query isChosen(Yx::SelectionMode mode)
 }
 
 ViewCommand commands[] = {
+    {"Points:SelectBrush", "Select with Brush", install<SelectBrush3dHandler>, isInstalled<SelectBrush3dHandler>,
+     isMainView},
     {"Points:SelectPolygon", "Select with Polygon", install<SelectPoly3dHandlerNew>,
      isInstalled<SelectPoly3dHandlerNew>, isMainView},
     {"Points:SelectionMode#New", "Selection Mode: New", choose(Yx::SelectionMode::New),
