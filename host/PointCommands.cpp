@@ -4,6 +4,7 @@
 
 #include "model/AppInterface.h"
 #include "view3d/selection/SelectBrush3dHandler.h"
+#include "view3d/selection/SelectPoly3dHandler.h"
 #include "view3d/selection/SelectPoly3dHandlerNew.h"
 
 namespace Host {
@@ -46,6 +47,8 @@ ViewCommand commands[] = {
      isMainView},
     {"Points:SelectPolygon", "Select with Polygon", install<SelectPoly3dHandlerNew>,
      isInstalled<SelectPoly3dHandlerNew>, isMainView},
+    {"Points:DeletePolygon", "Delete in Polygon", install<SelectPoly3dHandler>, isInstalled<SelectPoly3dHandler>,
+     isMainView},
     {"Points:SelectionMode#New", "Selection Mode: New", choose(Yx::SelectionMode::New),
      isChosen(Yx::SelectionMode::New)},
     {"Points:SelectionMode#Add", "Selection Mode: Add", choose(Yx::SelectionMode::Add),

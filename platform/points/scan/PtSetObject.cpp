@@ -253,6 +253,8 @@ void PtSetObject::loadOrThrow()
         if (isLoaded())
             return;
         getPointSet()->load();
+        // The grid leaves out what its databases have deleted.
+        hideDeletedCells();
         attr(Loaded).store(true);
     }
     send(Message::Loaded);

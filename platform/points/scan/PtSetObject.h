@@ -95,6 +95,12 @@ public:
     void setOwnDataBase(SmartPtr<ScanPointOctDataBase> dataBase);
     void setProjectDataBase(SmartPtr<ScanPointOctDataBase> dataBase);
 
+    /// Deletes the points of these cells of the loaded grid, for good: in the grid, also when it is loaded again, and
+    /// in the scan's databases. Sends Message::PointsChanged. Returns how many points went.
+    size_t deleteGridCells(std::span<const Vec2i> cells);
+    /// A loaded grid reads its points again and leaves out those that its databases hide.
+    void followDeletions();
+
 private:
     friend class ScanOpener;
     class Agent;
@@ -103,6 +109,7 @@ private:
     void dropPoints();
     /// Deletes again what the model file says was deleted, or reports why it cannot.
     void applySavedDeletions();
+    void hideDeletedCells();
     void followCamera();
     void takePartsFrom(const PtSetObject& original);
 

@@ -289,6 +289,23 @@ SmartPtr<PtSelectionFormula> DeletePointsJob::getFormula() const
     return dynamicCast<PtSelectionFormula>(findPermanentInput(INPUT_SELECTION));
 }
 
+namespace {
+
+/// The loaded grids of the scans follow their databases.
+void refreshGrids(const PtSelectionFormula& formula)
+{
+    const auto root = Models::theRoot();
+    const auto input = formula.getPointsInputForFirstRun();
+    if (!root || !input)
+        return;
+    for (const auto& [uuid, state] : input->getEvolutionStates()) {
+        if (const auto scan = dynamicCast<PtSetObject>(root->findObject(uuid)))
+            scan->followDeletions();
+    }
+}
+
+} // namespace
+
 Result DeletePointsJob::perform()
 {
     const auto formula = getFormula();
@@ -302,6 +319,7 @@ Result DeletePointsJob::perform()
         dataBase->setDeletedShare(formula.get(), selection->getDeletedPoints(*dataBase), formula);
         m_changed.push_back(dataBase);
     }
+    refreshGrids(*formula);
     return Result::Ok;
 }
 
@@ -315,6 +333,8 @@ void DeletePointsJob::undo(int inputs)
     }
     for (const auto& dataBase : changed)
         dataBase->removeDeletedShare(formula.get());
+    if (formula)
+        refreshGrids(*formula);
     JobObject::undo(inputs);
 }
 
