@@ -1,6 +1,7 @@
 #include "points/selection/PointSelection.h"
 
 #include "model/BaseViewer.h"
+#include "model/Command.h"
 #include "model/Models.h"
 #include "model/RootObject.h"
 #include "points/scan/PtSetObject.h"
@@ -128,6 +129,11 @@ std::vector<SmartPtr<ScanPointOctDataBase>> dataBasesOf(const BaseViewer& viewer
 PointCloudStatus getPointCloudVisualizationStatus(const BaseViewer* viewer, bool /*any*/)
 {
     return viewer && !dataBasesOf(*viewer).empty() ? PointCloudStatus::OctreeShown : PointCloudStatus::None;
+}
+
+PointCloudStatus getPointCloudStatus(const Object& top)
+{
+    return hasScanWithDataBase(top) ? PointCloudStatus::OctreeShown : PointCloudStatus::None;
 }
 
 SelectionRegion SelectionVolume::regionIn(const ScanPointOctDataBase& dataBase) const

@@ -39,6 +39,8 @@ std::vector<SmartPtr<ScanPointOctDataBase>> dataBasesOf(const BaseViewer& viewer
 /// What `Yx::PtSetObject::getPointCloudVisualizationStatus` answers.
 enum class PointCloudStatus { OctreeShown = 3, None = 4 };
 PointCloudStatus getPointCloudVisualizationStatus(const BaseViewer* viewer, bool any);
+/// Of an object and what lies below it.
+PointCloudStatus getPointCloudStatus(const Object& top);
 
 /// A volume in global coordinates.
 class SelectionVolume {

@@ -119,6 +119,34 @@ TEST_F(PointCommands, AreDisabledForAScanWhosePointsHaveBeenReplaced)
     EXPECT_FALSE(isEnabled("Selected3d:Delete"));
 }
 
+/// Runs something while its job manager is busy with it.
+struct ProbeJob : Yx::JobObject {
+    std::function<void()> during;
+    Result perform() override
+    {
+        during();
+        return Result::Ok;
+    }
+};
+
+TEST_F(PointCommands, AreDisabledWhileAJobRunsAndOutsideAMainView)
+{
+    selectRectangle(-1, -1, -0.5, 1);
+    ASSERT_TRUE(isEnabled("Selected3d:Delete") && isEnabled("Selected3d:Invert"));
+    const auto probe = make<ProbeJob>();
+    bool enabledMeanwhile = true;
+    probe->during = [&] { enabledMeanwhile = isEnabled("Selected3d:Delete") || isEnabled("Selected3d:Invert"); };
+    Yx::JobManagerCompletion::of(context.get())->runJob(probe, false, nullptr);
+    EXPECT_FALSE(enabledMeanwhile);
+
+    TestView quick(Size, Yx::ViewerRole::QuickView);
+    quick.host->makeActive();
+    EXPECT_FALSE(isEnabled("Selected3d:Delete"));
+    EXPECT_FALSE(isEnabled("Selected3d:Invert"));
+    view.host->makeActive();
+    EXPECT_TRUE(isEnabled("Selected3d:Delete"));
+}
+
 TEST_F(PointCommands, CalledOnAWorkerTheyRunOnTheUiThreadAndReturnWhenDone)
 {
     selectRectangle(-1, -1, -0.5, 1);
