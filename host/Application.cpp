@@ -9,8 +9,10 @@
 #include "model/Timer.h"
 #include "view3d/Library.h"
 #include "view3d/camera/CameraAnimation.h"
+#include "window/PopupMenu.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
 
@@ -65,6 +67,16 @@ private:
     Application& m_application;
 };
 
+/// A library's context menu, as a menu of the host's.
+static std::optional<unsigned> showPopupMenu(const Yx::PopupMenu& menu, Vec2i screen)
+{
+    QMenu popup(toQt(menu.getTitle()));
+    for (const auto& [id, text] : menu.getItems())
+        popup.addAction(toQt(text))->setData(id);
+    const QAction* chosen = popup.exec(QPoint(screen.x, screen.y));
+    return chosen ? std::optional(chosen->data().toUInt()) : std::nullopt;
+}
+
 Application::Application()
 {
     const QScreen& screen = *QApplication::primaryScreen();
@@ -81,12 +93,14 @@ Application::Application()
     });
 
     Yx::Models::the()->setAppInterface(make<Interface>(*this));
+    Yx::PopupMenu::setPresenter(showPopupMenu);
     Yx3d::attach();
 }
 
 Application::~Application()
 {
     Yx3d::detach();
+    Yx::PopupMenu::setPresenter(nullptr);
     UiQueue::setWakeUp(nullptr);
     Yx::Models::the()->setAppInterface(make<Yx::AppInterface>());
 }

@@ -20,7 +20,9 @@ const std::pair<const char*, Layout> Menus[] = {
     {"&Camera",
      {"View3d:ViewAll", "View3d:Camera", "Camera3d:Toggle", "", "Overview:SetCamDirMode", "", "Camera3d:Activate"}},
     {"&Points",
-     {"PointSize:One", "PointSize:Two", "PointSize:Three", "PointSize:Distance", "", "GapFiller:", "SuperSampling:"}},
+     {"PointSize:One", "PointSize:Two", "PointSize:Three", "PointSize:Distance", "", "GapFiller:", "SuperSampling:", "",
+      "Points:Select", "Points:Delete", "", "Points:SelectionMode", "", "Selected3d:Delete", "Selected3d:Invert",
+      "Selected3d:UndoDelete", "Selected3d:RedoDelete"}},
     {"&Effects", {"Effect:", "View3d:ToggleTomograph"}},
     {"&Object", {"_3Object:ToggleVisible", "View3d:ToggleBetweenManipulators", "", "_3Mesh:"}},
 };

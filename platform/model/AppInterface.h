@@ -5,6 +5,12 @@
 namespace Yx {
 
 class Exception;
+class PtSelectionFormula;
+class SelectionEntry;
+class SpatialPointsInput;
+
+/// How a new selection of scan points meets the current one.
+enum class SelectionMode : int { New = 0, Add = 1, Remove = 2, Intersect = 3, Replace = 4 };
 
 class GeneralSettings : public AttrContainer {
     KW_CLASS(GeneralSettings, AttrContainer)
@@ -167,6 +173,22 @@ public:
     virtual void clippingBoxDeselected() {}
     virtual void transformSelected(const String& /*name*/) {}
     virtual void transformDeselected() {}
+
+    // The current selection of scan points, which the current model's root keeps and its views show. These are
+    // defined with the point selections; a host may override the two hooks, and then calls them from its own.
+
+    SelectionMode getCurrentSelectionMode() const { return m_selectionMode; }
+    void setCurrentSelectionMode(SelectionMode mode) { m_selectionMode = mode; }
+    /// Combines the formula's selection with the current one, by `mode`; New and Replace replace it.
+    virtual void applySelectionFormula(SmartPtr<PtSelectionFormula> formula, SelectionMode mode,
+                                       SmartPtr<SpatialPointsInput> pointsInput);
+    /// Null clears the current selection.
+    virtual void setSelectionEntry(SmartPtr<SelectionEntry> entry);
+    /// A formula that selects every point.
+    SmartPtr<PtSelectionFormula> generateAllSelectionFormula() const;
+
+private:
+    std::atomic<SelectionMode> m_selectionMode = SelectionMode::New;
 };
 
 /// The registry's application: `theApp()->get(AppInterface::GlobalClipping)`.

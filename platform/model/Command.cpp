@@ -25,6 +25,10 @@ bool provides(const StateContext& context, CommandInput input)
     case CommandInput::Viewer: return context.getInputViewer();
     case CommandInput::Viewer3d: return context.getInputViewer() && context.getInputViewer()->getViewer3d();
     case CommandInput::Model: return Models::theContext();
+    case CommandInput::ScanWithDataBase: {
+        const auto root = Models::theRoot();
+        return root && hasScanWithDataBase(*root);
+    }
     }
     return false;
 }

@@ -39,7 +39,16 @@ inline Switchability switchedOn(bool on)
 }
 
 /// What a command needs in its context.
-enum class CommandInput { SelectedObject = 1, Viewer = 36, Viewer3d = 39, Model = 44, SingleSelection = 46 };
+enum class CommandInput {
+    SelectedObject = 1,
+    Viewer = 36,
+    Viewer3d = 39,
+    Model = 44,
+    SingleSelection = 46,
+    ScanWithDataBase = 47, ///< The current model has a scan with a point database.
+};
+/// Defined with the scans.
+bool hasScanWithDataBase(const Object& top);
 using CommandInputDescription = std::vector<CommandInput>;
 
 /// Something that the user can ask for by an id such as "PointSize:One". It is registered while it lives, so a

@@ -6,6 +6,9 @@
 namespace Yx {
 
 /// The folder that holds the scene roots of the open views. It is neither mirrored nor saved.
+class PtSelectionFormula;
+class SpatialPointsInput;
+
 class Views : public Object {
     KW_CLASS(Views, Object)
 public:
@@ -69,7 +72,17 @@ public:
     bool isModified() const { return m_modified; }
     void setModified(bool modified) { m_modified = modified; }
 
+    /// The current selection of scan points and the formula that made it; null for none. Defined with the point
+    /// selections.
+    SmartPtr<PtSelectionFormula> getCurrentSelectionFormula() const;
+    SmartPtr<SpatialPointsInput> getCurrentPointsInput() const;
+    /// The formula's evaluation: a PtSelectionOctree, or null.
+    SmartPtr<BaseNode> getCurrentSelection() const;
+    void setCurrentSelectionFormula(SmartPtr<PtSelectionFormula> formula, SmartPtr<SpatialPointsInput> pointsInput);
+
 private:
+    SmartPtr<BaseNode> m_selectionFormula, m_pointsInput;
+
     friend class HandleExceptions;
     void reportExceptions();
 

@@ -11,6 +11,7 @@ constexpr std::pair<int, const char*> entry(StringId id, const char* text)
 }
 
 const Module::StringTable table{
+    entry(StringId::DeletingPoints, "Deleting points..."),
     entry(StringId::ObjectFit, "Object fit..."),
     entry(StringId::SearchingForNearestPoints, "Searching for nearest points..."),
     entry(StringId::SortingMeshes, "Sorting meshes..."),

@@ -7,6 +7,7 @@ namespace Yx3d {
 
 /// The library's string table: texts that users read.
 enum class StringId : int {
+    DeletingPoints = 816,
     ObjectFit = 820,
     SearchingForNearestPoints = 821,
     SortingMeshes = 822,

@@ -56,6 +56,21 @@ OctreeLeafPointData::without(const std::function<bool(const CompactScanPt&)>& do
     return make<OctreeLeafPointData>(std::move(points), m_scans, m_groupedByScan, m_positions);
 }
 
+SmartPtr<OctreeLeafPointData> OctreeLeafPointData::deletedExactly(std::span<const uint32_t> positions) const
+{
+    std::vector<CompactScanPt> points = m_points;
+    auto doomed = positions.begin();
+    for (uint32_t i = 0; i < points.size(); ++i) {
+        const bool deleted = doomed != positions.end() && *doomed == i;
+        doomed += deleted;
+        points[i].color.a =
+            deleted ? points[i].color.a & ~CompactScanPt::Valid : points[i].color.a | CompactScanPt::Valid;
+    }
+    if (std::ranges::equal(points, m_points, [](const auto& a, const auto& b) { return a.color.a == b.color.a; }))
+        return nullptr;
+    return make<OctreeLeafPointData>(std::move(points), m_scans, m_groupedByScan, m_positions);
+}
+
 void LeafIndexInfoSet::adaptiveIndicesFromNonAdaptive(unsigned scanIndex, std::span<uint32_t> indices) const
 {
     if (!m_data)
@@ -111,6 +126,18 @@ void OctreeLeaf::deletePoints(const Predicate& doomed)
     auto data =
         getPointData()->without([&](const CompactScanPt& p) { return doomed(p.getPosition(getBoundingBox())); });
     if (data) {
+        std::scoped_lock lock(m_dataLock);
+        std::swap(m_data, data);
+    }
+}
+
+void OctreeLeaf::setDeletedPoints(std::span<const uint32_t> positions)
+{
+    std::scoped_lock editing(m_editLock);
+    m_beingEdited = true;
+    OnScopeExit done([this] { m_beingEdited = false; });
+
+    if (auto data = getPointData()->deletedExactly(positions)) {
         std::scoped_lock lock(m_dataLock);
         std::swap(m_data, data);
     }

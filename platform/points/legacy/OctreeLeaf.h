@@ -59,6 +59,8 @@ public:
 
     /// A copy in which the points that `doomed` picks are deleted; null when that would change nothing.
     SmartPtr<OctreeLeafPointData> without(const std::function<bool(const CompactScanPt&)>& doomed) const;
+    /// A copy in which exactly the points at `positions` (ascending) are deleted; null when that would change nothing.
+    SmartPtr<OctreeLeafPointData> deletedExactly(std::span<const uint32_t> positions) const;
 
     /// What the latest picture drew of these points, for a view that refines its picture by adding to it: all up to
     /// `drawn`, the last frame from `offset` on.
@@ -135,6 +137,9 @@ public:
 
     /// Clears the valid bit of the points that `doomed` picks by their position.
     void deletePoints(const Predicate& doomed);
+    /// Sets the valid bit of every point but those at `positions` (ascending) in getPointData(): the inverse of
+    /// deleting, and the way to a state that several deletions make together.
+    void setDeletedPoints(std::span<const uint32_t> positions);
     /// The leaf has lost points since it was built.
     bool isOutdated() const { return getNumValidPoints() < getNumPoints(); }
     bool isBeingEdited() const { return m_beingEdited; }

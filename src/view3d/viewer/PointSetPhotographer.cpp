@@ -9,6 +9,7 @@
 #include "model/Models.h"
 #include "points/PointLoadHandler.h"
 #include "points/scan/PtSetObject.h"
+#include "points/selection/PointSelection.h"
 #include "storage/OverviewMapImage.h"
 #include "view3d/camera/Camera.h"
 #include "view3d/embed/ModelView.h"
@@ -221,7 +222,9 @@ void PointSetPhotographer::logSettings(Yx::Object& object, const Settings& setti
     text << "  showModels: " << answer(settings.showModels);
     text << "  showLayouts: " << answer(settings.showLayouts);
     text << "  layoutMipmaps: " << answer(settings.layoutMipmaps);
-    // TODO(selection): the lines for PtSetObject's getPointCloudVisualizationStatus and getPointCloudStatus
+    const int shown = m_view ? int(Yx::getPointCloudVisualizationStatus(m_view.get(), false)) : -1;
+    text << String::printf("  PtSetObject::getPointCloudVisualizationStatus(): %d\n", shown);
+    text << String::printf("  PtSetObject::getPointCloudStatus(): %d\n", int(Yx::getPointCloudStatus(object)));
     text << "  m_oglViewer::getNumberOfPC2PointClouds(): "
          << m_view->ogl().getNumberOfPointClouds(PointCloudVersion::PC2) << "\n";
     text << "  Number of Clipping Boxes in Subtree: " << object.collect<Yx::ClippingBox>().size() << "\n";
