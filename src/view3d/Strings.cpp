@@ -13,7 +13,10 @@ constexpr std::pair<int, const char*> entry(StringId id, const char* text)
 const Module::StringTable table{
     entry(StringId::SortingMeshes, "Sorting meshes..."),
     entry(StringId::MergingMeshes, "Merging meshes..."),
+    entry(StringId::ParsingVrmlFile, "Parsing VRML file..."),
+    entry(StringId::TranslatingVrmlFile, "Translating VRML file..."),
     entry(StringId::SynchronizationError, "Synchronization Error, Operation aborted"),
+    entry(StringId::VrmlImport, "VRML Import"),
     entry(StringId::LowMemoryForGapFilling,
           "Insufficient graphic card memory detected. Turning on the gap filling effect might lead to an instable 3d "
           "View. Would you like to proceed anyway?"),

@@ -9,7 +9,10 @@ namespace Yx3d {
 enum class StringId : int {
     SortingMeshes = 822,
     MergingMeshes = 823,
+    ParsingVrmlFile = 830,
+    TranslatingVrmlFile = 831,
     SynchronizationError = 849,
+    VrmlImport = 859,
     LowMemoryForGapFilling = 863,
     LowMemoryForSuperSampling = 865,
     MaterialFilesMissing = 876,
