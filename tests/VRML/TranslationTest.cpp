@@ -1,6 +1,8 @@
+#include "Renderer3D/iTextureManager.h"
 #include "VRML/VrmlFixture.h"
 #include "model/LengthConverter.h"
 #include "storage/ImageIO.h"
+#include "view3d/material/TextureSettings.h"
 #include "view3d/material/_3Appearance.h"
 #include "view3d/material/_3Material.h"
 #include "view3d/material/_3Texture.h"
@@ -127,6 +129,9 @@ TEST_F(VrmlTranslation, ATextureShowsItsPixelsThroughAWhiteMaterial)
     const auto mesh = firstMesh(*top);
     const _3Appearance* textured = mesh->getAppearance();
     ASSERT_TRUE(textured->getTexture());
+    EXPECT_EQ(textured->getTexture()->getTextureHandle(0)->getFlags() & TextureFlag::Clamp, TextureFlag::ClampS);
+    EXPECT_EQ(textured->getTexture()->getTextureSettings(0)->get(TextureSettings::RgbOperator),
+              TextureSettings::MODULATE);
     EXPECT_EQ(textured->getMaterial()->getDiffuseColor(), Vec3f(1, 1, 1));
     const _3Transform* mapping = textured->getTextureTransform();
     ASSERT_TRUE(mapping);
@@ -247,6 +252,16 @@ TEST_F(VrmlTranslation, ASharedSetIsOneGeometryAndFailedSetsLeaveNoMesh)
     EXPECT_EQ(meshes[0]->getGeometry(), meshes[1]->getGeometry());
     EXPECT_NE(meshes[0]->getGeoContainer(), meshes[1]->getGeoContainer());
     EXPECT_EQ(warnings(), 1u);
+}
+
+TEST_F(VrmlTranslation, AFileWhoseNodesMakeNothingIsNoSuccess)
+{
+    const size_t objects = model->collect().size();
+    const auto empty = import(Header + shape("IndexedFaceSet { coord " + Triangle + " coordIndex [ 0 1 ] }"));
+    EXPECT_TRUE(isSevere(empty.result));
+    EXPECT_FALSE(empty.object);
+    EXPECT_EQ(warnings(), 1u);
+    EXPECT_EQ(model->collect().size(), objects);
 }
 
 TEST_F(VrmlTranslation, MergingJoinsTheMeshes)
