@@ -334,8 +334,8 @@ void MainWindow::dropEvent(QDropEvent* event)
 std::vector<Path> MainWindow::askForFiles()
 {
     std::vector<Path> files;
-    for (const QString& name : QFileDialog::getOpenFileNames(this, {}, m_lastFolder,
-                                                             "Scans, meshes and models (*.ptx *.ply *.obj *.Yxmod)")) {
+    for (const QString& name : QFileDialog::getOpenFileNames(
+             this, {}, m_lastFolder, "Scans, meshes and models (*.ptx *.ply *.obj *.wrl *.vrml *.wrl.gz *.Yxmod)")) {
         files.push_back(toPath(name));
         m_lastFolder = QFileInfo(name).path();
     }

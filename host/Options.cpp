@@ -107,7 +107,7 @@ const char* Options::helpText()
 {
     return R"(usage: yx3d-host [options] [FILE...]
 
-Shows .ptx, .ply, .obj and .Yxmod files; without a file, the sample site.
+Shows .ptx, .ply, .obj, .wrl, .vrml, .wrl.gz and .Yxmod files; without a file, the sample site.
 
   --screenshot OUT.png      write the fully refined view and exit; needs no display
   --size WxH                size of the view

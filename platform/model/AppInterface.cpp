@@ -10,6 +10,13 @@ namespace {
 
 thread_local ProgressBar* innermostBar = nullptr;
 
+/// Of the outermost bars that share one task.
+struct TaskShare {
+    int count = 1;
+    int done = 0;
+};
+thread_local TaskShare taskShare;
+
 } // namespace
 
 void AppInterface::init(CreateType type, const AttrContainer* source)
@@ -52,15 +59,25 @@ ProgressBar::ProgressBar(String task) : m_task(std::move(task)), m_outer(std::ex
 
 ProgressBar::~ProgressBar()
 {
-    if (!m_outer)
+    if (!m_outer) {
         progress(100);
+        if (++taskShare.done >= taskShare.count)
+            taskShare = {};
+    }
     innermostBar = m_outer;
 }
 
 void ProgressBar::progress(double percent)
 {
-    if (innermostBar)
-        theApp()->showProgress(innermostBar->m_task, percent / 100.0);
+    if (!innermostBar)
+        return;
+    const double fraction = (taskShare.done + std::clamp(percent, 0, 100) / 100.0) / taskShare.count;
+    theApp()->showProgress(innermostBar->m_task, fraction);
+}
+
+void ProgressBar::setNumTasks(int count)
+{
+    taskShare = {.count = std::max(count, 1), .done = 0};
 }
 
 bool ProgressBar::isOperationSkipped()

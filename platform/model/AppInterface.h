@@ -206,6 +206,9 @@ public:
 
     static void progress(double percent);
     static bool isOperationSkipped();
+    /// The next `count` outermost bars of the calling thread share the whole range, one after another; the last one
+    /// to end ends the task.
+    static void setNumTasks(int count);
 
 private:
     String m_task;

@@ -26,6 +26,14 @@ String describe(Result code)
     case Result::Missing: return "Something that is needed is missing";
     case Result::OutOfRange: return "A stored value is out of range";
     case Result::TrailingData: return "The file has data after its end";
+    case Result::NoTranslation: return "The node makes nothing of its own";
+    case Result::WrongHeader: return "The file does not begin with the header of its format";
+    case Result::ProtoNameInUse: return "A prototype's name is in use already";
+    case Result::ProtoWithoutBody: return "A prototype has no node";
+    case Result::UndefinedName: return "A node is used by a name that is not defined before";
+    case Result::SyntaxError: return "The file has a syntax error";
+    case Result::NothingToImport: return "The file holds nothing to import";
+    case Result::TranslationFailed: return "Some of the file's content could not be shown";
     case Result::NoOpenGl:
     case Result::OpenGlRequired: return "The 3D view needs OpenGL 4.1, which the graphics driver does not offer";
     case Result::MaterialMissing: return "A material file is missing";

@@ -63,8 +63,11 @@ public:
     void setSelection(SelectionList selection, Observer* who = nullptr);
     void deselectSubtree(const Object* top);
 
-    /// Keeps the exception and reports it, at once or at the end of the enclosing HandleExceptions.
-    void addException(const Exception& exception);
+    /// Keeps the exception and reports it, at once or at the end of the enclosing HandleExceptions. Without `report`
+    /// it is only kept, for a caller that tells the user in its own way.
+    void addException(const Exception& exception, bool report = true);
+    /// Removes the latest one with the same code and texts; false when there is none.
+    bool removeException(const Exception& exception);
     std::vector<Exception> getExceptions() const;
     void clearExceptions();
 

@@ -2,6 +2,7 @@
 
 #include "OBJ/OBJDataHandler.h"
 #include "Renderer3D/_3BufferManager.h"
+#include "VRML/VRMLDataHandler.h"
 #include "model/AllocMain.h"
 #include "model/AppInterface.h"
 #include "model/Functors.h"
@@ -45,13 +46,14 @@ public:
     {
         _3ModelContext::create3dConstructors();
         Yx::ActionContainer::the().addDefinition(*_3ActionDefinition::the());
-        // TODO(VRML): register the VRMLDataHandler with the data manager, and unregister it in the destructor.
+        Yx::DataManager::the().registerHandler(m_vrmlHandler);
         Yx::DataManager::the().registerHandler(m_objHandler);
     }
 
     ~CYX3dLibrary() override
     {
         Yx::DataManager::the().unregisterHandler(m_objHandler);
+        Yx::DataManager::the().unregisterHandler(m_vrmlHandler);
         _3ModelContext::clearStatics();
         Yx::ActionContainer::the().removeDefinition(*_3ActionDefinition::the());
         _3ActionDefinition::cleanup();
@@ -72,6 +74,7 @@ public:
     }
 
 private:
+    const SmartPtr<Yx::DataHandler> m_vrmlHandler = make<VRMLDataHandler>();
     const SmartPtr<Yx::DataHandler> m_objHandler = make<OBJDataHandler>();
 };
 

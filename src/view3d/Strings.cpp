@@ -16,7 +16,10 @@ const Module::StringTable table{
     entry(StringId::SearchingForNearestPoints, "Searching for nearest points..."),
     entry(StringId::SortingMeshes, "Sorting meshes..."),
     entry(StringId::MergingMeshes, "Merging meshes..."),
+    entry(StringId::ParsingVrmlFile, "Parsing VRML file..."),
+    entry(StringId::TranslatingVrmlFile, "Translating VRML file..."),
     entry(StringId::SynchronizationError, "Synchronization Error, Operation aborted"),
+    entry(StringId::VrmlImport, "VRML Import"),
     entry(StringId::LowMemoryForGapFilling,
           "Insufficient graphic card memory detected. Turning on the gap filling effect might lead to an instable 3d "
           "View. Would you like to proceed anyway?"),

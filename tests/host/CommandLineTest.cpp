@@ -5,6 +5,7 @@
 #include "support/MemoryCloud.h"
 
 #include <gmock/gmock.h>
+#include <zlib.h>
 
 namespace Yx {
 namespace {
@@ -185,6 +186,26 @@ TEST_F(CommandLine, TheSampleSiteSurvivesSavingAndCommandsChangeItsPicture)
     const auto original = photograph({"--save", "site.Yxmod"});
     EXPECT_LT(difference(*original, *photograph({"site.Yxmod"})), 0.002);
     EXPECT_GT(difference(*original, *photograph({"site.Yxmod", "--command", "Effect:ColorByHeight"})), 0.1);
+}
+
+TEST_F(CommandLine, AGzippedVrmlFileKeepsItsTextureInAnotherProcess)
+{
+    const Rgba8 red{255, 0, 0, 255};
+    ASSERT_EQ(ImageIO::saveImage(Image(1, 1, ImageFormat::Color, &red), folder / "red.png"), Result::Ok);
+    const std::string scene = "#VRML V2.0 utf8\nGroup { children [ Shape { appearance Appearance { texture "
+                              "ImageTexture { url \"red.png\" } }\n"
+                              "geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0 ] }\n"
+                              "coordIndex [ 0 1 2 3 ] } } ] }\n";
+    gzFile out = gzopen((folder / "wall.wrl.gz").c_str(), "wb");
+    gzwrite(out, scene.data(), unsigned(scene.size()));
+    gzclose(out);
+    EXPECT_EQ(photograph({"wall.wrl.gz", "--look", "0.5,-1,0.5,0.5,0,0.5"})->getColor(160, 120), red);
+    ASSERT_EQ(run({"wall.wrl.gz", "--save", "wall.Yxmod"}).status, 0);
+    for (const char* source : {"wall.wrl.gz", "red.png"})
+        std::filesystem::remove(folder / source);
+
+    const auto loaded = photograph({"wall.Yxmod", "--look", "0.5,-1,0.5,0.5,0,0.5"});
+    EXPECT_EQ(loaded->getColor(160, 120), red);
 }
 
 } // namespace

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "model/DataManager.h"
+#include "view3d/Yx3d.h"
+
+namespace Yx3d {
+
+/// Imports a VRML97 file, plain or compressed with gzip, as the tree of scene objects that its nodes make: transforms,
+/// meshes and primitives with their appearances. A VRML 1.0 file is converted first by the external program
+/// "vrml1tovrml2.exe". One import runs in the process at a time.
+class VRMLDataHandler : public Yx::DataHandler {
+    KW_CLASS(VRMLDataHandler, Yx::DataHandler)
+public:
+    VRMLDataHandler() : DataHandler("wrl", {"wrl", "wrl.gz", "vrml"}) {}
+
+    SmartPtr<Yx::DataHandler> duplicate() const override { return make<VRMLDataHandler>(); }
+    Result preLoad(const String& file) const override;
+    /// WrongFormat when the file cannot be imported; the cause stays on the model's root.
+    Result load(const String& file) override;
+    Result addToTree(Yx::RootObject& root, SmartPtr<Yx::Object>& added) override;
+    /// Has the UI thread show the models' layer in every view.
+    void postAddToTree() override;
+
+    String getExportFormatId() const { return "vrml"; }
+    SmartPtr<Yx::Object> getObject() const { return m_object; }
+
+    /// The converter's name, beside the program or on the search path.
+    static constexpr const char* ConverterName = "vrml1tovrml2.exe";
+
+private:
+    /// Parses and translates the file. On success `imported` is the result; it may be null for a file whose nodes
+    /// make nothing.
+    Result scanVRMLFile(const String& file, SmartPtr<Yx::Object>& imported);
+    /// Converts a VRML 1.0 file and reads the result. Ok or WrongFormat.
+    Result loadConverted(const String& file, SmartPtr<Yx::Object>& imported);
+    /// Keeps the exception on the model's root for the record, and its words for the user.
+    Result failWith(const Yx::Exception& exception);
+
+    String m_fileName;
+    SmartPtr<Yx::Object> m_object;
+};
+
+} // namespace Yx3d
