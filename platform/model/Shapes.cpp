@@ -6,6 +6,17 @@ namespace Yx {
 
 static constexpr const char* LikeSurfaceName = "LikeSurface";
 
+void Sphere::adjustGlobalParamsToTrafo(const Mat4d<double>& trafo)
+{
+    set(Position, trafo.transformPoint(get(Position)));
+}
+
+void Pipe::adjustGlobalParamsToTrafo(const Mat4d<double>& trafo)
+{
+    set(Position, trafo.transformPoint(get(Position)));
+    set(Axis, trafo.transformDirection(get(Axis)));
+}
+
 std::vector<Uuid> MeasureObject::getPointScans() const
 {
     std::vector<Uuid> scans;
