@@ -1,9 +1,10 @@
-// Times importing an OBJ terrain of one and of two million triangles, and prints one JSON object. Twice the triangles
-// should cost at most 2.5 times as much.
+// Times importing an OBJ terrain of one and of two million triangles, and exporting it as DXF and as VRML97, and prints
+// one JSON object. Twice the triangles should cost at most 2.5 times as much.
 //
 //     yx3d-bench-import
 
 #include "base/Time.h"
+#include "export/ExportObjects.h"
 #include "model/DataManager.h"
 #include "model/Functors.h"
 #include "model/Models.h"
@@ -39,16 +40,35 @@ path writeTerrain(int rows)
     return file;
 }
 
-double secondsToImport(const path& file)
+struct Seconds {
+    double import = HUGE_VAL, dxf = HUGE_VAL, vrml = HUGE_VAL;
+};
+
+double secondsToExport(const SelectionList& meshes, const char* format)
+{
+    const path file = std::filesystem::temp_directory_path() / (Uuid::generate().toString().utf8() + ".out");
+    const double start = Time::now();
+    const bool written = ExportObjects({}).exportData(meshes, String::fromPath(file), format);
+    const double seconds = Time::now() - start;
+    remove(file);
+    if (!written)
+        throw std::runtime_error("The terrain could not be exported.");
+    return seconds;
+}
+
+/// Keeps the fastest of each.
+void importAndExport(const path& file, Seconds& best)
 {
     const double start = Time::now();
     const auto import = DataManager::the().importFile(file);
-    const double seconds = Time::now() - start;
+    best.import = std::min(best.import, Time::now() - start);
     if (!import.object)
         throw std::runtime_error(import.failure.utf8());
+    const SelectionList meshes = import.object->getChildren();
+    best.dxf = std::min(best.dxf, secondsToExport(meshes, "dxf"));
+    best.vrml = std::min(best.vrml, secondsToExport(meshes, "vrml"));
     import.object->remove();
     SyncAll();
-    return seconds;
 }
 
 } // namespace
@@ -62,13 +82,15 @@ int main()
     model->makeCurrent();
 
     const path small = writeTerrain(Rows), large = writeTerrain(2 * Rows);
-    double single = HUGE_VAL, twice = HUGE_VAL;
+    Seconds single, twice;
     for (int round = 0; round < Rounds; ++round) {
-        single = std::min(single, secondsToImport(small));
-        twice = std::min(twice, secondsToImport(large));
+        importAndExport(small, single);
+        importAndExport(large, twice);
     }
-    std::printf("{\"triangles\": %d, \"import_s\": %.3f, \"twice_as_many_s\": %.3f, \"ratio\": %.2f}\n",
-                2 * Rows * Columns, single, twice, twice / single);
+    std::printf("{\"triangles\": %d, \"import_s\": %.3f, \"twice_as_many_s\": %.3f, \"ratio\": %.2f, "
+                "\"dxf_s\": %.3f, \"dxf_ratio\": %.2f, \"vrml_s\": %.3f, \"vrml_ratio\": %.2f}\n",
+                2 * Rows * Columns, single.import, twice.import, twice.import / single.import, single.dxf,
+                twice.dxf / single.dxf, single.vrml, twice.vrml / single.vrml);
 
     remove(small);
     remove(large);
