@@ -75,17 +75,18 @@ bool ExportObjects::exportData(const SelectionList& objects, const String& path,
             const auto node = object ? drawingNodeOf(*object) : nullptr;
             if (!node)
                 continue;
-            // An aspect may be made of parts, such as the shape below the transform that places a pipe. Their
-            // dimensions are given in the aspect's frame.
-            ObjectList parts{node};
-            if (node != object) {
-                const ObjectList children = node->getChildren();
-                parts.insert(parts.end(), children.begin(), children.end());
-            }
-            for (const auto& part : parts) {
+            const auto write = [&](Object* part, const Mat4d<double>& matrix) {
                 for (ExportExtension* extension : extensions)
-                    extension->exportData(part, &toGlobal, helper.get());
-            }
+                    extension->exportData(part, &matrix, helper.get());
+            };
+            write(node, toGlobal);
+            // An aspect may be made of parts, such as the shape below the transform that places a pipe, whose
+            // dimensions are given in the aspect's frame. A scene node has children only where the caller has put
+            // them below the node that places them.
+            const Mat4d<double> below =
+                node == object ? node->getDTrafoOut().value_or(Mat4d<double>()) * toGlobal : toGlobal;
+            for (const auto& part : node->getChildren())
+                write(part, below);
         }
         helper->finish();
         file.finish();

@@ -95,15 +95,15 @@ void exportMesh(const _3Mesh& mesh, const Mat4d<double>& m, Yx::ExportHelper& he
 
 } // namespace
 
-bool _3DXFExporter::exportData(Yx::Object* object, const Mat4d<double>* transform, Yx::ExportHelper* helper)
+bool _3DXFExporter::exportData(Yx::Object* object, const Mat4d<double>* transform, Yx::ExportHelper* exportHelper)
 {
-    if (!object || !helper)
+    if (!object || !exportHelper)
         return true;
     const Mat4d<double> m = transform ? *transform : Mat4d<double>();
-    if (exportPrimitive(*object, m, *helper))
+    if (exportPrimitive(*object, m, *exportHelper))
         return true;
-    if (const auto* mesh = dynamicCast<_3Mesh>(object); mesh && helper->getFormat() == 1)
-        exportMesh(*mesh, m, *helper);
+    if (const auto* mesh = dynamicCast<_3Mesh>(object); mesh && exportHelper->getFormat() == 1)
+        exportMesh(*mesh, m, *exportHelper);
     return true;
 }
 

@@ -18,6 +18,7 @@
 #include "view3d/scene/_3Root.h"
 #include "view3d/scene/_3Transform.h"
 #include "view3d/scene/visitors/GatherVisitors.h"
+#include "view3d/shapes/_3Box.h"
 #include "view3d/shapes/_3Pipe.h"
 #include "view3d/shapes/_3Point.h"
 #include "view3d/shapes/_3Point2d.h"
@@ -37,6 +38,18 @@ SmartPtr<Yx::Object> exportedObjectOf(const _3Object& node)
     const auto* parent = dynamicCast<_3Transform>(node.getParent());
     const bool isPartOfTransform = isA<_3Pipe>(&node) || isA<_3Point2d>(&node) || isA<_3Point>(&node);
     return parent && isPartOfTransform ? parent->getCorrespondingYXObject() : nullptr;
+}
+
+/// A copy of the object for the export, and the object whose frame the copy's placement counts from. A box has no
+/// place of its own, so its copy goes below a copy of the transform that places it.
+std::pair<SmartPtr<Yx::Object>, const Yx::Object*> parentlessCopyOf(const Yx::Object& object)
+{
+    const auto* placing = dynamicCast<_3Transform>(object.getParent());
+    if (!isA<_3Box2>(&object) || !placing)
+        return {Yx::duplicateOf(object), object.getParent()};
+    const auto holder = Yx::duplicateOf<Yx::Object>(*placing);
+    holder->addChild(Yx::duplicateOf(object));
+    return {holder, placing->getParent()};
 }
 
 } // namespace
@@ -59,11 +72,11 @@ void _3ExportHelper::exportObjects(_3Root* root)
         const auto object = exportedObjectOf(candidate);
         if (!object || !taken.insert(object.get()).second)
             continue;
-        const auto copy = Yx::duplicateOf(*object);
+        const auto [copy, parent] = parentlessCopyOf(*object);
         {
             // A mesh moves its vertices later, on the model's thread, which needs the lock.
             const Yx::FunctorThreadSync moved(false);
-            Yx::adjustToKeepGlobalCoord(*copy, object->getParent());
+            Yx::adjustToKeepGlobalCoord(*copy, parent);
             lock.release();
         }
         lock.lock();

@@ -19,7 +19,7 @@ public:
     explicit _3DXFExporter(ExporterKey) {}
 
     /// Always true.
-    bool exportData(Yx::Object* object, const Mat4d<double>* transform, Yx::ExportHelper* helper) override;
+    bool exportData(Yx::Object* object, const Mat4d<double>* transform, Yx::ExportHelper* exportHelper) override;
 };
 
 /// Hands scene objects on to an IGES export: meshes triangle by triangle as planar faces.
@@ -29,7 +29,7 @@ public:
     explicit _3IGESExporter(ExporterKey) {}
 
     /// Always true.
-    bool exportData(Yx::Object* object, const Mat4d<double>* transform, Yx::ExportHelper* helper) override;
+    bool exportData(Yx::Object* object, const Mat4d<double>* transform, Yx::ExportHelper* exportHelper) override;
 };
 
 /// The objects of a model context's libraries, in the three object formats. Each context holds one; copies share

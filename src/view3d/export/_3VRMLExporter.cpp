@@ -249,9 +249,9 @@ void writeTransformTail(std::ostream& out)
 
 } // namespace
 
-bool _3VRMLExporter::exportData(Yx::Object* object, const Mat4d<double>* transform, Yx::ExportHelper* helper)
+bool _3VRMLExporter::exportData(Yx::Object* object, const Mat4d<double>* transform, Yx::ExportHelper* exportHelper)
 {
-    auto* vrml = dynamic_cast<Yx::ExportHelperVrml*>(helper);
+    auto* vrml = dynamic_cast<Yx::ExportHelperVrml*>(exportHelper);
     if (!object || !vrml)
         return false;
     const Mat4d<double> m = transform ? *transform : Mat4d<double>();

@@ -17,7 +17,7 @@ public:
     explicit _3VRMLExporter(ExporterKey) {}
 
     /// True only when it wrote a mesh's shape.
-    bool exportData(Yx::Object* object, const Mat4d<double>* transform, Yx::ExportHelper* helper) override;
+    bool exportData(Yx::Object* object, const Mat4d<double>* transform, Yx::ExportHelper* exportHelper) override;
 
     /// A Transform with a Box. The name is not written.
     void exportBox(Vec3d<double> translation, Vec4d<double> rotation, Vec3d<double> size, String name,

@@ -164,6 +164,32 @@ TEST_F(ExportView, APipeIsWrittenThroughItsTransformsObject)
     EXPECT_NE(text.find("material DEF SharedMaterial"), std::string::npos);
 }
 
+TEST_F(ExportView, SceneNodesInTheModelKeepTheirPlaceAndAreLeftAsTheyWere)
+{
+    const auto placed = add(make<Yx::Transform>());
+    placed->setDTrafoOut(Mat4d<double>::translation({0, 0, 3}));
+    const auto cone = add(coneAt({1, 0, 0}, {0, 0, 1}, 1, 2), placed);
+    // A box stands at the origin of the transform above it.
+    const auto turned = make<_3Transform>();
+    turned->setTrafoOut(
+        Mat4f(Mat4d<double>::rotation({0, 0, 1}, std::numbers::pi / 2) * Mat4d<double>::translation({2, 0, 0})));
+    const auto boxNode = boxOf({1, 2, 3});
+    turned->addChild(boxNode);
+    add(turned);
+
+    exportObjects(folder / "nodes.wrl", "vrml");
+    const auto lines = linesOf(contentsOf(folder / "nodes.wrl"));
+    EXPECT_TRUE(std::ranges::find(lines, "\t\ttranslation 1 0 3") != lines.end());
+    const auto box = std::ranges::find(lines, "\t\ttranslation 2 0 0");
+    ASSERT_TRUE(box != lines.end()) << contentsOf(folder / "nodes.wrl");
+    std::istringstream rotation(box[1].substr(std::string("\t\trotation ").size()));
+    Vec4d<double> axisAngle;
+    rotation >> axisAngle.x >> axisAngle.y >> axisAngle.z >> axisAngle.w;
+    EXPECT_LT((axisAngle.xyz() - Point(0, 0, 1)).length(), 1e-6);
+    EXPECT_NEAR(axisAngle.w, std::numbers::pi / 2, 1e-6);
+    EXPECT_EQ(cone->getPosition(), Vec3f(1, 0, 0));
+}
+
 TEST_F(ExportView, NothingToExportOrACancelledQueryWritesNothing)
 {
     exportObjects(folder / "empty.dxf");
@@ -208,9 +234,18 @@ TEST_F(ExportView, VisibleScansGoToAPtxFileAndDoneIsToldAfterwards)
     EXPECT_EQ(lines.size(), size_t(valid));
     EXPECT_EQ(user().done.size(), 2u);
 
+    // Scans that the view shows in an octree have no reference of their own, and are written whole.
+    const auto octree = Yx::importPtx(*context, folder / "site.ptx");
+    Yx::SyncAll();
+    scans->remove();
+    Yx::SyncAll();
+    user().target = String::fromPath(folder / "octree.ptx"), user().format = "ptx";
+    _3ExportHelper::exportPoints(&view.scene());
+    EXPECT_EQ(Yx::openPtx(folder / "octree.ptx").size(), 2u);
+
     user().target = String::fromPath(folder / "out.las"), user().format = "las";
     _3ExportHelper::exportPoints(&view.scene());
-    EXPECT_EQ(user().done.size(), 2u);
+    EXPECT_EQ(user().done.size(), 3u);
     EXPECT_THAT(user().heard, ElementsAre("Scans cannot be exported as \"las\"."));
 }
 
