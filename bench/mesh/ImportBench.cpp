@@ -11,6 +11,7 @@
 #include "view3d/Library.h"
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 namespace {
@@ -42,14 +43,31 @@ path writeTerrain(int rows)
 
 struct Seconds {
     double import = HUGE_VAL, dxf = HUGE_VAL, vrml = HUGE_VAL;
+    /// How far the resident memory rose above where it stood before an export, at most, in MiB.
+    double exportGrowth = 0;
 };
 
-double secondsToExport(const SelectionList& meshes, const char* format)
+/// A line of /proc/self/status, in KiB.
+double statusValue(const char* key)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with(key))
+            return std::stod(line.substr(std::strlen(key)));
+    }
+    return 0;
+}
+
+double secondsToExport(const SelectionList& meshes, const char* format, double& growth)
 {
     const path file = std::filesystem::temp_directory_path() / (Uuid::generate().toString().utf8() + ".out");
+    // Starts the peak over from what is resident now.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const double before = statusValue("VmRSS:");
     const double start = Time::now();
     const bool written = ExportObjects({}).exportData(meshes, String::fromPath(file), format);
     const double seconds = Time::now() - start;
+    growth = std::max(growth, (statusValue("VmHWM:") - before) / 1024);
     remove(file);
     if (!written)
         throw std::runtime_error("The terrain could not be exported.");
@@ -65,8 +83,8 @@ void importAndExport(const path& file, Seconds& best)
     if (!import.object)
         throw std::runtime_error(import.failure.utf8());
     const SelectionList meshes = import.object->getChildren();
-    best.dxf = std::min(best.dxf, secondsToExport(meshes, "dxf"));
-    best.vrml = std::min(best.vrml, secondsToExport(meshes, "vrml"));
+    best.dxf = std::min(best.dxf, secondsToExport(meshes, "dxf", best.exportGrowth));
+    best.vrml = std::min(best.vrml, secondsToExport(meshes, "vrml", best.exportGrowth));
     import.object->remove();
     SyncAll();
 }
@@ -88,9 +106,10 @@ int main()
         importAndExport(large, twice);
     }
     std::printf("{\"triangles\": %d, \"import_s\": %.3f, \"twice_as_many_s\": %.3f, \"ratio\": %.2f, "
-                "\"dxf_s\": %.3f, \"dxf_ratio\": %.2f, \"vrml_s\": %.3f, \"vrml_ratio\": %.2f}\n",
+                "\"dxf_s\": %.3f, \"dxf_ratio\": %.2f, \"vrml_s\": %.3f, \"vrml_ratio\": %.2f, "
+                "\"export_growth_mb\": %.1f, \"twice_as_many_export_growth_mb\": %.1f}\n",
                 2 * Rows * Columns, single.import, twice.import, twice.import / single.import, single.dxf,
-                twice.dxf / single.dxf, single.vrml, twice.vrml / single.vrml);
+                twice.dxf / single.dxf, single.vrml, twice.vrml / single.vrml, single.exportGrowth, twice.exportGrowth);
 
     remove(small);
     remove(large);

@@ -39,6 +39,15 @@ std::string sectionLine(const std::string& data, size_t width, char section, int
     return fmt::format("{:<{}}{}{:7d}\n", data, width, section, number);
 }
 
+/// Whether a closed outline encloses any area; a plane through a line is not defined.
+bool hasArea(const std::vector<Vec3d<double>>& outline)
+{
+    Vec3d<double> twiceTheArea;
+    for (size_t i = 0; i + 1 < outline.size(); ++i)
+        twiceTheArea += outline[i].cross(outline[i + 1]);
+    return twiceTheArea.squaredLength() * 1e16 >= 0.5;
+}
+
 std::string integer(int value)
 {
     return std::to_string(value);
@@ -95,7 +104,7 @@ int ExportHelperIges::addEntity(int type, const std::vector<std::string>& parame
 void ExportHelperIges::exportPlanarFace(const Vec3d<double>& point, const Vec3d<double>& normal,
                                         const std::vector<Vec3d<double>>& outline, const String&)
 {
-    if (outline.size() < 4)
+    if (outline.size() < 4 || !hasArea(outline))
         return;
     std::vector<std::string> lines{"102", integer(int(outline.size() - 1))};
     for (size_t i = 0; i + 1 < outline.size(); ++i) {

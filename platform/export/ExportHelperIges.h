@@ -21,6 +21,7 @@ public:
 
     void exportText(const Vec3d<double>& position, String text) override;
     void exportSphere(const Vec3d<double>& centre, double radius, String name) override;
+    /// A face without area is left out.
     void exportPlanarFace(const Vec3d<double>& point, const Vec3d<double>& normal,
                           const std::vector<Vec3d<double>>& outline, const String& name) override;
     void exportPipe(const Vec3d<double>& position, const Vec3d<double>& axis, double radius, double length,

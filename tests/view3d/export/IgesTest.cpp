@@ -58,6 +58,8 @@ TEST_F(Iges, TheHostsFileHasItsSectionsInEightyColumns)
         Yx::ExportHelperIges host(out, {.names = true, .targetPath = "/out/site.igs"});
         host.start();
         EXPECT_TRUE(iges().exportData(squareMesh("wall").get(), nullptr, &host));
+        // A face on a line has no plane.
+        EXPECT_TRUE(iges().exportData(meshOf({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {0, 1, 2}).get(), nullptr, &host));
         host.exportBox({}, {1, 0, 0, 0}, {1, 1, 1}, "box");
         host.finish();
     }
@@ -77,7 +79,7 @@ TEST_F(Iges, TheHostsFileHasItsSectionsInEightyColumns)
         });
     };
     EXPECT_EQ(count("144"), 8);
-    EXPECT_EQ(count("212"), 1);
+    EXPECT_EQ(count("212"), 2);
     EXPECT_EQ(lines.back().substr(0, 32),
               fmt::format("S{:7d}G{:7d}D{:7d}P{:7d}", 1, sections['G'], sections['D'], sections['P']));
     EXPECT_EQ(Yx::ExportHelperIges::real(1), "1.0");

@@ -109,6 +109,14 @@ TEST_F(Vrml, BoxesAndConesUseTheSharedMaterialAndOtherObjectsNothing)
     lines = write(coneAt({0, 0, 0}, {0, 1, 0}, 1, 2));
     EXPECT_TRUE(contains(lines, "\t\trotation 1 0 0 0"));
 
+    const auto bare = squareMesh();
+    bare->getGeoContainer()->setGeometry(nullptr);
+    lines = write(bare);
+    EXPECT_TRUE(result);
+    EXPECT_EQ(lines.front(), "\tShape {");
+    EXPECT_EQ(lines.at(1), "\t\tappearance Appearance {");
+    EXPECT_FALSE(std::ranges::any_of(lines, [](const auto& line) { return line.find("geometry") != std::string::npos; }));
+
     EXPECT_TRUE(write(make<_3Object>()).empty());
     EXPECT_FALSE(result);
     std::ostringstream out;
