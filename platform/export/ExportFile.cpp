@@ -59,6 +59,14 @@ private:
     bool m_failed = false;
 };
 
+/// Only a file that the export made or overwrote goes, never a device that stood in its place.
+void removeUnfinished(const std::filesystem::path& path)
+{
+    std::error_code ignored;
+    if (std::filesystem::is_regular_file(path, ignored))
+        std::filesystem::remove(path, ignored);
+}
+
 void prepareExportStream(std::ostream& stream)
 {
     constexpr int SignificantDigits = 17;
@@ -84,8 +92,7 @@ ExportFile::~ExportFile()
     if (!m_buffer)
         return;
     m_buffer->close();
-    std::error_code ignored;
-    std::filesystem::remove(m_path, ignored);
+    removeUnfinished(m_path);
 }
 
 void ExportFile::finish()
@@ -96,8 +103,7 @@ void ExportFile::finish()
     m_buffer.reset();
     if (streamed && closed)
         return;
-    std::error_code ignored;
-    std::filesystem::remove(m_path, ignored);
+    removeUnfinished(m_path);
     throw ExportError(cannotWrite(m_path));
 }
 

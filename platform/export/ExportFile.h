@@ -36,6 +36,9 @@ private:
     std::unique_ptr<std::ostream> m_stream;
 };
 
+/// Removes a regular file that an export has left unfinished.
+void removeUnfinished(const std::filesystem::path& path);
+
 /// Sets a stream as exports write it: the classic locale and 17 significant digits.
 void prepareExportStream(std::ostream& stream);
 

@@ -100,8 +100,7 @@ bool ExportPoints::exportData(const String& path, String formatId, bool, std::sh
             try {
                 writePtx(path.path(), scans);
             } catch (const PointDataError& error) {
-                std::error_code ignored;
-                std::filesystem::remove(path.path(), ignored);
+                removeUnfinished(path.path());
                 throw ExportError(error.what());
             }
         } else {
@@ -115,8 +114,7 @@ bool ExportPoints::exportData(const String& path, String formatId, bool, std::sh
             failure->message = error.what();
         theApp()->informUser(error.what());
     } catch (const PointDataError& error) {
-        std::error_code ignored;
-        std::filesystem::remove(path.path(), ignored);
+        removeUnfinished(path.path());
         theApp()->informUser(error.what());
     } catch (const std::bad_alloc&) {
         theApp()->informUser("There is not enough memory to export " + path + ".");

@@ -204,8 +204,12 @@ TEST_F(ExportView, NothingToExportOrACancelledQueryWritesNothing)
     user().answer = 0;
     exportObjects(folder / "absent" / "sphere.dxf");
     exportObjects(folder / "sphere.obj", "obj");
-    EXPECT_THAT(user().heard, ElementsAre(Yx::ExportFile::cannotWrite(folder / "absent" / "sphere.dxf"),
-                                          "Objects cannot be exported as \"obj\"."));
+    // A device that fills up is named, and stays.
+    exportObjects("/dev/full");
+    EXPECT_TRUE(std::filesystem::exists("/dev/full"));
+    EXPECT_THAT(user().heard,
+                ElementsAre(Yx::ExportFile::cannotWrite(folder / "absent" / "sphere.dxf"),
+                            "Objects cannot be exported as \"obj\".", Yx::ExportFile::cannotWrite("/dev/full")));
     EXPECT_EQ(folder.numFiles(), 0u);
 }
 

@@ -115,7 +115,8 @@ TEST_F(Vrml, BoxesAndConesUseTheSharedMaterialAndOtherObjectsNothing)
     EXPECT_TRUE(result);
     EXPECT_EQ(lines.front(), "\tShape {");
     EXPECT_EQ(lines.at(1), "\t\tappearance Appearance {");
-    EXPECT_FALSE(std::ranges::any_of(lines, [](const auto& line) { return line.find("geometry") != std::string::npos; }));
+    EXPECT_FALSE(
+        std::ranges::any_of(lines, [](const auto& line) { return line.find("geometry") != std::string::npos; }));
 
     EXPECT_TRUE(write(make<_3Object>()).empty());
     EXPECT_FALSE(result);
