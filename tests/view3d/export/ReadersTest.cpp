@@ -11,6 +11,7 @@ using testing::ElementsAre;
 using testing::UnorderedElementsAre;
 
 constexpr int Skipped = 77;
+constexpr int NoPython = 127; ///< The shell's status for a program that is not there.
 
 struct Output {
     int status = -1;
@@ -73,7 +74,7 @@ protected:
 TEST_F(IndependentReaders, OpenTheDxfFileWithACleanAudit)
 {
     const Output output = runReader("check_dxf.py", write("objects.dxf", "dxf"));
-    if (output.status == Skipped)
+    if (output.status == Skipped || output.status == NoPython)
         GTEST_SKIP() << "ezdxf is not installed";
     ASSERT_EQ(output.status, 0) << testing::PrintToString(output.lines);
     EXPECT_THAT(output.lines, ElementsAre("polyface 4 2", "text wall", "polyface 5 3", "text strip", "polyface 266 288",
@@ -83,7 +84,7 @@ TEST_F(IndependentReaders, OpenTheDxfFileWithACleanAudit)
 TEST_F(IndependentReaders, OpenTheVrmlFileWithoutADisplay)
 {
     const Output output = runReader("check_vrml.py", write("objects.wrl", "vrml"));
-    if (output.status == Skipped)
+    if (output.status == Skipped || output.status == NoPython)
         GTEST_SKIP() << "VTK is not installed";
     ASSERT_EQ(output.status, 0) << testing::PrintToString(output.lines);
     ASSERT_EQ(output.lines.size(), 6u) << testing::PrintToString(output.lines);
