@@ -11,6 +11,9 @@
 #include "model/Functors.h"
 #include "points/PointSource.h"
 #include "view3d/camera/CameraAnimation.h"
+#include "view3d/embed/ModelView.h"
+#include "view3d/export/_3ExportHelper.h"
+#include "view3d/scene/_3Root.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -55,6 +58,8 @@ private:
     void save(
         bool underNewName, std::function<void()> then = [] {});
     void saveScreenshot();
+    /// Of the active view: its visible objects, or its visible scans.
+    void exportFromView(bool scans);
     /// Goes on with `then` unless the user would rather keep the unsaved changes.
     void offerToSave(std::function<void()> then);
 
@@ -91,6 +96,7 @@ MainWindow::MainWindow(const Options& options, Application& application)
     createMenus();
     setAcceptDrops(true);
     m_tree->onSelectionChanged = m_application.onViewSettingsChanged = [this] { updateStates(); };
+    m_application.onExported = [this](const String& path) { statusBar()->showMessage(toQt("Exported " + path), 5000); };
 
     // --size counts the screen's pixels, as it does for a screenshot.
     const Vec2i viewSize = options.size ? Vec2i(SVec2d<double>(*options.size) / devicePixelRatioF()) : DefaultViewSize;
@@ -105,6 +111,7 @@ MainWindow::MainWindow(const Options& options, Application& application)
 MainWindow::~MainWindow()
 {
     m_application.onViewSettingsChanged = [] {};
+    m_application.onExported = [](const String&) {};
     m_application.jobs = nullptr;
     showDocument(nullptr);
 }
@@ -118,6 +125,8 @@ void MainWindow::createMenus()
         file->addAction("&Save", QKeySequence::Save, [this] { save(false); }),
         file->addAction("Save &As...", QKeySequence::SaveAs, [this] { save(true); }),
         file->addAction("Save S&creenshot...", [this] { guarded([this] { saveScreenshot(); }); }),
+        file->addAction("&Export Objects...", [this] { guarded([this] { exportFromView(false); }); }),
+        file->addAction("Export Sca&ns...", [this] { guarded([this] { exportFromView(true); }); }),
     };
     file->addSeparator();
     file->addAction("&Quit", QKeySequence("Ctrl+Q"), [this] { close(); });
@@ -271,6 +280,29 @@ void MainWindow::saveScreenshot()
         throw std::runtime_error("The view could not be drawn.");
     if (const auto file = askForName("Pictures (*.png *.jpg)", "png"))
         savePicture(*picture, *file);
+}
+
+void MainWindow::exportFromView(bool scans)
+{
+    const auto view = dynamicCast<Yx3d::ModelView>(Yx::BaseViewer::getActiveViewer());
+    if (!view)
+        throw std::runtime_error("There is no view to export from.");
+    if (scans)
+        return Yx3d::_3ExportHelper::exportPoints(&view->scene());
+    // The library tells of scans only. An export that fails removes its file, or leaves an old one as it was.
+    const auto written = [](const String& path) {
+        std::error_code error;
+        const auto time = std::filesystem::last_write_time(path.path(), error);
+        return error ? std::optional<std::filesystem::file_time_type>() : time;
+    };
+    m_application.lastObjectExport = {};
+    const auto started = std::filesystem::file_time_type::clock::now();
+    Yx3d::_3ExportHelper::exportObjects(&view->scene());
+    const String path = m_application.lastObjectExport;
+    if (path.isEmpty())
+        return;
+    if (const auto time = written(path); time && *time >= started)
+        m_application.onExported(path);
 }
 
 void MainWindow::offerToSave(std::function<void()> then)

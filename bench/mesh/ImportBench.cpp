@@ -1,15 +1,18 @@
 // Times importing a terrain of one and of two million triangles, as an OBJ file and as one VRML IndexedFaceSet, and
-// prints one JSON object. Twice the triangles should cost at most 2.5 times as much.
+// exporting the OBJ import as DXF and as VRML97, and prints one JSON object. Twice the triangles should cost at most
+// 2.5 times as much.
 //
 //     yx3d-bench-import
 
 #include "base/Time.h"
+#include "export/ExportObjects.h"
 #include "model/DataManager.h"
 #include "model/Functors.h"
 #include "model/Models.h"
 #include "view3d/Library.h"
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 namespace {
@@ -66,16 +69,54 @@ path writeVrmlTerrain(int rows)
     return file;
 }
 
-double secondsToImport(const path& file)
+struct Seconds {
+    double import = HUGE_VAL, dxf = HUGE_VAL, vrml = HUGE_VAL;
+    /// How far the resident memory rose above where it stood before an export, at most, in MiB.
+    double exportGrowth = 0;
+};
+
+/// A line of /proc/self/status, in KiB.
+double statusValue(const char* key)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with(key))
+            return std::stod(line.substr(std::strlen(key)));
+    }
+    return 0;
+}
+
+double secondsToExport(const SelectionList& meshes, const char* format, double& growth)
+{
+    const path file = std::filesystem::temp_directory_path() / (Uuid::generate().toString().utf8() + ".out");
+    // Starts the peak over from what is resident now.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const double before = statusValue("VmRSS:");
+    const double start = Time::now();
+    const bool written = ExportObjects({}).exportData(meshes, String::fromPath(file), format);
+    const double seconds = Time::now() - start;
+    growth = std::max(growth, (statusValue("VmHWM:") - before) / 1024);
+    remove(file);
+    if (!written)
+        throw std::runtime_error("The terrain could not be exported.");
+    return seconds;
+}
+
+/// Keeps the fastest of each. Without `exporting` only the import is timed.
+void importAndExport(const path& file, Seconds& best, bool exporting)
 {
     const double start = Time::now();
     const auto import = DataManager::the().importFile(file);
-    const double seconds = Time::now() - start;
+    best.import = std::min(best.import, Time::now() - start);
     if (!import.object)
         throw std::runtime_error(import.failure.utf8());
+    const SelectionList meshes = import.object->getChildren();
+    if (exporting) {
+        best.dxf = std::min(best.dxf, secondsToExport(meshes, "dxf", best.exportGrowth));
+        best.vrml = std::min(best.vrml, secondsToExport(meshes, "vrml", best.exportGrowth));
+    }
     import.object->remove();
     SyncAll();
-    return seconds;
 }
 
 } // namespace
@@ -88,26 +129,25 @@ int main()
     const auto model = Models::the()->newContext();
     model->makeCurrent();
 
-    struct Timing {
-        double single = HUGE_VAL, twice = HUGE_VAL;
-    };
-    const auto time = [](path (*write)(int)) {
-        const path small = write(Rows), large = write(2 * Rows);
-        Timing timing;
-        for (int round = 0; round < Rounds; ++round) {
-            timing.single = std::min(timing.single, secondsToImport(small));
-            timing.twice = std::min(timing.twice, secondsToImport(large));
-        }
-        remove(small);
-        remove(large);
-        return timing;
-    };
-    const Timing obj = time(writeTerrain), vrml = time(writeVrmlTerrain);
+    const path small = writeTerrain(Rows), large = writeTerrain(2 * Rows);
+    const path smallVrml = writeVrmlTerrain(Rows), largeVrml = writeVrmlTerrain(2 * Rows);
+    Seconds single, twice, singleVrml, twiceVrml;
+    for (int round = 0; round < Rounds; ++round) {
+        importAndExport(small, single, true);
+        importAndExport(large, twice, true);
+        importAndExport(smallVrml, singleVrml, false);
+        importAndExport(largeVrml, twiceVrml, false);
+    }
     std::printf("{\"triangles\": %d, \"import_s\": %.3f, \"twice_as_many_s\": %.3f, \"ratio\": %.2f, "
-                "\"vrml_import_s\": %.3f, \"vrml_twice_as_many_s\": %.3f, \"vrml_ratio\": %.2f}\n",
-                2 * Rows * Columns, obj.single, obj.twice, obj.twice / obj.single, vrml.single, vrml.twice,
-                vrml.twice / vrml.single);
+                "\"vrml_import_s\": %.3f, \"vrml_twice_as_many_s\": %.3f, \"vrml_ratio\": %.2f, "
+                "\"dxf_s\": %.3f, \"dxf_ratio\": %.2f, \"vrml_s\": %.3f, \"vrml_export_ratio\": %.2f, "
+                "\"export_growth_mb\": %.1f, \"twice_as_many_export_growth_mb\": %.1f}\n",
+                2 * Rows * Columns, single.import, twice.import, twice.import / single.import, singleVrml.import,
+                twiceVrml.import, twiceVrml.import / singleVrml.import, single.dxf, twice.dxf / single.dxf,
+                single.vrml, twice.vrml / single.vrml, single.exportGrowth, twice.exportGrowth);
 
+    for (const path& file : {small, large, smallVrml, largeVrml})
+        remove(file);
     Models::the()->rmContext(model->getId());
     Yx3d::detach();
 }

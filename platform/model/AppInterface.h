@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/AttrContainer.h"
+#include "model/ExportSettings.h"
 
 namespace Yx {
 
@@ -187,8 +188,24 @@ public:
     /// A formula that selects every point.
     SmartPtr<PtSelectionFormula> generateAllSelectionFormula() const;
 
+    // Exports. The two target queries are called without a lock; each fills in the file and the id of its format,
+    // and returns 0 to go on. Without a user there is no target.
+
+    virtual int getPointExportTarget(String& /*path*/, String& /*formatId*/, const PointExportOptions&) { return 1; }
+    /// A file has been written.
+    virtual void exportDone(const String& /*path*/) {}
+    virtual const ExportSettings& getExportSettings() const { return m_exportSettings; }
+    virtual const ExportObjectsSettings& getExportObjectsSettings() const { return m_exportObjectsSettings; }
+    virtual int getObjectExportTarget(String& /*path*/, String& /*formatId*/) { return 1; }
+
+    /// Before an export, on the thread that starts it.
+    void setExportSettings(const ExportSettings& settings) { m_exportSettings = settings; }
+    void setExportObjectsSettings(const ExportObjectsSettings& settings) { m_exportObjectsSettings = settings; }
+
 private:
     std::atomic<SelectionMode> m_selectionMode = SelectionMode::New;
+    ExportSettings m_exportSettings;
+    ExportObjectsSettings m_exportObjectsSettings;
 };
 
 /// The registry's application: `theApp()->get(AppInterface::GlobalClipping)`.

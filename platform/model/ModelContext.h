@@ -11,6 +11,7 @@
 
 namespace Yx {
 
+class ExternalExporter;
 class FunctorThread;
 class PointLoadHandler;
 class ModelContext;
@@ -89,6 +90,10 @@ public:
     void addObjectFactory(SmartPtr<ObjectFactory> factory);
     std::vector<SmartPtr<ObjectFactory>> getObjectFactories() const;
 
+    /// How a library writes its objects into files; in the order in which they were added.
+    void addObjectExporter(SmartPtr<ExternalExporter> exporter);
+    std::vector<SmartPtr<ExternalExporter>> getObjectExporters() const;
+
     /// The model's one T, a counted object such as its point loader. Made on first use, from this context if it has
     /// such a constructor, and dropped when the model is closed.
     template <class T>
@@ -132,6 +137,7 @@ private:
     mutable std::mutex m_mutex; ///< Guards the rest.
     std::vector<std::pair<String, SmartPtr<ContextExtension>>> m_extensions;
     std::vector<SmartPtr<ObjectFactory>> m_factories;
+    std::vector<SmartPtr<ExternalExporter>> m_exporters;
     std::map<std::type_index, SmartPtr<BaseNode>> m_services;
     SmartPtr<FunctorThread> m_executionThread;
 };

@@ -390,6 +390,15 @@ void Object::adjustGlobalParamsToTrafo(const Mat4d<double>& trafo)
         setDTrafoOut(*out * trafo);
 }
 
+void adjustToKeepGlobalCoord(Object& copy, const Object* parent)
+{
+    if (!parent)
+        return;
+    const Mat4d<double> placement = parent->calcTrafoTo(parent->findRoot());
+    if (!placement.isIdentity())
+        copy.adjustGlobalParamsToTrafo(placement);
+}
+
 const Object* Object::getFirstCommonParent(const Object* other) const
 {
     while (other && other != this && !isDescendandOf(other))

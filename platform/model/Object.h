@@ -196,4 +196,9 @@ private:
     std::atomic<unsigned> m_manipulatorSupport = ManipulatorSupport::None;
 };
 
+/// Prepares a parentless copy of an object that was below `parent` so that it stands where the original stood within
+/// the model's root: the placement from `parent`'s frame up to the root goes into the copy's own. Work that the copy
+/// puts off to the model's thread runs within a FunctorThreadSync scope.
+void adjustToKeepGlobalCoord(Object& copy, const Object* parent);
+
 } // namespace Yx

@@ -11,6 +11,17 @@ static constexpr const char* LikeSurfaceName = "LikeSurface";
 /// Where files of earlier versions keep whether a fit is active.
 static constexpr const char* OldActiveName = "Active";
 
+void Sphere::adjustGlobalParamsToTrafo(const Mat4d<double>& trafo)
+{
+    set(Position, trafo.transformPoint(get(Position)));
+}
+
+void Pipe::adjustGlobalParamsToTrafo(const Mat4d<double>& trafo)
+{
+    set(Position, trafo.transformPoint(get(Position)));
+    set(Axis, trafo.transformDirection(get(Axis)));
+}
+
 std::vector<Uuid> MeasureObject::getPointScans() const
 {
     std::vector<Uuid> scans;

@@ -58,6 +58,9 @@ class Sphere : public Object3d {
 public:
     static constexpr AttrDefinition<double> Radius{9, "Radius", 1};
     YX_ATTRIBUTES(Radius)
+
+    /// Moves the centre.
+    void adjustGlobalParamsToTrafo(const Mat4d<double>& trafo) override;
 };
 
 /// Where a scanner stood, and which way it faced.
@@ -77,6 +80,9 @@ public:
     static constexpr AttrDefinition<double> Radius{10, "Radius", 1};
     static constexpr AttrDefinition<double> Length{11, "Length", 1};
     YX_ATTRIBUTES(Axis, Radius, Length)
+
+    /// Moves the position and turns the axis.
+    void adjustGlobalParamsToTrafo(const Mat4d<double>& trafo) override;
 };
 
 /// A drop-shaped stain on a surface.

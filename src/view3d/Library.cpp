@@ -8,6 +8,7 @@
 #include "model/Functors.h"
 #include "model/Models.h"
 #include "model/RootObject.h"
+#include "view3d/export/_3ObjectExporter.h"
 #include "view3d/material/_3Texture.h"
 #include "view3d/scene/_3ActionDefinition.h"
 #include "view3d/scene/_3Models.h"
@@ -31,7 +32,7 @@ void extendModel(Yx::ModelContext* model)
     if (_3Models::contextOf(*model))
         return;
     model->addObjectFactory(make<_3ObjectFactory>());
-    // TODO(export): add the _3ObjectExporter.
+    model->addObjectExporter(_3ObjectExporter::create());
     const Result result = _3Models::create3dExtension(model);
     if (result == Result::NoOpenGl)
         reportMissingOpenGl();

@@ -1,6 +1,8 @@
 #include "host/HostProcess.h"
 
 #include "points/PlyFile.h"
+#include "points/scan/Ptx.h"
+#include "points/site/SampleSite.h"
 #include "storage/ImageIO.h"
 #include "support/MemoryCloud.h"
 
@@ -206,6 +208,31 @@ TEST_F(CommandLine, AGzippedVrmlFileKeepsItsTextureInAnotherProcess)
 
     const auto loaded = photograph({"wall.Yxmod", "--look", "0.5,-1,0.5,0.5,0,0.5"});
     EXPECT_EQ(loaded->getColor(160, 120), red);
+TEST_F(CommandLine, ExportsWhatTheViewShowsInTheFormatOfItsExtension)
+{
+    folder.write("wall.obj", "v 0 0 0\nv 1 0 0\nv 1 0 1\nv 0 0 1\nf 1 2 3 4\n");
+    for (const char* name : {"wall.dxf", "wall.igs", "wall.wrl"}) {
+        const Outcome outcome = run({"wall.obj", "--export", name});
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(outcome.out, std::string("Exported ") + name + "\n");
+        EXPECT_GT(std::filesystem::file_size(folder / name), 100u) << name;
+    }
+    const Outcome behind = run({"wall.obj", "--look", "0,5,0.5,0,10,0.5", "--export", "none.dxf"});
+    EXPECT_EQ(behind.status, 1);
+    EXPECT_THAT(behind.err, HasSubstr("no objects"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "none.dxf"));
+    EXPECT_EQ(run({"wall.obj", "--export", "wall.stl"}).status, 2);
+    EXPECT_EQ(run({"wall.obj", "--export-scans", "wall.las"}).status, 2);
+
+    writePtx(folder / "site.ptx", scanSampleSite({.points = 2'000, .stations = 2}));
+    const Outcome scans = run({"site.ptx", "--export-scans", "again.ptx"});
+    ASSERT_EQ(scans.status, 0) << scans.err;
+    EXPECT_EQ(scans.out, "Exported again.ptx\n");
+    const auto original = openPtx(folder / "site.ptx"), again = openPtx(folder / "again.ptx");
+    ASSERT_EQ(again.size(), original.size());
+    for (size_t i = 0; i < again.size(); ++i)
+        EXPECT_EQ(again[i]->readGrid().size(), original[i]->readGrid().size());
+    EXPECT_EQ(run({"again.ptx", "--size", "64x48", "--screenshot", "again.png"}).status, 0);
 }
 
 } // namespace

@@ -1,0 +1,125 @@
+#include "export/ExportPoints.h"
+
+#include "export/ExportFile.h"
+#include "model/AppInterface.h"
+#include "points/PointSource.h"
+#include "points/scan/PtReference.h"
+#include "points/scan/PtSetObject.h"
+#include "points/scan/Ptx.h"
+#include "points/scan/ScanSource.h"
+
+#include <fmt/format.h>
+
+namespace Yx {
+namespace {
+
+/// A scan as it stands in the model now, without the points that lie outside the distances asked for.
+class PlacedScan : public ScanSource {
+public:
+    PlacedScan(std::shared_ptr<const ScanSource> scan, const Mat4d<double>& pose, std::pair<double, double> range)
+        : ScanSource(withPose(scan->header(), pose)), m_scan(std::move(scan)), m_range(range)
+    {}
+
+    void read(const Sink& sink) const override
+    {
+        m_scan->read([&](size_t firstCell, std::span<const ScanPt> cells) {
+            if (std::ranges::all_of(cells, [&](const ScanPt& cell) { return isWithinRange(cell); }))
+                return sink(firstCell, cells);
+            std::vector<ScanPt> kept(cells.begin(), cells.end());
+            for (ScanPt& cell : kept) {
+                if (!isWithinRange(cell))
+                    cell = {};
+            }
+            sink(firstCell, kept);
+        });
+    }
+
+    std::string identity() const override { return m_scan->identity(); }
+
+private:
+    static ScanHeader withPose(ScanHeader header, const Mat4d<double>& pose)
+    {
+        header.pose = pose;
+        return header;
+    }
+
+    bool isWithinRange(const ScanPt& cell) const
+    {
+        if (!cell.isValid())
+            return true;
+        const double distance = Vec3d<double>(cell.position).length();
+        return distance >= m_range.first && distance <= m_range.second;
+    }
+
+    std::shared_ptr<const ScanSource> m_scan;
+    std::pair<double, double> m_range;
+};
+
+void writeXyz(std::ostream& out, const ScanSources& scans)
+{
+    fmt::memory_buffer line;
+    for (const auto& scan : scans) {
+        const Mat4d<double>& pose = scan->header().pose;
+        const MapColor greys;
+        for (const ScanPt& cell : scan->readGrid()) {
+            if (!cell.isValid())
+                continue;
+            const Vec3d<double> p = pose.transformPoint(Vec3d<double>(cell.position));
+            const Rgb8 color = greys.getColor(cell);
+            line.clear();
+            fmt::format_to(fmt::appender(line), "{:.4f} {:.4f} {:.4f} {} {} {}\n", p.x, p.y, p.z, color.r, color.g,
+                           color.b);
+            out.write(line.data(), std::streamsize(line.size()));
+        }
+        if (!out)
+            return;
+    }
+}
+
+} // namespace
+
+bool ExportPoints::exportData(const String& path, String formatId, bool, std::shared_ptr<IOMessages::IOResult> failure,
+                              std::shared_ptr<IOMessages::IOResult>)
+{
+    try {
+        if (formatId != "ptx" && formatId != "xyz_ascii")
+            throw ExportError("Scans cannot be exported as \"" + formatId.utf8() + "\".");
+        ScanSources scans;
+        for (const auto& object : m_references) {
+            const auto* reference = dynamicCast<PtReference>(object.get());
+            const auto points = reference ? reference->getPointSet() : nullptr;
+            const auto scan = points ? points->getContainer() : nullptr;
+            if (scan && points->getSource())
+                scans.push_back(
+                    std::make_shared<PlacedScan>(points->getSource(), scan->calcTrafoTo(nullptr), m_settings.range));
+        }
+        if (scans.empty())
+            throw ExportError("None of the scans has points to export.");
+
+        if (formatId == "ptx") {
+            try {
+                writePtx(path.path(), scans);
+            } catch (const PointDataError& error) {
+                removeUnfinished(path.path());
+                throw ExportError(error.what());
+            }
+        } else {
+            ExportFile file(path.path());
+            writeXyz(file.stream(), scans);
+            file.finish();
+        }
+        return true;
+    } catch (const ExportError& error) {
+        if (failure)
+            failure->message = error.what();
+        theApp()->informUser(error.what());
+    } catch (const PointDataError& error) {
+        removeUnfinished(path.path());
+        theApp()->informUser(error.what());
+    } catch (const std::bad_alloc&) {
+        theApp()->informUser("There is not enough memory to export " + path + ".");
+    }
+    return false;
+}
+
+} // namespace Yx
