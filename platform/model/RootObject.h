@@ -63,6 +63,9 @@ public:
     /// Keeps the exception and reports it, at once or at the end of the enclosing HandleExceptions.
     void addException(const Exception& exception);
     std::vector<Exception> getExceptions() const;
+    size_t getNumExceptions() const;
+    /// False past the end.
+    bool removeException(size_t index);
     void clearExceptions();
 
     void markModified() override { m_modified = true; }

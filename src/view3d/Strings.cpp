@@ -13,6 +13,10 @@ constexpr std::pair<int, const char*> entry(StringId id, const char* text)
 const Module::StringTable table{
     entry(StringId::SortingMeshes, "Sorting meshes..."),
     entry(StringId::MergingMeshes, "Merging meshes..."),
+    entry(StringId::GridStyleRegular, "Regular"),
+    entry(StringId::GridStylePolar, "Polar"),
+    entry(StringId::GridFlagNames, "Primary Scale X\nPrimary Scale Y\nSecondary Scale X\nSecondary Scale Y\nDirection "
+                                   "X\nDirection Y\nLabels X\nLabels Y"),
     entry(StringId::SynchronizationError, "Synchronization Error, Operation aborted"),
     entry(StringId::LowMemoryForGapFilling,
           "Insufficient graphic card memory detected. Turning on the gap filling effect might lead to an instable 3d "

@@ -9,6 +9,9 @@ namespace Yx3d {
 enum class StringId : int {
     SortingMeshes = 822,
     MergingMeshes = 823,
+    GridStyleRegular = 836,
+    GridStylePolar = 837,
+    GridFlagNames = 838,
     SynchronizationError = 849,
     LowMemoryForGapFilling = 863,
     LowMemoryForSuperSampling = 865,
