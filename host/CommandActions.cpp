@@ -23,6 +23,7 @@ const std::pair<const char*, Layout> Menus[] = {
      {"PointSize:One", "PointSize:Two", "PointSize:Three", "PointSize:Distance", "", "GapFiller:", "SuperSampling:"}},
     {"&Effects", {"Effect:", "View3d:ToggleTomograph"}},
     {"&Object", {"_3Object:ToggleVisible", "View3d:ToggleBetweenManipulators", "", "_3Mesh:"}},
+    {"&Grid", {"Grid3d:", "View3d:PlaceGrid", "", "_3Grid:", "", "_3DistanceGrid:", "View3d:SetReferencePoint"}},
 };
 
 const Layout ToolBar{

@@ -2,7 +2,11 @@
 #include "model/Shapes.h"
 #include "support/ViewFixture.h"
 #include "view3d/grid/_3BasicGridStyle.h"
+#include "view3d/grid/_3DistanceGrid.h"
 #include "view3d/grid/_3Grid.h"
+#include "view3d/interaction/PlacementBehaviours.h"
+#include "view3d/shapes/MeshGenerators.h"
+#include "window/Keys.h"
 
 #include <numbers>
 
@@ -253,6 +257,108 @@ TEST_F(Grids, APickOnTheDefaultGridYieldsTheGrid)
     ASSERT_TRUE(run("Grid3d:Show"));
     _3Grid* grid = defaultGrid();
     EXPECT_EQ(grid->matchPickResult(grid, 0), grid);
+}
+
+TEST_F(Grids, StoringLeavesAGridOnTheGridLayerThatAFileKeeps)
+{
+    model->setName("Site");
+    ASSERT_TRUE(run("Grid3d:Show"));
+    ASSERT_TRUE(run("Grid3d:Store"));
+    EXPECT_FALSE(defaultGrid()->getVisibleFlg());
+    EXPECT_FALSE(evaluate("Grid3d:Store").isEnabled());
+    const auto stored = dynamicCast<_3Grid>(model->findChild("SiteGrid"));
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->getLayer(), int(Yx::ObjName::Grids));
+    EXPECT_FALSE(isBlack(view.colorAt({3, 0, 0})));
+}
+
+TEST_F(Grids, AStoredGridOfAPlaneIsFoundAndToggled)
+{
+    auto plane = make<Yx::Plane>();
+    plane->setName("Plane");
+    add(plane);
+    for (const char* name : {"PlaneGrid", "PlaneGrid 2", "PlaneGrid 10"}) {
+        auto grid = make<_3Grid>();
+        grid->init(CreateType::New, nullptr);
+        grid->setName(name);
+        add(grid, plane.get());
+    }
+    {
+        const Yx::AllocMain lock;
+        EXPECT_EQ(_3Grid::lookupObjectGrid(plane, nullptr)->getName(), "PlaneGrid 10");
+    }
+    selection = {plane};
+    const SmartPtr<Yx::Object> made = Yx::UIDispatcher::getCommand("_3Grid:Create")->execute(context());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->getName(), "PlaneGrid");
+    EXPECT_EQ(made->getParent(), plane.get());
+}
+
+TEST_F(Grids, APickPutsTheDefaultGridAtTheSurface)
+{
+    auto plane = make<Yx::Plane>();
+    plane->set(Yx::Plane::Position, {1, 1, 0});
+    add(plane);
+    ASSERT_TRUE(run("Grid3d:Show"));
+    view.frame();
+    const auto pick = make<PickPointHandler>(PickPointHandler::SetPosDefaultGrid);
+    pick->setTemporary(true);
+    view.host->setEventHandler(pick);
+    const Vec2i pixel = view.pixelOf({1, 1, 0});
+    pick->OnLButtonDown(0, pixel);
+    pick->OnLButtonUp(0, pixel);
+    EXPECT_EQ(defaultGrid()->getAttachedTo(), _3Grid::AtPoint);
+    EXPECT_NEAR(attributes().get(A::Position).x, 1, 0.05);
+    EXPECT_NEAR(attributes().get(A::Position).y, 1, 0.05);
+}
+
+TEST_F(Grids, ReferencePointsAreMadeWhereTheUserPresses)
+{
+    auto folder = make<Yx::Transform>();
+    folder->setName(Yx::ObjNames::key(Yx::ObjName::Models));
+    folder->setDTrafoOut(Mat4d<double>::translation({0, 0, 5}));
+    add(folder);
+    auto plane = make<Yx::Plane>();
+    add(plane);
+    view.frame();
+    const auto handler = make<SetReferencePointHandler>();
+    handler->setTemporary(true);
+    view.host->setEventHandler(handler);
+    for (const Vec3f& at : {Vec3f(0.3f, 0, 0), Vec3f(0, 0.3f, 0), Vec3f(-0.3f, -0.3f, 0)}) {
+        handler->OnLButtonDown(0, view.pixelOf(at));
+        handler->OnLButtonUp(0, view.pixelOf(at));
+    }
+    handler->OnLButtonDown(0, {2, 2});
+    handler->OnLButtonUp(0, {2, 2});
+    const auto points = folder->collect<Yx::Point3d>(1, 1);
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_NEAR(points[0]->get(Yx::Point3d::Position).x, 0.3, 0.05);
+    EXPECT_NEAR(points[0]->get(Yx::Point3d::Position).z, -5, 1e-3);
+    EXPECT_EQ(countLogged("DlgPointContainer"), 3u);
+    handler->OnKeyUp(Yx::Key::Escape);
+}
+
+TEST_F(Grids, ADistanceGridLiesLevelBelowTheCamera)
+{
+    view.lookAt({0, -10, 3}, {0, 0, 0});
+    selection = {model->inqViews()};
+    ASSERT_TRUE(run("_3DistanceGrid:Create"));
+    const auto grids = view.scene().collect<_3DistanceGrid>(1, 1);
+    ASSERT_EQ(grids.size(), 1u);
+    const SmartPtr<_3DistanceGrid> grid = grids.front();
+    view.frame();
+    EXPECT_FALSE(grid->needsRebuild());
+    const auto tubes = PipeMeshGenerator::generate(32, 20, 0.04f);
+    EXPECT_EQ(grid->getGeometry()->getIndexBuffer()->getCount(), 42 * tubes.indices.size());
+    const Mat4d<double> placed = grid->calcTrafoTo(&view.scene());
+    const Vec3f eye = view.camera()->getCamPos();
+    EXPECT_NEAR(placed.getTranslation().z, eye.z - 1.8, 1e-4);
+    EXPECT_NEAR(placed.transformDirection({0, 0, 1}).z, 1, 1e-5);
+    grid->setDimension(21);
+    EXPECT_FALSE(grid->needsRebuild());
+    grid->setDimension(0);
+    EXPECT_EQ(grid->getDimension(), 21);
+    view.save("grid-distance.png");
 }
 
 } // namespace
