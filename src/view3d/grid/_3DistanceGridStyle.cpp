@@ -92,8 +92,10 @@ SmartPtr<_3Geometry> _3DistanceGridStyle::generateLines(const GridGeometryInfo& 
 
     // Counted first: one ring of a huge radius alone would take more segments than memory holds.
     const double yExtent = g.yMax - g.yMin;
+    // The innermost ring can lie beyond the outer radius, one spacing out from a centre of 0.
+    const double innermostRadius = g.xMin <= 2.220446049250313e-16 ? g.xMin + g.stepX : g.xMin;
     double segments = 1 + countArcSegments(g.xMin, g.xMax, g.stepX, yExtent, g.stepY) +
-                      (g.xMax / arcIncrement(std::max(g.xMax, 1e-300), g.stepY)) + countSteps(g.yMin, g.yMax, g.stepY);
+                      yExtent / arcIncrement(innermostRadius, g.stepY) + 2 + countSteps(g.yMin, g.yMax, g.stepY);
     for (const double q : ringDivisors)
         segments += countArcSegments(g.xMin, g.xMax, g.stepX / q, yExtent, g.stepY);
     for (const double q : rayDivisors)
@@ -116,7 +118,7 @@ SmartPtr<_3Geometry> _3DistanceGridStyle::generateLines(const GridGeometryInfo& 
     }
     double innermost = -1;
     if (g.flags & GridFlag::DirectionY) {
-        innermost = g.xMin <= 2.220446049250313e-16 ? g.xMin + g.stepX : g.xMin;
+        innermost = innermostRadius;
         m_yAxisRange.first = count();
         appendArc(innermost, g, vertices, indices);
         m_yAxisRange.count = count() - m_yAxisRange.first;

@@ -121,8 +121,12 @@ void _3Grid::initRead()
 {
     Base::initRead();
     const _3GridDataContainer* container = getGridDataContainer();
-    if (container && getGridAttrContainer() && !container->getGridStyle())
+    _3GridAttrContainer* attributes = getGridAttrContainer();
+    if (container && attributes && !container->getGridStyle()) {
+        // What a file says goes through the checks that a change would.
+        attributes->validateAll();
         touchPlacementAndStyle();
+    }
 }
 
 void _3Grid::touchPlacementAndStyle()
@@ -311,6 +315,7 @@ int _3Grid::draw3d(Draw3dInfo& info)
     if (!visible && !drawChildren())
         return Visit::SkipChildren;
 
+    const Mat4f parentToEye = info.getMatrixStack().top();
     pushMatrix(info, getTrafoOut());
     iRender3D& renderer = *info.getRenderer3D();
     const Mat4f& toEye = info.getMatrixStack().top();
@@ -322,6 +327,10 @@ int _3Grid::draw3d(Draw3dInfo& info)
     const bool highlighted = !picking && isHighlighted();
     _3GridDataContainer* container = getGridDataContainer();
     const SmartPtr<_3GridStyle> style = container ? container->getGridStyle() : nullptr;
+    if (highlighted) {
+        drawSelection(*this, parentToEye, info);
+        renderer.loadMatrix(toEye);
+    }
     if (style && !picking) {
         SmartPtr<_3Appearance> appearance = container->getAppearance();
         if (highlighted || looksSelected(*this, info))

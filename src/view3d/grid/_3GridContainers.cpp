@@ -128,6 +128,14 @@ int _3GridAttrContainer::changedValidation(const Yx::Notification&, std::set<Yx:
     return corrections;
 }
 
+int _3GridAttrContainer::validateAll()
+{
+    std::set<Yx::Token> tokens;
+    for (Yx::Token token = Position; token <= LastGeometryToken; ++token)
+        tokens.insert(token);
+    return changedValidation({}, tokens);
+}
+
 void _3GridAttrContainer::updateTransformation()
 {
     const Vec3d<double> position(get(Position)), normal(get(Normal));

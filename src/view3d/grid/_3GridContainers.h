@@ -34,6 +34,8 @@ public:
     Yx::ExecReturn changedNotify(const Yx::Notification& change) override;
     /// Repairs what the tokens name, and adds the tokens of what depends on them. Returns how many it rewrote.
     virtual int changedValidation(const Yx::Notification& change, std::set<Yx::Token>& tokens);
+    /// Repairs all of them, as for values that were read from a file.
+    int validateAll();
 
     /// From the grid's plane to its attachment frame, and back.
     const Mat4d<double>& getDTrafoOut() const { return m_trafoOut; }
