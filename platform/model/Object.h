@@ -83,6 +83,12 @@ public:
     /// Asks the object to leave its parent, or the field that holds it. Its observers hear of it afterwards.
     void remove(Observer* who = nullptr) { request(Message::Remove, {.who = who}); }
     virtual bool isMatchingChild(const Object* child) const { return child != nullptr; }
+    /// What Message::MoveTo does: moves this object below `target` if that takes it. With `keepPlace`, it then
+    /// gets `adjustToKeepGlobalCoord`. A refusal adds an exception to the model's root, and false is returned.
+    bool moveTo(Object* target, bool keepPlace);
+    /// The object that a path of `inqObjPath` names in the tree that this object is in; null for none. Names need
+    /// not be unique: of several matches, the one with the most ancestors in common with this object counts.
+    SmartPtr<Object> resolveObjPath(const String& path) const;
     /// Called after a Message::MoveTo that asked for it, with the parent that the object had before, so that it can
     /// keep its place in the world. Under the model lock.
     virtual void adjustToKeepGlobalCoord(const Object* /*previousParent*/) {}

@@ -45,28 +45,6 @@ void collectMatches(const SmartPtr<Object>& node, const String& path, size_t fro
     }
 }
 
-/// The object that a path of `inqObjPath` names, found from the top of the tree that `mover` is in; null for none.
-/// Names need not be unique, as those of the views' scene roots are not: of several matches, the one that shares
-/// the most ancestors with `mover` counts.
-SmartPtr<Object> resolvePath(const Object& mover, const String& path)
-{
-    SmartPtr<Object> top(const_cast<Object*>(&mover));
-    while (auto next = above(*top))
-        top = std::move(next);
-    if (path.isEmpty() || path == "/")
-        return top;
-    ObjectList matches;
-    collectMatches(top, path, path.startsWith("/") ? 1 : 0, matches);
-    SmartPtr<Object> best;
-    size_t bestDepth = 0;
-    for (const auto& match : matches) {
-        const size_t depth = sharedAncestry(mover, *match);
-        if (!best || depth > bestDepth)
-            best = match, bestDepth = depth;
-    }
-    return best;
-}
-
 void reportRefusal(const Object& object, Result code, const String& path)
 {
     const Exception refusal(code, object.getName(), path);
@@ -78,24 +56,47 @@ void reportRefusal(const Object& object, Result code, const String& path)
 
 } // namespace
 
+SmartPtr<Object> Object::resolveObjPath(const String& path) const
+{
+    SmartPtr<Object> top(const_cast<Object*>(this));
+    while (auto next = above(*top))
+        top = std::move(next);
+    if (path.isEmpty() || path == "/")
+        return top;
+    ObjectList matches;
+    collectMatches(top, path, path.startsWith("/") ? 1 : 0, matches);
+    SmartPtr<Object> best;
+    size_t bestDepth = 0;
+    for (const auto& match : matches) {
+        const size_t depth = sharedAncestry(*this, *match);
+        if (!best || depth > bestDepth)
+            best = match, bestDepth = depth;
+    }
+    return best;
+}
+
 bool Object::moveByRequest(const String& request)
 {
     String path = request.substr(AttrStrings::key(Message::MoveTo).length() + 1);
     const bool keepPlace = path.endsWith(" 1");
     if (keepPlace)
         path = path.substr(0, path.length() - 2);
-
-    const auto target = resolvePath(*this, path);
+    const auto target = resolveObjPath(path);
     if (!target) {
         reportRefusal(*this, Result::Missing, path);
         return false;
     }
+    return moveTo(target, keepPlace);
+}
+
+bool Object::moveTo(Object* target, bool keepPlace)
+{
     const SmartPtr<Object> previous = retainParent();
     if (target == previous)
         return true;
-    if (!target->isMatchingChild(this) || target == this || target->isDescendandOf(this) ||
+    if (!target || !target->isMatchingChild(this) || target == this || target->isDescendandOf(this) ||
         !target->addChild(SmartPtr<Object>(this))) {
-        reportRefusal(*this, Result::WrongKind, path);
+        reportRefusal(*this, Result::WrongKind, target ? target->inqObjPath() : String());
         return false;
     }
     if (keepPlace)

@@ -199,10 +199,12 @@ bool _3Grid::attachGridTo3Object(_3Object* target, bool resetPlacement)
         state = ToCamera;
     } else {
         for (SmartPtr<Yx::Object> candidate(target); candidate;) {
-            String request = Yx::AttrStrings::key(Yx::Message::MoveTo) + " " + candidate->inqObjPath();
-            if (!resetPlacement)
-                request += " 1";
-            set(ActionAttr, request);
+            const String path = candidate->inqObjPath();
+            // Nodes of a view often have no names, and a path of them can name a sibling as well.
+            if (resolveObjPath(path) == candidate)
+                set(ActionAttr, Yx::AttrStrings::key(Yx::Message::MoveTo) + " " + path + (resetPlacement ? "" : " 1"));
+            else
+                moveTo(candidate, !resetPlacement);
             if (getParent() == candidate || candidate == root)
                 break;
             while (modelRoot->getNumExceptions() > exceptions &&

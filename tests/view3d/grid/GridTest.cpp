@@ -1,11 +1,15 @@
 #include "model/Command.h"
 #include "model/Shapes.h"
+#include "storage/ModelStorage.h"
+#include "support/TempFolder.h"
 #include "support/ViewFixture.h"
 #include "view3d/grid/_3BasicGridStyle.h"
 #include "view3d/grid/_3DistanceGrid.h"
 #include "view3d/grid/_3Grid.h"
 #include "view3d/interaction/PlacementBehaviours.h"
+#include "view3d/scene/_3Models.h"
 #include "view3d/shapes/MeshGenerators.h"
+#include "view3d/viewer/_3ObjectSelector.h"
 #include "window/Keys.h"
 
 #include <numbers>
@@ -252,24 +256,69 @@ TEST_F(Grids, ATiltedGridKeepsItsPlaceAndTurnBetweenParents)
     EXPECT_NEAR(attributes().get(A::Position).x, 0, 1e-5);
 }
 
-TEST_F(Grids, APickOnTheDefaultGridYieldsTheGrid)
+TEST_F(Grids, APickOnTheDefaultGridYieldsTheGridEvenBelowAnObject)
 {
+    auto plane = make<Yx::Plane>();
+    plane->set(Yx::Plane::Position, {20, 0, 0});
+    add(plane);
     ASSERT_TRUE(run("Grid3d:Show"));
-    _3Grid* grid = defaultGrid();
-    EXPECT_EQ(grid->matchPickResult(grid, 0), grid);
+    view.frame();
+    _3ObjectSelector& selector = *_3Models::context()->get3ObjectSelector();
+    EXPECT_EQ(selector.pick(&view.ogl(), view.pixelOf({2, 0, 0})).hitObject, defaultGrid());
+
+    const SmartPtr<_3Object> planeNode = view.nodeOf(plane);
+    {
+        const AllocScene lock(&view.ogl(), AllocScene::getWriteContext());
+        ASSERT_TRUE(defaultGrid()->attachGridTo3Object(planeNode, true));
+    }
+    view.lookAt({20, 0, 12}, {20, 0, 0});
+    view.frame();
+    EXPECT_EQ(selector.pick(&view.ogl(), view.pixelOf({23, 0, 0})).hitObject, defaultGrid());
 }
 
 TEST_F(Grids, StoringLeavesAGridOnTheGridLayerThatAFileKeeps)
 {
     model->setName("Site");
     ASSERT_TRUE(run("Grid3d:Show"));
+    write(A::GridXColor, String("0, 0, 255"));
     ASSERT_TRUE(run("Grid3d:Store"));
     EXPECT_FALSE(defaultGrid()->getVisibleFlg());
     EXPECT_FALSE(evaluate("Grid3d:Store").isEnabled());
     const auto stored = dynamicCast<_3Grid>(model->findChild("SiteGrid"));
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->getLayer(), int(Yx::ObjName::Grids));
-    EXPECT_FALSE(isBlack(view.colorAt({3, 0, 0})));
+    EXPECT_EQ(view.colorAt({3, 0, 0}).b, 255);
+
+    const Yx::TempFolder folder;
+    ASSERT_EQ(Yx::ModelStorage().save(folder / "model.Yxmod"), Result::Ok);
+    stored->remove();
+    Yx::SyncAll();
+    EXPECT_TRUE(isBlack(view.colorAt({3, 0, 0})));
+    ASSERT_EQ(Yx::ModelStorage().load(folder / "model.Yxmod"), Result::Ok);
+    const auto read = model->collect<_3Grid>(1, 1);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read.front()->getGridAttrContainer()->get(A::GridXColor), "0, 0, 255");
+    EXPECT_EQ(view.colorAt({3, 0, 0}).b, 255);
+    EXPECT_EQ(view.colorAt({0, 3, 0}).g, 255);
+}
+
+TEST_F(Grids, TheGridLayerCanBeHidden)
+{
+    model->setName("Site");
+    ASSERT_TRUE(run("Grid3d:Show"));
+    ASSERT_TRUE(run("Grid3d:Store"));
+    EXPECT_EQ(evaluate("Grid3d:Layer").switchability, Yx::Switchability::On);
+    ASSERT_TRUE(run("Grid3d:Layer"));
+    EXPECT_EQ(evaluate("Grid3d:Layer").switchability, Yx::Switchability::Off);
+    EXPECT_TRUE(isBlack(view.colorAt({3, 0, 0})));
+}
+
+TEST_F(Grids, PropertiesAreAskedOfTheDialog)
+{
+    ASSERT_TRUE(run("Grid3d:Show"));
+    ASSERT_TRUE(run("Grid3d:Properties"));
+    Yx::SyncAll();
+    EXPECT_EQ(countLogged("_3DlgGridProperties"), 1u);
 }
 
 TEST_F(Grids, AStoredGridOfAPlaneIsFoundAndToggled)
@@ -287,11 +336,66 @@ TEST_F(Grids, AStoredGridOfAPlaneIsFoundAndToggled)
         const Yx::AllocMain lock;
         EXPECT_EQ(_3Grid::lookupObjectGrid(plane, nullptr)->getName(), "PlaneGrid 10");
     }
+    for (const auto& grid : plane->collect<_3Grid>(1, 1))
+        grid->remove();
+
     selection = {plane};
+    ASSERT_TRUE(evaluate("_3Grid:Create").isEnabled());
     const SmartPtr<Yx::Object> made = Yx::UIDispatcher::getCommand("_3Grid:Create")->execute(context());
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->getName(), "PlaneGrid");
     EXPECT_EQ(made->getParent(), plane.get());
+    EXPECT_FALSE(isBlack(view.colorAt({3, 0, 0})));
+    EXPECT_EQ(evaluate("_3Grid:ToggleVisible").switchability, Yx::Switchability::On);
+
+    ASSERT_TRUE(run("_3Grid:ToggleVisible"));
+    EXPECT_TRUE(isBlack(view.colorAt({3, 0, 0})));
+    EXPECT_EQ(evaluate("_3Grid:ToggleVisible").switchability, Yx::Switchability::Off);
+    ASSERT_TRUE(run("_3Grid:ToggleVisible"));
+    EXPECT_FALSE(isBlack(view.colorAt({3, 0, 0})));
+
+    ASSERT_TRUE(run("_3Object:ToggleVisible"));
+    EXPECT_EQ(evaluate("_3Grid:ToggleVisible").accessibility, Yx::Accessibility::Disabled);
+}
+
+TEST_F(Grids, AGridOnAPlaneLiesInThePlanesAxes)
+{
+    auto wall = make<Yx::Plane>();
+    wall->set(Yx::Plane::Normal, {0, -1, 0});
+    add(wall);
+    auto outlined = make<Yx::PlaneEx>();
+    outlined->set(Yx::PlaneEx::Position, {4, 0, 2});
+    add(outlined);
+    ASSERT_TRUE(run("Grid3d:Show"));
+
+    selection = {wall};
+    ASSERT_TRUE(run("Grid3d:AttachToObject"));
+    EXPECT_EQ(defaultGrid()->getAttachedTo(), _3Grid::ToObject);
+    const Mat4d<double> onWall = defaultGrid()->calcTrafoTo(&view.scene());
+    EXPECT_NEAR((onWall.getRow(0) - Vec3d<double>(1, 0, 0)).length(), 0, 1e-6) << "level";
+    EXPECT_NEAR((onWall.getRow(1) - Vec3d<double>(0, 0, 1)).length(), 0, 1e-6) << "up the wall";
+
+    selection = {outlined};
+    ASSERT_TRUE(run("Grid3d:AttachToObject"));
+    EXPECT_EQ(defaultGrid()->getParent(), view.nodeOf(outlined).get());
+    const Mat4d<double> onOutline = defaultGrid()->calcTrafoTo(&view.scene());
+    EXPECT_NEAR((onOutline.getTranslation() - Vec3d<double>(4, 0, 2)).length(), 0, 1e-5);
+}
+
+TEST_F(Grids, BelowAScaledParentAGridKeepsItsSpacingInTheWorld)
+{
+    auto box = make<Yx::Transform>();
+    box->setDTrafoOut(Mat4d<double>::scaling({2, 2, 2}) * Mat4d<double>::translation({5, 0, 0}));
+    add(box);
+    const SmartPtr<_3Object> node = view.nodeOf(box);
+    ASSERT_TRUE(run("Grid3d:Show"));
+    {
+        const AllocScene lock(&view.ogl(), AllocScene::getWriteContext());
+        ASSERT_TRUE(defaultGrid()->attachGridTo3Object(node, false));
+    }
+    const Mat4d<double> placed = defaultGrid()->calcTrafoTo(&view.scene());
+    EXPECT_NEAR(placed.getRow(0).length(), 1, 1e-6);
+    EXPECT_NEAR((placed.getTranslation() - Vec3d<double>(0, 0, 0)).length(), 0, 1e-6);
 }
 
 TEST_F(Grids, APickPutsTheDefaultGridAtTheSurface)
@@ -299,14 +403,22 @@ TEST_F(Grids, APickPutsTheDefaultGridAtTheSurface)
     auto plane = make<Yx::Plane>();
     plane->set(Yx::Plane::Position, {1, 1, 0});
     add(plane);
+    view.frame();
+    const auto pickWith = [&](const Vec3f& at) {
+        const auto pick = make<PickPointHandler>(PickPointHandler::SetPosDefaultGrid);
+        pick->setTemporary(true);
+        view.host->setEventHandler(pick);
+        const Vec2i pixel = view.pixelOf(at);
+        pick->OnLButtonDown(0, pixel);
+        pick->OnLButtonUp(0, pixel);
+        return view.host->getEventHandler() != pick;
+    };
+    EXPECT_TRUE(pickWith({1, 1, 0}));
+    EXPECT_EQ(defaultGrid(), nullptr) << "without a default grid nothing happens";
+
     ASSERT_TRUE(run("Grid3d:Show"));
     view.frame();
-    const auto pick = make<PickPointHandler>(PickPointHandler::SetPosDefaultGrid);
-    pick->setTemporary(true);
-    view.host->setEventHandler(pick);
-    const Vec2i pixel = view.pixelOf({1, 1, 0});
-    pick->OnLButtonDown(0, pixel);
-    pick->OnLButtonUp(0, pixel);
+    EXPECT_TRUE(pickWith({1, 1, 0})) << "one pick ends the mode";
     EXPECT_EQ(defaultGrid()->getAttachedTo(), _3Grid::AtPoint);
     EXPECT_NEAR(attributes().get(A::Position).x, 1, 0.05);
     EXPECT_NEAR(attributes().get(A::Position).y, 1, 0.05);
@@ -335,7 +447,9 @@ TEST_F(Grids, ReferencePointsAreMadeWhereTheUserPresses)
     EXPECT_NEAR(points[0]->get(Yx::Point3d::Position).x, 0.3, 0.05);
     EXPECT_NEAR(points[0]->get(Yx::Point3d::Position).z, -5, 1e-3);
     EXPECT_EQ(countLogged("DlgPointContainer"), 3u);
+    EXPECT_EQ(view.host->getEventHandler(), handler);
     handler->OnKeyUp(Yx::Key::Escape);
+    EXPECT_NE(view.host->getEventHandler(), handler);
 }
 
 TEST_F(Grids, ADistanceGridLiesLevelBelowTheCamera)
