@@ -25,6 +25,7 @@ const std::pair<const char*, Layout> Menus[] = {
       "Selected3d:UndoDelete", "Selected3d:RedoDelete"}},
     {"&Effects", {"Effect:", "View3d:ToggleTomograph"}},
     {"&Object", {"_3Object:ToggleVisible", "View3d:ToggleBetweenManipulators", "", "_3Mesh:"}},
+    {"&Grid", {"Grid3d:", "View3d:PlaceGrid", "", "_3Grid:", "", "_3DistanceGrid:", "View3d:SetReferencePoint"}},
 };
 
 const Layout ToolBar{

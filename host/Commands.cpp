@@ -8,9 +8,12 @@
 #include "model/RootObject.h"
 #include "view3d/camera/Camera.h"
 #include "view3d/camera/NavigationCtrl.h"
+#include "view3d/grid/_3Grid.h"
+#include "view3d/interaction/PlacementBehaviours.h"
 #include "view3d/scene/_3Models.h"
 #include "view3d/scene/_3Root.h"
 #include "view3d/shapes/_3BoxBase.h"
+#include "view3d/viewer/AllocScene.h"
 #include "view3d/viewer/OglViewer.h"
 
 namespace Host {
@@ -130,6 +133,20 @@ ViewCommand occlusionSwitch(const char* id, const char* title, OcclusionMode mod
     return {id, title, toggle, isOn};
 }
 
+void showDefaultGrid(ModelView& view, bool visible)
+{
+    const AllocScene lock(&view.ogl(), AllocScene::getWriteContext());
+    _3Grid::setDefaultInstanceVisible(&view.scene(), visible);
+}
+
+template <class Handler, class... Args>
+void installTemporary(ModelView& view, Args... args)
+{
+    const auto handler = make<Handler>(args...);
+    handler->setTemporary(true);
+    view.setEventHandler(handler);
+}
+
 ViewCommand commands[] = {
     {"View3d:ViewAll", "View All", viewAllAlong({})},
     {"View3d:CameraUndoMove", "Previous Camera",
@@ -152,7 +169,14 @@ ViewCommand commands[] = {
      isFollowing, hasOtherView},
     {"Overview:SetNavigationMode#Navigate", "Navigate Freely", [](ModelView& view) { setFollowing(view, false); },
      std::not_fn(isFollowing)},
-    // TODO(grid): "Overview:ShowGrid" and "Overview:HideGrid", for the view's default grid
+    {"Overview:ShowGrid", "Show Grid", [](ModelView& view) { showDefaultGrid(view, true); },
+     [](ModelView& view) { return _3Grid::isDefaultInstanceVisible(&view.scene()); }},
+    {"Overview:HideGrid", "Hide Grid", [](ModelView& view) { showDefaultGrid(view, false); }},
+    {"View3d:PlaceGrid", "Place Grid at Point",
+     [](ModelView& view) { installTemporary<PickPointHandler>(view, PickPointHandler::SetPosDefaultGrid); }, nullptr,
+     [](ModelView& view) { return _3Grid::isDefaultInstanceVisible(&view.scene()); }},
+    {"View3d:SetReferencePoint", "Set Reference Points",
+     [](ModelView& view) { installTemporary<SetReferencePointHandler>(view); }},
 
     occlusionSwitch("Effect:EyeDome", "Eye-Dome Lighting", OcclusionMode::EyeDomeLighting),
     occlusionSwitch("Effect:AmbientOcclusion", "Ambient Occlusion", OcclusionMode::AmbientOcclusion),

@@ -21,7 +21,9 @@ public:
     /// Each a LengthUnit: the one that lengths are shown in, and the one for those that are below 1 in that.
     static constexpr AttrDefinition<int> MainLengthUnit{12, "LengthUnit", 0};
     static constexpr AttrDefinition<int> SmallLengthUnit{13, "SmallLengthUnit", 2};
-    YX_ATTRIBUTES(LevelOfDetail, LevelOfDetailEnabled, MainLengthUnit, SmallLengthUnit)
+    /// An AngleUnit.
+    static constexpr AttrDefinition<int> AngleUnit{14, "AngleUnit", 0};
+    YX_ATTRIBUTES(LevelOfDetail, LevelOfDetailEnabled, MainLengthUnit, SmallLengthUnit, AngleUnit)
 };
 
 class NavigationSettings : public AttrContainer {

@@ -22,6 +22,7 @@ bool provides(const StateContext& context, CommandInput input)
     switch (input) {
     case CommandInput::SelectedObject: return !context.getSelection().empty();
     case CommandInput::SingleSelection: return context.getSelection().size() == 1;
+    case CommandInput::Views: return isA<Views>(context.getFirstSelectionObject());
     case CommandInput::Viewer: return context.getInputViewer();
     case CommandInput::Viewer3d: return context.getInputViewer() && context.getInputViewer()->getViewer3d();
     case CommandInput::Model: return Models::theContext();

@@ -24,7 +24,8 @@ private:
 };
 
 enum class Accessibility { Hidden = 1, Disabled = 2, Enabled = 3 };
-enum class Switchability { None = 0, On = 1, Off = 2 };
+/// Selected and NotSelected are for one choice among several.
+enum class Switchability { None = 0, On = 1, Off = 2, Selected = 3, NotSelected = 4 };
 
 struct CommandState {
     Accessibility accessibility = Accessibility::Hidden;
@@ -37,10 +38,15 @@ inline Switchability switchedOn(bool on)
 {
     return on ? Switchability::On : Switchability::Off;
 }
+inline Switchability selectedIf(bool selected)
+{
+    return selected ? Switchability::Selected : Switchability::NotSelected;
+}
 
 /// What a command needs in its context.
 enum class CommandInput {
     SelectedObject = 1,
+    Views = 21, ///< The folder of the views is selected.
     Viewer = 36,
     Viewer3d = 39,
     Model = 44,

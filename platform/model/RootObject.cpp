@@ -195,6 +195,23 @@ std::vector<Exception> RootObject::getExceptions() const
     return m_exceptions;
 }
 
+size_t RootObject::getNumExceptions() const
+{
+    std::scoped_lock lock(m_mutex);
+    return m_exceptions.size();
+}
+
+bool RootObject::removeException(size_t index)
+{
+    std::scoped_lock lock(m_mutex);
+    if (index >= m_exceptions.size())
+        return false;
+    m_exceptions.erase(m_exceptions.begin() + std::ptrdiff_t(index));
+    if (index < m_reportedExceptions)
+        --m_reportedExceptions;
+    return true;
+}
+
 void RootObject::clearExceptions()
 {
     std::scoped_lock lock(m_mutex);

@@ -69,6 +69,9 @@ public:
     /// Removes the latest one with the same code and texts; false when there is none.
     bool removeException(const Exception& exception);
     std::vector<Exception> getExceptions() const;
+    size_t getNumExceptions() const;
+    /// False past the end.
+    bool removeException(size_t index);
     void clearExceptions();
 
     void markModified() override { m_modified = true; }

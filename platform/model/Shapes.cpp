@@ -22,6 +22,17 @@ void Pipe::adjustGlobalParamsToTrafo(const Mat4d<double>& trafo)
     set(Axis, trafo.transformDirection(get(Axis)));
 }
 
+std::pair<Vec3d<double>, Vec3d<double>> Plane::calcDefaultAxes() const
+{
+    const Vec3d<double> normal = get(Normal).normalized();
+    Vec3d<double> first = Vec3d<double>(0, 0, 1).cross(normal);
+    // A level plane has no level direction of its own.
+    if (first.squaredLength() < 1e-12)
+        first = {1, 0, 0};
+    first.normalize();
+    return {first, normal.cross(first)};
+}
+
 std::vector<Uuid> MeasureObject::getPointScans() const
 {
     std::vector<Uuid> scans;

@@ -23,6 +23,10 @@ class Plane : public Object3d {
 public:
     static constexpr AttrDefinition<Vec3d<double>> Normal{9, "Normal", {0, 0, 1}};
     YX_ATTRIBUTES(Normal)
+
+    /// Two unit axes in the plane, square to each other: the first level, the second up a wall. Of a horizontal
+    /// plane they are x and y.
+    std::pair<Vec3d<double>, Vec3d<double>> calcDefaultAxes() const;
 };
 
 class Slab : public Plane {

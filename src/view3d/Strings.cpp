@@ -18,6 +18,10 @@ const Module::StringTable table{
     entry(StringId::MergingMeshes, "Merging meshes..."),
     entry(StringId::ParsingVrmlFile, "Parsing VRML file..."),
     entry(StringId::TranslatingVrmlFile, "Translating VRML file..."),
+    entry(StringId::GridStyleRegular, "Regular"),
+    entry(StringId::GridStylePolar, "Polar"),
+    entry(StringId::GridFlagNames, "Primary Scale X\nPrimary Scale Y\nSecondary Scale X\nSecondary Scale Y\nDirection "
+                                   "X\nDirection Y\nLabels X\nLabels Y"),
     entry(StringId::SynchronizationError, "Synchronization Error, Operation aborted"),
     entry(StringId::VrmlImport, "VRML Import"),
     entry(StringId::LowMemoryForGapFilling,

@@ -7,6 +7,7 @@ namespace HandlerType {
 enum Code : int {
     None = 0,
     PickPoint = 12,
+    SetReferencePoint = 14,
     Examining = 24,
     Flying = 25,
     Walking = 26,

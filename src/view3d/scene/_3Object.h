@@ -109,6 +109,15 @@ public:
     /// The other nodes that share this node's data.
     virtual _3ObjectList extractSharedObjects() const;
 
+    /// Told that the transformation of the node, or of one above it, has changed.
+    virtual void globTrafoChanged() {}
+    /// Tells the node and all below it.
+    void informGlobTrafoChanged()
+    {
+        for (const auto& node : collect<_3Object>())
+            node->globTrafoChanged();
+    }
+
     virtual _3Root* find3Root() const;
     bool isIn3Tree() const override { return find3Root() != nullptr; }
     /// The view that shows this node, or null. Good while the model lock or the scene lock is held.

@@ -13,6 +13,7 @@
 #include "storage/OverviewMapImage.h"
 #include "view3d/camera/Camera.h"
 #include "view3d/embed/ModelView.h"
+#include "view3d/grid/_3Grid.h"
 #include "view3d/pointcloud/OglViewerPointLoadContext.h"
 #include "view3d/pointcloud/_3OctreeVis.h"
 #include "view3d/scene/_3Models.h"
@@ -168,7 +169,8 @@ void PointSetPhotographer::setUpRendering(const Settings& settings)
     const AllocScene lock(&view, AllocScene::getReadContext());
     m_compassWasVisible = _3Compass::isDefaultInstanceVisible();
     _3Compass::setDefaultInstanceVisible(&m_view->scene(), false);
-    // TODO(grid): hide the default grid likewise, and restore it in `destroy`
+    m_gridWasVisible = _3Grid::isDefaultInstanceVisible(&m_view->scene());
+    _3Grid::setDefaultInstanceVisible(&m_view->scene(), false);
     view.setEnableIncrementalRendering(false);
     if (settings.layoutMipmaps)
         view.getDraw3dInfo()->setFrustumCulling(false);
@@ -237,6 +239,10 @@ void PointSetPhotographer::destroy()
     if (!view)
         return;
     _3Compass::setDefaultInstanceVisible(nullptr, m_compassWasVisible);
+    if (m_gridWasVisible) {
+        const AllocScene lock(&view->ogl(), AllocScene::getWriteContext());
+        _3Grid::setDefaultInstanceVisible(&view->scene(), true);
+    }
     if (Yx::BaseViewer::isKnownViewer(view))
         view->destroyWindow();
     m_renderBlocker.reset();
