@@ -28,6 +28,7 @@ enum class Result : int {
     ContextFailed = 101, ///< A GL context could not be made current, or set up.
     WouldFlipCamera = 102,
     NoOpenGl = 161,
+    LinkNotOpened = 169,
     TrailingData = 202,
     EmptyPictureInstead = 249,
     OpenGlRequired = 265,

@@ -87,6 +87,8 @@ ExecReturn Object::changedNotify(const Notification& change)
         return ExecReturn::Ignored;
     if (change.action == Message::Remove)
         leave();
+    else if (change.action == Message::MoveUnder)
+        moveUnder(get(ActionAttr));
     else if (RootObject* root = change.action == Message::Selected && isPartOfMainTree() ? findRoot() : nullptr)
         root->setSelection({this}, change.who);
     else

@@ -82,6 +82,9 @@ public:
     virtual size_t rmChildren(const ObjectList& children);
     /// Asks the object to leave its parent, or the field that holds it. Its observers hear of it afterwards.
     void remove(Observer* who = nullptr) { request(Message::Remove, {.who = who}); }
+    /// What Message::MoveUnder asks for: the path of the new parent (`inqObjPath`), and " 1" to keep the object's
+    /// place in the world. False when there is no such parent or it does not take the object.
+    bool moveUnder(const String& pathAndFlag);
     virtual bool isMatchingChild(const Object* child) const { return child != nullptr; }
 
     /// The container that holds this object in a field.
