@@ -36,6 +36,7 @@ enum class Result : int {
     NothingToImport = 111,   ///< A file without anything to import.
     TranslationFailed = 112, ///< Some of a file's content could not be made into objects.
     NoOpenGl = 161,
+    LinkNotOpened = 169,
     TrailingData = 202,
     EmptyPictureInstead = 249,
     OpenGlRequired = 265,

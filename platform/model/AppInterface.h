@@ -162,6 +162,14 @@ public:
     /// A yes-or-no question. Without a user the answer is no.
     virtual bool askUser(const String&) { return false; }
 
+    /// Shows a short text about what the user is doing, in the status bar.
+    virtual void showStatusText(const String&) {}
+    /// Tells the user with a sound that a key or a click had no effect.
+    virtual void beep() {}
+    /// Opens a document or an address with the program that the desktop chooses for it, in `directory` if that is
+    /// not empty. Returns what went wrong; empty on success.
+    virtual String openLink(const String& link, const String& directory);
+
     /// Long work reports here; see ProgressBar. A fraction of 1 ends the task.
     virtual void showProgress(const String& /*task*/, double /*fraction*/) {}
     virtual bool isCancelRequested() const { return false; }
@@ -208,6 +216,12 @@ private:
     std::atomic<SelectionMode> m_selectionMode = SelectionMode::New;
     ExportSettings m_exportSettings;
     ExportObjectsSettings m_exportObjectsSettings;
+};
+
+/// Shows its text in the status bar of the application.
+class StatusBar {
+public:
+    explicit StatusBar(const String& text);
 };
 
 /// The registry's application: `theApp()->get(AppInterface::GlobalClipping)`.

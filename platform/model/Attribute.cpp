@@ -101,11 +101,22 @@ void Attribute::touch(const Sender& sender)
     announce(sender, m_role == AttrRole::State ? String() : getValueString(), false);
 }
 
+namespace {
+
+/// A word can carry arguments after a space, as Message::MoveTo does.
+String firstWordOf(const String& text)
+{
+    const size_t space = text.find(" ");
+    return space == String::npos ? text : text.substr(0, space);
+}
+
+} // namespace
+
 void Attribute::announce(const Sender& sender, const String& word, bool modified)
 {
     AttributeChange change(*this, sender);
     if (m_role != AttrRole::State)
-        (m_role == AttrRole::Action ? change.action : change.message) = AttrStrings::token(word);
+        (m_role == AttrRole::Action ? change.action : change.message) = AttrStrings::token(firstWordOf(word));
     else if (modified && change.container)
         change.container->markModified();
 

@@ -36,6 +36,7 @@ String describe(Result code)
     case Result::TranslationFailed: return "Some of the file's content could not be shown";
     case Result::NoOpenGl:
     case Result::OpenGlRequired: return "The 3D view needs OpenGL 4.1, which the graphics driver does not offer";
+    case Result::LinkNotOpened: return "The link could not be opened";
     case Result::MaterialMissing: return "A material file is missing";
     case Result::TextureMissing: return "A texture is missing";
     case Result::AllocSceneUnderAllocMain:

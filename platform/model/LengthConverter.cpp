@@ -43,6 +43,11 @@ double LengthConverterOnUsage::convert(double metres) const
     return metres / Units[size_t(m_unit)].metres;
 }
 
+String LengthConverterOnUsage::format(double metres, int decimals) const
+{
+    return String::printf("%.*f", std::clamp(decimals, 0, 12), convert(metres));
+}
+
 double LengthConverterOnUsage::revert(double value) const
 {
     return value * Units[size_t(m_unit)].metres;

@@ -21,6 +21,8 @@ public:
     LengthUnit getUnit() const { return m_unit; }
     String getUnitAbbrev(bool inBrackets = false) const;
     double convert(double metres) const;
+    /// The converted value with that many decimals, without the unit.
+    String format(double metres, int decimals) const;
     /// To metres.
     double revert(double value) const;
     /// The display value.

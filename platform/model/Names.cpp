@@ -68,6 +68,7 @@ const NameTable<Message>& messages()
         {ManipulatorHandle, "ManipulatorHandle"},
         {TrafoUndo, "TrafoUndo"},
         {TrafoRedo, "TrafoRedo"},
+        {ToggleScan, "ToggleScan"},
         {DataBaseRemoved, "DataBaseRemoved"},
         {DataBaseAdded, "DataBaseAdded"},
         {ClippingBoxesChanged, "ClippingBoxesChanged"},

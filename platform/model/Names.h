@@ -39,6 +39,8 @@ enum class Message : Token {
     ManipulatorHandle = 142,
     TrafoUndo = 150,
     TrafoRedo = 151,
+    /// To a scan's transform: shows its scan when it is hidden, hides it when it is shown.
+    ToggleScan = 152,
     DataBaseRemoved = 172,
     DataBaseAdded = 173,
     ClippingBoxesChanged = 179,

@@ -87,8 +87,7 @@ ExecReturn Object::changedNotify(const Notification& change)
         return ExecReturn::Ignored;
     if (change.action == Message::Remove)
         leave();
-    else if (change.token == ActionAttr && change.action == Message::None &&
-             change.sentValue<String>().startsWith(AttrStrings::key(Message::MoveTo) + " "))
+    else if (change.token == ActionAttr && change.action == Message::MoveTo)
         moveByRequest(change.sentValue<String>());
     else if (RootObject* root = change.action == Message::Selected && isPartOfMainTree() ? findRoot() : nullptr)
         root->setSelection({this}, change.who);

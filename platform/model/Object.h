@@ -90,8 +90,9 @@ public:
     /// not be unique: of several matches, the one with the most ancestors in common with this object counts.
     SmartPtr<Object> resolveObjPath(const String& path) const;
     /// Called after a Message::MoveTo that asked for it, with the parent that the object had before, so that it can
-    /// keep its place in the world. Under the model lock.
-    virtual void adjustToKeepGlobalCoord(const Object* /*previousParent*/) {}
+    /// keep its place in the world. By default the object gets `adjustGlobalParamsToTrafo` with the change from the old
+    /// parent's frame to the new one. Under the model lock.
+    virtual void adjustToKeepGlobalCoord(const Object* previousParent);
 
     /// The container that holds this object in a field.
     AttrContainer* getHostContainer() const { return m_host; }

@@ -104,4 +104,11 @@ bool Object::moveTo(Object* target, bool keepPlace)
     return true;
 }
 
+void Object::adjustToKeepGlobalCoord(const Object* previousParent)
+{
+    const SmartPtr<Object> parent = retainParent();
+    if (previousParent && parent && previousParent != parent)
+        adjustGlobalParamsToTrafo(previousParent->calcTrafoTo(parent));
+}
+
 } // namespace Yx

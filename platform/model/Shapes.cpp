@@ -64,6 +64,28 @@ ObjectList MeasureObject::getMeasuredObjects() const
     return objects;
 }
 
+Vec3d<double> Plane::calcShortestDistancePoint(const Vec3d<double>& point, const Mat4d<double>* toGlobal) const
+{
+    const Mat4d<double> frame = toGlobal ? *toGlobal : Mat4d<double>();
+    const Vec3d<double> origin = frame.transformPoint(get(Position));
+    const Vec3d<double> normal = frame.transformDirection(get(Normal)).normalized();
+    return point - normal * (point - origin).dot(normal);
+}
+
+Vec3d<double> Pipe::calcShortestDistancePoint(const Vec3d<double>& point, const Mat4d<double>* toGlobal) const
+{
+    const Mat4d<double> frame = toGlobal ? *toGlobal : Mat4d<double>();
+    const Vec3d<double> centre = frame.transformPoint(get(Position));
+    const Vec3d<double> axis = frame.transformDirection(get(Axis)).normalized();
+    const double along = (point - centre).dot(axis), halfLength = get(Length) / 2;
+    const Vec3d<double> onAxis = centre + axis * std::clamp(along, -halfLength, halfLength);
+    Vec3d<double> outwards = point - (centre + axis * along);
+    // From a point on the axis every way out is as short.
+    if (outwards.squaredLength() < 1e-24)
+        outwards = axis.cross(std::abs(axis.x) < 0.9 ? Vec3d<double>(1, 0, 0) : Vec3d<double>(0, 1, 0));
+    return onAxis + outwards.normalized() * get(Radius);
+}
+
 SmartPtr<ObjectFit> ObjectFit::getActiveIn(const Object* object)
 {
     for (const auto& child : object ? object->getChildren() : ObjectList()) {

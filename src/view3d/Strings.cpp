@@ -22,7 +22,16 @@ const Module::StringTable table{
     entry(StringId::GridStylePolar, "Polar"),
     entry(StringId::GridFlagNames, "Primary Scale X\nPrimary Scale Y\nSecondary Scale X\nSecondary Scale Y\nDirection "
                                    "X\nDirection Y\nLabels X\nLabels Y"),
+    entry(StringId::MeasureExtend,
+          "Measurement: Click to extend the measure line, double click to finish measurement."),
+    entry(StringId::MeasureStart, "Measurement: Click to start the measure line, double click to finish measurement."),
     entry(StringId::SynchronizationError, "Synchronization Error, Operation aborted"),
+    entry(StringId::MeasureDistance, "Distance"),
+    entry(StringId::MeasureOverall, "Overall"),
+    entry(StringId::MeasureHorizontal, "Horizontal"),
+    entry(StringId::MeasureVertical, "Vertical"),
+    entry(StringId::MeasureInvalid, "Invalid"),
+    entry(StringId::MeasureLoading, "Loading"),
     entry(StringId::VrmlImport, "VRML Import"),
     entry(StringId::LowMemoryForGapFilling,
           "Insufficient graphic card memory detected. Turning on the gap filling effect might lead to an instable 3d "
@@ -30,6 +39,7 @@ const Module::StringTable table{
     entry(StringId::LowMemoryForSuperSampling,
           "Insufficient graphic card memory detected. Turning on the super sampling effect might lead to an instable "
           "3d View. Would you like to proceed anyway?"),
+    entry(StringId::LayoutPlanTextureFailed, "Texture for layout plan %ls could not be created!"),
     entry(StringId::MaterialFilesMissing, "Some material files were not found."),
     entry(StringId::TextureFilesMissing, "Some texture files were not found."),
     entry(StringId::LayerIsOff, "The visibility layer of the selected object is turned off. Do you want to turn it "

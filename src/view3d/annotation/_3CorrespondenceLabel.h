@@ -1,0 +1,42 @@
+#pragma once
+
+#include "view3d/annotation/_3LabelObject.h"
+#include "view3d/material/_3Texture.h"
+
+namespace Yx3d {
+
+/// The label of a correspondence between scans, in the views that compare two scans side by side. Besides the caption
+/// it shows the kind of the correspondence and, left of that, a traffic light for its quality, both set by the host.
+/// Made by class name. Drawn on the render thread; the setters work on any thread.
+class _3CorrespondenceLabel : public _3LabelObject {
+    KW_CLASS(_3CorrespondenceLabel, _3LabelObject)
+public:
+    enum CORRESPONDENCE_STATE : int { NoCorrespondence = 0, NormalCorrespondence = 1, ForcedCorrespondence = 2 };
+    enum TRAFFIC_LIGHT_STATE : int { NoTrafficLight = 0, Green = 1, Yellow = 2, Red = 3 };
+
+    _3CorrespondenceLabel();
+    /// Ends the highlight that a click in the other view has set, on Message::Deselected from the clicked label's
+    /// parent.
+    Yx::ExecReturn changedNotify(const Yx::Notification& change) override;
+    /// Also while a click in the other view holds it highlighted.
+    bool isHighlighted() const override;
+    /// Cut short as a scan label's.
+    String getCaption() const override;
+
+    CORRESPONDENCE_STATE getCorrespondenceState() const { return m_correspondenceState; }
+    void setCorrespondenceState(CORRESPONDENCE_STATE state) { m_correspondenceState = state; }
+    TRAFFIC_LIGHT_STATE getTrafficLightState() const { return m_trafficLightState; }
+    void setTrafficLightState(TRAFFIC_LIGHT_STATE state) { m_trafficLightState = state; }
+
+protected:
+    _3Texture* getIconTexture() const override;
+    _3Texture* getInfoIconTexture() const override;
+    double getInfoIconRatio() const override { return 0.5; }
+
+private:
+    std::atomic<CORRESPONDENCE_STATE> m_correspondenceState = NoCorrespondence;
+    std::atomic<TRAFFIC_LIGHT_STATE> m_trafficLightState = NoTrafficLight;
+    mutable Guarded<SmartPtr<_3Texture>> m_normalIcon, m_forcedIcon, m_greenLight, m_yellowLight, m_redLight;
+};
+
+} // namespace Yx3d
