@@ -61,7 +61,7 @@ SmartPtr<Shape> fitted(const std::string& name, const Vec3d<double>& position)
     shape->setName(name);
     shape->set(Shape::Position, position);
     const auto fit = make<Yx::ObjectFit>();
-    fit->set(Yx::ObjectFit::State, Yx::FitState::Fitted | Yx::FitState::Good);
+    fit->set(Yx::ObjectFit::State, Yx::FitState::Active | Yx::FitState::Fitted | Yx::FitState::Good);
     shape->addChild(fit);
     return shape;
 }

@@ -57,7 +57,7 @@ ProgressBar::~ProgressBar()
     innermostBar = m_outer;
 }
 
-void ProgressBar::progress(int percent)
+void ProgressBar::progress(double percent)
 {
     if (innermostBar)
         theApp()->showProgress(innermostBar->m_task, percent / 100.0);

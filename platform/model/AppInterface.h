@@ -182,7 +182,7 @@ public:
     ProgressBar(const ProgressBar&) = delete;
     ~ProgressBar();
 
-    static void progress(int percent);
+    static void progress(double percent);
     static bool isOperationSkipped();
 
 private:

@@ -40,12 +40,28 @@ String describe(Result code)
 Exception::Exception(Result code, String info, String info2)
     : m_code(code), m_info(std::move(info)), m_info2(std::move(info2))
 {
+    composeText();
+}
+
+Exception::Exception(ExceptionKind kind, Result code, String info) : m_code(code), m_kind(kind), m_info(std::move(info))
+{
+    composeText();
+}
+
+void Exception::setInfo(String info)
+{
+    m_info = std::move(info);
+    composeText();
+}
+
+void Exception::composeText()
+{
     // A whole sentence about the cause says more than the code's general words.
     if (m_info2.view().ends_with('.')) {
         m_text = (m_info + ": " + m_info2).utf8();
         return;
     }
-    String text = describe(code);
+    String text = describe(m_code);
     if (!m_info.isEmpty())
         text << ": " << m_info;
     if (!m_info2.isEmpty())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Transform.h"
+#include "points/scan/PtReference.h"
 
 // The fitted and drawn objects of the data model. All coordinates are in the parent's frame.
 
@@ -141,21 +142,82 @@ class BoundsFallbackObject : public Bounds {
     KW_CLASS(BoundsFallbackObject, Bounds)
 };
 
-/// Bits of ObjectFit::State. A fit that has been made carries one grade.
+/// Bits of ObjectFit::State. A fit that has been made carries one grade; a fit that failed carries Poor.
 namespace FitState {
-enum : int { Fitted = 0x2, Good = 0x4, Fair = 0x8, Poor = 0x10 };
+enum : int { Active = 0x1, Fitted = 0x2, Good = 0x4, Fair = 0x8, Poor = 0x10 };
 }
 
-/// How its parent was fitted to scan points.
-class ObjectFit : public Object2d {
-    KW_CLASS(ObjectFit, Object2d)
+/// How its parent was fitted to scan points, which it refers to. Under the model lock.
+class ObjectFit : public PtReference {
+    KW_CLASS(ObjectFit, PtReference)
 public:
-    static constexpr AttrDefinition<bool> Active{14, "Active", true};
-    static constexpr AttrDefinition<int> State{15, "State"};
-    YX_ATTRIBUTES(Active, State)
+    static constexpr AttrDefinition<int> UsedPoints{10, "UsedPoints"};
+    static constexpr AttrDefinition<double> MeanDistance{13, "MeanDistance"};
+    static constexpr AttrDefinition<double> RmsDistance{14, "RmsDistance"};
+    /// FitState bits. A new fit is active.
+    static constexpr AttrDefinition<int> State{15, "State", FitState::Active};
+    YX_ATTRIBUTES(UsedPoints, MeanDistance, RmsDistance, State)
+
+    /// How well the points fit, in the parent's units.
+    struct VaryStatistics {
+        double meanDistance = 0;
+        double unused[3] = {};
+        double rmsDistance = 0;
+        uint64_t numPoints = 0;
+    };
+    /// One fitted parameter.
+    struct VaryParEntry {
+        String name;
+        double value = 0, sigma = 0;
+    };
+    using VaryParEntries = std::vector<VaryParEntry>;
+
+    /// Where the grades of the quality attributes change. Distances are in metres.
+    struct Grades {
+        static constexpr int GoodPoints = 1000, FairPoints = 100;
+        static constexpr double GoodDistance = 0.005, FairDistance = 0.02;
+    };
 
     /// The first active fit among the object's children, or null.
     static SmartPtr<ObjectFit> getActiveIn(const Object* object);
+
+    bool isActive() const { return get(State) & FitState::Active; }
+    /// Makes this the active fit of its parent, or takes that away. The state is announced either way.
+    void setActive(bool active);
+
+    /// Keeps what a fit has found, and writes UsedPoints. Null statistics count as none.
+    void setObjectParam(const VaryParEntries& parameters, const VaryStatistics* statistics);
+    const VaryStatistics& getStatistics() const { return m_statistics; }
+    const VaryParEntries& getParameters() const { return m_parameters; }
+
+    /// FitState::Good, Fair or Poor for UsedPoints, MeanDistance or RmsDistance; 0 for any other token.
+    int evalAttr(Token token) const;
+    /// Marks the fit as made, with the grade of its RmsDistance.
+    void updateState();
+    /// False while this fit is being updated, so that an update does not start another.
+    bool checkUpdateFit(const Object* object) const;
+
+    /// Takes over whether a fit from an older file is active.
+    void initRead() override;
+
+protected:
+    /// Holds off further updates of the fit while it lasts.
+    class UpdateScope {
+    public:
+        explicit UpdateScope(ObjectFit& fit) : m_fit(fit) { m_fit.m_updating = true; }
+        UpdateScope(const UpdateScope&) = delete;
+        ~UpdateScope() { m_fit.m_updating = false; }
+
+    private:
+        ObjectFit& m_fit;
+    };
+
+private:
+    void storeActive(bool active);
+
+    std::atomic<bool> m_updating = false;
+    VaryStatistics m_statistics;
+    VaryParEntries m_parameters;
 };
 
 } // namespace Yx

@@ -11,6 +11,8 @@ constexpr std::pair<int, const char*> entry(StringId id, const char* text)
 }
 
 const Module::StringTable table{
+    entry(StringId::ObjectFit, "Object fit..."),
+    entry(StringId::SearchingForNearestPoints, "Searching for nearest points..."),
     entry(StringId::SortingMeshes, "Sorting meshes..."),
     entry(StringId::MergingMeshes, "Merging meshes..."),
     entry(StringId::SynchronizationError, "Synchronization Error, Operation aborted"),

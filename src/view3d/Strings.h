@@ -7,6 +7,8 @@ namespace Yx3d {
 
 /// The library's string table: texts that users read.
 enum class StringId : int {
+    ObjectFit = 820,
+    SearchingForNearestPoints = 821,
     SortingMeshes = 822,
     MergingMeshes = 823,
     SynchronizationError = 849,
