@@ -71,7 +71,7 @@ void ProgressBar::progress(double percent)
 {
     if (!innermostBar)
         return;
-    const double fraction = (taskShare.done + std::clamp(percent, 0, 100) / 100.0) / taskShare.count;
+    const double fraction = (taskShare.done + std::clamp(percent, 0.0, 100.0) / 100.0) / taskShare.count;
     theApp()->showProgress(innermostBar->m_task, fraction);
 }
 

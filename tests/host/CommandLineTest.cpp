@@ -208,6 +208,8 @@ TEST_F(CommandLine, AGzippedVrmlFileKeepsItsTextureInAnotherProcess)
 
     const auto loaded = photograph({"wall.Yxmod", "--look", "0.5,-1,0.5,0.5,0,0.5"});
     EXPECT_EQ(loaded->getColor(160, 120), red);
+}
+
 TEST_F(CommandLine, ExportsWhatTheViewShowsInTheFormatOfItsExtension)
 {
     folder.write("wall.obj", "v 0 0 0\nv 1 0 0\nv 1 0 1\nv 0 0 1\nf 1 2 3 4\n");
