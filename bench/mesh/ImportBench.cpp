@@ -143,8 +143,8 @@ int main()
                 "\"dxf_s\": %.3f, \"dxf_ratio\": %.2f, \"vrml_s\": %.3f, \"vrml_export_ratio\": %.2f, "
                 "\"export_growth_mb\": %.1f, \"twice_as_many_export_growth_mb\": %.1f}\n",
                 2 * Rows * Columns, single.import, twice.import, twice.import / single.import, singleVrml.import,
-                twiceVrml.import, twiceVrml.import / singleVrml.import, single.dxf, twice.dxf / single.dxf,
-                single.vrml, twice.vrml / single.vrml, single.exportGrowth, twice.exportGrowth);
+                twiceVrml.import, twiceVrml.import / singleVrml.import, single.dxf, twice.dxf / single.dxf, single.vrml,
+                twice.vrml / single.vrml, single.exportGrowth, twice.exportGrowth);
 
     for (const path& file : {small, large, smallVrml, largeVrml})
         remove(file);

@@ -1,7 +1,3 @@
-// TODO(VRML): this test needs the VRML import, and joins the build by itself once its handler's header is there. The
-// handler must also be registered with the data manager (Library.cpp).
-#if __has_include("VRML/VRMLDataHandler.h")
-
 #include "model/DataManager.h"
 #include "storage/ImageIO.h"
 #include "support/TempFolder.h"
@@ -60,7 +56,7 @@ struct Exporting : Yx::AppInterface {
 
 class VrmlRoundTrip : public ModelTest {
 protected:
-    VrmlRoundTrip() : ModelTest(make<Exporting>()) { view.lookAt({1.5, 1.5, 10}, {1.5, 1.5, 0}); }
+    VrmlRoundTrip() : ModelTest(make<Exporting>()) { view.lookAt({1.5, -10, 1.5}, {1.5, 0, 1.5}); }
 
     TestView view;
     Yx::TempFolder folder;
@@ -74,6 +70,9 @@ TEST_F(VrmlRoundTrip, WhatIsImportedComesBackTheSame)
     const auto first = Yx::DataManager::the().importFile(folder.write("scene.wrl", Scene));
     ASSERT_EQ(first.result, Result::Ok);
     Yx::SyncAll();
+    // Imported upright: the file's y is the scene's z.
+    const Rgba8 textured{0, 0, 255, 255};
+    ASSERT_EQ(view.colorAt({2.5f, 0, 0.5f}), textured);
 
     static_cast<Exporting&>(*app).target = String::fromPath(folder / "out" / "site.wrl");
     std::filesystem::create_directory(folder / "out");
@@ -93,7 +92,8 @@ TEST_F(VrmlRoundTrip, WhatIsImportedComesBackTheSame)
         if (const int status = pclose(pipe); WEXITSTATUS(status) != 77) {
             EXPECT_EQ(WEXITSTATUS(status), 0);
             EXPECT_NE(text.find("actor 3 1"), std::string::npos) << text;
-            EXPECT_NE(text.find("actor 4 1"), std::string::npos) << text;
+            // The quad was imported as two triangles.
+            EXPECT_NE(text.find("actor 4 2"), std::string::npos) << text;
         }
     }
 
@@ -113,10 +113,10 @@ TEST_F(VrmlRoundTrip, WhatIsImportedComesBackTheSame)
     EXPECT_EQ(colors[1], (Rgb8{0, 255, 0}));
     EXPECT_NEAR(meshes[0]->getAppearance()->getMaterial()->getShininess(),
                 first.object->collect<_3Mesh>()[0]->getAppearance()->getMaterial()->getShininess(), 1e-6);
-    EXPECT_EQ(view.colorAt({2.5f, 0.5f, 0}).b, 255);
+    first.object->remove();
+    Yx::SyncAll();
+    EXPECT_EQ(view.colorAt({2.5f, 0, 0.5f}), textured);
 }
 
 } // namespace
 } // namespace Yx3d
-
-#endif
