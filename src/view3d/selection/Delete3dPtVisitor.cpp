@@ -35,8 +35,7 @@ Delete3dPtVisitor::Delete3dPtVisitor(const _3Polygon2d* polygon, OglViewer* view
         const uint32_t a = indices[first], b = indices[first + 1], c = indices[first + 2];
         for (const auto& [from, to] : {std::pair(a, b), std::pair(b, c), std::pair(c, a)}) {
             const ClippingPlane plane = camera->calcClippingPlane(pixelOf(from), pixelOf(to), width, height);
-            m_normals.push_back(plane.normal);
-            m_distances.push_back(plane.distance);
+            m_planes.push_back({plane.normal, plane.distance});
         }
     }
     m_localToCamera = Mat4f(gatherTrafoOut(pointSet)) * camera->getMatOut();
@@ -44,11 +43,9 @@ Delete3dPtVisitor::Delete3dPtVisitor(const _3Polygon2d* polygon, OglViewer* view
 
 bool Delete3dPtVisitor::isInsideSomePrism(const Vec3f& q) const
 {
-    for (size_t plane = 0; plane < m_normals.size(); plane += 3) {
-        bool inside = true;
-        for (size_t k = plane; k < plane + 3 && inside; ++k)
-            inside = m_normals[k].dot(q) - m_distances[k] < 0;
-        if (inside)
+    const auto below = [&q](const Plane& plane) { return plane.normal.dot(q) - plane.distance < 0; };
+    for (const Plane* triangle = m_planes.data(); triangle != m_planes.data() + m_planes.size(); triangle += 3) {
+        if (below(triangle[0]) && below(triangle[1]) && below(triangle[2]))
             return true;
     }
     return false;

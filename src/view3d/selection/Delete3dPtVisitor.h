@@ -20,7 +20,7 @@ public:
     int visit(const Yx::ScanPt& point) override;
     int getNumDeleted() const { return m_numDeleted; }
     /// Without one (too few corners, a failed cut, no camera) no point is inside.
-    bool hasTriangles() const { return !m_normals.empty(); }
+    bool hasTriangles() const { return !m_planes.empty(); }
 
 protected:
     Vec3f toCamera(const Vec3f& local) const { return m_localToCamera.transformPoint(local); }
@@ -30,8 +30,11 @@ protected:
     float m_near = 0;
 
 private:
-    std::vector<Vec3f> m_normals; ///< Three for each triangle, in camera coordinates.
-    std::vector<float> m_distances;
+    struct Plane {
+        Vec3f normal;
+        float distance;
+    };
+    std::vector<Plane> m_planes; ///< Three for each triangle, in camera coordinates.
     Mat4f m_localToCamera;
     int m_numDeleted = 0;
 };

@@ -1,7 +1,9 @@
 #include "view3d/selection/SelectPoly3dHandler.h"
 
+#include "base/Threads.h"
 #include "model/AllocMain.h"
 #include "model/AppInterface.h"
+#include "model/Functors.h"
 #include "points/scan/PtReference.h"
 #include "points/scan/PtSetObject.h"
 #include "view3d/Strings.h"
@@ -246,6 +248,9 @@ void SelectPoly3dHandler::updateScene()
 
 Yx::ExecReturn SelectPoly3dHandler::changedNotify(const Yx::Notification& change)
 {
+    // The polygon changes under the scene lock, which may not be asked for under the model lock.
+    if (Yx::holdsModelLock() || !Yx::MainThreadIdContainer::isMainThread())
+        return Yx::deferToUiThread(change, *this);
     const bool isCurrent = getViewer() && getViewer()->getEventHandler() == this;
     if (!isCurrent || !change.attribute || !isA<Camera>(change.container) || change.token != Camera::CameraTransform ||
         !m_polygon)

@@ -1,6 +1,8 @@
 #include "view3d/selection/SelectPoly3dHandlerNew.h"
 
+#include "base/Threads.h"
 #include "model/AllocMain.h"
+#include "model/Functors.h"
 #include "model/Models.h"
 #include "points/PointLoadHandler.h"
 #include "points/selection/PointSelection.h"
@@ -336,6 +338,9 @@ void SelectPoly3dHandlerNew::convert3dTo2d()
 
 Yx::ExecReturn SelectPoly3dHandlerNew::changedNotify(const Yx::Notification& change)
 {
+    // The polygon changes under the scene lock, which may not be asked for under the model lock.
+    if (Yx::holdsModelLock() || !Yx::MainThreadIdContainer::isMainThread())
+        return Yx::deferToUiThread(change, *this);
     if (!change.attribute)
         return Yx::ExecReturn::Done;
     const auto view = getOglViewer();

@@ -13,6 +13,8 @@ struct Brush : ScanUser {
     {
         near = addScan(wall({0, 0, 0}, 3, NearRed));
         far = addScan(wall({0, 1, 0}, 6, FarGreen));
+        // Whatever an earlier brush of this process left, each test starts with the first brush's radius.
+        make<SelectBrush3dHandler>()->setRadius(0.1f);
     }
 
     Vec2i pixelAt(const Vec3& point) const
@@ -140,7 +142,8 @@ TEST_F(Brush, TheHoveredPointsAndTheCursorAreDrawnOverTheFrozenPicture)
     const auto tool = useTool<SelectBrush3dHandler>();
     const Vec2i spot = pixelAt({0.2, 0, 0.2});
     moveTo(spot);
-    ASSERT_GT(tool->getBrushVisual()->getNumPoints(), 100u);
+    // A pixel of the depths holds the point nearest to the eye: the wall's 1 cm are a quarter of a pixel here.
+    ASSERT_GT(tool->getBrushVisual()->getNumPoints(), 10u);
     const Rgba8 shown = view.frame().at(spot.x, spot.y);
     // The points in (255, 128, 0) at 0.4 over the wall, then the red disc at 0.1 over that.
     const auto blend = [](double under, double over, double alpha) { return under * (1 - alpha) + over * alpha; };

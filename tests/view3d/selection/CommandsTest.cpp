@@ -73,6 +73,20 @@ TEST_F(PointCommands, DeletionsAreUndoneNewestFirstAndRedoneExactly)
     EXPECT_FALSE(isEnabled("Selected3d:RedoDelete")) << "a new deletion empties the redo stack";
 }
 
+TEST_F(PointCommands, ALegacyOctreeDeletesAndGetsItsPointsBackToo)
+{
+    near->remove();
+    near = addScan(wall({0, 0, 0}, 3, {200, 0, 0}), true);
+    ASSERT_FALSE(near->getDataBase()->isPC2());
+    const PointKeys original = shownPoints(*near);
+    selectRectangle(-1, -1, -0.5, 1);
+    ASSERT_TRUE(run("Selected3d:Delete"));
+    EXPECT_EQ(countIn(shownPoints(*near), -0.99, -0.51), 0u);
+    EXPECT_GT(countIn(shownPoints(*near), 0.51, 0.99), 1000u);
+    ASSERT_TRUE(run("Selected3d:UndoDelete"));
+    EXPECT_EQ(shownPoints(*near), original);
+}
+
 TEST_F(PointCommands, TheViewShowsTheSelectionAndThenTheDeletion)
 {
     const Vec3f left(-0.75f, 0, 0), right(0.75f, 0, 0);

@@ -157,6 +157,7 @@ TEST_F(OlderTool, TheMenuOpensOnlyOnAFinishedPolygonInsideItsHull)
     EXPECT_EQ(menusShown, 1);
     EXPECT_FALSE(tool().getSelPolygon()->getVisibleFlg());
     view.lookAt(Vec3(Start), {0.3, 0, 0.2});
+    Yx::SyncAll();
     EXPECT_TRUE(tool().getSelPolygon()->getVisibleFlg()) << "a camera move shows it again";
     EXPECT_EQ(gridPoints(*scan), all);
 }

@@ -128,6 +128,7 @@ TEST_F(PolygonSelection, ACameraTurnKeepsTheCornersOnTheirScenePoints)
     click(corners[1]);
     click(corners[2]);
     view.lookAt(Vec3(Start), {0.5, 0, 0.3});
+    Yx::SyncAll();
     ASSERT_EQ(tool().getCorners().size(), 3u);
     for (size_t i = 0; i < 3; ++i) {
         const SVec2d<double> now = windowOf(UCorners[i]), corner = tool().getCorners()[i];
