@@ -90,6 +90,12 @@ Attribute* AttrContainer::getAttr(Token token) const
     return index < m_customAttributes.size() ? m_customAttributes[index].get() : nullptr;
 }
 
+String AttrContainer::getAttrName(Token token) const
+{
+    const Attribute* attribute = getAttr(token);
+    return attribute ? attribute->getName() : String();
+}
+
 std::vector<SmartPtr<Attribute>> AttrContainer::getAttributeList() const
 {
     auto list = m_attributes;

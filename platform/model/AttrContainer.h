@@ -91,6 +91,8 @@ public:
     /// Defined attributes have their own tokens, possibly with gaps; custom ones follow.
     Token getLastHardCodedAttrToken() const { return static_cast<Token>(m_attributes.size()) - 1; }
     Attribute* getAttr(Token token) const;
+    /// Empty for a token that names no attribute.
+    String getAttrName(Token token) const;
     /// Names ignore case.
     Attribute* getAttrByName(const String& name) const;
     Token getAttrToken(const String& name) const;
@@ -126,6 +128,8 @@ public:
     /// Removes an appended slot; the later ones move up. False for a defined slot or a token past the end.
     bool rmField(Token token);
     Token getNumDefinedFields() const { return m_numDefinedFields; }
+    /// NoToken for a class without defined slots.
+    Token getLastHardCodedFieldToken() const { return m_numDefinedFields - 1; }
 
     /// `duplicate`, and the same for all that the fields hold, appended slots included, down to the leaves.
     SmartPtr<AttrContainer> duplicateAll(CreateType type) const;

@@ -28,6 +28,8 @@ public:
 
     int getNumRoots() const { return static_cast<int>(m_roots.size()); }
     VRMLNode* getRootNode(int index) const;
+    void clearRootNodes() { m_roots.clear(); }
+    void clearStack() { m_nodeStack.clear(); }
 
     void beginProto(const char* name) override;
     void endProto() override;

@@ -126,6 +126,29 @@ transform { }
     EXPECT_EQ(parsed.parser.lookupUsedNode("L"), nullptr);
 }
 
+TEST(VrmlNodes, TokensFollowTheirTables)
+{
+    const auto texture = make<VRMLImageTexture>();
+    EXPECT_EQ(texture->getAttrToken("repeatS"), 1u);
+    EXPECT_EQ(texture->getAttrToken("URL"), 3u);
+    EXPECT_EQ(texture->getAttrName(2), String("repeatt"));
+    EXPECT_EQ(texture->getLastHardCodedAttrToken(), 3u);
+    EXPECT_EQ(texture->getLastHardCodedFieldToken(), Yx::NoToken);
+    const auto appearance = make<VRMLAppearance>();
+    EXPECT_EQ(appearance->getFieldToken("textureTransform"), 2u);
+    EXPECT_EQ(appearance->getFieldToken(""), Yx::NoToken);
+    EXPECT_EQ(make<VRMLIndexedFaceSet>()->getLastHardCodedAttrToken(), 10u);
+    EXPECT_TRUE(checkCreateField<VRMLBox>("VRMLBox"));
+    EXPECT_FALSE(checkCreateField<VRMLBox>("Box"));
+    EXPECT_FALSE(checkCreateField<VRMLBox>("vrmlbox"));
+
+    // A copy of a changed Box keeps the change, one made without a source does not.
+    const auto box = make<VRMLBox>();
+    box->set(VRMLBox::Size, {1, 2, 3});
+    EXPECT_EQ(duplicateOf(*box)->get(VRMLBox::Size), Vec3f(1, 2, 3));
+    EXPECT_EQ(duplicateOf(*box, CreateType::NoSource)->get(VRMLBox::Size), Vec3f(2, 2, 2));
+}
+
 TEST(VrmlParser, PrototypesAreCopiedAndUsedNodesShared)
 {
     const Parsed parsed(Header + R"(

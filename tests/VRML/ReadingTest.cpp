@@ -1,4 +1,5 @@
 #include "VRML/VrmlFixture.h"
+#include "storage/Files.h"
 #include "view3d/material/_3Appearance.h"
 #include "view3d/material/_3Material.h"
 #include "view3d/shapes/_3Box.h"
@@ -95,6 +96,18 @@ TEST_F(VrmlImport, AFailureLeavesTheModelAndTellsTheCause)
         EXPECT_EQ(model->collect().size(), objects);
     }
     EXPECT_TRUE(user().heard.empty());
+
+    // A compressed file that breaks off is damaged, not short.
+    model->clearExceptions();
+    importGzipped(Scene, "whole.wrl.gz");
+    const std::string whole = *Yx::readFile(folder / "whole.wrl.gz");
+    folder.write("cut.wrl.gz", whole.substr(0, whole.size() / 2));
+    EXPECT_EQ(Yx::DataManager::the().importFile(folder / "cut.wrl.gz").result, Result::WrongFormat);
+    ASSERT_EQ(model->getExceptions().size(), 1u);
+    EXPECT_EQ(model->getExceptions().front().getInfo2(), String("input in flex scanner failed"));
+
+    app->meshImport().set(Settings::Cancel, true);
+    EXPECT_EQ(import(Scene).result, Result::Cancelled);
 }
 
 TEST_F(VrmlImport, ValuesAreReadAsWritten)
