@@ -11,6 +11,7 @@
 #include "view3d/shapes/ShapeDrawing.h"
 
 #include <cmath>
+#include <numeric>
 
 namespace Yx3d {
 namespace {
@@ -43,36 +44,67 @@ std::set<double> _3BasicGridStyle::lengthDivisors()
     return {};
 }
 
+namespace {
+
+/// Dynamic, so that a stored grid's file does not keep what its attributes make again.
+std::pair<SmartPtr<_3BufferItem>, SmartPtr<_3BufferItem>> makeLineBuffers(size_t vertices, size_t indices)
+{
+    _3BufferManager::init();
+    const auto manager = _3BufferManager::the();
+    auto vertexBuffer = manager->createVec3fBuffer(vertices, BufferKind::Dynamic);
+    auto indexBuffer = manager->createUIntBuffer(indices, BufferKind::MultipleIndex);
+    if (!vertexBuffer || !indexBuffer)
+        return {};
+    vertexBuffer->resize(vertices);
+    indexBuffer->resize(indices);
+    return {std::move(vertexBuffer), std::move(indexBuffer)};
+}
+
+SmartPtr<_3Geometry> makeLines(_3BufferItem* vertices, _3BufferItem* indices, const Yx::Box& box)
+{
+    auto geometry = make<_3Geometry>();
+    geometry->init(CreateType::New, nullptr);
+    geometry->setMeshType(MeshType::Lines);
+    geometry->setVertexBuffer(vertices);
+    geometry->setIndexBuffer(indices);
+    geometry->setBBox(box);
+    return geometry;
+}
+
+} // namespace
+
 SmartPtr<_3Geometry> _3BasicGridStyle::makeLineGeometry(const std::vector<Vec3f>& vertices,
                                                         const std::vector<uint32_t>& indices, const Yx::Box& box)
 {
     if (vertices.empty() || indices.empty())
         return nullptr;
-    _3BufferManager::init();
-    const auto manager = _3BufferManager::the();
-    const auto vertexBuffer = manager->createVec3fBuffer(vertices.size(), BufferKind::Static);
-    const auto indexBuffer = manager->createUIntBuffer(indices.size(), BufferKind::Static);
-    if (!vertexBuffer || !indexBuffer)
+    const auto [vertexBuffer, indexBuffer] = makeLineBuffers(vertices.size(), indices.size());
+    {
+        BufferWriter<Vec3f> points(vertexBuffer.get());
+        BufferWriter<uint32_t> order(indexBuffer.get());
+        if (!points || !order || points.size() < vertices.size() || order.size() < indices.size())
+            return nullptr;
+        std::ranges::copy(vertices, points.begin());
+        std::ranges::copy(indices, order.begin());
+    }
+    return makeLines(vertexBuffer, indexBuffer, box);
+}
+
+SmartPtr<_3Geometry> _3BasicGridStyle::makeSegmentGeometry(size_t vertices, const Yx::Box& box,
+                                                           const std::function<void(std::span<Vec3f>)>& fill)
+{
+    if (vertices == 0)
         return nullptr;
+    const auto [vertexBuffer, indexBuffer] = makeLineBuffers(vertices, vertices);
     {
-        BufferWriter<Vec3f> writer(vertexBuffer.get());
-        if (!writer || writer.size() < vertices.size())
+        BufferWriter<Vec3f> points(vertexBuffer.get());
+        BufferWriter<uint32_t> order(indexBuffer.get());
+        if (!points || !order || points.size() < vertices || order.size() < vertices)
             return nullptr;
-        std::ranges::copy(vertices, writer.begin());
+        fill(points.first(vertices));
+        std::iota(order.begin(), order.begin() + std::ptrdiff_t(vertices), 0u);
     }
-    {
-        BufferWriter<uint32_t> writer(indexBuffer.get());
-        if (!writer || writer.size() < indices.size())
-            return nullptr;
-        std::ranges::copy(indices, writer.begin());
-    }
-    auto geometry = make<_3Geometry>();
-    geometry->init(CreateType::New, nullptr);
-    geometry->setMeshType(MeshType::Lines);
-    geometry->setVertexBuffer(vertexBuffer);
-    geometry->setIndexBuffer(indexBuffer);
-    geometry->setBBox(box);
-    return geometry;
+    return makeLines(vertexBuffer, indexBuffer, box);
 }
 
 void _3BasicGridStyle::update3d(_3GeoContainer& geo)

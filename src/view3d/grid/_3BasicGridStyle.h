@@ -2,7 +2,9 @@
 
 #include "view3d/grid/_3GridStyle.h"
 
+#include <functional>
 #include <set>
+#include <span>
 
 namespace Yx3d {
 
@@ -131,6 +133,9 @@ protected:
     /// The geometry of line segments, or null when a buffer cannot be made.
     static SmartPtr<_3Geometry> makeLineGeometry(const std::vector<Vec3f>& vertices,
                                                  const std::vector<uint32_t>& indices, const Yx::Box& box);
+    /// The same for separate segments, whose indices count the vertices: `fill` writes all `vertices` of them.
+    static SmartPtr<_3Geometry> makeSegmentGeometry(size_t vertices, const Yx::Box& box,
+                                                    const std::function<void(std::span<Vec3f>)>& fill);
     /// The subdivision divisors of the user's length unit.
     static std::set<double> lengthDivisors();
 

@@ -94,12 +94,14 @@ SmartPtr<_3Geometry> _3DistanceGridStyle::generateLines(const GridGeometryInfo& 
     const double yExtent = g.yMax - g.yMin;
     // The innermost ring can lie beyond the outer radius, one spacing out from a centre of 0.
     const double innermostRadius = g.xMin <= 2.220446049250313e-16 ? g.xMin + g.stepX : g.xMin;
-    double segments = 1 + countArcSegments(g.xMin, g.xMax, g.stepX, yExtent, g.stepY) +
-                      yExtent / arcIncrement(innermostRadius, g.stepY) + 2 + countSteps(g.yMin, g.yMax, g.stepY);
+    const auto ifOn = [&](uint32_t flag, double count) { return (g.flags & flag) ? count : 0.0; };
+    double segments = 1 + ifOn(GridFlag::PrimaryX, countArcSegments(g.xMin, g.xMax, g.stepX, yExtent, g.stepY)) +
+                      ifOn(GridFlag::DirectionY, yExtent / arcIncrement(innermostRadius, g.stepY) + 2) +
+                      ifOn(GridFlag::PrimaryY, countSteps(g.yMin, g.yMax, g.stepY));
     for (const double q : ringDivisors)
-        segments += countArcSegments(g.xMin, g.xMax, g.stepX / q, yExtent, g.stepY);
+        segments += ifOn(GridFlag::SecondaryX, countArcSegments(g.xMin, g.xMax, g.stepX / q, yExtent, g.stepY));
     for (const double q : rayDivisors)
-        segments += countSteps(g.yMin, g.yMax, g.stepY / q);
+        segments += ifOn(GridFlag::SecondaryY, countSteps(g.yMin, g.yMax, g.stepY / q));
     if (!(segments <= double(MaxSegments)))
         return nullptr;
 

@@ -20,23 +20,21 @@ double countSteps(double from, double to, double step)
     return start > to ? 0 : std::floor((to - start) / step) + 1;
 }
 
+/// Separate segments: each adds two vertices, and the indices simply count them. Without a place to write to, it
+/// only counts.
 struct Lines {
-    std::vector<Vec3f> vertices;
-    std::vector<uint32_t> indices;
+    Vec3f* out = nullptr;
+    size_t vertices = 0;
 
-    Lines()
-    {
-        vertices.reserve(255);
-        indices.reserve(255);
-    }
     void add(double x0, double y0, double x1, double y1)
     {
-        for (const Vec3f& end : {Vec3f(float(x0), float(y0), 0), Vec3f(float(x1), float(y1), 0)}) {
-            indices.push_back(uint32_t(vertices.size()));
-            vertices.push_back(end);
+        if (out) {
+            out[vertices] = Vec3f(float(x0), float(y0), 0);
+            out[vertices + 1] = Vec3f(float(x1), float(y1), 0);
         }
+        vertices += 2;
     }
-    int32_t count() const { return int32_t(indices.size()); }
+    int32_t count() const { return int32_t(vertices); }
 };
 
 } // namespace
@@ -48,79 +46,96 @@ SmartPtr<_3Geometry> _3RasterGridStyle::generateLines(const GridGeometryInfo& g)
     const std::set<double> divisors = lengthDivisors();
 
     // The lines are counted first: a fine step over a wide extent would be more than memory holds.
-    double segments = 2 + countSteps(g.xMin, g.xMax, g.stepX) + countSteps(g.yMin, g.yMax, g.stepY);
+    const auto ifOn = [&](uint32_t flag, double count) { return (g.flags & flag) ? count : 0.0; };
+    double segments = 2 + ifOn(GridFlag::PrimaryX, countSteps(g.xMin, g.xMax, g.stepX)) +
+                      ifOn(GridFlag::PrimaryY, countSteps(g.yMin, g.yMax, g.stepY));
     for (const double divisor : divisors)
-        segments += countSteps(g.xMin, g.xMax, g.stepX / divisor) + countSteps(g.yMin, g.yMax, g.stepY / divisor);
+        segments += ifOn(GridFlag::SecondaryX, countSteps(g.xMin, g.xMax, g.stepX / divisor)) +
+                    ifOn(GridFlag::SecondaryY, countSteps(g.yMin, g.yMax, g.stepY / divisor));
     if (!(segments <= double(MaxSegments)))
         return nullptr;
 
-    Lines lines;
-    if ((g.flags & GridFlag::DirectionX) && g.yMin <= 0 && 0 <= g.yMax) {
-        m_xAxisRange.first = lines.count();
-        lines.add(std::max(float(g.xMin), 0.f), 0, std::max(float(g.xMax), 0.f), 0);
-        m_xAxisRange.count = lines.count() - m_xAxisRange.first;
-    }
-    if ((g.flags & GridFlag::DirectionY) && g.xMin <= 0 && 0 <= g.xMax) {
-        m_yAxisRange.first = lines.count();
-        lines.add(0, std::max(float(g.yMin), 0.f), 0, std::max(float(g.yMax), 0.f));
-        m_yAxisRange.count = lines.count() - m_yAxisRange.first;
-    }
+    // Once to count, once to write: what a grid is made of goes straight into its buffer.
+    const auto build = [&](Lines& lines) {
+        m_xAxisRange = m_yAxisRange = m_xLineRange = m_yLineRange = {};
+        m_xLevels.clear();
+        m_yLevels.clear();
+        if ((g.flags & GridFlag::DirectionX) && g.yMin <= 0 && 0 <= g.yMax) {
+            m_xAxisRange.first = lines.count();
+            lines.add(std::max(float(g.xMin), 0.f), 0, std::max(float(g.xMax), 0.f), 0);
+            m_xAxisRange.count = lines.count() - m_xAxisRange.first;
+        }
+        if ((g.flags & GridFlag::DirectionY) && g.xMin <= 0 && 0 <= g.xMax) {
+            m_yAxisRange.first = lines.count();
+            lines.add(0, std::max(float(g.yMin), 0.f), 0, std::max(float(g.yMax), 0.f));
+            m_yAxisRange.count = lines.count() - m_yAxisRange.first;
+        }
 
-    std::set<double> mainX, mainY;
-    if (g.flags & GridFlag::PrimaryX) {
-        m_xLineRange.first = lines.count();
-        for (double x = alignedStart(g.xMin, g.stepX); x <= g.xMax; x += g.stepX) {
-            if (m_yAxisRange.count == 0 || !isZero(x)) {
-                mainX.insert(x);
-                lines.add(x, g.yMin, x, g.yMax);
-            } else if (g.yMin < 0) {
-                // The half-axis covers the positive part of this line.
-                mainX.insert(0.0);
-                lines.add(0, g.yMin, 0, std::min(g.yMax, 0.0));
+        // Both come in rising order.
+        std::vector<double> mainX, mainY;
+        const auto isMain = [](const std::vector<double>& main, double value) {
+            return std::binary_search(main.begin(), main.end(), value);
+        };
+        if (g.flags & GridFlag::PrimaryX) {
+            m_xLineRange.first = lines.count();
+            for (double x = alignedStart(g.xMin, g.stepX); x <= g.xMax; x += g.stepX) {
+                if (m_yAxisRange.count == 0 || !isZero(x)) {
+                    mainX.push_back(x);
+                    lines.add(x, g.yMin, x, g.yMax);
+                } else if (g.yMin < 0) {
+                    // The half-axis covers the positive part of this line.
+                    mainX.push_back(0.0);
+                    lines.add(0, g.yMin, 0, std::min(g.yMax, 0.0));
+                }
             }
+            m_xLineRange.count = lines.count() - m_xLineRange.first;
         }
-        m_xLineRange.count = lines.count() - m_xLineRange.first;
-    }
-    if (g.flags & GridFlag::PrimaryY) {
-        m_yLineRange.first = lines.count();
-        for (double y = alignedStart(g.yMin, g.stepY); y <= g.yMax; y += g.stepY) {
-            if (m_xAxisRange.count == 0 || !isZero(y)) {
-                mainY.insert(y);
-                lines.add(g.xMin, y, g.xMax, y);
-            } else if (g.xMin < 0) {
-                mainY.insert(0.0);
-                lines.add(g.xMin, 0, std::min(g.xMax, 0.0), 0);
+        if (g.flags & GridFlag::PrimaryY) {
+            m_yLineRange.first = lines.count();
+            for (double y = alignedStart(g.yMin, g.stepY); y <= g.yMax; y += g.stepY) {
+                if (m_xAxisRange.count == 0 || !isZero(y)) {
+                    mainY.push_back(y);
+                    lines.add(g.xMin, y, g.xMax, y);
+                } else if (g.xMin < 0) {
+                    mainY.push_back(0.0);
+                    lines.add(g.xMin, 0, std::min(g.xMax, 0.0), 0);
+                }
             }
+            m_yLineRange.count = lines.count() - m_yLineRange.first;
         }
-        m_yLineRange.count = lines.count() - m_yLineRange.first;
-    }
 
-    if (g.flags & (GridFlag::SecondaryX | GridFlag::SecondaryY)) {
-        for (const double divisor : divisors) {
-            if (g.flags & GridFlag::SecondaryX) {
-                const double step = g.stepX / divisor;
-                SubdivisionLevel level{step, -1, lines.count(), 0};
-                for (double x = alignedStart(g.xMin, step); x <= g.xMax; x += step) {
-                    if (!isZero(x) && !mainX.contains(x))
-                        lines.add(x, g.yMin, x, g.yMax);
+        if (g.flags & (GridFlag::SecondaryX | GridFlag::SecondaryY)) {
+            for (const double divisor : divisors) {
+                if (g.flags & GridFlag::SecondaryX) {
+                    const double step = g.stepX / divisor;
+                    SubdivisionLevel level{step, -1, lines.count(), 0};
+                    for (double x = alignedStart(g.xMin, step); x <= g.xMax; x += step) {
+                        if (!isZero(x) && !isMain(mainX, x))
+                            lines.add(x, g.yMin, x, g.yMax);
+                    }
+                    level.count = lines.count() - level.first;
+                    m_xLevels.push_back(level);
                 }
-                level.count = lines.count() - level.first;
-                m_xLevels.push_back(level);
-            }
-            if (g.flags & GridFlag::SecondaryY) {
-                const double step = g.stepY / divisor;
-                SubdivisionLevel level{step, -1, lines.count(), 0};
-                for (double y = alignedStart(g.yMin, step); y <= g.yMax; y += step) {
-                    if (!isZero(y) && !mainY.contains(y))
-                        lines.add(g.xMin, y, g.xMax, y);
+                if (g.flags & GridFlag::SecondaryY) {
+                    const double step = g.stepY / divisor;
+                    SubdivisionLevel level{step, -1, lines.count(), 0};
+                    for (double y = alignedStart(g.yMin, step); y <= g.yMax; y += step) {
+                        if (!isZero(y) && !isMain(mainY, y))
+                            lines.add(g.xMin, y, g.xMax, y);
+                    }
+                    level.count = lines.count() - level.first;
+                    m_yLevels.push_back(level);
                 }
-                level.count = lines.count() - level.first;
-                m_yLevels.push_back(level);
             }
         }
-    }
+    };
+    Lines counted;
+    build(counted);
     const Yx::Box box({float(g.xMin), float(g.yMin), -FLT_EPSILON}, {float(g.xMax), float(g.yMax), FLT_EPSILON});
-    return makeLineGeometry(lines.vertices, lines.indices, box);
+    return makeSegmentGeometry(counted.vertices, box, [&](std::span<Vec3f> vertices) {
+        Lines lines{vertices.data()};
+        build(lines);
+    });
 }
 
 void _3RasterGridStyle::generateLabels(LabelMap& labels, const GridLabelInfo& g, Draw3dInfo& draw) const

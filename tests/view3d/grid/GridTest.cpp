@@ -475,5 +475,57 @@ TEST_F(Grids, ADistanceGridLiesLevelBelowTheCamera)
     view.save("grid-distance.png");
 }
 
+/// The labels that the grid's style kept from its last refinement frame.
+_3BasicGridStyle::LabelMap labelsOf(TestView& view, _3Grid& grid)
+{
+    view.frame();
+    const AllocScene lock(&view.ogl(), AllocScene::getReadContext());
+    const auto* cache = static_cast<_3BasicGridStyle::cache_type*>(grid.getStyleCache_unsafe(grid.getGridStyle()));
+    return cache ? cache->labels : _3BasicGridStyle::LabelMap();
+}
+
+size_t countPixels(const Yx::Frame& frame, Rgba8 color)
+{
+    return std::ranges::count_if(frame.pixels,
+                                 [&](Rgba8 p) { return p.r == color.r && p.g == color.g && p.b == color.b; });
+}
+
+TEST_F(Grids, LabelsShowTheDecimalsOfTheStepAndKeepApart)
+{
+    ASSERT_TRUE(run("Grid3d:Show"));
+    const auto check = [&](size_t decimals) {
+        const auto labels = labelsOf(view, *defaultGrid());
+        ASSERT_GE(labels.size(), 2u);
+        for (auto a = labels.begin(); a != labels.end(); ++a) {
+            EXPECT_TRUE(a->first.x >= 0 && a->first.y >= 0 && a->first.x < 320 && a->first.y < 240);
+            const std::string text = a->second.text.utf8();
+            const size_t point = text.find('.');
+            EXPECT_EQ(point == std::string::npos ? 0 : text.size() - point - 1, decimals) << text;
+            for (auto b = std::next(a); b != labels.end(); ++b) {
+                const Vec2i d = a->first - b->first;
+                EXPECT_GE(d.x * d.x + d.y * d.y, 40 * 40);
+            }
+        }
+    };
+    check(0);
+    // Nearer, so that a unit is still larger than 18 pixels.
+    view.lookAt({0, 0, 8}, {0, 0, 0});
+    write(A::GridResolution, {0.5, 0.5});
+    check(1);
+
+    // Without the half-axes, all that is orange is the labels of x.
+    write(A::GridResolution, {1, 1});
+    write(A::GridFlags, int(GridFlag::Labels | GridFlag::PrimaryX | GridFlag::PrimaryY));
+    const Rgba8 orange{255, 127, 0, 255};
+    EXPECT_GT(countPixels(view.frame(), orange), 0u);
+    // From far away a cell is far below 18 pixels, and so is a unit; from near by, a cell is larger than four views.
+    view.lookAt({0, 0, 3000}, {0, 0, 0});
+    EXPECT_EQ(countPixels(view.frame(), orange), 0u);
+    view.lookAt({0, 0, 0.3}, {0, 0, 0});
+    EXPECT_EQ(countPixels(view.frame(), orange), 0u);
+    view.lookAt({0, 0, 12}, {0, 0, 0});
+    EXPECT_GT(countPixels(view.frame(), orange), 0u);
+}
+
 } // namespace
 } // namespace Yx3d
