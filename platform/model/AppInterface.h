@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/AttrContainer.h"
+#include "model/CorrSplitview.h"
 
 namespace Yx {
 
@@ -161,6 +162,9 @@ public:
     /// not empty. Returns what went wrong; empty on success.
     virtual String openLink(const String& link, const String& directory);
 
+    /// The views that compare a scan with its reference; there is always one, which may list no views.
+    const SmartPtr<CorrSplitviewManager>& getCorrespondenceSplitviewManager() const { return m_splitview; }
+
     /// Long work reports here; see ProgressBar. A fraction of 1 ends the task.
     virtual void showProgress(const String& /*task*/, double /*fraction*/) {}
     virtual bool isCancelRequested() const { return false; }
@@ -175,6 +179,9 @@ public:
     virtual void clippingBoxDeselected() {}
     virtual void transformSelected(const String& /*name*/) {}
     virtual void transformDeselected() {}
+
+private:
+    const SmartPtr<CorrSplitviewManager> m_splitview = make<CorrSplitviewManager>();
 };
 
 /// Shows its text in the status bar of the application.
