@@ -124,6 +124,40 @@ TEST_F(Measuring, TheRubberBandFollowsTheCursorInTheOverlay)
     EXPECT_FALSE(band->getParent());
 }
 
+TEST_F(Measuring, MovingTheMouseDrawsOnlyTheOverlay)
+{
+    // The probe is drawn until the view closes, after the test.
+    const auto sceneDraws = std::make_shared<std::atomic<int>>(0);
+    view.addNode(make<Probe>(Probe::Opaque, [sceneDraws](Draw3dInfo&) { ++*sceneDraws; }));
+    const auto measuring = start();
+    click(at(0, 0));
+    view.frame();
+    const int draws = *sceneDraws;
+    for (const float x : {0.5f, 1.f, 1.5f, 2.f, 2.5f, 3.f}) {
+        moveTo(at(x, 1));
+        view.frame();
+    }
+    EXPECT_TRUE(measuring->getRubberBand());
+    // The first move after the click may draw the scene once more, for the picture that the overlay goes over.
+    EXPECT_LE(*sceneDraws, draws + 1) << "the scene stays as it was grabbed";
+}
+
+TEST_F(Measuring, AHeldArrowKeyMovesTheCameraEachTwentiethOfASecond)
+{
+    start();
+    press(Key::Up);
+    const Vec3f before = eye();
+    clock.advance(0.051);
+    const Vec3f once = eye();
+    clock.advance(0.05);
+    const Vec3f twice = eye();
+    release(Key::Up);
+    clock.advance(0.2);
+    EXPECT_GT(once.y, before.y);
+    EXPECT_NEAR(twice.y - once.y, once.y - before.y, 1e-4);
+    EXPECT_EQ(eye(), twice) << "not after the release";
+}
+
 TEST_F(Measuring, GapFillingIsOffMeanwhile)
 {
     view.ogl().setEnableEffect(OglViewer::ShaderEffect::GapFilling, true);
