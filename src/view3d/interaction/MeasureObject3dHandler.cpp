@@ -560,7 +560,8 @@ void MeasureObject3dHandler::showInOverlay(SmartPtr<_3Line>& line, OglViewer& vi
     if (!line)
         line = createLine(color, true);
     if (!line->getParent()) {
-        const AllocScene lock(&viewer, AllocScene::getWriteContext());
+        // Only the overlay is drawn again, over the picture that stays.
+        const AllocScene lock(&viewer, AllocScene::getWriteContext(), true);
         overlay->addChild(line);
     }
 }

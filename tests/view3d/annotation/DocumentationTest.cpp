@@ -1,6 +1,7 @@
 #include "model/Correspondence.h"
 #include "model/RootObject.h"
 #include "model/Shapes.h"
+#include "points/scan/PtSetObject.h"
 #include "support/ViewFixture.h"
 #include "view3d/annotation/_3CorrespondenceLabel.h"
 #include "view3d/annotation/_3DocumentationObject.h"
@@ -208,6 +209,33 @@ TEST_F(ScanLabels, AClickOnTheIconAsksTheScansTransformToToggleTheScanOnlyInACor
     EXPECT_EQ(recorder->toggles, 0) << "not on the icon";
     click({box.right - 6, box.top + 8});
     EXPECT_EQ(recorder->toggles, 1);
+}
+
+TEST_F(ScanLabels, InACorrespondenceViewTheIconHidesAndShowsTheScan)
+{
+    const auto scan = add(make<Yx::PtSetObject>());
+    const auto node = view.nodeOf(scan);
+    ASSERT_TRUE(node);
+    const auto label = labelOn(node, "Scan");
+    label->setCorrespondingYXObject(scan);
+    const Rect box = areaOf(view.frame());
+    view.host->makeActive();
+    const auto clickTheIcon = [&] {
+        label->request(Yx::Message::Click,
+                       {.info = make<Yx::View2dPosInfo>(Vec2i(box.right - 6, 239 - (box.top + 8)))});
+    };
+    clickTheIcon();
+    EXPECT_TRUE(node->getVisibleFlg()) << "not in a correspondence view";
+
+    TestView correspondence({320, 240}, Yx::ViewerRole::Correspondence);
+    const auto other = correspondence.nodeOf(scan);
+    correspondence.host->makeActive();
+    clickTheIcon();
+    // The scan's transform tells every view; each view toggles its own node.
+    EXPECT_FALSE(node->getVisibleFlg());
+    EXPECT_FALSE(other->getVisibleFlg());
+    clickTheIcon();
+    EXPECT_TRUE(node->getVisibleFlg());
 }
 
 TEST_F(ScanLabels, ACorrespondenceLabelWithBothIconsIsTwiceTwentyPixelsWiderThanWithout)

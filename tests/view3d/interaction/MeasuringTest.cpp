@@ -138,8 +138,7 @@ TEST_F(Measuring, MovingTheMouseDrawsOnlyTheOverlay)
         view.frame();
     }
     EXPECT_TRUE(measuring->getRubberBand());
-    // The first move after the click may draw the scene once more, for the picture that the overlay goes over.
-    EXPECT_LE(*sceneDraws, draws + 1) << "the scene stays as it was grabbed";
+    EXPECT_EQ(*sceneDraws, draws) << "the scene stays as it was grabbed";
 }
 
 TEST_F(Measuring, AHeldArrowKeyMovesTheCameraEachTwentiethOfASecond)
