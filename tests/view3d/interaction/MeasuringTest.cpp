@@ -182,6 +182,35 @@ TEST_F(Measuring, BetweenObjectsTheTemporaryLineTellsItsLength)
     EXPECT_EQ(line->getDescription(), "5.000m");
 }
 
+TEST_F(Measuring, BetweenObjectsAPlaneAfterAPointEndsTheMeasurementAtItsFoot)
+{
+    const auto ball = addBall({0, -1, 2}, 0.3);
+    const auto wall = make<Yx::Plane>();
+    wall->set(Yx::Plane::Position, {0, 2, 0});
+    wall->set(Yx::Plane::Normal, {0, 1, 0});
+    add(wall);
+    view.frame();
+    const auto measuring = start(true);
+    click(view.pixelOf({0, -1.3f, 2}));
+    click(view.pixelOf({0, 2, 0}));
+    const auto made = measurements();
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_TRUE(made[0]->isObjectToPlane());
+    EXPECT_TRUE(made[0]->isFinished());
+    EXPECT_DOUBLE_EQ(made[0]->getOverallDistance(), 3);
+    EXPECT_FALSE(measuring->hasMeasurementBegun()) << "the next click starts anew";
+}
+
+TEST_F(Measuring, TheWheelZoomsWithoutEndingTheMeasurement)
+{
+    const auto measuring = start();
+    click(at(0, 0));
+    const Vec2i before = view.pixelOf({2, 0, 2});
+    turnWheel(120);
+    EXPECT_NE(view.pixelOf({2, 0, 2}), before);
+    EXPECT_EQ(measuring->getMeasuredPoints().size(), 1);
+}
+
 class MeasuringInAQuickView : public Measuring {
 protected:
     MeasuringInAQuickView() : Measuring(Yx::ViewerRole::QuickView) {}
