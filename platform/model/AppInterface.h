@@ -2,6 +2,7 @@
 
 #include "model/AttrContainer.h"
 #include "model/ExportSettings.h"
+#include "model/CorrSplitview.h"
 
 namespace Yx {
 
@@ -170,6 +171,9 @@ public:
     /// not empty. Returns what went wrong; empty on success.
     virtual String openLink(const String& link, const String& directory);
 
+    /// The views that compare a scan with its reference; there is always one, which may list no views.
+    const SmartPtr<CorrSplitviewManager>& getCorrespondenceSplitviewManager() const { return m_splitview; }
+
     /// Long work reports here; see ProgressBar. A fraction of 1 ends the task.
     virtual void showProgress(const String& /*task*/, double /*fraction*/) {}
     virtual bool isCancelRequested() const { return false; }
@@ -216,6 +220,7 @@ private:
     std::atomic<SelectionMode> m_selectionMode = SelectionMode::New;
     ExportSettings m_exportSettings;
     ExportObjectsSettings m_exportObjectsSettings;
+    const SmartPtr<CorrSplitviewManager> m_splitview = make<CorrSplitviewManager>();
 };
 
 /// Shows its text in the status bar of the application.

@@ -128,6 +128,10 @@ public:
     /// Whether the scan belongs into this view at all.
     virtual bool acceptsScan(const Object& /*scan*/) const { return true; }
     virtual bool isWebExport() const { return false; }
+    /// Shows the objects, seen from `eye` with `up` when they are given, in the viewer's scene coordinates.
+    virtual void showObjects(const ObjectList& /*objects*/, std::optional<Vec3d<double>> /*eye*/ = {},
+                             std::optional<Vec3d<double>> /*up*/ = {})
+    {}
 
 private:
     std::atomic<bool> m_simpleExamineDisabled = false;

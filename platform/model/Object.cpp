@@ -89,6 +89,9 @@ ExecReturn Object::changedNotify(const Notification& change)
         leave();
     else if (change.token == ActionAttr && change.action == Message::MoveTo)
         moveByRequest(change.sentValue<String>());
+    else if (change.action == Message::ToggleScan)
+        // Which scans are shown is up to each view.
+        send(Message::ToggleScan, {.who = change.who});
     else if (RootObject* root = change.action == Message::Selected && isPartOfMainTree() ? findRoot() : nullptr)
         root->setSelection({this}, change.who);
     else

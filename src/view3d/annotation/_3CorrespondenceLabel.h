@@ -3,6 +3,11 @@
 #include "view3d/annotation/_3LabelObject.h"
 #include "view3d/material/_3Texture.h"
 
+namespace Yx {
+class BaseViewer;
+class CorrSplitviewManager;
+} // namespace Yx
+
 namespace Yx3d {
 
 /// The label of a correspondence between scans, in the views that compare two scans side by side. Besides the caption
@@ -15,8 +20,9 @@ public:
     enum TRAFFIC_LIGHT_STATE : int { NoTrafficLight = 0, Green = 1, Yellow = 2, Red = 3 };
 
     _3CorrespondenceLabel();
-    /// Ends the highlight that a click in the other view has set, on Message::Deselected from the clicked label's
-    /// parent.
+    /// A click on the correspondence icon, in one view of the split view, shows the corresponding objects in the
+    /// other, from where this view's camera stands, and highlights their labels there. The highlight ends on
+    /// Message::Deselected from the clicked label's parent.
     Yx::ExecReturn changedNotify(const Yx::Notification& change) override;
     /// Also while a click in the other view holds it highlighted.
     bool isHighlighted() const override;
@@ -34,6 +40,9 @@ protected:
     double getInfoIconRatio() const override { return 0.5; }
 
 private:
+    /// On the UI thread, without the model lock.
+    void showInOtherView(const Yx::BaseViewer& input, const Yx::CorrSplitviewManager& splitview);
+
     std::atomic<CORRESPONDENCE_STATE> m_correspondenceState = NoCorrespondence;
     std::atomic<TRAFFIC_LIGHT_STATE> m_trafficLightState = NoTrafficLight;
     mutable Guarded<SmartPtr<_3Texture>> m_normalIcon, m_forcedIcon, m_greenLight, m_yellowLight, m_redLight;

@@ -17,13 +17,21 @@ Vec3f midpointOf(const Vec3f& a, const Vec3f& b)
 }
 
 /// "Distance = 1.234m", "Distance = Invalid" or "Distance ... Loading".
-String distanceText(const String& prefix, double value, MeasureState state, const Yx::LengthConverterOnUsage& converter)
+String getGenericDistanceText(const String& prefix, double value, MeasureState state,
+                              const Yx::LengthConverterOnUsage& converter)
 {
     if (state == MeasureState::Invalid)
         return prefix + " = " + loadString(StringId::MeasureInvalid);
     if (state == MeasureState::Loading)
         return prefix + " ... " + loadString(StringId::MeasureLoading);
     return prefix + " = " + converter.format(value, 3) + converter.getUnitAbbrev(false);
+}
+
+/// "d1 = ..." for the first segment.
+String getSegmentDistanceText(size_t index, double value, MeasureState state,
+                              const Yx::LengthConverterOnUsage& converter)
+{
+    return getGenericDistanceText(String::printf("d%zu", index + 1), value, state, converter);
 }
 
 } // namespace
@@ -105,7 +113,7 @@ void _3MeasureObject::displayMainLabels(const Geometry& geometry, const Yx::Leng
         const Vec3f position =
             oneDistance ? midpointOf(geometry.segments[0], geometry.segments[1]) : geometry.segments.back();
         m_mainLabel->setGlobalPosition(position);
-        m_mainLabel->setCaption(distanceText(
+        m_mainLabel->setCaption(getGenericDistanceText(
             loadString(oneDistance ? StringId::MeasureDistance : StringId::MeasureOverall), overall, worst, converter));
     } else {
         removeLabel(m_mainLabel);
@@ -121,7 +129,7 @@ void _3MeasureObject::displayMainLabels(const Geometry& geometry, const Yx::Leng
         if (!label)
             label = createLabel(name);
         label->setColorTextBoth(textColor(firstLast));
-        label->setCaption(distanceText(loadString(prefix), value, firstLast, converter));
+        label->setCaption(getGenericDistanceText(loadString(prefix), value, firstLast, converter));
         if (axis.size() >= 2)
             label->setGlobalPosition(midpointOf(axis[0], axis[1]));
     };
@@ -159,7 +167,7 @@ void _3MeasureObject::displaySegmentLabels(const Geometry& geometry, const Yx::L
         _3LabelObject& label = *m_segmentLabels[i];
         label.setColorTextBoth(getTextColorByState(state));
         const double distance = i < distances.size() ? distances[i] : 0;
-        label.setCaption(distanceText(String::printf("d%zu", i + 1), distance, state, converter));
+        label.setCaption(getSegmentDistanceText(i, distance, state, converter));
         label.setGlobalPosition(midpointOf(geometry.segments[2 * i], geometry.segments[2 * i + 1]));
     }
 }

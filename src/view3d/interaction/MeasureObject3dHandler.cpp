@@ -274,8 +274,7 @@ void MeasureObject3dHandler::resetMeasurement()
         measurement->request(Yx::Message::Selected);
     }
     Base::resetMeasurement();
-    removeLine(m_rubberBand);
-    removeLine(m_tempLine);
+    removeRubberBandAndTempLine();
     m_points.clear();
     m_lastClickAdded = false;
     updateStatus();
@@ -522,8 +521,7 @@ void MeasureObject3dHandler::initOverlay()
 void MeasureObject3dHandler::removeOverlay()
 {
     // The lines go with the secondary scenes.
-    removeLine(m_rubberBand);
-    removeLine(m_tempLine);
+    removeRubberBandAndTempLine();
     const auto active = getOglViewer();
     for (const auto& viewer : Yx::BaseViewer::getViewerList()) {
         const auto view = oglOf(viewer);
@@ -562,7 +560,8 @@ void MeasureObject3dHandler::showInOverlay(SmartPtr<_3Line>& line, OglViewer& vi
     if (!line)
         line = createLine(color, true);
     if (!line->getParent()) {
-        const AllocScene lock(&viewer, AllocScene::getWriteContext());
+        // Only the overlay is drawn again, over the picture that stays.
+        const AllocScene lock(&viewer, AllocScene::getWriteContext(), true);
         overlay->addChild(line);
     }
 }
@@ -585,19 +584,37 @@ void MeasureObject3dHandler::updateRubberBandAndTempLine(Vec2i pixel, bool show,
     if (!view->getSecondarySceneRoot())
         initOverlay();
     if (isObjectMeasuring()) {
-        const Yx::ObjectList objects = getMeasuredObjects();
-        const auto* last = objects.empty() ? nullptr : dynamicCast<Yx::Object2d>(objects.back().get());
-        if (!show || objects.empty())
-            removeLine(m_rubberBand);
-        else if (last)
-            updateRubberBand(pixel, *view, Vec3f(_3MeasureObject::getWorldPos(view->getSceneRoot(), last)), false);
+        updateRubberBandOfObjectMeasurement(pixel, *view, show);
         updateTempLineOfObjectMeasurement(*view);
+    } else {
+        updateRubberBandOfScanPointMeasurement(pixel, *view, show, start);
+    }
+}
+
+void MeasureObject3dHandler::updateRubberBandOfScanPointMeasurement(Vec2i pixel, OglViewer& viewer, bool show,
+                                                                    std::optional<Vec3f> start)
+{
+    if (m_points.empty() || !show)
+        removeRubberBand();
+    else
+        updateRubberBand(pixel, viewer, start.value_or(m_points.back()), true);
+}
+
+void MeasureObject3dHandler::updateRubberBandOfObjectMeasurement(Vec2i pixel, OglViewer& viewer, bool show)
+{
+    const Yx::ObjectList objects = getMeasuredObjects();
+    if (!show || objects.empty()) {
+        removeRubberBand();
         return;
     }
-    if (m_points.empty() || !show)
-        removeLine(m_rubberBand);
-    else
-        updateRubberBand(pixel, *view, start.value_or(m_points.back()), true);
+    if (const auto* last = dynamicCast<Yx::Object2d>(objects.back().get()))
+        updateRubberBand(pixel, viewer, Vec3f(_3MeasureObject::getWorldPos(viewer.getSceneRoot(), last)), false);
+}
+
+void MeasureObject3dHandler::removeRubberBandAndTempLine()
+{
+    removeRubberBand();
+    removeTempLine();
 }
 
 void MeasureObject3dHandler::updateRubberBand(Vec2i pixel, OglViewer& viewer, const Vec3f& start,

@@ -78,11 +78,16 @@ private:
 
     static SmartPtr<_3Line> createLine(const Vec3f& color, bool biColored);
     void updateRubberBandAndTempLine(Vec2i pixel, bool show, std::optional<Vec3f> start = std::nullopt);
+    void updateRubberBandOfScanPointMeasurement(Vec2i pixel, OglViewer& viewer, bool show, std::optional<Vec3f> start);
+    void updateRubberBandOfObjectMeasurement(Vec2i pixel, OglViewer& viewer, bool show);
     void updateRubberBand(Vec2i pixel, OglViewer& viewer, const Vec3f& start, bool inFolderCoordinates);
     void updateTempLineOfObjectMeasurement(OglViewer& viewer);
     /// Puts the line into the view's secondary scene, if it is not there.
     void showInOverlay(SmartPtr<_3Line>& line, OglViewer& viewer, const Vec3f& color);
     void removeLine(SmartPtr<_3Line>& line);
+    void removeRubberBand() { removeLine(m_rubberBand); }
+    void removeTempLine() { removeLine(m_tempLine); }
+    void removeRubberBandAndTempLine();
 
     std::vector<Vec3f> m_points;
     Mat4d<double> m_folderTransform; ///< From global coordinates to those of the Measurements folder.

@@ -300,6 +300,8 @@ private:
     Yx::ExecReturn onRemove(const Yx::Notification& change);
     Yx::ExecReturn onOpenProperties(const Yx::Notification& change);
     void onMessage(const Yx::Notification& change);
+    /// Message::ToggleScan: shows the scans of this node when they are hidden, and hides them when they are shown.
+    void toggleScans();
     void onLayerChanged(Yx::Object& holder);
 
     mutable std::atomic<uint16_t> m_flags = InMainTree;

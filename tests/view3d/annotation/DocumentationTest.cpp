@@ -1,5 +1,7 @@
+#include "model/Correspondence.h"
 #include "model/RootObject.h"
 #include "model/Shapes.h"
+#include "points/scan/PtSetObject.h"
 #include "support/ViewFixture.h"
 #include "view3d/annotation/_3CorrespondenceLabel.h"
 #include "view3d/annotation/_3DocumentationObject.h"
@@ -209,6 +211,33 @@ TEST_F(ScanLabels, AClickOnTheIconAsksTheScansTransformToToggleTheScanOnlyInACor
     EXPECT_EQ(recorder->toggles, 1);
 }
 
+TEST_F(ScanLabels, InACorrespondenceViewTheIconHidesAndShowsTheScan)
+{
+    const auto scan = add(make<Yx::PtSetObject>());
+    const auto node = view.nodeOf(scan);
+    ASSERT_TRUE(node);
+    const auto label = labelOn(node, "Scan");
+    label->setCorrespondingYXObject(scan);
+    const Rect box = areaOf(view.frame());
+    view.host->makeActive();
+    const auto clickTheIcon = [&] {
+        label->request(Yx::Message::Click,
+                       {.info = make<Yx::View2dPosInfo>(Vec2i(box.right - 6, 239 - (box.top + 8)))});
+    };
+    clickTheIcon();
+    EXPECT_TRUE(node->getVisibleFlg()) << "not in a correspondence view";
+
+    TestView correspondence({320, 240}, Yx::ViewerRole::Correspondence);
+    const auto other = correspondence.nodeOf(scan);
+    correspondence.host->makeActive();
+    clickTheIcon();
+    // The scan's transform tells every view; each view toggles its own node.
+    EXPECT_FALSE(node->getVisibleFlg());
+    EXPECT_FALSE(other->getVisibleFlg());
+    clickTheIcon();
+    EXPECT_TRUE(node->getVisibleFlg());
+}
+
 TEST_F(ScanLabels, ACorrespondenceLabelWithBothIconsIsTwiceTwentyPixelsWiderThanWithout)
 {
     const auto scan = view.addNode(make<_3Object>());
@@ -233,6 +262,96 @@ TEST_F(ScanLabels, ACorrespondenceLabelWithBothIconsIsTwiceTwentyPixelsWiderThan
     const Rect red = areaOf(frame, Vec3f(224 / 255.f, 32 / 255.f, 32 / 255.f));
     EXPECT_GT(red.width(), 0);
     EXPECT_LT(red.right, box.right - 14);
+}
+
+} // namespace
+} // namespace Yx3d
+
+namespace Yx3d {
+namespace {
+
+/// Two views of a split view, each with a correspondence label on each of two corresponding spheres.
+class SplitView : public ModelTest {
+protected:
+    SplitView()
+    {
+        for (TestView* view : {&left, &right})
+            view->lookAt({0, -10, 0});
+        right.lookAt({3, -12, 1});
+        app->getCorrespondenceSplitviewManager()->setRelevantViews({left.host, right.host});
+        for (const auto& [sphere, position] : {std::pair{&a, Vec3d<double>(-4, 0, -1)}, {&b, Vec3d<double>(2, 0, 1)}}) {
+            *sphere = make<Yx::Sphere>();
+            (*sphere)->set(Yx::Sphere::Position, position);
+            (*sphere)->set(Yx::Sphere::Radius, 0.3);
+            add(*sphere);
+        }
+        Yx::CorrespondenceObjectInterface(*a).addCorrespondence(*b, Yx::CorrespondenceType::Found);
+        for (TestView* view : {&left, &right}) {
+            for (const auto& sphere : {a, b})
+                labels[view].push_back(labelOn(*view, sphere));
+        }
+    }
+
+    SmartPtr<_3CorrespondenceLabel> labelOn(TestView& view, const SmartPtr<Yx::Sphere>& sphere)
+    {
+        auto label = make<_3CorrespondenceLabel>();
+        label->setCorrespondenceState(_3CorrespondenceLabel::NormalCorrespondence);
+        label->setCorrespondingYXObject(sphere);
+        label->setOffset({0, 0, 0.5f});
+        const auto node = view.nodeOf(sphere);
+        const AllocScene lock(&view.ogl(), AllocScene::getWriteContext());
+        node->addChild(label);
+        return label;
+    }
+
+    /// On the icon of the left view's label of `a`, counted from the top left.
+    Vec2i iconPixel()
+    {
+        const Yx::Frame frame = left.frame();
+        // The labels are white on black; the one of a is the left one.
+        const Vec2i anchor = left.pixelOf({-4, 0, -0.5f});
+        int end = anchor.x + 9;
+        while (end < frame.size.x && !isBlack(frame.at(end, anchor.y - 24)))
+            ++end;
+        return {end - 6, anchor.y - 24};
+    }
+
+    void click(Vec2i pixel)
+    {
+        labels[&left][0]->request(Yx::Message::Click, {.info = make<Yx::View2dPosInfo>(Vec2i(pixel.x, 239 - pixel.y))});
+    }
+
+    TestView left, right;
+    SmartPtr<Yx::Sphere> a, b;
+    std::map<const TestView*, std::vector<SmartPtr<_3CorrespondenceLabel>>> labels;
+};
+
+TEST_F(SplitView, AClickOnTheIconHighlightsTheCorrespondingLabelsInTheOtherViewAndTakesItsCameraThereUntilDeselected)
+{
+    left.host->makeInputViewer();
+    const Vec2i icon = iconPixel();
+    click({10, 10});
+    EXPECT_FALSE(labels[&right][1]->isHighlighted()) << "not on the icon";
+
+    click(icon);
+    EXPECT_TRUE(labels[&right][1]->isHighlighted());
+    EXPECT_FALSE(labels[&right][0]->isHighlighted());
+    EXPECT_FALSE(labels[&left][1]->isHighlighted());
+    EXPECT_EQ(right.camera()->getCamPos(), left.camera()->getCamPos()) << "the scans lie as they are";
+
+    a->send(Yx::Message::Deselected);
+    EXPECT_FALSE(labels[&right][1]->isHighlighted());
+}
+
+TEST_F(SplitView, OffTheUiThreadTheClickIsQueued)
+{
+    left.host->makeInputViewer();
+    const Vec2i icon = iconPixel();
+    std::thread([&] { click(icon); }).join();
+    EXPECT_FALSE(labels[&right][1]->isHighlighted());
+    EXPECT_EQ(countLogged("to UI queue"), 1);
+    Yx::DelayedAppInterfaceOperations::processPending();
+    EXPECT_TRUE(labels[&right][1]->isHighlighted());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "support/ViewFixture.h"
 #include "view3d/annotation/_3LabelObject.h"
 #include "view3d/annotation/_3MeasureObject.h"
+#include "view3d/viewer/Probe.h"
 
 namespace Yx3d {
 namespace {
@@ -189,6 +190,37 @@ TEST_F(Measurements, ACursorHitsWithinFivePixelsOfADrawnLine)
     measurement->set(MeasureObject::Mode, 7);
     view.frame();
     EXPECT_TRUE(node->hit2d(corner, &view.ogl()));
+}
+
+TEST_F(Measurements, HighlightedLinesAreWiderAndInFrontOfEverythingWhileSpotsAlwaysAre)
+{
+    const auto measurement = measure({{0, 0, 0}, {3, 4, 12}}, 0);
+    const Vec3f green{0, 1, 0};
+    view.addNode(square(Probe::Opaque, {1.5f, -1, 6}, 30, green));
+    const auto lineShows = [&](const Yx::Frame& frame) {
+        return showsNear(frame, view.pixelOf({0.6f, 0.8f, 2.4f}), _3MeasureObject::COLOR_LINE, 4);
+    };
+    const Vec2i end = view.pixelOf({3, 4, 12});
+    Yx::Frame frame = view.frame();
+    EXPECT_FALSE(lineShows(frame)) << "behind the wall";
+    EXPECT_TRUE(is(frame.at(end.x, end.y), _3MeasureObject::COLOR_SPOT));
+
+    {
+        const AllocScene lock(&view.ogl(), AllocScene::getWriteContext());
+        nodeOf(measurement)->setHighlighted(true);
+    }
+    frame = view.frame();
+    EXPECT_TRUE(lineShows(frame));
+    // Two pixels wide: along a row, the yellow of a dash is two pixels or more.
+    const Vec2i middle = view.pixelOf({1.5f, 2, 6});
+    int widest = 0;
+    for (int dy = -8; dy <= 8; ++dy) {
+        int run = 0;
+        for (int dx = -6; dx <= 6; ++dx)
+            run += is(frame.at(middle.x + dx, middle.y + dy), _3MeasureObject::COLOR_LINE);
+        widest = std::max(widest, run);
+    }
+    EXPECT_GE(widest, 2);
 }
 
 TEST_F(Measurements, AStoredMeasurementWithoutTwoGoodPointsDrawsNothingAndStaysAsItIs)

@@ -124,6 +124,39 @@ TEST_F(Measuring, TheRubberBandFollowsTheCursorInTheOverlay)
     EXPECT_FALSE(band->getParent());
 }
 
+TEST_F(Measuring, MovingTheMouseDrawsOnlyTheOverlay)
+{
+    // The probe is drawn until the view closes, after the test.
+    const auto sceneDraws = std::make_shared<std::atomic<int>>(0);
+    view.addNode(make<Probe>(Probe::Opaque, [sceneDraws](Draw3dInfo&) { ++*sceneDraws; }));
+    const auto measuring = start();
+    click(at(0, 0));
+    view.frame();
+    const int draws = *sceneDraws;
+    for (const float x : {0.5f, 1.f, 1.5f, 2.f, 2.5f, 3.f}) {
+        moveTo(at(x, 1));
+        view.frame();
+    }
+    EXPECT_TRUE(measuring->getRubberBand());
+    EXPECT_EQ(*sceneDraws, draws) << "the scene stays as it was grabbed";
+}
+
+TEST_F(Measuring, AHeldArrowKeyMovesTheCameraEachTwentiethOfASecond)
+{
+    start();
+    press(Key::Up);
+    const Vec3f before = eye();
+    clock.advance(0.051);
+    const Vec3f once = eye();
+    clock.advance(0.05);
+    const Vec3f twice = eye();
+    release(Key::Up);
+    clock.advance(0.2);
+    EXPECT_GT(once.y, before.y);
+    EXPECT_NEAR(twice.y - once.y, once.y - before.y, 1e-4);
+    EXPECT_EQ(eye(), twice) << "not after the release";
+}
+
 TEST_F(Measuring, GapFillingIsOffMeanwhile)
 {
     view.ogl().setEnableEffect(OglViewer::ShaderEffect::GapFilling, true);
@@ -147,6 +180,35 @@ TEST_F(Measuring, BetweenObjectsTheTemporaryLineTellsItsLength)
     const auto line = measuring->getTempLine();
     ASSERT_TRUE(line);
     EXPECT_EQ(line->getDescription(), "5.000m");
+}
+
+TEST_F(Measuring, BetweenObjectsAPlaneAfterAPointEndsTheMeasurementAtItsFoot)
+{
+    const auto ball = addBall({0, -1, 2}, 0.3);
+    const auto wall = make<Yx::Plane>();
+    wall->set(Yx::Plane::Position, {0, 2, 0});
+    wall->set(Yx::Plane::Normal, {0, 1, 0});
+    add(wall);
+    view.frame();
+    const auto measuring = start(true);
+    click(view.pixelOf({0, -1.3f, 2}));
+    click(view.pixelOf({0, 2, 0}));
+    const auto made = measurements();
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_TRUE(made[0]->isObjectToPlane());
+    EXPECT_TRUE(made[0]->isFinished());
+    EXPECT_DOUBLE_EQ(made[0]->getOverallDistance(), 3);
+    EXPECT_FALSE(measuring->hasMeasurementBegun()) << "the next click starts anew";
+}
+
+TEST_F(Measuring, TheWheelZoomsWithoutEndingTheMeasurement)
+{
+    const auto measuring = start();
+    click(at(0, 0));
+    const Vec2i before = view.pixelOf({2, 0, 2});
+    turnWheel(120);
+    EXPECT_NE(view.pixelOf({2, 0, 2}), before);
+    EXPECT_EQ(measuring->getMeasuredPoints().size(), 1);
 }
 
 class MeasuringInAQuickView : public Measuring {
