@@ -405,6 +405,9 @@ void SelectPoly3dHandler::informActivated(bool active)
     if (!active)
         removeOverlay();
     Base3dHandler::informActivated(active);
+    // The overlay that the constructor made is gone when the handler before this one took the secondary scene along.
+    if (const auto view = getOglViewer(); active && m_overlayActive && view && !view->getSecondarySceneRoot())
+        m_overlayActive = false;
     if (active && m_activeViewer) {
         m_activeViewer->updateStatusBar({0, 0});
         updateMouseCursor(Yx::CursorId::SelectRegion3d);

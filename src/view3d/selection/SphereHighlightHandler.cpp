@@ -6,7 +6,6 @@
 #include "view3d/scene/_3Root.h"
 #include "view3d/selection/_3BrushSelectionVis.h"
 #include "view3d/viewer/AllocScene.h"
-#include "view3d/viewer/DepthBufferGrabber.h"
 #include "view3d/viewer/DepthBufferSelector.h"
 #include "view3d/viewer/OglViewer.h"
 #include "window/Keys.h"
@@ -16,12 +15,6 @@ namespace Yx3d {
 namespace {
 
 constexpr float BoundsMargin = 5;
-
-/// Depths at the near or the far plane, or so close that they round to it, hold nothing.
-bool isFilledDepth(float depth)
-{
-    return depth > -1 && std::roundf((depth + 1) * 100000) != 0 && depth < 1 && std::roundf((depth - 1) * 1000000) != 0;
-}
 
 } // namespace
 
@@ -103,42 +96,18 @@ void SphereHighlightHandler::computeRadiusAndBounds()
     m_cursorRadius = unsigned(std::max(0.0, width * part));
 }
 
-std::vector<Vec3f> SphereHighlightHandler::getPointsInSphere() const
+std::vector<Vec3f> SphereHighlightHandler::getPointsInSphere(Vec2i cursor) const
 {
-    if (m_boundsMin.x == Yx::Box::Huge || m_boundsMax.x == -Yx::Box::Huge)
+    if (m_boundsMin.x == Yx::Box::Huge || m_boundsMax.x == -Yx::Box::Huge || !m_depthSelector)
         return {};
+    // The square around the cursor that holds the sphere's screen bounds, read as the depth selector reads: from a
+    // frame whose depths are complete.
     const auto view = getOglViewer();
-    const auto camera = view ? view->getSceneCamera() : nullptr;
-    const DepthBufferGrabber* depths = m_depthSelector ? m_depthSelector->getDepthBufferGrabber() : nullptr;
-    if (!camera || !depths)
-        return {};
-    const int width = view->getViewSizeX(), height = view->getViewSizeY();
-    const int left = std::max(0, int(m_boundsMin.x)), right = std::min(width, int(m_boundsMax.x));
-    const int bottom = std::max(0, int(m_boundsMin.y)), top = std::min(height, int(m_boundsMax.y));
-    struct Sample {
-        Vec2i pixel;
-        float depth;
-    };
-    std::vector<Sample> samples;
-    {
-        // The camera is read outside this lock: one that has moved takes the model lock.
-        const std::scoped_lock lock(OglViewer::csDepthGrabbers);
-        if (!depths->valid || depths->width != width || depths->height != height)
-            return {};
-        for (int y = bottom; y < top; ++y) {
-            for (int x = left; x < right; ++x) {
-                if (const float depth = depths->depth[size_t(y) * depths->width + x]; isFilledDepth(depth))
-                    samples.push_back({{x, y}, depth});
-            }
-        }
-    }
-    std::vector<Vec3f> points;
-    points.reserve(samples.size());
-    for (const auto& [pixel, depth] : samples) {
-        const Vec3f point(camera->fromClipSpaceToWorld(pixel, camera->mapZFromDeviceToCam(depth), width, height));
-        if ((point - m_centre).squaredLength() <= m_radius * m_radius)
-            points.push_back(point);
-    }
+    const float height = float(view->getViewSizeY());
+    const float cx = float(cursor.x), cy = height - float(cursor.y);
+    const float half = std::max({m_boundsMax.x - cx, cx - m_boundsMin.x, m_boundsMax.y - cy, cy - m_boundsMin.y});
+    std::vector<Vec3f> points = m_depthSelector->readPixelsFromBuffer(cursor, int(std::ceil(half)));
+    std::erase_if(points, [&](const Vec3f& point) { return (point - m_centre).squaredLength() > m_radius * m_radius; });
     return points;
 }
 
@@ -157,7 +126,7 @@ bool SphereHighlightHandler::OnMouseMove(unsigned flags, Vec2i point)
     }
     m_centre = m_depthSelector->getSelectedPointInViewCS();
     computeRadiusAndBounds();
-    updateVisualizationNode(point, getPointsInSphere(), m_cursorRadius);
+    updateVisualizationNode(point, getPointsInSphere(point), m_cursorRadius);
     m_brushVisual->setDrawCursor(true);
     if (flags & Yx::MouseFlag::LeftButton)
         return OnLButtonMove(flags, point);

@@ -51,7 +51,8 @@ protected:
     /// Where the tangents from the origin touch the circle.
     static void computeCircleTouchingPoints(SVec2d<float> centre, float radius, SVec2d<float>& first,
                                             SVec2d<float>& second);
-    std::vector<Vec3f> getPointsInSphere() const;
+    /// Of the depths of the latest complete frame, in the scene's coordinates.
+    std::vector<Vec3f> getPointsInSphere(Vec2i cursor) const;
 
     SmartPtr<Yx::BaseViewer> m_currentViewer, m_inputViewer;
     bool m_overlayUp = false;

@@ -89,6 +89,8 @@ TEST_F(PointCommands, ALegacyOctreeDeletesAndGetsItsPointsBackToo)
 
 TEST_F(PointCommands, TheViewShowsTheSelectionAndThenTheDeletion)
 {
+    TestView other(Size);
+    other.lookAt(Vec3(Start) + Vec3(0, 2, 0));
     const Vec3f left(-0.75f, 0, 0), right(0.75f, 0, 0);
     ASSERT_EQ(view.colorAt(left), (Rgba8{200, 0, 0, 255}));
     selectRectangle(-1, -1, -0.5, 1);
@@ -100,6 +102,7 @@ TEST_F(PointCommands, TheViewShowsTheSelectionAndThenTheDeletion)
 
     ASSERT_TRUE(run("Selected3d:Delete"));
     EXPECT_TRUE(isBlack(view.colorAt(left)));
+    EXPECT_TRUE(isBlack(other.colorAt(left))) << "every view";
     EXPECT_EQ(view.colorAt(right), (Rgba8{200, 0, 0, 255}));
     ASSERT_TRUE(run("Selected3d:UndoDelete"));
     EXPECT_EQ(view.colorAt(left), (Rgba8{200, 0, 0, 255}));

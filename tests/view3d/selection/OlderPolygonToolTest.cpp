@@ -7,6 +7,7 @@
 #include "view3d/scene/_3Root.h"
 #include "view3d/selection/Delete3dPtVisitor.h"
 #include "view3d/selection/SelectPoly3dHandler.h"
+#include "view3d/selection/SelectPoly3dHandlerNew.h"
 #include "view3d/shapes/_3Polygon2d.h"
 #include "window/PopupMenu.h"
 
@@ -55,13 +56,14 @@ struct OlderTool : ScanUser {
     }
     ~OlderTool() override { Yx::PopupMenu::setPresenter(nullptr); }
 
-    SmartPtr<Yx::PtSetObject> addGridScan(double y)
+    SmartPtr<Yx::PtSetObject> addGridScan(double y, bool withDataBase = true)
     {
         const auto source = std::make_shared<const WallGrid>(y);
         const auto scan = make<Yx::PtSetObject>();
         scan->setPointSet(make<Yx::ScanDataXYZ>(source));
-        scan->setOwnDataBase(make<Yx::ScanPointOctDataBase>(Yx::ScanPointOctDataBase::Kind::Scan,
-                                                            Yx::openOctree(Yx::ScanPointSource(source))));
+        if (withDataBase)
+            scan->setOwnDataBase(make<Yx::ScanPointOctDataBase>(Yx::ScanPointOctDataBase::Kind::Scan,
+                                                                Yx::openOctree(Yx::ScanPointSource(source))));
         add(scan);
         EXPECT_EQ(scan->load(), Result::Ok);
         Yx::SyncAll();
@@ -147,11 +149,14 @@ TEST_F(OlderTool, TheMenuOpensOnlyOnAFinishedPolygonInsideItsHull)
 
     useTool<SelectPoly3dHandler>();
     drawPolygon(square);
+    EXPECT_TRUE(tool().getSelPolygon()->getParent()) << "drawn in the overlay";
     EXPECT_FALSE(handler()->OnRButtonUp(0, {5, 5})) << "outside the hull";
     EXPECT_EQ(menusShown, 0);
 
     useTool<SelectPoly3dHandler>();
+    useTool<SelectPoly3dHandler>();
     drawPolygon(square);
+    EXPECT_TRUE(tool().getSelPolygon()->getParent()) << "one tool after another";
     answer = SelectPoly3dHandler::ID_REM_SEL;
     EXPECT_TRUE(handler()->OnRButtonUp(0, middlePixel()));
     EXPECT_EQ(menusShown, 1);
@@ -188,6 +193,42 @@ TEST_F(OlderTool, PointsBeforeTheNearPlaneSurviveBothAndWithoutATriangleNothingI
     none.visit(onWall);
     none.visit(beside);
     EXPECT_EQ(none.getNumDeleted(), 0);
+}
+
+TEST_F(OlderTool, ALoadedGridFollowsTheDeletionsOfItsDataBase)
+{
+    const auto scan = addGridScan(0);
+    const size_t all = gridPoints(*scan);
+    useTool<SelectPoly3dHandlerNew>();
+    drawPolygon(square);
+    tap(Yx::Key::Escape);
+    ASSERT_TRUE(run("Selected3d:Delete"));
+    const size_t kept = gridPoints(*scan);
+    EXPECT_LT(kept, all - 2000);
+    EXPECT_EQ(kept, shownPoints(*scan).size());
+
+    scan->unload();
+    Yx::SyncAll();
+    ASSERT_EQ(scan->load(), Result::Ok);
+    EXPECT_EQ(gridPoints(*scan), kept) << "also when it is loaded again";
+    ASSERT_TRUE(run("Selected3d:UndoDelete"));
+    EXPECT_EQ(gridPoints(*scan), all);
+}
+
+TEST_F(OlderTool, AGridWithoutADataBaseKeepsItsDeletionsWhenItIsLoadedAgain)
+{
+    const auto scan = addGridScan(0, false);
+    const size_t all = gridPoints(*scan);
+    useTool<SelectPoly3dHandler>();
+    drawPolygon(square);
+    answer = SelectPoly3dHandler::ID_DEL_INS_SEL;
+    handler()->OnRButtonUp(0, middlePixel());
+    const size_t kept = gridPoints(*scan);
+    ASSERT_LT(kept, all - 2000);
+    scan->unload();
+    Yx::SyncAll();
+    ASSERT_EQ(scan->load(), Result::Ok);
+    EXPECT_EQ(gridPoints(*scan), kept);
 }
 
 TEST_F(OlderTool, ALockThatCannotBeHadEndsTheRunAndLeavesTheRestWhole)
