@@ -4,6 +4,7 @@
 #include "VRML/VRMLParser.h"
 #include "VRML/VRMLTransVisitor.h"
 #include "base/ChildProcess.h"
+#include "base/Log.h"
 #include "model/AllocMain.h"
 #include "model/AppInterface.h"
 #include "model/BaseViewer.h"
@@ -98,6 +99,20 @@ void showModels()
     }
 }
 
+/// Records the import in the model log, with the settings that it runs under.
+void logImport(const String& file)
+{
+    const auto app = Yx::theApp();
+    if (!app || !isLogOn(LogLevel::Debug))
+        return;
+    String line = "Import \"" + file + "\"";
+    for (const auto& attribute : app->meshImport().getAttributeList()) {
+        if (attribute->getToken() != Yx::AttrContainer::NameAttr)
+            line << " " << attribute->getName() << "=" << attribute->getValueString();
+    }
+    log(LogLevel::Debug, line);
+}
+
 } // namespace
 
 Result VRMLDataHandler::preLoad(const String& /*file*/) const
@@ -124,6 +139,7 @@ Result VRMLDataHandler::load(const String& file)
     Yx::AllocMain lock;
     m_fileName = file;
     m_object.reset();
+    logImport(file);
     const String path = Yx::getShortPathName(file);
     SmartPtr<Yx::Object> imported;
     Result result = Result::Ok;
