@@ -5,6 +5,7 @@
 #include "VRML/VRMLTransVisitor.h"
 #include "base/ChildProcess.h"
 #include "base/Log.h"
+#include "base/OnScopeExit.h"
 #include "model/AllocMain.h"
 #include "model/AppInterface.h"
 #include "model/BaseViewer.h"
@@ -185,6 +186,8 @@ Result VRMLDataHandler::scanVRMLFile(const String& file, SmartPtr<Yx::Object>& i
     const std::scoped_lock importing(importMutex());
     const bool merge = mergesMeshes();
     Yx::ProgressBar::setNumTasks(merge ? 4 : 2);
+    // A failure leaves tasks undone, which must not take a share of later bars.
+    const Yx::OnScopeExit oneTask([] { Yx::ProgressBar::setNumTasks(1); });
 
     VRMLParser parser;
     parser.createStandardPrototypes();

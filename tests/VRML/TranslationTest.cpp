@@ -270,6 +270,21 @@ TEST_F(VrmlTranslation, MergingJoinsTheMeshes)
     const std::string face = "IndexedFaceSet { coord " + Triangle + " coordIndex [ 0 1 2 ] }";
     const auto top = imported("Group { children [\n" + shape(face, Lit) + shape(face, Lit) + "] }");
     EXPECT_EQ(top->collect<_3Mesh>().size(), 1u);
+    // Reading, translating, sorting and merging take a quarter of the bar each.
+    const auto& progress = user().progress;
+    for (const double quarter : {0.25, 0.5, 0.75})
+        EXPECT_TRUE(std::ranges::find(progress, quarter) != progress.end()) << quarter;
+    EXPECT_TRUE(std::ranges::is_sorted(progress));
+    EXPECT_EQ(std::ranges::count(progress, 1.0), 1);
+    EXPECT_EQ(progress.back(), 1.0);
+
+    // After a failure, a bar of its own has the whole range again.
+    import(Header + "Group { chidlren [ ] }");
+    user().progress.clear();
+    {
+        const Yx::ProgressBar alone("alone");
+    }
+    EXPECT_THAT(user().progress, ElementsAre(0.0, 1.0));
 }
 
 } // namespace
