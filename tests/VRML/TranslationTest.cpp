@@ -114,6 +114,10 @@ TEST_F(VrmlTranslation, ATextureShowsItsPixelsThroughAWhiteMaterial)
     Yx::Image picture(8, 8);
     picture.fill({0, 0, 255, 255});
     ASSERT_EQ(Yx::ImageIO::saveImage(picture, folder / "blue.png"), Result::Ok);
+    // A sound picture of one pixel, in a format that is not read.
+    folder.write("dot.gif", std::string("GIF89a\1\0\1\0\x80\0\0\xff\xff\xff\0\0\0!\xf9\4\1\0\0\0\0,\0\0\0\0"
+                                        "\1\0\1\0\0\2\2D\1\0;",
+                                        43));
     const std::string wall = "IndexedFaceSet { coord Coordinate { point [ -1 0 -1, 1 0 -1, 1 0 1, -1 0 1 ] } "
                              "coordIndex [ 0 1 2 3 ] texCoord TextureCoordinate { point [ 0 0, 1 0, 1 1, 0 1 ] } }";
     app->meshImport().set(Settings::Orientation, Settings::ZUp);
@@ -121,6 +125,8 @@ TEST_F(VrmlTranslation, ATextureShowsItsPixelsThroughAWhiteMaterial)
                               shape(wall, "Appearance { material Material { diffuseColor 1 0 0 } "
                                           "texture ImageTexture { url \"blue.png\" repeatS FALSE } "
                                           "textureTransform TextureTransform { center 0.5 0.5 rotation 1.5707963 } }") +
+                              "Transform { translation -10 0 0 children [ " +
+                              shape("Box { }", "Appearance { texture ImageTexture { url \"dot.gif\" } }") + "] } " +
                               "Transform { translation 10 0 0 children [ " +
                               shape("Box { }", "Appearance { material DEF M Material { diffuseColor 0 1 0 } "
                                                "texture ImageTexture { url \"missing.png\" } "
@@ -138,7 +144,10 @@ TEST_F(VrmlTranslation, ATextureShowsItsPixelsThroughAWhiteMaterial)
     const Vec3f moved = mapping->getTrafoIn().transformPoint({0, 0, 0});
     expectNear(moved, {-1, 0, 0});
 
-    const auto box = top->collect<_3Box2>().at(0);
+    const auto boxes = top->collect<_3Box2>();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_FALSE(boxes[0]->getAppearance()->getTexture());
+    const auto box = boxes[1];
     EXPECT_FALSE(box->getAppearance()->getTexture());
     EXPECT_FALSE(box->getAppearance()->getTextureTransform());
     EXPECT_EQ(box->getAppearance()->getMaterial()->getDiffuseColor(), Vec3f(0, 1, 0));
