@@ -6,11 +6,13 @@
 #include "view3d/material/_3Appearance.h"
 #include "view3d/material/_3Material.h"
 #include "view3d/material/_3Texture.h"
+#include "view3d/scene/_3Models.h"
 #include "view3d/scene/_3Transform.h"
 #include "view3d/shapes/_3Box.h"
 #include "view3d/shapes/_3Cone.h"
 #include "view3d/shapes/_3Pipe.h"
 #include "view3d/shapes/_3Sphere.h"
+#include "view3d/viewer/_3ObjectSelector.h"
 
 #include <numbers>
 
@@ -271,6 +273,25 @@ TEST_F(VrmlTranslation, AFileWhoseNodesMakeNothingIsNoSuccess)
     EXPECT_FALSE(empty.object);
     EXPECT_EQ(warnings(), 1u);
     EXPECT_EQ(model->collect().size(), objects);
+}
+
+TEST_F(VrmlTranslation, AnImportedMeshCanBePickedSelectedAndRemoved)
+{
+    app->meshImport().set(Settings::Orientation, Settings::ZUp);
+    const auto top = imported("Group { children [\n" +
+                              shape("IndexedFaceSet { coord Coordinate { point [ -1 0 -1, 1 0 -1, 1 0 1, -1 0 1 ] } "
+                                    "coordIndex [ 0 1 2 3 ] }",
+                                    Lit) +
+                              "] }");
+    const auto mesh = firstMesh(*top);
+    EXPECT_FALSE(isBlack(view.colorAt({0, 0, 0})));
+    const auto hit = _3Models::context()->get3ObjectSelector()->pick(&view.ogl(), view.pixelOf({0.5f, 0, 0.2f}));
+    EXPECT_EQ(hit.hitObject, view.nodeOf(mesh));
+    model->setSelection({mesh});
+    EXPECT_TRUE(view.nodeOf(mesh)->isHighlighted());
+    model->setSelection({});
+    top->remove();
+    EXPECT_TRUE(isBlack(view.colorAt({0, 0, 0})));
 }
 
 TEST_F(VrmlTranslation, MergingJoinsTheMeshes)
