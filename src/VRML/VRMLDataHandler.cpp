@@ -201,52 +201,64 @@ Result VRMLDataHandler::scanVRMLFile(const String& file, SmartPtr<Yx::Object>& i
         failWith(exception);
         return exception.getCode();
     }
-    const uint32_t after = VRMLNode::getInstanceCount();
+    const uint32_t parsed = VRMLNode::getInstanceCount() - before;
     if (parser.getNumRoots() == 0) {
         failWith(Yx::Exception(Result::NothingToImport, m_fileName));
         return Result::NothingToImport;
     }
 
     std::optional<Yx::ProgressBar> translating(std::in_place, loadString(StringId::TranslatingVrmlFile));
-    SmartPtr<VRMLNode> top = parser.getRootNode(0);
-    if (parser.getNumRoots() > 1) {
-        top = make<VRMLGroup>();
-        for (int i = 0; i < parser.getNumRoots(); ++i) {
-            VRMLNode* node = parser.getRootNode(i);
-            top->addField(node, node ? node->getName() : String());
-        }
-    }
-    _3FromVRMLVisitor walk(0, -1);
-    if (after != before)
-        walk.setProgressFact(100.0 / (after - before));
-    if (const String folder = folderOf(file); !folder.isEmpty()) {
-        const Yx::CurrentDirectoryScope inFolder(folder.path());
-        top->fieldVisitor(walk);
-    } else {
-        top->fieldVisitor(walk);
-    }
-
-    Yx::AttrContainer* made = top->get3Node();
-    if (!made || isEmptyMesh(made)) {
-        // Nothing to show is no success, even though the file could be read.
+    const SmartPtr<VRMLNode> top = translationRoot(parser);
+    const bool translationError = translate(*top, folderOf(file), parsed);
+    imported = resultOf(*top);
+    translating.reset();
+    // Nothing to show is no success, even though the file could be read.
+    if (!imported || translationError)
         warnOfTranslation(m_fileName);
-        return Result::Ok;
+    if (imported && merge)
+        MeshCompiler::merge(imported);
+    return Result::Ok;
+}
+
+SmartPtr<VRMLNode> VRMLDataHandler::translationRoot(const VRMLParser& parser)
+{
+    if (parser.getNumRoots() == 1)
+        return parser.getRootNode(0);
+    const auto group = make<VRMLGroup>();
+    for (int i = 0; i < parser.getNumRoots(); ++i) {
+        VRMLNode* node = parser.getRootNode(i);
+        group->addField(node, node ? node->getName() : String());
     }
+    return group;
+}
+
+bool VRMLDataHandler::translate(VRMLNode& top, const String& folder, uint32_t numNodes)
+{
+    _3FromVRMLVisitor walk(0, -1);
+    if (numNodes > 0)
+        walk.setProgressFact(100.0 / numNodes);
+    // Relative urls name files beside the one being read.
+    std::optional<Yx::CurrentDirectoryScope> inFolder;
+    if (!folder.isEmpty())
+        inFolder.emplace(folder.path());
+    top.fieldVisitor(walk);
+    return walk.translationError();
+}
+
+SmartPtr<Yx::Object> VRMLDataHandler::resultOf(const VRMLNode& top)
+{
+    Yx::AttrContainer* made = top.get3Node();
+    if (!made || isEmptyMesh(made))
+        return nullptr;
     SmartPtr<Yx::Object> result = dynamicCast<Yx::Object>(made);
     if (!result) {
         result = make<_3Object>();
         result->addField(made, made->getName());
     }
-    imported = result;
     result->setLayer(Yx::ObjName::Models);
     for (const auto& object : result->collect<Yx::Object>())
         object->setLayer(Yx::ObjName::Models);
-    translating.reset();
-    if (merge)
-        MeshCompiler::merge(result);
-    if (walk.translationError())
-        warnOfTranslation(m_fileName);
-    return Result::Ok;
+    return result;
 }
 
 Result VRMLDataHandler::addToTree(Yx::RootObject& root, SmartPtr<Yx::Object>& added)
