@@ -239,6 +239,18 @@ TEST_F(VrmlTranslation, LineSetsKeepTheirPolylinesAndTakeTheEmissiveColour)
     const auto blue = meshGeometry(shape(lines));
     EXPECT_THAT(contentsOf<Rgb8>(blue->getColorBuffer()), testing::Each(Rgb8{0, 0, 255}));
     EXPECT_EQ(warnings(), 1u);
+
+    // A colour for each polyline, from a list as long as the points.
+    std::string perLine = lines;
+    perLine.insert(perLine.size() - 1,
+                   "colorPerVertex FALSE color Color { color [ 1 0 0, 0 1 0, 0 0 0, 0 0 0, 0 0 0 ] } ");
+    const auto colored = meshGeometry(shape(perLine));
+    EXPECT_THAT(contentsOf<Rgb8>(colored->getColorBuffer()),
+                ElementsAre(Rgb8{255, 0, 0}, Rgb8{255, 0, 0}, Rgb8{255, 0, 0}, Rgb8{0, 255, 0}, Rgb8{0, 255, 0}));
+    std::string tooFew = lines;
+    tooFew.insert(tooFew.size() - 1, "colorPerVertex FALSE color Color { color [ 1 0 0, 0 1 0 ] } ");
+    EXPECT_FALSE(import(Header + shape(tooFew)).object);
+    EXPECT_EQ(warnings(), 2u);
 }
 
 TEST_F(VrmlTranslation, PointSetsAreColouredPoints)
