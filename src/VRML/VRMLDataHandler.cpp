@@ -4,6 +4,8 @@
 #include "VRML/VRMLParser.h"
 #include "VRML/VRMLTransVisitor.h"
 #include "base/ChildProcess.h"
+#include "base/Log.h"
+#include "base/OnScopeExit.h"
 #include "model/AllocMain.h"
 #include "model/AppInterface.h"
 #include "model/BaseViewer.h"
@@ -98,6 +100,20 @@ void showModels()
     }
 }
 
+/// Records the import in the model log, with the settings that it runs under.
+void logImport(const String& file)
+{
+    const auto app = Yx::theApp();
+    if (!app || !isLogOn(LogLevel::Debug))
+        return;
+    String line = "Import \"" + file + "\"";
+    for (const auto& attribute : app->meshImport().getAttributeList()) {
+        if (attribute->getToken() != Yx::AttrContainer::NameAttr)
+            line << " " << attribute->getName() << "=" << attribute->getValueString();
+    }
+    log(LogLevel::Debug, line);
+}
+
 } // namespace
 
 Result VRMLDataHandler::preLoad(const String& /*file*/) const
@@ -124,6 +140,7 @@ Result VRMLDataHandler::load(const String& file)
     Yx::AllocMain lock;
     m_fileName = file;
     m_object.reset();
+    logImport(file);
     const String path = Yx::getShortPathName(file);
     SmartPtr<Yx::Object> imported;
     Result result = Result::Ok;
@@ -169,6 +186,8 @@ Result VRMLDataHandler::scanVRMLFile(const String& file, SmartPtr<Yx::Object>& i
     const std::scoped_lock importing(importMutex());
     const bool merge = mergesMeshes();
     Yx::ProgressBar::setNumTasks(merge ? 4 : 2);
+    // A failure leaves tasks undone, which must not take a share of later bars.
+    const Yx::OnScopeExit oneTask([] { Yx::ProgressBar::setNumTasks(1); });
 
     VRMLParser parser;
     parser.createStandardPrototypes();
@@ -182,52 +201,64 @@ Result VRMLDataHandler::scanVRMLFile(const String& file, SmartPtr<Yx::Object>& i
         failWith(exception);
         return exception.getCode();
     }
-    const uint32_t after = VRMLNode::getInstanceCount();
+    const uint32_t parsed = VRMLNode::getInstanceCount() - before;
     if (parser.getNumRoots() == 0) {
         failWith(Yx::Exception(Result::NothingToImport, m_fileName));
         return Result::NothingToImport;
     }
 
     std::optional<Yx::ProgressBar> translating(std::in_place, loadString(StringId::TranslatingVrmlFile));
-    SmartPtr<VRMLNode> top = parser.getRootNode(0);
-    if (parser.getNumRoots() > 1) {
-        top = make<VRMLGroup>();
-        for (int i = 0; i < parser.getNumRoots(); ++i) {
-            VRMLNode* node = parser.getRootNode(i);
-            top->addField(node, node ? node->getName() : String());
-        }
-    }
-    _3FromVRMLVisitor walk(0, -1);
-    if (after != before)
-        walk.setProgressFact(100.0 / (after - before));
-    if (const String folder = folderOf(file); !folder.isEmpty()) {
-        const Yx::CurrentDirectoryScope inFolder(folder.path());
-        top->fieldVisitor(walk);
-    } else {
-        top->fieldVisitor(walk);
-    }
-
-    Yx::AttrContainer* made = top->get3Node();
-    if (!made || isEmptyMesh(made)) {
-        // Nothing to show is no success, even though the file could be read.
+    const SmartPtr<VRMLNode> top = translationRoot(parser);
+    const bool translationError = translate(*top, folderOf(file), parsed);
+    imported = resultOf(*top);
+    translating.reset();
+    // Nothing to show is no success, even though the file could be read.
+    if (!imported || translationError)
         warnOfTranslation(m_fileName);
-        return Result::Ok;
+    if (imported && merge)
+        MeshCompiler::merge(imported);
+    return Result::Ok;
+}
+
+SmartPtr<VRMLNode> VRMLDataHandler::translationRoot(const VRMLParser& parser)
+{
+    if (parser.getNumRoots() == 1)
+        return parser.getRootNode(0);
+    const auto group = make<VRMLGroup>();
+    for (int i = 0; i < parser.getNumRoots(); ++i) {
+        VRMLNode* node = parser.getRootNode(i);
+        group->addField(node, node ? node->getName() : String());
     }
+    return group;
+}
+
+bool VRMLDataHandler::translate(VRMLNode& top, const String& folder, uint32_t numNodes)
+{
+    _3FromVRMLVisitor walk(0, -1);
+    if (numNodes > 0)
+        walk.setProgressFact(100.0 / numNodes);
+    // Relative urls name files beside the one being read.
+    std::optional<Yx::CurrentDirectoryScope> inFolder;
+    if (!folder.isEmpty())
+        inFolder.emplace(folder.path());
+    top.fieldVisitor(walk);
+    return walk.translationError();
+}
+
+SmartPtr<Yx::Object> VRMLDataHandler::resultOf(const VRMLNode& top)
+{
+    Yx::AttrContainer* made = top.get3Node();
+    if (!made || isEmptyMesh(made))
+        return nullptr;
     SmartPtr<Yx::Object> result = dynamicCast<Yx::Object>(made);
     if (!result) {
         result = make<_3Object>();
         result->addField(made, made->getName());
     }
-    imported = result;
     result->setLayer(Yx::ObjName::Models);
     for (const auto& object : result->collect<Yx::Object>())
         object->setLayer(Yx::ObjName::Models);
-    translating.reset();
-    if (merge)
-        MeshCompiler::merge(result);
-    if (walk.translationError())
-        warnOfTranslation(m_fileName);
-    return Result::Ok;
+    return result;
 }
 
 Result VRMLDataHandler::addToTree(Yx::RootObject& root, SmartPtr<Yx::Object>& added)

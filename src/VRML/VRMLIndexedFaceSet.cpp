@@ -62,6 +62,8 @@ private:
     /// For normals and colours. The largest index given, or Unset when the kind is left out.
     int assignIndices(const std::vector<int>& list, bool perVertex, int Corner::*index);
     int assignTextureIndices(const std::vector<int>& list);
+    /// False when a corner's index cannot name anything.
+    bool assignAllIndices(bool colorNode);
     void computeFaceNormals(const std::vector<Vec3f>& points);
     bool triangulate(const std::vector<Vec3f>& points);
     void buildAdjacency(size_t numPoints);
@@ -302,6 +304,30 @@ bool VRMLIndexedFaceSetTranslator2::fillBuffers(const std::vector<Vec3f>& points
     return true;
 }
 
+bool VRMLIndexedFaceSetTranslator2::assignAllIndices(bool colorNode)
+{
+    if (m_node.fieldNode<VRMLNormal>(Set::Normal)) {
+        m_largestNormal = assignIndices(value(Set::NormalIndex), value(Set::NormalPerVertex), &Corner::normal);
+        m_hasNormals = m_largestNormal >= 0;
+    }
+    // A set with normals of its own is drawn lit, and its colours do not count.
+    if (!m_hasNormals && colorNode) {
+        m_largestColor = assignIndices(value(Set::ColorIndex), value(Set::ColorPerVertex), &Corner::color);
+        m_hasColors = m_largestColor >= 0;
+    }
+    if (m_node.fieldNode<VRMLTexCoord>(Set::TexCoord)) {
+        m_largestTexture = assignTextureIndices(value(Set::TexCoordIndex));
+        m_hasTexCoords = m_largestTexture >= 0;
+    }
+    // Indices below zero where a corner's value should stand fall outside every list.
+    return std::ranges::all_of(m_faces, [this](const Face& face) {
+        return std::ranges::all_of(face.corners, [this](const Corner& corner) {
+            return (!m_hasNormals || corner.normal >= 0) && (!m_hasColors || corner.color >= 0) &&
+                   (!m_hasTexCoords || corner.texture >= 0);
+        });
+    });
+}
+
 SmartPtr<_3Geometry> VRMLIndexedFaceSetTranslator2::translate()
 {
     const auto* coordinates = m_node.fieldNode<VRMLCoord>(Set::Coord);
@@ -313,27 +339,9 @@ SmartPtr<_3Geometry> VRMLIndexedFaceSetTranslator2::translate()
         return nullptr;
     m_creaseAngle = static_cast<float>(value(Set::CreaseAngle));
 
-    if (m_node.fieldNode<VRMLNormal>(Set::Normal)) {
-        m_largestNormal = assignIndices(value(Set::NormalIndex), value(Set::NormalPerVertex), &Corner::normal);
-        m_hasNormals = m_largestNormal >= 0;
-    }
     const bool colorNode = m_node.fieldNode<VRMLColor>(Set::Color) != nullptr;
-    if (!m_hasNormals && colorNode) {
-        m_largestColor = assignIndices(value(Set::ColorIndex), value(Set::ColorPerVertex), &Corner::color);
-        m_hasColors = m_largestColor >= 0;
-    }
-    if (m_node.fieldNode<VRMLTexCoord>(Set::TexCoord)) {
-        m_largestTexture = assignTextureIndices(value(Set::TexCoordIndex));
-        m_hasTexCoords = m_largestTexture >= 0;
-    }
-    // Indices below zero where a corner's value should stand fall outside every list.
-    for (const Face& face : m_faces) {
-        for (const Corner& corner : face.corners) {
-            if ((m_hasNormals && corner.normal < 0) || (m_hasColors && corner.color < 0) ||
-                (m_hasTexCoords && corner.texture < 0))
-                return nullptr;
-        }
-    }
+    if (!assignAllIndices(colorNode))
+        return nullptr;
 
     if (double(m_creaseAngle) > 1.2 * std::numbers::pi)
         m_creaseAngle = m_creaseAngle * (1.0f / 180) * std::numbers::pi_v<float>;

@@ -36,9 +36,18 @@ public:
 private:
     using Set = VRMLIndexedLineSet;
 
+    struct Buffers {
+        SmartPtr<_3BufferItem> vertices, indices, colors;
+    };
+
     bool split(const std::vector<int>& coordIndex);
     void assignColors(const std::vector<int>& colorIndex, bool perVertex, size_t numValues);
+    /// No corner of a coloured set may stand before the colour list.
+    bool hasUsableColorIndices() const;
     void numberVertices();
+    /// The colours, when there are as many as points and enough for every index; else null.
+    const std::vector<Vec3f>* colorsFor(const std::vector<Vec3f>& points) const;
+    bool fill(const Buffers& buffers, const std::vector<Vec3f>& points) const;
 
     const VRMLIndexedLineSet& m_node;
     std::vector<Polyline> m_polylines;
@@ -111,6 +120,50 @@ void VRMLIndexedLineSetTranslator::numberVertices()
     }
 }
 
+bool VRMLIndexedLineSetTranslator::hasUsableColorIndices() const
+{
+    return !m_hasColors || std::ranges::all_of(m_polylines, [](const Polyline& line) {
+        return std::ranges::all_of(line, [](const LineCorner& corner) { return corner.color >= 0; });
+    });
+}
+
+const std::vector<Vec3f>* VRMLIndexedLineSetTranslator::colorsFor(const std::vector<Vec3f>& points) const
+{
+    const auto* colorNode = m_node.fieldNode<VRMLColor>(Set::Color);
+    const auto* colors = colorNode ? &colorNode->attr(VRMLColor::Color).getValue() : nullptr;
+    const bool usable = colors && int(colors->size()) > m_largestColor && colors->size() == points.size();
+    return usable ? colors : nullptr;
+}
+
+bool VRMLIndexedLineSetTranslator::fill(const Buffers& buffers, const std::vector<Vec3f>& points) const
+{
+    BufferWriter<Vec3f> vertices(buffers.vertices.get());
+    BufferWriter<uint32_t> indices(buffers.indices.get());
+    BufferWriter<Rgb8> colorBytes(buffers.colors.get());
+    if (!vertices || !indices || (buffers.colors && !colorBytes))
+        return false;
+    const std::vector<Vec3f>* colors = m_hasColors ? colorsFor(points) : nullptr;
+    if (m_hasColors && !colors)
+        return false;
+    if (!m_hasColors && m_defaultColor)
+        std::ranges::fill(colorBytes, *m_defaultColor);
+
+    const auto write = [&](const LineCorner& corner) {
+        vertices[size_t(corner.vertex)] = points[size_t(corner.coordinate)];
+        if (colors)
+            colorBytes[size_t(corner.vertex)] = colorBytesOf((*colors)[size_t(corner.color)]);
+        return uint32_t(corner.vertex);
+    };
+    size_t segment = 0;
+    for (const Polyline& line : m_polylines) {
+        for (size_t k = 0; k + 1 < line.size(); ++k, ++segment) {
+            indices[2 * segment] = write(line[k]);
+            indices[2 * segment + 1] = write(line[k + 1]);
+        }
+    }
+    return true;
+}
+
 SmartPtr<_3Geometry> VRMLIndexedLineSetTranslator::translate()
 {
     const auto& coordIndex = m_node.attr(Set::CoordIndex).getValue();
@@ -119,63 +172,29 @@ SmartPtr<_3Geometry> VRMLIndexedLineSetTranslator::translate()
     if (m_node.fieldNode<VRMLColor>(Set::Color))
         assignColors(m_node.attr(Set::ColorIndex).getValue(), m_node.attr(Set::ColorPerVertex).getValue(),
                      coordIndex.size());
-    if (m_hasColors) {
-        for (const Polyline& line : m_polylines) {
-            for (const LineCorner& corner : line) {
-                if (corner.color < 0)
-                    return nullptr;
-            }
-        }
-    }
+    if (!hasUsableColorIndices())
+        return nullptr;
     numberVertices();
 
     const auto* coordinates = m_node.fieldNode<VRMLCoord>(Set::Coord);
-    if (!coordinates)
-        return nullptr;
-    const auto& points = coordinates->attr(VRMLCoord::Point).getValue();
-    if (int(points.size()) <= m_largestCoordinate)
+    const auto* points = coordinates ? &coordinates->attr(VRMLCoord::Point).getValue() : nullptr;
+    if (!points || int(points->size()) <= m_largestCoordinate)
         return nullptr;
 
     const auto manager = _3BufferManager::the();
-    const auto vertexBuffer = manager->createVec3fBuffer(size_t(m_vertexCount));
-    const auto indexBuffer = manager->createUIntBuffer(2 * m_segments);
     const bool colored = m_hasColors || m_defaultColor;
-    const auto colorBuffer = colored ? manager->createColor3ubBuffer(size_t(m_vertexCount)) : nullptr;
-    {
-        BufferWriter<Vec3f> vertices(vertexBuffer.get());
-        BufferWriter<uint32_t> indices(indexBuffer.get());
-        BufferWriter<Rgb8> colorBytes(colorBuffer.get());
-        if (!vertices || !indices || (colored && !colorBytes))
-            return nullptr;
-        const std::vector<Vec3f>* colors = nullptr;
-        if (m_hasColors) {
-            const auto* colorNode = m_node.fieldNode<VRMLColor>(Set::Color);
-            colors = colorNode ? &colorNode->attr(VRMLColor::Color).getValue() : nullptr;
-            if (!colors || int(colors->size()) <= m_largestColor || colors->size() != points.size())
-                return nullptr;
-        } else if (m_defaultColor) {
-            std::ranges::fill(colorBytes, *m_defaultColor);
-        }
-
-        size_t segment = 0;
-        const auto write = [&](const LineCorner& corner) {
-            vertices[size_t(corner.vertex)] = points[size_t(corner.coordinate)];
-            if (colors)
-                colorBytes[size_t(corner.vertex)] = colorBytesOf((*colors)[size_t(corner.color)]);
-            return uint32_t(corner.vertex);
-        };
-        for (const Polyline& line : m_polylines) {
-            for (size_t k = 0; k + 1 < line.size(); ++k, ++segment) {
-                indices[2 * segment] = write(line[k]);
-                indices[2 * segment + 1] = write(line[k + 1]);
-            }
-        }
-    }
+    const Buffers buffers{
+        .vertices = manager->createVec3fBuffer(size_t(m_vertexCount)),
+        .indices = manager->createUIntBuffer(2 * m_segments),
+        .colors = colored ? manager->createColor3ubBuffer(size_t(m_vertexCount)) : nullptr,
+    };
+    if (!fill(buffers, *points))
+        return nullptr;
     const auto geometry = make<_3Geometry>();
     geometry->setMeshType(MeshType::Lines);
-    geometry->setColorBuffer(colorBuffer);
-    geometry->setVertexBuffer(vertexBuffer);
-    geometry->setIndexBuffer(indexBuffer);
+    geometry->setColorBuffer(buffers.colors);
+    geometry->setVertexBuffer(buffers.vertices);
+    geometry->setIndexBuffer(buffers.indices);
     return geometry;
 }
 

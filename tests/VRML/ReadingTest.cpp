@@ -64,6 +64,8 @@ TEST_F(VrmlImport, APlainAndAGzippedFileGiveTheSameNodesAndPicture)
     ASSERT_EQ(zipped.result, Result::Ok) << zipped.failure;
     EXPECT_EQ(summaryOf(*zipped.object), expected);
     EXPECT_EQ(view.frame().pixels, first.pixels);
+    // Each import is recorded with its settings.
+    EXPECT_EQ(countLogged("scene.wrl.gz\" SuppressDialog=0 Cancel=0 Orientation=1 LengthUnit=0 MergeMeshes=0"), 1u);
 }
 
 TEST_F(VrmlImport, AFailureLeavesTheModelAndTellsTheCause)

@@ -6,11 +6,13 @@
 #include "view3d/material/_3Appearance.h"
 #include "view3d/material/_3Material.h"
 #include "view3d/material/_3Texture.h"
+#include "view3d/scene/_3Models.h"
 #include "view3d/scene/_3Transform.h"
 #include "view3d/shapes/_3Box.h"
 #include "view3d/shapes/_3Cone.h"
 #include "view3d/shapes/_3Pipe.h"
 #include "view3d/shapes/_3Sphere.h"
+#include "view3d/viewer/_3ObjectSelector.h"
 
 #include <numbers>
 
@@ -114,6 +116,10 @@ TEST_F(VrmlTranslation, ATextureShowsItsPixelsThroughAWhiteMaterial)
     Yx::Image picture(8, 8);
     picture.fill({0, 0, 255, 255});
     ASSERT_EQ(Yx::ImageIO::saveImage(picture, folder / "blue.png"), Result::Ok);
+    // A sound picture of one pixel, in a format that is not read.
+    folder.write("dot.gif", std::string("GIF89a\1\0\1\0\x80\0\0\xff\xff\xff\0\0\0!\xf9\4\1\0\0\0\0,\0\0\0\0"
+                                        "\1\0\1\0\0\2\2D\1\0;",
+                                        43));
     const std::string wall = "IndexedFaceSet { coord Coordinate { point [ -1 0 -1, 1 0 -1, 1 0 1, -1 0 1 ] } "
                              "coordIndex [ 0 1 2 3 ] texCoord TextureCoordinate { point [ 0 0, 1 0, 1 1, 0 1 ] } }";
     app->meshImport().set(Settings::Orientation, Settings::ZUp);
@@ -121,6 +127,8 @@ TEST_F(VrmlTranslation, ATextureShowsItsPixelsThroughAWhiteMaterial)
                               shape(wall, "Appearance { material Material { diffuseColor 1 0 0 } "
                                           "texture ImageTexture { url \"blue.png\" repeatS FALSE } "
                                           "textureTransform TextureTransform { center 0.5 0.5 rotation 1.5707963 } }") +
+                              "Transform { translation -10 0 0 children [ " +
+                              shape("Box { }", "Appearance { texture ImageTexture { url \"dot.gif\" } }") + "] } " +
                               "Transform { translation 10 0 0 children [ " +
                               shape("Box { }", "Appearance { material DEF M Material { diffuseColor 0 1 0 } "
                                                "texture ImageTexture { url \"missing.png\" } "
@@ -138,7 +146,10 @@ TEST_F(VrmlTranslation, ATextureShowsItsPixelsThroughAWhiteMaterial)
     const Vec3f moved = mapping->getTrafoIn().transformPoint({0, 0, 0});
     expectNear(moved, {-1, 0, 0});
 
-    const auto box = top->collect<_3Box2>().at(0);
+    const auto boxes = top->collect<_3Box2>();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_FALSE(boxes[0]->getAppearance()->getTexture());
+    const auto box = boxes[1];
     EXPECT_FALSE(box->getAppearance()->getTexture());
     EXPECT_FALSE(box->getAppearance()->getTextureTransform());
     EXPECT_EQ(box->getAppearance()->getMaterial()->getDiffuseColor(), Vec3f(0, 1, 0));
@@ -228,6 +239,18 @@ TEST_F(VrmlTranslation, LineSetsKeepTheirPolylinesAndTakeTheEmissiveColour)
     const auto blue = meshGeometry(shape(lines));
     EXPECT_THAT(contentsOf<Rgb8>(blue->getColorBuffer()), testing::Each(Rgb8{0, 0, 255}));
     EXPECT_EQ(warnings(), 1u);
+
+    // A colour for each polyline, from a list as long as the points.
+    std::string perLine = lines;
+    perLine.insert(perLine.size() - 1,
+                   "colorPerVertex FALSE color Color { color [ 1 0 0, 0 1 0, 0 0 0, 0 0 0, 0 0 0 ] } ");
+    const auto colored = meshGeometry(shape(perLine));
+    EXPECT_THAT(contentsOf<Rgb8>(colored->getColorBuffer()),
+                ElementsAre(Rgb8{255, 0, 0}, Rgb8{255, 0, 0}, Rgb8{255, 0, 0}, Rgb8{0, 255, 0}, Rgb8{0, 255, 0}));
+    std::string tooFew = lines;
+    tooFew.insert(tooFew.size() - 1, "colorPerVertex FALSE color Color { color [ 1 0 0, 0 1 0 ] } ");
+    EXPECT_FALSE(import(Header + shape(tooFew)).object);
+    EXPECT_EQ(warnings(), 2u);
 }
 
 TEST_F(VrmlTranslation, PointSetsAreColouredPoints)
@@ -264,12 +287,46 @@ TEST_F(VrmlTranslation, AFileWhoseNodesMakeNothingIsNoSuccess)
     EXPECT_EQ(model->collect().size(), objects);
 }
 
+TEST_F(VrmlTranslation, AnImportedMeshCanBePickedSelectedAndRemoved)
+{
+    app->meshImport().set(Settings::Orientation, Settings::ZUp);
+    const auto top = imported("Group { children [\n" +
+                              shape("IndexedFaceSet { coord Coordinate { point [ -1 0 -1, 1 0 -1, 1 0 1, -1 0 1 ] } "
+                                    "coordIndex [ 0 1 2 3 ] }",
+                                    Lit) +
+                              "] }");
+    const auto mesh = firstMesh(*top);
+    EXPECT_FALSE(isBlack(view.colorAt({0, 0, 0})));
+    const auto hit = _3Models::context()->get3ObjectSelector()->pick(&view.ogl(), view.pixelOf({0.5f, 0, 0.2f}));
+    EXPECT_EQ(hit.hitObject, view.nodeOf(mesh));
+    model->setSelection({mesh});
+    EXPECT_TRUE(view.nodeOf(mesh)->isHighlighted());
+    model->setSelection({});
+    top->remove();
+    EXPECT_TRUE(isBlack(view.colorAt({0, 0, 0})));
+}
+
 TEST_F(VrmlTranslation, MergingJoinsTheMeshes)
 {
     app->meshImport().set(Settings::MergeMeshes, true);
     const std::string face = "IndexedFaceSet { coord " + Triangle + " coordIndex [ 0 1 2 ] }";
     const auto top = imported("Group { children [\n" + shape(face, Lit) + shape(face, Lit) + "] }");
     EXPECT_EQ(top->collect<_3Mesh>().size(), 1u);
+    // Reading, translating, sorting and merging take a quarter of the bar each.
+    const auto& progress = user().progress;
+    for (const double quarter : {0.25, 0.5, 0.75})
+        EXPECT_TRUE(std::ranges::find(progress, quarter) != progress.end()) << quarter;
+    EXPECT_TRUE(std::ranges::is_sorted(progress));
+    EXPECT_EQ(std::ranges::count(progress, 1.0), 1);
+    EXPECT_EQ(progress.back(), 1.0);
+
+    // After a failure, a bar of its own has the whole range again.
+    import(Header + "Group { chidlren [ ] }");
+    user().progress.clear();
+    {
+        const Yx::ProgressBar alone("alone");
+    }
+    EXPECT_THAT(user().progress, ElementsAre(0.0, 1.0));
 }
 
 } // namespace
