@@ -527,5 +527,50 @@ TEST_F(Grids, LabelsShowTheDecimalsOfTheStepAndKeepApart)
     EXPECT_GT(countPixels(view.frame(), orange), 0u);
 }
 
+TEST_F(Grids, PlacementsThatChangeNothingOrFindNothing)
+{
+    {
+        const AllocScene lock(&view.ogl(), AllocScene::getWriteContext());
+        _3Grid::setDefaultInstanceVisible(&view.scene(), false);
+        EXPECT_EQ(_3Grid::getDefaultInstance(&view.scene(), false), nullptr) << "hiding makes none";
+        EXPECT_EQ(_3Grid::createGridTo(nullptr, false), nullptr);
+    }
+    EXPECT_EQ(model->collect<_3Grid>().size(), 0u);
+
+    ASSERT_TRUE(run("Grid3d:Show"));
+    write(A::Position, {1, 2, 3});
+    {
+        const AllocScene lock(&view.ogl(), AllocScene::getWriteContext());
+        EXPECT_TRUE(defaultGrid()->attachGridTo3Object(&view.scene(), true));
+        EXPECT_EQ(attributes().get(A::Position), Vec3f(1, 2, 3)) << "already there: nothing is reset";
+        bool oneClick = true;
+        EXPECT_TRUE(defaultGrid()->attachGridToSurface({4, 0, 0}, {0, 0, 1}, oneClick));
+    }
+    EXPECT_EQ(attributes().get(A::Position), Vec3f(4, 0, 0));
+    EXPECT_EQ(attributes().get(A::Rotation), 0.0);
+    EXPECT_EQ(defaultGrid()->getAttachedTo(), _3Grid::OnSurface);
+
+    // The root and the camera are no objects to attach to.
+    auto plane = make<Yx::Plane>();
+    add(plane);
+    view.nodeOf(plane);
+    selection = {plane};
+    EXPECT_TRUE(evaluate("Grid3d:AttachToObject").isEnabled());
+    selection = {view.camera()};
+    EXPECT_FALSE(evaluate("Grid3d:AttachToObject").isEnabled());
+}
+
+TEST_F(Grids, ASelectionClickHighlightsTheDefaultGrid)
+{
+    ASSERT_TRUE(run("Grid3d:Show"));
+    const Yx::Frame plain = view.frame();
+    {
+        const AllocScene lock(&view.ogl(), AllocScene::getWriteContext());
+        defaultGrid()->request(Yx::Message::Selected);
+    }
+    EXPECT_TRUE(defaultGrid()->isHighlighted());
+    EXPECT_GT(countDifferences(plain, view.frame()), 0u);
+}
+
 } // namespace
 } // namespace Yx3d
