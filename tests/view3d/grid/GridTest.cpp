@@ -68,7 +68,6 @@ TEST_F(Grids, ShowMakesTheDefaultGridAndASecondShowHidesIt)
     EXPECT_FALSE(isBlack(view.colorAt({0, -3, 0})));
     EXPECT_FALSE(isBlack(view.colorAt({2, 2.5f, 0})));
     EXPECT_TRUE(isBlack(view.colorAt({2.5f, 2.5f, 0})));
-    view.save("grid-default.png");
 
     ASSERT_TRUE(run("Grid3d:Show"));
     EXPECT_EQ(defaultGrid(), grid);
@@ -198,7 +197,6 @@ TEST_F(Grids, ThePolarStyleResetsExtentsAndDrawsRingsAndRays)
     EXPECT_EQ(style->getYLineRange().count, 11 * 2);
     EXPECT_FALSE(isBlack(view.colorAt({0, 3, 0})));
     EXPECT_FALSE(isBlack(view.colorAt({3, 0, 0})));
-    view.save("grid-polar.png");
 }
 
 TEST_F(Grids, ACameraGridStaysOnScreenAndDetachingKeepsItsPlace)
@@ -472,7 +470,6 @@ TEST_F(Grids, ADistanceGridLiesLevelBelowTheCamera)
     EXPECT_FALSE(grid->needsRebuild());
     grid->setDimension(0);
     EXPECT_EQ(grid->getDimension(), 21);
-    view.save("grid-distance.png");
 }
 
 /// The labels that the grid's style kept from its last refinement frame.
