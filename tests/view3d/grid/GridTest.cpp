@@ -190,11 +190,11 @@ TEST_F(Grids, ThePolarStyleResetsExtentsAndDrawsRingsAndRays)
     write(A::GridResolution, {1, Pi / 6});
     const auto* style = dynamicCast<_3BasicGridStyle>(defaultGrid()->getGridStyle());
     ASSERT_NE(style, nullptr);
-    EXPECT_EQ(style->getXAxisRange().count, 2);
+    EXPECT_EQ(style->getLayout()->xAxisRange.count, 2);
     // Sixty steps of 6 degrees add up to just below a full turn, so each ring closes with a 61st, tiny segment.
-    EXPECT_EQ(style->getYAxisRange().count, 61 * 2);
-    EXPECT_EQ(style->getXLineRange().count, 4 * 61 * 2);
-    EXPECT_EQ(style->getYLineRange().count, 11 * 2);
+    EXPECT_EQ(style->getLayout()->yAxisRange.count, 61 * 2);
+    EXPECT_EQ(style->getLayout()->xLineRange.count, 4 * 61 * 2);
+    EXPECT_EQ(style->getLayout()->yLineRange.count, 11 * 2);
     EXPECT_FALSE(isBlack(view.colorAt({0, 3, 0})));
     EXPECT_FALSE(isBlack(view.colorAt({3, 0, 0})));
 }
@@ -295,9 +295,20 @@ TEST_F(Grids, StoringLeavesAGridOnTheGridLayerThatAFileKeeps)
     ASSERT_EQ(Yx::ModelStorage().load(folder / "model.Yxmod"), Result::Ok);
     const auto read = model->collect<_3Grid>(1, 1);
     ASSERT_EQ(read.size(), 1u);
-    EXPECT_EQ(read.front()->getGridAttrContainer()->get(A::GridXColor), "0, 0, 255");
+    A& again = *read.front()->getGridAttrContainer();
+    EXPECT_EQ(again.get(A::GridXColor), "0, 0, 255");
     EXPECT_EQ(view.colorAt({3, 0, 0}).b, 255);
     EXPECT_EQ(view.colorAt({0, 3, 0}).g, 255);
+
+    // Changed without a lock, or under the model lock alone, a stored grid is rebuilt out of the view's way.
+    again.set(A::GridXColor, String("255, 0, 0"));
+    EXPECT_EQ(view.colorAt({3, 0, 0}), (Rgba8{255, 0, 0, 255}));
+    {
+        const Yx::AllocMain lock;
+        again.set(A::GridXColor, String("0, 255, 0"));
+    }
+    Yx::SyncAll();
+    EXPECT_EQ(view.colorAt({3, 0, 0}), (Rgba8{0, 255, 0, 255}));
 }
 
 TEST_F(Grids, TheGridLayerCanBeHidden)
