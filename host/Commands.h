@@ -26,5 +26,7 @@ private:
 /// These throw when the command is unknown, and when it is not available now.
 void checkCommandExists(const String& id);
 void runCommand(const String& id);
+/// The current context, in which the folder of the views is the selection of a command that acts on that folder.
+Yx::StateContext commandContext(const Yx::Command& command);
 
 } // namespace Host
