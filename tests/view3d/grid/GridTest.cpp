@@ -207,11 +207,14 @@ TEST_F(Grids, ACameraGridStaysOnScreenAndDetachingKeepsItsPlace)
     EXPECT_EQ(grid->getParent(), view.camera().get());
     EXPECT_EQ(grid->getAttachedTo(), _3Grid::ToCamera);
     EXPECT_EQ(evaluate("Grid3d:AttachToCamera").switchability, Yx::Switchability::Selected);
-    const float zNear = view.camera()->getZNear();
+    const float zNear = view.camera()->getZNear() * 1.01f;
     EXPECT_EQ(attributes().get(A::Position), Vec3f(0, 0, -zNear));
 
-    // Where the camera goes, the grid goes along.
+    // Where the camera goes, the grid goes along, and looks the same.
+    const Yx::Frame before = view.frame();
+    EXPECT_GT(std::ranges::count_if(before.pixels, std::not_fn(isBlack)), 1000);
     view.lookAt({5, -3, 8}, {1, 1, 0});
+    EXPECT_EQ(countDifferences(before, view.frame()), 0u);
     const auto origin = [&] { return defaultGrid()->calcTrafoTo(&view.scene()).getTranslation(); };
     const Vec3d<double> ahead =
         Vec3d<double>(view.camera()->getCamPos()) + Vec3d<double>(view.camera()->extractCamDir().normalized()) * zNear;
@@ -354,6 +357,8 @@ TEST_F(Grids, AStoredGridOfAPlaneIsFoundAndToggled)
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->getName(), "PlaneGrid");
     EXPECT_EQ(made->getParent(), plane.get());
+    Yx::SyncAll();
+    EXPECT_EQ(countLogged("_3DlgGridProperties"), 1u) << "its dialog is asked for";
     EXPECT_FALSE(isBlack(view.colorAt({3, 0, 0})));
     EXPECT_EQ(evaluate("_3Grid:ToggleVisible").switchability, Yx::Switchability::On);
 
@@ -477,6 +482,8 @@ TEST_F(Grids, ADistanceGridLiesLevelBelowTheCamera)
     const Vec3f eye = view.camera()->getCamPos();
     EXPECT_NEAR(placed.getTranslation().z, eye.z - 1.8, 1e-4);
     EXPECT_NEAR(placed.transformDirection({0, 0, 1}).z, 1, 1e-5);
+    const auto picked = _3Models::context()->get3ObjectSelector()->pick(&view.ogl(), {160, 200});
+    EXPECT_NE(picked.hitObject, grid) << "it is never picked";
     grid->setDimension(21);
     EXPECT_FALSE(grid->needsRebuild());
     grid->setDimension(0);
