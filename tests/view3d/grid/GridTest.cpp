@@ -290,6 +290,10 @@ TEST_F(Grids, StoringLeavesAGridOnTheGridLayerThatAFileKeeps)
     EXPECT_EQ(stored->getLayer(), int(Yx::ObjName::Grids));
     EXPECT_EQ(view.colorAt({3, 0, 0}).b, 255);
 
+    // Values that no change would have let through, as a file from elsewhere may hold them.
+    A& written = *stored->getGridAttrContainer();
+    written.attr(A::GridFlags).store(0x1FF);
+    written.attr(A::GridYScale).store({7, -3});
     const Yx::TempFolder folder;
     ASSERT_EQ(Yx::ModelStorage().save(folder / "model.Yxmod"), Result::Ok);
     stored->remove();
@@ -300,6 +304,8 @@ TEST_F(Grids, StoringLeavesAGridOnTheGridLayerThatAFileKeeps)
     ASSERT_EQ(read.size(), 1u);
     A& again = *read.front()->getGridAttrContainer();
     EXPECT_EQ(again.get(A::GridXColor), "0, 0, 255");
+    EXPECT_EQ(again.get(A::GridFlags), -1);
+    EXPECT_EQ(again.get(A::GridYScale), SVec2d<double>(-3, 7));
     EXPECT_EQ(view.colorAt({3, 0, 0}).b, 255);
     EXPECT_EQ(view.colorAt({0, 3, 0}).g, 255);
 
