@@ -593,5 +593,16 @@ TEST_F(Grids, ASelectionClickHighlightsTheDefaultGrid)
     EXPECT_GT(countDifferences(plain, view.frame()), 0u);
 }
 
+TEST_F(Grids, FinerLinesShowOnlyOnceTheirStepIsLongOnTheScreen)
+{
+    ASSERT_TRUE(run("Grid3d:Show"));
+    write(A::GridFlags, int(GridFlag::SecondaryX | GridFlag::SecondaryY));
+    const auto lit = [&] { return std::ranges::count_if(view.frame().pixels, std::not_fn(isBlack)); };
+    // A unit is about 18 pixels long here, so even the coarsest level, half a unit, is far below 64.
+    EXPECT_EQ(lit(), 0);
+    view.lookAt({0.3, 0.3, 1.5}, {0.3, 0.3, 0});
+    EXPECT_GT(lit(), 0);
+}
+
 } // namespace
 } // namespace Yx3d
