@@ -1,5 +1,6 @@
 #include "CommandActions.h"
 
+#include "Commands.h"
 #include "QtGlue.h"
 #include "model/Command.h"
 
@@ -91,12 +92,12 @@ void CommandActions::fill(Bar& bar, const Layout& layout) const
 
 void CommandActions::updateStates()
 {
-    const auto context = Yx::StateContext::current();
     for (const auto& [command, action] : m_actions) {
-        const Yx::CommandState state = command->evaluate(context);
+        const Yx::CommandState state = command->evaluate(commandContext(*command));
         action->setEnabled(state.isEnabled());
         action->setCheckable(state.switchability != Yx::Switchability::None);
-        action->setChecked(state.switchability == Yx::Switchability::On);
+        action->setChecked(state.switchability == Yx::Switchability::On ||
+                           state.switchability == Yx::Switchability::Selected);
     }
 }
 

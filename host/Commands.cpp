@@ -221,9 +221,19 @@ void checkCommandExists(const String& id)
         throw UsageError("unknown command " + id.utf8(), "--list-commands");
 }
 
+Yx::StateContext commandContext(const Yx::Command& command)
+{
+    const auto context = Yx::StateContext::current();
+    const auto root = Yx::Models::theRoot();
+    if (!root || !std::ranges::count(command.getCommandInputDescription(), Yx::CommandInput::Views))
+        return context;
+    return {context.getInputViewer(), {root->inqViews()}};
+}
+
 void runCommand(const String& id)
 {
-    if (!Yx::UIDispatcher::run(id))
+    Yx::Command* command = Yx::UIDispatcher::getCommand(id);
+    if (!command || !Yx::UIDispatcher::run(id, commandContext(*command)))
         throw std::runtime_error("The command " + id.utf8() + " is not available here.");
 }
 

@@ -27,5 +27,7 @@ private:
 void checkCommandExists(const String& id);
 /// Throws when the command is not available now.
 void runCommand(const String& id);
+/// The current context, in which the folder of the views is the selection of a command that acts on that folder.
+Yx::StateContext commandContext(const Yx::Command& command);
 
 } // namespace Host

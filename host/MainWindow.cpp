@@ -84,7 +84,7 @@ private:
 
 MainWindow::MainWindow(const Options& options, Application& application)
     : m_options(options), m_application(application), m_commands(*this, [this](Yx::Command& command) {
-          guarded([&] { Yx::UIDispatcher::run(command.getId()); });
+          guarded([&] { Yx::UIDispatcher::run(command.getId(), commandContext(command)); });
           m_tree->updateStates();
       })
 {

@@ -128,12 +128,28 @@ void _3BasicGridStyle::update3d(_3GeoContainer& geo)
     const GridGeometryInfo info{&geo, m_flags, x.x, x.y, y.x, y.y, m_resolution.x, m_resolution.y};
     const bool finite = std::isfinite(x.x) && std::isfinite(x.y) && std::isfinite(y.x) && std::isfinite(y.y) &&
                         std::isfinite(m_resolution.x) && std::isfinite(m_resolution.y);
-    geo.setGeometry(finite ? generateLines(info).get() : nullptr);
+    const SmartPtr<_3Geometry> geometry = finite ? generateLines(info) : nullptr;
+
+    auto layout =
+        std::make_shared<Layout>(Layout{m_flags, m_xColour, m_yColour, m_resolution, m_xAxisRange, m_yAxisRange,
+                                        m_xLineRange, m_yLineRange, m_xLevels, m_yLevels, geometry});
+    {
+        std::scoped_lock lock(m_layoutLock);
+        m_layout = std::move(layout);
+    }
+    geo.setGeometry(geometry);
+}
+
+std::shared_ptr<const _3BasicGridStyle::Layout> _3BasicGridStyle::getLayout() const
+{
+    std::scoped_lock lock(m_layoutLock);
+    return m_layout;
 }
 
 void _3BasicGridStyle::render3d(const _3GeoContainer& geo, _3Grid& grid, Draw3dInfo& draw, bool highlighted) const
 {
-    _3Geometry* geometry = geo.getGeometry();
+    const auto layout = getLayout();
+    _3Geometry* geometry = layout ? layout->geometry.get() : nullptr;
     const SmartPtr<Camera> camera = draw.getCamera();
     if (!geometry || !camera || isCulled(geometry->getBBox(), draw.getMatrixStack().top(), draw))
         return;
@@ -147,20 +163,21 @@ void _3BasicGridStyle::render3d(const _3GeoContainer& geo, _3Grid& grid, Draw3dI
         return;
     const Vec3d<double> centre = eye - view * (eye.z / view.z);
     const double depth = -Mat4d<double>(draw.getMatModelView()).transformPoint(centre).z;
-    const double diagonal = std::hypot(m_resolution.x, m_resolution.y);
+    const double diagonal = std::hypot(layout->resolution.x, layout->resolution.y);
     const double width = draw.getViewSizeX(), height = draw.getViewSizeY();
     const auto area = [&](double side) {
         return camera->getWindowPartX(side, depth) * width * camera->getWindowPartY(side, depth) * height;
     };
 
     GridRender3dInfo info;
+    info.layout = layout.get();
     info.geo = &geo;
     info.grid = &grid;
-    info.flags = m_flags;
+    info.flags = layout->flags;
     info.baseColour = material ? material->getDiffuseColor() : Vec3f(0.9f, 0.9f, 0.9f);
     info.fineColour = info.baseColour * 0.30003002f;
-    info.xColour = m_xColour;
-    info.yColour = m_yColour;
+    info.xColour = layout->xColour;
+    info.yColour = layout->yColour;
     info.depth = depth;
     info.cellArea = area(diagonal);
     info.unitArea = area(1.0);
@@ -178,14 +195,16 @@ void _3BasicGridStyle::render3d(const _3GeoContainer& geo, _3Grid& grid, Draw3dI
 
     if (draw.getIdleDraw() != 0)
         renderLabels(info, draw);
-    else if (draw.getNumRedraw() == 0 && (m_flags & GridFlag::Labels) && draw.isIdleStopped() == 0)
+    else if (draw.getNumRedraw() == 0 && (info.flags & GridFlag::Labels) && draw.isIdleStopped() == 0)
         draw.requestNumRedraw(1);
     const Vec3f mean = (info.xColour + info.yColour) * 0.5f;
     renderer.setColor(mean.x, mean.y, mean.z, 1);
 }
 
-void _3BasicGridStyle::drawMainLines(const GridRender3dInfo& info, _3Geometry* geometry, Draw3dInfo& draw) const
+void _3BasicGridStyle::drawMainLines(const GridRender3dInfo& info, Draw3dInfo& draw) const
 {
+    _3Geometry* geometry = info.layout->geometry;
+    const Layout& layout = *info.layout;
     iRender3D& renderer = *draw.getRenderer3D();
     const auto draw1 = [&](const IndexRange& range, const Vec3f& colour) {
         if (range.count <= 0)
@@ -196,20 +215,21 @@ void _3BasicGridStyle::drawMainLines(const GridRender3dInfo& info, _3Geometry* g
     if (info.flags & (GridFlag::DirectionX | GridFlag::DirectionY)) {
         renderer.setLineWidth(AxisLineWidth, false, SolidLine);
         if (info.flags & GridFlag::DirectionX)
-            draw1(m_xAxisRange, info.xColour);
+            draw1(layout.xAxisRange, info.xColour);
         if (info.flags & GridFlag::DirectionY)
-            draw1(m_yAxisRange, info.yColour);
+            draw1(layout.yAxisRange, info.yColour);
         renderer.setLineWidth(1, false, SolidLine);
     }
     if (info.flags & GridFlag::PrimaryX)
-        draw1(m_xLineRange, info.baseColour);
+        draw1(layout.xLineRange, info.baseColour);
     if (info.flags & GridFlag::PrimaryY)
-        draw1(m_yLineRange, info.baseColour);
+        draw1(layout.yLineRange, info.baseColour);
 }
 
 int _3BasicGridStyle::drawSubdivisions(const std::vector<SubdivisionLevel>& levels, double viewComponent,
-                                       const GridRender3dInfo& info, _3Geometry* geometry, Draw3dInfo& draw) const
+                                       const GridRender3dInfo& info, Draw3dInfo& draw) const
 {
+    _3Geometry* geometry = info.layout->geometry;
     const SmartPtr<Camera> camera = draw.getCamera();
     const double distance = (std::abs(viewComponent) + 1) * info.depth;
     const double width = draw.getViewSizeX(), height = draw.getViewSizeY();
@@ -234,17 +254,16 @@ void _3BasicGridStyle::renderGeometry(const GridRender3dInfo& info, Draw3dInfo& 
 {
     if (!(info.flags & (GridFlag::Used & ~GridFlag::Labels)))
         return;
-    _3Geometry* geometry = info.geo->getGeometry();
     iRender3D& renderer = *draw.getRenderer3D();
     if (info.depth < 10.0 && (info.flags & GridFlag::NearOnTop) &&
         (info.flags & (GridFlag::PrimaryX | GridFlag::PrimaryY))) {
         renderer.applyDepthStencilState(ZBufMode::Always);
-        drawMainLines(info, geometry, draw);
+        drawMainLines(info, draw);
         const _3Appearance* appearance = info.geo->getAppearance();
         renderer.applyDepthStencilState(appearance ? appearance->getZBufMode() : ZBufMode::Less);
         renderer.setBlending(appearance ? appearance->getMixMode() : MixMode::Copy);
     }
-    drawMainLines(info, geometry, draw);
+    drawMainLines(info, draw);
 
     if (!(info.flags & (GridFlag::SecondaryX | GridFlag::SecondaryY)))
         return;
@@ -252,9 +271,9 @@ void _3BasicGridStyle::renderGeometry(const GridRender3dInfo& info, Draw3dInfo& 
     renderer.setLineWidth(1, false, DottedLine);
     renderer.setColor(info.fineColour.x, info.fineColour.y, info.fineColour.z, 1);
     const int xLevel =
-        info.flags & GridFlag::SecondaryX ? drawSubdivisions(m_xLevels, info.localViewDir.x, info, geometry, draw) : 0;
+        info.flags & GridFlag::SecondaryX ? drawSubdivisions(info.layout->xLevels, info.localViewDir.x, info, draw) : 0;
     const int yLevel =
-        info.flags & GridFlag::SecondaryY ? drawSubdivisions(m_yLevels, info.localViewDir.y, info, geometry, draw) : 0;
+        info.flags & GridFlag::SecondaryY ? drawSubdivisions(info.layout->yLevels, info.localViewDir.y, info, draw) : 0;
     renderer.setLineWidth(1, false, SolidLine);
     // Finer levels ask for frames of their own; an axis without a level that shows asks for none.
     if (xLevel >= 0 && yLevel >= 0 && draw.isIdleStopped() == 0) {
@@ -268,15 +287,17 @@ void _3BasicGridStyle::pick3d(const _3GeoContainer& geo, _3Grid& grid, Draw3dInf
 {
     iRender3D& renderer = *draw.getRenderer3D();
     renderer.setLineWidth(8, false, SolidLine);
-    if (geo.getGeometry()) {
+    // The ranges name indices of the grid's geometry only while it is the one that they were made with.
+    const auto layout = getLayout();
+    if (layout && layout->geometry && layout->geometry == geo.getGeometry()) {
         const auto pick = [&](uint32_t flag, const IndexRange& range) {
-            if ((m_flags & flag) && range.count > 0)
+            if ((layout->flags & flag) && range.count > 0)
                 renderer.drawObject(grid, uint32_t(range.first), uint32_t(range.count));
         };
-        pick(GridFlag::DirectionX, m_xAxisRange);
-        pick(GridFlag::DirectionY, m_yAxisRange);
-        pick(GridFlag::PrimaryX, m_xLineRange);
-        pick(GridFlag::PrimaryY, m_yLineRange);
+        pick(GridFlag::DirectionX, layout->xAxisRange);
+        pick(GridFlag::DirectionY, layout->yAxisRange);
+        pick(GridFlag::PrimaryX, layout->xLineRange);
+        pick(GridFlag::PrimaryY, layout->yLineRange);
     }
     renderer.setLineWidth(1, false, SolidLine);
 }

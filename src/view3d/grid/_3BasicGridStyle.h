@@ -49,7 +49,17 @@ public:
         double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
         double stepX = 0, stepY = 0;
     };
+    /// What `update3d` made, as one whole: the drawing reads it while the attributes may change meanwhile.
+    struct Layout {
+        uint32_t flags = 0;
+        Vec3f xColour, yColour;
+        SVec2d<double> resolution{0, 0};
+        IndexRange xAxisRange, yAxisRange, xLineRange, yLineRange;
+        std::vector<SubdivisionLevel> xLevels, yLevels;
+        SmartPtr<_3Geometry> geometry;
+    };
     struct GridRender3dInfo {
+        const Layout* layout = nullptr;
         const _3GeoContainer* geo = nullptr;
         _3Grid* grid = nullptr;
         uint32_t flags = 0;
@@ -88,13 +98,8 @@ public:
     void render3d(const _3GeoContainer& geo, _3Grid& grid, Draw3dInfo& info, bool highlighted) const override;
     void pick3d(const _3GeoContainer& geo, _3Grid& grid, Draw3dInfo& info) const override;
 
-    uint32_t getFlags() const { return m_flags; }
-    const IndexRange& getXAxisRange() const { return m_xAxisRange; }
-    const IndexRange& getYAxisRange() const { return m_yAxisRange; }
-    const IndexRange& getXLineRange() const { return m_xLineRange; }
-    const IndexRange& getYLineRange() const { return m_yLineRange; }
-    const std::vector<SubdivisionLevel>& getXLevels() const { return m_xLevels; }
-    const std::vector<SubdivisionLevel>& getYLevels() const { return m_yLevels; }
+    /// The last one that `update3d` made; null before.
+    std::shared_ptr<const Layout> getLayout() const;
 
     // Helpers of the generators.
 
@@ -139,6 +144,7 @@ protected:
     /// The subdivision divisors of the user's length unit.
     static std::set<double> lengthDivisors();
 
+    // What the generators fill in, on the thread of `update3d`.
     uint32_t m_flags = 0xFFFFFFFF;
     Vec3f m_xColour, m_yColour;
     SVec2d<double> m_resolution{0, 0};
@@ -146,11 +152,14 @@ protected:
     std::vector<SubdivisionLevel> m_xLevels, m_yLevels;
 
 private:
-    void drawMainLines(const GridRender3dInfo& info, _3Geometry* geometry, Draw3dInfo& draw) const;
+    void drawMainLines(const GridRender3dInfo& info, Draw3dInfo& draw) const;
     /// Returns the index of the chosen level, -1 for an axis that is off, or -2 when none is fine enough.
     int drawSubdivisions(const std::vector<SubdivisionLevel>& levels, double viewComponent,
-                         const GridRender3dInfo& info, _3Geometry* geometry, Draw3dInfo& draw) const;
+                         const GridRender3dInfo& info, Draw3dInfo& draw) const;
     std::vector<SVec2d<float>> visibleRegion(Draw3dInfo& draw) const;
+
+    mutable SpinLock m_layoutLock;
+    std::shared_ptr<const Layout> m_layout;
 };
 
 /// Lines parallel to x and y of the grid's plane, and its positive half-axes.

@@ -179,6 +179,7 @@ void _3DistanceGrid::drawDistances(Draw3dInfo& info)
     material->setDiffuseColor({0, 0, 0});
     black->setMaterial(material);
     renderer.applyAppearance(black);
+    renderer.setColor(0, 0, 0, 1);
 
     const int dimension = m_dimension;
     const double spacing = m_spacing, length = (dimension - 1) * spacing;

@@ -120,10 +120,9 @@ void _3Grid::init(CreateType type, const Yx::AttrContainer* source)
 void _3Grid::initRead()
 {
     Base::initRead();
-    const _3GridDataContainer* container = getGridDataContainer();
-    _3GridAttrContainer* attributes = getGridAttrContainer();
-    if (container && attributes && !container->getGridStyle()) {
-        // What a file says goes through the checks that a change would.
+    // The data container has made a style for the attributes it started with, before the file's replaced them: what
+    // the file says goes through the checks that a change would, and the style and lines are made again.
+    if (_3GridAttrContainer* attributes = getGridDataContainer() ? getGridAttrContainer() : nullptr) {
         attributes->validateAll();
         touchPlacementAndStyle();
     }

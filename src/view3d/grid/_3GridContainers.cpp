@@ -2,9 +2,11 @@
 
 #include "model/AllocMain.h"
 #include "model/Color.h"
+#include "model/Functors.h"
 #include "view3d/grid/_3Grid.h"
 #include "view3d/scene/_3DataPool.h"
 #include "view3d/scene/_3Models.h"
+#include "view3d/viewer/AllocScene.h"
 
 #include <cmath>
 
@@ -47,9 +49,11 @@ Yx::ExecReturn _3GridAttrContainer::changedNotify(const Yx::Notification& change
 {
     if (change.container != this || change.token < Position || change.token > LastGeometryToken)
         return Base::changedNotify(change);
-    const Yx::AllocMain lock;
     std::set<Yx::Token> tokens{change.token};
-    changedValidation(change, tokens);
+    {
+        const Yx::AllocMain lock;
+        changedValidation(change, tokens);
+    }
 
     const bool placed = tokens.contains(Position) || tokens.contains(Normal) || tokens.contains(Rotation);
     const bool styled = tokens.contains(GridStyle);
@@ -57,6 +61,15 @@ Yx::ExecReturn _3GridAttrContainer::changedNotify(const Yx::Notification& change
         tokens, [](Yx::Token token) { return token >= FirstGeometryToken && token <= LastGeometryToken; });
     if (!placed && !styled && !geometry)
         return Yx::ExecReturn::Ignored;
+
+    // The views that draw the grid must not draw while its lines and matrices are replaced. A caller that holds the
+    // model lock cannot ask for their scene locks now, so the rebuild follows on the model's thread.
+    std::optional<AllocScene> views;
+    if (!areRelevantViewsLocked(false)) {
+        if (Yx::holdsModelLock())
+            return Yx::deferToModelThread(change, *this);
+        views.emplace(nullptr, AllocScene::getWriteContext());
+    }
     _3Grid::invalidateStyleCache(this);
     if (placed)
         updateTransformation();

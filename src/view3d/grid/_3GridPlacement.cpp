@@ -17,6 +17,9 @@
 namespace Yx3d {
 namespace {
 
+/// How far beyond its near plane a grid hangs before the camera, as a factor of the near distance.
+constexpr float NearPlaneMargin = 1.01f;
+
 /// The first number in the name from the position of "Grid" on; -1 for none.
 long long numberAfterGrid(const String& name, size_t from)
 {
@@ -195,7 +198,8 @@ bool _3Grid::attachGridTo3Object(_3Object* target, bool resetPlacement)
         if (const auto parent = retainParent(); parent && !parent->rmChild(this))
             return false;
         camera->addChild(self);
-        position = {0, 0, -camera->getZNear()};
+        // Exactly at the near plane, the clipping would cut the grid away.
+        position = {0, 0, -camera->getZNear() * NearPlaneMargin};
         state = ToCamera;
     } else {
         for (SmartPtr<Yx::Object> candidate(target); candidate;) {

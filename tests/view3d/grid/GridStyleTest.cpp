@@ -26,7 +26,11 @@ protected:
     {
         grid->getGridAttrContainer()->set(key, value);
     }
-    const _3BasicGridStyle& style() const { return *dynamicCast<_3BasicGridStyle>(grid->getGridStyle()); }
+    const _3BasicGridStyle::Layout& layout() const
+    {
+        m_layout = dynamicCast<_3BasicGridStyle>(grid->getGridStyle())->getLayout();
+        return *m_layout;
+    }
     /// The x of every segment of a range that runs along y, in index order.
     std::vector<float> positionsOf(const _3BasicGridStyle::IndexRange& range, bool x = true) const
     {
@@ -46,13 +50,16 @@ protected:
     }
 
     SmartPtr<_3Grid> grid = make<_3Grid>();
+
+private:
+    mutable std::shared_ptr<const _3BasicGridStyle::Layout> m_layout;
 };
 
 TEST_F(GridLines, MainLinesStartAtTheFirstMultipleOfTheStep)
 {
     write(A::GridXScale, {-3.5, 2.2});
     write(A::GridFlags, int(GridFlag::PrimaryX));
-    EXPECT_THAT(positionsOf(style().getXLineRange()), testing::ElementsAre(-3, -2, -1, 0, 1, 2));
+    EXPECT_THAT(positionsOf(layout().xLineRange), testing::ElementsAre(-3, -2, -1, 0, 1, 2));
     EXPECT_EQ(_3BasicGridStyle::alignedStart(3.5, 1), 4);
 }
 
@@ -61,15 +68,15 @@ TEST_F(GridLines, TheHalfAxisTakesOverThePositivePartOfTheLineAtZero)
     write(A::GridXScale, {-2, 2});
     write(A::GridYScale, {-2, 2});
     write(A::GridFlags, 0x031);
-    EXPECT_THAT(segment(style().getXAxisRange(), 0), testing::ElementsAre(Vec3f(0, 0, 0), Vec3f(2, 0, 0)));
-    EXPECT_THAT(segment(style().getXLineRange(), 2), testing::ElementsAre(Vec3f(0, -2, 0), Vec3f(0, 0, 0)));
-    EXPECT_THAT(segment(style().getXLineRange(), 0), testing::ElementsAre(Vec3f(-2, -2, 0), Vec3f(-2, 2, 0)));
+    EXPECT_THAT(segment(layout().xAxisRange, 0), testing::ElementsAre(Vec3f(0, 0, 0), Vec3f(2, 0, 0)));
+    EXPECT_THAT(segment(layout().xLineRange, 2), testing::ElementsAre(Vec3f(0, -2, 0), Vec3f(0, 0, 0)));
+    EXPECT_THAT(segment(layout().xLineRange, 0), testing::ElementsAre(Vec3f(-2, -2, 0), Vec3f(-2, 2, 0)));
 
     write(A::GridFlags, 0x011);
-    EXPECT_THAT(segment(style().getXLineRange(), 2), testing::ElementsAre(Vec3f(0, -2, 0), Vec3f(0, 2, 0)));
+    EXPECT_THAT(segment(layout().xLineRange, 2), testing::ElementsAre(Vec3f(0, -2, 0), Vec3f(0, 2, 0)));
     write(A::GridYScale, {0, 2});
     write(A::GridFlags, 0x031);
-    EXPECT_THAT(positionsOf(style().getXLineRange()), testing::ElementsAre(-2, -1, 1, 2));
+    EXPECT_THAT(positionsOf(layout().xLineRange), testing::ElementsAre(-2, -1, 1, 2));
 }
 
 TEST_F(GridLines, SubdivisionsFollowTheLengthUnit)
@@ -83,12 +90,12 @@ TEST_F(GridLines, SubdivisionsFollowTheLengthUnit)
         app->general().set(Yx::GeneralSettings::MainLengthUnit, unit);
         write(A::GridFlags, int(GridFlag::PrimaryX | GridFlag::SecondaryX));
         std::vector<double> made;
-        for (const auto& level : style().getXLevels())
+        for (const auto& level : layout().xLevels)
             made.push_back(level.step);
         EXPECT_EQ(made, steps) << unit;
         // None at zero. Main lines are compared exactly, so a sum of fine steps that misses one by a rounding
         // error draws a fine line over it.
-        const auto finest = style().getXLevels().back();
+        const auto finest = layout().xLevels.back();
         for (const float x : positionsOf({finest.first, finest.count}))
             EXPECT_GT(std::abs(x), 1e-5f) << x;
     }
@@ -131,7 +138,7 @@ TEST_F(GridLines, PolarArcsAreShortAtLargeRadiiAndEndExactly)
     write(A::GridXScale, {0, 100});
     write(A::GridResolution, {10, Pi / 6});
     write(A::GridFlags, int(GridFlag::PrimaryX));
-    const auto rings = style().getXLineRange();
+    const auto rings = layout().xLineRange;
     // Ten rings: up to radius 40 in 6 degree steps (61 segments, see above), beyond in steps of 4.44 / r.
     const auto outer = segment(rings, size_t(rings.count / 2 - 1));
     EXPECT_NEAR(std::atan2(-outer[1].y, outer[1].x) - std::atan2(-outer[0].y, outer[0].x), 0, 0.05);
@@ -141,14 +148,14 @@ TEST_F(GridLines, PolarArcsAreShortAtLargeRadiiAndEndExactly)
     write(A::GridResolution, {1, Pi / 6});
     write(A::GridFlags, int(GridFlag::PrimaryX | GridFlag::PrimaryY | GridFlag::DirectionX));
     // Nine 6 degree segments and a shorter tenth that ends at 1.0, for each of the five rings.
-    EXPECT_EQ(style().getXLineRange().count, 5 * 10 * 2);
-    const auto last = segment(style().getXLineRange(), 9);
+    EXPECT_EQ(layout().xLineRange.count, 5 * 10 * 2);
+    const auto last = segment(layout().xLineRange, 9);
     EXPECT_NEAR(std::atan2(-last[1].y, last[1].x), 1.0, 1e-6);
-    EXPECT_EQ(style().getYLineRange().count, 2) << "the axis is not repeated; pi/6 is the only other ray";
+    EXPECT_EQ(layout().yLineRange.count, 2) << "the axis is not repeated; pi/6 is the only other ray";
 
     write(A::GridYScale, {Pi / 4, 3 * Pi / 4});
-    EXPECT_EQ(style().getXAxisRange().count, 0);
-    EXPECT_EQ(style().getYLineRange().count, 3 * 2);
+    EXPECT_EQ(layout().xAxisRange.count, 0);
+    EXPECT_EQ(layout().yLineRange.count, 3 * 2);
 }
 
 TEST(GridLabels, ThinningKeepsWhatIsInsideAndApart)

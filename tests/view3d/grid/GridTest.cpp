@@ -68,7 +68,6 @@ TEST_F(Grids, ShowMakesTheDefaultGridAndASecondShowHidesIt)
     EXPECT_FALSE(isBlack(view.colorAt({0, -3, 0})));
     EXPECT_FALSE(isBlack(view.colorAt({2, 2.5f, 0})));
     EXPECT_TRUE(isBlack(view.colorAt({2.5f, 2.5f, 0})));
-    view.save("grid-default.png");
 
     ASSERT_TRUE(run("Grid3d:Show"));
     EXPECT_EQ(defaultGrid(), grid);
@@ -191,14 +190,13 @@ TEST_F(Grids, ThePolarStyleResetsExtentsAndDrawsRingsAndRays)
     write(A::GridResolution, {1, Pi / 6});
     const auto* style = dynamicCast<_3BasicGridStyle>(defaultGrid()->getGridStyle());
     ASSERT_NE(style, nullptr);
-    EXPECT_EQ(style->getXAxisRange().count, 2);
+    EXPECT_EQ(style->getLayout()->xAxisRange.count, 2);
     // Sixty steps of 6 degrees add up to just below a full turn, so each ring closes with a 61st, tiny segment.
-    EXPECT_EQ(style->getYAxisRange().count, 61 * 2);
-    EXPECT_EQ(style->getXLineRange().count, 4 * 61 * 2);
-    EXPECT_EQ(style->getYLineRange().count, 11 * 2);
+    EXPECT_EQ(style->getLayout()->yAxisRange.count, 61 * 2);
+    EXPECT_EQ(style->getLayout()->xLineRange.count, 4 * 61 * 2);
+    EXPECT_EQ(style->getLayout()->yLineRange.count, 11 * 2);
     EXPECT_FALSE(isBlack(view.colorAt({0, 3, 0})));
     EXPECT_FALSE(isBlack(view.colorAt({3, 0, 0})));
-    view.save("grid-polar.png");
 }
 
 TEST_F(Grids, ACameraGridStaysOnScreenAndDetachingKeepsItsPlace)
@@ -209,11 +207,14 @@ TEST_F(Grids, ACameraGridStaysOnScreenAndDetachingKeepsItsPlace)
     EXPECT_EQ(grid->getParent(), view.camera().get());
     EXPECT_EQ(grid->getAttachedTo(), _3Grid::ToCamera);
     EXPECT_EQ(evaluate("Grid3d:AttachToCamera").switchability, Yx::Switchability::Selected);
-    const float zNear = view.camera()->getZNear();
+    const float zNear = view.camera()->getZNear() * 1.01f;
     EXPECT_EQ(attributes().get(A::Position), Vec3f(0, 0, -zNear));
 
-    // Where the camera goes, the grid goes along.
+    // Where the camera goes, the grid goes along, and looks the same.
+    const Yx::Frame before = view.frame();
+    EXPECT_GT(std::ranges::count_if(before.pixels, std::not_fn(isBlack)), 1000);
     view.lookAt({5, -3, 8}, {1, 1, 0});
+    EXPECT_EQ(countDifferences(before, view.frame()), 0u);
     const auto origin = [&] { return defaultGrid()->calcTrafoTo(&view.scene()).getTranslation(); };
     const Vec3d<double> ahead =
         Vec3d<double>(view.camera()->getCamPos()) + Vec3d<double>(view.camera()->extractCamDir().normalized()) * zNear;
@@ -289,6 +290,10 @@ TEST_F(Grids, StoringLeavesAGridOnTheGridLayerThatAFileKeeps)
     EXPECT_EQ(stored->getLayer(), int(Yx::ObjName::Grids));
     EXPECT_EQ(view.colorAt({3, 0, 0}).b, 255);
 
+    // Values that no change would have let through, as a file from elsewhere may hold them.
+    A& written = *stored->getGridAttrContainer();
+    written.attr(A::GridFlags).store(0x1FF);
+    written.attr(A::GridYScale).store({7, -3});
     const Yx::TempFolder folder;
     ASSERT_EQ(Yx::ModelStorage().save(folder / "model.Yxmod"), Result::Ok);
     stored->remove();
@@ -297,9 +302,22 @@ TEST_F(Grids, StoringLeavesAGridOnTheGridLayerThatAFileKeeps)
     ASSERT_EQ(Yx::ModelStorage().load(folder / "model.Yxmod"), Result::Ok);
     const auto read = model->collect<_3Grid>(1, 1);
     ASSERT_EQ(read.size(), 1u);
-    EXPECT_EQ(read.front()->getGridAttrContainer()->get(A::GridXColor), "0, 0, 255");
+    A& again = *read.front()->getGridAttrContainer();
+    EXPECT_EQ(again.get(A::GridXColor), "0, 0, 255");
+    EXPECT_EQ(again.get(A::GridFlags), -1);
+    EXPECT_EQ(again.get(A::GridYScale), SVec2d<double>(-3, 7));
     EXPECT_EQ(view.colorAt({3, 0, 0}).b, 255);
     EXPECT_EQ(view.colorAt({0, 3, 0}).g, 255);
+
+    // Changed without a lock, or under the model lock alone, a stored grid is rebuilt out of the view's way.
+    again.set(A::GridXColor, String("255, 0, 0"));
+    EXPECT_EQ(view.colorAt({3, 0, 0}), (Rgba8{255, 0, 0, 255}));
+    {
+        const Yx::AllocMain lock;
+        again.set(A::GridXColor, String("0, 255, 0"));
+    }
+    Yx::SyncAll();
+    EXPECT_EQ(view.colorAt({3, 0, 0}), (Rgba8{0, 255, 0, 255}));
 }
 
 TEST_F(Grids, TheGridLayerCanBeHidden)
@@ -345,6 +363,8 @@ TEST_F(Grids, AStoredGridOfAPlaneIsFoundAndToggled)
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->getName(), "PlaneGrid");
     EXPECT_EQ(made->getParent(), plane.get());
+    Yx::SyncAll();
+    EXPECT_EQ(countLogged("_3DlgGridProperties"), 1u) << "its dialog is asked for";
     EXPECT_FALSE(isBlack(view.colorAt({3, 0, 0})));
     EXPECT_EQ(evaluate("_3Grid:ToggleVisible").switchability, Yx::Switchability::On);
 
@@ -468,11 +488,12 @@ TEST_F(Grids, ADistanceGridLiesLevelBelowTheCamera)
     const Vec3f eye = view.camera()->getCamPos();
     EXPECT_NEAR(placed.getTranslation().z, eye.z - 1.8, 1e-4);
     EXPECT_NEAR(placed.transformDirection({0, 0, 1}).z, 1, 1e-5);
+    const auto picked = _3Models::context()->get3ObjectSelector()->pick(&view.ogl(), {160, 200});
+    EXPECT_NE(picked.hitObject, grid) << "it is never picked";
     grid->setDimension(21);
     EXPECT_FALSE(grid->needsRebuild());
     grid->setDimension(0);
     EXPECT_EQ(grid->getDimension(), 21);
-    view.save("grid-distance.png");
 }
 
 /// The labels that the grid's style kept from its last refinement frame.
@@ -525,6 +546,62 @@ TEST_F(Grids, LabelsShowTheDecimalsOfTheStepAndKeepApart)
     EXPECT_EQ(countPixels(view.frame(), orange), 0u);
     view.lookAt({0, 0, 12}, {0, 0, 0});
     EXPECT_GT(countPixels(view.frame(), orange), 0u);
+}
+
+TEST_F(Grids, PlacementsThatChangeNothingOrFindNothing)
+{
+    {
+        const AllocScene lock(&view.ogl(), AllocScene::getWriteContext());
+        _3Grid::setDefaultInstanceVisible(&view.scene(), false);
+        EXPECT_EQ(_3Grid::getDefaultInstance(&view.scene(), false), nullptr) << "hiding makes none";
+        EXPECT_EQ(_3Grid::createGridTo(nullptr, false), nullptr);
+    }
+    EXPECT_EQ(model->collect<_3Grid>().size(), 0u);
+
+    ASSERT_TRUE(run("Grid3d:Show"));
+    write(A::Position, {1, 2, 3});
+    {
+        const AllocScene lock(&view.ogl(), AllocScene::getWriteContext());
+        EXPECT_TRUE(defaultGrid()->attachGridTo3Object(&view.scene(), true));
+        EXPECT_EQ(attributes().get(A::Position), Vec3f(1, 2, 3)) << "already there: nothing is reset";
+        bool oneClick = true;
+        EXPECT_TRUE(defaultGrid()->attachGridToSurface({4, 0, 0}, {0, 0, 1}, oneClick));
+    }
+    EXPECT_EQ(attributes().get(A::Position), Vec3f(4, 0, 0));
+    EXPECT_EQ(attributes().get(A::Rotation), 0.0);
+    EXPECT_EQ(defaultGrid()->getAttachedTo(), _3Grid::OnSurface);
+
+    // The root and the camera are no objects to attach to.
+    auto plane = make<Yx::Plane>();
+    add(plane);
+    view.nodeOf(plane);
+    selection = {plane};
+    EXPECT_TRUE(evaluate("Grid3d:AttachToObject").isEnabled());
+    selection = {view.camera()};
+    EXPECT_FALSE(evaluate("Grid3d:AttachToObject").isEnabled());
+}
+
+TEST_F(Grids, ASelectionClickHighlightsTheDefaultGrid)
+{
+    ASSERT_TRUE(run("Grid3d:Show"));
+    const Yx::Frame plain = view.frame();
+    {
+        const AllocScene lock(&view.ogl(), AllocScene::getWriteContext());
+        defaultGrid()->request(Yx::Message::Selected);
+    }
+    EXPECT_TRUE(defaultGrid()->isHighlighted());
+    EXPECT_GT(countDifferences(plain, view.frame()), 0u);
+}
+
+TEST_F(Grids, FinerLinesShowOnlyOnceTheirStepIsLongOnTheScreen)
+{
+    ASSERT_TRUE(run("Grid3d:Show"));
+    write(A::GridFlags, int(GridFlag::SecondaryX | GridFlag::SecondaryY));
+    const auto lit = [&] { return std::ranges::count_if(view.frame().pixels, std::not_fn(isBlack)); };
+    // A unit is about 18 pixels long here, so even the coarsest level, half a unit, is far below 64.
+    EXPECT_EQ(lit(), 0);
+    view.lookAt({0.3, 0.3, 1.5}, {0.3, 0.3, 0});
+    EXPECT_GT(lit(), 0);
 }
 
 } // namespace
