@@ -24,6 +24,7 @@ enum class Result : int {
     Missing = 27,
     NoUsableData = 30,
     OutOfRange = 32,
+    NoTriangles = 49, ///< A mesh of points that leave no triangle.
     ViewBusy = 99,
     ContextFailed = 101, ///< A GL context could not be made current, or set up.
     WouldFlipCamera = 102,

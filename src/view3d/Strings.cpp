@@ -11,10 +11,18 @@ constexpr std::pair<int, const char*> entry(StringId id, const char* text)
 }
 
 const Module::StringTable table{
+    entry(StringId::ScanDataFilter, "Scan Data Filter"),
+    entry(StringId::PreparingLodMesh, "Preparing lod mesh..."),
+    entry(StringId::RemovingTriangles, "Removing triangles..."),
+    entry(StringId::CreatingMesh, "Creating mesh..."),
     entry(StringId::ObjectFit, "Object fit..."),
     entry(StringId::SearchingForNearestPoints, "Searching for nearest points..."),
     entry(StringId::SortingMeshes, "Sorting meshes..."),
     entry(StringId::MergingMeshes, "Merging meshes..."),
+    entry(StringId::SimplifyingSelection, "Simplifying selection..."),
+    entry(StringId::Triangulating, "Triangulating..."),
+    entry(StringId::CheckingPolygons, "Checking polygons.."),
+    entry(StringId::SearchingForOverlappedPolygons, "Searching for overlapped polygons.."),
     entry(StringId::SynchronizationError, "Synchronization Error, Operation aborted"),
     entry(StringId::LowMemoryForGapFilling,
           "Insufficient graphic card memory detected. Turning on the gap filling effect might lead to an instable 3d "

@@ -7,10 +7,18 @@ namespace Yx3d {
 
 /// The library's string table: texts that users read.
 enum class StringId : int {
+    ScanDataFilter = 775,
+    PreparingLodMesh = 817,
+    RemovingTriangles = 818,
+    CreatingMesh = 819,
     ObjectFit = 820,
     SearchingForNearestPoints = 821,
     SortingMeshes = 822,
     MergingMeshes = 823,
+    SimplifyingSelection = 824,
+    Triangulating = 825,
+    CheckingPolygons = 832,
+    SearchingForOverlappedPolygons = 833,
     SynchronizationError = 849,
     LowMemoryForGapFilling = 863,
     LowMemoryForSuperSampling = 865,
