@@ -71,6 +71,24 @@ struct MeshCheck {
     bool consistent = true;
 };
 
+/// The same, for faces whose winding may differ: no edge has more than two faces.
+inline MeshCheck checkUnorientedSurface(const std::vector<uint32_t>& indices)
+{
+    MeshCheck check;
+    std::map<std::pair<uint32_t, uint32_t>, int> faces;
+    for (size_t i = 0; i + 2 < indices.size(); i += 3) {
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t from = indices[i + size_t(k)], to = indices[i + size_t(k + 1) % 3];
+            ++faces[std::minmax(from, to)];
+        }
+    }
+    for (const auto& [edge, count] : faces) {
+        check.consistent = check.consistent && count <= 2;
+        (count == 2 ? check.innerEdges : check.borderEdges) += 1;
+    }
+    return check;
+}
+
 inline MeshCheck checkSurface(const std::vector<uint32_t>& indices)
 {
     MeshCheck check;
