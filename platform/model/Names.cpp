@@ -38,6 +38,7 @@ const NameTable<Message>& messages()
     using enum Message;
     static const auto& table = *new NameTable<Message>{
         {Remove, "Remove"},
+        {Move, "Move"},
         {Load, "Load"},
         {Unload, "Unload"},
         {Show, "Show"},

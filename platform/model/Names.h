@@ -8,6 +8,7 @@ namespace Yx {
 /// message attribute, to tell what has happened; a few serve as names and markers.
 enum class Message : Token {
     Remove = 0,
+    Move = 3, ///< "Move <path> 1" puts the object below the one at that path, from the top of its model.
     Load = 5,
     Unload = 6,
     Show = 8,

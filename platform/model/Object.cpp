@@ -87,6 +87,8 @@ ExecReturn Object::changedNotify(const Notification& change)
         return ExecReturn::Ignored;
     if (change.action == Message::Remove)
         leave();
+    else if (change.token == ActionAttr && change.action == Message::None && moveOnRequest(change.sentValue<String>()))
+        return ExecReturn::Done;
     else if (RootObject* root = change.action == Message::Selected && isPartOfMainTree() ? findRoot() : nullptr)
         root->setSelection({this}, change.who);
     else
@@ -327,6 +329,47 @@ String Object::inqObjPath() const
     if (!parent)
         return "/";
     return (parent->m_parent ? parent->inqObjPath() : String()) + "/" + getName();
+}
+
+SmartPtr<Object> Object::findByObjPath(const String& path) const
+{
+    if (!path.startsWith("/"))
+        return nullptr;
+    SmartPtr<Object> current(const_cast<Object*>(this));
+    for (size_t start = 1; current && start < path.length();) {
+        const size_t end = std::min(path.find("/", start), path.length());
+        const String name = path.substr(start, end - start);
+        SmartPtr<Object> next;
+        for (const auto& child : current->getChildren()) {
+            if (child->getName() == name) {
+                next = child;
+                break;
+            }
+        }
+        current = next;
+        start = end + 1;
+    }
+    return current;
+}
+
+bool Object::moveOnRequest(const String& request)
+{
+    const String prefix = AttrStrings::key(Message::Move) + " ";
+    if (!request.startsWith(prefix) || !request.endsWith(" 1"))
+        return false;
+    const String path = request.substr(prefix.length(), request.length() - prefix.length() - 2);
+    const RootObject* root = findRoot();
+    const auto target = root ? root->findByObjPath(path) : nullptr;
+    for (const Object* above = target; above; above = above->getParent()) {
+        if (above == this)
+            return false;
+    }
+    if (!target)
+        return false;
+    SmartPtr<Object> self(this);
+    if (Object* parent = getParent())
+        parent->rmChild(this);
+    return target->addChild(self);
 }
 
 String Object::getDisplayName() const

@@ -104,6 +104,8 @@ public:
 
     /// The names from below the top down to this object, each after a slash.
     String inqObjPath() const;
+    /// The object below this one that `inqObjPath` names so; null when there is none.
+    SmartPtr<Object> findByObjPath(const String& path) const;
     virtual String getDisplayName() const;
 
     // Walks. They return the visitor's Visit::Stop bit, or 0.
@@ -178,6 +180,9 @@ protected:
     virtual bool announcesChildren() const { return true; }
 
 private:
+    /// Carries out a Message::Move that stands in the action attribute; false for any other text.
+    bool moveOnRequest(const String& request);
+
     ObjectList collectClass(const YxClass* type, unsigned firstLevel, unsigned maxLevel);
     void announceToSubtree(Message message);
     void leave();

@@ -1,5 +1,7 @@
 #include "model/RootObject.h"
 
+#include "points/scan/PtReference.h"
+
 #include <unordered_set>
 
 namespace Yx {
@@ -173,6 +175,29 @@ std::vector<Exception> RootObject::getExceptions() const
 {
     std::scoped_lock lock(m_mutex);
     return m_exceptions;
+}
+
+SmartPtr<SelectionEntry> RootObject::getSelectedPoints2d() const
+{
+    std::scoped_lock lock(m_mutex);
+    return dynamicCast<SelectionEntry>(m_points2d.get());
+}
+
+void RootObject::setSelectedPoints2d(SmartPtr<SelectionEntry> points)
+{
+    std::scoped_lock lock(m_mutex);
+    m_points2d = std::move(points);
+}
+
+bool RootObject::removeException(size_t index)
+{
+    std::scoped_lock lock(m_mutex);
+    if (index >= m_exceptions.size())
+        return false;
+    m_exceptions.erase(m_exceptions.begin() + std::ptrdiff_t(index));
+    if (index < m_reportedExceptions)
+        --m_reportedExceptions;
+    return true;
 }
 
 void RootObject::clearExceptions()

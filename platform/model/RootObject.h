@@ -5,6 +5,8 @@
 
 namespace Yx {
 
+class SelectionEntry;
+
 /// The folder that holds the scene roots of the open views. It is neither mirrored nor saved.
 class Views : public Object {
     KW_CLASS(Views, Object)
@@ -60,9 +62,15 @@ public:
     void setSelection(SelectionList selection, Observer* who = nullptr);
     void deselectSubtree(const Object* top);
 
+    /// The points that are selected in a picture of one scan, if any.
+    SmartPtr<SelectionEntry> getSelectedPoints2d() const;
+    void setSelectedPoints2d(SmartPtr<SelectionEntry> points);
+
     /// Keeps the exception and reports it, at once or at the end of the enclosing HandleExceptions.
     void addException(const Exception& exception);
     std::vector<Exception> getExceptions() const;
+    /// The one at that place in `getExceptions`; false when there is none.
+    bool removeException(size_t index);
     void clearExceptions();
 
     void markModified() override { m_modified = true; }
@@ -75,6 +83,7 @@ private:
 
     mutable std::mutex m_mutex;
     SelectionList m_selection;
+    SmartPtr<BaseNode> m_points2d; ///< A SelectionEntry.
     std::vector<Exception> m_exceptions;
     size_t m_reportedExceptions = 0;
     std::atomic<int> m_exceptionScopes = 0;
