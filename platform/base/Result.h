@@ -25,6 +25,7 @@ enum class Result : int {
     NoTranslation = 29, ///< From a VRML node that makes nothing of its own.
     NoUsableData = 30,
     OutOfRange = 32,
+    NoTriangles = 49, ///< A mesh of points that leave no triangle.
     ViewBusy = 99,
     ContextFailed = 101, ///< A GL context could not be made current, or set up.
     WouldFlipCamera = 102,

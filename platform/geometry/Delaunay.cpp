@@ -32,6 +32,8 @@ int64_t keyOf(Vec2i cell)
 }
 
 constexpr int BucketsPerSide = 64;
+/// With coordinates below this, the products of the in-circle test stay within 128 bits.
+constexpr double FarCorner = double(1 << 28);
 
 } // namespace
 
@@ -39,6 +41,20 @@ void Delaunay::begin(Point a, Point b, Point c)
 {
     if (orientation(a, b, c) < 0)
         std::swap(b, c);
+    // Corners near the points would take the place of faces along the hull, so they are pushed far out along the
+    // rays from the centre; as far as the exact tests allow.
+    const double centreX = (double(a.x) + b.x + c.x) / 3, centreY = (double(a.y) + b.y + c.y) / 3;
+    const auto pushed = [&](Point corner) {
+        const double dx = corner.x - centreX, dy = corner.y - centreY;
+        const double scale = FarCorner / std::max({std::abs(dx), std::abs(dy), 1.0});
+        return Point{int(centreX + dx * scale), int(centreY + dy * scale)};
+    };
+    m_enclosing = {a, b, c};
+    if (std::abs(centreX) < FarCorner / 4 && std::abs(centreY) < FarCorner / 4 && orientation(a, b, c) > 0) {
+        a = pushed(a);
+        b = pushed(b);
+        c = pushed(c);
+    }
     m_points = {a, b, c};
     m_removed.assign(3, false);
     m_rectangles.clear();
@@ -64,7 +80,7 @@ bool Delaunay::addVertex(Point point)
     if (m_triangles.empty())
         return false;
     for (int corner = 0; corner < 3; ++corner) {
-        if (orientation(m_points[size_t(corner)], m_points[size_t((corner + 1) % 3)], point) <= 0)
+        if (orientation(m_enclosing[size_t(corner)], m_enclosing[size_t((corner + 1) % 3)], point) <= 0)
             return false;
     }
     const int32_t triangle = locate(point);
@@ -181,12 +197,6 @@ void Delaunay::insertIntoTriangulation(int32_t vertex)
             border.push_back({triangle.vertex[(edge + 1) % 3], triangle.vertex[(edge + 2) % 3], neighbour, current});
         }
     }
-    for (const int32_t current : m_cavity) {
-        m_inCavity[size_t(current)] = 0;
-        m_triangles[size_t(current)].vertex[0] = -1;
-        m_freeTriangles.push_back(current);
-    }
-
     std::vector<int32_t> made(border.size());
     for (size_t i = 0; i < border.size(); ++i) {
         const BorderEdge& edge = border[i];
@@ -207,6 +217,12 @@ void Delaunay::insertIntoTriangulation(int32_t vertex)
             if (border[j].to == border[i].from)
                 m_triangles[size_t(made[i])].neighbour[1] = made[j];
         }
+    }
+    // Only now may the cavity's slots be used again: until the links are made, an outside triangle points to them.
+    for (const int32_t current : m_cavity) {
+        m_inCavity[size_t(current)] = 0;
+        m_triangles[size_t(current)].vertex[0] = -1;
+        m_freeTriangles.push_back(current);
     }
     m_last = made.empty() ? -1 : made.front();
 }

@@ -2,6 +2,7 @@
 
 #include "base/Vec.h"
 
+#include <array>
 #include <cstdint>
 #include <iterator>
 #include <vector>
@@ -72,7 +73,8 @@ private:
     uint32_t outputIndexOf(int32_t vertex, VertexOutput& vertices);
     void markOnEdge();
 
-    std::vector<Point> m_points; ///< The three corners first, then the vertices in order of insertion.
+    std::array<Point, 3> m_enclosing; ///< As given; the corners in use lie farther out.
+    std::vector<Point> m_points;      ///< The three corners first, then the vertices in order of insertion.
     std::vector<bool> m_removed;
     std::vector<Triangle> m_triangles;
     std::vector<int32_t> m_freeTriangles;

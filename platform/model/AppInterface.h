@@ -1,8 +1,8 @@
 #pragma once
 
 #include "model/AttrContainer.h"
-#include "model/ExportSettings.h"
 #include "model/CorrSplitview.h"
+#include "model/ExportSettings.h"
 
 namespace Yx {
 
@@ -236,21 +236,40 @@ SmartPtr<AppInterface> theApp();
 void YxProcessMessages();
 
 /// A long task, for as long as the scope lasts. The innermost one of a thread is the one that is shown.
+/// A task may be cut into steps (`setNumTasks`, `nextTask`); a bar opened after `mergeToNextTask` reports within the
+/// current step of the one around it instead of on its own.
 class ProgressBar {
 public:
     explicit ProgressBar(String task);
     ProgressBar(const ProgressBar&) = delete;
     ~ProgressBar();
 
+    /// Of the innermost bar's current step.
     static void progress(double percent);
     static bool isOperationSkipped();
-    /// The next `count` outermost bars of the calling thread share the whole range, one after another; the last one
-    /// to end ends the task.
+    /// Within a bar: its run has `count` steps, which `nextTask` starts. With no bar open: the next `count`
+    /// outermost bars of the calling thread share the whole range, one after another; the last one ends the task.
     static void setNumTasks(int count);
+    /// Starts the next step, under a new text when one is given.
+    static void nextTask(const String* text);
+    static void mergeToNextTask();
+    /// The units that `progress` counts in; 0 for percent. Only percent are reported, so this is kept for callers.
+    static void setTotalNum(int64_t units);
+    static void setTextAndClearProgress(const String& text);
+    /// Whether the user is offered to cancel.
+    static void enableButtons(bool enable);
+    static bool areButtonsEnabled();
 
 private:
+    void report(double fraction) const;
+
     String m_task;
     ProgressBar* m_outer;
+    /// The part of the outermost bar's run that this bar fills.
+    double m_start = 0, m_span = 1;
+    bool m_mergeNext = false;
+    int m_tasks = 1, m_taskIndex = -1;
+    bool m_buttons = false;
 };
 
 } // namespace Yx

@@ -66,6 +66,9 @@ public:
     void setEventHandler(SmartPtr<EventHandler> handler);
     void endTemporaryHandler();
 
+    /// What the viewer is about: a quick view's scan, else the first selected object of the current model.
+    virtual SmartPtr<Object> getCurrentObject() const;
+
     virtual void setCursor(const CursorShape&) {}
     /// Something has moved under a resting cursor.
     virtual void updateCursor(Vec2i) {}

@@ -2,6 +2,7 @@
 
 #include "model/Models.h"
 #include "model/RootObject.h"
+#include "points/scan/PtReference.h"
 
 namespace Yx {
 namespace {
@@ -30,6 +31,7 @@ bool provides(const StateContext& context, CommandInput input)
         const auto root = Models::theRoot();
         return root && hasScanWithDataBase(*root);
     }
+    case CommandInput::SelectedPoints2d: return true;
     }
     return false;
 }
@@ -40,6 +42,22 @@ StateContext StateContext::current()
 {
     const auto root = Models::theRoot();
     return {BaseViewer::getInputViewer(), root ? root->getSelectionList() : SelectionList()};
+}
+
+SmartPtr<SelectionEntry> StateContext::getSelectedPoints2d() const
+{
+    const auto root = Models::theRoot();
+    return root ? root->getSelectedPoints2d() : nullptr;
+}
+
+SmartPtr<BaseViewer> StateContext::getActiveViewer()
+{
+    return BaseViewer::getActiveViewer();
+}
+
+SmartPtr<RootObject> StateContext::getRoot()
+{
+    return Models::theRoot();
 }
 
 Command::Command(String id, String title, CommandInputDescription inputs)

@@ -4,6 +4,9 @@
 
 namespace Yx {
 
+class RootObject;
+class SelectionEntry;
+
 /// What a command is asked about and acts on.
 class StateContext {
 public:
@@ -17,6 +20,10 @@ public:
     const SmartPtr<BaseViewer>& getInputViewer() const { return m_viewer; }
     const SelectionList& getSelection() const { return m_selection; }
     SmartPtr<Object> getFirstSelectionObject() const { return m_selection.empty() ? nullptr : m_selection.front(); }
+    /// The points selected in a picture of one scan, at the current model's root; may be null.
+    SmartPtr<SelectionEntry> getSelectedPoints2d() const;
+    static SmartPtr<BaseViewer> getActiveViewer();
+    static SmartPtr<RootObject> getRoot();
 
 private:
     SmartPtr<BaseViewer> m_viewer;
@@ -44,9 +51,11 @@ inline Switchability selectedIf(bool selected)
 }
 
 /// What a command needs in its context.
+/// SelectedPoints2d is offered to a command when there are any, and is no condition.
 enum class CommandInput {
     SelectedObject = 1,
     Views = 21, ///< The folder of the views is selected.
+    SelectedPoints2d = 34,
     Viewer = 36,
     Viewer3d = 39,
     Model = 44,

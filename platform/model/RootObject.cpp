@@ -1,5 +1,7 @@
 #include "model/RootObject.h"
 
+#include "points/scan/PtReference.h"
+
 #include <unordered_set>
 
 namespace Yx {
@@ -199,6 +201,18 @@ size_t RootObject::getNumExceptions() const
 {
     std::scoped_lock lock(m_mutex);
     return m_exceptions.size();
+}
+
+SmartPtr<SelectionEntry> RootObject::getSelectedPoints2d() const
+{
+    std::scoped_lock lock(m_mutex);
+    return dynamicCast<SelectionEntry>(m_points2d.get());
+}
+
+void RootObject::setSelectedPoints2d(SmartPtr<SelectionEntry> points)
+{
+    std::scoped_lock lock(m_mutex);
+    m_points2d = std::move(points);
 }
 
 bool RootObject::removeException(size_t index)

@@ -5,6 +5,8 @@
 
 namespace Yx {
 
+class SelectionEntry;
+
 /// The folder that holds the scene roots of the open views. It is neither mirrored nor saved.
 class PtSelectionFormula;
 class SpatialPointsInput;
@@ -63,6 +65,10 @@ public:
     void setSelection(SelectionList selection, Observer* who = nullptr);
     void deselectSubtree(const Object* top);
 
+    /// The points that are selected in a picture of one scan, if any.
+    SmartPtr<SelectionEntry> getSelectedPoints2d() const;
+    void setSelectedPoints2d(SmartPtr<SelectionEntry> points);
+
     /// Keeps the exception and reports it, at once or at the end of the enclosing HandleExceptions. Without `report`
     /// it is only kept, for a caller that tells the user in its own way.
     void addException(const Exception& exception, bool report = true);
@@ -94,6 +100,7 @@ private:
 
     mutable std::mutex m_mutex;
     SelectionList m_selection;
+    SmartPtr<BaseNode> m_points2d; ///< A SelectionEntry.
     std::vector<Exception> m_exceptions;
     size_t m_reportedExceptions = 0;
     std::atomic<int> m_exceptionScopes = 0;

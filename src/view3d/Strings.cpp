@@ -11,13 +11,21 @@ constexpr std::pair<int, const char*> entry(StringId id, const char* text)
 }
 
 const Module::StringTable table{
+    entry(StringId::ScanDataFilter, "Scan Data Filter"),
     entry(StringId::DeletingPoints, "Deleting points..."),
+    entry(StringId::PreparingLodMesh, "Preparing lod mesh..."),
+    entry(StringId::RemovingTriangles, "Removing triangles..."),
+    entry(StringId::CreatingMesh, "Creating mesh..."),
     entry(StringId::ObjectFit, "Object fit..."),
     entry(StringId::SearchingForNearestPoints, "Searching for nearest points..."),
     entry(StringId::SortingMeshes, "Sorting meshes..."),
     entry(StringId::MergingMeshes, "Merging meshes..."),
+    entry(StringId::SimplifyingSelection, "Simplifying selection..."),
+    entry(StringId::Triangulating, "Triangulating..."),
     entry(StringId::ParsingVrmlFile, "Parsing VRML file..."),
     entry(StringId::TranslatingVrmlFile, "Translating VRML file..."),
+    entry(StringId::CheckingPolygons, "Checking polygons.."),
+    entry(StringId::SearchingForOverlappedPolygons, "Searching for overlapped polygons.."),
     entry(StringId::GridStyleRegular, "Regular"),
     entry(StringId::GridStylePolar, "Polar"),
     entry(StringId::GridFlagNames, "Primary Scale X\nPrimary Scale Y\nSecondary Scale X\nSecondary Scale Y\nDirection "

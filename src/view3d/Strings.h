@@ -7,13 +7,21 @@ namespace Yx3d {
 
 /// The library's string table: texts that users read.
 enum class StringId : int {
+    ScanDataFilter = 775,
     DeletingPoints = 816,
+    PreparingLodMesh = 817,
+    RemovingTriangles = 818,
+    CreatingMesh = 819,
     ObjectFit = 820,
     SearchingForNearestPoints = 821,
     SortingMeshes = 822,
     MergingMeshes = 823,
+    SimplifyingSelection = 824,
+    Triangulating = 825,
     ParsingVrmlFile = 830,
     TranslatingVrmlFile = 831,
+    CheckingPolygons = 832,
+    SearchingForOverlappedPolygons = 833,
     GridStyleRegular = 836,
     GridStylePolar = 837,
     GridFlagNames = 838,

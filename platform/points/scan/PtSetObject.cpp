@@ -230,6 +230,12 @@ void PtSetObject::setPointSet(SmartPtr<PointSet> points)
         points->setPtSetObject(nullptr);
 }
 
+bool PtSetObject::canReadGrid() const
+{
+    const auto points = getPointSet();
+    return points && points->getSource() && !isPointCloud();
+}
+
 bool PtSetObject::isLoaded() const
 {
     const auto points = getPointSet();

@@ -74,6 +74,8 @@ public:
     void setPointSet(SmartPtr<PointSet> points);
 
     bool isLoaded() const;
+    /// Whether `load` has a grid to read.
+    bool canReadGrid() const;
     /// Reads the grid on the calling thread, which should hold no lock. A failure is also told to the model's root.
     Result load();
     void unload() { request(Message::Unload); }
