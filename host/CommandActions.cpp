@@ -22,7 +22,7 @@ const std::pair<const char*, Layout> Menus[] = {
     {"&Points",
      {"PointSize:One", "PointSize:Two", "PointSize:Three", "PointSize:Distance", "", "GapFiller:", "SuperSampling:"}},
     {"&Effects", {"Effect:", "View3d:ToggleTomograph"}},
-    {"&Object", {"_3Object:ToggleVisible", "View3d:ToggleBetweenManipulators", "", "_3Mesh:"}},
+    {"&Object", {"_3Object:ToggleVisible", "View3d:ToggleBetweenManipulators", "", "_3Mesh:", "_3MeshFit:"}},
 };
 
 const Layout ToolBar{

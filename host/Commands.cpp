@@ -197,6 +197,21 @@ void checkCommandExists(const String& id)
         throw UsageError("unknown command " + id.utf8(), "--list-commands");
 }
 
+void selectObjects(const std::vector<String>& paths)
+{
+    if (paths.empty())
+        return;
+    const auto root = Yx::Models::theRoot();
+    Yx::SelectionList selection;
+    for (const String& path : paths) {
+        const auto object = root ? root->findByObjPath(path) : nullptr;
+        if (!object || object == root)
+            throw UsageError("no object at " + path.utf8(), "the object tree");
+        selection.push_back(object);
+    }
+    root->setSelection(std::move(selection));
+}
+
 void runCommand(const String& id)
 {
     if (!Yx::UIDispatcher::run(id))

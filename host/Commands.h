@@ -27,5 +27,7 @@ private:
 void checkCommandExists(const String& id);
 /// Throws when the command is not available now.
 void runCommand(const String& id);
+/// Selects the objects at those paths of the current model. Throws UsageError for a path that names none.
+void selectObjects(const std::vector<String>& paths);
 
 } // namespace Host
