@@ -127,6 +127,7 @@ void showAndPhotograph(const Document& document, const Options& options)
     aimCamera(*view, options.look);
     if (const auto unseen = options.look ? describeSceneOutOfSight(*view) : std::nullopt)
         Yx::theApp()->informUser(*unseen);
+    selectObjects(options.selections);
     for (const String& id : options.commands) {
         view->waitUntilRefined();
         runCommand(id);
@@ -174,6 +175,8 @@ void runBatch(const Options& options)
     throwSevereException(document);
     if (options.screenshot || !options.commands.empty() || options.exportObjects || options.exportScans)
         showAndPhotograph(document, options);
+    else
+        selectObjects(options.selections);
     if (options.save)
         document.save(*options.save);
 }

@@ -25,7 +25,7 @@ const std::pair<const char*, Layout> Menus[] = {
       "Points:Select", "Points:Delete", "", "Points:SelectionMode", "", "Selected3d:Delete", "Selected3d:Invert",
       "Selected3d:UndoDelete", "Selected3d:RedoDelete"}},
     {"&Effects", {"Effect:", "View3d:ToggleTomograph"}},
-    {"&Object", {"_3Object:ToggleVisible", "View3d:ToggleBetweenManipulators", "", "_3Mesh:"}},
+    {"&Object", {"_3Object:ToggleVisible", "View3d:ToggleBetweenManipulators", "", "_3Mesh:", "_3MeshFit:"}},
     {"&Grid", {"Grid3d:", "View3d:PlaceGrid", "", "_3Grid:", "", "_3DistanceGrid:", "View3d:SetReferencePoint"}},
 };
 

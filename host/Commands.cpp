@@ -230,6 +230,21 @@ Yx::StateContext commandContext(const Yx::Command& command)
     return {context.getInputViewer(), {root->inqViews()}};
 }
 
+void selectObjects(const std::vector<String>& paths)
+{
+    if (paths.empty())
+        return;
+    const auto root = Yx::Models::theRoot();
+    Yx::SelectionList selection;
+    for (const String& path : paths) {
+        const auto object = root ? root->resolveObjPath(path) : nullptr;
+        if (!object || object == root)
+            throw UsageError("no object at " + path.utf8(), "the object tree");
+        selection.push_back(object);
+    }
+    root->setSelection(std::move(selection));
+}
+
 void runCommand(const String& id)
 {
     Yx::Command* command = Yx::UIDispatcher::getCommand(id);

@@ -242,8 +242,10 @@ void MainWindow::start(std::exception_ptr failure)
     try {
         if (failure)
             std::rethrow_exception(failure);
-        if (!m_closing)
+        if (!m_closing) {
+            selectObjects(m_options.selections);
             std::ranges::for_each(m_options.commands, runCommand);
+        }
         return updateStates();
     } catch (const Yx::PointWorkCancelled&) {
         return guarded([this] { showDocument(std::make_shared<Document>(m_options.legacyOctree)); });

@@ -101,6 +101,8 @@ Options Options::parse(std::span<char* const> arguments)
             options.look = parseLook(rest.value());
         else if (name == "--command")
             options.commands.emplace_back(rest.value());
+        else if (name == "--select")
+            options.selections.emplace_back(rest.value());
         else if (argument == "--legacy-octree")
             options.legacyOctree = true;
         else if (argument == "--list-commands")
@@ -132,6 +134,7 @@ Shows .ptx, .ply, .obj, .wrl, .vrml, .wrl.gz and .Yxmod files; without a file, t
   --size WxH                size of the view
   --look EX,EY,EZ,TX,TY,TZ  eye and target in the file's coordinates, +z up
   --command ID              run a command after loading; repeatable, in order
+  --select PATH             select an object, such as /Scans/Station 1, before the commands; repeatable
   --save OUT.Yxmod          save the model and exit; needs no display
   --export OUT.dxf|.igs|.wrl  write the view's visible objects and exit; needs no display
   --export-scans OUT.ptx|.xyz write the view's visible scans and exit; needs no display

@@ -60,6 +60,8 @@ struct Options {
     std::optional<Vec2i> size;
     std::optional<Look> look;
     std::vector<String> commands;
+    /// Paths of objects to select before the commands run, as `Yx::Object::inqObjPath` gives them.
+    std::vector<String> selections;
     bool legacyOctree = false;
     bool listCommands = false, help = false, version = false;
 };

@@ -187,7 +187,8 @@ SmartPtr<_3Mesh> _3MeshFit::createFitTo(const Yx::PtReference* reference, const 
 Yx::ExecReturn _3MeshFit::changedNotify(const Yx::Notification& change)
 {
     const bool becameActive = change.container == this && change.token == State && (get(State) & Yx::FitState::Active);
-    auto* mesh = becameActive ? dynamicCast<_3Mesh>(getParent()) : nullptr;
+    // The notification may come late, from another thread, while the mesh goes away.
+    const auto mesh = becameActive ? dynamicCast<_3Mesh>(retainParent()) : nullptr;
     if (!mesh || !mesh->getGeoContainer())
         return Base::changedNotify(change);
 
