@@ -96,6 +96,26 @@ TEST_F(BoxFit, LeavesABoxThatLiesOnItsPointsWhereItIs)
     EXPECT_LT(fit->getStatistics().rmsDistance, 1e-5);
 }
 
+/// Lets a test pair the points for the object as it stands.
+class PairingAdjuster : public Adjust_object_to_points {
+public:
+    using Adjust_object_to_points::set_current_state;
+};
+
+TEST_F(BoxFit, PairsAnewAfterARejectionAndThenUsesThePointsThatHaveComeNear)
+{
+    // Near the edges the points lie farther than the limit from the box at its start.
+    const auto node = placeBox({}, 0.001, {0.04, 0.04, 0.04});
+    const auto atStart = make<PairingAdjuster>();
+    ASSERT_TRUE(atStart->set_data(fitWith(20'000, 2'000, 0.045), node, pointSets()));
+    EXPECT_LT(atStart->set_current_state(), 4000u);
+
+    const auto fit = fitWith(20'000, 2'000, 0.045);
+    ASSERT_TRUE(fit->updateFit(pointSets(), node));
+    EXPECT_EQ(fit->getStatistics().numPoints, 4800u);
+    EXPECT_LT(cornerDistance(BoxSize, placement(), truth), 0.001);
+}
+
 TEST_F(BoxFit, ReportsRunsUntilTheSecondThatGainsNothing)
 {
     const auto node = placeBox({}, 0.001, {0.02, 0, 0});
