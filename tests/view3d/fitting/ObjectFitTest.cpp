@@ -1,6 +1,7 @@
 #include "FitFixture.h"
 
 #include "base/Threads.h"
+#include "model/AllocMain.h"
 #include "model/DlgBase.h"
 #include "storage/ModelStorage.h"
 #include "support/TempFolder.h"
@@ -269,10 +270,19 @@ TEST_F(BoxFit, ItsPropertiesOpenOnTheUiThreadAndOtherActionsReachTheBase)
     EXPECT_EQ(shown, (std::vector<Yx::Object*>{fit, fit}));
     EXPECT_EQ(_3DlgObjectFitProperties::shownOnMainThread, (std::vector{true, true}));
 
+    // A caller that holds the model lock may be waiting for the UI thread, so the dialog waits for it instead.
+    {
+        const Yx::AllocMain lock;
+        fit->request(Yx::Message::OpenProperties);
+        EXPECT_EQ(shown.size(), 2u);
+    }
+    Yx::SyncAll();
+    EXPECT_EQ(shown.size(), 3u);
+
     fit->request(Yx::Message::Show);
     fit->request(Yx::Message::Remove);
     Yx::SyncAll();
-    EXPECT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown.size(), 3u);
     EXPECT_EQ(fit->getParent(), nullptr);
 }
 
