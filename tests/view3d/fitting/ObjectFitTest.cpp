@@ -196,6 +196,9 @@ TEST_F(BoxFit, AFitSurvivesSavingWithItsLimitsAndResults)
     EXPECT_EQ(loaded[0]->get(Yx::ObjectFit::RmsDistance), fit->get(Yx::ObjectFit::RmsDistance));
     EXPECT_EQ(loaded[0]->get(Yx::ObjectFit::UsedPoints), 4'800);
     EXPECT_EQ(Yx::ObjectFit::getActiveIn(loaded[0]->getParent()), loaded[0]);
+
+    EXPECT_TRUE(dynamicCast<_3ObjectFit>(_3ObjectFit::checkCreateObject("_3ObjectFit")));
+    EXPECT_EQ(_3ObjectFit::checkCreateObject("ObjectFit"), nullptr);
 }
 
 /// Answers with a code of its choice, and tries to update itself meanwhile.
