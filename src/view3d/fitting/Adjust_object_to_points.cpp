@@ -238,10 +238,13 @@ void Adjust_object_to_points::createMatrices(int rows)
     const auto create = [](int height, int width) { return Matrix(cvCreateMat(height, width, CV_64FC1)); };
     const int p = m_numParams;
     m_rows = rows;
-    m_jacobian = create(rows, p);
-    m_residuals = create(1, rows);
+    // The decomposition needs at least as many rows as unknowns; rows of zeros below the pairs change no step.
+    const int height = std::max(rows, p);
+    m_jacobian = create(height, p);
+    m_residuals = create(1, height);
+    cvSetZero(m_residuals.get());
     m_solution = create(1, p);
-    m_u = create(rows, p);
+    m_u = create(height, p);
     m_w = create(p, p);
     m_v = create(p, p);
     m_work1 = create(p, p);

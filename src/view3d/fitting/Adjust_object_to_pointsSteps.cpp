@@ -127,6 +127,11 @@ void Adjust_object_to_points::calc_rest_and_jacobi(const Vec3f* points)
         m_sumDist2 += error.squaredLength();
         m_sumDistance += error.length();
     }
+    // The last step left its solution in the rows that only fill the system up.
+    for (int row = m_rows; row < jacobian->rows; ++row) {
+        for (int column = 0; column < m_numParams; ++column)
+            cvSetReal2D(jacobian, row, column, 0);
+    }
 }
 
 void Adjust_object_to_points::calc_delta(const Vec3f* points, Delta_params& step)

@@ -150,8 +150,9 @@ bool NearestPointOnObject::findNearestPointOnMesh(const PolygonTree* tree)
 
     const auto vertices = mesh->vertices();
     const auto indices = mesh->indices();
-    // Some surface lies within the distance of the leaf's nearest vertex, so farther triangles need no look.
-    float radiusSquared = (m_query - vertices[0]).squaredLength();
+    // Some surface lies within the distance of the leaf's nearest vertex, so farther triangles need no look. A vertex
+    // of no triangle, as the mesh's first can be, bounds nothing.
+    float radiusSquared = std::numeric_limits<float>::max();
     for (const int triangle : leaf->getTriangles()) {
         for (int corner = 0; corner < 3; ++corner)
             radiusSquared =

@@ -17,7 +17,7 @@ public:
     /// The limits of a fit. Where they are not set they read 0, and no points mean the adjuster's own 20,000.
     static constexpr Yx::AttrDefinition<int> MaxNumPoints{16, "MaxNumPoints"};
     static constexpr Yx::AttrDefinition<int> MaxNumTriangles{17, "MaxNumTriangles"};
-    /// In the units of the object's parent: farther scan points take no part.
+    /// In the scene's units: farther scan points take no part.
     static constexpr Yx::AttrDefinition<double> MaxPointDist{18, "MaxPointDist"};
     YX_ATTRIBUTES(MaxNumPoints, MaxNumTriangles, MaxPointDist)
 

@@ -155,7 +155,6 @@ void PolygonTree::buildDebugObjects(_3Transform* parent) const
 {
     if (!parent || !m_mesh)
         return;
-    const auto appearance = _3Appearance::withColor({0.5f, 0.5f, 0.5f});
     walkDepthFirst([&](const PolygonTree& node) {
         if (!node.isLeaf())
             return true;
@@ -175,7 +174,8 @@ void PolygonTree::buildDebugObjects(_3Transform* parent) const
         geometry->setCullingMode(CullingMode::None);
         const auto mesh = make<_3Mesh>();
         mesh->getGeoContainer()->setGeometry(geometry);
-        mesh->getGeoContainer()->setAppearance(appearance);
+        // Each its own, so that one can be coloured apart from the others.
+        mesh->getGeoContainer()->setAppearance(_3Appearance::withColor({0.5f, 0.5f, 0.5f}));
         mesh->setVisible(true);
         mesh->setHighlighted(true);
         parent->addChild(mesh);

@@ -12,6 +12,7 @@ using testing::ElementsAre;
 /// Lets a test pair the points for the object as it stands.
 class OpenAdjuster : public Adjust_object_to_points {
 public:
+    using Adjust_object_to_points::adjustment;
     using Adjust_object_to_points::set_current_state;
 };
 
@@ -188,6 +189,53 @@ TEST_F(Adjuster, KeepsRunsThatImproveAndStopsAtTheSecondThatDoesNot)
         adjuster->adjust();
         EXPECT_EQ(adjuster->runs, c.runs) << c.precisions.size();
     }
+}
+
+/// A flat square of side 2 about the origin, in z = 0.
+MeshArrays squareTriangles()
+{
+    MeshArrays square;
+    const uint32_t first = square.addVertex({-1, -1, 0}, {0, 0, 1}, {});
+    square.addVertex({1, -1, 0}, {0, 0, 1}, {});
+    square.addVertex({1, 1, 0}, {0, 0, 1}, {});
+    square.addVertex({-1, 1, 0}, {0, 0, 1}, {});
+    square.addTriangle(first, first + 1, first + 2);
+    square.addTriangle(first, first + 2, first + 3);
+    return square;
+}
+
+TEST_F(Adjuster, TakesBackAFirstStepThatMakesItWorse)
+{
+    // Points on a plane tilted steeply about y: the linear step turns the square by about 3 radians, too far.
+    const Matrix start = Matrix::translation({0.5, 0, 0});
+    const auto node = objectWith(squareTriangles(), start);
+    std::vector<Vec3f> points;
+    for (int i = 0; i < 10; ++i) {
+        for (int j = 0; j < 10; ++j) {
+            const float x = -0.9f + 0.2f * float(i), y = -0.9f + 0.2f * float(j);
+            points.push_back({x + 0.5f, y, 3 * x});
+        }
+    }
+    scanOf(points);
+    const auto adjuster = make<OpenAdjuster>();
+    ASSERT_TRUE(adjuster->set_data(fitWith(1000, 100, 10), node, pointSets()));
+    ASSERT_EQ(adjuster->set_current_state(), 100u);
+    Adjust_object_to_points::Delta_params sigma;
+    EXPECT_TRUE(adjuster->adjustment(sigma));
+    EXPECT_EQ(object->getDTrafoOut().value(), start);
+    EXPECT_EQ(adjuster->get_transform_to_adjust_object(), start);
+}
+
+TEST_F(Adjuster, OnePairIsEnoughForAStep)
+{
+    // Fewer rows than unknowns: the step is the shortest of those that meet the point.
+    const auto node = objectWith(boxTriangles({1, 1, 1}), Matrix::translation({0, 0, 0.01}));
+    scanOf({{0.1f, 0.1f, 0.5f}});
+    const auto fit = fitWith(100, 100, 0.2);
+    ASSERT_TRUE(fit->updateFit(pointSets(), node));
+    EXPECT_EQ(fit->getStatistics().numPoints, 1u);
+    EXPECT_LT(fit->getStatistics().rmsDistance, 1e-4);
+    EXPECT_LT(object->getDTrafoOut().value().getTranslation().z, 0.005);
 }
 
 TEST_F(Adjuster, ShowsItsPairsBelowTheObject)

@@ -143,6 +143,17 @@ TEST(NearestPoint, OnAMeshAgreesWithASearchOfEveryTriangle)
     }
 }
 
+TEST(NearestPoint, OnAMeshAVertexOfNoTriangleIsNoPartOfTheSurface)
+{
+    // As a mesh is after its smallest triangles were dropped: the first vertex is left over, near the query.
+    const auto tree = make<PolygonTree>(make<_3TriangleMesh>(
+        std::vector<Vec3f>{{0, 0, 0}, {5, 0, 0}, {6, 0, 0}, {5, 1, 0}}, std::vector<uint32_t>{1, 2, 3}));
+    tree->build();
+    NearestPointOnObject finder({0.1f, 0, 0});
+    ASSERT_TRUE(finder.findNearestPointOnMesh(tree));
+    EXPECT_EQ(finder.getNearestPoint(), Vec3f(5, 0, 0));
+}
+
 TEST(NearestPoint, OnAMeshTriangleItsOwnPlaneIsAtNoDistance)
 {
     const auto tree = make<PolygonTree>(

@@ -1,6 +1,7 @@
 #include "FitFixture.h"
 
 #include "base/Threads.h"
+#include "model/AllocMain.h"
 #include "model/DlgBase.h"
 #include "storage/ModelStorage.h"
 #include "support/TempFolder.h"
@@ -96,6 +97,26 @@ TEST_F(BoxFit, LeavesABoxThatLiesOnItsPointsWhereItIs)
     EXPECT_LT(fit->getStatistics().rmsDistance, 1e-5);
 }
 
+/// Lets a test pair the points for the object as it stands.
+class PairingAdjuster : public Adjust_object_to_points {
+public:
+    using Adjust_object_to_points::set_current_state;
+};
+
+TEST_F(BoxFit, PairsAnewAfterARejectionAndThenUsesThePointsThatHaveComeNear)
+{
+    // Near the edges the points lie farther than the limit from the box at its start.
+    const auto node = placeBox({}, 0.001, {0.04, 0.04, 0.04});
+    const auto atStart = make<PairingAdjuster>();
+    ASSERT_TRUE(atStart->set_data(fitWith(20'000, 2'000, 0.045), node, pointSets()));
+    EXPECT_LT(atStart->set_current_state(), 4000u);
+
+    const auto fit = fitWith(20'000, 2'000, 0.045);
+    ASSERT_TRUE(fit->updateFit(pointSets(), node));
+    EXPECT_EQ(fit->getStatistics().numPoints, 4800u);
+    EXPECT_LT(cornerDistance(BoxSize, placement(), truth), 0.001);
+}
+
 TEST_F(BoxFit, ReportsRunsUntilTheSecondThatGainsNothing)
 {
     const auto node = placeBox({}, 0.001, {0.02, 0, 0});
@@ -175,6 +196,9 @@ TEST_F(BoxFit, AFitSurvivesSavingWithItsLimitsAndResults)
     EXPECT_EQ(loaded[0]->get(Yx::ObjectFit::RmsDistance), fit->get(Yx::ObjectFit::RmsDistance));
     EXPECT_EQ(loaded[0]->get(Yx::ObjectFit::UsedPoints), 4'800);
     EXPECT_EQ(Yx::ObjectFit::getActiveIn(loaded[0]->getParent()), loaded[0]);
+
+    EXPECT_TRUE(dynamicCast<_3ObjectFit>(_3ObjectFit::checkCreateObject("_3ObjectFit")));
+    EXPECT_EQ(_3ObjectFit::checkCreateObject("ObjectFit"), nullptr);
 }
 
 /// Answers with a code of its choice, and tries to update itself meanwhile.
@@ -249,10 +273,19 @@ TEST_F(BoxFit, ItsPropertiesOpenOnTheUiThreadAndOtherActionsReachTheBase)
     EXPECT_EQ(shown, (std::vector<Yx::Object*>{fit, fit}));
     EXPECT_EQ(_3DlgObjectFitProperties::shownOnMainThread, (std::vector{true, true}));
 
+    // A caller that holds the model lock may be waiting for the UI thread, so the dialog waits for it instead.
+    {
+        const Yx::AllocMain lock;
+        fit->request(Yx::Message::OpenProperties);
+        EXPECT_EQ(shown.size(), 2u);
+    }
+    Yx::SyncAll();
+    EXPECT_EQ(shown.size(), 3u);
+
     fit->request(Yx::Message::Show);
     fit->request(Yx::Message::Remove);
     Yx::SyncAll();
-    EXPECT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown.size(), 3u);
     EXPECT_EQ(fit->getParent(), nullptr);
 }
 

@@ -199,6 +199,8 @@ TEST(PolygonTree, ShowsEachLeafAsAGreyMesh)
     }
     EXPECT_THAT(normals, ElementsAre(Vec3f(0, 0, 1), Vec3f(0, 0, 1), Vec3f(0, 0, 1), Vec3f(-1, 0, 0), Vec3f(-1, 0, 0),
                                      Vec3f(-1, 0, 0)));
+    EXPECT_NE(dynamicCast<_3Mesh>(parent->getChild(0))->getAppearance()->getMaterial(),
+              dynamicCast<_3Mesh>(parent->getChild(1))->getAppearance()->getMaterial());
     EXPECT_EQ(dynamicCast<_3Mesh>(parent->getChild(1))->getGeometry()->getBBox(),
               Yx::Box({2, 0, 0}, {2.125f, 0.125f, 0.0625f}));
 }
