@@ -9,26 +9,36 @@
 #include "points/scan/ScanSource.h"
 
 #include <fmt/format.h>
+#include <ranges>
 
 namespace Yx {
 namespace {
 
-/// A scan as it stands in the model now, without the points that lie outside the distances asked for.
+/// A scan as it stands in the model now: without the points that have been deleted, or that lie outside the
+/// distances asked for.
 class PlacedScan : public ScanSource {
 public:
-    PlacedScan(std::shared_ptr<const ScanSource> scan, const Mat4d<double>& pose, std::pair<double, double> range)
-        : ScanSource(withPose(scan->header(), pose)), m_scan(std::move(scan)), m_range(range)
+    using Deleted = std::function<bool(size_t cell, const Vec3f& position)>;
+
+    PlacedScan(std::shared_ptr<const ScanSource> scan, const Mat4d<double>& pose, std::pair<double, double> range,
+               Deleted deleted)
+        : ScanSource(withPose(scan->header(), pose)), m_scan(std::move(scan)), m_range(range),
+          m_deleted(std::move(deleted))
     {}
 
     void read(const Sink& sink) const override
     {
         m_scan->read([&](size_t firstCell, std::span<const ScanPt> cells) {
-            if (std::ranges::all_of(cells, [&](const ScanPt& cell) { return isWithinRange(cell); }))
+            const auto isKept = [&](size_t i) {
+                return isWithinRange(cells[i]) && !isDeleted(firstCell + i, cells[i]);
+            };
+            const auto all = std::views::iota(size_t(0), cells.size());
+            if (std::ranges::all_of(all, isKept))
                 return sink(firstCell, cells);
             std::vector<ScanPt> kept(cells.begin(), cells.end());
-            for (ScanPt& cell : kept) {
-                if (!isWithinRange(cell))
-                    cell = {};
+            for (const size_t i : all) {
+                if (!isKept(i))
+                    kept[i] = {};
             }
             sink(firstCell, kept);
         });
@@ -51,8 +61,14 @@ private:
         return distance >= m_range.first && distance <= m_range.second;
     }
 
+    bool isDeleted(size_t index, const ScanPt& cell) const
+    {
+        return m_deleted && cell.isValid() && m_deleted(index, cell.position);
+    }
+
     std::shared_ptr<const ScanSource> m_scan;
     std::pair<double, double> m_range;
+    Deleted m_deleted;
 };
 
 void writeXyz(std::ostream& out, const ScanSources& scans)
@@ -90,8 +106,8 @@ bool ExportPoints::exportData(const String& path, String formatId, bool, std::sh
             const auto points = reference ? reference->getPointSet() : nullptr;
             const auto scan = points ? points->getContainer() : nullptr;
             if (scan && points->getSource())
-                scans.push_back(
-                    std::make_shared<PlacedScan>(points->getSource(), scan->calcTrafoTo(nullptr), m_settings.range));
+                scans.push_back(std::make_shared<PlacedScan>(points->getSource(), scan->calcTrafoTo(nullptr),
+                                                             m_settings.range, scan->getDeletedSourcePoints()));
         }
         if (scans.empty())
             throw ExportError("None of the scans has points to export.");

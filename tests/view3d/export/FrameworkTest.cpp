@@ -1,5 +1,6 @@
 #include "model/Command.h"
 #include "model/Shapes.h"
+#include "points/scan/PtSetObject.h"
 #include "points/scan/Ptx.h"
 #include "points/scan/ScanImport.h"
 #include "storage/ImageIO.h"
@@ -251,6 +252,44 @@ TEST_F(ExportView, VisibleScansGoToAPtxFileAndDoneIsToldAfterwards)
     _3ExportHelper::exportPoints(&view.scene());
     EXPECT_EQ(user().done.size(), 3u);
     EXPECT_THAT(user().heard, ElementsAre("Scans cannot be exported as \"las\"."));
+}
+
+TEST_F(ExportView, PointsDeletedFromAScanStayOutOfItsExport)
+{
+    writePtx(folder / "site.ptx", Yx::scanSampleSite({.points = 2'000, .stations = 1}));
+    const auto original = Yx::openPtx(folder / "site.ptx").at(0);
+    const auto grid = original->readGrid();
+    const auto valid = std::ranges::count_if(grid, &Yx::ScanPt::isValid);
+    // The first ten measured cells of the first column that has any.
+    std::vector<Vec2i> doomed;
+    const int rows = original->header().rows;
+    for (size_t i = 0; i < grid.size() && doomed.size() < 10; ++i) {
+        if (grid[i].isValid())
+            doomed.push_back({int(i / size_t(rows)), int(i % size_t(rows))});
+    }
+    ASSERT_EQ(doomed.size(), 10u);
+
+    user().format = "ptx";
+    for (const auto octree : {Yx::OctreeKind::None, Yx::OctreeKind::Chunked}) {
+        const auto scans = Yx::importPtx(*context, folder / "site.ptx", {.octree = octree});
+        Yx::SyncAll();
+        auto* scan = dynamicCast<Yx::PtSetObject>(scans->getChild(0).get());
+        ASSERT_TRUE(scan && scan->load() == Result::Ok);
+        ASSERT_EQ(scan->deleteGridCells(doomed), doomed.size());
+        Yx::SyncAll();
+
+        const auto file = folder / (octree == Yx::OctreeKind::None ? "grid.ptx" : "octree.ptx");
+        user().target = String::fromPath(file);
+        _3ExportHelper::exportPoints(&view.scene());
+        const auto written = Yx::openPtx(file);
+        ASSERT_EQ(written.size(), 1u);
+        const auto cells = written[0]->readGrid();
+        EXPECT_EQ(std::ranges::count_if(cells, &Yx::ScanPt::isValid), valid - 10) << int(octree);
+        for (const Vec2i cell : doomed)
+            EXPECT_FALSE(cells.at(size_t(cell.x) * size_t(rows) + size_t(cell.y)).isValid());
+        scans->remove();
+        Yx::SyncAll();
+    }
 }
 
 TEST_F(ExportView, SaveTextureWritesTheImageOfADescriptorsTexture)
