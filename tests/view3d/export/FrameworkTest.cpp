@@ -163,6 +163,8 @@ TEST_F(ExportView, APipeIsWrittenThroughItsTransformsObject)
     EXPECT_NE(text.find("\t\ttranslation 2 0 0\n"), std::string::npos) << text;
     EXPECT_NE(text.find("geometry Cylinder { radius 1 height 1 }"), std::string::npos);
     EXPECT_NE(text.find("material DEF SharedMaterial"), std::string::npos);
+    // The pipe's own node stands for nothing; through the transform above it the pipe is written once.
+    EXPECT_EQ(std::ranges::count(linesOf(text), "\t\t\t\tgeometry Cylinder { radius 1 height 1 }"), 1) << text;
 }
 
 TEST_F(ExportView, SceneNodesInTheModelKeepTheirPlaceAndAreLeftAsTheyWere)
@@ -193,6 +195,8 @@ TEST_F(ExportView, SceneNodesInTheModelKeepTheirPlaceAndAreLeftAsTheyWere)
 
 TEST_F(ExportView, NothingToExportOrACancelledQueryWritesNothing)
 {
+    // A node of the view alone stands for nothing in the model.
+    view.addNode(sphereAt({0, 0, 0}, 1));
     exportObjects(folder / "empty.dxf");
     EXPECT_EQ(user().objectQueries, 0);
 
@@ -225,7 +229,16 @@ TEST_F(ExportView, VisibleScansGoToAPtxFileAndDoneIsToldAfterwards)
     ASSERT_TRUE(Yx::UIDispatcher::run("_3Object:ToggleVisible", {view.host, {second}}));
     Yx::SyncAll();
 
-    user().target = String::fromPath(folder / "out.ptx"), user().format = "ptx";
+    // Scans are no objects.
+    exportObjects(folder / "objects.dxf");
+    EXPECT_EQ(std::ranges::count(linesOf(contentsOf(folder / "objects.dxf")), "POLYLINE"), 0);
+
+    user().target = String::fromPath(folder / "cancelled.ptx"), user().format = "ptx", user().answer = 1;
+    _3ExportHelper::exportPoints(&view.scene());
+    EXPECT_FALSE(std::filesystem::exists(folder / "cancelled.ptx"));
+    EXPECT_TRUE(user().done.empty());
+
+    user().target = String::fromPath(folder / "out.ptx"), user().answer = 0;
     _3ExportHelper::exportPoints(&view.scene());
     const auto written = Yx::openPtx(folder / "out.ptx");
     ASSERT_EQ(written.size(), 1u);
