@@ -305,6 +305,34 @@ TEST_F(ExportView, PointsDeletedFromAScanStayOutOfItsExport)
     }
 }
 
+TEST_F(ExportView, AnUnorderedCloudGoesIntoAnXyzFileButNotIntoAPtxFile)
+{
+    const auto cloud = folder.write("cloud.ply", "ply\nformat ascii 1.0\nelement vertex 3\n"
+                                                 "property double x\nproperty double y\nproperty double z\n"
+                                                 "property uchar red\nproperty uchar green\nproperty uchar blue\n"
+                                                 "end_header\n"
+                                                 "500000.5 5400000.25 300 255 0 0\n"
+                                                 "500001.5 5400000.25 300 0 255 0\n"
+                                                 "500000.5 5400001.25 301 0 0 255\n");
+    Yx::importPly(*context, cloud);
+    Yx::SyncAll();
+    view.lookAt({500001, 5399990, 300}, {500001, 5400000, 300});
+    user().target = String::fromPath(folder / "cloud.xyz"), user().format = "xyz_ascii";
+    _3ExportHelper::exportPoints(&view.scene());
+    auto lines = linesOf(contentsOf(folder / "cloud.xyz"));
+    std::ranges::sort(lines);
+    EXPECT_THAT(lines,
+                ElementsAre("500000.5000 5400000.2500 300.0000 255 0 0", "500000.5000 5400001.2500 301.0000 0 0 255",
+                            "500001.5000 5400000.2500 300.0000 0 255 0"));
+
+    user().target = String::fromPath(folder / "cloud.ptx"), user().format = "ptx";
+    _3ExportHelper::exportPoints(&view.scene());
+    EXPECT_FALSE(std::filesystem::exists(folder / "cloud.ptx"));
+    EXPECT_THAT(user().heard,
+                ElementsAre("A PTX file holds gridded scans only, and the view shows unordered point clouds alone."));
+    EXPECT_EQ(user().done.size(), 1u);
+}
+
 TEST_F(ExportView, SaveTextureWritesTheImageOfADescriptorsTexture)
 {
     const auto picture = make<Yx::Image>(2, 2);
