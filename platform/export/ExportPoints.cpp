@@ -16,15 +16,15 @@
 namespace Yx {
 namespace {
 
-/// A scan as it stands in the model now: without the points that have been deleted, or that lie outside the
-/// distances asked for.
+/// A scan as it stands in the model now: the cells that a reference names, without the points that have been deleted
+/// or that lie outside the distances asked for.
 class PlacedScan : public ScanSource {
 public:
     using Deleted = std::function<bool(size_t cell, const Vec3f& position)>;
 
-    PlacedScan(std::shared_ptr<const ScanSource> scan, const Mat4d<double>& pose, std::pair<double, double> range,
-               Deleted deleted)
-        : ScanSource(withPose(scan->header(), pose)), m_scan(std::move(scan)), m_range(range),
+    PlacedScan(std::shared_ptr<const ScanSource> scan, const Mat4d<double>& pose, const Rect& referenced,
+               std::pair<double, double> range, Deleted deleted)
+        : ScanSource(withPose(scan->header(), pose)), m_scan(std::move(scan)), m_referenced(referenced), m_range(range),
           m_deleted(std::move(deleted))
     {}
 
@@ -32,7 +32,7 @@ public:
     {
         m_scan->read([&](size_t firstCell, std::span<const ScanPt> cells) {
             const auto isKept = [&](size_t i) {
-                return isWithinRange(cells[i]) && !isDeleted(firstCell + i, cells[i]);
+                return isReferenced(firstCell + i) && isWithinRange(cells[i]) && !isDeleted(firstCell + i, cells[i]);
             };
             const auto all = std::views::iota(size_t(0), cells.size());
             if (std::ranges::all_of(all, isKept))
@@ -63,12 +63,20 @@ private:
         return distance >= m_range.first && distance <= m_range.second;
     }
 
+    /// Cells count column by column.
+    bool isReferenced(size_t index) const
+    {
+        const auto rows = size_t(header().rows);
+        return m_referenced.contains({int(index / rows), int(index % rows)});
+    }
+
     bool isDeleted(size_t index, const ScanPt& cell) const
     {
         return m_deleted && cell.isValid() && m_deleted(index, cell.position);
     }
 
     std::shared_ptr<const ScanSource> m_scan;
+    Rect m_referenced;
     std::pair<double, double> m_range;
     Deleted m_deleted;
 };
@@ -148,7 +156,8 @@ bool ExportPoints::exportData(const String& path, String formatId, bool, std::sh
             const auto scan = points ? points->getContainer() : nullptr;
             if (scan && points->getSource())
                 scans.push_back(std::make_shared<PlacedScan>(points->getSource(), scan->calcTrafoTo(nullptr),
-                                                             m_settings.range, scan->getDeletedSourcePoints()));
+                                                             reference->getSelectionData()->getRect(), m_settings.range,
+                                                             scan->getDeletedSourcePoints()));
             else if (scan && scan->isPointCloud())
                 clouds.push_back({scan->get(scan->SourceFile).path(), scan->get(scan->SourceOrigin),
                                   scan->calcTrafoTo(nullptr), scan->getDeletedSourcePoints()});

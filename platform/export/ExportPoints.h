@@ -20,8 +20,8 @@ struct IOResult {
 } // namespace IOMessages
 
 /// Writes the points of scans into a file, in global coordinates, one scan after another. The list holds PtReference
-/// objects; each stands for the whole of its scan, less the points that have been deleted from it. Call it without any
-/// lock.
+/// objects; each stands for the cells of its scan that it names, less the points that have been deleted from them.
+/// Call it without any lock.
 class ExportPoints {
 public:
     ExportPoints(ExportSettings settings, SelectionList references)

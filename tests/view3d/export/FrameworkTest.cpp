@@ -1,5 +1,7 @@
+#include "export/ExportPoints.h"
 #include "model/Command.h"
 #include "model/Shapes.h"
+#include "points/scan/PtReference.h"
 #include "points/scan/PtSetObject.h"
 #include "points/scan/Ptx.h"
 #include "points/scan/ScanImport.h"
@@ -303,6 +305,32 @@ TEST_F(ExportView, PointsDeletedFromAScanStayOutOfItsExport)
         scans->remove();
         Yx::SyncAll();
     }
+}
+
+TEST_F(ExportView, AReferenceToSomeColumnsOfAScanExportsThoseAlone)
+{
+    writePtx(folder / "site.ptx", Yx::scanSampleSite({.points = 2'000, .stations = 1}));
+    const auto grid = Yx::openPtx(folder / "site.ptx").at(0)->readGrid();
+    const auto scans = Yx::importPtx(*context, folder / "site.ptx", {.octree = Yx::OctreeKind::None});
+    const auto* scan = dynamicCast<Yx::PtSetObject>(scans->getChild(0).get());
+    ASSERT_TRUE(scan);
+    const auto points = scan->getScanDataInterf();
+    const int rows = points->sizeRows(), half = points->sizeCols() / 2;
+    const auto reference = make<Yx::PtReference>();
+    reference->setSelectionData(make<Yx::RectSelection>(*points, Rect{half, 0, points->sizeCols(), rows}));
+
+    ASSERT_TRUE(
+        Yx::ExportPoints({}, {reference}).exportData(String::fromPath(folder / "half.ptx"), "ptx", false, {}, {}));
+    const auto cells = Yx::openPtx(folder / "half.ptx").at(0)->readGrid();
+    ASSERT_EQ(cells.size(), grid.size());
+    const auto measured = [](const auto& cells, size_t begin, size_t end) {
+        return std::count_if(cells.begin() + ptrdiff_t(begin), cells.begin() + ptrdiff_t(end),
+                             [](const Yx::ScanPt& cell) { return cell.isValid(); });
+    };
+    const auto referenced = size_t(half) * size_t(rows);
+    EXPECT_EQ(measured(cells, 0, referenced), 0);
+    EXPECT_EQ(measured(cells, referenced, cells.size()), measured(grid, referenced, grid.size()));
+    EXPECT_GT(measured(grid, referenced, grid.size()), 0);
 }
 
 TEST_F(ExportView, AnUnorderedCloudGoesIntoAnXyzFileButNotIntoAPtxFile)
