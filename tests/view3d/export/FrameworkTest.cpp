@@ -181,6 +181,13 @@ TEST_F(ExportView, SceneNodesInTheModelKeepTheirPlaceAndAreLeftAsTheyWere)
     const auto boxNode = boxOf({1, 2, 3});
     turned->addChild(boxNode);
     add(turned);
+    // A pipe is drawn along y at the origin of the transform above it, whatever its own position and axis say.
+    const auto upright = make<_3Transform>();
+    const Mat4f uprightPlace(Mat4d<double>::rotation({1, 0, 0}, std::numbers::pi / 2) *
+                             Mat4d<double>::translation({5, 0, 0}));
+    upright->setTrafoOut(uprightPlace);
+    upright->addChild(pipeAt({7, 7, 7}, {1, 0, 0}, 0.5, 2));
+    add(upright);
 
     exportObjects(folder / "nodes.wrl", "vrml");
     const auto lines = linesOf(contentsOf(folder / "nodes.wrl"));
@@ -193,6 +200,15 @@ TEST_F(ExportView, SceneNodesInTheModelKeepTheirPlaceAndAreLeftAsTheyWere)
     EXPECT_LT((axisAngle.xyz() - Point(0, 0, 1)).length(), 1e-6);
     EXPECT_NEAR(axisAngle.w, std::numbers::pi / 2, 1e-6);
     EXPECT_EQ(cone->getPosition(), Vec3f(1, 0, 0));
+
+    const auto pipe = std::ranges::find(lines, "\t\ttranslation 5 0 0");
+    ASSERT_TRUE(pipe != lines.end());
+    EXPECT_EQ(pipe[3], "\t\t\tShape {");
+    std::istringstream turn(pipe[1].substr(std::string("\t\trotation ").size()));
+    turn >> axisAngle.x >> axisAngle.y >> axisAngle.z >> axisAngle.w;
+    EXPECT_LT((axisAngle.xyz() - Point(1, 0, 0)).length(), 1e-6);
+    EXPECT_NEAR(axisAngle.w, std::numbers::pi / 2, 1e-6);
+    EXPECT_EQ(upright->getTrafoOut(), uprightPlace);
 }
 
 TEST_F(ExportView, NothingToExportOrACancelledQueryWritesNothing)
