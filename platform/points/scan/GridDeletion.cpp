@@ -185,6 +185,26 @@ void PtSetObject::hideDeletedCells()
     }
 }
 
+std::function<bool(size_t, const Vec3f&)> PtSetObject::getDeletedSourcePoints() const
+{
+    std::vector<std::function<bool(const Vec3f&)>> hidden;
+    for (const DataBaseOfScan& source : dataBasesOf(*this)) {
+        if (auto test = hiddenIn(source))
+            hidden.push_back(std::move(test));
+    }
+    std::vector<bool> cells;
+    if (const auto points = getPointSet()) {
+        const PtDataAccessLock lock(&points->m_access, PtDataAccessLock::Strategy::Wait);
+        cells = points->m_deletedCells;
+    }
+    if (hidden.empty() && std::ranges::find(cells, true) == cells.end())
+        return nullptr;
+    return [cells = std::move(cells), hidden = std::move(hidden)](size_t cell, const Vec3f& position) {
+        return (cell < cells.size() && cells[cell]) ||
+               std::ranges::any_of(hidden, [&](const auto& isHidden) { return isHidden(position); });
+    };
+}
+
 void PtSetObject::followDeletions()
 {
     {

@@ -102,6 +102,10 @@ public:
     size_t deleteGridCells(std::span<const Vec2i> cells);
     /// A loaded grid reads its points again and leaves out those that its databases hide.
     void followDeletions();
+    /// Whether a point of the scan's source, given by its cell and its position in the scan's frame, has been deleted
+    /// since: in the grid or in the scan's databases. Null when none has. For those who read the source instead of the
+    /// grid; the answer may be asked on several threads at once.
+    std::function<bool(size_t cell, const Vec3f& position)> getDeletedSourcePoints() const;
 
 private:
     friend class ScanOpener;

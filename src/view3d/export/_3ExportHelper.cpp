@@ -40,15 +40,23 @@ SmartPtr<Yx::Object> exportedObjectOf(const _3Object& node)
     return parent && isPartOfTransform ? parent->getCorrespondingYXObject() : nullptr;
 }
 
-/// A copy of the object for the export, and the object whose frame the copy's placement counts from. A box has no
-/// place of its own, so its copy goes below a copy of the transform that places it.
+/// A copy of the object for the export, and the object whose frame the copy's placement counts from. A box or a pipe
+/// has no place of its own: it is drawn at the origin of the transform above it, so its copy goes below a copy of that
+/// transform.
 std::pair<SmartPtr<Yx::Object>, const Yx::Object*> parentlessCopyOf(const Yx::Object& object)
 {
     const auto* placing = dynamicCast<_3Transform>(object.getParent());
-    if (!isA<_3Box2>(&object) || !placing)
+    if (!(isA<_3Box2>(&object) || isA<_3Pipe>(&object)) || !placing)
         return {Yx::duplicateOf(object), object.getParent()};
+    const auto copy = Yx::duplicateOf(object);
+    // A pipe's position and axis only steer the transform above it, and need not agree with it, as after an import.
+    // The copy is set as it is drawn, while it has no transform to steer.
+    if (auto* pipe = dynamicCast<_3Pipe>(copy.get()); pipe && pipe->getPipeAttrContainer()) {
+        pipe->getPipeAttrContainer()->set(_3PipeAttrContainer::Position, {0, 0, 0});
+        pipe->getPipeAttrContainer()->set(_3PipeAttrContainer::Axis, {0, 1, 0});
+    }
     const auto holder = Yx::duplicateOf<Yx::Object>(*placing);
-    holder->addChild(Yx::duplicateOf(object));
+    holder->addChild(copy);
     return {holder, placing->getParent()};
 }
 

@@ -131,14 +131,18 @@ TEST_F(Dxf, TheHostsFileHasTheFrameAndPolyfacesForPrimitives)
     host.start();
     EXPECT_TRUE(dxf().exportData(squareMesh().get(), nullptr, &host));
     host.exportBox({}, {1, 0, 0, 0}, {1, 1, 1}, "box");
-    host.exportText({0, 0, 0}, "two\nlines");
+    host.exportText({1, 2, 3}, "two\nlines");
     host.finish();
     const auto lines = linesOf(out.str());
     EXPECT_THAT(std::vector(lines.begin(), lines.begin() + 10),
                 ElementsAre("  0", "SECTION", "  2", "HEADER", "  9", "$ACADVER", "  1", "AC1009", "  0", "ENDSEC"));
     EXPECT_THAT(std::vector(lines.end() - 4, lines.end()), ElementsAre("  0", "ENDSEC", "  0", "EOF"));
     EXPECT_EQ(std::ranges::count(lines, "POLYLINE"), 2);
-    EXPECT_EQ(std::ranges::count(lines, "two lines"), 1);
+    // A line feed in the name would have ended the text's value.
+    const auto text = std::ranges::find(lines, "TEXT");
+    ASSERT_GE(lines.end() - text, 13);
+    EXPECT_THAT(std::vector(text - 1, text + 13), ElementsAre("  0", "TEXT", "  8", "0", " 10", "1", " 20", "2", " 30",
+                                                              "3", " 40", "0.1", "  1", "two lines"));
 }
 
 } // namespace

@@ -1,5 +1,8 @@
+#include "export/ExportPoints.h"
 #include "model/Command.h"
 #include "model/Shapes.h"
+#include "points/scan/PtReference.h"
+#include "points/scan/PtSetObject.h"
 #include "points/scan/Ptx.h"
 #include "points/scan/ScanImport.h"
 #include "storage/ImageIO.h"
@@ -162,6 +165,8 @@ TEST_F(ExportView, APipeIsWrittenThroughItsTransformsObject)
     EXPECT_NE(text.find("\t\ttranslation 2 0 0\n"), std::string::npos) << text;
     EXPECT_NE(text.find("geometry Cylinder { radius 1 height 1 }"), std::string::npos);
     EXPECT_NE(text.find("material DEF SharedMaterial"), std::string::npos);
+    // The pipe's own node stands for nothing; through the transform above it the pipe is written once.
+    EXPECT_EQ(std::ranges::count(linesOf(text), "\t\t\t\tgeometry Cylinder { radius 1 height 1 }"), 1) << text;
 }
 
 TEST_F(ExportView, SceneNodesInTheModelKeepTheirPlaceAndAreLeftAsTheyWere)
@@ -176,6 +181,13 @@ TEST_F(ExportView, SceneNodesInTheModelKeepTheirPlaceAndAreLeftAsTheyWere)
     const auto boxNode = boxOf({1, 2, 3});
     turned->addChild(boxNode);
     add(turned);
+    // A pipe is drawn along y at the origin of the transform above it, whatever its own position and axis say.
+    const auto upright = make<_3Transform>();
+    const Mat4f uprightPlace(Mat4d<double>::rotation({1, 0, 0}, std::numbers::pi / 2) *
+                             Mat4d<double>::translation({5, 0, 0}));
+    upright->setTrafoOut(uprightPlace);
+    upright->addChild(pipeAt({7, 7, 7}, {1, 0, 0}, 0.5, 2));
+    add(upright);
 
     exportObjects(folder / "nodes.wrl", "vrml");
     const auto lines = linesOf(contentsOf(folder / "nodes.wrl"));
@@ -188,10 +200,21 @@ TEST_F(ExportView, SceneNodesInTheModelKeepTheirPlaceAndAreLeftAsTheyWere)
     EXPECT_LT((axisAngle.xyz() - Point(0, 0, 1)).length(), 1e-6);
     EXPECT_NEAR(axisAngle.w, std::numbers::pi / 2, 1e-6);
     EXPECT_EQ(cone->getPosition(), Vec3f(1, 0, 0));
+
+    const auto pipe = std::ranges::find(lines, "\t\ttranslation 5 0 0");
+    ASSERT_TRUE(pipe != lines.end());
+    EXPECT_EQ(pipe[3], "\t\t\tShape {");
+    std::istringstream turn(pipe[1].substr(std::string("\t\trotation ").size()));
+    turn >> axisAngle.x >> axisAngle.y >> axisAngle.z >> axisAngle.w;
+    EXPECT_LT((axisAngle.xyz() - Point(1, 0, 0)).length(), 1e-6);
+    EXPECT_NEAR(axisAngle.w, std::numbers::pi / 2, 1e-6);
+    EXPECT_EQ(upright->getTrafoOut(), uprightPlace);
 }
 
 TEST_F(ExportView, NothingToExportOrACancelledQueryWritesNothing)
 {
+    // A node of the view alone stands for nothing in the model.
+    view.addNode(sphereAt({0, 0, 0}, 1));
     exportObjects(folder / "empty.dxf");
     EXPECT_EQ(user().objectQueries, 0);
 
@@ -224,7 +247,16 @@ TEST_F(ExportView, VisibleScansGoToAPtxFileAndDoneIsToldAfterwards)
     ASSERT_TRUE(Yx::UIDispatcher::run("_3Object:ToggleVisible", {view.host, {second}}));
     Yx::SyncAll();
 
-    user().target = String::fromPath(folder / "out.ptx"), user().format = "ptx";
+    // Scans are no objects.
+    exportObjects(folder / "objects.dxf");
+    EXPECT_EQ(std::ranges::count(linesOf(contentsOf(folder / "objects.dxf")), "POLYLINE"), 0);
+
+    user().target = String::fromPath(folder / "cancelled.ptx"), user().format = "ptx", user().answer = 1;
+    _3ExportHelper::exportPoints(&view.scene());
+    EXPECT_FALSE(std::filesystem::exists(folder / "cancelled.ptx"));
+    EXPECT_TRUE(user().done.empty());
+
+    user().target = String::fromPath(folder / "out.ptx"), user().answer = 0;
     _3ExportHelper::exportPoints(&view.scene());
     const auto written = Yx::openPtx(folder / "out.ptx");
     ASSERT_EQ(written.size(), 1u);
@@ -251,6 +283,98 @@ TEST_F(ExportView, VisibleScansGoToAPtxFileAndDoneIsToldAfterwards)
     _3ExportHelper::exportPoints(&view.scene());
     EXPECT_EQ(user().done.size(), 3u);
     EXPECT_THAT(user().heard, ElementsAre("Scans cannot be exported as \"las\"."));
+}
+
+TEST_F(ExportView, PointsDeletedFromAScanStayOutOfItsExport)
+{
+    writePtx(folder / "site.ptx", Yx::scanSampleSite({.points = 2'000, .stations = 1}));
+    const auto original = Yx::openPtx(folder / "site.ptx").at(0);
+    const auto grid = original->readGrid();
+    const auto valid = std::ranges::count_if(grid, &Yx::ScanPt::isValid);
+    // The first ten measured cells of the first column that has any.
+    std::vector<Vec2i> doomed;
+    const int rows = original->header().rows;
+    for (size_t i = 0; i < grid.size() && doomed.size() < 10; ++i) {
+        if (grid[i].isValid())
+            doomed.push_back({int(i / size_t(rows)), int(i % size_t(rows))});
+    }
+    ASSERT_EQ(doomed.size(), 10u);
+
+    user().format = "ptx";
+    for (const auto octree : {Yx::OctreeKind::None, Yx::OctreeKind::Chunked}) {
+        const auto scans = Yx::importPtx(*context, folder / "site.ptx", {.octree = octree});
+        Yx::SyncAll();
+        auto* scan = dynamicCast<Yx::PtSetObject>(scans->getChild(0).get());
+        ASSERT_TRUE(scan && scan->load() == Result::Ok);
+        ASSERT_EQ(scan->deleteGridCells(doomed), doomed.size());
+        Yx::SyncAll();
+
+        const auto file = folder / (octree == Yx::OctreeKind::None ? "grid.ptx" : "octree.ptx");
+        user().target = String::fromPath(file);
+        _3ExportHelper::exportPoints(&view.scene());
+        const auto written = Yx::openPtx(file);
+        ASSERT_EQ(written.size(), 1u);
+        const auto cells = written[0]->readGrid();
+        EXPECT_EQ(std::ranges::count_if(cells, &Yx::ScanPt::isValid), valid - 10) << int(octree);
+        for (const Vec2i cell : doomed)
+            EXPECT_FALSE(cells.at(size_t(cell.x) * size_t(rows) + size_t(cell.y)).isValid());
+        scans->remove();
+        Yx::SyncAll();
+    }
+}
+
+TEST_F(ExportView, AReferenceToSomeColumnsOfAScanExportsThoseAlone)
+{
+    writePtx(folder / "site.ptx", Yx::scanSampleSite({.points = 2'000, .stations = 1}));
+    const auto grid = Yx::openPtx(folder / "site.ptx").at(0)->readGrid();
+    const auto scans = Yx::importPtx(*context, folder / "site.ptx", {.octree = Yx::OctreeKind::None});
+    const auto* scan = dynamicCast<Yx::PtSetObject>(scans->getChild(0).get());
+    ASSERT_TRUE(scan);
+    const auto points = scan->getScanDataInterf();
+    const int rows = points->sizeRows(), half = points->sizeCols() / 2;
+    const auto reference = make<Yx::PtReference>();
+    reference->setSelectionData(make<Yx::RectSelection>(*points, Rect{half, 0, points->sizeCols(), rows}));
+
+    ASSERT_TRUE(
+        Yx::ExportPoints({}, {reference}).exportData(String::fromPath(folder / "half.ptx"), "ptx", false, {}, {}));
+    const auto cells = Yx::openPtx(folder / "half.ptx").at(0)->readGrid();
+    ASSERT_EQ(cells.size(), grid.size());
+    const auto measured = [](const auto& cells, size_t begin, size_t end) {
+        return std::count_if(cells.begin() + ptrdiff_t(begin), cells.begin() + ptrdiff_t(end),
+                             [](const Yx::ScanPt& cell) { return cell.isValid(); });
+    };
+    const auto referenced = size_t(half) * size_t(rows);
+    EXPECT_EQ(measured(cells, 0, referenced), 0);
+    EXPECT_EQ(measured(cells, referenced, cells.size()), measured(grid, referenced, grid.size()));
+    EXPECT_GT(measured(grid, referenced, grid.size()), 0);
+}
+
+TEST_F(ExportView, AnUnorderedCloudGoesIntoAnXyzFileButNotIntoAPtxFile)
+{
+    const auto cloud = folder.write("cloud.ply", "ply\nformat ascii 1.0\nelement vertex 3\n"
+                                                 "property double x\nproperty double y\nproperty double z\n"
+                                                 "property uchar red\nproperty uchar green\nproperty uchar blue\n"
+                                                 "end_header\n"
+                                                 "500000.5 5400000.25 300 255 0 0\n"
+                                                 "500001.5 5400000.25 300 0 255 0\n"
+                                                 "500000.5 5400001.25 301 0 0 255\n");
+    Yx::importPly(*context, cloud);
+    Yx::SyncAll();
+    view.lookAt({500001, 5399990, 300}, {500001, 5400000, 300});
+    user().target = String::fromPath(folder / "cloud.xyz"), user().format = "xyz_ascii";
+    _3ExportHelper::exportPoints(&view.scene());
+    auto lines = linesOf(contentsOf(folder / "cloud.xyz"));
+    std::ranges::sort(lines);
+    EXPECT_THAT(lines,
+                ElementsAre("500000.5000 5400000.2500 300.0000 255 0 0", "500000.5000 5400001.2500 301.0000 0 0 255",
+                            "500001.5000 5400000.2500 300.0000 0 255 0"));
+
+    user().target = String::fromPath(folder / "cloud.ptx"), user().format = "ptx";
+    _3ExportHelper::exportPoints(&view.scene());
+    EXPECT_FALSE(std::filesystem::exists(folder / "cloud.ptx"));
+    EXPECT_THAT(user().heard,
+                ElementsAre("A PTX file holds gridded scans only, and the view shows unordered point clouds alone."));
+    EXPECT_EQ(user().done.size(), 1u);
 }
 
 TEST_F(ExportView, SaveTextureWritesTheImageOfADescriptorsTexture)

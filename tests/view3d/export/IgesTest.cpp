@@ -61,6 +61,8 @@ TEST_F(Iges, TheHostsFileHasItsSectionsInEightyColumns)
         // A face on a line has no plane.
         EXPECT_TRUE(iges().exportData(meshOf({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {0, 1, 2}).get(), nullptr, &host));
         host.exportBox({}, {1, 0, 0, 0}, {1, 1, 1}, "box");
+        // A text longer than a line goes on over the next.
+        host.exportText({1, 2, 3}, String(std::string(100, 'x')));
         host.finish();
     }
     const auto lines = linesOf(out.str());
@@ -79,9 +81,38 @@ TEST_F(Iges, TheHostsFileHasItsSectionsInEightyColumns)
         });
     };
     EXPECT_EQ(count("144"), 8);
-    EXPECT_EQ(count("212"), 2);
+    EXPECT_EQ(count("212"), 3);
     EXPECT_EQ(lines.back().substr(0, 32),
               fmt::format("S{:7d}G{:7d}D{:7d}P{:7d}", 1, sections['G'], sections['D'], sections['P']));
+
+    // Each pair of directory lines names the run of parameter lines that belongs to it, and those point back to it.
+    std::vector<std::string> directory, parameters;
+    for (const auto& line : lines) {
+        if (line[72] == 'D')
+            directory.push_back(line);
+        else if (line[72] == 'P')
+            parameters.push_back(line);
+    }
+    const auto field = [](const std::string& line, int number) { return std::stoi(line.substr(8 * (number - 1), 8)); };
+    int nextParameter = 1;
+    for (size_t entry = 0; entry + 1 < directory.size(); entry += 2) {
+        const std::string &first = directory[entry], &second = directory[entry + 1];
+        const int sequence = int(entry) + 1;
+        ASSERT_EQ(std::stoi(first.substr(73)), sequence);
+        EXPECT_EQ(field(second, 1), field(first, 1));
+        const int start = field(first, 2), count = field(second, 4);
+        EXPECT_EQ(start, nextParameter) << sequence;
+        ASSERT_GE(count, 1);
+        ASSERT_LE(start + count - 1, int(parameters.size()));
+        EXPECT_TRUE(parameters[size_t(start - 1)].starts_with(std::to_string(field(first, 1)) + ","));
+        for (int line = start; line < start + count; ++line) {
+            EXPECT_EQ(std::stoi(parameters[size_t(line - 1)].substr(64, 8)), sequence) << line;
+            EXPECT_EQ(std::stoi(parameters[size_t(line - 1)].substr(73)), line);
+        }
+        EXPECT_NE(parameters[size_t(start + count - 2)].find(';'), std::string::npos) << sequence;
+        nextParameter = start + count;
+    }
+    EXPECT_EQ(nextParameter - 1, int(parameters.size()));
     EXPECT_EQ(Yx::ExportHelperIges::real(1), "1.0");
     EXPECT_EQ(Yx::ExportHelperIges::real(1.5e-7), "1.5E-07");
 }

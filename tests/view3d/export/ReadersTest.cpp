@@ -87,9 +87,12 @@ TEST_F(IndependentReaders, OpenTheVrmlFileWithoutADisplay)
     if (output.status == Skipped || output.status == NoPython)
         GTEST_SKIP() << "VTK is not installed";
     ASSERT_EQ(output.status, 0) << testing::PrintToString(output.lines);
-    ASSERT_EQ(output.lines.size(), 6u) << testing::PrintToString(output.lines);
+    // The primitives are faceted by VTK itself.
+    ASSERT_EQ(std::ranges::count_if(output.lines, [](const auto& line) { return line.starts_with("actor "); }), 6)
+        << testing::PrintToString(output.lines);
     EXPECT_EQ(output.lines[0], "actor 4 2");
     EXPECT_EQ(output.lines[1], "actor 5 3");
+    EXPECT_EQ(output.lines[2], "colors 200 100 0, 200 100 0, 200 100 0, 200 100 0, 200 100 0");
 }
 
 TEST_F(IndependentReaders, OpenTheIgesFileAsAValidShapeOfAllFaces)

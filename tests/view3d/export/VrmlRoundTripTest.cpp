@@ -11,6 +11,8 @@ namespace Yx3d {
 namespace {
 
 using Settings = Yx::MeshImportSettings;
+using testing::ElementsAre;
+using testing::IsSupersetOf;
 
 const char* Scene = R"(#VRML V2.0 utf8
 Shape {
@@ -91,9 +93,10 @@ TEST_F(VrmlRoundTrip, WhatIsImportedComesBackTheSame)
             text.append(block, read);
         if (const int status = pclose(pipe); WEXITSTATUS(status) != 77) {
             EXPECT_EQ(WEXITSTATUS(status), 0);
-            EXPECT_NE(text.find("actor 3 1"), std::string::npos) << text;
-            // The quad was imported as two triangles.
-            EXPECT_NE(text.find("actor 4 2"), std::string::npos) << text;
+            // The quad was imported as two triangles, the line strip as two lines.
+            EXPECT_THAT(linesOf(text), IsSupersetOf({"actor 3 1", "colors 255 0 0, 0 255 0, 0 0 255", "actor 4 2",
+                                                     "actor 3 2", "actor 2 2"}))
+                << text;
         }
     }
 
@@ -109,8 +112,7 @@ TEST_F(VrmlRoundTrip, WhatIsImportedComesBackTheSame)
     const auto meshes = second.object->collect<_3Mesh>();
     ASSERT_FALSE(meshes.empty());
     const auto colors = BufferReader<Rgb8>(meshes[0]->getGeometry()->getColorBuffer());
-    ASSERT_EQ(colors.size(), 3u);
-    EXPECT_EQ(colors[1], (Rgb8{0, 255, 0}));
+    EXPECT_THAT(colors, ElementsAre(Rgb8{255, 0, 0}, Rgb8{0, 255, 0}, Rgb8{0, 0, 255}));
     EXPECT_NEAR(meshes[0]->getAppearance()->getMaterial()->getShininess(),
                 first.object->collect<_3Mesh>()[0]->getAppearance()->getMaterial()->getShininess(), 1e-6);
     first.object->remove();

@@ -76,14 +76,22 @@ TEST_F(Vrml, AMeshShapeHasItsOwnAppearanceAndMappedVertices)
     const auto mesh = meshOf({{1, 2, 3}}, {0}, MeshType::Points);
     const std::vector<Rgb8> colors{{255, 0, 51}};
     mesh->getGeometry()->setColorBuffer(_3BufferItem::from(colors));
+    const std::vector<Vec3f> normals{{2, 0, 0}};
+    mesh->getGeometry()->setNormalBuffer(_3BufferItem::from(normals));
+    const std::vector<Vec2f> texCoords{{0.5f, 0.25f}};
+    mesh->getGeometry()->setTexCoordBuffer(_3BufferItem::from(texCoords), 0);
     mesh->getAppearance()->getMaterial()->setShininess(25.6);
-    const auto moved = Mat4d<double>::translation({10, 0, 0});
+    // A quarter turn about z, then 10 along x: a normal is turned and keeps its length.
+    const Mat4d<double> moved({0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 10, 0, 0, 1});
     const auto lines = write(mesh, &moved);
     EXPECT_TRUE(result);
     EXPECT_EQ(lines.front(), "\tShape {");
     EXPECT_EQ(lines.back(), "\t}");
     EXPECT_TRUE(contains(lines, "\t\tgeometry PointSet {"));
-    EXPECT_TRUE(contains(lines, "\t\t\t\t\t11 2 3"));
+    EXPECT_TRUE(contains(lines, "\t\t\t\t\t8 1 3"));
+    // Points have texture coordinates and normals too.
+    EXPECT_TRUE(contains(lines, "\t\t\t\t\t0.5 0.25"));
+    EXPECT_TRUE(contains(lines, "\t\t\t\t\t0 2 0"));
     EXPECT_TRUE(contains(lines, "\t\t\t\t\t1 0 0.20000000000000001"));
     // The scene's exponent goes from 0 to 128, the file's shininess from 0 to 1.
     EXPECT_TRUE(contains(lines, "\t\t\t\tshininess 0.20000000000000001"));
