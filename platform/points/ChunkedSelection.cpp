@@ -101,8 +101,12 @@ private:
 
     static std::span<const KeyedPoint> leafPoints(std::span<const KeyedPoint> points, uint64_t key, unsigned level)
     {
-        const auto first = std::ranges::lower_bound(points, key, {}, &KeyedPoint::key);
-        const auto last = std::ranges::upper_bound(first, points.end(), key | bitsBelow(level), {}, &KeyedPoint::key);
+        // The keys are packed, so they are compared as copies.
+        const auto first = std::lower_bound(points.begin(), points.end(), key, [](const KeyedPoint& point, uint64_t k) {
+            return uint64_t(point.key) < k;
+        });
+        const auto last = std::upper_bound(first, points.end(), key | bitsBelow(level),
+                                           [](uint64_t k, const KeyedPoint& point) { return k < uint64_t(point.key); });
         return {first, last};
     }
 

@@ -23,11 +23,10 @@ std::vector<uint32_t> unitePositions(std::span<const uint32_t> a, std::span<cons
 struct ScanPointOctDataBase::Deletions {
     struct Share {
         DeletedPoints points;
-        SmartPtr<const BaseNode> keepAlive;
     };
 
     std::mutex lock;
-    std::map<const void*, Share> shares;
+    std::map<ShareOwner, Share> shares;
     uint64_t revision = 0;
 
     SelectionTree unitedTree() const
@@ -82,7 +81,13 @@ SmartPtr<ScanPointOctDataBase> ScanPointOctDataBase::shareOctree(Kind kind) cons
                     : SmartPtr<ScanPointOctDataBase>(new ScanPointOctDataBase(kind, m_root, m_deletions));
 }
 
-void ScanPointOctDataBase::setDeletedShare(const void* owner, DeletedPoints share, SmartPtr<const BaseNode> keepAlive)
+ScanPointOctDataBase::ShareOwner ScanPointOctDataBase::newShareOwner()
+{
+    static std::atomic<ShareOwner> last = Permanent;
+    return ++last;
+}
+
+void ScanPointOctDataBase::setDeletedShare(ShareOwner owner, DeletedPoints share)
 {
     std::scoped_lock lock(m_deletions->lock);
     auto& shares = m_deletions->shares;
@@ -95,14 +100,14 @@ void ScanPointOctDataBase::setDeletedShare(const void* owner, DeletedPoints shar
     if (share.isEmpty())
         shares.erase(owner);
     else
-        shares[owner] = {std::move(share), std::move(keepAlive)};
+        shares[owner] = {std::move(share)};
     applyDeletions(changed);
     if (treeChanged && m_octree)
         m_octree->setHidden(m_deletions->unitedTree());
     ++m_deletions->revision;
 }
 
-void ScanPointOctDataBase::removeDeletedShare(const void* owner)
+void ScanPointOctDataBase::removeDeletedShare(ShareOwner owner)
 {
     setDeletedShare(owner, {});
 }

@@ -75,10 +75,13 @@ public:
     // direct edits, which have the owner Permanent) has a share; the database hides exactly their union. The shares
     // belong to the octree, so databases on one octree see the same.
 
-    static constexpr const void* Permanent = nullptr;
-    /// Replaces the owner's share. `keepAlive` is held with it, so that the owner's address stays unique.
-    void setDeletedShare(const void* owner, DeletedPoints share, SmartPtr<const BaseNode> keepAlive = nullptr);
-    void removeDeletedShare(const void* owner);
+    using ShareOwner = uint64_t;
+    static constexpr ShareOwner Permanent = 0;
+    /// One that no other share has had in this process.
+    static ShareOwner newShareOwner();
+    /// Replaces the owner's share.
+    void setDeletedShare(ShareOwner owner, DeletedPoints share);
+    void removeDeletedShare(ShareOwner owner);
     /// Adds to the permanent share.
     void addPermanentDeletion(const DeletedPoints& deleted);
     /// The union of all shares.

@@ -322,7 +322,7 @@ Result DeletePointsJob::perform()
         return Result::Missing;
     std::scoped_lock lock(m_lock);
     for (const auto& dataBase : selection->getDataBases()) {
-        dataBase->setDeletedShare(formula.get(), selection->getDeletedPoints(*dataBase), formula);
+        dataBase->setDeletedShare(formula->getDeletionOwner(), selection->getDeletedPoints(*dataBase));
         m_changed.push_back(dataBase);
     }
     refreshGrids(*formula);
@@ -337,10 +337,11 @@ void DeletePointsJob::undo(int inputs)
         std::scoped_lock lock(m_lock);
         changed = std::exchange(m_changed, {});
     }
+    if (!formula)
+        return JobObject::undo(inputs);
     for (const auto& dataBase : changed)
-        dataBase->removeDeletedShare(formula.get());
-    if (formula)
-        refreshGrids(*formula);
+        dataBase->removeDeletedShare(formula->getDeletionOwner());
+    refreshGrids(*formula);
     JobObject::undo(inputs);
 }
 

@@ -125,6 +125,8 @@ public:
     SmartPtr<PtSelectionOctree> getSelection() const;
     /// The scans of the latest run, in their states.
     SmartPtr<SpatialPointsInput> getPointsInputForFirstRun() const;
+    /// Owns what a deletion of this selection deletes of a database.
+    ScanPointOctDataBase::ShareOwner getDeletionOwner() const { return m_deletionOwner; }
 
 protected:
     Result perform() override;
@@ -135,6 +137,7 @@ private:
     /// The selection of one database, exact enough to delete.
     SmartPtr<PtSelectionOctree> evaluateIn(ScanPointOctDataBase& dataBase);
 
+    const ScanPointOctDataBase::ShareOwner m_deletionOwner = ScanPointOctDataBase::newShareOwner();
     Kind m_kind = Kind::Volume;
     SmartPtr<PtSelectionFormula> m_first, m_second;
     SelectionOperation m_operation = SelectionOperation::Unite;
@@ -145,8 +148,8 @@ private:
     SmartPtr<SpatialPointsInput> m_pointsInput;
 };
 
-/// Deletes what its formula selects, so that it can be undone and done again exactly. The formula's address owns
-/// the deleted share of each database, so a job that is replaced by one with the same formula changes nothing.
+/// Deletes what its formula selects, so that it can be undone and done again exactly. The formula owns the deleted
+/// share of each database, so a job that is replaced by one with the same formula changes nothing.
 class DeletePointsJob : public JobObject {
     KW_CLASS(DeletePointsJob, JobObject)
 public:

@@ -56,6 +56,8 @@ std::vector<SourcePoint> pointsOf(const ChunkedOctree& octree)
 
 const Region InDisc = [](const Point& p) { return (p - Point(1.003, 1, 0)).length() < 0.7; };
 const Region LeftOfOne = [](const Point& p) { return p.x < 1.0005; };
+/// Owners of shares, for the two regions.
+constexpr ScanPointOctDataBase::ShareOwner DiscOwner = 1001, LeftOwner = 1002;
 
 DeletedPoints chunkedShare(const ChunkedOctree& octree, const Region& region)
 {
@@ -70,14 +72,14 @@ TEST(Deletion, AnExactTreeDeletesTheVolumesPointsWithinSolidLeavesToo)
     const std::vector<SourcePoint> original = pointsOf(*octree);
     const auto outside = [](const Region& region) { return [region](const Point& p) { return !region(p); }; };
 
-    dataBase->setDeletedShare(&InDisc, chunkedShare(*octree, InDisc));
+    dataBase->setDeletedShare(DiscOwner, chunkedShare(*octree, InDisc));
     EXPECT_EQ(censusOf(pointsOf(*octree)), censusOf(original, outside(InDisc)));
 
     // A leaf that only its middle point puts in the disc or outside of it would make this differ.
     const SelectionTree loose = selectPoints(*octree, {InDisc});
     octree->setHidden(loose);
     EXPECT_NE(censusOf(pointsOf(*octree)), censusOf(original, outside(InDisc)));
-    dataBase->setDeletedShare(&InDisc, chunkedShare(*octree, InDisc));
+    dataBase->setDeletedShare(DiscOwner, chunkedShare(*octree, InDisc));
     EXPECT_EQ(censusOf(pointsOf(*octree)), censusOf(original, outside(InDisc)));
 }
 
@@ -88,16 +90,16 @@ TEST(Deletion, UndoingOneOfTwoSharesBringsBackOnlyWhatTheOtherDoesNotHide)
     const auto shared = dataBase->shareOctree(ScanPointOctDataBase::Kind::Project);
     const std::vector<SourcePoint> original = pointsOf(*octree);
 
-    dataBase->setDeletedShare(&InDisc, chunkedShare(*octree, InDisc));
-    shared->setDeletedShare(&LeftOfOne, chunkedShare(*octree, LeftOfOne));
+    dataBase->setDeletedShare(DiscOwner, chunkedShare(*octree, InDisc));
+    shared->setDeletedShare(LeftOwner, chunkedShare(*octree, LeftOfOne));
     const auto neither = [](const Point& p) { return !InDisc(p) && !LeftOfOne(p); };
     EXPECT_EQ(censusOf(pointsOf(*octree)), censusOf(original, neither));
 
     const uint64_t revision = dataBase->getDeletionRevision();
-    dataBase->removeDeletedShare(&LeftOfOne);
+    dataBase->removeDeletedShare(LeftOwner);
     EXPECT_GT(shared->getDeletionRevision(), revision);
     EXPECT_EQ(censusOf(pointsOf(*octree)), censusOf(original, [](const Point& p) { return !InDisc(p); }));
-    dataBase->removeDeletedShare(&InDisc);
+    dataBase->removeDeletedShare(DiscOwner);
     EXPECT_EQ(censusOf(pointsOf(*octree)), censusOf(original));
     EXPECT_EQ(octree->hidden(), nullptr);
 }
@@ -139,12 +141,12 @@ TEST(Deletion, ALegacyOctreeGetsItsPointsBackExactly)
         return DeletedPoints{nullptr, selection.getSelectedPositions()};
     };
 
-    dataBase->setDeletedShare(&InDisc, share(InDisc));
-    dataBase->setDeletedShare(&LeftOfOne, share(LeftOfOne));
+    dataBase->setDeletedShare(DiscOwner, share(InDisc));
+    dataBase->setDeletedShare(LeftOwner, share(LeftOfOne));
     EXPECT_EQ(censusOf(pointsOf(root)), censusOf(original, [](auto& p) { return !InDisc(p) && !LeftOfOne(p); }));
-    dataBase->removeDeletedShare(&InDisc);
+    dataBase->removeDeletedShare(DiscOwner);
     EXPECT_EQ(censusOf(pointsOf(root)), censusOf(original, [](auto& p) { return !LeftOfOne(p); }));
-    dataBase->removeDeletedShare(&LeftOfOne);
+    dataBase->removeDeletedShare(LeftOwner);
     EXPECT_EQ(censusOf(pointsOf(root)), censusOf(original));
     EXPECT_EQ(root.getNumValidPoints(), original.size());
 }

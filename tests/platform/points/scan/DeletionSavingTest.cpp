@@ -30,7 +30,7 @@ protected:
     }
 
     /// Deletes, in every database, the points on the side of x < 0 in global coordinates.
-    void deleteWest(const void* owner)
+    void deleteWest(ScanPointOctDataBase::ShareOwner owner)
     {
         for (const auto& dataBase : dataBases()) {
             const Mat4d<double> toGlobal = dataBase->getTrafoToGlobal();
@@ -67,8 +67,7 @@ TEST_F(DeletionSaving, DeletedPointsStayDeletedInEveryKindOfDataBase)
             startOver();
             importSampleSite(*model, SmallSite, {.octree = octree, .projectCloud = project});
             const size_t all = shownPoints().size();
-            int undoable = 0;
-            deleteWest(&undoable);
+            deleteWest(ScanPointOctDataBase::newShareOwner());
             const auto kept = shownPoints();
             ASSERT_LT(kept.size(), all * 0.9);
             ASSERT_GT(kept.size(), all * 0.1);
@@ -85,8 +84,7 @@ TEST_F(DeletionSaving, AChangedSourceShowsAllItsPointsAndIsReportedWithoutAFileB
     const auto file = folder / "site.ply";
     writeBinaryPly(ScanPointSource(scanSampleSite(SmallSite), {}), file, PlyPrecision::Double);
     importScanFile(*model, file);
-    int undoable = 0;
-    deleteWest(&undoable);
+    deleteWest(ScanPointOctDataBase::newShareOwner());
     const auto sourceTime = std::filesystem::last_write_time(file);
     saveAndReopen();
     EXPECT_EQ(std::filesystem::last_write_time(file), sourceTime) << "deleting leaves the source alone";
@@ -105,11 +103,11 @@ TEST_F(DeletionSaving, ADamagedRecordIsRefusedAndChangesNothing)
 {
     importSampleSite(*model, SmallSite, {.octree = OctreeKind::Chunked});
     const SmartPtr<ScanPointOctDataBase> dataBase = dataBases().front();
-    int undoable = 0;
-    deleteWest(&undoable);
+    const auto undoable = ScanPointOctDataBase::newShareOwner();
+    deleteWest(undoable);
     const DeletionRecord record = DeletionRecord::of(*dataBase);
     ASSERT_FALSE(record.bytes.empty());
-    dataBase->removeDeletedShare(&undoable);
+    dataBase->removeDeletedShare(undoable);
     const auto whole = shownPoints();
 
     DeletionRecord truncated = record, longer = record, deep = record;
