@@ -10,7 +10,8 @@ class VRMLParser;
 
 /// Imports a VRML97 file, plain or compressed with gzip, as the tree of scene objects that its nodes make: transforms,
 /// meshes and primitives with their appearances. A VRML 1.0 file is converted first by the external program
-/// "vrml1tovrml2.exe". One import runs in the process at a time.
+/// "vrml1tovrml2.exe". One import runs in the process at a time. It is reached through DataManager::importFile, and
+/// follows the application's MeshImportSettings: Orientation (ZUp or YUp), LengthUnit and MergeMeshes.
 class VRMLDataHandler : public Yx::DataHandler {
     KW_CLASS(VRMLDataHandler, Yx::DataHandler)
 public:

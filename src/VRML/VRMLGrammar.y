@@ -37,7 +37,8 @@ int vrmlyylex()
 
 void vrmlyyerror(const char* message)
 {
-    skel().parseError(message, Yx3d::vrmlScanLine, Yx3d::vrmlLastText());
+    if (!Yx3d::vrmlScanFailed())
+        skel().parseError(message, Yx3d::vrmlScanLine, Yx3d::vrmlLastText());
 }
 
 } // namespace

@@ -14,6 +14,8 @@ extern int vrmlScanLine;
 void vrmlExpect(int valueToken);
 /// The grammar's next token; 0 at the end of the input, and for ever after a fatal error.
 int vrmlScan();
+/// Whether a fatal error has ended the scan. Its message is the parse's error, not what the grammar makes of the end.
+bool vrmlScanFailed();
 /// The text of the latest token.
 const char* vrmlLastText();
 /// The name of the field type whose values `valueToken` stands for.

@@ -20,15 +20,32 @@ unsigned VRMLTexture::getWrapFlags() const
     return clampS | clampT;
 }
 
+namespace {
+
+/// The file that a url names; empty when there is none. The url's text was read as UTF-8, with bytes that are not
+/// UTF-8 taken one by one: a url of such bytes alone names the file of those bytes.
+std::filesystem::path fileOf(const String& url)
+{
+    if (const String path = Yx::getShortPathName(url); !path.isEmpty())
+        return path.path();
+    if (url.isEmpty() || std::ranges::any_of(url.view(), [](wchar_t c) { return c > 0xFF; }))
+        return {};
+    const std::filesystem::path bytes = Yx::resolvePath(std::filesystem::path(url.stringAnsi()));
+    std::error_code error;
+    return std::filesystem::exists(bytes, error) ? bytes.lexically_normal() : std::filesystem::path();
+}
+
+} // namespace
+
 Result VRMLImageTexture::loadTexture()
 {
-    const String path = Yx::getShortPathName(valueOf(Url));
-    const SmartPtr<Yx::Image> image = path.isEmpty() ? nullptr : Yx::ImageIO::loadImage(path.path());
+    const std::filesystem::path file = fileOf(valueOf(Url));
+    const SmartPtr<Yx::Image> image = file.empty() ? nullptr : Yx::ImageIO::loadImage(file);
     if (!image)
         return Result::TranslationFailed;
     const auto texture = make<_3Texture>();
     if (const auto model = _3Models::context())
-        model->addTexture(path, texture, image);
+        model->addTexture(String::fromPath(file), texture, image);
     texture->setImage(image, getWrapFlags());
     translatedNode = texture;
     return Result::Ok;

@@ -95,6 +95,8 @@ TEST(VrmlParser, ErrorsNameTheirCause)
         {Header + "DEF A Group { children [ Group { children USE A } ] }", Result::UndefinedName, "A"},
         {"#VRML V1.0 ascii\r\nSeparator { }", Result::WrongHeader, "#VRML V1.0 ascii\r"},
         {"   #VRML V2.0 utf8\nGroup { }", Result::Ok, ""},
+        {Header + "Shape { appearance Appearance { texture ImageTexture { url \"" + std::string(9000, 'x') + "\" } } }",
+         Result::WrongKind, "token too large, exceeds YYLMAX"},
     };
     for (const auto& [text, code, detail] : cases) {
         const Parsed parsed(text);

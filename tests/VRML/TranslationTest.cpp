@@ -161,6 +161,20 @@ TEST_F(VrmlTranslation, ATextureShowsItsPixelsThroughAWhiteMaterial)
     EXPECT_LT(shown.r, 60);
 }
 
+TEST_F(VrmlTranslation, AUrlNamesTheFileOfItsBytes)
+{
+    Yx::Image picture(2, 2);
+    picture.fill({0, 255, 0, 255});
+    for (const std::string name : {"caf\xc3\xa9.png", "b\xe9t\xe9.png"}) {
+        ASSERT_EQ(Yx::ImageIO::saveImage(picture, folder / name), Result::Ok);
+        const auto top =
+            imported("Group { children [\n" +
+                     shape("Box { }", "Appearance { texture ImageTexture { url \"" + name + "\" } }") + "] }");
+        EXPECT_TRUE(top->collect<_3Box2>().at(0)->getAppearance()->getTexture()) << name;
+    }
+    EXPECT_EQ(warnings(), 0u);
+}
+
 struct FaceSetCase {
     std::string body;
     size_t vertices;
