@@ -121,6 +121,18 @@ TEST_F(CommandLine, WithoutADisplayItWritesAPictureAndSaysSo)
     EXPECT_TRUE(ImageIO::loadImage(folder / "yx3d-view.png"));
 }
 
+TEST_F(CommandLine, ThePointToolsAndSelectionModesRunByTheirIdsAndDeleteWantsASelection)
+{
+    writeWall("wall.ply", {});
+    const Outcome tools =
+        run({"wall.ply", "--command", "Points:SelectionMode#Remove", "--command", "Points:SelectBrush", "--command",
+             "Points:SelectPolygon", "--command", "Points:DeletePolygon", "--screenshot", "view.png"});
+    EXPECT_EQ(tools.status, 0) << tools.err;
+    const Outcome nothing = run({"wall.ply", "--command", "Selected3d:Delete", "--screenshot", "view.png"});
+    EXPECT_EQ(nothing.status, 1);
+    EXPECT_THAT(nothing.err, HasSubstr("not available"));
+}
+
 TEST_F(CommandLine, AScrewAndAHillAlikeFillTheViewWithoutTouchingItsEdge)
 {
     for (const double size : {0.003, 3000.0}) {

@@ -231,6 +231,28 @@ TEST_F(OlderTool, AGridWithoutADataBaseKeepsItsDeletionsWhenItIsLoadedAgain)
     EXPECT_EQ(gridPoints(*scan), kept);
 }
 
+/// Writes down the tasks that it is shown progress of.
+struct ProgressLog : Yx::AppInterface {
+    void showProgress(const String& task, double) override { tasks.insert(task); }
+    std::set<String> tasks;
+};
+
+TEST_F(OlderTool, SeveralScansShowTheProgressOfTheWholeRun)
+{
+    const auto first = addGridScan(0), second = addGridScan(-1);
+    const size_t firstAll = gridPoints(*first), secondAll = gridPoints(*second);
+    useTool<SelectPoly3dHandler>();
+    drawPolygon(square);
+    const auto log = make<ProgressLog>();
+    Yx::Models::the()->setAppInterface(log);
+    answer = SelectPoly3dHandler::ID_DEL_INS_SEL;
+    handler()->OnRButtonUp(0, middlePixel());
+    Yx::Models::the()->setAppInterface(app);
+    EXPECT_TRUE(log->tasks.contains("Deleting points...")) << log->tasks.size();
+    EXPECT_LT(gridPoints(*first), firstAll);
+    EXPECT_LT(gridPoints(*second), secondAll);
+}
+
 TEST_F(OlderTool, ALockThatCannotBeHadEndsTheRunAndLeavesTheRestWhole)
 {
     const auto first = addGridScan(0), second = addGridScan(-1);
