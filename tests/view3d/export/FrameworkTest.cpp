@@ -1,6 +1,8 @@
 #include "export/ExportPoints.h"
 #include "model/Command.h"
 #include "model/Shapes.h"
+#include "points/ChunkedSelection.h"
+#include "points/ScanPointOctDataBase.h"
 #include "points/scan/PtReference.h"
 #include "points/scan/PtSetObject.h"
 #include "points/scan/Ptx.h"
@@ -321,6 +323,20 @@ TEST_F(ExportView, PointsDeletedFromAScanStayOutOfItsExport)
         scans->remove();
         Yx::SyncAll();
     }
+
+    // Points deleted in a view that shows the scan as an octree are gone from its database alone.
+    const auto scans = Yx::importPtx(*context, folder / "site.ptx");
+    Yx::SyncAll();
+    const auto* scan = dynamicCast<Yx::PtSetObject>(scans->getChild(0).get());
+    ASSERT_TRUE(scan && scan->getDataBase() && scan->getDataBase()->getChunkedOctree());
+    const auto everything = [](const Point&) { return true; };
+    scan->getDataBase()->setDeletedShare(
+        this, {Yx::selectPoints(*scan->getDataBase()->getChunkedOctree(), {everything}, true), {}});
+    user().target = String::fromPath(folder / "none.ptx");
+    _3ExportHelper::exportPoints(&view.scene());
+    const auto written = Yx::openPtx(folder / "none.ptx");
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(std::ranges::count_if(written[0]->readGrid(), &Yx::ScanPt::isValid), 0);
 }
 
 TEST_F(ExportView, AReferenceToSomeColumnsOfAScanExportsThoseAlone)
