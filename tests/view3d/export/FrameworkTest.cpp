@@ -339,6 +339,22 @@ TEST_F(ExportView, PointsDeletedFromAScanStayOutOfItsExport)
     EXPECT_EQ(std::ranges::count_if(written[0]->readGrid(), &Yx::ScanPt::isValid), 0);
 }
 
+TEST_F(ExportView, AScanExportThatCannotBeWrittenSaysSoAndIsNotDone)
+{
+    // More than the export keeps in memory before it writes.
+    writePtx(folder / "site.ptx", Yx::scanSampleSite({.points = 100'000, .stations = 1}));
+    Yx::importPtx(*context, folder / "site.ptx", {.octree = Yx::OctreeKind::None});
+    Yx::SyncAll();
+    for (const char* format : {"xyz_ascii", "ptx"}) {
+        user().heard.clear();
+        user().target = "/dev/full", user().format = format;
+        _3ExportHelper::exportPoints(&view.scene());
+        EXPECT_THAT(user().heard, ElementsAre(Yx::ExportFile::cannotWrite("/dev/full"))) << format;
+        EXPECT_TRUE(std::filesystem::exists("/dev/full"));
+    }
+    EXPECT_TRUE(user().done.empty());
+}
+
 TEST_F(ExportView, AReferenceToSomeColumnsOfAScanExportsThoseAlone)
 {
     writePtx(folder / "site.ptx", Yx::scanSampleSite({.points = 2'000, .stations = 1}));
