@@ -188,7 +188,8 @@ TEST_F(ExportView, SceneNodesInTheModelKeepTheirPlaceAndAreLeftAsTheyWere)
     const Mat4f uprightPlace(Mat4d<double>::rotation({1, 0, 0}, std::numbers::pi / 2) *
                              Mat4d<double>::translation({5, 0, 0}));
     upright->setTrafoOut(uprightPlace);
-    upright->addChild(pipeAt({7, 7, 7}, {1, 0, 0}, 0.5, 2));
+    const auto uprightPipe = pipeAt({7, 7, 7}, {1, 0, 0}, 0.5, 2);
+    upright->addChild(uprightPipe);
     add(upright);
 
     exportObjects(folder / "nodes.wrl", "vrml");
@@ -210,7 +211,10 @@ TEST_F(ExportView, SceneNodesInTheModelKeepTheirPlaceAndAreLeftAsTheyWere)
     turn >> axisAngle.x >> axisAngle.y >> axisAngle.z >> axisAngle.w;
     EXPECT_LT((axisAngle.xyz() - Point(1, 0, 0)).length(), 1e-6);
     EXPECT_NEAR(axisAngle.w, std::numbers::pi / 2, 1e-6);
+    Yx::SyncAll();
     EXPECT_EQ(upright->getTrafoOut(), uprightPlace);
+    EXPECT_EQ(uprightPipe->getAxis(), Vec3f(1, 0, 0));
+    EXPECT_EQ(uprightPipe->getPosition(), Vec3f(7, 7, 7));
 }
 
 TEST_F(ExportView, NothingToExportOrACancelledQueryWritesNothing)
