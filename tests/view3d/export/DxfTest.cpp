@@ -75,6 +75,13 @@ TEST_F(Dxf, FacesFollowTheKindOfTheMesh)
         helper.text.str({});
         EXPECT_TRUE(write(*meshOf(five, {0, 1, 2, 3}, noFaces)).empty()) << int(noFaces);
     }
+    // A mesh without vertices or indices is no polyface.
+    helper.text.str({});
+    const auto withoutVertices = meshOf(five, {0, 1, 2}), withoutIndices = meshOf(five, {0, 1, 2});
+    withoutVertices->getGeometry()->setVertexBuffer(nullptr);
+    withoutIndices->getGeometry()->setIndexBuffer(nullptr);
+    EXPECT_TRUE(write(*withoutVertices).empty());
+    EXPECT_TRUE(write(*withoutIndices).empty());
 }
 
 TEST_F(Dxf, AMeshWithoutNameOrWithoutTheFlagHasNoLabel)
