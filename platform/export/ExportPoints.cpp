@@ -92,7 +92,7 @@ struct PlacedCloud {
 /// "x y z r g b" a line, in the order in which the points are read; each batch is written whole.
 class XyzWriter {
 public:
-    explicit XyzWriter(std::ostream& out) : m_out(out) {}
+    XyzWriter(std::ostream& out, std::filesystem::path path) : m_out(out), m_path(std::move(path)) {}
 
     void write(const ScanSource& scan)
     {
@@ -129,14 +129,16 @@ private:
                        color.b);
     }
 
-    /// Sources may hand on their batches on several threads at once.
+    /// Sources may hand on their batches on several threads at once. A failed write ends the reading.
     void flush(const fmt::memory_buffer& lines)
     {
         const std::scoped_lock lock(m_lock);
-        m_out.write(lines.data(), std::streamsize(lines.size()));
+        if (!m_out.write(lines.data(), std::streamsize(lines.size())))
+            throw ExportError(ExportFile::cannotWrite(m_path));
     }
 
     std::ostream& m_out;
+    const std::filesystem::path m_path;
     std::mutex m_lock;
 };
 
@@ -182,7 +184,7 @@ bool ExportPoints::exportData(const String& path, String formatId, bool, std::sh
             }
         } else {
             ExportFile file(path.path());
-            XyzWriter writer(file.stream());
+            XyzWriter writer(file.stream(), path.path());
             for (const auto& scan : scans)
                 writer.write(*scan);
             for (const auto& cloud : clouds)

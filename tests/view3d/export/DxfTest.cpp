@@ -75,6 +75,13 @@ TEST_F(Dxf, FacesFollowTheKindOfTheMesh)
         helper.text.str({});
         EXPECT_TRUE(write(*meshOf(five, {0, 1, 2, 3}, noFaces)).empty()) << int(noFaces);
     }
+    // A mesh without vertices or indices is no polyface.
+    helper.text.str({});
+    const auto withoutVertices = meshOf(five, {0, 1, 2}), withoutIndices = meshOf(five, {0, 1, 2});
+    withoutVertices->getGeometry()->setVertexBuffer(nullptr);
+    withoutIndices->getGeometry()->setIndexBuffer(nullptr);
+    EXPECT_TRUE(write(*withoutVertices).empty());
+    EXPECT_TRUE(write(*withoutIndices).empty());
 }
 
 TEST_F(Dxf, AMeshWithoutNameOrWithoutTheFlagHasNoLabel)
@@ -143,6 +150,70 @@ TEST_F(Dxf, TheHostsFileHasTheFrameAndPolyfacesForPrimitives)
     ASSERT_GE(lines.end() - text, 13);
     EXPECT_THAT(std::vector(text - 1, text + 13), ElementsAre("  0", "TEXT", "  8", "0", " 10", "1", " 20", "2", " 30",
                                                               "3", " 40", "0.1", "  1", "two lines"));
+}
+
+/// The corners of the polyface meshes in a DXF text, in order.
+std::vector<Point> polyfaceVertices(const std::vector<std::string>& lines)
+{
+    std::vector<Point> vertices;
+    for (size_t i = 0; i + 11 < lines.size(); i += 2) {
+        if (lines[i] == "  0" && lines[i + 1] == "VERTEX" && lines[i + 11] == "192")
+            vertices.emplace_back(std::stod(lines[i + 5]), std::stod(lines[i + 7]), std::stod(lines[i + 9]));
+    }
+    return vertices;
+}
+
+TEST(DxfShapes, AreCentredOnTheirPositionWithTheConesApexAlongItsAxis)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Yx::ExportHelperDxf&)> write;
+        Point min, max;
+    };
+    const Case cases[] = {
+        {"sphere",
+         [](auto& host) {
+             host.exportSphere({1, 2, 3}, 2, "");
+         },
+         {-1, 0, 1},
+         {3, 4, 5}},
+        {"pipe",
+         [](auto& host) {
+             host.exportPipe({0, 0, 0}, {2, 0, 0}, 1, 4, "");
+         },
+         {-2, -1, -1},
+         {2, 1, 1}},
+        {"cone",
+         [](auto& host) {
+             host.exportCone({1, 2, 3}, {0, 0, 2}, 1, 4, "");
+         },
+         {0, 1, 1},
+         {2, 3, 5}},
+        {"box",
+         [](auto& host) {
+             host.exportBox({0, 0, 0}, {0, 0, 1, std::numbers::pi / 2}, {1, 2, 3}, "");
+         },
+         {-1, -0.5, -1.5},
+         {1, 0.5, 1.5}},
+    };
+    for (const Case& test : cases) {
+        std::ostringstream out;
+        Yx::prepareExportStream(out);
+        Yx::ExportHelperDxf host(out, {});
+        test.write(host);
+        const auto vertices = polyfaceVertices(linesOf(out.str()));
+        ASSERT_FALSE(vertices.empty()) << test.name;
+        Point min = vertices[0], max = vertices[0];
+        for (const Point& vertex : vertices)
+            min = componentMin(min, vertex), max = componentMax(max, vertex);
+        EXPECT_LT((min - test.min).length(), 1e-9) << test.name;
+        EXPECT_LT((max - test.max).length(), 1e-9) << test.name;
+    }
+    std::ostringstream out;
+    Yx::ExportHelperDxf host(out, {});
+    host.exportCone({1, 2, 3}, {0, 0, 2}, 1, 4, "");
+    const auto cone = polyfaceVertices(linesOf(out.str()));
+    EXPECT_EQ(std::ranges::count(cone, Point(1, 2, 5)), 1);
 }
 
 } // namespace

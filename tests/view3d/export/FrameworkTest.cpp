@@ -1,6 +1,8 @@
 #include "export/ExportPoints.h"
 #include "model/Command.h"
 #include "model/Shapes.h"
+#include "points/ChunkedSelection.h"
+#include "points/ScanPointOctDataBase.h"
 #include "points/scan/PtReference.h"
 #include "points/scan/PtSetObject.h"
 #include "points/scan/Ptx.h"
@@ -186,7 +188,8 @@ TEST_F(ExportView, SceneNodesInTheModelKeepTheirPlaceAndAreLeftAsTheyWere)
     const Mat4f uprightPlace(Mat4d<double>::rotation({1, 0, 0}, std::numbers::pi / 2) *
                              Mat4d<double>::translation({5, 0, 0}));
     upright->setTrafoOut(uprightPlace);
-    upright->addChild(pipeAt({7, 7, 7}, {1, 0, 0}, 0.5, 2));
+    const auto uprightPipe = pipeAt({7, 7, 7}, {1, 0, 0}, 0.5, 2);
+    upright->addChild(uprightPipe);
     add(upright);
 
     exportObjects(folder / "nodes.wrl", "vrml");
@@ -208,7 +211,10 @@ TEST_F(ExportView, SceneNodesInTheModelKeepTheirPlaceAndAreLeftAsTheyWere)
     turn >> axisAngle.x >> axisAngle.y >> axisAngle.z >> axisAngle.w;
     EXPECT_LT((axisAngle.xyz() - Point(1, 0, 0)).length(), 1e-6);
     EXPECT_NEAR(axisAngle.w, std::numbers::pi / 2, 1e-6);
+    Yx::SyncAll();
     EXPECT_EQ(upright->getTrafoOut(), uprightPlace);
+    EXPECT_EQ(uprightPipe->getAxis(), Vec3f(1, 0, 0));
+    EXPECT_EQ(uprightPipe->getPosition(), Vec3f(7, 7, 7));
 }
 
 TEST_F(ExportView, NothingToExportOrACancelledQueryWritesNothing)
@@ -321,6 +327,36 @@ TEST_F(ExportView, PointsDeletedFromAScanStayOutOfItsExport)
         scans->remove();
         Yx::SyncAll();
     }
+
+    // Points deleted in a view that shows the scan as an octree are gone from its database alone.
+    const auto scans = Yx::importPtx(*context, folder / "site.ptx");
+    Yx::SyncAll();
+    const auto* scan = dynamicCast<Yx::PtSetObject>(scans->getChild(0).get());
+    ASSERT_TRUE(scan && scan->getDataBase() && scan->getDataBase()->getChunkedOctree());
+    const auto everything = [](const Point&) { return true; };
+    scan->getDataBase()->setDeletedShare(
+        this, {Yx::selectPoints(*scan->getDataBase()->getChunkedOctree(), {everything}, true), {}});
+    user().target = String::fromPath(folder / "none.ptx");
+    _3ExportHelper::exportPoints(&view.scene());
+    const auto written = Yx::openPtx(folder / "none.ptx");
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(std::ranges::count_if(written[0]->readGrid(), &Yx::ScanPt::isValid), 0);
+}
+
+TEST_F(ExportView, AScanExportThatCannotBeWrittenSaysSoAndIsNotDone)
+{
+    // More than the export keeps in memory before it writes.
+    writePtx(folder / "site.ptx", Yx::scanSampleSite({.points = 100'000, .stations = 1}));
+    Yx::importPtx(*context, folder / "site.ptx", {.octree = Yx::OctreeKind::None});
+    Yx::SyncAll();
+    for (const char* format : {"xyz_ascii", "ptx"}) {
+        user().heard.clear();
+        user().target = "/dev/full", user().format = format;
+        _3ExportHelper::exportPoints(&view.scene());
+        EXPECT_THAT(user().heard, ElementsAre(Yx::ExportFile::cannotWrite("/dev/full"))) << format;
+        EXPECT_TRUE(std::filesystem::exists("/dev/full"));
+    }
+    EXPECT_TRUE(user().done.empty());
 }
 
 TEST_F(ExportView, AReferenceToSomeColumnsOfAScanExportsThoseAlone)

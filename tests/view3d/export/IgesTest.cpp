@@ -44,6 +44,9 @@ TEST_F(Iges, DegenerateAndMissingTrianglesAndOtherKinds)
     write(meshOf({{0, 0, 0}, {1, 0, 0}}, {0, 1}));
     write(meshOf({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {0, 1, 2, 3}, MeshType::Lines));
     write(meshOf({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {0, 1, 2}, MeshType::Points));
+    const auto withoutVertices = meshOf({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {0, 1, 2});
+    withoutVertices->getGeometry()->setVertexBuffer(nullptr);
+    write(withoutVertices);
     EXPECT_TRUE(helper.faces.empty());
 
     write(meshOf({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {0, 1, 2, 3}, MeshType::Quads));

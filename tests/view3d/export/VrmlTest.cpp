@@ -69,6 +69,15 @@ TEST_F(Vrml, FacesAndLinesAreGroupedByTheKindOfTheMesh)
     EXPECT_TRUE(contains(lines, "\t\tgeometry IndexedLineSet {"));
     EXPECT_FALSE(contains(lines, "\t\t\tsolid FALSE"));
     EXPECT_TRUE(result);
+
+    // Without vertices the list is empty, and every face lies past its end.
+    const auto empty = meshOf(Six, {0, 1, 2});
+    empty->getGeometry()->setVertexBuffer(nullptr);
+    const auto bare = write(empty);
+    const auto coord = std::ranges::find(bare, "\t\t\tcoord Coordinate {");
+    ASSERT_GE(bare.end() - coord, 4);
+    EXPECT_EQ(std::vector(coord + 1, coord + 4), (std::vector<std::string>{"\t\t\t\tpoint [", "\t\t\t\t]", "\t\t\t}"}));
+    EXPECT_EQ(facesOf(empty), std::vector<std::string>{"-1"});
 }
 
 TEST_F(Vrml, AMeshShapeHasItsOwnAppearanceAndMappedVertices)
