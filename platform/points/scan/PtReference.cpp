@@ -1,5 +1,7 @@
 #include "points/scan/PtReference.h"
 
+#include "model/RootObject.h"
+
 namespace Yx {
 
 RectSelection::RectSelection(const ScanDataInterf& scan, const Rect& cells) : SelectionEntry(scan)
@@ -26,14 +28,57 @@ void PtReference::init(CreateType type, const AttrContainer* source)
 
 SmartPtr<SelectionEntry> PtReference::getSelectionData() const
 {
+    {
+        std::scoped_lock lock(m_selectionLock);
+        if (m_selection)
+            return m_selection;
+    }
+    const auto formula = getSelectionFormula();
+    const RootObject* root = formula ? findRoot() : nullptr;
+    auto selection = root ? formula->resolve(*root) : nullptr;
     std::scoped_lock lock(m_selectionLock);
+    if (!m_selection)
+        m_selection = selection;
     return m_selection;
 }
 
 void PtReference::setSelectionData(SmartPtr<SelectionEntry> selection)
 {
-    std::scoped_lock lock(m_selectionLock);
-    std::swap(m_selection, selection);
+    const auto formula = selection ? PtSelectionFormula::of(*selection) : std::nullopt;
+    {
+        std::scoped_lock lock(m_selectionLock);
+        std::swap(m_selection, selection);
+    }
+    storeFormula(formula);
+}
+
+std::optional<PtSelectionFormula> PtReference::getSelectionFormula() const
+{
+    {
+        std::scoped_lock lock(m_selectionLock);
+        if (m_selection)
+            return PtSelectionFormula::of(*m_selection);
+    }
+    const auto* stored = findAttribute<String>(FormulaName);
+    return stored ? PtSelectionFormula::fromText(stored->get()) : std::nullopt;
+}
+
+void PtReference::setSelectionFormula(const std::optional<PtSelectionFormula>& formula)
+{
+    {
+        std::scoped_lock lock(m_selectionLock);
+        m_selection = nullptr;
+    }
+    storeFormula(formula);
+}
+
+void PtReference::storeFormula(const std::optional<PtSelectionFormula>& formula)
+{
+    const String text = formula ? formula->toText() : String();
+    if (auto* stored = findAttribute<String>(FormulaName))
+        stored->store(text);
+    else if (formula)
+        addAttribute(FormulaName, make<Attr<String>>(text));
 }
 
 SmartPtr<PointSet> PtReference::getPointSet() const

@@ -2,6 +2,7 @@
 
 #include "model/Object.h"
 #include "points/scan/PointSet.h"
+#include "points/scan/PtSelectionFormula.h"
 
 namespace Yx {
 
@@ -42,14 +43,24 @@ public:
 
     void init(CreateType type, const AttrContainer* source) override;
 
+    /// After loading, it is made again from the stored formula once its scan is in the model.
     SmartPtr<SelectionEntry> getSelectionData() const;
+    /// Also keeps the selection's formula, which a model file stores.
     void setSelectionData(SmartPtr<SelectionEntry> selection);
+    /// The selection as it is stored; nothing without one.
+    std::optional<PtSelectionFormula> getSelectionFormula() const;
+    void setSelectionFormula(const std::optional<PtSelectionFormula>& formula);
     /// Of the selection; null without one.
     SmartPtr<PointSet> getPointSet() const;
 
 private:
+    /// The custom attribute that keeps the formula in a model file.
+    static constexpr const char* FormulaName = "SelectionFormula";
+
+    void storeFormula(const std::optional<PtSelectionFormula>& formula);
+
     mutable SpinLock m_selectionLock;
-    SmartPtr<SelectionEntry> m_selection;
+    mutable SmartPtr<SelectionEntry> m_selection; ///< Made from the formula on first use after loading.
 };
 
 } // namespace Yx

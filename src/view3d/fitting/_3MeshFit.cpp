@@ -4,6 +4,7 @@
 #include "model/Functors.h"
 #include "model/Models.h"
 #include "model/RootObject.h"
+#include "points/scan/PtSetObject.h"
 #include "view3d/material/_3Appearance.h"
 #include "view3d/mesh/MeshCreator.h"
 #include "view3d/mesh/_3Mesh.h"
@@ -120,6 +121,12 @@ Result _3MeshFit::calcObjectParam()
 
 SmartPtr<_3Mesh> _3MeshFit::updateFit(SmartPtr<_3Mesh> mesh)
 {
+    // A fit from a model file finds its scan without points; they can only be read with no lock held.
+    const auto selection = getSelectionData();
+    const auto scan = selection ? selection->getPoints()->getContainer() : nullptr;
+    if (scan && !scan->isLoaded() && scan->canReadGrid() && !Yx::holdsModelLock())
+        scan->load();
+
     Yx::AllocMain lock;
     const auto root = Yx::Models::theRoot();
     if (!root || !getSelectionData() || !checkUpdateFit(mesh))

@@ -1,6 +1,8 @@
 #include "model/Command.h"
 #include "model/DlgBase.h"
 #include "model/RootObject.h"
+#include "storage/ModelStorage.h"
+#include "support/TempFolder.h"
 #include "view3d/fitting/_3MeshFit.h"
 #include "view3d/material/_3Appearance.h"
 #include "view3d/mesh/GridScan.h"
@@ -188,6 +190,60 @@ TEST_F(MeshFits, ARefitShowsItsNewMeshWithANewBox)
     ASSERT_EQ(fit->updateFit(), Result::Ok);
     const Yx::Box after = mesh->getBBox();
     EXPECT_LT(after.max.x, before.max.x - 0.03f) << "the box follows the new vertices";
+}
+
+TEST_F(MeshFits, AFitComesBackFromAModelFileAndCanBeRefitted)
+{
+    const Yx::TempFolder folder;
+    const auto scan = wall(10, 6, 0.1);
+    ASSERT_TRUE(run("_3MeshFit:Match", {scan}));
+    ASSERT_EQ(Yx::ModelStorage().save(folder / "model.Yxmod"), Result::Ok);
+    scan->remove();
+    Yx::SyncAll();
+    ASSERT_EQ(Yx::ModelStorage().load(folder / "model.Yxmod"), Result::Ok);
+
+    const auto meshes = model->collect<_3Mesh>();
+    ASSERT_EQ(meshes.size(), 1u);
+    const auto fit = _3MeshFit::getActiveIn(meshes[0]);
+    ASSERT_TRUE(fit);
+    EXPECT_EQ(meshes[0]->getGeometry()->getIndexBuffer()->getCount(), 3u * 2u * 9u * 5u);
+    // A scan of the test has no file to read its points from again; it is given them as a file would.
+    const auto reloaded = model->collect<Yx::PtSetObject>();
+    ASSERT_EQ(reloaded.size(), 1u);
+    reloaded[0]->setPointSet(make<Yx::ScanDataXYZ>(std::make_shared<GridScan>(10, 6, flatWall(0.1))));
+    EXPECT_TRUE(meshes[0]->getGeoContainer()->getAppearance()->getTexture());
+    const auto selection = fit->getSelectionData();
+    ASSERT_TRUE(selection) << "found again on the scan that was read";
+    EXPECT_EQ(selection->getRect(), (Rect{0, 0, 10, 6}));
+    EXPECT_EQ(fit->updateFit(), Result::Ok);
+    EXPECT_TRUE(fit->getTextureImage());
+}
+
+TEST(SelectionFormula, TextAndMaskGoBothWays)
+{
+    Yx::PtSelectionFormula formula{Yx::Uuid::generate(), {2, 3, 6, 5}, {}};
+    EXPECT_EQ(Yx::PtSelectionFormula::fromText(formula.toText()), formula);
+    formula.mask = {true, false, false, true, true, true, false, false};
+    EXPECT_EQ(Yx::PtSelectionFormula::fromText(formula.toText()), formula);
+    formula.mask = {false, false, false, false, false, false, false, true};
+    EXPECT_EQ(Yx::PtSelectionFormula::fromText(formula.toText()), formula);
+    for (const char* bad : {"", "xyz 0 0 1 1", "00000000000000000000000000000001 0 0 2 2 mask 1 1", "0 0"})
+        EXPECT_FALSE(Yx::PtSelectionFormula::fromText(bad)) << bad;
+}
+
+TEST_F(MeshFits, AReferenceGivesBackTheFormulaOfItsSelection)
+{
+    const auto scan = wall(10, 6);
+    const auto reference = referenceTo(*scan, Rect{1, 1, 5, 4});
+    const auto formula = reference->getSelectionFormula();
+    ASSERT_TRUE(formula);
+    EXPECT_EQ(formula->scan, scan->getUuid());
+    const auto other = make<Yx::PtReference>();
+    other->setSelectionFormula(formula);
+    add(other);
+    EXPECT_EQ(other->getSelectionFormula(), formula);
+    ASSERT_TRUE(other->getSelectionData());
+    EXPECT_EQ(other->getSelectionData()->getRect(), (Rect{1, 1, 5, 4}));
 }
 
 } // namespace
