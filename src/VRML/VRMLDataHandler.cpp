@@ -172,8 +172,8 @@ Result VRMLDataHandler::loadConverted(const String& file, SmartPtr<Yx::Object>& 
     const Yx::TemporaryFile converted(Yx::getTempFileName(base, ".wrl"));
     if (converted.path().empty() || !convert(file, converted.path())) {
         // The header on the root stays; the user learns why the file was not read after all.
-        return fail(Result::WrongFormat, m_fileName + " is a VRML 1.0 file, and " + ConverterName +
-                                             " could not convert it");
+        return fail(Result::WrongFormat,
+                    m_fileName + " is a VRML 1.0 file, and " + ConverterName + " could not convert it");
     }
     root->removeException(header);
     Result result = Result::Ok;
