@@ -170,8 +170,11 @@ Result VRMLDataHandler::loadConverted(const String& file, SmartPtr<Yx::Object>& 
 
     const String base = String::fromPath(file.path().stem());
     const Yx::TemporaryFile converted(Yx::getTempFileName(base, ".wrl"));
-    if (converted.path().empty() || !convert(file, converted.path()))
-        return Result::WrongFormat;
+    if (converted.path().empty() || !convert(file, converted.path())) {
+        // The header on the root stays; the user learns why the file was not read after all.
+        return fail(Result::WrongFormat,
+                    m_fileName + " is a VRML 1.0 file, and " + ConverterName + " could not convert it");
+    }
     root->removeException(header);
     Result result = Result::Ok;
     {

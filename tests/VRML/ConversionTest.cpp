@@ -73,13 +73,17 @@ TEST_F(VrmlConversion, AnOldFileIsConvertedFirst)
 TEST_F(VrmlConversion, AFailedConversionKeepsTheHeaderError)
 {
     setenv("CONVERTER_EXIT", "3", 1);
-    EXPECT_EQ(import(OldFile).result, Result::WrongFormat);
+    const auto refused = import(OldFile);
+    EXPECT_EQ(refused.result, Result::WrongFormat);
+    EXPECT_THAT(refused.failure.utf8(), testing::HasSubstr(VRMLConverterName));
     EXPECT_THAT(rootCodes(), ElementsAre(Result::WrongHeader));
     EXPECT_EQ(filesIn(tools / "temp"), 0u);
 
     std::filesystem::remove(tools / VRMLConverterName);
     model->clearExceptions();
-    EXPECT_EQ(import(OldFile).result, Result::WrongFormat);
+    const auto missing = import(OldFile);
+    EXPECT_EQ(missing.result, Result::WrongFormat);
+    EXPECT_THAT(missing.failure.utf8(), testing::HasSubstr(VRMLConverterName));
     EXPECT_THAT(rootCodes(), ElementsAre(Result::WrongHeader));
     EXPECT_EQ(filesIn(tools / "temp"), 0u);
 }

@@ -94,7 +94,9 @@ TEST_F(VrmlImport, AFailureLeavesTheModelAndTellsTheCause)
         EXPECT_EQ(left.getCode(), bad.code) << bad.text;
         EXPECT_THAT(left.getInfo().utf8(), HasSubstr("bad file.wrl"));
         EXPECT_THAT(left.getInfo2().utf8(), HasSubstr(bad.detail));
+        // The one message the user gets names the file and the cause.
         EXPECT_THAT(failed.failure.utf8(), HasSubstr("bad file.wrl"));
+        EXPECT_THAT(failed.failure.utf8(), HasSubstr(bad.detail));
         EXPECT_EQ(model->collect().size(), objects);
     }
     EXPECT_TRUE(user().heard.empty());
