@@ -167,6 +167,8 @@ public:
     virtual void clippingBoxDeselected() {}
     virtual void transformSelected(const String& /*name*/) {}
     virtual void transformDeselected() {}
+    /// Whether objects may be moved, turned and scaled with handles.
+    virtual bool isManipulatorSupported() const { return true; }
 };
 
 /// The registry's application: `theApp()->get(AppInterface::GlobalClipping)`.

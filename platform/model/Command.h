@@ -23,7 +23,7 @@ private:
     SelectionList m_selection;
 };
 
-enum class Accessibility { Hidden = 1, Disabled = 2, Enabled = 3 };
+enum class Accessibility { NotAvailable = 0, Hidden = 1, Disabled = 2, Enabled = 3 };
 enum class Switchability { None = 0, On = 1, Off = 2 };
 
 struct CommandState {
