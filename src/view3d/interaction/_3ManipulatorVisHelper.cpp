@@ -56,6 +56,21 @@ void line(const Vec3f& from, const Vec3f& to)
     glEnd();
 }
 
+/// The aids are seen from both sides.
+class NoCulling {
+public:
+    NoCulling() : m_wasOn(glIsEnabled(GL_CULL_FACE)) { glDisable(GL_CULL_FACE); }
+    NoCulling(const NoCulling&) = delete;
+    ~NoCulling()
+    {
+        if (m_wasOn)
+            glEnable(GL_CULL_FACE);
+    }
+
+private:
+    bool m_wasOn;
+};
+
 /// For drawing in the frame of the scene's root, without light or texture.
 void prepare(Draw3dInfo& info)
 {
@@ -140,6 +155,7 @@ void _3ManipulatorVisHelper::setMoveNormal(const Vec3f& normal)
 int _3ManipulatorVisHelper::draw3d(Draw3dInfo& info)
 {
     if (isVisible(info)) {
+        const NoCulling bothSides;
         if (m_drawMode == RotateAid)
             drawRotateHelper(info);
         else if (m_drawMode == ScaleAid)
