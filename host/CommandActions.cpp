@@ -22,7 +22,9 @@ const std::pair<const char*, Layout> Menus[] = {
     {"&Points",
      {"PointSize:One", "PointSize:Two", "PointSize:Three", "PointSize:Distance", "", "GapFiller:", "SuperSampling:"}},
     {"&Effects", {"Effect:", "View3d:ToggleTomograph"}},
-    {"&Object", {"_3Object:ToggleVisible", "View3d:ToggleBetweenManipulators", "", "_3Mesh:"}},
+    {"&Object",
+     {"_3Object:ToggleVisible", "View3d:ToggleBetweenManipulators", "Object3D:Manipulator", "", "View3d:Object", "",
+      "_3Mesh:"}},
 };
 
 const Layout ToolBar{
@@ -33,7 +35,13 @@ const Layout ToolBar{
 
 // The first is the overview map's name for "View3d:ViewAll".
 // TODO(dialogs): "_3Object:Material" belongs in the Object menu once it has a dialog to open
-const String WithoutMenuEntry[] = {"Overview:ViewAll", "_3Object:Material"};
+const String WithoutMenuEntry[] = {"Overview:ViewAll", "_3Object:Material", "Host:ShowFloatingToolbarManipulator",
+                                   "Host:HideFloatingToolbar"};
+
+const std::pair<const char*, const char*> Shortcuts[] = {
+    {"Object3D:ManipulatorUndo", "Ctrl+Z"},
+    {"Object3D:ManipulatorRedo", "Ctrl+Shift+Z"},
+};
 
 QMenu* inqMenu(QMenuBar& menuBar, const QString& title)
 {
@@ -52,6 +60,10 @@ CommandActions::CommandActions(QWidget& owner, std::function<void(Yx::Command&)>
         auto* action = new QAction(toQt(command->getTitle()), &owner);
         action->setStatusTip(toQt(command->getId()));
         QObject::connect(action, &QAction::triggered, &owner, [=] { run(*command); });
+        for (const auto& [id, keys] : Shortcuts) {
+            if (command->getId() == id)
+                action->setShortcut(QKeySequence(keys));
+        }
         m_actions.emplace_back(command, action);
     }
 }
@@ -69,6 +81,11 @@ void CommandActions::addTo(QMenuBar& menuBar) const
 void CommandActions::addTo(QToolBar& toolBar) const
 {
     fill(toolBar, ToolBar);
+}
+
+void CommandActions::addTo(QToolBar& toolBar, const std::vector<String>& layout) const
+{
+    fill(toolBar, layout);
 }
 
 template <class Bar>
