@@ -232,11 +232,23 @@ private:
     const double m_factor;
 };
 
+/// Up and then down leaves 0.99 of the size.
+class Object3_Command_ManipulationScaleUp : public ManipulationScale {
+public:
+    Object3_Command_ManipulationScaleUp() : ManipulationScale("Object3D:ManipulatorScaleUp", "Larger Handles", 1.1) {}
+};
+
+class Object3_Command_ManipulationScaleDown : public ManipulationScale {
+public:
+    Object3_Command_ManipulationScaleDown() : ManipulationScale("Object3D:ManipulatorScaleDown", "Smaller Handles", 0.9)
+    {}
+};
+
 Object3_Command_UndoManipulation undoManipulation;
 Object3_Command_UndoManipulationAll undoAllManipulations;
 Object3_Command_RedoManipulation redoManipulation;
-ManipulationScale scaleUp("Object3D:ManipulatorScaleUp", "Larger Handles", 1.1);
-ManipulationScale scaleDown("Object3D:ManipulatorScaleDown", "Smaller Handles", 0.9);
+Object3_Command_ManipulationScaleUp scaleUp;
+Object3_Command_ManipulationScaleDown scaleDown;
 
 } // namespace
 } // namespace Yx3d::Commands

@@ -151,6 +151,16 @@ TEST_F(Handles, ProportionalScaleGoesByTheCameraDistance)
     moveTo(onCorner);
     EXPECT_NEAR(edges().z, 4 * outwards * (1 - worldPerPixels(20) / 10), 1e-3);
     release(Left);
+
+    // Turned half round, the same handle is still outwards from the centre.
+    box->setDTrafoOut(Matrix::scaling({4, 4, 4}) * Matrix::rotation({0, 0, 1}, std::numbers::pi));
+    view.frame();
+    const Vec2i onTurned = view.pixelOf({2.15f, 2.15f, -2.15f});
+    moveTo(onTurned);
+    press(Left);
+    moveTo(onTurned + Vec2i(20, 0));
+    release(Left);
+    EXPECT_NEAR(edges().x, 4 * (1 + worldPerPixels(20) / 10), 1e-3);
 }
 
 TEST_F(Handles, AMoveKeepsThePlanePointUnderTheCursorAndShowsThePlaneMeanwhile)
@@ -323,6 +333,51 @@ TEST_F(Handles, TheKeypadTurnsInGrowingStepsAndMovesAPixel)
     EXPECT_NEAR(centre().x, -worldPerPixels(1), 1e-4);
     EXPECT_NEAR(centre().z, 0, 1e-6);
     EXPECT_EQ(handlerType(), HandlerType::ExaminingAndFlying);
+}
+
+TEST_F(Handles, AMoveHandleStaysAliveOnAManipulatorThatTheCommandsResized)
+{
+    nextHandles();
+    nextHandles();
+    const auto drag = make<ObjectManipulationHandler>(true, false);
+    drag->setTemporary(true);
+    view.host->setEventHandler(drag);
+    drag->setHandle(handleNamed("Move y negative"), Yx::MouseFlag::LeftButton, Middle);
+    const auto* move = dynamic_cast<ObjectManipulationMove2DBehavior*>(drag->getLeftMouseButtonBehaviour());
+    ASSERT_TRUE(move);
+    for (int step = 0; step < 3; ++step)
+        Yx::UIDispatcher::run("Object3D:ManipulatorScaleDown");
+    EXPECT_TRUE(move->checkViewAngle()) << "shrunk";
+    for (int step = 0; step < 18; ++step)
+        Yx::UIDispatcher::run("Object3D:ManipulatorScaleUp");
+    EXPECT_TRUE(move->checkViewAngle()) << "grown about fourfold";
+    drag->OnLButtonUp(0, Middle);
+}
+
+TEST_F(Handles, EachKindShowsItsCursors)
+{
+    using enum Yx::CursorId;
+    ObjectManipulationHandler drag(true, false);
+    const ObjectManipulationHandlerBehavior base(drag);
+    const ObjectManipulationMove2DBehavior move(drag);
+    const ObjectManipulationRotateBehavior rotate(drag);
+    const ObjectManipulationScale1DBehavior scale(drag);
+    const ObjectManipulationScaleProportionalBehavior even(drag);
+    const struct {
+        const ManipulatingHandlerBehaviour& behaviour;
+        Yx::CursorId up, down;
+    } cases[] = {
+        {base, ScaleProportional, ScaleProportional},
+        {move, Pointer3d, CameraFly},
+        {rotate, Pointer3d, CameraFly},
+        {scale, Pointer3d, CameraFly},
+        {even, ScaleProportional, ScaleProportional},
+    };
+    for (const auto& [behaviour, up, down] : cases) {
+        EXPECT_EQ(behaviour.getCursorShapeUp().getId(), up);
+        EXPECT_EQ(behaviour.getCursorShapeDown().getId(), down);
+        EXPECT_EQ(behaviour.getCursorShapeRLDown().getId(), down);
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "User.h"
 
+#include "Renderer3D/iFont.h"
 #include "gl/Texture.h"
 #include "model/ClippingBox.h"
 #include "support/Pictures.h"
@@ -101,6 +102,9 @@ TEST_F(Aids, ADiscShowsAroundTheCentreWithItsLabelBesideIt)
     const Rgba8 box = shown.at(centre.x - 27, centre.y - 52);
     EXPECT_NEAR(int(box.r), 128, 3);
     EXPECT_NEAR(int(box.b), 128, 3);
+    const auto font = _3Models::context()->get2DFont(FontId::Plain);
+    ASSERT_TRUE(font);
+    EXPECT_GT(font->getTextExtent("\xB0").width(), 0) << "the font has a degree sign";
 }
 
 TEST_F(Aids, AScaleBandRunsFromTheStartOfTheDragToItsEnd)
