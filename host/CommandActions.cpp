@@ -25,7 +25,9 @@ const std::pair<const char*, Layout> Menus[] = {
       "Points:Select", "Points:Delete", "", "Points:SelectionMode", "", "Selected3d:Delete", "Selected3d:Invert",
       "Selected3d:UndoDelete", "Selected3d:RedoDelete"}},
     {"&Effects", {"Effect:", "View3d:ToggleTomograph"}},
-    {"&Object", {"_3Object:ToggleVisible", "View3d:ToggleBetweenManipulators", "", "_3Mesh:", "_3MeshFit:"}},
+    {"&Object",
+     {"_3Object:ToggleVisible", "View3d:ToggleBetweenManipulators", "Object3D:Manipulator", "", "View3d:Object", "",
+      "_3Mesh:", "_3MeshFit:"}},
     {"&Grid", {"Grid3d:", "View3d:PlaceGrid", "", "_3Grid:", "", "_3DistanceGrid:", "View3d:SetReferencePoint"}},
 };
 
@@ -37,7 +39,13 @@ const Layout ToolBar{
 
 // The first is the overview map's name for "View3d:ViewAll".
 // TODO(dialogs): "_3Object:Material" belongs in the Object menu once it has a dialog to open
-const String WithoutMenuEntry[] = {"Overview:ViewAll", "_3Object:Material"};
+const String WithoutMenuEntry[] = {"Overview:ViewAll", "_3Object:Material", "Host:ShowFloatingToolbarManipulator",
+                                   "Host:HideFloatingToolbar"};
+
+const std::pair<const char*, const char*> Shortcuts[] = {
+    {"Object3D:ManipulatorUndo", "Ctrl+Z"},
+    {"Object3D:ManipulatorRedo", "Ctrl+Shift+Z"},
+};
 
 QMenu* inqMenu(QMenuBar& menuBar, const QString& title)
 {
@@ -56,6 +64,10 @@ CommandActions::CommandActions(QWidget& owner, std::function<void(Yx::Command&)>
         auto* action = new QAction(toQt(command->getTitle()), &owner);
         action->setStatusTip(toQt(command->getId()));
         QObject::connect(action, &QAction::triggered, &owner, [=] { run(*command); });
+        for (const auto& [id, keys] : Shortcuts) {
+            if (command->getId() == id)
+                action->setShortcut(QKeySequence(keys));
+        }
         m_actions.emplace_back(command, action);
     }
 }
@@ -73,6 +85,11 @@ void CommandActions::addTo(QMenuBar& menuBar) const
 void CommandActions::addTo(QToolBar& toolBar) const
 {
     fill(toolBar, ToolBar);
+}
+
+void CommandActions::addTo(QToolBar& toolBar, const std::vector<String>& layout) const
+{
+    fill(toolBar, layout);
 }
 
 template <class Bar>

@@ -23,6 +23,8 @@ public:
     /// Menus that the bar has already are continued. A command that has no place yet goes into "More".
     void addTo(QMenuBar& menuBar) const;
     void addTo(QToolBar& toolBar) const;
+    /// The commands whose ids begin with one of the entries; an empty one is a separator.
+    void addTo(QToolBar& toolBar, const std::vector<Kw_1_1::String>& layout) const;
     void updateStates();
 
 private:

@@ -5,6 +5,7 @@
 #include "CommandActions.h"
 #include "Commands.h"
 #include "JobBar.h"
+#include "ManipulatorToolbar.h"
 #include "ObjectTree.h"
 #include "QtGlue.h"
 #include "ViewWidget.h"
@@ -113,6 +114,7 @@ MainWindow::~MainWindow()
     m_application.onViewSettingsChanged = [] {};
     m_application.onExported = [](const String&) {};
     m_application.jobs = nullptr;
+    manipulatorToolbar().show = nullptr;
     showDocument(nullptr);
 }
 
@@ -142,6 +144,19 @@ void MainWindow::createMenus()
     toolBar->setMovable(false);
     toolBar->addActions({m_fileActions[0], m_fileActions[2]});
     m_commands.addTo(*toolBar);
+
+    // It floats over the object tree, so that it hides nothing of the view.
+    auto* manipulatorTools = new QToolBar("Manipulator", this);
+    manipulatorTools->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    m_commands.addTo(*manipulatorTools, {"Object3D:Manipulator", "", "View3d:ToggleBetweenManipulators"});
+    manipulatorToolbar().show = [this, manipulatorTools](bool shown) {
+        if (!shown)
+            return manipulatorTools->hide();
+        manipulatorTools->adjustSize();
+        manipulatorTools->move(mapToGlobal(QPoint(8, height() - manipulatorTools->height() - 40)));
+        manipulatorTools->show();
+        updateStates();
+    };
 }
 
 ViewWidget* MainWindow::addViewWidget()

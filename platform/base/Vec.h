@@ -98,6 +98,18 @@ struct Vec3d {
         return unit;
     }
 
+    /// Keeps the direction. A vector too short to have one becomes (1, 0, 0), and the result is false.
+    bool setLength(T length)
+    {
+        const T squared = squaredLength();
+        if (squared * T(1e16) < T(0.5)) {
+            *this = Vec3d(1, 0, 0);
+            return false;
+        }
+        *this *= length / std::sqrt(squared);
+        return true;
+    }
+
     /// In radians; 0 when either vector is nearly zero.
     T angle(const Vec3d& v) const
     {

@@ -189,6 +189,9 @@ public:
     virtual void transformSelected(const String& /*name*/) {}
     virtual void transformDeselected() {}
 
+    /// Whether objects may be moved, turned and scaled with handles.
+    virtual bool isManipulatorSupported() const { return true; }
+
     // The current selection of scan points, which the current model's root keeps and its views show. These are
     // defined with the point selections; a host may override the two hooks, and then calls them from its own.
 

@@ -30,7 +30,7 @@ private:
     SelectionList m_selection;
 };
 
-enum class Accessibility { Hidden = 1, Disabled = 2, Enabled = 3 };
+enum class Accessibility { NotAvailable = 0, Hidden = 1, Disabled = 2, Enabled = 3 };
 /// Selected and NotSelected are for one choice among several.
 enum class Switchability { None = 0, On = 1, Off = 2, Selected = 3, NotSelected = 4 };
 

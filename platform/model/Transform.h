@@ -36,6 +36,32 @@ public:
     }
 };
 
+/// Comes with a change of a transformation while it is being dragged. `final` marks the last one of a drag.
+class InfoTrafo : public ObserverInfo {
+    KW_CLASS(InfoTrafo, ObserverInfo)
+public:
+    explicit InfoTrafo(bool final = false) : m_final(final) {}
+    bool isFinal() const { return m_final; }
+
+private:
+    bool m_final;
+};
+
+/// Run by `parentVisitor` from an object, it multiplies up the transformations from there to the top.
+class GatherTrafoOut : public ObjectVisitor {
+public:
+    int visit(Object* object) override
+    {
+        if (const auto trafo = object->getDTrafoOut())
+            m_trafo *= *trafo;
+        return Visit::Continue;
+    }
+    const Mat4d<double>& getTrafo() const { return m_trafo; }
+
+private:
+    Mat4d<double> m_trafo;
+};
+
 /// A group whose type tells how its members are treated.
 class Container : public Transform {
     KW_CLASS(Container, Transform)

@@ -1,5 +1,6 @@
 #include "host/HostProcess.h"
 
+#include "model/ClippingBox.h"
 #include "model/Models.h"
 #include "model/RootObject.h"
 #include "model/Shapes.h"
@@ -42,25 +43,36 @@ protected:
         m_display.reset(XOpenDisplay(m_displayName.c_str()));
         ASSERT_TRUE(m_display);
 
-        saveBalls();
-        host.emplace(m_folder, Arguments{HOST_PROGRAM, "balls.Yxmod", "--size", "480x360", "--look", "0,-10,0,0,0,0"},
+        const std::string file = saveModel();
+        host.emplace(m_folder, Arguments{HOST_PROGRAM, file, "--size", "480x360", "--look", "0,-10,0,0,0,0"},
                      m_displayName);
     }
 
-    std::string xdotool(std::initializer_list<String> words)
+    /// Returns the file's name in the folder.
+    virtual std::string saveModel()
+    {
+        saveBalls();
+        return "balls.Yxmod";
+    }
+
+    std::string xdotool(std::initializer_list<String> words, bool mustSucceed = true)
     {
         Arguments command{"xdotool"};
         for (const String& word : words)
             command.push_back(word.utf8());
         Process tool(m_folder, command, m_displayName);
-        EXPECT_EQ(tool.wait(), 0) << tool.err();
+        const int status = tool.wait();
+        if (mustSucceed) {
+            EXPECT_EQ(status, 0) << tool.err();
+        }
         return tool.out();
     }
 
     void moveMouse(Vec2i to) { xdotool({"mousemove", String() << to.x, String() << to.y}); }
 
-    /// Leaves out what is thin, such as the compass.
-    Patch find(const std::function<bool(int r, int g, int b)>& isWanted) const
+    /// Leaves out what is thinner than twice the rim and a pixel, such as the compass.
+    Patch find(const std::function<bool(int r, int g, int b)>& isWanted, int rim = 4,
+               Rect within = {0, 0, ScreenSize.x, ScreenSize.y}) const
     {
         XImage* screen = XGetImage(m_display.get(), DefaultRootWindow(m_display.get()), 0, 0, ScreenSize.x,
                                    ScreenSize.y, AllPlanes, ZPixmap);
@@ -68,10 +80,9 @@ protected:
             const auto pixel = XGetPixel(screen, x, y);
             return isWanted(pixel >> 16 & 255, pixel >> 8 & 255, pixel & 255);
         };
-        constexpr int rim = 4;
         Patch patch;
-        for (int y = rim; y < ScreenSize.y - rim; ++y) {
-            for (int x = rim; x < ScreenSize.x - rim; ++x) {
+        for (int y = std::max(rim, within.top); y < std::min(ScreenSize.y - rim, within.bottom); ++y) {
+            for (int x = std::max(rim, within.left); x < std::min(ScreenSize.x - rim, within.right); ++x) {
                 if (wantedAt(x - rim, y) && wantedAt(x + rim, y) && wantedAt(x, y - rim) && wantedAt(x, y + rim))
                     patch = {patch.area + 1, patch.center + Vec2i(x, y)};
             }
@@ -106,7 +117,10 @@ private:
         Models::the()->rmContext(context->getId());
     }
 
+protected:
     TempFolder m_folder;
+
+private:
     Process m_server{m_folder, {"Xvfb", "-displayfd", "1", "-noreset", "-screen", "0", "1000x700x24"}};
     std::string m_displayName;
     std::unique_ptr<Display, decltype(&XCloseDisplay)> m_display{nullptr, XCloseDisplay};
@@ -153,6 +167,126 @@ TEST_F(HostWindow, IsDraggedZoomedClickedResizedAndClosed)
     const Patch small = green();
     xdotool({"windowsize", window, "1000", "700"});
     ASSERT_TRUE(eventually([&] { return green().area > 2 * small.area && green().center.y > small.center.y + 80; }));
+
+    xdotool({"key", "ctrl+q"});
+    EXPECT_EQ(host->wait(), 0) << host->err();
+}
+
+/// The program with one clipping box of edge 4 at the origin.
+class HostWindowWithBox : public HostWindow {
+protected:
+    std::string saveModel() override
+    {
+        const auto context = Models::the()->newContext();
+        {
+            const CurrentModelScope current(context);
+            const auto box = make<ClippingBox>();
+            box->setDTrafoOut(Mat4d<double>::scaling({4, 4, 4}));
+            context->root()->getSpecialFolder(ObjName::ClippingBoxes, true)->addChild(box);
+            EXPECT_EQ(ModelStorage().save(m_folder / "box.Yxmod"), Result::Ok);
+        }
+        Models::the()->rmContext(context->getId());
+        return "box.Yxmod";
+    }
+
+    /// The transformation of the stored box; nothing while the file cannot be read.
+    std::optional<Mat4d<double>> savedTrafo()
+    {
+        const auto context = Models::the()->newContext();
+        std::optional<Mat4d<double>> trafo;
+        {
+            const CurrentModelScope current(context);
+            if (ModelStorage().load(m_folder / "box.Yxmod") == Result::Ok) {
+                const auto boxes = context->root()->collect<ClippingBox>();
+                if (!boxes.empty())
+                    trafo = boxes.front()->getDTrafoOut();
+            }
+        }
+        Models::the()->rmContext(context->getId());
+        return trafo;
+    }
+
+    static bool isYellow(int r, int g, int b) { return r > 150 && g > 150 && b < 90; }
+    static bool isGreen(int r, int g, int b) { return g > 2 * r + 40 && g > 2 * b + 40; }
+};
+
+TEST_F(HostWindowWithBox, DragsAHandleSavesTheMoveAndUndoesIt)
+{
+    const auto modified = [&] { return std::filesystem::last_write_time(m_folder / "box.Yxmod"); };
+    const auto written = modified();
+    ASSERT_TRUE(eventually([&] {
+        return xdotool({"search", "--onlyvisible", "--name", "box"}, false).size() > 1;
+    })) << host->err();
+    const String window = std::to_string(std::stol(xdotool({"search", "--onlyvisible", "--name", "box"})));
+    xdotool({"windowfocus", window});
+    xdotool({"key", "Num_Lock"});
+    xdotool({"key", "p"});
+
+    // The view is what is dark but not black; the box stands in its middle. A click there selects it, and its edges
+    // turn yellow.
+    const auto yellow = [&] { return find(isYellow, 1); };
+    const auto inViewColors = [](int r, int g, int b) { return r + g + b > 30 && std::max({r, g, b}) < 130; };
+    ASSERT_TRUE(eventually([&] { return find(inViewColors).area > 100000; }));
+    const Patch face = find(inViewColors);
+    // Away from where the drag starts, so that the press makes no double click with it.
+    moveMouse(face.center + Vec2i(-40, 40));
+    xdotool({"click", "1"});
+    ASSERT_TRUE(eventually([&] { return yellow().area > 200; }));
+
+    // With Num Lock on, the keypad's 0 brings the rotation rings, and then the move handles.
+    const Rect nearBox{face.center.x - 120, face.center.y - 120, face.center.x + 200, face.center.y + 120};
+    const auto patch = [&] { return find(isGreen, 1, nearBox); };
+    xdotool({"key", "KP_0"});
+    ASSERT_TRUE(eventually([&] { return patch().area > 500; }));
+    xdotool({"key", "KP_0"});
+    ASSERT_TRUE(eventually([&] { return patch().area > 50 && patch().area < 500; }));
+    const Patch start = patch();
+
+    // The press is on the arm of the cross that points to the right.
+    const Rect inView{240, 50, 710, 405};
+    const auto gridLines = [&] {
+        return find([](int r, int g, int b) { return r > 200 && g > 200 && b > 200; }, 0, inView).area;
+    };
+    const int linesBefore = gridLines();
+    moveMouse(start.center + Vec2i(15, 0));
+    xdotool({"mousedown", "1"});
+    for (int x = 10; x <= 80; x += 10)
+        moveMouse(start.center + Vec2i(15 + x, 0));
+    EXPECT_TRUE(eventually([&] { return patch().center.x - start.center.x > 70 && gridLines() > linesBefore + 1000; }))
+        << "the move plane's grid shows while the button is down";
+    xdotool({"mouseup", "1"});
+    ASSERT_TRUE(eventually([&] { return gridLines() < linesBefore + 200; })) << host->err();
+    EXPECT_NEAR(patch().center.x - start.center.x, 80, 2);
+
+    // The box's 4 units on the screen give the scale.
+    const int row = start.center.y + 40;
+    int left = ScreenSize.x, right = 0;
+    for (int x = inView.left; x < inView.right; ++x) {
+        if (find(isYellow, 0, {x, row, x + 1, row + 1}).area > 0)
+            left = std::min(left, x), right = std::max(right, x);
+    }
+    const double pixelsPerUnit = (right - left) / 4.0;
+    ASSERT_GT(pixelsPerUnit, 20);
+
+    const auto savedAfter = [&](std::filesystem::file_time_type before) {
+        xdotool({"key", "ctrl+s"});
+        EXPECT_TRUE(eventually([&] { return modified() != before; }));
+        std::optional<Mat4d<double>> trafo;
+        EXPECT_TRUE(eventually([&] { return (trafo = savedTrafo()).has_value(); }));
+        return trafo.value_or(Mat4d<double>());
+    };
+    const Mat4d<double> moved = savedAfter(written);
+    EXPECT_NEAR(moved.getTranslation().x, 80 / pixelsPerUnit, 0.01 * 80 / pixelsPerUnit);
+    EXPECT_NEAR(moved.getTranslation().z, 0, 1e-6);
+
+    // The return plays within a second.
+    const auto beforeUndo = std::chrono::steady_clock::now();
+    xdotool({"key", "ctrl+z"});
+    ASSERT_TRUE(eventually([&] { return std::abs(patch().center.x - start.center.x) <= 1; }));
+    EXPECT_LT(std::chrono::steady_clock::now() - beforeUndo, std::chrono::seconds(1));
+    const Mat4d<double> back = savedAfter(modified());
+    for (size_t i = 0; i < 16; ++i)
+        EXPECT_NEAR(back[i], Mat4d<double>::scaling({4, 4, 4})[i], 1e-6) << i;
 
     xdotool({"key", "ctrl+q"});
     EXPECT_EQ(host->wait(), 0) << host->err();

@@ -16,6 +16,7 @@
 #include "view3d/camera/Camera.h"
 #include "view3d/camera/CameraAnimation.h"
 #include "view3d/interaction/CameraHandlers.h"
+#include "view3d/interaction/_3LegacyManipulator.h"
 #include "view3d/pointcloud/_3OctreeVis.h"
 #include "view3d/scene/_3Models.h"
 #include "view3d/scene/_3Root.h"
@@ -126,6 +127,10 @@ void ModelView::buildScene()
         labels->setSystemFlg(true);
         labels->setVisible(true);
         root.addChild(labels);
+
+        const auto handles = make<_3DrawLegacyManipulators>();
+        handles->setSystemFlg(true);
+        root.addChild(handles);
 
         ConnectTransformsToRootVisitor connector(&root);
         model.parentVisitor(connector);

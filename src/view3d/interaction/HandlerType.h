@@ -8,12 +8,19 @@ enum Code : int {
     None = 0,
     PickPoint = 12,
     SetReferencePoint = 14,
+    ObjectManipulation = 16,
     Examining = 24,
     Flying = 25,
     Walking = 26,
     Zrolling = 27,
     Translating = 28,
     ExaminingAndFlying = 29,
+    ObjectRolling = 32,
+    ObjectRotating = 33,
+    ObjectTranslating = 34,
+    ObjectRotatingX = 35,
+    ObjectRotatingY = 36,
+    ObjectRotatingZ = 37,
 };
 } // namespace HandlerType
 

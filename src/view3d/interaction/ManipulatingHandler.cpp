@@ -5,6 +5,7 @@
 #include "model/AppInterface.h"
 #include "model/Command.h"
 #include "view3d/camera/Camera.h"
+#include "view3d/interaction/ObjectManipulatingInterface.h"
 #include "view3d/scene/_3Root.h"
 #include "view3d/viewer/DepthBufferSelector.h"
 #include "window/InputState.h"
@@ -32,8 +33,10 @@ float distanceFactor(float amount)
 
 ManipulatingHandler::ManipulatingHandler(int typeCode) : NavigationHandler(typeCode) {}
 
-// TODO(interaction): clear the object of the ObjectManipulatingInterface, here and when the active view changes.
-ManipulatingHandler::~ManipulatingHandler() = default;
+ManipulatingHandler::~ManipulatingHandler()
+{
+    ManipulatingHandlerBehaviour::objManipulator().setObject(nullptr, false);
+}
 
 void ManipulatingHandler::informActivated(bool active)
 {
@@ -113,7 +116,7 @@ bool ManipulatingHandler::OnLButtonDown(unsigned flags, Vec2i point)
     if (const auto behaviour = m_currentBehaviour) {
         behaviour->setFirstClick(point);
         showCursor(&Behaviour::getCursorShapeDown);
-        // TODO(interaction): force `checkSelectedObject` on the ObjectManipulatingInterface.
+        Behaviour::objManipulator().setObject(checkSelectedObject(getOglViewer()), true);
         behaviour->processLButtonDown(flags, point);
     }
     noteBothButtons();
@@ -300,6 +303,7 @@ void ManipulatingHandler::show3dMouseStep(OglViewer& view) const
 
 bool ManipulatingHandler::OnActiveViewChanged()
 {
+    Behaviour::objManipulator().setObject(nullptr, false);
     if (!getActiveViewer())
         return leaveAtOnce();
     if (const auto view = getOglViewer(); view && m_currentBehaviour) {

@@ -80,8 +80,9 @@ private:
     std::shared_ptr<ManipulatingHandlerBehaviour> m_leftMouseButtonBehaviour, m_currentBehaviour;
     bool m_deletionRequested = false;
     bool m_lButtonEnabled = false, m_rButtonEnabled = false, m_bothButtonsDown = false;
-    float m_keyRotationStep = 0; ///< Grows while a key turns the manipulator.
-    float m_wheelDistance = 0;   ///< To the target of the last zoom.
+    /// Grows while a key turns the manipulator, also as each repeat brings in a handler of its own.
+    static inline float s_keyRotationStep = 0;
+    float m_wheelDistance = 0; ///< To the target of the last zoom.
     SmartPtr<DepthBufferSelector> m_depthSelector;
     Yx::Timer m_motionTimer{[this] { OnTimer(); }};
 };

@@ -8,6 +8,8 @@
 
 namespace Yx3d {
 
+class ObjectManipulatingInterface;
+
 /// One mode of a ManipulatingHandler, which hands it the events of a view. This base has what the modes share: the
 /// common keys, panning and the roll zone. An operation that answers true has moved something. UI thread.
 class ManipulatingHandlerBehaviour {
@@ -47,6 +49,8 @@ public:
     virtual Yx::CursorShape getCursorShapeMDown() const { return getCursorShapeDown(); }
 
     void setFirstClick(Vec2i point) { m_firstClick = point; }
+    /// What the object behaviours work on; the same for all of them.
+    static ObjectManipulatingInterface& objManipulator();
     /// The zone is the rim of the navigation circle, or else a band at either side of the view.
     bool isMouseInRollZone(Vec2i point, bool circular) const;
     void enableRollZone(bool enable) { m_rollZoneEnabled = enable; }

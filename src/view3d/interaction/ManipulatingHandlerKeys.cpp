@@ -4,6 +4,10 @@
 #include "model/Command.h"
 #include "model/Shapes.h"
 #include "view3d/camera/Camera.h"
+#include "view3d/interaction/ObjectManipulatingInterface.h"
+#include "view3d/interaction/ObjectManipulationBehaviours.h"
+#include "view3d/interaction/ObjectManipulationHandler.h"
+#include "view3d/interaction/_3ManipulatorVisHelper.h"
 #include "view3d/scene/ManipulatorRegistry.h"
 #include "view3d/scene/_3Models.h"
 #include "view3d/scene/_3Transform.h"
@@ -121,14 +125,43 @@ bool recordForUndo(_3Transform& manipulator)
     using History = std::vector<Mat4d<double>>;
     const Yx::AllocMain lock;
     if (auto* redo = manipulator.findAttribute<History>(Yx::AttrStrings::key(Yx::Message::TrafoRedo)))
-        redo->setValue({});
+        redo->store({});
     auto* undo = manipulator.findAttribute<History>(Yx::AttrStrings::key(Yx::Message::TrafoUndo));
     if (undo) {
         History steps = undo->get();
         steps.emplace_back(manipulator.getTrafoOut());
-        undo->setValue(steps);
+        undo->store(steps);
     }
     return undo;
+}
+
+bool isSpatial(const SmartPtr<Yx::BaseViewer>& viewer)
+{
+    return viewer && viewer->getViewerType() == Yx::ViewerType::Spatial;
+}
+
+Vec2i screenStep(unsigned key)
+{
+    switch (key) {
+    case MoveDown: return {0, 1};
+    case MoveLeft: return {-1, 0};
+    case MoveRight: return {1, 0};
+    default: return {0, -1};
+    }
+}
+
+/// A temporary handler that has taken a press on the handle at (0, 0), and leaves at its next event.
+SmartPtr<ObjectManipulationHandler> playHandle(const SmartPtr<_3Object>& handle)
+{
+    const auto viewer = Yx::BaseViewer::getActiveViewer();
+    const auto step = make<ObjectManipulationHandler>(false, false);
+    step->setNoMove(viewer->isQuickView());
+    step->setTemporary(true);
+    if (step->isViewerSupported(viewer)) {
+        viewer->setEventHandler(step);
+        step->setHandle(handle, 0, {0, 0});
+    }
+    return step;
 }
 
 void showFloatingToolbar()
@@ -151,14 +184,25 @@ bool ManipulatingHandler::OnKeyDown(unsigned key, bool)
     if (handleManipulatorKeyboardInput(key))
         return true;
 
-    // TODO(interaction): offer `checkSelectedObject` to the ObjectManipulatingInterface; Escape reverts its object.
     const auto behaviour = m_currentBehaviour;
-    const auto zoom = zoomOfKey(key);
-    bool handled = zoom.has_value();
-    if (zoom)
-        control->zoomIn(*zoom, true);
-    else if (behaviour && key != Key::Control && !isTemporary())
-        handled = behaviour->processKeyDown(key);
+    bool handled = false;
+    bool reverted = false;
+    if (behaviour) {
+        ObjectManipulatingInterface& state = ManipulatingHandlerBehaviour::objManipulator();
+        state.setObject(checkSelectedObject(view), false);
+        if (key == Key::Escape && state.getObject()) {
+            state.restoreStartTransform();
+            handled = reverted = true;
+        }
+    }
+    if (!reverted) {
+        const auto zoom = zoomOfKey(key);
+        handled = zoom.has_value();
+        if (zoom)
+            control->zoomIn(*zoom, true);
+        else if (behaviour && key != Key::Control && !isTemporary())
+            handled = behaviour->processKeyDown(key);
+    }
 
     const bool repeat = behaviour && behaviour->processKeysTimer();
     if (handled || repeat) {
@@ -221,23 +265,51 @@ bool ManipulatingHandler::handleManipulatorKeyboardInput(unsigned key)
     case Key::Add: return scaleHandles(*manipulator, 1.025, *view);
     case Key::Subtract: return scaleHandles(*manipulator, 0.975, *view);
     case TurnLeft:
-    case TurnRight:
-        m_keyRotationStep = std::min(m_keyRotationStep + 0.001f, 0.1f);
-        // TODO(interaction): a temporary ObjectManipulationHandler turns the handle by 0.0025 plus the step.
-        return facingHandle(*manipulator, HandleKind::Rotate, *view);
+    case TurnRight: {
+        s_keyRotationStep = std::min(s_keyRotationStep + 0.001f, 0.1f);
+        const float angle = key == TurnLeft ? s_keyRotationStep + 0.0025f : -0.0025f - s_keyRotationStep;
+        if (!isSpatial(Yx::BaseViewer::getActiveViewer()) || !manipulator->getChild(0))
+            return true;
+        const auto handle = facingHandle(*manipulator, HandleKind::Rotate, *view);
+        if (!handle)
+            return false;
+        const auto step = playHandle(handle);
+        if (auto* behaviour = dynamic_cast<ObjectManipulationRotateBehavior*>(step->getLeftMouseButtonBehaviour())) {
+            if (behaviour->getVisHelper())
+                behaviour->getVisHelper()->setVisible(false);
+            ObjectManipulationHandlerBehavior::hideFloatingToolbar();
+            const AllocScene lock(nullptr, AllocScene::getReadContext());
+            behaviour->rotateByAngle(angle);
+        }
+        step->requestDeletion();
+        return true;
+    }
     case MoveDown:
     case MoveLeft:
     case MoveRight:
-    case MoveUp:
-        // TODO(interaction): a temporary ObjectManipulationHandler drags the handle by one pixel.
-        return facingHandle(*manipulator, HandleKind::Move, *view);
+    case MoveUp: {
+        if (!isSpatial(Yx::BaseViewer::getActiveViewer()) || !manipulator->getChild(0))
+            return true;
+        const auto handle = facingHandle(*manipulator, HandleKind::Move, *view);
+        if (!handle)
+            return false;
+        const auto step = playHandle(handle);
+        if (ManipulatingHandlerBehaviour* behaviour = step->getLeftMouseButtonBehaviour()) {
+            ObjectManipulationHandlerBehavior::hideFloatingToolbar();
+            const AllocScene lock(nullptr, AllocScene::getReadContext());
+            Vec2i to = screenStep(key);
+            behaviour->processLButtonMove(0, to, {0, 0});
+        }
+        step->requestDeletion();
+        return true;
+    }
     default: return false;
     }
 }
 
 void ManipulatingHandler::handleManipulatorKeyboardInputEnd(unsigned key)
 {
-    m_keyRotationStep = 0;
+    s_keyRotationStep = 0;
     const auto manipulator = changesManipulator(key) ? dynamicCast<_3Transform>(currentManipulator()) : nullptr;
     if (manipulator && recordForUndo(*manipulator))
         showFloatingToolbar();

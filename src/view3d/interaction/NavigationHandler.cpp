@@ -1,7 +1,9 @@
 #include "view3d/interaction/NavigationHandler.h"
 
+#include "model/AppInterface.h"
 #include "model/Models.h"
 #include "model/RootObject.h"
+#include "view3d/interaction/ObjectManipulationHandler.h"
 #include "view3d/scene/ManipulatorRegistry.h"
 #include "view3d/scene/_3Models.h"
 #include "view3d/viewer/AllocScene.h"
@@ -189,14 +191,30 @@ bool NavigationHandler::select(Vec2i point)
     return selector->makeSelection(view, point, std::exchange(m_repeatClick, true) ? step : _3ObjectSelector::Replace);
 }
 
-bool NavigationHandler::checkHandlePicked(unsigned, Vec2i point)
+bool NavigationHandler::checkHandlePicked(unsigned flags, Vec2i point)
 {
     const auto view = getOglViewer();
     const auto context = _3Models::context();
     const auto manipulator = view && context ? context->manipulators().getManipulatorCurrent() : nullptr;
-    if (!manipulator || !context->get3ObjectSelector()->pick(view, point, manipulator, {}, true).hitObject)
+    const auto selector = manipulator ? context->get3ObjectSelector() : nullptr;
+    const auto handle = selector ? selector->pick(view, point, manipulator, {}, true).hitObject : nullptr;
+    const auto viewer = Yx::BaseViewer::getActiveViewer();
+    if (!handle || !viewer || viewer->getViewerType() != Yx::ViewerType::Spatial)
         return false;
-    // TODO(interaction): abort the frame, install a temporary ObjectManipulationHandler and give it the handle.
+
+    bool fromCentre = false;
+    {
+        const Yx::AllocMain lock;
+        fromCentre = Yx::theApp()->get(Yx::AppInterface::ManipulationFeedback);
+    }
+    view->abortRender();
+    const auto drag = make<ObjectManipulationHandler>(true, fromCentre);
+    drag->setNoMove(viewer->isQuickView());
+    drag->setTemporary(true);
+    if (drag->isViewerSupported(viewer)) {
+        viewer->setEventHandler(drag);
+        drag->setHandle(handle, flags, point);
+    }
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/Locks.h"
 #include "model/AllocMain.h"
+#include "view3d/interaction/_3LegacyManipulator.h"
 #include "view3d/material/_3Appearance.h"
 #include "view3d/scene/VisualizerRegistry.h"
 #include "view3d/scene/_3GeoContainer.h"
@@ -56,8 +57,8 @@ _3ObjectList extractHandles(_3Object& model)
         if (!placement)
             continue;
         ManipulatorRegistry::addCustomizedManipualtorAttr(*placement);
-        // TODO(interaction): a _3LegacyManipulator, which lets a hidden handle show through the scene.
-        holders.push_back(make<_3Object>());
+        // It lets a handle that the scene hides show through it.
+        holders.push_back(make<_3LegacyManipulator>());
         holders.back()->addChild(placement);
     }
     return holders;

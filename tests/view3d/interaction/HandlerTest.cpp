@@ -210,15 +210,6 @@ TEST_F(Manipulator, TakesTheKeypadsDigitsThatItHasAHandleFor)
     EXPECT_FALSE(handler()->OnKeyDown(Key::Numpad0 + 4, false)) << "it only scales";
 }
 
-TEST_F(Manipulator, TakesAPressOnAHandleAndLeavesNoButtonDown)
-{
-    ASSERT_TRUE(manipulator);
-    const Vec2i onHandle = Middle;
-    EXPECT_FALSE(handler()->OnLButtonDown(Yx::MouseFlag::LeftButton, onHandle));
-    handler()->OnRButtonDown(Yx::MouseFlag::RightButton, onHandle);
-    EXPECT_FALSE(handler()->OnRButtonUp(0, onHandle)) << "a plain right click is left to the host";
-}
-
 struct NavigationCircle : User {
     float alpha() const { return view.ogl().getAlphaValueOfNavigationCirle(); }
 };

@@ -1,0 +1,188 @@
+#include "view3d/interaction/ObjectManipulatingInterface.h"
+
+#include "model/AllocMain.h"
+#include "model/Transform.h"
+#include "view3d/export/AxisAngle.h"
+#include "view3d/grid/_3Grid.h"
+#include "view3d/interaction/ManipulatingHandlerBehaviour.h"
+#include "view3d/scene/_3DataContainer.h"
+#include "view3d/scene/_3Object.h"
+#include "view3d/viewer/AllocScene.h"
+
+namespace Yx3d {
+namespace {
+
+using Matrix = Mat4d<double>;
+constexpr Vec3d<double> Up(0, 0, 1);
+
+std::optional<Matrix> readMatrix(const Yx::Attribute* attribute)
+{
+    if (const auto* precise = dynamicCast<Yx::Attr<Matrix>>(attribute))
+        return precise->get();
+    if (const auto* single = dynamicCast<Yx::Attr<Mat4f>>(attribute))
+        return Matrix(single->get());
+    return std::nullopt;
+}
+
+void writeMatrix(Yx::Attribute* attribute, const Matrix& value)
+{
+    if (auto* precise = dynamicCast<Yx::Attr<Matrix>>(attribute))
+        precise->setValue(value);
+    else if (auto* single = dynamicCast<Yx::Attr<Mat4f>>(attribute))
+        single->setValue(Mat4f(value));
+}
+
+} // namespace
+
+ObjectManipulatingInterface& ManipulatingHandlerBehaviour::objManipulator()
+{
+    static ObjectManipulatingInterface state;
+    return state;
+}
+
+// The attributes
+
+Yx::AttrContainer* ObjectManipulatingInterface::getAttributeContainer() const
+{
+    const Yx::AllocMain lock;
+    auto* node = dynamicCast<_3Object>(m_object.get());
+    if (!node)
+        return m_object.get();
+    // The mirrored object lives as long as the node that holds it.
+    if (const auto mirrored = node->getCorrespondingYXObject())
+        return mirrored.get();
+    if (_3DataContainer* data = node->data(); data && data->getAttributes())
+        return data->getAttributes();
+    return m_object.get();
+}
+
+Yx::Attribute* ObjectManipulatingInterface::findAttr(const char* name) const
+{
+    const Yx::AttrContainer* container = m_object ? getAttributeContainer() : nullptr;
+    return container ? container->getAttrByName(name) : nullptr;
+}
+
+Yx::Attribute* ObjectManipulatingInterface::getTransformationAttr() const
+{
+    return findAttr("Transformation");
+}
+
+Yx::Attribute* ObjectManipulatingInterface::getPositionAttr() const
+{
+    return findAttr("Position");
+}
+
+Yx::Attribute* ObjectManipulatingInterface::getRotationAttr() const
+{
+    return findAttr("Rotation");
+}
+
+Yx::Attribute* ObjectManipulatingInterface::getNormalAttr() const
+{
+    Yx::Attribute* normal = findAttr("Normal");
+    return normal ? normal : findAttr("Axis");
+}
+
+bool ObjectManipulatingInterface::readVec3Attr(const Yx::Attribute* attribute, Vec3d<double>& value)
+{
+    if (const auto* precise = dynamicCast<Yx::Attr<Vec3d<double>>>(attribute))
+        value = precise->get();
+    else if (const auto* single = dynamicCast<Yx::Attr<Vec3f>>(attribute))
+        value = Vec3d<double>(single->get());
+    else
+        return false;
+    return true;
+}
+
+void ObjectManipulatingInterface::writeVec3Attr(Yx::Attribute* attribute, const Vec3d<double>& value)
+{
+    if (auto* precise = dynamicCast<Yx::Attr<Vec3d<double>>>(attribute))
+        precise->setValue(value);
+    else if (auto* single = dynamicCast<Yx::Attr<Vec3f>>(attribute))
+        single->setValue(Vec3f(value));
+}
+
+// Reading and writing
+
+void ObjectManipulatingInterface::setObject(Yx::Object* object, bool forceReread)
+{
+    const bool changed = object != m_object.get();
+    if (changed)
+        m_object = object;
+    if (m_object && (changed || forceReread))
+        readObjectTransform();
+    if (changed && m_object) {
+        m_startTrafo = m_trafo;
+        m_startPosition = m_position;
+    }
+}
+
+void ObjectManipulatingInterface::readObjectTransform()
+{
+    const Yx::AllocMain lock;
+    m_parentTrafo = Matrix();
+    if (const auto parent = m_object ? m_object->retainParent() : nullptr) {
+        Yx::GatherTrafoOut gather;
+        parent->parentVisitor(gather);
+        m_parentTrafo = gather.getTrafo();
+    }
+    m_trafo = Matrix();
+    m_position = {};
+
+    if (const auto trafo = readMatrix(getTransformationAttr())) {
+        m_trafo = *trafo;
+        m_worldPosition = (m_trafo * m_parentTrafo).getTranslation();
+        return;
+    }
+    readVec3Attr(getPositionAttr(), m_position);
+    m_worldPosition = m_position + m_parentTrafo.getTranslation();
+
+    Matrix tilt;
+    if (Vec3d<double> normal; readVec3Attr(getNormalAttr(), normal))
+        calcRotationBetweenVectors(tilt, Up, normal.normalized());
+    const auto* rotation = dynamicCast<Yx::Attr<double>>(getRotationAttr());
+    m_trafo = Matrix::rotation(Up, rotation ? rotation->get() : 0) * tilt;
+    m_trafo.setTranslation(m_position);
+    m_trafo[15] = 1;
+}
+
+void ObjectManipulatingInterface::commitTransform(const Mat4d<double>& newTrafo)
+{
+    const AllocScene sceneLock(nullptr, AllocScene::getReadContext());
+    {
+        const Yx::AllocMain lock;
+        if (Yx::Attribute* transformation = getTransformationAttr()) {
+            writeMatrix(transformation, newTrafo);
+        } else {
+            if (Yx::Attribute* position = getPositionAttr())
+                writeVec3Attr(position, newTrafo.getTranslation());
+            Yx::Attribute* normalAttr = getNormalAttr();
+            const Vec3d<double> normal = newTrafo.getRow(2);
+            if (normalAttr)
+                writeVec3Attr(normalAttr, normal);
+            Yx::Attribute* rotationAttr = getRotationAttr();
+            if (normalAttr && rotationAttr) {
+                Matrix turn = newTrafo;
+                turn.setTranslation({});
+                Matrix level;
+                calcRotationBetweenVectors(level, normal.normalized(), Up);
+                Vec4d<double> axisAngle;
+                matrixToAxisAngle(turn * level, axisAngle);
+                // The angle is kept about +z.
+                if (axisAngle.z < 0)
+                    axisAngle.w = -axisAngle.w;
+                if (auto* angle = dynamicCast<Yx::Attr<double>>(rotationAttr))
+                    angle->setValue(axisAngle.w);
+            }
+        }
+    }
+    readObjectTransform();
+}
+
+void ObjectManipulatingInterface::restoreStartTransform()
+{
+    m_position = m_startPosition;
+    commitTransform(m_startTrafo);
+}
+
+} // namespace Yx3d

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "model/Object.h"
+#include "view3d/Yx3d.h"
+
+namespace Yx3d {
+
+/// The object that the behaviours manipulate, the transform it had when it was taken up, and the transform, position
+/// and parent's transform it has now. It reads them from the object's attributes ("Transformation", or "Position",
+/// "Normal" or "Axis" and "Rotation") and writes a new transform back there, so that the change takes the ordinary
+/// way to the model and every view. One for the process: ManipulatingHandlerBehaviour::objManipulator. UI thread.
+class ObjectManipulatingInterface {
+public:
+    /// A new object is taken up: what it has now becomes its start. `forceReread` reads the same one again.
+    void setObject(Yx::Object* object, bool forceReread);
+    void readObjectTransform();
+    /// Under the scene lock of all views, then the model lock; then it reads the result back.
+    void commitTransform(const Mat4d<double>& newTrafo);
+    /// Writes back what the object had when it was taken up.
+    void restoreStartTransform();
+
+    /// The attributes are looked for on what the object mirrors, or on its node's attributes, or on the object.
+    Yx::AttrContainer* getAttributeContainer() const;
+    Yx::Attribute* getTransformationAttr() const;
+    Yx::Attribute* getPositionAttr() const;
+    Yx::Attribute* getRotationAttr() const;
+    /// "Normal", else "Axis".
+    Yx::Attribute* getNormalAttr() const;
+    /// False for a null attribute, or one of another type.
+    static bool readVec3Attr(const Yx::Attribute* attribute, Vec3d<double>& value);
+    static void writeVec3Attr(Yx::Attribute* attribute, const Vec3d<double>& value);
+
+    const SmartPtr<Yx::Object>& getObject() const { return m_object; }
+    const Vec3d<double>& getWorldPosition() const { return m_worldPosition; }
+    const Mat4d<double>& getStartTrafo() const { return m_startTrafo; }
+    const Vec3d<double>& getPosition() const { return m_position; }
+    const Mat4d<double>& getTrafo() const { return m_trafo; }
+    const Mat4d<double>& getParentTrafo() const { return m_parentTrafo; }
+
+private:
+    Yx::Attribute* findAttr(const char* name) const;
+
+    SmartPtr<Yx::Object> m_object;
+    Vec3d<double> m_worldPosition;
+    Mat4d<double> m_startTrafo;
+    Vec3d<double> m_startPosition;
+    Vec3d<double> m_position;
+    Mat4d<double> m_trafo;
+    Mat4d<double> m_parentTrafo;
+};
+
+} // namespace Yx3d

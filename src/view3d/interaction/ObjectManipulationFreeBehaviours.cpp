@@ -1,0 +1,200 @@
+#include "view3d/interaction/ObjectManipulationFreeBehaviours.h"
+
+#include "view3d/camera/Camera.h"
+#include "view3d/interaction/ObjectManipulatingInterface.h"
+#include "view3d/viewer/DepthBufferSelector.h"
+#include "view3d/viewer/OglViewer.h"
+#include "window/InputState.h"
+
+#include <numbers>
+
+namespace Yx3d {
+namespace {
+
+using Matrix = Mat4d<double>;
+namespace Key = Yx::Key;
+
+Matrix withoutTranslation(Matrix matrix)
+{
+    matrix.setTranslation({});
+    matrix[15] = 1;
+    return matrix;
+}
+
+Matrix placedAt(Matrix matrix, const Vec3d<double>& translation)
+{
+    matrix.setTranslation(translation);
+    matrix[15] = 1;
+    return matrix;
+}
+
+/// The step of the arrow keys that are held along one direction: -1, 0 or 1.
+int heldDirection(unsigned negative, unsigned positive)
+{
+    return Yx::InputState::isKeyDown(negative) ? -1 : Yx::InputState::isKeyDown(positive) ? 1 : 0;
+}
+
+} // namespace
+
+ObjectManipulatingInterface& CommonObjectRotatingBehaviour::state()
+{
+    return objManipulator();
+}
+
+void CommonObjectRotatingBehaviour::rotateObject(const Vec3f& axis, double angle)
+{
+    ObjectManipulatingInterface& object = state();
+    const Matrix parentTurn = withoutTranslation(object.getParentTrafo());
+    const Matrix turned = withoutTranslation(object.getTrafo()) * parentTurn *
+                          Matrix::rotation(Vec3d<double>(axis).normalized(), angle) * parentTurn.inverted();
+    object.commitTransform(placedAt(turned, object.getTrafo().getTranslation()));
+}
+
+void CommonObjectRotatingBehaviour::rotateAboutLocalAxis(const Vec3d<double>& axis, double angle)
+{
+    ObjectManipulatingInterface& object = state();
+    const Matrix turned = Matrix::rotation(axis.normalized(), angle) * withoutTranslation(object.getTrafo());
+    object.commitTransform(placedAt(turned, object.getTrafo().getTranslation()));
+}
+
+double CommonObjectRotatingBehaviour::screenAngleAroundObject(Vec2i current, Vec2i previous) const
+{
+    const auto view = camera();
+    if (!view)
+        return 0;
+    const Vec2i size = m_viewer->getViewSize();
+    const Vec3f onScreen = view->fromWorldToClipSpace(Vec3f(state().getWorldPosition()), size.x, size.y);
+    const double cx = std::round(onScreen.x), cy = std::round(size.y - onScreen.y);
+    return std::atan2(current.y - cy, current.x - cx) - std::atan2(previous.y - cy, previous.x - cx);
+}
+
+// Free rotation
+
+void ObjectRotatingBehaviour::processLButtonDown(unsigned, Vec2i)
+{
+    if (!m_viewer)
+        return;
+    m_rateX = 2 * std::numbers::pi_v<float> / float(m_viewer->getViewSizeX());
+    m_rateY = std::numbers::pi_v<float> / float(m_viewer->getViewSizeY());
+}
+
+void ObjectRotatingBehaviour::rotateByMouseDelta(Camera& camera, int dx, int dy, float angle)
+{
+    Vec3f axis = camera.getMatIn().transformPoint(Vec3f(float(dy), float(dx), 0)) - camera.getCamPos();
+    axis.normalize();
+    rotateObject(axis, angle);
+}
+
+void ObjectRotatingBehaviour::processLButtonMove(unsigned, Vec2i& point, Vec2i previous)
+{
+    const auto view = camera();
+    if (!state().getObject() || !view)
+        return;
+    const int dx = point.x - previous.x, dy = point.y - previous.y;
+    const float length = std::sqrt(float(dx * dx + dy * dy));
+    if (length == 0)
+        return;
+    const float angle = std::abs(float(dx) * m_rateX * float(dx) / length + float(dy) * m_rateY * float(dy) / length);
+    rotateByMouseDelta(*view, dx, dy, angle);
+}
+
+bool ObjectRotatingBehaviour::processKeysTimer()
+{
+    const auto view = camera();
+    if (!state().getObject() || !view)
+        return false;
+    const int dx = heldDirection(Key::Left, Key::Right), dy = heldDirection(Key::Up, Key::Down);
+    if (dx == 0 && dy == 0)
+        return false;
+    rotateByMouseDelta(*view, dx, dy, keyAccel() ? 0.15f : 0.03f);
+    return true;
+}
+
+// Rolling and turning about the object's axes
+
+Vec3f ObjectRollingBehaviour::rollAxis() const
+{
+    const auto view = camera();
+    return view ? view->getRayFromViewportCoord({1, 1}, 2, 2).direction.normalized() : Vec3f(0, 0, 1);
+}
+
+void ObjectRollingBehaviour::processLButtonMove(unsigned, Vec2i& point, Vec2i previous)
+{
+    if (state().getObject())
+        rotateObject(rollAxis(), screenAngleAroundObject(point, previous));
+}
+
+bool ObjectRollingBehaviour::processKeysTimer()
+{
+    if (!state().getObject())
+        return false;
+    const int direction = heldDirection(Key::Left, Key::Right);
+    if (direction == 0)
+        return false;
+    rotateObject(rollAxis(), direction * (keyAccel() ? 0.08 : 0.02));
+    return true;
+}
+
+void ObjectLocalRotationBehaviour::processLButtonMove(unsigned, Vec2i& point, Vec2i previous)
+{
+    if (state().getObject())
+        rotateAboutLocalAxis(m_localAxis, screenAngleAroundObject(point, previous));
+}
+
+// Moving
+
+void ObjectTranslatingBehaviour::translateObject(const Vec3d<double>& offset)
+{
+    ObjectManipulatingInterface& object = objManipulator();
+    const Matrix& parent = object.getParentTrafo();
+    object.commitTransform(object.getTrafo() * parent * Matrix::translation(offset) * parent.inverted());
+}
+
+void ObjectTranslatingBehaviour::processLButtonDown(unsigned, Vec2i point)
+{
+    const auto view = camera();
+    if (!view)
+        return;
+    if (objManipulator().getObject()) {
+        const auto selector = make<DepthBufferSelector>();
+        selector->beginUsage(m_viewer, false);
+        selector->readPixelsFromBuffer(point, DepthBufferSelector::RADIUS_SMALL);
+        m_grabPoint = selector->hasSelectedPoint() ? selector->getSelectedPointInViewCS()
+                                                   : Vec3f(objManipulator().getWorldPosition());
+        selector->endUsage();
+    }
+    m_grabDepth = view->getMatOut().transformPoint(m_grabPoint).z;
+}
+
+void ObjectTranslatingBehaviour::processLButtonMove(unsigned, Vec2i& point, Vec2i previous)
+{
+    const auto view = camera();
+    if (!objManipulator().getObject() || !view)
+        return;
+    const Vec2i size = m_viewer->getViewSize();
+    const auto at = [&](Vec2i pixel) {
+        return view->fromClipSpaceToWorld({pixel.x, size.y - pixel.y}, m_grabDepth, size.x, size.y);
+    };
+    translateObject(at(point) - at(previous));
+}
+
+bool ObjectTranslatingBehaviour::processKeysTimer()
+{
+    const auto view = camera();
+    if (!objManipulator().getObject() || !view)
+        return false;
+    const double step = keyAccel() ? 0.15 : 0.03;
+    const double across = heldDirection(Key::Left, Key::Right) * step, up = -heldDirection(Key::Up, Key::Down) * step;
+    if (across == 0 && up == 0)
+        return false;
+
+    // A virtual view of 1001 pixels, in which a step is 15 or 75 of them.
+    constexpr int Middle = 500, Side = 1001;
+    const float depth = view->getMatOut().transformPoint(Vec3f(objManipulator().getWorldPosition())).z;
+    const Vec2i to(Middle + int(std::round(Middle * across)), Middle + int(std::round(Middle * up)));
+    translateObject(view->fromClipSpaceToWorld(to, depth, Side, Side) -
+                    view->fromClipSpaceToWorld({Middle, Middle}, depth, Side, Side));
+    return true;
+}
+
+} // namespace Yx3d

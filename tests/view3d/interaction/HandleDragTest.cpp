@@ -1,0 +1,384 @@
+#include "User.h"
+
+#include "model/ClippingBox.h"
+#include "view3d/interaction/ObjectManipulationBehaviours.h"
+#include "view3d/interaction/ObjectManipulationHandler.h"
+#include "view3d/interaction/_3LegacyManipulator.h"
+#include "view3d/interaction/_3ManipulatorVisHelper.h"
+#include "view3d/scene/ManipulatorRegistry.h"
+#include "view3d/scene/_3Models.h"
+#include "view3d/scene/_3Transform.h"
+#include "view3d/scene/visitors/GatherVisitors.h"
+#include "view3d/shapes/_3BoxBase.h"
+#include "view3d/viewer/PickDescriptor.h"
+
+namespace Yx3d {
+namespace {
+
+using Matrix = Mat4d<double>;
+using History = std::vector<Matrix>;
+namespace Key = Yx::Key;
+
+/// A clipping box of edge 4 at the origin, selected, so that its scale handles show; seen from 10 down the y axis.
+struct Handles : User {
+    Handles()
+    {
+        box->setDTrafoOut(Matrix::scaling({4, 4, 4}));
+        add(box, model->getSpecialFolder(Yx::ObjName::ClippingBoxes, true));
+        view.frame();
+        model->setSelection({box});
+        view.frame();
+        manipulator = dynamicCast<_3Transform>(_3Models::context()->manipulators().getManipulatorCurrent());
+    }
+
+    /// Toggles to the next set of handles: scale, rotate, move.
+    void nextHandles()
+    {
+        dynamicCast<_3BoxBase>(view.nodeOf(box))->toggleManipulatorHandles();
+        view.frame();
+    }
+
+    SmartPtr<_3Object> handleNamed(const String& name) const
+    {
+        const AllocScene lock(&view.ogl(), AllocScene::getReadContext());
+        Gather3dManipulationHandlesVisitor handles;
+        manipulator->traverseVisitor(handles, Walk::PreAndDone);
+        for (const auto& handle : handles.getList()) {
+            if (handle->getParent()->getName() == name)
+                return handle;
+        }
+        ADD_FAILURE() << "no handle " << name;
+        return nullptr;
+    }
+
+    Vec3d<double> edges() const
+    {
+        const Matrix trafo = *box->getDTrafoOut();
+        return {trafo.getRow(0).length(), trafo.getRow(1).length(), trafo.getRow(2).length()};
+    }
+    Vec3d<double> centre() const { return box->getDTrafoOut()->getTranslation(); }
+
+    History undoList() const
+    {
+        return manipulator->findAttribute<History>(Yx::AttrStrings::key(Yx::Message::TrafoUndo))->get();
+    }
+
+    /// How far the cursor moves at that distance from the camera along a row of pixels.
+    double worldPerPixels(int pixels, double distance = 10) const
+    {
+        const auto camera = view.camera();
+        const auto at = [&](int x) { return camera->fromClipSpaceToWorld({x, Middle.y}, -distance, Size.x, Size.y); };
+        return (at(Middle.x + pixels) - at(Middle.x)).length();
+    }
+
+    /// Left press, moves in steps of 10 pixels, release.
+    void dragInSteps(Vec2i from, Vec2i by)
+    {
+        moveTo(from);
+        press(Left);
+        const int steps = std::max(std::abs(by.x), std::abs(by.y)) / 10;
+        for (int step = 1; step <= steps; ++step)
+            moveTo(from + by * step / steps);
+        release(Left);
+    }
+
+    int handlerType() const { return handler()->getType(); }
+
+    const SmartPtr<Yx::ClippingBox> box = make<Yx::ClippingBox>();
+    SmartPtr<_3Transform> manipulator;
+};
+
+TEST_F(Handles, APressLeavesATemporaryHandlerAndTheReleaseHandsTheViewBackSelectingNothing)
+{
+    ASSERT_TRUE(manipulator);
+    moveTo(view.pixelOf({2.3f, 0, 0}));
+    press(Left);
+    EXPECT_EQ(handlerType(), HandlerType::ObjectManipulation);
+    const auto drag = dynamicCast<ObjectManipulationHandler>(handler());
+    ASSERT_TRUE(drag);
+    EXPECT_TRUE(dynamic_cast<ObjectManipulationScale1DBehavior*>(drag->getLeftMouseButtonBehaviour()));
+    EXPECT_EQ(cursor(), Yx::CursorId::Pointer3d);
+    release(Left);
+    clock.advance(1);
+    EXPECT_EQ(handlerType(), HandlerType::ExaminingAndFlying);
+    EXPECT_THAT(model->getSelectionList(), testing::ElementsAre(box)) << "the release selects nothing anew";
+    handler()->OnRButtonDown(Yx::MouseFlag::RightButton, Middle);
+    EXPECT_FALSE(handler()->OnRButtonUp(0, Middle)) << "a plain right click is left to the host";
+}
+
+TEST_F(Handles, AnAxisScaleGrowsByTheDragAndKeepsTheFarFaceUnlessItScalesFromTheCentre)
+{
+    const Vec2i onHandle = view.pixelOf({2.3f, 0, 0});
+    const double moved = worldPerPixels(40);
+    dragInSteps(onHandle, {40, 0});
+    EXPECT_NEAR(edges().x, 4 + moved, 1e-3);
+    EXPECT_NEAR(centre().x - edges().x / 2, -2, 1e-3) << "the far face stays";
+    EXPECT_NEAR(edges().y, 4, 1e-5);
+
+    app->set(Yx::AppInterface::ManipulationFeedback, true);
+    const double before = edges().x;
+    const double fartherMoved = worldPerPixels(40, (Vec3d<double>(Start) - centre()).length());
+    const Vec2i onFarHandle = view.pixelOf({float(centre().x - before / 2 - 0.3), 0, 0});
+    dragInSteps(onFarHandle, {-40, 0});
+    EXPECT_NEAR(edges().x, before + fartherMoved, 1e-3) << "the handle on the negative side grows outwards too";
+    EXPECT_NEAR(centre().x, before / 2 - 2, 1e-3) << "from the centre, which stays";
+}
+
+TEST_F(Handles, TinyStepsAndStepsToNothingLeaveAnAxisScaleAlone)
+{
+    const Vec2i onHandle = view.pixelOf({2.3f, 0, 0});
+    moveTo(onHandle);
+    press(Left);
+    handler()->OnMouseMove(flags(), onHandle);
+    EXPECT_NEAR(edges().x, 4, 1e-6);
+    moveTo(onHandle - Vec2i(1000, 0));
+    EXPECT_NEAR(edges().x, 4, 1e-6) << "it would have turned inside out";
+    release(Left);
+}
+
+TEST_F(Handles, ProportionalScaleGoesByTheCameraDistance)
+{
+    const Vec2i onCorner = view.pixelOf({-2.15f, -2.15f, -2.15f});
+    moveTo(onCorner);
+    press(Left);
+    const auto drag = dynamicCast<ObjectManipulationHandler>(handler());
+    ASSERT_TRUE(drag &&
+                dynamic_cast<ObjectManipulationScaleProportionalBehavior*>(drag->getLeftMouseButtonBehaviour()));
+    EXPECT_EQ(cursor(), Yx::CursorId::ScaleProportional);
+    moveTo(onCorner + Vec2i(-20, 0));
+    const double outwards = 1 + worldPerPixels(20) / 10;
+    EXPECT_NEAR(edges().x, 4 * outwards, 1e-3);
+    moveTo(onCorner);
+    EXPECT_NEAR(edges().z, 4 * outwards * (1 - worldPerPixels(20) / 10), 1e-3);
+    release(Left);
+
+    // Turned half round, the same handle is still outwards from the centre.
+    box->setDTrafoOut(Matrix::scaling({4, 4, 4}) * Matrix::rotation({0, 0, 1}, std::numbers::pi));
+    view.frame();
+    const Vec2i onTurned = view.pixelOf({2.15f, 2.15f, -2.15f});
+    moveTo(onTurned);
+    press(Left);
+    moveTo(onTurned + Vec2i(20, 0));
+    release(Left);
+    EXPECT_NEAR(edges().x, 4 * (1 + worldPerPixels(20) / 10), 1e-3);
+}
+
+TEST_F(Handles, AMoveKeepsThePlanePointUnderTheCursorAndShowsThePlaneMeanwhile)
+{
+    nextHandles();
+    nextHandles();
+    const auto handle = handleNamed("Move y negative");
+    ASSERT_TRUE(handle);
+    const Vec2i onPatch = view.pixelOf({0.6f, -2, 0});
+    moveTo(onPatch);
+    press(Left);
+    auto drag = dynamicCast<ObjectManipulationHandler>(handler());
+    ASSERT_TRUE(drag);
+    const auto* move = dynamic_cast<ObjectManipulationMove2DBehavior*>(drag->getLeftMouseButtonBehaviour());
+    ASSERT_TRUE(move);
+    EXPECT_EQ(move->getVisHelper()->getDrawMode(), _3ManipulatorVisHelper::MovePlane);
+    const auto plane = move->getVisHelper()->getPlaneAspect();
+    ASSERT_TRUE(plane);
+    EXPECT_TRUE(plane->getVisibleFlg() && plane->isHighlighted());
+    EXPECT_EQ(plane->getParent(), manipulator.get());
+
+    // The patch lies in the plane y = -2, at 8 from the camera.
+    const auto camera = view.camera();
+    const auto onPlane = [&](Vec2i pixel) {
+        return camera->fromClipSpaceToWorld({pixel.x, Size.y - pixel.y}, -10, Size.x, Size.y);
+    };
+    moveTo(onPatch + Vec2i(30, -20));
+    const Vec3d<double> expected = onPlane(onPatch + Vec2i(30, -20)) - onPlane(onPatch);
+    EXPECT_NEAR(centre().x, expected.x, 1e-3);
+    EXPECT_NEAR(centre().z, expected.z, 1e-3);
+    EXPECT_NEAR(centre().y, 0, 1e-6) << "the centre stays in its plane";
+    release(Left);
+    drag.reset();
+    EXPECT_FALSE(plane->getParent()) << "the plane leaves with the drag";
+}
+
+TEST_F(Handles, AMoveSeenAlongItsPlaneDoesNothingAndKeepsTheToolbar)
+{
+    nextHandles();
+    nextHandles();
+    const CountingCommand hide("Host:HideFloatingToolbar");
+    // The handle on the +x face is seen from 79 degrees off its normal.
+    const auto drag = make<ObjectManipulationHandler>(true, false);
+    drag->setTemporary(true);
+    view.host->setEventHandler(drag);
+    drag->OnMButtonDown(0, Middle);
+    drag->setHandle(handleNamed("Move x"), Yx::MouseFlag::LeftButton, Middle);
+    const auto* move = dynamic_cast<ObjectManipulationMove2DBehavior*>(drag->getLeftMouseButtonBehaviour());
+    ASSERT_TRUE(move);
+    EXPECT_FALSE(move->checkViewAngle());
+    drag->OnMouseMove(Yx::MouseFlag::LeftButton, Middle + Vec2i(30, 10));
+    EXPECT_EQ(centre(), Vec3d<double>());
+    EXPECT_EQ(hide.runs, 0);
+
+    view.lookAt({6.1, -10, 0});
+    EXPECT_TRUE(move->checkViewAngle()) << "from 68 degrees it moves";
+    drag->OnLButtonUp(0, Middle);
+}
+
+TEST_F(Handles, ARotationTurnsWithTheCursorAboutTheObjectsOwnCentreAndWrapsTheDrawnAngle)
+{
+    nextHandles();
+    const auto handle = handleNamed("Rotate y");
+    ASSERT_TRUE(handle);
+    // A press on the ring itself, left of the centre.
+    view.host->setEventHandler(make<ObjectManipulationHandler>(true, false));
+    const auto dragging = dynamicCast<ObjectManipulationHandler>(handler());
+    dragging->setHandle(handle, Yx::MouseFlag::LeftButton, Middle + Vec2i(-60, 0));
+    auto* rotate = dynamic_cast<ObjectManipulationRotateBehavior*>(dragging->getLeftMouseButtonBehaviour());
+    ASSERT_TRUE(rotate);
+    EXPECT_EQ(rotate->getRotationAxis(), 1);
+    // The middle button gives the drag its start.
+    dragging->OnMButtonDown(0, Middle + Vec2i(-60, 0));
+
+    // Counter-clockwise on the screen, with the y axis pointing away from the viewer.
+    dragging->OnMouseMove(Yx::MouseFlag::LeftButton, Middle + Vec2i(0, 60));
+    EXPECT_NEAR(rotate->getRotationAngle(), -std::numbers::pi / 2, 1e-3);
+    const Matrix turned = *box->getDTrafoOut();
+    EXPECT_NEAR(turned.getTranslation().length(), 0, 1e-5) << "about its centre";
+    EXPECT_NEAR(turned.getRow(0).length(), 4, 1e-4) << "and keeping its size";
+    EXPECT_NEAR(turned.getRow(0).normalized().z, 1, 1e-3);
+    const auto aid = rotate->getVisHelper();
+    EXPECT_EQ(aid->getDrawMode(), _3ManipulatorVisHelper::RotateAid);
+    const float radius = aid->getCircleDir().length();
+
+    for (const Vec2i to : {Vec2i(60, 0), Vec2i(0, -60), Vec2i(-60, 0), Vec2i(0, 60), Vec2i(60, 0)})
+        dragging->OnMouseMove(Yx::MouseFlag::LeftButton, Middle + to);
+    // Six quarters back in all, of which the aid shows what is left after a whole turn.
+    EXPECT_LE(std::abs(aid->getAngle()), 2 * std::numbers::pi + 1e-6);
+    EXPECT_NEAR(std::cos(aid->getAngle()), -1, 1e-3);
+    EXPECT_EQ(aid->getCircleDir().length(), radius) << "fixed at the first step";
+    dragging->OnLButtonUp(0, Middle);
+}
+
+TEST_F(Handles, APressAndReleaseWithoutMovingLeavesTwoEqualEntriesAndAMiddleReleaseEndsADrag)
+{
+    const Vec2i onHandle = view.pixelOf({2.3f, 0, 0});
+    moveTo(onHandle);
+    press(Left);
+    release(Left);
+    ASSERT_EQ(undoList().size(), 2u);
+    EXPECT_EQ(undoList()[0], undoList()[1]);
+
+    moveTo(onHandle);
+    press(Left);
+    moveTo(onHandle + Vec2i(20, 0));
+    handler()->OnMButtonUp(0, onHandle + Vec2i(20, 0));
+    EXPECT_EQ(undoList().size(), 3u);
+    EXPECT_NEAR(undoList().back()[0], edges().x, 1e-5);
+}
+
+TEST_F(Handles, ARightPressEndsAStepWithoutTheLeftButton)
+{
+    const auto step = make<ObjectManipulationHandler>(false, false);
+    step->setTemporary(true);
+    view.host->setEventHandler(step);
+    step->setHandle(handleNamed("Scale x"), 0, Middle);
+    ASSERT_TRUE(step->getLeftMouseButtonBehaviour());
+    press(Right);
+    EXPECT_EQ(handlerType(), HandlerType::ExaminingAndFlying);
+    release(Right);
+}
+
+TEST_F(Handles, WithoutAManipulatorOrAKnownKindAHandleDoesNothingAndTheReleaseStillHandsBack)
+{
+    // A handle straight below the root.
+    const auto stray = make<_3Transform>();
+    const auto knob = make<_3Object>();
+    stray->addChild(knob);
+    view.addNode(stray);
+    const auto alone = make<ObjectManipulationHandler>(true, false);
+    alone->setTemporary(true);
+    view.host->setEventHandler(alone);
+    alone->setHandle(knob, 0, Middle);
+    EXPECT_FALSE(alone->getLeftMouseButtonBehaviour());
+    Yx::InputState::setKeyDown(Left, true);
+    moveTo(Middle + Vec2i(5, 0));
+    EXPECT_EQ(handlerType(), HandlerType::ExaminingAndFlying) << "it leaves at its next event";
+
+    const auto handle = handleNamed("Scale x");
+    handle->getParent()->findAttribute<int>(Yx::AttrNames::key(Yx::AttrName::HandleKind))->setValue(16);
+    handle->getParent()->findAttribute<int>(Yx::AttrNames::key(Yx::AttrName::HandleAxis))->setValue(3);
+    const auto odd = make<ObjectManipulationHandler>(true, false);
+    odd->setTemporary(true);
+    view.host->setEventHandler(odd);
+    odd->setHandle(handle, 0, Middle);
+    EXPECT_FALSE(odd->getLeftMouseButtonBehaviour());
+    odd->OnMouseMove(Yx::MouseFlag::LeftButton, Middle + Vec2i(30, 0));
+    EXPECT_NEAR(edges().x, 4, 1e-9);
+    Yx::InputState::setKeyDown(Left, false);
+    EXPECT_TRUE(odd->OnLButtonUp(0, Middle));
+    EXPECT_EQ(handlerType(), HandlerType::ExaminingAndFlying);
+}
+
+TEST_F(Handles, TheKeypadTurnsInGrowingStepsAndMovesAPixel)
+{
+    nextHandles();
+    const auto angleOf = [&] { return std::atan2(box->getDTrafoOut()->getRow(0).z, box->getDTrafoOut()->getRow(0).x); };
+    handler()->OnKeyDown(Key::Numpad0 + 7, false);
+    const double first = angleOf();
+    EXPECT_NEAR(std::abs(first), 0.0035, 1e-5);
+    handler()->OnKeyDown(Key::Numpad0 + 7, true);
+    EXPECT_NEAR(std::abs(angleOf() - first), 0.0045, 1e-5);
+    handler()->OnKeyUp(Key::Numpad0 + 7);
+    EXPECT_EQ(handlerType(), HandlerType::ExaminingAndFlying);
+
+    box->setDTrafoOut(Matrix::scaling({4, 4, 4}));
+    nextHandles();
+    tap(Key::Numpad0 + 4);
+    EXPECT_NEAR(centre().x, -worldPerPixels(1), 1e-4);
+    EXPECT_NEAR(centre().z, 0, 1e-6);
+    EXPECT_EQ(handlerType(), HandlerType::ExaminingAndFlying);
+}
+
+TEST_F(Handles, AMoveHandleStaysAliveOnAManipulatorThatTheCommandsResized)
+{
+    nextHandles();
+    nextHandles();
+    const auto drag = make<ObjectManipulationHandler>(true, false);
+    drag->setTemporary(true);
+    view.host->setEventHandler(drag);
+    drag->setHandle(handleNamed("Move y negative"), Yx::MouseFlag::LeftButton, Middle);
+    const auto* move = dynamic_cast<ObjectManipulationMove2DBehavior*>(drag->getLeftMouseButtonBehaviour());
+    ASSERT_TRUE(move);
+    for (int step = 0; step < 3; ++step)
+        Yx::UIDispatcher::run("Object3D:ManipulatorScaleDown");
+    EXPECT_TRUE(move->checkViewAngle()) << "shrunk";
+    for (int step = 0; step < 18; ++step)
+        Yx::UIDispatcher::run("Object3D:ManipulatorScaleUp");
+    EXPECT_TRUE(move->checkViewAngle()) << "grown about fourfold";
+    drag->OnLButtonUp(0, Middle);
+}
+
+TEST_F(Handles, EachKindShowsItsCursors)
+{
+    using enum Yx::CursorId;
+    ObjectManipulationHandler drag(true, false);
+    const ObjectManipulationHandlerBehavior base(drag);
+    const ObjectManipulationMove2DBehavior move(drag);
+    const ObjectManipulationRotateBehavior rotate(drag);
+    const ObjectManipulationScale1DBehavior scale(drag);
+    const ObjectManipulationScaleProportionalBehavior even(drag);
+    const struct {
+        const ManipulatingHandlerBehaviour& behaviour;
+        Yx::CursorId up, down;
+    } cases[] = {
+        {base, ScaleProportional, ScaleProportional},
+        {move, Pointer3d, CameraFly},
+        {rotate, Pointer3d, CameraFly},
+        {scale, Pointer3d, CameraFly},
+        {even, ScaleProportional, ScaleProportional},
+    };
+    for (const auto& [behaviour, up, down] : cases) {
+        EXPECT_EQ(behaviour.getCursorShapeUp().getId(), up);
+        EXPECT_EQ(behaviour.getCursorShapeDown().getId(), down);
+        EXPECT_EQ(behaviour.getCursorShapeRLDown().getId(), down);
+    }
+}
+
+} // namespace
+} // namespace Yx3d

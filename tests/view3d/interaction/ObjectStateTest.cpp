@@ -1,0 +1,179 @@
+#include "User.h"
+
+#include "view3d/export/AxisAngle.h"
+#include "view3d/grid/_3Grid.h"
+#include "view3d/interaction/ObjectManipulatingInterface.h"
+#include "view3d/interaction/ObjectManipulationHandler.h"
+
+namespace Yx3d {
+namespace {
+
+using Matrix = Mat4d<double>;
+namespace Key = Yx::Key;
+constexpr double Pi = std::numbers::pi;
+
+MATCHER_P2(IsNearVector, expected, tolerance, "")
+{
+    *result_listener << "which is " << arg.x << ", " << arg.y << ", " << arg.z;
+    return (arg - expected).length() <= tolerance;
+}
+
+TEST(Directions, TakeALengthAndTurnOntoEachOther)
+{
+    Vec3d<double> zero;
+    EXPECT_FALSE(zero.setLength(5));
+    EXPECT_EQ(zero, Vec3d<double>(1, 0, 0));
+    Vec3d<double> slanted(3, 4, 0);
+    EXPECT_TRUE(slanted.setLength(5));
+    EXPECT_EQ(slanted, Vec3d<double>(3, 4, 0));
+
+    Matrix turn = Matrix::translation({1, 2, 3});
+    EXPECT_NEAR(calcRotationBetweenVectors(turn, {0, 0, 1}, {0, 0, -1}), Pi, 1e-12);
+    EXPECT_THAT(turn.transformDirection({0, 1, 0}), IsNearVector(Vec3d<double>(0, -1, 0), 1e-12)) << "about -x";
+    EXPECT_EQ(turn.getTranslation(), Vec3d<double>(1, 2, 3));
+    EXPECT_EQ(calcRotationBetweenVectors(turn, {0, 0, 1}, {0, 0, 1}), 0);
+    EXPECT_EQ(turn, Matrix::translation({1, 2, 3}));
+    const Vec3d<double> to = Vec3d<double>(1, -2, 0.5).normalized();
+    calcRotationBetweenVectors(turn, {0, 0, 1}, to);
+    EXPECT_THAT(turn.transformDirection({0, 0, 1}), IsNearVector(to, 1e-12));
+}
+
+TEST(Directions, AnAxisAndAngleGiveTheirRotationBack)
+{
+    Vec4d<double> found;
+    matrixToAxisAngle(Matrix(), found);
+    EXPECT_EQ(found, Vec4d<double>(1, 0, 0, 0));
+    for (const double angle : {0.3, 1.5, 2.5, Pi - 1e-4}) {
+        const Vec3d<double> axis = Vec3d<double>(-1, 2, 0.5).normalized();
+        matrixToAxisAngle(Matrix::rotation(axis, angle), found);
+        EXPECT_NEAR(found.w, angle, 1e-9) << angle;
+        EXPECT_THAT(found.xyz(), IsNearVector(axis, 1e-6)) << angle;
+    }
+}
+
+/// The one manipulation state, on an object of the model.
+struct State : User {
+    ~State() override { state().setObject(nullptr, false); }
+    static ObjectManipulatingInterface& state() { return ManipulatingHandlerBehaviour::objManipulator(); }
+};
+
+TEST_F(State, APositionTakesTheMoveOfACommit)
+{
+    const auto ball = addBall({1, 0, 0}, 0.5);
+    state().setObject(ball, false);
+    EXPECT_EQ(state().getWorldPosition(), Vec3d<double>(1, 0, 0));
+    state().commitTransform(Matrix::translation({1, 2, 3}));
+    EXPECT_EQ(ball->get(Yx::Sphere::Position), Vec3d<double>(1, 2, 3));
+    EXPECT_EQ(state().getStartTrafo(), Matrix::translation({1, 0, 0}));
+
+    state().setObject(ball, true);
+    EXPECT_EQ(state().getStartTrafo(), Matrix::translation({1, 0, 0})) << "a new reading keeps the start";
+    state().restoreStartTransform();
+    EXPECT_EQ(ball->get(Yx::Sphere::Position), Vec3d<double>(1, 0, 0));
+}
+
+TEST_F(State, ADropletKeepsItsNormalAndAngleOnAMoveAndStoresItsAngleAboutUp)
+{
+    const auto drop = make<Yx::Droplet>();
+    drop->set(Yx::Droplet::Rotation, 0.5);
+    add(drop);
+    state().setObject(drop, false);
+    Matrix moved = state().getTrafo();
+    moved.setTranslation({0, 3, 0});
+    state().commitTransform(moved);
+    EXPECT_EQ(drop->get(Yx::Object2d::Position), Vec3d<double>(0, 3, 0));
+    EXPECT_THAT(drop->get(Yx::Droplet::Normal), IsNearVector(Vec3d<double>(0, 0, 1), 1e-12));
+    EXPECT_NEAR(drop->get(Yx::Droplet::Rotation), 0.5, 1e-12);
+
+    state().commitTransform(Matrix::rotation({0, 0, 1}, -0.3));
+    EXPECT_NEAR(drop->get(Yx::Droplet::Rotation), -0.3, 1e-9) << "its axis points down, so the angle turns";
+
+    const Matrix tilted = Matrix::rotation({1, 0, 0}, 0.4);
+    state().commitTransform(tilted);
+    EXPECT_THAT(drop->get(Yx::Droplet::Normal), IsNearVector(tilted.getRow(2), 1e-12));
+    EXPECT_NEAR(drop->get(Yx::Droplet::Rotation), 0, 1e-9);
+}
+
+struct FreeModes : State {
+    /// A folder with its own transformation, selected.
+    SmartPtr<Yx::Transform> selectFolder()
+    {
+        const auto folder = make<Yx::Transform>();
+        add(folder);
+        addBall({0, 0, 0}, 1);
+        model->setSelection({folder});
+        view.frame();
+        return folder;
+    }
+};
+
+TEST_F(FreeModes, ADragOverTheWholeHeightTurnsHalfAboutTheHorizontalAndShiftArrowsTakeBigSteps)
+{
+    const auto folder = selectFolder();
+    use<ObjectRotatingHandler>();
+    EXPECT_EQ(handler()->getType(), HandlerType::ObjectRotating);
+    drag({200, 0}, {200, Size.y});
+    const Matrix turned = *folder->getDTrafoOut();
+    EXPECT_THAT(turned.getRow(0), IsNearVector(Vec3d<double>(1, 0, 0), 1e-5));
+    EXPECT_THAT(turned.getRow(1), IsNearVector(Vec3d<double>(0, -1, 0), 1e-5));
+
+    folder->setDTrafoOut(Matrix());
+    press(Key::Shift);
+    press(Key::Right);
+    release(Key::Right);
+    release(Key::Shift);
+    const Matrix step = *folder->getDTrafoOut();
+    EXPECT_NEAR(std::abs(std::atan2(step.getRow(0).y, step.getRow(0).x)), 0.15, 1e-6) << "about the view's vertical";
+}
+
+TEST_F(FreeModes, RollingTakesTwoHundredthsARightArrow)
+{
+    const auto folder = selectFolder();
+    use<ObjectRollingHandler>();
+    moveTo(Middle);
+    press(Left);
+    release(Left);
+    press(Key::Right);
+    release(Key::Right);
+    const Matrix rolled = *folder->getDTrafoOut();
+    EXPECT_NEAR(std::atan2(-rolled.getRow(0).z, rolled.getRow(0).x), 0.02, 1e-6);
+    EXPECT_THAT(rolled.getRow(1), IsNearVector(Vec3d<double>(0, 1, 0), 1e-9)) << "about the line of sight";
+}
+
+TEST_F(FreeModes, TranslatingKeepsTheGrabbedPointUnderTheCursorInATurnedMovedParent)
+{
+    const auto parent = make<Yx::Transform>();
+    parent->setDTrafoOut(Matrix::rotation({0, 0, 1}, Pi / 2) * Matrix::translation({1, 0, 0}));
+    add(parent);
+    const auto ball = make<Yx::Sphere>();
+    ball->set(Yx::Sphere::Radius, 0.5);
+    add(ball, parent);
+    view.frame();
+    model->setSelection({ball});
+    view.frame();
+
+    use<ObjectTranslatingHandler>();
+    // The front of the ball, at 9.5 from the camera, follows the cursor.
+    const Vec2i grabbed = view.pixelOf({1, 0, 0}), by(40, 20);
+    const auto atDepth = [&](Vec2i pixel) {
+        return view.camera()->fromClipSpaceToWorld({pixel.x, Size.y - pixel.y}, -9.5, Size.x, Size.y);
+    };
+    const Vec3d<double> expected = Vec3d<double>(1, 0, 0) + atDepth(grabbed + by) - atDepth(grabbed);
+    drag(grabbed, grabbed + by);
+    const Vec3d<double> centre = parent->getDTrafoOut()->transformPoint(ball->get(Yx::Sphere::Position));
+    EXPECT_THAT(centre, IsNearVector(expected, 0.01));
+    EXPECT_NEAR(centre.y, 0, 1e-4) << "parallel to the screen";
+}
+
+TEST_F(FreeModes, EscapeAfterADragWritesTheStartBack)
+{
+    const auto folder = selectFolder();
+    use<ObjectTranslatingHandler>();
+    drag(Middle, Middle + Vec2i(30, 0));
+    ASSERT_NE(*folder->getDTrafoOut(), Matrix());
+    tap(Key::Escape);
+    EXPECT_EQ(*folder->getDTrafoOut(), Matrix());
+}
+
+} // namespace
+} // namespace Yx3d
