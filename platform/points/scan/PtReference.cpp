@@ -44,7 +44,7 @@ SmartPtr<SelectionEntry> PtReference::getSelectionData() const
 
 void PtReference::setSelectionData(SmartPtr<SelectionEntry> selection)
 {
-    const auto formula = selection ? PtSelectionFormula::of(*selection) : std::nullopt;
+    const auto formula = selection ? StoredPtSelection::of(*selection) : std::nullopt;
     {
         std::scoped_lock lock(m_selectionLock);
         std::swap(m_selection, selection);
@@ -52,18 +52,18 @@ void PtReference::setSelectionData(SmartPtr<SelectionEntry> selection)
     storeFormula(formula);
 }
 
-std::optional<PtSelectionFormula> PtReference::getSelectionFormula() const
+std::optional<StoredPtSelection> PtReference::getSelectionFormula() const
 {
     {
         std::scoped_lock lock(m_selectionLock);
         if (m_selection)
-            return PtSelectionFormula::of(*m_selection);
+            return StoredPtSelection::of(*m_selection);
     }
     const auto* stored = findAttribute<String>(FormulaName);
-    return stored ? PtSelectionFormula::fromText(stored->get()) : std::nullopt;
+    return stored ? StoredPtSelection::fromText(stored->get()) : std::nullopt;
 }
 
-void PtReference::setSelectionFormula(const std::optional<PtSelectionFormula>& formula)
+void PtReference::setSelectionFormula(const std::optional<StoredPtSelection>& formula)
 {
     {
         std::scoped_lock lock(m_selectionLock);
@@ -72,7 +72,7 @@ void PtReference::setSelectionFormula(const std::optional<PtSelectionFormula>& f
     storeFormula(formula);
 }
 
-void PtReference::storeFormula(const std::optional<PtSelectionFormula>& formula)
+void PtReference::storeFormula(const std::optional<StoredPtSelection>& formula)
 {
     const String text = formula ? formula->toText() : String();
     if (auto* stored = findAttribute<String>(FormulaName))

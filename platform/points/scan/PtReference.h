@@ -2,7 +2,7 @@
 
 #include "model/Object.h"
 #include "points/scan/PointSet.h"
-#include "points/scan/PtSelectionFormula.h"
+#include "points/scan/StoredPtSelection.h"
 
 namespace Yx {
 
@@ -48,8 +48,8 @@ public:
     /// Also keeps the selection's formula, which a model file stores.
     void setSelectionData(SmartPtr<SelectionEntry> selection);
     /// The selection as it is stored; nothing without one.
-    std::optional<PtSelectionFormula> getSelectionFormula() const;
-    void setSelectionFormula(const std::optional<PtSelectionFormula>& formula);
+    std::optional<StoredPtSelection> getSelectionFormula() const;
+    void setSelectionFormula(const std::optional<StoredPtSelection>& formula);
     /// Of the selection; null without one.
     SmartPtr<PointSet> getPointSet() const;
 
@@ -57,7 +57,7 @@ private:
     /// The custom attribute that keeps the formula in a model file.
     static constexpr const char* FormulaName = "SelectionFormula";
 
-    void storeFormula(const std::optional<PtSelectionFormula>& formula);
+    void storeFormula(const std::optional<StoredPtSelection>& formula);
 
     mutable SpinLock m_selectionLock;
     mutable SmartPtr<SelectionEntry> m_selection; ///< Made from the formula on first use after loading.

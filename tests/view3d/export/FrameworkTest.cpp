@@ -335,7 +335,8 @@ TEST_F(ExportView, PointsDeletedFromAScanStayOutOfItsExport)
     ASSERT_TRUE(scan && scan->getDataBase() && scan->getDataBase()->getChunkedOctree());
     const auto everything = [](const Point&) { return true; };
     scan->getDataBase()->setDeletedShare(
-        this, {Yx::selectPoints(*scan->getDataBase()->getChunkedOctree(), {everything}, true), {}});
+        Yx::ScanPointOctDataBase::newShareOwner(),
+        {Yx::selectPoints(*scan->getDataBase()->getChunkedOctree(), {everything}, true), {}});
     user().target = String::fromPath(folder / "none.ptx");
     _3ExportHelper::exportPoints(&view.scene());
     const auto written = Yx::openPtx(folder / "none.ptx");

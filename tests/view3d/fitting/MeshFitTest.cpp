@@ -221,14 +221,14 @@ TEST_F(MeshFits, AFitComesBackFromAModelFileAndCanBeRefitted)
 
 TEST(SelectionFormula, TextAndMaskGoBothWays)
 {
-    Yx::PtSelectionFormula formula{Yx::Uuid::generate(), {2, 3, 6, 5}, {}};
-    EXPECT_EQ(Yx::PtSelectionFormula::fromText(formula.toText()), formula);
+    Yx::StoredPtSelection formula{Yx::Uuid::generate(), {2, 3, 6, 5}, {}};
+    EXPECT_EQ(Yx::StoredPtSelection::fromText(formula.toText()), formula);
     formula.mask = {true, false, false, true, true, true, false, false};
-    EXPECT_EQ(Yx::PtSelectionFormula::fromText(formula.toText()), formula);
+    EXPECT_EQ(Yx::StoredPtSelection::fromText(formula.toText()), formula);
     formula.mask = {false, false, false, false, false, false, false, true};
-    EXPECT_EQ(Yx::PtSelectionFormula::fromText(formula.toText()), formula);
+    EXPECT_EQ(Yx::StoredPtSelection::fromText(formula.toText()), formula);
     for (const char* bad : {"", "xyz 0 0 1 1", "00000000000000000000000000000001 0 0 2 2 mask 1 1", "0 0"})
-        EXPECT_FALSE(Yx::PtSelectionFormula::fromText(bad)) << bad;
+        EXPECT_FALSE(Yx::StoredPtSelection::fromText(bad)) << bad;
 }
 
 TEST_F(MeshFits, AReferenceGivesBackTheFormulaOfItsSelection)

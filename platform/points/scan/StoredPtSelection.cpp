@@ -1,4 +1,4 @@
-#include "points/scan/PtSelectionFormula.h"
+#include "points/scan/StoredPtSelection.h"
 
 #include "points/scan/FilterStray.h"
 #include "points/scan/PtSetObject.h"
@@ -7,12 +7,12 @@
 
 namespace Yx {
 
-std::optional<PtSelectionFormula> PtSelectionFormula::of(const SelectionEntry& selection)
+std::optional<StoredPtSelection> StoredPtSelection::of(const SelectionEntry& selection)
 {
     const auto scan = selection.getPoints()->getContainer();
     if (!scan)
         return std::nullopt;
-    PtSelectionFormula formula{scan->getUuid(), selection.getRect(), {}};
+    StoredPtSelection formula{scan->getUuid(), selection.getRect(), {}};
     if (isA<MaskSelection>(&selection)) {
         for (int y = formula.rect.top; y < formula.rect.bottom; ++y) {
             for (int x = formula.rect.left; x < formula.rect.right; ++x)
@@ -22,7 +22,7 @@ std::optional<PtSelectionFormula> PtSelectionFormula::of(const SelectionEntry& s
     return formula;
 }
 
-String PtSelectionFormula::toText() const
+String StoredPtSelection::toText() const
 {
     std::ostringstream text;
     text << scan.toString().utf8() << ' ' << rect.left << ' ' << rect.top << ' ' << rect.right << ' ' << rect.bottom;
@@ -44,11 +44,11 @@ String PtSelectionFormula::toText() const
     return text.str();
 }
 
-std::optional<PtSelectionFormula> PtSelectionFormula::fromText(const String& text)
+std::optional<StoredPtSelection> StoredPtSelection::fromText(const String& text)
 {
     std::istringstream in(text.utf8());
     std::string uuid, word;
-    PtSelectionFormula formula;
+    StoredPtSelection formula;
     if (!(in >> uuid >> formula.rect.left >> formula.rect.top >> formula.rect.right >> formula.rect.bottom))
         return std::nullopt;
     formula.scan = Uuid::fromString(uuid);
@@ -70,7 +70,7 @@ std::optional<PtSelectionFormula> PtSelectionFormula::fromText(const String& tex
     return formula;
 }
 
-SmartPtr<SelectionEntry> PtSelectionFormula::resolve(const Object& root) const
+SmartPtr<SelectionEntry> StoredPtSelection::resolve(const Object& root) const
 {
     for (const auto& scan : const_cast<Object&>(root).collect<PtSetObject>()) {
         if (scan->getUuid() != this->scan)
