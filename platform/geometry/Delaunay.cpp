@@ -1,6 +1,8 @@
 #include "geometry/Delaunay.h"
 
 #include <algorithm>
+#include <random>
+#include <utility>
 
 namespace Yx {
 namespace {
@@ -57,6 +59,8 @@ void Delaunay::begin(Point a, Point b, Point c)
     }
     m_points = {a, b, c};
     m_removed.assign(3, false);
+    m_pending.clear();
+    m_seen.clear();
     m_rectangles.clear();
     m_byCell.clear();
     m_output.clear();
@@ -83,22 +87,60 @@ bool Delaunay::addVertex(Point point)
         if (orientation(m_enclosing[size_t(corner)], m_enclosing[size_t((corner + 1) % 3)], point) <= 0)
             return false;
     }
-    const int32_t triangle = locate(point);
-    for (const int32_t corner : m_triangles[size_t(triangle)].vertex) {
-        if (m_points[size_t(corner)] == point)
-            return false;
-    }
+    if (!m_seen.insert(keyOf(point)).second)
+        return false;
     const auto vertex = int32_t(m_points.size());
     m_points.push_back(point);
     m_removed.push_back(false);
-    insertIntoTriangulation(vertex);
+    m_pending.push_back(vertex);
     m_facesSorted = false;
     m_onEdgeKnown = false;
     return true;
 }
 
+std::vector<int32_t> Delaunay::insertionOrder(std::vector<int32_t> vertices) const
+{
+    // Rounds of growing size in random order, each sorted along a Z curve: a point mostly lands near the one
+    // before and inside what is there already, however the caller ordered them.
+    std::mt19937 random(1);
+    std::ranges::shuffle(vertices, random);
+    Point low{INT32_MAX, INT32_MAX};
+    for (const int32_t vertex : vertices) {
+        low.x = std::min(low.x, m_points[size_t(vertex)].x);
+        low.y = std::min(low.y, m_points[size_t(vertex)].y);
+    }
+    const auto zOrder = [&](int32_t vertex) {
+        const auto x = uint64_t(m_points[size_t(vertex)].x - low.x), y = uint64_t(m_points[size_t(vertex)].y - low.y);
+        uint64_t code = 0;
+        for (unsigned bit = 0; bit < 32; ++bit)
+            code |= ((x >> bit) & 1) << (2 * bit) | ((y >> bit) & 1) << (2 * bit + 1);
+        return code;
+    };
+    std::vector<std::pair<uint64_t, int32_t>> round;
+    for (size_t end = vertices.size(); end > 0;) {
+        const size_t begin = end > 64 ? end / 2 : 0;
+        round.clear();
+        for (size_t i = begin; i < end; ++i)
+            round.emplace_back(zOrder(vertices[i]), vertices[i]);
+        std::ranges::sort(round);
+        for (size_t i = begin; i < end; ++i)
+            vertices[i] = round[i - begin].second;
+        end = begin;
+    }
+    return vertices;
+}
+
+void Delaunay::insertPending()
+{
+    if (m_pending.empty())
+        return;
+    for (const int32_t vertex : insertionOrder(std::exchange(m_pending, {})))
+        insertIntoTriangulation(vertex);
+}
+
 void Delaunay::end()
 {
+    insertPending();
     m_byCell.clear();
     m_byCell.reserve(m_points.size() - std::min<size_t>(m_points.size(), 3));
     for (size_t vertex = 3; vertex < m_points.size(); ++vertex)
@@ -109,6 +151,7 @@ void Delaunay::end()
 
 size_t Delaunay::getTriangleCount() const
 {
+    const_cast<Delaunay*>(this)->insertPending();
     return m_triangles.size() - m_freeTriangles.size();
 }
 
@@ -184,10 +227,8 @@ void Delaunay::insertIntoTriangulation(int32_t vertex)
         }
     }
 
-    struct BorderEdge {
-        int32_t from, to, outside, oldTriangle;
-    };
-    std::vector<BorderEdge> border;
+    std::vector<BorderEdge>& border = m_border;
+    border.clear();
     for (const int32_t current : m_cavity) {
         const Triangle& triangle = m_triangles[size_t(current)];
         for (int edge = 0; edge < 3; ++edge) {
@@ -197,7 +238,8 @@ void Delaunay::insertIntoTriangulation(int32_t vertex)
             border.push_back({triangle.vertex[(edge + 1) % 3], triangle.vertex[(edge + 2) % 3], neighbour, current});
         }
     }
-    std::vector<int32_t> made(border.size());
+    std::vector<int32_t>& made = m_made;
+    made.assign(border.size(), -1);
     for (size_t i = 0; i < border.size(); ++i) {
         const BorderEdge& edge = border[i];
         made[i] = newTriangle(edge.from, edge.to, vertex);
@@ -233,10 +275,14 @@ void Delaunay::rebuildWithoutRemoved()
     m_freeTriangles.clear();
     m_inCavity.clear();
     m_last = newTriangle(0, 1, 2);
+    std::vector<int32_t> kept;
     for (size_t vertex = 3; vertex < m_points.size(); ++vertex) {
         if (!m_removed[vertex])
-            insertIntoTriangulation(int32_t(vertex));
+            kept.push_back(int32_t(vertex));
     }
+    m_pending.clear();
+    for (const int32_t vertex : insertionOrder(std::move(kept)))
+        insertIntoTriangulation(vertex);
     m_hasRemoved = false;
     m_facesSorted = false;
 }
@@ -294,6 +340,7 @@ int Delaunay::rectangleOf(const Triangle& triangle) const
 
 void Delaunay::sortFaces()
 {
+    insertPending();
     if (m_hasRemoved)
         rebuildWithoutRemoved();
     if (m_facesSorted)
@@ -361,6 +408,7 @@ int Delaunay::getIndexToVertex(int x, int y) const
 
 void Delaunay::markOnEdge()
 {
+    insertPending();
     m_onEdge.assign(m_points.size(), false);
     sortRectangles();
     for (const Triangle& triangle : m_triangles) {

@@ -5,11 +5,13 @@
 #include <array>
 #include <cstdint>
 #include <iterator>
+#include <unordered_set>
 #include <vector>
 
 namespace Yx {
 
-/// A Delaunay triangulation of grid points, built one point at a time inside an enclosing triangle. The tests are
+/// A Delaunay triangulation of grid points inside an enclosing triangle. Points are gathered, and go in when
+/// something is asked of the triangulation, in an order that keeps each insertion local. The tests are
 /// exact, so cocircular grid points need no care. Rectangles that are registered stay uncovered by `extractFaces`;
 /// their triangles come from `triangulateRect`. One thread at a time.
 class Delaunay {
@@ -56,7 +58,13 @@ private:
         bool alive() const { return vertex[0] >= 0; }
     };
 
+    struct BorderEdge {
+        int32_t from, to, outside, oldTriangle;
+    };
+
     void rebuildWithoutRemoved();
+    void insertPending();
+    std::vector<int32_t> insertionOrder(std::vector<int32_t> vertices) const;
     void insertIntoTriangulation(int32_t vertex);
     int32_t locate(Point point) const;
     int32_t newTriangle(int32_t a, int32_t b, int32_t c);
@@ -92,7 +100,10 @@ private:
     bool m_onEdgeKnown = false;
     bool m_hasRemoved = false;
     int32_t m_last = -1; ///< Where the walk to the next point starts.
-    std::vector<int32_t> m_cavity, m_stack;
+    std::vector<int32_t> m_cavity, m_stack, m_made;
+    std::vector<BorderEdge> m_border;
+    std::vector<int32_t> m_pending;     ///< Added, but not yet in the triangulation.
+    std::unordered_set<int64_t> m_seen; ///< The cells of all vertices.
     std::vector<uint8_t> m_inCavity;
 };
 

@@ -1,5 +1,6 @@
 #include "points/scan/PhotoData.h"
 
+#include "model/Shapes.h"
 #include "points/scan/ScanSource.h"
 
 #include <fmt/format.h>
@@ -59,7 +60,43 @@ ExecReturn PhotoCamera::changedNotify(const Notification& change)
 PhotoProjector::PhotoProjector(const PhotoCamera& camera, Vec2i imageSize)
     : m_center(SVec2d<double>(imageSize) / 2), m_focalLength(camera.get(PhotoCamera::FocalLength) * imageSize.x),
       m_distortion(camera.get(PhotoCamera::Distortion)), m_distance(camera.get(PhotoCamera::Distance))
-{}
+{
+    if (const auto plane = dynamicCast<Plane>(camera.getInternalDepthSource()))
+        m_depthPlane.emplace(plane->get(Plane::Position), plane->get(Plane::Normal));
+}
+
+void PhotoCamera::init(CreateType type, const AttrContainer* source)
+{
+    Base::init(type, source);
+    if (const auto* original = dynamicCast<PhotoCamera>(source)) {
+        m_depthSource = original->getDepthSource();
+        m_internalDepthSource = original->getInternalDepthSource();
+    }
+}
+
+SmartPtr<Object> PhotoCamera::getDepthSource() const
+{
+    std::scoped_lock lock(m_depthLock);
+    return m_depthSource;
+}
+
+void PhotoCamera::setDepthSource(SmartPtr<Object> source)
+{
+    std::scoped_lock lock(m_depthLock);
+    std::swap(m_depthSource, source);
+}
+
+SmartPtr<Object3d> PhotoCamera::getInternalDepthSource() const
+{
+    std::scoped_lock lock(m_depthLock);
+    return m_internalDepthSource;
+}
+
+void PhotoCamera::setInternalDepthSource(SmartPtr<Object3d> plane)
+{
+    std::scoped_lock lock(m_depthLock);
+    std::swap(m_internalDepthSource, plane);
+}
 
 SVec2d<double> PhotoProjector::project(const Vec3d<double>& point) const
 {
@@ -82,7 +119,15 @@ Vec3d<double> PhotoProjector::unproject(SVec2d<double> pixel) const
     const SVec2d<double> offset = (pixel - m_center) / m_focalLength;
     const SVec2d<double> ideal = offset * (1 + m_distortion * offset.dot(offset));
     const auto point = PhotoCamera::TRAFO_CAMERA2SCAN.transformPoint(Vec3d<double>(ideal.x, -ideal.y, -1) * m_distance);
-    return point.isFinite() ? point : Vec3d<double>();
+    if (!point.isFinite())
+        return {};
+    if (!m_depthPlane)
+        return point;
+    // Along the ray from the lens through that point, to where it meets the plane in front of the camera.
+    const auto& [onPlane, normal] = *m_depthPlane;
+    const double along = normal.dot(point);
+    const double scale = along != 0 ? normal.dot(onPlane) / along : -1;
+    return scale > 0 && std::isfinite(scale) ? point * scale : Vec3d<double>();
 }
 
 PhotoData::PhotoData(SmartPtr<const Image> image, SmartPtr<PhotoCamera> camera)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/Object.h"
+#include "model/Transform.h"
 #include "points/scan/PointSet.h"
 #include "storage/Image.h"
 
@@ -23,6 +23,19 @@ public:
     YX_ATTRIBUTES(FocalLength, Distortion, Distance)
 
     ExecReturn changedNotify(const Notification& change) override;
+    void init(CreateType type, const AttrContainer* source) override;
+
+    /// What tells how far the photo's pixels lie: as a rule a scan's points, or a folder with a fitted plane.
+    SmartPtr<Object> getDepthSource() const;
+    void setDepthSource(SmartPtr<Object> source);
+    /// A plane, in the scan's frame, onto which the projector puts every pixel; null for the picture's own distance.
+    SmartPtr<Object3d> getInternalDepthSource() const;
+    void setInternalDepthSource(SmartPtr<Object3d> plane);
+
+private:
+    mutable SpinLock m_depthLock;
+    SmartPtr<Object> m_depthSource;
+    SmartPtr<Object3d> m_internalDepthSource;
 };
 
 /// Between the pixels of a photo and its scan's frame, for the camera as it was when this was made. Pixels count from
@@ -33,12 +46,14 @@ public:
 
     /// Not finite for a point that is not in front of the camera.
     SVec2d<double> project(const Vec3d<double>& point) const;
-    /// Onto the plane in which the picture hangs; zero when the camera's values make no sense.
+    /// Onto the camera's internal depth plane where it has one, else onto the plane in which the picture hangs;
+    /// zero when the camera's values make no sense or the ray misses the plane.
     Vec3d<double> unproject(SVec2d<double> pixel) const;
 
 private:
     SVec2d<double> m_center;
     double m_focalLength, m_distortion, m_distance;
+    std::optional<std::pair<Vec3d<double>, Vec3d<double>>> m_depthPlane; ///< A point and the normal.
 };
 
 /// A photo as a point set: a cell for each pixel that is not transparent, with row 0 at the top.

@@ -1,6 +1,7 @@
 #include "view3d/material/TextureGenerator.h"
 
 #include "geometry/Rects.h"
+#include "model/Shapes.h"
 #include "view3d/material/_3Texture.h"
 
 namespace Yx3d {
@@ -59,18 +60,66 @@ SmartPtr<_3Texture> TextureGenerator::createTexture(Vec2i maxSize, const Yx::Map
     return texture;
 }
 
+namespace {
+
+/// The plane of a depth source that is a folder whose first child refers to points and holds the plane first.
+SmartPtr<Yx::Plane> depthPlaneOf(const Yx::Object* source)
+{
+    if (!isA<Yx::Transform>(source) || source->getChildren().empty())
+        return nullptr;
+    const auto reference = dynamicCast<Yx::PtReference>(source->getChildren().front());
+    if (!reference || reference->getChildren().empty())
+        return nullptr;
+    return dynamicCast<Yx::Plane>(reference->getChildren().front());
+}
+
+} // namespace
+
 SmartPtr<PhotoDrawhelper> PhotoDrawhelper::create(Yx::PhotoData* photo)
 {
-    return photo ? make<PhotoDrawhelper>(*photo) : nullptr;
+    if (!photo)
+        return nullptr;
+    Yx::PhotoCamera* camera = photo->getPhotoCamera();
+    const auto source = camera ? camera->getDepthSource() : nullptr;
+    if (const auto plane = depthPlaneOf(source)) {
+        const auto copy = Yx::duplicateOf(*camera);
+        copy->setInternalDepthSource(plane);
+        const auto projector = make<Yx::PhotoProjector>(*copy, photo->getImage().getSize());
+        const auto generator = make<TextureGenerator>(photo);
+        const auto reference = dynamicCast<Yx::PtReference>(source->getChildren().front());
+        generator->addSelection(reference->getSelectionData());
+        return SmartPtr<PhotoDrawhelper>(new PhotoDrawhelper(*photo, generator, projector));
+    }
+    return make<PhotoDrawhelper>(*photo);
 }
 
 PhotoDrawhelper::PhotoDrawhelper(Yx::PhotoData& photo)
     : m_photo(&photo), m_generator(make<TextureGenerator>(&photo)), m_projector(photo.createProjector())
 {}
 
+PhotoDrawhelper::PhotoDrawhelper(Yx::PhotoData& photo, SmartPtr<TextureGenerator> generator,
+                                 SmartPtr<Yx::PhotoProjector> projector)
+    : m_photo(&photo), m_generator(std::move(generator)), m_projector(std::move(projector))
+{}
+
+SVec2d<double> PhotoDrawhelper::project(const Vec3d<double>& point) const
+{
+    return m_projector ? m_projector->project(point) : SVec2d<double>();
+}
+
+Vec3d<double> PhotoDrawhelper::unproject(Vec2i pixel) const
+{
+    return m_projector ? m_projector->unproject(SVec2d<double>(pixel)) : Vec3d<double>();
+}
+
+void PhotoDrawhelper::setProjector(SmartPtr<Yx::PhotoProjector> projector)
+{
+    m_projector = std::move(projector);
+}
+
 SmartPtr<_3Texture> PhotoDrawhelper::createTexture(Vec2i maxSize, unsigned flags) const
 {
-    return m_generator->createTexture(maxSize, nullptr, flags);
+    return m_generator ? m_generator->createTexture(maxSize, nullptr, flags) : nullptr;
 }
 
 } // namespace Yx3d

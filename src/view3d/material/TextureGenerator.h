@@ -38,22 +38,29 @@ private:
 class PhotoDrawhelper : public BaseNode {
     KW_CLASS(PhotoDrawhelper, BaseNode)
 public:
-    /// Null for null.
+    /// Null for null. A photo whose depth comes from a fitted plane (a folder whose first child refers to points and
+    /// has the plane as its first child) is projected onto that plane, and its texture keeps to those points.
     static SmartPtr<PhotoDrawhelper> create(Yx::PhotoData* photo);
     explicit PhotoDrawhelper(Yx::PhotoData& photo);
 
     Yx::PhotoData& getPhoto() const { return *m_photo; }
-    SVec2d<double> project(const Vec3d<double>& point) const { return m_projector->project(point); }
-    /// Zero for a pixel that has no place.
-    Vec3d<double> unproject(Vec2i pixel) const { return m_projector->unproject(SVec2d<double>(pixel)); }
+    /// Zero without a projector.
+    SVec2d<double> project(const Vec3d<double>& point) const;
+    /// Zero for a pixel that has no place, and without a projector.
+    Vec3d<double> unproject(Vec2i pixel) const;
+    void setProjector(SmartPtr<Yx::PhotoProjector> projector);
 
-    Rect restrictTextureArea(const Rect& area) const { return m_generator->restrictArea(area); }
+    /// Unchanged without a generator.
+    Rect restrictTextureArea(const Rect& area) const { return m_generator ? m_generator->restrictArea(area) : area; }
+    /// Null without a generator.
     SmartPtr<_3Texture> createTexture(Vec2i maxSize, unsigned flags) const;
 
 private:
+    PhotoDrawhelper(Yx::PhotoData& photo, SmartPtr<TextureGenerator> generator, SmartPtr<Yx::PhotoProjector> projector);
+
     const SmartPtr<Yx::PhotoData> m_photo;
     const SmartPtr<TextureGenerator> m_generator;
-    const SmartPtr<Yx::PhotoProjector> m_projector;
+    SmartPtr<Yx::PhotoProjector> m_projector;
 };
 
 } // namespace Yx3d

@@ -123,6 +123,12 @@ void _3LODMesh::enqueue(int edge, float squaredLength)
     m_queued[size_t(edge)] = sequence;
     m_queue.push_back({squaredLength, sequence, edge});
     std::push_heap(m_queue.begin(), m_queue.end(), std::greater<>());
+    // Stale entries are dropped now and then, which keeps the queue within a few entries an edge.
+    if (m_queue.size() > 4 * m_edges.size() + 1024) {
+        std::erase_if(m_queue,
+                      [this](const QueueEntry& entry) { return m_queued[size_t(entry.edge)] != entry.sequence; });
+        std::make_heap(m_queue.begin(), m_queue.end(), std::greater<>());
+    }
 }
 
 const _3LODMesh::QueueEntry* _3LODMesh::front()
@@ -291,7 +297,8 @@ void _3LODMesh::replaceEdge(int from, int to)
 
 void _3LODMesh::updateEdgeLengths(int vertex)
 {
-    std::vector<int> nearby;
+    std::vector<int>& nearby = m_nearby;
+    nearby.clear();
     for (const int edge : m_vertexEdges[size_t(vertex)]) {
         const int neighbour = m_edges[size_t(edge)].otherEnd(vertex);
         const auto& edges = m_vertexEdges[size_t(neighbour)];

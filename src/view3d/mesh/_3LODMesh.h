@@ -95,6 +95,7 @@ private:
     std::vector<uint64_t> m_queued; ///< The sequence number under which each edge is queued.
     uint64_t m_nextSequence = 0;
     std::vector<int> m_renumbering;
+    std::vector<int> m_nearby; ///< Of `updateEdgeLengths`, kept for its room.
     double m_maxSquaredEdgeLength = 0.0016;
     Vec3f* m_positions = nullptr;
     Vec2f* m_uv = nullptr;

@@ -82,6 +82,59 @@ TEST_F(MeshFits, MatchMeshesTheSelectedScanBelowItAndRefitsIntoTheSameGeometry)
     EXPECT_EQ(model->collect<_3Mesh>().size(), 1u);
 }
 
+TEST_F(MeshFits, MatchFromAnObjectBelowTheScanPutsTheMeshBelowThatObject)
+{
+    const auto scan = wall(10, 6, 0.1);
+    const auto part = add(make<Yx::Transform>(), scan.get());
+    part->setName("Part");
+    const auto mesh = dynamicCast<_3Mesh>(run("_3MeshFit:Match", {part}));
+    ASSERT_TRUE(mesh);
+    Yx::SyncAll();
+    EXPECT_EQ(mesh->getParent(), part.get());
+}
+
+TEST_F(MeshFits, PointsSelectedOnAnotherScanHideTheCommands)
+{
+    const auto first = wall(10, 6, 0.1, "First");
+    const auto second = wall(10, 6, 0.1, "Second");
+    const auto stateOf = [](const char* command, const Yx::Object* selected) {
+        return Yx::UIDispatcher::getCommand(command)->evaluate(
+            {nullptr, {SmartPtr(const_cast<Yx::Object*>(selected))}});
+    };
+    for (const char* command : {"_3MeshFit:Match", "_3MeshFit:MatchAll"}) {
+        EXPECT_TRUE(stateOf(command, first).isEnabled()) << command;
+        model->setSelectedPoints2d(make<Yx::RectSelection>(*first->getPointSet(), Rect{2, 2, 6, 5}));
+        EXPECT_TRUE(stateOf(command, first).isEnabled()) << command;
+        EXPECT_EQ(stateOf(command, second).accessibility, Yx::Accessibility::Hidden) << command;
+        model->setSelectedPoints2d(nullptr);
+    }
+    // A scan whose grid cannot be read is no matter for tiles.
+    const auto cloud = add(make<Yx::PtSetObject>());
+    EXPECT_EQ(stateOf("_3MeshFit:MatchAll", cloud).accessibility, Yx::Accessibility::Disabled);
+
+    model->setSelectedPoints2d(make<Yx::RectSelection>(*first->getPointSet(), Rect{2, 1, 8, 5}));
+    const auto mesh = dynamicCast<_3Mesh>(run("_3MeshFit:Match", {first}));
+    model->setSelectedPoints2d(nullptr);
+    ASSERT_TRUE(mesh);
+    EXPECT_EQ(mesh->getGeometry()->getIndexBuffer()->getCount(), 3u * 2u * 5u * 3u) << "only the selected points";
+}
+
+TEST_F(MeshFits, TheMeshIsSeenWithTheColoursOfItsPoints)
+{
+    TestView view;
+    view.lookAt({0.45, -2, -0.25}, {0.45, 1, -0.25});
+    const auto scan = loadedGridScan(10, 6, [](int column, int row) -> std::optional<Yx::ScanPt> {
+        return Yx::ScanPt::withColor(Vec3f(column * 0.1f, 1, -row * 0.1f), {250, 40, 30});
+    });
+    add(scan);
+    const Vec3f middle(0.45f, 1, -0.25f);
+    EXPECT_TRUE(isBlack(view.colorAt(middle)));
+    ASSERT_TRUE(run("_3MeshFit:Match", {scan}));
+    const Rgba8 seen = view.colorAt(middle);
+    EXPECT_GT(seen.r, 3 * seen.g) << "red, as the points are";
+    EXPECT_GT(seen.r, 100);
+}
+
 TEST_F(MeshFits, MatchOnAFitMakesANewFitForTheSameMesh)
 {
     const auto scan = wall(10, 6);
