@@ -9,8 +9,12 @@
 #include "model/Timer.h"
 #include "view3d/Library.h"
 #include "view3d/camera/CameraAnimation.h"
+#include "view3d/export/ExportFileTypes.h"
+#include "window/PopupMenu.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
 
@@ -18,6 +22,44 @@ namespace Host {
 
 using namespace Kw_1_1;
 using UiQueue = Yx::DelayedAppInterfaceOperations;
+
+namespace {
+
+/// Asks for the file of an export, offering the formats of the export file types whose ids are given; objects are
+/// written as VRML where the table names the scans' kind of VRML. 0 when the user chose a file.
+int askForExportFile(std::initializer_list<std::string_view> formats, String& path, String& formatId)
+{
+    if (!MainThreadIdContainer::isMainThread())
+        return 1;
+    QStringList filters;
+    std::vector<std::pair<QString, String>> idsByFilter;
+    for (const auto& type : Yx3d::exportFileTypes()) {
+        if (std::ranges::find(formats, type.formatId.utf8()) == formats.end())
+            continue;
+        const QString filter = toQt(type.displayName) + " (" + toQt(type.fileMask) + ")";
+        filters << filter;
+        idsByFilter.emplace_back(filter, type.formatId == "vrml_point_cloud" ? String("vrml") : type.formatId);
+    }
+    QFileDialog dialog(QApplication::activeWindow(), "Export");
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters(filters);
+    if (!dialog.exec() || dialog.selectedFiles().isEmpty())
+        return 1;
+    QString file = dialog.selectedFiles().front();
+    const QString filter = dialog.selectedNameFilter();
+    const auto chosen = std::ranges::find(idsByFilter, filter, &std::pair<QString, String>::first);
+    if (chosen == idsByFilter.end())
+        return 1;
+    // The mask's extension, when the name has none.
+    const QString suffix = filter.section("*", 1).section(")", 0, 0);
+    if (!suffix.isEmpty() && !file.endsWith(suffix, Qt::CaseInsensitive) && QFileInfo(file).suffix().isEmpty())
+        file += suffix;
+    path = String::fromPath(toPath(file));
+    formatId = chosen->second;
+    return 0;
+}
+
+} // namespace
 
 class Application::Interface : public Yx::AppInterface {
 public:
@@ -61,9 +103,34 @@ public:
                QMessageBox::question(QApplication::activeWindow(), "Yx3d", toQt(question)) == QMessageBox::Yes;
     }
 
+    int getObjectExportTarget(String& path, String& formatId) override
+    {
+        const int answer = askForExportFile({"dxf", "iges", "vrml_point_cloud"}, path, formatId);
+        m_application.lastObjectExport = answer == 0 ? path : String();
+        return answer;
+    }
+    int getPointExportTarget(String& path, String& formatId, const Yx::PointExportOptions&) override
+    {
+        return askForExportFile({"ptx", "xyz_ascii"}, path, formatId);
+    }
+    void exportDone(const String& path) override
+    {
+        m_application.post([this, path] { m_application.onExported(path); });
+    }
+
 private:
     Application& m_application;
 };
+
+/// A library's context menu, as a menu of the host's.
+static std::optional<unsigned> showPopupMenu(const Yx::PopupMenu& menu, Vec2i screen)
+{
+    QMenu popup(toQt(menu.getTitle()));
+    for (const auto& [id, text] : menu.getItems())
+        popup.addAction(toQt(text))->setData(id);
+    const QAction* chosen = popup.exec(QPoint(screen.x, screen.y));
+    return chosen ? std::optional(chosen->data().toUInt()) : std::nullopt;
+}
 
 Application::Application()
 {
@@ -81,12 +148,14 @@ Application::Application()
     });
 
     Yx::Models::the()->setAppInterface(make<Interface>(*this));
+    Yx::PopupMenu::setPresenter(showPopupMenu);
     Yx3d::attach();
 }
 
 Application::~Application()
 {
     Yx3d::detach();
+    Yx::PopupMenu::setPresenter(nullptr);
     UiQueue::setWakeUp(nullptr);
     Yx::Models::the()->setAppInterface(make<Yx::AppInterface>());
 }

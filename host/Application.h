@@ -21,6 +21,10 @@ public:
 
     /// Called on the main thread when a view's settings have changed.
     std::function<void()> onViewSettingsChanged = [] {};
+    /// Called on the main thread when a file has been exported.
+    std::function<void(const Kw_1_1::String&)> onExported = [](const Kw_1_1::String&) {};
+    /// The file that the user chose for the last export of objects; empty after a cancellation. Main thread.
+    Kw_1_1::String lastObjectExport;
     /// Where the progress that the library reports goes.
     std::atomic<JobBar*> jobs = nullptr;
 

@@ -4,9 +4,12 @@
 #include "Document.h"
 #include "base/OnScopeExit.h"
 #include "model/AppInterface.h"
+#include "model/Functors.h"
 #include "model/Models.h"
 #include "model/RootObject.h"
 #include "view3d/Library.h"
+#include "view3d/export/_3ExportHelper.h"
+#include "view3d/scene/_3Root.h"
 #include "window/OffscreenSurface.h"
 
 #include <cstring>
@@ -40,10 +43,55 @@ public:
             informUser(exception.what());
     }
 
+    /// The file of the next export; the format comes from its extension.
+    void setExportTarget(const Path& file, bool scans)
+    {
+        m_target = String::fromPath(file);
+        m_format = exportFormatOf(file, scans);
+        m_asked = false;
+    }
+    bool wasAsked() const { return m_asked; }
+
+    int getObjectExportTarget(String& path, String& formatId) override { return answer(path, formatId); }
+    int getPointExportTarget(String& path, String& formatId, const Yx::PointExportOptions&) override
+    {
+        return answer(path, formatId);
+    }
+    void exportDone(const String& path) override { std::cout << "Exported " << path.utf8() << '\n'; }
+
 private:
+    int answer(String& path, String& formatId)
+    {
+        m_asked = true;
+        path = m_target, formatId = m_format;
+        return 0;
+    }
+
     std::mutex m_lock;
     String m_shown;
+    String m_target, m_format;
+    std::atomic<bool> m_asked = false;
 };
+
+/// Writes what the view shows, as its camera sees it. Throws when nothing was written.
+void exportFromView(Yx3d::ModelView& view, const Path& file, bool scans)
+{
+    auto& app = static_cast<BatchApplication&>(*Yx::theApp());
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+    app.setExportTarget(file, scans);
+    if (scans)
+        Yx3d::_3ExportHelper::exportPoints(&view.scene());
+    else
+        Yx3d::_3ExportHelper::exportObjects(&view.scene());
+    if (!app.wasAsked())
+        throw std::runtime_error(scans ? "The view shows no scans to export." : "The view shows no objects to export.");
+    if (!std::filesystem::exists(file))
+        throw std::runtime_error(file.string() + " was not written.");
+    // The library tells of scans itself.
+    if (!scans)
+        app.exportDone(String::fromPath(file));
+}
 
 /// Fails before the long work, not after it.
 void checkWritable(const Path& file)
@@ -79,10 +127,19 @@ void showAndPhotograph(const Document& document, const Options& options)
     aimCamera(*view, options.look);
     if (const auto unseen = options.look ? describeSceneOutOfSight(*view) : std::nullopt)
         Yx::theApp()->informUser(*unseen);
+    selectObjects(options.selections);
     for (const String& id : options.commands) {
         view->waitUntilRefined();
         runCommand(id);
     }
+    if (options.exportObjects || options.exportScans) {
+        view->waitUntilRefined();
+        Yx::SyncAll();
+    }
+    if (options.exportObjects)
+        exportFromView(*view, *options.exportObjects, false);
+    if (options.exportScans)
+        exportFromView(*view, *options.exportScans, true);
     if (!options.screenshot)
         return;
 
@@ -99,7 +156,7 @@ void showAndPhotograph(const Document& document, const Options& options)
 
 void runBatch(const Options& options)
 {
-    for (const auto& output : {options.screenshot, options.save}) {
+    for (const auto& output : {options.screenshot, options.save, options.exportObjects, options.exportScans}) {
         if (output)
             checkWritable(*output);
     }
@@ -116,8 +173,10 @@ void runBatch(const Options& options)
         return true;
     });
     throwSevereException(document);
-    if (options.screenshot || !options.commands.empty())
+    if (options.screenshot || !options.commands.empty() || options.exportObjects || options.exportScans)
         showAndPhotograph(document, options);
+    else
+        selectObjects(options.selections);
     if (options.save)
         document.save(*options.save);
 }

@@ -1,5 +1,6 @@
 #include "CommandActions.h"
 
+#include "Commands.h"
 #include "QtGlue.h"
 #include "model/Command.h"
 
@@ -16,15 +17,18 @@ using Layout = std::vector<String>;
 const std::pair<const char*, Layout> Menus[] = {
     {"&View",
      {"View3d:ShowOverlays", "Overview:SetNavigationMode", "", "View3d:Examine", "View3d:ToggleNavigationMode",
-      "View3d:ToggleWalkMode"}},
+      "View3d:ToggleWalkMode", "", "View3d:Measure"}},
     {"&Camera",
      {"View3d:ViewAll", "View3d:Camera", "Camera3d:Toggle", "", "Overview:SetCamDirMode", "", "Camera3d:Activate"}},
     {"&Points",
-     {"PointSize:One", "PointSize:Two", "PointSize:Three", "PointSize:Distance", "", "GapFiller:", "SuperSampling:"}},
+     {"PointSize:One", "PointSize:Two", "PointSize:Three", "PointSize:Distance", "", "GapFiller:", "SuperSampling:", "",
+      "Points:Select", "Points:Delete", "", "Points:SelectionMode", "", "Selected3d:Delete", "Selected3d:Invert",
+      "Selected3d:UndoDelete", "Selected3d:RedoDelete"}},
     {"&Effects", {"Effect:", "View3d:ToggleTomograph"}},
     {"&Object",
      {"_3Object:ToggleVisible", "View3d:ToggleBetweenManipulators", "Object3D:Manipulator", "", "View3d:Object", "",
-      "_3Mesh:"}},
+      "_3Mesh:", "_3MeshFit:"}},
+    {"&Grid", {"Grid3d:", "View3d:PlaceGrid", "", "_3Grid:", "", "_3DistanceGrid:", "View3d:SetReferencePoint"}},
 };
 
 const Layout ToolBar{
@@ -105,12 +109,12 @@ void CommandActions::fill(Bar& bar, const Layout& layout) const
 
 void CommandActions::updateStates()
 {
-    const auto context = Yx::StateContext::current();
     for (const auto& [command, action] : m_actions) {
-        const Yx::CommandState state = command->evaluate(context);
+        const Yx::CommandState state = command->evaluate(commandContext(*command));
         action->setEnabled(state.isEnabled());
         action->setCheckable(state.switchability != Yx::Switchability::None);
-        action->setChecked(state.switchability == Yx::Switchability::On);
+        action->setChecked(state.switchability == Yx::Switchability::On ||
+                           state.switchability == Yx::Switchability::Selected);
     }
 }
 

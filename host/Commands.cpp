@@ -8,9 +8,12 @@
 #include "model/RootObject.h"
 #include "view3d/camera/Camera.h"
 #include "view3d/camera/NavigationCtrl.h"
+#include "view3d/grid/_3Grid.h"
+#include "view3d/interaction/PlacementBehaviours.h"
 #include "view3d/scene/_3Models.h"
 #include "view3d/scene/_3Root.h"
 #include "view3d/shapes/_3BoxBase.h"
+#include "view3d/viewer/AllocScene.h"
 #include "view3d/viewer/OglViewer.h"
 
 namespace Host {
@@ -130,6 +133,20 @@ ViewCommand occlusionSwitch(const char* id, const char* title, OcclusionMode mod
     return {id, title, toggle, isOn};
 }
 
+void showDefaultGrid(ModelView& view, bool visible)
+{
+    const AllocScene lock(&view.ogl(), AllocScene::getWriteContext());
+    _3Grid::setDefaultInstanceVisible(&view.scene(), visible);
+}
+
+template <class Handler, class... Args>
+void installTemporary(ModelView& view, Args... args)
+{
+    const auto handler = make<Handler>(args...);
+    handler->setTemporary(true);
+    view.setEventHandler(handler);
+}
+
 ViewCommand commands[] = {
     {"View3d:ViewAll", "View All", viewAllAlong({})},
     {"View3d:CameraUndoMove", "Previous Camera",
@@ -152,7 +169,14 @@ ViewCommand commands[] = {
      isFollowing, hasOtherView},
     {"Overview:SetNavigationMode#Navigate", "Navigate Freely", [](ModelView& view) { setFollowing(view, false); },
      std::not_fn(isFollowing)},
-    // TODO(grid): "Overview:ShowGrid" and "Overview:HideGrid", for the view's default grid
+    {"Overview:ShowGrid", "Show Grid", [](ModelView& view) { showDefaultGrid(view, true); },
+     [](ModelView& view) { return _3Grid::isDefaultInstanceVisible(&view.scene()); }},
+    {"Overview:HideGrid", "Hide Grid", [](ModelView& view) { showDefaultGrid(view, false); }},
+    {"View3d:PlaceGrid", "Place Grid at Point",
+     [](ModelView& view) { installTemporary<PickPointHandler>(view, PickPointHandler::SetPosDefaultGrid); }, nullptr,
+     [](ModelView& view) { return _3Grid::isDefaultInstanceVisible(&view.scene()); }},
+    {"View3d:SetReferencePoint", "Set Reference Points",
+     [](ModelView& view) { installTemporary<SetReferencePointHandler>(view); }},
 
     occlusionSwitch("Effect:EyeDome", "Eye-Dome Lighting", OcclusionMode::EyeDomeLighting),
     occlusionSwitch("Effect:AmbientOcclusion", "Ambient Occlusion", OcclusionMode::AmbientOcclusion),
@@ -197,9 +221,34 @@ void checkCommandExists(const String& id)
         throw UsageError("unknown command " + id.utf8(), "--list-commands");
 }
 
+Yx::StateContext commandContext(const Yx::Command& command)
+{
+    const auto context = Yx::StateContext::current();
+    const auto root = Yx::Models::theRoot();
+    if (!root || !std::ranges::count(command.getCommandInputDescription(), Yx::CommandInput::Views))
+        return context;
+    return {context.getInputViewer(), {root->inqViews()}};
+}
+
+void selectObjects(const std::vector<String>& paths)
+{
+    if (paths.empty())
+        return;
+    const auto root = Yx::Models::theRoot();
+    Yx::SelectionList selection;
+    for (const String& path : paths) {
+        const auto object = root ? root->resolveObjPath(path) : nullptr;
+        if (!object || object == root)
+            throw UsageError("no object at " + path.utf8(), "the object tree");
+        selection.push_back(object);
+    }
+    root->setSelection(std::move(selection));
+}
+
 void runCommand(const String& id)
 {
-    if (!Yx::UIDispatcher::run(id))
+    Yx::Command* command = Yx::UIDispatcher::getCommand(id);
+    if (!command || !Yx::UIDispatcher::run(id, commandContext(*command)))
         throw std::runtime_error("The command " + id.utf8() + " is not available here.");
 }
 

@@ -27,5 +27,9 @@ private:
 void checkCommandExists(const String& id);
 /// Throws when the command is not available now.
 void runCommand(const String& id);
+/// The current context, in which the folder of the views is the selection of a command that acts on that folder.
+Yx::StateContext commandContext(const Yx::Command& command);
+/// Selects the objects at those paths of the current model. Throws UsageError for a path that names none.
+void selectObjects(const std::vector<String>& paths);
 
 } // namespace Host

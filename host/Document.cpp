@@ -22,12 +22,13 @@ enum class FileKind { Unknown, Scan, Mesh, Model };
 
 FileKind kindOf(const Path& file)
 {
-    const String extension = String::fromPath(file.extension()).toLower();
-    if (extension == ".ptx" || extension == ".ply")
+    // The whole name: "a.wrl.gz" has the extension ".gz".
+    const String name = String::fromPath(file.filename()).toLower();
+    if (name.endsWith(".ptx") || name.endsWith(".ply"))
         return FileKind::Scan;
-    if (extension == ".obj")
+    if (name.endsWith(".obj") || name.endsWith(".wrl") || name.endsWith(".vrml") || name.endsWith(".wrl.gz"))
         return FileKind::Mesh;
-    return extension == ".yxmod" ? FileKind::Model : FileKind::Unknown;
+    return name.endsWith(".yxmod") ? FileKind::Model : FileKind::Unknown;
 }
 
 void checkReadable(const Path& file)
@@ -36,7 +37,8 @@ void checkReadable(const Path& file)
     if (!std::filesystem::is_regular_file(file, error))
         throw std::runtime_error(file.string() + ": " + (error ? error.message() : "Not a file") + ".");
     if (kindOf(file) == FileKind::Unknown)
-        throw std::runtime_error(file.string() + ": Only .ptx, .ply, .obj and .Yxmod files can be opened.");
+        throw std::runtime_error(file.string() +
+                                 ": Only .ptx, .ply, .obj, .wrl, .vrml, .wrl.gz and .Yxmod files can be opened.");
 }
 
 /// Throws for a severe result and shows a warning.
@@ -61,7 +63,7 @@ SmartPtr<Shape> fitted(const std::string& name, const Vec3d<double>& position)
     shape->setName(name);
     shape->set(Shape::Position, position);
     const auto fit = make<Yx::ObjectFit>();
-    fit->set(Yx::ObjectFit::State, Yx::FitState::Fitted | Yx::FitState::Good);
+    fit->set(Yx::ObjectFit::State, Yx::FitState::Active | Yx::FitState::Fitted | Yx::FitState::Good);
     shape->addChild(fit);
     return shape;
 }

@@ -12,6 +12,9 @@
 #include "model/Functors.h"
 #include "points/PointSource.h"
 #include "view3d/camera/CameraAnimation.h"
+#include "view3d/embed/ModelView.h"
+#include "view3d/export/_3ExportHelper.h"
+#include "view3d/scene/_3Root.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -56,6 +59,8 @@ private:
     void save(
         bool underNewName, std::function<void()> then = [] {});
     void saveScreenshot();
+    /// Of the active view: its visible objects, or its visible scans.
+    void exportFromView(bool scans);
     /// Goes on with `then` unless the user would rather keep the unsaved changes.
     void offerToSave(std::function<void()> then);
 
@@ -80,7 +85,7 @@ private:
 
 MainWindow::MainWindow(const Options& options, Application& application)
     : m_options(options), m_application(application), m_commands(*this, [this](Yx::Command& command) {
-          guarded([&] { Yx::UIDispatcher::run(command.getId()); });
+          guarded([&] { Yx::UIDispatcher::run(command.getId(), commandContext(command)); });
           m_tree->updateStates();
       })
 {
@@ -92,6 +97,7 @@ MainWindow::MainWindow(const Options& options, Application& application)
     createMenus();
     setAcceptDrops(true);
     m_tree->onSelectionChanged = m_application.onViewSettingsChanged = [this] { updateStates(); };
+    m_application.onExported = [this](const String& path) { statusBar()->showMessage(toQt("Exported " + path), 5000); };
 
     // --size counts the screen's pixels, as it does for a screenshot.
     const Vec2i viewSize = options.size ? Vec2i(SVec2d<double>(*options.size) / devicePixelRatioF()) : DefaultViewSize;
@@ -106,6 +112,7 @@ MainWindow::MainWindow(const Options& options, Application& application)
 MainWindow::~MainWindow()
 {
     m_application.onViewSettingsChanged = [] {};
+    m_application.onExported = [](const String&) {};
     m_application.jobs = nullptr;
     manipulatorToolbar().show = nullptr;
     showDocument(nullptr);
@@ -120,6 +127,8 @@ void MainWindow::createMenus()
         file->addAction("&Save", QKeySequence::Save, [this] { save(false); }),
         file->addAction("Save &As...", QKeySequence::SaveAs, [this] { save(true); }),
         file->addAction("Save S&creenshot...", [this] { guarded([this] { saveScreenshot(); }); }),
+        file->addAction("&Export Objects...", [this] { guarded([this] { exportFromView(false); }); }),
+        file->addAction("Export Sca&ns...", [this] { guarded([this] { exportFromView(true); }); }),
     };
     file->addSeparator();
     file->addAction("&Quit", QKeySequence("Ctrl+Q"), [this] { close(); });
@@ -248,8 +257,10 @@ void MainWindow::start(std::exception_ptr failure)
     try {
         if (failure)
             std::rethrow_exception(failure);
-        if (!m_closing)
+        if (!m_closing) {
+            selectObjects(m_options.selections);
             std::ranges::for_each(m_options.commands, runCommand);
+        }
         return updateStates();
     } catch (const Yx::PointWorkCancelled&) {
         return guarded([this] { showDocument(std::make_shared<Document>(m_options.legacyOctree)); });
@@ -286,6 +297,29 @@ void MainWindow::saveScreenshot()
         throw std::runtime_error("The view could not be drawn.");
     if (const auto file = askForName("Pictures (*.png *.jpg)", "png"))
         savePicture(*picture, *file);
+}
+
+void MainWindow::exportFromView(bool scans)
+{
+    const auto view = dynamicCast<Yx3d::ModelView>(Yx::BaseViewer::getActiveViewer());
+    if (!view)
+        throw std::runtime_error("There is no view to export from.");
+    if (scans)
+        return Yx3d::_3ExportHelper::exportPoints(&view->scene());
+    // The library tells of scans only. An export that fails removes its file, or leaves an old one as it was.
+    const auto written = [](const String& path) {
+        std::error_code error;
+        const auto time = std::filesystem::last_write_time(path.path(), error);
+        return error ? std::optional<std::filesystem::file_time_type>() : time;
+    };
+    m_application.lastObjectExport = {};
+    const auto started = std::filesystem::file_time_type::clock::now();
+    Yx3d::_3ExportHelper::exportObjects(&view->scene());
+    const String path = m_application.lastObjectExport;
+    if (path.isEmpty())
+        return;
+    if (const auto time = written(path); time && *time >= started)
+        m_application.onExported(path);
 }
 
 void MainWindow::offerToSave(std::function<void()> then)
@@ -349,8 +383,8 @@ void MainWindow::dropEvent(QDropEvent* event)
 std::vector<Path> MainWindow::askForFiles()
 {
     std::vector<Path> files;
-    for (const QString& name : QFileDialog::getOpenFileNames(this, {}, m_lastFolder,
-                                                             "Scans, meshes and models (*.ptx *.ply *.obj *.Yxmod)")) {
+    for (const QString& name : QFileDialog::getOpenFileNames(
+             this, {}, m_lastFolder, "Scans, meshes and models (*.ptx *.ply *.obj *.wrl *.vrml *.wrl.gz *.Yxmod)")) {
         files.push_back(toPath(name));
         m_lastFolder = QFileInfo(name).path();
     }

@@ -26,6 +26,17 @@ std::optional<std::array<T, Count>> parseNumbers(std::string_view text, char sep
 
 } // namespace
 
+String exportFormatOf(const Path& file, bool scans)
+{
+    const String extension = String::fromPath(file.extension()).toLower();
+    if (scans)
+        return extension == ".ptx" ? "ptx" : extension == ".xyz" ? "xyz_ascii" : "";
+    return extension == ".dxf"                           ? "dxf"
+           : extension == ".igs" || extension == ".iges" ? "iges"
+           : extension == ".wrl"                         ? "vrml"
+                                                         : "";
+}
+
 Vec2i parseSize(std::string_view text)
 {
     constexpr int longestSide = 16384;
@@ -80,12 +91,18 @@ Options Options::parse(std::span<char* const> arguments)
             options.screenshot = rest.value();
         else if (name == "--save")
             options.save = rest.value();
+        else if (name == "--export")
+            options.exportObjects = rest.value();
+        else if (name == "--export-scans")
+            options.exportScans = rest.value();
         else if (name == "--size")
             options.size = parseSize(rest.value());
         else if (name == "--look")
             options.look = parseLook(rest.value());
         else if (name == "--command")
             options.commands.emplace_back(rest.value());
+        else if (name == "--select")
+            options.selections.emplace_back(rest.value());
         else if (argument == "--legacy-octree")
             options.legacyOctree = true;
         else if (argument == "--list-commands")
@@ -100,6 +117,10 @@ Options Options::parse(std::span<char* const> arguments)
     // Under another name the model could not be opened again, and might take the place of a scan.
     if (options.save && String::fromPath(options.save->extension()).toLower() != ".yxmod")
         throw UsageError("--save takes a name that ends in .Yxmod");
+    if (options.exportObjects && exportFormatOf(*options.exportObjects, false).isEmpty())
+        throw UsageError("--export takes a name that ends in .dxf, .igs or .wrl");
+    if (options.exportScans && exportFormatOf(*options.exportScans, true).isEmpty())
+        throw UsageError("--export-scans takes a name that ends in .ptx or .xyz");
     return options;
 }
 
@@ -107,13 +128,16 @@ const char* Options::helpText()
 {
     return R"(usage: yx3d-host [options] [FILE...]
 
-Shows .ptx, .ply, .obj and .Yxmod files; without a file, the sample site.
+Shows .ptx, .ply, .obj, .wrl, .vrml, .wrl.gz and .Yxmod files; without a file, the sample site.
 
   --screenshot OUT.png      write the fully refined view and exit; needs no display
   --size WxH                size of the view
   --look EX,EY,EZ,TX,TY,TZ  eye and target in the file's coordinates, +z up
   --command ID              run a command after loading; repeatable, in order
+  --select PATH             select an object, such as /Scans/Station 1, before the commands; repeatable
   --save OUT.Yxmod          save the model and exit; needs no display
+  --export OUT.dxf|.igs|.wrl  write the view's visible objects and exit; needs no display
+  --export-scans OUT.ptx|.xyz write the view's visible scans and exit; needs no display
   --legacy-octree           build the older kind of point database
   --list-commands           print the ids of all commands
   --help, --version

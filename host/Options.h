@@ -55,12 +55,19 @@ struct Options {
 
     std::vector<Path> files;
     std::optional<Path> screenshot, save;
+    /// The visible objects of the view, and its visible scans.
+    std::optional<Path> exportObjects, exportScans;
     std::optional<Vec2i> size;
     std::optional<Look> look;
     std::vector<String> commands;
+    /// Paths of objects to select before the commands run, as `Yx::Object::inqObjPath` gives them.
+    std::vector<String> selections;
     bool legacyOctree = false;
     bool listCommands = false, help = false, version = false;
 };
+
+/// The format of an export file by its extension: of objects, or of scans. Empty for one that is not known.
+String exportFormatOf(const Path& file, bool scans);
 
 /// The values of --size and --look. Both throw UsageError.
 Vec2i parseSize(std::string_view text);

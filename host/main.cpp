@@ -20,7 +20,7 @@ void listCommands()
 void run(Host::Options options, char* programName)
 {
     std::ranges::for_each(options.commands, Host::checkCommandExists);
-    if (options.screenshot || options.save)
+    if (options.screenshot || options.save || options.exportObjects || options.exportScans)
         return Host::runBatch(options);
     if (Yx::X11Surface::connection())
         return Host::runWindow(options, programName);

@@ -1,15 +1,18 @@
-// Times importing an OBJ terrain of one and of two million triangles, and prints one JSON object. Twice the triangles
-// should cost at most 2.5 times as much.
+// Times importing a terrain of one and of two million triangles, as an OBJ file and as one VRML IndexedFaceSet, and
+// exporting the OBJ import as DXF and as VRML97, and prints one JSON object. Twice the triangles should cost at most
+// 2.5 times as much.
 //
 //     yx3d-bench-import
 
 #include "base/Time.h"
+#include "export/ExportObjects.h"
 #include "model/DataManager.h"
 #include "model/Functors.h"
 #include "model/Models.h"
 #include "view3d/Library.h"
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 namespace {
@@ -19,6 +22,11 @@ using std::filesystem::path;
 
 constexpr int Columns = 1000;
 
+double heightAt(int row, int column)
+{
+    return std::sin(column * 0.05) * std::cos(row * 0.03);
+}
+
 /// Two triangles for each of `rows` x Columns cells.
 path writeTerrain(int rows)
 {
@@ -26,8 +34,7 @@ path writeTerrain(int rows)
     std::ofstream out(file);
     for (int row = 0; row <= rows; ++row) {
         for (int column = 0; column <= Columns; ++column)
-            out << "v " << column * 0.1 << ' ' << std::sin(column * 0.05) * std::cos(row * 0.03) << ' ' << row * 0.1
-                << '\n';
+            out << "v " << column * 0.1 << ' ' << heightAt(row, column) << ' ' << row * 0.1 << '\n';
     }
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < Columns; ++column) {
@@ -39,16 +46,77 @@ path writeTerrain(int rows)
     return file;
 }
 
-double secondsToImport(const path& file)
+/// The same terrain as one lit IndexedFaceSet, as exporters write one.
+path writeVrmlTerrain(int rows)
+{
+    const path file = std::filesystem::temp_directory_path() / (Uuid::generate().toString().utf8() + ".wrl");
+    std::ofstream out(file);
+    out << "#VRML V2.0 utf8\nGroup { children [ Shape {\n appearance Appearance { material Material { } }\n"
+           " geometry IndexedFaceSet { creaseAngle 1.5\n  coord Coordinate { point [\n";
+    for (int row = 0; row <= rows; ++row) {
+        for (int column = 0; column <= Columns; ++column)
+            out << column * 0.1 << ' ' << heightAt(row, column) << ' ' << row * 0.1 << ",\n";
+    }
+    out << "  ] }\n  coordIndex [\n";
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < Columns; ++column) {
+            const int near = row * (Columns + 1) + column, far = near + Columns + 1;
+            out << near << ", " << far << ", " << near + 1 << ", -1, " << near + 1 << ", " << far << ", " << far + 1
+                << ", -1,\n";
+        }
+    }
+    out << "  ] } } ] }\n";
+    return file;
+}
+
+struct Seconds {
+    double import = HUGE_VAL, dxf = HUGE_VAL, vrml = HUGE_VAL;
+    /// How far the resident memory rose above where it stood before an export, at most, in MiB.
+    double exportGrowth = 0;
+};
+
+/// A line of /proc/self/status, in KiB.
+double statusValue(const char* key)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with(key))
+            return std::stod(line.substr(std::strlen(key)));
+    }
+    return 0;
+}
+
+double secondsToExport(const SelectionList& meshes, const char* format, double& growth)
+{
+    const path file = std::filesystem::temp_directory_path() / (Uuid::generate().toString().utf8() + ".out");
+    // Starts the peak over from what is resident now.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const double before = statusValue("VmRSS:");
+    const double start = Time::now();
+    const bool written = ExportObjects({}).exportData(meshes, String::fromPath(file), format);
+    const double seconds = Time::now() - start;
+    growth = std::max(growth, (statusValue("VmHWM:") - before) / 1024);
+    remove(file);
+    if (!written)
+        throw std::runtime_error("The terrain could not be exported.");
+    return seconds;
+}
+
+/// Keeps the fastest of each. Without `exporting` only the import is timed.
+void importAndExport(const path& file, Seconds& best, bool exporting)
 {
     const double start = Time::now();
     const auto import = DataManager::the().importFile(file);
-    const double seconds = Time::now() - start;
+    best.import = std::min(best.import, Time::now() - start);
     if (!import.object)
         throw std::runtime_error(import.failure.utf8());
+    const SelectionList meshes = import.object->getChildren();
+    if (exporting) {
+        best.dxf = std::min(best.dxf, secondsToExport(meshes, "dxf", best.exportGrowth));
+        best.vrml = std::min(best.vrml, secondsToExport(meshes, "vrml", best.exportGrowth));
+    }
     import.object->remove();
     SyncAll();
-    return seconds;
 }
 
 } // namespace
@@ -62,16 +130,24 @@ int main()
     model->makeCurrent();
 
     const path small = writeTerrain(Rows), large = writeTerrain(2 * Rows);
-    double single = HUGE_VAL, twice = HUGE_VAL;
+    const path smallVrml = writeVrmlTerrain(Rows), largeVrml = writeVrmlTerrain(2 * Rows);
+    Seconds single, twice, singleVrml, twiceVrml;
     for (int round = 0; round < Rounds; ++round) {
-        single = std::min(single, secondsToImport(small));
-        twice = std::min(twice, secondsToImport(large));
+        importAndExport(small, single, true);
+        importAndExport(large, twice, true);
+        importAndExport(smallVrml, singleVrml, false);
+        importAndExport(largeVrml, twiceVrml, false);
     }
-    std::printf("{\"triangles\": %d, \"import_s\": %.3f, \"twice_as_many_s\": %.3f, \"ratio\": %.2f}\n",
-                2 * Rows * Columns, single, twice, twice / single);
+    std::printf("{\"triangles\": %d, \"import_s\": %.3f, \"twice_as_many_s\": %.3f, \"ratio\": %.2f, "
+                "\"vrml_import_s\": %.3f, \"vrml_twice_as_many_s\": %.3f, \"vrml_ratio\": %.2f, "
+                "\"dxf_s\": %.3f, \"dxf_ratio\": %.2f, \"vrml_s\": %.3f, \"vrml_export_ratio\": %.2f, "
+                "\"export_growth_mb\": %.1f, \"twice_as_many_export_growth_mb\": %.1f}\n",
+                2 * Rows * Columns, single.import, twice.import, twice.import / single.import, singleVrml.import,
+                twiceVrml.import, twiceVrml.import / singleVrml.import, single.dxf, twice.dxf / single.dxf, single.vrml,
+                twice.vrml / single.vrml, single.exportGrowth, twice.exportGrowth);
 
-    remove(small);
-    remove(large);
+    for (const path& file : {small, large, smallVrml, largeVrml})
+        remove(file);
     Models::the()->rmContext(model->getId());
     Yx3d::detach();
 }

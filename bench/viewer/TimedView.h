@@ -15,6 +15,7 @@ public:
     ~TimedView();
 
     void waitUntilRefined() const;
+    Yx3d::ModelView& modelView() const { return *m_view; }
     void savePicture(const char* name) const;
     PlainCamera camera() const;
 

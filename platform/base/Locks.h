@@ -4,9 +4,13 @@
 
 #include <atomic>
 #include <mutex>
+#include <shared_mutex>
 #include <thread>
 
 namespace Kw_1_1 {
+
+/// Many readers or one writer: read with std::shared_lock, write with std::unique_lock.
+using ReadWriteLock = std::shared_mutex;
 
 /// For a few instructions only. Not recursive: never notify or take another lock while holding it.
 class SpinLock {

@@ -10,6 +10,13 @@ namespace {
 
 thread_local ProgressBar* innermostBar = nullptr;
 
+/// Of the outermost bars that share one task.
+struct TaskShare {
+    int count = 1;
+    int done = 0;
+};
+thread_local TaskShare taskShare;
+
 } // namespace
 
 void AppInterface::init(CreateType type, const AttrContainer* source)
@@ -47,25 +54,95 @@ void YxProcessMessages()
 
 ProgressBar::ProgressBar(String task) : m_task(std::move(task)), m_outer(std::exchange(innermostBar, this))
 {
+    if (!m_outer && taskShare.count > 1) {
+        // One of the outermost bars that share the range.
+        m_span = 1.0 / taskShare.count;
+        m_start = m_span * taskShare.done;
+    } else if (m_outer && m_outer->m_mergeNext) {
+        // Within the outer bar's current step.
+        m_outer->m_mergeNext = false;
+        const double step = m_outer->m_span / std::max(m_outer->m_tasks, 1);
+        m_start = m_outer->m_start + step * std::max(m_outer->m_taskIndex, 0);
+        m_span = step;
+        m_buttons = m_outer->m_buttons;
+    }
     progress(0);
 }
 
 ProgressBar::~ProgressBar()
 {
-    if (!m_outer)
-        progress(100);
+    if (!m_outer) {
+        report(1);
+        if (++taskShare.done >= taskShare.count)
+            taskShare = {};
+    }
     innermostBar = m_outer;
 }
 
-void ProgressBar::progress(int percent)
+void ProgressBar::report(double fraction) const
 {
-    if (innermostBar)
-        theApp()->showProgress(innermostBar->m_task, percent / 100.0);
+    theApp()->showProgress(m_task, m_start + m_span * std::clamp(fraction, 0.0, 1.0));
+}
+
+void ProgressBar::progress(double percent)
+{
+    if (!innermostBar)
+        return;
+    const ProgressBar& bar = *innermostBar;
+    const double step = 1.0 / std::max(bar.m_tasks, 1);
+    bar.report(step * std::max(bar.m_taskIndex, 0) + step * percent / 100.0);
 }
 
 bool ProgressBar::isOperationSkipped()
 {
     return innermostBar && theApp()->isCancelRequested();
+}
+
+void ProgressBar::setNumTasks(int count)
+{
+    if (innermostBar) {
+        innermostBar->m_tasks = std::max(count, 1);
+        innermostBar->m_taskIndex = -1;
+    } else {
+        taskShare = {.count = std::max(count, 1), .done = 0};
+    }
+}
+
+void ProgressBar::nextTask(const String* text)
+{
+    if (!innermostBar)
+        return;
+    innermostBar->m_taskIndex = std::min(innermostBar->m_taskIndex + 1, innermostBar->m_tasks - 1);
+    if (text)
+        innermostBar->m_task = *text;
+    progress(0);
+}
+
+void ProgressBar::mergeToNextTask()
+{
+    if (innermostBar)
+        innermostBar->m_mergeNext = true;
+}
+
+void ProgressBar::setTotalNum(int64_t) {}
+
+void ProgressBar::setTextAndClearProgress(const String& text)
+{
+    if (!innermostBar)
+        return;
+    innermostBar->m_task = text;
+    progress(0);
+}
+
+void ProgressBar::enableButtons(bool enable)
+{
+    if (innermostBar)
+        innermostBar->m_buttons = enable;
+}
+
+bool ProgressBar::areButtonsEnabled()
+{
+    return innermostBar && innermostBar->m_buttons;
 }
 
 } // namespace Yx

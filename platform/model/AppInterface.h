@@ -1,10 +1,18 @@
 #pragma once
 
 #include "model/AttrContainer.h"
+#include "model/CorrSplitview.h"
+#include "model/ExportSettings.h"
 
 namespace Yx {
 
 class Exception;
+class PtSelectionFormula;
+class SelectionEntry;
+class SpatialPointsInput;
+
+/// How a new selection of scan points meets the current one.
+enum class SelectionMode : int { New = 0, Add = 1, Remove = 2, Intersect = 3, Replace = 4 };
 
 class GeneralSettings : public AttrContainer {
     KW_CLASS(GeneralSettings, AttrContainer)
@@ -14,7 +22,9 @@ public:
     /// Each a LengthUnit: the one that lengths are shown in, and the one for those that are below 1 in that.
     static constexpr AttrDefinition<int> MainLengthUnit{12, "LengthUnit", 0};
     static constexpr AttrDefinition<int> SmallLengthUnit{13, "SmallLengthUnit", 2};
-    YX_ATTRIBUTES(LevelOfDetail, LevelOfDetailEnabled, MainLengthUnit, SmallLengthUnit)
+    /// An AngleUnit.
+    static constexpr AttrDefinition<int> AngleUnit{14, "AngleUnit", 0};
+    YX_ATTRIBUTES(LevelOfDetail, LevelOfDetailEnabled, MainLengthUnit, SmallLengthUnit, AngleUnit)
 };
 
 class NavigationSettings : public AttrContainer {
@@ -153,6 +163,17 @@ public:
     /// A yes-or-no question. Without a user the answer is no.
     virtual bool askUser(const String&) { return false; }
 
+    /// Shows a short text about what the user is doing, in the status bar.
+    virtual void showStatusText(const String&) {}
+    /// Tells the user with a sound that a key or a click had no effect.
+    virtual void beep() {}
+    /// Opens a document or an address with the program that the desktop chooses for it, in `directory` if that is
+    /// not empty. Returns what went wrong; empty on success.
+    virtual String openLink(const String& link, const String& directory);
+
+    /// The views that compare a scan with its reference; there is always one, which may list no views.
+    const SmartPtr<CorrSplitviewManager>& getCorrespondenceSplitviewManager() const { return m_splitview; }
+
     /// Long work reports here; see ProgressBar. A fraction of 1 ends the task.
     virtual void showProgress(const String& /*task*/, double /*fraction*/) {}
     virtual bool isCancelRequested() const { return false; }
@@ -169,6 +190,45 @@ public:
     virtual void transformDeselected() {}
     /// Whether objects may be moved, turned and scaled with handles.
     virtual bool isManipulatorSupported() const { return true; }
+
+    // The current selection of scan points, which the current model's root keeps and its views show. These are
+    // defined with the point selections; a host may override the two hooks, and then calls them from its own.
+
+    SelectionMode getCurrentSelectionMode() const { return m_selectionMode; }
+    void setCurrentSelectionMode(SelectionMode mode) { m_selectionMode = mode; }
+    /// Combines the formula's selection with the current one, by `mode`; New and Replace replace it.
+    virtual void applySelectionFormula(SmartPtr<PtSelectionFormula> formula, SelectionMode mode,
+                                       SmartPtr<SpatialPointsInput> pointsInput);
+    /// Null clears the current selection.
+    virtual void setSelectionEntry(SmartPtr<SelectionEntry> entry);
+    /// A formula that selects every point.
+    SmartPtr<PtSelectionFormula> generateAllSelectionFormula() const;
+
+    // Exports. The two target queries are called without a lock; each fills in the file and the id of its format,
+    // and returns 0 to go on. Without a user there is no target.
+
+    virtual int getPointExportTarget(String& /*path*/, String& /*formatId*/, const PointExportOptions&) { return 1; }
+    /// A file has been written.
+    virtual void exportDone(const String& /*path*/) {}
+    virtual const ExportSettings& getExportSettings() const { return m_exportSettings; }
+    virtual const ExportObjectsSettings& getExportObjectsSettings() const { return m_exportObjectsSettings; }
+    virtual int getObjectExportTarget(String& /*path*/, String& /*formatId*/) { return 1; }
+
+    /// Before an export, on the thread that starts it.
+    void setExportSettings(const ExportSettings& settings) { m_exportSettings = settings; }
+    void setExportObjectsSettings(const ExportObjectsSettings& settings) { m_exportObjectsSettings = settings; }
+
+private:
+    std::atomic<SelectionMode> m_selectionMode = SelectionMode::New;
+    ExportSettings m_exportSettings;
+    ExportObjectsSettings m_exportObjectsSettings;
+    const SmartPtr<CorrSplitviewManager> m_splitview = make<CorrSplitviewManager>();
+};
+
+/// Shows its text in the status bar of the application.
+class StatusBar {
+public:
+    explicit StatusBar(const String& text);
 };
 
 /// The registry's application: `theApp()->get(AppInterface::GlobalClipping)`.
@@ -178,18 +238,40 @@ SmartPtr<AppInterface> theApp();
 void YxProcessMessages();
 
 /// A long task, for as long as the scope lasts. The innermost one of a thread is the one that is shown.
+/// A task may be cut into steps (`setNumTasks`, `nextTask`); a bar opened after `mergeToNextTask` reports within the
+/// current step of the one around it instead of on its own.
 class ProgressBar {
 public:
     explicit ProgressBar(String task);
     ProgressBar(const ProgressBar&) = delete;
     ~ProgressBar();
 
-    static void progress(int percent);
+    /// Of the innermost bar's current step.
+    static void progress(double percent);
     static bool isOperationSkipped();
+    /// Within a bar: its run has `count` steps, which `nextTask` starts. With no bar open: the next `count`
+    /// outermost bars of the calling thread share the whole range, one after another; the last one ends the task.
+    static void setNumTasks(int count);
+    /// Starts the next step, under a new text when one is given.
+    static void nextTask(const String* text);
+    static void mergeToNextTask();
+    /// The units that `progress` counts in; 0 for percent. Only percent are reported, so this is kept for callers.
+    static void setTotalNum(int64_t units);
+    static void setTextAndClearProgress(const String& text);
+    /// Whether the user is offered to cancel.
+    static void enableButtons(bool enable);
+    static bool areButtonsEnabled();
 
 private:
+    void report(double fraction) const;
+
     String m_task;
     ProgressBar* m_outer;
+    /// The part of the outermost bar's run that this bar fills.
+    double m_start = 0, m_span = 1;
+    bool m_mergeNext = false;
+    int m_tasks = 1, m_taskIndex = -1;
+    bool m_buttons = false;
 };
 
 } // namespace Yx

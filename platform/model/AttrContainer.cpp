@@ -90,6 +90,12 @@ Attribute* AttrContainer::getAttr(Token token) const
     return index < m_customAttributes.size() ? m_customAttributes[index].get() : nullptr;
 }
 
+String AttrContainer::getAttrName(Token token) const
+{
+    const Attribute* attribute = getAttr(token);
+    return attribute ? attribute->getName() : String();
+}
+
 std::vector<SmartPtr<Attribute>> AttrContainer::getAttributeList() const
 {
     auto list = m_attributes;
@@ -140,6 +146,67 @@ void AttrContainer::defineField(Token token, const char* name)
 {
     m_fields.resize(std::max<size_t>(m_fields.size(), token + 1));
     m_fields[token].name = name;
+    m_numDefinedFields = static_cast<Token>(m_fields.size());
+}
+
+Token AttrContainer::addField(SmartPtr<AttrContainer> value, const String& name)
+{
+    m_fields.push_back({.name = "", .appendedName = name, .value = nullptr});
+    const auto token = static_cast<Token>(m_fields.size() - 1);
+    setField(token, std::move(value));
+    return token;
+}
+
+bool AttrContainer::rmField(Token token)
+{
+    if (token < m_numDefinedFields || token >= m_fields.size())
+        return false;
+    const SmartPtr<AttrContainer> removed = std::move(m_fields[token].value);
+    m_fields.erase(m_fields.begin() + token);
+    if (removed)
+        removed->rmHost(this);
+    return true;
+}
+
+SmartPtr<AttrContainer> AttrContainer::duplicateAll(CreateType type) const
+{
+    SmartPtr<AttrContainer> copy = duplicate(type);
+    for (Token token = 0; token < getNumFields(); ++token) {
+        const AttrContainer* value = getField(token);
+        SmartPtr<AttrContainer> held = value ? value->duplicateAll(type) : nullptr;
+        if (token < copy->getNumDefinedFields())
+            copy->setField(token, std::move(held));
+        else
+            copy->addField(std::move(held), getFieldName(token));
+    }
+    return copy;
+}
+
+int AttrContainer::fieldVisitor(FieldVisitor& visitor)
+{
+    visitor.m_depth = 0;
+    return visitor.walk(this);
+}
+
+int FieldVisitor::walk(AttrContainer* container)
+{
+    const bool visited = m_depth >= m_minDepth && (m_maxDepth < 0 || m_depth <= m_maxDepth);
+    const int answer = visited ? visit(container) : Continue;
+    if (answer == Stop || !container)
+        return answer == Stop ? Stop : Continue;
+    if (answer != SkipFields && (m_maxDepth < 0 || m_depth < m_maxDepth)) {
+        for (Token token = 0; token < container->getNumFields(); ++token) {
+            const SmartPtr<AttrContainer> held = container->getField(token);
+            if (!held)
+                continue;
+            ++m_depth;
+            const int below = walk(held);
+            --m_depth;
+            if (below == Stop)
+                return Stop;
+        }
+    }
+    return visited ? visitDone(container) : Continue;
 }
 
 void AttrContainer::setField(Token token, SmartPtr<AttrContainer> value)
@@ -156,13 +223,15 @@ void AttrContainer::setField(Token token, SmartPtr<AttrContainer> value)
 
 String AttrContainer::getFieldName(Token token) const
 {
-    return token < m_fields.size() ? m_fields[token].name : "";
+    if (token >= m_fields.size())
+        return "";
+    return token < m_numDefinedFields ? String(m_fields[token].name) : m_fields[token].appendedName;
 }
 
 Token AttrContainer::getFieldToken(const String& name) const
 {
     for (Token token = 0; token < getNumFields() && !name.isEmpty(); ++token) {
-        if (name.compareIgnoreCase(m_fields[token].name) == 0)
+        if (name.compareIgnoreCase(getFieldName(token)) == 0)
             return token;
     }
     return NoToken;

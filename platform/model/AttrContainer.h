@@ -6,6 +6,8 @@
 
 namespace Yx {
 
+class FieldVisitor;
+
 /// Defines one attribute of a class, and is the typed key to it. Converts to its token, so it can label a `case`.
 ///
 ///     class Sphere : public Object3d {
@@ -89,6 +91,8 @@ public:
     /// Defined attributes have their own tokens, possibly with gaps; custom ones follow.
     Token getLastHardCodedAttrToken() const { return static_cast<Token>(m_attributes.size()) - 1; }
     Attribute* getAttr(Token token) const;
+    /// Empty for a token that names no attribute.
+    String getAttrName(Token token) const;
     /// Names ignore case.
     Attribute* getAttrByName(const String& name) const;
     Token getAttrToken(const String& name) const;
@@ -118,6 +122,19 @@ public:
     void setField(Token token, SmartPtr<AttrContainer> value);
     String getFieldName(Token token) const;
     Token getFieldToken(const String& name) const;
+    /// Appends a slot after the defined ones and puts `value` into it; names may repeat. Appended slots live with the
+    /// container only: model files leave them out. Returns the new slot's token.
+    Token addField(SmartPtr<AttrContainer> value, const String& name);
+    /// Removes an appended slot; the later ones move up. False for a defined slot or a token past the end.
+    bool rmField(Token token);
+    Token getNumDefinedFields() const { return m_numDefinedFields; }
+    /// NoToken for a class without defined slots.
+    Token getLastHardCodedFieldToken() const { return m_numDefinedFields - 1; }
+
+    /// `duplicate`, and the same for all that the fields hold, appended slots included, down to the leaves.
+    SmartPtr<AttrContainer> duplicateAll(CreateType type) const;
+    /// Walks the fields below this container; see FieldVisitor. Returns what the visitor's last call returned.
+    int fieldVisitor(FieldVisitor& visitor);
 
     /// Called when this container is put into, and taken out of, a field of `host`. The host may be in its destructor.
     virtual void addHost(AttrContainer* /*host*/) {}
@@ -166,7 +183,8 @@ protected:
 
 private:
     struct Field {
-        const char* name = "";
+        const char* name = ""; ///< Empty for an appended slot, which is not stored.
+        String appendedName;
         SmartPtr<AttrContainer> value;
     };
 
@@ -188,11 +206,38 @@ private:
 
     std::vector<SmartPtr<Attribute>> m_attributes; ///< Fixed after `init`.
     std::vector<Field> m_fields;
+    Token m_numDefinedFields = 0;
     mutable SpinLock m_customLock;
     std::vector<SmartPtr<Attribute>> m_customAttributes;
     /// Where each custom attribute stands in the list, by its name in lower case, so that a container with many of
     /// them is read in linear time.
     std::unordered_map<String, size_t> m_customPositions;
+};
+
+/// A walk over containers and what their fields hold, depth first. A container is visited before its slots and is
+/// done after them, slot by slot in token order; a container held in several places is walked once for each.
+/// `visit` returns Continue, Stop to end the walk, or SkipFields to leave the container's slots out.
+class FieldVisitor {
+public:
+    enum : int { Continue = 0, Stop = 1, SkipFields = 2 };
+
+    /// Only containers from depth `minDepth` to `maxDepth` are visited, -1 meaning no limit; the start is depth 0.
+    FieldVisitor(int minDepth, int maxDepth) : m_minDepth(minDepth), m_maxDepth(maxDepth) {}
+    virtual ~FieldVisitor() = default;
+
+    virtual int visit(AttrContainer* container) = 0;
+    virtual int visitDone(AttrContainer* /*container*/) { return Continue; }
+
+    /// Of the container being visited, below the start.
+    int getDepth() const { return m_depth; }
+
+private:
+    friend class AttrContainer;
+
+    int walk(AttrContainer* container);
+
+    int m_minDepth, m_maxDepth;
+    int m_depth = 0;
 };
 
 /// `source.duplicate(type)`, with the source's static type.

@@ -2,6 +2,7 @@
 
 #include "model/AttrContainer.h"
 #include "model/LinkLock.h"
+#include "storage/FormatContexts.h"
 #include "storage/ModelInFormat.h"
 #include "storage/ModelOutFormat.h"
 
@@ -100,11 +101,22 @@ void Attribute::touch(const Sender& sender)
     announce(sender, m_role == AttrRole::State ? String() : getValueString(), false);
 }
 
+namespace {
+
+/// A word can carry arguments after a space, as Message::MoveTo does.
+String firstWordOf(const String& text)
+{
+    const size_t space = text.find(" ");
+    return space == String::npos ? text : text.substr(0, space);
+}
+
+} // namespace
+
 void Attribute::announce(const Sender& sender, const String& word, bool modified)
 {
     AttributeChange change(*this, sender);
     if (m_role != AttrRole::State)
-        (m_role == AttrRole::Action ? change.action : change.message) = AttrStrings::token(word);
+        (m_role == AttrRole::Action ? change.action : change.message) = AttrStrings::token(firstWordOf(word));
     else if (modified && change.container)
         change.container->markModified();
 
@@ -208,9 +220,18 @@ bool Attr<T>::isValueEqual(const Attribute& other) const
 }
 
 template <class T>
+const T& Attr<T>::typeDefault()
+{
+    static const T value = Attr().m_value;
+    return value;
+}
+
+template <class T>
 Result Attr<T>::readFrom(ModelInFormat& in)
 {
-    T value = Attr().m_value;
+    T value = typeDefault();
+    if (in.atValue())
+        in >> value;
     const Result result = in.readRecords(
         [&](std::string_view keyword) { return keyword == ValueKey ? in.read(value) : Result::UnknownKeyword; });
     if (!isSevere(result))
@@ -221,7 +242,13 @@ Result Attr<T>::readFrom(ModelInFormat& in)
 template <class T>
 Result Attr<T>::writeTo(ModelOutFormat& out) const
 {
-    return out.writeValue(ValueKey, get()).status();
+    const T value = get();
+    const WriteContextBase& context = out.context();
+    if (context.getFormat() == WriteContextBase::BareValues)
+        out << value;
+    else if (context.writeDefaultValues() || !(value == typeDefault()))
+        out.writeValue(ValueKey, value);
+    return out.status();
 }
 
 namespace {

@@ -103,6 +103,13 @@ public:
     void setValueDirect(const T& value, const Sender& sender = {});
     /// Only stores; true when the value was another. Follow it with `touch`, or nobody learns of it.
     bool store(const T& value);
+    /// Changes the value in place, and tells nobody: for a reader that fills a new attribute piece by piece.
+    template <class Change>
+    void storeInPlace(Change&& change)
+    {
+        std::scoped_lock lock(m_lock);
+        change(m_value);
+    }
 
     void copyValueFrom(const Attribute& other) override;
     bool isValueEqual(const Attribute& other) const override;
@@ -112,6 +119,8 @@ public:
     Result writeTo(ModelOutFormat& out) const override;
 
 private:
+    /// What a new attribute holds, and one read without a value.
+    static const T& typeDefault();
     const Attr& current() const;
     void storeAndAnnounce(const T& value, const Sender& sender);
 

@@ -2,6 +2,7 @@
 
 #include "model/Functors.h"
 #include "model/Models.h"
+#include "model/RootObject.h"
 
 namespace Yx {
 namespace {
@@ -170,5 +171,12 @@ void BaseViewer::activate(SmartPtr<EventHandler> handler)
 CanvasViewer::CanvasViewer(ViewerType type, ViewerRole role, SmartPtr<Object> viewObject)
     : BaseViewer(type, role, std::move(viewObject)), m_visibility(initialVisibility())
 {}
+
+SmartPtr<Object> BaseViewer::getCurrentObject() const
+{
+    const auto root = Models::theRoot();
+    const SelectionList selection = root ? root->getSelectionList() : SelectionList();
+    return selection.empty() ? nullptr : selection.front();
+}
 
 } // namespace Yx

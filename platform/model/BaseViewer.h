@@ -66,6 +66,9 @@ public:
     void setEventHandler(SmartPtr<EventHandler> handler);
     void endTemporaryHandler();
 
+    /// What the viewer is about: a quick view's scan, else the first selected object of the current model.
+    virtual SmartPtr<Object> getCurrentObject() const;
+
     virtual void setCursor(const CursorShape&) {}
     /// Something has moved under a resting cursor.
     virtual void updateCursor(Vec2i) {}
@@ -128,6 +131,10 @@ public:
     /// Whether the scan belongs into this view at all.
     virtual bool acceptsScan(const Object& /*scan*/) const { return true; }
     virtual bool isWebExport() const { return false; }
+    /// Shows the objects, seen from `eye` with `up` when they are given, in the viewer's scene coordinates.
+    virtual void showObjects(const ObjectList& /*objects*/, std::optional<Vec3d<double>> /*eye*/ = {},
+                             std::optional<Vec3d<double>> /*up*/ = {})
+    {}
 
 private:
     std::atomic<bool> m_simpleExamineDisabled = false;

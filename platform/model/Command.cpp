@@ -2,6 +2,7 @@
 
 #include "model/Models.h"
 #include "model/RootObject.h"
+#include "points/scan/PtReference.h"
 
 namespace Yx {
 namespace {
@@ -22,9 +23,15 @@ bool provides(const StateContext& context, CommandInput input)
     switch (input) {
     case CommandInput::SelectedObject: return !context.getSelection().empty();
     case CommandInput::SingleSelection: return context.getSelection().size() == 1;
+    case CommandInput::Views: return isA<Views>(context.getFirstSelectionObject());
     case CommandInput::Viewer: return context.getInputViewer();
     case CommandInput::Viewer3d: return context.getInputViewer() && context.getInputViewer()->getViewer3d();
     case CommandInput::Model: return Models::theContext();
+    case CommandInput::ScanWithDataBase: {
+        const auto root = Models::theRoot();
+        return root && hasScanWithDataBase(*root);
+    }
+    case CommandInput::SelectedPoints2d: return true;
     }
     return false;
 }
@@ -35,6 +42,22 @@ StateContext StateContext::current()
 {
     const auto root = Models::theRoot();
     return {BaseViewer::getInputViewer(), root ? root->getSelectionList() : SelectionList()};
+}
+
+SmartPtr<SelectionEntry> StateContext::getSelectedPoints2d() const
+{
+    const auto root = Models::theRoot();
+    return root ? root->getSelectedPoints2d() : nullptr;
+}
+
+SmartPtr<BaseViewer> StateContext::getActiveViewer()
+{
+    return BaseViewer::getActiveViewer();
+}
+
+SmartPtr<RootObject> StateContext::getRoot()
+{
+    return Models::theRoot();
 }
 
 Command::Command(String id, String title, CommandInputDescription inputs)

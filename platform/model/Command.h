@@ -4,6 +4,9 @@
 
 namespace Yx {
 
+class RootObject;
+class SelectionEntry;
+
 /// What a command is asked about and acts on.
 class StateContext {
 public:
@@ -17,6 +20,10 @@ public:
     const SmartPtr<BaseViewer>& getInputViewer() const { return m_viewer; }
     const SelectionList& getSelection() const { return m_selection; }
     SmartPtr<Object> getFirstSelectionObject() const { return m_selection.empty() ? nullptr : m_selection.front(); }
+    /// The points selected in a picture of one scan, at the current model's root; may be null.
+    SmartPtr<SelectionEntry> getSelectedPoints2d() const;
+    static SmartPtr<BaseViewer> getActiveViewer();
+    static SmartPtr<RootObject> getRoot();
 
 private:
     SmartPtr<BaseViewer> m_viewer;
@@ -24,7 +31,8 @@ private:
 };
 
 enum class Accessibility { NotAvailable = 0, Hidden = 1, Disabled = 2, Enabled = 3 };
-enum class Switchability { None = 0, On = 1, Off = 2 };
+/// Selected and NotSelected are for one choice among several.
+enum class Switchability { None = 0, On = 1, Off = 2, Selected = 3, NotSelected = 4 };
 
 struct CommandState {
     Accessibility accessibility = Accessibility::Hidden;
@@ -37,9 +45,25 @@ inline Switchability switchedOn(bool on)
 {
     return on ? Switchability::On : Switchability::Off;
 }
+inline Switchability selectedIf(bool selected)
+{
+    return selected ? Switchability::Selected : Switchability::NotSelected;
+}
 
 /// What a command needs in its context.
-enum class CommandInput { SelectedObject = 1, Viewer = 36, Viewer3d = 39, Model = 44, SingleSelection = 46 };
+/// SelectedPoints2d is offered to a command when there are any, and is no condition.
+enum class CommandInput {
+    SelectedObject = 1,
+    Views = 21, ///< The folder of the views is selected.
+    SelectedPoints2d = 34,
+    Viewer = 36,
+    Viewer3d = 39,
+    Model = 44,
+    SingleSelection = 46,
+    ScanWithDataBase = 47, ///< The current model has a scan with a point database.
+};
+/// Defined with the scans.
+bool hasScanWithDataBase(const Object& top);
 using CommandInputDescription = std::vector<CommandInput>;
 
 /// Something that the user can ask for by an id such as "PointSize:One". It is registered while it lives, so a

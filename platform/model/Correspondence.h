@@ -45,6 +45,28 @@ private:
     double m_maxValidDist;
 };
 
+/// What registration compares of an object: the centre of a point or of a sphere, in the object's parent's frame.
+class RegistrationTarget : public BaseNode {
+    KW_CLASS(RegistrationTarget, BaseNode)
+public:
+    RegistrationTarget(SmartPtr<Object> object, const Vec3d<double>& centre)
+        : m_object(std::move(object)), m_centre(centre)
+    {}
+
+    /// Null for an object that cannot serve as one. `trafo` moves the centre.
+    static SmartPtr<RegistrationTarget> createTargetFromObject(Object* object, const Mat4d<double>* trafo = nullptr);
+
+    const SmartPtr<Object>& getObject() const { return m_object; }
+    const Vec3d<double>& getCentre() const { return m_centre; }
+    SmartPtr<RegistrationTarget> copy() const { return make<RegistrationTarget>(m_object, m_centre); }
+    void transform(const Mat4d<double>& trafo) { m_centre = trafo.transformPoint(m_centre); }
+    double distanceTo(const RegistrationTarget& other) const { return (m_centre - other.m_centre).length(); }
+
+private:
+    SmartPtr<Object> m_object;
+    Vec3d<double> m_centre;
+};
+
 class CTAntiColoringStrategy : public CorrespondenceColoringStrategy {
     KW_CLASS(CTAntiColoringStrategy, CorrespondenceColoringStrategy)
 public:

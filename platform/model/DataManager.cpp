@@ -25,12 +25,13 @@ Result DataHandler::fail(Result code, String reason)
     return code;
 }
 
-bool DataHandler::addObjectToFolder(Transform& folder, Transform& object, const String& file)
+bool DataHandler::addObjectToFolder(Transform& folder, Object& object, const String& file)
 {
-    const Mat4d<double> toGlobal = object.get(Transform::Transformation);
-    if (RootObject* root = folder.findRoot())
-        proposeOrigin(*root, originNear(toGlobal.getTranslation()));
-    object.setDTrafoOut(toGlobal * folder.calcTrafoTo(nullptr).inverted());
+    if (const std::optional<Mat4d<double>> toGlobal = object.getDTrafoOut()) {
+        if (RootObject* root = folder.findRoot())
+            proposeOrigin(*root, originNear(toGlobal->getTranslation()));
+        object.setDTrafoOut(*toGlobal * folder.calcTrafoTo(nullptr).inverted());
+    }
     object.addAttribute("SourceFile", make<Attr<String>>(file));
     return folder.addChild(&object);
 }

@@ -34,8 +34,9 @@ protected:
     static bool hasExtension(const String& file, const String& extension);
     /// Keeps the reason, and returns `code`.
     Result fail(Result code, String reason);
-    /// The object's transformation leads to global coordinates; in the folder it gets one that leaves it there.
-    static bool addObjectToFolder(Transform& folder, Transform& object, const String& file);
+    /// The object's transformation leads to global coordinates; in the folder it gets one that leaves it there. An
+    /// object without a transformation is added as it is.
+    static bool addObjectToFolder(Transform& folder, Object& object, const String& file);
 
 private:
     const String m_name;

@@ -26,8 +26,17 @@ String describe(Result code)
     case Result::Missing: return "Something that is needed is missing";
     case Result::OutOfRange: return "A stored value is out of range";
     case Result::TrailingData: return "The file has data after its end";
+    case Result::NoTranslation: return "The node makes nothing of its own";
+    case Result::WrongHeader: return "The file does not begin with the header of its format";
+    case Result::ProtoNameInUse: return "A prototype's name is in use already";
+    case Result::ProtoWithoutBody: return "A prototype has no node";
+    case Result::UndefinedName: return "A node is used by a name that is not defined before";
+    case Result::SyntaxError: return "The file has a syntax error";
+    case Result::NothingToImport: return "The file holds nothing to import";
+    case Result::TranslationFailed: return "Some of the file's content could not be shown";
     case Result::NoOpenGl:
     case Result::OpenGlRequired: return "The 3D view needs OpenGL 4.1, which the graphics driver does not offer";
+    case Result::LinkNotOpened: return "The link could not be opened";
     case Result::MaterialMissing: return "A material file is missing";
     case Result::TextureMissing: return "A texture is missing";
     case Result::AllocSceneUnderAllocMain:
@@ -40,12 +49,28 @@ String describe(Result code)
 Exception::Exception(Result code, String info, String info2)
     : m_code(code), m_info(std::move(info)), m_info2(std::move(info2))
 {
+    composeText();
+}
+
+Exception::Exception(ExceptionKind kind, Result code, String info) : m_code(code), m_kind(kind), m_info(std::move(info))
+{
+    composeText();
+}
+
+void Exception::setInfo(String info)
+{
+    m_info = std::move(info);
+    composeText();
+}
+
+void Exception::composeText()
+{
     // A whole sentence about the cause says more than the code's general words.
     if (m_info2.view().ends_with('.')) {
         m_text = (m_info + ": " + m_info2).utf8();
         return;
     }
-    String text = describe(code);
+    String text = describe(m_code);
     if (!m_info.isEmpty())
         text << ": " << m_info;
     if (!m_info2.isEmpty())

@@ -8,13 +8,18 @@
 
 namespace Yx {
 
+/// Which kind of failure an exception is. A root keeps its exceptions as values, so the kind travels with them.
+enum class ExceptionKind { General, ObjectFit };
+
 /// A failure with its code. Thrown, or collected by a model's root until somebody shows it.
 class Exception : public std::exception {
 public:
     explicit Exception(Result code, String info = {}, String info2 = {});
 
     Result getCode() const { return m_code; }
+    ExceptionKind getKind() const { return m_kind; }
     const String& getInfo() const { return m_info; }
+    void setInfo(String info);
     const String& getInfo2() const { return m_info2; }
     /// A plain sentence for the user.
     const char* what() const noexcept override { return m_text.c_str(); }
@@ -22,10 +27,22 @@ public:
     /// Tells the user, through the application. Does not wait.
     void report() const;
 
+protected:
+    Exception(ExceptionKind kind, Result code, String info = {});
+
 private:
+    void composeText();
+
     Result m_code;
+    ExceptionKind m_kind = ExceptionKind::General;
     String m_info, m_info2;
     std::string m_text;
+};
+
+/// A fit could not be made. Its info is the path of the fitted object.
+class ObjectFitException : public Exception {
+public:
+    explicit ObjectFitException(Result code, String info = {}) : Exception(ExceptionKind::ObjectFit, code, info) {}
 };
 
 /// `info` is the file and `info2` the detail, such as the version that wrote it.

@@ -4,14 +4,18 @@
 #include "base/Log.h"
 #include "base/Threads.h"
 #include "model/Action.h"
+#include "model/AllocMain.h"
 #include "model/Exception.h"
 #include "model/Models.h"
 #include "model/Timer.h"
 
 #include <condition_variable>
+#include <future>
 
 namespace Yx {
 namespace {
+
+thread_local bool onFunctorThread = false;
 
 /// Every functor thread of the process, and the UI queue. One mutex, so that SyncAll can wait for either.
 struct Scheduler {
@@ -30,6 +34,7 @@ struct Scheduler {
         std::scoped_lock lock(mutex);
         std::thread thread([this, work = std::move(work)]() mutable {
             setThreadName("functors");
+            onFunctorThread = true;
             std::exchange(work, nullptr)();
             std::scoped_lock lock(mutex);
             ended.push_back(std::move(running.extract(std::this_thread::get_id()).mapped()));
@@ -217,6 +222,23 @@ void SyncAll()
         state.runUiQueue();
     }
     state.joinEnded();
+}
+
+FunctorThreadSync::~FunctorThreadSync()
+{
+    if (onFunctorThread || holdsModelLock())
+        return;
+    const auto context = Models::theContext();
+    const auto thread = context ? context->getExecutionThread() : nullptr;
+    if (m_waitForAll || !thread) {
+        SyncAll();
+        return;
+    }
+    // The model's thread runs its queue in order, so this marker runs after all that came before it.
+    std::promise<void> reached;
+    thread->addFunctorToQueue(make<FunctionPtrFunctor>([&reached] { reached.set_value(); }));
+    const BlockingWait wait;
+    reached.get_future().wait();
 }
 
 void postToModelThread(SmartPtr<GenericFunctor> functor, Here here)

@@ -81,6 +81,20 @@ void postToUiThread(std::function<void()> function, Here here = Here::current())
 /// For long work that must not hold up the model's queue.
 void spawnFunctorThread(std::function<void()> function, Here here = Here::current());
 
+/// Lets work that the scope's thread puts off to the model's thread finish before the scope ends: the destructor waits
+/// until everything queued there by then has run. It waits only where that cannot deadlock, that is on a thread that
+/// is not the model's own and by then holds no model lock.
+class FunctorThreadSync {
+public:
+    /// With `waitForAll`, the destructor waits for every functor thread, as SyncAll does.
+    explicit FunctorThreadSync(bool waitForAll = false) : m_waitForAll(waitForAll) {}
+    FunctorThreadSync(const FunctorThreadSync&) = delete;
+    ~FunctorThreadSync();
+
+private:
+    const bool m_waitForAll;
+};
+
 /// Deliver a notification to a counted observer again, later, with the word, value and info that it has now; through
 /// `action` when one is given. A handler that may not go on returns what they return:
 ///

@@ -30,6 +30,12 @@ SmartPtr<Mesh> Mesh::createFromTrigonMesh(const Trigon::Mesh& record)
     return mesh;
 }
 
+void Mesh::adjustGlobalParamsToTrafo(const Mat4d<double>& trafo)
+{
+    if (Object* aspect = get3dAspect())
+        aspect->adjustGlobalParamsToTrafo(trafo);
+}
+
 void Mesh::set3dAspect(Object* aspect)
 {
     if (const Object* old = get3dAspect())

@@ -33,6 +33,8 @@ public:
     Object* get3dAspect() const override { return field(Node); }
     void set3dAspect(Object* aspect) override;
     void initRead() override { set3dAspect(get3dAspect()); }
+    /// The triangles are in the aspect, which moves them.
+    void adjustGlobalParamsToTrafo(const Mat4d<double>& trafo) override;
 };
 
 } // namespace Yx

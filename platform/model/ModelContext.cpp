@@ -1,5 +1,6 @@
 #include "model/ModelContext.h"
 
+#include "model/Exporters.h"
 #include "model/Functors.h"
 #include "model/RootObject.h"
 
@@ -28,8 +29,10 @@ void ModelContext::close()
     // Their destructors take locks of their own, so they run after the mutex is free again.
     decltype(m_services) services;
     decltype(m_extensions) extensions;
+    decltype(m_exporters) exporters;
     std::scoped_lock lock(m_mutex);
     std::swap(extensions, m_extensions);
+    std::swap(exporters, m_exporters);
     std::swap(services, m_services);
 }
 
@@ -71,6 +74,18 @@ std::vector<SmartPtr<ObjectFactory>> ModelContext::getObjectFactories() const
 {
     std::scoped_lock lock(m_mutex);
     return m_factories;
+}
+
+void ModelContext::addObjectExporter(SmartPtr<ExternalExporter> exporter)
+{
+    std::scoped_lock lock(m_mutex);
+    m_exporters.push_back(std::move(exporter));
+}
+
+std::vector<SmartPtr<ExternalExporter>> ModelContext::getObjectExporters() const
+{
+    std::scoped_lock lock(m_mutex);
+    return m_exporters;
 }
 
 SmartPtr<BaseNode> ModelContext::findOrMakeService(std::type_index type,

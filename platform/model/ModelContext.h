@@ -11,6 +11,7 @@
 
 namespace Yx {
 
+class ExternalExporter;
 class FunctorThread;
 class PointLoadHandler;
 class ModelContext;
@@ -47,6 +48,9 @@ public:
 
     virtual Result preLoad(const ModelFileInfo&, ReadContextBase&) { return Result::Ok; }
     virtual Result postLoad(const ModelFileInfo&) { return Result::Ok; }
+    /// Last, under the model lock, whatever the others returned. What the extension has read may join the model only
+    /// here, and only when the load is `kept`: a refused one leaves the model as it was.
+    virtual Result finishLoad(const ModelFileInfo&, bool /*kept*/) { return Result::Ok; }
 };
 
 /// Tells the host how to present the classes that a library adds.
@@ -85,6 +89,10 @@ public:
 
     void addObjectFactory(SmartPtr<ObjectFactory> factory);
     std::vector<SmartPtr<ObjectFactory>> getObjectFactories() const;
+
+    /// How a library writes its objects into files; in the order in which they were added.
+    void addObjectExporter(SmartPtr<ExternalExporter> exporter);
+    std::vector<SmartPtr<ExternalExporter>> getObjectExporters() const;
 
     /// The model's one T, a counted object such as its point loader. Made on first use, from this context if it has
     /// such a constructor, and dropped when the model is closed.
@@ -129,6 +137,7 @@ private:
     mutable std::mutex m_mutex; ///< Guards the rest.
     std::vector<std::pair<String, SmartPtr<ContextExtension>>> m_extensions;
     std::vector<SmartPtr<ObjectFactory>> m_factories;
+    std::vector<SmartPtr<ExternalExporter>> m_exporters;
     std::map<std::type_index, SmartPtr<BaseNode>> m_services;
     SmartPtr<FunctorThread> m_executionThread;
 };

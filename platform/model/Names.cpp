@@ -38,6 +38,7 @@ const NameTable<Message>& messages()
     using enum Message;
     static const auto& table = *new NameTable<Message>{
         {Remove, "Remove"},
+        {MoveTo, "MoveTo"},
         {Load, "Load"},
         {Unload, "Unload"},
         {Show, "Show"},
@@ -67,6 +68,7 @@ const NameTable<Message>& messages()
         {ManipulatorHandle, "ManipulatorHandle"},
         {TrafoUndo, "TrafoUndo"},
         {TrafoRedo, "TrafoRedo"},
+        {ToggleScan, "ToggleScan"},
         {DataBaseRemoved, "DataBaseRemoved"},
         {DataBaseAdded, "DataBaseAdded"},
         {ClippingBoxesChanged, "ClippingBoxesChanged"},

@@ -8,6 +8,8 @@ namespace Yx {
 /// message attribute, to tell what has happened; a few serve as names and markers.
 enum class Message : Token {
     Remove = 0,
+    /// Followed by a blank and the path of the new parent, as `inqObjPath` writes it, and optionally by " 1".
+    MoveTo = 3,
     Load = 5,
     Unload = 6,
     Show = 8,
@@ -37,6 +39,8 @@ enum class Message : Token {
     ManipulatorHandle = 142,
     TrafoUndo = 150,
     TrafoRedo = 151,
+    /// To a scan's transform: shows its scan when it is hidden, hides it when it is shown.
+    ToggleScan = 152,
     DataBaseRemoved = 172,
     DataBaseAdded = 173,
     ClippingBoxesChanged = 179,

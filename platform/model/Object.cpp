@@ -87,6 +87,11 @@ ExecReturn Object::changedNotify(const Notification& change)
         return ExecReturn::Ignored;
     if (change.action == Message::Remove)
         leave();
+    else if (change.token == ActionAttr && change.action == Message::MoveTo)
+        moveByRequest(change.sentValue<String>());
+    else if (change.action == Message::ToggleScan)
+        // Which scans are shown is up to each view.
+        send(Message::ToggleScan, {.who = change.who});
     else if (RootObject* root = change.action == Message::Selected && isPartOfMainTree() ? findRoot() : nullptr)
         root->setSelection({this}, change.who);
     else
@@ -388,6 +393,15 @@ void Object::adjustGlobalParamsToTrafo(const Mat4d<double>& trafo)
 {
     if (const auto out = getDTrafoOut())
         setDTrafoOut(*out * trafo);
+}
+
+void adjustToKeepGlobalCoord(Object& copy, const Object* parent)
+{
+    if (!parent)
+        return;
+    const Mat4d<double> placement = parent->calcTrafoTo(parent->findRoot());
+    if (!placement.isIdentity())
+        copy.adjustGlobalParamsToTrafo(placement);
 }
 
 const Object* Object::getFirstCommonParent(const Object* other) const

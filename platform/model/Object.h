@@ -83,6 +83,16 @@ public:
     /// Asks the object to leave its parent, or the field that holds it. Its observers hear of it afterwards.
     void remove(Observer* who = nullptr) { request(Message::Remove, {.who = who}); }
     virtual bool isMatchingChild(const Object* child) const { return child != nullptr; }
+    /// What Message::MoveTo does: moves this object below `target` if that takes it. With `keepPlace`, it then
+    /// gets `adjustToKeepGlobalCoord`. A refusal adds an exception to the model's root, and false is returned.
+    bool moveTo(Object* target, bool keepPlace);
+    /// The object that a path of `inqObjPath` names in the tree that this object is in; null for none. Names need
+    /// not be unique: of several matches, the one with the most ancestors in common with this object counts.
+    SmartPtr<Object> resolveObjPath(const String& path) const;
+    /// Called after a Message::MoveTo that asked for it, with the parent that the object had before, so that it can
+    /// keep its place in the world. By default the object gets `adjustGlobalParamsToTrafo` with the change from the old
+    /// parent's frame to the new one. Under the model lock.
+    virtual void adjustToKeepGlobalCoord(const Object* previousParent);
 
     /// The container that holds this object in a field.
     AttrContainer* getHostContainer() const { return m_host; }
@@ -159,6 +169,10 @@ public:
     void setLayer(int layer) { set(LayerAttr, layer); }
     void setLayer(ObjName standardLayer) { setLayer(static_cast<int>(standardLayer)); }
 
+    /// Set on every new object. What only a view has, and is never stored, clears it.
+    bool getWorkspaceFlag() const { return m_workspace; }
+    void setWorkspaceFlag(bool on) { m_workspace = on; }
+
     const Uuid& getUuid() const { return m_uuid; }
     void setUuid(const Uuid& uuid) { m_uuid = uuid; }
 
@@ -183,6 +197,8 @@ private:
     void leave();
     void forgetParent();
     Result readChild(ModelInFormat& in);
+    /// Carries out Message::MoveTo. False when the path names nothing, or that object does not take this one.
+    bool moveByRequest(const String& request);
 
     std::atomic<Object*> m_parent = nullptr;
     mutable SpinLock m_parentLock; ///< Between `retainParent` and `forgetParent`.
@@ -194,6 +210,12 @@ private:
     Uuid m_uuid = Uuid::generate();
     Uuid m_manipulatorId;
     std::atomic<unsigned> m_manipulatorSupport = ManipulatorSupport::None;
+    std::atomic<bool> m_workspace = true;
 };
+
+/// Prepares a parentless copy of an object that was below `parent` so that it stands where the original stood within
+/// the model's root: the placement from `parent`'s frame up to the root goes into the copy's own. Work that the copy
+/// puts off to the model's thread runs within a FunctorThreadSync scope.
+void adjustToKeepGlobalCoord(Object& copy, const Object* parent);
 
 } // namespace Yx

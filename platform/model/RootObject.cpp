@@ -1,5 +1,7 @@
 #include "model/RootObject.h"
 
+#include "points/scan/PtReference.h"
+
 #include <unordered_set>
 
 namespace Yx {
@@ -160,19 +162,68 @@ void RootObject::deselectSubtree(const Object* top)
         setSelection(std::move(selection));
 }
 
-void RootObject::addException(const Exception& exception)
+void RootObject::addException(const Exception& exception, bool report)
 {
     {
         std::scoped_lock lock(m_mutex);
         m_exceptions.push_back(exception);
+        if (!report && m_reportedExceptions + 1 == m_exceptions.size())
+            ++m_reportedExceptions;
     }
-    reportExceptions();
+    if (report)
+        reportExceptions();
+}
+
+bool RootObject::removeException(const Exception& exception)
+{
+    std::scoped_lock lock(m_mutex);
+    const auto same = [&](const Exception& kept) {
+        return kept.getCode() == exception.getCode() && kept.getInfo() == exception.getInfo() &&
+               kept.getInfo2() == exception.getInfo2();
+    };
+    const auto found = std::find_if(m_exceptions.rbegin(), m_exceptions.rend(), same);
+    if (found == m_exceptions.rend())
+        return false;
+    const auto position = static_cast<size_t>(std::distance(m_exceptions.begin(), std::next(found).base()));
+    m_exceptions.erase(m_exceptions.begin() + position);
+    if (position < m_reportedExceptions)
+        --m_reportedExceptions;
+    return true;
 }
 
 std::vector<Exception> RootObject::getExceptions() const
 {
     std::scoped_lock lock(m_mutex);
     return m_exceptions;
+}
+
+size_t RootObject::getNumExceptions() const
+{
+    std::scoped_lock lock(m_mutex);
+    return m_exceptions.size();
+}
+
+SmartPtr<SelectionEntry> RootObject::getSelectedPoints2d() const
+{
+    std::scoped_lock lock(m_mutex);
+    return dynamicCast<SelectionEntry>(m_points2d.get());
+}
+
+void RootObject::setSelectedPoints2d(SmartPtr<SelectionEntry> points)
+{
+    std::scoped_lock lock(m_mutex);
+    m_points2d = std::move(points);
+}
+
+bool RootObject::removeException(size_t index)
+{
+    std::scoped_lock lock(m_mutex);
+    if (index >= m_exceptions.size())
+        return false;
+    m_exceptions.erase(m_exceptions.begin() + std::ptrdiff_t(index));
+    if (index < m_reportedExceptions)
+        --m_reportedExceptions;
+    return true;
 }
 
 void RootObject::clearExceptions()

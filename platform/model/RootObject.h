@@ -5,7 +5,12 @@
 
 namespace Yx {
 
+class SelectionEntry;
+
 /// The folder that holds the scene roots of the open views. It is neither mirrored nor saved.
+class PtSelectionFormula;
+class SpatialPointsInput;
+
 class Views : public Object {
     KW_CLASS(Views, Object)
 public:
@@ -60,21 +65,42 @@ public:
     void setSelection(SelectionList selection, Observer* who = nullptr);
     void deselectSubtree(const Object* top);
 
-    /// Keeps the exception and reports it, at once or at the end of the enclosing HandleExceptions.
-    void addException(const Exception& exception);
+    /// The points that are selected in a picture of one scan, if any.
+    SmartPtr<SelectionEntry> getSelectedPoints2d() const;
+    void setSelectedPoints2d(SmartPtr<SelectionEntry> points);
+
+    /// Keeps the exception and reports it, at once or at the end of the enclosing HandleExceptions. Without `report`
+    /// it is only kept, for a caller that tells the user in its own way.
+    void addException(const Exception& exception, bool report = true);
+    /// Removes the latest one with the same code and texts; false when there is none.
+    bool removeException(const Exception& exception);
     std::vector<Exception> getExceptions() const;
+    size_t getNumExceptions() const;
+    /// False past the end.
+    bool removeException(size_t index);
     void clearExceptions();
 
     void markModified() override { m_modified = true; }
     bool isModified() const { return m_modified; }
     void setModified(bool modified) { m_modified = modified; }
 
+    /// The current selection of scan points and the formula that made it; null for none. Defined with the point
+    /// selections.
+    SmartPtr<PtSelectionFormula> getCurrentSelectionFormula() const;
+    SmartPtr<SpatialPointsInput> getCurrentPointsInput() const;
+    /// The formula's evaluation: a PtSelectionOctree, or null.
+    SmartPtr<BaseNode> getCurrentSelection() const;
+    void setCurrentSelectionFormula(SmartPtr<PtSelectionFormula> formula, SmartPtr<SpatialPointsInput> pointsInput);
+
 private:
+    SmartPtr<BaseNode> m_selectionFormula, m_pointsInput;
+
     friend class HandleExceptions;
     void reportExceptions();
 
     mutable std::mutex m_mutex;
     SelectionList m_selection;
+    SmartPtr<BaseNode> m_points2d; ///< A SelectionEntry.
     std::vector<Exception> m_exceptions;
     size_t m_reportedExceptions = 0;
     std::atomic<int> m_exceptionScopes = 0;

@@ -1,10 +1,37 @@
 #include "model/Shapes.h"
 
+#include "model/AllocMain.h"
 #include "model/RootObject.h"
+
+#include <climits>
 
 namespace Yx {
 
 static constexpr const char* LikeSurfaceName = "LikeSurface";
+/// Where files of earlier versions keep whether a fit is active.
+static constexpr const char* OldActiveName = "Active";
+
+void Sphere::adjustGlobalParamsToTrafo(const Mat4d<double>& trafo)
+{
+    set(Position, trafo.transformPoint(get(Position)));
+}
+
+void Pipe::adjustGlobalParamsToTrafo(const Mat4d<double>& trafo)
+{
+    set(Position, trafo.transformPoint(get(Position)));
+    set(Axis, trafo.transformDirection(get(Axis)));
+}
+
+std::pair<Vec3d<double>, Vec3d<double>> Plane::calcDefaultAxes() const
+{
+    const Vec3d<double> normal = get(Normal).normalized();
+    Vec3d<double> first = Vec3d<double>(0, 0, 1).cross(normal);
+    // A level plane has no level direction of its own.
+    if (first.squaredLength() < 1e-12)
+        first = {1, 0, 0};
+    first.normalize();
+    return {first, normal.cross(first)};
+}
 
 std::vector<Uuid> MeasureObject::getPointScans() const
 {
@@ -37,13 +64,105 @@ ObjectList MeasureObject::getMeasuredObjects() const
     return objects;
 }
 
+Vec3d<double> Plane::calcShortestDistancePoint(const Vec3d<double>& point, const Mat4d<double>* toGlobal) const
+{
+    const Mat4d<double> frame = toGlobal ? *toGlobal : Mat4d<double>();
+    const Vec3d<double> origin = frame.transformPoint(get(Position));
+    const Vec3d<double> normal = frame.transformDirection(get(Normal)).normalized();
+    return point - normal * (point - origin).dot(normal);
+}
+
+Vec3d<double> Pipe::calcShortestDistancePoint(const Vec3d<double>& point, const Mat4d<double>* toGlobal) const
+{
+    const Mat4d<double> frame = toGlobal ? *toGlobal : Mat4d<double>();
+    const Vec3d<double> centre = frame.transformPoint(get(Position));
+    const Vec3d<double> axis = frame.transformDirection(get(Axis)).normalized();
+    const double along = (point - centre).dot(axis), halfLength = get(Length) / 2;
+    const Vec3d<double> onAxis = centre + axis * std::clamp(along, -halfLength, halfLength);
+    Vec3d<double> outwards = point - (centre + axis * along);
+    // From a point on the axis every way out is as short.
+    if (outwards.squaredLength() < 1e-24)
+        outwards = axis.cross(std::abs(axis.x) < 0.9 ? Vec3d<double>(1, 0, 0) : Vec3d<double>(0, 1, 0));
+    return onAxis + outwards.normalized() * get(Radius);
+}
+
 SmartPtr<ObjectFit> ObjectFit::getActiveIn(const Object* object)
 {
     for (const auto& child : object ? object->getChildren() : ObjectList()) {
-        if (auto fit = dynamicCast<ObjectFit>(child); fit && fit->get(Active))
+        if (auto fit = dynamicCast<ObjectFit>(child); fit && fit->isActive())
             return fit;
     }
     return nullptr;
+}
+
+void ObjectFit::setActive(bool active)
+{
+    const AllocMain lock;
+    if (active) {
+        for (const auto& sibling : getParent() ? getParent()->getChildren() : ObjectList()) {
+            if (auto fit = dynamicCast<ObjectFit>(sibling); fit && fit != this && fit->isActive()) {
+                fit->storeActive(false);
+                fit->attr(State).touch({.who = fit});
+            }
+        }
+    }
+    storeActive(active);
+    attr(State).touch({.who = this});
+}
+
+void ObjectFit::storeActive(bool active)
+{
+    const int state = get(State);
+    attr(State).store(active ? state | FitState::Active : state & ~FitState::Active);
+    // What an older file held stays true, so that it is not taken over again.
+    if (auto* old = findAttribute<bool>(OldActiveName))
+        old->store(active);
+}
+
+void ObjectFit::setObjectParam(const VaryParEntries& parameters, const VaryStatistics* statistics)
+{
+    m_parameters = parameters;
+    m_statistics = statistics ? *statistics : VaryStatistics();
+    set(UsedPoints, int(std::min<uint64_t>(m_statistics.numPoints, INT_MAX)));
+}
+
+int ObjectFit::evalAttr(Token token) const
+{
+    const auto gradeOfDistance = [](double distance) {
+        return distance <= Grades::GoodDistance   ? FitState::Good
+               : distance <= Grades::FairDistance ? FitState::Fair
+                                                  : FitState::Poor;
+    };
+    switch (token) {
+    case UsedPoints: {
+        const int points = get(UsedPoints);
+        return points >= Grades::GoodPoints   ? FitState::Good
+               : points >= Grades::FairPoints ? FitState::Fair
+                                              : FitState::Poor;
+    }
+    case MeanDistance: return gradeOfDistance(get(MeanDistance));
+    case RmsDistance: return gradeOfDistance(get(RmsDistance));
+    default: return 0;
+    }
+}
+
+void ObjectFit::updateState()
+{
+    const int kept = get(State) & FitState::Active;
+    set(State, kept | FitState::Fitted | evalAttr(RmsDistance));
+}
+
+bool ObjectFit::checkUpdateFit(const Object* /*object*/) const
+{
+    return !m_updating;
+}
+
+void ObjectFit::initRead()
+{
+    Base::initRead();
+    // Older files keep it in an attribute of its own, which is now a custom one.
+    if (const auto* active = findAttribute<bool>(OldActiveName))
+        storeActive(active->get());
 }
 
 } // namespace Yx

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Transform.h"
+#include "points/scan/PtReference.h"
 
 // The fitted and drawn objects of the data model. All coordinates are in the parent's frame.
 
@@ -22,6 +23,12 @@ class Plane : public Object3d {
 public:
     static constexpr AttrDefinition<Vec3d<double>> Normal{9, "Normal", {0, 0, 1}};
     YX_ATTRIBUTES(Normal)
+
+    /// Two unit axes in the plane, square to each other: the first level, the second up a wall. Of a horizontal
+    /// plane they are x and y.
+    std::pair<Vec3d<double>, Vec3d<double>> calcDefaultAxes() const;
+    /// The foot of `point` on the plane. Both are global; `toGlobal` leads from the parent's frame there.
+    Vec3d<double> calcShortestDistancePoint(const Vec3d<double>& point, const Mat4d<double>* toGlobal) const;
 };
 
 class Slab : public Plane {
@@ -57,6 +64,9 @@ class Sphere : public Object3d {
 public:
     static constexpr AttrDefinition<double> Radius{9, "Radius", 1};
     YX_ATTRIBUTES(Radius)
+
+    /// Moves the centre.
+    void adjustGlobalParamsToTrafo(const Mat4d<double>& trafo) override;
 };
 
 /// Where a scanner stood, and which way it faced.
@@ -76,6 +86,11 @@ public:
     static constexpr AttrDefinition<double> Radius{10, "Radius", 1};
     static constexpr AttrDefinition<double> Length{11, "Length", 1};
     YX_ATTRIBUTES(Axis, Radius, Length)
+
+    /// Moves the position and turns the axis.
+    void adjustGlobalParamsToTrafo(const Mat4d<double>& trafo) override;
+    /// The nearest point of the mantle, the axis taken as long as the pipe. As with Plane.
+    Vec3d<double> calcShortestDistancePoint(const Vec3d<double>& point, const Mat4d<double>* toGlobal) const;
 };
 
 /// A drop-shaped stain on a surface.
@@ -98,18 +113,52 @@ public:
     YX_ATTRIBUTES(Hyperlinks, PositionState)
 };
 
+/// What a measurement reports of a point or a segment.
+enum class MeasureState : int { Valid = 0, Invalid = 1, Loading = 2 };
+
+/// The horizontal and vertical parts of a measurement, from its first point to its last.
+struct MeasurementDistances {
+    double horizontal = 0, vertical = 0;
+
+    double getDistanceHorizontal() const { return horizontal; }
+    double getDistanceVertical() const { return vertical; }
+};
+
+/// The polyline of a measurement between points, as the measurement keeps it.
+struct MeasureLine {
+    /// How `polygon` is placed; the measurement stores it as `LineKind`.
+    enum Frame : int { InPointSetFrame = 0, InParentFrame = 2 };
+
+    Frame frame = InParentFrame;
+    Polygon3d polygon;
+    std::vector<MeasureState> pointStates; ///< One for each point.
+};
+
+/// A distance between points, or between a point and an object. Between points it holds a MeasureLine; between
+/// objects it names them in MeasuredObjects, a point-like object first. The figures are global and in metres.
 class MeasureObject : public Object3d {
     KW_CLASS(MeasureObject, Object3d)
 public:
     /// What the ends were picked on.
     enum MeasureKind : int { InOneScan, InSeveralScans, InSpace, OnMap, BetweenObjects };
+    static constexpr int NoMeasureLine = -1;
 
-    static constexpr AttrDefinition<int> Mode{11, "Mode"};
+    /// The overall length; kept up to date by the changes below.
+    static constexpr AttrDefinition<double> Distance{10, "Distance"};
+    /// Which figures are shown: 1 the distance, 2 the vertical part, 4 the horizontal one.
+    static constexpr AttrDefinition<int> Mode{11, "Mode", 1};
     static constexpr AttrDefinition<int> Kind{12, "Kind", InOneScan};
-    /// These two hold uuids.
+    /// These two hold uuids. A point's scan stands at the point's place; an empty text for none.
     static constexpr AttrDefinition<std::vector<String>> PointScans{13, "PointScans"};
     static constexpr AttrDefinition<std::vector<String>> MeasuredObjects{14, "MeasuredObjects"};
-    YX_ATTRIBUTES(Mode, Kind, PointScans, MeasuredObjects)
+    static constexpr AttrDefinition<bool> Finished{15, "Finished"};
+    /// A MeasureLine::Frame, or NoMeasureLine.
+    static constexpr AttrDefinition<int> LineKind{16, "LineKind", NoMeasureLine};
+    static constexpr AttrDefinition<Polygon3d> LinePolygon{17, "LinePolygon"};
+    YX_ATTRIBUTES(Distance, Mode, Kind, PointScans, MeasuredObjects, Finished, LineKind, LinePolygon)
+
+    /// Moves the measure line with the rest.
+    void adjustGlobalParamsToTrafo(const Mat4d<double>& trafo) override;
 
     bool isMultiScanPointMeasurement() const { return get(Kind) == InSeveralScans; }
     bool isSpacePointMeasurement() const { return get(Kind) == InSpace; }
@@ -118,14 +167,75 @@ public:
     std::vector<Uuid> getPointScans() const;
     /// With null for one that has left the model.
     ObjectList getMeasuredObjects() const;
+    void setMeasuredObjects(const ObjectList& objects);
+    /// A point-like object and then a plane, or a pipe.
+    bool isObjectToPlane() const;
+    bool isObjectToPipe() const;
 
+    bool isFinished() const { return get(Finished); }
+    void setFinished(bool finished) { set(Finished, finished); }
+
+    // The measure line
+
+    /// With the states of its points, as of now. None for a measurement between objects.
+    std::optional<MeasureLine> getMeasureLine() const;
+    /// An empty line of that frame.
+    void setMeasureLine(MeasureLine::Frame frame);
+    /// Replaces the points; they are in the parent's frame. Makes a line if there is none.
+    void setSimplePolygon3d(const std::vector<Vec3f>& points);
+    /// The last point.
+    void removePolygonPoint();
+    void setPointScans(const std::vector<Uuid>& scans);
+
+    // The figures, from the global positions of the ends
+
+    std::vector<Vec3d<double>> getGlobalPoints() const;
+    std::vector<MeasureState> getPointStates() const;
+    std::vector<double> getSegmentDistances() const;
+    /// Each segment is as bad as its worse end; Invalid is worse than Loading.
+    std::vector<MeasureState> getSegmentStates() const;
+    MeasureState getWorstSegmentState() const;
+    MeasureState getFirstLastSegmentState() const;
+    MeasurementDistances getGlobalMeasurementDistances() const;
+    /// The sum of the segments.
+    double getOverallDistance() const;
+
+    /// Puts the measurement into the model's Measurements folder.
+    bool attachToModel();
+    /// Below `commonParent` when that is given and not the root, else the model's special folder.
+    static SmartPtr<Object> findMeasurementsFolder(bool create, const Object* commonParent);
+
+    /// Points, spheres and origins: a measurement takes their position.
+    static bool isObjectLikePoint(const Object& object);
     /// Marks any object as a surface that distances can be measured to.
     static void setObjectLikeSurface(Object& object, bool likeSurface);
     static bool isObjectLikeSurface(const Object& object);
+    /// Of a point-like object.
+    static Vec3d<double> globalPositionOf(const Object& object);
+
+private:
+    void updateDistance();
 };
 
+class Bitmap;
+
+/// A plan, such as a floor plan or a map, whose picture is kept in a file. Its transformation places the picture's
+/// unit square.
 class LayoutPlan : public Transform {
     KW_CLASS(LayoutPlan, Transform)
+public:
+    /// The picture's path, absolute as a scan's source file is.
+    static constexpr AttrDefinition<String> PictureFile{10, "PictureFile"};
+    YX_ATTRIBUTES(PictureFile)
+
+    /// The picture as it is in the file now; null when it cannot be read.
+    SmartPtr<Bitmap> getImage(bool forTextures) const;
+    /// True until the current picture has been read once.
+    bool needsTextureReload() const;
+
+private:
+    mutable SpinLock m_loadedLock;
+    mutable String m_loadedFile;
 };
 
 /// An extent that stands in for data that is not at hand.
@@ -141,21 +251,82 @@ class BoundsFallbackObject : public Bounds {
     KW_CLASS(BoundsFallbackObject, Bounds)
 };
 
-/// Bits of ObjectFit::State. A fit that has been made carries one grade.
+/// Bits of ObjectFit::State. A fit that has been made carries one grade; a fit that failed carries Poor.
 namespace FitState {
-enum : int { Fitted = 0x2, Good = 0x4, Fair = 0x8, Poor = 0x10 };
+enum : int { Active = 0x1, Fitted = 0x2, Good = 0x4, Fair = 0x8, Poor = 0x10 };
 }
 
-/// How its parent was fitted to scan points.
-class ObjectFit : public Object2d {
-    KW_CLASS(ObjectFit, Object2d)
+/// How its parent was fitted to scan points, which it refers to. Under the model lock.
+class ObjectFit : public PtReference {
+    KW_CLASS(ObjectFit, PtReference)
 public:
-    static constexpr AttrDefinition<bool> Active{14, "Active", true};
-    static constexpr AttrDefinition<int> State{15, "State"};
-    YX_ATTRIBUTES(Active, State)
+    static constexpr AttrDefinition<int> UsedPoints{10, "UsedPoints"};
+    static constexpr AttrDefinition<double> MeanDistance{13, "MeanDistance"};
+    static constexpr AttrDefinition<double> RmsDistance{14, "RmsDistance"};
+    /// FitState bits. A new fit is active.
+    static constexpr AttrDefinition<int> State{15, "State", FitState::Active};
+    YX_ATTRIBUTES(UsedPoints, MeanDistance, RmsDistance, State)
+
+    /// How well the points fit, in the parent's units.
+    struct VaryStatistics {
+        double meanDistance = 0;
+        double unused[3] = {};
+        double rmsDistance = 0;
+        uint64_t numPoints = 0;
+    };
+    /// One fitted parameter.
+    struct VaryParEntry {
+        String name;
+        double value = 0, sigma = 0;
+    };
+    using VaryParEntries = std::vector<VaryParEntry>;
+
+    /// Where the grades of the quality attributes change. Distances are in metres.
+    struct Grades {
+        static constexpr int GoodPoints = 1000, FairPoints = 100;
+        static constexpr double GoodDistance = 0.005, FairDistance = 0.02;
+    };
 
     /// The first active fit among the object's children, or null.
     static SmartPtr<ObjectFit> getActiveIn(const Object* object);
+
+    bool isActive() const { return get(State) & FitState::Active; }
+    /// Makes this the active fit of its parent, or takes that away. The state is announced either way.
+    void setActive(bool active);
+
+    /// Keeps what a fit has found, and writes UsedPoints. Null statistics count as none.
+    void setObjectParam(const VaryParEntries& parameters, const VaryStatistics* statistics);
+    const VaryStatistics& getStatistics() const { return m_statistics; }
+    const VaryParEntries& getParameters() const { return m_parameters; }
+
+    /// FitState::Good, Fair or Poor for UsedPoints, MeanDistance or RmsDistance; 0 for any other token.
+    int evalAttr(Token token) const;
+    /// Marks the fit as made, with the grade of its RmsDistance.
+    void updateState();
+    /// False while this fit is being updated, so that an update does not start another.
+    bool checkUpdateFit(const Object* object) const;
+
+    /// Takes over whether a fit from an older file is active.
+    void initRead() override;
+
+protected:
+    /// Holds off further updates of the fit while it lasts.
+    class UpdateScope {
+    public:
+        explicit UpdateScope(ObjectFit& fit) : m_fit(fit) { m_fit.m_updating = true; }
+        UpdateScope(const UpdateScope&) = delete;
+        ~UpdateScope() { m_fit.m_updating = false; }
+
+    private:
+        ObjectFit& m_fit;
+    };
+
+private:
+    void storeActive(bool active);
+
+    std::atomic<bool> m_updating = false;
+    VaryStatistics m_statistics;
+    VaryParEntries m_parameters;
 };
 
 } // namespace Yx

@@ -56,6 +56,10 @@ public:
     {
         if constexpr (std::is_arithmetic_v<T>) {
             take("+");
+            if constexpr (std::is_integral_v<T>) {
+                if (take("0x") || take("0X"))
+                    return readHexadecimal(value);
+            }
             const auto [end, error] = std::from_chars(m_rest.data(), m_rest.data() + m_rest.size(), value);
             m_rest.remove_prefix(end - m_rest.data());
             return error == std::errc();
@@ -108,11 +112,34 @@ public:
         return true;
     }
 
+    /// Whether only separators are left.
+    bool atEnd()
+    {
+        take({});
+        return m_rest.empty();
+    }
+
 private:
-    /// Skips separators, then `word` if it comes next.
+    /// "0x" alone is a whole number, zero.
+    template <class T>
+    bool readHexadecimal(T& value)
+    {
+        value = 0;
+        const auto [end, error] = std::from_chars(m_rest.data(), m_rest.data() + m_rest.size(), value, 16);
+        const bool noDigits = end == m_rest.data();
+        m_rest.remove_prefix(end - m_rest.data());
+        return error == std::errc() || noDigits;
+    }
+
+    /// Skips separators and comments, then `word` if it comes next.
     bool take(std::string_view word)
     {
-        m_rest.remove_prefix(std::min(m_rest.find_first_not_of(" \t\r\n,"), m_rest.size()));
+        for (;;) {
+            m_rest.remove_prefix(std::min(m_rest.find_first_not_of(" \t\r\n,"), m_rest.size()));
+            if (!m_rest.starts_with('#'))
+                break;
+            m_rest.remove_prefix(std::min(m_rest.find('\n'), m_rest.size()));
+        }
         const bool found = m_rest.starts_with(word);
         if (found)
             m_rest.remove_prefix(word.size());
@@ -146,9 +173,42 @@ bool fromText(const String& text, T& value)
     }
 }
 
+template <class T>
+bool fromText(std::string_view text, T& value)
+{
+    if constexpr (std::is_same_v<T, String>) {
+        value = String(text);
+        return true;
+    } else {
+        return Scanner(text).read(value);
+    }
+}
+
+template <class T>
+bool appendFromText(std::string_view text, std::vector<T>& list)
+{
+    T element{};
+    if constexpr (std::is_same_v<T, String>) {
+        element = String(text);
+    } else {
+        Scanner scanner(text);
+        if (!scanner.read(element) || !scanner.atEnd())
+            return false;
+    }
+    list.push_back(std::move(element));
+    return true;
+}
+
 #define INSTANTIATE(name, T)                                                                                           \
     template String toText(const T&);                                                                                  \
-    template bool fromText(const String&, T&);
+    template bool fromText(const String&, T&);                                                                         \
+    template bool fromText(std::string_view, T&);
 YX_ATTRIBUTE_TYPES(INSTANTIATE)
+
+template bool appendFromText(std::string_view, std::vector<int>&);
+template bool appendFromText(std::string_view, std::vector<double>&);
+template bool appendFromText(std::string_view, std::vector<String>&);
+template bool appendFromText(std::string_view, std::vector<Vec2f>&);
+template bool appendFromText(std::string_view, std::vector<Vec3f>&);
 
 } // namespace Yx

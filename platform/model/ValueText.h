@@ -21,7 +21,13 @@
     X("StringList", std::vector<String>)                                                                               \
     X("Mat4dList", std::vector<Mat4d<double>>)                                                                         \
     X("Polygon", Polygon3d)                                                                                            \
-    X("PolygonList", std::vector<Polygon3d>)
+    X("PolygonList", std::vector<Polygon3d>)                                                                           \
+    X("Vec2f", Vec2f)                                                                                                  \
+    X("Vec4f", Vec4f)                                                                                                  \
+    X("Vec4d", Vec4d<double>)                                                                                          \
+    X("IntList", std::vector<int>)                                                                                     \
+    X("Vec3fList", std::vector<Vec3f>)                                                                                 \
+    X("Vec2fList", std::vector<Vec2f>)
 
 namespace Yx {
 
@@ -33,7 +39,15 @@ template <class T>
 String toText(const T& value);
 
 /// Reads as much of `text` as makes sense; false when that was not a whole value. A list keeps what was read.
+/// Numbers may be separated by blanks, tabs, line ends, commas and comments from "#" to the line's end; integers may be
+/// written in hexadecimal after "0x", truth values also as TRUE and FALSE. The locale does not matter.
 template <class T>
 bool fromText(const String& text, T& value);
+/// The same for narrow text, which is read as it stands.
+template <class T>
+bool fromText(std::string_view text, T& value);
+/// Reads one element of a list from `text` and appends it, without touching those before it.
+template <class T>
+bool appendFromText(std::string_view text, std::vector<T>& list);
 
 } // namespace Yx

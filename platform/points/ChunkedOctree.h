@@ -53,6 +53,9 @@ public:
     void readPoints(const std::function<void(std::span<const SourcePoint>)>& sink) const;
     /// A private copy of a chunk's node arrays, by level, without hidden bits.
     std::vector<NodeArray> readChunk(size_t chunk) const;
+    /// Each point of a chunk by its unit cell, sorted by key: the points that a leaf stands for lie side by side.
+    std::vector<OctreeFormat::KeyedPoint> readKeyedPoints(size_t chunk) const;
+    uint64_t chunkKey(size_t chunk) const { return m_chunks[chunk].key; }
 
     /// Hides exactly the points of `hidden`, in what is loaded now and in what is loaded later.
     void setHidden(SelectionTree hidden);
@@ -96,7 +99,6 @@ private:
     NodeArray readChunkLevel(size_t chunk, unsigned level) const;
     const OctreeFormat::Extent& extentOf(size_t chunk, unsigned level) const;
     uint64_t bytesBelow(size_t chunk, unsigned level) const;
-    std::vector<OctreeFormat::KeyedPoint> readKeyedPoints(size_t chunk) const;
 
     void publishLoadedLevel(size_t chunk);
     void applyHiddenToTop(unsigned level, size_t index, const selection_tree_node& before,

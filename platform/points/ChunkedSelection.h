@@ -13,9 +13,16 @@ struct SelectionRegion {
     std::function<Overlap(const BoundingBoxTemplate<double>&)> classify;
 };
 
-/// The points in `region`, from the file, whatever is loaded; null when there is none. A solid leaf is selected as
-/// a whole, by its middle point. Hidden points count like any other.
-SelectionTree selectPoints(const ChunkedOctree& octree, const SelectionRegion& region);
+/// The points in `region`, from the file, whatever is loaded; null when there is none. Hidden points count like any
+/// other. A solid leaf is selected as a whole, by its middle point, which is enough to show a selection; an `exact`
+/// one follows the leaf's own points below it, as deleting needs.
+SelectionTree selectPoints(const ChunkedOctree& octree, const SelectionRegion& region, bool exact = false);
+
+enum class SelectionOperation { Unite, Subtract, Intersect };
+/// Works on the trees alone, so it costs their size and reads no points. The result shares branches with both.
+SelectionTree combineSelections(const SelectionTree& a, const SelectionTree& b, SelectionOperation operation);
+/// Every point of any octree.
+SelectionTree allSelected();
 
 inline const selection_tree_node& rootOf(const SelectionTree& tree)
 {

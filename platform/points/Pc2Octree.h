@@ -138,6 +138,8 @@ struct selection_tree_node {
     const selection_tree_node* children = nullptr; ///< By childRank. An absent child is unselected.
     uint8_t childMask = 0;                         ///< 0: `flags` holds for the whole subtree.
     uint8_t flags = Unselected; ///< With children: how the cell looks when it is drawn as one sample.
+    /// With children: which octants of the cell hold points, so that a tree can tell when a cell is whole.
+    uint8_t cellMask = 0;
 
     bool isSelected() const { return !(flags & Unselected); }
     const selection_tree_node* child(unsigned octant) const;

@@ -4,11 +4,24 @@
 #include "points/ChunkedOctree.h"
 #include "points/legacy/OctreeBaseNode.h"
 
+#include <map>
 #include <set>
 
 namespace Yx {
 
+class OctreeLeaf;
 class ScanDataInterf;
+
+/// What one owner deletes of a database's points: a tree of a chunked octree, or the positions within the point data
+/// of a legacy one's leaves (ascending).
+struct DeletedPoints {
+    using LeafPositions = std::map<const OctreeLeaf*, std::vector<uint32_t>>;
+
+    SelectionTree chunked;
+    LeafPositions legacy;
+
+    bool isEmpty() const { return !chunked && legacy.empty(); }
+};
 
 /// The points of a whole project or of one scan, in a chunked (PC2) or a legacy octree, and where they stand.
 /// The octree is fixed for life. Any thread may call anything.
@@ -58,9 +71,33 @@ public:
     bool isScanDeleted(ScanId scan) const;
     void setScanDeleted(ScanId scan, bool deleted);
 
+    // Deleting points. Each owner (a deletion that can be undone, or the final deletions of the model file and of
+    // direct edits, which have the owner Permanent) has a share; the database hides exactly their union. The shares
+    // belong to the octree, so databases on one octree see the same.
+
+    using ShareOwner = uint64_t;
+    static constexpr ShareOwner Permanent = 0;
+    /// One that no other share has had in this process.
+    static ShareOwner newShareOwner();
+    /// Replaces the owner's share.
+    void setDeletedShare(ShareOwner owner, DeletedPoints share);
+    void removeDeletedShare(ShareOwner owner);
+    /// Adds to the permanent share.
+    void addPermanentDeletion(const DeletedPoints& deleted);
+    /// The union of all shares.
+    DeletedPoints getDeletedPoints() const;
+    /// Changes with each change of what is hidden.
+    uint64_t getDeletionRevision() const;
+
 private:
+    struct Deletions;
+    ScanPointOctDataBase(Kind kind, std::shared_ptr<ChunkedOctree> octree, std::shared_ptr<Deletions> deletions);
+    ScanPointOctDataBase(Kind kind, SmartPtr<OctreeBaseNode> legacyRoot, std::shared_ptr<Deletions> deletions);
+    void applyDeletions(const DeletedPoints::LeafPositions& changedLeaves);
+
     const Kind m_kind;
     const std::shared_ptr<ChunkedOctree> m_octree;
+    const std::shared_ptr<Deletions> m_deletions;
     SmartPtr<OctreeBaseNode> m_root;
     std::vector<BoundingBoxTemplate<double>> m_coarseBoxes;
 

@@ -16,6 +16,15 @@ public:
         bool isNew;
     };
 
+    /// How an attribute's value is written: as a record "Value", or bare, as the only thing in its block.
+    enum Format : int { KeyedValues = 0, BareValues = 1 };
+
+    Format getFormat() const { return m_format; }
+    void setFormat(Format format) { m_format = format; }
+    /// A keyed value that equals its type's default is left out unless this is set. Bare values are always written.
+    bool writeDefaultValues() const { return m_writeDefaultValues; }
+    void setWriteDefaultValues(bool write) { m_writeDefaultValues = write; }
+
     FieldNumber numberField(const AttrContainer& field)
     {
         const auto [entry, isNew] = m_fields.try_emplace(&field, m_fields.size());
@@ -24,6 +33,8 @@ public:
 
 private:
     std::unordered_map<SmartPtr<const AttrContainer>, size_t> m_fields;
+    Format m_format = KeyedValues;
+    bool m_writeDefaultValues = false;
 };
 
 /// What the entries of one model file have in common while it is read.

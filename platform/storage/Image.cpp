@@ -1,5 +1,7 @@
 #include "storage/Image.h"
 
+#include "storage/ImageIO.h"
+
 #include <opencv2/imgproc.hpp>
 
 #include <bit>
@@ -62,6 +64,16 @@ SmartPtr<Image> Image::create2PowerEmbeddedCopy(Rgba8 fillColor) const
     copy->fill(fillColor);
     copy->paste(*this, 0, 0);
     return copy;
+}
+
+String Image::getEncoderName(int format)
+{
+    return format == 0 ? "png" : "";
+}
+
+Result Image::encode(const std::filesystem::path& file) const
+{
+    return ImageIO::saveImage(*this, file);
 }
 
 } // namespace Yx

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "base/BaseNode.h"
+#include "base/Result.h"
+#include "base/String.h"
 #include "base/Vec.h"
 
+#include <filesystem>
 #include <span>
 #include <vector>
 
@@ -48,6 +51,11 @@ public:
     void fill(Rgba8 color) { std::ranges::fill(m_pixels, color); }
     /// Copies `source` with its bottom left corner to that place. What does not fit is cut off.
     void paste(const Image& source, int x, int fromBottom);
+
+    /// The file extension of the encoder for an image format: 0 is "png". Empty for an unknown format.
+    static String getEncoderName(int format);
+    /// Writes the picture in the format of the path's extension.
+    Result encode(const std::filesystem::path& file) const;
 
     /// Scales the picture.
     void resize(int width, int height);

@@ -42,6 +42,12 @@ bool ModelInFormat::atEnd()
     return m_rest.empty();
 }
 
+bool ModelInFormat::atValue()
+{
+    const char next = peek();
+    return next != StartOfBlock && next != EndOfBlock && !startsKeyword(next);
+}
+
 /// The end of the text ends the outermost level as a brace ends a block.
 char ModelInFormat::peek()
 {

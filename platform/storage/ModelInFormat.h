@@ -29,6 +29,8 @@ public:
     Result status() const { return m_status; }
     /// True when only white space is left.
     bool atEnd();
+    /// True when a value comes next: neither a keyword nor a block nor the end of one.
+    bool atValue();
 
     /// The keyword that comes next, which is not consumed. Empty at the end of a block.
     std::string_view getKeyword();

@@ -174,6 +174,15 @@ Result readEntries(const ModelFileInfo& file, ReadContextBase& context, StoredTr
     });
 }
 
+Result finishLoad(const ModelFileInfo& file, bool kept)
+{
+    const AllocMain lock;
+    Result result = Result::Ok;
+    for (const auto& extension : Models::theContext()->getExtensions())
+        result = mergeResults(result, guarded([&] { return extension->finishLoad(file, kept); }));
+    return result;
+}
+
 /// Damage anywhere fails the load, also in an entry that an extension would read later or take for absent.
 Result checkContainer(const std::filesystem::path& file)
 {
@@ -189,6 +198,7 @@ Result loadModel(const ModelFileInfo& file)
     Result result = checkContainer(file.path);
     if (result == Result::Ok)
         result = readEntries(file, context, tree);
+    result = mergeResults(result, finishLoad(file, !isSevere(result)));
     if (isSevere(result))
         return result;
 

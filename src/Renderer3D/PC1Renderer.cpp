@@ -10,6 +10,8 @@
 #include "view3d/scene/ScanPointSettings.h"
 #include "view3d/viewer/OglViewer.h"
 
+#include <numeric>
+
 namespace Yx3d {
 
 namespace {
@@ -187,6 +189,17 @@ unsigned PC1Renderer::renderScanSWPath(const ActiveLeaf& active, const Yx::Compa
     return added;
 }
 
+std::vector<uint32_t> PC1Renderer::refinementIndices(unsigned earlier, unsigned added, unsigned window,
+                                                     unsigned& offset)
+{
+    const unsigned again = std::min(added, window);
+    offset = window - again;
+    std::vector<uint32_t> indices(added);
+    std::iota(indices.begin(), indices.begin() + again, offset);
+    std::iota(indices.begin() + again, indices.end(), again + earlier);
+    return indices;
+}
+
 unsigned PC1Renderer::renderLeafInternalPointsRandomized(const ActiveLeaf& active)
 {
     iRender3D& renderer = *getDrawInfo().getRenderer3D();
@@ -195,15 +208,22 @@ unsigned PC1Renderer::renderLeafInternalPointsRandomized(const ActiveLeaf& activ
     const unsigned earlier = incremental ? active.data.getPrevRenderedPointCount() : 0;
     const unsigned due = active.due(active.data.getNumPoints());
 
-    unsigned drawn = 0;
+    unsigned drawn = 0, offset = 0;
     if (due <= earlier) {
         logNothingDue(due == 0 ? "numPointsToRender == 0!" : "numPointsToRender <= prevRenderedPointCount!");
     } else if (int64_t(due - earlier) > m_options.minimumPoints) {
         constexpr float MovingPointSize = 2;
         if (active.dynamicPointSize && getDrawInfo().getIdleDraw() == 0)
             renderer.setPointSize(MovingPointSize);
-        drawn = active.selection ? renderSelectionRandomized(active, due)
-                                 : renderVertexArrayDirect(active.data.getPoints(earlier), due - earlier);
+        if (active.selection) {
+            drawn = renderSelectionRandomized(active, due);
+        } else if (incremental) {
+            m_adaptiveIndices = refinementIndices(earlier, due - earlier, active.data.getCurrentWindowSize(), offset);
+            drawn =
+                renderVertexArrayDirect(active.data.getPoints(), m_adaptiveIndices.size(), m_adaptiveIndices.data());
+        } else {
+            drawn = renderVertexArrayDirect(active.data.getPoints(), due);
+        }
     }
 
     const Draw3dInfo::RenderPass pass = getDrawInfo().getRenderPass();
@@ -211,7 +231,7 @@ unsigned PC1Renderer::renderLeafInternalPointsRandomized(const ActiveLeaf& activ
         return due <= earlier ? earlier : drawn;
     // Also when nothing was drawn: else the next frame would skip what some older picture had.
     if (!active.selection)
-        active.data.setRenderedPointCount(earlier + drawn);
+        active.data.setRenderedState({offset, earlier + drawn});
     return earlier + drawn;
 }
 

@@ -40,6 +40,10 @@ public:
     /// Clear view raises it from leaf to leaf.
     uint8_t getPointAlpha() const { return m_options.pointAlpha; }
 
+    /// Which of a shuffled leaf's points a refinement frame draws, `added` of them: the end of the point data's window
+    /// again, as far as they reach, and then those that follow the `earlier` ones. `offset` is where the first begin.
+    static std::vector<uint32_t> refinementIndices(unsigned earlier, unsigned added, unsigned window, unsigned& offset);
+
 private:
     struct ActiveLeaf;
 
@@ -54,6 +58,7 @@ private:
     unsigned renderScanSWPath(const ActiveLeaf& active, const Yx::CompactScanPt* points, size_t count,
                               const uint32_t* indices);
     unsigned renderLeafInternalPointsRandomized(const ActiveLeaf& active);
+
     unsigned renderSelectionRandomized(const ActiveLeaf& active, unsigned due);
 
     /// The first `count` points, or those that so many `indices` name.

@@ -2,11 +2,13 @@
 
 #include "OBJ/OBJDataHandler.h"
 #include "Renderer3D/_3BufferManager.h"
+#include "VRML/VRMLDataHandler.h"
 #include "model/AllocMain.h"
 #include "model/AppInterface.h"
 #include "model/Functors.h"
 #include "model/Models.h"
 #include "model/RootObject.h"
+#include "view3d/export/_3ObjectExporter.h"
 #include "view3d/material/_3Texture.h"
 #include "view3d/scene/_3ActionDefinition.h"
 #include "view3d/scene/_3Models.h"
@@ -30,7 +32,7 @@ void extendModel(Yx::ModelContext* model)
     if (_3Models::contextOf(*model))
         return;
     model->addObjectFactory(make<_3ObjectFactory>());
-    // TODO(export): add the _3ObjectExporter.
+    model->addObjectExporter(_3ObjectExporter::create());
     const Result result = _3Models::create3dExtension(model);
     if (result == Result::NoOpenGl)
         reportMissingOpenGl();
@@ -45,13 +47,14 @@ public:
     {
         _3ModelContext::create3dConstructors();
         Yx::ActionContainer::the().addDefinition(*_3ActionDefinition::the());
-        // TODO(VRML): register the VRMLDataHandler with the data manager, and unregister it in the destructor.
+        Yx::DataManager::the().registerHandler(m_vrmlHandler);
         Yx::DataManager::the().registerHandler(m_objHandler);
     }
 
     ~CYX3dLibrary() override
     {
         Yx::DataManager::the().unregisterHandler(m_objHandler);
+        Yx::DataManager::the().unregisterHandler(m_vrmlHandler);
         _3ModelContext::clearStatics();
         Yx::ActionContainer::the().removeDefinition(*_3ActionDefinition::the());
         _3ActionDefinition::cleanup();
@@ -72,6 +75,7 @@ public:
     }
 
 private:
+    const SmartPtr<Yx::DataHandler> m_vrmlHandler = make<VRMLDataHandler>();
     const SmartPtr<Yx::DataHandler> m_objHandler = make<OBJDataHandler>();
 };
 

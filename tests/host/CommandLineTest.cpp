@@ -1,10 +1,13 @@
 #include "host/HostProcess.h"
 
 #include "points/PlyFile.h"
+#include "points/scan/Ptx.h"
+#include "points/site/SampleSite.h"
 #include "storage/ImageIO.h"
 #include "support/MemoryCloud.h"
 
 #include <gmock/gmock.h>
+#include <zlib.h>
 
 namespace Yx {
 namespace {
@@ -185,6 +188,53 @@ TEST_F(CommandLine, TheSampleSiteSurvivesSavingAndCommandsChangeItsPicture)
     const auto original = photograph({"--save", "site.Yxmod"});
     EXPECT_LT(difference(*original, *photograph({"site.Yxmod"})), 0.002);
     EXPECT_GT(difference(*original, *photograph({"site.Yxmod", "--command", "Effect:ColorByHeight"})), 0.1);
+}
+
+TEST_F(CommandLine, AGzippedVrmlFileKeepsItsTextureInAnotherProcess)
+{
+    const Rgba8 red{255, 0, 0, 255};
+    ASSERT_EQ(ImageIO::saveImage(Image(1, 1, ImageFormat::Color, &red), folder / "red.png"), Result::Ok);
+    const std::string scene = "#VRML V2.0 utf8\nGroup { children [ Shape { appearance Appearance { texture "
+                              "ImageTexture { url \"red.png\" } }\n"
+                              "geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0 ] }\n"
+                              "coordIndex [ 0 1 2 3 ] } } ] }\n";
+    gzFile out = gzopen((folder / "wall.wrl.gz").c_str(), "wb");
+    gzwrite(out, scene.data(), unsigned(scene.size()));
+    gzclose(out);
+    EXPECT_EQ(photograph({"wall.wrl.gz", "--look", "0.5,-1,0.5,0.5,0,0.5"})->getColor(160, 120), red);
+    ASSERT_EQ(run({"wall.wrl.gz", "--save", "wall.Yxmod"}).status, 0);
+    for (const char* source : {"wall.wrl.gz", "red.png"})
+        std::filesystem::remove(folder / source);
+
+    const auto loaded = photograph({"wall.Yxmod", "--look", "0.5,-1,0.5,0.5,0,0.5"});
+    EXPECT_EQ(loaded->getColor(160, 120), red);
+}
+
+TEST_F(CommandLine, ExportsWhatTheViewShowsInTheFormatOfItsExtension)
+{
+    folder.write("wall.obj", "v 0 0 0\nv 1 0 0\nv 1 0 1\nv 0 0 1\nf 1 2 3 4\n");
+    for (const char* name : {"wall.dxf", "wall.igs", "wall.wrl"}) {
+        const Outcome outcome = run({"wall.obj", "--export", name});
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(outcome.out, std::string("Exported ") + name + "\n");
+        EXPECT_GT(std::filesystem::file_size(folder / name), 100u) << name;
+    }
+    const Outcome behind = run({"wall.obj", "--look", "0,5,0.5,0,10,0.5", "--export", "none.dxf"});
+    EXPECT_EQ(behind.status, 1);
+    EXPECT_THAT(behind.err, HasSubstr("no objects"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "none.dxf"));
+    EXPECT_EQ(run({"wall.obj", "--export", "wall.stl"}).status, 2);
+    EXPECT_EQ(run({"wall.obj", "--export-scans", "wall.las"}).status, 2);
+
+    writePtx(folder / "site.ptx", scanSampleSite({.points = 2'000, .stations = 2}));
+    const Outcome scans = run({"site.ptx", "--export-scans", "again.ptx"});
+    ASSERT_EQ(scans.status, 0) << scans.err;
+    EXPECT_EQ(scans.out, "Exported again.ptx\n");
+    const auto original = openPtx(folder / "site.ptx"), again = openPtx(folder / "again.ptx");
+    ASSERT_EQ(again.size(), original.size());
+    for (size_t i = 0; i < again.size(); ++i)
+        EXPECT_EQ(again[i]->readGrid().size(), original[i]->readGrid().size());
+    EXPECT_EQ(run({"again.ptx", "--size", "64x48", "--screenshot", "again.png"}).status, 0);
 }
 
 } // namespace

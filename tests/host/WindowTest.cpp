@@ -109,7 +109,7 @@ private:
             const auto ball = make<Sphere>();
             ball->set(Sphere::Position, {x, 0, 0});
             const auto fit = make<ObjectFit>();
-            fit->set(ObjectFit::State, FitState::Fitted | grade);
+            fit->set(ObjectFit::State, FitState::Active | FitState::Fitted | grade);
             ball->addChild(fit);
             context->root()->addChild(ball);
         }

@@ -23,6 +23,17 @@ OctreeLeafPointData::OctreeLeafPointData(std::vector<CompactScanPt> points, Leaf
       m_numValid(getNumPoints() - unsigned(std::ranges::count_if(m_points, &CompactScanPt::isDeleted)))
 {}
 
+OctreeLeafPointData::RenderedState OctreeLeafPointData::getRenderedState() const
+{
+    const uint64_t both = m_rendered.load(std::memory_order_relaxed);
+    return {unsigned(both >> 32), unsigned(both)};
+}
+
+void OctreeLeafPointData::setRenderedState(RenderedState state)
+{
+    m_rendered.store(uint64_t(state.offset) << 32 | state.drawn, std::memory_order_relaxed);
+}
+
 uint32_t OctreeLeafPointData::positionOf(unsigned scanIndex, uint32_t nth) const
 {
     const uint32_t grouped = m_scans.getScanStartIndexByIndex(scanIndex) + nth;
@@ -41,6 +52,21 @@ OctreeLeafPointData::without(const std::function<bool(const CompactScanPt&)>& do
         points[i].color.a &= ~CompactScanPt::Valid;
     }
     if (points.empty())
+        return nullptr;
+    return make<OctreeLeafPointData>(std::move(points), m_scans, m_groupedByScan, m_positions);
+}
+
+SmartPtr<OctreeLeafPointData> OctreeLeafPointData::deletedExactly(std::span<const uint32_t> positions) const
+{
+    std::vector<CompactScanPt> points = m_points;
+    auto doomed = positions.begin();
+    for (uint32_t i = 0; i < points.size(); ++i) {
+        const bool deleted = doomed != positions.end() && *doomed == i;
+        doomed += deleted;
+        points[i].color.a =
+            deleted ? points[i].color.a & ~CompactScanPt::Valid : points[i].color.a | CompactScanPt::Valid;
+    }
+    if (std::ranges::equal(points, m_points, [](const auto& a, const auto& b) { return a.color.a == b.color.a; }))
         return nullptr;
     return make<OctreeLeafPointData>(std::move(points), m_scans, m_groupedByScan, m_positions);
 }
@@ -100,6 +126,18 @@ void OctreeLeaf::deletePoints(const Predicate& doomed)
     auto data =
         getPointData()->without([&](const CompactScanPt& p) { return doomed(p.getPosition(getBoundingBox())); });
     if (data) {
+        std::scoped_lock lock(m_dataLock);
+        std::swap(m_data, data);
+    }
+}
+
+void OctreeLeaf::setDeletedPoints(std::span<const uint32_t> positions)
+{
+    std::scoped_lock editing(m_editLock);
+    m_beingEdited = true;
+    OnScopeExit done([this] { m_beingEdited = false; });
+
+    if (auto data = getPointData()->deletedExactly(positions)) {
         std::scoped_lock lock(m_dataLock);
         std::swap(m_data, data);
     }

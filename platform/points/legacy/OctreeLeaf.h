@@ -59,11 +59,19 @@ public:
 
     /// A copy in which the points that `doomed` picks are deleted; null when that would change nothing.
     SmartPtr<OctreeLeafPointData> without(const std::function<bool(const CompactScanPt&)>& doomed) const;
+    /// A copy in which exactly the points at `positions` (ascending) are deleted; null when that would change nothing.
+    SmartPtr<OctreeLeafPointData> deletedExactly(std::span<const uint32_t> positions) const;
 
-    /// How many points earlier frames have drawn, for a view that refines its picture by adding to it.
-    unsigned getPrevRenderedPointCount() const { return m_rendered.load(std::memory_order_relaxed); }
-    void setRenderedPointCount(unsigned count) { m_rendered.store(count, std::memory_order_relaxed); }
-    /// How many of those may have moved since. None: the order is final.
+    /// What the latest picture drew of these points, for a view that refines its picture by adding to it: all up to
+    /// `drawn`, the last frame from `offset` on.
+    struct RenderedState {
+        unsigned offset = 0, drawn = 0;
+    };
+    RenderedState getRenderedState() const;
+    void setRenderedState(RenderedState state);
+    unsigned getPrevRenderedPointCount() const { return getRenderedState().drawn; }
+    /// How many points at the front of the order a refinement is to draw again before it goes on after those that
+    /// were drawn. A leaf's points never move, so all that were drawn are still in place, and there are none.
     static constexpr unsigned getCurrentWindowSize() { return 0; }
 
 private:
@@ -72,7 +80,7 @@ private:
     bool m_groupedByScan;
     std::vector<uint32_t> m_positions;
     unsigned m_numValid;
-    std::atomic<unsigned> m_rendered = 0;
+    std::atomic<uint64_t> m_rendered = 0; ///< The offset in the upper half, what was drawn in the lower.
 };
 
 /// Turns the indices of a selection, which count within a scan, into indices of a leaf's shuffled points.
@@ -129,6 +137,9 @@ public:
 
     /// Clears the valid bit of the points that `doomed` picks by their position.
     void deletePoints(const Predicate& doomed);
+    /// Sets the valid bit of every point but those at `positions` (ascending) in getPointData(): the inverse of
+    /// deleting, and the way to a state that several deletions make together.
+    void setDeletedPoints(std::span<const uint32_t> positions);
     /// The leaf has lost points since it was built.
     bool isOutdated() const { return getNumValidPoints() < getNumPoints(); }
     bool isBeingEdited() const { return m_beingEdited; }

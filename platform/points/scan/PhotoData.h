@@ -51,8 +51,10 @@ public:
     PhotoCamera* getPhotoCamera() const { return m_camera; }
     SmartPtr<PhotoProjector> createProjector() const { return make<PhotoProjector>(*m_camera, m_image->getSize()); }
 
-    /// The distance of the picture, at which its cells are measured too.
-    double getDisplayDistance() const override { return m_camera->get(PhotoCamera::Distance); }
+    /// The photo's two distances, from the lens. Its angular extents become lengths at the distance of the picture;
+    /// its cells are measured at the display distance. Both are where the picture hangs.
+    double getPictureDistance() const { return m_camera->get(PhotoCamera::Distance); }
+    double getDisplayDistance() const override { return getPictureDistance(); }
     Vec2i directionToCell(const Vec3f& direction) const override;
     Vec3f cellToDirection(Vec2i cell) const override;
 

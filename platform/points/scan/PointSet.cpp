@@ -30,8 +30,39 @@ void PointSet::unload()
 void PointSet::replaceCells(std::vector<ScanPt> cells)
 {
     const PtDataAccessLock lock(&m_access, PtDataAccessLock::Strategy::Wait, PtDataAccessLock::Mode::Write);
+    for (size_t i = 0; i < std::min(cells.size(), m_deletedCells.size()); ++i) {
+        if (m_deletedCells[i])
+            cells[i] = ScanPt();
+    }
     m_cells.swap(cells);
     m_available = !m_cells.empty();
+}
+
+std::vector<Vec3f> PointSet::deleteCells(std::span<const Vec2i> cells)
+{
+    const PtDataAccessLock lock(&m_access, PtDataAccessLock::Strategy::Wait, PtDataAccessLock::Mode::Write);
+    std::vector<Vec3f> positions;
+    m_deletedCells.resize(size());
+    for (const Vec2i cell : cells) {
+        if (!getRect().contains(cell))
+            continue;
+        const size_t index = size_t(cell.x) * size_t(sizeRows()) + size_t(cell.y);
+        m_deletedCells[index] = true;
+        if (index < m_cells.size() && m_cells[index].isValid()) {
+            positions.push_back(m_cells[index].position);
+            m_cells[index] = ScanPt();
+        }
+    }
+    return positions;
+}
+
+void PointSet::deleteCellsWhere(const std::function<bool(const Vec3f&)>& deleted)
+{
+    const PtDataAccessLock lock(&m_access, PtDataAccessLock::Strategy::Wait, PtDataAccessLock::Mode::Write);
+    for (ScanPt& cell : m_cells) {
+        if (cell.isValid() && deleted(cell.position))
+            cell = ScanPt();
+    }
 }
 
 } // namespace Yx

@@ -33,11 +33,16 @@ private:
     void load();
     void unload();
     void replaceCells(std::vector<ScanPt> cells);
+    /// Empties the cells, now and whenever the grid is loaded again. Returns their points as they were.
+    std::vector<Vec3f> deleteCells(std::span<const Vec2i> cells);
+    /// Empties the cells whose points `deleted` picks, in the scan's frame; for a grid that follows its databases.
+    void deleteCellsWhere(const std::function<bool(const Vec3f&)>& deleted);
 
     const std::shared_ptr<const ScanSource> m_source;
     const SmartPtr<MapColor> m_mapColor = make<MapColor>();
     PtDataAccess m_access;
-    std::vector<ScanPt> m_cells; ///< Column by column.
+    std::vector<ScanPt> m_cells;      ///< Column by column.
+    std::vector<bool> m_deletedCells; ///< By hand, in the same order; kept over unloading.
     std::atomic<bool> m_available = false;
 };
 

@@ -12,6 +12,8 @@ public:
     explicit SelectionEntry(const ScanDataInterf& scan) : m_points(scan.getPoints()) {}
 
     PointSet* getPoints() const final { return m_points; }
+    /// Whether the cell belongs to the selection, whether or not it holds a point.
+    virtual bool isSelected(Vec2i cell) const { return getRect().contains(cell); }
 
 private:
     const SmartPtr<PointSet> m_points;

@@ -3,10 +3,13 @@
 #include "model/AppInterface.h"
 #include "model/Models.h"
 #include "model/RootObject.h"
+#include "points/DeletionRecord.h"
 #include "points/ScanPointOctDataBase.h"
 #include "points/scan/PhotoData.h"
 #include "points/scan/ScanDataRepository.h"
 #include "points/scan/ScanOpener.h"
+#include "storage/ModelInFormat.h"
+#include "storage/ModelOutFormat.h"
 
 namespace Yx {
 namespace {
@@ -131,7 +134,77 @@ void PtSetObject::initRead()
         };
         if (!std::exchange(scan->m_opened, true) && scan->get(Source) != NoSource)
             reportingFailure(*scan, [&] { opener.open(*scan, progress); });
+        scan->applySavedDeletions();
     }
+}
+
+struct PtSetObject::SavedDeletions {
+    std::optional<DeletionRecord> own, project;
+};
+
+namespace {
+
+constexpr std::string_view OwnDeletionsKey = "DeletedPoints", ProjectDeletionsKey = "ProjectDeletedPoints";
+
+/// The project's database is written once, with the first scan that has it.
+bool isFirstWithProjectDataBase(const PtSetObject& scan, const ScanPointOctDataBase& project)
+{
+    const Object* top = &scan;
+    while (top->getParent())
+        top = top->getParent();
+    for (const auto& other : const_cast<Object*>(top)->collect<PtSetObject>()) {
+        if (other->getProjectDataBase() == &project)
+            return other == &scan;
+    }
+    return true;
+}
+
+void writeDeletions(ModelOutFormat& out, std::string_view key, const ScanPointOctDataBase& dataBase)
+{
+    const DeletionRecord record = DeletionRecord::of(dataBase);
+    if (!record.bytes.empty())
+        out.writeValue(key, String(record.identity)).writeBytes(record.bytes);
+}
+
+} // namespace
+
+Result PtSetObject::writeTo(ModelOutFormat& out) const
+{
+    if (const auto own = getOwnDataBase())
+        writeDeletions(out, OwnDeletionsKey, *own);
+    if (const auto project = getProjectDataBase(); project && isFirstWithProjectDataBase(*this, *project))
+        writeDeletions(out, ProjectDeletionsKey, *project);
+    return Base::writeTo(out);
+}
+
+Result PtSetObject::readRecord(ModelInFormat& in, std::string_view keyword)
+{
+    if (keyword != OwnDeletionsKey && keyword != ProjectDeletionsKey)
+        return Base::readRecord(in, keyword);
+    String identity;
+    in.read(identity);
+    const auto bytes = in.readBytes();
+    if (in.status() != Result::Ok)
+        return in.status();
+    if (!m_savedDeletions)
+        m_savedDeletions = std::make_shared<SavedDeletions>();
+    DeletionRecord record{identity.utf8(), {bytes.begin(), bytes.end()}};
+    (keyword == OwnDeletionsKey ? m_savedDeletions->own : m_savedDeletions->project) = std::move(record);
+    return Result::Ok;
+}
+
+void PtSetObject::applySavedDeletions()
+{
+    const auto saved = std::exchange(m_savedDeletions, nullptr);
+    if (!saved)
+        return;
+    const auto apply = [&](const std::optional<DeletionRecord>& record,
+                           const SmartPtr<ScanPointOctDataBase>& dataBase) {
+        if (record && dataBase)
+            reportingFailure(*this, [&] { record->applyTo(*dataBase); });
+    };
+    apply(saved->own, getOwnDataBase());
+    apply(saved->project, getProjectDataBase());
 }
 
 SmartPtr<PointSet> PtSetObject::getPointSet() const
@@ -157,6 +230,12 @@ void PtSetObject::setPointSet(SmartPtr<PointSet> points)
         points->setPtSetObject(nullptr);
 }
 
+bool PtSetObject::canReadGrid() const
+{
+    const auto points = getPointSet();
+    return points && points->getSource() && !isPointCloud();
+}
+
 bool PtSetObject::isLoaded() const
 {
     const auto points = getPointSet();
@@ -180,6 +259,8 @@ void PtSetObject::loadOrThrow()
         if (isLoaded())
             return;
         getPointSet()->load();
+        // The grid leaves out what its databases have deleted.
+        hideDeletedCells();
         attr(Loaded).store(true);
     }
     send(Message::Loaded);

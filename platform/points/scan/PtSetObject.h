@@ -63,6 +63,9 @@ public:
     void init(CreateType type, const AttrContainer* source) override;
     /// Opens the source again. When that fails the model is told, and the scan stays without points.
     void initRead() override;
+    /// With the deleted points of its databases; those of the project's with its first scan only.
+    Result writeTo(ModelOutFormat& out) const override;
+    Result readRecord(ModelInFormat& in, std::string_view keyword) override;
 
     /// There whether loaded or not; null only when the source could not be opened.
     SmartPtr<PointSet> getPointSet() const;
@@ -71,6 +74,8 @@ public:
     void setPointSet(SmartPtr<PointSet> points);
 
     bool isLoaded() const;
+    /// Whether `load` has a grid to read.
+    bool canReadGrid() const;
     /// Reads the grid on the calling thread, which should hold no lock. A failure is also told to the model's root.
     Result load();
     void unload() { request(Message::Unload); }
@@ -92,12 +97,25 @@ public:
     void setOwnDataBase(SmartPtr<ScanPointOctDataBase> dataBase);
     void setProjectDataBase(SmartPtr<ScanPointOctDataBase> dataBase);
 
+    /// Deletes the points of these cells of the loaded grid, for good: in the grid, also when it is loaded again, and
+    /// in the scan's databases. Sends Message::PointsChanged. Returns how many points went.
+    size_t deleteGridCells(std::span<const Vec2i> cells);
+    /// A loaded grid reads its points again and leaves out those that its databases hide.
+    void followDeletions();
+    /// Whether a point of the scan's source, given by its cell and its position in the scan's frame, has been deleted
+    /// since: in the grid or in the scan's databases. Null when none has. For those who read the source instead of the
+    /// grid; the answer may be asked on several threads at once.
+    std::function<bool(size_t cell, const Vec3f& position)> getDeletedSourcePoints() const;
+
 private:
     friend class ScanOpener;
     class Agent;
 
     void loadOrThrow();
     void dropPoints();
+    /// Deletes again what the model file says was deleted, or reports why it cannot.
+    void applySavedDeletions();
+    void hideDeletedCells();
     void followCamera();
     void takePartsFrom(const PtSetObject& original);
 
@@ -107,6 +125,8 @@ private:
     mutable SpinLock m_partsLock;
     SmartPtr<PointSet> m_points;
     SmartPtr<ScanPointOctDataBase> m_ownDataBase, m_projectDataBase;
+    struct SavedDeletions;
+    std::shared_ptr<SavedDeletions> m_savedDeletions; ///< As read, until the databases are open.
 };
 
 } // namespace Yx

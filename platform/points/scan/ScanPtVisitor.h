@@ -4,6 +4,8 @@
 #include "geometry/Box.h"
 #include "points/scan/ScanPt.h"
 
+#include <vector>
+
 namespace Yx {
 
 /// Is shown the measured points of a grid, column by column. See PtDataScan::runVisitor.
@@ -19,6 +21,22 @@ public:
 
     int columnStep = 1, rowStep = 1;
     Vec2i cell; ///< Column and row of the point being visited; kept by the walk.
+};
+
+/// Deletes the points that its subclass hands to `visit`: it notes their cells, which PtSetObject::deleteGridCells
+/// then deletes once the walk is over.
+class DeletePtVisitor : public ScanPtVisitor {
+public:
+    int visit(const ScanPt&) override
+    {
+        m_doomed.push_back(cell);
+        return Visit::Continue;
+    }
+
+    const std::vector<Vec2i>& getDoomedCells() const { return m_doomed; }
+
+private:
+    std::vector<Vec2i> m_doomed;
 };
 
 /// Widens a box by every point.

@@ -27,7 +27,7 @@ public:
             return state;
         const auto view = OglViewer::of(context.getInputViewer());
         if (!view || !isAvailable(*view))
-            return {Accessibility::Disabled, Yx::Switchability::Off};
+            return {whenUnavailable(state.accessibility), Yx::Switchability::Off};
         return {context.getInputViewer()->isQuickView() ? Accessibility::Disabled : Accessibility::Enabled,
                 Yx::switchedOn(isOn(*view))};
     }
@@ -42,6 +42,8 @@ public:
     }
 
 private:
+    /// What a command shows that cannot act on the view; the base's evaluation found the input it needs.
+    virtual Accessibility whenUnavailable(Accessibility) const { return Accessibility::Disabled; }
     virtual bool isAvailable(const OglViewer& view) const = 0;
     virtual bool isOn(const OglViewer& view) const = 0;
     virtual void operate(OglViewer& view) = 0;
@@ -102,6 +104,8 @@ public:
     {}
 
 private:
+    /// Without the model's 3D extension there is nothing to choose, and nothing to say against the command either.
+    Accessibility whenUnavailable(Accessibility base) const override { return base; }
     bool isAvailable(const OglViewer&) const override { return _3Models::context() != nullptr; }
 
     bool isOn(const OglViewer& view) const override

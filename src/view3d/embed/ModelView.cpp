@@ -1,5 +1,7 @@
 #include "view3d/embed/ModelView.h"
 
+#include "view3d/annotation/_3LabelObject.h"
+
 #include "Renderer3D/iRender3D.h"
 #include "Renderer3D/postprocess/_3PostProcessClearView.h"
 #include "gl/GlContext.h"
@@ -10,6 +12,7 @@
 #include "points/scan/PtSetObject.h"
 #include "storage/Image.h"
 #include "view3d/annotation/_3DrawLabelObjects.h"
+#include "view3d/annotation/_3LabelObject.h"
 #include "view3d/camera/Camera.h"
 #include "view3d/camera/CameraAnimation.h"
 #include "view3d/interaction/CameraHandlers.h"
@@ -251,6 +254,41 @@ void ModelView::setObjectsVisible(const Yx::ObjectList& objects, bool visible)
         std::ranges::for_each(object->collect<Yx::PtSetObject>(), show);
     }
     showProjectCloudWithItsScans();
+}
+
+void ModelView::showObjects(const Yx::ObjectList& objects, std::optional<Vec3d<double>> eye,
+                            std::optional<Vec3d<double>> up)
+{
+    Yx::Box box;
+    {
+        const AllocScene lock(m_ogl, AllocScene::getReadContext());
+        for (const auto& object : objects) {
+            _3Object* node = dynamicCast<_3Object>(object.get());
+            if (!node || node->find3Root() != &scene())
+                node = scene().lookupMatchToObject(object);
+            // A label stands for what it annotates.
+            if (auto* annotated = isA<_3LabelObject>(node) ? dynamicCast<_3Object>(node->getParent()) : nullptr)
+                node = annotated;
+            if (node)
+                box.add(node->getTotalBBox(&scene()));
+        }
+    }
+    const auto current = camera();
+    if (!box.isValid() || !current)
+        return;
+    const Vec3f centre = box.getCenter();
+    {
+        const AllocCamera lock(current);
+        Vec3f from = eye ? Vec3f(*eye) : Vec3f();
+        if (!eye) {
+            const float distance = std::max(2 * box.getSize().length(), 1.f);
+            from = centre - current->extractCamDir().normalized() * distance;
+        }
+        current->setCamPos(from);
+        current->setCamDir(centre - from, up ? Vec3f(*up) : Camera::WorldUp);
+        current->setRotCenter(centre);
+    }
+    m_ogl->update(true);
 }
 
 void ModelView::showProjectCloudWithItsScans()

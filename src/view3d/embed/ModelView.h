@@ -47,6 +47,9 @@ public:
 
     void setCursor(const Yx::CursorShape& shape) override;
     void setObjectsVisible(const Yx::ObjectList& objects, bool visible) override;
+    /// Frames the objects, or nodes of this view, from `eye` when it is given and else from where the camera looks.
+    void showObjects(const Yx::ObjectList& objects, std::optional<Vec3d<double>> eye = {},
+                     std::optional<Vec3d<double>> up = {}) override;
     void refresh() override;
     bool showsAsPointCloud(const Yx::Object& scan) const override;
 

@@ -3,36 +3,47 @@
 #include <numbers>
 
 namespace Yx3d {
+namespace {
+
+double signOf(double value)
+{
+    return value >= 0 ? 1 : -1;
+}
+
+double rootOrZero(double value)
+{
+    return value > 0 ? std::sqrt(value) : 0;
+}
+
+} // namespace
 
 void matrixToAxisAngle(const Mat4d<double>& m, Vec4d<double>& out)
 {
-    // Element (i, j) of the rotation as it acts on column vectors; Mat4d keeps its transpose.
-    const auto r = [&](int i, int j) { return m.at(size_t(j), size_t(i)); };
-    const Vec3d<double> skew(r(2, 1) - r(1, 2), r(0, 2) - r(2, 0), r(1, 0) - r(0, 1));
-    const double angle = std::atan2(skew.length(), r(0, 0) + r(1, 1) + r(2, 2) - 1);
+    // R(i, j) is row i, column j of the rotation as it acts on column vectors: the matrix's row j, column i.
+    const auto R = [&](size_t i, size_t j) { return m.at(j, i); };
+    const Vec3d<double> w(R(2, 1) - R(1, 2), R(0, 2) - R(2, 0), R(1, 0) - R(0, 1));
+    const double angle = std::atan2(w.length(), R(0, 0) + R(1, 1) + R(2, 2) - 1);
     out.w = angle;
     if (angle <= std::numbers::pi / 2) {
-        const Vec3d<double> axis = skew.normalized();
+        // The skew part is exact enough for small angles.
+        const Vec3d<double> axis = w.normalized();
         out.x = axis.x, out.y = axis.y, out.z = axis.z;
         return;
     }
-
-    // Near a half turn the skew part vanishes, and the diagonal says more.
+    // Near a half turn the skew part vanishes; the diagonal gives the axis, and the skew part its signs.
     const double c = std::cos(angle), t = 1 - c;
-    const auto component = [&](double sign, double diagonal) {
-        const double squared = (diagonal - c) / t;
-        return (sign >= 0 ? 1 : -1) * (squared > 0 ? std::sqrt(squared) : 0);
-    };
-    double x = component(skew.x, r(0, 0)), y = component(skew.y, r(1, 1)), z = component(skew.z, r(2, 2));
+    double x = signOf(w.x) * rootOrZero((R(0, 0) - c) / t);
+    double y = signOf(w.y) * rootOrZero((R(1, 1) - c) / t);
+    double z = signOf(w.z) * rootOrZero((R(2, 2) - c) / t);
     if (std::abs(x) >= std::abs(y) && std::abs(x) >= std::abs(z)) {
-        y = (r(1, 0) + r(0, 1)) / (2 * x * t);
-        z = (r(2, 0) + r(0, 2)) / (2 * x * t);
+        y = (R(1, 0) + R(0, 1)) / (2 * x * t);
+        z = (R(2, 0) + R(0, 2)) / (2 * x * t);
     } else if (std::abs(z) > std::abs(y)) {
-        x = (r(2, 0) + r(0, 2)) / (2 * z * t);
-        y = (r(2, 1) + r(1, 2)) / (2 * z * t);
+        x = (R(2, 0) + R(0, 2)) / (2 * z * t);
+        y = (R(2, 1) + R(1, 2)) / (2 * z * t);
     } else {
-        x = (r(1, 0) + r(0, 1)) / (2 * y * t);
-        z = (r(2, 1) + r(1, 2)) / (2 * y * t);
+        x = (R(1, 0) + R(0, 1)) / (2 * y * t);
+        z = (R(2, 1) + R(1, 2)) / (2 * y * t);
     }
     out.x = x, out.y = y, out.z = z;
 }

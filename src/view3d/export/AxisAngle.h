@@ -5,8 +5,7 @@
 
 namespace Yx3d {
 
-/// The axis (x, y, z) and angle (w, in radians) of the rotation part of `m`, such that `Mat4d::rotation` of them gives
-/// it back. The identity gives (1, 0, 0, 0).
+/// The axis (x, y, z) and the angle (w, in radians) of the rotation in `m`. The identity gives (1, 0, 0, 0).
 void matrixToAxisAngle(const Mat4d<double>& m, Vec4d<double>& out);
 
 } // namespace Yx3d

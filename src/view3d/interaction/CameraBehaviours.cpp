@@ -1,6 +1,8 @@
 #include "view3d/interaction/CameraBehaviours.h"
 
 #include "model/Command.h"
+#include "view3d/annotation/_3DocumentationObject.h"
+#include "view3d/annotation/_3MeasureObject.h"
 #include "view3d/camera/Camera.h"
 #include "view3d/interaction/ManipulatingHandler.h"
 #include "view3d/scene/_3Models.h"
@@ -122,8 +124,10 @@ void BaseCameraBehaviour::processLButtonDblClick(unsigned, Vec2i point)
     if (const auto host = hostViewer(); hit && host && !Base3dHandler::isFreeViewer(host))
         return;
 
-    // TODO(annotation): fly to a _3DocumentationObject or a _3MeasureObject itself, whatever surface is behind it.
-    if (const auto surface = convertPixelCoordTo3DCoord(point))
+    // A note or a measurement is what the user means, whatever surface is behind it.
+    if (isA<_3DocumentationObject>(hit) || isA<_3MeasureObject>(hit))
+        current->flyToObject(hit);
+    else if (const auto surface = convertPixelCoordTo3DCoord(point))
         current->flyToPoint(*surface);
     else if (hit)
         current->flyToObject(hit);

@@ -7,6 +7,7 @@ namespace HandlerType {
 enum Code : int {
     None = 0,
     PickPoint = 12,
+    SetReferencePoint = 14,
     ObjectManipulation = 16,
     Examining = 24,
     Flying = 25,

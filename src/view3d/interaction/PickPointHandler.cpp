@@ -1,6 +1,7 @@
 #include "view3d/interaction/PickPointHandler.h"
 
 #include "view3d/camera/Camera.h"
+#include "view3d/interaction/PlacementBehaviours.h"
 #include "view3d/viewer/OglViewer.h"
 #include "window/Keys.h"
 
@@ -38,9 +39,11 @@ void SetCameraPosToPtBehaviour::processPoint(const Vec3f& point)
 
 PickPointHandler::PickPointHandler(PickPtHandlerBehaviour purpose) : ManipulatingHandler(HandlerType::PickPoint)
 {
-    // TODO(interaction): the picks that place a grid, align the view and attach a clipping box.
+    // TODO(interaction): the picks that align the view and attach a clipping box.
     if (purpose == SetRotationPt)
         setLeftMouseButtonBehaviour(std::make_shared<SetRotationPtBehaviour>(*this));
+    else if (purpose == SetPosDefaultGrid)
+        setLeftMouseButtonBehaviour(std::make_shared<SetPosDefaultGridBehaviour>(*this));
     else if (purpose == SetCameraPosToPt)
         setLeftMouseButtonBehaviour(std::make_shared<SetCameraPosToPtBehaviour>(*this));
 }

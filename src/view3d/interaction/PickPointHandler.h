@@ -45,7 +45,7 @@ protected:
 class PickPointHandler : public ManipulatingHandler {
     KW_CLASS(PickPointHandler, ManipulatingHandler)
 public:
-    enum PickPtHandlerBehaviour : int { SetRotationPt = 0, SetCameraPosToPt = 2 };
+    enum PickPtHandlerBehaviour : int { SetRotationPt = 0, SetPosDefaultGrid = 1, SetCameraPosToPt = 2 };
 
     /// Any other value gives a handler without a mode.
     explicit PickPointHandler(PickPtHandlerBehaviour purpose = SetRotationPt);

@@ -117,11 +117,16 @@ Result _3TextureDescriptor::loadTexture()
     if (m_fileName.isEmpty())
         return Result::CannotOpen;
     Yx::ReadContextBase context;
-    return Yx::ZipExtIStream(m_fileName.path(), entryOf(*this)).read(Header, context, [&](Yx::ModelInFormat& in) {
-        return in.readRecords([&](std::string_view keyword) {
-            return keyword == Key::Textures ? in.readBlock([&] { return readTexture(in); }) : Result::UnexpectedKeyword;
+    Result contents = Result::Ok;
+    const Result read =
+        Yx::ZipExtIStream(m_fileName.path(), entryOf(*this)).read(Header, context, [&](Yx::ModelInFormat& in) {
+            return contents = in.readRecords([&](std::string_view keyword) {
+                return keyword == Key::Textures ? in.readBlock([&] { return readTexture(in); })
+                                                : Result::UnexpectedKeyword;
+            });
         });
-    });
+    // That the image is unusable says more than how the entry ends.
+    return contents == Result::NoUsableData ? contents : read;
 }
 
 Result _3TextureDescriptor::readTexture(Yx::ModelInFormat& in)

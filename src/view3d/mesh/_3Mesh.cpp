@@ -5,6 +5,7 @@
 #include "model/Shapes.h"
 #include "storage/ModelInFormat.h"
 #include "storage/ModelOutFormat.h"
+#include "view3d/fitting/_3MeshFit.h"
 #include "view3d/material/Texture2dMapping.h"
 #include "view3d/scene/_3Transform.h"
 #include "view3d/shapes/ShapeDrawing.h"
@@ -103,8 +104,7 @@ Yx::ExecReturn _3Mesh::changedNotify(const Yx::Notification& change)
 
 bool _3Mesh::isMatchingChild(const Yx::Object* child) const
 {
-    // TODO(fitting): a _3MeshFit matches too.
-    return isA<Yx::DocumentationObject>(child) || isA<_3Transform>(child);
+    return isA<Yx::DocumentationObject>(child) || isA<_3Transform>(child) || isA<_3MeshFit>(child);
 }
 
 void _3Mesh::adjustGlobalParamsToTrafo(const Mat4d<double>& trafo)

@@ -71,6 +71,18 @@ bool _3PointSet::addRefObject(Yx::Object* object)
     return points && points->sizeCols() > 1 && points->sizeRows() > 1;
 }
 
+CellMetrics _3PointSet::getPhotoCellMetrics() const
+{
+    const auto drawing = m_drawing.load();
+    return drawing ? drawing->getCellMetrics() : CellMetrics();
+}
+
+CellSight _3PointSet::getCellSight() const
+{
+    const auto drawing = m_drawing.load();
+    return drawing ? drawing->getCellSight() : CellSight();
+}
+
 bool _3PointSet::rmRefObject(Yx::Object* object)
 {
     if (!isRefObject(object))

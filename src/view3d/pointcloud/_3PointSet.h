@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Guarded.h"
+#include "view3d/pointcloud/scan/CellMetrics.h"
 #include "view3d/scene/_3ScanNode.h"
 
 #include <memory>
@@ -38,6 +39,10 @@ public:
     bool isRefObject(const Yx::Object* object) const override { return object && getRefObject(0) == object; }
     /// A Yx::PtReference replaces the one there is. True when it leads to a grid of several rows and columns.
     bool addRefObject(Yx::Object* object) override;
+    /// Of the grid that the reference leads to, as it was when the reference came.
+    CellMetrics getPhotoCellMetrics() const;
+    /// Of the latest frame that drew the grid.
+    CellSight getCellSight() const;
     bool rmRefObject(Yx::Object* object) override;
     int rmAllRefObjects() override { return rmRefObject(getRefObject(0)) ? 1 : 0; }
 

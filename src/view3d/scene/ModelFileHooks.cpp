@@ -57,6 +57,7 @@ Result ModelFileHooks::writeImages(const String& file)
 
 Result ModelFileHooks::readEntries(const Yx::ModelFileInfo& file, Yx::ReadContextBase& context)
 {
+    m_readTextures.clear();
     const auto readPool = [&](Yx::ModelInFormat& in) { return m_pool.readFrom(in); };
     const Result pool = Yx::ZipExtIStream(file.path, PoolEntry).read(PoolHeader, context, readPool);
     if (pool == Result::CannotOpen || pool == Result::WrongFormat || pool == Result::NewerFile)
@@ -72,13 +73,20 @@ Result ModelFileHooks::readTextures(const Yx::ModelFileInfo& file, Yx::ReadConte
 {
     const auto stored = make<Yx::Transform>();
     const auto readList = [&](Yx::ModelInFormat& in) { return stored->readFrom(in); };
-    Result result = Yx::ZipExtIStream(file.path, TexturesEntry).read(TexturesHeader, context, readList);
-    if (isSevere(result) && result != Result::TrailingData)
-        return result;
+    const Result result = Yx::ZipExtIStream(file.path, TexturesEntry).read(TexturesHeader, context, readList);
+    if (!isSevere(result) || result == Result::TrailingData)
+        m_readTextures = stored->collect<_3TextureDescriptor>(1, 1);
+    return result;
+}
 
-    for (const auto& descriptor : stored->collect<_3TextureDescriptor>(1, 1))
-        result =
-            mergeResults(result, m_textures.adopt(*descriptor, String::fromPath(file.path), file.loadTexturesAtOnce));
+Result ModelFileHooks::finishLoad(const Yx::ModelFileInfo& file, bool kept)
+{
+    Result result = Result::Ok;
+    for (const auto& descriptor : std::exchange(m_readTextures, {})) {
+        if (kept)
+            result = mergeResults(result,
+                                  m_textures.adopt(*descriptor, String::fromPath(file.path), file.loadTexturesAtOnce));
+    }
     return result;
 }
 

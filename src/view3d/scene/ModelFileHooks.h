@@ -2,6 +2,7 @@
 
 #include "storage/FormatContexts.h"
 #include "storage/ModelStorage.h"
+#include "view3d/material/_3TextureDescriptor.h"
 #include "view3d/viewer/AllocScene.h"
 
 namespace Yx3d {
@@ -26,8 +27,10 @@ public:
 
     /// Textures that nothing uses any more are dropped first.
     Result writeEntries(const Yx::ModelFileInfo& file, Yx::WriteContextBase& context);
-    /// A file without these entries is a model without 3D data.
+    /// A file without these entries is a model without 3D data. The textures wait for `finishLoad`.
     Result readEntries(const Yx::ModelFileInfo& file, Yx::ReadContextBase& context);
+    /// The textures that were read join the model's when the load is kept, and are forgotten in any case.
+    Result finishLoad(const Yx::ModelFileInfo& file, bool kept);
 
 private:
     Result writeImages(const String& file);
@@ -37,6 +40,7 @@ private:
     TextureFolder& m_textures;
     std::mutex m_saving; ///< Makes two threads that save the model take turns with `m_saveLock`.
     std::optional<AllocScene> m_saveLock;
+    Yx::MutableObjectList<_3TextureDescriptor> m_readTextures; ///< From `readEntries` to `finishLoad`.
 };
 
 } // namespace Yx3d

@@ -44,6 +44,25 @@ void _3Geometry::reset()
     m_texCoords.clear();
 }
 
+void _3Geometry::replaceMesh(const Buffers& mesh)
+{
+    Buffers old;
+    {
+        // In the order of inqBBox, which reads the buffers while it fills the box.
+        std::scoped_lock buffers(m_bufferLock);
+        std::scoped_lock box(m_boxLock);
+        old = {m_vertices, m_indices, m_colors, m_normals, m_texCoords};
+        m_vertices = mesh.vertices;
+        m_indices = mesh.indices;
+        m_colors = mesh.colors;
+        if (m_texCoords.empty())
+            m_texCoords.resize(1);
+        m_texCoords[0] = mesh.texCoords.empty() ? nullptr : mesh.texCoords[0];
+        m_box = Yx::Box();
+    }
+    // The old buffers are let go outside the locks.
+}
+
 Yx::Box _3Geometry::getBBox() const
 {
     std::scoped_lock lock(m_boxLock);

@@ -49,6 +49,9 @@ public:
     void setTexCoordBuffer(_3BufferItem* buffer, unsigned stage);
     /// Drops all buffers.
     void reset();
+    /// Puts in a new mesh at once: vertices, indices, colours and the texture coordinates of stage 0, with an empty
+    /// box, so that no reader sees new vertices with old indices or a box of the old mesh.
+    void replaceMesh(const Buffers& mesh);
 
     MeshType getMeshType() const { return m_meshType; }
     void setMeshType(MeshType type) { m_meshType = type; }

@@ -100,6 +100,11 @@ Result _3ModelContext::postLoad(const Yx::ModelFileInfo&)
     return Result::Ok;
 }
 
+Result _3ModelContext::finishLoad(const Yx::ModelFileInfo& file, bool kept)
+{
+    return m_fileHooks->finishLoad(file, kept);
+}
+
 namespace {
 
 /// What views without a record of their own read, in all models. It keeps the settings that it was first read with.

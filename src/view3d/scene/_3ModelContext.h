@@ -55,6 +55,7 @@ public:
     Result releaseSaveLocks() override;
     Result preLoad(const Yx::ModelFileInfo& file, Yx::ReadContextBase& context) override;
     Result postLoad(const Yx::ModelFileInfo& file) override;
+    Result finishLoad(const Yx::ModelFileInfo& file, bool kept) override;
 
     /// Tells the data model how to build the 3D aspects of its classes. Once while the library is attached, not for
     /// each model: every symbol is read into a model of its own, and new constructors would lose what the old ones

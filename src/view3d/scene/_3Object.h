@@ -109,6 +109,15 @@ public:
     /// The other nodes that share this node's data.
     virtual _3ObjectList extractSharedObjects() const;
 
+    /// Told that the transformation of the node, or of one above it, has changed.
+    virtual void globTrafoChanged() {}
+    /// Tells the node and all below it.
+    void informGlobTrafoChanged()
+    {
+        for (const auto& node : collect<_3Object>())
+            node->globTrafoChanged();
+    }
+
     virtual _3Root* find3Root() const;
     bool isIn3Tree() const override { return find3Root() != nullptr; }
     /// The view that shows this node, or null. Good while the model lock or the scene lock is held.
@@ -291,6 +300,8 @@ private:
     Yx::ExecReturn onRemove(const Yx::Notification& change);
     Yx::ExecReturn onOpenProperties(const Yx::Notification& change);
     void onMessage(const Yx::Notification& change);
+    /// Message::ToggleScan: shows the scans of this node when they are hidden, and hides them when they are shown.
+    void toggleScans();
     void onLayerChanged(Yx::Object& holder);
 
     mutable std::atomic<uint16_t> m_flags = InMainTree;

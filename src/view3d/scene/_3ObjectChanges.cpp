@@ -4,6 +4,7 @@
 #include "model/DlgBase.h"
 #include "model/Functors.h"
 #include "view3d/scene/ChildMirror.h"
+#include "view3d/scene/_3ScanNode.h"
 #include "view3d/viewer/AllocScene.h"
 #include "view3d/viewer/OglViewer.h"
 
@@ -162,8 +163,29 @@ void _3Object::onMessage(const Yx::Notification& change)
     case Message::ChildrenAdded:
     case Message::ChildrenRemoved: ChildMirror(*this, sender).follow(change.message); break;
 
+    case Message::ToggleScan:
+        if (&sender == getCorrespondingYXObject())
+            toggleScans();
+        break;
+
     default: break;
     }
+}
+
+void _3Object::toggleScans()
+{
+    // A scan's own node, or the nodes of the scans below this transform.
+    _3ObjectList scans;
+    if (isA<_3ScanNode>(this))
+        scans.emplace_back(this);
+    for (const auto& child : getChildren()) {
+        if (auto scan = dynamicCast<_3ScanNode>(child))
+            scans.emplace_back(scan);
+    }
+    for (const auto& scan : scans)
+        scan->setVisible(!scan->getVisibleFlg());
+    if (!scans.empty())
+        update3dViewer(true);
 }
 
 void _3Object::onLayerChanged(Yx::Object& holder)

@@ -1,9 +1,9 @@
 // The boxes around a node and its descendants.
 
 #include "geometry/OOBBox.h"
+#include "view3d/mesh/_3TriangleMesh.h"
 #include "view3d/scene/_3Object.h"
 #include "view3d/scene/visitors/BoundingBoxVisitor.h"
-#include "view3d/scene/visitors/ExtractVisitors.h"
 
 namespace Yx3d {
 
@@ -29,12 +29,10 @@ Yx::Box _3Object::getTotalBBox(Yx::Object* parent, bool visibleOnly)
 
 void _3Object::calcOOBBox(Yx::OOBBox& box)
 {
-    std::vector<Vec3f> vertices;
-    std::vector<uint32_t> indices;
-    ExtractMeshVisitor visitor(indices, vertices);
-    traverseVisitor(visitor, Walk::PreAndDone);
-    if (vertices.size() >= 3)
-        box.findOBB(vertices);
+    _3TriangleMesh triangles;
+    triangles.addMesh(this);
+    if (triangles.getNumVertices() >= 3)
+        box.findOBB(triangles.vertices());
 }
 
 } // namespace Yx3d

@@ -1,5 +1,7 @@
 #include "view3d/shapes/BoxAspectConstructors.h"
 
+#include "view3d/material/_3LayoutPlan.h"
+
 #include "view3d/shapes/ShapeParts.h"
 #include "view3d/shapes/_3Bounds.h"
 #include "view3d/shapes/_3ClippingBox.h"
@@ -45,9 +47,22 @@ void TransformWithScale3dAspectConstructor::build(Yx::ClippingBoxContainer& grou
     buildBox<_3BoxBase>(group, *attributes, 0.92);
 }
 
-void LayoutPlan3dAspectConstructor::build(Yx::LayoutPlan&)
+void LayoutPlan3dAspectConstructor::build(Yx::LayoutPlan& plan)
 {
-    // TODO(material): a _3LayoutPlan, which is a _3BoxBase that carries the plan's picture.
+    // A box whose faces do not show, and which the picture fills.
+    auto appearance = _3Appearance::withColor({1, 1, 1});
+    appearance->setMixMode(MixMode::Alpha);
+    appearance->setZBufMode(ZBufMode::LessNoWrite);
+    _3Material& material = *appearance->getMaterial();
+    material.setAmbientIntensity(0.5);
+    material.setSpecularColor({1, 1, 1});
+    material.setEmissiveColor({0, 0, 0});
+    material.setShininess(1);
+    material.setTransparency(1);
+    const auto attributes = make<_3LayoutPlanAttrContainer>();
+    const auto node = makeShape<_3LayoutPlan>(attributes, make<_3Geometry>(), appearance);
+    mirrorAttribute(plan.attr(Yx::Transform::Transformation), attributes->attr(_3BoxBaseAttrContainer::Transformation));
+    adoptAsAspect(plan, *node);
 }
 
 void Bounds3dAspectConstructor::build(Yx::Bounds& bounds)

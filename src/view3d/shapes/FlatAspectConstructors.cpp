@@ -1,5 +1,7 @@
 #include "view3d/shapes/FlatAspectConstructors.h"
 
+#include "view3d/annotation/_3MeasureObject.h"
+
 #include "view3d/shapes/FitColors.h"
 #include "view3d/shapes/PlaneGrids.h"
 #include "view3d/shapes/ShapeParts.h"
@@ -74,10 +76,16 @@ void Line3dAspectConstructor::build(Yx::Line& line)
     mirrorAttribute(line.attr(Yx::Line::Position), attributes->attr(Attributes::Position));
 }
 
-void MeasureObject3dAspectConstructor::build(Yx::MeasureObject&)
+void MeasureObject3dAspectConstructor::build(Yx::MeasureObject& measurement)
 {
-    // TODO(annotation): adopt a _3MeasureObject with an empty geometry, an alpha-blended appearance without material
-    // and an unnamed _3MeasureObjectAttrContainer, whose "Mode" mirrors the measurement's.
+    using Attributes = _3MeasureObjectAttrContainer;
+    const auto attributes = make<Attributes>();
+    const auto appearance = make<_3Appearance>();
+    appearance->setMixMode(MixMode::Alpha);
+    const auto node = makeShape<_3MeasureObject>(attributes, make<_3Geometry>(), appearance);
+    adoptAsAspect(measurement, *node);
+    node->follow(measurement);
+    mirrorAttribute(measurement.attr(Yx::MeasureObject::Mode), attributes->attr(Attributes::Mode));
 }
 
 } // namespace Yx3d

@@ -1,5 +1,7 @@
 #include "view3d/shapes/PlaceAspectConstructors.h"
 
+#include "view3d/annotation/_3DocumentationObject.h"
+
 #include "view3d/shapes/FitColors.h"
 #include "view3d/shapes/ShapeParts.h"
 #include "view3d/shapes/_3Origin.h"
@@ -15,10 +17,16 @@ void Origin3dAspectConstructor::build(Yx::Origin& origin)
     adoptAsAspect(origin, *makeShape<_3Origin>(attributes));
 }
 
-void DocumentationObject3dAspectConstructor::build(Yx::DocumentationObject&)
+void DocumentationObject3dAspectConstructor::build(Yx::DocumentationObject& object)
 {
-    // TODO(annotation): a _3DocumentationObject without geometry or appearance, whose _3DocumentationAttrContainer
-    // ("DocumentationAttributes") mirrors Position, Hyperlinks and PositionState; then adoptAsAspect.
+    using Attributes = _3DocumentationAttrContainer;
+    const auto attributes = makeShapeAttributes<Attributes>("DocumentationAttributes");
+    mirrorAttribute(object.attr(Yx::DocumentationObject::Position), attributes->attr(Attributes::Position));
+    mirrorAttribute(object.attr(Yx::DocumentationObject::Hyperlinks), attributes->attr(Attributes::Hyperlinks));
+    mirrorAttribute(object.attr(Yx::DocumentationObject::PositionState), attributes->attr(Attributes::PositionState));
+    const auto node = make<_3DocumentationObject>();
+    node->setData(makeGeoContainer(attributes));
+    adoptAsAspect(object, *node);
 }
 
 } // namespace Yx3d

@@ -40,6 +40,13 @@ Vec3f _3Cone::getAxis() const
     return shapeAttr<Attributes>(*this, Attributes::Axis);
 }
 
+void _3Cone::adjustGlobalParamsToTrafo(const Mat4d<double>& trafo)
+{
+    Base::adjustGlobalParamsToTrafo(trafo);
+    if (auto* attributes = getConeAttrContainer())
+        attributes->set(Attributes::Axis, Vec3f(trafo.transformDirection(Vec3d<double>(getAxis()))));
+}
+
 double _3Cone::getRadius() const
 {
     return shapeAttr<Attributes>(*this, Attributes::Radius);

@@ -34,6 +34,8 @@ public:
     double getRadius() const;
     double getLength() const;
     FittedShape getFittedShape() const override;
+    /// Moves the position and turns the axis.
+    void adjustGlobalParamsToTrafo(const Mat4d<double>& trafo) override;
 
 protected:
     SmartPtr<_3GeoContainer> makeDefaultData() const override;

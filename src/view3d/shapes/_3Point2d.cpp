@@ -2,11 +2,13 @@
 
 #include "Renderer3D/Draw3dInfo.h"
 #include "Renderer3D/RenderScopes.h"
+#include "model/AppInterface.h"
 #include "model/BaseViewer.h"
 #include "view3d/camera/Camera.h"
 #include "view3d/material/_3Appearance.h"
 #include "view3d/scene/_3Models.h"
 #include "view3d/shapes/ShapeDrawing.h"
+#include "view3d/viewer/OglViewer.h"
 
 namespace Yx3d {
 namespace {
@@ -24,8 +26,11 @@ float calcLOD(const Camera& camera, float distance)
 /// Where correspondences are chosen, nothing may hide a marker.
 bool keepsMarkersInFront(const Draw3dInfo& info)
 {
-    // TODO(annotation): also true for the views that the manager of the correspondence split view calls relevant.
-    return info.getViewerRole() == Yx::ViewerRole::Correspondence;
+    if (info.getViewerRole() == Yx::ViewerRole::Correspondence)
+        return true;
+    const iRender3D* renderer = info.getRenderer3D();
+    const OglViewer* view = renderer ? renderer->getViewer() : nullptr;
+    return view && Yx::theApp()->getCorrespondenceSplitviewManager()->isRelevantView(Yx::BaseViewer::getViewer(view));
 }
 
 } // namespace

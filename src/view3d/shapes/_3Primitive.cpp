@@ -49,6 +49,14 @@ std::optional<Mat4d<double>> _3Primitive::getDTrafoOut() const
     return Mat4d<double>::translation(Vec3d<double>(getPosition()));
 }
 
+void _3Primitive::adjustGlobalParamsToTrafo(const Mat4d<double>& trafo)
+{
+    if (auto* attributes = getPrimitiveAttrContainer()) {
+        const Vec3d<double> position(attributes->getPosition());
+        attributes->set(_3PrimitiveAttrContainer::Position, Vec3f(trafo.transformPoint(position)));
+    }
+}
+
 int _3Primitive::draw3d(Draw3dInfo& info)
 {
     if (isVisible(info))

@@ -47,6 +47,8 @@ public:
     Vec3f getPosition() const;
 
     std::optional<Mat4d<double>> getDTrafoOut() const override;
+    /// Moves the position.
+    void adjustGlobalParamsToTrafo(const Mat4d<double>& trafo) override;
     /// Pushes the node's transformation if it is visible; `draw3dDone` pops it.
     int draw3d(Draw3dInfo& info) override;
 };

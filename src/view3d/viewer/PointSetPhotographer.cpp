@@ -9,9 +9,11 @@
 #include "model/Models.h"
 #include "points/PointLoadHandler.h"
 #include "points/scan/PtSetObject.h"
+#include "points/selection/PointSelection.h"
 #include "storage/OverviewMapImage.h"
 #include "view3d/camera/Camera.h"
 #include "view3d/embed/ModelView.h"
+#include "view3d/grid/_3Grid.h"
 #include "view3d/pointcloud/OglViewerPointLoadContext.h"
 #include "view3d/pointcloud/_3OctreeVis.h"
 #include "view3d/scene/_3Models.h"
@@ -167,7 +169,8 @@ void PointSetPhotographer::setUpRendering(const Settings& settings)
     const AllocScene lock(&view, AllocScene::getReadContext());
     m_compassWasVisible = _3Compass::isDefaultInstanceVisible();
     _3Compass::setDefaultInstanceVisible(&m_view->scene(), false);
-    // TODO(grid): hide the default grid likewise, and restore it in `destroy`
+    m_gridWasVisible = _3Grid::isDefaultInstanceVisible(&m_view->scene());
+    _3Grid::setDefaultInstanceVisible(&m_view->scene(), false);
     view.setEnableIncrementalRendering(false);
     if (settings.layoutMipmaps)
         view.getDraw3dInfo()->setFrustumCulling(false);
@@ -221,7 +224,9 @@ void PointSetPhotographer::logSettings(Yx::Object& object, const Settings& setti
     text << "  showModels: " << answer(settings.showModels);
     text << "  showLayouts: " << answer(settings.showLayouts);
     text << "  layoutMipmaps: " << answer(settings.layoutMipmaps);
-    // TODO(selection): the lines for PtSetObject's getPointCloudVisualizationStatus and getPointCloudStatus
+    const int shown = m_view ? int(Yx::getPointCloudVisualizationStatus(m_view.get(), false)) : -1;
+    text << String::printf("  PtSetObject::getPointCloudVisualizationStatus(): %d\n", shown);
+    text << String::printf("  PtSetObject::getPointCloudStatus(): %d\n", int(Yx::getPointCloudStatus(object)));
     text << "  m_oglViewer::getNumberOfPC2PointClouds(): "
          << m_view->ogl().getNumberOfPointClouds(PointCloudVersion::PC2) << "\n";
     text << "  Number of Clipping Boxes in Subtree: " << object.collect<Yx::ClippingBox>().size() << "\n";
@@ -234,6 +239,10 @@ void PointSetPhotographer::destroy()
     if (!view)
         return;
     _3Compass::setDefaultInstanceVisible(nullptr, m_compassWasVisible);
+    if (m_gridWasVisible) {
+        const AllocScene lock(&view->ogl(), AllocScene::getWriteContext());
+        _3Grid::setDefaultInstanceVisible(&view->scene(), true);
+    }
     if (Yx::BaseViewer::isKnownViewer(view))
         view->destroyWindow();
     m_renderBlocker.reset();

@@ -42,6 +42,7 @@ private:
     SmartPtr<ModelView> m_view;
     std::unique_ptr<BlockRender> m_renderBlocker;
     bool m_compassWasVisible = true;
+    bool m_gridWasVisible = false;
 };
 
 } // namespace Yx3d

@@ -32,12 +32,14 @@ std::unique_ptr<Target> makeOctreeTarget();
 std::unique_ptr<Target> makeObjTarget();
 std::unique_ptr<Target> makeModelTarget();
 std::unique_ptr<Target> makeDrawnModelTarget();
+std::unique_ptr<Target> makeWrlTarget();
 
 inline const std::map<std::string, Target::Factory>& Target::all()
 {
     static const std::map<std::string, Factory> targets{
         {"ptx", makePtxTarget}, {"ply", makePlyTarget},     {"octree", makeOctreeTarget},
-        {"obj", makeObjTarget}, {"model", makeModelTarget}, {"model_drawn", makeDrawnModelTarget}};
+        {"obj", makeObjTarget}, {"model", makeModelTarget}, {"model_drawn", makeDrawnModelTarget},
+        {"wrl", makeWrlTarget}};
     return targets;
 }
 

@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <random>
+#include <regex>
 #include <sys/resource.h>
 
 namespace Yx {
@@ -250,7 +251,19 @@ TEST_F(ModelFile, AFailedSaveLeavesTheOldFile)
     };
     inAnotherProcess(saveToFullDisk, testing::KilledBySignal(SIGXFSZ));
     EXPECT_EQ(readFile(file), old);
-    EXPECT_EQ(folder.numFiles(), 2u) << "only the killed save leaves its temporary file";
+    ASSERT_EQ(folder.numFiles(), 2u) << "only the killed save leaves its temporary file";
+
+    // It bears the name of the process that made it, and that process is gone.
+    std::filesystem::path left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        if (entry.path().extension() == ".tmp")
+            left = entry.path();
+    }
+    std::smatch parts;
+    const std::string name = left.filename().string();
+    ASSERT_TRUE(std::regex_match(name, parts, std::regex(R"(\.a\.Yxmod\.([0-9]+)\.tmp)"))) << name;
+    const pid_t saver = std::stoi(parts[1]);
+    EXPECT_TRUE(::kill(saver, 0) != 0 && errno == ESRCH);
 
     palette->calls.clear();
     palette->saveResult = Result::Failed;
@@ -258,6 +271,18 @@ TEST_F(ModelFile, AFailedSaveLeavesTheOldFile)
     EXPECT_EQ(palette->calls, "lock preSave postSave unlock ");
     EXPECT_EQ(readFile(file), old);
     EXPECT_TRUE(model->isModified());
+
+    // The next save of that file removes it, but neither one of a process that lives nor one of another file.
+    const std::string living = ".a.Yxmod." + std::to_string(getppid()) + ".tmp";
+    const std::string another = ".b.Yxmod." + std::to_string(saver) + ".tmp";
+    folder.write(living, "");
+    folder.write(another, "");
+    palette->saveResult = Result::Ok;
+    ASSERT_EQ(storage.save(file), Result::Ok);
+    EXPECT_FALSE(std::filesystem::exists(left));
+    EXPECT_TRUE(std::filesystem::exists(folder / living));
+    EXPECT_TRUE(std::filesystem::exists(folder / another));
+    EXPECT_EQ(folder.numFiles(), 3u);
 }
 
 TEST_F(ModelFile, ATreeTooDeepToLoadIsNotSaved)
@@ -311,6 +336,62 @@ TEST_F(ModelFile, EntriesCannotShareTheirPackedBytes)
     for (size_t field : {LocalPackedSize, zip.find("PK\1\2") + ListedPackedSize})
         zip[field + 1] = char(noise.size() >> 8);
     EXPECT_EQ(container.load(folder.write("bomb", zip)), Result::WrongFormat);
+}
+
+/// A paint whose attributes hold these values, and `other` in place of each default.
+SmartPtr<Paint> paintWith(int number, const String& text, const std::vector<double>& list, bool other = false)
+{
+    const auto paint = make<Paint>();
+    paint->addAttribute("number", make<Attr<int>>(other && number == 0 ? 7 : number));
+    paint->addAttribute("text", make<Attr<String>>(other && text.isEmpty() ? "y" : text));
+    paint->addAttribute("list", make<Attr<std::vector<double>>>(other && list.empty() ? std::vector{1.0} : list));
+    paint->addAttribute("flag", make<Attr<bool>>(other));
+    return paint;
+}
+
+TEST(AttributeValues, ADefaultIsLeftOutUnlessAskedForAndABareValueReadsBack)
+{
+    const struct {
+        WriteContextBase::Format format;
+        bool defaults;
+        size_t valueKeys;
+    } cases[] = {{WriteContextBase::KeyedValues, false, 1},
+                 {WriteContextBase::KeyedValues, true, 5}, // The paint's empty name too.
+                 {WriteContextBase::BareValues, false, 0}};
+    const auto written = paintWith(0, "x", {});
+    for (const auto& [format, defaults, valueKeys] : cases) {
+        WriteContextBase writing;
+        writing.setFormat(format);
+        writing.setWriteDefaultValues(defaults);
+        ModelOutFormat out(writing);
+        ASSERT_EQ(written->writeTo(out), Result::Ok);
+        std::string_view text = out.text();
+        size_t keys = 0;
+        for (size_t at = text.find("Value"); at != text.npos; at = text.find("Value", at + 1))
+            ++keys;
+        EXPECT_EQ(keys, valueKeys) << text;
+
+        // What was there before, the defaults included, gives way to what was written.
+        ReadContextBase reading;
+        ModelInFormat in(text, reading);
+        const auto read = paintWith(0, "", {}, true);
+        EXPECT_EQ(read->readFrom(in), Result::Ok) << text;
+        EXPECT_EQ(describe(read), describe(written)) << text;
+    }
+}
+
+TEST(AttributeValues, BareValuesOfEveryKindReadBack)
+{
+    const auto written = paintWith(-3, "a \"b\" {", {0.5, -2});
+    WriteContextBase writing;
+    writing.setFormat(WriteContextBase::BareValues);
+    ModelOutFormat out(writing);
+    ASSERT_EQ(written->writeTo(out), Result::Ok);
+    ReadContextBase reading;
+    ModelInFormat in(out.text(), reading);
+    const auto read = paintWith(0, "", {}, true);
+    EXPECT_EQ(read->readFrom(in), Result::Ok);
+    EXPECT_EQ(describe(read), describe(written)) << out.text();
 }
 
 TEST_F(ModelFile, WhatIsUnknownIsSkippedWithAWarning)

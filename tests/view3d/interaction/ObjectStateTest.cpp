@@ -1,7 +1,7 @@
 #include "User.h"
 
 #include "view3d/export/AxisAngle.h"
-#include "view3d/grid/RotationBetweenVectors.h"
+#include "view3d/grid/_3Grid.h"
 #include "view3d/interaction/ObjectManipulatingInterface.h"
 #include "view3d/interaction/ObjectManipulationHandler.h"
 

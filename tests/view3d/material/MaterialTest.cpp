@@ -181,17 +181,23 @@ TEST_F(TextureDescriptor, TheFirstSaveThatHasAnImageCounts)
 
 TEST_F(TextureDescriptor, AnEntryWithoutAPictureIsRefused)
 {
-    const std::pair<const char*, Result> cases[] = {
-        {"_3Textures { Texture { Param 4 1 1 0 0 Image { #0: } } }", Result::NoUsableData},
-        {"_3Textures { Texture { Param 4 1 1 0 3 Image { #3:abc } } }", Result::NoUsableData},
-        {"Pictures { }", Result::UnexpectedKeyword}};
-    for (const auto& [contents, expected] : cases) {
+    // What is wrong with the block comes before a missing end of the entry.
+    const struct {
+        const char *contents, *ending;
+        Result expected;
+    } cases[] = {{"_3Textures { Texture { Param 4 1 1 0 0 Image { #0: } } }", " End", Result::NoUsableData},
+                 {"_3Textures { Texture { Param 4 1 1 0 3 Image { #3:abc } } }", " End", Result::NoUsableData},
+                 {"_3Textures { Texture { Param 4 1 1 0 3 Image { #3:abc } } }", "", Result::NoUsableData},
+                 {"Pictures { }", " End", Result::UnexpectedKeyword},
+                 {"Pictures { }", "", Result::UnexpectedKeyword},
+                 {"", "", Result::StreamError}};
+    for (const auto& [contents, ending, expected] : cases) {
         Yx::StgFile file;
         file.setElement("Textures/Wall",
-                        std::string("Yxmod \"Texture image\" 1 Version 1 0 0 Start { ") + contents + " } End");
+                        std::string("Yxmod \"Texture image\" 1 Version 1 0 0 Start { ") + contents + " }" + ending);
         ASSERT_EQ(file.save(folder / "site.Yxmod"), Result::Ok);
         const auto loaded = descriptor();
-        EXPECT_EQ(loaded->loadTexture(), expected) << contents;
+        EXPECT_EQ(loaded->loadTexture(), expected) << contents << ending;
         EXPECT_FALSE(loaded->getTexture()->getTextureHandle());
     }
 }

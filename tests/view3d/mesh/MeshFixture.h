@@ -10,7 +10,7 @@
 
 namespace Yx3d {
 
-/// Notes what the user is told and asked.
+/// Notes what the user is told and asked, and the progress of long work.
 struct RecordingApp : Yx::AppInterface {
     void informUser(const String& text) override { heard.push_back(text); }
     bool askUser(const String& question) override
@@ -19,8 +19,11 @@ struct RecordingApp : Yx::AppInterface {
         return answer;
     }
 
+    void showProgress(const String& /*task*/, double fraction) override { progress.push_back(fraction); }
+
     std::vector<String> heard;
     bool answer = false;
+    std::vector<double> progress;
 };
 
 /// One view that looks north at the origin.

@@ -1,3 +1,4 @@
+#include "storage/Files.h"
 #include "storage/ZipExtStream.h"
 #include "support/Pictures.h"
 #include "support/TempFolder.h"
@@ -148,6 +149,27 @@ TEST_F(ModelFile, DamageInAnEntryIsReported)
         EXPECT_EQ(model->getExceptions().size(), expected == Result::NewerFile ? 1u : 0u);
         EXPECT_EQ(_3Models::theDataPool()->getBlockAccess(), 0u);
     }
+}
+
+TEST_F(ModelFile, AFileThatIsRefusedLeavesTheModelAndItsOwnFileAsTheyWere)
+{
+    addTextured(20, "Floor");
+    ASSERT_EQ(save(), Result::Ok);
+    replaceInEntry(ModelFileHooks::TexturesEntry, "End", "End more");
+
+    startEmptyModel();
+    addTextured(10, "Wall");
+    const std::filesystem::path own = folder / "own.Yxmod";
+    ASSERT_EQ(Yx::ModelStorage().save(own), Result::Ok);
+    const auto saved = Yx::readFile(own);
+
+    EXPECT_EQ(load(), Result::TrailingData);
+    EXPECT_THAT(reds(), ElementsAre(10));
+    const auto descriptors = _3Models::context()->getTextureDescriptors()->getChildren();
+    ASSERT_EQ(descriptors.size(), 1u);
+    EXPECT_EQ(descriptors[0]->getName(), "Wall");
+    ASSERT_EQ(Yx::ModelStorage().save(own), Result::Ok);
+    EXPECT_EQ(Yx::readFile(own), saved);
 }
 
 TEST_F(ModelFile, NodesFindPooledContainersByTheirStoredIds)

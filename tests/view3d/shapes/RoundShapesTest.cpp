@@ -60,7 +60,7 @@ SmartPtr<_3Cone> coneOf(double radius, double length)
 SmartPtr<Yx::ObjectFit> addFit(Yx::Object& object, int state)
 {
     auto fit = make<Yx::ObjectFit>();
-    fit->set(Yx::ObjectFit::State, state);
+    fit->set(Yx::ObjectFit::State, state | Yx::FitState::Active);
     object.addChild(fit);
     return fit;
 }

@@ -4,6 +4,7 @@
 #include "Renderer3D/OctreeRendererBase.h"
 #include "geometry/Rects.h"
 #include "points/scan/PhotoData.h"
+#include "view3d/camera/Camera.h"
 #include "view3d/pointcloud/scan/ScanPart.h"
 #include "view3d/viewer/OglViewer.h"
 
@@ -26,6 +27,29 @@ void requestFreshFrames(Draw3dInfo& info, int count)
 }
 
 } // namespace
+
+CellMetrics CellMetrics::of(const Yx::PointSet& points)
+{
+    // Where a scan's cells are measured; a photo says where its own are.
+    constexpr double ScanReferenceDistance = 3;
+    const int columns = points.sizeCols(), rows = points.sizeRows();
+    if (columns <= 1 || rows <= 1)
+        return {};
+    const Yx::ScanAngles angles = points.getAngles();
+    const double across = std::abs(angles.horizontalSpan), up = std::abs(angles.verticalSpan);
+    if (const auto* photo = dynamicCast<Yx::PhotoData>(&points)) {
+        const double cell = photo->getPictureDistance() * std::max(across, up) / std::min(rows, columns);
+        return {photo->getDisplayDistance(), cell, cell};
+    }
+    return {ScanReferenceDistance, across * ScanReferenceDistance / columns, up * ScanReferenceDistance / rows};
+}
+
+ScanDrawing::ScanDrawing(Yx::PtReference& reference)
+    : m_refObject(&reference), m_cellMetrics([&] {
+          const auto points = reference.getPointSet();
+          return points ? CellMetrics::of(*points) : CellMetrics();
+      }())
+{}
 
 void ScanDrawing::draw(Draw3dInfo& info, std::optional<Rgb8> tint)
 {
@@ -74,6 +98,29 @@ void ScanDrawing::updateDrawPtInfo(Draw3dInfo& info, const ScanPointSettings& se
     const int64_t total = std::max(int64_t(m_selection->getPoints()->size()), info.getPrevStat().totalPoints);
     m_rate.baseRate = SubsampleRate::baseRateFor(total, info.getAdvStatCache().totalPoints);
     m_rate.computeSubsampleRate(info.getIdleDraw(), settings);
+    m_cellSight = sightOfCell(info);
+}
+
+CellSight ScanDrawing::sightOfCell(const Draw3dInfo& info) const
+{
+    const SmartPtr<Camera> camera = info.getCamera();
+    if (m_cellMetrics.photoRefDistance <= 0 || !camera)
+        return {0, 0, float(m_rate.subsampleRate)};
+
+    // A photo's cells lie on the sphere of the reference distance around the scanner, where the view meets it.
+    double depth = m_cellMetrics.photoRefDistance;
+    if (isA<Yx::PhotoData>(m_selection->getPoints())) {
+        const Vec3d<double> direction = Vec3d<double>(info.getLocalCamDir()).normalized(), eye(info.getLocalCamPos());
+        const double radius = m_cellMetrics.photoRefDistance, along = direction.dot(eye);
+        const double toSphere = std::sqrt(std::abs(radius * radius - eye.dot(eye)) + along * along) - along;
+        if (toSphere > 0)
+            depth = toSphere;
+    }
+    CellSight sight{camera->getWindowPartX(m_cellMetrics.photoCellWidth, depth),
+                    camera->getWindowPartY(m_cellMetrics.photoCellHeight, depth)};
+    const Vec2i view = info.getViewSize();
+    sight.cellPixelSize = float(std::max(view.y * sight.cellWindowPartY, view.x * sight.cellWindowPartX));
+    return sight;
 }
 
 /// False when the photo is to be drawn as its points.

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "base/Guarded.h"
 #include "points/scan/PtReference.h"
+#include "view3d/pointcloud/scan/CellMetrics.h"
 #include "view3d/pointcloud/scan/PhotoInfo.h"
 #include "view3d/pointcloud/scan/PtListCache.h"
 
@@ -10,9 +12,11 @@ namespace Yx3d {
 /// with it. Render thread; it may be invalidated and destroyed on any.
 class ScanDrawing {
 public:
-    explicit ScanDrawing(Yx::PtReference& reference) : m_refObject(&reference) {}
+    explicit ScanDrawing(Yx::PtReference& reference);
 
     Yx::PtReference* getReference() const { return m_refObject; }
+    const CellMetrics& getCellMetrics() const { return m_cellMetrics; }
+    CellSight getCellSight() const { return m_cellSight.load(); }
     /// The points or the lens have changed.
     void invalidate() { m_rebuildMark = true; }
 
@@ -27,12 +31,15 @@ public:
 private:
     void followChanges(const Draw3dInfo& info, Yx::SelectionEntry& selection);
     void updateDrawPtInfo(Draw3dInfo& info, const ScanPointSettings& settings);
+    CellSight sightOfCell(const Draw3dInfo& info) const;
     bool photoDraw(Draw3dInfo& info, const ScanPointSettings& settings);
     bool isTextureSharpEnough(const Draw3dInfo& info, const Rect& part) const;
     void cachedDraw(Draw3dInfo& info, const ScanPointSettings& settings, std::optional<Rgb8> tint);
 
     const SmartPtr<Yx::PtReference> m_refObject;
+    const CellMetrics m_cellMetrics;
     std::atomic<bool> m_rebuildMark = false;
+    Guarded<CellSight> m_cellSight;
 
     SmartPtr<Yx::SelectionEntry> m_selection; ///< What the rest was made for.
     SubsampleRate m_rate;

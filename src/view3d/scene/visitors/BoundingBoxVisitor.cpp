@@ -15,8 +15,9 @@ bool holdsModelsOrReferences(const Yx::Object* folder)
 
 } // namespace
 
-BoundingBoxVisitor::BoundingBoxVisitor(const Yx::Object* root, bool visibleOnly, const Mat4d<double>& matrix)
-    : PlacingVisitor(gatherTrafoOut(root) * matrix), m_visibleOnly(visibleOnly)
+BoundingBoxVisitor::BoundingBoxVisitor(const Yx::Object* root, bool visibleOnly, const Mat4d<double>& matrix,
+                                       unsigned firstLevel, unsigned maxLevel)
+    : PlacingVisitor(gatherTrafoOut(root) * matrix, firstLevel, maxLevel), m_visibleOnly(visibleOnly)
 {}
 
 int BoundingBoxVisitor::visit(_3Object* node)

@@ -8,9 +8,10 @@ namespace Yx3d {
 class BoundingBoxVisitor : public PlacingVisitor {
 public:
     /// With the start node's parent as `root` the box is in the scene's frame, with null in the parent's.
-    /// `matrix` is applied after that.
+    /// `matrix` is applied after that. From a first level of 1 the start node's own frame takes the parent's place.
     explicit BoundingBoxVisitor(const Yx::Object* root = nullptr, bool visibleOnly = true,
-                                const Mat4d<double>& matrix = {});
+                                const Mat4d<double>& matrix = {}, unsigned firstLevel = 0,
+                                unsigned maxLevel = AllLevels);
 
     int visit(_3Object* node) override;
 

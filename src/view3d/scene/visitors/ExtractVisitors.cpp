@@ -5,8 +5,8 @@
 namespace Yx3d {
 
 ExtractMeshVisitor::ExtractMeshVisitor(std::vector<uint32_t>& indices, std::vector<Vec3f>& vertices,
-                                       const Mat4f& matrix)
-    : PlacingVisitor(Mat4d<double>(matrix)), m_indices(indices), m_vertices(vertices)
+                                       const Mat4f& matrix, unsigned firstLevel, unsigned maxLevel)
+    : PlacingVisitor(Mat4d<double>(matrix), firstLevel, maxLevel), m_indices(indices), m_vertices(vertices)
 {}
 
 int ExtractMeshVisitor::visit(_3Object* node)
@@ -32,8 +32,15 @@ void ExtractMeshVisitor::append(const _3Geometry& geometry)
         for (Vec3f& position : std::span(m_vertices).subspan(base))
             position = matrix.transformPoint(position);
     }
-    for (const uint32_t index : indices->getElements<uint32_t>())
-        m_indices.push_back(base + index);
+    // A triangle that names a vertex the geometry does not have, as a damaged file can, is left out.
+    const auto triangles = indices->getElements<uint32_t>();
+    for (size_t first = 0; first + 3 <= triangles.size(); first += 3) {
+        const auto corners = triangles.subspan(first, 3);
+        if (std::ranges::all_of(corners, [&](uint32_t index) { return index < positions.size(); })) {
+            for (const uint32_t index : corners)
+                m_indices.push_back(base + index);
+        }
+    }
 }
 
 int ExtractObjectVisitor::visit(_3Object* node)

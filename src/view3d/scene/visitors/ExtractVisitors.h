@@ -3,14 +3,16 @@
 #include "view3d/scene/visitors/PlacingVisitor.h"
 
 // These copy the geometry of a subtree into plain data, in the frame that `matrix` leads to from that of the start
-// node's parent. Walk::PreAndDone, under the caller's locks.
+// node's parent; with a first level of 1, from the start node's own frame. Walk::PreAndDone, under the caller's locks.
 
 namespace Yx3d {
 
-/// Appends the triangles of all meshes to the caller's lists.
+/// Appends the triangles of all meshes to the caller's lists; all of their vertices, and the whole triangles whose
+/// corners are among them.
 class ExtractMeshVisitor : public PlacingVisitor {
 public:
-    ExtractMeshVisitor(std::vector<uint32_t>& indices, std::vector<Vec3f>& vertices, const Mat4f& matrix = {});
+    ExtractMeshVisitor(std::vector<uint32_t>& indices, std::vector<Vec3f>& vertices, const Mat4f& matrix = {},
+                       unsigned firstLevel = 0, unsigned maxLevel = AllLevels);
 
     int visit(_3Object* node) override;
 
@@ -30,7 +32,9 @@ public:
         float dim1, dim2, dim3;
     };
 
-    explicit ExtractObjectVisitor(const Mat4f& matrix = {}) : PlacingVisitor(Mat4d<double>(matrix)) {}
+    explicit ExtractObjectVisitor(const Mat4f& matrix = {}, unsigned firstLevel = 0, unsigned maxLevel = AllLevels)
+        : PlacingVisitor(Mat4d<double>(matrix), firstLevel, maxLevel)
+    {}
 
     int visit(_3Object* node) override;
 

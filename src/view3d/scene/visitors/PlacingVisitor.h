@@ -14,7 +14,9 @@ public:
 
 protected:
     /// `start` leads from the frame of the first node's parent to the frame of the result.
-    explicit PlacingVisitor(const Mat4d<double>& start = {}) : m_startMatrix(start) {}
+    explicit PlacingVisitor(const Mat4d<double>& start = {}, unsigned firstLevel = 0, unsigned maxLevel = AllLevels)
+        : _3ObjectVisitor(firstLevel, maxLevel), m_startMatrix(start)
+    {}
 
     /// For `visit`: steps into the node's frame, until its `visitDone`.
     void enter(const _3Object& node);

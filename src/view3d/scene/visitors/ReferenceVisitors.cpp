@@ -4,6 +4,7 @@
 #include "model/RootObject.h"
 #include "model/Shapes.h"
 #include "points/scan/Registration.h"
+#include "view3d/annotation/_3ConnectionLine.h"
 #include "view3d/scene/_3Root.h"
 #include "view3d/scene/visitors/Create3dSceneVisitor.h"
 #include "view3d/viewer/AllocScene.h"
@@ -37,10 +38,12 @@ int CreateConnectionLinesVisitor::visit(Yx::Object* object)
 void CreateConnectionLinesVisitor::createCorrConnections(Yx::Object& object, const Yx::ObjectList& targets)
 {
     for (const auto& target : targets) {
-        // TODO(annotation): colour by a CorrespondenceTargetsColoringStrategy for the two
-        if (!m_connectedObjects.contains(target))
-            addConnectionLine(dynamicCast<Yx::Object3d>(&object), dynamicCast<Yx::Object3d>(target), m_parentNode,
-                              make<Yx::CTNormalColoringStrategy>());
+        if (m_connectedObjects.contains(target))
+            continue;
+        const auto coloring = make<CorrespondenceTargetsColoringStrategy>();
+        coloring->init(&object, target);
+        addConnectionLine(dynamicCast<Yx::Object3d>(&object), dynamicCast<Yx::Object3d>(target), m_parentNode,
+                          coloring);
     }
 }
 
@@ -53,11 +56,14 @@ void CreateConnectionLinesVisitor::createAntiCorrConnections(Yx::Object& object,
     }
 }
 
-void CreateConnectionLinesVisitor::addConnectionLine(Yx::Object3d*, Yx::Object3d*, _3Object*,
-                                                     const SmartPtr<Yx::CorrespondenceColoringStrategy>&)
+void CreateConnectionLinesVisitor::addConnectionLine(Yx::Object3d* first, Yx::Object3d* second, _3Object* parent,
+                                                     const SmartPtr<Yx::CorrespondenceColoringStrategy>& coloring)
 {
-    // TODO(annotation): make a _3ConnectionLine on no layer with this colouring, and add it to the parent if its
-    // setConnectedObjects accepts the two
+    const auto line = make<_3ConnectionLine>();
+    line->setLayer(Yx::NoLayer);
+    line->setColoringStrategy(coloring);
+    if (parent && line->setConnectedObjects(first, second))
+        parent->addChild(line);
 }
 
 VisualizeReferencesVisitor::VisualizeReferencesVisitor(_3Root* root, Yx::VisibilityManager* manager, bool show)

@@ -2,6 +2,8 @@
 #include "Renderer3D/PC1Renderer.h"
 #include "points/legacy/OctreeLeafSelection.h"
 
+#include <numeric>
+
 namespace Yx3d {
 namespace {
 
@@ -138,8 +140,33 @@ TEST_F(LegacyRenderer, ARefinementAddsToAShuffledLeafOnlyWhatIsMissing)
     EXPECT_EQ(std::ranges::count(frame.pixels, 200, &Rgba8::g), 64 * 4);
     EXPECT_EQ(std::ranges::count(frame.pixels, 255, &Rgba8::g), 192 * 4);
     EXPECT_EQ(countLogged("numPointsToRender <= prevRenderedPointCount!"), 1u);
+    EXPECT_EQ(leaf->getPointData()->getRenderedState().drawn, 256u);
     const AllocScene lock(&view.ogl(), AllocScene::getWriteContext());
     view.scene().rmChild(painter);
+}
+
+TEST(LegacyRefinement, DrawsTheEndOfTheWindowAgainAndGoesOnAfterWhatWasDrawn)
+{
+    const auto range = [](uint32_t first, uint32_t end) {
+        std::vector<uint32_t> numbers(end - first);
+        std::iota(numbers.begin(), numbers.end(), first);
+        return numbers;
+    };
+    const auto joined = [](std::vector<uint32_t> front, const std::vector<uint32_t>& back) {
+        front.insert(front.end(), back.begin(), back.end());
+        return front;
+    };
+    const struct {
+        unsigned earlier, added, window, offset;
+        std::vector<uint32_t> indices;
+    } cases[] = {{1000, 2000, 500, 0, joined(range(0, 500), range(1500, 3000))},
+                 {1000, 300, 800, 500, range(500, 800)},
+                 {1000, 20, 0, 0, range(1000, 1020)}};
+    for (const auto& [earlier, added, window, offset, indices] : cases) {
+        unsigned begins = ~0u;
+        EXPECT_EQ(PC1Renderer::refinementIndices(earlier, added, window, begins), indices) << window;
+        EXPECT_EQ(begins, offset) << window;
+    }
 }
 
 TEST_F(LegacyRenderer, ASelectionCoversExactlyItsPointsInGroupedAndShuffledLeaves)

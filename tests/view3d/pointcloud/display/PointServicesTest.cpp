@@ -3,6 +3,7 @@
 #include "CloudTest.h"
 #include "model/Command.h"
 #include "points/PointLoadHandler.h"
+#include "view3d/pointcloud/ClippingBoxCollector.h"
 #include "view3d/pointcloud/PC2PointSearch.h"
 
 #include <gmock/gmock.h>
@@ -142,6 +143,59 @@ TEST_F(CloudTest, LegacySubsamplingKeepsTheBudgetAndRefinesToAllPoints)
     EXPECT_EQ(state.subsampleScale, 1);
 }
 
+class ClippingBoxes : public ModelTest {
+protected:
+    SmartPtr<Yx::ClippingBox> boxIn(Yx::Object& parent, bool enabled = true)
+    {
+        const auto box = make<Yx::ClippingBox>();
+        box->set(Yx::ClippingBox::Enabled, enabled);
+        parent.addChild(box);
+        return box;
+    }
+
+    const SmartPtr<ClippingBoxCollector> collector = make<ClippingBoxCollector>();
+};
+
+TEST_F(ClippingBoxes, AllBoxesBelowTheRootAreListedEnabledOrNotWhileClippingIsOn)
+{
+    const auto folder = add(make<Yx::Transform>());
+    const auto enabled = boxIn(*folder), disabled = boxIn(*folder, false);
+    boxIn(*model);
+    collector->addEventObserver(model);
+    collector->setSubtreeRoot(folder);
+    EXPECT_THAT(collector->getClippingBoxes(), ElementsAre(enabled, disabled));
+
+    // Without a new root the old one stays, and so does the list until a box joins below that.
+    collector->setSubtreeRoot(nullptr);
+    EXPECT_THAT(collector->getClippingBoxes(), ElementsAre(enabled, disabled));
+    const auto joining = boxIn(*folder);
+    EXPECT_THAT(collector->getClippingBoxes(), ElementsAre(enabled, disabled, joining));
+
+    app->set(Yx::AppInterface::GlobalClipping, false);
+    EXPECT_TRUE(collector->getClippingBoxes().empty());
+    app->set(Yx::AppInterface::GlobalClipping, true);
+    EXPECT_EQ(collector->getClippingBoxes().size(), 3u);
+}
+
+TEST_F(ClippingBoxes, MovingABoxRenewsTheTimeButCollectsNothing)
+{
+    // Outside the model no box that joins is announced.
+    const auto detached = make<Yx::Transform>();
+    const auto box = boxIn(*detached);
+    collector->setSubtreeRoot(detached);
+    const double collected = collector->getLastUpdateTime();
+    boxIn(*detached);
+
+    box->setDTrafoOut(Mat4d<double>::translation({1, 0, 0}));
+    const double moved = collector->getLastUpdateTime();
+    EXPECT_GT(moved, collected);
+    EXPECT_EQ(collector->getClippingBoxes().size(), 1u);
+
+    box->set(Yx::ClippingBox::Mode, Yx::ClippingBox::RemoveInside);
+    EXPECT_GT(collector->getLastUpdateTime(), moved);
+    EXPECT_EQ(collector->getClippingBoxes().size(), 2u);
+}
+
 Yx::CommandState stateOf(const String& id, const TestView& view)
 {
     return Yx::UIDispatcher::getCommand(id)->evaluate({view.host});
@@ -164,6 +218,23 @@ TEST_F(CloudTest, PointSizeCommandsSizeAPointAndShowWhichIsOn)
             EXPECT_EQ(stateOf(id, view).switchability, Yx::switchedOn(id == chosen)) << id;
     }
     EXPECT_EQ(app->get(Yx::AppInterface::PointSize), 2);
+}
+
+TEST_F(CloudTest, PointSizeCommandsKeepWhatTheBaseSaysInAModelWithout3dData)
+{
+    const ScanPointSettings before = _3Models::context()->getScanPointSettings(&view.ogl());
+    {
+        const Yx::CurrentModelScope elsewhere(make<Yx::ModelContext>(Yx::ModelId(1'000'000)));
+        ASSERT_FALSE(_3Models::context());
+        for (const String id : {"PointSize:One", "PointSize:Two", "PointSize:Three", "PointSize:Distance"}) {
+            const Yx::CommandState state = stateOf(id, view);
+            EXPECT_EQ(state.accessibility, Yx::Accessibility::Enabled) << id;
+            EXPECT_EQ(state.switchability, Yx::Switchability::Off) << id;
+            ASSERT_TRUE(Yx::UIDispatcher::run(id, {view.host}));
+        }
+        EXPECT_EQ(stateOf("GapFiller:Toggle", view).accessibility, Yx::Accessibility::Enabled);
+    }
+    EXPECT_TRUE(_3Models::context()->getScanPointSettings(&view.ogl()) == before);
 }
 
 TEST_F(CloudTest, EffectCommandsToggleAndAreDisabledInAQuickView)

@@ -4,6 +4,7 @@
 #include "support/ViewFixture.h"
 #include "view3d/material/TextureGenerator.h"
 #include "view3d/material/_3Appearance.h"
+#include "view3d/pointcloud/_3PointSet.h"
 #include "view3d/pointcloud/scan/PhotoInfo.h"
 
 namespace Yx3d {
@@ -74,6 +75,22 @@ TEST_F(Photos, HangTheRightWayRoundWithTheirHolesOpenAndAPlainBack)
     left.lookAt({6, 0, 0});
     EXPECT_NE(colorAt({3, 1.4f, 0.9f}), Red);
     EXPECT_NE(colorAt({3, 1.4f, 0.9f}), Nothing);
+}
+
+TEST_F(Photos, MeasureTheirCellsWhereTheyHang)
+{
+    lens->set(Yx::PhotoCamera::Distance, 2.0);
+    show();
+    Yx::SyncAll();
+    const auto node = dynamicCast<_3PointSet>(left.nodeOf(scan));
+    ASSERT_TRUE(node);
+
+    // One focal length wide, the picture spans about 2 atan(1/2) across, which its 200 rows share.
+    const double cell = 2 * (2 * std::atan(0.5)) / 200;
+    const CellMetrics metrics = node->getPhotoCellMetrics();
+    EXPECT_EQ(metrics.photoRefDistance, 2);
+    EXPECT_NEAR(metrics.photoCellWidth, cell, 0.05 * cell);
+    EXPECT_EQ(metrics.photoCellHeight, metrics.photoCellWidth);
 }
 
 TEST_F(Photos, TwoNodesShareOneTextureThatGoesWithTheLast)

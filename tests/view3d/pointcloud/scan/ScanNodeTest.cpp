@@ -1,5 +1,6 @@
 #include "Renderer3D/Draw3dInfo.h"
 #include "model/Shapes.h"
+#include "points/scan/PtReference.h"
 #include "support/ProbeNodes.h"
 #include "view3d/pointcloud/_3PointSet.h"
 #include "view3d/pointcloud/scan/SubsampleRate.h"
@@ -105,6 +106,32 @@ TEST_F(ScanNodes, RefineToAllPointsAndThenAskForNoMoreFrames)
     left.lookAt({0, -1, 0});
     left.frame();
     EXPECT_EQ(counter->counts, expected);
+}
+
+TEST_F(ScanNodes, ACellIsMeasuredAtThreeMetresAndSeenThere)
+{
+    // The cells span a degree each way.
+    const auto scan = add(loadedScanAt({}));
+    Yx::SyncAll();
+    const auto node = nodeOf(scan);
+    const double degree = std::numbers::pi / 180;
+    const CellMetrics cell = node->getPhotoCellMetrics();
+    EXPECT_EQ(cell.photoRefDistance, 3);
+    EXPECT_NEAR(cell.photoCellWidth, 3 * degree, 1e-6);
+    EXPECT_NEAR(cell.photoCellHeight, 3 * degree, 1e-6);
+
+    left.frame();
+    const float across = float(left.ogl().getDraw3dInfo()->getViewSize().x * 3 * degree / left.camera()->getWidth(3));
+    EXPECT_NEAR(node->getCellSight().cellPixelSize, across, 1e-3f * across);
+
+    // A grid of one column has no cells to measure. The reference stays all the same.
+    const auto thin = loadedScanAt({}, 0, 1);
+    const auto reference = Yx::PtReference::toWholeScan(*thin->getPointSet());
+    const auto lone = make<_3PointSet>();
+    EXPECT_FALSE(lone->addRefObject(reference));
+    EXPECT_EQ(lone->getRefObject(0), reference);
+    const CellMetrics none = lone->getPhotoCellMetrics();
+    EXPECT_EQ(none.photoRefDistance + none.photoCellWidth + none.photoCellHeight, 0);
 }
 
 TEST_F(ScanNodes, UnloadingRemovesThePixelsAndLoadingRestoresThem)

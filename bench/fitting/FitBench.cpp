@@ -1,0 +1,258 @@
+// Times two parts of fitting an object to scan points, and prints one JSON object for each:
+//  - a least-squares step with twice the correspondences, which should cost at most 2.5 times as much;
+//  - the nearest-point search through the box tree against a search of every triangle.
+//
+//     yx3d-bench-fitting
+
+#include "base/Time.h"
+#include "model/AllocMain.h"
+#include "model/AppInterface.h"
+#include "model/Functors.h"
+#include "model/Mesh.h"
+#include "model/Models.h"
+#include "model/RootObject.h"
+#include "points/scan/PtReference.h"
+#include "points/scan/PtSetObject.h"
+#include "points/scan/ScanSource.h"
+#include "view3d/Library.h"
+#include "view3d/embed/ModelView.h"
+#include "view3d/fitting/Adjust_object_to_points.h"
+#include "view3d/fitting/NearestPointOnObject.h"
+#include "view3d/fitting/_3ObjectFit.h"
+#include "view3d/material/_3Appearance.h"
+#include "view3d/mesh/PolygonTree.h"
+#include "view3d/mesh/_3Mesh.h"
+#include "view3d/pointcloud/_3PointSet.h"
+#include "view3d/scene/_3GeoContainer.h"
+#include "view3d/scene/_3Root.h"
+#include "view3d/shapes/MeshArrays.h"
+#include "window/OffscreenSurface.h"
+
+#include <cstdio>
+#include <random>
+
+namespace {
+
+using namespace Yx;
+using namespace Yx3d;
+
+constexpr int Rounds = 3;
+
+class ListedScan : public ScanSource {
+public:
+    explicit ListedScan(std::vector<Vec3f> points)
+        : ScanSource({"Listed", 1, int(points.size()), {}}), m_points(std::move(points))
+    {}
+    void read(const Sink& sink) const override
+    {
+        std::vector<ScanPt> cells;
+        for (const Vec3f& point : m_points)
+            cells.push_back(ScanPt::withIntensity(point, 100));
+        sink(0, cells);
+    }
+    std::string identity() const override { return "listed"; }
+
+private:
+    std::vector<Vec3f> m_points;
+};
+
+/// Counts how often a run asks whether to go on: once after each of its steps but the last.
+struct CountingApp : AppInterface {
+    bool isCancelRequested() const override
+    {
+        ++asked;
+        return false;
+    }
+    mutable int asked = 0;
+};
+
+/// Opens its runs to timing.
+class TimedAdjuster : public Adjust_object_to_points {
+public:
+    using Adjust_object_to_points::adjustment;
+    using Adjust_object_to_points::set_current_state;
+};
+
+/// A unit cube of twelve triangles, and `perSide`² points on each of three of its faces.
+MeshArrays cube()
+{
+    MeshArrays box;
+    for (int axis = 0; axis < 3; ++axis) {
+        for (const float side : {-0.5f, 0.5f}) {
+            Vec3f centre, u, v;
+            centre[size_t(axis)] = side;
+            u[size_t((axis + 1) % 3)] = 0.5f;
+            v[size_t((axis + 2) % 3)] = 0.5f;
+            const uint32_t first = box.addVertex(centre - u - v, {}, {});
+            box.addVertex(centre + u - v, {}, {});
+            box.addVertex(centre + u + v, {}, {});
+            box.addVertex(centre - u + v, {}, {});
+            box.addTriangle(first, first + 1, first + 2);
+            box.addTriangle(first, first + 2, first + 3);
+        }
+    }
+    return box;
+}
+
+std::vector<Vec3f> pointsOnCube(int perSide)
+{
+    std::vector<Vec3f> points;
+    for (int axis = 0; axis < 3; ++axis) {
+        for (int i = 0; i < perSide; ++i) {
+            for (int j = 0; j < perSide; ++j) {
+                Vec3f point;
+                point[size_t(axis)] = 0.5f;
+                point[size_t((axis + 1) % 3)] = (float(i) + 0.5f) / float(perSide) - 0.5f;
+                point[size_t((axis + 2) % 3)] = (float(j) + 0.5f) / float(perSide) - 0.5f;
+                points.push_back(point);
+            }
+        }
+    }
+    return points;
+}
+
+void measureSteps(Yx3d::ModelView& view)
+{
+    const auto root = Models::theRoot();
+    const auto box = make<Transform>();
+    const auto mesh = make<Mesh>();
+    const auto node = make<_3Mesh>();
+    node->getGeoContainer()->setGeometry(cube().toGeometry());
+    node->getGeoContainer()->setAppearance(_3Appearance::withColor({1, 1, 1}));
+    mesh->set3dAspect(node);
+    box->addChild(mesh);
+    root->addChild(box);
+
+    const std::vector<Vec3f> points = pointsOnCube(116);
+    const auto scan = make<PtSetObject>();
+    scan->setPointSet(make<ScanDataXYZ>(std::make_shared<ListedScan>(points)));
+    scan->load();
+    root->addChild(scan);
+    const auto reference = PtReference::toWholeScan(*scan->getPointSet());
+    const auto pointSet = make<_3PointSet>();
+    pointSet->addRefObject(reference);
+    SyncAll();
+    SmartPtr<_3Transform> object;
+    {
+        const AllocMain lock;
+        object = dynamicCast<_3Transform>(view.scene().lookupMatchToObject(box));
+    }
+
+    const auto secondsOfStep = [&](int limit, uint64_t& pairs, int& steps) {
+        const auto fit = make<_3ObjectFit>();
+        fit->set(_3ObjectFit::MaxNumPoints, limit);
+        fit->set(_3ObjectFit::MaxNumTriangles, 100);
+        fit->set(_3ObjectFit::MaxPointDist, 0.1);
+        const auto adjuster = make<TimedAdjuster>();
+        adjuster->set_data(fit, object, {pointSet.get()});
+        pairs = adjuster->set_current_state();
+        Adjust_object_to_points::Delta_params sigma;
+        auto& app = static_cast<CountingApp&>(*theApp());
+        const ProgressBar progress("Step");
+        double best = HUGE_VAL;
+        // The run stops after the step that gains nothing, which is timed too.
+        for (int round = 0; round < Rounds; ++round) {
+            app.asked = 0;
+            const double start = Time::now();
+            adjuster->adjustment(sigma);
+            steps = app.asked + 1;
+            best = std::min(best, (Time::now() - start) / steps);
+        }
+        return best;
+    };
+    uint64_t fewer = 0, more = 0;
+    int fewerSteps = 0, moreSteps = 0;
+    const double single = secondsOfStep(int(points.size() / 2), fewer, fewerSteps);
+    const double twice = secondsOfStep(int(points.size()), more, moreSteps);
+    std::printf("{\"measured\": \"least-squares step\", \"correspondences\": %llu, \"steps\": %d, \"step_s\": %.4f, "
+                "\"twice_as_many\": %llu, \"steps_then\": %d, \"twice_as_many_s\": %.4f, \"ratio\": %.2f}\n",
+                static_cast<unsigned long long>(fewer), fewerSteps, single, static_cast<unsigned long long>(more),
+                moreSteps, twice, twice / single);
+    box->remove();
+    scan->remove();
+}
+
+double distanceToTriangle(const Vec3f& p, const Vec3f& a, const Vec3f& b, const Vec3f& c)
+{
+    const auto toSegment = [&](const Vec3f& from, const Vec3f& to) {
+        const Vec3f along = to - from;
+        const float squared = along.squaredLength();
+        const float s = squared > 0 ? std::clamp((p - from).dot(along) / squared, 0.0f, 1.0f) : 0.0f;
+        return (from + along * s - p).length();
+    };
+    const float onEdges = std::min({toSegment(a, b), toSegment(b, c), toSegment(c, a)});
+    const Vec3f normal = (b - a).cross(c - a);
+    const Vec3f foot = p - normal * ((p - a).dot(normal) / normal.squaredLength());
+    const auto inside = [&](const Vec3f& from, const Vec3f& to) {
+        return (to - from).cross(foot - from).dot(normal) >= 0;
+    };
+    if (inside(a, b) && inside(b, c) && inside(c, a))
+        return std::abs((p - a).dot(normal)) / normal.length();
+    return onEdges;
+}
+
+void measureSearch()
+{
+    constexpr int Triangles = 100'000, TreeQueries = 2'000, BruteQueries = 50;
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> unit(0, 1);
+    const auto point = [&](float scale) { return Vec3f(unit(random), unit(random), unit(random)) * scale; };
+    std::vector<Vec3f> vertices;
+    std::vector<uint32_t> indices;
+    for (int t = 0; t < Triangles; ++t) {
+        const Vec3f corner = point(10);
+        for (const Vec3f& v : {corner, corner + point(0.2f), corner + point(0.2f) - Vec3f(0.1f, 0, 0.1f)}) {
+            indices.push_back(uint32_t(vertices.size()));
+            vertices.push_back(v);
+        }
+    }
+    const auto tree = make<PolygonTree>(make<_3TriangleMesh>(vertices, indices));
+    const double buildStart = Time::now();
+    tree->build();
+    const double buildSeconds = Time::now() - buildStart;
+
+    std::vector<Vec3f> queries(TreeQueries);
+    std::ranges::generate(queries, [&] { return point(10); });
+    double treePerQuery = HUGE_VAL, brutePerQuery = HUGE_VAL, checksum = 0;
+    for (int round = 0; round < Rounds; ++round) {
+        NearestPointOnObject search;
+        double start = Time::now();
+        for (const Vec3f& query : queries) {
+            search.setPoint(query);
+            search.findNearestPointOnMesh(tree);
+            checksum += search.getNearestPoint().x;
+        }
+        treePerQuery = std::min(treePerQuery, (Time::now() - start) / TreeQueries);
+
+        start = Time::now();
+        for (int q = 0; q < BruteQueries; ++q) {
+            double nearest = HUGE_VAL;
+            for (size_t t = 0; t < indices.size(); t += 3)
+                nearest = std::min(nearest, distanceToTriangle(queries[size_t(q)], vertices[indices[t]],
+                                                               vertices[indices[t + 1]], vertices[indices[t + 2]]));
+            checksum += nearest;
+        }
+        brutePerQuery = std::min(brutePerQuery, (Time::now() - start) / BruteQueries);
+    }
+    std::printf("{\"measured\": \"nearest point\", \"triangles\": %d, \"tree_build_s\": %.3f, \"tree_query_us\": %.2f, "
+                "\"every_triangle_query_us\": %.1f, \"speed_up\": %.0f, \"checksum\": %.3f}\n",
+                Triangles, buildSeconds, treePerQuery * 1e6, brutePerQuery * 1e6, brutePerQuery / treePerQuery,
+                checksum);
+}
+
+} // namespace
+
+int main()
+{
+    Models::the()->setAppInterface(make<CountingApp>());
+    Yx3d::attach();
+    const auto context = Models::the()->newContext();
+    context->makeCurrent();
+    const auto view = Yx3d::ModelView::open(make<OffscreenSurface>(Vec2i(64, 48)));
+    measureSteps(*view);
+    measureSearch();
+    view->destroyWindow();
+    Models::the()->rmContext(context->getId());
+    SyncAll();
+    Yx3d::detach();
+}

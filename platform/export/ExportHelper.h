@@ -1,0 +1,104 @@
+#pragma once
+
+#include "base/String.h"
+#include "base/Vec.h"
+#include "model/ExportSettings.h"
+
+#include <ostream>
+#include <vector>
+
+namespace Yx {
+
+/// The host's side of an export in progress: the file's stream, its settings, and the entities that the format
+/// writes for what a library hands on. The output operations write nothing here; each format overrides those it
+/// has. Used on the exporting thread only.
+class ExportHelper {
+public:
+    ExportHelper(std::ostream& stream, ExportObjectsSettings settings)
+        : stream(&stream), m_settings(std::move(settings))
+    {}
+    ExportHelper(const ExportHelper&) = delete;
+    virtual ~ExportHelper() = default;
+
+    /// Of the file.
+    std::ostream* stream;
+
+    /// 1 where libraries write their meshes into the stream themselves.
+    virtual int getFormat() const { return 0; }
+    virtual const ExportObjectsSettings& getSettings() const { return m_settings; }
+    virtual void exportText(const Vec3d<double>& /*position*/, String /*text*/) {}
+    virtual void exportSphere(const Vec3d<double>& /*centre*/, double /*radius*/, String /*name*/) {}
+    /// `outline` is closed: its last point is its first.
+    virtual void exportPlanarFace(const Vec3d<double>& /*point*/, const Vec3d<double>& /*normal*/,
+                                  const std::vector<Vec3d<double>>& /*outline*/, const String& /*name*/)
+    {}
+    virtual void exportPipe(const Vec3d<double>& /*position*/, const Vec3d<double>& /*axis*/, double /*radius*/,
+                            double /*length*/, String /*name*/)
+    {}
+    virtual void exportCone(const Vec3d<double>& /*position*/, const Vec3d<double>& /*axis*/, double /*radius*/,
+                            double /*length*/, String /*name*/)
+    {}
+    /// `rotation` is an axis and an angle in radians, `size` the full lengths of the edges.
+    virtual void exportBox(const Vec3d<double>& /*position*/, const Vec4d<double>& /*rotation*/,
+                           const Vec3d<double>& /*size*/, String /*name*/)
+    {}
+
+    /// What the file has before the objects, and after them. `finish` may throw ExportError.
+    virtual void start() {}
+    virtual void finish() {}
+
+private:
+    ExportObjectsSettings m_settings;
+};
+
+/// Turns the model's metres into the file's unit.
+class LengthUnitConverter {
+public:
+    explicit LengthUnitConverter(double factor = 1) : m_factor(factor) {}
+    double operator()(double metres) const { return metres * m_factor; }
+
+private:
+    double m_factor;
+};
+
+/// A VRML97 file: a Group of the objects. Spheres, pipes, boxes and cones use one material, which is defined at the
+/// place of its first use.
+class ExportHelperVrml : public ExportHelper {
+public:
+    ExportHelperVrml(std::ostream& stream, ExportObjectsSettings settings);
+
+    const LengthUnitConverter& getLengthConverter() const { return m_converter; }
+    /// The name of the shared material. The first call defines it, at the current place in the stream: so a writer
+    /// asks for it before it begins the node that uses it.
+    const String& useSharedMaterial();
+
+    void start() override;
+    void finish() override;
+
+private:
+    LengthUnitConverter m_converter;
+    String m_materialName = "SharedMaterial";
+    bool m_materialDefined = false;
+};
+
+/// Writes spheres and pipes as VRML97 nodes, with the shared material.
+class ExportObjectsVisitorVrml {
+public:
+    ExportObjectsVisitorVrml(std::ostream& stream, const ExportObjectsSettings& settings, ExportHelperVrml& helper);
+
+    void exportSphere(Vec3d<double> centre, double radius, String name);
+    /// A cylinder centred on `position`.
+    void exportPipe(Vec3d<double> position, Vec3d<double> axis, double radius, double length, String name);
+
+private:
+    /// A Transform with one Shape; `geometry` is its geometry node's name and fields.
+    void writeShape(const Vec3d<double>& translation, const Vec4d<double>& rotation, const std::string& geometry);
+
+    std::ostream& m_stream;
+    ExportHelperVrml& m_helper;
+};
+
+/// A name as one line of text: control characters become blanks.
+std::string singleLine(const String& name);
+
+} // namespace Yx

@@ -1,0 +1,89 @@
+#include "export/ExportHelper.h"
+
+#include "export/ExportFile.h"
+
+#include <cmath>
+#include <numbers>
+#include <sstream>
+
+namespace Yx {
+namespace {
+
+/// The turn that brings +y, the axis of VRML's cylinders, onto `axis`.
+Vec4d<double> turnFromYOnto(const Vec3d<double>& axis)
+{
+    const Vec3d<double> up(0, 1, 0), direction = axis.normalized();
+    const Vec3d<double> about = up.cross(direction).normalized();
+    return {about, std::acos(std::clamp(up.dot(direction), -1.0, 1.0))};
+}
+
+} // namespace
+
+std::string singleLine(const String& name)
+{
+    std::string text = name.utf8();
+    std::ranges::replace_if(
+        text, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }, ' ');
+    return text;
+}
+
+ExportHelperVrml::ExportHelperVrml(std::ostream& stream, ExportObjectsSettings settings)
+    : ExportHelper(stream, std::move(settings))
+{}
+
+const String& ExportHelperVrml::useSharedMaterial()
+{
+    if (!std::exchange(m_materialDefined, true)) {
+        // VRML97 allows a Material only inside an Appearance, so it is defined in a Shape without geometry.
+        *stream << "\tShape {\n\t\tappearance Appearance {\n\t\t\tmaterial DEF " << m_materialName.utf8()
+                << " Material {\n\t\t\t\tdiffuseColor 0.8 0.8 0.8\n\t\t\t}\n\t\t}\n\t}\n";
+    }
+    return m_materialName;
+}
+
+void ExportHelperVrml::start()
+{
+    *stream << "#VRML V2.0 utf8\n\nGroup {\n\tchildren [\n";
+}
+
+void ExportHelperVrml::finish()
+{
+    *stream << "\t]\n}\n";
+}
+
+ExportObjectsVisitorVrml::ExportObjectsVisitorVrml(std::ostream& stream, const ExportObjectsSettings&,
+                                                   ExportHelperVrml& helper)
+    : m_stream(stream), m_helper(helper)
+{}
+
+void ExportObjectsVisitorVrml::exportSphere(Vec3d<double> centre, double radius, String)
+{
+    const auto& length = m_helper.getLengthConverter();
+    std::ostringstream geometry;
+    prepareExportStream(geometry);
+    geometry << "Sphere { radius " << length(radius) << " }";
+    writeShape(centre, {1, 0, 0, 0}, geometry.str());
+}
+
+void ExportObjectsVisitorVrml::exportPipe(Vec3d<double> position, Vec3d<double> axis, double radius, double length,
+                                          String)
+{
+    const auto& converted = m_helper.getLengthConverter();
+    std::ostringstream geometry;
+    prepareExportStream(geometry);
+    geometry << "Cylinder { radius " << converted(radius) << " height " << converted(length) << " }";
+    writeShape(position, turnFromYOnto(axis), geometry.str());
+}
+
+void ExportObjectsVisitorVrml::writeShape(const Vec3d<double>& translation, const Vec4d<double>& rotation,
+                                          const std::string& geometry)
+{
+    const std::string material = m_helper.useSharedMaterial().utf8();
+    const auto& length = m_helper.getLengthConverter();
+    m_stream << "\tTransform {\n\t\ttranslation " << length(translation.x) << ' ' << length(translation.y) << ' '
+             << length(translation.z) << "\n\t\trotation " << rotation.x << ' ' << rotation.y << ' ' << rotation.z
+             << ' ' << rotation.w << "\n\t\tchildren [\n\t\t\tShape {\n\t\t\t\tappearance Appearance { material USE "
+             << material << " }\n\t\t\t\tgeometry " << geometry << "\n\t\t\t}\n\t\t]\n\t}\n";
+}
+
+} // namespace Yx

@@ -1,0 +1,102 @@
+#include "export/ExportObjects.h"
+
+#include "export/ExportFile.h"
+#include "export/ExportHelperDxf.h"
+#include "export/ExportHelperIges.h"
+#include "model/AllocMain.h"
+#include "model/AppInterface.h"
+#include "model/Exporters.h"
+#include "model/ModelContext.h"
+#include "model/Models.h"
+#include "model/RootObject.h"
+
+#include <functional>
+
+namespace Yx {
+namespace {
+
+using Extension = ExportExtension* (ExternalExporter::*)() const;
+
+struct Format {
+    const char* id;
+    Extension extension;
+};
+
+constexpr Format Formats[] = {
+    {"dxf", &ExternalExporter::getDxfExporter},
+    {"iges", &ExternalExporter::getIgesExporter},
+    {"vrml", &ExternalExporter::getVrmlExporter},
+};
+
+std::unique_ptr<ExportHelper> makeHelper(const String& formatId, std::ostream& stream,
+                                         const ExportObjectsSettings& settings)
+{
+    if (formatId == "dxf")
+        return std::make_unique<ExportHelperDxf>(stream, settings);
+    if (formatId == "iges")
+        return std::make_unique<ExportHelperIges>(stream, settings);
+    return std::make_unique<ExportHelperVrml>(stream, settings);
+}
+
+/// What draws the object: the object itself when it is a scene node, else its aspect, which is made for it here.
+SmartPtr<Object> drawingNodeOf(Object& object)
+{
+    if (Object* aspect = object.get3dAspect())
+        return aspect;
+    return object.create3dAspect(nullptr);
+}
+
+} // namespace
+
+bool ExportObjects::exportData(const SelectionList& objects, const String& path, const String& formatId)
+{
+    const auto format = std::ranges::find_if(Formats, [&](const Format& entry) { return formatId == entry.id; });
+    try {
+        if (format == std::end(Formats))
+            throw ExportError("Objects cannot be exported as \"" + formatId.utf8() + "\".");
+        const auto context = Models::theContext();
+        if (!context)
+            throw ExportError("There is no model to export from.");
+        std::vector<ExportExtension*> extensions;
+        const auto exporters = context->getObjectExporters();
+        for (const auto& exporter : exporters) {
+            if (ExportExtension* extension = std::invoke(format->extension, *exporter))
+                extensions.push_back(extension);
+        }
+
+        ExportFile file(path.path());
+        ExportObjectsSettings settings = m_settings;
+        settings.targetPath = path;
+        const auto helper = makeHelper(formatId, file.stream(), settings);
+        const AllocMain lock;
+        const Mat4d<double> toGlobal = context->root()->getDTrafoOut().value_or(Mat4d<double>());
+        helper->start();
+        for (const auto& object : objects) {
+            const auto node = object ? drawingNodeOf(*object) : nullptr;
+            if (!node)
+                continue;
+            const auto write = [&](Object* part, const Mat4d<double>& matrix) {
+                for (ExportExtension* extension : extensions)
+                    extension->exportData(part, &matrix, helper.get());
+            };
+            write(node, toGlobal);
+            // An aspect may be made of parts, such as the shape below the transform that places a pipe, whose
+            // dimensions are given in the aspect's frame. A scene node has children only where the caller has put
+            // them below the node that places them.
+            const Mat4d<double> below =
+                node == object ? node->getDTrafoOut().value_or(Mat4d<double>()) * toGlobal : toGlobal;
+            for (const auto& part : node->getChildren())
+                write(part, below);
+        }
+        helper->finish();
+        file.finish();
+        return true;
+    } catch (const ExportError& error) {
+        theApp()->informUser(error.what());
+    } catch (const std::bad_alloc&) {
+        theApp()->informUser("There is not enough memory to export " + path + ".");
+    }
+    return false;
+}
+
+} // namespace Yx

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "model/ExportSettings.h"
+#include "model/Object.h"
+
+namespace Yx {
+
+/// Writes objects of the current model into a file, through the exporters that the model's libraries have added.
+/// The objects are parentless, placed within the model's root frame (adjustToKeepGlobalCoord); the file gets global
+/// coordinates, the root's transformation included. Call it on any thread, with or without the model lock.
+class ExportObjects {
+public:
+    explicit ExportObjects(ExportObjectsSettings settings) : m_settings(std::move(settings)) {}
+
+    /// Formats "dxf", "iges" and "vrml". False, with a message to the user, when the file could not be written; a file
+    /// that was begun is removed then.
+    bool exportData(const SelectionList& objects, const String& path, const String& formatId);
+
+private:
+    ExportObjectsSettings m_settings;
+};
+
+} // namespace Yx

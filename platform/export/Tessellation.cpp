@@ -1,0 +1,125 @@
+#include "export/Tessellation.h"
+
+#include "base/Mat4d.h"
+
+#include <numbers>
+
+namespace Yx {
+namespace {
+
+using Point = Vec3d<double>;
+
+/// Two unit vectors that make a right-handed frame with the unit vector `axis`.
+std::pair<Point, Point> crossAxesOf(const Point& axis)
+{
+    const Point helper = std::abs(axis.x) < 0.9 ? Point(1, 0, 0) : Point(0, 1, 0);
+    const Point u = helper.cross(axis).normalized();
+    return {u, axis.cross(u)};
+}
+
+/// The points of a circle about `centre` in the plane across `axis`, added to the shape; returns the first index.
+uint32_t addCircle(FacetedShape& shape, const Point& centre, const Point& axis, double radius)
+{
+    const auto [u, v] = crossAxesOf(axis);
+    const auto first = uint32_t(shape.vertices.size());
+    for (int i = 0; i < FacetedShape::Segments; ++i) {
+        const double angle = 2 * std::numbers::pi * i / FacetedShape::Segments;
+        shape.vertices.push_back(centre + (u * std::cos(angle) + v * std::sin(angle)) * radius);
+    }
+    return first;
+}
+
+uint32_t addVertex(FacetedShape& shape, const Point& point)
+{
+    shape.vertices.push_back(point);
+    return uint32_t(shape.vertices.size() - 1);
+}
+
+/// Triangles from `apex` to the circle; seen from the apex, counter-clockwise when `outward` holds.
+void addFan(FacetedShape& shape, uint32_t apex, uint32_t circle, bool outward)
+{
+    constexpr auto n = uint32_t(FacetedShape::Segments);
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t a = circle + i, b = circle + (i + 1) % n;
+        shape.faces.push_back(outward ? std::vector{apex, a, b} : std::vector{apex, b, a});
+    }
+}
+
+} // namespace
+
+FacetedShape FacetedShape::sphere(const Point& centre, double radius)
+{
+    FacetedShape shape;
+    const uint32_t south = addVertex(shape, centre - Point(0, 0, radius));
+    std::vector<uint32_t> rings;
+    for (int ring = 1; ring < Rings; ++ring) {
+        const double latitude = std::numbers::pi * ring / Rings - std::numbers::pi / 2;
+        const Point middle = centre + Point(0, 0, radius * std::sin(latitude));
+        rings.push_back(addCircle(shape, middle, {0, 0, 1}, radius * std::cos(latitude)));
+    }
+    const uint32_t north = addVertex(shape, centre + Point(0, 0, radius));
+
+    constexpr auto n = uint32_t(Segments);
+    addFan(shape, south, rings.front(), false);
+    for (size_t ring = 0; ring + 1 < rings.size(); ++ring) {
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint32_t a = rings[ring] + i, b = rings[ring] + (i + 1) % n;
+            shape.faces.push_back({a, b, b + n, a + n});
+        }
+    }
+    addFan(shape, north, rings.back(), true);
+    return shape;
+}
+
+FacetedShape FacetedShape::pipe(const Point& position, const Point& axis, double radius, double length)
+{
+    FacetedShape shape;
+    const Point direction = axis.normalized();
+    const Point bottom = position - direction * (length / 2), top = position + direction * (length / 2);
+    const uint32_t low = addCircle(shape, bottom, direction, radius);
+    const uint32_t high = addCircle(shape, top, direction, radius);
+    constexpr auto n = uint32_t(Segments);
+    for (uint32_t i = 0; i < n; ++i)
+        shape.faces.push_back({low + i, low + (i + 1) % n, high + (i + 1) % n, high + i});
+    addFan(shape, addVertex(shape, bottom), low, false);
+    addFan(shape, addVertex(shape, top), high, true);
+    return shape;
+}
+
+FacetedShape FacetedShape::cone(const Point& position, const Point& axis, double radius, double length)
+{
+    FacetedShape shape;
+    const Point direction = axis.normalized();
+    const Point base = position - direction * (length / 2);
+    const uint32_t circle = addCircle(shape, base, direction, radius);
+    addFan(shape, addVertex(shape, position + direction * (length / 2)), circle, true);
+    addFan(shape, addVertex(shape, base), circle, false);
+    return shape;
+}
+
+FacetedShape FacetedShape::box(const Point& position, const Vec4d<double>& rotation, const Point& size)
+{
+    Mat4d<double> turn;
+    turn.setAxisAngle(rotation);
+    FacetedShape shape;
+    for (int corner = 0; corner < 8; ++corner) {
+        const Point local((corner & 1 ? 0.5 : -0.5) * size.x, (corner & 2 ? 0.5 : -0.5) * size.y,
+                          (corner & 4 ? 0.5 : -0.5) * size.z);
+        shape.vertices.push_back(position + turn.transformDirection(local));
+    }
+    shape.faces = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    return shape;
+}
+
+Point FacetedShape::normalOf(const std::vector<uint32_t>& face) const
+{
+    Point normal;
+    for (size_t i = 0; i < face.size(); ++i) {
+        const Point& a = vertices[face[i]];
+        const Point& b = vertices[face[(i + 1) % face.size()]];
+        normal += Point((a.y - b.y) * (a.z + b.z), (a.z - b.z) * (a.x + b.x), (a.x - b.x) * (a.y + b.y));
+    }
+    return normal.normalized();
+}
+
+} // namespace Yx

@@ -1,0 +1,257 @@
+#include "model/AllocMain.h"
+#include "model/Models.h"
+#include "model/RootObject.h"
+#include "model/Shapes.h"
+
+#include <numeric>
+
+namespace Yx {
+namespace {
+
+/// The attribute by which a scan tells whether its points are in memory.
+constexpr const char* LoadedName = "Loaded";
+
+MeasureState worseOf(MeasureState a, MeasureState b)
+{
+    if (a == MeasureState::Invalid || b == MeasureState::Invalid)
+        return MeasureState::Invalid;
+    return a == MeasureState::Loading || b == MeasureState::Loading ? MeasureState::Loading : MeasureState::Valid;
+}
+
+MeasureState stateOfScan(RootObject* root, const String& uuid)
+{
+    if (uuid.isEmpty())
+        return MeasureState::Valid;
+    const auto scan = root ? root->findObject(Uuid::fromString(uuid)) : nullptr;
+    if (!scan)
+        return MeasureState::Invalid;
+    const auto* loaded = scan->findAttribute<bool>(LoadedName);
+    return loaded && !loaded->get() ? MeasureState::Loading : MeasureState::Valid;
+}
+
+Mat4d<double> parentToGlobal(const Object& object)
+{
+    const Object* parent = object.getParent();
+    return parent ? parent->calcTrafoTo(nullptr) : Mat4d<double>();
+}
+
+} // namespace
+
+void MeasureObject::adjustGlobalParamsToTrafo(const Mat4d<double>& trafo)
+{
+    Base::adjustGlobalParamsToTrafo(trafo);
+    if (get(LineKind) == NoMeasureLine)
+        return;
+    Polygon3d polygon = get(LinePolygon);
+    for (Vec3d<double>& point : polygon)
+        point = trafo.transformPoint(point);
+    set(LinePolygon, polygon);
+    updateDistance();
+}
+
+void MeasureObject::setMeasuredObjects(const ObjectList& objects)
+{
+    std::vector<String> uuids;
+    for (const auto& object : objects)
+        uuids.push_back(object ? object->getUuid().toString() : String());
+    set(MeasuredObjects, uuids);
+    set(Kind, BetweenObjects);
+    updateDistance();
+}
+
+bool MeasureObject::isObjectToPlane() const
+{
+    const ObjectList objects = isObjectMeasurement() ? getMeasuredObjects() : ObjectList();
+    return objects.size() == 2 && isA<Plane>(objects[1]);
+}
+
+bool MeasureObject::isObjectToPipe() const
+{
+    const ObjectList objects = isObjectMeasurement() ? getMeasuredObjects() : ObjectList();
+    return objects.size() == 2 && isA<Pipe>(objects[1]);
+}
+
+std::optional<MeasureLine> MeasureObject::getMeasureLine() const
+{
+    const int kind = get(LineKind);
+    if (kind == NoMeasureLine)
+        return std::nullopt;
+    return MeasureLine{.frame = kind == MeasureLine::InPointSetFrame ? MeasureLine::InPointSetFrame
+                                                                     : MeasureLine::InParentFrame,
+                       .polygon = get(LinePolygon),
+                       .pointStates = getPointStates()};
+}
+
+void MeasureObject::setMeasureLine(MeasureLine::Frame frame)
+{
+    set(LineKind, frame);
+    set(LinePolygon, {});
+    updateDistance();
+}
+
+void MeasureObject::setSimplePolygon3d(const std::vector<Vec3f>& points)
+{
+    Polygon3d polygon;
+    for (const Vec3f& point : points)
+        polygon.emplace_back(point);
+    if (get(LineKind) == NoMeasureLine)
+        set(LineKind, MeasureLine::InParentFrame);
+    set(LinePolygon, polygon);
+    updateDistance();
+}
+
+void MeasureObject::removePolygonPoint()
+{
+    Polygon3d polygon = get(LinePolygon);
+    if (polygon.empty())
+        return;
+    polygon.pop_back();
+    set(LinePolygon, polygon);
+    if (std::vector<String> scans = get(PointScans); scans.size() > polygon.size()) {
+        scans.resize(polygon.size());
+        set(PointScans, scans);
+    }
+    updateDistance();
+}
+
+void MeasureObject::setPointScans(const std::vector<Uuid>& scans)
+{
+    std::vector<String> uuids;
+    for (const Uuid& scan : scans)
+        uuids.push_back(scan.isNil() ? String() : scan.toString());
+    set(PointScans, uuids);
+}
+
+std::vector<Vec3d<double>> MeasureObject::getGlobalPoints() const
+{
+    std::vector<Vec3d<double>> points;
+    if (get(LineKind) != NoMeasureLine) {
+        const Mat4d<double> toGlobal = parentToGlobal(*this);
+        for (const Vec3d<double>& point : get(LinePolygon))
+            points.push_back(toGlobal.transformPoint(point));
+        return points;
+    }
+    for (const auto& object : getMeasuredObjects()) {
+        if (object)
+            points.push_back(globalPositionOf(*object));
+    }
+    return points;
+}
+
+std::vector<MeasureState> MeasureObject::getPointStates() const
+{
+    std::vector<MeasureState> states;
+    if (get(LineKind) != NoMeasureLine) {
+        RootObject* root = findRoot();
+        const std::vector<String> scans = get(PointScans);
+        const size_t count = get(LinePolygon).size();
+        for (size_t i = 0; i < count; ++i)
+            states.push_back(i < scans.size() ? stateOfScan(root, scans[i]) : MeasureState::Valid);
+        return states;
+    }
+    for (const auto& object : getMeasuredObjects())
+        states.push_back(object ? MeasureState::Valid : MeasureState::Invalid);
+    return states;
+}
+
+std::vector<double> MeasureObject::getSegmentDistances() const
+{
+    const std::vector<Vec3d<double>> points = getGlobalPoints();
+    std::vector<double> distances;
+    if (isObjectToPlane() || isObjectToPipe()) {
+        const ObjectList objects = getMeasuredObjects();
+        const Mat4d<double> toGlobal = parentToGlobal(*objects[1]);
+        const Vec3d<double> foot =
+            isA<Plane>(objects[1])
+                ? static_cast<const Plane&>(*objects[1]).calcShortestDistancePoint(points[0], &toGlobal)
+                : static_cast<const Pipe&>(*objects[1]).calcShortestDistancePoint(points[0], &toGlobal);
+        distances.push_back((foot - points[0]).length());
+        return distances;
+    }
+    for (size_t i = 1; i < points.size(); ++i)
+        distances.push_back((points[i] - points[i - 1]).length());
+    return distances;
+}
+
+std::vector<MeasureState> MeasureObject::getSegmentStates() const
+{
+    const std::vector<MeasureState> points = getPointStates();
+    std::vector<MeasureState> segments;
+    for (size_t i = 1; i < points.size(); ++i)
+        segments.push_back(worseOf(points[i - 1], points[i]));
+    return segments;
+}
+
+MeasureState MeasureObject::getWorstSegmentState() const
+{
+    MeasureState worst = MeasureState::Valid;
+    for (const MeasureState state : getSegmentStates())
+        worst = worseOf(worst, state);
+    return worst;
+}
+
+MeasureState MeasureObject::getFirstLastSegmentState() const
+{
+    const std::vector<MeasureState> points = getPointStates();
+    return points.empty() ? MeasureState::Valid : worseOf(points.front(), points.back());
+}
+
+MeasurementDistances MeasureObject::getGlobalMeasurementDistances() const
+{
+    const std::vector<Vec3d<double>> points = getGlobalPoints();
+    if (points.size() < 2 || isObjectToPlane() || isObjectToPipe())
+        return {};
+    const Vec3d<double> chord = points.back() - points.front();
+    return {.horizontal = std::hypot(chord.x, chord.y), .vertical = std::abs(chord.z)};
+}
+
+double MeasureObject::getOverallDistance() const
+{
+    const std::vector<double> distances = getSegmentDistances();
+    return std::accumulate(distances.begin(), distances.end(), 0.0);
+}
+
+void MeasureObject::updateDistance()
+{
+    if (const double distance = getOverallDistance(); distance != get(Distance))
+        set(Distance, distance);
+}
+
+bool MeasureObject::attachToModel()
+{
+    const AllocMain lock;
+    const auto folder = findMeasurementsFolder(true, nullptr);
+    return folder && folder->addChild(this);
+}
+
+SmartPtr<Object> MeasureObject::findMeasurementsFolder(bool create, const Object* commonParent)
+{
+    const AllocMain lock;
+    const SmartPtr<RootObject> root = commonParent ? commonParent->findRoot() : Models::theRoot().get();
+    if (!root)
+        return nullptr;
+    if (!commonParent || isA<RootObject>(commonParent))
+        return root->getSpecialFolder(ObjName::Measurements, create);
+    const String& name = ObjNames::key(ObjName::Measurements);
+    if (auto folder = commonParent->findChild(name); isA<Transform>(folder))
+        return folder;
+    if (!create)
+        return nullptr;
+    auto folder = make<Transform>();
+    folder->setName(name);
+    const_cast<Object*>(commonParent)->addChild(folder);
+    return folder;
+}
+
+bool MeasureObject::isObjectLikePoint(const Object& object)
+{
+    return isA<Point3d>(&object) || isA<Sphere>(&object) || isA<Origin>(&object);
+}
+
+Vec3d<double> MeasureObject::globalPositionOf(const Object& object)
+{
+    const auto* placed = dynamicCast<Object2d>(&object);
+    return object.calcTrafoTo(nullptr).transformPoint(placed ? placed->get(Object2d::Position) : Vec3d<double>());
+}
+
+} // namespace Yx

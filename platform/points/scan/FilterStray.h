@@ -1,0 +1,45 @@
+#pragma once
+
+#include "points/scan/PtReference.h"
+
+#include <vector>
+
+namespace Yx {
+
+/// Some cells of a rectangle of a scan, one bit each. Immutable.
+class MaskSelection : public SelectionEntry {
+    KW_CLASS(MaskSelection, SelectionEntry)
+public:
+    /// `kept` holds a flag for each cell of `rect`, row by row.
+    MaskSelection(const ScanDataInterf& scan, const Rect& rect, std::vector<bool> kept);
+
+    Rect getRect() const override { return m_rect; }
+    bool isSelected(Vec2i cell) const override;
+    /// The same cells within a part of the rectangle, which is cut to what this one covers.
+    SmartPtr<MaskSelection> restrictedTo(const Rect& part) const;
+
+private:
+    Rect m_rect;
+    std::vector<bool> m_kept;
+};
+
+/// Takes out points that stand apart from their neighbours in range: a point keeps its place when at least a share
+/// of the cells around it hold points within a distance of its own range from the scanner. Any thread; the caller
+/// holds the points for reading.
+class FilterStray {
+public:
+    /// `passes` is kept for callers; one pass is made. `flags` are unused.
+    FilterStray(int passes, double rangeTolerance, double minShare, int flags);
+    /// The cells around a point: columns × rows, odd.
+    void setSize(int columns, int rows);
+
+    /// The selected cells whose points stay, within the smallest rectangle that holds them all (empty when none
+    /// does).
+    SmartPtr<MaskSelection> run(const SelectionEntry& selection) const;
+
+private:
+    double m_rangeTolerance, m_minShare;
+    int m_halfColumns = 1, m_halfRows = 1;
+};
+
+} // namespace Yx

@@ -1,0 +1,277 @@
+#include "VRML/VRMLDataHandler.h"
+
+#include "VRML/VRMLGroups.h"
+#include "VRML/VRMLParser.h"
+#include "VRML/VRMLTransVisitor.h"
+#include "base/ChildProcess.h"
+#include "base/Log.h"
+#include "base/OnScopeExit.h"
+#include "model/AllocMain.h"
+#include "model/AppInterface.h"
+#include "model/BaseViewer.h"
+#include "model/Functors.h"
+#include "model/Models.h"
+#include "storage/Paths.h"
+#include "view3d/Strings.h"
+#include "view3d/mesh/MeshCompiler.h"
+#include "view3d/mesh/_3Mesh.h"
+#include "view3d/scene/_3Geometry.h"
+#include "view3d/viewer/OglViewer.h"
+
+#include <mutex>
+
+namespace Yx3d {
+namespace {
+
+using Settings = Yx::MeshImportSettings;
+
+/// The scanner and the grammar serve one parse at a time, and the walk sets the thread's folder.
+std::mutex& importMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+bool mergesMeshes()
+{
+    const auto app = Yx::theApp();
+    return app && app->meshImport().get(Settings::MergeMeshes);
+}
+
+/// The exception of a failed parse, with the file in front of what the parser said.
+Yx::Exception withFile(const Yx::Exception& parsed, const String& file)
+{
+    const String info = parsed.getInfo().isEmpty() ? file : file + " - " + parsed.getInfo();
+    return Yx::Exception(parsed.getCode(), info, parsed.getInfo2());
+}
+
+/// Tells the user at once that some of the file could not be shown.
+void warnOfTranslation(const String& file)
+{
+    Yx::Exception(Result::TranslationFailed, file).report();
+}
+
+/// A mesh whose set failed draws nothing, and is no result.
+bool isEmptyMesh(const Yx::AttrContainer* node)
+{
+    const auto* mesh = dynamicCast<_3Mesh>(node);
+    return mesh && (!mesh->getGeometry() || !mesh->getGeometry()->getIndexBuffer());
+}
+
+String folderOf(const String& file)
+{
+    const size_t slash = file.view().find_last_of(L"/\\");
+    if (slash == std::wstring_view::npos)
+        return {};
+    return slash == 0 ? String("/") : file.substr(0, slash);
+}
+
+/// Runs the converter from the program's folder, else from the search path. Whether it made the output.
+bool convert(const String& input, const std::filesystem::path& output)
+{
+    const std::vector<std::string> arguments{input.utf8(), output.string()};
+    const auto beside = ChildProcess::ownExecutable().parent_path() / VRMLDataHandler::ConverterName;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(beside, error) && ChildProcess::run(beside, arguments) == 0)
+        return true;
+    return ChildProcess::run(VRMLDataHandler::ConverterName, arguments, true) == 0;
+}
+
+void showModels()
+{
+    const auto model = Yx::Models::theContext();
+    if (!model)
+        return;
+    const auto layer = model->getLayerManager().getID(Yx::ObjName::Models);
+    const auto showIn = [layer](Yx::VisibilityManager& manager) {
+        manager.setVisibility(layer, true);
+        manager.setModelsVisible(true);
+    };
+    if (const auto forNewViews = model->getVisibilityManager3d())
+        showIn(*forNewViews);
+    for (const auto& viewer : Yx::BaseViewer::getViewerList()) {
+        const auto canvas = dynamicCast<Yx::CanvasViewer>(viewer);
+        if (!canvas)
+            continue;
+        showIn(*canvas->getVisibilityManager());
+        canvas->refresh();
+        if (const auto view = OglViewer::of(viewer))
+            view->updateScene(canvas->getVisibilityManager());
+    }
+}
+
+/// Records the import in the model log, with the settings that it runs under.
+void logImport(const String& file)
+{
+    const auto app = Yx::theApp();
+    if (!app || !isLogOn(LogLevel::Debug))
+        return;
+    String line = "Import \"" + file + "\"";
+    for (const auto& attribute : app->meshImport().getAttributeList()) {
+        if (attribute->getToken() != Yx::AttrContainer::NameAttr)
+            line << " " << attribute->getName() << "=" << attribute->getValueString();
+    }
+    log(LogLevel::Debug, line);
+}
+
+} // namespace
+
+Result VRMLDataHandler::preLoad(const String& /*file*/) const
+{
+    const auto app = Yx::theApp();
+    if (!app)
+        return Result::WrongKind;
+    if (app->meshImport().get(Settings::Cancel))
+        return Result::Cancelled;
+    // TODO(dialogs): unless SuppressDialog is set or dialogs are blocked, run DlgMeshImport with its merge option,
+    // under the title loadString(StringId::VrmlImport) + " (" + file + ")", and pass its cancellation on.
+    return Result::Ok;
+}
+
+Result VRMLDataHandler::failWith(const Yx::Exception& exception)
+{
+    if (const auto root = Yx::Models::theRoot())
+        root->addException(exception, false);
+    return fail(Result::WrongFormat, exception.what());
+}
+
+Result VRMLDataHandler::load(const String& file)
+{
+    Yx::AllocMain lock;
+    m_fileName = file;
+    m_object.reset();
+    logImport(file);
+    const String path = Yx::getShortPathName(file);
+    SmartPtr<Yx::Object> imported;
+    Result result = Result::Ok;
+    {
+        const Yx::ReleaseAllocMain unlocked(lock);
+        result = scanVRMLFile(path.isEmpty() ? file : path, imported);
+    }
+    if (result == Result::WrongHeader)
+        result = loadConverted(path, imported);
+    if (isSevere(result))
+        return Result::WrongFormat;
+    m_object = imported;
+    return result;
+}
+
+Result VRMLDataHandler::loadConverted(const String& file, SmartPtr<Yx::Object>& imported)
+{
+    // The header that this parse found; earlier exceptions of the root are none of this import's business.
+    const auto root = Yx::Models::theRoot();
+    const std::vector<Yx::Exception> exceptions = root ? root->getExceptions() : std::vector<Yx::Exception>();
+    if (exceptions.empty() || exceptions.back().getCode() != Result::WrongHeader)
+        return Result::WrongFormat;
+    const Yx::Exception header = exceptions.back();
+    const String firstLine = header.getInfo2();
+    if (firstLine.isEmpty() || !firstLine.startsWith("#VRML V1.0"))
+        return Result::WrongFormat;
+
+    const String base = String::fromPath(file.path().stem());
+    const Yx::TemporaryFile converted(Yx::getTempFileName(base, ".wrl"));
+    if (converted.path().empty() || !convert(file, converted.path()))
+        return Result::WrongFormat;
+    root->removeException(header);
+    Result result = Result::Ok;
+    {
+        const Yx::ReleaseAllocMain unlocked;
+        result = scanVRMLFile(String::fromPath(converted.path()), imported);
+    }
+    return isSevere(result) ? Result::WrongFormat : result;
+}
+
+Result VRMLDataHandler::scanVRMLFile(const String& file, SmartPtr<Yx::Object>& imported)
+{
+    const std::scoped_lock importing(importMutex());
+    const bool merge = mergesMeshes();
+    Yx::ProgressBar::setNumTasks(merge ? 4 : 2);
+    // A failure leaves tasks undone, which must not take a share of later bars.
+    const Yx::OnScopeExit oneTask([] { Yx::ProgressBar::setNumTasks(1); });
+
+    VRMLParser parser;
+    parser.createStandardPrototypes();
+    const uint32_t before = VRMLNode::getInstanceCount();
+    {
+        const Yx::ProgressBar parsing(loadString(StringId::ParsingVrmlFile));
+        parser.scanFile(file, 0);
+    }
+    if (const Yx::Exception* failure = parser.getException()) {
+        const Yx::Exception exception = withFile(*failure, m_fileName);
+        failWith(exception);
+        return exception.getCode();
+    }
+    const uint32_t parsed = VRMLNode::getInstanceCount() - before;
+    if (parser.getNumRoots() == 0) {
+        failWith(Yx::Exception(Result::NothingToImport, m_fileName));
+        return Result::NothingToImport;
+    }
+
+    std::optional<Yx::ProgressBar> translating(std::in_place, loadString(StringId::TranslatingVrmlFile));
+    const SmartPtr<VRMLNode> top = translationRoot(parser);
+    const bool translationError = translate(*top, folderOf(file), parsed);
+    imported = resultOf(*top);
+    translating.reset();
+    // Nothing to show is no success, even though the file could be read.
+    if (!imported || translationError)
+        warnOfTranslation(m_fileName);
+    if (imported && merge)
+        MeshCompiler::merge(imported);
+    return Result::Ok;
+}
+
+SmartPtr<VRMLNode> VRMLDataHandler::translationRoot(const VRMLParser& parser)
+{
+    if (parser.getNumRoots() == 1)
+        return parser.getRootNode(0);
+    const auto group = make<VRMLGroup>();
+    for (int i = 0; i < parser.getNumRoots(); ++i) {
+        VRMLNode* node = parser.getRootNode(i);
+        group->addField(node, node ? node->getName() : String());
+    }
+    return group;
+}
+
+bool VRMLDataHandler::translate(VRMLNode& top, const String& folder, uint32_t numNodes)
+{
+    _3FromVRMLVisitor walk(0, -1);
+    if (numNodes > 0)
+        walk.setProgressFact(100.0 / numNodes);
+    // Relative urls name files beside the one being read.
+    std::optional<Yx::CurrentDirectoryScope> inFolder;
+    if (!folder.isEmpty())
+        inFolder.emplace(folder.path());
+    top.fieldVisitor(walk);
+    return walk.translationError();
+}
+
+SmartPtr<Yx::Object> VRMLDataHandler::resultOf(const VRMLNode& top)
+{
+    Yx::AttrContainer* made = top.get3Node();
+    if (!made || isEmptyMesh(made))
+        return nullptr;
+    SmartPtr<Yx::Object> result = dynamicCast<Yx::Object>(made);
+    if (!result) {
+        result = make<_3Object>();
+        result->addField(made, made->getName());
+    }
+    result->setLayer(Yx::ObjName::Models);
+    for (const auto& object : result->collect<Yx::Object>())
+        object->setLayer(Yx::ObjName::Models);
+    return result;
+}
+
+Result VRMLDataHandler::addToTree(Yx::RootObject& root, SmartPtr<Yx::Object>& added)
+{
+    if (!m_object || !addObjectToFolder(*root.getSpecialFolder(Yx::ObjName::Models, true), *m_object, m_fileName))
+        return Result::WrongKind;
+    added = m_object;
+    return Result::Ok;
+}
+
+void VRMLDataHandler::postAddToTree()
+{
+    Yx::postToUiThread(showModels);
+}
+
+} // namespace Yx3d

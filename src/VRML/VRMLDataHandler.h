@@ -1,0 +1,53 @@
+#pragma once
+
+#include "model/DataManager.h"
+#include "view3d/Yx3d.h"
+
+namespace Yx3d {
+
+class VRMLNode;
+class VRMLParser;
+
+/// Imports a VRML97 file, plain or compressed with gzip, as the tree of scene objects that its nodes make: transforms,
+/// meshes and primitives with their appearances. A VRML 1.0 file is converted first by the external program
+/// "vrml1tovrml2.exe". One import runs in the process at a time. It is reached through DataManager::importFile, and
+/// follows the application's MeshImportSettings: Orientation (ZUp or YUp), LengthUnit and MergeMeshes.
+class VRMLDataHandler : public Yx::DataHandler {
+    KW_CLASS(VRMLDataHandler, Yx::DataHandler)
+public:
+    VRMLDataHandler() : DataHandler("wrl", {"wrl", "wrl.gz", "vrml"}) {}
+
+    SmartPtr<Yx::DataHandler> duplicate() const override { return make<VRMLDataHandler>(); }
+    Result preLoad(const String& file) const override;
+    /// WrongFormat when the file cannot be imported; the cause stays on the model's root.
+    Result load(const String& file) override;
+    Result addToTree(Yx::RootObject& root, SmartPtr<Yx::Object>& added) override;
+    /// Has the UI thread show the models' layer in every view.
+    void postAddToTree() override;
+
+    String getExportFormatId() const { return "vrml"; }
+    SmartPtr<Yx::Object> getObject() const { return m_object; }
+
+    /// The converter's name, beside the program or on the search path.
+    static constexpr const char* ConverterName = "vrml1tovrml2.exe";
+
+private:
+    /// Parses and translates the file. On success `imported` is the result; it may be null for a file whose nodes
+    /// make nothing.
+    Result scanVRMLFile(const String& file, SmartPtr<Yx::Object>& imported);
+    /// The node whose walk translates the file: the only root, or a new group of all of them.
+    static SmartPtr<VRMLNode> translationRoot(const VRMLParser& parser);
+    /// Has every node below `top` make its scene objects. Whether any failed.
+    static bool translate(VRMLNode& top, const String& folder, uint32_t numNodes);
+    /// The scene object of the top node, in the models' layer; null when it makes nothing to show.
+    static SmartPtr<Yx::Object> resultOf(const VRMLNode& top);
+    /// Converts a VRML 1.0 file and reads the result. Ok or WrongFormat.
+    Result loadConverted(const String& file, SmartPtr<Yx::Object>& imported);
+    /// Keeps the exception on the model's root for the record, and its words for the user.
+    Result failWith(const Yx::Exception& exception);
+
+    String m_fileName;
+    SmartPtr<Yx::Object> m_object;
+};
+
+} // namespace Yx3d

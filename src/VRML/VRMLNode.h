@@ -1,0 +1,70 @@
+#pragma once
+
+#include "view3d/scene/_3AttrContainer.h"
+
+#include <atomic>
+
+namespace Yx3d {
+
+/// A node of a parsed VRML file. Its fields with simple values are its attributes, which its class defines with the
+/// names of the file; its fields that hold nodes are its field slots. After translation it keeps the scene object it
+/// made. Nodes live for one import, on the thread that reads the file.
+class VRMLNode : public _3AttrContainer {
+    KW_CLASS(VRMLNode, _3AttrContainer)
+public:
+    VRMLNode();
+    VRMLNode(const VRMLNode&) = delete;
+    ~VRMLNode() override;
+
+    /// Copies the source's scene node along the way that `type` names: shared for Shared, duplicated for New.
+    void init(CreateType type, const Yx::AttrContainer* source) override;
+
+    /// Makes the node's scene object, or finds it, and connects it to that of `parent`, the node one level up in the
+    /// walk (null for the top). Ok, TranslationFailed, or NoTranslation for a node that makes nothing of its own.
+    virtual Result translateAndConnectTo(VRMLNode* parent);
+    /// Where the reader writes the node's simple values.
+    virtual Yx::AttrContainer* theAttrContainer() { return this; }
+    /// Where the reader puts the node's child nodes.
+    virtual Yx::AttrContainer* theField() { return this; }
+
+    Yx::AttrContainer* get3Node() const { return translatedNode.get(); }
+    /// Of all classes, living now.
+    static uint32_t getInstanceCount() { return instanceCount.load(); }
+
+protected:
+    /// The value of the attribute, or the type's default when the node has none of that token.
+    template <class T>
+    T valueOf(const Yx::AttrDefinition<T>& key) const
+    {
+        return Yx::getAttrValueOrDefault(dynamicCast<Yx::Attr<T>>(getAttr(key.token)));
+    }
+    /// The field's node when it is a T.
+    template <class T>
+    T* fieldNode(Yx::Token token) const
+    {
+        return dynamicCast<T>(getField(token));
+    }
+
+    SmartPtr<Yx::AttrContainer> translatedNode;
+
+private:
+    static inline std::atomic<uint32_t> instanceCount = 0;
+};
+
+/// A new, uninitialised T when `name` is the name of T's class record; else null.
+template <class T>
+SmartPtr<Yx::AttrContainer> checkCreateField(const String& name)
+{
+    return name.compare(String(std::string(T::Class()->getName()))) == 0 ? SmartPtr<Yx::AttrContainer>(new T) : nullptr;
+}
+
+/// Counts the living nodes of a family. Plain, since one import at a time makes and drops them.
+template <class Family>
+struct FamilyCount {
+    FamilyCount() { ++count; }
+    FamilyCount(const FamilyCount&) : FamilyCount() {}
+    ~FamilyCount() { --count; }
+    static inline uint64_t count = 0;
+};
+
+} // namespace Yx3d

@@ -1,0 +1,103 @@
+#include "VRML/VRMLParseSkel.h"
+
+#include "VRML/VRMLScanning.h"
+
+#include <fstream>
+#include <mutex>
+
+namespace Yx3d {
+namespace {
+
+VRMLParseSkel* running = nullptr;
+
+/// The scanner and the grammar have one state for the process.
+std::mutex& parseMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+/// Registers the reader for the parse, and leaves scanner and grammar as they were at the start.
+class ParseScope {
+public:
+    ParseScope(VRMLParseSkel& reader, std::istream& in) : m_lock(parseMutex())
+    {
+        running = &reader;
+        vrmlStartScan(in);
+    }
+    ParseScope(const ParseScope&) = delete;
+    ~ParseScope()
+    {
+        vrmlEndScan();
+        running = nullptr;
+    }
+
+private:
+    std::scoped_lock<std::mutex> m_lock;
+};
+
+} // namespace
+
+VRMLParseSkel::VRMLParseSkel() : referenceHeader("#VRML V2.0 ") {}
+
+VRMLParseSkel* VRMLParseSkel::current()
+{
+    return running;
+}
+
+void VRMLParseSkel::scanStream(std::istream& in, int options)
+{
+    if (!in.good())
+        return;
+    const ParseScope scope(*this, in);
+    scanOptions = options;
+    vrmlParse();
+}
+
+void VRMLParseSkel::scanFile(const char* fileName, int options)
+{
+    if (!fileName)
+        return;
+    std::ifstream in(fileName, std::ios::binary);
+    if (in.is_open())
+        scanStream(in, options);
+}
+
+bool VRMLParseSkel::verifyHeader(const char* line)
+{
+    if (!line) {
+        setException(Result::WrongHeader, {}, "(NULL)");
+        return false;
+    }
+    if (referenceHeader.isEmpty()) {
+        setException(Result::Missing, {}, {});
+        return true;
+    }
+    const std::string reference = referenceHeader.stringAnsi();
+    const std::string_view text(line);
+    if (text.starts_with(reference))
+        return true;
+    // The text stands as it was read: bytes that are not UTF-8 are taken as Latin-1.
+    setException(Result::WrongHeader, {}, String(text.substr(0, text.ends_with('\n') ? text.size() - 1 : text.size())));
+    return false;
+}
+
+void VRMLParseSkel::parseError(const char* message, int line, const char* text)
+{
+    String detail = String(message) << " in line number " << line;
+    if (text)
+        detail << " reading '" << text << "'";
+    setException(Result::SyntaxError, {}, detail);
+}
+
+void VRMLParseSkel::parseFatal(const char* message)
+{
+    setException(Result::WrongKind, {}, message);
+}
+
+void VRMLParseSkel::setException(Result code, const String& info, const String& info2)
+{
+    exception = std::make_unique<Yx::Exception>(code, info, info2);
+}
+
+} // namespace Yx3d

@@ -1,0 +1,266 @@
+#include "VRML/VRMLParser.h"
+
+#include "VRML/VRMLGeometries.h"
+#include "VRML/VRMLGroups.h"
+#include "VRML/VRMLShapes.h"
+#include "VRML/VRMLTextures.h"
+#include "storage/ZipIStream.h"
+
+namespace Yx3d {
+namespace {
+
+template <class T>
+SmartPtr<VRMLNode> prototype(const char* name)
+{
+    const auto node = make<T>();
+    node->setName(name);
+    return node;
+}
+
+} // namespace
+
+void VRMLParser::scanFile(const String& fileName, int options)
+{
+    if (fileName.isEmpty())
+        return;
+    Yx::ZipIStream in(fileName.path());
+    if (in.good())
+        scanStream(in, options);
+}
+
+std::pair<int, int> VRMLParser::createStandardPrototypes()
+{
+    const SmartPtr<VRMLNode> standard[] = {
+        prototype<VRMLGroup>("Group"),
+        prototype<VRMLTransform>("Transform"),
+        prototype<VRMLCollision>("Collision"),
+        prototype<VRMLShape>("Shape"),
+        prototype<VRMLAppearance>("Appearance"),
+        prototype<VRMLMaterial>("Material"),
+        prototype<VRMLBox>("Box"),
+        prototype<VRMLCone>("Cone"),
+        prototype<VRMLCylinder>("Cylinder"),
+        prototype<VRMLSphere>("Sphere"),
+        prototype<VRMLColor>("Color"),
+        prototype<VRMLCoord>("Coordinate"),
+        prototype<VRMLTexCoord>("TextureCoordinate"),
+        prototype<VRMLNormal>("Normal"),
+        prototype<VRMLPointSet>("PointSet"),
+        prototype<VRMLIndexedFaceSet>("IndexedFaceSet"),
+        prototype<VRMLIndexedLineSet>("IndexedLineSet"),
+        prototype<VRMLImageTexture>("ImageTexture"),
+        prototype<VRMLTextureTransform>("TextureTransform"),
+    };
+    const int registered =
+        static_cast<int>(std::ranges::count_if(standard, [this](const auto& node) { return addPrototype(node); }));
+    return {registered, static_cast<int>(std::size(standard))};
+}
+
+bool VRMLParser::addPrototype(VRMLNode* node)
+{
+    return node && m_prototypes.try_emplace(node->getName(), node).second;
+}
+
+VRMLNode* VRMLParser::lookupPrototype(const char* name) const
+{
+    const auto found = name ? m_prototypes.find(String(name)) : m_prototypes.end();
+    return found == m_prototypes.end() ? nullptr : found->second.get();
+}
+
+bool VRMLParser::addUsedNode(VRMLNode* node, const char* name)
+{
+    return node && m_definedNodes.try_emplace(name ? String(name) : node->getName(), node).second;
+}
+
+VRMLNode* VRMLParser::lookupUsedNode(const char* name) const
+{
+    const auto found = name ? m_definedNodes.find(String(name)) : m_definedNodes.end();
+    return found == m_definedNodes.end() ? nullptr : found->second.get();
+}
+
+VRMLNode* VRMLParser::getRootNode(int index) const
+{
+    return index >= 0 && index < getNumRoots() ? m_roots[size_t(index)].get() : nullptr;
+}
+
+void VRMLParser::pushToStack(VRMLNode* node)
+{
+    if (node)
+        m_nodeStack.emplace_back(node);
+}
+
+void VRMLParser::popStack()
+{
+    if (!m_nodeStack.empty())
+        m_nodeStack.pop_back();
+}
+
+bool VRMLParser::isOnStack(const VRMLNode* node) const
+{
+    return std::ranges::any_of(m_nodeStack, [node](const auto& open) { return open.get() == node; });
+}
+
+void VRMLParser::connect(VRMLNode* node, VRMLNode* parent, bool protoTop)
+{
+    if (protoTop)
+        return;
+    if (!parent) {
+        if (isA<VRMLGroup>(node) || isA<VRMLShape>(node))
+            m_roots.emplace_back(node);
+        return;
+    }
+    if (auto* group = dynamicCast<VRMLGroup>(parent))
+        group->addChild(node);
+    else if (m_currentFieldToken >= 0 && Yx::Token(m_currentFieldToken) < parent->theField()->getNumFields())
+        parent->theField()->setField(Yx::Token(m_currentFieldToken), node);
+}
+
+void VRMLParser::beginNode(const char* typeName, const char* defName)
+{
+    m_states.push_back(InNode);
+    m_currentNode.reset();
+    const VRMLNode* original = lookupPrototype(typeName);
+    if (!original) {
+        m_states.back() = InSkippedNode;
+        m_skipDepth = 1;
+        return;
+    }
+    const auto copy = dynamicCast<VRMLNode>(original->duplicateAll(CreateType::New));
+    if (!copy) {
+        setException(Result::WrongKind, {}, defName ? String(defName) : String());
+        return;
+    }
+    m_currentNode = copy;
+    if (defName && *defName) {
+        copy->setName(defName);
+        addUsedNode(copy, defName);
+    }
+    VRMLNode* parent = topStack();
+    pushToStack(copy);
+    connect(copy, parent, m_protoNode && m_nodeStack.size() == m_protoBase + 1);
+}
+
+void VRMLParser::endNode()
+{
+    if (m_states.empty())
+        return;
+    const State popped = m_states.back();
+    m_states.pop_back();
+    m_currentNode.reset();
+    if (popped == InSkippedNode)
+        return;
+    if (m_nodeStack.size() == m_protoBase + 1)
+        m_currentNode = topStack();
+    popStack();
+}
+
+void VRMLParser::use(const char* name)
+{
+    VRMLNode* node = lookupUsedNode(name);
+    // A node cannot hold itself: its tree would have no end.
+    if (!node || isOnStack(node)) {
+        setException(Result::UndefinedName, {}, name ? String(name) : String());
+        return;
+    }
+    if (VRMLNode* parent = topStack())
+        connect(node, parent, false);
+}
+
+SmartPtr<VRMLAttrInterf> VRMLParser::binderFor(VRMLNode& node, const char* name)
+{
+    Yx::AttrContainer* values = node.theAttrContainer();
+    return values ? VRMLAttrInterf::createVRMLAttrInterf(values->getAttrByName(name)) : nullptr;
+}
+
+void VRMLParser::beginField(const char* name, int /*type*/)
+{
+    m_currentBinder.reset();
+    m_currentFieldToken = -1;
+    if (state() == InSkippedNode)
+        return;
+    VRMLNode* parent = topStack();
+    if (!parent)
+        return;
+    m_currentBinder = binderFor(*parent, name);
+    if (!m_currentBinder) {
+        const Yx::Token token = parent->theField()->getFieldToken(name);
+        m_currentFieldToken = token == Yx::NoToken ? -1 : int(token);
+    }
+}
+
+void VRMLParser::endField()
+{
+    m_currentBinder.reset();
+    m_currentFieldToken = -1;
+}
+
+int VRMLParser::getFieldType(const char* name)
+{
+    if (state() == InSkippedNode)
+        return 355;
+    VRMLNode* node = m_currentNode ? m_currentNode.get() : topStack();
+    if (!node)
+        return 0;
+    if (const auto binder = binderFor(*node, name))
+        return binder->getVRMLAttrTypeId();
+    if (node->theField()->getFieldToken(name) != Yx::NoToken)
+        return 282;
+    if (isA<VRMLGroup>(node) && String(name).compareIgnoreCase("children") == 0)
+        return 291;
+    return 0;
+}
+
+void VRMLParser::addFieldValue(const char* text)
+{
+    if (m_currentBinder)
+        m_currentBinder->addFieldValue(text);
+}
+
+int VRMLParser::checkSkip(const char* text)
+{
+    if (state() != InSkippedNode)
+        return 0;
+    if (std::string_view(text).ends_with('{')) {
+        ++m_skipDepth;
+        return 1;
+    }
+    return m_skipDepth-- != 1 ? 1 : 0;
+}
+
+void VRMLParser::beginProto(const char* name)
+{
+    m_states.push_back(InProto);
+    m_protoNode.reset();
+    if (lookupPrototype(name)) {
+        m_states.back() = InRejectedProto;
+        setException(Result::ProtoNameInUse, {}, name);
+        return;
+    }
+    m_protoNode = make<VRMLNode>();
+    m_protoNode->setName(name);
+    m_protoBase = m_nodeStack.size();
+}
+
+void VRMLParser::endProto()
+{
+    if (m_states.empty())
+        return;
+    m_states.pop_back();
+    if (!m_protoNode)
+        return;
+    const String name = m_protoNode->getName();
+    if (!m_currentNode)
+        setException(Result::ProtoWithoutBody, {}, name);
+    else if (m_nodeStack.size() != m_protoBase)
+        setException(Result::WrongKind, {}, {});
+    else {
+        m_currentNode->setName(name);
+        if (!addPrototype(m_currentNode))
+            setException(Result::ProtoNameInUse, {}, name);
+    }
+    m_protoNode.reset();
+    m_currentNode.reset();
+    m_protoBase = 0;
+}
+
+} // namespace Yx3d

@@ -1,0 +1,77 @@
+#include "VRML/VRMLGeometries.h"
+
+#include "Renderer3D/_3BufferManager.h"
+#include "view3d/mesh/_3Mesh.h"
+#include "view3d/scene/_3GeoContainer.h"
+#include "view3d/scene/_3Geometry.h"
+
+namespace Yx3d {
+
+Rgb8 colorBytesOf(const Vec3f& color)
+{
+    const auto byte = [](float component) {
+        return static_cast<unsigned char>(std::clamp(component, 0.0f, 1.0f) * 255);
+    };
+    return {byte(color.x), byte(color.y), byte(color.z)};
+}
+
+_3GeoContainer* connectToMesh(_3Geometry* geometry, VRMLNode* shape)
+{
+    auto* mesh = shape ? dynamicCast<_3Mesh>(shape->get3Node()) : nullptr;
+    auto* container = mesh ? dynamicCast<_3GeoContainer>(mesh->getField(_3Object::Data)) : nullptr;
+    if (container)
+        container->setGeometry(geometry);
+    return container;
+}
+
+SmartPtr<_3Geometry> VRMLPointSet::build() const
+{
+    const auto* coordinates = fieldNode<VRMLCoord>(Coord);
+    if (!coordinates)
+        return nullptr;
+    const auto& points = coordinates->attr(VRMLCoord::Point).getValue();
+    if (points.empty())
+        return nullptr;
+    const size_t count = points.size();
+    const auto* colorNode = fieldNode<VRMLColor>(Color);
+    const std::vector<Vec3f>* colors = colorNode ? &colorNode->attr(VRMLColor::Color).getValue() : nullptr;
+
+    const auto manager = _3BufferManager::the();
+    const auto colorBuffer = manager->createColor3ubBuffer(count);
+    const auto vertexBuffer = manager->createVec3fBuffer(count);
+    const auto indexBuffer = manager->createUIntBuffer(count);
+    {
+        BufferWriter<Rgb8> colorBytes(colorBuffer.get());
+        BufferWriter<Vec3f> vertices(vertexBuffer.get());
+        BufferWriter<uint32_t> indices(indexBuffer.get());
+        if (!colorBytes || !vertices || !indices)
+            return nullptr;
+        const bool colored = colors && colors->size() == count;
+        for (size_t i = 0; i < count; ++i) {
+            colorBytes[i] = colored ? colorBytesOf((*colors)[i]) : Rgb8{204, 204, 204};
+            vertices[i] = points[i];
+            indices[i] = static_cast<uint32_t>(i);
+        }
+    }
+    const auto geometry = make<_3Geometry>();
+    geometry->setColorBuffer(colorBuffer);
+    geometry->setVertexBuffer(vertexBuffer);
+    geometry->setIndexBuffer(indexBuffer);
+    geometry->setMeshType(MeshType::Points);
+    return geometry;
+}
+
+Result VRMLPointSet::translateAndConnectTo(VRMLNode* parent)
+{
+    if (!translatedNode) {
+        translatedNode = build();
+        if (!translatedNode)
+            return Result::TranslationFailed;
+    }
+    if (!parent)
+        return Result::TranslationFailed;
+    connectToMesh(static_cast<_3Geometry*>(translatedNode.get()), parent);
+    return Result::Ok;
+}
+
+} // namespace Yx3d

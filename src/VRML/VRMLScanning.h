@@ -1,0 +1,31 @@
+#pragma once
+
+#include "VRML/VRMLParseSkel.h"
+
+#include <iosfwd>
+
+/// Between the generated scanner and grammar of the VRML reader. One parse at a time in the process.
+namespace Yx3d {
+
+/// Of the text being scanned, counted from 1.
+extern int vrmlScanLine;
+
+/// Makes the next token one value of the kind that `valueToken` names; 0 reads no value.
+void vrmlExpect(int valueToken);
+/// The grammar's next token; 0 at the end of the input, and for ever after a fatal error.
+int vrmlScan();
+/// Whether a fatal error has ended the scan. Its message is the parse's error, not what the grammar makes of the end.
+bool vrmlScanFailed();
+/// The text of the latest token.
+const char* vrmlLastText();
+/// The name of the field type whose values `valueToken` stands for.
+const char* vrmlTypeName(int valueToken);
+/// The width and height of an image value's header.
+bool readImageSize(const char* text, long long& width, long long& height);
+
+void vrmlStartScan(std::istream& in);
+void vrmlParse();
+/// Forgets the input, the buffer and the mode.
+void vrmlEndScan();
+
+} // namespace Yx3d

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "model/AttrContainer.h"
+#include "view3d/Yx3d.h"
+
+namespace Yx3d {
+
+class VRMLNode;
+
+/// The walk over a parsed VRML tree that has each node translate itself, after its parent and before its children.
+/// It reports progress, drops the meshes of shapes that made no geometry and notes whether any node failed.
+class _3FromVRMLVisitor : public Yx::FieldVisitor {
+public:
+    using FieldVisitor::FieldVisitor;
+
+    int visit(Yx::AttrContainer* node) override;
+    int visitDone(Yx::AttrContainer* node) override;
+
+    /// Percent for each visited node.
+    void setProgressFact(double factor) { m_progressFact = factor; }
+    bool translationError() const { return m_translationError; }
+
+    /// A walk this deep may be one without end.
+    static constexpr int SuspiciousDepth = 1024;
+
+private:
+    std::vector<VRMLNode*> m_parents;
+    double m_progressFact = 0;
+    int m_lastProgress = 0;
+    int m_visitCount = 0;
+    bool m_translationError = false;
+};
+
+} // namespace Yx3d

@@ -1,0 +1,405 @@
+// The commands that delete the selected scan points, take deletions back and do them again, and invert the selection.
+// They change points only on the UI thread, and from any other they hand themselves over to it and wait.
+
+#include "view3d/commands/SelectionCommands.h"
+
+#include "base/Threads.h"
+#include "model/Functors.h"
+#include "model/Models.h"
+#include "model/RootObject.h"
+#include "points/PointLoadHandler.h"
+#include "view3d/viewer/OglViewer.h"
+
+#include <future>
+
+namespace Yx3d::Commands {
+
+using Yx::Accessibility;
+using Yx::CommandInput;
+using Yx::CommandState;
+using Yx::DeletePointsJob;
+using Yx::JobManagerCompletion;
+using Yx::PtSelectionFormula;
+
+SmartPtr<PtSelectionFormula> getJobInputFormula(const Yx::JobObject* job, const String& name)
+{
+    if (!job || name.isEmpty())
+        return nullptr;
+    return dynamicCast<PtSelectionFormula>(job->findPermanentInput(name));
+}
+
+SmartPtr<PtSelectionFormula> getJobInputFormulaAt(const Yx::JobObject* job, unsigned index)
+{
+    return job ? getJobInputFormula(job, job->getInputName(index)) : nullptr;
+}
+
+bool matchesActiveView(const SmartPtr<Yx::SpatialPointsInput>& pointsInput, const Yx::StateContext&)
+{
+    const auto* selected = pointsInput ? pointsInput->getPointsInterfObj() : nullptr;
+    const auto viewer = Yx::BaseViewer::getActiveViewer();
+    if (!selected || !viewer || !viewer->getViewer3d())
+        return false;
+    const auto shown = Yx::SpatialPointsInput::ofViewer(*viewer);
+    return std::ranges::all_of(selected->getEvolutionStates(), [&](const auto& entry) {
+        const auto found = shown->getEvolutionStates().find(entry.first);
+        return found != shown->getEvolutionStates().end() && found->second == entry.second;
+    });
+}
+
+namespace {
+
+SmartPtr<JobManagerCompletion> jobManager()
+{
+    return JobManagerCompletion::of(Yx::Models::theContext().get());
+}
+
+bool isJobManagerRunning()
+{
+    const auto manager = jobManager();
+    return manager && manager->isPerformingRunNow();
+}
+
+void waitForJobManager(JobManagerCompletion& manager)
+{
+    while (manager.isPerformingRunNow())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+/// The lead viewer is a main 3D view that shows scan points.
+bool leadViewShowsPoints(bool needsOctree)
+{
+    const auto viewer = Yx::BaseViewer::getActiveLeadViewer();
+    if (!viewer || viewer->getViewerType() != Yx::ViewerType::Spatial ||
+        viewer->getViewerRole() != Yx::ViewerRole::Main)
+        return false;
+    return !needsOctree || Yx::getPointCloudVisualizationStatus(viewer.get(), false) != Yx::PointCloudStatus::None;
+}
+
+void redrawViews()
+{
+    for (const auto& view : OglViewer::getAllViews()) {
+        view->requestNonIncrementalFrame();
+        view->update(true);
+    }
+}
+
+SmartPtr<Yx::PtSelectionFormula> currentFormula()
+{
+    const auto root = Yx::Models::theRoot();
+    return root ? root->getCurrentSelectionFormula() : nullptr;
+}
+
+/// A deletion job that fits the active view.
+bool isFittingDeletion(const Yx::JobObject* job, const Yx::StateContext& context)
+{
+    if (!isA<DeletePointsJob>(job))
+        return false;
+    const auto formula = getJobInputFormulaAt(job, 0);
+    return formula && matchesActiveView(formula->getPointsInputForFirstRun(), context);
+}
+
+/// Runs a new deletion of the formula, to the end.
+void runDeletion(JobManagerCompletion& manager, SmartPtr<PtSelectionFormula> formula)
+{
+    const auto job = make<DeletePointsJob>();
+    job->setPermanentInput(DeletePointsJob::INPUT_SELECTION, formula, 0);
+    manager.runJob(job, true, formula->getPointsInputForFirstRun());
+}
+
+void clearSelectionEntry()
+{
+    if (const auto app = Yx::theApp())
+        app->setSelectionEntry(nullptr);
+}
+
+void triggerLoadCycle()
+{
+    if (const auto context = Yx::Models::theContext())
+        context->getPointLoadHandler()->triggerLoadCycle();
+}
+
+class PausedLoading {
+public:
+    PausedLoading()
+    {
+        if (const auto context = Yx::Models::theContext())
+            m_pause.emplace(context->getPointLoadHandler().get());
+    }
+
+private:
+    std::optional<Yx::PausePointLoading> m_pause;
+};
+
+/// A command that changes points or the selection, and so runs on the UI thread.
+class PointCommand : public Yx::Command {
+public:
+    using Command::Command;
+
+    SmartPtr<Yx::Object> execute(const Yx::StateContext& context) final
+    {
+        if (Yx::MainThreadIdContainer::isMainThread())
+            return perform(context);
+        return performOnUiThread(context);
+    }
+
+protected:
+    virtual SmartPtr<Yx::Object> perform(const Yx::StateContext& context) = 0;
+
+private:
+    class CommandFunctor : public Yx::GenericFunctor {
+    public:
+        CommandFunctor(PointCommand& command, Yx::StateContext context)
+            : m_command(command), m_context(std::move(context))
+        {}
+
+        std::promise<SmartPtr<Yx::Object>> result;
+
+    private:
+        void call() override
+        {
+            try {
+                result.set_value(m_command.perform(m_context));
+            } catch (...) {
+                result.set_exception(std::current_exception());
+            }
+        }
+
+        PointCommand& m_command;
+        const Yx::StateContext m_context;
+    };
+
+    SmartPtr<Yx::Object> performOnUiThread(const Yx::StateContext& context)
+    {
+        const auto functor = make<CommandFunctor>(*this, context);
+        auto done = functor->result.get_future();
+        Yx::postToUiThread(functor);
+        return done.get();
+    }
+};
+
+/// What Delete and Invert share: there must be a selection, and no job may be running.
+class Selected3dCommand_Base : public PointCommand {
+public:
+    Selected3dCommand_Base(String id, String title)
+        : PointCommand(std::move(id), std::move(title),
+                       // A selected object is welcome but not needed.
+                       {CommandInput::Model, CommandInput::ScanWithDataBase, CommandInput::Viewer3d})
+    {}
+
+    CommandState evaluate(const Yx::StateContext& context) const override
+    {
+        CommandState state = Command::evaluate(context);
+        if (state.accessibility == Accessibility::Hidden)
+            return state;
+        state.accessibility = currentFormula() ? Accessibility::Enabled : Accessibility::Disabled;
+        if (state.isEnabled() && isJobManagerRunning())
+            state.accessibility = Accessibility::Disabled;
+        return state;
+    }
+};
+
+class Selected3dCommand_Delete : public Selected3dCommand_Base {
+public:
+    Selected3dCommand_Delete() : Selected3dCommand_Base("Selected3d:Delete", "Delete Selected Points") {}
+
+    CommandState evaluate(const Yx::StateContext& context) const override
+    {
+        CommandState state = Selected3dCommand_Base::evaluate(context);
+        if (!state.isEnabled())
+            return state;
+        const auto formula = currentFormula();
+        if (!leadViewShowsPoints(true) || !formula || !matchesActiveView(formula->getPointsInputForFirstRun(), context))
+            state.accessibility = Accessibility::Disabled;
+        return state;
+    }
+
+private:
+    SmartPtr<Yx::Object> perform(const Yx::StateContext&) override
+    {
+        const PausedLoading paused;
+        const auto formula = currentFormula();
+        if (!formula)
+            return nullptr;
+        if (const auto manager = jobManager()) {
+            waitForJobManager(*manager);
+            runDeletion(*manager, formula);
+            // A new deletion leaves nothing that was undone to be done again.
+            manager->getRedoStack().clear();
+        }
+        clearSelectionEntry();
+        if (const auto context = Yx::Models::theContext())
+            context->setModified(true);
+        redrawViews();
+        return nullptr;
+    }
+};
+
+class Selected3dCommand_Invert : public Selected3dCommand_Base {
+public:
+    Selected3dCommand_Invert() : Selected3dCommand_Base("Selected3d:Invert", "Invert Point Selection") {}
+
+    CommandState evaluate(const Yx::StateContext& context) const override
+    {
+        CommandState state = Selected3dCommand_Base::evaluate(context);
+        if (!state.isEnabled())
+            return state;
+        const auto root = Yx::Models::theRoot();
+        if (!leadViewShowsPoints(true) || !root || !isA<Yx::PtSelectionOctree>(root->getCurrentSelection().get()))
+            state.accessibility = Accessibility::Disabled;
+        return state;
+    }
+
+private:
+    SmartPtr<Yx::Object> perform(const Yx::StateContext&) override
+    {
+        const auto root = Yx::Models::theRoot();
+        const auto app = Yx::theApp();
+        const auto previous = currentFormula();
+        if (!root || !app || !previous)
+            return nullptr;
+        root->setCurrentSelectionFormula(app->generateAllSelectionFormula(), nullptr);
+        app->applySelectionFormula(previous, Yx::SelectionMode::Remove, nullptr);
+        if (const auto context = Yx::Models::theContext())
+            context->setModified(true);
+        redrawViews();
+        return nullptr;
+    }
+};
+
+/// Undo and Redo need a main 3D view that shows an octree, and a job manager at rest.
+class DeletionHistoryCommand : public PointCommand {
+public:
+    DeletionHistoryCommand(String id, String title)
+        : PointCommand(std::move(id), std::move(title),
+                       {CommandInput::Model, CommandInput::ScanWithDataBase, CommandInput::Viewer3d})
+    {}
+
+    CommandState evaluate(const Yx::StateContext& context) const override
+    {
+        CommandState state = Command::evaluate(context);
+        if (state.accessibility == Accessibility::Hidden)
+            return state;
+        const auto manager = jobManager();
+        const bool possible =
+            leadViewShowsPoints(true) && manager && !manager->isPerformingRunNow() && hasWork(*manager, context);
+        state.accessibility = possible ? Accessibility::Enabled : Accessibility::Disabled;
+        return state;
+    }
+
+private:
+    virtual bool hasWork(JobManagerCompletion& manager, const Yx::StateContext& context) const = 0;
+};
+
+class Command_UndoDelete : public DeletionHistoryCommand {
+public:
+    Command_UndoDelete() : DeletionHistoryCommand("Selected3d:UndoDelete", "Undo Delete") {}
+
+private:
+    bool hasWork(JobManagerCompletion& manager, const Yx::StateContext& context) const override
+    {
+        const auto jobs = manager.getJobs();
+        return std::any_of(jobs.rbegin(), jobs.rend(),
+                           [&](const auto& job) { return isFittingDeletion(job, context); });
+    }
+
+    SmartPtr<Yx::Object> perform(const Yx::StateContext& context) override
+    {
+        const PausedLoading paused;
+        if (const auto manager = jobManager()) {
+            undoNewest(*manager, context);
+            runRemainingAgain(*manager);
+        }
+        clearSelectionEntry();
+        triggerLoadCycle();
+        redrawViews();
+        return nullptr;
+    }
+
+    static void undoNewest(JobManagerCompletion& manager, const Yx::StateContext& context)
+    {
+        const auto jobs = manager.getJobs();
+        const auto newest =
+            std::find_if(jobs.rbegin(), jobs.rend(), [&](const auto& job) { return isFittingDeletion(job, context); });
+        if (newest == jobs.rend())
+            return;
+        const SmartPtr<Yx::JobObject> job = *newest;
+        job->prepareUndo();
+        waitForJobManager(manager);
+        manager.removeJob(job);
+        job->undo(Yx::JobObjectInOut::NO_INPUTS);
+        manager.getRedoStack().push(job);
+    }
+
+    /// The deletions that stay are applied again, in their order, to the points that came back.
+    static void runRemainingAgain(JobManagerCompletion& manager)
+    {
+        for (const auto& job : manager.getJobs()) {
+            if (job->getName() != "DeletePointsJob")
+                continue;
+            manager.removeJob(job);
+            if (const auto formula = getJobInputFormulaAt(job, 0))
+                runDeletion(manager, formula);
+        }
+    }
+};
+
+class Command_RedoDelete : public DeletionHistoryCommand {
+public:
+    Command_RedoDelete() : DeletionHistoryCommand("Selected3d:RedoDelete", "Redo Delete") {}
+
+    /// Finds the newest undone deletion that fits the active view.
+    class FindRelevantRedo : public Yx::JobObjectVisitor {
+    public:
+        explicit FindRelevantRedo(const Yx::StateContext& context) : m_context(context) {}
+
+        int visit(Yx::JobObject* job) override
+        {
+            if (!isFittingDeletion(job, m_context))
+                return Continue;
+            found = job;
+            return Stop;
+        }
+
+        SmartPtr<Yx::JobObject> found;
+
+    private:
+        const Yx::StateContext& m_context;
+    };
+
+private:
+    bool hasWork(JobManagerCompletion& manager, const Yx::StateContext& context) const override
+    {
+        if (manager.getRedoStack().empty())
+            return false;
+        FindRelevantRedo finder(context);
+        manager.getRedoStack().runJobVisitor(finder);
+        return finder.found != nullptr;
+    }
+
+    SmartPtr<Yx::Object> perform(const Yx::StateContext& context) override
+    {
+        const PausedLoading paused;
+        if (const auto manager = jobManager()) {
+            waitForJobManager(*manager);
+            FindRelevantRedo finder(context);
+            manager->getRedoStack().runJobVisitor(finder);
+            if (!finder.found)
+                return nullptr;
+            if (const auto formula = getJobInputFormulaAt(finder.found, 0))
+                runDeletion(*manager, formula);
+            manager->getRedoStack().remove(finder.found);
+            clearSelectionEntry();
+        }
+        triggerLoadCycle();
+        redrawViews();
+        return nullptr;
+    }
+};
+
+Command_RedoDelete redoDelete;
+Command_UndoDelete undoDelete;
+Selected3dCommand_Delete deleteSelected;
+Selected3dCommand_Invert invertSelection;
+
+} // namespace
+} // namespace Yx3d::Commands

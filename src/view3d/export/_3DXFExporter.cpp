@@ -1,0 +1,110 @@
+#include "export/ExportHelper.h"
+#include "view3d/export/ExportedShapes.h"
+#include "view3d/export/MeshFaces.h"
+#include "view3d/export/_3ObjectExporter.h"
+#include "view3d/mesh/_3Mesh.h"
+#include "view3d/scene/_3GeoContainer.h"
+
+namespace Yx3d {
+namespace {
+
+using Triangle = std::array<uint32_t, 3>;
+
+/// The triangles whose corners all exist.
+template <class Visit>
+void forEachWholeTriangle(const _3Geometry& geometry, std::span<const uint32_t> indices, size_t vertices, Visit&& visit)
+{
+    forEachTriangle(geometry.getMeshType(), indices, [&](uint32_t a, uint32_t b, uint32_t c) {
+        if (a < vertices && b < vertices && c < vertices)
+            visit(Triangle{a, b, c});
+    });
+}
+
+/// A polyface mesh: the vertices, then one record of vertex numbers for each triangle.
+void writePolyface(std::ostream& out, const _3Geometry& geometry, std::span<const Vec3f> vertices,
+                   std::span<const uint32_t> indices, const Mat4d<double>& m)
+{
+    uint64_t faces = 0;
+    forEachWholeTriangle(geometry, indices, vertices.size(), [&](const Triangle&) { ++faces; });
+    out << "  0\nPOLYLINE\n"
+        << "  8\n"
+        << 0 << "\n"
+        << " 66\n"
+        << 1 << "\n"
+        << " 70\n"
+        << 64 << "\n"
+        << " 71\n"
+        << uint64_t(vertices.size()) << "\n"
+        << " 72\n"
+        << faces << "\n";
+    for (const Vec3f& vertex : vertices) {
+        const Vec3d<double> p = m.transformPoint(Vec3d<double>(vertex));
+        out << "  0\nVERTEX\n"
+            << "  8\n"
+            << 0 << "\n"
+            << " 10\n"
+            << p.x << "\n"
+            << " 20\n"
+            << p.y << "\n"
+            << " 30\n"
+            << p.z << "\n"
+            << " 70\n"
+            << 192 << "\n";
+    }
+    forEachWholeTriangle(geometry, indices, vertices.size(), [&](const Triangle& corners) {
+        out << "  0\nVERTEX\n"
+            << "  8\n"
+            << 0 << "\n"
+            << " 10\n"
+            << 0 << "\n"
+            << " 20\n"
+            << 0 << "\n"
+            << " 30\n"
+            << 0 << "\n"
+            << " 70\n"
+            << 128 << "\n"
+            << " 71\n"
+            << corners[0] + 1 << "\n"
+            << " 72\n"
+            << corners[1] + 1 << "\n"
+            << " 73\n"
+            << corners[2] + 1 << "\n";
+    });
+    out << "  0\nSEQEND\n";
+}
+
+void exportMesh(const _3Mesh& mesh, const Mat4d<double>& m, Yx::ExportHelper& helper)
+{
+    const _3GeoContainer* container = mesh.getGeoContainer();
+    const _3Geometry* geometry = container ? container->getGeometry() : nullptr;
+    if (!geometry)
+        return;
+    const auto buffers = geometry->retainBuffers();
+    const BufferReader<Vec3f> vertices(buffers.vertices.get());
+    const BufferReader<uint32_t> indices(buffers.indices.get());
+    if (!vertices || !indices)
+        return;
+    // Points and lines have no faces to be cut into.
+    if (hasFaces(geometry->getMeshType()))
+        writePolyface(*helper.stream, *geometry, vertices, indices, m);
+
+    const String name = mesh.getName();
+    if (!name.isEmpty() && helper.getSettings().names && !vertices.empty())
+        helper.exportText(m.transformPoint(Vec3d<double>(vertices[0])), name);
+}
+
+} // namespace
+
+bool _3DXFExporter::exportData(Yx::Object* object, const Mat4d<double>* transform, Yx::ExportHelper* exportHelper)
+{
+    if (!object || !exportHelper)
+        return true;
+    const Mat4d<double> m = transform ? *transform : Mat4d<double>();
+    if (exportPrimitive(*object, m, *exportHelper))
+        return true;
+    if (const auto* mesh = dynamicCast<_3Mesh>(object); mesh && exportHelper->getFormat() == 1)
+        exportMesh(*mesh, m, *exportHelper);
+    return true;
+}
+
+} // namespace Yx3d

@@ -1,0 +1,166 @@
+#include "view3d/export/_3ExportHelper.h"
+
+#include "export/ExportObjects.h"
+#include "export/ExportPoints.h"
+#include "model/AllocMain.h"
+#include "model/AppInterface.h"
+#include "model/Functors.h"
+#include "model/Models.h"
+#include "model/RootObject.h"
+#include "points/scan/PtReference.h"
+#include "points/scan/PtSetObject.h"
+#include "storage/Image.h"
+#include "view3d/camera/Camera.h"
+#include "view3d/material/_3TextureDescriptor.h"
+#include "view3d/pointcloud/_3PointSet.h"
+#include "view3d/scene/_3ModelContext.h"
+#include "view3d/scene/_3Models.h"
+#include "view3d/scene/_3Root.h"
+#include "view3d/scene/_3Transform.h"
+#include "view3d/scene/visitors/GatherVisitors.h"
+#include "view3d/shapes/_3Box.h"
+#include "view3d/shapes/_3Pipe.h"
+#include "view3d/shapes/_3Point.h"
+#include "view3d/shapes/_3Point2d.h"
+
+#include <limits>
+#include <set>
+
+namespace Yx3d {
+namespace {
+
+/// The data-model object that a node in the view stands for. A pipe or a point has its own node below the
+/// transform that places it, and that transform stands for the object.
+SmartPtr<Yx::Object> exportedObjectOf(const _3Object& node)
+{
+    if (auto object = node.getCorrespondingYXObject())
+        return object;
+    const auto* parent = dynamicCast<_3Transform>(node.getParent());
+    const bool isPartOfTransform = isA<_3Pipe>(&node) || isA<_3Point2d>(&node) || isA<_3Point>(&node);
+    return parent && isPartOfTransform ? parent->getCorrespondingYXObject() : nullptr;
+}
+
+/// A copy of the object for the export, and the object whose frame the copy's placement counts from. A box or a pipe
+/// has no place of its own: it is drawn at the origin of the transform above it, so its copy goes below a copy of that
+/// transform.
+std::pair<SmartPtr<Yx::Object>, const Yx::Object*> parentlessCopyOf(const Yx::Object& object)
+{
+    const auto* placing = dynamicCast<_3Transform>(object.getParent());
+    if (!(isA<_3Box2>(&object) || isA<_3Pipe>(&object)) || !placing)
+        return {Yx::duplicateOf(object), object.getParent()};
+    const auto copy = Yx::duplicateOf(object);
+    // A pipe's position and axis only steer the transform above it, and need not agree with it, as after an import.
+    // The copy is set as it is drawn, while it has no transform to steer.
+    if (auto* pipe = dynamicCast<_3Pipe>(copy.get()); pipe && pipe->getPipeAttrContainer()) {
+        pipe->getPipeAttrContainer()->set(_3PipeAttrContainer::Position, {0, 0, 0});
+        pipe->getPipeAttrContainer()->set(_3PipeAttrContainer::Axis, {0, 1, 0});
+    }
+    const auto holder = Yx::duplicateOf<Yx::Object>(*placing);
+    holder->addChild(copy);
+    return {holder, placing->getParent()};
+}
+
+} // namespace
+
+void _3ExportHelper::exportObjects(_3Root* root)
+{
+    Yx::AllocMain lock(true, Yx::Models::theContext());
+    if (!root)
+        return;
+    ObjectsInsideFrustumVisitor inside;
+    root->traverseVisitor(inside, Walk::PreAndDone);
+
+    Yx::SelectionList copies;
+    // A view can show an object in more than one node; it is written once.
+    std::set<const Yx::Object*> taken;
+    for (size_t i = 0; i < inside.getNumObjs(); ++i) {
+        const _3Object& candidate = *inside.get(i);
+        if (!candidate.getVisibleFlg())
+            continue;
+        const auto object = exportedObjectOf(candidate);
+        if (!object || !taken.insert(object.get()).second)
+            continue;
+        const auto [copy, parent] = parentlessCopyOf(*object);
+        {
+            // A mesh moves its vertices later, on the model's thread, which needs the lock.
+            const Yx::FunctorThreadSync moved(false);
+            Yx::adjustToKeepGlobalCoord(*copy, parent);
+            lock.release();
+        }
+        lock.lock();
+        copies.push_back(copy);
+    }
+
+    const auto app = Yx::Models::the()->getAppInterface();
+    if (copies.empty() || !app)
+        return;
+    const Yx::HandleExceptions exceptions(Yx::Models::theRoot());
+    lock.release();
+    String path, formatId;
+    if (app->getObjectExportTarget(path, formatId) != 0)
+        return;
+    lock.lock();
+    Yx::ExportObjects(app->getExportObjectsSettings()).exportData(copies, path, formatId);
+}
+
+void _3ExportHelper::exportPoints(const SmartPtr<_3Root>& root)
+{
+    if (!root)
+        return;
+    Yx::AllocMain lock(true, Yx::Models::theContext());
+    if (!root->getCamera())
+        return;
+    const auto pointSets = root->collect<_3PointSet>();
+    const auto app = Yx::Models::the()->getAppInterface();
+    if (!app)
+        return;
+
+    String path, formatId;
+    {
+        const Yx::ReleaseAllocMain released(lock);
+        if (app->getPointExportTarget(path, formatId, Yx::PointExportOptions()) != 0)
+            return;
+    }
+    Yx::ExportSettings settings = app->getExportSettings();
+    settings.range = {std::numeric_limits<double>::min(), std::numeric_limits<double>::max()};
+    settings.actionName = Yx::ActionExport::ExportScans;
+
+    Yx::SelectionList references;
+    for (const auto& pointSet : pointSets) {
+        if (!pointSet->getVisibleFlg())
+            continue;
+        const auto scan = pointSet->getCorrespondingYXObject();
+        auto reference = pointSet->getRefObject(0);
+        // A scan that the view shows in an octree has no reference of its own; it stands for all of the scan.
+        if (const auto* points = dynamicCast<Yx::PtSetObject>(scan.get()); points && !reference) {
+            if (const auto grid = points->getScanDataInterf())
+                reference = Yx::PtReference::toWholeScan(*grid);
+        }
+        if (isA<Yx::PtReference>(reference) && scan)
+            references.push_back(std::move(reference));
+    }
+
+    const Yx::ReleaseAllocMain released(lock);
+    if (Yx::ExportPoints(settings, references).exportData(path, formatId, false, {}, {}))
+        app->exportDone(path);
+}
+
+void _3ExportHelper::saveTexture(_3Texture* texture, String path)
+{
+    const auto context = _3Models::the()->context();
+    const Yx::Transform* folder = context ? context->getTextureDescriptors() : nullptr;
+    if (!folder)
+        return;
+    for (const auto& child : folder->getChildren()) {
+        auto* descriptor = dynamicCast<_3TextureDescriptor>(child.get());
+        if (!descriptor || descriptor->getTexture() != texture)
+            continue;
+        if (!descriptor->getImage())
+            descriptor->loadTexture();
+        if (const Yx::Image* image = descriptor->getImage())
+            image->encode(path.path());
+        return;
+    }
+}
+
+} // namespace Yx3d

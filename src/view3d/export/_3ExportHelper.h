@@ -1,0 +1,23 @@
+#pragma once
+
+#include "base/SmartPtr.h"
+#include "base/String.h"
+#include "view3d/Yx3d.h"
+
+namespace Yx3d {
+
+class _3Root;
+class _3Texture;
+
+/// What a host calls to export from a view. Each asks the application for the target, and says nothing when there is
+/// nothing to do or the user cancels. Call them without a lock, on the thread that may ask the user.
+struct _3ExportHelper {
+    /// The visible objects that the view's camera sees, as copies in global coordinates.
+    static void exportObjects(_3Root* root);
+    /// The visible scans of the view.
+    static void exportPoints(const SmartPtr<_3Root>& root);
+    /// Writes the image of a texture of the current model, if a texture descriptor of it holds that texture.
+    static void saveTexture(_3Texture* texture, String path);
+};
+
+} // namespace Yx3d

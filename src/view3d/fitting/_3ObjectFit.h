@@ -1,0 +1,39 @@
+#pragma once
+
+#include "model/Shapes.h"
+#include "view3d/Yx3d.h"
+
+namespace Yx3d {
+
+class _3PointSet;
+class _3Transform;
+
+/// Fits an object, a _3Transform of a view with meshes, pipes, spheres, cones or boxes below it, to the points that
+/// some point sets select, and records how well they meet. Lives in the data model, below the fitted object's
+/// counterpart. Fits on the caller's thread under the model lock; its dialog opens on the UI thread.
+class _3ObjectFit : public Yx::ObjectFit {
+    KW_CLASS(_3ObjectFit, Yx::ObjectFit)
+public:
+    /// The limits of a fit. Where they are not set they read 0, and no points mean the adjuster's own 20,000.
+    static constexpr Yx::AttrDefinition<int> MaxNumPoints{16, "MaxNumPoints"};
+    static constexpr Yx::AttrDefinition<int> MaxNumTriangles{17, "MaxNumTriangles"};
+    /// In the scene's units: farther scan points take no part.
+    static constexpr Yx::AttrDefinition<double> MaxPointDist{18, "MaxPointDist"};
+    YX_ATTRIBUTES(MaxNumPoints, MaxNumTriangles, MaxPointDist)
+
+    /// A new fit for that class name, else null.
+    static SmartPtr<Yx::Object> checkCreateObject(const String& className);
+    /// Makes a fit with no limits set and runs it. False without point sets, model or object.
+    static bool createFitTo(const std::vector<_3PointSet*>& pointSets, SmartPtr<_3Transform> object);
+
+    /// Fits the object, hangs the fit below its counterpart and makes it the active one. A failure is filed at the
+    /// root as a Yx::ObjectFitException; false unless it was only a warning.
+    bool updateFit(const std::vector<_3PointSet*>& pointSets, SmartPtr<_3Transform> object);
+    /// Runs the adjuster and keeps its statistics. Result::Missing without point sets or object.
+    virtual Result calcObjectParam(const std::vector<_3PointSet*>& pointSets, _3Transform* object);
+
+    /// Message::OpenProperties and Message::OpenFitProperties open the fit's properties dialog.
+    Yx::ExecReturn changedNotify(const Yx::Notification& change) override;
+};
+
+} // namespace Yx3d

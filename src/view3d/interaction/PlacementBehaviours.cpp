@@ -1,0 +1,94 @@
+#include "view3d/interaction/PlacementBehaviours.h"
+
+#include "model/AllocMain.h"
+#include "model/DlgBase.h"
+#include "model/Models.h"
+#include "model/RootObject.h"
+#include "model/Shapes.h"
+#include "view3d/grid/_3Grid.h"
+#include "view3d/interaction/HandlerType.h"
+#include "view3d/scene/_3Root.h"
+#include "view3d/viewer/AllocScene.h"
+#include "view3d/viewer/DepthBufferSelector.h"
+#include "view3d/viewer/OglViewer.h"
+#include "window/Keys.h"
+
+namespace Yx3d {
+
+void SetPosDefaultGridBehaviour::processPoint(const Vec3f& point)
+{
+    const AllocScene lock(m_viewer, AllocScene::getWriteContext());
+    _3Root* root = m_viewer->getSceneRoot();
+    _3Grid* grid = root ? _3Grid::getDefaultInstance(root, false) : nullptr;
+    if (!grid)
+        return;
+    // The root turns the model as the model's root does; its translation is kept apart.
+    Mat4f toRoot(root->getDTrafoOut().value_or(Mat4d<double>()));
+    toRoot.invertRigid();
+    grid->attachGridToPoint(toRoot.transformPoint(point));
+}
+
+SetReferencePointBehaviour::SetReferencePointBehaviour(ManipulatingHandler& handler)
+    : m_handler(handler), m_depthSelector(make<DepthBufferSelector>())
+{}
+
+SetReferencePointBehaviour::~SetReferencePointBehaviour() = default;
+
+void SetReferencePointBehaviour::setOglViewer(OglViewer* viewer)
+{
+    if (viewer == m_viewer)
+        return;
+    m_depthSelector->endUsage();
+    ManipulatingHandlerBehaviour::setOglViewer(viewer);
+    if (m_viewer)
+        m_depthSelector->beginUsage(m_viewer, false);
+}
+
+bool SetReferencePointBehaviour::processKeyUp(unsigned key)
+{
+    if (key == Yx::Key::Escape)
+        m_handler.requestDeletion();
+    return false;
+}
+
+void SetReferencePointBehaviour::processLButtonDown(unsigned, Vec2i point)
+{
+    if (!m_viewer)
+        return;
+    m_depthSelector->beginUsageIfNecessary(m_viewer, false);
+    m_depthSelector->readPixelsFromBuffer(point, DepthBufferSelector::RADIUS_SMALL);
+    if (!m_depthSelector->hasSelectedPoint())
+        return;
+
+    SmartPtr<Yx::Point3d> reference;
+    {
+        const Yx::AllocMain lock;
+        const auto model = Yx::Models::theRoot();
+        const auto folder = model ? model->findChild(Yx::ObjNames::key(Yx::ObjName::Models)) : nullptr;
+        if (!folder)
+            return;
+        reference = make<Yx::Point3d>();
+        reference->init(CreateType::New, nullptr);
+        if (!folder->addChild(reference))
+            return;
+        const _3Root* root = m_viewer->getSceneRoot();
+        const Yx::Object* shown = root ? root->getRefRootObject() : nullptr;
+        if (!shown)
+            return;
+        const Vec3d<double> global =
+            shown->calcTrafoTo(nullptr).transformPoint(Vec3d<double>(m_depthSelector->getSelectedPointInViewCS()));
+        reference->set(Yx::Point3d::Position, folder->calcTrafoTo(nullptr).inverted().transformPoint(global));
+    }
+    if (const auto dialog = Yx::DlgBase::create("DlgPointContainer")) {
+        dialog->setObject(reference);
+        dialog->setTitle(reference->inqObjPath());
+        dialog->showWindow();
+    }
+}
+
+SetReferencePointHandler::SetReferencePointHandler() : ManipulatingHandler(HandlerType::SetReferencePoint)
+{
+    setLeftMouseButtonBehaviour(std::make_shared<SetReferencePointBehaviour>(*this));
+}
+
+} // namespace Yx3d

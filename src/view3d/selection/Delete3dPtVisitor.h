@@ -1,0 +1,50 @@
+#pragma once
+
+#include "base/Mat4d.h"
+#include "points/scan/ScanPtVisitor.h"
+#include "view3d/Yx3d.h"
+
+namespace Yx3d {
+
+class OglViewer;
+class _3PointSet;
+class _3Polygon2d;
+
+/// Deletes the points of one scan that lie inside a polygon on the screen, as the view's camera sees them now, and in
+/// front of its near plane. The polygon is cut into triangles; each edge is a side plane of the triangle's prism. A
+/// point on a side plane is outside. Built under the model lock; visits on the thread that walks the scan.
+class Delete3dPtVisitor : public Yx::DeletePtVisitor {
+public:
+    Delete3dPtVisitor(const _3Polygon2d* polygon, OglViewer* viewer, const _3PointSet* pointSet);
+
+    int visit(const Yx::ScanPt& point) override;
+    int getNumDeleted() const { return m_numDeleted; }
+    /// Without one (too few corners, a failed cut, no camera) no point is inside.
+    bool hasTriangles() const { return !m_planes.empty(); }
+
+protected:
+    Vec3f toCamera(const Vec3f& local) const { return m_localToCamera.transformPoint(local); }
+    bool isInsideSomePrism(const Vec3f& inCamera) const;
+    void deletePoint(const Yx::ScanPt& point);
+
+    float m_near = 0;
+
+private:
+    struct Plane {
+        Vec3f normal;
+        float distance;
+    };
+    std::vector<Plane> m_planes; ///< Three for each triangle, in camera coordinates.
+    Mat4f m_localToCamera;
+    int m_numDeleted = 0;
+};
+
+/// Deletes the points of a scan outside the polygon's prisms. Without a triangle it deletes nothing.
+class DeleteOutsideSel3dPtVisitor : public Delete3dPtVisitor {
+public:
+    using Delete3dPtVisitor::Delete3dPtVisitor;
+
+    int visit(const Yx::ScanPt& point) override;
+};
+
+} // namespace Yx3d

@@ -1,0 +1,24 @@
+#include "view3d/selection/JobResultLink.h"
+
+#include "points/selection/Jobs.h"
+
+namespace Yx3d {
+
+SmartPtr<Yx::AttrContainer> getJobResultLink(Yx::AttrContainer* job)
+{
+    Yx::AttrContainer* inOut = job ? job->getField(Yx::JobObject::InOut) : nullptr;
+    if (!inOut)
+        return nullptr;
+    const Yx::Token token = inOut->getFieldToken(Yx::JobObjectInOut::RESULT_NAME);
+    Yx::AttrContainer* entry = token != Yx::NoToken ? inOut->getField(token) : nullptr;
+    Yx::AttrContainer* link = entry ? entry->getField(Yx::JobResultEntry::Value) : nullptr;
+    return isA<Yx::ObjectLinkAttrContainer>(link) ? SmartPtr<Yx::AttrContainer>(link) : nullptr;
+}
+
+void setJobResultLink(Yx::AttrContainer* job, const SmartPtr<Yx::AttrContainer>& value)
+{
+    if (auto* wrapper = dynamicCast<Yx::JobObject>(job))
+        wrapper->setResultLink(value);
+}
+
+} // namespace Yx3d

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "view3d/interaction/NavigationHandler.h"
+
+#include <memory>
+
+namespace Yx {
+class BlockPointLoadingRenderUpdates;
+class PtSelectionFormula;
+} // namespace Yx
+
+namespace Yx3d {
+
+class Camera;
+class _3Polygon2d;
+
+/// Selects scan points with a polygon that the user clicks on the view: each click adds a corner, a line follows the
+/// cursor, and a double click hands the polygon's frustum to the application in the current selection mode. The
+/// corners are kept on the camera's near plane too, so that the line stays on the scene when the camera moves.
+/// The line is drawn in the view's secondary scene over a grabbed picture. UI thread.
+class SelectPoly3dHandlerNew : public Base3dHandler {
+    KW_CLASS(SelectPoly3dHandlerNew, Base3dHandler)
+public:
+    explicit SelectPoly3dHandlerNew(int typeCode = HandlerType::Flying);
+    ~SelectPoly3dHandlerNew() override;
+
+    bool OnLButtonDown(unsigned flags, Vec2i point) override;
+    bool OnLButtonUp(unsigned flags, Vec2i point) override;
+    bool OnRButtonUp(unsigned flags, Vec2i point) override;
+    bool OnLButtonDblClk(unsigned flags, Vec2i point) override;
+    bool OnMouseMove(unsigned flags, Vec2i point) override;
+    bool OnMouseWheel(unsigned flags, int delta, Vec2i point) override;
+    bool OnKeyUp(unsigned key) override;
+    bool OnKillFocus() override;
+    bool OnActiveViewChanged() override;
+    bool OnInputViewChanged() override;
+    void informActivated(bool active) override;
+
+    Yx::ExecReturn changedNotify(const Yx::Notification& change) override;
+
+    /// The corners clicked so far, as the mouse gave them.
+    const std::vector<SVec2d<double>>& getCorners() const { return m_corners; }
+    const SmartPtr<_3Polygon2d>& getOverlay() const { return m_overlay; }
+
+protected:
+    void blockPointLoaderUpdates();
+    void unblockPointLoaderUpdates();
+    void initOverlay();
+    void removeOverlay();
+    void updateLines(Vec2i point);
+    void updateScene();
+    void extract3dPolygonBoundary();
+    void convert3dTo2d();
+    void create_polygon();
+    /// Twice the signed area of the clicked corners, as z.
+    Vec3d<double> calcNormal() const;
+    bool OnEscKey();
+
+private:
+    void init();
+    void observeCamera(bool observe);
+
+    SmartPtr<Yx::BaseViewer> m_activeViewer, m_inputViewer;
+    std::vector<SVec2d<double>> m_corners;
+    std::vector<Vec3d<double>> m_corners3d;
+    bool m_ignoreNextRelease = false;
+    bool m_overlayReady = false;
+    SmartPtr<_3Polygon2d> m_overlay;
+    std::unique_ptr<Yx::BlockPointLoadingRenderUpdates> m_pointLoaderBlock;
+    SmartPtr<Camera> m_observedCamera;
+};
+
+} // namespace Yx3d

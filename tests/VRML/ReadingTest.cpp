@@ -1,0 +1,153 @@
+#include "VRML/VrmlFixture.h"
+#include "storage/Files.h"
+#include "view3d/material/_3Appearance.h"
+#include "view3d/material/_3Material.h"
+#include "view3d/shapes/_3Box.h"
+
+namespace Yx3d {
+namespace {
+
+using Settings = Yx::MeshImportSettings;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+const std::string Scene = Header + R"(
+NavigationInfo { type [ "EXAMINE" ] avatarSize [ 0.25 1.6 ] extra { nested { braces } } }
+PROTO Red [ field SFColor tint 1 0 0 ] { Material { diffuseColor 1 0 0 } }
+Transform {
+  translation 0 0 0
+  children [
+    DEF Cube Shape {
+      appearance Appearance { material Red { } }
+      geometry Box { size 1 2 3 }
+    }
+    Transform { translation 3 0 0 children USE Cube }
+    Shape {
+      appearance Appearance { material Material { diffuseColor 0 # a comment inside a colour
+                                                                1, 0 } }
+      geometry Box { }
+    }
+  ]
+}
+)";
+
+struct Summary {
+    std::vector<Vec3f> sizes;
+    std::vector<Vec3f> colors;
+    bool operator==(const Summary&) const = default;
+};
+
+Summary summaryOf(Yx::Object& top)
+{
+    Summary summary;
+    for (const auto& box : top.collect<_3Box2>()) {
+        summary.sizes.push_back(box->getSize());
+        summary.colors.push_back(box->getAppearance()->getMaterial()->getDiffuseColor());
+    }
+    return summary;
+}
+
+TEST_F(VrmlImport, APlainAndAGzippedFileGiveTheSameNodesAndPicture)
+{
+    const auto plain = import(Scene);
+    ASSERT_EQ(plain.result, Result::Ok) << plain.failure;
+    const Summary expected{{{1, 2, 3}, {1, 2, 3}, {2, 2, 2}}, {{1, 0, 0}, {1, 0, 0}, {0, 1, 0}}};
+    EXPECT_EQ(summaryOf(*plain.object), expected);
+    EXPECT_EQ(plain.object->inqObjPath(), "/" + Yx::ObjNames::key(Yx::ObjName::Models) + "/Transform");
+    view.lookAt({1.5f, -12, 0}, {1.5f, 0, 0});
+    const Yx::Frame first = view.frame();
+    EXPECT_GT(view.colorAt({0, 0, 0}).r, 100);
+    EXPECT_GT(view.colorAt({3, 0, 0}).r, 100);
+
+    plain.object->getParent()->remove();
+    const auto zipped = importGzipped(Scene);
+    ASSERT_EQ(zipped.result, Result::Ok) << zipped.failure;
+    EXPECT_EQ(summaryOf(*zipped.object), expected);
+    EXPECT_EQ(view.frame().pixels, first.pixels);
+    // Each import is recorded with its settings.
+    EXPECT_EQ(countLogged("scene.wrl.gz\" SuppressDialog=0 Cancel=0 Orientation=1 LengthUnit=0 MergeMeshes=0"), 1u);
+}
+
+TEST_F(VrmlImport, AFailureLeavesTheModelAndTellsTheCause)
+{
+    struct Case {
+        std::string text;
+        Result code;
+        std::string detail;
+    };
+    const Case cases[] = {
+        {Header + "Group { children [ USE Nobody ] }\n", Result::UndefinedName, "Nobody"},
+        {Header + "PROTO Box [ ] { Group { } }\n", Result::ProtoNameInUse, "Box"},
+        {Header, Result::NothingToImport, ""},
+        {Header + "Group {\n  chidlren [ ]\n}\n", Result::SyntaxError, "syntax error in line number 3"},
+        {"#VRML V2.0\nGroup { }\n", Result::WrongHeader, "#VRML V2.0"},
+        {Header + "EXTERNPROTO A [ ] \"a.wrl\"\n", Result::SyntaxError, "syntax error"},
+        {Header + "Shape { geometry Box { size 1. 2 3 } }\n", Result::SyntaxError, "syntax error"},
+    };
+    const size_t objects = model->collect().size();
+    for (const Case& bad : cases) {
+        model->clearExceptions();
+        const auto failed = import(bad.text, "bad file.wrl");
+        EXPECT_EQ(failed.result, Result::WrongFormat) << bad.text;
+        ASSERT_EQ(rootCodes().size(), 1u) << bad.text;
+        const Yx::Exception left = model->getExceptions().front();
+        EXPECT_EQ(left.getCode(), bad.code) << bad.text;
+        EXPECT_THAT(left.getInfo().utf8(), HasSubstr("bad file.wrl"));
+        EXPECT_THAT(left.getInfo2().utf8(), HasSubstr(bad.detail));
+        EXPECT_THAT(failed.failure.utf8(), HasSubstr("bad file.wrl"));
+        EXPECT_EQ(model->collect().size(), objects);
+    }
+    EXPECT_TRUE(user().heard.empty());
+
+    // A compressed file that breaks off is damaged, not short.
+    model->clearExceptions();
+    importGzipped(Scene, "whole.wrl.gz");
+    const std::string whole = *Yx::readFile(folder / "whole.wrl.gz");
+    folder.write("cut.wrl.gz", whole.substr(0, whole.size() / 2));
+    EXPECT_EQ(Yx::DataManager::the().importFile(folder / "cut.wrl.gz").result, Result::WrongFormat);
+    ASSERT_EQ(model->getExceptions().size(), 1u);
+    EXPECT_EQ(model->getExceptions().front().getInfo2(), String("input in flex scanner failed"));
+
+    app->meshImport().set(Settings::Cancel, true);
+    EXPECT_EQ(import(Scene).result, Result::Cancelled);
+}
+
+TEST_F(VrmlImport, ValuesAreReadAsWritten)
+{
+    const auto imported = import(Header + R"(
+Shape {
+  appearance Appearance { texture DEF T ImageTexture { url "a\"b" repeatS false } }
+  geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } coordIndex [ 0x0 1 0x2 ] }
+}
+)");
+    ASSERT_EQ(imported.result, Result::Ok) << imported.failure;
+    const auto mesh = firstMesh(*imported.object);
+    ASSERT_TRUE(mesh);
+    EXPECT_EQ(contentsOf<uint32_t>(mesh->getGeometry()->getIndexBuffer()), (std::vector<uint32_t>{0, 1, 2}));
+    // The texture's file does not exist: one warning, and the shape shows with its appearance.
+    EXPECT_EQ(countLogged(Yx::describe(Result::TranslationFailed)), 1u);
+}
+
+TEST_F(VrmlImport, ANodeThatWouldHoldItselfIsRefused)
+{
+    EXPECT_EQ(import(Header + "DEF A Group { children [ USE A ] }\n").result, Result::WrongFormat);
+    EXPECT_THAT(rootCodes(), ElementsAre(Result::UndefinedName));
+}
+
+TEST_F(VrmlImport, DeeplyNestedTransformsImport)
+{
+    std::string text = Header;
+    constexpr int Depth = 1100;
+    for (int i = 0; i < Depth; ++i)
+        text += "Transform { children [\n";
+    text += "Shape { geometry Box { } }\n";
+    for (int i = 0; i < Depth; ++i)
+        text += "] }\n";
+    const auto imported = import(text);
+    ASSERT_EQ(imported.result, Result::Ok) << imported.failure;
+    EXPECT_EQ(imported.object->collect<_3Box2>().size(), 1u);
+    EXPECT_EQ(countLogged("Potential endless loop"), 1u);
+}
+
+} // namespace
+} // namespace Yx3d

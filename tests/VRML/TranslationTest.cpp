@@ -1,0 +1,347 @@
+#include "Renderer3D/iTextureManager.h"
+#include "VRML/VrmlFixture.h"
+#include "model/LengthConverter.h"
+#include "storage/ImageIO.h"
+#include "view3d/material/TextureSettings.h"
+#include "view3d/material/_3Appearance.h"
+#include "view3d/material/_3Material.h"
+#include "view3d/material/_3Texture.h"
+#include "view3d/scene/_3Models.h"
+#include "view3d/scene/_3Transform.h"
+#include "view3d/shapes/_3Box.h"
+#include "view3d/shapes/_3Cone.h"
+#include "view3d/shapes/_3Pipe.h"
+#include "view3d/shapes/_3Sphere.h"
+#include "view3d/viewer/_3ObjectSelector.h"
+
+#include <numbers>
+
+namespace Yx3d {
+namespace {
+
+using Settings = Yx::MeshImportSettings;
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+
+constexpr float Tolerance = 1e-5f;
+
+void expectNear(const Vec3f& actual, const Vec3f& expected)
+{
+    EXPECT_LT((actual - expected).length(), Tolerance) << actual.x << " " << actual.y << " " << actual.z;
+}
+
+std::string shape(const std::string& geometry, const std::string& appearance = "")
+{
+    return "Shape { " + (appearance.empty() ? "" : "appearance " + appearance + " ") + "geometry " + geometry + " }\n";
+}
+
+const std::string Triangle = "Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] }";
+const std::string Lit = "Appearance { material Material { } }";
+
+class VrmlTranslation : public VrmlImport {
+protected:
+    SmartPtr<Yx::Object> imported(const std::string& body)
+    {
+        const auto result = import(Header + body);
+        EXPECT_FALSE(isSevere(result.result)) << result.failure;
+        return result.object;
+    }
+    SmartPtr<_3Geometry> meshGeometry(const std::string& body)
+    {
+        const auto top = imported(body);
+        const auto mesh = top ? firstMesh(*top) : nullptr;
+        return mesh ? mesh->getGeometry() : nullptr;
+    }
+    size_t warnings() const { return countLogged(Yx::describe(Result::TranslationFailed)); }
+};
+
+TEST_F(VrmlTranslation, TheTopGroupTurnsAndScalesTheFile)
+{
+    app->meshImport().set(Settings::Unit, int(Yx::LengthUnit::Millimetre));
+    const auto top = dynamicCast<_3Transform>(imported("Group { children [ Shape { geometry Box { } } ] }"));
+    ASSERT_TRUE(top);
+    expectNear(top->getTrafoOut().transformPoint({0, 1, 0}), {0, 0, 0.001f});
+
+    app->meshImport().set(Settings::Unit, int(Yx::LengthUnit::Metre));
+    // A top Transform places its children as a Group above it would.
+    const auto moved = dynamicCast<_3Transform>(imported("Transform { translation 0 5 0 rotation 0 0 1 1.5707963 }"));
+    ASSERT_TRUE(moved);
+    expectNear(moved->getTrafoOut().transformPoint({0, 0, 0}), {0, 0, 5});
+    expectNear(moved->getTrafoOut().transformPoint({1, 0, 0}), {0, 0, 6});
+
+    const auto nested =
+        imported("Group { children [ Transform { scale 2 1 1 scaleOrientation 0 0 1 0.78539816 center 1 0 0 } ] }");
+    const auto inner = dynamicCast<_3Transform>(nested->getChild(0));
+    ASSERT_TRUE(inner);
+    // Moved by minus the centre, turned back by 45 degrees, stretched along x, turned again and moved back.
+    expectNear(inner->getTrafoOut().transformPoint({2, 0, 0}), {2.5f, 0.5f, 0});
+}
+
+TEST_F(VrmlTranslation, PrimitivesTakeTheirDimensions)
+{
+    const auto top = imported("Group { children [\n" + shape("Box { size 1 2 3 }") + shape("Sphere { radius 0 }") +
+                              shape("Cylinder { radius 0.5 height 3 }") + shape("Cone { }") + "] }");
+    const auto boxes = top->collect<_3Box2>();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0]->getSize(), Vec3f(1, 2, 3));
+    const auto pipes = top->collect<_3Pipe>();
+    ASSERT_EQ(pipes.size(), 1u);
+    EXPECT_EQ(pipes[0]->getRadius(), 0.5);
+    EXPECT_EQ(pipes[0]->getLength(), 3);
+    const auto cones = top->collect<_3Cone>();
+    ASSERT_EQ(cones.size(), 1u);
+    EXPECT_EQ(cones[0]->getRadius(), 1);
+    EXPECT_EQ(cones[0]->getLength(), 2);
+    EXPECT_EQ(cones[0]->getAxis(), Vec3f(0, 1, 0));
+    EXPECT_EQ(warnings(), 1u);
+}
+
+TEST_F(VrmlTranslation, MaterialsAreScaledOnceAndTransparencyMixes)
+{
+    const auto top = imported("Group { children [\n" + shape("Box { }", "DEF A Appearance { material Material { } }") +
+                              shape("Box { }", "USE A") + shape("Box { }", "USE A") +
+                              shape("Box { }", "Appearance { material Material { transparency 0.5 } }") + "] }");
+    const auto boxes = top->collect<_3Box2>();
+    ASSERT_EQ(boxes.size(), 4u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_DOUBLE_EQ(boxes[i]->getAppearance()->getMaterial()->getShininess(), 0.2 * 128);
+        EXPECT_EQ(boxes[i]->getAppearance(), boxes[0]->getAppearance());
+        EXPECT_EQ(boxes[i]->getAppearance()->getMixMode(), 0u);
+    }
+    EXPECT_EQ(boxes[3]->getAppearance()->getMixMode(), 0x40000080u);
+}
+
+TEST_F(VrmlTranslation, ATextureShowsItsPixelsThroughAWhiteMaterial)
+{
+    Yx::Image picture(8, 8);
+    picture.fill({0, 0, 255, 255});
+    ASSERT_EQ(Yx::ImageIO::saveImage(picture, folder / "blue.png"), Result::Ok);
+    // A sound picture of one pixel, in a format that is not read.
+    folder.write("dot.gif", std::string("GIF89a\1\0\1\0\x80\0\0\xff\xff\xff\0\0\0!\xf9\4\1\0\0\0\0,\0\0\0\0"
+                                        "\1\0\1\0\0\2\2D\1\0;",
+                                        43));
+    const std::string wall = "IndexedFaceSet { coord Coordinate { point [ -1 0 -1, 1 0 -1, 1 0 1, -1 0 1 ] } "
+                             "coordIndex [ 0 1 2 3 ] texCoord TextureCoordinate { point [ 0 0, 1 0, 1 1, 0 1 ] } }";
+    app->meshImport().set(Settings::Orientation, Settings::ZUp);
+    const auto top = imported("Group { children [\n" +
+                              shape(wall, "Appearance { material Material { diffuseColor 1 0 0 } "
+                                          "texture ImageTexture { url \"blue.png\" repeatS FALSE } "
+                                          "textureTransform TextureTransform { center 0.5 0.5 rotation 1.5707963 } }") +
+                              "Transform { translation -10 0 0 children [ " +
+                              shape("Box { }", "Appearance { texture ImageTexture { url \"dot.gif\" } }") + "] } " +
+                              "Transform { translation 10 0 0 children [ " +
+                              shape("Box { }", "Appearance { material DEF M Material { diffuseColor 0 1 0 } "
+                                               "texture ImageTexture { url \"missing.png\" } "
+                                               "textureTransform TextureTransform { } }") +
+                              "] } ] }");
+    const auto mesh = firstMesh(*top);
+    const _3Appearance* textured = mesh->getAppearance();
+    ASSERT_TRUE(textured->getTexture());
+    EXPECT_EQ(textured->getTexture()->getTextureHandle(0)->getFlags() & TextureFlag::Clamp, TextureFlag::ClampS);
+    EXPECT_EQ(textured->getTexture()->getTextureSettings(0)->get(TextureSettings::RgbOperator),
+              TextureSettings::MODULATE);
+    EXPECT_EQ(textured->getMaterial()->getDiffuseColor(), Vec3f(1, 1, 1));
+    const _3Transform* mapping = textured->getTextureTransform();
+    ASSERT_TRUE(mapping);
+    const Vec3f moved = mapping->getTrafoIn().transformPoint({0, 0, 0});
+    expectNear(moved, {-1, 0, 0});
+
+    const auto boxes = top->collect<_3Box2>();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_FALSE(boxes[0]->getAppearance()->getTexture());
+    const auto box = boxes[1];
+    EXPECT_FALSE(box->getAppearance()->getTexture());
+    EXPECT_FALSE(box->getAppearance()->getTextureTransform());
+    EXPECT_EQ(box->getAppearance()->getMaterial()->getDiffuseColor(), Vec3f(0, 1, 0));
+    EXPECT_EQ(warnings(), 1u);
+
+    view.host->getVisibilityManager()->setModelsVisible(true);
+    const Rgba8 shown = view.colorAt({0, 0, 0});
+    EXPECT_GT(shown.b, 150) << int(shown.r) << " " << int(shown.g) << " " << int(shown.b);
+    EXPECT_LT(shown.r, 60);
+}
+
+TEST_F(VrmlTranslation, AUrlNamesTheFileOfItsBytes)
+{
+    Yx::Image picture(2, 2);
+    picture.fill({0, 255, 0, 255});
+    for (const std::string name : {"caf\xc3\xa9.png", "b\xe9t\xe9.png"}) {
+        ASSERT_EQ(Yx::ImageIO::saveImage(picture, folder / name), Result::Ok);
+        const auto top =
+            imported("Group { children [\n" +
+                     shape("Box { }", "Appearance { texture ImageTexture { url \"" + name + "\" } }") + "] }");
+        EXPECT_TRUE(top->collect<_3Box2>().at(0)->getAppearance()->getTexture()) << name;
+    }
+    EXPECT_EQ(warnings(), 0u);
+}
+
+struct FaceSetCase {
+    std::string body;
+    size_t vertices;
+    std::vector<uint32_t> indices;
+};
+
+TEST_F(VrmlTranslation, FaceSetsShareVerticesByTheirNormals)
+{
+    const std::string square = "coord Coordinate { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0 ] } coordIndex [ 0 1 2 3 -1 ]";
+    const std::string cube = "coord Coordinate { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0, 0 0 1, 1 0 1, 1 1 1, 0 1 1 ] } "
+                             "coordIndex [ 0 3 2 1 -1 4 5 6 7 -1 0 1 5 4 -1 1 2 6 5 -1 2 3 7 6 -1 3 0 4 7 ]";
+    const FaceSetCase cases[] = {
+        {square, 4, {0, 1, 2, 0, 2, 3}},     {square + " ccw FALSE", 4, {0, 1, 2, 0, 2, 3}},
+        {cube + " creaseAngle 0.5", 24, {}}, {cube + " creaseAngle 45", 24, {}},
+        {cube + " creaseAngle 1.6", 8, {}},
+    };
+    for (const FaceSetCase& faces : cases) {
+        const auto geometry = meshGeometry(shape("IndexedFaceSet { " + faces.body + " }", Lit));
+        ASSERT_TRUE(geometry) << faces.body;
+        EXPECT_EQ(geometry->getVertexBuffer()->getCount(), faces.vertices) << faces.body;
+        if (!faces.indices.empty()) {
+            EXPECT_EQ(contentsOf<uint32_t>(geometry->getIndexBuffer()), faces.indices) << faces.body;
+        }
+        EXPECT_EQ(geometry->getNormalBuffer()->getCount(), faces.vertices);
+        EXPECT_EQ(geometry->getCullingMode(), CullingMode::Back);
+    }
+
+    // Reversed, the square faces down.
+    const auto reversed = meshGeometry(shape("IndexedFaceSet { " + square + " ccw FALSE }", Lit));
+    expectNear(contentsOf<Vec3f>(reversed->getNormalBuffer()).at(0), {0, 0, -1});
+    expectNear(contentsOf<Vec3f>(reversed->getVertexBuffer()).at(0), {0, 1, 0});
+}
+
+TEST_F(VrmlTranslation, GivenNormalsDropColoursAndConcaveFacesKeepTheirArea)
+{
+    const auto both = meshGeometry(
+        shape("IndexedFaceSet { coord " + Triangle +
+                  " coordIndex [ 0 1 2 ] solid FALSE normal Normal { vector [ 0 0 1 ] } normalPerVertex FALSE "
+                  "color Color { color [ 1 0 0 ] } colorPerVertex FALSE }",
+              Lit));
+    ASSERT_TRUE(both);
+    EXPECT_FALSE(both->getColorBuffer());
+    EXPECT_THAT(contentsOf<Vec3f>(both->getNormalBuffer()),
+                ElementsAre(Vec3f(0, 0, 1), Vec3f(0, 0, 1), Vec3f(0, 0, 1)));
+    EXPECT_EQ(both->getCullingMode(), CullingMode::None);
+
+    const auto colored = meshGeometry(shape("IndexedFaceSet { coord " + Triangle +
+                                            " coordIndex [ 0 1 2 ] color Color { color [ 1 0 0, 0 0.5 0, 0 0 2 ] } }"));
+    EXPECT_THAT(contentsOf<Rgb8>(colored->getColorBuffer()),
+                ElementsAre(Rgb8{255, 0, 0}, Rgb8{0, 127, 0}, Rgb8{0, 0, 255}));
+
+    // An L of area 3.
+    const auto concave =
+        meshGeometry(shape("IndexedFaceSet { coord Coordinate { point [ 0 0 0, 2 0 0, 2 1 0, 1 1 0, 1 2 0, 0 2 0 ] } "
+                           "coordIndex [ 0 1 2 3 4 5 ] convex FALSE }"));
+    ASSERT_TRUE(concave);
+    const auto points = contentsOf<Vec3f>(concave->getVertexBuffer());
+    const auto indices = contentsOf<uint32_t>(concave->getIndexBuffer());
+    float area = 0;
+    for (size_t i = 0; i + 2 < indices.size(); i += 3)
+        area += (points[indices[i + 1]] - points[indices[i]]).cross(points[indices[i + 2]] - points[indices[i]]).z / 2;
+    EXPECT_NEAR(area, 3, 1e-5);
+}
+
+TEST_F(VrmlTranslation, LineSetsKeepTheirPolylinesAndTakeTheEmissiveColour)
+{
+    const std::string lines = "IndexedLineSet { coord Coordinate { point [ 0 0 0, 1 0 0, 2 0 0, 0 1 0, 1 1 0 ] } "
+                              "coordIndex [ 0 1 2 -1 3 4 ] }";
+    const auto emissive = meshGeometry(shape(lines, "Appearance { material Material { emissiveColor 1 1 0 } }"));
+    ASSERT_TRUE(emissive);
+    EXPECT_EQ(emissive->getMeshType(), MeshType::Lines);
+    EXPECT_THAT(contentsOf<uint32_t>(emissive->getIndexBuffer()), ElementsAre(0, 1, 1, 2, 3, 4));
+    EXPECT_THAT(contentsOf<Rgb8>(emissive->getColorBuffer()), testing::Each(Rgb8{255, 255, 0}));
+    EXPECT_EQ(warnings(), 0u);
+
+    const auto blue = meshGeometry(shape(lines));
+    EXPECT_THAT(contentsOf<Rgb8>(blue->getColorBuffer()), testing::Each(Rgb8{0, 0, 255}));
+    EXPECT_EQ(warnings(), 1u);
+
+    // A colour for each polyline, from a list as long as the points.
+    std::string perLine = lines;
+    perLine.insert(perLine.size() - 1,
+                   "colorPerVertex FALSE color Color { color [ 1 0 0, 0 1 0, 0 0 0, 0 0 0, 0 0 0 ] } ");
+    const auto colored = meshGeometry(shape(perLine));
+    EXPECT_THAT(contentsOf<Rgb8>(colored->getColorBuffer()),
+                ElementsAre(Rgb8{255, 0, 0}, Rgb8{255, 0, 0}, Rgb8{255, 0, 0}, Rgb8{0, 255, 0}, Rgb8{0, 255, 0}));
+    std::string tooFew = lines;
+    tooFew.insert(tooFew.size() - 1, "colorPerVertex FALSE color Color { color [ 1 0 0, 0 1 0 ] } ");
+    EXPECT_FALSE(import(Header + shape(tooFew)).object);
+    EXPECT_EQ(warnings(), 2u);
+}
+
+TEST_F(VrmlTranslation, PointSetsAreColouredPoints)
+{
+    const auto points =
+        meshGeometry(shape("PointSet { coord " + Triangle + " color Color { color [ 1 0 0, 0 0.5 0, 0 0 1 ] } }"));
+    ASSERT_TRUE(points);
+    EXPECT_EQ(points->getMeshType(), MeshType::Points);
+    EXPECT_THAT(contentsOf<Rgb8>(points->getColorBuffer()),
+                ElementsAre(Rgb8{255, 0, 0}, Rgb8{0, 127, 0}, Rgb8{0, 0, 255}));
+    EXPECT_THAT(contentsOf<uint32_t>(points->getIndexBuffer()), ElementsAre(0, 1, 2));
+}
+
+TEST_F(VrmlTranslation, ASharedSetIsOneGeometryAndFailedSetsLeaveNoMesh)
+{
+    const auto top = imported("Group { children [\n" +
+                              shape("DEF F IndexedFaceSet { coord " + Triangle + " coordIndex [ 0 1 2 ] }") +
+                              shape("USE F") + shape("IndexedFaceSet { coord " + Triangle + " coordIndex [ 0 1 ] }") +
+                              shape("IndexedFaceSet { coord " + Triangle + " coordIndex [ 0 1 7 ] }") + "] }");
+    const auto meshes = top->collect<_3Mesh>();
+    ASSERT_EQ(meshes.size(), 2u);
+    EXPECT_EQ(meshes[0]->getGeometry(), meshes[1]->getGeometry());
+    EXPECT_NE(meshes[0]->getGeoContainer(), meshes[1]->getGeoContainer());
+    EXPECT_EQ(warnings(), 1u);
+}
+
+TEST_F(VrmlTranslation, AFileWhoseNodesMakeNothingIsNoSuccess)
+{
+    const size_t objects = model->collect().size();
+    const auto empty = import(Header + shape("IndexedFaceSet { coord " + Triangle + " coordIndex [ 0 1 ] }"));
+    EXPECT_TRUE(isSevere(empty.result));
+    EXPECT_FALSE(empty.object);
+    EXPECT_EQ(warnings(), 1u);
+    EXPECT_EQ(model->collect().size(), objects);
+}
+
+TEST_F(VrmlTranslation, AnImportedMeshCanBePickedSelectedAndRemoved)
+{
+    app->meshImport().set(Settings::Orientation, Settings::ZUp);
+    const auto top = imported("Group { children [\n" +
+                              shape("IndexedFaceSet { coord Coordinate { point [ -1 0 -1, 1 0 -1, 1 0 1, -1 0 1 ] } "
+                                    "coordIndex [ 0 1 2 3 ] }",
+                                    Lit) +
+                              "] }");
+    const auto mesh = firstMesh(*top);
+    EXPECT_FALSE(isBlack(view.colorAt({0, 0, 0})));
+    const auto hit = _3Models::context()->get3ObjectSelector()->pick(&view.ogl(), view.pixelOf({0.5f, 0, 0.2f}));
+    EXPECT_EQ(hit.hitObject, view.nodeOf(mesh));
+    model->setSelection({mesh});
+    EXPECT_TRUE(view.nodeOf(mesh)->isHighlighted());
+    model->setSelection({});
+    top->remove();
+    EXPECT_TRUE(isBlack(view.colorAt({0, 0, 0})));
+}
+
+TEST_F(VrmlTranslation, MergingJoinsTheMeshes)
+{
+    app->meshImport().set(Settings::MergeMeshes, true);
+    const std::string face = "IndexedFaceSet { coord " + Triangle + " coordIndex [ 0 1 2 ] }";
+    const auto top = imported("Group { children [\n" + shape(face, Lit) + shape(face, Lit) + "] }");
+    EXPECT_EQ(top->collect<_3Mesh>().size(), 1u);
+    // Reading, translating, sorting and merging take a quarter of the bar each.
+    const auto& progress = user().progress;
+    for (const double quarter : {0.25, 0.5, 0.75})
+        EXPECT_TRUE(std::ranges::find(progress, quarter) != progress.end()) << quarter;
+    EXPECT_TRUE(std::ranges::is_sorted(progress));
+    EXPECT_EQ(std::ranges::count(progress, 1.0), 1);
+    EXPECT_EQ(progress.back(), 1.0);
+
+    // After a failure, a bar of its own has the whole range again.
+    import(Header + "Group { chidlren [ ] }");
+    user().progress.clear();
+    {
+        const Yx::ProgressBar alone("alone");
+    }
+    EXPECT_THAT(user().progress, ElementsAre(0.0, 1.0));
+}
+
+} // namespace
+} // namespace Yx3d

@@ -1,0 +1,128 @@
+#include "ScanModelTest.h"
+#include "points/DeletionRecord.h"
+#include "points/PlyFile.h"
+#include "points/PtSelectionOctree.h"
+#include "points/scan/ScanDataRepository.h"
+#include "storage/ModelStorage.h"
+#include "support/ScanPoints.h"
+
+#include <fstream>
+
+namespace Yx {
+namespace {
+
+using Point = Vec3d<double>;
+
+constexpr SampleSiteOptions SmallSite{.points = 3'000, .stations = 3};
+
+class DeletionSaving : public ScanModelTest {
+protected:
+    std::vector<SmartPtr<ScanPointOctDataBase>> dataBases() const
+    {
+        std::vector<SmartPtr<ScanPointOctDataBase>> all;
+        for (const auto& scan : scans()) {
+            for (auto dataBase : {scan->getOwnDataBase(), scan->getProjectDataBase()}) {
+                if (dataBase && std::ranges::find(all, dataBase) == all.end())
+                    all.push_back(dataBase);
+            }
+        }
+        return all;
+    }
+
+    /// Deletes, in every database, the points on the side of x < 0 in global coordinates.
+    void deleteWest(ScanPointOctDataBase::ShareOwner owner)
+    {
+        for (const auto& dataBase : dataBases()) {
+            const Mat4d<double> toGlobal = dataBase->getTrafoToGlobal();
+            PtSelectionOctree selection;
+            selection.select(*dataBase, {[&](const Point& p) { return toGlobal.transformPoint(p).x < 0; }}, true);
+            dataBase->setDeletedShare(owner, selection.getDeletedPoints(*dataBase));
+        }
+    }
+
+    std::multiset<std::array<int64_t, 3>> shownPoints() const
+    {
+        std::multiset<std::array<int64_t, 3>> points;
+        for (const auto& dataBase : dataBases()) {
+            for (const SourcePoint& point : globalPointsOf(*dataBase))
+                points.insert({std::llround(point.position.x * 1e3), std::llround(point.position.y * 1e3),
+                               std::llround(point.position.z * 1e3)});
+        }
+        return points;
+    }
+
+    void saveAndReopen()
+    {
+        ASSERT_EQ(ModelStorage().save(folder / "model"), Result::Ok);
+        startOver();
+        ASSERT_EQ(ModelStorage().load(folder / "model"), Result::Ok);
+    }
+};
+
+TEST_F(DeletionSaving, DeletedPointsStayDeletedInEveryKindOfDataBase)
+{
+    for (OctreeKind octree : {OctreeKind::Chunked, OctreeKind::LegacyShuffled}) {
+        for (bool project : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "octree " << int(octree) << " project " << project);
+            startOver();
+            importSampleSite(*model, SmallSite, {.octree = octree, .projectCloud = project});
+            const size_t all = shownPoints().size();
+            deleteWest(ScanPointOctDataBase::newShareOwner());
+            const auto kept = shownPoints();
+            ASSERT_LT(kept.size(), all * 0.9);
+            ASSERT_GT(kept.size(), all * 0.1);
+
+            saveAndReopen();
+            EXPECT_EQ(shownPoints(), kept);
+            EXPECT_TRUE(model->root()->getExceptions().empty());
+        }
+    }
+}
+
+TEST_F(DeletionSaving, AChangedSourceShowsAllItsPointsAndIsReportedWithoutAFileBeingWritten)
+{
+    const auto file = folder / "site.ply";
+    writeBinaryPly(ScanPointSource(scanSampleSite(SmallSite), {}), file, PlyPrecision::Double);
+    importScanFile(*model, file);
+    deleteWest(ScanPointOctDataBase::newShareOwner());
+    const auto sourceTime = std::filesystem::last_write_time(file);
+    saveAndReopen();
+    EXPECT_EQ(std::filesystem::last_write_time(file), sourceTime) << "deleting leaves the source alone";
+    EXPECT_TRUE(model->root()->getExceptions().empty());
+
+    writeBinaryPly(ScanPointSource(scanSampleSite({.points = 2'000, .stations = 3}), {}), file, PlyPrecision::Double);
+    startOver();
+    ASSERT_EQ(ModelStorage().load(folder / "model"), Result::Ok);
+    EXPECT_EQ(shownPoints().size(),
+              pointsOf(ScanPointSource(scanSampleSite({.points = 2'000, .stations = 3}), {})).size());
+    ASSERT_EQ(model->root()->getExceptions().size(), 1u);
+    EXPECT_THAT(model->root()->getExceptions()[0].what(), testing::HasSubstr("changed"));
+}
+
+TEST_F(DeletionSaving, ADamagedRecordIsRefusedAndChangesNothing)
+{
+    importSampleSite(*model, SmallSite, {.octree = OctreeKind::Chunked});
+    const SmartPtr<ScanPointOctDataBase> dataBase = dataBases().front();
+    const auto undoable = ScanPointOctDataBase::newShareOwner();
+    deleteWest(undoable);
+    const DeletionRecord record = DeletionRecord::of(*dataBase);
+    ASSERT_FALSE(record.bytes.empty());
+    dataBase->removeDeletedShare(undoable);
+    const auto whole = shownPoints();
+
+    DeletionRecord truncated = record, longer = record, deep = record;
+    truncated.bytes.pop_back();
+    longer.bytes.push_back(std::byte(0));
+    deep.bytes.assign(1, std::byte('C'));
+    for (int i = 0; i < 40; ++i)
+        deep.bytes.insert(deep.bytes.end(), {std::byte(1), std::byte(0), std::byte(1)});
+    for (const DeletionRecord& damaged : {truncated, longer, deep})
+        EXPECT_THROW(damaged.applyTo(*dataBase), PointDataError);
+    EXPECT_EQ(shownPoints(), whole);
+
+    record.applyTo(*dataBase);
+    EXPECT_LT(shownPoints().size(), whole.size());
+}
+
+} // namespace
+} // namespace Yx

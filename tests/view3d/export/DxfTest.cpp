@@ -1,0 +1,149 @@
+#include "export/ExportHelperDxf.h"
+#include "view3d/export/ExportFixture.h"
+
+namespace Yx3d {
+namespace {
+
+using testing::ElementsAre;
+
+class Dxf : public ExporterTest {
+protected:
+    std::vector<std::string> write(_3Object& object, const Mat4d<double>* transform = nullptr)
+    {
+        EXPECT_TRUE(dxf().exportData(&object, transform, &helper));
+        return linesOf(helper.text.str());
+    }
+
+    /// The values of a group code, in order.
+    static std::vector<std::string> valuesOf(const std::vector<std::string>& lines, const std::string& code)
+    {
+        std::vector<std::string> values;
+        for (size_t i = 0; i + 1 < lines.size(); i += 2) {
+            if (lines[i] == code)
+                values.push_back(lines[i + 1]);
+        }
+        return values;
+    }
+
+    RecordingHelper helper{{.names = true, .targetPath = {}}};
+};
+
+TEST_F(Dxf, AMeshIsAPolyfaceOfItsMappedVerticesAndOneBasedFaces)
+{
+    Yx::prepareExportStream(helper.text);
+    const auto moved = Mat4d<double>::translation({10, 0, 0});
+    const auto lines = write(*squareMesh(), &moved);
+    ASSERT_GE(lines.size(), 12u);
+    EXPECT_THAT(std::vector(lines.begin(), lines.begin() + 12),
+                ElementsAre("  0", "POLYLINE", "  8", "0", " 66", "1", " 70", "64", " 71", "4", " 72", "2"));
+    EXPECT_THAT(valuesOf(lines, " 70"), ElementsAre("64", "192", "192", "192", "192", "128", "128"));
+    EXPECT_THAT(valuesOf(lines, " 10"), ElementsAre("10", "11", "11", "10", "0", "0"));
+    EXPECT_THAT(valuesOf(lines, " 71"), ElementsAre("4", "1", "3"));
+    EXPECT_THAT(valuesOf(lines, " 72"), ElementsAre("2", "2", "4"));
+    EXPECT_THAT(valuesOf(lines, " 73"), ElementsAre("3", "1"));
+    EXPECT_EQ(lines.at(lines.size() - 1), "SEQEND");
+    ASSERT_EQ(helper.calls.size(), 1u);
+    EXPECT_EQ(helper.calls[0].kind, "text");
+    EXPECT_EQ(helper.calls[0].position, Point(10, 0, 0));
+    EXPECT_EQ(helper.calls[0].name, "square");
+}
+
+TEST_F(Dxf, FacesFollowTheKindOfTheMesh)
+{
+    const std::vector<Vec3f> five{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}};
+    struct Case {
+        MeshType type;
+        std::vector<uint32_t> indices;
+        std::vector<std::string> firstCorners; ///< Group 71 of each face record.
+    };
+    const Case cases[] = {
+        {MeshType::Triangles, {0, 1, 2, 2, 3, 0, 4}, {"1", "3"}},
+        {MeshType::Quads, {0, 1, 2, 3}, {"1", "3"}},
+        {MeshType::TriangleStrip, {0, 1, 2, 3, 4}, {"1", "4", "3"}},
+        {MeshType::TriangleFan, {0, 1, 2, 3}, {"1", "1"}},
+        {MeshType::Triangles, {0, 1, 9}, {}},
+    };
+    for (const Case& test : cases) {
+        helper.text.str({});
+        const auto lines = write(*meshOf(five, test.indices, test.type));
+        auto corners = valuesOf(lines, " 71");
+        corners.erase(corners.begin());
+        EXPECT_EQ(corners, test.firstCorners) << int(test.type);
+        EXPECT_EQ(valuesOf(lines, " 72").at(0), std::to_string(test.firstCorners.size()));
+    }
+    for (const MeshType noFaces : {MeshType::Points, MeshType::Lines, MeshType::LineStrip}) {
+        helper.text.str({});
+        EXPECT_TRUE(write(*meshOf(five, {0, 1, 2, 3}, noFaces)).empty()) << int(noFaces);
+    }
+}
+
+TEST_F(Dxf, AMeshWithoutNameOrWithoutTheFlagHasNoLabel)
+{
+    write(*squareMesh(""));
+    helper.text.str({});
+    RecordingHelper unnamed;
+    EXPECT_TRUE(dxf().exportData(squareMesh("named").get(), nullptr, &unnamed));
+    EXPECT_TRUE(helper.calls.empty());
+    EXPECT_TRUE(unnamed.calls.empty());
+    // Only the host's format 1 takes meshes.
+    unnamed.format = 2;
+    unnamed.text.str({});
+    EXPECT_TRUE(dxf().exportData(squareMesh().get(), nullptr, &unnamed));
+    EXPECT_TRUE(unnamed.text.str().empty());
+}
+
+TEST_F(Dxf, PrimitivesGoToTheHostMappedAndPipesBelowTheResolutionAreLeftOut)
+{
+    const Mat4d<double> turned =
+        Mat4d<double>::rotation({0, 0, 1}, std::numbers::pi / 2) * Mat4d<double>::translation({100, 0, 0});
+    write(*sphereAt({1, 0, 0}, 2), &turned);
+    write(*pipeAt({1, 0, 0}, {1, 0, 0}, 0.5e-5, 3), &turned);
+    write(*pipeAt({1, 0, 0}, {1, 0, 0}, 0.4e-5, 3), &turned);
+    write(*pipeAt({1, 0, 0}, {1, 0, 0}, 1, 0.4e-5), &turned);
+    write(*coneAt({0, 1, 0}, {0, 1, 0}, 1, 2), &turned);
+    write(*boxOf({1, 2, 3}));
+    write(*boxOf({1, 2, 3}), &turned);
+
+    ASSERT_EQ(helper.calls.size(), 5u);
+    const auto near = [](const Point& a, const Point& b) { return (a - b).length() < 1e-12; };
+    EXPECT_EQ(helper.calls[0].kind, "sphere");
+    EXPECT_TRUE(near(helper.calls[0].position, {100, 1, 0}));
+    EXPECT_EQ(helper.calls[0].radius, 2);
+    EXPECT_EQ(helper.calls[1].kind, "pipe");
+    EXPECT_EQ(helper.calls[1].radius, 0.5e-5);
+    EXPECT_TRUE(near(helper.calls[1].axis, {0, 1, 0}));
+    EXPECT_EQ(helper.calls[2].kind, "cone");
+    EXPECT_TRUE(near(helper.calls[2].position, {99, 0, 0}));
+    EXPECT_TRUE(near(helper.calls[2].axis, {-1, 0, 0}));
+    EXPECT_EQ(helper.calls[3].kind, "box");
+    EXPECT_EQ(helper.calls[3].position, Point());
+    EXPECT_EQ(helper.calls[3].rotation, Vec4d<double>(1, 0, 0, 0));
+    EXPECT_EQ(helper.calls[3].axis, Point(1, 2, 3));
+    EXPECT_TRUE(near(helper.calls[4].position, {100, 0, 0}));
+    EXPECT_TRUE(near(helper.calls[4].rotation.xyz(), {0, 0, 1}));
+    EXPECT_NEAR(helper.calls[4].rotation.w, std::numbers::pi / 2, 1e-12);
+}
+
+TEST_F(Dxf, TheHostsFileHasTheFrameAndPolyfacesForPrimitives)
+{
+    std::ostringstream out;
+    Yx::ExportHelperDxf host(out, {});
+    host.start();
+    EXPECT_TRUE(dxf().exportData(squareMesh().get(), nullptr, &host));
+    host.exportBox({}, {1, 0, 0, 0}, {1, 1, 1}, "box");
+    host.exportText({1, 2, 3}, "two\nlines");
+    host.finish();
+    const auto lines = linesOf(out.str());
+    EXPECT_THAT(std::vector(lines.begin(), lines.begin() + 10),
+                ElementsAre("  0", "SECTION", "  2", "HEADER", "  9", "$ACADVER", "  1", "AC1009", "  0", "ENDSEC"));
+    EXPECT_THAT(std::vector(lines.end() - 4, lines.end()), ElementsAre("  0", "ENDSEC", "  0", "EOF"));
+    EXPECT_EQ(std::ranges::count(lines, "POLYLINE"), 2);
+    // A line feed in the name would have ended the text's value.
+    const auto text = std::ranges::find(lines, "TEXT");
+    ASSERT_GE(lines.end() - text, 13);
+    EXPECT_THAT(std::vector(text - 1, text + 13), ElementsAre("  0", "TEXT", "  8", "0", " 10", "1", " 20", "2", " 30",
+                                                              "3", " 40", "0.1", "  1", "two lines"));
+}
+
+} // namespace
+} // namespace Yx3d

@@ -1,0 +1,395 @@
+#include "export/ExportPoints.h"
+#include "model/Command.h"
+#include "model/Shapes.h"
+#include "points/scan/PtReference.h"
+#include "points/scan/PtSetObject.h"
+#include "points/scan/Ptx.h"
+#include "points/scan/ScanImport.h"
+#include "storage/ImageIO.h"
+#include "support/TempFolder.h"
+#include "view3d/export/AxisAngle.h"
+#include "view3d/export/ExportFileTypes.h"
+#include "view3d/export/ExportFixture.h"
+#include "view3d/export/_3ExportHelper.h"
+#include "view3d/export/_3VRMLExporter.h"
+#include "view3d/material/_3Texture.h"
+#include "view3d/scene/_3Models.h"
+
+#include <fstream>
+
+namespace Yx3d {
+namespace {
+
+using testing::ElementsAre;
+
+/// Answers the export queries with a file and a format, and notes what it is asked and told.
+struct ExportingApp : Yx::AppInterface {
+    int getObjectExportTarget(String& path, String& formatId) override
+    {
+        ++objectQueries;
+        path = target, formatId = format;
+        return answer;
+    }
+    int getPointExportTarget(String& path, String& formatId, const Yx::PointExportOptions&) override
+    {
+        ++pointQueries;
+        path = target, formatId = format;
+        return answer;
+    }
+    void exportDone(const String& path) override { done.push_back(path); }
+    void informUser(const String& text) override { heard.push_back(text); }
+
+    String target, format;
+    int answer = 0, objectQueries = 0, pointQueries = 0;
+    std::vector<String> done, heard;
+};
+
+std::string contentsOf(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(ExportRecords, HaveTheirNamesAndCreateNothing)
+{
+    const std::pair<const YxClass*, const char*> records[] = {{_3ObjectExporter::Class(), "_3ObjectExporter"},
+                                                              {_3DXFExporter::Class(), "_3DXFExporter"},
+                                                              {_3IGESExporter::Class(), "_3IGESExporter"},
+                                                              {_3VRMLExporter::Class(), "_3VRMLExporter"}};
+    for (const auto& [record, name] : records) {
+        EXPECT_EQ(record->getName(), name);
+        EXPECT_EQ(record->create(), nullptr) << name;
+    }
+    EXPECT_EQ(_3ObjectExporter::Class()->getParent(), Yx::ExternalExporter::Class());
+    EXPECT_EQ(_3VRMLExporter::Class()->getParent(), Yx::ExportExtension::Class());
+}
+
+TEST(MatrixToAxisAngle, GivesTheAxisAndTheAngleOfTheRotation)
+{
+    Vec4d<double> out;
+    matrixToAxisAngle(Mat4d<double>(), out);
+    EXPECT_EQ(out, Vec4d<double>(1, 0, 0, 0));
+    matrixToAxisAngle(Mat4d<double>::rotation({0, 0, 1}, std::numbers::pi), out);
+    EXPECT_LT((out.xyz() - Point(0, 0, 1)).length(), 1e-12);
+    EXPECT_NEAR(out.w, std::numbers::pi, 1e-12);
+
+    for (const double angle : {0.3, 2.5, 3.1}) {
+        Mat4d<double> turned;
+        turned.setAxisAngle({Point(1, 2, 3).normalized(), angle});
+        matrixToAxisAngle(turned, out);
+        EXPECT_LT((out.xyz() - Point(1, 2, 3).normalized()).length(), 1e-9) << angle;
+        EXPECT_NEAR(out.w, angle, 1e-9);
+    }
+}
+
+TEST(ExportFileTypes, HaveEighteenRowsInTheirPlaces)
+{
+    const auto& types = exportFileTypes();
+    EXPECT_EQ(types.size(), 18u);
+    EXPECT_EQ(types[9].fileMask, "*.tvk");
+    EXPECT_EQ(types[10].fileMask, "*.tvk");
+    EXPECT_EQ(types[14].displayName, "Tomograph File");
+    EXPECT_TRUE(types[14].fileMask.isEmpty());
+    EXPECT_TRUE(types[15].displayName.isEmpty() && types[15].fileMask.isEmpty() && types[15].formatId.isEmpty());
+    EXPECT_EQ(types[2].formatId, "dxf");
+    EXPECT_EQ(types[5].fileMask, "*.igs");
+}
+
+class ExportView : public ModelTest {
+protected:
+    ExportView() : ModelTest(make<ExportingApp>()) { view.lookAt({0, -20, 0}); }
+
+    ExportingApp& user() { return static_cast<ExportingApp&>(*app); }
+    void exportObjects(const std::filesystem::path& file, const char* format = "dxf")
+    {
+        user().target = String::fromPath(file), user().format = format;
+        Yx::SyncAll();
+        _3ExportHelper::exportObjects(&view.scene());
+    }
+
+    TestView view;
+    Yx::TempFolder folder;
+};
+
+TEST_F(ExportView, EveryModelHasOneExporterOfTheThreeFormats)
+{
+    const auto exporters = context->getObjectExporters();
+    ASSERT_EQ(exporters.size(), 1u);
+    ASSERT_TRUE(isA<_3ObjectExporter>(exporters[0]));
+    EXPECT_TRUE(isA<_3DXFExporter>(exporters[0]->getDxfExporter()));
+    EXPECT_TRUE(isA<_3IGESExporter>(exporters[0]->getIgesExporter()));
+    EXPECT_TRUE(isA<_3VRMLExporter>(exporters[0]->getVrmlExporter()));
+    const _3ObjectExporter copy(*static_cast<_3ObjectExporter*>(exporters[0].get()));
+    EXPECT_EQ(copy.getDxfExporter(), exporters[0]->getDxfExporter());
+}
+
+TEST_F(ExportView, OnlyVisibleObjectsThatTheCameraSeesAreWrittenInGlobalCoordinates)
+{
+    model->setDTrafoOut(Mat4d<double>::translation({1000, 2000, 0}));
+    const auto folderObject = add(make<Yx::Transform>());
+    folderObject->setDTrafoOut(Mat4d<double>::translation({0, 0, 1}));
+    const auto sphere = add(make<Yx::Sphere>(), folderObject);
+    sphere->set(Yx::Sphere::Position, {1, 0, 0});
+    const auto hidden = add(make<Yx::Sphere>(), folderObject);
+    const auto behind = add(make<Yx::Pipe>());
+    behind->set(Yx::Pipe::Position, {0, -40, 0});
+    Yx::SyncAll();
+    {
+        const AllocScene lock(&view.ogl(), AllocScene::getWriteContext());
+        view.nodeOf(hidden)->setVisible(false);
+    }
+
+    exportObjects(folder / "view.dxf");
+    EXPECT_EQ(user().objectQueries, 1);
+    const auto lines = linesOf(contentsOf(folder / "view.dxf"));
+    EXPECT_EQ(std::ranges::count(lines, "POLYLINE"), 1);
+    // The sphere's south pole comes first.
+    const auto first = std::ranges::find(lines, " 10");
+    ASSERT_NE(first, lines.end());
+    EXPECT_EQ(std::stod(first[1]), 1001);
+    EXPECT_EQ(std::stod(first[3]), 2000);
+    EXPECT_EQ(std::stod(first[5]), 0);
+    EXPECT_EQ(lines.back(), "EOF");
+    // The objects of the model stay where they were.
+    EXPECT_EQ(sphere->get(Yx::Sphere::Position), Point(1, 0, 0));
+}
+
+TEST_F(ExportView, APipeIsWrittenThroughItsTransformsObject)
+{
+    const auto pipe = add(make<Yx::Pipe>());
+    pipe->set(Yx::Pipe::Axis, {1, 0, 0});
+    pipe->set(Yx::Pipe::Position, {2, 0, 0});
+    exportObjects(folder / "pipe.wrl", "vrml");
+    const std::string text = contentsOf(folder / "pipe.wrl");
+    EXPECT_TRUE(text.starts_with("#VRML V2.0 utf8\n"));
+    EXPECT_NE(text.find("\t\ttranslation 2 0 0\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("geometry Cylinder { radius 1 height 1 }"), std::string::npos);
+    EXPECT_NE(text.find("material DEF SharedMaterial"), std::string::npos);
+    // The pipe's own node stands for nothing; through the transform above it the pipe is written once.
+    EXPECT_EQ(std::ranges::count(linesOf(text), "\t\t\t\tgeometry Cylinder { radius 1 height 1 }"), 1) << text;
+}
+
+TEST_F(ExportView, SceneNodesInTheModelKeepTheirPlaceAndAreLeftAsTheyWere)
+{
+    const auto placed = add(make<Yx::Transform>());
+    placed->setDTrafoOut(Mat4d<double>::translation({0, 0, 3}));
+    const auto cone = add(coneAt({1, 0, 0}, {0, 0, 1}, 1, 2), placed);
+    // A box stands at the origin of the transform above it.
+    const auto turned = make<_3Transform>();
+    turned->setTrafoOut(
+        Mat4f(Mat4d<double>::rotation({0, 0, 1}, std::numbers::pi / 2) * Mat4d<double>::translation({2, 0, 0})));
+    const auto boxNode = boxOf({1, 2, 3});
+    turned->addChild(boxNode);
+    add(turned);
+    // A pipe is drawn along y at the origin of the transform above it, whatever its own position and axis say.
+    const auto upright = make<_3Transform>();
+    const Mat4f uprightPlace(Mat4d<double>::rotation({1, 0, 0}, std::numbers::pi / 2) *
+                             Mat4d<double>::translation({5, 0, 0}));
+    upright->setTrafoOut(uprightPlace);
+    upright->addChild(pipeAt({7, 7, 7}, {1, 0, 0}, 0.5, 2));
+    add(upright);
+
+    exportObjects(folder / "nodes.wrl", "vrml");
+    const auto lines = linesOf(contentsOf(folder / "nodes.wrl"));
+    EXPECT_TRUE(std::ranges::find(lines, "\t\ttranslation 1 0 3") != lines.end());
+    const auto box = std::ranges::find(lines, "\t\ttranslation 2 0 0");
+    ASSERT_TRUE(box != lines.end()) << contentsOf(folder / "nodes.wrl");
+    std::istringstream rotation(box[1].substr(std::string("\t\trotation ").size()));
+    Vec4d<double> axisAngle;
+    rotation >> axisAngle.x >> axisAngle.y >> axisAngle.z >> axisAngle.w;
+    EXPECT_LT((axisAngle.xyz() - Point(0, 0, 1)).length(), 1e-6);
+    EXPECT_NEAR(axisAngle.w, std::numbers::pi / 2, 1e-6);
+    EXPECT_EQ(cone->getPosition(), Vec3f(1, 0, 0));
+
+    const auto pipe = std::ranges::find(lines, "\t\ttranslation 5 0 0");
+    ASSERT_TRUE(pipe != lines.end());
+    EXPECT_EQ(pipe[3], "\t\t\tShape {");
+    std::istringstream turn(pipe[1].substr(std::string("\t\trotation ").size()));
+    turn >> axisAngle.x >> axisAngle.y >> axisAngle.z >> axisAngle.w;
+    EXPECT_LT((axisAngle.xyz() - Point(1, 0, 0)).length(), 1e-6);
+    EXPECT_NEAR(axisAngle.w, std::numbers::pi / 2, 1e-6);
+    EXPECT_EQ(upright->getTrafoOut(), uprightPlace);
+}
+
+TEST_F(ExportView, NothingToExportOrACancelledQueryWritesNothing)
+{
+    // A node of the view alone stands for nothing in the model.
+    view.addNode(sphereAt({0, 0, 0}, 1));
+    exportObjects(folder / "empty.dxf");
+    EXPECT_EQ(user().objectQueries, 0);
+
+    add(make<Yx::Sphere>());
+    user().answer = 1;
+    exportObjects(folder / "cancelled.dxf");
+    EXPECT_EQ(user().objectQueries, 1);
+    EXPECT_EQ(folder.numFiles(), 0u);
+
+    user().answer = 0;
+    exportObjects(folder / "absent" / "sphere.dxf");
+    exportObjects(folder / "sphere.obj", "obj");
+    // A device that fills up is named, and stays.
+    exportObjects("/dev/full");
+    EXPECT_TRUE(std::filesystem::exists("/dev/full"));
+    EXPECT_THAT(user().heard,
+                ElementsAre(Yx::ExportFile::cannotWrite(folder / "absent" / "sphere.dxf"),
+                            "Objects cannot be exported as \"obj\".", Yx::ExportFile::cannotWrite("/dev/full")));
+    EXPECT_EQ(folder.numFiles(), 0u);
+}
+
+TEST_F(ExportView, VisibleScansGoToAPtxFileAndDoneIsToldAfterwards)
+{
+    writePtx(folder / "site.ptx", Yx::scanSampleSite({.points = 2'000, .stations = 2}));
+    const auto scans = Yx::importPtx(*context, folder / "site.ptx", {.octree = Yx::OctreeKind::None});
+    const auto all = Yx::openPtx(folder / "site.ptx");
+    ASSERT_EQ(all.size(), 2u);
+    Yx::SyncAll();
+    const auto second = scans->getChild(1);
+    ASSERT_TRUE(Yx::UIDispatcher::run("_3Object:ToggleVisible", {view.host, {second}}));
+    Yx::SyncAll();
+
+    // Scans are no objects.
+    exportObjects(folder / "objects.dxf");
+    EXPECT_EQ(std::ranges::count(linesOf(contentsOf(folder / "objects.dxf")), "POLYLINE"), 0);
+
+    user().target = String::fromPath(folder / "cancelled.ptx"), user().format = "ptx", user().answer = 1;
+    _3ExportHelper::exportPoints(&view.scene());
+    EXPECT_FALSE(std::filesystem::exists(folder / "cancelled.ptx"));
+    EXPECT_TRUE(user().done.empty());
+
+    user().target = String::fromPath(folder / "out.ptx"), user().answer = 0;
+    _3ExportHelper::exportPoints(&view.scene());
+    const auto written = Yx::openPtx(folder / "out.ptx");
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0]->header().numCells(), all[0]->header().numCells());
+    EXPECT_THAT(user().done, ElementsAre(String::fromPath(folder / "out.ptx")));
+
+    user().target = String::fromPath(folder / "out.xyz"), user().format = "xyz_ascii";
+    _3ExportHelper::exportPoints(&view.scene());
+    const auto lines = linesOf(contentsOf(folder / "out.xyz"));
+    const auto valid = std::ranges::count_if(all[0]->readGrid(), &Yx::ScanPt::isValid);
+    EXPECT_EQ(lines.size(), size_t(valid));
+    EXPECT_EQ(user().done.size(), 2u);
+
+    // Scans that the view shows in an octree have no reference of their own, and are written whole.
+    const auto octree = Yx::importPtx(*context, folder / "site.ptx");
+    Yx::SyncAll();
+    scans->remove();
+    Yx::SyncAll();
+    user().target = String::fromPath(folder / "octree.ptx"), user().format = "ptx";
+    _3ExportHelper::exportPoints(&view.scene());
+    EXPECT_EQ(Yx::openPtx(folder / "octree.ptx").size(), 2u);
+
+    user().target = String::fromPath(folder / "out.las"), user().format = "las";
+    _3ExportHelper::exportPoints(&view.scene());
+    EXPECT_EQ(user().done.size(), 3u);
+    EXPECT_THAT(user().heard, ElementsAre("Scans cannot be exported as \"las\"."));
+}
+
+TEST_F(ExportView, PointsDeletedFromAScanStayOutOfItsExport)
+{
+    writePtx(folder / "site.ptx", Yx::scanSampleSite({.points = 2'000, .stations = 1}));
+    const auto original = Yx::openPtx(folder / "site.ptx").at(0);
+    const auto grid = original->readGrid();
+    const auto valid = std::ranges::count_if(grid, &Yx::ScanPt::isValid);
+    // The first ten measured cells of the first column that has any.
+    std::vector<Vec2i> doomed;
+    const int rows = original->header().rows;
+    for (size_t i = 0; i < grid.size() && doomed.size() < 10; ++i) {
+        if (grid[i].isValid())
+            doomed.push_back({int(i / size_t(rows)), int(i % size_t(rows))});
+    }
+    ASSERT_EQ(doomed.size(), 10u);
+
+    user().format = "ptx";
+    for (const auto octree : {Yx::OctreeKind::None, Yx::OctreeKind::Chunked}) {
+        const auto scans = Yx::importPtx(*context, folder / "site.ptx", {.octree = octree});
+        Yx::SyncAll();
+        auto* scan = dynamicCast<Yx::PtSetObject>(scans->getChild(0).get());
+        ASSERT_TRUE(scan && scan->load() == Result::Ok);
+        ASSERT_EQ(scan->deleteGridCells(doomed), doomed.size());
+        Yx::SyncAll();
+
+        const auto file = folder / (octree == Yx::OctreeKind::None ? "grid.ptx" : "octree.ptx");
+        user().target = String::fromPath(file);
+        _3ExportHelper::exportPoints(&view.scene());
+        const auto written = Yx::openPtx(file);
+        ASSERT_EQ(written.size(), 1u);
+        const auto cells = written[0]->readGrid();
+        EXPECT_EQ(std::ranges::count_if(cells, &Yx::ScanPt::isValid), valid - 10) << int(octree);
+        for (const Vec2i cell : doomed)
+            EXPECT_FALSE(cells.at(size_t(cell.x) * size_t(rows) + size_t(cell.y)).isValid());
+        scans->remove();
+        Yx::SyncAll();
+    }
+}
+
+TEST_F(ExportView, AReferenceToSomeColumnsOfAScanExportsThoseAlone)
+{
+    writePtx(folder / "site.ptx", Yx::scanSampleSite({.points = 2'000, .stations = 1}));
+    const auto grid = Yx::openPtx(folder / "site.ptx").at(0)->readGrid();
+    const auto scans = Yx::importPtx(*context, folder / "site.ptx", {.octree = Yx::OctreeKind::None});
+    const auto* scan = dynamicCast<Yx::PtSetObject>(scans->getChild(0).get());
+    ASSERT_TRUE(scan);
+    const auto points = scan->getScanDataInterf();
+    const int rows = points->sizeRows(), half = points->sizeCols() / 2;
+    const auto reference = make<Yx::PtReference>();
+    reference->setSelectionData(make<Yx::RectSelection>(*points, Rect{half, 0, points->sizeCols(), rows}));
+
+    ASSERT_TRUE(
+        Yx::ExportPoints({}, {reference}).exportData(String::fromPath(folder / "half.ptx"), "ptx", false, {}, {}));
+    const auto cells = Yx::openPtx(folder / "half.ptx").at(0)->readGrid();
+    ASSERT_EQ(cells.size(), grid.size());
+    const auto measured = [](const auto& cells, size_t begin, size_t end) {
+        return std::count_if(cells.begin() + ptrdiff_t(begin), cells.begin() + ptrdiff_t(end),
+                             [](const Yx::ScanPt& cell) { return cell.isValid(); });
+    };
+    const auto referenced = size_t(half) * size_t(rows);
+    EXPECT_EQ(measured(cells, 0, referenced), 0);
+    EXPECT_EQ(measured(cells, referenced, cells.size()), measured(grid, referenced, grid.size()));
+    EXPECT_GT(measured(grid, referenced, grid.size()), 0);
+}
+
+TEST_F(ExportView, AnUnorderedCloudGoesIntoAnXyzFileButNotIntoAPtxFile)
+{
+    const auto cloud = folder.write("cloud.ply", "ply\nformat ascii 1.0\nelement vertex 3\n"
+                                                 "property double x\nproperty double y\nproperty double z\n"
+                                                 "property uchar red\nproperty uchar green\nproperty uchar blue\n"
+                                                 "end_header\n"
+                                                 "500000.5 5400000.25 300 255 0 0\n"
+                                                 "500001.5 5400000.25 300 0 255 0\n"
+                                                 "500000.5 5400001.25 301 0 0 255\n");
+    Yx::importPly(*context, cloud);
+    Yx::SyncAll();
+    view.lookAt({500001, 5399990, 300}, {500001, 5400000, 300});
+    user().target = String::fromPath(folder / "cloud.xyz"), user().format = "xyz_ascii";
+    _3ExportHelper::exportPoints(&view.scene());
+    auto lines = linesOf(contentsOf(folder / "cloud.xyz"));
+    std::ranges::sort(lines);
+    EXPECT_THAT(lines,
+                ElementsAre("500000.5000 5400000.2500 300.0000 255 0 0", "500000.5000 5400001.2500 301.0000 0 0 255",
+                            "500001.5000 5400000.2500 300.0000 0 255 0"));
+
+    user().target = String::fromPath(folder / "cloud.ptx"), user().format = "ptx";
+    _3ExportHelper::exportPoints(&view.scene());
+    EXPECT_FALSE(std::filesystem::exists(folder / "cloud.ptx"));
+    EXPECT_THAT(user().heard,
+                ElementsAre("A PTX file holds gridded scans only, and the view shows unordered point clouds alone."));
+    EXPECT_EQ(user().done.size(), 1u);
+}
+
+TEST_F(ExportView, SaveTextureWritesTheImageOfADescriptorsTexture)
+{
+    const auto picture = make<Yx::Image>(2, 2);
+    picture->fill({0, 255, 0, 255});
+    const auto texture = make<_3Texture>();
+    ASSERT_TRUE(_3Models::context()->addTexture("green", texture, picture));
+    _3ExportHelper::saveTexture(texture, String::fromPath(folder / "green.png"));
+    const auto loaded = Yx::ImageIO::loadImage(folder / "green.png");
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->getColor(1, 1).g, 255);
+    _3ExportHelper::saveTexture(make<_3Texture>(), String::fromPath(folder / "none.png"));
+    EXPECT_EQ(folder.numFiles(), 1u);
+}
+
+} // namespace
+} // namespace Yx3d

@@ -1,0 +1,124 @@
+#include "model/DataManager.h"
+#include "storage/ImageIO.h"
+#include "support/TempFolder.h"
+#include "view3d/export/ExportFixture.h"
+#include "view3d/export/_3ExportHelper.h"
+#include "view3d/material/_3Material.h"
+
+#include <cstdio>
+
+namespace Yx3d {
+namespace {
+
+using Settings = Yx::MeshImportSettings;
+using testing::ElementsAre;
+using testing::IsSupersetOf;
+
+const char* Scene = R"(#VRML V2.0 utf8
+Shape {
+	appearance Appearance { material Material { diffuseColor 1 0 0 shininess 0.2 } }
+	geometry IndexedFaceSet {
+		coord Coordinate { point [ 0 0 0, 1 0 0, 1 1 0 ] }
+		color Color { color [ 1 0 0, 0 1 0, 0 0 1 ] }
+		coordIndex [ 0 1 2 -1 ]
+	}
+}
+Shape {
+	appearance Appearance { texture ImageTexture { url "blue.png" } }
+	geometry IndexedFaceSet {
+		coord Coordinate { point [ 2 0 0, 3 0 0, 3 1 0, 2 1 0 ] }
+		texCoord TextureCoordinate { point [ 0 0, 1 0, 1 1, 0 1 ] }
+		coordIndex [ 0 1 2 3 -1 ]
+	}
+}
+Shape { geometry IndexedLineSet { coord Coordinate { point [ 0 2 0, 1 2 0, 2 2 0 ] } coordIndex [ 0 1 2 -1 ] } }
+Shape { geometry PointSet { coord Coordinate { point [ 0 3 0, 1 3 0 ] } } }
+)";
+
+/// The vertices of every mesh below an object, in global coordinates, in order.
+std::vector<Point> verticesBelow(Yx::Object& object)
+{
+    std::vector<Point> points;
+    for (const auto& mesh : object.collect<_3Mesh>()) {
+        const Mat4d<double> toGlobal = mesh->calcTrafoTo(nullptr);
+        for (const Vec3f& vertex : BufferReader<Vec3f>(mesh->getGeometry()->getVertexBuffer()))
+            points.push_back(toGlobal.transformPoint(Point(vertex)));
+    }
+    return points;
+}
+
+struct Exporting : Yx::AppInterface {
+    int getObjectExportTarget(String& path, String& formatId) override
+    {
+        path = target, formatId = "vrml";
+        return 0;
+    }
+    String target;
+};
+
+class VrmlRoundTrip : public ModelTest {
+protected:
+    VrmlRoundTrip() : ModelTest(make<Exporting>()) { view.lookAt({1.5, -10, 1.5}, {1.5, 0, 1.5}); }
+
+    TestView view;
+    Yx::TempFolder folder;
+};
+
+TEST_F(VrmlRoundTrip, WhatIsImportedComesBackTheSame)
+{
+    Yx::Image blue(2, 2);
+    blue.fill({0, 0, 255, 255});
+    ASSERT_EQ(Yx::ImageIO::saveImage(blue, folder / "blue.png"), Result::Ok);
+    const auto first = Yx::DataManager::the().importFile(folder.write("scene.wrl", Scene));
+    ASSERT_EQ(first.result, Result::Ok);
+    Yx::SyncAll();
+    // Imported upright: the file's y is the scene's z.
+    const Rgba8 textured{0, 0, 255, 255};
+    ASSERT_EQ(view.colorAt({2.5f, 0, 0.5f}), textured);
+
+    static_cast<Exporting&>(*app).target = String::fromPath(folder / "out" / "site.wrl");
+    std::filesystem::create_directory(folder / "out");
+    _3ExportHelper::exportObjects(&view.scene());
+    ASSERT_TRUE(std::filesystem::exists(folder / "out" / "site.wrl"));
+    // The textured quad's picture goes beside the file.
+    EXPECT_EQ(std::ranges::distance(std::filesystem::directory_iterator(folder / "out")), 2);
+
+    // An independent reader sees each shape with what was written for it.
+    const std::string command =
+        "/usr/bin/python3 " READERS_FOLDER "/check_vrml.py '" + (folder / "out" / "site.wrl").string() + "'";
+    if (std::FILE* pipe = popen(command.c_str(), "r")) {
+        std::string text;
+        char block[1024];
+        for (size_t read; (read = std::fread(block, 1, sizeof block, pipe)) > 0;)
+            text.append(block, read);
+        if (const int status = pclose(pipe); WEXITSTATUS(status) != 77) {
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+            // The quad was imported as two triangles, the line strip as two lines.
+            EXPECT_THAT(linesOf(text), IsSupersetOf({"actor 3 1", "colors 255 0 0, 0 255 0, 0 0 255", "actor 4 2",
+                                                     "actor 3 2", "actor 2 2"}))
+                << text;
+        }
+    }
+
+    // The file has the scene's z-up coordinates, so it is read back without turning.
+    app->meshImport().set(Settings::Orientation, Settings::ZUp);
+    const auto second = Yx::DataManager::the().importFile(folder / "out" / "site.wrl");
+    ASSERT_EQ(second.result, Result::Ok);
+    const auto before = verticesBelow(*first.object), after = verticesBelow(*second.object);
+    ASSERT_EQ(before.size(), after.size());
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_LT((before[i] - after[i]).length(), 1e-5) << i;
+
+    const auto meshes = second.object->collect<_3Mesh>();
+    ASSERT_FALSE(meshes.empty());
+    const auto colors = BufferReader<Rgb8>(meshes[0]->getGeometry()->getColorBuffer());
+    EXPECT_THAT(colors, ElementsAre(Rgb8{255, 0, 0}, Rgb8{0, 255, 0}, Rgb8{0, 0, 255}));
+    EXPECT_NEAR(meshes[0]->getAppearance()->getMaterial()->getShininess(),
+                first.object->collect<_3Mesh>()[0]->getAppearance()->getMaterial()->getShininess(), 1e-6);
+    first.object->remove();
+    Yx::SyncAll();
+    EXPECT_EQ(view.colorAt({2.5f, 0, 0.5f}), textured);
+}
+
+} // namespace
+} // namespace Yx3d

@@ -1,0 +1,232 @@
+#include "User.h"
+#include "model/RootObject.h"
+#include "view3d/interaction/MeasureObject3dHandler.h"
+#include "view3d/shapes/_3Line.h"
+
+namespace Yx3d {
+namespace {
+
+namespace Key = Yx::Key;
+
+/// Keeps the status texts and counts the beeps.
+class Listener : public Yx::AppInterface {
+public:
+    void showStatusText(const String& text) override { status = text; }
+    void beep() override { ++beeps; }
+
+    String status;
+    int beeps = 0;
+};
+
+const String StartText = "Measurement: Click to start the measure line, double click to finish measurement.";
+const String ExtendText = "Measurement: Click to extend the measure line, double click to finish measurement.";
+
+class Measuring : public User {
+protected:
+    explicit Measuring(Yx::ViewerRole role = Yx::ViewerRole::Main) : User(role), listener(make<Listener>())
+    {
+        Yx::Models::the()->setAppInterface(listener);
+        // Scan points across the view, on the plane y = 0.
+        view.addNode(square(Probe::Points, {0, 0, 0}, 8, Green));
+        view.frame();
+    }
+
+    SmartPtr<MeasureObject3dHandler> start(bool betweenObjects = false)
+    {
+        auto measuring = make<MeasureObject3dHandler>(MeasureObject3dHandler::TypeCode, view.host, betweenObjects);
+        view.host->setEventHandler(measuring);
+        return measuring;
+    }
+
+    /// The measurements of the model.
+    Yx::MutableObjectList<Yx::MeasureObject> measurements() const
+    {
+        const auto folder = model->getSpecialFolder(Yx::ObjName::Measurements);
+        return folder ? folder->collect<Yx::MeasureObject>(1, 1) : Yx::MutableObjectList<Yx::MeasureObject>();
+    }
+
+    /// The pixel where a point of the plane y = 0 shows.
+    Vec2i at(float x, float z) const { return view.pixelOf({x, 0, z}); }
+
+    SmartPtr<Listener> listener;
+};
+
+TEST_F(Measuring, ClicksMakeAMeasureLineThatReturnFinishesAndSelects)
+{
+    const auto measuring = start();
+    EXPECT_EQ(listener->status, StartText);
+    click(at(0, 0));
+    EXPECT_EQ(listener->status, ExtendText);
+    ASSERT_EQ(measuring->getMeasuredPoints().size(), 1);
+    EXPECT_THAT(measuring->getMeasuredPoints()[0], IsNear(Vec3f(0, 0, 0), 0.05f));
+    EXPECT_TRUE(measurements().empty()) << "not before the second point";
+
+    click(at(2, 1));
+    const auto made = measurements();
+    ASSERT_EQ(made.size(), 1);
+    const auto polygon = made[0]->get(Yx::MeasureObject::LinePolygon);
+    ASSERT_EQ(polygon.size(), 2);
+    EXPECT_THAT(Vec3f(polygon[1]), IsNear(Vec3f(2, 0, 1), 0.05f));
+    EXPECT_FALSE(made[0]->isFinished());
+
+    tap(Key::Return);
+    EXPECT_TRUE(made[0]->isFinished());
+    EXPECT_EQ(model->getSelectionList(), Yx::SelectionList{made[0]});
+    EXPECT_TRUE(measuring->getMeasuredPoints().empty());
+    EXPECT_EQ(listener->status, StartText);
+}
+
+TEST_F(Measuring, KeysStepBackCloseAndBeepWhereTheyCannot)
+{
+    const auto measuring = start();
+    tap(Key::Backspace);
+    EXPECT_EQ(listener->beeps, 1) << "nothing to take back";
+    click(at(0, 0));
+    tap(Key::Return);
+    EXPECT_EQ(listener->beeps, 2) << "one point is no measurement";
+
+    click(at(2, 0));
+    tap(Key::Backspace);
+    EXPECT_TRUE(measurements().empty());
+    EXPECT_EQ(measuring->getMeasuredPoints().size(), 1);
+
+    click(at(2, 0));
+    click(at(2, 2));
+    tap(Key::Home);
+    const auto made = measurements();
+    ASSERT_EQ(made.size(), 1);
+    const auto polygon = made[0]->get(Yx::MeasureObject::LinePolygon);
+    ASSERT_EQ(polygon.size(), 4);
+    EXPECT_EQ(polygon.front(), polygon.back());
+    EXPECT_TRUE(made[0]->isFinished());
+}
+
+TEST_F(Measuring, ANearerObjectWinsOverTheScanPoint)
+{
+    const auto measuring = start();
+    addBall({0, -3, 0}, 0.5);
+    click(at(0, 0));
+    ASSERT_EQ(measuring->getMeasuredPoints().size(), 1);
+    EXPECT_THAT(measuring->getMeasuredPoints()[0], IsNear(Vec3f(0, -3, 0), 0.001f));
+}
+
+TEST_F(Measuring, TheRubberBandFollowsTheCursorInTheOverlay)
+{
+    const auto measuring = start();
+    moveTo(at(1, 1));
+    EXPECT_FALSE(measuring->getRubberBand()) << "not before the first point";
+    click(at(0, 0));
+    moveTo(at(1, 1));
+    const auto band = measuring->getRubberBand();
+    ASSERT_TRUE(band);
+    EXPECT_EQ(band->getParent(), view.ogl().getSecondarySceneRoot());
+    measuring.get()->resetMeasurement();
+    EXPECT_FALSE(band->getParent());
+}
+
+TEST_F(Measuring, MovingTheMouseDrawsOnlyTheOverlay)
+{
+    // The probe is drawn until the view closes, after the test.
+    const auto sceneDraws = std::make_shared<std::atomic<int>>(0);
+    view.addNode(make<Probe>(Probe::Opaque, [sceneDraws](Draw3dInfo&) { ++*sceneDraws; }));
+    const auto measuring = start();
+    click(at(0, 0));
+    view.frame();
+    const int draws = *sceneDraws;
+    for (const float x : {0.5f, 1.f, 1.5f, 2.f, 2.5f, 3.f}) {
+        moveTo(at(x, 1));
+        view.frame();
+    }
+    EXPECT_TRUE(measuring->getRubberBand());
+    EXPECT_EQ(*sceneDraws, draws) << "the scene stays as it was grabbed";
+}
+
+TEST_F(Measuring, AHeldArrowKeyMovesTheCameraEachTwentiethOfASecond)
+{
+    start();
+    press(Key::Up);
+    const Vec3f before = eye();
+    clock.advance(0.051);
+    const Vec3f once = eye();
+    clock.advance(0.05);
+    const Vec3f twice = eye();
+    release(Key::Up);
+    clock.advance(0.2);
+    EXPECT_GT(once.y, before.y);
+    EXPECT_NEAR(twice.y - once.y, once.y - before.y, 1e-4);
+    EXPECT_EQ(eye(), twice) << "not after the release";
+}
+
+TEST_F(Measuring, GapFillingIsOffMeanwhile)
+{
+    view.ogl().setEnableEffect(OglViewer::ShaderEffect::GapFilling, true);
+    if (!view.ogl().getGapFillingPostProcessingEnabled())
+        GTEST_SKIP() << "no post-processing here";
+    start();
+    EXPECT_FALSE(view.ogl().getGapFillingPostProcessingEnabled());
+    view.host->setEventHandler(make<CameraExaminingHandler>());
+    EXPECT_TRUE(view.ogl().getGapFillingPostProcessingEnabled());
+}
+
+TEST_F(Measuring, BetweenObjectsTheTemporaryLineTellsItsLength)
+{
+    const auto first = addBall({-1.5, -1, 0}, 0.3), second = addBall({1.5, -1, 4}, 0.3);
+    const auto measuring = start(true);
+    click(view.pixelOf({-1.5, -1.3f, 0}));
+    click(view.pixelOf({1.5, -1.3f, 4}));
+    moveTo(at(0, 0));
+    ASSERT_EQ(measurements().size(), 1);
+    EXPECT_EQ(measurements()[0]->getMeasuredObjects(), (Yx::ObjectList{first, second}));
+    const auto line = measuring->getTempLine();
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->getDescription(), "5.000m");
+}
+
+TEST_F(Measuring, BetweenObjectsAPlaneAfterAPointEndsTheMeasurementAtItsFoot)
+{
+    const auto ball = addBall({0, -1, 2}, 0.3);
+    const auto wall = make<Yx::Plane>();
+    wall->set(Yx::Plane::Position, {0, 2, 0});
+    wall->set(Yx::Plane::Normal, {0, 1, 0});
+    add(wall);
+    view.frame();
+    const auto measuring = start(true);
+    click(view.pixelOf({0, -1.3f, 2}));
+    click(view.pixelOf({0, 2, 0}));
+    const auto made = measurements();
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_TRUE(made[0]->isObjectToPlane());
+    EXPECT_TRUE(made[0]->isFinished());
+    EXPECT_DOUBLE_EQ(made[0]->getOverallDistance(), 3);
+    EXPECT_FALSE(measuring->hasMeasurementBegun()) << "the next click starts anew";
+}
+
+TEST_F(Measuring, TheWheelZoomsWithoutEndingTheMeasurement)
+{
+    const auto measuring = start();
+    click(at(0, 0));
+    const Vec2i before = view.pixelOf({2, 0, 2});
+    turnWheel(120);
+    EXPECT_NE(view.pixelOf({2, 0, 2}), before);
+    EXPECT_EQ(measuring->getMeasuredPoints().size(), 1);
+}
+
+class MeasuringInAQuickView : public Measuring {
+protected:
+    MeasuringInAQuickView() : Measuring(Yx::ViewerRole::QuickView) {}
+};
+
+TEST_F(MeasuringInAQuickView, ClicksAddNothingAndTheCameraStays)
+{
+    const auto measuring = start();
+    click(at(0, 0));
+    EXPECT_TRUE(measuring->getMeasuredPoints().empty());
+    const Vec3f before = eye();
+    press(Key::Up);
+    clock.advance(0.2);
+    release(Key::Up);
+    EXPECT_EQ(eye(), before);
+}
+
+} // namespace
+} // namespace Yx3d

@@ -1,0 +1,259 @@
+#include "SelectionTest.h"
+
+#include "points/OctreeCache.h"
+#include "points/scan/PointSet.h"
+#include "points/scan/ScanSource.h"
+#include "view3d/pointcloud/_3PointSet.h"
+#include "view3d/scene/_3Root.h"
+#include "view3d/selection/Delete3dPtVisitor.h"
+#include "view3d/selection/SelectPoly3dHandler.h"
+#include "view3d/selection/SelectPoly3dHandlerNew.h"
+#include "view3d/shapes/_3Polygon2d.h"
+#include "window/PopupMenu.h"
+
+#include <future>
+#include <thread>
+
+namespace Yx3d {
+namespace {
+
+/// A gridded scan of a wall at y = `y`, one point every 2 cm, columns along x.
+class WallGrid : public Yx::ScanSource {
+public:
+    explicit WallGrid(double y, int count = 101)
+        : ScanSource({"wall", count, count, Mat4d<double>()}), m_y(y), m_count(count)
+    {}
+
+    void read(const Sink& sink) const override
+    {
+        std::vector<Yx::ScanPt> cells;
+        for (int column = 0; column < m_count; ++column)
+            for (int row = 0; row < m_count; ++row)
+                cells.push_back(Yx::ScanPt::withColor(position(column, row), {200, 0, 0}));
+        sink(0, cells);
+    }
+    std::string identity() const override { return "wall grid at " + std::to_string(m_y); }
+
+    Vec3f position(int column, int row) const
+    {
+        const float spacing = 0.02f, half = spacing * (m_count - 1) / 2;
+        return {column * spacing - half, float(m_y), half - row * spacing};
+    }
+
+private:
+    double m_y;
+    int m_count;
+};
+
+struct OlderTool : ScanUser {
+    OlderTool()
+    {
+        Yx::PopupMenu::setPresenter([this](const Yx::PopupMenu& menu, Vec2i) {
+            ++menusShown;
+            EXPECT_EQ(menu.getItems().size(), 3u);
+            return answer;
+        });
+    }
+    ~OlderTool() override { Yx::PopupMenu::setPresenter(nullptr); }
+
+    SmartPtr<Yx::PtSetObject> addGridScan(double y, bool withDataBase = true)
+    {
+        const auto source = std::make_shared<const WallGrid>(y);
+        const auto scan = make<Yx::PtSetObject>();
+        scan->setPointSet(make<Yx::ScanDataXYZ>(source));
+        if (withDataBase)
+            scan->setOwnDataBase(make<Yx::ScanPointOctDataBase>(Yx::ScanPointOctDataBase::Kind::Scan,
+                                                                Yx::openOctree(Yx::ScanPointSource(source))));
+        add(scan);
+        EXPECT_EQ(scan->load(), Result::Ok);
+        Yx::SyncAll();
+        view.frame();
+        return scan;
+    }
+
+    static size_t gridPoints(const Yx::PtSetObject& scan)
+    {
+        Yx::MeanPointVisitor counter;
+        scan.getPointSet()->runVisitor(counter);
+        return counter.getNumPoints();
+    }
+
+    /// A closed polygon around the wall's middle, clicked from these wall points.
+    void drawPolygon(const std::vector<Vec3>& corners)
+    {
+        for (size_t i = 0; i < corners.size(); ++i) {
+            const SVec2d<double> window = windowOf(corners[i]);
+            const Vec2i pixel(int(std::lround(window.x)), int(std::lround(window.y)));
+            if (i + 1 < corners.size())
+                click(pixel);
+            else
+                doubleClick(pixel);
+        }
+    }
+
+    Vec2i middlePixel() const
+    {
+        const SVec2d<double> window = windowOf({0, 0, 0});
+        return {int(window.x), int(window.y)};
+    }
+
+    SelectPoly3dHandler& tool() const { return static_cast<SelectPoly3dHandler&>(*handler()); }
+
+    std::optional<unsigned> answer;
+    int menusShown = 0;
+    const std::vector<Vec3> square{{-0.5, 0, -0.5}, {0.5, 0, -0.5}, {0.5, 0, 0.5}, {-0.5, 0, 0.5}};
+};
+
+TEST_F(OlderTool, InsideAndOutsideSplitAScanUnderBothKindsOfCamera)
+{
+    for (bool ortho : {false, true}) {
+        SCOPED_TRACE(ortho ? "orthographic" : "perspective");
+        if (ortho) {
+            view.scene().set(_3Root::CameraMode, _3Root::Orthographic);
+            view.lookAt(Vec3(Start), {});
+        }
+        size_t deletedInside = 0;
+        for (unsigned command : {SelectPoly3dHandler::ID_DEL_INS_SEL, SelectPoly3dHandler::ID_DEL_OUT_SEL}) {
+            const auto scan = addGridScan(0);
+            const size_t all = gridPoints(*scan);
+            useTool<SelectPoly3dHandler>();
+            drawPolygon(square);
+            answer = command;
+            handler()->OnRButtonUp(0, middlePixel());
+            const size_t kept = gridPoints(*scan);
+            EXPECT_EQ(shownPoints(*scan).size(), kept) << "the database follows the grid";
+            if (command == SelectPoly3dHandler::ID_DEL_INS_SEL) {
+                deletedInside = all - kept;
+                // The 51 x 51 points within the square; its edges fall to a pixel, which is half a spacing wide.
+                EXPECT_NEAR(double(deletedInside), 51 * 51, 4 * 51);
+            } else {
+                EXPECT_EQ(kept, deletedInside) << "outside keeps what inside deleted";
+            }
+            tap(Yx::Key::Escape);
+            tap(Yx::Key::Escape);
+            scan->remove();
+        }
+    }
+}
+
+TEST_F(OlderTool, TheMenuOpensOnlyOnAFinishedPolygonInsideItsHull)
+{
+    const auto scan = addGridScan(0);
+    const size_t all = gridPoints(*scan);
+    useTool<SelectPoly3dHandler>();
+    answer = SelectPoly3dHandler::ID_DEL_OUT_SEL;
+    // A right click on the fresh tool leaves it, and deletes nothing.
+    EXPECT_FALSE(handler()->OnRButtonUp(0, middlePixel()));
+    EXPECT_EQ(menusShown, 0);
+    EXPECT_EQ(gridPoints(*scan), all);
+
+    useTool<SelectPoly3dHandler>();
+    drawPolygon(square);
+    EXPECT_TRUE(tool().getSelPolygon()->getParent()) << "drawn in the overlay";
+    EXPECT_FALSE(handler()->OnRButtonUp(0, {5, 5})) << "outside the hull";
+    EXPECT_EQ(menusShown, 0);
+
+    useTool<SelectPoly3dHandler>();
+    useTool<SelectPoly3dHandler>();
+    drawPolygon(square);
+    EXPECT_TRUE(tool().getSelPolygon()->getParent()) << "one tool after another";
+    answer = SelectPoly3dHandler::ID_REM_SEL;
+    EXPECT_TRUE(handler()->OnRButtonUp(0, middlePixel()));
+    EXPECT_EQ(menusShown, 1);
+    EXPECT_FALSE(tool().getSelPolygon()->getVisibleFlg());
+    view.lookAt(Vec3(Start), {0.3, 0, 0.2});
+    Yx::SyncAll();
+    EXPECT_TRUE(tool().getSelPolygon()->getVisibleFlg()) << "a camera move shows it again";
+    EXPECT_EQ(gridPoints(*scan), all);
+}
+
+TEST_F(OlderTool, PointsBeforeTheNearPlaneSurviveBothAndWithoutATriangleNothingIsDeleted)
+{
+    const auto scan = addGridScan(0);
+    useTool<SelectPoly3dHandler>();
+    drawPolygon(square);
+    const auto node = view.scene().collect<_3PointSet>().at(0);
+    const float zNear = view.camera()->getZNear();
+    const Yx::ScanPt beforeNear = Yx::ScanPt::withColor(Vec3f(Start) + Vec3f(0, zNear / 2, 0), {});
+    const Yx::ScanPt onWall = Yx::ScanPt::withColor({0, 0, 0}, {});
+    const Yx::ScanPt beside = Yx::ScanPt::withColor({2, 0, 0}, {});
+
+    Delete3dPtVisitor inside(tool().getSelPolygon(), &view.ogl(), node);
+    DeleteOutsideSel3dPtVisitor outside(tool().getSelPolygon(), &view.ogl(), node);
+    for (const auto& point : {beforeNear, onWall, beside}) {
+        inside.visit(point);
+        outside.visit(point);
+    }
+    EXPECT_EQ(inside.getNumDeleted(), 1) << "only the point on the wall";
+    EXPECT_EQ(outside.getNumDeleted(), 1) << "only the point beside the polygon";
+
+    const auto empty = make<_3Polygon2d>();
+    DeleteOutsideSel3dPtVisitor none(empty, &view.ogl(), node);
+    EXPECT_FALSE(none.hasTriangles());
+    none.visit(onWall);
+    none.visit(beside);
+    EXPECT_EQ(none.getNumDeleted(), 0);
+}
+
+TEST_F(OlderTool, ALoadedGridFollowsTheDeletionsOfItsDataBase)
+{
+    const auto scan = addGridScan(0);
+    const size_t all = gridPoints(*scan);
+    useTool<SelectPoly3dHandlerNew>();
+    drawPolygon(square);
+    tap(Yx::Key::Escape);
+    ASSERT_TRUE(run("Selected3d:Delete"));
+    const size_t kept = gridPoints(*scan);
+    EXPECT_LT(kept, all - 2000);
+    EXPECT_EQ(kept, shownPoints(*scan).size());
+
+    scan->unload();
+    Yx::SyncAll();
+    ASSERT_EQ(scan->load(), Result::Ok);
+    EXPECT_EQ(gridPoints(*scan), kept) << "also when it is loaded again";
+    ASSERT_TRUE(run("Selected3d:UndoDelete"));
+    EXPECT_EQ(gridPoints(*scan), all);
+}
+
+TEST_F(OlderTool, AGridWithoutADataBaseKeepsItsDeletionsWhenItIsLoadedAgain)
+{
+    const auto scan = addGridScan(0, false);
+    const size_t all = gridPoints(*scan);
+    useTool<SelectPoly3dHandler>();
+    drawPolygon(square);
+    answer = SelectPoly3dHandler::ID_DEL_INS_SEL;
+    handler()->OnRButtonUp(0, middlePixel());
+    const size_t kept = gridPoints(*scan);
+    ASSERT_LT(kept, all - 2000);
+    scan->unload();
+    Yx::SyncAll();
+    ASSERT_EQ(scan->load(), Result::Ok);
+    EXPECT_EQ(gridPoints(*scan), kept);
+}
+
+TEST_F(OlderTool, ALockThatCannotBeHadEndsTheRunAndLeavesTheRestWhole)
+{
+    const auto first = addGridScan(0), second = addGridScan(-1);
+    const size_t firstAll = gridPoints(*first), secondAll = gridPoints(*second);
+    useTool<SelectPoly3dHandler>();
+    drawPolygon(square);
+
+    std::promise<void> locked, done;
+    std::thread holder([&] {
+        Yx::PtDataAccessLock lock(first->getPointSet()->getAccess(), Yx::PtDataAccessLock::Strategy::Wait,
+                                  Yx::PtDataAccessLock::Mode::Write);
+        lock.lock();
+        locked.set_value();
+        done.get_future().wait();
+    });
+    locked.get_future().wait();
+    answer = SelectPoly3dHandler::ID_DEL_INS_SEL;
+    handler()->OnRButtonUp(0, middlePixel());
+    done.set_value();
+    holder.join();
+    EXPECT_EQ(gridPoints(*first), firstAll);
+    EXPECT_EQ(gridPoints(*second), secondAll) << "the run ended before it";
+}
+
+} // namespace
+} // namespace Yx3d
