@@ -245,6 +245,10 @@ TEST_F(Handles, ARotationTurnsWithTheCursorAboutTheObjectsOwnCentreAndWrapsTheDr
     const auto aid = rotate->getVisHelper();
     EXPECT_EQ(aid->getDrawMode(), _3ManipulatorVisHelper::RotateAid);
     const float radius = aid->getCircleDir().length();
+    const Matrix handleToRoot = handle->calcTrafoTo(&view.scene());
+    const double smallest =
+        std::min({handleToRoot.getRow(0).length(), handleToRoot.getRow(1).length(), handleToRoot.getRow(2).length()});
+    EXPECT_NEAR(radius, 1.25 * smallest, 1e-4);
 
     for (const Vec2i to : {Vec2i(60, 0), Vec2i(0, -60), Vec2i(-60, 0), Vec2i(0, 60), Vec2i(60, 0)})
         dragging->OnMouseMove(Yx::MouseFlag::LeftButton, Middle + to);
