@@ -197,6 +197,28 @@ TEST_F(Handles, AMoveKeepsThePlanePointUnderTheCursorAndShowsThePlaneMeanwhile)
     EXPECT_FALSE(plane->getParent()) << "the plane leaves with the drag";
 }
 
+TEST_F(Handles, AMoveFollowsTheCursorInATurnedViewToo)
+{
+    nextHandles();
+    nextHandles();
+    view.lookAt({5, -9, 4});
+    const Vec2i from = Middle + Vec2i(-10, 5), to = Middle + Vec2i(35, -25);
+    const auto drag = make<ObjectManipulationHandler>(true, false);
+    drag->setTemporary(true);
+    view.host->setEventHandler(drag);
+    drag->OnMButtonDown(0, from);
+    drag->setHandle(handleNamed("Move y negative"), Yx::MouseFlag::LeftButton, from);
+    drag->OnMouseMove(Yx::MouseFlag::LeftButton, to);
+
+    // Where the cursor meets the plane y = 0, through the box's centre.
+    const auto onPlane = [&](Vec2i pixel) {
+        const auto ray = view.camera()->getRayFromViewportCoordDouble({pixel.x, Size.y - pixel.y}, Size.x, Size.y);
+        return ray.origin - ray.direction * (ray.origin.y / ray.direction.y);
+    };
+    EXPECT_THAT(centre(), IsNear(onPlane(to) - onPlane(from), 1e-3));
+    drag->OnLButtonUp(0, to);
+}
+
 TEST_F(Handles, AMoveSeenAlongItsPlaneDoesNothingAndKeepsTheToolbar)
 {
     nextHandles();
@@ -245,6 +267,10 @@ TEST_F(Handles, ARotationTurnsWithTheCursorAboutTheObjectsOwnCentreAndWrapsTheDr
     const auto aid = rotate->getVisHelper();
     EXPECT_EQ(aid->getDrawMode(), _3ManipulatorVisHelper::RotateAid);
     const float radius = aid->getCircleDir().length();
+    const Matrix handleToRoot = handle->calcTrafoTo(&view.scene());
+    const double smallest =
+        std::min({handleToRoot.getRow(0).length(), handleToRoot.getRow(1).length(), handleToRoot.getRow(2).length()});
+    EXPECT_NEAR(radius, 1.25 * smallest, 1e-4);
 
     for (const Vec2i to : {Vec2i(60, 0), Vec2i(0, -60), Vec2i(-60, 0), Vec2i(0, 60), Vec2i(60, 0)})
         dragging->OnMouseMove(Yx::MouseFlag::LeftButton, Middle + to);
