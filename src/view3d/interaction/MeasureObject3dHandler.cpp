@@ -5,6 +5,7 @@
 #include "model/LengthConverter.h"
 #include "model/Models.h"
 #include "model/RootObject.h"
+#include "points/scan/View3dPtsCollector.h"
 #include "view3d/Strings.h"
 #include "view3d/annotation/_3MeasureObject.h"
 #include "view3d/camera/Camera.h"
@@ -56,6 +57,8 @@ SmartPtr<Yx::Transform> measurementsFolder()
 }
 
 constexpr Vec3f RubberBandColor{1, 1, 0};
+/// How far a depth point may be from the scan point that it is taken for, and from that point's scanner.
+constexpr double SnapRadius = 0.1, SnapScanRange = 10.0;
 
 } // namespace
 
@@ -190,6 +193,11 @@ void MeasureObject3dHandler::handleClickOnScanPoint(Vec2i pixel)
     double depthDistance = Far;
     if (m_depthSelector->hasSelectedPoint()) {
         scanPoint = m_depthSelector->getSelectedPointInGlobalCS();
+        // The depth is that of a drawn disc: the scan point nearest to it is what was meant.
+        if (const Vec3d<double> snapped =
+                Yx::View3dPtsCollector::getPointFromActiveView(*scanPoint, SnapRadius, SnapScanRange);
+            snapped != Vec3d<double>())
+            scanPoint = snapped;
         depthDistance = (*scanPoint - eye).length();
     }
 
