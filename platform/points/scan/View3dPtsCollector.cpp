@@ -5,6 +5,7 @@
 #include "points/ChunkedOctree.h"
 #include "points/ScanPointOctDataBase.h"
 #include "points/legacy/OctreeLeaf.h"
+#include "points/scan/PtReference.h"
 #include "points/scan/PtSetObject.h"
 
 #include <set>
@@ -64,14 +65,20 @@ void searchDataBase(const ScanPointOctDataBase& dataBase, NearestPoint& nearest)
     }
 }
 
-/// Each database once, with its placement as of now.
-std::vector<std::pair<SmartPtr<ScanPointOctDataBase>, Mat4d<double>>>
-dataBasesShown(const BaseViewer& viewer, const Vec3d<double>& point, double scanRange)
+/// A database that the view shows, with its placement as of now, and the scan that it holds alone.
+struct ShownDataBase {
+    SmartPtr<ScanPointOctDataBase> dataBase;
+    Mat4d<double> toGlobal;
+    SmartPtr<PtSetObject> scan; ///< Null for a project's cloud.
+};
+
+/// Each database once.
+std::vector<ShownDataBase> dataBasesShown(const BaseViewer& viewer, const Vec3d<double>& point, double scanRange)
 {
     const AllocMain lock;
     const auto* canvas = dynamicCast<CanvasViewer>(&viewer);
     const VisibilityManager* visibility = canvas ? canvas->getVisibilityManager().get() : nullptr;
-    std::vector<std::pair<SmartPtr<ScanPointOctDataBase>, Mat4d<double>>> found;
+    std::vector<ShownDataBase> found;
     std::set<const ScanPointOctDataBase*> seen;
     const auto top = viewer.getViewObject();
     for (const auto& scan : top ? top->collect<PtSetObject>() : MutableObjectList<PtSetObject>()) {
@@ -83,10 +90,20 @@ dataBasesShown(const BaseViewer& viewer, const Vec3d<double>& point, double scan
             continue;
         if (seen.insert(dataBase.get()).second) {
             const Mat4d<double> toGlobal = dataBase->getTrafoToGlobal();
-            found.emplace_back(std::move(dataBase), toGlobal);
+            found.push_back({std::move(dataBase), toGlobal, ownScanner ? scan : nullptr});
         }
     }
     return found;
+}
+
+/// How the viewer names the scan that a point was taken from.
+SmartPtr<Object> referenceTo(const SmartPtr<PtSetObject>& scan)
+{
+    if (!scan)
+        return nullptr;
+    if (const auto points = scan->getScanDataInterf())
+        return PtReference::toWholeScan(*points);
+    return scan;
 }
 
 } // namespace
@@ -97,17 +114,20 @@ Vec3d<double> View3dPtsCollector::getPointFromActiveView(const Vec3d<double>& po
     if (!viewer || viewer->getViewerType() != ViewerType::Spatial || !(radius > 0))
         return {};
     std::optional<Vec3d<double>> best;
+    SmartPtr<PtSetObject> bestScan;
     double bestDistance = radius;
-    for (const auto& [dataBase, toGlobal] : dataBasesShown(*viewer, point, scanRange)) {
-        Mat4d<double> fromGlobal = toGlobal;
+    for (const ShownDataBase& shown : dataBasesShown(*viewer, point, scanRange)) {
+        Mat4d<double> fromGlobal = shown.toGlobal;
         fromGlobal.invertRigid();
         NearestPoint nearest(fromGlobal.transformPoint(point), bestDistance);
-        searchDataBase(*dataBase, nearest);
+        searchDataBase(*shown.dataBase, nearest);
         if (nearest.best()) {
-            best = toGlobal.transformPoint(*nearest.best());
+            best = shown.toGlobal.transformPoint(*nearest.best());
             bestDistance = (*best - point).length();
+            bestScan = shown.scan;
         }
     }
+    viewer->setReferenceObject(referenceTo(bestScan));
     return best.value_or(Vec3d<double>());
 }
 

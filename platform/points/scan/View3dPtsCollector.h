@@ -11,6 +11,7 @@ class View3dPtsCollector {
 public:
     /// The scan point nearest to `point` within `radius`, both global; (0, 0, 0) when there is none. Only scans whose
     /// scanner stood within `scanRange` of the point are searched; a project's cloud, which has no one scanner, always.
+    /// The viewer's reference object becomes what the point was taken from (BaseViewer::getReferenceObject).
     static Vec3d<double> getPointFromActiveView(const Vec3d<double>& point, double radius, double scanRange);
 };
 

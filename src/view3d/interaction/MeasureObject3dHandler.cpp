@@ -5,6 +5,8 @@
 #include "model/LengthConverter.h"
 #include "model/Models.h"
 #include "model/RootObject.h"
+#include "points/scan/PtReference.h"
+#include "points/scan/PtSetObject.h"
 #include "points/scan/View3dPtsCollector.h"
 #include "view3d/Strings.h"
 #include "view3d/annotation/_3MeasureObject.h"
@@ -232,6 +234,7 @@ bool MeasureObject3dHandler::addMeasurePoint(const Vec3f& point)
     if (!m_points.empty() && m_points.back() == point)
         return true;
     m_points.push_back(point);
+    m_pointScans.push_back(referenceScan());
     if (m_points.size() >= 2) {
         {
             const Yx::AllocMain lock;
@@ -242,6 +245,19 @@ bool MeasureObject3dHandler::addMeasurePoint(const Vec3f& point)
     }
     updateStatus();
     return true;
+}
+
+SmartPtr<Yx::PtSetObject> MeasureObject3dHandler::referenceScan() const
+{
+    const Yx::BaseViewer* current = getCurrentViewer();
+    const auto reference = current ? current->getReferenceObject() : nullptr;
+    if (const auto* points = dynamicCast<Yx::PtReference>(reference.get())) {
+        const auto selection = points->getSelectionData();
+        const Yx::PointSet* set = selection ? selection->getPoints() : nullptr;
+        return set ? set->getContainer() : nullptr;
+    }
+    // A scan without a grid to refer to stands for itself.
+    return SmartPtr<Yx::PtSetObject>(dynamicCast<Yx::PtSetObject>(reference.get()));
 }
 
 bool MeasureObject3dHandler::addMeasurePointAtStart()
@@ -272,6 +288,7 @@ void MeasureObject3dHandler::removeMeasurePoint()
         getMeasurement()->removePolygonPoint();
     }
     m_points.pop_back();
+    m_pointScans.pop_back();
 }
 
 void MeasureObject3dHandler::resetMeasurement()
@@ -279,13 +296,33 @@ void MeasureObject3dHandler::resetMeasurement()
     if (const auto measurement = getMeasurement()) {
         const Yx::AllocMain lock;
         measurement->setFinished(true);
+        moveNextToTheScans(*measurement);
         measurement->request(Yx::Message::Selected);
     }
     Base::resetMeasurement();
     removeRubberBandAndTempLine();
     m_points.clear();
+    m_pointScans.clear();
     m_lastClickAdded = false;
     updateStatus();
+}
+
+void MeasureObject3dHandler::moveNextToTheScans(Yx::MeasureObject& measurement) const
+{
+    // The folder that holds all the scans.
+    const Yx::Object* commonParent = nullptr;
+    bool first = true;
+    for (const auto& scan : m_pointScans) {
+        if (!scan)
+            continue;
+        commonParent = first ? scan->getParent() : scan->getFirstCommonParent(commonParent);
+        first = false;
+    }
+    const auto folder = Yx::MeasureObject::findMeasurementsFolder(true, commonParent);
+    // The measurement keeps its place in the world.
+    if (folder && commonParent && !isA<Yx::RootObject>(commonParent) && folder != measurement.retainParent())
+        measurement.set(Yx::Object::ActionAttr,
+                        Yx::AttrStrings::key(Yx::Message::MoveTo) + " " + folder->inqObjPath() + " 1");
 }
 
 // Keys and the wheel

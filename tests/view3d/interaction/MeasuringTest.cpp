@@ -52,17 +52,19 @@ protected:
         return folder ? folder->collect<Yx::MeasureObject>(1, 1) : Yx::MutableObjectList<Yx::MeasureObject>();
     }
 
-    /// A scan whose points lie on the plane y = 0, `Spacing` apart, from -2 to 2 in x and z. Its scanner stands at
-    /// `scanner`; the points stay where they are.
-    SmartPtr<Yx::PtSetObject> addScanOnThePlane(const Vec3d<double>& scanner = {})
+    /// A scan whose points lie on the plane y = 0, `Spacing` apart, from `from` to `to` in x and z. Its scanner stands
+    /// at `scanner`; the points stay where they are.
+    SmartPtr<Yx::PtSetObject> addScanOnThePlane(const Vec3d<double>& scanner = {}, Yx::Object* parent = nullptr,
+                                                double from = -2, double to = 2)
     {
         Yx::MemoryCloud cloud;
-        cloud.addWall(Vec3d<double>(-2, 0, -2) - scanner, {Spacing, 0, 0}, {0, 0, Spacing}, 51, {0, 0, 255});
+        cloud.addWall(Vec3d<double>(from, 0, from) - scanner, {Spacing, 0, 0}, {0, 0, Spacing},
+                      int(std::lround((to - from) / Spacing)) + 1, {0, 0, 255});
         const auto scan = make<Yx::PtSetObject>();
         scan->setDTrafoOut(Mat4d<double>::translation(scanner));
         using DataBase = Yx::ScanPointOctDataBase;
         scan->setOwnDataBase(make<DataBase>(DataBase::Kind::Scan, cloud.octree()));
-        return add(scan);
+        return add(scan, parent);
     }
     /// The pixel where a point of the plane y = 0 shows.
     Vec2i at(float x, float z) const { return view.pixelOf({x, 0, z}); }
@@ -141,6 +143,44 @@ TEST_F(Measuring, TheCollectorFindsTheNearestShownScanPointWithinTheRadius)
 
     view.host->getVisibilityManager()->setVisibility(scan->getLayer(), false);
     EXPECT_EQ(View3dPtsCollector::getPointFromActiveView(near, 0.1, 10), Vec3d<double>()) << "a hidden layer";
+}
+
+TEST_F(Measuring, FinishingMovesTheMeasurementNextToItsScansWhereItStays)
+{
+    const auto site = add(make<Yx::Transform>());
+    site->setName("Site");
+    const auto west = addScanOnThePlane({}, site, -2, -0.4), east = addScanOnThePlane({}, site, 0.4, 2);
+    // The points are kept in the frame of the folder, which the move changes.
+    model->getSpecialFolder(Yx::ObjName::Measurements, true)->setDTrafoOut(Mat4d<double>::translation({5, 0, 0}));
+    const auto measuring = start();
+    click(at(-1.16f, -1.16f));
+    click(at(1.24f, 1.24f));
+    EXPECT_EQ(measuring->getPointScans(), (std::vector<SmartPtr<Yx::PtSetObject>>{west, east}));
+    ASSERT_EQ(measurements().size(), 1);
+    const auto made = measurements()[0];
+    const auto before = made->getGlobalPoints();
+
+    tap(Key::Return);
+    ASSERT_TRUE(made->getParent());
+    EXPECT_EQ(made->getParent()->inqObjPath(), site->inqObjPath() + "/Measurements");
+    const auto after = made->getGlobalPoints();
+    ASSERT_EQ(after.size(), 2);
+    EXPECT_LT((after[0] - before[0]).length() + (after[1] - before[1]).length(), 1e-6);
+    EXPECT_EQ(model->getSelectionList(), Yx::SelectionList{made});
+}
+
+TEST_F(Measuring, BackspaceForgetsTheScanOfThePoint)
+{
+    const auto scan = addScanOnThePlane();
+    const auto measuring = start();
+    click(at(0.04f, 0.04f));
+    click(at(1.04f, 1.04f));
+    click(at(-1.04f, 1.04f));
+    ASSERT_EQ(measuring->getPointScans().size(), 3);
+    tap(Key::Backspace);
+    EXPECT_EQ(measuring->getPointScans(), (std::vector<SmartPtr<Yx::PtSetObject>>{scan, scan}));
+    tap(Key::Return);
+    EXPECT_EQ(measurements().size(), 1) << "a single scan at the top keeps it in the model's folder";
 }
 
 TEST_F(Measuring, KeysStepBackCloseAndBeepWhereTheyCannot)
