@@ -172,6 +172,18 @@ CanvasViewer::CanvasViewer(ViewerType type, ViewerRole role, SmartPtr<Object> vi
     : BaseViewer(type, role, std::move(viewObject)), m_visibility(initialVisibility())
 {}
 
+SmartPtr<Object> BaseViewer::getReferenceObject() const
+{
+    std::scoped_lock lock(m_referenceLock);
+    return m_reference;
+}
+
+void BaseViewer::setReferenceObject(SmartPtr<Object> reference)
+{
+    std::scoped_lock lock(m_referenceLock);
+    m_reference = std::move(reference);
+}
+
 SmartPtr<Object> BaseViewer::getCurrentObject() const
 {
     const auto root = Models::theRoot();

@@ -4,6 +4,8 @@
 #include "model/Object.h"
 #include "model/Visibility.h"
 
+#include <mutex>
+
 namespace Yx {
 
 class CursorShape;
@@ -69,6 +71,11 @@ public:
     /// What the viewer is about: a quick view's scan, else the first selected object of the current model.
     virtual SmartPtr<Object> getCurrentObject() const;
 
+    /// What the latest point taken from the viewer's scans came from: as a rule a PtReference to its scan, or the
+    /// scan itself when it has no grid to refer to; null when that point came from no one scan. Any thread.
+    SmartPtr<Object> getReferenceObject() const;
+    void setReferenceObject(SmartPtr<Object> reference);
+
     virtual void setCursor(const CursorShape&) {}
     /// Something has moved under a resting cursor.
     virtual void updateCursor(Vec2i) {}
@@ -99,6 +106,8 @@ private:
     SmartPtr<Viewer3dInterf> m_view; ///< Under the registry's lock.
     SmartPtr<EventHandler> m_handler, m_regularHandler;
     std::atomic<int> m_handlerType = 0;
+    mutable std::mutex m_referenceLock;
+    SmartPtr<Object> m_reference; ///< Under m_referenceLock.
 };
 
 /// A viewer that draws, and so has a choice of what it shows.

@@ -51,6 +51,9 @@ public:
     /// Streams the points that are not hidden from the file, chunk by chunk, whatever is loaded.
     /// With path leaves, points that share a unit cell come as copies of one.
     void readPoints(const std::function<void(std::span<const SourcePoint>)>& sink) const;
+    /// The same, of only those chunks whose bounds `wanted` accepts.
+    void readPoints(const std::function<void(std::span<const SourcePoint>)>& sink,
+                    const std::function<bool(const BoundingBoxTemplate<double>&)>& wanted) const;
     /// A private copy of a chunk's node arrays, by level, without hidden bits.
     std::vector<NodeArray> readChunk(size_t chunk) const;
     /// Each point of a chunk by its unit cell, sorted by key: the points that a leaf stands for lie side by side.

@@ -195,9 +195,17 @@ std::vector<KeyedPoint> ChunkedOctree::readKeyedPoints(size_t chunk) const
 
 void ChunkedOctree::readPoints(const std::function<void(std::span<const SourcePoint>)>& sink) const
 {
+    readPoints(sink, [](const BoundingBoxTemplate<double>&) { return true; });
+}
+
+void ChunkedOctree::readPoints(const std::function<void(std::span<const SourcePoint>)>& sink,
+                               const std::function<bool(const BoundingBoxTemplate<double>&)>& wanted) const
+{
     const SelectionTree hiddenPoints = hidden();
     std::vector<SourcePoint> batch;
     for (size_t chunk = 0; chunk < chunkCount(); ++chunk) {
+        if (!wanted(cellAt(chunkKey(chunk), m_header.chunkLevel)))
+            continue;
         batch.clear();
         for (const KeyedPoint& point : readKeyedPoints(chunk)) {
             if (!selectionAt(hiddenPoints, point.key, m_header.depth).isSelected())

@@ -182,7 +182,9 @@ void _3MeasureObject::drawSpots(iRender3D& renderer, const Draw3dInfo& info, Cam
 
 bool _3MeasureObject::hit2d(Vec2i pixel, OglViewer* viewer) const
 {
-    if (!viewer || !viewer->getDraw3dInfo() || !getVisibleFlg())
+    // What the view does not draw cannot be hit there.
+    const Draw3dInfo* info = viewer ? viewer->getDraw3dInfo() : nullptr;
+    if (!info || !isVisible(*info))
         return false;
     const _3Root* root = viewer->getSceneRoot();
     const auto camera = root ? root->getCamera() : nullptr;

@@ -5,6 +5,9 @@
 #include "model/LengthConverter.h"
 #include "model/Models.h"
 #include "model/RootObject.h"
+#include "points/scan/PtReference.h"
+#include "points/scan/PtSetObject.h"
+#include "points/scan/View3dPtsCollector.h"
 #include "view3d/Strings.h"
 #include "view3d/annotation/_3MeasureObject.h"
 #include "view3d/camera/Camera.h"
@@ -56,6 +59,8 @@ SmartPtr<Yx::Transform> measurementsFolder()
 }
 
 constexpr Vec3f RubberBandColor{1, 1, 0};
+/// How far a depth point may be from the scan point that it is taken for, and from that point's scanner.
+constexpr double SnapRadius = 0.1, SnapScanRange = 10.0;
 
 } // namespace
 
@@ -190,6 +195,11 @@ void MeasureObject3dHandler::handleClickOnScanPoint(Vec2i pixel)
     double depthDistance = Far;
     if (m_depthSelector->hasSelectedPoint()) {
         scanPoint = m_depthSelector->getSelectedPointInGlobalCS();
+        // The depth is that of a drawn disc: the scan point nearest to it is what was meant.
+        if (const Vec3d<double> snapped =
+                Yx::View3dPtsCollector::getPointFromActiveView(*scanPoint, SnapRadius, SnapScanRange);
+            snapped != Vec3d<double>())
+            scanPoint = snapped;
         depthDistance = (*scanPoint - eye).length();
     }
 
@@ -224,6 +234,7 @@ bool MeasureObject3dHandler::addMeasurePoint(const Vec3f& point)
     if (!m_points.empty() && m_points.back() == point)
         return true;
     m_points.push_back(point);
+    m_pointScans.push_back(referenceScan());
     if (m_points.size() >= 2) {
         {
             const Yx::AllocMain lock;
@@ -234,6 +245,19 @@ bool MeasureObject3dHandler::addMeasurePoint(const Vec3f& point)
     }
     updateStatus();
     return true;
+}
+
+SmartPtr<Yx::PtSetObject> MeasureObject3dHandler::referenceScan() const
+{
+    const Yx::BaseViewer* current = getCurrentViewer();
+    const auto reference = current ? current->getReferenceObject() : nullptr;
+    if (const auto* points = dynamicCast<Yx::PtReference>(reference.get())) {
+        const auto selection = points->getSelectionData();
+        const Yx::PointSet* set = selection ? selection->getPoints() : nullptr;
+        return set ? set->getContainer() : nullptr;
+    }
+    // A scan without a grid to refer to stands for itself.
+    return SmartPtr<Yx::PtSetObject>(dynamicCast<Yx::PtSetObject>(reference.get()));
 }
 
 bool MeasureObject3dHandler::addMeasurePointAtStart()
@@ -264,6 +288,7 @@ void MeasureObject3dHandler::removeMeasurePoint()
         getMeasurement()->removePolygonPoint();
     }
     m_points.pop_back();
+    m_pointScans.pop_back();
 }
 
 void MeasureObject3dHandler::resetMeasurement()
@@ -271,13 +296,33 @@ void MeasureObject3dHandler::resetMeasurement()
     if (const auto measurement = getMeasurement()) {
         const Yx::AllocMain lock;
         measurement->setFinished(true);
+        moveNextToTheScans(*measurement);
         measurement->request(Yx::Message::Selected);
     }
     Base::resetMeasurement();
     removeRubberBandAndTempLine();
     m_points.clear();
+    m_pointScans.clear();
     m_lastClickAdded = false;
     updateStatus();
+}
+
+void MeasureObject3dHandler::moveNextToTheScans(Yx::MeasureObject& measurement) const
+{
+    // The folder that holds all the scans.
+    const Yx::Object* commonParent = nullptr;
+    bool first = true;
+    for (const auto& scan : m_pointScans) {
+        if (!scan)
+            continue;
+        commonParent = first ? scan->getParent() : scan->getFirstCommonParent(commonParent);
+        first = false;
+    }
+    const auto folder = Yx::MeasureObject::findMeasurementsFolder(true, commonParent);
+    // The measurement keeps its place in the world.
+    if (folder && commonParent && !isA<Yx::RootObject>(commonParent) && folder != measurement.retainParent())
+        measurement.set(Yx::Object::ActionAttr,
+                        Yx::AttrStrings::key(Yx::Message::MoveTo) + " " + folder->inqObjPath() + " 1");
 }
 
 // Keys and the wheel

@@ -4,6 +4,10 @@
 #include "model/Timer.h"
 #include "view3d/Yx3d.h"
 
+namespace Yx {
+class PtSetObject;
+}
+
 namespace Yx3d {
 
 class _3Line;
@@ -48,6 +52,8 @@ public:
 
     /// In the coordinates of the Measurements folder.
     const std::vector<Vec3f>& getMeasuredPoints() const { return m_points; }
+    /// For each point, null where it was not taken on a scan.
+    const std::vector<SmartPtr<Yx::PtSetObject>>& getPointScans() const { return m_pointScans; }
     /// In the view's secondary scene while it shows.
     const SmartPtr<_3Line>& getRubberBand() const { return m_rubberBand; }
     const SmartPtr<_3Line>& getTempLine() const { return m_tempLine; }
@@ -63,6 +69,10 @@ private:
     Vec2i getMousePosition() const;
 
     bool addMeasurePoint(const Vec3f& point);
+    /// The scan that the current viewer took its latest point from.
+    SmartPtr<Yx::PtSetObject> referenceScan() const;
+    /// Below the scans of the points, when they have a common parent within the model.
+    void moveNextToTheScans(Yx::MeasureObject& measurement) const;
     bool addMeasurePointAtStart();
     void removeMeasurePoint();
     SmartPtr<Yx::MeasureObject> inqMeasureObject();
@@ -90,6 +100,8 @@ private:
     void removeRubberBandAndTempLine();
 
     std::vector<Vec3f> m_points;
+    /// For each point, the scan it was taken on; null where that is not known.
+    std::vector<SmartPtr<Yx::PtSetObject>> m_pointScans;
     Mat4d<double> m_folderTransform; ///< From global coordinates to those of the Measurements folder.
     SmartPtr<_3Line> m_rubberBand, m_tempLine;
     Yx::Timer m_motionTimer;

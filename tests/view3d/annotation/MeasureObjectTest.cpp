@@ -190,6 +190,10 @@ TEST_F(Measurements, ACursorHitsWithinFivePixelsOfADrawnLine)
     measurement->set(MeasureObject::Mode, 7);
     view.frame();
     EXPECT_TRUE(node->hit2d(corner, &view.ogl()));
+
+    view.host->getVisibilityManager()->setOpaqueGeometryVisible(false);
+    view.frame();
+    EXPECT_FALSE(node->hit2d(corner, &view.ogl())) << "the view draws no geometry";
 }
 
 TEST_F(Measurements, HighlightedLinesAreWiderAndInFrontOfEverythingWhileSpotsAlwaysAre)

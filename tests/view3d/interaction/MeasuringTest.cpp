@@ -1,5 +1,9 @@
 #include "User.h"
 #include "model/RootObject.h"
+#include "points/ScanPointOctDataBase.h"
+#include "points/scan/PtSetObject.h"
+#include "points/scan/View3dPtsCollector.h"
+#include "support/MemoryCloud.h"
 #include "view3d/interaction/MeasureObject3dHandler.h"
 #include "view3d/shapes/_3Line.h"
 
@@ -17,6 +21,9 @@ public:
     String status;
     int beeps = 0;
 };
+
+/// Of the scan points that tests place.
+constexpr double Spacing = 0.08;
 
 const String StartText = "Measurement: Click to start the measure line, double click to finish measurement.";
 const String ExtendText = "Measurement: Click to extend the measure line, double click to finish measurement.";
@@ -45,6 +52,20 @@ protected:
         return folder ? folder->collect<Yx::MeasureObject>(1, 1) : Yx::MutableObjectList<Yx::MeasureObject>();
     }
 
+    /// A scan whose points lie on the plane y = 0, `Spacing` apart, from `from` to `to` in x and z. Its scanner stands
+    /// at `scanner`; the points stay where they are.
+    SmartPtr<Yx::PtSetObject> addScanOnThePlane(const Vec3d<double>& scanner = {}, Yx::Object* parent = nullptr,
+                                                double from = -2, double to = 2)
+    {
+        Yx::MemoryCloud cloud;
+        cloud.addWall(Vec3d<double>(from, 0, from) - scanner, {Spacing, 0, 0}, {0, 0, Spacing},
+                      int(std::lround((to - from) / Spacing)) + 1, {0, 0, 255});
+        const auto scan = make<Yx::PtSetObject>();
+        scan->setDTrafoOut(Mat4d<double>::translation(scanner));
+        using DataBase = Yx::ScanPointOctDataBase;
+        scan->setOwnDataBase(make<DataBase>(DataBase::Kind::Scan, cloud.octree()));
+        return add(scan, parent);
+    }
     /// The pixel where a point of the plane y = 0 shows.
     Vec2i at(float x, float z) const { return view.pixelOf({x, 0, z}); }
 
@@ -74,6 +95,92 @@ TEST_F(Measuring, ClicksMakeAMeasureLineThatReturnFinishesAndSelects)
     EXPECT_EQ(model->getSelectionList(), Yx::SelectionList{made[0]});
     EXPECT_TRUE(measuring->getMeasuredPoints().empty());
     EXPECT_EQ(listener->status, StartText);
+}
+
+MATCHER(IsOnTheScansGrid, "")
+{
+    const auto offGrid = [](float value) {
+        const double steps = (value + 2) / Spacing;
+        return std::abs(steps - std::round(steps)) * Spacing;
+    };
+    *result_listener << "which is " << arg.x << ", " << arg.y << ", " << arg.z;
+    return std::abs(arg.y) < 1e-3 && offGrid(arg.x) < 1e-3 && offGrid(arg.z) < 1e-3;
+}
+
+TEST_F(Measuring, AClickTakesTheScanPointNearestToTheDepthThere)
+{
+    addScanOnThePlane();
+    const auto measuring = start();
+    // Between four scan points; the probe's drawn points give the depth.
+    click(at(0.04f, 0.04f));
+    ASSERT_EQ(measuring->getMeasuredPoints().size(), 1);
+    const Vec3f taken = measuring->getMeasuredPoints()[0];
+    EXPECT_THAT(taken, IsOnTheScansGrid());
+    EXPECT_THAT(taken, IsNear(Vec3f(0.04f, 0, 0.04f), 0.1f));
+}
+
+TEST_F(Measuring, WithoutAScanPointNearByTheDepthPointStays)
+{
+    // The scan's points end 2 from the click; a far scanner does not count.
+    addScanOnThePlane({30, 0, 0});
+    const auto measuring = start();
+    click(at(0.04f, 0.04f));
+    ASSERT_EQ(measuring->getMeasuredPoints().size(), 1);
+    EXPECT_THAT(measuring->getMeasuredPoints()[0], testing::Not(IsOnTheScansGrid()));
+}
+
+TEST_F(Measuring, TheCollectorFindsTheNearestShownScanPointWithinTheRadius)
+{
+    using Yx::View3dPtsCollector;
+    const auto scan = addScanOnThePlane();
+    const Vec3d<double> near{0.05, 0.03, 0.15};
+    EXPECT_THAT(Vec3f(View3dPtsCollector::getPointFromActiveView(near, 0.1, 10)),
+                IsNear(Vec3f(0.08f, 0, 0.16f), 2e-3f));
+    EXPECT_EQ(View3dPtsCollector::getPointFromActiveView({0.04, 0.2, 0.04}, 0.1, 10), Vec3d<double>())
+        << "too far from the plane";
+    EXPECT_EQ(View3dPtsCollector::getPointFromActiveView({3, 0, 0}, 0.1, 10), Vec3d<double>()) << "beyond the scan";
+    EXPECT_EQ(View3dPtsCollector::getPointFromActiveView(near, 0.1, 0.1), Vec3d<double>()) << "the scanner is too far";
+
+    view.host->getVisibilityManager()->setVisibility(scan->getLayer(), false);
+    EXPECT_EQ(View3dPtsCollector::getPointFromActiveView(near, 0.1, 10), Vec3d<double>()) << "a hidden layer";
+}
+
+TEST_F(Measuring, FinishingMovesTheMeasurementNextToItsScansWhereItStays)
+{
+    const auto site = add(make<Yx::Transform>());
+    site->setName("Site");
+    const auto west = addScanOnThePlane({}, site, -2, -0.4), east = addScanOnThePlane({}, site, 0.4, 2);
+    // The points are kept in the frame of the folder, which the move changes.
+    model->getSpecialFolder(Yx::ObjName::Measurements, true)->setDTrafoOut(Mat4d<double>::translation({5, 0, 0}));
+    const auto measuring = start();
+    click(at(-1.16f, -1.16f));
+    click(at(1.24f, 1.24f));
+    EXPECT_EQ(measuring->getPointScans(), (std::vector<SmartPtr<Yx::PtSetObject>>{west, east}));
+    ASSERT_EQ(measurements().size(), 1);
+    const auto made = measurements()[0];
+    const auto before = made->getGlobalPoints();
+
+    tap(Key::Return);
+    ASSERT_TRUE(made->getParent());
+    EXPECT_EQ(made->getParent()->inqObjPath(), site->inqObjPath() + "/Measurements");
+    const auto after = made->getGlobalPoints();
+    ASSERT_EQ(after.size(), 2);
+    EXPECT_LT((after[0] - before[0]).length() + (after[1] - before[1]).length(), 1e-6);
+    EXPECT_EQ(model->getSelectionList(), Yx::SelectionList{made});
+}
+
+TEST_F(Measuring, BackspaceForgetsTheScanOfThePoint)
+{
+    const auto scan = addScanOnThePlane();
+    const auto measuring = start();
+    click(at(0.04f, 0.04f));
+    click(at(1.04f, 1.04f));
+    click(at(-1.04f, 1.04f));
+    ASSERT_EQ(measuring->getPointScans().size(), 3);
+    tap(Key::Backspace);
+    EXPECT_EQ(measuring->getPointScans(), (std::vector<SmartPtr<Yx::PtSetObject>>{scan, scan}));
+    tap(Key::Return);
+    EXPECT_EQ(measurements().size(), 1) << "a single scan at the top keeps it in the model's folder";
 }
 
 TEST_F(Measuring, KeysStepBackCloseAndBeepWhereTheyCannot)
