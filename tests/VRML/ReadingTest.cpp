@@ -101,6 +101,11 @@ TEST_F(VrmlImport, AFailureLeavesTheModelAndTellsTheCause)
     }
     EXPECT_TRUE(user().heard.empty());
 
+    // A file that cannot be opened has nothing to import.
+    model->clearExceptions();
+    EXPECT_EQ(Yx::DataManager::the().importFile(folder / "absent.wrl").result, Result::WrongFormat);
+    EXPECT_THAT(rootCodes(), ElementsAre(Result::NothingToImport));
+
     // A compressed file that breaks off is damaged, not short.
     model->clearExceptions();
     importGzipped(Scene, "whole.wrl.gz");
