@@ -1,4 +1,5 @@
 #include "model/Command.h"
+#include "model/DlgBase.h"
 #include "model/Shapes.h"
 #include "storage/ModelStorage.h"
 #include "support/TempFolder.h"
@@ -55,6 +56,8 @@ TEST_F(Grids, ShowMakesTheDefaultGridAndASecondShowHidesIt)
     EXPECT_EQ(grid->getParent(), &view.scene());
     EXPECT_EQ(grid->getLayer(), -1);
     EXPECT_EQ(grid->getAttachedTo(), _3Grid::Created);
+    EXPECT_FALSE(grid->isDeletableByUser());
+    EXPECT_TRUE(view.scene().isDeletableByUser());
     EXPECT_EQ(attributes().get(A::GridStyle), "_3RasterGridStyle");
     EXPECT_EQ(attributes().get(A::GridXScale), SVec2d<double>(-5, 5));
     EXPECT_EQ(attributes().get(A::GridResolution), SVec2d<double>(1, 1));
@@ -444,10 +447,36 @@ TEST_F(Grids, APickPutsTheDefaultGridAtTheSurface)
     EXPECT_NEAR(attributes().get(A::Position).y, 1, 0.05);
 }
 
+/// Takes the place of the point dialog, which the tests do not load.
+class DlgPointContainer : public Yx::DlgBase {
+    KW_CLASS(DlgPointContainer, Yx::DlgBase)
+public:
+    struct Shown {
+        SmartPtr<Yx::Object> object;
+        String title;
+        std::vector<std::string> options;
+    };
+    static inline std::vector<Shown> shown;
+
+    void setObject(SmartPtr<Yx::Object> object) override { m_shown.object = std::move(object); }
+    void setTitle(const String& title) override { m_shown.title = title; }
+    void setOption(std::string_view name, bool on) override
+    {
+        if (on)
+            m_shown.options.emplace_back(name);
+    }
+    void showWindow() override { shown.push_back(m_shown); }
+
+private:
+    Shown m_shown;
+};
+
 TEST_F(Grids, ReferencePointsAreMadeWhereTheUserPresses)
 {
+    DlgPointContainer::shown.clear();
     auto folder = make<Yx::Transform>();
     folder->setName(Yx::ObjNames::key(Yx::ObjName::Models));
+    folder->setLayer(Yx::ObjName::Grids);
     folder->setDTrafoOut(Mat4d<double>::translation({0, 0, 5}));
     add(folder);
     auto plane = make<Yx::Plane>();
@@ -466,7 +495,15 @@ TEST_F(Grids, ReferencePointsAreMadeWhereTheUserPresses)
     ASSERT_EQ(points.size(), 3u);
     EXPECT_NEAR(points[0]->get(Yx::Point3d::Position).x, 0.3, 0.05);
     EXPECT_NEAR(points[0]->get(Yx::Point3d::Position).z, -5, 1e-3);
-    EXPECT_EQ(countLogged("DlgPointContainer"), 3u);
+    // Each point is on its folder's layer and has a dialog of its own, opened on its general page.
+    const auto& shown = DlgPointContainer::shown;
+    ASSERT_EQ(shown.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(points[i]->getLayer(), int(Yx::ObjName::Grids));
+        EXPECT_EQ(shown[i].object, points[i]);
+        EXPECT_EQ(shown[i].title, points[i]->inqObjPath());
+        EXPECT_EQ(shown[i].options, std::vector<std::string>({"generalPageFirst", "enableCancelFit"}));
+    }
     EXPECT_EQ(view.host->getEventHandler(), handler);
     handler->OnKeyUp(Yx::Key::Escape);
     EXPECT_NE(view.host->getEventHandler(), handler);
