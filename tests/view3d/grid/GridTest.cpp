@@ -533,6 +533,61 @@ TEST_F(Grids, ADistanceGridLiesLevelBelowTheCamera)
     EXPECT_EQ(grid->getDimension(), 21);
 }
 
+TEST_F(Grids, DistanceLabelsReadUprightAndLeaveOutTheMiddleWhereTheSetsMeet)
+{
+    const auto grid = make<_3DistanceGrid>();
+    grid->init(CreateType::New, nullptr);
+    const auto texts = [](const std::vector<_3DistanceGrid::Label>& labels, size_t from, size_t count) {
+        std::vector<std::string> result;
+        for (size_t i = from; i < from + count && i < labels.size(); ++i)
+            result.push_back(labels[i].text.utf8());
+        return result;
+    };
+    const float halfPi = float(Pi / 2);
+
+    // Seen from above with x to the right: the first set, along y, keeps all 21; the second drops the middle one.
+    auto labels = grid->layoutLabels({1, 0, 0});
+    ASSERT_EQ(labels.size(), 41u);
+    EXPECT_EQ(texts(labels, 0, 2), std::vector<std::string>({"0.0m", "1.0m"}));
+    EXPECT_EQ(labels[20].text, "20.0m");
+    EXPECT_EQ(labels[0].at, Vec3f(0, -10, 0));
+    EXPECT_EQ(labels[20].at, Vec3f(0, 10, 0));
+    EXPECT_EQ(labels[0].turn, 0.f);
+    EXPECT_EQ(texts(labels, 21, 1), std::vector<std::string>({"20.0m"}));
+    EXPECT_EQ(labels[21].at, Vec3f(-10, 0, 0));
+    EXPECT_EQ(labels[21].turn, halfPi);
+    EXPECT_EQ(labels[30].at, Vec3f(-1, 0, 0));
+    EXPECT_EQ(labels[31].at, Vec3f(1, 0, 0)) << "the one at the centre is left out";
+
+    // With x pointing left, the first set turns half round and counts from the other end, each at its place.
+    labels = grid->layoutLabels({-1, 0, 0});
+    ASSERT_EQ(labels.size(), 41u);
+    EXPECT_EQ(labels[0].text, "20.0m");
+    EXPECT_EQ(labels[0].at, Vec3f(0, -10, 0));
+    EXPECT_EQ(labels[0].turn, 2 * halfPi);
+
+    // With x running towards the viewer, the first set gives way instead, and the second turns the other way.
+    labels = grid->layoutLabels({0, 0, -1});
+    ASSERT_EQ(labels.size(), 41u);
+    EXPECT_EQ(labels[9].at, Vec3f(0, -1, 0));
+    EXPECT_EQ(labels[10].at, Vec3f(0, 1, 0));
+    EXPECT_EQ(labels[20].text, "0.0m");
+    EXPECT_EQ(labels[20].at, Vec3f(-10, 0, 0));
+    EXPECT_EQ(labels[20].turn, -halfPi);
+
+    // An even number of lines leaves out the two nearest the centre.
+    grid->setDimension(20);
+    labels = grid->layoutLabels({1, 0, 0});
+    ASSERT_EQ(labels.size(), 38u);
+    EXPECT_EQ(labels[20 + 8].at, Vec3f(-1.5f, 0, 0));
+    EXPECT_EQ(labels[20 + 9].at, Vec3f(1.5f, 0, 0));
+
+    grid->setDimension(1);
+    labels = grid->layoutLabels({1, 0, 0});
+    ASSERT_EQ(labels.size(), 1u) << "the only line is the middle of both sets";
+    EXPECT_EQ(labels[0].text, "0.0m");
+}
+
 /// The labels that the grid's style kept from its last refinement frame.
 _3BasicGridStyle::LabelMap labelsOf(TestView& view, _3Grid& grid)
 {
