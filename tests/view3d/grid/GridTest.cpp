@@ -533,6 +533,32 @@ TEST_F(Grids, ADistanceGridLiesLevelBelowTheCamera)
     EXPECT_EQ(grid->getDimension(), 21);
 }
 
+TEST_F(Grids, NearTheCameraTheMainLinesShowThroughWhatIsDrawnBefore)
+{
+    // The top of a ball just above the grid, which the view draws before the grid.
+    auto ball = make<Yx::Sphere>();
+    ball->set(Yx::Sphere::Position, {2.25, 0.5, -4.7});
+    ball->set(Yx::Sphere::Radius, 5);
+    add(ball);
+    ASSERT_TRUE(run("Grid3d:Show"));
+    write(A::GridFlags, int(GridFlag::PrimaryX | GridFlag::PrimaryY | GridFlag::NearOnTop));
+    const Vec3f onLine(2, 0.5f, 0), inCell(2.25f, 0.5f, 0);
+    // Main lines without a material are (0.9, 0.9, 0.9).
+    const auto showsLine = [&] {
+        view.frame();
+        const Rgba8 colour = view.colorAt(onLine);
+        return colour.r == 230 && colour.g == 230 && colour.b == 230;
+    };
+    view.lookAt({0, 0, 9.9}, {0, 0, 0});
+    ASSERT_FALSE(isBlack(view.colorAt(inCell)));
+    EXPECT_TRUE(showsLine()) << "nearer than 10 the lines are drawn over everything";
+    write(A::GridFlags, int(GridFlag::PrimaryX | GridFlag::PrimaryY));
+    EXPECT_FALSE(showsLine()) << "without the flag the ball covers them";
+    write(A::GridFlags, int(GridFlag::PrimaryX | GridFlag::PrimaryY | GridFlag::NearOnTop));
+    view.lookAt({0, 0, 10.1}, {0, 0, 0});
+    EXPECT_FALSE(showsLine()) << "farther than 10 they are not";
+}
+
 TEST_F(Grids, DistanceLabelsReadUprightAndLeaveOutTheMiddleWhereTheSetsMeet)
 {
     const auto grid = make<_3DistanceGrid>();
