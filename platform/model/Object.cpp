@@ -411,6 +411,17 @@ const Object* Object::getFirstCommonParent(const Object* other) const
     return other;
 }
 
+void Object::updateLayerToLocation()
+{
+    for (const Object* above = getParent(); above; above = above->getParent()) {
+        if (const int layer = above->getLayer(); layer != NoLayer) {
+            if (layer != getLayer())
+                setLayer(layer);
+            return;
+        }
+    }
+}
+
 Mat4d<double> Object::calcTrafoTo(const Object* target) const
 {
     // Meeting at the common ancestor keeps a map-sized offset above it from eating the precision.

@@ -168,6 +168,10 @@ public:
     int getLayer() const { return get(LayerAttr); }
     void setLayer(int layer) { set(LayerAttr, layer); }
     void setLayer(ObjName standardLayer) { setLayer(static_cast<int>(standardLayer)); }
+    /// A new object takes the layer of the nearest ancestor that is on one; it stays as it is when none is.
+    void updateLayerToLocation();
+    /// False for what a user may not remove with the generic delete.
+    virtual bool isDeletableByUser() const { return true; }
 
     /// Set on every new object. What only a view has, and is never stored, clears it.
     bool getWorkspaceFlag() const { return m_workspace; }

@@ -169,7 +169,6 @@ void _3DistanceGrid::drawDistances(Draw3dInfo& info)
     if (!font || !font->isReady())
         return;
     renderer.set3DFont(font);
-    const Yx::LengthConverterOnUsage units = converter();
     const Mat4f toEye = info.getMatrixStack().top();
 
     auto black = make<_3Appearance>();
@@ -181,37 +180,46 @@ void _3DistanceGrid::drawDistances(Draw3dInfo& info)
     renderer.applyAppearance(black);
     renderer.setColor(0, 0, 0, 1);
 
-    const int dimension = m_dimension;
-    const double spacing = m_spacing, length = (dimension - 1) * spacing;
     const Mat4f scale = Mat4f::scaling({0.6f, 0.6f, 1});
     // The grid's x axis as the eye sees it decides which way the texts must turn to read upright.
-    const Vec3f xInEye = toEye.transformDirection({1, 0, 0});
+    for (const Label& label : layoutLabels(toEye.transformDirection({1, 0, 0}))) {
+        const std::string text = label.text.stringAnsi();
+        const TextExtent extent = font->getTextExtent(text);
+        const Mat4f centre = Mat4f::translation({-0.3f * extent.width, 0.3f * (extent.bottom - extent.top), 0.04f});
+        const Mat4f turn = label.turn == 0 ? Mat4f() : Mat4f::rotation({0, 0, 1}, label.turn);
+        renderer.loadMatrix(scale * centre * turn * Mat4f::translation(label.at) * toEye);
+        renderer.drawText3dRaw(text);
+    }
+}
+
+std::vector<_3DistanceGrid::Label> _3DistanceGrid::layoutLabels(const Vec3f& xInEye) const
+{
+    const Yx::LengthConverterOnUsage units = converter();
+    const int dimension = m_dimension;
+    const double spacing = m_spacing, length = (dimension - 1) * spacing;
     const float ex = xInEye.x, ez = xInEye.z;
     const bool skipMiddle = std::abs(ez) > std::abs(ex);
     const auto isMiddle = [&](int i) { return i == dimension / 2 || (dimension % 2 == 0 && i == dimension / 2 - 1); };
-    const auto label = [&](double value, const Mat4f& turn, const Vec3f& at) {
-        const std::string text =
-            (String::printf("%.1f", units.convert(value)) + units.getUnitAbbrev(false)).stringAnsi();
-        const TextExtent extent = font->getTextExtent(text);
-        const Mat4f centre = Mat4f::translation({-0.3f * extent.width, 0.3f * (extent.bottom - extent.top), 0.04f});
-        renderer.loadMatrix(scale * centre * turn * Mat4f::translation(at) * toEye);
-        renderer.drawText3dRaw(text);
+    const auto text = [&](double value) {
+        return String::printf("%.1f", units.convert(value)) + units.getUnitAbbrev(false);
     };
 
-    const Mat4f flipped = ex < 0 ? Mat4f::rotation({0, 0, 1}, 2 * HalfPi) : Mat4f();
+    std::vector<Label> labels;
+    const float flipped = ex < 0 ? 2 * HalfPi : 0;
     for (int i = 0; i < dimension; ++i) {
         if (skipMiddle && isMiddle(i))
             continue;
         const double value = (ex < 0 ? dimension - 1 - i : i) * spacing;
-        label(value, flipped, {0, float(i * spacing - length / 2), 0});
+        labels.push_back({text(value), {0, float(i * spacing - length / 2), 0}, flipped});
     }
-    const Mat4f across = Mat4f::rotation({0, 0, 1}, ez < 0 ? -HalfPi : HalfPi);
+    const float across = ez < 0 ? -HalfPi : HalfPi;
     for (int i = 0; i < dimension; ++i) {
         if (!skipMiddle && isMiddle(i))
             continue;
         const double value = (ez < 0 ? i : dimension - 1 - i) * spacing;
-        label(value, across, {float(i * spacing - length / 2), 0, 0});
+        labels.push_back({text(value), {float(i * spacing - length / 2), 0, 0}, across});
     }
+    return labels;
 }
 
 namespace Commands {

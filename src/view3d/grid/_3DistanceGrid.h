@@ -25,6 +25,16 @@ public:
     void setSpacing(int displayUnits);
     bool needsRebuild() const { return m_needsRebuild; }
 
+    /// One distance label: its text, where its anchor lies on the grid and how far it turns about the grid's z.
+    struct Label {
+        String text;
+        Vec3f at;
+        float turn = 0;
+    };
+    /// The labels for a view in which the grid's x axis points along `xInEye`: upright from the viewer's side, the
+    /// middle ones of the set that runs towards the viewer left out where the two sets meet.
+    std::vector<Label> layoutLabels(const Vec3f& xInEye) const;
+
     int draw3d(Draw3dInfo& info) override;
     unsigned getNumRenderObjects() const override { return 0; }
 

@@ -38,6 +38,8 @@ public:
     ~_3Grid() override;
     void init(CreateType type, const Yx::AttrContainer* source) override;
     void initRead() override;
+    /// A grid goes with its object, or is the view's own: it is hidden or shown, not deleted.
+    bool isDeletableByUser() const override { return false; }
     Yx::ExecReturn changedNotify(const Yx::Notification& change) override;
 
     _3GridDataContainer* getGridDataContainer() const { return dynamicCast<_3GridDataContainer>(data()); }

@@ -71,6 +71,7 @@ void SetReferencePointBehaviour::processLButtonDown(unsigned, Vec2i point)
         reference->init(CreateType::New, nullptr);
         if (!folder->addChild(reference))
             return;
+        reference->updateLayerToLocation();
         const _3Root* root = m_viewer->getSceneRoot();
         const Yx::Object* shown = root ? root->getRefRootObject() : nullptr;
         if (!shown)
@@ -81,7 +82,9 @@ void SetReferencePointBehaviour::processLButtonDown(unsigned, Vec2i point)
     }
     if (const auto dialog = Yx::DlgBase::create("DlgPointContainer")) {
         dialog->setObject(reference);
+        dialog->setOption("generalPageFirst", true);
         dialog->setTitle(reference->inqObjPath());
+        dialog->setOption("enableCancelFit", true);
         dialog->showWindow();
     }
 }

@@ -1,4 +1,5 @@
 #include "model/Command.h"
+#include "model/DlgBase.h"
 #include "model/Shapes.h"
 #include "storage/ModelStorage.h"
 #include "support/TempFolder.h"
@@ -55,6 +56,8 @@ TEST_F(Grids, ShowMakesTheDefaultGridAndASecondShowHidesIt)
     EXPECT_EQ(grid->getParent(), &view.scene());
     EXPECT_EQ(grid->getLayer(), -1);
     EXPECT_EQ(grid->getAttachedTo(), _3Grid::Created);
+    EXPECT_FALSE(grid->isDeletableByUser());
+    EXPECT_TRUE(view.scene().isDeletableByUser());
     EXPECT_EQ(attributes().get(A::GridStyle), "_3RasterGridStyle");
     EXPECT_EQ(attributes().get(A::GridXScale), SVec2d<double>(-5, 5));
     EXPECT_EQ(attributes().get(A::GridResolution), SVec2d<double>(1, 1));
@@ -444,10 +447,36 @@ TEST_F(Grids, APickPutsTheDefaultGridAtTheSurface)
     EXPECT_NEAR(attributes().get(A::Position).y, 1, 0.05);
 }
 
+/// Takes the place of the point dialog, which the tests do not load.
+class DlgPointContainer : public Yx::DlgBase {
+    KW_CLASS(DlgPointContainer, Yx::DlgBase)
+public:
+    struct Shown {
+        SmartPtr<Yx::Object> object;
+        String title;
+        std::vector<std::string> options;
+    };
+    static inline std::vector<Shown> shown;
+
+    void setObject(SmartPtr<Yx::Object> object) override { m_shown.object = std::move(object); }
+    void setTitle(const String& title) override { m_shown.title = title; }
+    void setOption(std::string_view name, bool on) override
+    {
+        if (on)
+            m_shown.options.emplace_back(name);
+    }
+    void showWindow() override { shown.push_back(m_shown); }
+
+private:
+    Shown m_shown;
+};
+
 TEST_F(Grids, ReferencePointsAreMadeWhereTheUserPresses)
 {
+    DlgPointContainer::shown.clear();
     auto folder = make<Yx::Transform>();
     folder->setName(Yx::ObjNames::key(Yx::ObjName::Models));
+    folder->setLayer(Yx::ObjName::Grids);
     folder->setDTrafoOut(Mat4d<double>::translation({0, 0, 5}));
     add(folder);
     auto plane = make<Yx::Plane>();
@@ -466,7 +495,15 @@ TEST_F(Grids, ReferencePointsAreMadeWhereTheUserPresses)
     ASSERT_EQ(points.size(), 3u);
     EXPECT_NEAR(points[0]->get(Yx::Point3d::Position).x, 0.3, 0.05);
     EXPECT_NEAR(points[0]->get(Yx::Point3d::Position).z, -5, 1e-3);
-    EXPECT_EQ(countLogged("DlgPointContainer"), 3u);
+    // Each point is on its folder's layer and has a dialog of its own, opened on its general page.
+    const auto& shown = DlgPointContainer::shown;
+    ASSERT_EQ(shown.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(points[i]->getLayer(), int(Yx::ObjName::Grids));
+        EXPECT_EQ(shown[i].object, points[i]);
+        EXPECT_EQ(shown[i].title, points[i]->inqObjPath());
+        EXPECT_EQ(shown[i].options, std::vector<std::string>({"generalPageFirst", "enableCancelFit"}));
+    }
     EXPECT_EQ(view.host->getEventHandler(), handler);
     handler->OnKeyUp(Yx::Key::Escape);
     EXPECT_NE(view.host->getEventHandler(), handler);
@@ -494,6 +531,87 @@ TEST_F(Grids, ADistanceGridLiesLevelBelowTheCamera)
     EXPECT_FALSE(grid->needsRebuild());
     grid->setDimension(0);
     EXPECT_EQ(grid->getDimension(), 21);
+}
+
+TEST_F(Grids, NearTheCameraTheMainLinesShowThroughWhatIsDrawnBefore)
+{
+    // The top of a ball just above the grid, which the view draws before the grid.
+    auto ball = make<Yx::Sphere>();
+    ball->set(Yx::Sphere::Position, {2.25, 0.5, -4.7});
+    ball->set(Yx::Sphere::Radius, 5);
+    add(ball);
+    ASSERT_TRUE(run("Grid3d:Show"));
+    write(A::GridFlags, int(GridFlag::PrimaryX | GridFlag::PrimaryY | GridFlag::NearOnTop));
+    const Vec3f onLine(2, 0.5f, 0), inCell(2.25f, 0.5f, 0);
+    // Main lines without a material are (0.9, 0.9, 0.9).
+    const auto showsLine = [&] {
+        view.frame();
+        const Rgba8 colour = view.colorAt(onLine);
+        return colour.r == 230 && colour.g == 230 && colour.b == 230;
+    };
+    view.lookAt({0, 0, 9.9}, {0, 0, 0});
+    ASSERT_FALSE(isBlack(view.colorAt(inCell)));
+    EXPECT_TRUE(showsLine()) << "nearer than 10 the lines are drawn over everything";
+    write(A::GridFlags, int(GridFlag::PrimaryX | GridFlag::PrimaryY));
+    EXPECT_FALSE(showsLine()) << "without the flag the ball covers them";
+    write(A::GridFlags, int(GridFlag::PrimaryX | GridFlag::PrimaryY | GridFlag::NearOnTop));
+    view.lookAt({0, 0, 10.1}, {0, 0, 0});
+    EXPECT_FALSE(showsLine()) << "farther than 10 they are not";
+}
+
+TEST_F(Grids, DistanceLabelsReadUprightAndLeaveOutTheMiddleWhereTheSetsMeet)
+{
+    const auto grid = make<_3DistanceGrid>();
+    grid->init(CreateType::New, nullptr);
+    const auto texts = [](const std::vector<_3DistanceGrid::Label>& labels, size_t from, size_t count) {
+        std::vector<std::string> result;
+        for (size_t i = from; i < from + count && i < labels.size(); ++i)
+            result.push_back(labels[i].text.utf8());
+        return result;
+    };
+    const float halfPi = float(Pi / 2);
+
+    // Seen from above with x to the right: the first set, along y, keeps all 21; the second drops the middle one.
+    auto labels = grid->layoutLabels({1, 0, 0});
+    ASSERT_EQ(labels.size(), 41u);
+    EXPECT_EQ(texts(labels, 0, 2), std::vector<std::string>({"0.0m", "1.0m"}));
+    EXPECT_EQ(labels[20].text, "20.0m");
+    EXPECT_EQ(labels[0].at, Vec3f(0, -10, 0));
+    EXPECT_EQ(labels[20].at, Vec3f(0, 10, 0));
+    EXPECT_EQ(labels[0].turn, 0.f);
+    EXPECT_EQ(texts(labels, 21, 1), std::vector<std::string>({"20.0m"}));
+    EXPECT_EQ(labels[21].at, Vec3f(-10, 0, 0));
+    EXPECT_EQ(labels[21].turn, halfPi);
+    EXPECT_EQ(labels[30].at, Vec3f(-1, 0, 0));
+    EXPECT_EQ(labels[31].at, Vec3f(1, 0, 0)) << "the one at the centre is left out";
+
+    // With x pointing left, the first set turns half round and counts from the other end, each at its place.
+    labels = grid->layoutLabels({-1, 0, 0});
+    ASSERT_EQ(labels.size(), 41u);
+    EXPECT_EQ(labels[0].text, "20.0m");
+    EXPECT_EQ(labels[0].at, Vec3f(0, -10, 0));
+    EXPECT_EQ(labels[0].turn, 2 * halfPi);
+
+    // With x running towards the viewer, the first set gives way instead, and the second turns the other way.
+    labels = grid->layoutLabels({0, 0, -1});
+    ASSERT_EQ(labels.size(), 41u);
+    EXPECT_EQ(labels[9].at, Vec3f(0, -1, 0));
+    EXPECT_EQ(labels[10].at, Vec3f(0, 1, 0));
+    EXPECT_EQ(labels[20].text, "0.0m");
+    EXPECT_EQ(labels[20].at, Vec3f(-10, 0, 0));
+    EXPECT_EQ(labels[20].turn, -halfPi);
+
+    // An even number of lines leaves out the two nearest the centre.
+    grid->setDimension(20);
+    labels = grid->layoutLabels({1, 0, 0});
+    ASSERT_EQ(labels.size(), 38u);
+    EXPECT_EQ(labels[20 + 8].at, Vec3f(-1.5f, 0, 0));
+    EXPECT_EQ(labels[20 + 9].at, Vec3f(1.5f, 0, 0));
+
+    grid->setDimension(1);
+    labels = grid->layoutLabels({1, 0, 0});
+    ASSERT_EQ(labels.size(), 1u) << "the only line is the middle of both sets";
+    EXPECT_EQ(labels[0].text, "0.0m");
 }
 
 /// The labels that the grid's style kept from its last refinement frame.
