@@ -98,6 +98,8 @@ TEST_F(TextureGeneration, APhotoIsShownInItsOwnColoursAndProjectedOntoItsPlane)
     EXPECT_EQ(helper->unproject({10, 5}), Vec3d<double>());
     EXPECT_EQ(helper->project({5, 0, 0}), SVec2d<double>());
     EXPECT_FALSE(PhotoDrawhelper::create(nullptr));
+    // The lens holds the folder, which holds a reference to the photo, which holds the lens.
+    lens->setDepthSource(nullptr);
 }
 
 } // namespace
