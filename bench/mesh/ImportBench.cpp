@@ -1,6 +1,6 @@
 // Times importing a terrain of one and of two million triangles, as an OBJ file and as one VRML IndexedFaceSet, and
 // exporting the OBJ import as DXF and as VRML97, and prints one JSON object. Twice the triangles should cost at most
-// 2.5 times as much.
+// 2.5 times as much time, and an export as much memory.
 //
 //     yx3d-bench-import
 
@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <malloc.h>
 
 namespace {
 
@@ -71,31 +72,27 @@ path writeVrmlTerrain(int rows)
 
 struct Seconds {
     double import = HUGE_VAL, dxf = HUGE_VAL, vrml = HUGE_VAL;
-    /// How far the resident memory rose above where it stood before an export, at most, in MiB.
+    /// How far the memory in use rose above where it stood before an export, at most, in MiB.
     double exportGrowth = 0;
 };
 
-/// A line of /proc/self/status, in KiB.
-double statusValue(const char* key)
+/// The bytes that operator new has handed out and not yet got back, now and at most since the last reset.
+std::atomic<size_t> allocatedBytes = 0, peakBytes = 0;
+
+void resetPeak()
 {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.starts_with(key))
-            return std::stod(line.substr(std::strlen(key)));
-    }
-    return 0;
+    peakBytes = allocatedBytes.load();
 }
 
 double secondsToExport(const SelectionList& meshes, const char* format, double& growth)
 {
     const path file = std::filesystem::temp_directory_path() / (Uuid::generate().toString().utf8() + ".out");
-    // Starts the peak over from what is resident now.
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const double before = statusValue("VmRSS:");
+    resetPeak();
+    const size_t before = allocatedBytes;
     const double start = Time::now();
     const bool written = ExportObjects({}).exportData(meshes, String::fromPath(file), format);
     const double seconds = Time::now() - start;
-    growth = std::max(growth, (statusValue("VmHWM:") - before) / 1024);
+    growth = std::max(growth, double(peakBytes - before) / (1 << 20));
     remove(file);
     if (!written)
         throw std::runtime_error("The terrain could not be exported.");
@@ -120,6 +117,29 @@ void importAndExport(const path& file, Seconds& best, bool exporting)
 }
 
 } // namespace
+
+void* operator new(size_t size)
+{
+    void* block = std::malloc(size ? size : 1);
+    if (!block)
+        throw std::bad_alloc();
+    const size_t now = allocatedBytes += malloc_usable_size(block);
+    for (size_t peak = peakBytes; now > peak && !peakBytes.compare_exchange_weak(peak, now);) {
+    }
+    return block;
+}
+
+void operator delete(void* block) noexcept
+{
+    if (block)
+        allocatedBytes -= malloc_usable_size(block);
+    std::free(block);
+}
+
+void operator delete(void* block, size_t) noexcept
+{
+    operator delete(block);
+}
 
 int main()
 {

@@ -10,7 +10,6 @@
 #include "model/Timer.h"
 
 #include <condition_variable>
-#include <future>
 
 namespace Yx {
 namespace {
@@ -234,11 +233,25 @@ FunctorThreadSync::~FunctorThreadSync()
         SyncAll();
         return;
     }
-    // The model's thread runs its queue in order, so this marker runs after all that came before it.
-    std::promise<void> reached;
-    thread->addFunctorToQueue(make<FunctionPtrFunctor>([&reached] { reached.set_value(); }));
+    // The model's thread runs its queue in order, so this marker runs after all that came before it. Meanwhile the
+    // main thread serves its own queue, which that work may be waiting for.
+    Scheduler& state = scheduler();
+    bool reached = false;
+    thread->addFunctorToQueue(make<FunctionPtrFunctor>([&] {
+        std::scoped_lock lock(state.mutex);
+        reached = true;
+        state.changed.notify_all();
+    }));
+    const auto hasUiWork = [&] { return MainThreadIdContainer::isMainThread() && !state.uiQueue.empty(); };
     const BlockingWait wait;
-    reached.get_future().wait();
+    for (;;) {
+        std::unique_lock lock(state.mutex);
+        state.changed.wait(lock, [&] { return reached || hasUiWork(); });
+        if (reached)
+            return;
+        lock.unlock();
+        state.runUiQueue();
+    }
 }
 
 void postToModelThread(SmartPtr<GenericFunctor> functor, Here here)

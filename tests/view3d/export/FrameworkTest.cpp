@@ -1,5 +1,6 @@
 #include "export/ExportPoints.h"
 #include "model/Command.h"
+#include "model/DataManager.h"
 #include "model/Shapes.h"
 #include "points/ChunkedSelection.h"
 #include "points/ScanPointOctDataBase.h"
@@ -215,6 +216,35 @@ TEST_F(ExportView, SceneNodesInTheModelKeepTheirPlaceAndAreLeftAsTheyWere)
     EXPECT_EQ(upright->getTrafoOut(), uprightPlace);
     EXPECT_EQ(uprightPipe->getAxis(), Vec3f(1, 0, 0));
     EXPECT_EQ(uprightPipe->getPosition(), Vec3f(7, 7, 7));
+}
+
+TEST_F(ExportView, AnImportedMeshInMapCoordinatesIsWrittenInThem)
+{
+    app->meshImport().set(Yx::MeshImportSettings::Orientation, Yx::MeshImportSettings::ZUp);
+    const auto imported = Yx::DataManager::the().importFile(
+        folder.write("wall.obj", "v 512000.001 5403700.002 300\nv 512002.001 5403700.002 300\n"
+                                 "v 512001 5403700.002 302\nf 1 2 3\n"));
+    ASSERT_EQ(imported.result, Result::Ok);
+    Yx::SyncAll();
+    view.lookAt({512001, 5403690, 301}, {512001, 5403700, 301});
+    exportObjects(folder / "wall.dxf");
+    std::remove((folder / "wall.obj").c_str());
+
+    const auto lines = linesOf(contentsOf(folder / "wall.dxf"));
+    std::vector<double> x, y, z;
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+        for (auto [code, values] : {std::pair{" 10", &x}, std::pair{" 20", &y}, std::pair{" 30", &z}}) {
+            if (lines[i] == code)
+                values->push_back(std::stod(lines[i + 1]));
+        }
+    }
+    ASSERT_GE(x.size(), 3u);
+    EXPECT_NEAR(x[0], 512000.001, 1e-4);
+    EXPECT_NEAR(y[0], 5403700.002, 1e-4);
+    EXPECT_NEAR(z[2], 302, 1e-4);
+    // The model's mesh keeps its own vertices.
+    const auto* node = dynamicCast<_3Mesh>(imported.object->getChild(0)->get3dAspect());
+    EXPECT_LT(Vec3d<double>(BufferReader<Vec3f>(node->getGeometry()->getVertexBuffer())[0]).length(), 2);
 }
 
 TEST_F(ExportView, NothingToExportOrACancelledQueryWritesNothing)
