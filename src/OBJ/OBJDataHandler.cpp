@@ -10,6 +10,7 @@
 #include "model/Models.h"
 #include "view3d/Strings.h"
 #include "view3d/viewer/OglViewer.h"
+#include "view3d/viewer/ShowLayer.h"
 
 namespace Yx3d {
 namespace {
@@ -33,30 +34,6 @@ Result warnOf(Trigon::ImportStatus status)
     const bool material = status == Trigon::ImportStatus::MaterialMissing;
     Yx::SyncMessageBoxUserInform(loadString(material ? StringId::MaterialFilesMissing : StringId::TextureFilesMissing));
     return material ? Result::MaterialMissing : Result::TextureMissing;
-}
-
-void showMeshes()
-{
-    const auto model = Yx::Models::theContext();
-    if (!model)
-        return;
-    const auto layer = model->getLayerManager().getID(Yx::ObjName::Surfaces);
-    const auto showIn = [layer](Yx::VisibilityManager& manager) {
-        manager.setVisibility(layer, true);
-        manager.setModelsVisible(true);
-    };
-
-    if (const auto forNewViews = model->getVisibilityManager3d())
-        showIn(*forNewViews);
-    for (const auto& viewer : Yx::BaseViewer::getViewerList()) {
-        const auto canvas = dynamicCast<Yx::CanvasViewer>(viewer);
-        if (!canvas)
-            continue;
-        showIn(*canvas->getVisibilityManager());
-        canvas->refresh();
-        if (const auto view = OglViewer::of(viewer))
-            view->updateScene(canvas->getVisibilityManager());
-    }
 }
 
 } // namespace
@@ -131,7 +108,7 @@ Result OBJDataHandler::addToTree(Yx::RootObject& root, SmartPtr<Yx::Object>& add
 
 void OBJDataHandler::postAddToTree()
 {
-    Yx::postToUiThread(showMeshes);
+    Yx::postToUiThread([] { showLayerInEveryView(Yx::ObjName::Surfaces); });
 }
 
 } // namespace Yx3d

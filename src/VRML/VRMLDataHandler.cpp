@@ -17,6 +17,7 @@
 #include "view3d/mesh/_3Mesh.h"
 #include "view3d/scene/_3Geometry.h"
 #include "view3d/viewer/OglViewer.h"
+#include "view3d/viewer/ShowLayer.h"
 
 #include <mutex>
 
@@ -75,29 +76,6 @@ bool convert(const String& input, const std::filesystem::path& output)
     if (std::filesystem::is_regular_file(beside, error) && ChildProcess::run(beside, arguments) == 0)
         return true;
     return ChildProcess::run(VRMLDataHandler::ConverterName, arguments, true) == 0;
-}
-
-void showModels()
-{
-    const auto model = Yx::Models::theContext();
-    if (!model)
-        return;
-    const auto layer = model->getLayerManager().getID(Yx::ObjName::Models);
-    const auto showIn = [layer](Yx::VisibilityManager& manager) {
-        manager.setVisibility(layer, true);
-        manager.setModelsVisible(true);
-    };
-    if (const auto forNewViews = model->getVisibilityManager3d())
-        showIn(*forNewViews);
-    for (const auto& viewer : Yx::BaseViewer::getViewerList()) {
-        const auto canvas = dynamicCast<Yx::CanvasViewer>(viewer);
-        if (!canvas)
-            continue;
-        showIn(*canvas->getVisibilityManager());
-        canvas->refresh();
-        if (const auto view = OglViewer::of(viewer))
-            view->updateScene(canvas->getVisibilityManager());
-    }
 }
 
 /// Records the import in the model log, with the settings that it runs under.
@@ -274,7 +252,7 @@ Result VRMLDataHandler::addToTree(Yx::RootObject& root, SmartPtr<Yx::Object>& ad
 
 void VRMLDataHandler::postAddToTree()
 {
-    Yx::postToUiThread(showModels);
+    Yx::postToUiThread([] { showLayerInEveryView(Yx::ObjName::Models); });
 }
 
 } // namespace Yx3d

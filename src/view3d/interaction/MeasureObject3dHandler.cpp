@@ -552,15 +552,7 @@ void MeasureObject3dHandler::initOverlay()
     const auto view = getOglViewer();
     if (!view)
         return;
-    if (!view->getScreenGrabber())
-        view->createScreenGrabber();
-    view->activateScreenGrabber();
-    if (view->isFrameDirty())
-        view->update(true);
-    else
-        view->grabScreen();
-    if (!view->getSecondarySceneRoot())
-        view->createSecondaryScene();
+    view->beginStillOverlay();
 }
 
 void MeasureObject3dHandler::removeOverlay()

@@ -216,16 +216,7 @@ void SelectPoly3dHandlerNew::initOverlay()
     const auto view = getOglViewer();
     if (!view || m_overlayReady)
         return;
-    if (!view->getScreenGrabber())
-        view->createScreenGrabber();
-    view->activateScreenGrabber();
-    if (view->isFrameDirty())
-        view->update(true);
-    else
-        view->grabScreen();
-    if (!view->getSecondarySceneRoot())
-        view->createSecondaryScene();
-    if (_3Root* secondary = view->getSecondarySceneRoot()) {
+    if (_3Root* secondary = view->beginStillOverlay()) {
         m_overlay = make<_3Polygon2d>();
         m_overlay->setMode(_3Polygon2d::LINE_STRIP);
         const AllocScene lock(view.get(), AllocScene::getWriteContext());

@@ -175,16 +175,7 @@ void SphereHighlightHandler::initOverlay()
         Yx::postToUiThread([self = SmartPtr(this)] { self->initOverlay(); });
         return;
     }
-    if (!view->getScreenGrabber())
-        view->createScreenGrabber();
-    view->activateScreenGrabber();
-    if (view->isFrameDirty())
-        view->update(true);
-    else
-        view->grabScreen();
-    if (!view->getSecondarySceneRoot())
-        view->createSecondaryScene();
-    if (_3Root* secondary = view->getSecondarySceneRoot()) {
+    if (_3Root* secondary = view->beginStillOverlay()) {
         const AllocScene lock(view.get(), AllocScene::getWriteContext());
         secondary->addChild(m_brushVisual);
         m_brushVisual->setSecondScene(true);

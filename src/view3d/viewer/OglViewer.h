@@ -297,6 +297,10 @@ public:
     _3Texture* getScreenGrabber() const;
     /// Fills it with what the window shows. Waits for the render thread to sleep.
     void grabScreen();
+    /// Holds the picture that the view shows (or, when that is out of date, the next full frame) in an active screen
+    /// grabber, so that the secondary scene can be drawn over it again and again. Returns the secondary scene's root,
+    /// made when missing; null when it cannot be made.
+    _3Root* beginStillOverlay();
 
 private:
     // The view's parts, each in a header of that name.

@@ -136,6 +136,20 @@ void OglViewer::releaseScreenGrabber()
     m_screenGrabber = nullptr;
 }
 
+_3Root* OglViewer::beginStillOverlay()
+{
+    if (!getScreenGrabber())
+        createScreenGrabber();
+    activateScreenGrabber();
+    if (isFrameDirty())
+        update(true);
+    else
+        grabScreen();
+    if (!getSecondarySceneRoot())
+        createSecondaryScene();
+    return getSecondarySceneRoot();
+}
+
 _3Texture* OglViewer::getScreenGrabber() const
 {
     return m_screenGrabber.load();
