@@ -233,8 +233,14 @@ TEST_F(HostWindowWithBox, DragsAHandleSavesTheMoveAndUndoesIt)
     xdotool({"click", "1"});
     ASSERT_TRUE(eventually([&] { return yellow().area > 200; }));
 
-    // With Num Lock on, the keypad's 0 brings the rotation rings, and then the move handles.
+    // The scale handles of the z faces are blue. They show with no further input.
     const Rect nearBox{face.center.x - 120, face.center.y - 120, face.center.x + 200, face.center.y + 120};
+    const auto scaleHandles = [&] {
+        return find([](int r, int g, int b) { return b > 220 && g > 130 && g < 200 && r < 140; }, 1, nearBox).area;
+    };
+    ASSERT_TRUE(eventually([&] { return scaleHandles() > 50; }));
+
+    // With Num Lock on, the keypad's 0 brings the rotation rings, and then the move handles.
     const auto patch = [&] { return find(isGreen, 1, nearBox); };
     xdotool({"key", "KP_0"});
     ASSERT_TRUE(eventually([&] { return patch().area > 500; }));
