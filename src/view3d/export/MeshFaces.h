@@ -1,5 +1,7 @@
 #pragma once
 
+#include "view3d/mesh/_3Mesh.h"
+#include "view3d/scene/_3GeoContainer.h"
 #include "view3d/scene/_3Geometry.h"
 
 #include <array>
@@ -76,6 +78,22 @@ void forEachTriangle(MeshType type, std::span<const uint32_t> indices, Visit&& v
         if (face.size == 4)
             visit(i[2], i[3], i[0]);
     });
+}
+
+/// Calls `read(geometry, vertices, indices)` with the vertices and indices of the mesh's shown geometry held for
+/// reading. A mesh without a geometry, or whose geometry lacks either buffer, is not read.
+template <class Read>
+void readMeshBuffers(const _3Mesh& mesh, Read&& read)
+{
+    const _3GeoContainer* container = mesh.getGeoContainer();
+    const _3Geometry* geometry = container ? container->getGeometry() : nullptr;
+    if (!geometry)
+        return;
+    const auto buffers = geometry->retainBuffers();
+    const BufferReader<Vec3f> vertices(buffers.vertices.get());
+    const BufferReader<uint32_t> indices(buffers.indices.get());
+    if (vertices && indices)
+        read(*geometry, vertices, indices);
 }
 
 } // namespace Yx3d

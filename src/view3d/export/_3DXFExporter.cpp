@@ -75,22 +75,15 @@ void writePolyface(std::ostream& out, const _3Geometry& geometry, std::span<cons
 
 void exportMesh(const _3Mesh& mesh, const Mat4d<double>& m, Yx::ExportHelper& helper)
 {
-    const _3GeoContainer* container = mesh.getGeoContainer();
-    const _3Geometry* geometry = container ? container->getGeometry() : nullptr;
-    if (!geometry)
-        return;
-    const auto buffers = geometry->retainBuffers();
-    const BufferReader<Vec3f> vertices(buffers.vertices.get());
-    const BufferReader<uint32_t> indices(buffers.indices.get());
-    if (!vertices || !indices)
-        return;
-    // Points and lines have no faces to be cut into.
-    if (hasFaces(geometry->getMeshType()))
-        writePolyface(*helper.stream, *geometry, vertices, indices, m);
+    readMeshBuffers(mesh, [&](const _3Geometry& geometry, const auto& vertices, const auto& indices) {
+        // Points and lines have no faces to be cut into.
+        if (hasFaces(geometry.getMeshType()))
+            writePolyface(*helper.stream, geometry, vertices, indices, m);
 
-    const String name = mesh.getName();
-    if (!name.isEmpty() && helper.getSettings().names && !vertices.empty())
-        helper.exportText(m.transformPoint(Vec3d<double>(vertices[0])), name);
+        const String name = mesh.getName();
+        if (!name.isEmpty() && helper.getSettings().names && !vertices.empty())
+            helper.exportText(m.transformPoint(Vec3d<double>(vertices[0])), name);
+    });
 }
 
 } // namespace

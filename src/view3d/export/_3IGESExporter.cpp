@@ -12,26 +12,19 @@ using Point = Vec3d<double>;
 
 void exportMesh(const _3Mesh& mesh, const Mat4d<double>& m, Yx::ExportHelper& helper)
 {
-    const _3GeoContainer* container = mesh.getGeoContainer();
-    const _3Geometry* geometry = container ? container->getGeometry() : nullptr;
-    if (!geometry)
-        return;
-    const auto buffers = geometry->retainBuffers();
-    const BufferReader<Vec3f> vertices(buffers.vertices.get());
-    const BufferReader<uint32_t> indices(buffers.indices.get());
-    if (!vertices || !indices)
-        return;
-    const auto mapped = [&](uint32_t index) { return m.transformPoint(Point(vertices[index])); };
+    readMeshBuffers(mesh, [&](const _3Geometry& geometry, const auto& vertices, const auto& indices) {
+        const auto mapped = [&](uint32_t index) { return m.transformPoint(Point(vertices[index])); };
 
-    forEachTriangle(geometry->getMeshType(), indices, [&](uint32_t a, uint32_t b, uint32_t c) {
-        if (std::max({a, b, c}) >= vertices.size())
-            return;
-        const Point p0 = mapped(a), p1 = mapped(b), p2 = mapped(c);
-        const Point normal = (p1 - p0).cross(p2 - p0).normalized();
-        helper.exportPlanarFace(p0, normal, {p0, p1, p2, p0}, String::EMPTY);
+        forEachTriangle(geometry.getMeshType(), indices, [&](uint32_t a, uint32_t b, uint32_t c) {
+            if (std::max({a, b, c}) >= vertices.size())
+                return;
+            const Point p0 = mapped(a), p1 = mapped(b), p2 = mapped(c);
+            const Point normal = (p1 - p0).cross(p2 - p0).normalized();
+            helper.exportPlanarFace(p0, normal, {p0, p1, p2, p0}, String::EMPTY);
+        });
+        if (helper.getSettings().names && !indices.empty() && indices[0] < vertices.size())
+            helper.exportText(mapped(indices[0]), mesh.getName());
     });
-    if (helper.getSettings().names && !indices.empty() && indices[0] < vertices.size())
-        helper.exportText(mapped(indices[0]), mesh.getName());
 }
 
 } // namespace
