@@ -20,6 +20,11 @@ double extentOfClippingBoxAlong(const Yx::ClippingBox& box, const Vec3d<double>&
     return scale.at(0, 0) * axis.x + scale.at(1, 1) * axis.y + scale.at(2, 2) * axis.z;
 }
 
+ClippingBoxRowPreview::~ClippingBoxRowPreview()
+{
+    remove();
+}
+
 SmartPtr<OglViewer> ClippingBoxRowPreview::findActiveView()
 {
     const auto viewer = Yx::BaseViewer::getActiveLeadViewer();

@@ -1,14 +1,8 @@
 #pragma once
 
-#include "view3d/scene/_3Object.h"
-
-namespace Yx {
-class ClippingBox;
-}
+#include "view3d/shapes/_3ClippingBox.h"
 
 namespace Yx3d {
-
-class _3ClippingBox;
 
 /// What a row of clipping boxes along one of a box's own axes will be: which way, how many and how far apart.
 struct ClippingBoxRow {
@@ -29,7 +23,7 @@ class ClippingBoxRowPreview {
 public:
     ClippingBoxRowPreview() = default;
     ClippingBoxRowPreview(const ClippingBoxRowPreview&) = delete;
-    ~ClippingBoxRowPreview() { remove(); }
+    ~ClippingBoxRowPreview();
 
     /// Shows the row from `box` in the active 3D view. Where that view shows no such box, the boxes shown stay.
     void show(const SmartPtr<Yx::ClippingBox>& box, const ClippingBoxRow& row);
