@@ -1,5 +1,9 @@
 #include "view3d/editing/EulerAngles.h"
 
+#include "view3d/editing/Rounding.h"
+
+#include <array>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -81,6 +85,32 @@ const EulerAngles& chooseEulerAngles(const EulerAngles& first, const EulerAngles
         nearer += toFirst < toSecond;
     }
     return nearer >= 2 ? first : second;
+}
+
+} // namespace Yx3d
+
+namespace Yx3d {
+
+void splitTransform(const Mat4d<double>& matrix, TransformParts& parts, EulerAngles& secondAngles)
+{
+    Mat4d<double> scale, rotation;
+    matrix.decompose(scale, rotation);
+    for (size_t axis = 0; axis < 3; ++axis)
+        parts.scale[axis] = roundToPlaces(scale.at(axis, axis), 5);
+    parts.position = matrix.getTranslation();
+    matrixToEulerAngles(rotation, parts.angles, secondAngles);
+}
+
+Mat4d<double> composeTransform(const TransformParts& parts)
+{
+    Mat4d<double> turn;
+    eulerAnglesToMatrix(turn, parts.angles);
+    const bool scaled = std::ranges::none_of(std::array{parts.scale.x, parts.scale.y, parts.scale.z},
+                                             [](double factor) { return std::round(factor * 100000) == 0; });
+    Mat4d<double> matrix = scaled ? Mat4d<double>::scaling(parts.scale) * turn : turn;
+    matrix.setTranslation(parts.position);
+    matrix.at(3, 3) = 1;
+    return matrix;
 }
 
 } // namespace Yx3d

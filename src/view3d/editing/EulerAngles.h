@@ -21,3 +21,19 @@ void matrixToEulerAngles(const Mat4d<double>& matrix, EulerAngles& first, EulerA
 const EulerAngles& chooseEulerAngles(const EulerAngles& first, const EulerAngles& second, const EulerAngles& reference);
 
 } // namespace Yx3d
+
+namespace Yx3d {
+
+/// A transformation as the transformation dialog shows it: metres, radians and factors.
+struct TransformParts {
+    Vec3d<double> position;
+    EulerAngles angles;
+    Vec3d<double> scale{1, 1, 1};
+};
+
+/// The scale factors, each rounded to 5 places, the translation, and the two triples of angles of the rotation.
+void splitTransform(const Mat4d<double>& matrix, TransformParts& parts, EulerAngles& secondAngles);
+/// Scaled first, then turned, then moved. A factor that rounds to 0 at 5 places leaves out all scaling.
+Mat4d<double> composeTransform(const TransformParts& parts);
+
+} // namespace Yx3d

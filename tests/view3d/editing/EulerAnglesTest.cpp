@@ -86,3 +86,32 @@ TEST(Rounding, TheFractionIsRoundedHalfAwayFromZeroAndTheWholePartKept)
 
 } // namespace
 } // namespace Yx3d
+
+namespace Yx3d {
+namespace {
+
+TEST(TransformParts, SplitAndComposedGiveTheSameTransformation)
+{
+    TransformParts parts{.position = {1, -2, 3}, .angles = degrees(10, 20, 30), .scale = {2, 0.5, 3}};
+    const Mat4d<double> matrix = composeTransform(parts);
+    // Scaled along the node's own axes before the turn.
+    EXPECT_NEAR(matrix.transformDirection({1, 0, 0}).length(), 2, 1e-12);
+    EXPECT_EQ(matrix.getTranslation(), Vec3d<double>(1, -2, 3));
+
+    TransformParts read;
+    EulerAngles second;
+    splitTransform(matrix, read, second);
+    EXPECT_EQ(read.scale, parts.scale);
+    EXPECT_EQ(read.position, parts.position);
+    expectDegrees(read.angles, 10, 20, 30);
+}
+
+TEST(TransformParts, OneFactorOfZeroLeavesOutAllScaling)
+{
+    const Mat4d<double> matrix = composeTransform({.angles = degrees(0, 0, 90), .scale = {2, 0.000004, 3}});
+    EXPECT_NEAR(matrix.transformDirection({1, 0, 0}).length(), 1, 1e-12);
+    EXPECT_NEAR(matrix.transformDirection({0, 0, 1}).length(), 1, 1e-12);
+}
+
+} // namespace
+} // namespace Yx3d
