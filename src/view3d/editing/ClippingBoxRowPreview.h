@@ -31,8 +31,10 @@ public:
     /// Those of the negative direction first.
     const Yx::MutableObjectList<_3ClippingBox>& getBoxes() const { return m_boxes; }
 
-private:
+    /// The 3D view of the active main viewer, or null.
     static SmartPtr<OglViewer> findActiveView();
+
+private:
     void addAlong(_3ClippingBox& shown, const Yx::ClippingBox& box, const Vec3d<double>& direction,
                   const ClippingBoxRow& row);
 

@@ -1,6 +1,6 @@
 #include "view3d/editing/EulerAngles.h"
 
-#include "view3d/editing/Rounding.h"
+#include "model/LengthConverter.h"
 
 #include <array>
 
@@ -96,7 +96,7 @@ void splitTransform(const Mat4d<double>& matrix, TransformParts& parts, EulerAng
     Mat4d<double> scale, rotation;
     matrix.decompose(scale, rotation);
     for (size_t axis = 0; axis < 3; ++axis)
-        parts.scale[axis] = roundToPlaces(scale.at(axis, axis), 5);
+        parts.scale[axis] = Yx::roundToPlaces(scale.at(axis, axis), 5);
     parts.position = matrix.getTranslation();
     matrixToEulerAngles(rotation, parts.angles, secondAngles);
 }

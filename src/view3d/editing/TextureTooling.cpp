@@ -62,6 +62,8 @@ bool setTextureCoordinates(_3Geometry& geometry, Texture2dMapping& mapping, cons
 
 TextureTooling::TextureTooling(SmartPtr<_3Object> object) : m_object(std::move(object)) {}
 
+TextureTooling::~TextureTooling() = default;
+
 bool TextureTooling::hasOwnCoordinateMapping(const _3Object& node)
 {
     return isA<_3Mesh>(&node) || isA<_3Box2>(&node) || isA<_3PlaneEx>(&node);

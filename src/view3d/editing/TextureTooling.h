@@ -35,6 +35,8 @@ bool setTextureCoordinates(_3Geometry& geometry, Texture2dMapping& mapping, cons
 class TextureTooling {
 public:
     explicit TextureTooling(SmartPtr<_3Object> object);
+    TextureTooling(const TextureTooling&) = delete;
+    ~TextureTooling();
 
     /// Remembers the coordinates of stage 0 of the meshes, boxes and extended planes. False when none have any.
     bool saveOriginal();

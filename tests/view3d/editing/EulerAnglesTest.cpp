@@ -1,7 +1,7 @@
 // How the transformation dialog turns a rotation into three angles and back.
 
 #include "view3d/editing/EulerAngles.h"
-#include "view3d/editing/Rounding.h"
+#include "model/LengthConverter.h"
 
 #include <gtest/gtest.h>
 
@@ -73,15 +73,6 @@ TEST(EulerAngles, AnglesReadBackInOneTurnAndOnTheZAxisAllGoesIntoZ)
         matrixToEulerAngles(turned(c.written), first, second);
         expectDegrees(first, c.x, c.y, c.z);
     }
-}
-
-TEST(Rounding, TheFractionIsRoundedHalfAwayFromZeroAndTheWholePartKept)
-{
-    EXPECT_EQ(roundToPlaces(2.000004, 5), 2.0);
-    EXPECT_EQ(roundToPlaces(0.125, 2), 0.13);
-    EXPECT_EQ(roundToPlaces(-0.125, 2), -0.13);
-    EXPECT_EQ(roundToPlaces(2.2, 3), 2.2);
-    EXPECT_EQ(roundToPlaces(123456789.123456, 5), 123456789.12346);
 }
 
 } // namespace
