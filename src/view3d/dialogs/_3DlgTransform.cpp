@@ -37,6 +37,24 @@ constexpr double AngleIncrementFactors[] = {1, 0.1, 0.01, 0.001};
 
 const Vec3d<double> ParentAxes[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 
+/// A node that mirrors a data-model object follows that object's transformation, which is kept in doubles and
+/// saved with the model; the dialog reads and writes it there.
+Mat4d<double> readTrafo(const _3Transform& transform)
+{
+    const auto mirrored = transform.getCorrespondingYXObject();
+    const auto trafo = mirrored ? mirrored->getDTrafoOut() : std::nullopt;
+    return trafo ? *trafo : Mat4d<double>(transform.getTrafoOut());
+}
+
+void writeTrafo(_3Transform& transform, const Mat4d<double>& trafo)
+{
+    const auto mirrored = transform.getCorrespondingYXObject();
+    if (mirrored && mirrored->getDTrafoOut())
+        mirrored->setDTrafoOut(trafo);
+    else
+        transform.setTrafoOut(Mat4f(trafo));
+}
+
 } // namespace
 
 _3DlgTransform::_3DlgTransform() : PropBase("Transformation")
@@ -166,7 +184,7 @@ bool _3DlgTransform::onInitDialog()
     m_movingSliders = false;
     m_axes = {0, 0, 0};
     if (const auto transform = dynamicCast<_3Transform>(getObject()))
-        m_initialTrafo = transform->getTrafoOut();
+        m_initialTrafo = readTrafo(*transform);
     m_firstRead = true;
     recentreSliders();
     highlightTargets();
@@ -233,7 +251,7 @@ void _3DlgTransform::showMatrix(const Mat4d<double>& matrix, const EulerAngles& 
     for (int axis = 0; axis < 3; ++axis) {
         m_scale[axis] = Yx::roundToPlaces(scale.at(axis, axis), 5);
         m_position[axis] = lengthConverter().convert(matrix.getTranslation()[axis], 5);
-        m_angles[axis] = angleConverter().convert(angles[axis], 6);
+        m_angles[axis] = angleConverter().convert(angles[axis], 5);
     }
 }
 
@@ -271,7 +289,7 @@ void _3DlgTransform::getValues()
 
     Mat4d<double> matrix;
     if (const auto transform = dynamicCast<_3Transform>(object))
-        matrix = Mat4d<double>(transform->getTrafoOut());
+        matrix = readTrafo(*transform);
     if (m_global)
         matrix = matrix * ancestorsTrafo();
     TransformParts parts;
@@ -313,7 +331,7 @@ void _3DlgTransform::setValues()
         matrixToEulerAngles(turned, first, second);
         angles = chooseEulerAngles(first, second, revertAngles(m_angles));
         for (int axis = 0; axis < 3; ++axis)
-            m_angles[axis] = angleConverter().convert(angles[axis], 6);
+            m_angles[axis] = angleConverter().convert(angles[axis], 5);
         exchange(false);
     }
     Mat4d<double> matrix = shownMatrix(angles);
@@ -325,7 +343,7 @@ void _3DlgTransform::setValues()
     {
         const Yx::ReleaseAllocMain released(lock);
         const AllocScene scene(nullptr, AllocScene::getWriteContext());
-        transform->setTrafoOut(Mat4f(matrix));
+        writeTrafo(*transform, matrix);
     }
     if (const auto app = Yx::theApp()) {
         const Yx::ReleaseAllocMain released(lock);
@@ -347,7 +365,7 @@ void _3DlgTransform::onInitial()
     if (!isWindowCreated())
         return;
     if (const auto transform = dynamicCast<_3Transform>(getObject()))
-        transform->setTrafoOut(m_initialTrafo);
+        writeTrafo(*transform, m_initialTrafo);
     getValues();
 }
 

@@ -72,7 +72,7 @@ private:
     double m_posIncrement = 1, m_angleIncrementFactor = 1, m_angleUnitFactor = 1;
     bool m_firstRead = true;
     bool m_angleSliderReleased = true;
-    Mat4f m_initialTrafo;
+    Mat4d<double> m_initialTrafo;
     bool m_showScaling = true;
     bool m_movingSliders = false;
 
