@@ -4,6 +4,8 @@
 
 namespace Yx {
 
+class ClippingBoxContainer;
+
 /// A box that cuts the point clouds: the cube from -0.5 to 0.5 under its transformation.
 class ClippingBox : public Transform {
     KW_CLASS(ClippingBox, Transform)
@@ -17,6 +19,21 @@ public:
 
     /// When the box joins a model, its root sends Message::ClippingBoxesChanged.
     ExecReturn changedNotify(const Notification& change) override;
+
+    /// Bits of the directions in which a row of boxes goes.
+    enum RowDirection : int { Positive = 1 << 0, Negative = 1 << 1 };
+
+    /// The n-th box (from 1) of a row that starts at a box with the transformation `boxTrafo` and goes along
+    /// `direction`, one of the box's own axes, possibly negated: the box moved by n times `originDistance` metres
+    /// along that axis, turned and scaled as it is.
+    static Mat4d<double> calcTrafoForNthSlice(const Mat4d<double>& boxTrafo, int n, const Vec3d<double>& direction,
+                                              double originDistance);
+    /// Makes `number` copies of this box in each direction of `signBits` along its own `axis`, with origins
+    /// `originDistance` metres apart, in a new group called `folderName` beside it: in the same special folder, or
+    /// below the root. The negative direction comes first. Null when nothing is made. Takes the model lock.
+    SmartPtr<ClippingBoxContainer> createClippingBoxesAlongAxis(const String& folderName, int number,
+                                                                const Vec3d<double>& axis, int signBits,
+                                                                double originDistance);
 };
 
 /// What the user may do with the boxes of a group, one by one.

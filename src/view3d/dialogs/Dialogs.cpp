@@ -2,6 +2,11 @@
 
 #include "base/YxClass.h"
 #include "model/Command.h"
+#include "view3d/dialogs/DlgCreateSlicesAlongAxis.h"
+#include "view3d/dialogs/_3DlgMatSettings.h"
+#include "view3d/dialogs/_3DlgTextureTool.h"
+#include "view3d/dialogs/_3DlgTransform.h"
+#include "view3d/dialogs/_3DlgTransformProperties.h"
 
 #include <memory>
 #include <mutex>
@@ -26,7 +31,11 @@ void makeCommands(std::vector<std::unique_ptr<Yx::Command>>& /*list*/)
 const std::vector<const YxClass*>& dialogClasses()
 {
     // A dialog joins with one line here.
-    static const std::vector<const YxClass*> records{};
+    static const std::vector<const YxClass*> records{
+        // Objects' dialogs
+        _3DlgMatSettings::Class(), _3DlgTextureTool::Class(),         DlgCreateSlicesAlongAxis::Class(),
+        _3DlgTransform::Class(),   _3DlgTransformProperties::Class(), _3DlgTransformProps::Class(),
+    };
     return records;
 }
 

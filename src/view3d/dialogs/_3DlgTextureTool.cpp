@@ -1,0 +1,329 @@
+#include "view3d/dialogs/_3DlgTextureTool.h"
+
+#include "model/AllocMain.h"
+#include "model/Exception.h"
+#include "model/Transform.h"
+#include "storage/Image.h"
+#include "storage/ImageIO.h"
+#include "ui/Controls.h"
+#include "ui/Widgets.h"
+#include "view3d/Strings.h"
+#include "view3d/material/_3Texture.h"
+#include "view3d/material/_3TextureDescriptor.h"
+#include "view3d/scene/_3ModelContext.h"
+#include "view3d/scene/_3Models.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPixmap>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace Yx3d {
+namespace {
+
+constexpr int PreviewSide = 160;
+const QString NoTexture = "none";
+
+/// The parameter controls, which original coordinates do not need.
+constexpr const char* Params[] = {"IDC_SPIN_Y", "IDC_SPIN_X", "IDC_SIZEX",     "IDC_SIZEY",
+                                  "IDC_OFSY",   "IDC_OFSX",   "IDC_SPIN_OFSX", "IDC_SPIN_OFSY"};
+
+/// The image's pixels, top row first as Qt has them.
+QImage toQImage(const Yx::Image& image)
+{
+    QImage shown(image.getWidth(), image.getHeight(), QImage::Format_RGBA8888);
+    const Rgba8* pixels = image.getImageData();
+    for (int y = 0; y < image.getHeight(); ++y) {
+        const Rgba8* row = pixels + size_t(image.getHeight() - 1 - y) * image.getWidth();
+        std::memcpy(shown.scanLine(y), row, size_t(image.getWidth()) * sizeof(Rgba8));
+    }
+    return shown;
+}
+
+} // namespace
+
+_3DlgTextureTool::_3DlgTextureTool() : DlgWindow("Texture Tool")
+{
+    buildControls();
+}
+
+_3DlgTextureTool::~_3DlgTextureTool() = default;
+
+void _3DlgTextureTool::buildControls()
+{
+    auto* layout = new QHBoxLayout(this);
+    auto* left = new QVBoxLayout;
+    auto* preview = Yx::addGroup(this, nullptr, "Preview");
+    auto* previewLayout = new QVBoxLayout(preview);
+    QLabel* image = Yx::addLabel(preview, "IDC_IMAGE", {});
+    // The frame is square, so that an image keeps its proportions whichever side is the longer.
+    image->setFixedSize(PreviewSide, PreviewSide);
+    image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    previewLayout->addWidget(image);
+    left->addWidget(preview);
+    left->addWidget(Yx::addLabel(this, nullptr, "Textures"));
+    QListWidget* list = Yx::addCheckList(this, "IDC_TEXTURELIST");
+    list->setSortingEnabled(false);
+    connect(list, &QListWidget::currentRowChanged, this, [this] {
+        newSelection();
+        apply();
+    });
+    left->addWidget(list);
+    QPushButton* load = Yx::addButton(this, "IDC_LOADTEXTURE", "Create Texture");
+    connect(load, &QPushButton::clicked, this, [this] { loadTexture(); });
+    left->addWidget(load);
+    layout->addLayout(left);
+
+    auto* right = new QVBoxLayout;
+    auto* coordinates = Yx::addGroup(this, nullptr, "Texture Coordinates");
+    auto* grid = new QGridLayout(coordinates);
+    const std::tuple<const char*, const char*, TextureCoordinateMode> modes[] = {
+        {"IDC_TC_ORIGINAL", "Original", TextureCoordinateMode::Original},
+        {"IDC_TC_OBJ", "Object", TextureCoordinateMode::Object},
+        {"IDC_TC_CUBE", "Cube", TextureCoordinateMode::Cube}};
+    int row = 0;
+    for (const auto& [id, text, mode] : modes) {
+        QCheckBox* box = Yx::addCheck(coordinates, id, text);
+        connect(box, &QCheckBox::clicked, this, [this, mode] { chooseMode(mode); });
+        grid->addWidget(box, row++, 0, 1, 3);
+    }
+    const std::tuple<const char*, const char*, const char*, double TextureToolParams::*> values[] = {
+        {"scaleX", "IDC_SIZEX", "IDC_SPIN_X", &TextureToolParams::scaleX},
+        {"scaleY", "IDC_SIZEY", "IDC_SPIN_Y", &TextureToolParams::scaleY},
+        {"ofsX", "IDC_OFSX", "IDC_SPIN_OFSX", &TextureToolParams::offsetX},
+        {"ofsY", "IDC_OFSY", "IDC_SPIN_OFSY", &TextureToolParams::offsetY}};
+    for (const auto& [text, edit, spin, member] : values) {
+        grid->addWidget(Yx::addLabel(coordinates, nullptr, text), row, 0);
+        grid->addWidget(Yx::addEdit(coordinates, edit), row, 1);
+        Yx::ArrowPair* arrows = Yx::addArrowPair(coordinates, spin);
+        arrows->onStep = [this, member](int delta, Qt::KeyboardModifiers) { step(m_params.*member, delta); };
+        grid->addWidget(arrows, row++, 2);
+    }
+    right->addWidget(coordinates);
+    right->addStretch();
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(addCommonButton(this, "IDC_SET_3D", "Apply"));
+    buttons->addWidget(addCommonButton(this, "IDOK", "OK"));
+    buttons->addWidget(addCommonButton(this, "IDCANCEL", "Cancel"));
+    right->addLayout(buttons);
+    layout->addLayout(right);
+}
+
+void _3DlgTextureTool::doDataExchange(Yx::DataExchange& exchange)
+{
+    exchange.number(control<QLineEdit>("IDC_SIZEX"), m_params.scaleX);
+    exchange.number(control<QLineEdit>("IDC_SIZEY"), m_params.scaleY);
+    exchange.number(control<QLineEdit>("IDC_OFSY"), m_params.offsetY);
+    exchange.number(control<QLineEdit>("IDC_OFSX"), m_params.offsetX);
+    exchange.check(control<QCheckBox>("IDC_TC_CUBE"), m_cube);
+    exchange.check(control<QCheckBox>("IDC_TC_ORIGINAL"), m_original);
+    exchange.check(control<QCheckBox>("IDC_TC_OBJ"), m_object);
+}
+
+bool _3DlgTextureTool::onInitDialog()
+{
+    if (const auto node = dynamicCast<_3Object>(getObject()))
+        m_tooling = std::make_unique<TextureTooling>(node);
+    addString(NoTexture);
+    getValues();
+    return true;
+}
+
+int _3DlgTextureTool::addString(const QString& name)
+{
+    auto* list = control<QListWidget>("IDC_TEXTURELIST");
+    const QSignalBlocker quiet(list);
+    // "none" stays last.
+    for (int row = std::max(list->count() - 2, 0); row < list->count(); ++row) {
+        if (list->item(row)->text() == NoTexture)
+            delete list->takeItem(row--);
+    }
+    list->addItem(name);
+    const int index = list->count() - 1;
+    if (name != NoTexture)
+        list->addItem(NoTexture);
+    return index;
+}
+
+void _3DlgTextureTool::getValues()
+{
+    if (!isInitialised())
+        return;
+    auto* list = control<QListWidget>("IDC_TEXTURELIST");
+    {
+        const Yx::AllocMain lock;
+        m_textures.clear();
+        {
+            const QSignalBlocker quiet(list);
+            list->clear();
+        }
+        addString(NoTexture);
+        const auto context = _3Models::context();
+        const Yx::Transform* folder = context ? context->getTextureDescriptors() : nullptr;
+        for (const auto& child : folder ? folder->getChildren() : Yx::ObjectList()) {
+            const auto descriptor = dynamicCast<_3TextureDescriptor>(child);
+            if (!descriptor)
+                continue;
+            const auto copy = Yx::duplicateOf(*descriptor, CreateType::Shared);
+            if (addString(Yx::toQt(copy->getName())) >= 0)
+                m_textures.push_back(copy);
+        }
+        if (list->count()) {
+            const QSignalBlocker quiet(list);
+            list->setCurrentRow(0);
+        }
+    }
+    exchange(false);
+    newSelection();
+    if (m_tooling) {
+        const bool saved = m_tooling->saveOriginal();
+        enableControl("IDC_TC_ORIGINAL", saved);
+        chooseMode(saved ? TextureCoordinateMode::Original : TextureCoordinateMode::Object);
+    }
+}
+
+_3TextureDescriptor* _3DlgTextureTool::getSelectedTexture() const
+{
+    const auto* list = control<QListWidget>("IDC_TEXTURELIST");
+    if (!list->count() || size_t(list->count() - 1) != m_textures.size())
+        return nullptr;
+    const int row = std::max(list->currentRow(), 0);
+    return size_t(row) < m_textures.size() ? m_textures[row].get() : nullptr;
+}
+
+void _3DlgTextureTool::chooseMode(TextureCoordinateMode mode)
+{
+    m_original = mode == TextureCoordinateMode::Original;
+    m_object = mode == TextureCoordinateMode::Object;
+    m_cube = mode == TextureCoordinateMode::Cube;
+    enableParams(!m_original);
+    exchange(false);
+}
+
+void _3DlgTextureTool::enableParams(bool enabled)
+{
+    for (const char* id : Params)
+        enableControl(id, enabled);
+}
+
+void _3DlgTextureTool::step(double& value, int delta)
+{
+    value += delta * 0.1;
+    exchange(false);
+}
+
+QSize _3DlgTextureTool::previewSize(QSize image, QSize frame)
+{
+    if (image.width() <= frame.width() && image.height() <= frame.height())
+        return image;
+    if (image.width() <= image.height())
+        return {int(std::lround(double(frame.height()) / image.height() * image.width())), frame.height()};
+    return {frame.width(), int(std::lround(double(frame.width()) / image.width() * image.height()))};
+}
+
+void _3DlgTextureTool::newSelection()
+{
+    auto* image = control<QLabel>("IDC_IMAGE");
+    const _3TextureDescriptor* selected = getSelectedTexture();
+    const Yx::Image* picture = selected ? selected->getImage() : nullptr;
+    if (!picture || picture->isEmpty()) {
+        image->clear();
+        return;
+    }
+    const QImage shown = toQImage(*picture);
+    const QSize size = previewSize(shown.size(), image->size());
+    image->setPixmap(QPixmap::fromImage(shown.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+}
+
+void _3DlgTextureTool::setValues()
+{
+    exchange(true);
+    if (!m_tooling)
+        return;
+    _3Texture* texture = nullptr;
+    if (const _3TextureDescriptor* selected = getSelectedTexture()) {
+        const Yx::AllocMain lock;
+        const auto context = _3Models::context();
+        const Yx::Transform* folder = context ? context->getTextureDescriptors() : nullptr;
+        for (const auto& child : folder ? folder->getChildren() : Yx::ObjectList()) {
+            const auto* registered = dynamicCast<_3TextureDescriptor>(child.get());
+            if (registered && registered->getTexture() == selected->getTexture()) {
+                texture = registered->getTexture();
+                break;
+            }
+        }
+        // A chosen texture that the model no longer has is put on nowhere.
+        if (!texture)
+            return;
+    }
+    const TextureCoordinateMode mode = m_cube     ? TextureCoordinateMode::Cube
+                                       : m_object ? TextureCoordinateMode::Object
+                                                  : TextureCoordinateMode::Original;
+    m_tooling->apply(texture, mode, m_params);
+}
+
+void _3DlgTextureTool::apply()
+{
+    onSet();
+}
+
+SmartPtr<_3TextureDescriptor> _3DlgTextureTool::loadImage()
+{
+    const auto file = Yx::chooseFile({.title = "Create Texture",
+                                      .filter = "Image Files (*.bmp *.gif *.jpg *.jpeg *.png *.tif *.tiff);;"
+                                                "All Files (*)"},
+                                     this);
+    if (!file)
+        return nullptr;
+    const String path = Yx::fromQt(*file);
+    const SmartPtr<Yx::Image> image = Yx::ImageIO::loadImage(path.path());
+    if (!image) {
+        Yx::SyncMessageBoxUserInform(loadString(StringId::CouldNotLoadImage));
+        return nullptr;
+    }
+    const auto texture = make<_3Texture>();
+    texture->setImage(image.get(), 0);
+    auto descriptor = make<_3TextureDescriptor>();
+    descriptor->setName(textureNameFromPath(path));
+    descriptor->setTexture(texture, image);
+    return descriptor;
+}
+
+void _3DlgTextureTool::loadTexture()
+{
+    const auto loaded = loadImage();
+    if (!loaded || loaded->getName().isEmpty() || !loaded->getTexture() || !loaded->getImage())
+        return;
+    int index = -1;
+    {
+        const Yx::AllocMain lock;
+        const auto context = _3Models::context();
+        _3TextureDescriptor* registered =
+            context ? context->addTexture(loaded->getName(), loaded->getTexture(), loaded->getImage()) : nullptr;
+        if (!registered)
+            return;
+        const auto copy = Yx::duplicateOf(*registered, CreateType::Shared);
+        index = addString(Yx::toQt(copy->getName()));
+        if (index < 0)
+            return;
+        m_textures.push_back(copy);
+    }
+    auto* list = control<QListWidget>("IDC_TEXTURELIST");
+    {
+        const QSignalBlocker quiet(list);
+        list->setCurrentRow(index);
+    }
+    newSelection();
+    apply();
+}
+
+} // namespace Yx3d

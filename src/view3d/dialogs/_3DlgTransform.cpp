@@ -1,0 +1,470 @@
+#include "view3d/dialogs/_3DlgTransform.h"
+
+#include "model/AllocMain.h"
+#include "model/AppInterface.h"
+#include "model/DlgBase.h"
+#include "model/Exception.h"
+#include "model/LengthConverter.h"
+#include "model/Transform.h"
+#include "ui/Controls.h"
+#include "ui/Widgets.h"
+#include "view3d/scene/_3Transform.h"
+#include "view3d/viewer/AllocScene.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSlider>
+
+namespace Yx3d {
+namespace {
+
+constexpr const char* Edits[3][3] = {{"IDC_POS_X_3D", "IDC_POS_Y_3D", "IDC_POS_Z_3D"},
+                                     {"IDC_SCALEX", "IDC_SCALEY", "IDC_SCALEZ"},
+                                     {"IDC_ANGLE_X_3D", "IDC_ANGLE_Y_3D", "IDC_ANGLE_Z_3D"}};
+constexpr const char* Sliders[3] = {"IDC_POSSLIDER_3D", "IDC_SCALESLIDER", "IDC_ANGLESLIDER_3D"};
+constexpr const char* ScaleRow[] = {"IDC_SCALEX",         "IDC_SCALEY",        "IDC_SCALEZ",
+                                    "IDC_SCALESLIDER",    "IDC_STATIC_SCALE",  "IDC_STATIC_SCALE_X",
+                                    "IDC_STATIC_SCALE_Y", "IDC_STATIC_SCALE_Z"};
+
+constexpr int PosTickSpacing = 5, PosTickCount = 10;
+constexpr int ScaleTickSpacing = 2, ScaleTickCount = 20;
+constexpr double PosIncrements[] = {10, 1, 0.1, 0.01, 0.001};
+constexpr double AngleIncrementFactors[] = {1, 0.1, 0.01, 0.001};
+
+const Vec3d<double> ParentAxes[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+
+/// A node that mirrors a data-model object follows that object's transformation, which is kept in doubles and
+/// saved with the model; the dialog reads and writes it there.
+Mat4d<double> readTrafo(const _3Transform& transform)
+{
+    const auto mirrored = transform.getCorrespondingYXObject();
+    const auto trafo = mirrored ? mirrored->getDTrafoOut() : std::nullopt;
+    return trafo ? *trafo : Mat4d<double>(transform.getTrafoOut());
+}
+
+void writeTrafo(_3Transform& transform, const Mat4d<double>& trafo)
+{
+    const auto mirrored = transform.getCorrespondingYXObject();
+    if (mirrored && mirrored->getDTrafoOut())
+        mirrored->setDTrafoOut(trafo);
+    else
+        transform.setTrafoOut(Mat4f(trafo));
+}
+
+} // namespace
+
+_3DlgTransform::_3DlgTransform() : PropBase("Transformation")
+{
+    buildControls();
+}
+
+_3DlgTransform::~_3DlgTransform() = default;
+
+void _3DlgTransform::buildControls()
+{
+    auto* grid = new QGridLayout(this);
+    const char* columns[] = {"X", "Y", "Z"};
+    for (int axis = 0; axis < 3; ++axis)
+        grid->addWidget(Yx::addLabel(this, nullptr, columns[axis]), 0, 1 + axis);
+
+    const char* rowLabels[] = {"Position:", "Scale:", "Rot. Angle:"};
+    const int gridRows[] = {1, 5, 3};
+    for (int row = 0; row < 3; ++row) {
+        const int at = gridRows[row];
+        grid->addWidget(row == Scale ? Yx::addLabel(this, "IDC_STATIC_SCALE", rowLabels[row])
+                                     : Yx::addLabel(this, nullptr, rowLabels[row]),
+                        at, 0);
+        for (int axis = 0; axis < 3; ++axis) {
+            QLineEdit* edit = Yx::addEdit(this, Edits[row][axis]);
+            edit->installEventFilter(this);
+            connect(edit, &QLineEdit::editingFinished, this, [this, row] {
+                if (row == Scale) {
+                    try {
+                        exchange(true);
+                        exchange(false);
+                    } catch (const Yx::Exception_StringIsInvalidNumber&) {
+                        return;
+                    }
+                }
+                try {
+                    exchange(true);
+                } catch (const Yx::Exception_StringIsInvalidNumber&) {
+                    return;
+                }
+                if (m_autoApply)
+                    apply();
+            });
+            grid->addWidget(edit, at, 1 + axis);
+        }
+        QSlider* slider = Yx::addSlider(this, Sliders[row]);
+        Yx::setHighlighted(slider, true);
+        connect(slider, &QSlider::valueChanged, this, [this, row](int value) {
+            if (!m_movingSliders)
+                slide(Row(row), value);
+        });
+        grid->addWidget(slider, at + 1, 1, 1, 3);
+    }
+    grid->addWidget(Yx::addLabel(this, "IDC_STATIC_LENGTH1_3D", "[m]"), 1, 4);
+    grid->addWidget(Yx::addLabel(this, "IDC_STATIC_ANGLE1_3D", "[deg]"), 3, 4);
+    const char* scaleColumns[][2] = {
+        {"IDC_STATIC_SCALE_X", "Width"}, {"IDC_STATIC_SCALE_Y", "Length"}, {"IDC_STATIC_SCALE_Z", "Height"}};
+    for (int axis = 0; axis < 3; ++axis)
+        grid->addWidget(Yx::addLabel(this, scaleColumns[axis][0], scaleColumns[axis][1]), 7, 1 + axis);
+
+    QComboBox* positionIncrement = Yx::addCombo(this, "IDC_SLIDER_INC_3D");
+    Yx::fillCombo(positionIncrement, {"10", "1", "1/10", "1/100", "1/1000"});
+    connect(positionIncrement, &QComboBox::activated, this, [this](int index) { chooseIncrement(index); });
+    grid->addWidget(Yx::addLabel(this, nullptr, "Increments"), 2, 4);
+    grid->addWidget(positionIncrement, 2, 5);
+    QComboBox* angleIncrement = Yx::addCombo(this, "IDC_ANGLE_SLIDER_INC_3D");
+    connect(angleIncrement, &QComboBox::activated, this, [this](int index) { chooseAngleIncrement(index); });
+    grid->addWidget(Yx::addLabel(this, nullptr, "+/-"), 4, 4);
+    grid->addWidget(angleIncrement, 4, 5);
+    QCheckBox* snap = Yx::addCheck(this, "IDC_INC_ROT", "Axis snap");
+    connect(snap, &QCheckBox::clicked, this, [this] { exchange(true); });
+    grid->addWidget(snap, 3, 5);
+    connect(control<QSlider>(Sliders[Angle]), &QSlider::sliderReleased, this, [this] { m_angleSliderReleased = true; });
+
+    QCheckBox* global = Yx::addCheck(this, "IDC_GLOBAL_COORD_3D", "Global Coordinates: ");
+    connect(global, &QCheckBox::clicked, this, [this] { toggleGlobal(); });
+    grid->addWidget(global, 8, 0, 1, 3);
+    QCheckBox* autoApply = Yx::addCheck(this, "IDC_TRANSFORM_AUTOAPPLY", "Auto Apply");
+    connect(autoApply, &QCheckBox::clicked, this, [this] { exchange(true); });
+    grid->addWidget(autoApply, 8, 3, 1, 3);
+}
+
+void _3DlgTransform::doDataExchange(Yx::DataExchange& exchange)
+{
+    for (int axis = 0; axis < 3; ++axis) {
+        exchange.number(control<QLineEdit>(Edits[Position][axis]), m_position[axis]);
+        exchange.number(control<QLineEdit>(Edits[Scale][axis]), m_scale[axis]);
+        exchange.number(control<QLineEdit>(Edits[Angle][axis]), m_angles[axis]);
+    }
+    exchange.check(control<QCheckBox>("IDC_GLOBAL_COORD_3D"), m_global);
+    exchange.check(control<QCheckBox>("IDC_TRANSFORM_AUTOAPPLY"), m_autoApply);
+    exchange.check(control<QCheckBox>("IDC_INC_ROT"), m_axisSnap);
+}
+
+bool _3DlgTransform::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        for (int row = 0; row < 3; ++row) {
+            for (int axis = 0; axis < 3; ++axis) {
+                if (watched == control(Edits[row][axis]))
+                    chooseTarget(Row(row), axis);
+            }
+        }
+    }
+    return PropBase::eventFilter(watched, event);
+}
+
+bool _3DlgTransform::onInitDialog()
+{
+    const Yx::AllocMain lock;
+    exchange(false);
+    control<QLabel>("IDC_STATIC_LENGTH1_3D")->setText(Yx::toQt(lengthConverter().getUnitAbbrev(true)));
+    control<QLabel>("IDC_STATIC_ANGLE1_3D")->setText(Yx::toQt(angleConverter().getUnitAbbrev(true)));
+
+    int angleRange = 360;
+    m_angleTickSpacing = 45, m_angleUnitFactor = 1;
+    if (angleConverter().getUnit() == Yx::AngleUnit::Radian)
+        angleRange = 628, m_angleTickSpacing = 79, m_angleUnitFactor = 0.01;
+    else if (angleConverter().getUnit() == Yx::AngleUnit::Gon)
+        angleRange = 400, m_angleTickSpacing = 50;
+    m_movingSliders = true;
+    Yx::setSliderRange(control<QSlider>(Sliders[Angle]), 0, angleRange, m_angleTickSpacing, m_angleTickSpacing);
+    Yx::setSliderRange(control<QSlider>(Sliders[Position]), 0, PosTickSpacing * PosTickCount, PosTickSpacing,
+                       PosTickSpacing);
+    Yx::setSliderRange(control<QSlider>(Sliders[Scale]), 0, ScaleTickSpacing * ScaleTickCount, ScaleTickSpacing,
+                       ScaleTickSpacing);
+    m_movingSliders = false;
+    m_axes = {0, 0, 0};
+    if (const auto transform = dynamicCast<_3Transform>(getObject()))
+        m_initialTrafo = readTrafo(*transform);
+    m_firstRead = true;
+    recentreSliders();
+    highlightTargets();
+    for (const char* id : ScaleRow)
+        showControl(id, m_showScaling);
+    chooseAngleIncrement(m_angleIncrementIndex);
+    return true;
+}
+
+int _3DlgTransform::angleMaximum() const
+{
+    return control<QSlider>(Sliders[Angle])->maximum();
+}
+
+void _3DlgTransform::recentreSliders()
+{
+    m_movingSliders = true;
+    control<QSlider>(Sliders[Position])->setValue(PosTickSpacing * PosTickCount / 2);
+    control<QSlider>(Sliders[Scale])->setValue(ScaleTickSpacing * ScaleTickCount / 2);
+    control<QSlider>(Sliders[Angle])->setValue(angleMaximum() / 2);
+    m_movingSliders = false;
+}
+
+void _3DlgTransform::clearStartValues()
+{
+    for (auto& row : m_startValues)
+        row.fill(std::nullopt);
+}
+
+void _3DlgTransform::highlightTargets()
+{
+    for (int row = 0; row < 3; ++row) {
+        for (int axis = 0; axis < 3; ++axis)
+            Yx::setHighlighted(control(Edits[row][axis]), axis == m_axes[row]);
+    }
+}
+
+Mat4d<double> _3DlgTransform::ancestorsTrafo() const
+{
+    const auto object = getObject();
+    Yx::GatherTrafoOut gather;
+    if (Yx::Object* parent = object ? object->getParent() : nullptr)
+        parent->parentVisitor(gather);
+    return gather.getTrafo();
+}
+
+EulerAngles _3DlgTransform::revertAngles(const Vec3d<double>& shown) const
+{
+    return {angleConverter().revert(shown.x), angleConverter().revert(shown.y), angleConverter().revert(shown.z)};
+}
+
+Mat4d<double> _3DlgTransform::shownMatrix(const EulerAngles& angles) const
+{
+    TransformParts parts{.angles = angles, .scale = m_scale};
+    for (int axis = 0; axis < 3; ++axis)
+        parts.position[axis] = lengthConverter().revert(m_position[axis]);
+    return composeTransform(parts);
+}
+
+void _3DlgTransform::showMatrix(const Mat4d<double>& matrix, const EulerAngles& angles)
+{
+    Mat4d<double> scale, rotation;
+    matrix.decompose(scale, rotation);
+    for (int axis = 0; axis < 3; ++axis) {
+        m_scale[axis] = Yx::roundToPlaces(scale.at(axis, axis), 5);
+        m_position[axis] = lengthConverter().convert(matrix.getTranslation()[axis], 5);
+        m_angles[axis] = angleConverter().convert(angles[axis], 5);
+    }
+}
+
+std::optional<Vec3d<double>> _3DlgTransform::anglesOfTwin() const
+{
+    for (const auto& dialog : Yx::DlgBase::getDlgList()) {
+        auto* window = dynamic_cast<QWidget*>(dialog.get());
+        if (!window || window->isAncestorOf(this))
+            continue;
+        for (const _3DlgTransform* page : window->findChildren<_3DlgTransform*>()) {
+            if (page != this && page->getObject() == getObject())
+                return page->revertAngles(page->getShownAngles());
+        }
+    }
+    return std::nullopt;
+}
+
+void _3DlgTransform::getValues()
+{
+    Yx::AllocMain lock;
+    const auto object = getObject();
+    if (!object || !isWindowCreated())
+        return;
+    try {
+        exchange(true);
+    } catch (const Yx::Exception_StringIsInvalidNumber&) {
+    }
+    if (const auto app = Yx::theApp()) {
+        m_posIncrementIndex = app->get(Yx::AppInterface::PositionIncrement);
+        control<QComboBox>("IDC_SLIDER_INC_3D")->setCurrentIndex(m_posIncrementIndex);
+        chooseIncrement(m_posIncrementIndex);
+    }
+    control<QComboBox>("IDC_ANGLE_SLIDER_INC_3D")->setCurrentIndex(m_angleIncrementIndex);
+    chooseAngleIncrement(m_angleIncrementIndex);
+
+    Mat4d<double> matrix;
+    if (const auto transform = dynamicCast<_3Transform>(object))
+        matrix = readTrafo(*transform);
+    if (m_global)
+        matrix = matrix * ancestorsTrafo();
+    TransformParts parts;
+    EulerAngles second;
+    splitTransform(matrix, parts, second);
+    std::optional<EulerAngles> reference;
+    if (m_firstRead)
+        reference = anglesOfTwin();
+    else
+        reference = revertAngles(m_angles);
+    const EulerAngles& chosen = reference ? chooseEulerAngles(parts.angles, second, *reference) : parts.angles;
+    m_firstRead = false;
+    showMatrix(matrix, chosen);
+    exchange(false);
+    clearStartValues();
+    recentreSliders();
+    if (m_autoApply) {
+        const Yx::ReleaseAllocMain released(lock);
+        apply();
+    }
+}
+
+void _3DlgTransform::setValues()
+{
+    Yx::AllocMain lock;
+    const auto transform = dynamicCast<_3Transform>(getObject());
+    if (!transform || !isWindowCreated())
+        return;
+    exchange(true);
+
+    EulerAngles angles = revertAngles(m_angles);
+    if (m_axisSnap && !m_angleSliderReleased) {
+        // A turn about the chosen parent axis, after the turn at the start of the drag.
+        Mat4d<double> start;
+        eulerAnglesToMatrix(start, revertAngles(m_snapStart));
+        const Mat4d<double> turned =
+            start * Mat4d<double>::rotation(ParentAxes[m_axes[Angle]], angleConverter().revert(m_snapDelta));
+        EulerAngles first, second;
+        matrixToEulerAngles(turned, first, second);
+        angles = chooseEulerAngles(first, second, revertAngles(m_angles));
+        for (int axis = 0; axis < 3; ++axis)
+            m_angles[axis] = angleConverter().convert(angles[axis], 5);
+        exchange(false);
+    }
+    Mat4d<double> matrix = shownMatrix(angles);
+    if (m_global) {
+        Mat4d<double> toParent = ancestorsTrafo();
+        toParent.invert();
+        matrix = matrix * toParent;
+    }
+    {
+        const Yx::ReleaseAllocMain released(lock);
+        const AllocScene scene(nullptr, AllocScene::getWriteContext());
+        writeTrafo(*transform, matrix);
+    }
+    if (const auto app = Yx::theApp()) {
+        const Yx::ReleaseAllocMain released(lock);
+        const Yx::AllocMainAll all;
+        app->set(Yx::AppInterface::PositionIncrement, m_posIncrementIndex);
+    }
+}
+
+void _3DlgTransform::apply()
+{
+    try {
+        setValues();
+    } catch (const Yx::Exception_StringIsInvalidNumber&) {
+    }
+}
+
+void _3DlgTransform::onInitial()
+{
+    if (!isWindowCreated())
+        return;
+    if (const auto transform = dynamicCast<_3Transform>(getObject()))
+        writeTrafo(*transform, m_initialTrafo);
+    getValues();
+}
+
+void _3DlgTransform::slide(Row row, int value)
+{
+    try {
+        exchange(true);
+    } catch (const Yx::Exception_StringIsInvalidNumber&) {
+        return;
+    }
+    const int axis = m_axes[row];
+    Vec3d<double>& values = row == Position ? m_position : row == Scale ? m_scale : m_angles;
+    std::optional<double>& start = m_startValues[row][axis];
+    if (row == Position) {
+        const double offset = (value - PosTickSpacing * PosTickCount / 2) / double(PosTickCount / 2) * m_posIncrement;
+        start = start.value_or(values[axis]);
+        values[axis] = *start + offset;
+    } else if (row == Scale) {
+        const double offset =
+            (value - ScaleTickSpacing * ScaleTickCount / 2) / double(ScaleTickCount / 2) * m_posIncrement * 10;
+        start = start.value_or(values[axis]);
+        values[axis] = std::max(*start + offset, 0.0);
+    } else {
+        const double offset = (value - angleMaximum() / 2) * m_angleUnitFactor * m_angleIncrementFactor;
+        if (!m_axisSnap) {
+            start = start.value_or(values[axis]);
+            values[axis] = *start + offset;
+        } else {
+            if (m_angleSliderReleased)
+                m_snapStart = m_angles;
+            m_snapDelta = offset;
+            m_angleSliderReleased = false;
+        }
+    }
+    exchange(false);
+    if (m_autoApply)
+        apply();
+}
+
+void _3DlgTransform::chooseTarget(Row row, int axis)
+{
+    try {
+        exchange(true);
+    } catch (const Yx::Exception_StringIsInvalidNumber&) {
+    }
+    m_axes[row] = axis;
+    m_startValues[row].fill(std::nullopt);
+    m_movingSliders = true;
+    const int centre = row == Position ? PosTickSpacing * PosTickCount / 2
+                       : row == Scale  ? ScaleTickSpacing * ScaleTickCount / 2
+                                       : angleMaximum() / 2;
+    control<QSlider>(Sliders[row])->setValue(centre);
+    m_movingSliders = false;
+    highlightTargets();
+}
+
+void _3DlgTransform::toggleGlobal()
+{
+    try {
+        exchange(true);
+    } catch (const Yx::Exception_StringIsInvalidNumber&) {
+        return;
+    }
+    if (!getObject())
+        return;
+    Mat4d<double> toOther = ancestorsTrafo();
+    if (!m_global)
+        toOther.invert();
+    const Mat4d<double> matrix = shownMatrix(revertAngles(m_angles)) * toOther;
+    TransformParts parts;
+    EulerAngles second;
+    splitTransform(matrix, parts, second);
+    showMatrix(matrix, parts.angles);
+    exchange(false);
+    clearStartValues();
+    recentreSliders();
+    if (m_autoApply)
+        apply();
+}
+
+void _3DlgTransform::chooseIncrement(int index)
+{
+    if (index >= 0 && index < int(std::size(PosIncrements)))
+        m_posIncrement = PosIncrements[index];
+    m_posIncrementIndex = index;
+    chooseTarget(Position, m_axes[Position]);
+}
+
+void _3DlgTransform::chooseAngleIncrement(int index)
+{
+    auto* combo = control<QComboBox>("IDC_ANGLE_SLIDER_INC_3D");
+    const int t = m_angleTickSpacing;
+    Yx::fillCombo(combo, {QString::asprintf("%d", t), QString::asprintf("%.1f", t * 0.1),
+                          QString::asprintf("%.2f", t * 0.01), QString::asprintf("%.3f", t * 0.001)});
+    combo->setCurrentIndex(index);
+    if (index >= 0 && index < int(std::size(AngleIncrementFactors)))
+        m_angleIncrementFactor = AngleIncrementFactors[index];
+    m_angleIncrementIndex = index;
+    chooseTarget(Angle, m_axes[Angle]);
+}
+
+} // namespace Yx3d

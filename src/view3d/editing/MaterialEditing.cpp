@@ -1,0 +1,354 @@
+#include "view3d/editing/MaterialEditing.h"
+
+#include "Renderer3D/RenderModes.h"
+#include "model/AllocMain.h"
+#include "view3d/material/_3Appearance.h"
+#include "view3d/scene/_3GeoContainer.h"
+#include "view3d/scene/_3Root.h"
+#include "view3d/viewer/AllocScene.h"
+#include "view3d/viewer/OglViewer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Yx3d {
+namespace {
+
+constexpr double MaxShininess = 128;
+constexpr uint32_t TransparencyByte = 0xFF;
+
+using ColorGetter = Vec3f (_3Material::*)() const;
+using ColorSetter = void (_3Material::*)(const Vec3f&, const Yx::Sender&);
+
+constexpr ColorGetter ColorGetters[] = {&_3Material::getDiffuseColor, &_3Material::getEmissiveColor,
+                                        &_3Material::getSpecularColor};
+constexpr ColorSetter ColorSetters[] = {&_3Material::setDiffuseColor, &_3Material::setEmissiveColor,
+                                        &_3Material::setSpecularColor};
+
+/// The renderer blends with the material's transparency, so the byte of the mix mode goes there too.
+void setMixMode(_3Appearance& appearance, uint32_t mixMode)
+{
+    appearance.setMixMode(mixMode);
+    if (_3Material* material = appearance.getMaterial())
+        material->setTransparency(mixMode == MixMode::Copy ? 0.0 : (mixMode & TransparencyByte) / 255.0);
+}
+
+} // namespace
+
+MaterialEditing::MaterialEditing(SmartPtr<_3Object> object) : m_object(std::move(object))
+{
+    {
+        const Yx::AllocMain lock;
+        for (const auto& node : m_object->collect<_3Object>()) {
+            const _3GeoContainer* container = node->getGeoContainer();
+            if (_3Appearance* appearance = container ? container->getAppearance() : nullptr) {
+                m_shared.emplace_back(appearance);
+                m_nodes.push_back(node);
+            }
+        }
+        for (const auto& appearance : m_shared) {
+            m_initial.push_back(copyOf(*appearance));
+            m_edited.push_back(copyOf(*appearance));
+        }
+    }
+    giveToNodes(m_edited);
+
+    m_work = make<_3Appearance>();
+    const auto material = make<_3Material>();
+    material->setAmbientIntensity(0);
+    material->setShininess(0);
+    m_work->setMaterial(material);
+    if (isSingle()) {
+        const Yx::AllocMain lock;
+        copyValues(*m_work, *m_edited.front());
+        m_known.fill(true);
+    }
+}
+
+MaterialEditing::~MaterialEditing()
+{
+    bool giveBack = false;
+    {
+        const Yx::AllocMain lock;
+        giveBack = !m_copiesWritten || haveSameValues(m_edited, m_shared);
+    }
+    if (giveBack)
+        giveToNodes(m_shared);
+}
+
+std::optional<Rgb8> MaterialEditing::getSwatch(Value color) const
+{
+    return m_known[color] ? m_swatches[color] : std::nullopt;
+}
+
+void MaterialEditing::showWorkColors()
+{
+    const Yx::AllocMain lock;
+    for (int color = 0; color < ColorCount; ++color) {
+        if (!m_known[color])
+            continue;
+        const Vec3f value = (m_work->getMaterial()->*ColorGetters[color])();
+        m_swatches[color] = Rgb8{toByte(value.x), toByte(value.y), toByte(value.z)};
+    }
+}
+
+Rgb8 MaterialEditing::getStartColor(Value color)
+{
+    return color == Diffuse ? Rgb8{204, 204, 204} : Rgb8{0, 0, 0};
+}
+
+bool MaterialEditing::pickColor(Value color, Rgb8 chosen)
+{
+    if (!m_swatches[color]) {
+        m_swatches[color] = getStartColor(color);
+        m_changed[color] = m_known[color] = true;
+    }
+    if (*m_swatches[color] == chosen)
+        return false;
+    m_swatches[color] = chosen;
+    m_changed[color] = m_known[color] = true;
+    return true;
+}
+
+int MaterialEditing::getShownShininess() const
+{
+    const Yx::AllocMain lock;
+    return int(std::min(std::trunc(m_work->getMaterial()->getShininess()), MaxShininess));
+}
+
+int MaterialEditing::getShownTransparencyPercent() const
+{
+    return toPercent(m_work->getMixMode());
+}
+
+int MaterialEditing::getShownAmbientPercent() const
+{
+    const Yx::AllocMain lock;
+    return int(std::lround(m_work->getMaterial()->getAmbientIntensity() * 100));
+}
+
+MaterialApplyMode MaterialEditing::modeOf(const Controls& controls, Value value) const
+{
+    return controls.modesShown ? controls.modes[value] : MaterialApplyMode::Replace;
+}
+
+bool MaterialEditing::apply(const Controls& controls)
+{
+    bool taken = false;
+    const auto takes = [&](Value value) {
+        const MaterialApplyMode mode = modeOf(controls, value);
+        if (mode == MaterialApplyMode::DontApply || !(m_changed[value] || mode == MaterialApplyMode::Add))
+            return false;
+        m_changed[value] = false;
+        return taken = true;
+    };
+    bool changedCopies = false;
+    {
+        const Yx::AllocMain lock;
+        _3Material& material = *m_work->getMaterial();
+        for (int color = 0; color < ColorCount; ++color) {
+            if (takes(Value(color)) && m_swatches[color])
+                (material.*ColorSetters[color])(fromBytes(*m_swatches[color]), {});
+        }
+        if (takes(Shininess))
+            material.setShininess(controls.shininess);
+        if (takes(Transparency))
+            m_work->setMixMode(fromPercent(controls.transparencyPercent));
+        if (takes(Ambient))
+            material.setAmbientIntensity(controls.ambientPercent * 0.01);
+        if (taken)
+            changedCopies = applyWorkToCopies(controls);
+    }
+    if (changedCopies || (!taken && !m_localMaterial && !haveSameValues(m_edited, m_shared)))
+        updateViews(false);
+    return taken;
+}
+
+bool MaterialEditing::applyWorkToCopies(const Controls& controls)
+{
+    const _3Material& work = *m_work->getMaterial();
+    bool written = false;
+    for (const auto& copy : m_edited) {
+        _3Material* material = copy->getMaterial();
+        if (!material)
+            continue;
+        for (int color = 0; color < ColorCount; ++color) {
+            const MaterialApplyMode mode = modeOf(controls, Value(color));
+            if (!m_known[color] || mode == MaterialApplyMode::DontApply)
+                continue;
+            Vec3f value = (work.*ColorGetters[color])();
+            if (mode == MaterialApplyMode::Add) {
+                const Vec3f own = (material->*ColorGetters[color])();
+                value = {std::min(value.x + own.x, 1.0f), std::min(value.y + own.y, 1.0f),
+                         std::min(value.z + own.z, 1.0f)};
+            }
+            (material->*ColorSetters[color])(value, {});
+            written = true;
+        }
+        if (const MaterialApplyMode mode = modeOf(controls, Shininess); mode != MaterialApplyMode::DontApply) {
+            const double add = mode == MaterialApplyMode::Add ? material->getShininess() : 0;
+            material->setShininess(std::min(work.getShininess() + add, MaxShininess));
+            written = true;
+        }
+        if (const MaterialApplyMode mode = modeOf(controls, Ambient); mode != MaterialApplyMode::DontApply) {
+            const double add = mode == MaterialApplyMode::Add ? material->getAmbientIntensity() : 0;
+            material->setAmbientIntensity(std::min(work.getAmbientIntensity() + add, 1.0));
+            written = true;
+        }
+        if (const MaterialApplyMode mode = modeOf(controls, Transparency); mode != MaterialApplyMode::DontApply) {
+            uint32_t mixMode = m_work->getMixMode();
+            if (mode == MaterialApplyMode::Add) {
+                const uint32_t sum = (copy->getMixMode() & TransparencyByte) + (mixMode & TransparencyByte);
+                mixMode = sum == 0 ? MixMode::Copy : MixMode::Alpha | std::min(sum, TransparencyByte);
+            }
+            setMixMode(*copy, mixMode);
+            written = true;
+        }
+    }
+    m_copiesWritten = m_copiesWritten || written;
+    return written;
+}
+
+void MaterialEditing::restoreInitial()
+{
+    {
+        const Yx::AllocMain lock;
+        copyValues(m_shared, m_initial);
+        copyValues(m_edited, m_initial);
+        if (isSingle()) {
+            copyValues(*m_work, *m_edited.front());
+        } else {
+            m_work->setMixMode(MixMode::Copy);
+            m_work->getMaterial()->setAmbientIntensity(0);
+            m_work->getMaterial()->setShininess(0);
+        }
+    }
+    updateViews(true);
+}
+
+void MaterialEditing::updateViews(bool force)
+{
+    std::vector<SmartPtr<OglViewer>> viewers;
+    const auto addViewsOfUsers = [&](const Appearances& appearances) {
+        for (const auto& appearance : appearances) {
+            for (const auto& user : appearance->extractSharedObjects()) {
+                const _3Root* root = user->getVisibleFlg() ? user->find3Root() : nullptr;
+                if (root && root->getViewer() &&
+                    std::ranges::count(viewers, SmartPtr<OglViewer>(root->getViewer())) == 0)
+                    viewers.emplace_back(root->getViewer());
+            }
+        }
+    };
+    {
+        const Yx::AllocMain lock;
+        addViewsOfUsers(m_edited);
+        if (!m_localMaterial || force) {
+            copyValues(m_shared, m_edited);
+            addViewsOfUsers(m_shared);
+        }
+    }
+    for (const auto& viewer : viewers)
+        viewer->update(true);
+}
+
+void MaterialEditing::giveToNodes(const Appearances& appearances)
+{
+    const auto give = [&] {
+        for (size_t i = 0; i < m_nodes.size() && i < appearances.size(); ++i) {
+            if (_3GeoContainer* container = m_nodes[i]->getGeoContainer())
+                container->setAppearance(appearances[i]);
+        }
+    };
+    const SmartPtr<OglViewer> viewer = m_object->retainViewer();
+    bool inScene = false;
+    {
+        const Yx::AllocMain lock;
+        inScene = m_object->find3Root() != nullptr;
+        if (!inScene)
+            give();
+    }
+    // A node in a scene that no view shows keeps what it has.
+    if (inScene && viewer && !appearances.empty()) {
+        const AllocScene scene(viewer.get(), AllocScene::getReadContext());
+        const Yx::AllocMain lock;
+        give();
+    }
+}
+
+SmartPtr<_3Appearance> MaterialEditing::copyOf(const _3Appearance& source)
+{
+    auto copy = make<_3Appearance>();
+    // A copy of an appearance without a material has none either, so that the two can still compare equal.
+    if (source.getMaterial())
+        copy->setMaterial(make<_3Material>());
+    copyValues(*copy, source);
+    return copy;
+}
+
+void MaterialEditing::copyValues(_3Appearance& target, const _3Appearance& source)
+{
+    target.setMixMode(source.getMixMode());
+    target.setZBufMode(source.getZBufMode());
+    _3Material* to = target.getMaterial();
+    const _3Material* from = source.getMaterial();
+    if (to && from) {
+        to->setDiffuseColor(from->getDiffuseColor());
+        to->setSpecularColor(from->getSpecularColor());
+        to->setEmissiveColor(from->getEmissiveColor());
+        to->setShininess(from->getShininess());
+        to->setAmbientIntensity(from->getAmbientIntensity());
+        to->setTransparency(from->getTransparency());
+    } else {
+        target.setMaterial(nullptr);
+    }
+    target.setTexture(source.getTexture());
+    if (_3Transform* textureTransform = source.getTextureTransform())
+        target.setTextureTransform(textureTransform);
+}
+
+void MaterialEditing::copyValues(const Appearances& target, const Appearances& source)
+{
+    for (size_t i = 0; i < target.size() && i < source.size(); ++i)
+        copyValues(*target[i], *source[i]);
+}
+
+bool MaterialEditing::haveSameValues(const Appearances& a, const Appearances& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const _3Material* first = a[i] ? a[i]->getMaterial() : nullptr;
+        const _3Material* second = b[i] ? b[i]->getMaterial() : nullptr;
+        if (!first || !second || a[i]->getMixMode() != b[i]->getMixMode() ||
+            first->getDiffuseColor() != second->getDiffuseColor() ||
+            first->getSpecularColor() != second->getSpecularColor() ||
+            first->getEmissiveColor() != second->getEmissiveColor() ||
+            first->getShininess() != second->getShininess() ||
+            first->getAmbientIntensity() != second->getAmbientIntensity())
+            return false;
+    }
+    return true;
+}
+
+uint8_t MaterialEditing::toByte(float component)
+{
+    return uint8_t(int(component * 255) & 0xFF);
+}
+
+Vec3f MaterialEditing::fromBytes(Rgb8 color)
+{
+    constexpr float PerByte = 1.0f / 255;
+    return {color.r * PerByte, color.g * PerByte, color.b * PerByte};
+}
+
+int MaterialEditing::toPercent(uint32_t mixMode)
+{
+    return std::min(int((mixMode & TransparencyByte) * 100 / 255.0), 100);
+}
+
+uint32_t MaterialEditing::fromPercent(int percent)
+{
+    return percent < 1 ? MixMode::Copy : _3Appearance::getMixMode(percent * 0.01);
+}
+
+} // namespace Yx3d

@@ -1,0 +1,138 @@
+// The transformation dialog of a transform node, driven through its controls, with the node shown in two views.
+
+#include "DialogFixture.h"
+#include "model/Shapes.h"
+#include "view3d/dialogs/_3DlgTransform.h"
+#include "view3d/dialogs/_3DlgTransformProperties.h"
+#include "view3d/scene/_3Transform.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+
+#include <numbers>
+
+namespace Yx3d {
+namespace {
+
+constexpr double Degree = std::numbers::pi / 180;
+
+class TransformDialog : public DialogInView {
+protected:
+    TransformDialog()
+    {
+        view.lookAt({0, -20, 0});
+        other.lookAt({20, 0, 0});
+        auto sphere = make<Yx::Sphere>();
+        add(sphere, folder.get());
+    }
+
+    SmartPtr<_3DlgTransformProperties> openOnFolder()
+    {
+        return open<_3DlgTransformProperties>(dynamicCast<_3Transform>(view.nodeOf(folder)));
+    }
+
+    static void type(const _3DlgTransformProperties& dialog, const char* id, const QString& text)
+    {
+        dialog.control<QLineEdit>(id)->setText(text);
+    }
+    static QString shown(const _3DlgTransformProperties& dialog, const char* id)
+    {
+        return dialog.control<QLineEdit>(id)->text();
+    }
+    static void press(const _3DlgTransformProperties& dialog, const char* id)
+    {
+        QTest::mouseClick(dialog.control<QPushButton>(id), Qt::LeftButton);
+    }
+    static void expectAngles(const _3DlgTransformProperties& dialog, const char* x, const char* y, const char* z)
+    {
+        EXPECT_EQ(shown(dialog, "IDC_ANGLE_X_3D"), x);
+        EXPECT_EQ(shown(dialog, "IDC_ANGLE_Y_3D"), y);
+        EXPECT_EQ(shown(dialog, "IDC_ANGLE_Z_3D"), z);
+    }
+
+    SmartPtr<Yx::Transform> folder = add(make<Yx::Transform>());
+    TestView other;
+};
+
+TEST_F(TransformDialog, TypedAnglesRoundTripAndNegativeOnesReadBackInOneTurn)
+{
+    const auto dialog = openOnFolder();
+    expectAngles(*dialog, "0", "0", "0");
+    struct Case {
+        const char *x, *y, *z;
+        const char *readX, *readY, *readZ;
+    };
+    for (const Case& c : {Case{"10", "20", "30", "10", "20", "30"}, Case{"0", "0", "-20", "0", "0", "340"}}) {
+        type(*dialog, "IDC_ANGLE_X_3D", c.x);
+        type(*dialog, "IDC_ANGLE_Y_3D", c.y);
+        type(*dialog, "IDC_ANGLE_Z_3D", c.z);
+        press(*dialog, "IDC_SET_3D");
+        press(*dialog, "IDC_GET_3D");
+        expectAngles(*dialog, c.readX, c.readY, c.readZ);
+    }
+}
+
+TEST_F(TransformDialog, ATurnOfMinusNinetyDegreesAboutYShows270)
+{
+    folder->setDTrafoOut(Mat4d<double>::rotation({0, 1, 0}, -90 * Degree));
+    Yx::SyncAll();
+    const auto dialog = openOnFolder();
+    expectAngles(*dialog, "0", "270", "0");
+}
+
+TEST_F(TransformDialog, ThePositionSliderMovesFiveIncrementsEachWayAndTheMiddleRestoresBothViews)
+{
+    const auto dialog = openOnFolder();
+    const auto node = dynamicCast<_3Transform>(view.nodeOf(folder));
+    auto* page = dialog->getTransformPage();
+    page->control<QCheckBox>("IDC_TRANSFORM_AUTOAPPLY")->click();
+    auto* increment = page->control<QComboBox>("IDC_SLIDER_INC_3D");
+    increment->setCurrentIndex(1);
+    Q_EMIT increment->activated(1);
+    page->chooseTarget(_3DlgTransform::Position, 0);
+    const Rgba8 before = other.colorAt({0, 0, 0});
+    auto* slider = page->control<QSlider>("IDC_POSSLIDER_3D");
+    slider->setValue(50);
+    EXPECT_EQ(page->control<QLineEdit>("IDC_POS_X_3D")->text(), "5");
+    EXPECT_FLOAT_EQ(node->getTrafoOut().getTranslation().x, 5);
+    EXPECT_FALSE(isBlack(view.colorAt({5, 0, 0})));
+    EXPECT_TRUE(isBlack(view.colorAt({0, 0, 0})));
+    slider->setValue(0);
+    EXPECT_EQ(page->control<QLineEdit>("IDC_POS_X_3D")->text(), "-5");
+    EXPECT_FLOAT_EQ(dynamicCast<_3Transform>(other.nodeOf(folder))->getTrafoOut().getTranslation().x, -5);
+    slider->setValue(25);
+    EXPECT_EQ(page->control<QLineEdit>("IDC_POS_X_3D")->text(), "0");
+    EXPECT_EQ(other.colorAt({0, 0, 0}), before);
+}
+
+TEST_F(TransformDialog, InitialBringsBackTheOpeningTransformationWithItsScale)
+{
+    folder->setDTrafoOut(Mat4d<double>::scaling({2, 2, 2}));
+    Yx::SyncAll();
+    const auto dialog = openOnFolder();
+    EXPECT_EQ(shown(*dialog, "IDC_SCALEX"), "2");
+    type(*dialog, "IDC_SCALEX", "1");
+    type(*dialog, "IDC_POS_Z_3D", "3");
+    press(*dialog, "IDC_SET_3D");
+    EXPECT_EQ(*folder->getDTrafoOut() == Mat4d<double>::scaling({2, 2, 2}), false);
+    press(*dialog, "IDC_INITIAL_3D");
+    EXPECT_EQ(shown(*dialog, "IDC_SCALEX"), "2");
+    EXPECT_EQ(shown(*dialog, "IDC_POS_Z_3D"), "0");
+}
+
+TEST_F(TransformDialog, ACameraShowsNoScaleRow)
+{
+    auto dialog = make<_3DlgTransformProperties>();
+    dialog->setOption("showScaling", false);
+    dialog->setObject(view.nodeOf(folder));
+    dialog->ensureInitialised();
+    for (const char* id : {"IDC_SCALEX", "IDC_SCALESLIDER", "IDC_STATIC_SCALE"})
+        EXPECT_TRUE(dialog->getTransformPage()->control(id)->isHidden()) << id;
+}
+
+} // namespace
+} // namespace Yx3d
