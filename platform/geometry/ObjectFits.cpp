@@ -194,7 +194,7 @@ std::vector<Vec3d<double>> readSelectedPoints(const SelectionEntry& entry)
     PointSet* grid = entry.getPoints();
     const auto scan = grid->getContainer();
     PtDataAccessLock lock(entry.getAccess(), PtDataAccessLock::Strategy::TryThenTimeout);
-    if (!scan || !lock.lockNoThrow() || !entry.isAvailable())
+    if (!scan || !lock.isLocked() || !entry.isAvailable())
         return points;
     const Mat4d<double> toGlobal = scan->calcTrafoTo(nullptr);
     const Rect rect = entry.getRect();
@@ -402,7 +402,7 @@ bool PipeDetector::findParams(const PointSet& points, Vec2i axisStart, Vec2i axi
                               Vec2i acrossEnd)
 {
     PtDataAccessLock lock(points.getAccess(), PtDataAccessLock::Strategy::TryThenTimeout);
-    if (!lock.lockNoThrow() || !points.isAvailable())
+    if (!lock.isLocked() || !points.isAvailable())
         return false;
     const auto pointAt = [&](Vec2i cell) -> std::optional<Point> {
         const size_t index = points.hitTest(cell);
@@ -442,7 +442,32 @@ bool PipeDetector::findParams(const PointSet& points, Vec2i axisStart, Vec2i axi
                 if (const auto point = pointAt({column, row}))
                     cloud.push_back(*point);
         }
-    const auto fitted = fitCylinder(cloud, *end - *start);
+    // What the scanner saw past the pipe's edges lies farther away than the pipe can reach.
+    const auto acrossFirst = pointAt(acrossStart), acrossLast = pointAt(acrossEnd);
+    const double width = acrossFirst && acrossLast ? (*acrossLast - *acrossFirst).length() : 0;
+    double nearest = INFINITY;
+    for (const Point& point : {*start, *end})
+        nearest = std::min(nearest, point.length());
+    std::erase_if(cloud, [&](const Point& point) { return width > 0 && point.length() > nearest + width; });
+
+    auto fitted = fitCylinder(cloud, *end - *start);
+    // Leaves out what does not lie on the first cylinder, such as the edges of things behind it, and fits again.
+    for (int round = 0; fitted && round < 2; ++round) {
+        std::vector<double> offs;
+        for (const Point& point : cloud)
+            offs.push_back(std::abs((point - fitted->position).cross(fitted->axis).length() - fitted->radius));
+        std::vector<double> sorted = offs;
+        std::ranges::nth_element(sorted, sorted.begin() + long(sorted.size() / 2));
+        const double limit = std::max(0.003, 3 * sorted[sorted.size() / 2]);
+        std::vector<Point> kept;
+        for (size_t i = 0; i < cloud.size(); ++i)
+            if (offs[i] <= limit)
+                kept.push_back(cloud[i]);
+        if (kept.size() == cloud.size())
+            break;
+        cloud = std::move(kept);
+        fitted = fitCylinder(cloud, fitted->axis);
+    }
     if (!fitted)
         return false;
     m_cylinder = *fitted;
