@@ -41,6 +41,20 @@ enum class StringId : int {
     MaterialFilesMissing = 876,
     TextureFilesMissing = 877,
     LayerIsOff = 878,
+    // The quick view's tools.
+    SaveObjectMarkers = 839,
+    Ready = 840,
+    PipeFitStart = 843,
+    PipeFitNext = 844,
+    IntersectionBehindScanner = 845,
+    IntersectionNotAdded = 846,
+    NoIntersection = 847,
+    IntersectionClick = 848,
+    MeasureLayerHidden = 858,
+    WhiteBalanceSatisfied = 867,
+    WhiteBalanceWrongView = 870,
+    WhiteBalancing = 872,
+    SphereAccuracyHint = 875,
     DriverCompatibilityIssue = 47142,
 };
 
