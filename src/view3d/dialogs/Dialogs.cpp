@@ -1,0 +1,43 @@
+#include "view3d/dialogs/Dialogs.h"
+
+#include "base/YxClass.h"
+#include "model/Command.h"
+
+#include <memory>
+#include <mutex>
+
+namespace Yx3d {
+namespace {
+
+/// The commands live from `attachDialogs` to the end of the process.
+std::vector<std::unique_ptr<Yx::Command>>& commands()
+{
+    static std::vector<std::unique_ptr<Yx::Command>> list;
+    return list;
+}
+
+void makeCommands(std::vector<std::unique_ptr<Yx::Command>>& /*list*/)
+{
+    // TODO(objdialogs): list.push_back(std::make_unique<Commands::Object3Command_MatchObject>());
+}
+
+} // namespace
+
+const std::vector<const YxClass*>& dialogClasses()
+{
+    // A dialog joins with one line here.
+    static const std::vector<const YxClass*> records{};
+    return records;
+}
+
+void attachDialogs()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // The records registered themselves when the library was loaded; asking for them keeps the library linked.
+        [[maybe_unused]] const size_t count = dialogClasses().size();
+        makeCommands(commands());
+    });
+}
+
+} // namespace Yx3d
