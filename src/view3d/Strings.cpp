@@ -66,6 +66,26 @@ const Module::StringTable table{
     entry(StringId::TextureFilesMissing, "Some texture files were not found."),
     entry(StringId::LayerIsOff, "The visibility layer of the selected object is turned off. Do you want to turn it "
                                 "back on before toggling the object visibility?"),
+    entry(StringId::SaveObjectMarkers,
+          "One or several Object Marker were created by this tool.\nDo you want to save the "
+          "scan objects to the scan file?"),
+    entry(StringId::Ready, "Ready"),
+    entry(StringId::PipeFitStart, "Pipe Fit: Draw line along pipe axis"),
+    entry(StringId::PipeFitNext, "Pipe Fit: Draw line to indicate circumference of pipe"),
+    entry(StringId::IntersectionBehindScanner,
+          "Intersection point would be in the back of scanner position.\nDiscarded."),
+    entry(StringId::IntersectionNotAdded, "Failed to add intersection point to '%'.\nDismissed point."),
+    entry(StringId::NoIntersection, "Couldn't determine intersection point. Please check error box."),
+    entry(StringId::IntersectionClick, "Intersection to plane: Please click to define the intersection point."),
+    entry(StringId::MeasureLayerHidden,
+          "The measure object won't be visible. Press yes if you want to turn its visibility layer on."),
+    entry(StringId::WhiteBalanceSatisfied, "Successfully white balanced scan %ls. Are you satisfied with the result? "
+                                           "Click No to undo the operation."),
+    entry(StringId::WhiteBalanceWrongView, "Manual white balancing cannot be performed in this view. Please use the "
+                                           "view originally started with the manual white balancing operation."),
+    entry(StringId::WhiteBalancing, "White Balancing..."),
+    entry(StringId::SphereAccuracyHint, "It is possible to mark spheres in 3D Views but marking spheres in Planar View "
+                                        "or Quick View yields more accurate results."),
     entry(StringId::ColormapRainbow, "Rainbow"),
     entry(StringId::ColormapColdHot, "Cold-Hot"),
     entry(StringId::ColormapLinear, "Linear"),

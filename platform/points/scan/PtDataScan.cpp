@@ -39,7 +39,7 @@ int PtDataScan::runVisitor(ScanPtVisitor& visitor) const
     for (int64_t column = rect.left; column < rect.right; column += columnStep) {
         const ScanPt* cells = points.m_cells.data() + column * points.sizeRows();
         for (int64_t row = rect.top; row < rect.bottom; row += rowStep) {
-            if (!cells[row].isValid())
+            if (!cells[row].isValid() || !isCellVisited({int(column), int(row)}))
                 continue;
             visitor.cell = {int(column), int(row)};
             if (visitor.visit(cells[row]) & Visit::Stop)

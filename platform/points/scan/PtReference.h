@@ -6,6 +6,8 @@
 
 namespace Yx {
 
+class PtSelectionFormula;
+
 /// Some cells of one scan, which it keeps alive as a grid but not as a part of the model. Immutable.
 class SelectionEntry : public PtDataScan {
     KW_CLASS(SelectionEntry, PtDataScan)
@@ -15,6 +17,10 @@ public:
     PointSet* getPoints() const final { return m_points; }
     /// Whether the cell belongs to the selection, whether or not it holds a point.
     virtual bool isSelected(Vec2i cell) const { return getRect().contains(cell); }
+    bool isCellVisited(Vec2i cell) const final { return isSelected(cell); }
+    /// A formula that selects exactly these cells' points, in views that show the scan through an octree. The flag
+    /// is passed on by callers that have one; it changes nothing.
+    SmartPtr<PtSelectionFormula> createWrapperFormula(bool flag) const;
 
 private:
     const SmartPtr<PointSet> m_points;

@@ -13,6 +13,22 @@ class SpatialPointsInput;
 /// A result of a job that stands for something else, such as the volume of a selection.
 class ObjectLinkAttrContainer : public AttrContainer {
     KW_CLASS(ObjectLinkAttrContainer, AttrContainer)
+public:
+    /// What the result stands for, such as a fit; null for none.
+    SmartPtr<AttrContainer> getLinkedObject() const
+    {
+        std::scoped_lock lock(m_linkLock);
+        return m_linked;
+    }
+    void setLinkedObject(SmartPtr<AttrContainer> linked)
+    {
+        std::scoped_lock lock(m_linkLock);
+        m_linked = std::move(linked);
+    }
+
+private:
+    mutable std::mutex m_linkLock;
+    SmartPtr<AttrContainer> m_linked;
 };
 
 /// One named entry among a job's results; its field 0 holds the value.

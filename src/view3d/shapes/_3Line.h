@@ -36,8 +36,11 @@ public:
     /// In the node's frame, or in pixels from the lower left corner. The box stays as it is until `forceNewTess`.
     void setLines(std::vector<Vec3f> points, bool inWindowCoords);
     void forceNewTess();
+    /// A copy of the points.
+    std::vector<Vec3f> getLines() const { return *getPath().points; }
     /// LineFlag bits.
     void setLineMode(int mode);
+    int getLineMode() const { return getPath().lineMode; }
     /// Makes the line dashed in either case. The gaps are black, or empty.
     void setDrawBiColoredLine(bool biColored);
     bool getDrawBiColored() const { return m_style.drawBiColored; }

@@ -1,0 +1,138 @@
+#include "Recorder.h"
+#include "model/Models.h"
+#include "view3d/interaction/User.h"
+#include "view3d/quickview/_3QuickviewSelectionHandlers.h"
+#include "window/Keys.h"
+
+namespace Yx3d {
+namespace {
+
+/// Notes its delayed clicks.
+class ClickRecorder : public BaseQuickviewSelectionHandler {
+public:
+    ClickRecorder() : BaseQuickviewSelectionHandler(0) {}
+    bool OnLButtonDownDelayed(unsigned, Vec2i point) override
+    {
+        events.push_back({"down", point, Yx::Timer::now()});
+        return true;
+    }
+    bool OnLButtonUpDelayed(unsigned, Vec2i point) override
+    {
+        events.push_back({"up", point, Yx::Timer::now()});
+        return true;
+    }
+    bool OnRButtonUp(unsigned flags, Vec2i point) override
+    {
+        if (BaseQuickviewSelectionHandler::OnRButtonUp(flags, point))
+            return true;
+        events.push_back({"right", point, Yx::Timer::now()});
+        return true;
+    }
+
+    struct Event {
+        std::string kind;
+        Vec2i point;
+        double time;
+    };
+    std::vector<Event> events;
+};
+
+/// Somebody at a quick view.
+class QuickviewUser : public User {
+protected:
+    QuickviewUser() : User(Yx::ViewerRole::QuickView)
+    {
+        app = recorder;
+        Yx::Models::the()->setAppInterface(app);
+    }
+
+    const SmartPtr<RecordingApp> recorder = make<RecordingApp>();
+};
+
+TEST_F(QuickviewUser, AClickActsATenthOfASecondAfterPressAndReleaseAndShiftNavigates)
+{
+    use<ClickRecorder>();
+    auto* tool = static_cast<ClickRecorder*>(handler().get());
+    const double start = Yx::Timer::now();
+    moveTo({50, 60});
+    press(Left);
+    clock.advance(0.05);
+    release(Left);
+    EXPECT_TRUE(tool->events.empty());
+    clock.advance(0.2);
+    ASSERT_EQ(tool->events.size(), 2u);
+    EXPECT_EQ(tool->events[0].kind, "down");
+    EXPECT_NEAR(tool->events[0].time - start, 0.101, 1e-9);
+    EXPECT_EQ(tool->events[1].kind, "up");
+    EXPECT_NEAR(tool->events[1].time - start, 0.151, 1e-9);
+    EXPECT_EQ(tool->events[1].point, Vec2i(50, 60));
+
+    // With Shift held the camera turns instead.
+    const Vec3f before = view.camera()->extractCamDir();
+    press(Yx::Key::Shift);
+    EXPECT_TRUE(tool->isNavigationActive());
+    drag({200, 150}, {260, 150});
+    clock.advance(0.3);
+    release(Yx::Key::Shift);
+    EXPECT_EQ(tool->events.size(), 2u);
+    EXPECT_GT((view.camera()->extractCamDir() - before).length(), 1e-3f);
+    EXPECT_FALSE(tool->isNavigationActive());
+}
+
+TEST_F(QuickviewUser, EscapeIsARightClickAtTheCornerAndSamePointsAreCloserThanThreePixels)
+{
+    use<ClickRecorder>();
+    auto* tool = static_cast<ClickRecorder*>(handler().get());
+    moveTo({30, 40});
+    tap(Yx::Key::Escape);
+    ASSERT_EQ(tool->events.size(), 1u);
+    EXPECT_EQ(tool->events[0].kind, "right");
+    EXPECT_EQ(tool->events[0].point, Vec2i(0, 0));
+
+    click({100, 100});
+    EXPECT_TRUE(tool->isSamePoint({102, 98}));
+    EXPECT_FALSE(tool->isSamePoint({103, 100}));
+    EXPECT_FALSE(tool->isSamePoint({100, 97}));
+}
+
+TEST_F(QuickviewUser, TheCircleHasItsOutlineAndTheWheelSizesIt)
+{
+    use<Quickview3dCircleSelectionHandler>();
+    auto* circle = static_cast<Quickview3dCircleSelectionHandler*>(handler().get());
+    EXPECT_EQ(circle->extractCurLinePolygon({}, {0, 5, 0}).size(), 33u);
+    const auto outline = circle->extractCurLinePolygon({}, {0, 5, 0});
+    for (const Vec3f& point : outline)
+        EXPECT_NEAR((point - Vec3f(0, 5, 0)).length(), 0.25f, 1e-5f);
+    EXPECT_EQ(outline.front(), outline.back());
+
+    turnWheel(60);
+    EXPECT_FLOAT_EQ(circle->getRadius(), 0.25f);
+    turnWheel(120);
+    EXPECT_FLOAT_EQ(circle->getRadius(), 0.225f);
+    turnWheel(-240);
+    EXPECT_FLOAT_EQ(circle->getRadius(), 0.225f * 1.2f);
+    while (circle->getRadius() < 2.0f)
+        turnWheel(-120);
+    // Past π/16 a step, the outline goes in steps of 5 cm.
+    const float radius = circle->getRadius();
+    EXPECT_EQ(circle->extractCurLinePolygon({}, {0, 5, 0}).size(), size_t(std::ceil(2 * M_PI * radius / 0.05)) + 1);
+    for (int i = 0; i < 100; ++i)
+        turnWheel(120 * 5);
+    EXPECT_EQ(circle->getRadius(), Quickview3dCircleSelectionHandler::minRadius);
+}
+
+TEST_F(QuickviewUser, AFlatEllipseIsALineThereAndBack)
+{
+    use<Quickview3dEllipseSelectionHandler>();
+    auto* ellipse = static_cast<Quickview3dEllipseSelectionHandler*>(handler().get());
+    EXPECT_EQ(ellipse->extractCurLinePolygon({1, 5, 0}, {1, 5, 0}).size(), 2u);
+    const auto round = ellipse->extractCurLinePolygon({-1, 5, 0}, {1, 5, 0}, 0.05);
+    EXPECT_EQ(round.size(), size_t(std::ceil(2 * M_PI / 0.05)) + 1);
+    float widest = 0;
+    for (const Vec3f& point : round)
+        widest = std::max(widest, std::abs(point.z));
+    EXPECT_NEAR(widest, 0.5f, 1e-3f);
+}
+
+} // namespace
+} // namespace Yx3d
