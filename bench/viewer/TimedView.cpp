@@ -3,7 +3,11 @@
 #include "Commands.h"
 #include "Renderer3D/Draw3dInfo.h"
 #include "model/EventHandler.h"
+#include "model/Models.h"
+#include "points/PointLoadHandler.h"
 #include "view3d/camera/Camera.h"
+#include "view3d/pointcloud/OglViewerPointLoadContext.h"
+#include "view3d/pointcloud/kernels/VisibilityPass.h"
 #include "view3d/scene/_3ModelContext.h"
 #include "view3d/scene/_3Models.h"
 #include "view3d/scene/_3Root.h"
@@ -85,9 +89,13 @@ void TimedView::turn(float degrees)
     waitUntilRefined();
 }
 
-double TimedView::timeFullFrame()
+FullFrame TimedView::timeFullFrame(std::optional<size_t> memoryBudget)
 {
     OglViewer& ogl = m_view->ogl();
+    const auto loader = Yx::Models::theContext()->getPointLoadHandler();
+    const size_t defaultBudget = loader->getMemoryBudget();
+    if (memoryBudget)
+        loader->setMemoryBudget(*memoryBudget);
     const auto context = _3Models::context();
     const ScanPointSettings defaults = context->getScanPointSettings(&ogl);
     context->changeScanPointSettings(&ogl, [](ScanPointSettings& settings) { settings.pointBudgetEnabled = false; });
@@ -98,13 +106,22 @@ double TimedView::timeFullFrame()
     // The way out loads what the way back needs.
     for (int frame = 0; frame < TimedFrames; ++frame)
         turn(1);
-    std::vector<double> seconds(TimedFrames);
-    std::ranges::generate(seconds, [&] { return secondsFor([&] { turn(-1); }); });
-    savePicture("full.png");
+    std::vector<double> seconds, frames, passes;
+    for (int frame = 0; frame < TimedFrames; ++frame) {
+        const uint64_t framesBefore = ogl.getFrameCount(), passesBefore = countVisibilityPasses();
+        seconds.push_back(secondsFor([&] { turn(-1); }));
+        frames.push_back(double(ogl.getFrameCount() - framesBefore));
+        passes.push_back(double(countVisibilityPasses() - passesBefore));
+    }
+    savePicture(memoryBudget ? "full-budget.png" : "full.png");
+    const auto* loads = ogl.getPointLoadContext();
+    const FullFrame figures{median(seconds), median(frames), median(passes),
+                            loads && loads->isPC2RefinementRequested()};
 
     ogl.getDraw3dInfo()->setIdleDrawDelay(delay);
     context->setScanPointSettings(&ogl, defaults);
-    return median(seconds);
+    loader->setMemoryBudget(defaultBudget);
+    return figures;
 }
 
 void TimedView::moveMouse(unsigned buttons, Vec2i pixel)

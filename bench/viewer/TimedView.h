@@ -5,6 +5,14 @@
 
 namespace Bench {
 
+/// What one full frame took, as the median of several.
+struct FullFrame {
+    double seconds = 0;
+    double frames = 0;        ///< Shown from the turn until the view rests.
+    double passes = 0;        ///< Visibility passes over any octree in those frames.
+    bool wantsDetail = false; ///< At the end, the view still asked for finer levels than it could get.
+};
+
 /// A view of the current model, opened and worked as the host would. Times are seconds; a frame counts as done when
 /// its pixels have been read back, which implies `glFinish`.
 class TimedView {
@@ -19,8 +27,9 @@ public:
     void savePicture(const char* name) const;
     PlainCamera camera() const;
 
-    /// From a turn of one degree until the view rests again, with the point budget switched off.
-    double timeFullFrame();
+    /// From a turn of one degree until the view rests again, with the point budget switched off. With a memory budget,
+    /// the loader has that one meanwhile.
+    FullFrame timeFullFrame(std::optional<size_t> memoryBudget = {});
     /// From a move of the mouse that drags the camera by one degree until the next frame is shown.
     double timeMovingFrame();
 

@@ -37,13 +37,16 @@ Workload Workload::parse(std::span<char* const> arguments)
     Workload workload;
     bool describesSite = false;
     for (Host::Arguments rest(arguments); rest.next();) {
-        describesSite |= rest.name() == "--points" || rest.name() == "--scans";
+        describesSite |= rest.name() == "--points" || rest.name() == "--scans" || rest.name() == "--stations";
+        workload.separateScans |= rest.name() == "--scans";
         if (rest.isFile() && !workload.file)
             workload.file = rest.text();
         else if (rest.name() == "--points")
             workload.points = parseCount(rest.name(), rest.value(), Yx::SampleSiteOptions::MaxPoints);
-        else if (rest.name() == "--scans")
-            workload.separateScans = int(parseCount(rest.name(), rest.value(), Yx::SampleSiteOptions::MaxStations));
+        else if (rest.name() == "--scans" || rest.name() == "--stations")
+            workload.stations = int(parseCount(rest.name(), rest.value(), Yx::SampleSiteOptions::MaxStations));
+        else if (rest.text() == "--suite")
+            workload.suite = true;
         else if (rest.name() == "--size")
             workload.size = Host::parseSize(rest.value());
         else if (rest.name() == "--look")
@@ -57,8 +60,8 @@ Workload Workload::parse(std::span<char* const> arguments)
         else
             throw UsageError(rest.isFile() ? "only one file can be measured" : "unknown option " + rest.text());
     }
-    if (workload.file && describesSite)
-        throw UsageError("--points and --scans describe the sample site, not a file");
+    if (workload.file && (describesSite || workload.suite))
+        throw UsageError("--points, --scans, --stations and --suite describe the sample site, not a file");
     if (!workload.file && !workload.look)
         workload.look = InsideTheSite;
     return workload;
@@ -72,6 +75,9 @@ Times an off-screen view of a .ptx or .ply file, or of the sample site, and prin
 
   --points N                points of the sample site (100000000)
   --scans N                 survey the site from N stations, and keep each scan's octree apart
+  --stations N              survey the site from N stations into one project cloud
+  --suite                   the site from 1, 4, 16 and 64 stations at 20 and 100 million points, as one cloud and
+                            as scans, and one cloud of a billion points (--points N instead: of N), compared
   --size WxH                size of the view (1920x1080)
   --look EX,EY,EZ,TX,TY,TZ  eye and target, +z up (inside the site; all of a file)
   --pictures FOLDER         write the first, full, moving and plain frame there
@@ -111,9 +117,9 @@ void Session::open(const Workload& workload)
         return m_document->open({*workload.file}, [](const String&, double) { return true; });
 
     Yx::SampleSiteOptions site{.points = workload.points};
-    if (workload.separateScans > 0)
-        site.stations = workload.separateScans;
-    Yx::importSampleSite(m_document->model(), site, {.projectCloud = workload.separateScans == 0});
+    if (workload.stations > 0)
+        site.stations = workload.stations;
+    Yx::importSampleSite(m_document->model(), site, {.projectCloud = !workload.separateScans});
 }
 
 std::set<SmartPtr<Yx::ScanPointOctDataBase>> Session::dataBases() const

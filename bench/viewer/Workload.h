@@ -20,11 +20,13 @@ struct Workload {
 
     std::optional<Path> file; ///< Without one, the sample site.
     uint64_t points = 100'000'000;
-    int separateScans = 0; ///< 0: the site's scans form one project cloud.
+    int stations = 0;           ///< 0: the site's own number.
+    bool separateScans = false; ///< Otherwise the site's scans form one project cloud.
     Vec2i size{1920, 1080};
     std::optional<Host::Look> look;
     std::optional<Path> pictureFolder;
     bool withPlainFrame = true, help = false;
+    bool suite = false; ///< The site at several sizes, as one cloud and as scans, compared in one run.
 
     /// Writes what the surface shows, if pictures are wanted.
     void savePicture(const Yx::OffscreenSurface& surface, const char* name) const;

@@ -79,6 +79,8 @@ public:
     void setPC2RefinementRequested(bool requested);
     /// The latest passes asked for finer levels, and the loader has not found that it cannot give any.
     virtual bool havePC2LoadRequests() const { return m_refinementRequested && !m_stalled && m_enabled; }
+    /// The latest passes asked for finer levels, whether or not the loader can give them.
+    bool isPC2RefinementRequested() const { return m_refinementRequested; }
     /// Above 0 while another frame would show nothing new.
     int getLoadCounter() const { return m_unanswered + m_stalled; }
 

@@ -14,6 +14,12 @@ namespace Yx3d {
 
 namespace {
 
+std::atomic<uint64_t>& passCounter()
+{
+    static std::atomic<uint64_t> passes = 0;
+    return passes;
+}
+
 /// Lets the user interface go first. For workers only: a thread cannot take its priority back.
 void lowerThreadPriority()
 {
@@ -77,6 +83,7 @@ void runPass(OctreeVisibilityContext& context, Yx::pc2_Octree& octree, const Yx:
     };
     parallelFor(context.occupancy.size(), runTask);
 
+    passCounter().fetch_add(1, std::memory_order_relaxed);
     octree.lastPassTick = pass.tick;
     context.refinementRequested = pass.refinementRequested;
     context.aborted = pass.aborted;
@@ -84,6 +91,11 @@ void runPass(OctreeVisibilityContext& context, Yx::pc2_Octree& octree, const Yx:
 }
 
 } // namespace
+
+uint64_t countVisibilityPasses()
+{
+    return passCounter().load(std::memory_order_relaxed);
+}
 
 void determineVisiblePointsToGrid(OctreeVisibilityContext& context, Yx::pc2_Octree* octree, pc2_RenderPoint* cells,
                                   const Yx::selection_tree_node* selectionRoot)

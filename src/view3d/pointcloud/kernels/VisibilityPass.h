@@ -23,6 +23,9 @@ void determineVisiblePointsToGrid(OctreeVisibilityContext& context, Yx::pc2_Octr
 void determineVisiblePointsToLists(OctreeVisibilityContext& context, Yx::pc2_Octree* octree, RenderPointLists* lists,
                                    const Yx::selection_tree_node* selectionRoot);
 
+/// How many passes have run in this process, over any octree. A joint pass counts once for each of its octrees.
+uint64_t countVisibilityPasses();
+
 /// The yellow in which a selected point shows. It keeps the point's brightness, but is never too dark to see.
 inline Rgb8 selectionHighlightColor(Rgb8 color)
 {
