@@ -146,34 +146,51 @@ SmartPtr<Yx::ClippingBox> createAndInitializeClippingBox(const SmartPtr<Yx::Root
 
 void AlignViewObjToPickedTriangleBehavior::processTriangle(std::vector<Vec3f>& points, SmartPtr<_3TriangleAlign> visual)
 {
-    const auto at = surroundingsOf(m_viewer.get());
-    if (points.size() == 3 && at) {
+    if (points.size() == 3)
+        alignViewObjectToTriangle(points);
+    visual->setVisible(false);
+}
+
+void AlignViewObjToPickedTriangleBehavior::alignViewObjectToTriangle(const std::vector<Vec3f>& points)
+{
+    if (const auto at = surroundingsOf(m_viewer.get())) {
         Vec3f normal;
         computeTriangleNormal(points, normal);
         const Vec3d<double> inView = rootTrafo(*at->root).transformDirection(Vec3d<double>(normal));
         levelViewObject(*m_viewer, *at, at->host->getTrafoToGlobal().transformDirection(inView), Vec3f(inView),
                         alignNormalDirection);
     }
-    visual->setVisible(false);
 }
 
 void AttachDefaultGridToSurfacetBehaviour::processTriangle(std::vector<Vec3f>& points, SmartPtr<_3TriangleAlign> visual)
 {
-    if (points.size() == 3 && m_viewer) {
+    if (points.size() == 3)
+        attachDefaultGridToSurface(points);
+    visual->setVisible(false);
+}
+
+void AttachDefaultGridToSurfacetBehaviour::attachDefaultGridToSurface(const std::vector<Vec3f>& points)
+{
+    if (m_viewer) {
         // For three points on a line the medians do not cross; their mean stands in.
         Vec3f barycenter = (points[0] + points[1] + points[2]) / 3, normal;
         computeTriangleBarycenter(points, barycenter);
         computeTriangleNormal(points, normal);
         attachDefaultGrid(*m_viewer, barycenter, normal, false);
     }
-    visual->setVisible(false);
 }
 
 void CreateClippingBoxAttachedToSurfaceBehaviour::processTriangle(std::vector<Vec3f>& points,
                                                                   SmartPtr<_3TriangleAlign> visual)
 {
-    const auto at = surroundingsOf(m_viewer.get());
-    if (points.size() == 3 && at) {
+    if (points.size() == 3)
+        createClippingBoxAttachedToSurface(points);
+    visual->setVisible(false);
+}
+
+void CreateClippingBoxAttachedToSurfaceBehaviour::createClippingBoxAttachedToSurface(const std::vector<Vec3f>& points)
+{
+    if (const auto at = surroundingsOf(m_viewer.get())) {
         Vec3f normal;
         computeTriangleNormal(points, normal);
         const Mat4d<double> toGlobal = rootTrafo(*at->root) * at->host->getTrafoToGlobal();
@@ -187,7 +204,6 @@ void CreateClippingBoxAttachedToSurfaceBehaviour::processTriangle(std::vector<Ve
             },
             isSmartHandlerActive());
     }
-    visual->setVisible(false);
 }
 
 void DefineCamAlignmentTrianglePointBehaviour::processTriangle(std::vector<Vec3f>& points,
@@ -207,11 +223,16 @@ void DefineCamAlignmentTrianglePointBehaviour::processTriangle(std::vector<Vec3f
 
 void AlignViewObjToPickedPointOneClickBehavior::processPlane(Vec3f& normal, Vec3f&, SmartPtr<_3TriangleAlign> visual)
 {
+    alignViewObjectToPlane(normal);
+    visual->setVisible(false);
+}
+
+void AlignViewObjToPickedPointOneClickBehavior::alignViewObjectToPlane(const Vec3f& normal)
+{
     if (const auto at = surroundingsOf(m_viewer.get())) {
         const Vec3d<double> global = inverted(at->host->getTrafoFromGlobal()).transformDirection(Vec3d<double>(normal));
         levelViewObject(*m_viewer, *at, global, normal, alignNormalDirection);
     }
-    visual->setVisible(false);
 }
 
 void AttachDefaultGridToSurfaceOneClickBehaviour::processPlane(Vec3f& normal, Vec3f& point,
@@ -228,6 +249,13 @@ void AttachDefaultGridToSurfaceOneClickBehaviour::processPlane(Vec3f& normal, Ve
 void CreateClippingBoxAttachedToSurfaceOneClickBehaviour::processPlane(Vec3f& normal, Vec3f& point,
                                                                        SmartPtr<_3TriangleAlign> visual)
 {
+    createClippingBoxAttachedToSurface(normal, point);
+    visual->setVisible(false);
+}
+
+void CreateClippingBoxAttachedToSurfaceOneClickBehaviour::createClippingBoxAttachedToSurface(const Vec3f& normal,
+                                                                                             const Vec3f& point)
+{
     if (const auto at = surroundingsOf(m_viewer.get())) {
         const Mat4d<double> toGlobal = inverted(at->host->getTrafoFromGlobal());
         createClippingBoxOnSurface(
@@ -238,7 +266,6 @@ void CreateClippingBoxAttachedToSurfaceOneClickBehaviour::processPlane(Vec3f& no
             },
             isSmartHandlerActive());
     }
-    visual->setVisible(false);
 }
 
 void DefineCamAlignmentTrianglePointOneClickBehaviour::processPlane(Vec3f& normal, Vec3f& point,

@@ -24,18 +24,21 @@ public:
 
 protected:
     void processTriangle(std::vector<Vec3f>& points, SmartPtr<_3TriangleAlign> visual) override;
+    void alignViewObjectToTriangle(const std::vector<Vec3f>& points);
 };
 
 /// Attaches the view's default grid to the surface.
 class AttachDefaultGridToSurfacetBehaviour : public PickTrianglePointsBehaviour {
 protected:
     void processTriangle(std::vector<Vec3f>& points, SmartPtr<_3TriangleAlign> visual) override;
+    void attachDefaultGridToSurface(const std::vector<Vec3f>& points);
 };
 
 /// Puts a new clipping box on the surface and makes its centre that of orbits.
 class CreateClippingBoxAttachedToSurfaceBehaviour : public PickTrianglePointsBehaviour {
 protected:
     void processTriangle(std::vector<Vec3f>& points, SmartPtr<_3TriangleAlign> visual) override;
+    void createClippingBoxAttachedToSurface(const std::vector<Vec3f>& points);
 };
 
 /// Flies the camera onto the surface's normal, to look at it head-on from where it was.
@@ -51,6 +54,7 @@ public:
 
 protected:
     void processPlane(Vec3f& normal, Vec3f& point, SmartPtr<_3TriangleAlign> visual) override;
+    void alignViewObjectToPlane(const Vec3f& normal);
 };
 
 class AttachDefaultGridToSurfaceOneClickBehaviour : public PickOneClickPlaneBehaviour {
@@ -67,6 +71,7 @@ public:
 
 protected:
     void processPlane(Vec3f& normal, Vec3f& point, SmartPtr<_3TriangleAlign> visual) override;
+    void createClippingBoxAttachedToSurface(const Vec3f& normal, const Vec3f& point);
 };
 
 class DefineCamAlignmentTrianglePointOneClickBehaviour : public PickOneClickPlaneBehaviour {
