@@ -84,6 +84,8 @@ private:
 struct StringLess {
     bool operator()(const String& a, const String& b) const { return a.compareIgnoreCase(b) < 0; }
 };
+/// The same order, as settings maps name it.
+using StringLess2 = StringLess;
 
 std::ostream& operator<<(std::ostream& out, const std::same_as<String> auto& text)
 {

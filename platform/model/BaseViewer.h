@@ -132,6 +132,15 @@ public:
 
     bool isSimpleExamineDisabled() const { return m_simpleExamineDisabled; }
     void setSimpleExamineDisabled(bool disabled) { m_simpleExamineDisabled = disabled; }
+    /// Whether tools may highlight scan points under the cursor in this viewer.
+    bool isHighlightingEnabled() const { return m_highlightingEnabled; }
+    void setHighlightingEnabled(bool enabled) { m_highlightingEnabled = enabled; }
+
+    /// From the viewer's scene coordinates to global ones, and back. The identity for a viewer without a scene.
+    virtual Mat4d<double> getTrafoToGlobal() const { return {}; }
+    virtual Mat4d<double> getTrafoFromGlobal() const { return {}; }
+    /// A tool of the viewer has made the object; `select` asks for it to become the selection.
+    virtual void objectCreated(SmartPtr<Object> /*object*/, bool /*select*/) {}
 
     // Any thread.
 
@@ -156,6 +165,7 @@ public:
 
 private:
     std::atomic<bool> m_simpleExamineDisabled = false;
+    std::atomic<bool> m_highlightingEnabled = true;
 };
 
 } // namespace Yx

@@ -1,7 +1,11 @@
 #include "model/ClippingBox.h"
 
 #include "model/AllocMain.h"
+#include "model/AppInterface.h"
 #include "model/RootObject.h"
+
+#include <numbers>
+#include <numeric>
 
 namespace Yx {
 
@@ -16,6 +20,49 @@ bool ClippingBoxHelper::isClippingBoxFolder(const Object* object)
 {
     const RootObject* root = object ? object->findRoot() : nullptr;
     return root && root->isSpecialFolder(object) && object->getName() == ObjNames::key(ObjName::ClippingBoxes);
+}
+
+void ClippingBox::placeGlobally(const Vec3d<double>& x, const Vec3d<double>& z, const Vec3d<double>& centre)
+{
+    const Mat4d<double> now = calcTrafoTo(nullptr);
+    const Vec3d<double> size(now.getRow(0).length(), now.getRow(1).length(), now.getRow(2).length());
+    const Vec3d<double> unitZ = z.normalized(), unitX = (x - unitZ * x.dot(unitZ)).normalized();
+    const Mat4d<double> global =
+        Mat4d<double>::fromAxes(unitX * size.x, unitZ.cross(unitX) * size.y, unitZ * size.z, centre);
+    Mat4d<double> fromParent = getParent() ? getParent()->calcTrafoTo(nullptr) : Mat4d<double>();
+    fromParent.invert();
+    setDTrafoOut(global * fromParent);
+}
+
+void ClippingBox::alignWithSurface(const Vec3d<double>& normal, const std::vector<Vec3d<double>>& points)
+{
+    if (points.size() < 2)
+        return;
+    const Vec3d<double> mean = std::accumulate(points.begin(), points.end(), Vec3d<double>()) / double(points.size());
+    placeGlobally(points[1] - points[0], normal, mean);
+}
+
+void ClippingBox::alignWithSurface(const Vec3d<double>& point, const Vec3d<double>& normal)
+{
+    const Vec3d<double> up(0, 0, 1), unit = normal.normalized();
+    const Vec3d<double> axis = up.cross(unit);
+    Mat4d<double> turn;
+    if (axis.length() > 1e-12)
+        turn.setRotation(axis.normalized(), up.angle(unit));
+    else if (unit.z < 0)
+        turn.setRotation({1, 0, 0}, std::numbers::pi);
+    placeGlobally(turn.transformDirection({1, 0, 0}), unit, point);
+}
+
+SmartPtr<Transform> ClippingBoxHelper::inquireClippingBoxesFolder(RootObject* root)
+{
+    return root ? root->getSpecialFolder(ObjName::ClippingBoxes, true) : nullptr;
+}
+
+void ClippingBoxHelper::checkGlobalClippingShowWarning()
+{
+    if (const auto app = theApp(); app && !app->get(AppInterface::GlobalClipping))
+        app->informUser("Clipping boxes cut the points only while global clipping is on.");
 }
 
 ClippingBoxContainerConstraint ClippingBoxHelper::getClippingBoxConstraint(const Object* box)

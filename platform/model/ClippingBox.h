@@ -5,6 +5,7 @@
 namespace Yx {
 
 class ClippingBoxContainer;
+class RootObject;
 
 /// A box that cuts the point clouds: the cube from -0.5 to 0.5 under its transformation.
 class ClippingBox : public Transform {
@@ -34,6 +35,19 @@ public:
     SmartPtr<ClippingBoxContainer> createClippingBoxesAlongAxis(const String& folderName, int number,
                                                                 const Vec3d<double>& axis, int signBits,
                                                                 double originDistance);
+    void setBoxVisible(bool visible) { set(Visible, visible); }
+    void setClippingMode(int mode) { set(Mode, mode); }
+    void enableClippingBox(bool enable) { set(Enabled, enable); }
+
+    // Both keep the box's size and take global coordinates. Its z axis goes along the normal.
+
+    /// Centred on the mean of the points, with x along the edge from the first to the second.
+    void alignWithSurface(const Vec3d<double>& normal, const std::vector<Vec3d<double>>& points);
+    /// Centred on the point, and turned from the global axes as z is turned onto the normal.
+    void alignWithSurface(const Vec3d<double>& point, const Vec3d<double>& normal);
+
+private:
+    void placeGlobally(const Vec3d<double>& x, const Vec3d<double>& z, const Vec3d<double>& centre);
 };
 
 /// What the user may do with the boxes of a group, one by one.
@@ -77,6 +91,10 @@ public:
 
 struct ClippingBoxHelper {
     static bool isClippingBoxFolder(const Object* object);
+    /// The model's special folder of clipping boxes, made when missing. Null without a root. Under the model lock.
+    static SmartPtr<Transform> inquireClippingBoxesFolder(RootObject* root);
+    /// Tells the user that boxes have no effect while global clipping is off. Without the model lock.
+    static void checkGlobalClippingShowWarning();
     static bool isClippingBoxContainer(const Object* object) { return isA<ClippingBoxContainer>(object); }
     /// That of the nearest group above the box. Outside any, and for what is no clipping box, everything is allowed.
     static ClippingBoxContainerConstraint getClippingBoxConstraint(const Object* box);

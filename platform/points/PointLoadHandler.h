@@ -31,6 +31,12 @@ public:
     void setMemoryBudget(size_t bytes);
     size_t getMemoryBudget() const { return m_budget; }
 
+    /// How the host shows the loading. With OverlayOnly a view that rests keeps its picture, and tools redraw only
+    /// what they lay over it.
+    enum DisplayMode : int { Progressive = 0, OverlayOnly = 5 };
+    int getDisplayMode() const { return m_displayMode; }
+    void setDisplayMode(int mode) { m_displayMode = mode; }
+
     /// No cycle runs or is due, and no view is waiting for points that it could get.
     bool isLoadingDone() const;
     /// Until no cycle runs or is due; then another pass finds what the last one asked for. False after `timeout`.
@@ -60,6 +66,7 @@ private:
     bool isIdle() const { return !m_cycleDue && !m_cycleRunning; }
 
     std::atomic<size_t> m_budget = DefaultMemoryBudget;
+    std::atomic<int> m_displayMode = Progressive;
     std::atomic<uint64_t> m_cameraTick = 0;
     std::atomic<int> m_updateBlocks = 0;
     std::atomic<bool> m_interrupt = false; ///< Paused or stopping: the running cycle ends after its current load.

@@ -5,6 +5,7 @@
 #include "points/scan/PtSetObject.h"
 #include "view3d/camera/Camera.h"
 #include "view3d/camera/CameraAnimation.h"
+#include "view3d/interaction/_3TriangleAlign.h"
 #include "view3d/scene/_3Root.h"
 #include "view3d/viewer/OglViewer.h"
 
@@ -335,18 +336,27 @@ void NavigationCtrl::disableSimpleExamineModeIfNotLeveled() const
 
 // Alignment
 
-void NavigationCtrl::alignCamToTriangle(const Vec3f& a, const Vec3f& b, const Vec3f& c, SmartPtr<_3Object> visual)
-{
-    Vec3f normal = (b - a).cross(c - a).normalized();
-    // TODO(interaction): give the triangle visual its normal.
-    alignCamToTriangle(normal, (a + b + c) / 3, std::move(visual));
-}
-
-void NavigationCtrl::alignCamToTriangle(Vec3f& normal, const Vec3f& center, SmartPtr<_3Object> visual)
+void NavigationCtrl::alignCamToTriangle(const Vec3f& a, const Vec3f& b, const Vec3f& c,
+                                        SmartPtr<_3TriangleAlign> visual)
 {
     if (!camera())
         return;
-    // TODO(interaction): give the triangle visual its barycentre.
+    Vec3f normal = (b - a).cross(c - a).normalized();
+    if (visual)
+        visual->setNormal(normal);
+    // Where the medians cross; the mean stands in for three points on a line.
+    const Vec3f ab = a + (b - a) * 0.5f, ac = a + (c - a) * 0.5f;
+    const ClosestPoints medians = closestPointBetweenLines(ab, c - ab, ac, b - ac);
+    alignCamToTriangle(normal, medians.relation == LineRelation::Parallel ? (a + b + c) / 3 : medians.midpoint,
+                       std::move(visual));
+}
+
+void NavigationCtrl::alignCamToTriangle(Vec3f& normal, const Vec3f& center, SmartPtr<_3TriangleAlign> visual)
+{
+    if (!camera())
+        return;
+    if (visual)
+        visual->setBarycenter(center);
     {
         const CameraAnimation flight(viewer(), true);
         changeCamera([&](Camera& camera) {

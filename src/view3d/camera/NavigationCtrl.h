@@ -15,6 +15,7 @@ class Base3dViewer;
 namespace Yx3d {
 
 class _3Object;
+class _3TriangleAlign;
 class _3Root;
 class Camera;
 class Draw3dInfo;
@@ -90,9 +91,9 @@ public:
     void disableSimpleExamineModeIfNotLeveled() const;
 
     /// Flies to face a triangle head-on, from the present side and distance, and then hides `visual`.
-    void alignCamToTriangle(const Vec3f& a, const Vec3f& b, const Vec3f& c, SmartPtr<_3Object> visual);
+    void alignCamToTriangle(const Vec3f& a, const Vec3f& b, const Vec3f& c, SmartPtr<_3TriangleAlign> visual);
     /// Turns `normal` round when it points towards the camera.
-    void alignCamToTriangle(Vec3f& normal, const Vec3f& center, SmartPtr<_3Object> visual);
+    void alignCamToTriangle(Vec3f& normal, const Vec3f& center, SmartPtr<_3TriangleAlign> visual);
 
     // The history
 

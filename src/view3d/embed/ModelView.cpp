@@ -317,4 +317,16 @@ bool ModelView::showsAsPointCloud(const Yx::Object& object) const
     return scan && scan->hasDataBase() && !isQuickView();
 }
 
+Mat4d<double> ModelView::getTrafoToGlobal() const
+{
+    const _3Root* root = m_ogl->getSceneRoot();
+    return root ? Mat4d<double>::translation(root->getParentTranslation()) : Mat4d<double>();
+}
+
+Mat4d<double> ModelView::getTrafoFromGlobal() const
+{
+    const _3Root* root = m_ogl->getSceneRoot();
+    return root ? Mat4d<double>::translation(-root->getParentTranslation()) : Mat4d<double>();
+}
+
 } // namespace Yx3d

@@ -52,6 +52,9 @@ public:
                      std::optional<Vec3d<double>> up = {}) override;
     void refresh() override;
     bool showsAsPointCloud(const Yx::Object& scan) const override;
+    /// The scene keeps the map's offset out of its coordinates.
+    Mat4d<double> getTrafoToGlobal() const override;
+    Mat4d<double> getTrafoFromGlobal() const override;
 
 protected:
     ModelView(SmartPtr<Yx::Surface> surface, Yx::ViewerRole role);

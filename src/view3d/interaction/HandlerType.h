@@ -7,6 +7,7 @@ namespace HandlerType {
 enum Code : int {
     None = 0,
     PickPoint = 12,
+    PickTrianglePoints = 13,
     SetReferencePoint = 14,
     ObjectManipulation = 16,
     Examining = 24,
@@ -21,6 +22,7 @@ enum Code : int {
     ObjectRotatingX = 35,
     ObjectRotatingY = 36,
     ObjectRotatingZ = 37,
+    Alignment = 46,
 };
 } // namespace HandlerType
 

@@ -2,25 +2,41 @@
 
 #include "view3d/camera/Camera.h"
 #include "view3d/interaction/PlacementBehaviours.h"
+#include "view3d/interaction/SurfaceActions.h"
+#include "view3d/viewer/DepthBufferSelector.h"
 #include "view3d/viewer/OglViewer.h"
 #include "window/Keys.h"
 
 namespace Yx3d {
 
+void PickPointBehaviour::requestDeletion() const
+{
+    if (m_handler)
+        m_handler->requestDeletion();
+}
+
 bool PickPointBehaviour::processKeyUp(unsigned key)
 {
     if (key == Yx::Key::Escape)
-        m_handler.requestDeletion();
+        requestDeletion();
     return false;
 }
 
 void PickPointBehaviour::processLButtonDown(unsigned, Vec2i point)
 {
-    if (const auto surface = convertPixelCoordTo3DCoord(point)) {
-        processPoint(*surface);
-        m_handler.requestDeletion();
-        m_viewer->update(true);
+    if (!m_viewer)
+        return;
+    const auto selector = make<DepthBufferSelector>();
+    selector->beginUsage(m_viewer, false);
+    selector->readPixelsFromBuffer(point, DepthBufferSelector::RADIUS_LARGE);
+    if (selector->hasSelectedPoint()) {
+        processPoint(selector->getSelectedPointInViewCS());
+        selector->endUsage();
+        requestDeletion();
+    } else {
+        selector->endUsage();
     }
+    m_viewer->update(true);
 }
 
 void SetRotationPtBehaviour::processPoint(const Vec3f& point)
@@ -39,13 +55,32 @@ void SetCameraPosToPtBehaviour::processPoint(const Vec3f& point)
 
 PickPointHandler::PickPointHandler(PickPtHandlerBehaviour purpose) : ManipulatingHandler(HandlerType::PickPoint)
 {
-    // TODO(interaction): the picks that align the view and attach a clipping box.
-    if (purpose == SetRotationPt)
-        setLeftMouseButtonBehaviour(std::make_shared<SetRotationPtBehaviour>(*this));
-    else if (purpose == SetPosDefaultGrid)
-        setLeftMouseButtonBehaviour(std::make_shared<SetPosDefaultGridBehaviour>(*this));
-    else if (purpose == SetCameraPosToPt)
-        setLeftMouseButtonBehaviour(std::make_shared<SetCameraPosToPtBehaviour>(*this));
+    switch (purpose) {
+    case SetRotationPt: setLeftMouseButtonBehaviour(std::make_shared<SetRotationPtBehaviour>(*this)); break;
+    case SetPosDefaultGrid: setLeftMouseButtonBehaviour(std::make_shared<SetPosDefaultGridBehaviour>(*this)); break;
+    case SetCameraPosToPt: setLeftMouseButtonBehaviour(std::make_shared<SetCameraPosToPtBehaviour>(*this)); break;
+    case AlignCamToPlaneOneClick:
+        setLeftMouseButtonBehaviour(std::make_shared<DefineCamAlignmentTrianglePointOneClickBehaviour>(*this));
+        break;
+    case AttachGridToSurfaceOneClick:
+        setLeftMouseButtonBehaviour(std::make_shared<AttachDefaultGridToSurfaceOneClickBehaviour>(*this));
+        break;
+    case CreateClippingBoxOneClick:
+        setLeftMouseButtonBehaviour(std::make_shared<CreateClippingBoxAttachedToSurfaceOneClickBehaviour>(*this));
+        break;
+    case LevelViewObjectOneClick: {
+        auto level = std::make_shared<AlignViewObjToPickedPointOneClickBehavior>(*this);
+        level->alignNormalDirection = true;
+        setLeftMouseButtonBehaviour(std::move(level));
+        break;
+    }
+    }
+}
+
+PickPointHandler::~PickPointHandler()
+{
+    if (auto* behaviour = dynamic_cast<PickPointBehaviour*>(getLeftMouseButtonBehaviour()))
+        behaviour->detachHandler();
 }
 
 bool PickPointHandler::OnKillFocus()

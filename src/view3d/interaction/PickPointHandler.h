@@ -7,7 +7,9 @@ namespace Yx3d {
 /// Waits for a click on a surface, hands that point to its subclass and ends. Escape ends it too.
 class PickPointBehaviour : public ManipulatingHandlerBehaviour {
 public:
-    explicit PickPointBehaviour(ManipulatingHandler& handler) : m_handler(handler) {}
+    explicit PickPointBehaviour(ManipulatingHandler& handler) : m_handler(&handler) {}
+    /// The handler goes first, and tells its behaviour.
+    void detachHandler() { m_handler = nullptr; }
 
     bool processKeyUp(unsigned key) override;
     void processLButtonDown(unsigned flags, Vec2i point) override;
@@ -16,11 +18,13 @@ public:
     Yx::CursorShape getCursorShapeDown() const override { return getCursorShapeUp(); }
 
 protected:
-    /// In the scene's coordinates.
+    /// In the scene's coordinates, that is the view's.
     virtual void processPoint(const Vec3f& point) = 0;
+    /// Makes the mode end at the end of the event at hand.
+    void requestDeletion() const;
 
 private:
-    ManipulatingHandler& m_handler;
+    ManipulatingHandler* m_handler;
 };
 
 /// Makes the point the centre of orbits. Where the handler chooses that by itself, it turns the camera to the point.
@@ -45,10 +49,20 @@ protected:
 class PickPointHandler : public ManipulatingHandler {
     KW_CLASS(PickPointHandler, ManipulatingHandler)
 public:
-    enum PickPtHandlerBehaviour : int { SetRotationPt = 0, SetPosDefaultGrid = 1, SetCameraPosToPt = 2 };
+    enum PickPtHandlerBehaviour : int {
+        SetRotationPt = 0,
+        SetPosDefaultGrid = 1,
+        SetCameraPosToPt = 2,
+        // One click on a surface, whose plane is then
+        AlignCamToPlaneOneClick = 3,     ///< looked at along its normal;
+        AttachGridToSurfaceOneClick = 4, ///< given the default grid;
+        CreateClippingBoxOneClick = 5,   ///< given a clipping box;
+        LevelViewObjectOneClick = 6,     ///< made level, by turning the view's object.
+    };
 
     /// Any other value gives a handler without a mode.
     explicit PickPointHandler(PickPtHandlerBehaviour purpose = SetRotationPt);
+    ~PickPointHandler() override;
     /// True when the pick goes on.
     bool OnKillFocus() override;
 };

@@ -2,10 +2,14 @@
 
 #include "model/AllocMain.h"
 #include "model/Functors.h"
+#include "model/ModelContext.h"
+#include "model/Models.h"
+#include "points/PointLoadHandler.h"
 #include "view3d/camera/Camera.h"
 #include "view3d/scene/_3Root.h"
 #include "view3d/selection/_3BrushSelectionVis.h"
 #include "view3d/viewer/AllocScene.h"
+#include "view3d/viewer/DepthBufferGrabber.h"
 #include "view3d/viewer/DepthBufferSelector.h"
 #include "view3d/viewer/OglViewer.h"
 #include "window/Keys.h"
@@ -89,32 +93,58 @@ void SphereHighlightHandler::computeRadiusAndBounds()
     Yx::Box bounds;
     for (const Vec3f& point : silhouette)
         bounds.add(camera->fromCameraToClipSpace(point, width, height));
-    m_boundsMin = bounds.min - Vec3f(BoundsMargin, BoundsMargin, 0);
-    m_boundsMax = bounds.max + Vec3f(BoundsMargin, BoundsMargin, 0);
     const float root = std::sqrt(squared);
     const double part = camera->getWindowPartX(r * std::sqrt(s) / root, s / root);
-    m_cursorRadius = unsigned(std::max(0.0, width * part));
+    // With the eye inside the sphere or at its centre there is no outline to show.
+    if (!bounds.min.isFinite() || !bounds.max.isFinite() || !std::isfinite(part))
+        return;
+    m_boundsMin = bounds.min - Vec3f(BoundsMargin, BoundsMargin, 0);
+    m_boundsMax = bounds.max + Vec3f(BoundsMargin, BoundsMargin, 0);
+    m_cursorRadius = unsigned(std::clamp(width * part, 0.0, double(UnknownRadius - 1)));
 }
 
-std::vector<Vec3f> SphereHighlightHandler::getPointsInSphere(Vec2i cursor) const
+std::vector<Vec3f> SphereHighlightHandler::getPointsInSphere(Vec2i /*cursor*/) const
 {
     if (m_boundsMin.x == Yx::Box::Huge || m_boundsMax.x == -Yx::Box::Huge || !m_depthSelector)
         return {};
-    // The square around the cursor that holds the sphere's screen bounds, read as the depth selector reads: from a
-    // frame whose depths are complete.
     const auto view = getOglViewer();
-    const float height = float(view->getViewSizeY());
-    const float cx = float(cursor.x), cy = height - float(cursor.y);
-    const float half = std::max({m_boundsMax.x - cx, cx - m_boundsMin.x, m_boundsMax.y - cy, cy - m_boundsMin.y});
-    std::vector<Vec3f> points = m_depthSelector->readPixelsFromBuffer(cursor, int(std::ceil(half)));
-    std::erase_if(points, [&](const Vec3f& point) { return (point - m_centre).squaredLength() > m_radius * m_radius; });
+    const auto camera = view ? view->getSceneCamera() : nullptr;
+    if (!camera)
+        return {};
+    const int width = view->getViewSizeX(), height = view->getViewSizeY();
+    const float squaredRadius = m_radius * m_radius;
+    std::vector<Vec3f> points;
+    // The render thread refills the depths, and after a resize they may not have the view's size yet.
+    const std::scoped_lock lock(OglViewer::csDepthGrabbers);
+    const DepthBufferGrabber* grabber = m_depthSelector->getDepthBufferGrabber();
+    if (!grabber || grabber->depth.size() < size_t(grabber->width) * size_t(grabber->height))
+        return {};
+    const int x0 = std::max(0, int(m_boundsMin.x)), x1 = std::min({width, grabber->width, int(m_boundsMax.x)});
+    const int y0 = std::max(0, int(m_boundsMin.y)), y1 = std::min({height, grabber->height, int(m_boundsMax.y)});
+    if (x1 <= x0 || y1 <= y0)
+        return {};
+    points.reserve(size_t(x1 - x0) * size_t(y1 - y0));
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const float depth = grabber->depth[size_t(y) * size_t(grabber->width) + size_t(x)];
+            // Depths that round to the near or the far plane were not drawn.
+            if (!(depth > -1 && std::roundf((depth + 1) * 100000) != 0 && depth < 1 &&
+                  std::roundf((depth - 1) * 1000000) != 0))
+                continue;
+            const Vec3d<double> point =
+                camera->fromClipSpaceToWorld({x, y}, camera->mapZFromDeviceToCam(depth), width, height);
+            if ((Vec3f(point) - m_centre).squaredLength() <= squaredRadius)
+                points.emplace_back(point);
+        }
+    }
     return points;
 }
 
 bool SphereHighlightHandler::OnMouseMove(unsigned flags, Vec2i point)
 {
     const auto view = getOglViewer();
-    if (!view || !m_currentViewer || !m_depthSelector || !m_brushVisual)
+    const auto* spatial = dynamicCast<Yx::Base3dViewer>(m_currentViewer.get());
+    if (!view || !spatial || !spatial->isHighlightingEnabled() || !m_depthSelector || !m_brushVisual)
         return false;
     m_depthSelector->beginUsageIfNecessary(view, true);
     m_depthSelector->readPixelsFromBuffer(point, 1);
@@ -148,6 +178,7 @@ void SphereHighlightHandler::updateVisualizationNode(Vec2i point, const std::vec
     m_brushPath->clearPath();
     m_brushPath->setRadius(m_radius);
     m_brushPath->addPathPoint(m_centre);
+    m_brushVisual->clearPoints();
     const std::unique_lock lock(getOtfPointsLock());
     m_brushVisual->setPointsColor(m_highlightColor);
     for (const Vec3f& inside : points)
@@ -159,7 +190,16 @@ void SphereHighlightHandler::updateScene()
     const auto view = getOglViewer();
     if (!view)
         return;
-    if (m_overlayUp)
+    int displayMode = Yx::PointLoadHandler::Progressive;
+    {
+        const Yx::AllocMain lock;
+        const auto context = Yx::Models::theContext();
+        if (const auto loader = context ? context->getPointLoadHandler() : nullptr)
+            displayMode = loader->getDisplayMode();
+    }
+    if (displayMode != Yx::PointLoadHandler::OverlayOnly)
+        view->updateMoreDetails(true);
+    else if (m_overlayUp)
         view->updateSecondary(true);
     else
         view->update(true);

@@ -44,6 +44,18 @@ void _3BrushSelectionVis::clearPoints()
     m_points.clear();
 }
 
+std::vector<Vec3f> _3BrushSelectionVis::getPoints() const
+{
+    const std::shared_lock lock(m_lock);
+    return m_points;
+}
+
+Rgba8 _3BrushSelectionVis::getPointsColor() const
+{
+    const std::shared_lock lock(m_lock);
+    return m_pointsColor;
+}
+
 size_t _3BrushSelectionVis::getNumPoints() const
 {
     const std::shared_lock lock(m_lock);

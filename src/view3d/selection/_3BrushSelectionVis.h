@@ -43,6 +43,9 @@ public:
     void addPoint(const Vec3f& point) { m_points.push_back(point); }
     void clearPoints();
     size_t getNumPoints() const;
+    /// A copy, taken under the lock.
+    std::vector<Vec3f> getPoints() const;
+    Rgba8 getPointsColor() const;
 
     void addPathPoint(const Vec3f& point) { m_path.push_back(point); }
     void clearPath() { m_path.clear(); }

@@ -1,0 +1,286 @@
+#include "view3d/interaction/PickOneClickPlaneBehaviour.h"
+
+#include "geometry/ExtractPlaneParam.h"
+#include "model/BaseViewer.h"
+#include "view3d/camera/Camera.h"
+#include "view3d/scene/_3Root.h"
+#include "view3d/viewer/AllocScene.h"
+#include "view3d/viewer/DepthBufferGrabber.h"
+#include "view3d/viewer/DepthBufferSelector.h"
+#include "view3d/viewer/OglViewer.h"
+#include "window/Keys.h"
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <numbers>
+
+namespace Yx3d {
+namespace {
+
+/// Of the depths around the press.
+constexpr int WindowHalf = 50;
+constexpr int PickRadius = 3;
+constexpr int HistogramHalf = 4;
+constexpr int StartRadius = 4;
+constexpr float AngleTolerance = 0.5f;
+constexpr double NoGradient = 0.001;
+constexpr float NotDrawn = 1.0f;
+/// Fewer candidates than this, or this many, and the plane comes from the nearest depths.
+constexpr size_t FewestCandidates = 20;
+constexpr size_t MostPointsSought = 150;
+constexpr float Candidate = 0.5f, Filled = 1.0f;
+
+struct Depths {
+    std::vector<float> values; ///< Bottom row first; 1 where nothing was drawn.
+    int width = 0, height = 0;
+};
+
+Depths copyDepths(const DepthBufferSelector& selector)
+{
+    const std::scoped_lock lock(OglViewer::csDepthGrabbers);
+    const DepthBufferGrabber* grabber = selector.getDepthBufferGrabber();
+    if (!grabber || grabber->depth.size() < size_t(grabber->width) * size_t(grabber->height))
+        return {};
+    return {grabber->depth, grabber->width, grabber->height};
+}
+
+bool isInvalid(float value, float invalidValue)
+{
+    return invalidValue - 0.001f < value && value < invalidValue + 0.001f;
+}
+
+Vec3f pointAt(Camera& camera, const float* depth, int row, int column, int width, int height)
+{
+    const int fromBottom = height - row - 1;
+    const float z = camera.mapZFromDeviceToCam(depth[size_t(fromBottom) * size_t(width) + size_t(column)]);
+    return Vec3f(camera.fromClipSpaceToWorld({column, fromBottom}, z, width, height));
+}
+
+} // namespace
+
+PickOneClickPlaneBehaviour::PickOneClickPlaneBehaviour(ManipulatingHandler& handler)
+    : PickPointBehaviour(handler), m_triangleVisual(make<_3TriangleAlign>())
+{}
+
+PickOneClickPlaneBehaviour::~PickOneClickPlaneBehaviour()
+{
+    m_triangleVisual->setVisible(false);
+    if (m_viewer && Yx::BaseViewer::getViewer(m_viewer.get())) {
+        const AllocScene lock(m_viewer.get(), AllocScene::getWriteContext());
+        if (_3Root* root = m_viewer->getSceneRoot())
+            root->rmChild(m_triangleVisual.get());
+    }
+    m_triangleVisual = nullptr;
+    requestDeletion();
+}
+
+void PickOneClickPlaneBehaviour::processLButtonDown(unsigned, Vec2i point)
+{
+    const _3Root* root = m_viewer ? m_viewer->getSceneRoot() : nullptr;
+    const auto camera = root ? root->getCamera() : nullptr;
+    if (!camera)
+        return;
+    const auto selector = make<DepthBufferSelector>();
+    selector->beginUsage(m_viewer, false);
+    std::vector<Vec3f> picked = selector->readPixelsFromBuffer(point, PickRadius);
+    if (!selector->hasSelectedPoint()) {
+        selector->endUsage();
+        m_viewer->update(true);
+        return;
+    }
+    requestDeletion();
+
+    const Depths depths = copyDepths(*selector);
+    const int width = depths.width, height = depths.height;
+    if (point.x >= width || point.y > height)
+        return;
+
+    const int y0 = std::max(point.y - WindowHalf, 0), y1 = std::min(point.y + WindowHalf + 1, height);
+    const int x0 = std::max(point.x - WindowHalf, 0), x1 = std::min(point.x + WindowHalf + 1, width);
+    cv::Mat window(y1 - y0, x1 - x0, CV_32FC1);
+    for (int row = y0; row < y1; ++row) {
+        for (int column = x0; column < x1; ++column)
+            window.at<float>(row - y0, column - x0) =
+                depths.values[size_t(height - 1 - row) * size_t(width) + size_t(column)];
+    }
+    // Closes gaps of a pixel between drawn points.
+    const cv::Mat element = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3), cv::Point(1, 1));
+    cv::dilate(window, window, element, cv::Point(-1, -1), 1, cv::BORDER_CONSTANT);
+    cv::erode(window, window, element, cv::Point(-1, -1), 1, cv::BORDER_CONSTANT);
+
+    cv::Mat gradientX, gradientY, magnitude, angle;
+    sobel(window, gradientX, true, true, NotDrawn);
+    sobel(window, gradientY, false, true, NotDrawn);
+    cv::cartToPolar(gradientX, gradientY, magnitude, angle, false);
+    const float mostFrequent = calcMostFrequentAngleValue(angle, HistogramHalf);
+
+    int radius = StartRadius;
+    const std::vector<Vec3f> points =
+        findPointsForPlane(angle, radius, mostFrequent, AngleTolerance, cv::Rect_<int>(x0, y0, x1 - x0, y1 - y0), point,
+                           depths.values.data(), height, width, picked, m_viewer);
+
+    Yx::ScanPtListIterator iterator(points, {0, 0, 0, 1});
+    Yx::ExtractPlaneParam fit;
+    fit.setPtIterator(&iterator);
+    // A failed fit would hand on the plane of nobody.
+    if (fit.calcPlaneParam(3) == Yx::ExtractPlaneParam::Fitted) {
+        Vec3f normal(fit.getNormal()), planePoint(fit.getPlanePoint());
+        m_triangleVisual->addPoint(planePoint);
+        processPlane(normal, planePoint, m_triangleVisual);
+        const AllocScene lock(m_viewer.get(), AllocScene::getWriteContext());
+        m_triangleVisual->setVisible(false);
+    }
+    selector->endUsage();
+    m_viewer->update(true);
+}
+
+void PickOneClickPlaneBehaviour::sobel(const cv::Mat& src, cv::Mat& dst, const bool& horizontal,
+                                       const bool& skipInvalid, float invalidValue)
+{
+    static constexpr float Horizontal[3][3] = {{-1, 0, 1}, {-2, 0, 2}, {-1, 0, 1}};
+    static constexpr float Vertical[3][3] = {{-1, -2, -1}, {0, 0, 0}, {1, 2, 1}};
+    const auto& kernel = horizontal ? Horizontal : Vertical;
+    dst = cv::Mat::zeros(src.size(), src.type());
+    const int rows = src.rows, columns = src.cols;
+    const auto inside = [&](int r, int c) { return r >= 0 && r < rows && c >= 0 && c < columns; };
+    const auto onRim = [&](int r, int c) { return r == 0 || c == 0 || r == rows - 1 || c == columns - 1; };
+
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            if (skipInvalid && (onRim(r, c) || isInvalid(src.at<float>(r, c), invalidValue)))
+                continue;
+            float sum = 0;
+            for (int di = -1; di <= 1; ++di) {
+                for (int dj = -1; dj <= 1; ++dj) {
+                    int nr = r + di, nc = c + dj;
+                    if (!skipInvalid) {
+                        if (inside(nr, nc))
+                            sum += kernel[di + 1][dj + 1] * src.at<float>(nr, nc);
+                        continue;
+                    }
+                    // Looks past what was not drawn, to the surface beyond it.
+                    while (isInvalid(src.at<float>(nr, nc), invalidValue) && !onRim(nr, nc) && (di || dj)) {
+                        nr += di;
+                        nc += dj;
+                    }
+                    const float value = src.at<float>(nr, nc);
+                    if (!isInvalid(value, invalidValue) && value != invalidValue - 0.001f &&
+                        value != invalidValue + 0.001f)
+                        sum += kernel[di + 1][dj + 1] * value;
+                }
+            }
+            dst.at<float>(r, c) = sum;
+        }
+    }
+    if (rows > 0 && columns > 0) {
+        dst.row(0).setTo(0);
+        dst.row(rows - 1).setTo(0);
+        dst.col(0).setTo(0);
+        dst.col(columns - 1).setTo(0);
+    }
+}
+
+float PickOneClickPlaneBehaviour::calcMostFrequentAngleValue(const cv::Mat& angle, const int& halfSize)
+{
+    constexpr int Bins = 12;
+    const float binsPerRadian = float(6 / std::numbers::pi), binWidth = float(std::numbers::pi / 6),
+                halfBin = float(std::numbers::pi / 12);
+    std::array<int, Bins> counts{};
+    const int top = (angle.rows - 1) / 2 - halfSize, left = (angle.cols - 1) / 2 - halfSize;
+    for (int r = std::max(top, 0); r <= top + 2 * halfSize && r < angle.rows; ++r) {
+        for (int c = std::max(left, 0); c <= left + 2 * halfSize && c < angle.cols; ++c) {
+            const float a = angle.at<float>(r, c);
+            if (double(a) < NoGradient)
+                continue;
+            ++counts[size_t(std::clamp(int(std::floor(a * binsPerRadian)), 0, Bins - 1))];
+        }
+    }
+    const auto winner = std::ranges::max_element(counts) - counts.begin();
+    return float(winner) * binWidth + halfBin;
+}
+
+std::vector<Vec3f> PickOneClickPlaneBehaviour::findPointsForPlane(
+    const cv::Mat& angle, int& radius, const float& mostFrequentAngle, const float& angleTolerance,
+    const cv::Rect_<int>& window, const Vec2i& press, const float* depth, const int& height, const int& width,
+    std::vector<Vec3f> picked, const SmartPtr<OglViewer>& view)
+{
+    const _3Root* root = view ? view->getSceneRoot() : nullptr;
+    const auto camera = root ? root->getCamera() : nullptr;
+    if (!camera)
+        return {};
+    cv::Mat mask(angle.size(), CV_32FC1, cv::Scalar(-1));
+    size_t count = 0;
+    for (int r = 0; r < angle.rows; ++r) {
+        for (int c = 0; c < angle.cols; ++c) {
+            const float a = angle.at<float>(r, c);
+            if (double(a) > NoGradient && std::abs(a - mostFrequentAngle) < angleTolerance) {
+                mask.at<float>(r, c) = Candidate;
+                ++count;
+            }
+        }
+    }
+
+    std::vector<Vec3f> result;
+    const int cover =
+        std::max(window.width, window.height) + std::abs(press.x - window.x) + std::abs(press.y - window.y);
+    if (count > FewestCandidates) {
+        const size_t target = std::min(count, MostPointsSought);
+        while (result.size() < target) {
+            result.clear();
+            const int r = radius;
+            for (int i = press.y - window.y - r; i <= press.y - window.y + r; ++i) {
+                for (int j = press.x - window.x - r; j <= press.x - window.x + r; ++j) {
+                    if (i >= 0 && i < mask.rows && j >= 0 && j < mask.cols && mask.at<float>(i, j) == Candidate)
+                        cv::floodFill(mask, cv::Point(j, i), cv::Scalar(Filled), nullptr, cv::Scalar(0), cv::Scalar(0),
+                                      4);
+                }
+            }
+            for (int i = 0; i < mask.rows; ++i) {
+                for (int j = 0; j < mask.cols; ++j) {
+                    if (mask.at<float>(i, j) == Filled)
+                        result.push_back(pointAt(*camera, depth, window.y + i, window.x + j, width, height));
+                }
+            }
+            radius *= 2;
+            // Once the square holds the whole window, every candidate that joins the press has been found.
+            if (r > cover)
+                break;
+        }
+        return result;
+    }
+
+    // Too few pixels slope the same way: the depths nearest the press.
+    const auto selector = make<DepthBufferSelector>();
+    selector->beginUsage(view, false);
+    Vec3f mean;
+    for (const Vec3f& p : picked)
+        mean += p;
+    mean /= float(std::max<size_t>(picked.size(), 1));
+    const Vec3f reference = picked.empty() ? mean : *std::ranges::min_element(picked, {}, [&](const Vec3f& p) {
+        return (p - mean).squaredLength();
+    });
+    const int viewCover = std::max(width, height);
+    int r = 2 * radius;
+    picked.clear();
+    do {
+        picked = selector->readPixelsFromBuffer(press, r);
+        r *= 2;
+    } while (picked.size() < FewestCandidates && r / 2 <= viewCover);
+    // The view's size bounds the distance too: beyond its diagonal in scene units nothing more is found.
+    float bound = float(r);
+    while (true) {
+        result.clear();
+        for (const Vec3f& p : picked) {
+            if ((p - reference).length() < bound)
+                result.push_back(p);
+        }
+        bound *= 2;
+        if (result.size() >= FewestCandidates || result.size() == picked.size())
+            break;
+    }
+    selector->endUsage();
+    return result;
+}
+
+} // namespace Yx3d

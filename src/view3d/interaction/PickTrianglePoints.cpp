@@ -1,0 +1,143 @@
+#include "view3d/interaction/PickTrianglePoints.h"
+
+#include "model/BaseViewer.h"
+#include "view3d/interaction/AlignmentHandler.h"
+#include "view3d/scene/_3Root.h"
+#include "view3d/viewer/AllocScene.h"
+#include "view3d/viewer/DepthBufferSelector.h"
+#include "view3d/viewer/OglViewer.h"
+#include "window/Keys.h"
+
+namespace Yx3d {
+
+namespace {
+
+Mat4d<double> rootTrafo(const OglViewer& view)
+{
+    const _3Root* root = view.getSceneRoot();
+    const auto trafo = root ? root->getDTrafoOut() : std::nullopt;
+    return trafo.value_or(Mat4d<double>());
+}
+
+} // namespace
+
+Vec3f fromViewToRootFrame(const OglViewer& view, const Vec3f& point)
+{
+    const Mat4f inverse(AlignmentHandlerMath::rigidInverse(rootTrafo(view)));
+    return inverse.transformPoint(point);
+}
+
+Vec3f fromRootFrameToView(const OglViewer& view, const Vec3f& point)
+{
+    return Mat4f(rootTrafo(view)).transformPoint(point);
+}
+
+PickTrianglePointsBehaviour::PickTrianglePointsBehaviour() : m_triangleVisual(make<_3TriangleAlign>()) {}
+
+PickTrianglePointsBehaviour::~PickTrianglePointsBehaviour()
+{
+    m_pointCount = 0;
+    m_triangleVisual->setVisible(false);
+    if (m_viewer && Yx::BaseViewer::getViewer(m_viewer.get())) {
+        const AllocScene lock(m_viewer.get(), AllocScene::getWriteContext());
+        if (_3Root* root = m_viewer->getSceneRoot())
+            root->rmChild(m_triangleVisual.get());
+    }
+    m_triangleVisual = nullptr;
+    requestDeletion();
+}
+
+void PickTrianglePointsBehaviour::requestDeletion() const
+{
+    if (m_handler)
+        m_handler->requestDeletion();
+}
+
+bool PickTrianglePointsBehaviour::processKeyUp(unsigned key)
+{
+    if (key == Yx::Key::Escape) {
+        m_triangleVisual->setVisible(false);
+        if (m_viewer)
+            m_viewer->update(true);
+        requestDeletion();
+    }
+    return false;
+}
+
+void PickTrianglePointsBehaviour::processLButtonDown(unsigned, Vec2i point)
+{
+    _3Root* root = m_viewer ? m_viewer->getSceneRoot() : nullptr;
+    if (!root)
+        return;
+    const auto selector = make<DepthBufferSelector>();
+    selector->beginUsage(m_viewer, false);
+    selector->readPixelsFromBuffer(point, DepthBufferSelector::RADIUS_SMALL);
+    if (selector->hasSelectedPoint()) {
+        if (m_pointCount == 0) {
+            const AllocScene lock(m_viewer.get(), AllocScene::getWriteContext());
+            root->addChild(m_triangleVisual);
+            m_triangleVisual->setVisible(true);
+        }
+        const Vec3f picked = fromViewToRootFrame(*m_viewer, selector->getSelectedPointInViewCS());
+        m_trianglePoints.push_back(picked);
+        m_triangleVisual->addPoint(picked);
+        if (++m_pointCount == 3) {
+            processTriangle(m_trianglePoints, m_triangleVisual);
+            requestDeletion();
+            const AllocScene lock(m_viewer.get(), AllocScene::getWriteContext());
+            m_triangleVisual->setVisible(false);
+        }
+    }
+    selector->endUsage();
+    m_viewer->update(true);
+}
+
+Yx::CursorShape PickTrianglePointsBehaviour::getCursorShapeUp() const
+{
+    switch (m_pointCount) {
+    case 0: return Yx::CursorId::PickFirstPoint;
+    case 1: return Yx::CursorId::PickSecondPoint;
+    default: return Yx::CursorId::PickThirdPoint;
+    }
+}
+
+void PickTrianglePointsBehaviour::computeTriangleBarycenter(const std::vector<Vec3f>& points, Vec3f& out) const
+{
+    if (points.size() < 3)
+        return;
+    const Vec3f &p0 = points[0], &p1 = points[1], &p2 = points[2];
+    const Vec3f m01 = p0 + (p1 - p0) * 0.5f, m02 = p0 + (p2 - p0) * 0.5f;
+    const ClosestPoints medians = closestPointBetweenLines(m01, p2 - m01, m02, p1 - m02);
+    if (medians.relation != LineRelation::Parallel)
+        out = medians.midpoint;
+}
+
+void PickTrianglePointsBehaviour::computeTriangleNormal(const std::vector<Vec3f>& points, Vec3f& out) const
+{
+    if (points.size() < 3)
+        return;
+    out = (points[1] - points[0]).cross(points[2] - points[0]);
+    out.normalize();
+}
+
+PickTrianglePointsHandler::PickTrianglePointsHandler(std::shared_ptr<PickTrianglePointsBehaviour> behaviour)
+    : ManipulatingHandler(HandlerType::PickTrianglePoints), m_behaviour(std::move(behaviour))
+{
+    if (m_behaviour)
+        m_behaviour->setManipulatingHandler(this);
+    setLeftMouseButtonBehaviour(m_behaviour);
+}
+
+PickTrianglePointsHandler::~PickTrianglePointsHandler()
+{
+    // The behaviour asks its handler to leave as it goes, which this one is doing already.
+    if (m_behaviour)
+        m_behaviour->setManipulatingHandler(nullptr);
+}
+
+bool PickTrianglePointsHandler::OnKillFocus()
+{
+    return Yx::BaseViewer::isKnownViewer(getViewer()) && isViewerSupported(getViewer());
+}
+
+} // namespace Yx3d

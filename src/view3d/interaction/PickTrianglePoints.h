@@ -1,0 +1,64 @@
+#pragma once
+
+#include "view3d/interaction/ManipulatingHandler.h"
+#include "view3d/interaction/_3TriangleAlign.h"
+
+namespace Yx3d {
+
+class PickTrianglePointsHandler;
+
+/// Collects three surface points, one a press, shows the growing triangle, and hands the finished one to its
+/// subclass; then the mode ends. A press beside every surface counts for nothing; Escape gives up the triangle.
+class PickTrianglePointsBehaviour : public ManipulatingHandlerBehaviour {
+public:
+    PickTrianglePointsBehaviour();
+    ~PickTrianglePointsBehaviour() override;
+
+    void setManipulatingHandler(PickTrianglePointsHandler* handler) { m_handler = handler; }
+
+    bool processKeyUp(unsigned key) override;
+    void processLButtonDown(unsigned flags, Vec2i point) override;
+    void processLButtonMove(unsigned, Vec2i&, Vec2i) override {}
+    /// They follow the number of points picked.
+    Yx::CursorShape getCursorShapeUp() const override;
+    Yx::CursorShape getCursorShapeDown() const override { return Yx::CursorId::PickFirstPoint; }
+
+    int getPointCount() const { return m_pointCount; }
+    const SmartPtr<_3TriangleAlign>& getTriangleVisual() const { return m_triangleVisual; }
+
+    /// Where the medians cross; left unchanged for three points on a line.
+    void computeTriangleBarycenter(const std::vector<Vec3f>& points, Vec3f& out) const;
+    /// Of unit length; (1, 0, 0) for three points on a line.
+    void computeTriangleNormal(const std::vector<Vec3f>& points, Vec3f& out) const;
+
+protected:
+    /// Called once, with the three points in the frame of the scene's root and the visual, shown in the scene.
+    virtual void processTriangle(std::vector<Vec3f>& points, SmartPtr<_3TriangleAlign> visual) = 0;
+
+private:
+    void requestDeletion() const;
+
+    PickTrianglePointsHandler* m_handler = nullptr;
+    std::vector<Vec3f> m_trianglePoints;
+    int m_pointCount = 0;
+    SmartPtr<_3TriangleAlign> m_triangleVisual;
+};
+
+/// Serves one triangle pick with the behaviour it is given. Mark it temporary before it is installed.
+class PickTrianglePointsHandler : public ManipulatingHandler {
+    KW_CLASS(PickTrianglePointsHandler, ManipulatingHandler)
+public:
+    explicit PickTrianglePointsHandler(std::shared_ptr<PickTrianglePointsBehaviour> behaviour);
+    ~PickTrianglePointsHandler() override;
+    /// True while the pick goes on.
+    bool OnKillFocus() override;
+
+private:
+    std::shared_ptr<PickTrianglePointsBehaviour> m_behaviour;
+};
+
+/// The view's scene root turns its children into the view's coordinates; these two carry points across.
+Vec3f fromViewToRootFrame(const OglViewer& view, const Vec3f& point);
+Vec3f fromRootFrameToView(const OglViewer& view, const Vec3f& point);
+
+} // namespace Yx3d

@@ -1,0 +1,280 @@
+#include "view3d/interaction/SurfaceActions.h"
+
+#include "model/AllocMain.h"
+#include "model/ClippingBox.h"
+#include "model/Command.h"
+#include "model/Functors.h"
+#include "model/Models.h"
+#include "model/Names.h"
+#include "model/RootObject.h"
+#include "view3d/camera/Camera.h"
+#include "view3d/camera/NavigationCtrl.h"
+#include "view3d/grid/_3Grid.h"
+#include "view3d/scene/_3Root.h"
+#include "view3d/viewer/AllocScene.h"
+#include "view3d/viewer/OglViewer.h"
+
+#include <numbers>
+
+namespace Yx3d {
+namespace {
+
+constexpr double RightAngle = std::numbers::pi / 2;
+
+/// What the actions need of the view, or nothing when one of them is missing.
+struct Surroundings {
+    _3Root* root = nullptr;
+    SmartPtr<Camera> camera;
+    SmartPtr<Yx::Base3dViewer> host;
+    SmartPtr<Yx::RootObject> model;
+};
+
+std::optional<Surroundings> surroundingsOf(OglViewer* view)
+{
+    Surroundings found;
+    found.root = view ? view->getSceneRoot() : nullptr;
+    found.camera = found.root ? found.root->getCamera() : nullptr;
+    if (!found.camera)
+        return {};
+    found.host = dynamicCast<Yx::Base3dViewer>(Yx::BaseViewer::getViewer(view).get());
+    found.model = found.host ? Yx::Models::theRoot() : nullptr;
+    if (!found.model)
+        return {};
+    return found;
+}
+
+Mat4d<double> rootTrafo(const _3Root& root)
+{
+    return root.getDTrafoOut().value_or(Mat4d<double>());
+}
+
+Mat4d<double> inverted(Mat4d<double> matrix)
+{
+    matrix.invert();
+    return matrix;
+}
+
+/// `normal` is the surface's in global coordinates and `cameraSide` the same in the view's.
+void levelViewObject(OglViewer& view, const Surroundings& at, Vec3d<double> normal, const Vec3f& cameraSide,
+                     bool alignNormalDirection)
+{
+    {
+        const Yx::AllocMain lock;
+        const auto shown = dynamicCast<Yx::Transform>(at.host->getViewObject());
+        if (!shown)
+            return;
+        // Towards the viewer. A surface seen edge-on keeps its normal.
+        if (double(at.camera->extractCamDir().angle(cameraSide)) < RightAngle)
+            normal = -normal;
+        const Vec3d<double> wanted = alignNormalDirection ? normal : -normal;
+        const Vec3d<double> local = inverted(shown->calcTrafoTo(nullptr)).transformDirection(wanted);
+        Vec3d<double> axis(local.y, -local.x, 0);
+        axis.normalize();
+        const double angle = local.angle({0, 0, 1});
+        Mat4d<double> trafo = shown->getDTrafoOut().value_or(Mat4d<double>());
+        trafo.setRotation(axis, angle);
+        shown->setDTrafoOut(trafo);
+        shown->setLeveled(true);
+        at.host->setSimpleExamineDisabled(false);
+    }
+    const AllocScene lock(&view, AllocScene::getReadContext());
+    view.updateSecondary(true);
+}
+
+void attachDefaultGrid(OglViewer& view, const Vec3f& point, const Vec3f& normal, bool oneClick)
+{
+    const AllocScene lock(&view, AllocScene::getWriteContext());
+    _3Root* root = view.getSceneRoot();
+    if (_3Grid* grid = root ? _3Grid::getDefaultInstance(root, false) : nullptr)
+        grid->attachGridToSurface(point, normal, oneClick);
+}
+
+/// `align` puts the box on the surface, in global coordinates; it is not called when the box cannot be placed.
+void createClippingBoxOnSurface(OglViewer& view, const Surroundings& at, bool needsKnownViewer,
+                                const std::function<void(Yx::ClippingBox&)>& align, bool smartHandlerActive)
+{
+    const auto box = createAndInitializeClippingBox(at.model);
+    {
+        Yx::AllocMain lock;
+        if (!box || (needsKnownViewer && !Yx::BaseViewer::isKnownViewer(at.host.get())))
+            return;
+        align(*box);
+        box->enableClippingBox(true);
+        {
+            const Yx::ReleaseAllocMain released(lock);
+            Yx::ClippingBoxHelper::checkGlobalClippingShowWarning();
+        }
+        box->request(Yx::Message::Selected);
+        const Mat4d<double> inView = box->calcTrafoTo(nullptr) * at.host->getTrafoFromGlobal();
+        at.camera->setRotCenter(Vec3f(inView.getTranslation()));
+    }
+    {
+        const AllocScene lock(&view, AllocScene::getReadContext());
+        view.updateSecondary(true);
+    }
+    at.host->objectCreated(box, false);
+    if (!smartHandlerActive) {
+        if (Yx::Command* examine = Yx::UIDispatcher::getCommand("View3d:Examine"))
+            examine->execute(Yx::StateContext::current());
+    }
+}
+
+} // namespace
+
+SmartPtr<Yx::ClippingBox> createAndInitializeClippingBox(const SmartPtr<Yx::RootObject>& root)
+{
+    if (!root || !Yx::Models::theContext())
+        return nullptr;
+    SmartPtr<Yx::ClippingBox> box;
+    {
+        const Yx::AllocMain lock;
+        const auto folder = Yx::ClippingBoxHelper::inquireClippingBoxesFolder(root.get());
+        if (!folder)
+            return nullptr;
+        box = make<Yx::ClippingBox>();
+        box->setBoxVisible(true);
+        box->setClippingMode(Yx::ClippingBox::KeepInside);
+        box->enableClippingBox(false);
+        folder->addChild(box);
+    }
+    // Its nodes are made on the model's thread; the box is ready once they are.
+    Yx::SyncAll();
+    return box;
+}
+
+// Triangles
+
+void AlignViewObjToPickedTriangleBehavior::processTriangle(std::vector<Vec3f>& points, SmartPtr<_3TriangleAlign> visual)
+{
+    if (points.size() == 3)
+        alignViewObjectToTriangle(points);
+    visual->setVisible(false);
+}
+
+void AlignViewObjToPickedTriangleBehavior::alignViewObjectToTriangle(const std::vector<Vec3f>& points)
+{
+    if (const auto at = surroundingsOf(m_viewer.get())) {
+        Vec3f normal;
+        computeTriangleNormal(points, normal);
+        const Vec3d<double> inView = rootTrafo(*at->root).transformDirection(Vec3d<double>(normal));
+        levelViewObject(*m_viewer, *at, at->host->getTrafoToGlobal().transformDirection(inView), Vec3f(inView),
+                        alignNormalDirection);
+    }
+}
+
+void AttachDefaultGridToSurfacetBehaviour::processTriangle(std::vector<Vec3f>& points, SmartPtr<_3TriangleAlign> visual)
+{
+    if (points.size() == 3)
+        attachDefaultGridToSurface(points);
+    visual->setVisible(false);
+}
+
+void AttachDefaultGridToSurfacetBehaviour::attachDefaultGridToSurface(const std::vector<Vec3f>& points)
+{
+    if (m_viewer) {
+        // For three points on a line the medians do not cross; their mean stands in.
+        Vec3f barycenter = (points[0] + points[1] + points[2]) / 3, normal;
+        computeTriangleBarycenter(points, barycenter);
+        computeTriangleNormal(points, normal);
+        attachDefaultGrid(*m_viewer, barycenter, normal, false);
+    }
+}
+
+void CreateClippingBoxAttachedToSurfaceBehaviour::processTriangle(std::vector<Vec3f>& points,
+                                                                  SmartPtr<_3TriangleAlign> visual)
+{
+    if (points.size() == 3)
+        createClippingBoxAttachedToSurface(points);
+    visual->setVisible(false);
+}
+
+void CreateClippingBoxAttachedToSurfaceBehaviour::createClippingBoxAttachedToSurface(const std::vector<Vec3f>& points)
+{
+    if (const auto at = surroundingsOf(m_viewer.get())) {
+        Vec3f normal;
+        computeTriangleNormal(points, normal);
+        const Mat4d<double> toGlobal = rootTrafo(*at->root) * at->host->getTrafoToGlobal();
+        createClippingBoxOnSurface(
+            *m_viewer, *at, false,
+            [&](Yx::ClippingBox& box) {
+                std::vector<Vec3d<double>> global;
+                for (const Vec3f& point : points)
+                    global.push_back(toGlobal.transformPoint(Vec3d<double>(point)));
+                box.alignWithSurface(toGlobal.transformDirection(Vec3d<double>(normal)), global);
+            },
+            isSmartHandlerActive());
+    }
+}
+
+void DefineCamAlignmentTrianglePointBehaviour::processTriangle(std::vector<Vec3f>& points,
+                                                               SmartPtr<_3TriangleAlign> visual)
+{
+    const _3Root* root = m_viewer ? m_viewer->getSceneRoot() : nullptr;
+    if (points.size() != 3 || !root)
+        return;
+    const Mat4f toView(rootTrafo(*root));
+    for (Vec3f& point : points)
+        point = toView.transformPoint(point);
+    if (NavigationCtrl* control = m_viewer->getNavigationCtrl())
+        control->alignCamToTriangle(points[0], points[1], points[2], std::move(visual));
+}
+
+// Planes
+
+void AlignViewObjToPickedPointOneClickBehavior::processPlane(Vec3f& normal, Vec3f&, SmartPtr<_3TriangleAlign> visual)
+{
+    alignViewObjectToPlane(normal);
+    visual->setVisible(false);
+}
+
+void AlignViewObjToPickedPointOneClickBehavior::alignViewObjectToPlane(const Vec3f& normal)
+{
+    if (const auto at = surroundingsOf(m_viewer.get())) {
+        const Vec3d<double> global = inverted(at->host->getTrafoFromGlobal()).transformDirection(Vec3d<double>(normal));
+        levelViewObject(*m_viewer, *at, global, normal, alignNormalDirection);
+    }
+}
+
+void AttachDefaultGridToSurfaceOneClickBehaviour::processPlane(Vec3f& normal, Vec3f& point,
+                                                               SmartPtr<_3TriangleAlign> visual)
+{
+    if (const _3Root* root = m_viewer ? m_viewer->getSceneRoot() : nullptr) {
+        const Mat4d<double> toRoot = inverted(rootTrafo(*root));
+        attachDefaultGrid(*m_viewer, Vec3f(toRoot.transformPoint(Vec3d<double>(point))),
+                          Vec3f(toRoot.transformDirection(Vec3d<double>(normal))), true);
+    }
+    visual->setVisible(false);
+}
+
+void CreateClippingBoxAttachedToSurfaceOneClickBehaviour::processPlane(Vec3f& normal, Vec3f& point,
+                                                                       SmartPtr<_3TriangleAlign> visual)
+{
+    createClippingBoxAttachedToSurface(normal, point);
+    visual->setVisible(false);
+}
+
+void CreateClippingBoxAttachedToSurfaceOneClickBehaviour::createClippingBoxAttachedToSurface(const Vec3f& normal,
+                                                                                             const Vec3f& point)
+{
+    if (const auto at = surroundingsOf(m_viewer.get())) {
+        const Mat4d<double> toGlobal = inverted(at->host->getTrafoFromGlobal());
+        createClippingBoxOnSurface(
+            *m_viewer, *at, true,
+            [&](Yx::ClippingBox& box) {
+                box.alignWithSurface(toGlobal.transformPoint(Vec3d<double>(point)),
+                                     toGlobal.transformDirection(Vec3d<double>(normal)).normalized());
+            },
+            isSmartHandlerActive());
+    }
+}
+
+void DefineCamAlignmentTrianglePointOneClickBehaviour::processPlane(Vec3f& normal, Vec3f& point,
+                                                                    SmartPtr<_3TriangleAlign> visual)
+{
+    const _3Root* root = m_viewer ? m_viewer->getSceneRoot() : nullptr;
+    NavigationCtrl* control = root ? m_viewer->getNavigationCtrl() : nullptr;
+    if (control)
+        control->alignCamToTriangle(normal, point, std::move(visual));
+}
+
+} // namespace Yx3d

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "view3d/interaction/PickOneClickPlaneBehaviour.h"
+#include "view3d/interaction/PickTrianglePoints.h"
+
+namespace Yx {
+class ClippingBox;
+class RootObject;
+} // namespace Yx
+
+namespace Yx3d {
+
+// What is done with a surface that the user picked, by three points or by one click. Triangles come in the frame of
+// the scene's root, planes in the view's coordinates.
+
+/// Turns the view's object so that the surface becomes level, its side that faces the viewer up; with
+/// `alignNormalDirection` false, down.
+class AlignViewObjToPickedTriangleBehavior : public PickTrianglePointsBehaviour {
+public:
+    explicit AlignViewObjToPickedTriangleBehavior(bool alignNormalDirection = true)
+        : alignNormalDirection(alignNormalDirection)
+    {}
+    bool alignNormalDirection;
+
+protected:
+    void processTriangle(std::vector<Vec3f>& points, SmartPtr<_3TriangleAlign> visual) override;
+    void alignViewObjectToTriangle(const std::vector<Vec3f>& points);
+};
+
+/// Attaches the view's default grid to the surface.
+class AttachDefaultGridToSurfacetBehaviour : public PickTrianglePointsBehaviour {
+protected:
+    void processTriangle(std::vector<Vec3f>& points, SmartPtr<_3TriangleAlign> visual) override;
+    void attachDefaultGridToSurface(const std::vector<Vec3f>& points);
+};
+
+/// Puts a new clipping box on the surface and makes its centre that of orbits.
+class CreateClippingBoxAttachedToSurfaceBehaviour : public PickTrianglePointsBehaviour {
+protected:
+    void processTriangle(std::vector<Vec3f>& points, SmartPtr<_3TriangleAlign> visual) override;
+    void createClippingBoxAttachedToSurface(const std::vector<Vec3f>& points);
+};
+
+/// Flies the camera onto the surface's normal, to look at it head-on from where it was.
+class DefineCamAlignmentTrianglePointBehaviour : public PickTrianglePointsBehaviour {
+protected:
+    void processTriangle(std::vector<Vec3f>& points, SmartPtr<_3TriangleAlign> visual) override;
+};
+
+class AlignViewObjToPickedPointOneClickBehavior : public PickOneClickPlaneBehaviour {
+public:
+    using PickOneClickPlaneBehaviour::PickOneClickPlaneBehaviour;
+    bool alignNormalDirection = false;
+
+protected:
+    void processPlane(Vec3f& normal, Vec3f& point, SmartPtr<_3TriangleAlign> visual) override;
+    void alignViewObjectToPlane(const Vec3f& normal);
+};
+
+class AttachDefaultGridToSurfaceOneClickBehaviour : public PickOneClickPlaneBehaviour {
+public:
+    using PickOneClickPlaneBehaviour::PickOneClickPlaneBehaviour;
+
+protected:
+    void processPlane(Vec3f& normal, Vec3f& point, SmartPtr<_3TriangleAlign> visual) override;
+};
+
+class CreateClippingBoxAttachedToSurfaceOneClickBehaviour : public PickOneClickPlaneBehaviour {
+public:
+    using PickOneClickPlaneBehaviour::PickOneClickPlaneBehaviour;
+
+protected:
+    void processPlane(Vec3f& normal, Vec3f& point, SmartPtr<_3TriangleAlign> visual) override;
+    void createClippingBoxAttachedToSurface(const Vec3f& normal, const Vec3f& point);
+};
+
+class DefineCamAlignmentTrianglePointOneClickBehaviour : public PickOneClickPlaneBehaviour {
+public:
+    using PickOneClickPlaneBehaviour::PickOneClickPlaneBehaviour;
+
+protected:
+    void processPlane(Vec3f& normal, Vec3f& point, SmartPtr<_3TriangleAlign> visual) override;
+};
+
+/// A new box in the model's folder of clipping boxes: shown, keeping what is inside, not yet enabled. Null without
+/// the folder.
+SmartPtr<Yx::ClippingBox> createAndInitializeClippingBox(const SmartPtr<Yx::RootObject>& root);
+
+} // namespace Yx3d

@@ -1,0 +1,195 @@
+#include "view3d/selection/SelectionTest.h"
+
+#include "model/ClippingBox.h"
+#include "model/RootObject.h"
+#include "view3d/interaction/SurfaceActions.h"
+#include "view3d/scene/_3Root.h"
+
+#include <numbers>
+
+namespace Yx3d {
+namespace {
+
+constexpr double Slope = 20 * std::numbers::pi / 180;
+
+/// Keeps the triangle it is handed.
+struct RecordingTriangle : PickTrianglePointsBehaviour {
+    void processTriangle(std::vector<Vec3f>& points, SmartPtr<_3TriangleAlign> visual) override
+    {
+        triangles.push_back(points);
+        wasVisible = visual->getVisibleFlg();
+    }
+    std::vector<std::vector<Vec3f>> triangles;
+    bool wasVisible = false;
+};
+
+/// Keeps the plane it is handed.
+struct RecordingPlane : PickOneClickPlaneBehaviour {
+    using PickOneClickPlaneBehaviour::PickOneClickPlaneBehaviour;
+    void processPlane(Vec3f& normal, Vec3f& point, SmartPtr<_3TriangleAlign>) override
+    {
+        planes.emplace_back(normal, point);
+    }
+    std::vector<std::pair<Vec3f, Vec3f>> planes;
+};
+
+struct OneClickHandler : ManipulatingHandler {
+    OneClickHandler() : ManipulatingHandler(HandlerType::PickPoint)
+    {
+        auto recording = std::make_shared<RecordingPlane>(*this);
+        behaviour = recording.get();
+        setLeftMouseButtonBehaviour(std::move(recording));
+    }
+    RecordingPlane* behaviour;
+};
+
+class SurfacePicking : public ScanUser {
+protected:
+    /// A square of scan points around `centre`, spanned by the two directions.
+    SmartPtr<Yx::PtSetObject> addPatch(const Vec3& centre, const Vec3& right, const Vec3& up, double edge = 4)
+    {
+        constexpr double Spacing = 0.01;
+        const int count = int(edge / Spacing) + 1;
+        return addScan(Yx::MemoryCloud().addWall(centre - (right + up) * (edge / 2), right * Spacing, up * Spacing,
+                                                 count, {180, 180, 180}));
+    }
+    /// Rising away from the viewer, who looks down at it.
+    void addSlopedFloor()
+    {
+        view.lookAt({0, -6, 6}, {0, 0, 0});
+        addPatch({0, 0, 0}, {1, 0, 0}, {0, std::cos(Slope), std::sin(Slope)});
+    }
+    static Vec3 floorNormal() { return {0, -std::sin(Slope), std::cos(Slope)}; }
+
+    template <class Behaviour, class... Args>
+    std::shared_ptr<Behaviour> pickTriangle(Args... args)
+    {
+        auto behaviour = std::make_shared<Behaviour>(args...);
+        auto handler = make<PickTrianglePointsHandler>(behaviour);
+        handler->setTemporary(true);
+        view.host->setEventHandler(handler);
+        return behaviour;
+    }
+    void clickThree()
+    {
+        for (const Vec3f& corner : {Vec3f(-1, -0.5f, 0), Vec3f(1, -0.5f, 0), Vec3f(0, 0.9f, 0.35f)})
+            click(view.pixelOf(corner));
+    }
+};
+
+TEST_F(SurfacePicking, ThreeClicksOnAFloorHandOverItsTriangleAndEndTheMode)
+{
+    addSlopedFloor();
+    const auto behaviour = pickTriangle<RecordingTriangle>();
+    const auto picking = handler();
+    click({5, 5});
+    EXPECT_EQ(behaviour->getPointCount(), 0) << "the background counts for nothing";
+    EXPECT_EQ(cursor(), Yx::CursorId::PickFirstPoint);
+    click(view.pixelOf({-1, -0.5f, 0}));
+    const auto visual = behaviour->getTriangleVisual();
+    EXPECT_EQ(visual->getParent(), &view.scene());
+    EXPECT_TRUE(visual->getVisibleFlg());
+    EXPECT_EQ(cursor(), Yx::CursorId::PickSecondPoint);
+    click(view.pixelOf({1, -0.5f, 0}));
+    EXPECT_EQ(visual->getTriangle().size(), 2u);
+    EXPECT_EQ(cursor(), Yx::CursorId::PickThirdPoint);
+    if (const char* folder = std::getenv("YX3D_PICTURES"))
+        Yx::ImageIO::saveImage(*view.host->takePicture(), std::filesystem::path(folder) / "two-markers.png");
+    click(view.pixelOf({0, 0.9f, 0.35f}));
+
+    ASSERT_EQ(behaviour->triangles.size(), 1u);
+    EXPECT_TRUE(behaviour->wasVisible);
+    for (const Vec3f& point : behaviour->triangles[0])
+        EXPECT_NEAR(Vec3(point).dot(floorNormal()), 0, 0.02);
+    EXPECT_FALSE(visual->getVisibleFlg());
+    EXPECT_NE(handler(), picking);
+}
+
+TEST_F(SurfacePicking, EscapeAfterTwoPointsHidesThemAndEndsWithoutATriangle)
+{
+    addSlopedFloor();
+    const auto behaviour = pickTriangle<RecordingTriangle>();
+    const auto picking = handler();
+    click(view.pixelOf({-1, -0.5f, 0}));
+    click(view.pixelOf({1, -0.5f, 0}));
+    tap(Yx::Key::Escape);
+    EXPECT_TRUE(behaviour->triangles.empty());
+    EXPECT_FALSE(behaviour->getTriangleVisual()->getVisibleFlg());
+    EXPECT_NE(handler(), picking);
+}
+
+TEST_F(SurfacePicking, LevellingTurnsTheModelSoThatTheFloorFacesUpOrDown)
+{
+    for (const bool up : {true, false}) {
+        model->setDTrafoOut(Mat4d<double>::translation({1, 2, 3}));
+        Yx::SyncAll();
+        addSlopedFloor();
+        const auto behaviour = pickTriangle<AlignViewObjToPickedTriangleBehavior>(up);
+        model->setLeveled(false);
+        clickThree();
+        const auto& corners = behaviour->getTriangleVisual()->getTriangle();
+        ASSERT_EQ(corners.size(), 3u);
+        Vec3f picked;
+        behaviour->computeTriangleNormal(corners, picked);
+        if (picked.dot(Vec3f(floorNormal())) < 0)
+            picked = -picked;
+        const Mat4d<double> trafo = *model->getDTrafoOut();
+        EXPECT_LT((trafo.transformDirection(Vec3(picked)) - Vec3(0, 0, up ? 1 : -1)).length(), 1e-6) << up;
+        EXPECT_LT((trafo.getTranslation() - Vec3(1, 2, 3)).length(), 1e-12);
+        EXPECT_TRUE(model->isLeveled());
+        view.host->installDefaultHandler();
+        model->setDTrafoOut(Mat4d<double>());
+    }
+}
+
+TEST_F(SurfacePicking, OneClickOnATiltedWallGivesItsNormalAndNotTheFloors)
+{
+    view.lookAt({0, -8, 1}, {0, 0, 0});
+    // A wall leaning back by 30 degrees, and a floor in front of it.
+    const double lean = std::numbers::pi / 6;
+    const Vec3 wallNormal(0, -std::cos(lean), std::sin(lean));
+    addPatch({0, 0, 1}, {1, 0, 0}, {0, std::sin(lean), std::cos(lean)}, 2);
+    addPatch({0, -2, -0.5}, {1, 0, 0}, {0, 1, 0}, 3);
+    const auto picking = make<OneClickHandler>();
+    picking->setTemporary(true);
+    view.host->setEventHandler(picking);
+    click(view.pixelOf({0.2f, 0.3f, 1.5f}));
+    ASSERT_EQ(picking->behaviour->planes.size(), 1u);
+    Vec3 normal(picking->behaviour->planes[0].first);
+    if (normal.dot(wallNormal) < 0)
+        normal = -normal;
+    EXPECT_LT(normal.angle(wallNormal), std::numbers::pi / 180);
+    EXPECT_NE(handler(), picking);
+}
+
+TEST_F(SurfacePicking, OneClickPutsAnEnabledClippingBoxOnTheSurface)
+{
+    CountingCommand examine("View3d:Examine");
+    view.lookAt({0, -8, 1}, {0, 0, 0});
+    addPatch({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, 3);
+    const auto picking = make<PickPointHandler>(PickPointHandler::CreateClippingBoxOneClick);
+    picking->setTemporary(true);
+    view.host->setEventHandler(picking);
+    click(view.pixelOf({0.5f, 0, 0.5f}));
+    Yx::SyncAll();
+
+    const auto folder = model->getSpecialFolder(Yx::ObjName::ClippingBoxes);
+    ASSERT_TRUE(folder);
+    const auto boxes = folder->collect<Yx::ClippingBox>(1, 1);
+    ASSERT_EQ(boxes.size(), 1u);
+    const auto& box = boxes[0];
+    EXPECT_TRUE(box->get(Yx::ClippingBox::Visible));
+    EXPECT_TRUE(box->get(Yx::ClippingBox::Enabled));
+    EXPECT_EQ(box->get(Yx::ClippingBox::Mode), Yx::ClippingBox::KeepInside);
+    const Mat4d<double> placed = box->calcTrafoTo(nullptr);
+    EXPECT_LT(std::abs(std::abs(placed.getRow(2).normalized().y) - 1), 1e-3) << "its z axis along the wall's normal";
+    // On the plane fitted around the click: the middle of the points found there.
+    EXPECT_LT(std::abs(placed.getTranslation().y), 0.03);
+    EXPECT_LT((placed.getTranslation() - Vec3(0.5, 0, 0.5)).length(), 1);
+    const Vec3f centre = view.camera()->getRotCenter();
+    EXPECT_LT((Vec3(centre) + view.scene().getParentTranslation() - placed.getTranslation()).length(), 1e-4);
+    EXPECT_EQ(examine.runs, 1);
+}
+
+} // namespace
+} // namespace Yx3d
