@@ -40,6 +40,7 @@ const Module::StringTable table{
     entry(StringId::MeasureVertical, "Vertical"),
     entry(StringId::MeasureInvalid, "Invalid"),
     entry(StringId::MeasureLoading, "Loading"),
+    entry(StringId::ChangeDistanceRange, "Change distance range"),
     entry(StringId::VrmlImport, "VRML Import"),
     entry(StringId::LowMemoryForGapFilling,
           "Insufficient graphic card memory detected. Turning on the gap filling effect might lead to an instable 3d "

@@ -34,6 +34,7 @@ enum class StringId : int {
     MeasureVertical = 853,
     MeasureInvalid = 854,
     MeasureLoading = 855,
+    ChangeDistanceRange = 857,
     VrmlImport = 859,
     LowMemoryForGapFilling = 863,
     LowMemoryForSuperSampling = 865,
