@@ -51,6 +51,8 @@ public:
     void showObjects(const Yx::ObjectList& objects, std::optional<Vec3d<double>> eye = {},
                      std::optional<Vec3d<double>> up = {}) override;
     void refresh() override;
+    /// What the model's object selector finds there.
+    Yx::ObjectList getObjectsAt(Vec2i pixel) override;
     bool showsAsPointCloud(const Yx::Object& scan) const override;
 
 protected:

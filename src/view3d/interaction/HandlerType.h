@@ -8,6 +8,7 @@ enum Code : int {
     None = 0,
     PickPoint = 12,
     SetReferencePoint = 14,
+    CreateDocumentationObject = 15,
     ObjectManipulation = 16,
     Examining = 24,
     Flying = 25,
