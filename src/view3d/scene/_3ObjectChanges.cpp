@@ -168,10 +168,13 @@ void _3Object::onMessage(const Yx::Notification& change)
     case Message::ChildrenAdded:
     case Message::ChildrenRemoved: ChildMirror(*this, sender).follow(change.message); break;
 
-    case Message::ToggleScan:
-        if (&sender == getCorrespondingYXObject())
+    case Message::ToggleScan: {
+        // A node of a view asks for its own view, as a scan's label does. Anyone else asks for all.
+        const auto* asking = dynamicCast<_3Object>(change.who);
+        if (&sender == getCorrespondingYXObject() && (!asking || asking->findViewer() == findViewer()))
             toggleScans();
         break;
+    }
 
     default: break;
     }
