@@ -262,11 +262,13 @@ TEST_F(ScanLabels, ACorrespondenceLabelWithBothIconsIsTwiceTwentyPixelsWiderThan
     label->setTrafficLightState(_3CorrespondenceLabel::Red);
     view.ogl().update(true);
     const Yx::Frame frame = view.frame();
-    view.save("correspondence-label.png");
     const Rect box = areaOf(frame);
     EXPECT_EQ(box.width(), plain + 40);
-    // The traffic light, red, stands left of the icon.
-    const Rect red = areaOf(frame, Vec3f(224 / 255.f, 32 / 255.f, 32 / 255.f));
+    // The traffic light, red, stands left of the icon. Its picture is made smaller, which mixes its colours.
+    Yx::Frame reds = frame;
+    for (Rgba8& pixel : reds.pixels)
+        pixel = pixel.r > 150 && pixel.g < 80 && pixel.b < 80 ? pixel : Rgba8();
+    const Rect red = Yx::inkBounds(reds);
     EXPECT_GT(red.width(), 0);
     EXPECT_LT(red.right, box.right - 14);
 }
