@@ -17,9 +17,9 @@ using Layout = std::vector<String>;
 const std::pair<const char*, Layout> Menus[] = {
     {"&View",
      {"View3d:ShowOverlays", "Overview:SetNavigationMode", "", "View3d:Examine", "View3d:ToggleNavigationMode",
-      "View3d:ToggleWalkMode", "", "View3d:Measure", "", "View3d:AlignCamToPlaneNormal", "View3d:LevelViewObject",
-      "View3d:AttachGridToSurface", "View3d:CreateClippingBoxOnSurface", "", "View3d:TwoPointAlignment",
-      "View3d:ThreePointAlignment"}},
+      "View3d:ToggleWalkMode", "", "View3d:Measure", "View3d:CreateDocumentationObject", "",
+      "View3d:AlignCamToPlaneNormal", "View3d:LevelViewObject", "View3d:AttachGridToSurface",
+      "View3d:CreateClippingBoxOnSurface", "", "View3d:TwoPointAlignment", "View3d:ThreePointAlignment"}},
     {"&Camera",
      {"View3d:ViewAll", "View3d:Camera", "Camera3d:Toggle", "", "Overview:SetCamDirMode", "", "Camera3d:Activate"}},
     {"&Points",

@@ -9,6 +9,7 @@
 #include "view3d/camera/Camera.h"
 #include "view3d/camera/NavigationCtrl.h"
 #include "view3d/grid/_3Grid.h"
+#include "view3d/interaction/CreateDocumentationObjectHandler.h"
 #include "view3d/interaction/PlacementBehaviours.h"
 #include "view3d/scene/_3Models.h"
 #include "view3d/scene/_3Root.h"
@@ -177,6 +178,8 @@ ViewCommand commands[] = {
      [](ModelView& view) { return _3Grid::isDefaultInstanceVisible(&view.scene()); }},
     {"View3d:SetReferencePoint", "Set Reference Points",
      [](ModelView& view) { installTemporary<SetReferencePointHandler>(view); }},
+    {"View3d:CreateDocumentationObject", "Place Documentation",
+     [](ModelView& view) { installTemporary<CreateDocumentationObjectHandler>(view); }},
 
     occlusionSwitch("Effect:EyeDome", "Eye-Dome Lighting", OcclusionMode::EyeDomeLighting),
     occlusionSwitch("Effect:AmbientOcclusion", "Ambient Occlusion", OcclusionMode::AmbientOcclusion),

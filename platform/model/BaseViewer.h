@@ -13,6 +13,7 @@ class CursorShape;
 enum class ViewerType { Planar = 2, Spatial = 3 };
 
 enum class ViewerRole {
+    ScanImage = 3, ///< Planar: the grid of one scan as a picture.
     Main = 5,
     QuickView = 6, ///< The panorama of one scan. Its camera may turn but not move.
     Correspondence = 7,
@@ -178,6 +179,8 @@ public:
     /// The view has switched stereo on or changed its depth: a viewer that shows stereo through a device of its own
     /// takes the view's images over from here. One without does nothing.
     virtual void handOverStereo() {}
+    /// The viewer's own nodes under a pixel, counted from the top left; the nearest first. UI thread, no lock held.
+    virtual ObjectList getObjectsAt(Vec2i /*pixel*/) { return {}; }
 
 private:
     std::atomic<bool> m_simpleExamineDisabled = false;

@@ -165,4 +165,28 @@ void ObjectFit::initRead()
         storeActive(active->get());
 }
 
+SmartPtr<DocumentationObject> DocumentationObject::create(const Vec3d<double>& point, const SmartPtr<Object>& parent)
+{
+    if (!parent)
+        return nullptr;
+    const auto object = make<DocumentationObject>();
+    object->init(CreateType::New, nullptr);
+    object->set(Position, parent->calcTrafoTo(nullptr).inverted().transformPoint(point));
+    if (!parent->addChild(object))
+        return nullptr;
+    object->updateLayerToLocation();
+    return object;
+}
+
+SmartPtr<DocumentationObject> DocumentationObject::create(Vec2i pixel, const SmartPtr<Object>& scan,
+                                                          const Vec3d<double>& point)
+{
+    const AllocMain lock;
+    const auto object =
+        create(point == Vec3d<double>() && scan ? scan->calcTrafoTo(nullptr).getTranslation() : point, scan);
+    if (object)
+        object->set(ScanPixel, pixel);
+    return object;
+}
+
 } // namespace Yx

@@ -110,7 +110,16 @@ class DocumentationObject : public Object3d {
 public:
     static constexpr AttrDefinition<std::vector<String>> Hyperlinks{10, "Hyperlinks"};
     static constexpr AttrDefinition<int> PositionState{11, "PositionState"};
-    YX_ATTRIBUTES(Hyperlinks, PositionState)
+    /// The cell of its scan that it was placed on; (-1, -1) for one placed at a point.
+    static constexpr AttrDefinition<Vec2i> ScanPixel{12, "ScanPixel", {-1, -1}};
+    YX_ATTRIBUTES(Hyperlinks, PositionState, ScanPixel)
+
+    /// A new one at a global point, below `parent` and in its frame, on the layer of its place. Null when the parent
+    /// takes no children. Under the model lock.
+    static SmartPtr<DocumentationObject> create(const Vec3d<double>& point, const SmartPtr<Object>& parent);
+    /// A new one on a cell of a scan, below the scan. It stands at `point`, a global point, or at the scanner when
+    /// the cell has none. Takes the model lock.
+    static SmartPtr<DocumentationObject> create(Vec2i pixel, const SmartPtr<Object>& scan, const Vec3d<double>& point);
 };
 
 /// What a measurement reports of a point or a segment.

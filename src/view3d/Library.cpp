@@ -8,6 +8,7 @@
 #include "model/Functors.h"
 #include "model/Models.h"
 #include "model/RootObject.h"
+#include "view3d/annotation/_3ScanLabel.h"
 #include "view3d/export/_3ObjectExporter.h"
 #include "view3d/material/_3Texture.h"
 #include "view3d/scene/_3ActionDefinition.h"
@@ -58,6 +59,7 @@ public:
         _3ModelContext::clearStatics();
         Yx::ActionContainer::the().removeDefinition(*_3ActionDefinition::the());
         _3ActionDefinition::cleanup();
+        releaseLabelIcons();
         _3BufferManager::releaseInstance();
         _3TextureManager::destroyInstance();
     }

@@ -37,8 +37,8 @@ String _3CorrespondenceLabel::getCaption() const
 _3Texture* _3CorrespondenceLabel::getIconTexture() const
 {
     switch (getCorrespondenceState()) {
-    case NormalCorrespondence: return labelIcon(m_normalIcon, "ID_NORMAL_CORRESPONDENCE_ICON");
-    case ForcedCorrespondence: return labelIcon(m_forcedIcon, "ID_FORCED_CORRESPONDENCE_ICON");
+    case NormalCorrespondence: return labelIcon("ID_NORMAL_CORRESPONDENCE_ICON");
+    case ForcedCorrespondence: return labelIcon("ID_FORCED_CORRESPONDENCE_ICON");
     default: return nullptr;
     }
 }
@@ -46,9 +46,9 @@ _3Texture* _3CorrespondenceLabel::getIconTexture() const
 _3Texture* _3CorrespondenceLabel::getInfoIconTexture() const
 {
     switch (getTrafficLightState()) {
-    case Green: return labelIcon(m_greenLight, "ID_LIGHT_GREEN");
-    case Yellow: return labelIcon(m_yellowLight, "ID_LIGHT_YELLOW");
-    case Red: return labelIcon(m_redLight, "ID_LIGHT_RED");
+    case Green: return labelIcon("ID_LIGHT_GREEN");
+    case Yellow: return labelIcon("ID_LIGHT_YELLOW");
+    case Red: return labelIcon("ID_LIGHT_RED");
     default: return nullptr;
     }
 }

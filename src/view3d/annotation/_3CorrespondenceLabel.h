@@ -45,7 +45,6 @@ private:
 
     std::atomic<CORRESPONDENCE_STATE> m_correspondenceState = NoCorrespondence;
     std::atomic<TRAFFIC_LIGHT_STATE> m_trafficLightState = NoTrafficLight;
-    mutable Guarded<SmartPtr<_3Texture>> m_normalIcon, m_forcedIcon, m_greenLight, m_yellowLight, m_redLight;
 };
 
 } // namespace Yx3d

@@ -115,7 +115,7 @@ void _3DocumentationObject::drawLink(const Painting& painting)
 
 _3Texture* _3DocumentationObject::getIconTexture() const
 {
-    return labelIcon(m_propertyIcon, "ID_PROPERTY_ICON");
+    return labelIcon("ID_PROPERTY_ICON");
 }
 
 } // namespace Yx3d

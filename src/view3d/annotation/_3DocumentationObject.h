@@ -46,8 +46,6 @@ protected:
 
 private:
     void openMainLink();
-
-    mutable Guarded<SmartPtr<_3Texture>> m_propertyIcon;
 };
 
 } // namespace Yx3d

@@ -6,6 +6,9 @@
 #include "storage/ImageIO.h"
 #include "view3d/material/_3Texture.h"
 
+#include <map>
+#include <mutex>
+
 namespace Yx3d {
 namespace {
 
@@ -13,16 +16,40 @@ constexpr size_t ShortCaptionLength = 9, KeptCharacters = 8;
 
 } // namespace
 
-_3Texture* labelIcon(Guarded<SmartPtr<_3Texture>>& icon, std::string_view resource)
+namespace {
+
+struct LabelIcons {
+    std::mutex mutex;
+    std::map<std::string, SmartPtr<_3Texture>, std::less<>> textures; ///< Under the mutex.
+};
+
+LabelIcons& labelIcons()
 {
-    if (const auto made = icon.load())
-        return made;
+    static LabelIcons icons;
+    return icons;
+}
+
+} // namespace
+
+_3Texture* labelIcon(std::string_view resource)
+{
+    LabelIcons& icons = labelIcons();
+    const std::scoped_lock lock(icons.mutex);
+    if (const auto known = icons.textures.find(resource); known != icons.textures.end())
+        return known->second;
     const auto image = Yx::ImageIO::loadImageFromResource(resource);
     if (!image)
         return nullptr;
     const auto texture = make<_3Texture>();
-    texture->setImage(image, TextureFlag::NoMipmaps);
-    return icon.setIfEmpty(texture);
+    texture->setImage(image);
+    return icons.textures.emplace(resource, texture).first->second;
+}
+
+void releaseLabelIcons()
+{
+    LabelIcons& icons = labelIcons();
+    const std::scoped_lock lock(icons.mutex);
+    icons.textures.clear();
 }
 
 _3ScanLabel::_3ScanLabel()
@@ -55,8 +82,7 @@ bool _3ScanLabel::isVisible(const Draw3dInfo& info) const
 _3Texture* _3ScanLabel::getIconTexture() const
 {
     const auto* scan = dynamicCast<_3Object>(getParent());
-    return scan && scan->getVisibleFlg() ? labelIcon(m_excludeIcon, "ID_EXCLUDE_ALL_ICON")
-                                         : labelIcon(m_includeIcon, "ID_INCLUDE_ALL_ICON");
+    return scan && scan->getVisibleFlg() ? labelIcon("ID_EXCLUDE_ALL_ICON") : labelIcon("ID_INCLUDE_ALL_ICON");
 }
 
 Yx::ExecReturn _3ScanLabel::changedNotify(const Yx::Notification& change)

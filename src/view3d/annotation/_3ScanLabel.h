@@ -23,12 +23,12 @@ public:
 
 protected:
     _3Texture* getIconTexture() const override;
-
-private:
-    mutable Guarded<SmartPtr<_3Texture>> m_excludeIcon, m_includeIcon;
 };
 
-/// A texture of the library's picture of that name, made on first use; null when there is none.
-_3Texture* labelIcon(Guarded<SmartPtr<_3Texture>>& icon, std::string_view resource);
+/// A texture of the library's picture of that name, which all labels share; made on first use, null when there is
+/// none. Any thread.
+_3Texture* labelIcon(std::string_view resource);
+/// Lets go of those textures, as the library is detached.
+void releaseLabelIcons();
 
 } // namespace Yx3d

@@ -24,6 +24,7 @@
 #include "view3d/scene/visitors/MaintenanceVisitors.h"
 #include "view3d/viewer/AllocScene.h"
 #include "view3d/viewer/OglViewer.h"
+#include "view3d/viewer/_3ObjectSelector.h"
 #include "window/Surface.h"
 
 namespace Yx3d {
@@ -341,6 +342,13 @@ void ModelView::refresh()
 {
     m_ogl->setVisibleLayerDirtyFlg(true);
     m_ogl->update(true);
+}
+
+Yx::ObjectList ModelView::getObjectsAt(Vec2i pixel)
+{
+    const auto context = _3Models::context();
+    _3ObjectSelector* selector = context ? context->get3ObjectSelector() : nullptr;
+    return selector ? selector->pick(m_ogl, pixel).hitObjects : Yx::ObjectList();
 }
 
 bool ModelView::showsAsPointCloud(const Yx::Object& object) const

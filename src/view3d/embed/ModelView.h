@@ -54,6 +54,8 @@ public:
     void showObjects(const Yx::ObjectList& objects, std::optional<Vec3d<double>> eye = {},
                      std::optional<Vec3d<double>> up = {}) override;
     void refresh() override;
+    /// What the model's object selector finds there.
+    Yx::ObjectList getObjectsAt(Vec2i pixel) override;
     bool showsAsPointCloud(const Yx::Object& scan) const override;
     /// The scene keeps the map's offset out of its coordinates.
     Mat4d<double> getTrafoToGlobal() const override;

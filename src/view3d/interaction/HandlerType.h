@@ -9,6 +9,7 @@ enum Code : int {
     PickPoint = 12,
     PickTrianglePoints = 13,
     SetReferencePoint = 14,
+    CreateDocumentationObject = 15,
     ObjectManipulation = 16,
     Examining = 24,
     Flying = 25,

@@ -133,10 +133,7 @@ Result _3LayoutPlan::toggleManipulatorHandles()
     const auto manipulator = findManipulator();
     if (!manipulator)
         return Result::Failed;
-    const auto view = manipulator->retainViewer();
-    std::optional<AllocScene> scene;
-    if (view && AllocScene::mayLock(view))
-        scene.emplace(view, AllocScene::getWriteContext());
+    const AllocSceneIfAllowed scene(manipulator->retainViewer());
     applyScalingToHandles(manipulator, true);
     Visible3dVisitor show;
     manipulator->structureVisitor(show);

@@ -66,7 +66,7 @@ unsigned _3LayoutPlan::createTexture(const Yx::Bitmap& image, int x, int y, int 
     }
 }
 
-void _3LayoutPlan::loadTextures(const iRender3D&)
+void _3LayoutPlan::loadTextures(const iRender3D& renderer)
 {
     SmartPtr<Yx::LayoutPlan> plan;
     {
@@ -105,7 +105,7 @@ void _3LayoutPlan::loadTextures(const iRender3D&)
         std::vector<unsigned> names;
         for (const Cut& cut : cuts) {
             const unsigned name =
-                createTexture(*image, cut.column * side, cut.row * side, cut.size.x, cut.size.y, false);
+                createTexture(*image, cut.column * side, cut.row * side, cut.size.x, cut.size.y, renderer.useMipmaps());
             if (name == NoTexture) {
                 deleteTextures(names);
                 reportFailure(Result::OutOfMemory, plan);

@@ -3,6 +3,7 @@
 #include "base/Threads.h"
 #include "model/DlgBase.h"
 #include "model/Functors.h"
+#include "model/InfoOpenPropertiesDlg.h"
 #include "view3d/scene/ChildMirror.h"
 #include "view3d/scene/_3ScanNode.h"
 #include "view3d/viewer/AllocScene.h"
@@ -136,6 +137,10 @@ ExecReturn _3Object::onOpenProperties(const Yx::Notification& change)
     if (const auto dialog = Yx::DlgBase::create(getPropertiesDialog())) {
         dialog->setObject(this);
         dialog->setTitle(inqObjPath());
+        if (const auto* how = change.lookupNotifyInfo<Yx::InfoOpenPropertiesDlg>()) {
+            dialog->setOption("generalPageFirst", how->isGeneralPageFirst());
+            dialog->setOption("enableCancelFit", how->isDeleteFitEnabled());
+        }
         setUpPropertiesDialog(*dialog);
         dialog->showWindow();
     }
@@ -163,10 +168,13 @@ void _3Object::onMessage(const Yx::Notification& change)
     case Message::ChildrenAdded:
     case Message::ChildrenRemoved: ChildMirror(*this, sender).follow(change.message); break;
 
-    case Message::ToggleScan:
-        if (&sender == getCorrespondingYXObject())
+    case Message::ToggleScan: {
+        // A node of a view asks for its own view, as a scan's label does. Anyone else asks for all.
+        const auto* asking = dynamicCast<_3Object>(change.who);
+        if (&sender == getCorrespondingYXObject() && (!asking || asking->findViewer() == findViewer()))
             toggleScans();
         break;
+    }
 
     default: break;
     }

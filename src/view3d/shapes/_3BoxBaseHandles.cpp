@@ -106,14 +106,6 @@ void layOutHandle(_3Transform& placement, const Vec3d<double>& edges, bool inclu
     placement.setTrafoOut(Mat4f(scale * rigid));
 }
 
-/// Locks the view that shows the node, if there is one and the calling thread may.
-std::optional<AllocScene> lockViewOf(const _3Object& node)
-{
-    if (const auto view = node.retainViewer(); view && AllocScene::mayLock(view))
-        return std::optional<AllocScene>(std::in_place, view, AllocScene::getWriteContext());
-    return {};
-}
-
 SmartPtr<Yx::ManipulatorObserver> link(Yx::Object& source, Yx::Attribute& matrix, Yx::Object& target, Yx::Uuid id)
 {
     auto observer = make<Yx::ManipulatorObserver>(&target, &source, id);
@@ -161,7 +153,7 @@ void _3BoxBase::attachManipulator(Yx::Transform& object)
 {
     // This may read files, so it comes before the lock.
     const auto manipulator = dynamicCast<_3Transform>(getManipulator());
-    const auto scene = lockViewOf(*this);
+    const AllocSceneIfAllowed scene(retainViewer());
     if (!manipulator || !getParent()) {
         removeManipulator();
         return;
@@ -205,11 +197,8 @@ void _3BoxBase::removeManipulator()
         return resetManipulatorID();
 
     // The box may have left the scene already; the manipulator has not.
-    const auto view = manipulator->retainViewer();
-    const auto scene = lockViewOf(*manipulator);
+    const AllocSceneIfAllowed scene(manipulator->retainViewer());
     Base::removeManipulator();
-    if (view)
-        view->update(true);
 }
 
 unsigned _3BoxBase::getActiveHandles()
@@ -230,7 +219,7 @@ Result _3BoxBase::toggleManipulatorHandles()
     const auto manipulator = findManipulator();
     if (!manipulator)
         return Result::Failed;
-    const auto scene = lockViewOf(*this);
+    const AllocSceneIfAllowed scene(retainViewer());
     revealHandles(*manipulator);
     return result;
 }

@@ -132,6 +132,18 @@ uint64_t AllocScene::getInstanceCount()
     return instanceCounter;
 }
 
+AllocSceneIfAllowed::AllocSceneIfAllowed(SmartPtr<OglViewer> view) : m_view(std::move(view))
+{
+    if (m_view && AllocScene::mayLock(m_view))
+        m_lock.emplace(m_view, AllocScene::getWriteContext());
+}
+
+AllocSceneIfAllowed::~AllocSceneIfAllowed()
+{
+    if (m_view && !m_lock)
+        m_view->update(true);
+}
+
 AllocSceneRender::AllocSceneRender(OglViewer& view) : m_view(view)
 {
     m_view.m_sceneLock->lock();

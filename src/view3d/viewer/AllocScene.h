@@ -56,6 +56,19 @@ private:
     std::optional<Yx::AllocMain> m_modelLock;
 };
 
+/// Holds a view's write lock for a change if the calling thread may take it. If it may not, the change goes ahead
+/// without, and the end of the scope asks for the frame that the lock's release would have asked for.
+class AllocSceneIfAllowed {
+public:
+    explicit AllocSceneIfAllowed(SmartPtr<OglViewer> view);
+    AllocSceneIfAllowed(const AllocSceneIfAllowed&) = delete;
+    ~AllocSceneIfAllowed();
+
+private:
+    const SmartPtr<OglViewer> m_view;
+    std::optional<AllocScene> m_lock;
+};
+
 /// How a render thread holds its own view's lock: without checks, and without a redraw afterwards.
 class AllocSceneRender {
 public:

@@ -143,10 +143,14 @@ protected:
 
     SmartPtr<_3ScanLabel> labelOn(const SmartPtr<_3Object>& scan, const String& name)
     {
+        return labelOn(scan, name, view);
+    }
+    SmartPtr<_3ScanLabel> labelOn(const SmartPtr<_3Object>& scan, const String& name, TestView& in)
+    {
         scan->setName(name);
         auto label = dynamicCast<_3ScanLabel>(Yx::AttrContainer::createByName("_3ScanLabel", _3Object::Class()));
         label->setOffset({0, 0, 0.5f});
-        const AllocScene lock(&view.ogl(), AllocScene::getWriteContext());
+        const AllocScene lock(&in.ogl(), AllocScene::getWriteContext());
         scan->addChild(label);
         return label;
     }
@@ -211,31 +215,34 @@ TEST_F(ScanLabels, AClickOnTheIconAsksTheScansTransformToToggleTheScanOnlyInACor
     EXPECT_EQ(recorder->toggles, 1);
 }
 
-TEST_F(ScanLabels, InACorrespondenceViewTheIconHidesAndShowsTheScan)
+TEST_F(ScanLabels, InACorrespondenceViewTheIconHidesAndShowsTheScanThereOnly)
 {
     const auto scan = add(make<Yx::PtSetObject>());
-    const auto node = view.nodeOf(scan);
-    ASSERT_TRUE(node);
-    const auto label = labelOn(node, "Scan");
+    const auto inMain = view.nodeOf(scan);
+    TestView correspondence({320, 240}, Yx::ViewerRole::Correspondence);
+    const auto node = correspondence.nodeOf(scan);
+    ASSERT_TRUE(inMain && node);
+    correspondence.lookAt({0, -10, 0});
+    const auto label = labelOn(node, "Scan", correspondence);
     label->setCorrespondingYXObject(scan);
-    const Rect box = areaOf(view.frame());
-    view.host->makeActive();
+    const Rect box = areaOf(correspondence.frame());
     const auto clickTheIcon = [&] {
         label->request(Yx::Message::Click,
                        {.info = make<Yx::View2dPosInfo>(Vec2i(box.right - 6, 239 - (box.top + 8)))});
     };
+    view.host->makeActive();
     clickTheIcon();
     EXPECT_TRUE(node->getVisibleFlg()) << "not in a correspondence view";
 
-    TestView correspondence({320, 240}, Yx::ViewerRole::Correspondence);
-    const auto other = correspondence.nodeOf(scan);
     correspondence.host->makeActive();
     clickTheIcon();
-    // The scan's transform tells every view; each view toggles its own node.
     EXPECT_FALSE(node->getVisibleFlg());
-    EXPECT_FALSE(other->getVisibleFlg());
+    EXPECT_TRUE(inMain->getVisibleFlg()) << "the other view keeps its scan";
     clickTheIcon();
     EXPECT_TRUE(node->getVisibleFlg());
+
+    scan->request(Yx::Message::ToggleScan);
+    EXPECT_FALSE(node->getVisibleFlg() || inMain->getVisibleFlg()) << "asked by no view, it reaches all";
 }
 
 TEST_F(ScanLabels, ACorrespondenceLabelWithBothIconsIsTwiceTwentyPixelsWiderThanWithout)
@@ -255,11 +262,13 @@ TEST_F(ScanLabels, ACorrespondenceLabelWithBothIconsIsTwiceTwentyPixelsWiderThan
     label->setTrafficLightState(_3CorrespondenceLabel::Red);
     view.ogl().update(true);
     const Yx::Frame frame = view.frame();
-    view.save("correspondence-label.png");
     const Rect box = areaOf(frame);
     EXPECT_EQ(box.width(), plain + 40);
-    // The traffic light, red, stands left of the icon.
-    const Rect red = areaOf(frame, Vec3f(224 / 255.f, 32 / 255.f, 32 / 255.f));
+    // The traffic light, red, stands left of the icon. Its picture is made smaller, which mixes its colours.
+    Yx::Frame reds = frame;
+    for (Rgba8& pixel : reds.pixels)
+        pixel = pixel.r > 150 && pixel.g < 80 && pixel.b < 80 ? pixel : Rgba8();
+    const Rect red = Yx::inkBounds(reds);
     EXPECT_GT(red.width(), 0);
     EXPECT_LT(red.right, box.right - 14);
 }

@@ -9,6 +9,7 @@
 #include "view3d/scene/ManipulatorRegistry.h"
 #include "view3d/scene/_3Models.h"
 #include "view3d/scene/_3Transform.h"
+#include "view3d/shapes/_3BoxBase.h"
 #include "view3d/viewer/RenderThreadDelete.h"
 
 namespace Yx3d {
@@ -171,6 +172,28 @@ TEST_F(Ghosts, AHiddenHolderDrawsNothingOfItsHandle)
             holder->setVisible(false);
     }
     EXPECT_EQ(knobColor(), view.colorAt(BesideKnob));
+}
+
+TEST_F(Ghosts, OtherHandlesShowAtOnceAlsoWhenTheyCameWhileTheSceneCouldNotBeLocked)
+{
+    const Yx::Frame scaling = view.frame();
+    const auto node = dynamicCast<_3BoxBase>(view.nodeOf(box));
+    ASSERT_TRUE(node);
+    {
+        const Yx::AllocMain lock;
+        ASSERT_FALSE(AllocScene::mayLock(&view.ogl()));
+        EXPECT_EQ(node->toggleManipulatorHandles(), Result::Ok);
+    }
+    const Yx::Frame moving = view.frame();
+    EXPECT_GT(countDifferences(moving, scaling), 100);
+
+    const TestView other;
+    {
+        const AllocScene lock(&other.ogl(), AllocScene::getWriteContext());
+        ASSERT_FALSE(AllocScene::mayLock(&view.ogl()));
+        EXPECT_EQ(node->toggleManipulatorHandles(), Result::Ok);
+    }
+    EXPECT_GT(countDifferences(view.frame(), moving), 100);
 }
 
 TEST_F(Ghosts, AResizeGivesTheNextFrameATargetOfTheNewSize)

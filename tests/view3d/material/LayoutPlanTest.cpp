@@ -1,3 +1,5 @@
+#include "Renderer3D/iRender3D.h"
+#include "gl/Gl.h"
 #include "model/Shapes.h"
 #include "support/TempFolder.h"
 #include "support/ViewFixture.h"
@@ -166,6 +168,32 @@ TEST_F(LayoutPlans, LoadingAgainCountsOnceAndFollowsASmallerPicture)
     EXPECT_EQ(node->getTiles()[0][1], Vec3f(-0.5f, 0.5f, 0));
     EXPECT_EQ(node->getTiles()[0][3], Vec3f(0.5f, -0.5f, 0));
     EXPECT_EQ(node->getTextureInfo().users, 1);
+}
+
+TEST_F(LayoutPlans, TilesHaveMipmapsWhileTheViewUsesThem)
+{
+    TestView view;
+    view.lookAt({0, -0.3, 1.6});
+    const auto floor = plan(quadrants({1024, 600}));
+    const auto node = nodeIn(view, floor);
+    view.frame();
+    const auto secondLevelWidth = [&] {
+        GLint width = 0;
+        const unsigned first = node->getTextureInfo().textures.at(0);
+        view.ogl().runOnRenderThread([&] {
+            glBindTexture(GL_TEXTURE_2D, first);
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &width);
+            glBindTexture(GL_TEXTURE_2D, 0);
+            return Result::Ok;
+        });
+        return width;
+    };
+    EXPECT_EQ(secondLevelWidth(), 256);
+
+    view.ogl().getRenderer3D()->setUseMipmaps(false);
+    node->doLoadTextures();
+    view.frame();
+    EXPECT_EQ(secondLevelWidth(), 0);
 }
 
 TEST_F(LayoutPlans, APlanWithoutAPictureIsReportedAndDrawsItsBox)
