@@ -63,6 +63,9 @@ TEST_F(Highlight, TheDepthPixelsWithinTheSphereAreShownInScanOrderWithACircleOfI
         widest = std::max(widest, (windowOf(Vec3(p)) - SVec2d<double>(Middle.x, Middle.y)).length());
     EXPECT_NEAR(double(tool->getCursorRadius()), widest, 2.5);
 
+    if (const char* folder = std::getenv("YX3D_PICTURES"))
+        Yx::ImageIO::saveImage(*view.host->takePicture(), std::filesystem::path(folder) / "highlight.png");
+
     moveTo({2, 2});
     EXPECT_FALSE(tool->getBrushVisual()->isDrawingCursor()) << "the background";
     EXPECT_TRUE(shown(*tool).empty());
