@@ -87,6 +87,15 @@ TEST_F(Highlight, ASphereAtTheEdgeReadsOnlyThePixelsInsideTheView)
     }
 }
 
+TEST_F(Highlight, WithTheEyeInsideTheSphereThereIsNoOutlineAndNothingIsRead)
+{
+    const auto tool = start();
+    tool->setRadius(20);
+    EXPECT_TRUE(tool->OnMouseMove(0, Middle));
+    EXPECT_EQ(tool->getCursorRadius(), SphereHighlightHandler::UnknownRadius);
+    EXPECT_TRUE(shown(*tool).empty());
+}
+
 TEST_F(Highlight, WithTheLeftButtonHeldTheMoveIsThePaintersToAnswer)
 {
     const auto tool = start();
