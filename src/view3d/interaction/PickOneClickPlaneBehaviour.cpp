@@ -93,7 +93,7 @@ void PickOneClickPlaneBehaviour::processLButtonDown(unsigned, Vec2i point)
 
     const Depths depths = copyDepths(*selector);
     const int width = depths.width, height = depths.height;
-    if (point.x >= width || point.y > height)
+    if (point.x >= width || point.y > height || point.x < 0 || point.y < 0)
         return;
 
     const int y0 = std::max(point.y - WindowHalf, 0), y1 = std::min(point.y + WindowHalf + 1, height);

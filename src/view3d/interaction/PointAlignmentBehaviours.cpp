@@ -14,6 +14,7 @@
 #include <json/value.h>
 #include <json/writer.h>
 
+#include <cstring>
 #include <locale>
 #include <sstream>
 #include <stdexcept>

@@ -9,8 +9,8 @@ namespace Yx3d {
 /// Shows a coordinate system being defined: the picked points as yellow dots, and the three axes through the first
 /// point, solid on the positive side and dashed on the negative one. Fed on the UI thread, hidden while it changes;
 /// drawn on the render thread in the frame of the scene's root.
+/// The two kinds of it have their class records directly below _3Object's.
 class _3AlignmentVis : public _3Object {
-    KW_CLASS(_3AlignmentVis, _3Object)
 public:
     /// Both are made unit vectors.
     void xAxis(const Vec3d<double>& axis) { m_xAxis = axis.normalized(); }
@@ -39,14 +39,14 @@ private:
 
 /// For the alignment by two points: the origin and a direction.
 class _3TwoPointsAlignmentVis : public _3AlignmentVis {
-    KW_CLASS(_3TwoPointsAlignmentVis, _3AlignmentVis)
+    KW_CLASS(_3TwoPointsAlignmentVis, _3Object)
 public:
     _3TwoPointsAlignmentVis() : _3AlignmentVis(2) {}
 };
 
 /// For the alignment by three points: the origin, the first axis and the plane.
 class _3ThreePointsAlignmentVis : public _3AlignmentVis {
-    KW_CLASS(_3ThreePointsAlignmentVis, _3AlignmentVis)
+    KW_CLASS(_3ThreePointsAlignmentVis, _3Object)
 public:
     _3ThreePointsAlignmentVis() : _3AlignmentVis(3) {}
 };

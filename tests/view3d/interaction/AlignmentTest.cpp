@@ -235,5 +235,23 @@ TEST_F(Alignment, ASphereInFrontOfTheScanGivesItsCentreAndAPlaneIsNoTarget)
     EXPECT_FALSE(pickAlignmentPoint(Middle, &view.ogl()).hit);
 }
 
+TEST_F(Alignment, ConfiguredBeforeItIsActivatedItReportsAndShowsItsFrameOnActivation)
+{
+    auto handler = make<AlignmentHandler>(std::make_shared<Three>());
+    Texts values = settings();
+    values.erase("axis");
+    values["axis1"] = "px";
+    values["axis2"] = "nz";
+    handler->configure(values, view.ogl());
+    EXPECT_EQ(steps(), std::vector<int>{0});
+    EXPECT_EQ(recorder->messages[0].topic, "ThreePointAlignment");
+    auto* behaviour = static_cast<Three*>(handler->getBehaviour());
+    EXPECT_FALSE(behaviour->getRepresentation().visual);
+    handler->setTemporary(true);
+    view.host->setEventHandler(handler);
+    ASSERT_TRUE(behaviour->getRepresentation().visual);
+    EXPECT_EQ(behaviour->getRepresentation().visual->getParent(), &view.scene());
+}
+
 } // namespace
 } // namespace Yx3d

@@ -102,5 +102,22 @@ TEST_F(PickVisuals, AlignmentAxesAreSolidForwardDashedBackAndTheDotsYellow)
     EXPECT_LT(dot.b, 80);
 }
 
+TEST(PickVisualClasses, AreMadeByNameBelowTheirParents)
+{
+    const std::pair<const char*, const YxClass*> table[] = {
+        {"_3TwoPointsAlignmentVis", _3Object::Class()},
+        {"_3ThreePointsAlignmentVis", _3Object::Class()},
+        {"_3TriangleAlign", YxClass::find("_3Mesh")},
+    };
+    for (const auto& [name, parent] : table) {
+        const YxClass* record = YxClass::find(name);
+        ASSERT_TRUE(record) << name;
+        EXPECT_EQ(record->getParent(), parent) << name;
+        const SmartPtr<BaseNode> made(record->create());
+        ASSERT_TRUE(made) << name;
+        EXPECT_EQ(made->getClassType(), record);
+    }
+}
+
 } // namespace
 } // namespace Yx3d

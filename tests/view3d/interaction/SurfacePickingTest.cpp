@@ -2,6 +2,8 @@
 
 #include "model/ClippingBox.h"
 #include "model/RootObject.h"
+#include "view3d/grid/_3Grid.h"
+#include "view3d/grid/_3GridContainers.h"
 #include "view3d/interaction/SurfaceActions.h"
 #include "view3d/scene/_3Root.h"
 
@@ -189,6 +191,69 @@ TEST_F(SurfacePicking, OneClickPutsAnEnabledClippingBoxOnTheSurface)
     const Vec3f centre = view.camera()->getRotCenter();
     EXPECT_LT((Vec3(centre) + view.scene().getParentTranslation() - placed.getTranslation()).length(), 1e-4);
     EXPECT_EQ(examine.runs, 1);
+}
+
+TEST_F(SurfacePicking, TheDefaultGridGoesOntoTheSurfaceByThreePointsOrByOneClick)
+{
+    addSlopedFloor();
+    {
+        const AllocScene lock(&view.ogl(), AllocScene::getWriteContext());
+        // Made, and hidden again so that the picks see the floor alone.
+        _3Grid::setDefaultInstanceVisible(&view.scene(), true);
+        _3Grid::setDefaultInstanceVisible(&view.scene(), false);
+    }
+    view.frame();
+    _3Grid* grid = _3Grid::getDefaultInstance(&view.scene(), false);
+    ASSERT_TRUE(grid);
+    const auto placedWell = [&] {
+        const Vec3 normal(grid->getGridAttrContainer()->get(_3GridAttrContainer::Normal));
+        const Vec3 position(grid->getGridAttrContainer()->get(_3GridAttrContainer::Position));
+        return std::abs(normal.normalized().dot(floorNormal())) > 0.999 && std::abs(position.dot(floorNormal())) < 0.03;
+    };
+
+    pickTriangle<AttachDefaultGridToSurfacetBehaviour>();
+    clickThree();
+    EXPECT_EQ(grid->getAttachedTo(), _3Grid::OnPickedPoints);
+    EXPECT_TRUE(placedWell());
+
+    const auto oneClick = make<PickPointHandler>(PickPointHandler::AttachGridToSurfaceOneClick);
+    oneClick->setTemporary(true);
+    view.host->setEventHandler(oneClick);
+    click(view.pixelOf({0.3f, 0, 0}));
+    EXPECT_EQ(grid->getAttachedTo(), _3Grid::OnSurface);
+    EXPECT_TRUE(placedWell());
+}
+
+TEST_F(SurfacePicking, LookingAlongATrianglesNormalGivesItsVisualTheNormalAndCentre)
+{
+    addSlopedFloor();
+    const auto behaviour = pickTriangle<DefineCamAlignmentTrianglePointBehaviour>();
+    clickThree();
+    const auto visual = behaviour->getTriangleVisual();
+    const auto& corners = visual->getTriangle();
+    ASSERT_EQ(corners.size(), 3u);
+    const Vec3f centre = (corners[0] + corners[1] + corners[2]) / 3;
+    EXPECT_LT((visual->getBarycenter() - centre).length(), 1e-4f);
+    EXPECT_GT(std::abs(Vec3(visual->getNormal()).dot(floorNormal())), 0.999);
+    EXPECT_LT((view.camera()->getRotCenter() - centre).length(), 1e-4f);
+    EXPECT_GT(Vec3(view.camera()->extractCamDir().normalized()).dot(-floorNormal()), 0.999) << "looking down onto it";
+    EXPECT_FALSE(visual->getVisibleFlg());
+}
+
+TEST_F(SurfacePicking, AWallFacingTheCameraWithoutASlopeStillGivesItsNormalAndAMissKeepsTheMode)
+{
+    addPatch({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, 3);
+    const auto picking = make<OneClickHandler>();
+    picking->setTemporary(true);
+    view.host->setEventHandler(picking);
+    click({2, 2});
+    EXPECT_TRUE(picking->behaviour->planes.empty());
+    EXPECT_EQ(handler(), picking) << "a miss keeps the mode";
+    click(Middle);
+    ASSERT_EQ(picking->behaviour->planes.size(), 1u);
+    EXPECT_GT(std::abs(picking->behaviour->planes[0].first.y), 0.999f);
+    EXPECT_NEAR(picking->behaviour->planes[0].second.y, 0, 0.03f);
+    EXPECT_NE(handler(), picking);
 }
 
 } // namespace

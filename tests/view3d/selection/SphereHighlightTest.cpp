@@ -63,6 +63,9 @@ TEST_F(Highlight, TheDepthPixelsWithinTheSphereAreShownInScanOrderWithACircleOfI
         widest = std::max(widest, (windowOf(Vec3(p)) - SVec2d<double>(Middle.x, Middle.y)).length());
     EXPECT_NEAR(double(tool->getCursorRadius()), widest, 2.5);
 
+    if (const char* folder = std::getenv("YX3D_PICTURES"))
+        Yx::ImageIO::saveImage(*view.host->takePicture(), std::filesystem::path(folder) / "highlight.png");
+
     moveTo({2, 2});
     EXPECT_FALSE(tool->getBrushVisual()->isDrawingCursor()) << "the background";
     EXPECT_TRUE(shown(*tool).empty());
@@ -82,6 +85,15 @@ TEST_F(Highlight, ASphereAtTheEdgeReadsOnlyThePixelsInsideTheView)
         const SVec2d<double> window = windowOf(Vec3(p));
         ASSERT_TRUE(window.x > -1 && window.x < Size.x + 1 && window.y > -1 && window.y < Size.y + 1);
     }
+}
+
+TEST_F(Highlight, WithTheEyeInsideTheSphereThereIsNoOutlineAndNothingIsRead)
+{
+    const auto tool = start();
+    tool->setRadius(20);
+    EXPECT_TRUE(tool->OnMouseMove(0, Middle));
+    EXPECT_EQ(tool->getCursorRadius(), SphereHighlightHandler::UnknownRadius);
+    EXPECT_TRUE(shown(*tool).empty());
 }
 
 TEST_F(Highlight, WithTheLeftButtonHeldTheMoveIsThePaintersToAnswer)
