@@ -2,6 +2,12 @@
 
 #include "base/YxClass.h"
 #include "model/Command.h"
+#include "view3d/dialogs/_3Dlg3DProperties.h"
+#include "view3d/dialogs/_3Dlg3DViewProperties.h"
+#include "view3d/dialogs/_3DlgColoring.h"
+#include "view3d/dialogs/_3DlgObjectFitProperties.h"
+#include "view3d/dialogs/_3DlgScanPointsSettings.h"
+#include "view3d/dialogs/_3DlgScanPointsSize.h"
 
 #include <memory>
 #include <mutex>
