@@ -41,7 +41,7 @@ _3Dlg3DProperties::_3Dlg3DProperties() : DlgWindow("3D Properties")
     buttons->addWidget(addCommonButton(this, "IDC_SET_3D", "Apply"));
     buttons->addWidget(addCommonButton(this, "IDOK", "OK"));
     QPushButton* initial = addCommonButton(this, "IDC_INITIAL_3D", "Initial");
-    connect(initial, &QPushButton::clicked, this, [this] { onInitial(); });
+    connect(initial, &QPushButton::clicked, this, [this] { OnInitial(); });
     buttons->addWidget(initial);
     buttons->addWidget(addCommonButton(this, "IDCANCEL", "Cancel"));
     layout->addLayout(buttons);
@@ -139,7 +139,7 @@ void _3Dlg3DProperties::setValues()
         context->setVisibilityManagerXY(std::move(copy));
 }
 
-void _3Dlg3DProperties::onInitial()
+void _3Dlg3DProperties::OnInitial()
 {
     m_general->restoreInitial();
     m_view->restoreInitial();
@@ -148,7 +148,7 @@ void _3Dlg3DProperties::onInitial()
     m_shading->restoreInitial();
 }
 
-void _3Dlg3DProperties::updateData(bool save)
+void _3Dlg3DProperties::UpdateData(bool save)
 {
     // A page that has not been shown has no controls worth reading.
     std::vector<Yx::PropBase*> pages{m_general};

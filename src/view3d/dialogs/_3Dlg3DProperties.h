@@ -38,9 +38,9 @@ public:
     void getValues() override;
     void setValues() override;
     /// "Initial": the pages give their views what they found when they were opened.
-    void onInitial();
+    void OnInitial();
     /// Saving reads every page's controls, loading fills them.
-    void updateData(bool save);
+    void UpdateData(bool save);
 
     VIEW_TYPE getViewType() const { return m_viewType; }
     void setViewType(VIEW_TYPE viewType) { m_viewType = viewType; }

@@ -2,10 +2,14 @@
 #include "Renderer3D/iRender3D.h"
 #include "Renderer3D/postprocess/CoordinateColorizer.h"
 #include "model/ClippingBox.h"
+#include "points/ScanPointOctDataBase.h"
+#include "points/scan/PtSetObject.h"
 #include "storage/ImageIO.h"
 #include "support/DialogFixture.h"
+#include "support/MemoryCloud.h"
 #include "support/TempFolder.h"
 #include "ui/PropBase.h"
+#include "ui/VisibilityPages.h"
 #include "view3d/Strings.h"
 #include "view3d/camera/Camera.h"
 #include "view3d/dialogs/_3Dlg3DProperties.h"
@@ -20,6 +24,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -100,10 +105,31 @@ TEST_F(ViewProperties, ShowsItsPagesInTheSheetsOrderLessThoseOfAReducedOrLockedV
         EXPECT_FALSE(in(*reduced, id)->isEnabled()) << id;
     reduced->getValues();
     reduced->setValues();
-    reduced->updateData(true);
+    reduced->UpdateData(true);
 
     app->set(Yx::AppInterface::ViewSettingsLocked, true);
     EXPECT_THAT(tabs(*open()), ElementsAre("View", "Coloring", "Shading", "Layers", "Visualization"));
+}
+
+TEST_F(ViewProperties, ApplyingGivesTheViewsLayersAndSwitchesToNewViewsToo)
+{
+    const int pipes = context->getLayerManager().addLayer("Pipes");
+    const auto dialog = open();
+    auto& layers = page<Yx::DlgLayer>(*dialog);
+    const auto items = in<QListWidget>(layers, "IDC_LAYER_LIST")->findItems("Pipes", Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1);
+    items[0]->setCheckState(Qt::Unchecked);
+    auto& visualisation = page<Yx::DlgVisualizationProperties>(*dialog);
+    in<QCheckBox>(visualisation, "IDC_VIS_CAMERAS")->setChecked(true);
+    click(*dialog, "IDC_SET_3D");
+
+    const auto& own = view.host->getVisibilityManager();
+    EXPECT_FALSE(own->getVisibility(pipes));
+    EXPECT_TRUE(own->renderCameras());
+    const auto forNewViews = context->getVisibilityManager3d();
+    EXPECT_NE(forNewViews, own) << "a copy, which the view does not change later";
+    EXPECT_FALSE(forNewViews->getVisibility(pipes));
+    EXPECT_TRUE(forNewViews->renderCameras());
 }
 
 TEST_F(ViewProperties, ATopColourAndApplyPaintTheTopRowAndABottomColourIsWrittenOnce)
@@ -287,6 +313,35 @@ TEST_F(ViewProperties, ScanPointSizesFollowTheSliderAndColoursTheirEntries)
         EXPECT_EQ(settings().forcedColorMode, mode) << entry;
         EXPECT_EQ(view.scene().get(_3Root::ColorMode), rootColorMode) << entry;
     }
+}
+
+TEST_F(ViewProperties, TheFootprintsOfScanPointsFollowTheFixedSize)
+{
+    const Yx::TempFolder cache;
+    setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
+    app->pc2().set(Yx::PC2Settings::ScalingMode, 0);
+    view.host->getVisibilityManager()->setPositionsVisible(false);
+    // Twenty-five points half a metre apart, facing the camera, so that no two footprints meet.
+    Yx::MemoryCloud cloud;
+    cloud.addWall({-1, 0, -1}, {0.5, 0, 0}, {0, 0, 0.5}, 5, {255, 255, 255});
+    const auto scan = make<Yx::PtSetObject>();
+    scan->setOwnDataBase(make<Yx::ScanPointOctDataBase>(Yx::ScanPointOctDataBase::Kind::Scan, cloud.octree()));
+    add(scan);
+    view.lookAt({0, -4, 0});
+
+    const auto dialog = open();
+    auto& scanPoints = page<_3DlgScanPointsSize>(*dialog);
+    click(scanPoints, "IDC_FIXED_OPTN");
+    const auto litPixels = [&](int size) {
+        in<QSlider>(scanPoints, "IDC_PTSIZE_SLIDER")->setValue(size);
+        const Yx::Frame frame = view.frame();
+        return std::ranges::count_if(frame.pixels, [](Rgba8 pixel) { return pixel.r > 128; });
+    };
+    const auto small = litPixels(2), large = litPixels(8);
+    EXPECT_GE(small, 25 * 2);
+    EXPECT_GT(large, 25 * 40) << "a point of 8 pixels covers about 16 times the area of one of 2";
+    EXPECT_GT(double(large) / double(small), 8.0);
+    EXPECT_EQ(settings().pointSize, 8);
 }
 
 TEST_F(ViewProperties, AStoredFixedSizeOutOfRangeBecomesTheDefault)
