@@ -112,9 +112,9 @@ void _3DlgColoring::buildControls()
     control("IDC_COORD_COLORING_DISCRETE_INTERVAL")->installEventFilter(this);
     for (const char* id : {"IDC_COORD_COLORING_BLEND_POINT_COLOR", "IDC_COORD_COLORING_DISCRETE_COLORS",
                            "IDC_COORD_COLORING_USE_LOCAL_TRAFO"})
-        connect(control<QCheckBox>(id), &QCheckBox::clicked, this, [this] { setValues(); });
+        connect(control<QCheckBox>(id), &QCheckBox::clicked, this, [this] { applyNow(); });
     for (const char* id : {"IDC_COORD_COLORING_REF_PNT", "IDC_COORD_COLORING_COLORMAP"})
-        connect(control<QComboBox>(id), &QComboBox::activated, this, [this] { setValues(); });
+        connect(control<QComboBox>(id), &QComboBox::activated, this, [this] { applyNow(); });
     connect(control<QPushButton>("IDC_SET_RANGE_BY_CLIPPING_BOXES"), &QPushButton::clicked, this,
             [this] { useActiveClippingBoxes(); });
 }
@@ -124,21 +124,34 @@ bool _3DlgColoring::eventFilter(QObject* watched, QEvent* event)
     auto* field = qobject_cast<QWidget*>(watched);
     if (!field || !isWindowCreated())
         return PropBase::eventFilter(watched, event);
-    if (event->type() == QEvent::FocusIn) {
-        exchange(true);
-        highlight(field);
-    } else if (event->type() == QEvent::FocusOut && field == m_highlighted) {
-        const bool isRange = std::ranges::any_of(RangeEdits, [&](const char* id) { return control(id) == field; });
-        try {
+    // Only leaving a field reads it: a field that holds no number gets the focus back, and one prompt is enough.
+    // The user has been told of it then, and the page keeps what it had.
+    try {
+        if (event->type() == QEvent::FocusIn) {
+            highlight(field);
+        } else if (event->type() == QEvent::FocusOut && field == m_highlighted) {
+            highlight(nullptr);
+            const bool isRange = std::ranges::any_of(RangeEdits, [&](const char* id) { return control(id) == field; });
             isRange ? applyRanges() : setValues();
-        } catch (const Yx::Exception_StringIsInvalidNumber&) {
         }
-        highlight(nullptr);
-    } else if (event->type() == QEvent::Show && field == this) {
-        for (const char* id : UnitLabels)
-            control<QLabel>(id)->setText(Yx::toQt(lengthConverter().getUnitAbbrev(true)));
+    } catch (const Yx::Exception_StringIsInvalidNumber&) {
     }
     return PropBase::eventFilter(watched, event);
+}
+
+void _3DlgColoring::showEvent(QShowEvent* event)
+{
+    for (const char* id : UnitLabels)
+        control<QLabel>(id)->setText(Yx::toQt(lengthConverter().getUnitAbbrev(true)));
+    PropBase::showEvent(event);
+}
+
+void _3DlgColoring::applyNow()
+{
+    try {
+        setValues();
+    } catch (const Yx::Exception_StringIsInvalidNumber&) {
+    }
 }
 
 void _3DlgColoring::highlight(QWidget* field)

@@ -19,6 +19,8 @@ public:
 
     void getValues() override;
     void setValues() override;
+    /// `setValues`, dropping a text that is no number.
+    void applyNow();
     void restoreInitial() override;
     /// A range edit lost the focus: only the ranges are written.
     void applyRanges();
@@ -29,6 +31,7 @@ protected:
     bool onInitDialog() override;
     void doDataExchange(Yx::DataExchange& exchange) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildControls();

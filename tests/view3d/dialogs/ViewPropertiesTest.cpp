@@ -20,6 +20,7 @@
 #include "view3d/scene/_3ModelContext.h"
 #include "view3d/scene/_3Models.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -238,6 +239,29 @@ TEST_F(ViewProperties, ColoringClampsItsIncrementsAndShowsFivePlaces)
     view.ogl().getCoordinateColorizer()->edit([](ColorCoding& coding) { coding.x.max = 1.234567; });
     coloring.getValues();
     EXPECT_EQ(in<QLineEdit>(coloring, "IDC_COORD_COLORING_X_MAX")->text(), "1.23457");
+}
+
+TEST_F(ViewProperties, ARangeIsHighlightedWhileItIsEditedAndAppliedWhenItIsLeft)
+{
+    const auto dialog = open();
+    auto& coloring = page<_3DlgColoring>(*dialog);
+    QApplication::setActiveWindow(dialog.get());
+    auto* edit = in<QLineEdit>(coloring, "IDC_COORD_COLORING_Z_MAX");
+    edit->setFocus();
+    ASSERT_TRUE(edit->hasFocus());
+    EXPECT_EQ(edit->palette().color(QPalette::Base), QColor(255, 255, 0));
+    edit->setText("4.5");
+    in<QLineEdit>(coloring, "IDC_COORD_COLORING_Z_MIN")->setFocus();
+    EXPECT_EQ(view.ogl().getCoordinateColorizer()->getCoding().z.max, 4.5);
+    EXPECT_NE(edit->palette().color(QPalette::Base), QColor(255, 255, 0));
+
+    // A field that holds no number prompts once, keeps the focus and changes nothing.
+    auto* origin = in<QLineEdit>(coloring, "IDC_COORD_COLORING_Z_MIN");
+    origin->setText("abc");
+    edit->setFocus();
+    EXPECT_THAT(user.told, ElementsAre("Please enter a number."));
+    EXPECT_TRUE(origin->hasFocus());
+    EXPECT_EQ(view.ogl().getCoordinateColorizer()->getCoding().z.min, -10);
 }
 
 TEST_F(ViewProperties, ATextThatIsNoNumberPromptsAndChangesNothing)
