@@ -25,8 +25,13 @@ protected:
     {
         ASSERT_TRUE(eventually([&] { return m_server.out().ends_with('\n'); })) << m_server.err();
         m_displayName = ":" + std::to_string(std::stoi(m_server.out()));
-        host.emplace(m_folder, Arguments{HOST_PROGRAM, "--size", "480x360", "--command", "View3d:Properties"},
-                     m_displayName);
+    }
+
+    void start(const Arguments& arguments)
+    {
+        Arguments command{HOST_PROGRAM, "--size", "480x360"};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        host.emplace(m_folder, command, m_displayName);
     }
 
     /// The ids of the visible windows with that name.
@@ -57,6 +62,7 @@ protected:
 
 TEST_F(HostDialogs, TheCommandLineOpens3DPropertiesAndQuittingClosesItFirst)
 {
+    start({"--command", "View3d:Properties"});
     ASSERT_TRUE(eventually([&] { return !windowsNamed("^3D Properties$").empty(); })) << host->err();
     ASSERT_TRUE(eventually([&] { return !windowsNamed("Yx3d").empty(); })) << host->err();
     const std::string main = windowsNamed("Yx3d");

@@ -19,7 +19,7 @@ namespace Yx3d {
 _3Dlg3DProperties::_3Dlg3DProperties() : DlgWindow("3D Properties")
 {
     auto* layout = new QVBoxLayout(this);
-    m_sheet = new Yx::PropertySheet(this);
+    m_sheet = new _3Dlg3DPropertiesPropertySheet(this);
     m_sheet->setObjectName("IDC_3DPROPERTIESPROPSHEET_AREA");
     layout->addWidget(m_sheet);
     // Until the sheet takes them, the pages are hidden children of the sheet, which deletes those it never takes.
@@ -48,6 +48,12 @@ _3Dlg3DProperties::_3Dlg3DProperties() : DlgWindow("3D Properties")
 }
 
 _3Dlg3DProperties::~_3Dlg3DProperties() = default;
+
+void _3Dlg3DProperties::setViewType(VIEW_TYPE viewType)
+{
+    m_viewType = viewType;
+    m_sheet->viewType = viewType;
+}
 
 void _3Dlg3DProperties::setVisibilityManager(Yx::VisibilityManager* manager)
 {
@@ -152,7 +158,7 @@ void _3Dlg3DProperties::UpdateData(bool save)
 {
     // A page that has not been shown has no controls worth reading.
     std::vector<Yx::PropBase*> pages{m_general};
-    if (m_viewType != ReducedView)
+    if (m_sheet->viewType != ReducedView)
         pages.insert(pages.end(), {m_view, m_scanPoints, m_coloring, m_shading});
     pages.insert(pages.end(), {m_layers, m_visualisation});
     for (Yx::PropBase* page : pages)

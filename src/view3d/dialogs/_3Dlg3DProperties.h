@@ -2,13 +2,12 @@
 
 #include "model/Visibility.h"
 #include "ui/DlgWindow.h"
+#include "ui/PropBase.h"
 #include "view3d/Yx3d.h"
 
 namespace Yx {
 class DlgLayer;
-class PropBase;
 class DlgVisualizationProperties;
-class PropertySheet;
 } // namespace Yx
 
 namespace Yx3d {
@@ -18,6 +17,14 @@ class _3DlgColoring;
 class _3DlgScanPointsSettings;
 class _3DlgScanPointsSize;
 class _3DlgShading;
+
+/// The sheet of a view's properties, which knows whether the view is a reduced one.
+class _3Dlg3DPropertiesPropertySheet : public Yx::PropertySheet {
+public:
+    explicit _3Dlg3DPropertiesPropertySheet(QWidget* parent) : PropertySheet(parent) {}
+
+    int viewType = 0;
+};
 
 /// The "3D Properties" of one view, bound to its scene root: a sheet of pages for the camera and background, the
 /// point display, colouring, shading, layers and visualisation. Modeless; the host opens it. UI thread.
@@ -43,9 +50,9 @@ public:
     void UpdateData(bool save);
 
     VIEW_TYPE getViewType() const { return m_viewType; }
-    void setViewType(VIEW_TYPE viewType) { m_viewType = viewType; }
+    void setViewType(VIEW_TYPE viewType);
 
-    Yx::PropertySheet* getSheet() const { return m_sheet; }
+    _3Dlg3DPropertiesPropertySheet* getSheet() const { return m_sheet; }
 
 protected:
     bool onInitDialog() override;
@@ -53,7 +60,7 @@ protected:
 private:
     bool hasPage(const Yx::PropBase* page) const;
 
-    Yx::PropertySheet* m_sheet;
+    _3Dlg3DPropertiesPropertySheet* m_sheet;
     VIEW_TYPE m_viewType = FullView;
     _3Dlg3DViewProperties* m_general;
     _3DlgScanPointsSettings* m_view;
