@@ -227,10 +227,10 @@ void _3DlgColoring::getValues()
     const auto colorizer = parts.view->getCoordinateColorizer();
     if (!colorizer)
         return;
-    const ColorCoding coding = colorizer->getCoding();
+    ColorCoding coding = colorizer->getCoding();
     const auto& converter = lengthConverter();
     for (int axis = 0; axis < 4; ++axis) {
-        const ColorCoding::Range range = *rangeOf(const_cast<ColorCoding&>(coding), axis);
+        const ColorCoding::Range range = *rangeOf(coding, axis);
         m_ranges[2 * axis] = converter.convert(range.min, 5u);
         m_ranges[2 * axis + 1] = converter.convert(range.max, 5u);
     }

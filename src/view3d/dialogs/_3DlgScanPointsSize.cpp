@@ -91,6 +91,7 @@ void _3DlgScanPointsSize::buildControls()
 
 void _3DlgScanPointsSize::doDataExchange(Yx::DataExchange& exchange)
 {
+    // The radios stand for the size mode. Reading them writes the mode at once, so that `mode` is read here.
     int mode = m_sizeMode == int(PointSizeMode::Physical) ? 1 : m_sizeMode == int(PointSizeMode::Fixed) ? 0 : -1;
     exchange.radio({control<QRadioButton>("IDC_FIXED_OPTN"), control<QRadioButton>("IDC_ADAPTIVE_OPTN")}, mode);
     if (exchange.isSaving()) {
