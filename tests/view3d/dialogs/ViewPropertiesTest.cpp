@@ -320,6 +320,14 @@ TEST_F(ViewProperties, ScanPointSizesFollowTheSliderAndColoursTheirEntries)
     EXPECT_EQ(in<QLineEdit>(scanPoints, "IDC_PTSIZE_TXTBOX")->text(), "0.50");
     EXPECT_EQ(in<QLabel>(scanPoints, "IDC_PTSIZE_VAL_TXT")->text(), "[mm]");
 
+    // "Get" shows a size that the view was given meanwhile, in the box and on the slider.
+    ScanPointSettings changed = settings();
+    changed.physicalPointSize = 0.01f;
+    store(changed);
+    click(*dialog, "IDC_GET_3D");
+    EXPECT_EQ(in<QLineEdit>(scanPoints, "IDC_PTSIZE_TXTBOX")->text(), "10.00");
+    EXPECT_EQ(slider->value(), 20);
+
     auto* colors = in<QComboBox>(scanPoints, "IDC_SCANCOLORCOMBO");
     ASSERT_EQ(colors->count(), 5);
     view.scene().set(_3Root::ColorMode, _3Root::ColorPerScan);
