@@ -465,6 +465,41 @@ TEST_F(ViewProperties, WithSetting163TheEffectSwitchesAreNotStored)
     EXPECT_EQ(app->get(Yx::AppInterface::ClearView), 0);
 }
 
+/// A viewer that counts how often it is asked to take stereo images over.
+class StereoViewer : public ModelView {
+public:
+    explicit StereoViewer(SmartPtr<Yx::Surface> surface) : ModelView(std::move(surface), Yx::ViewerRole::Main)
+    {
+        start();
+    }
+    void handOverStereo() override { ++handOvers; }
+    int handOvers = 0;
+};
+
+TEST_F(ViewProperties, EnablingStereoIsLoggedAndHandedToTheViewersThatShowIt)
+{
+    const SmartPtr<StereoViewer> stereoViewer = new StereoViewer(make<Yx::OffscreenSurface>(Vec2i{64, 48}));
+    stereoViewer->ogl().setInStereoscopicMode(true);
+    const auto dialog = open();
+    in<QCheckBox>(*dialog, "IDC_STEREOSCOPIC_CHECK")->setChecked(true);
+    in<QSlider>(*dialog, "IDC_DEPTHSOURCE")->setValue(40);
+    click(*dialog, "IDC_SET_3D");
+    EXPECT_TRUE(view.ogl().getInStereoscopicMode());
+    EXPECT_DOUBLE_EQ(view.ogl().getStereoscopicEyeSeparation(), 0.04);
+    EXPECT_TRUE(app->get(Yx::AppInterface::StereoMode));
+    EXPECT_EQ(countLogged("stereoEnabled {}"), 1u);
+    EXPECT_EQ(stereoViewer->handOvers, 1);
+
+    in<QCheckBox>(*dialog, "IDC_STEREOSCOPIC_CHECK")->setChecked(false);
+    stereoViewer->ogl().setInStereoscopicMode(false);
+    click(*dialog, "IDC_SET_3D");
+    EXPECT_FALSE(view.ogl().getInStereoscopicMode());
+    EXPECT_EQ(countLogged("stereoEnabled"), 1u);
+    EXPECT_EQ(stereoViewer->handOvers, 1);
+    Yx::SyncAll();
+    stereoViewer->destroyWindow();
+}
+
 /// Wide enough that four samples along each side pass the viewport limit, and three do not.
 class WideViewProperties : public ViewProperties {
 protected:
