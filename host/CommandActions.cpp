@@ -19,7 +19,8 @@ const std::pair<const char*, Layout> Menus[] = {
      {"View3d:ShowOverlays", "Overview:SetNavigationMode", "", "View3d:Examine", "View3d:ToggleNavigationMode",
       "View3d:ToggleWalkMode", "", "View3d:Measure", "View3d:CreateDocumentationObject", "",
       "View3d:AlignCamToPlaneNormal", "View3d:LevelViewObject", "View3d:AttachGridToSurface",
-      "View3d:CreateClippingBoxOnSurface", "", "View3d:TwoPointAlignment", "View3d:ThreePointAlignment"}},
+      "View3d:CreateClippingBoxOnSurface", "", "View3d:TwoPointAlignment", "View3d:ThreePointAlignment", "",
+      "View3d:Properties"}},
     {"&Camera",
      {"View3d:ViewAll", "View3d:Camera", "Camera3d:Toggle", "", "Overview:SetCamDirMode", "", "Camera3d:Activate"}},
     {"&Points",
@@ -29,7 +30,7 @@ const std::pair<const char*, Layout> Menus[] = {
     {"&Effects", {"Effect:", "View3d:ToggleTomograph"}},
     {"&Object",
      {"_3Object:ToggleVisible", "View3d:ToggleBetweenManipulators", "Object3D:Manipulator", "", "View3d:Object", "",
-      "_3Mesh:", "_3MeshFit:"}},
+      "_3Mesh:", "_3MeshFit:", "", "_3Object:Properties", "_3Object:FitProperties"}},
     {"&Grid", {"Grid3d:", "View3d:PlaceGrid", "", "_3Grid:", "", "_3DistanceGrid:", "View3d:SetReferencePoint"}},
 };
 

@@ -55,7 +55,8 @@ public:
     void setValues() override;
 
 protected:
-    /// Builds the "Name:" edit IDC_EDIT_NAME into `layoutParent`'s layout, which it must have.
+    /// The page's layout is a form that starts with the "Name:" edit IDC_EDIT_NAME; a derived page adds its rows to
+    /// `layout()`.
     explicit GeneralPropsBase(const QString& caption);
     void doDataExchange(DataExchange& exchange) override;
 
