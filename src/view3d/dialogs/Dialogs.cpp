@@ -4,6 +4,8 @@
 #include "model/Command.h"
 #include "view3d/dialogs/DlgCreateSlicesAlongAxis.h"
 #include "view3d/dialogs/_3DlgMatSettings.h"
+#include "view3d/dialogs/_3DlgMeshGenParams.h"
+#include "view3d/dialogs/_3DlgMeshProperties.h"
 #include "view3d/dialogs/_3DlgTextureTool.h"
 #include "view3d/dialogs/_3DlgTransform.h"
 #include "view3d/dialogs/_3DlgTransformProperties.h"
