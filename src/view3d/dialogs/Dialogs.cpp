@@ -3,6 +3,7 @@
 #include "base/YxClass.h"
 #include "model/Command.h"
 #include "view3d/dialogs/DlgCreateSlicesAlongAxis.h"
+#include "view3d/dialogs/_3DlgDistanceGrid.h"
 #include "view3d/dialogs/_3DlgMatSettings.h"
 #include "view3d/dialogs/_3DlgMeshGenParams.h"
 #include "view3d/dialogs/_3DlgMeshProperties.h"
