@@ -4,6 +4,7 @@
 #include "model/Command.h"
 #include "view3d/dialogs/DlgCreateSlicesAlongAxis.h"
 #include "view3d/dialogs/_3DlgDistanceGrid.h"
+#include "view3d/dialogs/_3DlgGridProperties.h"
 #include "view3d/dialogs/_3DlgMatSettings.h"
 #include "view3d/dialogs/_3DlgMeshGenParams.h"
 #include "view3d/dialogs/_3DlgMeshProperties.h"
