@@ -3,6 +3,7 @@
 #include "base/YxClass.h"
 #include "model/Command.h"
 #include "view3d/dialogs/DlgCreateSlicesAlongAxis.h"
+#include "view3d/dialogs/_3DlgAdjustObject.h"
 #include "view3d/dialogs/_3DlgDistanceGrid.h"
 #include "view3d/dialogs/_3DlgGridProperties.h"
 #include "view3d/dialogs/_3DlgMatSettings.h"
@@ -25,9 +26,9 @@ std::vector<std::unique_ptr<Yx::Command>>& commands()
     return list;
 }
 
-void makeCommands(std::vector<std::unique_ptr<Yx::Command>>& /*list*/)
+void makeCommands(std::vector<std::unique_ptr<Yx::Command>>& list)
 {
-    // TODO(objdialogs): list.push_back(std::make_unique<Commands::Object3Command_MatchObject>());
+    list.push_back(std::make_unique<Commands::Object3Command_MatchObject>());
 }
 
 } // namespace
