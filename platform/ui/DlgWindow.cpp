@@ -36,6 +36,8 @@ void DlgWindow::ensureInitialised()
     if (m_initialised)
         return;
     m_initialised = true;
+    // The controls start with the values that the pane was made with.
+    exchange(false);
     onInitDialog();
 }
 
