@@ -77,3 +77,31 @@ TEST_F(MatchObject, TwoAppliesRefitOneFit)
 
 } // namespace
 } // namespace Yx3d
+
+namespace Yx3d {
+namespace {
+
+TEST_F(MatchObject, AScanThatLeftTheSceneTakesNoPartInTheNextApply)
+{
+    const auto pointSet = addPointSet(true);
+    ASSERT_TRUE(command().execute({view.host, {folder}}));
+    SmartPtr<_3DlgAdjustObject> dialog;
+    for (const auto& open : Yx::DlgBase::getDlgList()) {
+        if (const auto match = dynamicCast<_3DlgAdjustObject>(open))
+            dialog = match;
+    }
+    ASSERT_TRUE(dialog);
+    {
+        const AllocScene lock(&view.ogl(), AllocScene::getWriteContext());
+        pointSet->getParent()->rmChild(pointSet);
+    }
+    QTest::mouseClick(dialog->control<QPushButton>("IDC_SET_3D"), Qt::LeftButton);
+    // With no scans left the fit has nothing to fit into, which the model's root is told.
+    Yx::SyncAll();
+    EXPECT_FALSE(model->getExceptions().empty());
+    EXPECT_TRUE(folder->collect<_3ObjectFit>(1, 1).empty());
+    dialog->closeWindow();
+}
+
+} // namespace
+} // namespace Yx3d
