@@ -124,6 +124,57 @@ TEST_F(TransformDialog, InitialBringsBackTheOpeningTransformationWithItsScale)
     EXPECT_EQ(shown(*dialog, "IDC_POS_Z_3D"), "0");
 }
 
+TEST_F(TransformDialog, UnderIdentityAncestorsGlobalValuesAreTheLocalOnesAndTwoTogglesGiveThemBack)
+{
+    folder->setDTrafoOut(Mat4d<double>::rotation({0, 0, 1}, 30 * Degree) * Mat4d<double>::translation({1, 2, 3}));
+    Yx::SyncAll();
+    const auto dialog = openOnFolder();
+    const QStringList before{shown(*dialog, "IDC_POS_X_3D"), shown(*dialog, "IDC_POS_Y_3D"),
+                             shown(*dialog, "IDC_ANGLE_Z_3D")};
+    EXPECT_EQ(before, (QStringList{"1", "2", "30"}));
+    auto* global = dialog->getTransformPage()->control<QCheckBox>("IDC_GLOBAL_COORD_3D");
+    global->click();
+    EXPECT_EQ(shown(*dialog, "IDC_POS_X_3D"), "1");
+    global->click();
+    EXPECT_EQ(
+        (QStringList{shown(*dialog, "IDC_POS_X_3D"), shown(*dialog, "IDC_POS_Y_3D"), shown(*dialog, "IDC_ANGLE_Z_3D")}),
+        before);
+}
+
+TEST_F(TransformDialog, WithAxisSnapTheSliderTurnsAboutAParentAxisOnlyWhenAppliedAtOnce)
+{
+    const auto dialog = openOnFolder();
+    auto* page = dialog->getTransformPage();
+    page->control<QCheckBox>("IDC_INC_ROT")->click();
+    page->chooseTarget(_3DlgTransform::Angle, 2);
+    auto* slider = page->control<QSlider>("IDC_ANGLESLIDER_3D");
+    slider->setValue(slider->maximum() / 2 + 40);
+    expectAngles(*dialog, "0", "0", "0");
+    EXPECT_EQ(*folder->getDTrafoOut(), Mat4d<double>());
+
+    Q_EMIT slider->sliderReleased();
+    page->control<QCheckBox>("IDC_TRANSFORM_AUTOAPPLY")->click();
+    slider->setValue(slider->maximum() / 2 + 90);
+    expectAngles(*dialog, "0", "0", "90");
+    Yx::SyncAll();
+    const Vec3d<double> x = folder->getDTrafoOut()->transformDirection({1, 0, 0});
+    EXPECT_NEAR(x.y, 1, 1e-9);
+}
+
+TEST_F(TransformDialog, ThePositionIncrementIsKeptForTheNextDialog)
+{
+    {
+        const auto dialog = openOnFolder();
+        auto* increment = dialog->getTransformPage()->control<QComboBox>("IDC_SLIDER_INC_3D");
+        increment->setCurrentIndex(3);
+        Q_EMIT increment->activated(3);
+        press(*dialog, "IDC_SET_3D");
+    }
+    EXPECT_EQ(app->get(Yx::AppInterface::PositionIncrement), 3);
+    const auto next = openOnFolder();
+    EXPECT_EQ(next->getTransformPage()->control<QComboBox>("IDC_SLIDER_INC_3D")->currentText(), "1/100");
+}
+
 TEST_F(TransformDialog, ACameraShowsNoScaleRow)
 {
     auto dialog = make<_3DlgTransformProperties>();
