@@ -5,6 +5,7 @@
 #include "model/ModelContext.h"
 #include "model/Shapes.h"
 #include "model/Visibility.h"
+#include "view3d/dialogs/_3DlgMatSettings.h"
 #include "view3d/dialogs/_3DlgMeshGenParams.h"
 #include "view3d/dialogs/_3DlgMeshProperties.h"
 #include "view3d/fitting/_3MeshFit.h"
@@ -14,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -118,6 +120,43 @@ TEST_F(MeshDialogs, AFitWithoutParentShowsQuestionMarksAndOkWritesOnlyItsOwnName
     again->control<QLineEdit>("IDC_EDIT_MESHNAME")->setText("New");
     again->onOK();
     EXPECT_EQ(mesh->getName(), "New");
+}
+
+} // namespace
+} // namespace Yx3d
+
+namespace Yx3d {
+namespace {
+
+template <class Dialog>
+SmartPtr<Dialog> openedDialog()
+{
+    QCoreApplication::processEvents();
+    for (const auto& open : Yx::DlgBase::getDlgList()) {
+        if (const auto dialog = dynamicCast<Dialog>(open))
+            return dialog;
+    }
+    return nullptr;
+}
+
+TEST_F(MeshDialogs, ObjectsOpenTheirDialogsByNameWhenAsked)
+{
+    const auto plane = add(make<Yx::Plane>());
+    plane->setName("Floor");
+    const auto node = view.nodeOf(plane);
+    node->request(Yx::Message::OpenProperties);
+    Yx::SyncAll();
+    const auto properties = openedDialog<_3DlgMeshProperties>();
+    ASSERT_TRUE(properties);
+    EXPECT_EQ(properties->getObject(), node);
+    properties->closeWindow();
+
+    node->request(Yx::Message::EditMaterial);
+    Yx::SyncAll();
+    const auto material = openedDialog<_3DlgMatSettings>();
+    ASSERT_TRUE(material);
+    EXPECT_EQ(material->getObject(), node);
+    material->closeWindow();
 }
 
 } // namespace
