@@ -191,3 +191,21 @@ TEST_F(GridDialog, TogglingGlobalCoordinatesTwiceShowsTheStoredValuesAgain)
 
 } // namespace
 } // namespace Yx3d
+
+namespace Yx3d {
+namespace {
+
+TEST_F(GridDialog, AChosenLineColourIsWrittenInItsTextForm)
+{
+    _3Grid& grid = defaultGrid();
+    Yx::setColorChooser([](const QColor&) { return QColor(10, 200, 30); });
+    const auto dialog = open<_3DlgGridProperties>(&grid);
+    QTest::mouseClick(dialog->control<QPushButton>("IDC_GRID_YCOLOR"), Qt::LeftButton);
+    Yx::setColorChooser(nullptr);
+    QTest::mouseClick(dialog->control<QPushButton>("IDC_SET_3D"), Qt::LeftButton);
+    EXPECT_EQ(grid.getGridAttrContainer()->get(A::GridYColor), "10, 200, 30");
+    EXPECT_NE(grid.getGridAttrContainer()->get(A::GridXColor), "10, 200, 30");
+}
+
+} // namespace
+} // namespace Yx3d

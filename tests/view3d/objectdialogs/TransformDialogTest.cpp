@@ -1,7 +1,9 @@
 // The transformation dialog of a transform node, driven through its controls, with the node shown in two views.
 
 #include "DialogFixture.h"
+#include "model/ModelContext.h"
 #include "model/Shapes.h"
+#include "model/Visibility.h"
 #include "view3d/dialogs/_3DlgTransform.h"
 #include "view3d/dialogs/_3DlgTransformProperties.h"
 #include "view3d/scene/_3Transform.h"
@@ -183,6 +185,30 @@ TEST_F(TransformDialog, ACameraShowsNoScaleRow)
     dialog->ensureInitialised();
     for (const char* id : {"IDC_SCALEX", "IDC_SCALESLIDER", "IDC_STATIC_SCALE"})
         EXPECT_TRUE(dialog->getTransformPage()->control(id)->isHidden()) << id;
+}
+
+} // namespace
+} // namespace Yx3d
+
+namespace Yx3d {
+namespace {
+
+TEST_F(TransformDialog, TheGeneralPageNamesTheNodeAndGivesItsLayerToAllBelowIt)
+{
+    const auto dialog = openOnFolder();
+    const auto node = view.nodeOf(folder);
+    auto* general = dialog->getGeneralPage();
+    auto* layer = general->control<QComboBox>("IDC_LAYER3COMBO");
+    EXPECT_EQ(layer->currentText(), "none");
+    layer->setEditText("Pipes");
+    general->control<QCheckBox>("IDC_ASSIGNTOCHILDRENCHECK_3D")->click();
+    general->control<QLineEdit>("IDC_EDIT_GENERALEXT_NAME_3D")->setText("Rack");
+    press(*dialog, "IDC_SET_3D");
+    const int pipes = context->getLayerManager().getID("Pipes");
+    ASSERT_NE(pipes, Yx::NoLayer);
+    EXPECT_EQ(node->getName(), "Rack");
+    for (const auto& below : node->collect<Yx::Object>())
+        EXPECT_EQ(below->getLayer(), pipes) << below->getClassType()->getName();
 }
 
 } // namespace
