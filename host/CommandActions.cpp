@@ -30,7 +30,8 @@ const std::pair<const char*, Layout> Menus[] = {
     {"&Effects", {"Effect:", "View3d:ToggleTomograph"}},
     {"&Object",
      {"_3Object:ToggleVisible", "View3d:ToggleBetweenManipulators", "Object3D:Manipulator", "", "View3d:Object", "",
-      "_3Mesh:", "_3MeshFit:", "", "_3Object:Properties", "_3Object:FitProperties"}},
+      "_3Mesh:", "_3MeshFit:", "", "_3Object:Properties", "_3Object:FitProperties", "_3Object:Material",
+      "Object:MatchObject", "_3Object:TextureTool", "", "ClippingBox:CreateAlongAxis"}},
     {"&Grid", {"Grid3d:", "View3d:PlaceGrid", "", "_3Grid:", "", "_3DistanceGrid:", "View3d:SetReferencePoint"}},
 };
 
@@ -41,8 +42,7 @@ const Layout ToolBar{
 };
 
 // The first is the overview map's name for "View3d:ViewAll".
-// TODO(dialogs): "_3Object:Material" belongs in the Object menu once it has a dialog to open
-const String WithoutMenuEntry[] = {"Overview:ViewAll", "_3Object:Material", "Host:ShowFloatingToolbarManipulator",
+const String WithoutMenuEntry[] = {"Overview:ViewAll", "Host:ShowFloatingToolbarManipulator",
                                    "Host:HideFloatingToolbar"};
 
 const std::pair<const char*, const char*> Shortcuts[] = {

@@ -3,9 +3,12 @@
 #include "Commands.h"
 
 #include "model/AllocMain.h"
+#include "model/ClippingBox.h"
 #include "model/DlgBase.h"
 #include "model/Shapes.h"
+#include "view3d/dialogs/DlgCreateSlicesAlongAxis.h"
 #include "view3d/dialogs/_3Dlg3DProperties.h"
+#include "view3d/grid/_3DistanceGrid.h"
 #include "view3d/scene/_3Root.h"
 
 #include <QApplication>
@@ -89,7 +92,42 @@ void openViewProperties(ModelView& view, SmartPtr<Yx::Object> root)
     dialog->showWindow();
 }
 
+/// The selected clipping box of the model, which the row starts from.
+SmartPtr<Yx::Object> selectedClippingBox(ModelView&, const Yx::StateContext& context)
+{
+    const auto selected = context.getFirstSelectionObject();
+    return isA<Yx::ClippingBox>(selected.get()) ? selected : nullptr;
+}
+
+/// The view's distance grid, when it has one.
+SmartPtr<Yx::Object> viewDistanceGrid(ModelView& view, const Yx::StateContext&)
+{
+    const Yx::AllocMain lock;
+    const auto grids = view.scene().collect<_3DistanceGrid>(1, 1);
+    return grids.empty() ? nullptr : SmartPtr<Yx::Object>(grids.front());
+}
+
+void openTextureTool(ModelView&, SmartPtr<Yx::Object> node)
+{
+    if (const auto dialog = Yx::DlgBase::create("_3DlgTextureTool")) {
+        dialog->setObject(node);
+        dialog->showWindow();
+    }
+}
+
+/// Modal: the preview boxes stay until the dialog goes.
+void openRowOfClippingBoxes(ModelView&, SmartPtr<Yx::Object> box)
+{
+    if (const auto dialog = dynamicCast<DlgCreateSlicesAlongAxis>(Yx::DlgBase::create("DlgCreateSlicesAlongAxis"))) {
+        dialog->setSelectedClippingBox(dynamicCast<Yx::ClippingBox>(box));
+        dialog->doModal();
+    }
+}
+
 DialogCommand commands[] = {
+    {"_3Object:TextureTool", "Texture Tool...", selectedNode, openTextureTool},
+    {"ClippingBox:CreateAlongAxis", "Clipping Boxes along an Axis...", selectedClippingBox, openRowOfClippingBoxes},
+    {"_3DistanceGrid:Properties", "Distance Grid Properties...", viewDistanceGrid, requestProperties},
     {"View3d:Properties", "3D Properties...", viewRoot, openViewProperties},
     {"_3Object:Properties", "Properties...", selectedNode, requestProperties},
     {"_3Object:FitProperties", "Fit Properties...", selectedFit, requestProperties},

@@ -60,7 +60,9 @@ ObjectTree::ObjectTree(QWidget* parent) : QTreeWidget(parent), m_listener(make<L
 void ObjectTree::showContextMenu(const QPoint& position)
 {
     // The commands of an object that open its dialogs.
-    static const char* const Entries[] = {"_3Object:Properties", "_3Object:FitProperties"};
+    static const char* const Entries[] = {"_3Object:Properties",  "_3Object:FitProperties",
+                                          "_3Object:Material",    "Object:MatchObject",
+                                          "_3Object:TextureTool", "ClippingBox:CreateAlongAxis"};
     QTreeWidgetItem* item = itemAt(position);
     if (!item)
         return;
@@ -73,9 +75,13 @@ void ObjectTree::showContextMenu(const QPoint& position)
         Yx::Command* command = Yx::UIDispatcher::getCommand(id);
         if (!command)
             continue;
+        const Yx::CommandState state = command->evaluate(Yx::StateContext::current());
+        // What does not apply to this object is left out of its menu.
+        if (state.accessibility == Yx::Accessibility::Hidden)
+            continue;
         QAction* action = menu.addAction(toQt(command->getTitle()));
         action->setData(QString(id));
-        action->setEnabled(command->evaluate(Yx::StateContext::current()).isEnabled());
+        action->setEnabled(state.isEnabled());
     }
     if (const QAction* chosen = menu.exec(viewport()->mapToGlobal(position)))
         onCommand(String(chosen->data().toString().toStdString()));

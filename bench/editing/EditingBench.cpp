@@ -1,21 +1,26 @@
-// Times what the texture tool and the dialog for rows of clipping boxes do on every apply or keystroke, and prints
-// one JSON object for each: cube texture coordinates for twice the triangles, and twice the preview boxes of a row.
-// The ratios are recorded, not checked; both should stay near 2.
+// Times what the texture tool, the material dialog and the dialog for rows of clipping boxes do on every apply or
+// keystroke, and prints one JSON object for each: cube texture coordinates for twice the triangles, a material
+// change on twice the meshes, and twice the preview boxes of a row. The ratios are recorded, not checked; all should
+// stay near 2.
 //
 //     yx3d-bench-editing
 
 #include "Renderer3D/_3BufferItem.h"
 #include "base/Time.h"
+#include "model/AllocMain.h"
 #include "model/ClippingBox.h"
 #include "model/Functors.h"
 #include "model/Models.h"
 #include "model/RootObject.h"
+#include "model/Shapes.h"
 #include "view3d/Library.h"
 #include "view3d/editing/ClippingBoxRowPreview.h"
+#include "view3d/editing/MaterialEditing.h"
 #include "view3d/editing/TextureTooling.h"
 #include "view3d/embed/ModelView.h"
 #include "view3d/material/Texture2dMapping.h"
 #include "view3d/scene/_3Geometry.h"
+#include "view3d/scene/_3Root.h"
 #include "window/OffscreenSurface.h"
 
 #include <cmath>
@@ -80,13 +85,61 @@ double secondsForPreview(ClippingBoxRowPreview& preview, const SmartPtr<Yx::Clip
     return Kw_1_1::Time::now() - start;
 }
 
-void measurePreviews()
+/// A folder of `count` spheres, as a view shows it.
+SmartPtr<_3Object> spheresIn(ModelView& view, Yx::RootObject& model, int count)
+{
+    const auto folder = make<Yx::Transform>();
+    Yx::ObjectList spheres;
+    for (int i = 0; i < count; ++i) {
+        auto sphere = make<Yx::Sphere>();
+        sphere->set(Yx::Sphere::Position, {double(i % 40), double(i / 40), 0});
+        spheres.push_back(sphere);
+    }
+    folder->addChildren(spheres);
+    model.addChild(folder);
+    Yx::SyncAll();
+    const Yx::AllocMain lock;
+    return view.scene().lookupMatchToObject(folder.get());
+}
+
+/// Opening the dialog, a new base colour, and closing it. `edited` tells how many nodes it changed.
+double secondsForMaterial(const SmartPtr<_3Object>& folder, size_t& edited)
+{
+    const double start = Kw_1_1::Time::now();
+    {
+        MaterialEditing editing(folder);
+        edited = editing.getNodeCount();
+        editing.pickColor(MaterialEditing::Diffuse, Rgb8{200, 10, 10});
+        MaterialEditing::Controls controls{.modesShown = true};
+        controls.modes.fill(MaterialApplyMode::Replace);
+        editing.apply(controls);
+    }
+    return Kw_1_1::Time::now() - start;
+}
+
+void measureMaterial(ModelView& view, Yx::RootObject& model)
+{
+    constexpr int Count = 1'000;
+    const auto single = spheresIn(view, model, Count), twice = spheresIn(view, model, 2 * Count);
+    double singleSeconds = HUGE_VAL, twiceSeconds = HUGE_VAL;
+    size_t singleNodes = 0, twiceNodes = 0;
+    for (int round = 0; round < Rounds; ++round) {
+        singleSeconds = std::min(singleSeconds, secondsForMaterial(single, singleNodes));
+        twiceSeconds = std::min(twiceSeconds, secondsForMaterial(twice, twiceNodes));
+    }
+    std::printf("{\"edited\": \"materials of meshes\", \"meshes\": %zu, \"seconds\": %.4f, \"twice\": %zu, "
+                "\"twice_as_many_s\": %.4f, \"ratio\": %.2f}\n",
+                singleNodes, singleSeconds, twiceNodes, twiceSeconds, twiceSeconds / singleSeconds);
+}
+
+void measureWithView()
 {
     constexpr int Count = 50;
     const auto context = Yx::Models::the()->newContext();
     context->makeCurrent();
     const auto view = ModelView::open(make<Yx::OffscreenSurface>(Vec2i(320, 240)));
     view->makeActive();
+    measureMaterial(*view, *context->root());
     const auto box = make<Yx::ClippingBox>();
     context->root()->getSpecialFolder(Yx::ObjName::ClippingBoxes, true)->addChild(box);
     Yx::SyncAll();
@@ -114,7 +167,7 @@ int main()
 {
     Yx3d::attach();
     measureCubeCoordinates();
-    measurePreviews();
+    measureWithView();
     Yx::SyncAll();
     Yx3d::detach();
 }

@@ -4,6 +4,7 @@
 #include "mesh/Trigon.h"
 #include "model/AppInterface.h"
 #include "model/DlgBase.h"
+#include "model/DlgMeshImport.h"
 #include "model/Functors.h"
 #include "model/LengthConverter.h"
 #include "model/Mesh.h"
@@ -38,16 +39,14 @@ Result warnOf(Trigon::ImportStatus status)
 
 } // namespace
 
-Result OBJDataHandler::preLoad(const String&) const
+Result OBJDataHandler::preLoad(const String& file) const
 {
     const auto app = Yx::theApp();
     if (!app)
         return Result::WrongKind;
     if (app->meshImport().get(Settings::Cancel))
         return Result::Cancelled;
-    // TODO(dialogs): unless SuppressDialog is set or dialogs are blocked, run DlgMeshImport without its merge option,
-    // under the title "OBJ Import (<file>)", and pass its cancellation on.
-    return Result::Ok;
+    return Yx::askMeshImportSettings("OBJ Import (" + file + ")", false);
 }
 
 Mat4d<double> OBJDataHandler::getCustomOrientation()

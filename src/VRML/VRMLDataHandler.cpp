@@ -9,6 +9,7 @@
 #include "model/AllocMain.h"
 #include "model/AppInterface.h"
 #include "model/BaseViewer.h"
+#include "model/DlgMeshImport.h"
 #include "model/Functors.h"
 #include "model/Models.h"
 #include "storage/Paths.h"
@@ -94,16 +95,14 @@ void logImport(const String& file)
 
 } // namespace
 
-Result VRMLDataHandler::preLoad(const String& /*file*/) const
+Result VRMLDataHandler::preLoad(const String& file) const
 {
     const auto app = Yx::theApp();
     if (!app)
         return Result::WrongKind;
     if (app->meshImport().get(Settings::Cancel))
         return Result::Cancelled;
-    // TODO(dialogs): unless SuppressDialog is set or dialogs are blocked, run DlgMeshImport with its merge option,
-    // under the title loadString(StringId::VrmlImport) + " (" + file + ")", and pass its cancellation on.
-    return Result::Ok;
+    return Yx::askMeshImportSettings(loadString(StringId::VrmlImport) + " (" + file + ")", true);
 }
 
 Result VRMLDataHandler::failWith(const Yx::Exception& exception)

@@ -5,7 +5,7 @@
 #include "model/DlgBase.h"
 #include "model/RootObject.h"
 #include "points/scan/PtSetObject.h"
-#include "view3d/fitting/_3DlgMeshGenParams.h"
+#include "view3d/fitting/MeshGenParamsInput.h"
 #include "view3d/fitting/_3MeshFit.h"
 #include "view3d/mesh/_3Mesh.h"
 #include "view3d/scene/_3Transform.h"
@@ -110,20 +110,21 @@ protected:
         MeshFitParams params;
         if (Yx::DlgBaseBlock::isBlocked())
             return params;
-        const auto dialog = dynamicCast<_3DlgMeshGenParams>(Yx::DlgBase::create("_3DlgMeshGenParams"));
-        if (!dialog)
+        const auto dialog = Yx::DlgBase::create("_3DlgMeshGenParams");
+        const auto* input = dynamic_cast<const MeshGenParamsInput*>(dialog.get());
+        if (!input)
             return params;
         {
             const Yx::ReleaseAllocMain released(lock);
-            if (!dialog->runModal())
+            if (!dialog->doModal())
                 return std::nullopt;
         }
-        params.distanceThreshold = dialog->getDistanceThreshold();
-        params.angle = dialog->getAngle();
-        params.edgeLength = dialog->getEdgeLength();
-        params.minBorderSize = dialog->getMinBorderSize();
-        params.simplificationActive = dialog->isSimplificationActive();
-        params.triangleRemovalActive = dialog->isTriangleRemovalActive();
+        params.distanceThreshold = input->getDistanceThreshold();
+        params.angle = input->getAngle();
+        params.edgeLength = input->getEdgeLength();
+        params.minBorderSize = input->getMinBorderSize();
+        params.simplificationActive = input->isSimplificationActive();
+        params.triangleRemovalActive = input->isTriangleRemovalActive();
         params.fromDialog = true;
         return params;
     }

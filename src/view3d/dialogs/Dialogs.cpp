@@ -5,8 +5,13 @@
 #include "view3d/dialogs/DlgCreateSlicesAlongAxis.h"
 #include "view3d/dialogs/_3Dlg3DProperties.h"
 #include "view3d/dialogs/_3Dlg3DViewProperties.h"
+#include "view3d/dialogs/_3DlgAdjustObject.h"
 #include "view3d/dialogs/_3DlgColoring.h"
+#include "view3d/dialogs/_3DlgDistanceGrid.h"
+#include "view3d/dialogs/_3DlgGridProperties.h"
 #include "view3d/dialogs/_3DlgMatSettings.h"
+#include "view3d/dialogs/_3DlgMeshGenParams.h"
+#include "view3d/dialogs/_3DlgMeshProperties.h"
 #include "view3d/dialogs/_3DlgObjectFitProperties.h"
 #include "view3d/dialogs/_3DlgScanPointsSettings.h"
 #include "view3d/dialogs/_3DlgScanPointsSize.h"
@@ -27,9 +32,9 @@ std::vector<std::unique_ptr<Yx::Command>>& commands()
     return list;
 }
 
-void makeCommands(std::vector<std::unique_ptr<Yx::Command>>& /*list*/)
+void makeCommands(std::vector<std::unique_ptr<Yx::Command>>& list)
 {
-    // TODO(objdialogs): list.push_back(std::make_unique<Commands::Object3Command_MatchObject>());
+    list.push_back(std::make_unique<Commands::Object3Command_MatchObject>());
 }
 
 } // namespace
@@ -38,9 +43,25 @@ const std::vector<const YxClass*>& dialogClasses()
 {
     // A dialog joins with one line here.
     static const std::vector<const YxClass*> records{
-        // Objects' dialogs
-        _3DlgMatSettings::Class(), _3DlgTextureTool::Class(),         DlgCreateSlicesAlongAxis::Class(),
-        _3DlgTransform::Class(),   _3DlgTransformProperties::Class(), _3DlgTransformProps::Class(),
+        // Objects' dialogs and their pages
+        _3DlgMatSettings::Class(),
+        _3DlgTextureTool::Class(),
+        DlgCreateSlicesAlongAxis::Class(),
+        _3DlgTransform::Class(),
+        _3DlgTransformProperties::Class(),
+        _3DlgTransformProps::Class(),
+        DlgLOD_3Mesh::Class(),
+        _3DlgMeshProperties::Class(),
+        _3DlgMeshProps::Class(),
+        _3DlgMeshFitProperties::Class(),
+        _3DlgMeshGenParams::Class(),
+        _3DlgDistanceGridProps::Class(),
+        _3DlgDistanceGrid::Class(),
+        _3DlgGridDisplayOptions::Class(),
+        _3DlgGrid::Class(),
+        _3DlgGridTransformation::Class(),
+        _3DlgGridProperties::Class(),
+        _3DlgAdjustObject::Class(),
     };
     return records;
 }

@@ -6,6 +6,7 @@
 #include "support/ViewFixture.h"
 #include "view3d/material/_3Appearance.h"
 #include "view3d/scene/_3GeoContainer.h"
+#include "view3d/scene/_3Transform.h"
 
 namespace Yx3d {
 namespace {
@@ -167,6 +168,21 @@ TEST_F(MaterialEditingInView, OpeningAndClosingGivesBackEvenAnAppearanceWithoutM
         EXPECT_EQ(editing.getCopies()[0]->getMixMode(), MixMode::Alpha | 9u);
     }
     EXPECT_EQ(drawing(node)->getAppearance(), bare.get());
+}
+
+TEST_F(MaterialEditingInView, TheCopiesKeepTheTransparencyAndTheTextureTransform)
+{
+    const auto node = view.nodeOf(sphereAt({}));
+    const SmartPtr<_3Appearance> former = drawing(node)->getAppearance();
+    former->getMaterial()->setTransparency(0.5);
+    former->setMixMode(_3Appearance::getMixMode(0.5));
+    const auto placement = make<_3Transform>();
+    former->setTextureTransform(placement);
+    MaterialEditing editing(node);
+    const _3Appearance& copy = *editing.getCopies().front();
+    EXPECT_EQ(copy.getMaterial()->getTransparency(), 0.5);
+    EXPECT_EQ(copy.getMixMode(), former->getMixMode());
+    EXPECT_EQ(copy.getTextureTransform(), placement.get());
 }
 
 TEST_F(MaterialEditingInView, InitialBringsBackTheOpeningValuesEverywhere)

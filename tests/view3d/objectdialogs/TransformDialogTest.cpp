@@ -1,7 +1,9 @@
 // The transformation dialog of a transform node, driven through its controls, with the node shown in two views.
 
 #include "DialogFixture.h"
+#include "model/ModelContext.h"
 #include "model/Shapes.h"
+#include "model/Visibility.h"
 #include "view3d/dialogs/_3DlgTransform.h"
 #include "view3d/dialogs/_3DlgTransformProperties.h"
 #include "view3d/scene/_3Transform.h"
@@ -124,6 +126,57 @@ TEST_F(TransformDialog, InitialBringsBackTheOpeningTransformationWithItsScale)
     EXPECT_EQ(shown(*dialog, "IDC_POS_Z_3D"), "0");
 }
 
+TEST_F(TransformDialog, UnderIdentityAncestorsGlobalValuesAreTheLocalOnesAndTwoTogglesGiveThemBack)
+{
+    folder->setDTrafoOut(Mat4d<double>::rotation({0, 0, 1}, 30 * Degree) * Mat4d<double>::translation({1, 2, 3}));
+    Yx::SyncAll();
+    const auto dialog = openOnFolder();
+    const QStringList before{shown(*dialog, "IDC_POS_X_3D"), shown(*dialog, "IDC_POS_Y_3D"),
+                             shown(*dialog, "IDC_ANGLE_Z_3D")};
+    EXPECT_EQ(before, (QStringList{"1", "2", "30"}));
+    auto* global = dialog->getTransformPage()->control<QCheckBox>("IDC_GLOBAL_COORD_3D");
+    global->click();
+    EXPECT_EQ(shown(*dialog, "IDC_POS_X_3D"), "1");
+    global->click();
+    EXPECT_EQ(
+        (QStringList{shown(*dialog, "IDC_POS_X_3D"), shown(*dialog, "IDC_POS_Y_3D"), shown(*dialog, "IDC_ANGLE_Z_3D")}),
+        before);
+}
+
+TEST_F(TransformDialog, WithAxisSnapTheSliderTurnsAboutAParentAxisOnlyWhenAppliedAtOnce)
+{
+    const auto dialog = openOnFolder();
+    auto* page = dialog->getTransformPage();
+    page->control<QCheckBox>("IDC_INC_ROT")->click();
+    page->chooseTarget(_3DlgTransform::Angle, 2);
+    auto* slider = page->control<QSlider>("IDC_ANGLESLIDER_3D");
+    slider->setValue(slider->maximum() / 2 + 40);
+    expectAngles(*dialog, "0", "0", "0");
+    EXPECT_EQ(*folder->getDTrafoOut(), Mat4d<double>());
+
+    Q_EMIT slider->sliderReleased();
+    page->control<QCheckBox>("IDC_TRANSFORM_AUTOAPPLY")->click();
+    slider->setValue(slider->maximum() / 2 + 90);
+    expectAngles(*dialog, "0", "0", "90");
+    Yx::SyncAll();
+    const Vec3d<double> x = folder->getDTrafoOut()->transformDirection({1, 0, 0});
+    EXPECT_NEAR(x.y, 1, 1e-9);
+}
+
+TEST_F(TransformDialog, ThePositionIncrementIsKeptForTheNextDialog)
+{
+    {
+        const auto dialog = openOnFolder();
+        auto* increment = dialog->getTransformPage()->control<QComboBox>("IDC_SLIDER_INC_3D");
+        increment->setCurrentIndex(3);
+        Q_EMIT increment->activated(3);
+        press(*dialog, "IDC_SET_3D");
+    }
+    EXPECT_EQ(app->get(Yx::AppInterface::PositionIncrement), 3);
+    const auto next = openOnFolder();
+    EXPECT_EQ(next->getTransformPage()->control<QComboBox>("IDC_SLIDER_INC_3D")->currentText(), "1/100");
+}
+
 TEST_F(TransformDialog, ACameraShowsNoScaleRow)
 {
     auto dialog = make<_3DlgTransformProperties>();
@@ -132,6 +185,30 @@ TEST_F(TransformDialog, ACameraShowsNoScaleRow)
     dialog->ensureInitialised();
     for (const char* id : {"IDC_SCALEX", "IDC_SCALESLIDER", "IDC_STATIC_SCALE"})
         EXPECT_TRUE(dialog->getTransformPage()->control(id)->isHidden()) << id;
+}
+
+} // namespace
+} // namespace Yx3d
+
+namespace Yx3d {
+namespace {
+
+TEST_F(TransformDialog, TheGeneralPageNamesTheNodeAndGivesItsLayerToAllBelowIt)
+{
+    const auto dialog = openOnFolder();
+    const auto node = view.nodeOf(folder);
+    auto* general = dialog->getGeneralPage();
+    auto* layer = general->control<QComboBox>("IDC_LAYER3COMBO");
+    EXPECT_EQ(layer->currentText(), "none");
+    layer->setEditText("Pipes");
+    general->control<QCheckBox>("IDC_ASSIGNTOCHILDRENCHECK_3D")->click();
+    general->control<QLineEdit>("IDC_EDIT_GENERALEXT_NAME_3D")->setText("Rack");
+    press(*dialog, "IDC_SET_3D");
+    const int pipes = context->getLayerManager().getID("Pipes");
+    ASSERT_NE(pipes, Yx::NoLayer);
+    EXPECT_EQ(node->getName(), "Rack");
+    for (const auto& below : node->collect<Yx::Object>())
+        EXPECT_EQ(below->getLayer(), pipes) << below->getClassType()->getName();
 }
 
 } // namespace

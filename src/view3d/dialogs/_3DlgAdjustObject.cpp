@@ -1,0 +1,187 @@
+#include "view3d/dialogs/_3DlgAdjustObject.h"
+
+#include "model/AllocMain.h"
+#include "model/BaseViewer.h"
+#include "ui/Controls.h"
+#include "view3d/scene/_3Root.h"
+#include "view3d/scene/_3Transform.h"
+#include "view3d/viewer/OglViewer.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QThread>
+#include <QVBoxLayout>
+
+namespace Yx3d {
+namespace {
+
+/// The visible scans of a view.
+std::vector<SmartPtr<_3PointSet>> visiblePointSets(const _3Root& root)
+{
+    std::vector<SmartPtr<_3PointSet>> visible;
+    for (const auto& pointSet : const_cast<_3Root&>(root).collect<_3PointSet>()) {
+        if (pointSet->getVisibleFlg())
+            visible.push_back(pointSet);
+    }
+    return visible;
+}
+
+} // namespace
+
+_3DlgAdjustObject::_3DlgAdjustObject() : DlgWindow("Match object into points")
+{
+    auto* layout = new QVBoxLayout(this);
+    auto* grid = new QGridLayout;
+    const std::tuple<const char*, const char*, const char*, bool> rows[] = {
+        {"Number of scan points:", "IDC_NOOFSCANPOINTS", nullptr, false},
+        {"Number of triangles:", "IDC_NOOFTRIANGLES", nullptr, false},
+        {"Max. scan point distance:", "IDC_MAXDIST", "[m   ]", false},
+        {"Scan point distance:", "IDC_BEST_SCANPTDIST", "[mm]", true},
+        {"Scan point drift:", "IDC_BEST_SCANPTDRIFT", "[mm]", true}};
+    int row = 0;
+    for (const auto& [text, id, unit, readOnly] : rows) {
+        if (row == 3)
+            grid->addWidget(Yx::addLabel(this, nullptr, "Current achievments:"), row++, 0, 1, 3);
+        grid->addWidget(Yx::addLabel(this, nullptr, text), row, 0);
+        grid->addWidget(Yx::addEdit(this, id, readOnly), row, 1);
+        if (unit)
+            grid->addWidget(Yx::addLabel(this, nullptr, unit), row, 2);
+        ++row;
+    }
+    layout->addLayout(grid);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(addCommonButton(this, "IDC_SET_3D", "Apply"));
+    buttons->addWidget(addCommonButton(this, "IDOK", "OK"));
+    buttons->addWidget(addCommonButton(this, "IDCANCEL", "Cancel"));
+    layout->addLayout(buttons);
+}
+
+void _3DlgAdjustObject::doDataExchange(Yx::DataExchange& exchange)
+{
+    exchange.integer(control<QLineEdit>("IDC_NOOFSCANPOINTS"), m_scanPointCount);
+    exchange.integer(control<QLineEdit>("IDC_NOOFTRIANGLES"), m_triangleCount);
+    exchange.number(control<QLineEdit>("IDC_MAXDIST"), m_maxDistance);
+    if (!exchange.isSaving()) {
+        exchange.number(control<QLineEdit>("IDC_BEST_SCANPTDIST"), m_pointDistance);
+        exchange.number(control<QLineEdit>("IDC_BEST_SCANPTDRIFT"), m_pointDrift);
+    }
+}
+
+bool _3DlgAdjustObject::onInitDialog()
+{
+    getValues();
+    return true;
+}
+
+void _3DlgAdjustObject::getValues()
+{
+    const Yx::AllocMain lock;
+    if (getObject())
+        exchange(false);
+}
+
+void _3DlgAdjustObject::setValues()
+{
+    exchange(true);
+    Yx::AllocMain lock;
+    const auto transform = dynamicCast<_3Transform>(getObject());
+    if (!transform)
+        return;
+    if (!m_fit)
+        m_fit = make<_3ObjectFit>();
+    for (const auto& token : {Yx::ObjectFit::RmsDistance.token, Yx::ObjectFit::MeanDistance.token}) {
+        if (Yx::Attribute* result = m_fit->getAttr(token))
+            result->addObserver(getObserver(), 50);
+    }
+    m_fit->set(_3ObjectFit::MaxNumTriangles, m_triangleCount);
+    m_fit->set(_3ObjectFit::MaxNumPoints, m_scanPointCount);
+    m_fit->set(_3ObjectFit::MaxPointDist, m_maxDistance);
+    // Scans that have left their scene since the dialog opened take no part.
+    std::vector<_3PointSet*> pointSets;
+    for (const auto& pointSet : m_pointSets) {
+        if (pointSet->isIn3Tree())
+            pointSets.push_back(pointSet.get());
+    }
+    const SmartPtr<_3ObjectFit> fit = m_fit;
+    const Yx::ReleaseAllocMain released(lock);
+    fit->updateFit(pointSets, transform);
+}
+
+Yx::ExecReturn _3DlgAdjustObject::dialogChanged(const Yx::Notification& change)
+{
+    const bool isResult =
+        m_fit && change.container == m_fit.get() &&
+        (change.token == Yx::ObjectFit::RmsDistance.token || change.token == Yx::ObjectFit::MeanDistance.token);
+    if (!isResult)
+        return DlgWindow::dialogChanged(change);
+    const auto show = [self = SmartPtr<_3DlgAdjustObject>(this)] {
+        {
+            const Yx::AllocMain lock;
+            self->m_pointDistance = self->m_fit->get(Yx::ObjectFit::RmsDistance);
+            self->m_pointDrift = self->m_fit->get(Yx::ObjectFit::MeanDistance);
+        }
+        self->exchange(false);
+    };
+    // Results can come from the thread that fits.
+    if (QThread::currentThread() == thread())
+        show();
+    else
+        QMetaObject::invokeMethod(this, show, Qt::QueuedConnection);
+    return Yx::ExecReturn::Done;
+}
+
+namespace Commands {
+
+Object3Command_MatchObject::Object3Command_MatchObject()
+    : Command("Object:MatchObject", "Match Object...", {Yx::CommandInput::SelectedObject, Yx::CommandInput::Viewer3d})
+{}
+
+Yx::CommandState Object3Command_MatchObject::evaluate(const Yx::StateContext& context) const
+{
+    Yx::CommandState state = Command::evaluate(context);
+    if (state.accessibility != Yx::Accessibility::Enabled)
+        return state;
+    const Yx::AllocMain lock;
+    const auto& viewer = context.getInputViewer();
+    const auto view = OglViewer::of(viewer.get());
+    if (!viewer || !view || viewer->getViewerType() != Yx::ViewerType::Spatial) {
+        state.accessibility = Yx::Accessibility::Hidden;
+        return state;
+    }
+    state.accessibility = Yx::Accessibility::Disabled;
+    const _3Root* root = view->getSceneRoot();
+    if (root && !visiblePointSets(*root).empty() &&
+        isA<_3Transform>(root->lookupMatchToObject(context.getFirstSelectionObject())))
+        state.accessibility = Yx::Accessibility::Enabled;
+    return state;
+}
+
+SmartPtr<Yx::Object> Object3Command_MatchObject::execute(const Yx::StateContext& context)
+{
+    SmartPtr<_3Transform> transform;
+    std::vector<SmartPtr<_3PointSet>> pointSets;
+    {
+        const Yx::AllocMain lock;
+        const auto view = OglViewer::of(context.getInputViewer().get());
+        const _3Root* root = view ? view->getSceneRoot() : nullptr;
+        if (root) {
+            pointSets = visiblePointSets(*root);
+            transform = dynamicCast<_3Transform>(root->lookupMatchToObject(context.getFirstSelectionObject()));
+        }
+    }
+    if (pointSets.empty() || !transform)
+        return nullptr;
+    const auto dialog = dynamicCast<_3DlgAdjustObject>(Yx::DlgBase::create("_3DlgAdjustObject"));
+    if (!dialog)
+        return nullptr;
+    dialog->setObject(transform);
+    dialog->setPointSets(std::move(pointSets));
+    dialog->showWindow();
+    return transform->getCorrespondingYXObject();
+}
+
+} // namespace Commands
+} // namespace Yx3d

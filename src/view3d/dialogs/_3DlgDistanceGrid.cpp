@@ -1,0 +1,116 @@
+#include "view3d/dialogs/_3DlgDistanceGrid.h"
+
+#include "model/AllocMain.h"
+#include "ui/Controls.h"
+#include "ui/Widgets.h"
+#include "view3d/dialogs/_3DlgTransform.h"
+#include "view3d/grid/_3DistanceGrid.h"
+#include "view3d/scene/_3Root.h"
+#include "view3d/viewer/OglViewer.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+namespace Yx3d {
+namespace {
+
+constexpr int MaxGridSize = 200;
+
+} // namespace
+
+_3DlgDistanceGridProps::_3DlgDistanceGridProps() : PropBase("Properties")
+{
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(Yx::addLabel(this, nullptr, "Grid size:"), 0, 0);
+    QLineEdit* size = Yx::addEdit(this, "IDC_GRIDSIZE");
+    size->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), size));
+    grid->addWidget(size, 0, 1);
+    grid->addWidget(Yx::addLabel(this, "IDC_UNIT", "[m]"), 0, 2);
+    grid->addWidget(Yx::addLabel(this, nullptr, "(max. 200)"), 1, 1);
+}
+
+void _3DlgDistanceGridProps::doDataExchange(Yx::DataExchange& exchange)
+{
+    exchange.integer(control<QLineEdit>("IDC_GRIDSIZE"), m_gridSize);
+}
+
+bool _3DlgDistanceGridProps::onInitDialog()
+{
+    control<QLabel>("IDC_UNIT")->setText(Yx::toQt(lengthConverter().getUnitAbbrev(true)));
+    getValues();
+    return true;
+}
+
+void _3DlgDistanceGridProps::getValues()
+{
+    const Yx::AllocMain lock;
+    const auto grid = dynamicCast<_3DistanceGrid>(getObject());
+    if (!grid || !isWindowCreated())
+        return;
+    m_gridSize = grid->getDimension();
+    exchange(false);
+}
+
+void _3DlgDistanceGridProps::setValues()
+{
+    const Yx::AllocMain lock;
+    const auto grid = dynamicCast<_3DistanceGrid>(getObject());
+    if (!grid || !isWindowCreated())
+        return;
+    exchange(true);
+    // Other sizes are left out without a word; the next read shows the grid's own again.
+    if (m_gridSize < 1 || m_gridSize > MaxGridSize)
+        return;
+    grid->setDimension(m_gridSize);
+    const _3Root* root = grid->find3Root();
+    if (OglViewer* view = root ? root->getViewer() : nullptr)
+        view->update(true);
+}
+
+_3DlgDistanceGrid::_3DlgDistanceGrid()
+    : DlgWindow("Distance Grid"), m_sheet(new Yx::PropertySheet(this)), m_transform(new _3DlgTransform),
+      m_size(new _3DlgDistanceGridProps)
+{
+    m_sheet->setObjectName("IDC_DISTANCEGRID_PROPSHEET");
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_sheet);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(addCommonButton(this, "IDC_GET_3D", "Get"));
+    buttons->addWidget(addCommonButton(this, "IDC_SET_3D", "Apply"));
+    buttons->addWidget(addCommonButton(this, "IDOK", "OK"));
+    buttons->addWidget(addCommonButton(this, "IDCANCEL", "Cancel"));
+    layout->addLayout(buttons);
+}
+
+bool _3DlgDistanceGrid::onInitDialog()
+{
+    const Yx::AllocMain lock;
+    m_transform->setObject(getObject());
+    m_size->setObject(getObject());
+    m_sheet->addPage(m_transform);
+    m_sheet->addPage(m_size);
+    // The size page's window comes when its tab is first chosen.
+    m_transform->ensureInitialised();
+    m_sheet->setCurrentIndex(0);
+    getValues();
+    return true;
+}
+
+void _3DlgDistanceGrid::getValues()
+{
+    m_transform->getValues();
+    m_size->getValues();
+}
+
+void _3DlgDistanceGrid::setValues()
+{
+    m_transform->setValues();
+    m_size->setValues();
+}
+
+} // namespace Yx3d

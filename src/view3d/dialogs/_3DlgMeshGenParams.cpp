@@ -1,0 +1,222 @@
+#include "view3d/dialogs/_3DlgMeshGenParams.h"
+
+#include "Renderer3D/_3BufferItem.h"
+#include "model/AllocMain.h"
+#include "model/Exception.h"
+#include "ui/Controls.h"
+#include "ui/Widgets.h"
+#include "view3d/fitting/_3MeshFit.h"
+#include "view3d/scene/_3Geometry.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cwctype>
+
+namespace Yx3d {
+namespace {
+
+String numberText(double value)
+{
+    String text;
+    text << value;
+    return text;
+}
+
+/// A text in the model's unit as the display unit shows it; none for a text that is no number.
+template <class Converter>
+std::optional<String> shownText(const Converter& converter, const String& text)
+{
+    const auto value = Yx::parseNumber(text);
+    return value ? std::optional(numberText(converter.convert(*value, 6))) : std::nullopt;
+}
+
+} // namespace
+
+_3DlgMeshGenParams::_3DlgMeshGenParams() : DlgWindow("Mesh Generation Parameters")
+{
+    setModal(true);
+    auto* layout = new QVBoxLayout(this);
+    auto* simplification = Yx::addGroup(this, nullptr, {});
+    auto* first = new QGridLayout(simplification);
+    first->addWidget(Yx::addCheck(simplification, "IDC_SIMPACTIVE", "2nd level simplification"), 0, 0, 1, 3);
+    first->addWidget(Yx::addLabel(simplification, nullptr, "(Speeds mesh creation up but may yield poor results.)"), 1,
+                     0, 1, 3);
+    first->addWidget(Yx::addLabel(simplification, nullptr, "Distance threshold:"), 2, 0);
+    first->addWidget(Yx::addEdit(simplification, "IDC_NOISE"), 2, 1);
+    first->addWidget(Yx::addLabel(simplification, "IDC_UNIT_4121", "[m]"), 2, 2);
+    QLabel* borderLabel = Yx::addLabel(simplification, "IDC_DEPTH_LABEL", "Minimal border size:");
+    QLineEdit* border = Yx::addEdit(simplification, "IDC_DEPTH");
+    QLabel* points = Yx::addLabel(simplification, nullptr, "[points]");
+    first->addWidget(borderLabel, 3, 0);
+    first->addWidget(border, 3, 1);
+    first->addWidget(points, 3, 2);
+    // The row is kept, but not shown.
+    for (QWidget* hidden : std::initializer_list<QWidget*>{borderLabel, border, points})
+        hidden->setVisible(false);
+    layout->addWidget(simplification);
+
+    auto* removal = Yx::addGroup(this, nullptr, {});
+    auto* second = new QGridLayout(removal);
+    second->addWidget(Yx::addCheck(removal, "IDC_TRIANGLEACTIVE", "Activate triangle removal"), 0, 0, 1, 3);
+    second->addWidget(Yx::addLabel(removal, nullptr, "Remove triangles which match both following requirements:"), 1, 0,
+                      1, 3);
+    second->addWidget(Yx::addLabel(removal, nullptr, "Angle below:"), 2, 0);
+    second->addWidget(Yx::addEdit(removal, "IDC_ANGLE_3D"), 2, 1);
+    second->addWidget(Yx::addLabel(removal, "IDC_UNIT_4116", "[deg]"), 2, 2);
+    second->addWidget(Yx::addLabel(removal, nullptr, "Edge length above:"), 3, 0);
+    second->addWidget(Yx::addEdit(removal, "IDC_EDIT_4112"), 3, 1);
+    second->addWidget(Yx::addLabel(removal, "IDC_UNIT_4122", "[m]"), 3, 2);
+    layout->addWidget(removal);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(addCommonButton(this, "IDOK", "OK"));
+    buttons->addWidget(addCommonButton(this, "IDCANCEL", "Cancel"));
+    layout->addLayout(buttons);
+}
+
+void _3DlgMeshGenParams::doDataExchange(Yx::DataExchange& exchange)
+{
+    exchange.check(control<QCheckBox>("IDC_SIMPACTIVE"), m_simplification);
+    exchange.text(control<QLineEdit>("IDC_NOISE"), m_distanceThreshold);
+    exchange.text(control<QLineEdit>("IDC_DEPTH"), m_minBorderSize);
+    exchange.check(control<QCheckBox>("IDC_TRIANGLEACTIVE"), m_triangleRemoval);
+    exchange.text(control<QLineEdit>("IDC_ANGLE_3D"), m_angle);
+    exchange.text(control<QLineEdit>("IDC_EDIT_4112"), m_edgeLength);
+}
+
+bool _3DlgMeshGenParams::onInitDialog()
+{
+    // A text that is no number stops the conversions that follow it.
+    if (const auto distance = shownText(lengthConverter(), m_distanceThreshold)) {
+        m_distanceThreshold = *distance;
+        if (const auto edge = shownText(lengthConverter(), m_edgeLength)) {
+            m_edgeLength = *edge;
+            if (const auto angle = shownText(angleConverter(), m_angle))
+                m_angle = *angle;
+        }
+    }
+    control<QLabel>("IDC_UNIT_4121")->setText(Yx::toQt(lengthConverter().getUnitAbbrev(true)));
+    control<QLabel>("IDC_UNIT_4122")->setText(Yx::toQt(lengthConverter().getUnitAbbrev(true)));
+    control<QLabel>("IDC_UNIT_4116")->setText(Yx::toQt(angleConverter().getUnitAbbrev(true)));
+    getValues();
+    return true;
+}
+
+void _3DlgMeshGenParams::getValues()
+{
+    m_simplification = 1;
+    m_triangleRemoval = 1;
+    exchange(false);
+}
+
+void _3DlgMeshGenParams::setValues()
+{
+    exchange(true);
+}
+
+template <class Converter>
+double _3DlgMeshGenParams::internalOf(const Converter& converter, const String& text)
+{
+    try {
+        return converter.revert(text);
+    } catch (const Yx::Exception_StringIsInvalidNumber&) {
+        return 0.0;
+    }
+}
+
+double _3DlgMeshGenParams::getDistanceThreshold() const
+{
+    return internalOf(lengthConverter(), m_distanceThreshold);
+}
+
+double _3DlgMeshGenParams::getAngle() const
+{
+    return internalOf(angleConverter(), m_angle);
+}
+
+double _3DlgMeshGenParams::getEdgeLength() const
+{
+    return internalOf(lengthConverter(), m_edgeLength);
+}
+
+int _3DlgMeshGenParams::getMinBorderSize() const
+{
+    int value = 0;
+    const std::wstring_view text = m_minBorderSize.view();
+    for (size_t i = text.find_first_not_of(L" \t"); i < text.size() && std::iswdigit(text[i]); ++i)
+        value = value * 10 + int(text[i] - L'0');
+    return value;
+}
+
+_3DlgMeshFitProperties::_3DlgMeshFitProperties() : DlgWindow("Mesh Fit Properties")
+{
+    auto* layout = new QVBoxLayout(this);
+    auto* grid = new QGridLayout;
+    grid->addWidget(Yx::addLabel(this, nullptr, "Mesh Name:"), 0, 0);
+    grid->addWidget(Yx::addEdit(this, "IDC_EDIT_MESHNAME"), 0, 1);
+    grid->addWidget(Yx::addLabel(this, nullptr, "Name:"), 1, 0);
+    grid->addWidget(Yx::addEdit(this, "IDC_EDIT_NAME_3D"), 1, 1);
+    grid->addWidget(Yx::addLabel(this, nullptr, "Number of triangles:"), 2, 0);
+    grid->addWidget(Yx::addEdit(this, "IDC_EDIT_TRIANGLES", true), 2, 1);
+    grid->addWidget(Yx::addLabel(this, nullptr, "Number of points:"), 3, 0);
+    grid->addWidget(Yx::addEdit(this, "IDC_EDIT_POINTS", true), 3, 1);
+    layout->addLayout(grid);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(addCommonButton(this, "IDOK", "OK"));
+    buttons->addWidget(addCommonButton(this, "IDCANCEL", "Cancel"));
+    layout->addLayout(buttons);
+}
+
+void _3DlgMeshFitProperties::doDataExchange(Yx::DataExchange& exchange)
+{
+    exchange.text(control<QLineEdit>("IDC_EDIT_MESHNAME"), m_meshName);
+    exchange.text(control<QLineEdit>("IDC_EDIT_NAME_3D"), m_name);
+    exchange.text(control<QLineEdit>("IDC_EDIT_TRIANGLES"), m_triangles);
+    exchange.text(control<QLineEdit>("IDC_EDIT_POINTS"), m_points);
+}
+
+bool _3DlgMeshFitProperties::onInitDialog()
+{
+    getValues();
+    return true;
+}
+
+void _3DlgMeshFitProperties::getValues()
+{
+    const Yx::AllocMain lock;
+    const auto fit = dynamicCast<_3MeshFit>(getObject());
+    if (!fit)
+        return;
+    m_name = fit->getName();
+    const Yx::Object* parent = fit->getParent();
+    m_meshName = parent ? parent->getName() : String("???");
+    const _3Geometry* geometry = fit->getGeometry();
+    const _3BufferItem* vertices = geometry ? geometry->getVertexBuffer() : nullptr;
+    const _3BufferItem* indices = geometry ? geometry->getIndexBuffer() : nullptr;
+    m_points = String(std::to_string(vertices ? vertices->getCount() : 0));
+    m_triangles = String(std::to_string(indices ? indices->getCount() / 3 : 0));
+    exchange(false);
+}
+
+void _3DlgMeshFitProperties::setValues()
+{
+    const Yx::AllocMain lock;
+    const auto fit = dynamicCast<_3MeshFit>(getObject());
+    if (!fit)
+        return;
+    exchange(true);
+    fit->set(Yx::Object::NameAttr, m_name);
+    if (Yx::Object* parent = fit->getParent())
+        parent->set(Yx::Object::NameAttr, m_meshName);
+}
+
+} // namespace Yx3d

@@ -1,0 +1,164 @@
+#include "view3d/dialogs/_3DlgMeshProperties.h"
+
+#include "Renderer3D/_3BufferItem.h"
+#include "model/AllocMain.h"
+#include "ui/Controls.h"
+#include "ui/Widgets.h"
+#include "view3d/dialogs/LayerChoice.h"
+#include "view3d/mesh/_3Mesh.h"
+#include "view3d/scene/_3Geometry.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace Yx3d {
+
+_3DlgMeshProps::_3DlgMeshProps() : PropBase("General")
+{
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(Yx::addLabel(this, nullptr, "Name:"), 0, 0);
+    grid->addWidget(Yx::addEdit(this, "IDC_EDIT_GENERAL_NAME_3D"), 0, 1, 1, 2);
+    grid->addWidget(Yx::addLabel(this, nullptr, "Layer:"), 1, 0);
+    QComboBox* layer = Yx::addCombo(this, "IDC_LAYER3COMBO");
+    // A typed name makes a new layer.
+    layer->setEditable(true);
+    layer->setInsertPolicy(QComboBox::NoInsert);
+    grid->addWidget(layer, 1, 1);
+    QPushButton* active = Yx::addButton(this, "IDC_ASSIGNLAYERTOMESH", "Select active layer");
+    connect(active, &QPushButton::clicked, this, [this] { assignActiveLayer(); });
+    grid->addWidget(active, 1, 2);
+}
+
+void _3DlgMeshProps::doDataExchange(Yx::DataExchange& exchange)
+{
+    exchange.text(control<QLineEdit>("IDC_EDIT_GENERAL_NAME_3D"), m_name);
+}
+
+bool _3DlgMeshProps::onInitDialog()
+{
+    getValues();
+    return true;
+}
+
+void _3DlgMeshProps::getValues()
+{
+    if (!isWindowCreated())
+        return;
+    const Yx::AllocMain lock;
+    const auto node = dynamicCast<_3Object>(getObject());
+    if (!node)
+        return;
+    m_name = node->getName();
+    if (LayerChoice::fill(control<QComboBox>("IDC_LAYER3COMBO"), *node))
+        exchange(false);
+}
+
+void _3DlgMeshProps::setValues()
+{
+    Yx::AllocMain lock;
+    const auto node = dynamicCast<_3Object>(getObject());
+    if (!isWindowCreated() || !node)
+        return;
+    exchange(true);
+    if (node->getName() != m_name)
+        node->set(Yx::Object::NameAttr, m_name, {.who = getObserver()});
+    if (const auto layer = LayerChoice::resolve(control<QComboBox>("IDC_LAYER3COMBO"), lock)) {
+        node->setLayer(*layer);
+        LayerChoice::refreshView(*node, lock);
+    }
+}
+
+void _3DlgMeshProps::assignActiveLayer()
+{
+    exchange(true);
+    LayerChoice::selectActive(control<QComboBox>("IDC_LAYER3COMBO"));
+    exchange(false);
+}
+
+DlgLOD_3Mesh::DlgLOD_3Mesh() : PropBase("Mesh")
+{
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(Yx::addLabel(this, nullptr, "Number of triangles:"), 0, 0);
+    grid->addWidget(Yx::addLabel(this, "IDC_TRIANGE_COUNT", {}), 0, 1);
+    grid->addWidget(Yx::addLabel(this, nullptr, "Number of vertices:"), 1, 0);
+    grid->addWidget(Yx::addLabel(this, "IDC_VERTEX_COUNT", {}), 1, 1);
+}
+
+void DlgLOD_3Mesh::doDataExchange(Yx::DataExchange& exchange)
+{
+    if (exchange.isSaving())
+        return;
+    control<QLabel>("IDC_TRIANGE_COUNT")->setText(Yx::toQt(m_triangles));
+    control<QLabel>("IDC_VERTEX_COUNT")->setText(Yx::toQt(m_vertices));
+}
+
+bool DlgLOD_3Mesh::onInitDialog()
+{
+    getValues();
+    return true;
+}
+
+void DlgLOD_3Mesh::getValues()
+{
+    const Yx::AllocMain lock;
+    const auto mesh = dynamicCast<_3Mesh>(getObject());
+    if (!isWindowCreated() || !mesh)
+        return;
+    if (const _3Geometry* geometry = mesh->getGeometry()) {
+        if (const _3BufferItem* indices = geometry->getIndexBuffer())
+            m_triangles = String(std::to_string(indices->getCount() / 3));
+        if (const _3BufferItem* vertices = geometry->getVertexBuffer())
+            m_vertices = String(std::to_string(vertices->getCount()));
+    }
+    exchange(false);
+}
+
+_3DlgMeshProperties::_3DlgMeshProperties()
+    : DlgWindow("Properties"), m_sheet(new Yx::PropertySheet(this)), m_general(new _3DlgMeshProps),
+      m_mesh(new DlgLOD_3Mesh)
+{
+    m_sheet->setObjectName("IDC_3MESHPROPSHEET_AREA");
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_sheet);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(addCommonButton(this, "IDC_GET_3D", "Get"));
+    buttons->addWidget(addCommonButton(this, "IDC_SET_3D", "Apply"));
+    buttons->addWidget(addCommonButton(this, "IDOK", "OK"));
+    buttons->addWidget(addCommonButton(this, "IDCANCEL", "Cancel"));
+    layout->addLayout(buttons);
+}
+
+bool _3DlgMeshProperties::onInitDialog()
+{
+    {
+        const Yx::AllocMain lock;
+        m_general->setObject(getObject());
+        m_mesh->setObject(getObject());
+    }
+    m_sheet->addPage(m_general);
+    m_sheet->addPage(m_mesh);
+    for (Yx::PropBase* page : m_sheet->pages())
+        page->ensureInitialised();
+    m_sheet->setCurrentIndex(0);
+    getValues();
+    return true;
+}
+
+void _3DlgMeshProperties::getValues()
+{
+    m_general->getValues();
+    m_mesh->getValues();
+}
+
+void _3DlgMeshProperties::setValues()
+{
+    m_general->setValues();
+    m_mesh->setValues();
+}
+
+} // namespace Yx3d

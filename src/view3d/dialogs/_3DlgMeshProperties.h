@@ -1,0 +1,64 @@
+#pragma once
+
+#include "ui/DlgWindow.h"
+#include "ui/PropBase.h"
+
+namespace Yx3d {
+
+/// The "General" page of a scene object: its name and its layer. UI thread.
+class _3DlgMeshProps : public Yx::PropBase {
+    KW_CLASS(_3DlgMeshProps, Yx::PropBase)
+public:
+    _3DlgMeshProps();
+
+    void getValues() override;
+    void setValues() override;
+    /// "Select active layer".
+    void assignActiveLayer();
+
+protected:
+    bool onInitDialog() override;
+    void doDataExchange(Yx::DataExchange& exchange) override;
+
+private:
+    Yx::String m_name;
+};
+
+/// The "Mesh" page: how many triangles and vertices a mesh has. Nothing on it is written back. UI thread.
+class DlgLOD_3Mesh : public Yx::PropBase {
+    KW_CLASS(DlgLOD_3Mesh, Yx::PropBase)
+public:
+    DlgLOD_3Mesh();
+
+    void getValues() override;
+
+protected:
+    bool onInitDialog() override;
+    void doDataExchange(Yx::DataExchange& exchange) override;
+
+private:
+    Yx::String m_triangles, m_vertices;
+};
+
+/// "Properties" of a mesh and of most drawn objects: the general page and the mesh page. UI thread.
+class _3DlgMeshProperties : public Yx::DlgWindow {
+    KW_CLASS(_3DlgMeshProperties, Yx::DlgWindow)
+public:
+    _3DlgMeshProperties();
+
+    void getValues() override;
+    void setValues() override;
+
+    _3DlgMeshProps* getGeneralPage() const { return m_general; }
+    DlgLOD_3Mesh* getMeshPage() const { return m_mesh; }
+
+protected:
+    bool onInitDialog() override;
+
+private:
+    Yx::PropertySheet* m_sheet;
+    _3DlgMeshProps* m_general;
+    DlgLOD_3Mesh* m_mesh;
+};
+
+} // namespace Yx3d

@@ -1,0 +1,48 @@
+// The distance grid's dialog: its placement and its size.
+
+#include "DialogFixture.h"
+#include "view3d/dialogs/_3DlgDistanceGrid.h"
+#include "view3d/dialogs/_3DlgTransform.h"
+#include "view3d/grid/_3DistanceGrid.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace Yx3d {
+namespace {
+
+using DistanceGridDialog = DialogInView;
+
+TEST_F(DistanceGridDialog, TakesSizesUpTo200AndLeavesOthersAlone)
+{
+    const auto grid = view.addNode(make<_3DistanceGrid>());
+    grid->setDimension(10);
+    const auto dialog = open<_3DlgDistanceGrid>(grid);
+    dialog->getSheet()->setCurrentIndex(1);
+    dialog->getSizePage()->ensureInitialised();
+    auto* size = dialog->getSizePage()->control<QLineEdit>("IDC_GRIDSIZE");
+    EXPECT_EQ(size->text(), "10");
+    EXPECT_EQ(dialog->getSizePage()->control<QLabel>("IDC_UNIT")->text(), "[m]");
+    for (const auto& [typed, kept] : {std::pair{"200", 200}, {"0", 200}, {"201", 200}, {"7", 7}}) {
+        size->setText(typed);
+        QTest::mouseClick(dialog->control<QPushButton>("IDC_SET_3D"), Qt::LeftButton);
+        EXPECT_EQ(grid->getDimension(), kept) << typed;
+    }
+}
+
+TEST_F(DistanceGridDialog, BeforeThePropertiesTabIsShownApplyWritesOnlyThePlacement)
+{
+    const auto grid = view.addNode(make<_3DistanceGrid>());
+    grid->setDimension(10);
+    const auto dialog = open<_3DlgDistanceGrid>(grid);
+    EXPECT_FALSE(dialog->getSizePage()->isWindowCreated());
+    dialog->getTransformPage()->control<QLineEdit>("IDC_POS_X_3D")->setText("3");
+    QTest::mouseClick(dialog->control<QPushButton>("IDC_SET_3D"), Qt::LeftButton);
+    EXPECT_FLOAT_EQ(grid->getTrafoOut().getTranslation().x, 3);
+    EXPECT_EQ(grid->getDimension(), 10);
+}
+
+} // namespace
+} // namespace Yx3d

@@ -1,0 +1,211 @@
+// The grid's properties: style and ranges, placement and what shows.
+
+#include "DialogFixture.h"
+#include "ui/Widgets.h"
+#include "view3d/dialogs/_3DlgGridProperties.h"
+#include "view3d/grid/_3BasicGridStyle.h"
+#include "view3d/grid/_3Grid.h"
+#include "view3d/grid/_3GridContainers.h"
+#include "view3d/scene/_3Transform.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include <atomic>
+
+namespace Yx3d {
+namespace {
+
+using A = _3GridAttrContainer;
+
+/// Counts the changes of the attributes it observes.
+class ChangeCounter : public Yx::Observer {
+public:
+    Yx::ExecReturn changedNotify(const Yx::Notification&) override
+    {
+        ++count;
+        return Yx::ExecReturn::Done;
+    }
+    std::atomic<int> count = 0;
+};
+
+class GridDialog : public DialogInView {
+protected:
+    _3Grid& defaultGrid()
+    {
+        const AllocScene lock(&view.ogl(), AllocScene::getWriteContext());
+        return *_3Grid::getDefaultInstance(&view.scene(), true);
+    }
+
+    SmartPtr<_3Grid> otherGrid()
+    {
+        auto grid = make<_3Grid>();
+        grid->init(CreateType::New, nullptr);
+        return view.addNode(grid);
+    }
+
+    static QStringList tabsOf(const _3DlgGridProperties& dialog)
+    {
+        QStringList tabs;
+        for (int index = 0; index < dialog.getSheet()->count(); ++index)
+            tabs << dialog.getSheet()->tabText(index);
+        return tabs;
+    }
+    static QString text(const _3DlgGridProperties& dialog, const char* id)
+    {
+        return dialog.control<QLineEdit>(id)->text();
+    }
+    static void chooseStyle(const _3DlgGridProperties& dialog, int index)
+    {
+        auto* combo = dialog.control<QComboBox>("IDC_GRID_STYLE");
+        combo->setCurrentIndex(index);
+        Q_EMIT combo->activated(index);
+    }
+};
+
+TEST_F(GridDialog, TheViewsGridHasThreeTabsAndAnyOtherAGeneralOneBesides)
+{
+    const auto first = open<_3DlgGridProperties>(&defaultGrid());
+    EXPECT_EQ(tabsOf(*first), (QStringList{"Grid", "Transformation", "Display Options"}));
+    const auto second = open<_3DlgGridProperties>(otherGrid());
+    EXPECT_EQ(tabsOf(*second), (QStringList{"Grid", "Transformation", "Display Options", "General"}));
+}
+
+TEST_F(GridDialog, PolarComesBeforeRegularAndTheStyleIsFoundInAnyCase)
+{
+    _3Grid& grid = defaultGrid();
+    grid.getGridAttrContainer()->set(A::GridStyle, String("_3rastergridstyle"));
+    const auto dialog = open<_3DlgGridProperties>(&grid);
+    auto* combo = dialog->control<QComboBox>("IDC_GRID_STYLE");
+    ASSERT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->itemText(0), "Polar");
+    EXPECT_EQ(combo->itemText(1), "Regular");
+    EXPECT_EQ(combo->currentIndex(), 1);
+    // The next apply writes the registered spelling.
+    QTest::mouseClick(dialog->control<QPushButton>("IDC_SET_3D"), Qt::LeftButton);
+    EXPECT_EQ(grid.getGridAttrContainer()->get(A::GridStyle), "_3RasterGridStyle");
+}
+
+TEST_F(GridDialog, EachStyleKeepsItsTypedTextsAndItsUnits)
+{
+    _3Grid& grid = defaultGrid();
+    const auto dialog = open<_3DlgGridProperties>(&grid);
+    chooseStyle(*dialog, 1);
+    dialog->control<QLineEdit>("IDC_GRID_XFROM")->setText("-7");
+    chooseStyle(*dialog, 0);
+    EXPECT_EQ(text(*dialog, "IDC_GRID_XFROM"), "0");
+    EXPECT_EQ(text(*dialog, "IDC_GRID_YTO"), "360");
+    EXPECT_EQ(dialog->control<QLabel>("IDC_UNIT_4125")->text(),
+              Yx::toQt(Yx::AngleConverterOnUsage(Yx::LengthUsage::Main).getUnitAbbrev(true)));
+    EXPECT_EQ(dialog->control<QLabel>("IDC_UNIT_4122")->text(), "[m]");
+    dialog->control<QLineEdit>("IDC_GRID_XTO")->setText("8");
+    chooseStyle(*dialog, 1);
+    EXPECT_EQ(text(*dialog, "IDC_GRID_XFROM"), "-7");
+    chooseStyle(*dialog, 0);
+    EXPECT_EQ(text(*dialog, "IDC_GRID_XTO"), "8");
+}
+
+TEST_F(GridDialog, TheArrowsAddATenthOrWithShiftAWhole)
+{
+    const auto dialog = open<_3DlgGridProperties>(&defaultGrid());
+    dialog->control<QLineEdit>("IDC_GRID_XFROM")->setText("-5");
+    QTest::mouseClick(dialog->control<QWidget>("IDC_SPIN_4136_UP"), Qt::LeftButton);
+    EXPECT_EQ(text(*dialog, "IDC_GRID_XFROM"), "-4.9");
+    QTest::mouseClick(dialog->control<QWidget>("IDC_SPIN_4136_UP"), Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_EQ(text(*dialog, "IDC_GRID_XFROM"), "-3.9");
+    QTest::mouseClick(dialog->control<QWidget>("IDC_SPIN_4136_DOWN"), Qt::LeftButton);
+    EXPECT_EQ(text(*dialog, "IDC_GRID_XFROM"), "-4");
+}
+
+TEST_F(GridDialog, AnUncheckedItemClearsOnlyItsBitAndAnUnchangedApplyWritesNothing)
+{
+    _3Grid& grid = defaultGrid();
+    A& attributes = *grid.getGridAttrContainer();
+    attributes.set(A::GridFlags, int(GridFlag::PrimaryX | GridFlag::PrimaryY | GridFlag::LabelsX));
+    const int before = attributes.get(A::GridFlags);
+    const auto dialog = open<_3DlgGridProperties>(&grid);
+
+    const auto counter = make<ChangeCounter>();
+    for (Yx::Token token = 1; token <= 10; ++token)
+        attributes.getAttr(token)->addObserver(counter);
+    QTest::mouseClick(dialog->control<QPushButton>("IDC_SET_3D"), Qt::LeftButton);
+    Yx::SyncAll();
+    EXPECT_EQ(counter->count, 0);
+
+    auto* list = dialog->control<QListWidget>("IDC_GRID_FLAGS");
+    const auto items = list->findItems("Labels X", Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1);
+    items[0]->setCheckState(Qt::Unchecked);
+    QTest::mouseClick(dialog->control<QPushButton>("IDC_SET_3D"), Qt::LeftButton);
+    EXPECT_EQ(attributes.get(A::GridFlags), int(before & ~GridFlag::LabelsX));
+}
+
+TEST_F(GridDialog, ARangeTypedAndAppliedReachesTheGrid)
+{
+    _3Grid& grid = defaultGrid();
+    const auto dialog = open<_3DlgGridProperties>(&grid);
+    chooseStyle(*dialog, 1);
+    dialog->control<QLineEdit>("IDC_GRID_XFROM")->setText("-2");
+    dialog->control<QLineEdit>("IDC_GRID_YRESOLUTION")->setText("0.5");
+    QTest::mouseClick(dialog->control<QPushButton>("IDC_SET_3D"), Qt::LeftButton);
+    const A& attributes = *grid.getGridAttrContainer();
+    EXPECT_EQ(attributes.get(A::GridXScale).x, -2);
+    EXPECT_EQ(attributes.get(A::GridResolution).y, 0.5);
+}
+
+TEST_F(GridDialog, TogglingGlobalCoordinatesTwiceShowsTheStoredValuesAgain)
+{
+    const auto parent = make<_3Transform>();
+    parent->getTransformData()->setTrafoOut(Mat4f::translation({10, 20, 30}));
+    view.addNode(parent);
+    auto grid = make<_3Grid>();
+    grid->init(CreateType::New, nullptr);
+    grid->getGridAttrContainer()->set(_3PrimitiveAttrContainer::Position, Vec3f(1.25f, 0, 0));
+    {
+        const AllocScene lock(&view.ogl(), AllocScene::getWriteContext());
+        grid->setVisible(true);
+        parent->addChild(grid);
+    }
+    const auto dialog = open<_3DlgGridProperties>(grid);
+    auto* position = dialog->control<QLineEdit>("IDC_3PROP_POSITION");
+    EXPECT_EQ(position->text(), "11.25 20 30 ");
+    auto* global = dialog->control<QCheckBox>("IDC_GLOBAL_COORD");
+    global->click();
+    EXPECT_EQ(position->text(), "1.25 0 0 ");
+    global->click();
+    EXPECT_EQ(position->text(), "11.25 20 30 ");
+    global->click();
+    EXPECT_EQ(position->text(), "1.25 0 0 ");
+    // A normal typed in global coordinates loses the parent's translation.
+    global->click();
+    dialog->control<QLineEdit>("IDC_3PROP_NORMAL")->setText("0 1 0");
+    QTest::mouseClick(dialog->control<QPushButton>("IDC_SET_3D"), Qt::LeftButton);
+    EXPECT_EQ(grid->getGridAttrContainer()->get(_3PlaneAttrContainer::Normal), Vec3f(0, 1, 0));
+    EXPECT_EQ(grid->getGridAttrContainer()->get(_3PrimitiveAttrContainer::Position), Vec3f(1.25f, 0, 0));
+}
+
+} // namespace
+} // namespace Yx3d
+
+namespace Yx3d {
+namespace {
+
+TEST_F(GridDialog, AChosenLineColourIsWrittenInItsTextForm)
+{
+    _3Grid& grid = defaultGrid();
+    Yx::setColorChooser([](const QColor&) { return QColor(10, 200, 30); });
+    const auto dialog = open<_3DlgGridProperties>(&grid);
+    QTest::mouseClick(dialog->control<QPushButton>("IDC_GRID_YCOLOR"), Qt::LeftButton);
+    Yx::setColorChooser(nullptr);
+    QTest::mouseClick(dialog->control<QPushButton>("IDC_SET_3D"), Qt::LeftButton);
+    EXPECT_EQ(grid.getGridAttrContainer()->get(A::GridYColor), "10, 200, 30");
+    EXPECT_NE(grid.getGridAttrContainer()->get(A::GridXColor), "10, 200, 30");
+}
+
+} // namespace
+} // namespace Yx3d

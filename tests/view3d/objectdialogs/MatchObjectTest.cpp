@@ -1,0 +1,107 @@
+// The command and dialog that fit a selected object into the visible scans of a view.
+
+#include "DialogFixture.h"
+#include "model/Shapes.h"
+#include "view3d/dialogs/Dialogs.h"
+#include "view3d/dialogs/_3DlgAdjustObject.h"
+#include "view3d/scene/_3Root.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace Yx3d {
+namespace {
+
+class MatchObject : public DialogInView {
+protected:
+    MatchObject()
+    {
+        attachDialogs();
+        add(make<Yx::Sphere>(), folder.get());
+        Yx::SyncAll();
+    }
+
+    Yx::CommandState evaluate() const { return command().evaluate({view.host, {folder}}); }
+    Yx::Command& command() const { return *Yx::UIDispatcher::getCommand("Object:MatchObject"); }
+
+    SmartPtr<_3PointSet> addPointSet(bool visible)
+    {
+        auto pointSet = make<_3PointSet>();
+        view.addNode(pointSet);
+        const AllocScene lock(&view.ogl(), AllocScene::getWriteContext());
+        pointSet->setVisible(visible);
+        return pointSet;
+    }
+
+    SmartPtr<Yx::Transform> folder = add(make<Yx::Transform>());
+};
+
+TEST_F(MatchObject, IsShownButNotEnabledWithoutVisibleScansAndUnavailableWithoutAView)
+{
+    EXPECT_EQ(evaluate().accessibility, Yx::Accessibility::Disabled);
+    addPointSet(false);
+    EXPECT_EQ(evaluate().accessibility, Yx::Accessibility::Disabled) << "hidden scans only";
+    addPointSet(true);
+    EXPECT_EQ(evaluate().accessibility, Yx::Accessibility::Enabled);
+    EXPECT_NE(command().evaluate({nullptr, {folder}}).accessibility, Yx::Accessibility::Enabled);
+}
+
+TEST_F(MatchObject, TwoAppliesRefitOneFit)
+{
+    addPointSet(true);
+    ASSERT_TRUE(command().execute({view.host, {folder}}));
+    SmartPtr<_3DlgAdjustObject> dialog;
+    for (const auto& open : Yx::DlgBase::getDlgList()) {
+        if (const auto match = dynamicCast<_3DlgAdjustObject>(open))
+            dialog = match;
+    }
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->control<QLineEdit>("IDC_NOOFSCANPOINTS")->text(), "100");
+    EXPECT_EQ(dialog->control<QLineEdit>("IDC_MAXDIST")->text(), "0.5");
+    dialog->control<QLineEdit>("IDC_NOOFTRIANGLES")->setText("40");
+    QTest::mouseClick(dialog->control<QPushButton>("IDC_SET_3D"), Qt::LeftButton);
+    const SmartPtr<_3ObjectFit> fit = dialog->getFit();
+    ASSERT_TRUE(fit);
+    EXPECT_EQ(fit->get(_3ObjectFit::MaxNumTriangles), 40);
+    QTest::mouseClick(dialog->control<QPushButton>("IDC_SET_3D"), Qt::LeftButton);
+    EXPECT_EQ(dialog->getFit(), fit);
+    EXPECT_EQ(folder->collect<_3ObjectFit>(1, 1).size(), 1u);
+
+    // The fit's results show as it stores them.
+    fit->set(Yx::ObjectFit::RmsDistance, 0.125);
+    EXPECT_EQ(dialog->control<QLineEdit>("IDC_BEST_SCANPTDIST")->text(), "0.125");
+    dialog->closeWindow();
+}
+
+} // namespace
+} // namespace Yx3d
+
+namespace Yx3d {
+namespace {
+
+TEST_F(MatchObject, AScanThatLeftTheSceneTakesNoPartInTheNextApply)
+{
+    const auto pointSet = addPointSet(true);
+    ASSERT_TRUE(command().execute({view.host, {folder}}));
+    SmartPtr<_3DlgAdjustObject> dialog;
+    for (const auto& open : Yx::DlgBase::getDlgList()) {
+        if (const auto match = dynamicCast<_3DlgAdjustObject>(open))
+            dialog = match;
+    }
+    ASSERT_TRUE(dialog);
+    {
+        const AllocScene lock(&view.ogl(), AllocScene::getWriteContext());
+        pointSet->getParent()->rmChild(pointSet);
+    }
+    QTest::mouseClick(dialog->control<QPushButton>("IDC_SET_3D"), Qt::LeftButton);
+    // With no scans left the fit has nothing to fit into, which the model's root is told.
+    Yx::SyncAll();
+    EXPECT_FALSE(model->getExceptions().empty());
+    EXPECT_TRUE(folder->collect<_3ObjectFit>(1, 1).empty());
+    dialog->closeWindow();
+}
+
+} // namespace
+} // namespace Yx3d

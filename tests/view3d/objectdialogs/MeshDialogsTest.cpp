@@ -1,0 +1,163 @@
+// The properties of meshes and of mesh fits, and the parameters of making a mesh.
+
+#include "DialogFixture.h"
+#include "Renderer3D/_3BufferItem.h"
+#include "model/ModelContext.h"
+#include "model/Shapes.h"
+#include "model/Visibility.h"
+#include "view3d/dialogs/_3DlgMatSettings.h"
+#include "view3d/dialogs/_3DlgMeshGenParams.h"
+#include "view3d/dialogs/_3DlgMeshProperties.h"
+#include "view3d/fitting/_3MeshFit.h"
+#include "view3d/mesh/_3Mesh.h"
+#include "view3d/scene/_3GeoContainer.h"
+#include "view3d/scene/_3Geometry.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <numbers>
+
+namespace Yx3d {
+namespace {
+
+using MeshDialogs = DialogInView;
+
+SmartPtr<_3Mesh> meshOf(size_t indices, size_t vertices)
+{
+    const auto mesh = make<_3Mesh>();
+    const auto geometry = make<_3Geometry>();
+    geometry->setVertexBuffer(_3BufferItem::from(std::vector<Vec3f>(vertices)));
+    geometry->setIndexBuffer(_3BufferItem::from(std::vector<uint32_t>(indices)));
+    mesh->getGeoContainer()->setGeometry(geometry);
+    return mesh;
+}
+
+QString labelText(const Yx::PropBase& page, const char* id)
+{
+    return page.control<QLabel>(id)->text();
+}
+
+TEST_F(MeshDialogs, TheMeshPageCountsWholeTrianglesAndAPlaneShowsNone)
+{
+    struct Case {
+        size_t indices, vertices;
+        const char *triangles, *shown;
+    };
+    for (const Case& c : {Case{1000, 500, "333", "500"}, Case{900, 152, "300", "152"}}) {
+        const auto dialog = open<_3DlgMeshProperties>(meshOf(c.indices, c.vertices));
+        EXPECT_EQ(labelText(*dialog->getMeshPage(), "IDC_TRIANGE_COUNT"), c.triangles);
+        EXPECT_EQ(labelText(*dialog->getMeshPage(), "IDC_VERTEX_COUNT"), c.shown);
+    }
+    const auto dialog = open<_3DlgMeshProperties>(view.nodeOf(add(make<Yx::Plane>())));
+    EXPECT_EQ(labelText(*dialog->getMeshPage(), "IDC_TRIANGE_COUNT"), "");
+    EXPECT_EQ(labelText(*dialog->getMeshPage(), "IDC_VERTEX_COUNT"), "");
+}
+
+TEST_F(MeshDialogs, ATypedLayerIsMadeAndGiven)
+{
+    const auto node = view.nodeOf(add(make<Yx::Plane>()));
+    const auto dialog = open<_3DlgMeshProperties>(node);
+    auto* layer = dialog->getGeneralPage()->control<QComboBox>("IDC_LAYER3COMBO");
+    EXPECT_EQ(layer->currentText(), "none");
+    layer->setEditText("Walls");
+    dialog->control<QLineEdit>("IDC_EDIT_GENERAL_NAME_3D")->setText("Front");
+    QTest::mouseClick(dialog->control<QPushButton>("IDC_SET_3D"), Qt::LeftButton);
+    const int walls = context->getLayerManager().getID("Walls");
+    EXPECT_NE(walls, Yx::NoLayer);
+    EXPECT_EQ(node->getLayer(), walls);
+    EXPECT_EQ(node->getName(), "Front");
+    EXPECT_EQ(layer->currentText(), "Walls");
+    EXPECT_GE(layer->findText("Walls"), 0);
+}
+
+TEST_F(MeshDialogs, GenerationStartsOnTheDefaultsInTheDisplayUnitsWithBothBoxesSet)
+{
+    const auto dialog = open<_3DlgMeshGenParams>();
+    EXPECT_EQ(dialog->control<QLineEdit>("IDC_NOISE")->text(), "0.01");
+    EXPECT_EQ(dialog->control<QLineEdit>("IDC_ANGLE_3D")->text(), "10");
+    EXPECT_EQ(dialog->control<QLineEdit>("IDC_EDIT_4112")->text(), "0.2");
+    EXPECT_TRUE(dialog->control<QCheckBox>("IDC_SIMPACTIVE")->isChecked());
+    EXPECT_TRUE(dialog->control<QCheckBox>("IDC_TRIANGLEACTIVE")->isChecked());
+
+    dialog->control<QLineEdit>("IDC_NOISE")->setText("abc");
+    dialog->control<QCheckBox>("IDC_SIMPACTIVE")->setChecked(false);
+    dialog->onOK();
+    const MeshGenParamsInput& input = *dialog;
+    EXPECT_EQ(input.getDistanceThreshold(), 0.0);
+    EXPECT_DOUBLE_EQ(input.getAngle(), 10 * std::numbers::pi / 180);
+    EXPECT_DOUBLE_EQ(input.getEdgeLength(), 0.2);
+    EXPECT_EQ(input.getMinBorderSize(), 3);
+    EXPECT_FALSE(input.isSimplificationActive());
+    EXPECT_TRUE(input.isTriangleRemovalActive());
+}
+
+TEST_F(MeshDialogs, AFitWithoutParentShowsQuestionMarksAndOkWritesOnlyItsOwnName)
+{
+    const auto fit = make<_3MeshFit>();
+    fit->setName("Fit");
+    fit->getGeometry()->setVertexBuffer(_3BufferItem::from(std::vector<Vec3f>(7)));
+    fit->getGeometry()->setIndexBuffer(_3BufferItem::from(std::vector<uint32_t>(9)));
+    const auto dialog = open<_3DlgMeshFitProperties>(fit);
+    EXPECT_EQ(dialog->control<QLineEdit>("IDC_EDIT_MESHNAME")->text(), "???");
+    EXPECT_EQ(dialog->control<QLineEdit>("IDC_EDIT_POINTS")->text(), "7");
+    EXPECT_EQ(dialog->control<QLineEdit>("IDC_EDIT_TRIANGLES")->text(), "3");
+    dialog->control<QLineEdit>("IDC_EDIT_MESHNAME")->setText("Mesh");
+    dialog->control<QLineEdit>("IDC_EDIT_NAME_3D")->setText("Better fit");
+    dialog->onOK();
+    EXPECT_EQ(fit->getName(), "Better fit");
+
+    const auto mesh = make<Yx::Transform>();
+    mesh->setName("Old");
+    mesh->addChild(fit);
+    const auto again = open<_3DlgMeshFitProperties>(fit);
+    EXPECT_EQ(again->control<QLineEdit>("IDC_EDIT_MESHNAME")->text(), "Old");
+    again->control<QLineEdit>("IDC_EDIT_MESHNAME")->setText("New");
+    again->onOK();
+    EXPECT_EQ(mesh->getName(), "New");
+}
+
+} // namespace
+} // namespace Yx3d
+
+namespace Yx3d {
+namespace {
+
+template <class Dialog>
+SmartPtr<Dialog> openedDialog()
+{
+    QCoreApplication::processEvents();
+    for (const auto& open : Yx::DlgBase::getDlgList()) {
+        if (const auto dialog = dynamicCast<Dialog>(open))
+            return dialog;
+    }
+    return nullptr;
+}
+
+TEST_F(MeshDialogs, ObjectsOpenTheirDialogsByNameWhenAsked)
+{
+    const auto plane = add(make<Yx::Plane>());
+    plane->setName("Floor");
+    const auto node = view.nodeOf(plane);
+    node->request(Yx::Message::OpenProperties);
+    Yx::SyncAll();
+    const auto properties = openedDialog<_3DlgMeshProperties>();
+    ASSERT_TRUE(properties);
+    EXPECT_EQ(properties->getObject(), node);
+    properties->closeWindow();
+
+    node->request(Yx::Message::EditMaterial);
+    Yx::SyncAll();
+    const auto material = openedDialog<_3DlgMatSettings>();
+    ASSERT_TRUE(material);
+    EXPECT_EQ(material->getObject(), node);
+    material->closeWindow();
+}
+
+} // namespace
+} // namespace Yx3d

@@ -1,0 +1,116 @@
+// The texture tool, driven through its controls.
+
+#include "DialogFixture.h"
+#include "storage/ImageIO.h"
+#include "support/Pictures.h"
+#include "support/TempFolder.h"
+#include "ui/Widgets.h"
+#include "view3d/dialogs/_3DlgTextureTool.h"
+#include "view3d/material/_3Appearance.h"
+#include "view3d/material/_3TextureDescriptor.h"
+#include "view3d/scene/_3GeoContainer.h"
+#include "view3d/scene/_3Transform.h"
+#include "view3d/shapes/_3Box.h"
+
+#include <QCheckBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+namespace Yx3d {
+namespace {
+
+class TextureToolDialog : public DialogInView {
+protected:
+    TextureToolDialog()
+    {
+        view.lookAt({5, -7, 6});
+        box->getBoxAttrContainer()->set(_3BoxAttrContainer2::Size, {2, 2, 2});
+        box->setVisible(true);
+        folder->addChild(box);
+        view.addNode(folder);
+    }
+    ~TextureToolDialog() override { Yx::setFileChooser(nullptr); }
+
+    /// A picture of four coloured quarters, written as a file.
+    std::filesystem::path quartersFile(const char* name) const
+    {
+        Yx::Image image(8, 8, Yx::ImageFormat::ColorAlpha);
+        const Rgba8 colors[] = {{230, 30, 30, 255}, {30, 200, 30, 255}, {30, 30, 230, 255}, {240, 240, 240, 255}};
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 8; ++x)
+                image.row(y)[x] = colors[(y / 4) * 2 + x / 4];
+        }
+        const auto file = temp / name;
+        EXPECT_EQ(Yx::ImageIO::saveImage(image, file), Result::Ok);
+        return file;
+    }
+
+    static QStringList entries(const _3DlgTextureTool& dialog)
+    {
+        QStringList texts;
+        const auto* list = dialog.control<QListWidget>("IDC_TEXTURELIST");
+        for (int row = 0; row < list->count(); ++row)
+            texts << list->item(row)->text();
+        return texts;
+    }
+
+    Yx::TempFolder temp;
+    SmartPtr<_3Transform> folder = make<_3Transform>();
+    SmartPtr<_3Box2> box = make<_3Box2>();
+};
+
+TEST_F(TextureToolDialog, WithoutTexturesOnlyNoneIsListedAndApplyingItTakesTexturesAway)
+{
+    box->getGeoContainer()->setAppearance(make<_3Appearance>());
+    box->getAppearance()->setTexture(textureOf(*plainImage({0, 255, 0, 255})));
+    const auto dialog = open<_3DlgTextureTool>(folder);
+    EXPECT_EQ(entries(*dialog), QStringList{"none"});
+    EXPECT_FALSE(dialog->getSelectedTexture());
+    QTest::mouseClick(dialog->control<QPushButton>("IDC_SET_3D"), Qt::LeftButton);
+    EXPECT_FALSE(box->getAppearance()->getTexture());
+}
+
+TEST_F(TextureToolDialog, WithoutCoordinatesToKeepItOpensInObjectModeWithOriginalDisabled)
+{
+    const auto dialog = open<_3DlgTextureTool>(folder);
+    EXPECT_FALSE(dialog->control("IDC_TC_ORIGINAL")->isEnabled());
+    EXPECT_TRUE(dialog->control<QCheckBox>("IDC_TC_OBJ")->isChecked());
+    EXPECT_TRUE(dialog->control("IDC_SIZEX")->isEnabled());
+}
+
+TEST_F(TextureToolDialog, ALoadedImageIsNamedAfterItsFileAndGoesOnEveryFaceOfABoxInCubeMode)
+{
+    const auto file = quartersFile("wood.png");
+    Yx::setFileChooser([&](const Yx::FileRequest&) { return std::optional(QString::fromStdString(file.string())); });
+    const auto dialog = open<_3DlgTextureTool>(folder);
+    dialog->control<QCheckBox>("IDC_TC_CUBE")->click();
+    QTest::mouseClick(dialog->control<QPushButton>("IDC_LOADTEXTURE"), Qt::LeftButton);
+    EXPECT_EQ(entries(*dialog), (QStringList{"wood.png", "none"}));
+    ASSERT_TRUE(dialog->getSelectedTexture());
+    EXPECT_EQ(dialog->getSelectedTexture()->getName(), "wood.png");
+    ASSERT_TRUE(box->getAppearance() && box->getAppearance()->getTexture());
+    EXPECT_EQ(box->getAppearance()->getTexture(), dialog->getSelectedTexture()->getTexture());
+    // Each face shows the four quarters once, whichever way it faces.
+    const Rgba8 top = view.colorAt({0.5f, 0.5f, 1}), side = view.colorAt({0.5f, -1, 0.5f});
+    EXPECT_FALSE(isBlack(top) || isBlack(side));
+
+    // The preview shows the image at its own size, as it fits the frame.
+    EXPECT_EQ(_3DlgTextureTool::previewSize({8, 8}, {160, 160}), QSize(8, 8));
+    EXPECT_EQ(_3DlgTextureTool::previewSize({800, 400}, {160, 160}), QSize(160, 80));
+    EXPECT_EQ(_3DlgTextureTool::previewSize({300, 600}, {160, 160}), QSize(80, 160));
+}
+
+TEST_F(TextureToolDialog, AFileThatIsNoImageIsReportedAndChangesNothing)
+{
+    const auto file = temp.write("broken.png", "no picture");
+    Yx::setFileChooser([&](const Yx::FileRequest&) { return std::optional(QString::fromStdString(file.string())); });
+    const auto dialog = open<_3DlgTextureTool>(folder);
+    QTest::mouseClick(dialog->control<QPushButton>("IDC_LOADTEXTURE"), Qt::LeftButton);
+    EXPECT_EQ(entries(*dialog), QStringList{"none"});
+    ASSERT_EQ(listening().told.size(), 1u);
+    EXPECT_EQ(listening().told[0], "Couldn't load image!");
+}
+
+} // namespace
+} // namespace Yx3d
