@@ -80,6 +80,8 @@ public:
         log(LogLevel::Debug,
             topic + ": " + String(std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size())));
     }
+    /// Its panoramas have depth.
+    String getApplicationName() const override { return "Lattice Studio"; }
     void processMessages() override
     {
         // Input may interrupt a flight, but not a wait in the middle of some other operation.

@@ -20,7 +20,7 @@ const std::pair<const char*, Layout> Menus[] = {
       "View3d:ToggleWalkMode", "", "View3d:Measure", "View3d:CreateDocumentationObject", "",
       "View3d:AlignCamToPlaneNormal", "View3d:LevelViewObject", "View3d:AttachGridToSurface",
       "View3d:CreateClippingBoxOnSurface", "", "View3d:TwoPointAlignment", "View3d:ThreePointAlignment", "",
-      "View3d:Properties"}},
+      "View3d:Properties", "", "Host:OpenQuickView"}},
     {"&Camera",
      {"View3d:ViewAll", "View3d:Camera", "Camera3d:Toggle", "", "Overview:SetCamDirMode", "", "Camera3d:Activate"}},
     {"&Points",
