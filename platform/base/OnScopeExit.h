@@ -12,6 +12,10 @@ class [[nodiscard]] OnScopeExit {
 public:
     explicit OnScopeExit(Callable callable) : m_callable(std::move(callable)) {}
     OnScopeExit(const OnScopeExit&) = delete;
+    /// The callable moves along, and only the new owner runs it.
+    OnScopeExit(OnScopeExit&& other) noexcept
+        : m_callable(std::move(other.m_callable)), m_armed(std::exchange(other.m_armed, false))
+    {}
     ~OnScopeExit()
     {
         if (m_armed)

@@ -11,6 +11,7 @@ enum class Result : int {
     WrongKind = 3,     ///< A value of the wrong kind, or a buffer that would not lock.
     ThreadRunning = 3, ///< From a view that could not be closed.
     NoPicture = 3,     ///< From a photographer.
+    NoView = 3,        ///< From a node that is not shown in a view.
     UnexpectedKeyword = 4,
     WrongFormat = 11,
     CannotOpen = 14,
@@ -20,6 +21,7 @@ enum class Result : int {
     UnknownKeyword = 23,
     Cancelled = 23, ///< From an import that the user did not want.
     UnknownClass = 24,
+    Busy = 24, ///< From an update that another one is running, or that has nothing left to do.
     OutOfMemory = 26,
     Missing = 27,
     NoTranslation = 29, ///< From a VRML node that makes nothing of its own.
@@ -36,6 +38,7 @@ enum class Result : int {
     SyntaxError = 110,       ///< From a reader, with the line.
     NothingToImport = 111,   ///< A file without anything to import.
     TranslationFailed = 112, ///< Some of a file's content could not be made into objects.
+    NoScan = 116,            ///< A scan, or a scan's points, was expected.
     NoOpenGl = 161,
     LinkNotOpened = 169,
     TrailingData = 202,

@@ -2,6 +2,7 @@
 
 #include "base/Log.h"
 #include "base/Threads.h"
+#include "model/BaseViewer.h"
 #include "model/Functors.h"
 #include "model/Models.h"
 
@@ -34,6 +35,12 @@ void AppInterface::init(CreateType type, const AttrContainer* source)
 void AppInterface::informUser(const String& text)
 {
     log(LogLevel::Info, text);
+}
+
+void AppInterface::refreshViews()
+{
+    for (const auto& viewer : BaseViewer::getViewerList())
+        viewer->refresh();
 }
 
 void AppInterface::processMessages()

@@ -6,7 +6,9 @@
 
 namespace Yx {
 
+class BaseViewer;
 class Exception;
+class Object;
 class PtSelectionFormula;
 class SelectionEntry;
 class SpatialPointsInput;
@@ -96,6 +98,15 @@ public:
 class AppInterface : public AttrContainer {
     KW_CLASS(AppInterface, AttrContainer)
 public:
+    /// The range of distances that the views show, nearest first.
+    static constexpr AttrDefinition<double> DistanceRangeNear{113, "DistanceRangeNear", 0.1};
+    static constexpr AttrDefinition<double> DistanceRangeFar{114, "DistanceRangeFar", 1000.0};
+    /// Touched whenever the current 2D selection of scan points changes.
+    static constexpr AttrDefinition<int> Selection2dChanged{116, "Selection2dChanged"};
+    /// The name of the object identified last, from which the next one's name follows.
+    static constexpr AttrDefinition<String> LastIdentifiedObject{140, "LastIdentifiedObject"};
+    /// The class name of the objects that identification fits: "Sphere", "Plane" or "Point"; empty for spheres.
+    static constexpr AttrDefinition<String> IdentifiedObjectType{141, "IdentifiedObjectType"};
     static constexpr AttrDefinition<Vec2i> PhotoTextureSize{144, "PhotoTextureSize", {2048, 2048}};
     static constexpr AttrDefinition<Vec2i> PhotoSubdivisionLevels{145, "PhotoSubdivisionLevels", {2, 6}};
     static constexpr AttrDefinition<int> PhotoSubdivisionTolerance{146, "PhotoSubdivisionTolerance", 2};
@@ -128,19 +139,22 @@ public:
     static constexpr AttrDefinition<bool> ManipulationFeedback{252, "ManipulationFeedback"};
     static constexpr AttrDefinition<int> SuperSamplingLevel{257, "SuperSamplingLevel"};
     static constexpr AttrDefinition<int> ClearView{264, "ClearView"};
+    /// Scans whose markings are saved by themselves, a while after each one.
+    static constexpr AttrDefinition<bool> AutoSaveMarkings{266, "AutoSaveMarkings"};
     static constexpr AttrDefinition<bool> EnvironmentBackground{268, "EnvironmentBackground"};
     static constexpr AttrDefinition<String> EnvironmentMapFile{269, "EnvironmentMapFile"};
     static constexpr AttrDefinition<bool> StereoMode{271, "StereoMode"};
     static constexpr AttrDefinition<double> StereoEyeSeparation{272, "StereoEyeSeparation", 0.1};
     static constexpr AttrDefinition<int> Subsampling{278, "Subsampling", 1};
     static constexpr AttrDefinition<double> ClearViewFactor{279, "ClearViewFactor", 1.0};
-    YX_ATTRIBUTES(PhotoTextureSize, PhotoSubdivisionLevels, PhotoSubdivisionTolerance, PhotoOffset, ViewSettingsLocked,
+    YX_ATTRIBUTES(DistanceRangeNear, DistanceRangeFar, Selection2dChanged, LastIdentifiedObject, IdentifiedObjectType,
+                  PhotoTextureSize, PhotoSubdivisionLevels, PhotoSubdivisionTolerance, PhotoOffset, ViewSettingsLocked,
                   DebugLog, BackgroundTopColor, BackgroundBottomColor, EffectsAllowed, GapFilling, FrustumCulling,
                   BackFaceCulling, GraphicsVendor, IncrementalRendering, PointBudget, MinPointsPerFrame, PointSize,
                   PhysicalPointSize, PointSizeMode, GapFillPointSize, CapabilityMask, LeafPointBudget,
                   LeafPointThreshold, GlobalClipping, ManipulationFeedback, SuperSamplingLevel, ClearView,
-                  EnvironmentBackground, EnvironmentMapFile, StereoMode, StereoEyeSeparation, Subsampling,
-                  ClearViewFactor, PositionIncrement)
+                  AutoSaveMarkings, EnvironmentBackground, EnvironmentMapFile, StereoMode, StereoEyeSeparation,
+                  Subsampling, ClearViewFactor, PositionIncrement)
 
     static constexpr FieldDefinition<GeneralSettings> General{0, "General"};
     static constexpr FieldDefinition<NavigationSettings> Navigation{5, "Navigation"};
@@ -159,6 +173,8 @@ public:
 
     enum class AppType { Batch = 0, Desktop = 1 };
     virtual AppType getAppType() const { return AppType::Batch; }
+    /// What the program calls itself; some features follow it.
+    virtual String getApplicationName() const { return "Yx3d"; }
     virtual bool acceptsNewerFiles() const { return false; }
 
     /// These two return at once.
@@ -193,6 +209,11 @@ public:
     virtual void transformSelected(const String& /*name*/) {}
     virtual void transformDeselected() {}
 
+    /// Has every viewer draw again.
+    virtual void refreshViews();
+    /// Opens a planar view of the scan's grid; null where the program has none.
+    virtual SmartPtr<BaseViewer> openPlanarView(Object* /*scan*/) { return nullptr; }
+
     /// Whether objects may be moved, turned and scaled with handles.
     virtual bool isManipulatorSupported() const { return true; }
 
@@ -206,6 +227,9 @@ public:
                                        SmartPtr<SpatialPointsInput> pointsInput);
     /// Null clears the current selection.
     virtual void setSelectionEntry(SmartPtr<SelectionEntry> entry);
+    /// Combines the cells with the current 2D selection by the current mode, and touches Selection2dChanged.
+    /// Cells of another scan than the current selection's replace it.
+    virtual void applySelectionEntry(SmartPtr<SelectionEntry> entry);
     /// A formula that selects every point.
     SmartPtr<PtSelectionFormula> generateAllSelectionFormula() const;
 

@@ -172,6 +172,28 @@ CanvasViewer::CanvasViewer(ViewerType type, ViewerRole role, SmartPtr<Object> vi
     : BaseViewer(type, role, std::move(viewObject)), m_visibility(initialVisibility())
 {}
 
+ViewSettings BaseViewer::getViewSettings() const
+{
+    std::scoped_lock lock(m_referenceLock);
+    return m_viewSettings;
+}
+
+void BaseViewer::setViewSettings(const ViewSettings& settings, const String& description)
+{
+    {
+        std::scoped_lock lock(m_referenceLock);
+        m_viewSettings = settings;
+        m_viewSettingsDescription = description;
+    }
+    refresh();
+}
+
+String BaseViewer::getViewSettingsDescription() const
+{
+    std::scoped_lock lock(m_referenceLock);
+    return m_viewSettingsDescription;
+}
+
 SmartPtr<Object> BaseViewer::getReferenceObject() const
 {
     std::scoped_lock lock(m_referenceLock);

@@ -18,6 +18,14 @@ enum class ViewerRole {
     Correspondence = 7,
 };
 
+/// What a viewer shows of its scans, as far as the library needs it.
+struct ViewSettings {
+    /// The range of distances from the scanner that the view shows, nearest first.
+    double distanceRangeNear = 0.1, distanceRangeFar = 1000.0;
+
+    bool operator==(const ViewSettings&) const = default;
+};
+
 /// What the model layer knows of the object that draws a 3D view.
 class Viewer3dInterf : public BaseNode {
     KW_CLASS(Viewer3dInterf, BaseNode)
@@ -88,6 +96,12 @@ public:
     /// Draws again after a change of what is visible.
     virtual void refresh() {}
 
+    ViewSettings getViewSettings() const;
+    /// `description` names the change for the user, as an undo step would.
+    virtual void setViewSettings(const ViewSettings& settings, const String& description);
+    /// That of the last change; empty before any.
+    String getViewSettingsDescription() const;
+
     /// Closes the viewer and takes it out of the registry. Overrides call this last.
     virtual void destroyWindow();
     /// The same, later; from any thread.
@@ -107,7 +121,9 @@ private:
     SmartPtr<EventHandler> m_handler, m_regularHandler;
     std::atomic<int> m_handlerType = 0;
     mutable std::mutex m_referenceLock;
-    SmartPtr<Object> m_reference; ///< Under m_referenceLock.
+    SmartPtr<Object> m_reference;     ///< Under m_referenceLock.
+    ViewSettings m_viewSettings;      ///< Under m_referenceLock.
+    String m_viewSettingsDescription; ///< Under m_referenceLock.
 };
 
 /// A viewer that draws, and so has a choice of what it shows.

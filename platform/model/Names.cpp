@@ -65,6 +65,8 @@ const NameTable<Message>& messages()
         {OpenView, "OpenView"},
         {ViewpointChanged, "ViewpointChanged"},
         {ExternalFolder, "ExternalFolder"},
+        {SaveObjects, "SaveObjects"},
+        {LoadInBackground, "LoadInBackground"},
         {ManipulatorHandle, "ManipulatorHandle"},
         {TrafoUndo, "TrafoUndo"},
         {TrafoRedo, "TrafoRedo"},

@@ -36,6 +36,10 @@ enum class Message : Token {
     OpenView = 76,
     ViewpointChanged = 114,
     ExternalFolder = 118,
+    /// To a scan's action attribute: its objects are to be saved beside its source, never into it.
+    SaveObjects = 49,
+    /// To a scan's action attribute: the host is to load its points, on its own job thread.
+    LoadInBackground = 127,
     ManipulatorHandle = 142,
     TrafoUndo = 150,
     TrafoRedo = 151,

@@ -5,6 +5,7 @@
 
 namespace Yx {
 
+class PtSetObject;
 class SelectionEntry;
 
 /// The folder that holds the scene roots of the open views. It is neither mirrored nor saved.
@@ -64,6 +65,10 @@ public:
     /// Sends Message::Deselected and Message::Selected to the objects concerned, then Message::SelectionChanged.
     void setSelection(SelectionList selection, Observer* who = nullptr);
     void deselectSubtree(const Object* top);
+
+    /// Frees memory for `scan`: unloads the loaded scan, other than it, that was shown the longest time ago. False
+    /// when there is none. Defined with the scans.
+    bool unloadNextScan(const SmartPtr<PtSetObject>& scan, bool askUser);
 
     /// The points that are selected in a picture of one scan, if any.
     SmartPtr<SelectionEntry> getSelectedPoints2d() const;

@@ -6,6 +6,13 @@ Bitmap::Bitmap(int cols, int rows)
     : m_cols(std::max(cols, 0)), m_rows(std::max(rows, 0)), m_bytes(bytesPerRow() * m_rows)
 {}
 
+void Bitmap::reset(int cols, int rows)
+{
+    m_cols = std::max(cols, 0);
+    m_rows = std::max(rows, 0);
+    m_bytes.assign(bytesPerRow() * m_rows, 0);
+}
+
 Bitmap::Bitmap(const Image& image) : Bitmap(image.getWidth(), image.getHeight())
 {
     for (int row = 0; row < m_rows; ++row)

@@ -15,6 +15,9 @@ public:
     Bitmap(int cols, int rows);
     explicit Bitmap(const Image& image);
 
+    /// Black, of the new size.
+    void reset(int cols, int rows);
+
     int sizeCols() const { return m_cols; }
     int sizeRows() const { return m_rows; }
     const unsigned char* getData() const { return m_bytes.data(); }

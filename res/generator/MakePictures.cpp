@@ -37,6 +37,51 @@ SmartPtr<Yx::Image> paint(int width, int height, const auto& colorAt)
     return image;
 }
 
+/// The same with a transparency: `colorAt` answers colour and opacity.
+SmartPtr<Yx::Image> paintWithAlpha(int size, const auto& colorAt)
+{
+    const auto byte = [](float value) { return uint8_t(std::clamp(value, 0.0f, 1.0f) * 255 + 0.5f); };
+    auto image = make<Yx::Image>(size, size, Yx::ImageFormat::ColorAlpha);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; Rgba8 & pixel : image->row(y)) {
+            const Vec4f color = colorAt(Vec2f((float(x++) + 0.5f) / float(size), (float(y) + 0.5f) / float(size)));
+            pixel = {byte(color.x), byte(color.y), byte(color.z), byte(color.w)};
+        }
+    }
+    return image;
+}
+
+/// The busy ring of the panorama: four arcs, each fading towards its trailing end, so that it shows which way it
+/// turns.
+SmartPtr<Yx::Image> spinner()
+{
+    return paintWithAlpha(230, [](Vec2f position) {
+        const Vec2f offset = position - Vec2f(0.5f, 0.5f);
+        const float radius = offset.length(), turn = std::atan2(offset.y, offset.x) / (2 * Pi) + 0.5f;
+        const float withinArc = std::fmod(turn * 4, 1.0f);
+        const float ring = ramp(0.30f, 0.32f, radius) * ramp(0.46f, 0.44f, radius);
+        const float arc = ramp(0.0f, 0.04f, withinArc) * ramp(0.84f, 0.8f, withinArc);
+        return Vec4f(0.95f, 0.96f, 0.98f, ring * arc * (0.35f + 0.65f * withinArc));
+    });
+}
+
+/// The emblem over the nadir of a panorama: a disc with a ring and three points.
+SmartPtr<Yx::Image> quickViewLogo()
+{
+    return paintWithAlpha(1024, [](Vec2f position) {
+        const Vec2f offset = position - Vec2f(0.5f, 0.5f);
+        const float radius = offset.length();
+        Vec3f color{0.16f, 0.18f, 0.23f};
+        color = mix(color, Vec3f(0.86f, 0.89f, 0.93f), ramp(0.40f, 0.41f, radius) * ramp(0.45f, 0.44f, radius));
+        for (int point = 0; point < 3; ++point) {
+            const float angle = 2 * Pi * float(point) / 3 + Pi / 2;
+            const Vec2f centre = Vec2f(std::cos(angle), std::sin(angle)) * 0.2f;
+            color = mix(color, Vec3f(1, 0.62f, 0.16f), ramp(0.075f, 0.07f, (offset - centre).length()));
+        }
+        return Vec4f(color.x, color.y, color.z, ramp(0.5f, 0.49f, radius));
+    });
+}
+
 /// Swatches side by side. Hues advance by the golden angle, so scans with nearby numbers never look alike.
 SmartPtr<Yx::Image> scanColors()
 {
@@ -140,7 +185,8 @@ bool writeAll(const std::filesystem::path& folder)
         return saved;
     };
     return write(DataFile::ScanColors, scanColors()) && write(DataFile::Logo, logo()) &&
-           write(DataFile::EnvironmentMap, environment());
+           write(DataFile::EnvironmentMap, environment()) && write(DataFile::QuickViewSpinner, spinner()) &&
+           write(DataFile::QuickViewLogo, quickViewLogo());
 }
 
 } // namespace

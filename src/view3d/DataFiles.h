@@ -12,6 +12,8 @@ namespace DataFile {
 inline constexpr std::string_view Logo = "didadad3o.bmp";
 inline constexpr std::string_view ScanColors = "colors.tif";
 inline constexpr std::string_view EnvironmentMap = "ID_ENVIRONMENT_MAP.jpg";
+inline constexpr std::string_view QuickViewSpinner = "ID_QUICKVIEW_SPINNER.png";
+inline constexpr std::string_view QuickViewLogo = "ID_QUICKVIEW_LOGO.png";
 } // namespace DataFile
 
 /// The path of a file in share/yx3d, in the build tree or the installation that the library was loaded from.

@@ -44,6 +44,7 @@ const Module::StringTable table{
     entry(StringId::MeasureInvalid, "Invalid"),
     entry(StringId::MeasureLoading, "Loading"),
     entry(StringId::ScanPointColors, "Measured Value;White;Black;Unique for Scans;Unique for Clusters"),
+    entry(StringId::ChangeDistanceRange, "Change distance range"),
     entry(StringId::VrmlImport, "VRML Import"),
     entry(StringId::MultipleClippingBoxes, "MultipleClippingBoxes"),
     entry(StringId::SpaceBetweenBoxes, "Space between boxes"),

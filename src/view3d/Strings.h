@@ -38,6 +38,7 @@ enum class StringId : int {
     MeasureInvalid = 854,
     MeasureLoading = 855,
     ScanPointColors = 856,
+    ChangeDistanceRange = 857,
     VrmlImport = 859,
     MultipleClippingBoxes = 860,
     SpaceBetweenBoxes = 861,

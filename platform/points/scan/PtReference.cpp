@@ -1,5 +1,6 @@
 #include "points/scan/PtReference.h"
 
+#include "model/Models.h"
 #include "model/RootObject.h"
 
 namespace Yx {
@@ -10,6 +11,63 @@ RectSelection::RectSelection(const ScanDataInterf& scan, const Rect& cells) : Se
     m_rect.top = std::clamp(cells.top, 0, scan.sizeRows());
     m_rect.right = std::clamp(cells.right, m_rect.left, scan.sizeCols());
     m_rect.bottom = std::clamp(cells.bottom, m_rect.top, scan.sizeRows());
+}
+
+namespace {
+
+Rect unite(const Rect& a, const Rect& b)
+{
+    if (a.width() <= 0 || a.height() <= 0)
+        return b;
+    if (b.width() <= 0 || b.height() <= 0)
+        return a;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+Rect intersect(const Rect& a, const Rect& b)
+{
+    const Rect both{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                    std::min(a.bottom, b.bottom)};
+    return both.width() > 0 && both.height() > 0 ? both : Rect{a.left, a.top, a.left, a.top};
+}
+
+} // namespace
+
+CombinedSelection::CombinedSelection(SmartPtr<SelectionEntry> first, SmartPtr<SelectionEntry> second,
+                                     SelectionMode mode)
+    : SelectionEntry(*second->getPoints()), m_first(std::move(first)), m_second(std::move(second)), m_mode(mode)
+{
+    switch (m_mode) {
+    case SelectionMode::Add: m_rect = unite(m_first->getRect(), m_second->getRect()); break;
+    case SelectionMode::Remove: m_rect = m_first->getRect(); break;
+    case SelectionMode::Intersect: m_rect = intersect(m_first->getRect(), m_second->getRect()); break;
+    default: m_rect = m_second->getRect(); break;
+    }
+}
+
+bool CombinedSelection::isSelected(Vec2i cell) const
+{
+    if (!m_rect.contains(cell))
+        return false;
+    switch (m_mode) {
+    case SelectionMode::Add: return m_first->isSelected(cell) || m_second->isSelected(cell);
+    case SelectionMode::Remove: return m_first->isSelected(cell) && !m_second->isSelected(cell);
+    case SelectionMode::Intersect: return m_first->isSelected(cell) && m_second->isSelected(cell);
+    default: return m_second->isSelected(cell);
+    }
+}
+
+void AppInterface::applySelectionEntry(SmartPtr<SelectionEntry> entry)
+{
+    const auto root = Models::theRoot();
+    if (!root)
+        return;
+    const auto current = root->getSelectedPoints2d();
+    const SelectionMode mode = getCurrentSelectionMode();
+    const bool replaces = !entry || !current || current->getPoints() != entry->getPoints() ||
+                          mode == SelectionMode::New || mode == SelectionMode::Replace;
+    root->setSelectedPoints2d(replaces ? entry : make<CombinedSelection>(current, entry, mode));
+    attr(Selection2dChanged).touch();
 }
 
 SmartPtr<PtReference> PtReference::toWholeScan(const ScanDataInterf& scan)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/AppInterface.h"
 #include "model/Object.h"
 #include "points/scan/PointSet.h"
 #include "points/scan/StoredPtSelection.h"
@@ -37,6 +38,22 @@ public:
     Rect getRect() const override { return m_rect; }
 
 private:
+    Rect m_rect;
+};
+
+/// Two selections of the same scan, combined as a SelectionMode asks.
+class CombinedSelection : public SelectionEntry {
+    KW_CLASS(CombinedSelection, SelectionEntry)
+public:
+    /// New and Replace take the second alone.
+    CombinedSelection(SmartPtr<SelectionEntry> first, SmartPtr<SelectionEntry> second, SelectionMode mode);
+
+    Rect getRect() const override { return m_rect; }
+    bool isSelected(Vec2i cell) const override;
+
+private:
+    const SmartPtr<SelectionEntry> m_first, m_second;
+    const SelectionMode m_mode;
     Rect m_rect;
 };
 

@@ -259,6 +259,7 @@ void PtSetObject::loadOrThrow()
         if (isLoaded())
             return;
         getPointSet()->load();
+        markShown();
         // The grid leaves out what its databases have deleted.
         hideDeletedCells();
         attr(Loaded).store(true);
@@ -290,6 +291,19 @@ void PtSetObject::followCamera()
     }
     markModified();
     send(Message::PointsChanged);
+}
+
+bool RootObject::unloadNextScan(const SmartPtr<PtSetObject>& scan, bool /*askUser*/)
+{
+    SmartPtr<PtSetObject> oldest;
+    for (const auto& other : collect<PtSetObject>()) {
+        if (other != scan && other->isLoaded() && (!oldest || other->getLastShown() < oldest->getLastShown()))
+            oldest = other;
+    }
+    if (!oldest)
+        return false;
+    oldest->dropPoints();
+    return true;
 }
 
 SmartPtr<ScanPointOctDataBase> PtSetObject::getOwnDataBase() const

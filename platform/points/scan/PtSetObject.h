@@ -74,6 +74,9 @@ public:
     void setPointSet(SmartPtr<PointSet> points);
 
     bool isLoaded() const;
+    /// The scan is being shown now; the one shown the longest time ago is unloaded first.
+    void markShown() { m_lastShown = ++shownCount(); }
+    uint64_t getLastShown() const { return m_lastShown; }
     /// Whether `load` has a grid to read.
     bool canReadGrid() const;
     /// Reads the grid on the calling thread, which should hold no lock. A failure is also told to the model's root.
@@ -82,6 +85,8 @@ public:
 
     /// Unordered points, which have no grid to load.
     bool isPointCloud() const { return get(Source) == PlyFile; }
+    /// Whether the scan comes from the site's own scanner, whose scans carry a preview.
+    bool isVelmoScan() const { return get(Source) == SampleSite; }
     /// The points were not swept from the origin, so there is no scanner to show there.
     bool isSFMScan() const { return isPointCloud(); }
     /// Names the scan within the project's database.
@@ -109,6 +114,7 @@ public:
 
 private:
     friend class ScanOpener;
+    friend class RootObject;
     class Agent;
 
     void loadOrThrow();
@@ -119,7 +125,14 @@ private:
     void followCamera();
     void takePartsFrom(const PtSetObject& original);
 
+    static std::atomic<uint64_t>& shownCount()
+    {
+        static std::atomic<uint64_t> count = 0;
+        return count;
+    }
+
     const SmartPtr<Observer> m_agent;
+    std::atomic<uint64_t> m_lastShown = 0;
     bool m_opened = false; ///< By the thread that reads the model file.
     std::mutex m_loadingLock;
     mutable SpinLock m_partsLock;

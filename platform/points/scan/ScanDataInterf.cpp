@@ -44,6 +44,23 @@ Vec3f ScanDataInterf::cellToDirection(Vec2i cell) const
     return getAngles().toDirection({(cell.x + 0.5) / m_gridSize.x, (cell.y + 0.5) / m_gridSize.y});
 }
 
+double ScanDataInterf::getAngleIncrementH() const
+{
+    return m_gridSize.x > 0 ? -getAngles().horizontalSpan / m_gridSize.x : 0;
+}
+
+double ScanDataInterf::getVerticalAngleRange() const
+{
+    return m_gridSize.y > 0 ? -getAngles().verticalSpan * (m_gridSize.y - 1) / m_gridSize.y : 0;
+}
+
+Polar3d<float> ScanDataInterf::getPolar(int row, int column) const
+{
+    auto polar = Polar3d<float>::fromCartesian(cellToDirection({column, row}));
+    polar.r = getScanPt(hitTest({column, row})).position.length();
+    return polar;
+}
+
 ScanAreaCheck::ScanAreaCheck(const PtDataScan& scan)
     : m_angles(scan.getPoints()->getAngles()), m_gridSize(scan.getPoints()->sizeCols(), scan.getPoints()->sizeRows())
 {}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Locks.h"
+#include "geometry/Polar3d.h"
 #include "points/scan/PtDataScan.h"
 #include "points/scan/ScanAngles.h"
 
@@ -27,6 +28,16 @@ public:
     virtual Vec2i directionToCell(const Vec3f& direction) const;
     /// Through the middle of the cell; of length 1.
     virtual Vec3f cellToDirection(Vec2i cell) const;
+
+    // In the angles of a panorama (VelmoPolar3d), which are all zero until the points have been loaded once.
+
+    /// The horizontal angle from one column to the next; positive, since the columns run clockwise seen from +z.
+    double getAngleIncrementH() const;
+    /// The elevation from the middle of the first row to that of the last; negative, since the rows run downwards.
+    double getVerticalAngleRange() const;
+    /// The direction through the middle of the cell, with the range of its point or 0 without one; as an azimuth and
+    /// an angle from +z. The caller holds the point lock.
+    Polar3d<float> getPolar(int row, int column) const;
 
 protected:
     void setAngles(const ScanAngles& angles);

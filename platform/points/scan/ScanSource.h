@@ -2,6 +2,7 @@
 
 #include "base/Mat4d.h"
 #include "points/PointSource.h"
+#include "points/scan/PreviewImage.h"
 #include "points/scan/ScanPt.h"
 
 #include <memory>
@@ -34,6 +35,11 @@ public:
     virtual std::string identity() const = 0;
 
     std::vector<ScanPt> readGrid() const;
+
+    /// The angles of the preview that the scan brings along; none for a scan without one. Cheap.
+    virtual std::optional<ScanAngles> previewAngles() const { return std::nullopt; }
+    /// Reads that preview, which takes far less than reading the scan.
+    virtual std::optional<ScanPreview> readPreview() const { return std::nullopt; }
 
 private:
     ScanHeader m_header;

@@ -17,6 +17,8 @@ constexpr double Turn = 2 * std::numbers::pi;
 constexpr double HighestRay = toRadians(30.0), LowestRay = toRadians(156.0);
 constexpr double RangeNoise = 0.001, ColorNoise = 0.015;
 constexpr size_t CellsPerBatch = 65536;
+/// A station's preview has an eighth of its columns and of its rows.
+constexpr int PreviewReduction = 8;
 
 struct Station {
     int number;
@@ -132,6 +134,37 @@ public:
         using std::to_string;
         return "Sample site " + to_string(SiteVersion) + ", station " + to_string(m_station.number) + ", " +
                to_string(header().columns) + " x " + to_string(header().rows);
+    }
+
+    std::optional<ScanAngles> previewAngles() const override
+    {
+        // Exactly the directions of the rays, with the columns turning clockwise.
+        return ScanAngles{Turn, -Turn, HighestRay, LowestRay - HighestRay};
+    }
+
+    /// Casts an eighth of the columns and of the rows.
+    std::optional<ScanPreview> readPreview() const override
+    {
+        const Vec2i size{std::max(header().columns / PreviewReduction, 1),
+                         std::max(header().rows / PreviewReduction, 1)};
+        ScanPreview preview{size, std::vector<Rgb8>(size_t(size.x) * size_t(size.y)), *previewAngles()};
+        const SiteLight& light = SiteLight::the();
+        parallelFor(size_t(size.x), [&](size_t column) {
+            const double azimuth = Turn * (1 - (double(column) + 0.5) / size.x);
+            const Fan fan(m_station.position, m_station.heading + azimuth);
+            for (int row = 0; row < size.y; ++row) {
+                const double fromZenith = std::lerp(HighestRay, LowestRay, (row + 0.5) / size.y);
+                const SVec2d<double> pitch(std::sin(fromZenith), std::cos(fromZenith));
+                const auto [distance, solid] = fan.cast(pitch);
+                if (!solid)
+                    continue;
+                const Point point = fan.ray(pitch).at(distance);
+                const Vec3f paint = solid->paint.colorAt(point), lit = light.at(point, solid->normalAt(point));
+                const auto channel = [&](size_t i) { return uint8_t(std::min(paint[i] * lit[i], 255.f)); };
+                preview.colors[column * size_t(size.y) + size_t(row)] = {channel(0), channel(1), channel(2)};
+            }
+        });
+        return preview;
     }
 
     double shareOfHits() const

@@ -66,8 +66,9 @@ HighlightChanges highlightChanges(const _3Root& scene, const Yx::SelectionList& 
 
 } // namespace
 
-ModelView::ModelView(SmartPtr<Yx::Surface> surface, Yx::ViewerRole role)
-    : Base3dViewer(role, Yx::Models::theRoot()), m_surface(std::move(surface)), m_ogl(make<OglViewer>())
+ModelView::ModelView(SmartPtr<Yx::Surface> surface, Yx::ViewerRole role, SmartPtr<Yx::Object> shown)
+    : Base3dViewer(role, shown ? std::move(shown) : Yx::Models::theRoot()), m_surface(std::move(surface)),
+      m_ogl(make<OglViewer>())
 {}
 
 ModelView::~ModelView() = default;
@@ -75,6 +76,13 @@ ModelView::~ModelView() = default;
 SmartPtr<ModelView> ModelView::open(SmartPtr<Yx::Surface> surface, Yx::ViewerRole role)
 {
     const SmartPtr<ModelView> view = new ModelView(std::move(surface), role);
+    view->start();
+    return view;
+}
+
+SmartPtr<ModelView> ModelView::open(SmartPtr<Yx::Surface> surface, Yx::ViewerRole role, SmartPtr<Yx::Object> shown)
+{
+    const SmartPtr<ModelView> view = new ModelView(std::move(surface), role, std::move(shown));
     view->start();
     return view;
 }
@@ -113,6 +121,8 @@ void ModelView::installDefaultHandler()
 
 void ModelView::buildScene()
 {
+    if (!isA<Yx::RootObject>(getViewObject()))
+        return buildSceneOfPart(*getViewObject());
     auto& model = static_cast<Yx::RootObject&>(*getViewObject());
     _3Root& root = scene();
     const BlockRender noHalfBuiltFrames(m_ogl, true);
@@ -153,6 +163,28 @@ void ModelView::buildScene()
     model.attr(Yx::Transform::Transformation).touch();
     m_ogl->addExternalFolders();
     showSelection(model);
+    m_ogl->updateScene(getVisibilityManager());
+}
+
+void ModelView::buildSceneOfPart(Yx::Object& shown)
+{
+    const SmartPtr<Yx::RootObject> model = shown.findRoot() ? SmartPtr(shown.findRoot()) : Yx::Models::theRoot();
+    if (!model)
+        throw Yx::Exception(Result::Missing, "the object is in no model");
+    _3Root& root = scene();
+    const BlockRender noHalfBuiltFrames(m_ogl, true);
+    model->inqViews()->addChild(&root);
+    {
+        const AllocScene lock(m_ogl, AllocScene::getWriteContext());
+        root.setRefRootObject(&shown);
+        const auto labels = make<_3DrawLabelObjects>();
+        labels->setSystemFlg(true);
+        labels->setVisible(true);
+        root.addChild(labels);
+        model->attr(Yx::Object::MessageAttr).addObserver(&root);
+    }
+    m_ogl->addExternalFolders();
+    showSelection(*model);
     m_ogl->updateScene(getVisibilityManager());
 }
 

@@ -25,6 +25,9 @@ class ModelView : public Yx::Base3dViewer {
 public:
     /// Open until `destroyWindow`. Throws Yx::Exception when the surface cannot be drawn to.
     static SmartPtr<ModelView> open(SmartPtr<Yx::Surface> surface, Yx::ViewerRole role = Yx::ViewerRole::Main);
+    /// A view of one part of the model, such as a quick view of a scan: its scene lies in that object's frame and
+    /// holds none of its own points, only the objects below it and the folders that a view always shows.
+    static SmartPtr<ModelView> open(SmartPtr<Yx::Surface> surface, Yx::ViewerRole role, SmartPtr<Yx::Object> shown);
     ~ModelView() override;
     void destroyWindow() override;
 
@@ -54,13 +57,14 @@ public:
     bool showsAsPointCloud(const Yx::Object& scan) const override;
 
 protected:
-    ModelView(SmartPtr<Yx::Surface> surface, Yx::ViewerRole role);
+    ModelView(SmartPtr<Yx::Surface> surface, Yx::ViewerRole role, SmartPtr<Yx::Object> shown = nullptr);
 
     /// The second half of `open`, for derived classes.
     void start();
 
 private:
     void buildScene();
+    void buildSceneOfPart(Yx::Object& shown);
     /// Gives this view's nodes the highlight of what is selected. A change that comes meanwhile has the last word.
     void showSelection(Yx::RootObject& model);
     /// The project's cloud cannot hide single scans. It goes with the last of them.

@@ -1,6 +1,7 @@
 #include "view3d/scene/visitors/VisitorAdapters.h"
 
 #include "model/AllocMain.h"
+#include "view3d/quickview/_3SkySphere.h"
 
 namespace Yx3d {
 namespace {
@@ -8,8 +9,10 @@ namespace {
 /// Null unless the node stands for something in the model's own tree.
 SmartPtr<Yx::Object> modelObjectOf(_3Object& node)
 {
-    // TODO(quickview): a _3SkySphere stands for its scan, even while it counts as part of the main tree
-    const SmartPtr<Yx::Object> object = node.isInMainTree() ? &node : node.getCorrespondingYXObject().get();
+    SmartPtr<Yx::Object> object = node.isInMainTree() ? &node : node.getCorrespondingYXObject().get();
+    // A panorama stands for its scan, even while it counts as part of the main tree.
+    if (object == &node && isA<_3SkySphere>(&node))
+        object = node.getCorrespondingYXObject();
     if (!object || (isA<_3Object>(object) && node.isIn3Tree()) || !object->isPartOfMainTree())
         return nullptr;
     return object;
