@@ -42,6 +42,8 @@ enum class Result : int {
     NoOpenGl = 161,
     LinkNotOpened = 169,
     TrailingData = 202,
+    SphereNotFound = 210, ///< No sphere fits the points around a pick.
+    PlaneNotFound = 212,  ///< No plane fits the points around a pick.
     EmptyPictureInstead = 249,
     OpenGlRequired = 265,
     MaterialMissing = 268,

@@ -72,15 +72,6 @@ std::vector<Point> readPointsWithin(const SelectionVolume& volume, Object& top)
     return points;
 }
 
-std::shared_ptr<const SelectionVolume> volumeOf(PtSelectionFormula& formula)
-{
-    const auto job = dynamicCast<VolumeSelectionJob>(formula.getPermanentInput(0));
-    if (!job)
-        return nullptr;
-    if (!job->isComplete())
-        job->run();
-    return job->getVolume();
-}
 
 /// A plane's points that hang together: near the plane, in reached cells.
 class GrownPlaneVolume : public SelectionVolume {
@@ -181,6 +172,16 @@ SmartPtr<Fit> activeFitIn(const Object* object, bool any)
 }
 
 } // namespace
+
+std::shared_ptr<const SelectionVolume> volumeOf(PtSelectionFormula& formula)
+{
+    const auto job = dynamicCast<VolumeSelectionJob>(formula.getPermanentInput(0));
+    if (!job)
+        return nullptr;
+    if (!job->isComplete())
+        job->run();
+    return job->getVolume();
+}
 
 std::vector<Vec3d<double>> readSelectedPoints(PtSelectionFormula& formula, Object& top)
 {

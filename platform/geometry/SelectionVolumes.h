@@ -17,6 +17,8 @@ public:
 
     void clearPath() { m_points.clear(), m_finished = false; }
     void addPathPoint(const Vec3f& point) { m_points.emplace_back(point); }
+    /// For points that a float cannot hold exactly, such as map coordinates.
+    void addPathPoint(const Vec3d<double>& point) { m_points.push_back(point); }
     bool isEmpty() const { return m_points.empty(); }
     /// Ends the stroke; nothing is added after it.
     void finishPath() { m_finished = true; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Uuid.h"
 #include "model/EventHandler.h"
 #include "model/Object.h"
 #include "model/Visibility.h"
@@ -59,6 +60,8 @@ public:
     void makeActive();
     void makeInputViewer();
 
+    /// Names the viewer in messages to the host.
+    const Uuid& getUuid() const { return m_uuid; }
     ViewerType getViewerType() const { return m_type; }
     ViewerRole getViewerRole() const { return m_role; }
     bool isQuickView() const { return m_type == ViewerType::Spatial && m_role == ViewerRole::QuickView; }
@@ -115,6 +118,7 @@ protected:
 private:
     void activate(SmartPtr<EventHandler> handler);
 
+    const Uuid m_uuid = Uuid::generate();
     const ViewerType m_type;
     const ViewerRole m_role;
     const SmartPtr<Object> m_viewObject;

@@ -3,6 +3,7 @@
 #include "model/Object.h"
 #include "model/Observer.h"
 
+#include <optional>
 #include <vector>
 
 namespace Yx {
@@ -30,6 +31,20 @@ public:
     virtual bool doModal() { return false; }
     /// Closes the window, as "Cancel" would, without asking.
     virtual void closeWindow() {}
+
+    // For the properties of a fit that was just made.
+
+    /// Lets "Cancel" take the new fit back: it removes the fitted object from the model, and `marker` too when one
+    /// is given.
+    virtual void enableCancelFit(SmartPtr<Object> /*marker*/) {}
+    /// Puts the window where new dialogs go.
+    virtual void positionDialog() {}
+    /// Left, top, right and bottom on the screen; nothing while there is no window.
+    virtual std::optional<Rect> getWindowRect() const { return {}; }
+    /// Moves the window, keeping its size.
+    virtual void setWindowPosition(Vec2i /*topLeft*/) {}
+    /// Closes the window for good; the dialog leaves the list of those shown.
+    virtual void destroyWindow() { closeWindow(); }
 
     /// The dialogs that are shown now, oldest first. UI thread.
     static std::vector<SmartPtr<DlgBase>> getDlgList();

@@ -133,4 +133,22 @@ ObjName ObjNames::token(const String& key)
     return objectNames().token(key);
 }
 
+String ClassNames::key(unsigned token)
+{
+    switch (token) {
+    case 0: return "Sphere";
+    case 2: return "Plane";
+    case 5: return "Point";
+    default: return {};
+    }
+}
+
+unsigned ClassNames::token(const String& name)
+{
+    for (const unsigned token : {0u, 2u, 5u})
+        if (name.isEmpty() ? token == 0 : name == key(token))
+            return token;
+    return NoToken;
+}
+
 } // namespace Yx

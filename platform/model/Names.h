@@ -91,6 +91,14 @@ struct AttrNames {
     static const String& key(AttrName name);
 };
 
+/// The class names that the application stores for the kind of object to identify.
+struct ClassNames {
+    /// "Sphere" for 0, "Plane" for 2, "Point" for 5; empty for any other.
+    static String key(unsigned token);
+    /// NoToken for an unknown name; the empty name stands for spheres.
+    static unsigned token(const String& name);
+};
+
 struct ObjNames {
     static const String& key(ObjName name);
     static ObjName token(const String& key);

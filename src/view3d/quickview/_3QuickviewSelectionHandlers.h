@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Timer.h"
+#include "model/Shapes.h"
 #include "points/scan/PtSetObject.h"
 #include "view3d/interaction/NavigationHandler.h"
 
@@ -12,6 +13,14 @@
 namespace Yx3d {
 
 class _3Line;
+
+} // namespace Yx3d
+
+namespace Yx {
+class PolySelection;
+}
+
+namespace Yx3d {
 
 /// The base of the quick view's tools. While Shift is held the mouse goes to an embedded navigation handler first,
 /// so that the user can look around without leaving the tool; left clicks may arrive a moment late, through timers.
@@ -284,6 +293,110 @@ public:
 
 protected:
     bool selectsAlongLine() const override { return true; }
+};
+
+/// Measures a polyline of scanned points. Double click or Return finishes it, Home closes it into a loop, Backspace
+/// takes the last point back, a right click or Escape discards it. The measurement joins the model at its second point.
+class QuickviewMeasureLineHandler : public Quickview3dSelectionLineHandler {
+    KW_CLASS(QuickviewMeasureLineHandler, Quickview3dSelectionLineHandler)
+public:
+    explicit QuickviewMeasureLineHandler(int typeCode = 0);
+    ~QuickviewMeasureLineHandler() override;
+
+    bool addPoint(Vec3f& pos, Vec3f& dir) override;
+    bool createSelection() override;
+    bool clearSelection() override;
+    void setDefaultShape() const override;
+    void informActivated(bool active) override;
+    bool OnKeyUp(unsigned key) override;
+
+    /// Null until the second point.
+    SmartPtr<Yx::MeasureObject> getMeasureObject() const { return m_measureObject; }
+    const std::vector<Vec3f>& getPoints() const { return m_points; }
+
+protected:
+    bool addPoint(Vec2i scanPos, const Vec3f& point);
+    void addPointAtStart();
+    SmartPtr<Yx::MeasureObject> inqMeasureObject();
+    void removePoint();
+    void removeMeasureObject();
+    bool clearThisSelection();
+    void onMeasureBackspace();
+    void onMeasureReturnKey();
+    void onMeasureHomeKey();
+    void checkVisibleMeasurementsLayer(Yx::BaseViewer* viewer);
+
+private:
+    /// Writes the points into the measurement, in the frame of its parent.
+    void updateMeasureLine();
+
+    SmartPtr<Yx::MeasureObject> m_measureObject;
+    std::vector<Vec3f> m_points; ///< In the scan's frame.
+    std::vector<Vec2i> m_scanPositions;
+};
+
+/// Fits a pipe from two strokes on the panorama: one along its axis, one across it.
+class QuickviewSelectPipeHandler : public Quickview3dSelectionLineHandler {
+    KW_CLASS(QuickviewSelectPipeHandler, Quickview3dSelectionLineHandler)
+public:
+    using Stroke = SVec2d<Vec2i>;
+
+    explicit QuickviewSelectPipeHandler(int typeCode = 0);
+    ~QuickviewSelectPipeHandler() override;
+
+    bool addPoint(Vec3f& pos, Vec3f& dir) override;
+    bool clearSelection() override;
+    void setDefaultShape() const override;
+    void informActivated(bool active) override;
+    bool OnRButtonUp(unsigned flags, Vec2i point) override;
+    bool OnLButtonDblClk(unsigned flags, Vec2i point) override { return BaseQuickviewSelectionHandler::OnLButtonDblClk(flags, point); }
+
+    /// The cells between the strokes: the axis stroke moved to each end of the other. Null for parallel strokes.
+    static SmartPtr<Yx::PolySelection> createPipeSelection(const Yx::ScanDataInterf* scanData, const Stroke& axis,
+                                                         const Stroke& circumference);
+    /// Adds the pipe below the scan, with its fit, and opens the fit's dialog; exception 27 when there is no pipe.
+    static void matchPipe(const SmartPtr<Yx::PolySelection>& selection, const Stroke& axis, const Stroke& circumference);
+
+    const SmartPtr<_3Line>& getAxisLine() const { return m_axisLine; }
+
+protected:
+    void startSecondLine();
+    void createPipe();
+    bool clearThisSelection();
+
+private:
+    std::vector<SmartPtr<_3Line>> m_axisCopies;
+    SmartPtr<_3Line> m_axisLine;
+    std::vector<Vec3f> m_directions;
+    std::vector<Vec2i> m_scanPositions;
+};
+
+/// Closest approach of two lines: 2 when they are parallel, else 0 when they meet and 1 when they pass each other.
+int intersectLines(const Vec3d<double>& p1, const Vec3d<double>& d1, const Vec3d<double>& p2, const Vec3d<double>& d2,
+                   Vec3d<double>* mid = nullptr, double* t1 = nullptr, double* t2 = nullptr);
+
+/// Puts a point where the ray through a clicked scan point meets a plane. Made with the plane by the host.
+class QuickviewIntersectionPtHandler : public BaseQuickviewSelectionHandler {
+    KW_CLASS(QuickviewIntersectionPtHandler, BaseQuickviewSelectionHandler)
+public:
+    explicit QuickviewIntersectionPtHandler(Yx::Plane* plane, int typeCode = 0);
+    ~QuickviewIntersectionPtHandler() override;
+
+    static bool staticIsViewerSupported(const Yx::BaseViewer* viewer);
+    bool isViewerSupported(const Yx::BaseViewer* viewer) const override { return staticIsViewerSupported(viewer); }
+    bool OnLButtonUpDelayed(unsigned flags, Vec2i point) override;
+    bool OnRButtonUp(unsigned flags, Vec2i point) override;
+    bool OnInputViewChanged() override;
+    bool OnKillFocus() override { return true; }
+    Yx::ExecReturn changedNotify(const Yx::Notification& change) override;
+
+    Yx::Plane* getPlane() const { return m_plane; }
+
+protected:
+    void updateStatus();
+
+private:
+    Yx::Plane* m_plane = nullptr; ///< Forgotten when it leaves.
 };
 
 /// Beeps as a refused click does.

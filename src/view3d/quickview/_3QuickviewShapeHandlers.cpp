@@ -249,9 +249,7 @@ bool Quickview3dSelectionLineHandler::handOverSelection(const std::vector<Vec3f>
     if (!entry || !app)
         return false;
     const Yx::ReleaseAllocMain released(lock);
-    // TODO(panorama): hand the entry over through applySelectionEntry, which combines it with the 2D selection in
-    // the current mode and answers whether it took it.
-    app->setSelectionEntry(entry);
+    app->applySelectionEntry(entry);
     return true;
 }
 

@@ -11,10 +11,10 @@ namespace Yx3d {
 struct RecordingApp : Yx::AppInterface {
     void beep() override { ++beeps; }
     void showStatusText(const String& text) override { statusTexts.push_back(text); }
-    void setSelectionEntry(SmartPtr<Yx::SelectionEntry> entry) override
+    void applySelectionEntry(SmartPtr<Yx::SelectionEntry> entry) override
     {
         entries.push_back(entry);
-        AppInterface::setSelectionEntry(std::move(entry));
+        AppInterface::applySelectionEntry(std::move(entry));
     }
     void applySelectionFormula(SmartPtr<Yx::PtSelectionFormula> formula, Yx::SelectionMode mode,
                                SmartPtr<Yx::SpatialPointsInput> pointsInput) override

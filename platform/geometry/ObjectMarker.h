@@ -1,0 +1,47 @@
+#pragma once
+
+#include "geometry/ObjectFits.h"
+#include "points/scan/PtSetObject.h"
+
+namespace Yx {
+
+/// Marks a cell of a scan, and through it the object that the scan shows there: a sphere, a plane or a point, as the
+/// application's setting of the object type says. Lies below its scan, at the cell's point. Under the model lock.
+class ObjectMarker : public Object3d {
+    KW_CLASS(ObjectMarker, Object3d)
+public:
+    /// The class name of the object that it marks.
+    static constexpr AttrDefinition<String> ObjectType{10, "ObjectType"};
+    static constexpr AttrDefinition<Vec2i> Cell{11, "Cell", {-1, -1}};
+    YX_ATTRIBUTES(ObjectType, Cell)
+
+    /// A marker at the cell's point, below the scan. Null when the grid is not loaded or the cell holds no point.
+    /// The flag is passed on by callers that have one; it changes nothing.
+    static SmartPtr<ObjectMarker> createAndAttachToModel(const SmartPtr<PtSetObject>& scan, Vec2i cell, bool flag);
+
+    /// Fits an object of the current type to the scan's points around the marker, and adds it below the scan with
+    /// its fit. Null when the points do not show such an object.
+    SmartPtr<Object> findRelatingObject();
+
+    void setReferringScan(SmartPtr<PtSetObject> scan) { m_scan = std::move(scan); }
+    SmartPtr<PtSetObject> getReferringScan() const;
+
+private:
+    SmartPtr<Object> fitRelatingObject(PtSetObject& scan, const Vec3d<double>& point, unsigned type);
+
+    SmartPtr<PtSetObject> m_scan;
+};
+
+/// The cells of a grid whose points lie within a ball, in the scan's frame.
+class CellsWithinBall : public RectSelection {
+    KW_CLASS(CellsWithinBall, RectSelection)
+public:
+    CellsWithinBall(const ScanDataInterf& scan, const Vec3d<double>& center, double radius);
+    bool isSelected(Vec2i cell) const override;
+
+private:
+    Vec3d<double> m_center;
+    double m_radius;
+};
+
+} // namespace Yx

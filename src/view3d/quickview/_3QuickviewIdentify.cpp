@@ -1,0 +1,403 @@
+#include "geometry/ObjectMarker.h"
+#include "model/AllocMain.h"
+#include "model/AppInterface.h"
+#include "model/DlgBase.h"
+#include "model/Functors.h"
+#include "model/ModelContext.h"
+#include "model/Models.h"
+#include "model/RootObject.h"
+#include "view3d/Strings.h"
+#include "view3d/quickview/_3QuickviewIdentifyHandlers.h"
+#include "view3d/viewer/DepthBufferSelector.h"
+#include "view3d/viewer/OglViewer.h"
+
+#include "base/Threads.h"
+
+namespace Yx3d {
+namespace {
+
+constexpr int MovedPixels = 3;
+
+bool isPlanarScanView(const Yx::BaseViewer* viewer)
+{
+    return viewer && viewer->getViewerType() == Yx::ViewerType::Planar && int(viewer->getViewerRole()) == 3;
+}
+
+bool isUiThread()
+{
+    return MainThreadIdContainer::isMainThread();
+}
+
+/// Whether markings of the scan are saved by themselves: the scan has a file to save its objects beside.
+bool savesByItself(const Yx::PtSetObject& scan)
+{
+    return !scan.get(Yx::PtSetObject::SourceFile).isEmpty();
+}
+
+} // namespace
+
+// QuickviewIdentifyObjectsHandlerBase
+
+QuickviewIdentifyObjectsHandlerBase::QuickviewIdentifyObjectsHandlerBase(int typeCode)
+    : BaseQuickviewSelectionHandler(typeCode)
+{}
+
+QuickviewIdentifyObjectsHandlerBase::~QuickviewIdentifyObjectsHandlerBase()
+{
+    showStatus(int(StringId::Ready));
+}
+
+bool QuickviewIdentifyObjectsHandlerBase::is3dBasedView(const Yx::BaseViewer* viewer)
+{
+    return viewer && viewer->getViewerType() == Yx::ViewerType::Spatial &&
+           (viewer->getViewerRole() == Yx::ViewerRole::Main || viewer->getViewerRole() == Yx::ViewerRole::Correspondence);
+}
+
+bool QuickviewIdentifyObjectsHandlerBase::isScanBasedView(const Yx::BaseViewer* viewer)
+{
+    return isPlanarScanView(viewer) || (viewer && viewer->isQuickView());
+}
+
+SmartPtr<Yx::EventHandler> QuickviewIdentifyObjectsHandlerBase::viewerNavigation(const Yx::BaseViewer* viewer) const
+{
+    auto navigation = viewer ? viewer->getNavigationHandler() : nullptr;
+    return navigation.get() == this ? nullptr : navigation;
+}
+
+bool QuickviewIdentifyObjectsHandlerBase::isOnActiveViewer() const
+{
+    Yx::BaseViewer* viewer = getHandlerViewer();
+    return viewer && viewer == Yx::BaseViewer::getActiveViewer().get() && isViewerSupported(viewer);
+}
+
+bool QuickviewIdentifyObjectsHandlerBase::OnLButtonDown(unsigned flags, Vec2i point)
+{
+    if (!isOnActiveViewer())
+        return false;
+    m_pressFlags = flags;
+    m_pressPoint = point;
+    m_pressDelivered = false;
+    m_lastButtonUp = point;
+    m_moved = false;
+    return BaseQuickviewSelectionHandler::OnLButtonDown(flags, point);
+}
+
+bool QuickviewIdentifyObjectsHandlerBase::OnMouseMove(unsigned flags, Vec2i point)
+{
+    if (!isOnActiveViewer())
+        return false;
+    if (BaseQuickviewSelectionHandler::OnMouseMove(flags, point))
+        return true;
+    const auto navigation = viewerNavigation(getHandlerViewer());
+    if (!navigation)
+        return false;
+    if (!m_pressDelivered) {
+        m_pressDelivered = true;
+        navigation->OnLButtonDown(m_pressFlags, m_pressPoint);
+    }
+    return navigation->OnMouseMove(flags, point);
+}
+
+bool QuickviewIdentifyObjectsHandlerBase::OnLButtonUp(unsigned flags, Vec2i point)
+{
+    const bool pressWasDelivered = std::exchange(m_pressDelivered, true);
+    if (!isOnActiveViewer())
+        return false;
+    if (!m_moved)
+        m_moved = std::abs(point.x - m_pressPoint.x) >= MovedPixels || std::abs(point.y - m_pressPoint.y) >= MovedPixels;
+    bool taken = false;
+    // A press that never moved never reached navigation, and neither does its release.
+    if (const auto navigation = viewerNavigation(getHandlerViewer()); navigation && pressWasDelivered) {
+        taken = navigation->OnLButtonUp(flags, point);
+        setDefaultShape();
+    }
+    return BaseQuickviewSelectionHandler::OnLButtonUp(flags, point) || taken;
+}
+
+bool QuickviewIdentifyObjectsHandlerBase::OnRButtonDown(unsigned flags, Vec2i point)
+{
+    const auto navigation = isOnActiveViewer() ? viewerNavigation(getHandlerViewer()) : nullptr;
+    return navigation && navigation->OnRButtonDown(flags, point);
+}
+
+bool QuickviewIdentifyObjectsHandlerBase::OnMButtonDown(unsigned flags, Vec2i point)
+{
+    const auto navigation = isOnActiveViewer() ? viewerNavigation(getHandlerViewer()) : nullptr;
+    return navigation && navigation->OnMButtonDown(flags, point);
+}
+
+bool QuickviewIdentifyObjectsHandlerBase::OnMButtonUp(unsigned flags, Vec2i point)
+{
+    const auto navigation = isOnActiveViewer() ? viewerNavigation(getHandlerViewer()) : nullptr;
+    const bool taken = navigation && navigation->OnMButtonUp(flags, point);
+    setDefaultShape();
+    return taken;
+}
+
+bool QuickviewIdentifyObjectsHandlerBase::OnRButtonUp(unsigned flags, Vec2i point)
+{
+    if (!isOnActiveViewer())
+        return false;
+    const auto navigation = viewerNavigation(getHandlerViewer());
+    if (BaseQuickviewSelectionHandler::OnRButtonUp(flags, point) || (navigation && navigation->OnRButtonUp(flags, point))) {
+        setDefaultShape();
+        return true;
+    }
+    leave();
+    return false;
+}
+
+bool QuickviewIdentifyObjectsHandlerBase::OnMouseWheel(unsigned flags, int delta, Vec2i point)
+{
+    Yx::BaseViewer* input = getInputViewer();
+    if (!input || !isViewerSupported(input))
+        return false;
+    if (BaseQuickviewSelectionHandler::OnMouseWheel(flags, delta, point))
+        return true;
+    const auto navigation = viewerNavigation(input);
+    return navigation && navigation->OnMouseWheel(flags, delta, point);
+}
+
+bool QuickviewIdentifyObjectsHandlerBase::OnActiveViewChanged()
+{
+    Yx::BaseViewer* before = getHandlerViewer();
+    const bool answer = BaseQuickviewSelectionHandler::OnActiveViewChanged();
+    Yx::BaseViewer* after = getHandlerViewer();
+    if (after == before)
+        return answer;
+    if (const auto navigation = viewerNavigation(before))
+        navigation->informActivated(false);
+    if (const auto navigation = viewerNavigation(after))
+        navigation->informActivated(true);
+    return answer;
+}
+
+void QuickviewIdentifyObjectsHandlerBase::informActivated(bool active)
+{
+    Yx::BaseViewer* viewer = getHandlerViewer();
+    if (viewer && viewer == Yx::BaseViewer::getActiveViewer().get())
+        if (const auto navigation = viewerNavigation(viewer))
+            navigation->informActivated(active);
+    BaseQuickviewSelectionHandler::informActivated(active);
+}
+
+// QuickviewIdentifyObjectsHandler
+
+QuickviewIdentifyObjectsHandler::QuickviewIdentifyObjectsHandler(int typeCode)
+    : QuickviewIdentifyObjectsHandlerBase(typeCode)
+{}
+
+QuickviewIdentifyObjectsHandler::~QuickviewIdentifyObjectsHandler()
+{
+    m_autoSave.unschedule();
+    bool answer = false;
+    if (m_saveMode == AskUser)
+        answer = queryUserToSave();
+    if (m_saveMode == AutoSave || answer)
+        autoSave(answer);
+    if (m_dialog)
+        destroyObjectDialog(std::exchange(m_dialog, nullptr));
+    m_scans.clear();
+}
+
+bool QuickviewIdentifyObjectsHandler::staticIsViewerSupported(const Yx::BaseViewer* viewer, unsigned objectType)
+{
+    if (!viewer)
+        return false;
+    if (isScanBasedView(viewer))
+        return true;
+    return is3dBasedView(viewer) && (objectType == PointType || objectType == SphereType || objectType == PlaneType);
+}
+
+void QuickviewIdentifyObjectsHandler::setDefaultShape() const
+{
+    setShape(Yx::CursorShape(Yx::CursorId::Sticker));
+}
+
+bool QuickviewIdentifyObjectsHandler::OnRButtonUp(unsigned flags, Vec2i point)
+{
+    m_autoSave.unschedule();
+    return QuickviewIdentifyObjectsHandlerBase::OnRButtonUp(flags, point);
+}
+
+bool QuickviewIdentifyObjectsHandler::OnLButtonUpDelayed(unsigned, Vec2i point)
+{
+    Yx::AllocMain lock;
+    Yx::BaseViewer* viewer = getHandlerViewer();
+    if (!viewer || viewer != Yx::BaseViewer::getActiveViewer().get() || !isSamePoint(point))
+        return false;
+    if (takeMovedFlag())
+        return false;
+    if (isScanBasedView(viewer)) {
+        setShape(Yx::CursorShape(Yx::CursorId::Wait));
+        const SmartPtr<Yx::PtSetObject> scan(dynamicCast<Yx::PtSetObject>(viewer->getViewObject().get()));
+        if (!scan) {
+            setDefaultShape();
+            return false;
+        }
+        const Vec2i cell = convertMousePos2dToScanPos2d(point);
+        {
+            const Yx::ReleaseAllocMain released(lock);
+            createObjectMarker(scan, cell);
+        }
+        setDefaultShape();
+        return true;
+    }
+    if (is3dBasedView(viewer)) {
+        setShape(Yx::CursorShape(Yx::CursorId::Wait));
+        {
+            const Yx::ReleaseAllocMain released(lock);
+            create3dObject(viewer, point);
+        }
+        setDefaultShape();
+        return true;
+    }
+    setDefaultShape();
+    return true;
+}
+
+bool QuickviewIdentifyObjectsHandler::createObjectMarker(const SmartPtr<Yx::PtSetObject>& scan, Vec2i gridPos)
+{
+    Yx::AllocMain lock;
+    if (!scan)
+        return false;
+    const Yx::HandleExceptions exceptions(scan->findRoot());
+    SmartPtr<Yx::ObjectMarker> marker;
+    {
+        const Yx::ReleaseAllocMain released(lock);
+        marker = Yx::ObjectMarker::createAndAttachToModel(scan, gridPos, false);
+    }
+    if (!marker)
+        return false;
+    if (const auto view = getOglViewer())
+        view->update(true);
+    const auto object = marker->findRelatingObject();
+    if (!object)
+        return false;
+    m_scans.insert(scan);
+    const Yx::ReleaseAllocMain released(lock);
+    openDialog(scan, object, marker);
+    return true;
+}
+
+bool QuickviewIdentifyObjectsHandler::create3dObject(Yx::BaseViewer* viewer, Vec2i point)
+{
+    const auto view = OglViewer::of(viewer);
+    if (!view)
+        return false;
+    const auto depth = make<DepthBufferSelector>();
+    depth->beginUsage(view, true);
+    depth->readPixelsFromBuffer(point, 5);
+    if (!depth->hasSelectedPoint())
+        return false;
+    const Vec3d<double> picked = depth->getSelectedPointInGlobalCS();
+    const Vec3d<double> direction = depth->getSelectedDirInGlobalCS();
+    depth->endUsage();
+
+    const auto object = fit3dObject(picked, direction, viewer);
+    if (!object)
+        return true;
+    SmartPtr<Yx::PtSetObject> scan;
+    SmartPtr<Yx::ObjectMarker> marker;
+    {
+        const Yx::AllocMain lock;
+        for (Yx::Object* up = object->getParent(); up && !scan; up = up->getParent())
+            if (auto* found = dynamicCast<Yx::PtSetObject>(up))
+                scan = SmartPtr<Yx::PtSetObject>(found);
+        if (scan)
+            m_scans.insert(scan);
+        marker = make<Yx::ObjectMarker>();
+        marker->setName(object->getName());
+        marker->set(Yx::ObjectMarker::ObjectType, Yx::ClassNames::key(getCurrentObjType()));
+        marker->setReferringScan(scan);
+    }
+    if (const auto app = Yx::Models::the()->getAppInterface()) {
+        const Yx::AllocMain lock;
+        app->set(Yx::AppInterface::LastIdentifiedObject, object->getName());
+    }
+    openDialog(scan, object, marker);
+    return true;
+}
+
+void QuickviewIdentifyObjectsHandler::openDialog(const SmartPtr<Yx::PtSetObject>& scan,
+                                                 const SmartPtr<Yx::Object>& object,
+                                                 const SmartPtr<Yx::ObjectMarker>& marker)
+{
+    Yx::AllocMain lock;
+    const auto app = Yx::Models::the()->getAppInterface();
+    if (!app || !app->get(Yx::AppInterface::AutoSaveMarkings))
+        return;
+    // A dialog that the user closed has left the list of those shown.
+    if (const auto shown = Yx::DlgBase::getDlgList(); m_dialog && std::ranges::find(shown, m_dialog) == shown.end())
+        m_dialog = nullptr;
+    const std::optional<Rect> place = m_dialog ? m_dialog->getWindowRect() : std::nullopt;
+
+    // The most special of the fits first.
+    std::pair<const char*, SmartPtr<Yx::ObjectFit>> fit;
+    for (const auto& [dialogName, found] :
+         {std::pair<const char*, SmartPtr<Yx::ObjectFit>>{"DlgPlaneFitProperties", Yx::PlaneFit::getActiveIn(object.get(), true)},
+          {"DlgPointFitProperties", Yx::PointFit::getActiveIn(object.get(), true)},
+          {"DlgSphereFitProperties", Yx::SphereFit::getActiveIn(object.get(), true)}})
+        if (found && !fit.second)
+            fit = {dialogName, found};
+
+    if (m_dialog) {
+        m_dialog->destroyWindow();
+        m_dialog = nullptr;
+    }
+    if (fit.second) {
+        if (auto dialog = Yx::DlgBase::create(fit.first)) {
+            dialog->setObject(fit.second);
+            dialog->enableCancelFit(marker);
+            m_dialog = dialog;
+            const Yx::ReleaseAllocMain released(lock);
+            dialog->showWindow();
+        }
+    }
+    if (m_dialog) {
+        if (place)
+            m_dialog->setWindowPosition({place->left, place->top});
+        else
+            m_dialog->positionDialog();
+    }
+
+    if (scan && scan->getPointSet() && savesByItself(*scan)) {
+        if (m_autoSave.isScheduled())
+            m_autoSave.scheduleOnce(AutoSaveDelay);
+        else if (!m_scans.empty() && m_saveMode == AutoSave)
+            m_autoSave.scheduleOnce(AutoSaveDelay);
+    }
+}
+
+void QuickviewIdentifyObjectsHandler::destroyObjectDialog(SmartPtr<Yx::DlgBase> dialog)
+{
+    if (!dialog)
+        return;
+    if (isUiThread())
+        return dialog->destroyWindow();
+    Yx::postToUiThread([dialog] { destroyObjectDialog(dialog); });
+}
+
+bool QuickviewIdentifyObjectsHandler::queryUserToSave() const
+{
+    {
+        const Yx::AllocMain lock;
+        if (m_scans.empty() || !*m_scans.begin())
+            return false;
+    }
+    return Yx::SyncMessageBoxUserDecide(loadString(StringId::SaveObjectMarkers));
+}
+
+void QuickviewIdentifyObjectsHandler::autoSave(bool save)
+{
+    const Yx::AllocMain lock;
+    const Yx::HandleExceptions exceptions(Yx::Models::theRoot().get());
+    for (const auto& scan : m_scans) {
+        if (!scan || !scan->getPointSet())
+            continue;
+        if ((m_saveMode == AutoSave && savesByItself(*scan)) || (m_saveMode != AutoSave && save))
+            scan->request(Yx::Message::SaveObjects);
+    }
+}
+
+} // namespace Yx3d

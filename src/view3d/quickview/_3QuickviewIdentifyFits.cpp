@@ -1,0 +1,255 @@
+#include "geometry/ObjectMarker.h"
+#include "model/AllocMain.h"
+#include "model/AppInterface.h"
+#include "model/Functors.h"
+#include "model/ModelContext.h"
+#include "model/Models.h"
+#include "model/Names.h"
+#include "model/RootObject.h"
+#include "view3d/Strings.h"
+#include "view3d/quickview/_3QuickviewIdentifyHandlers.h"
+#include "view3d/selection/JobResultLink.h"
+
+#include <json/json.h>
+
+namespace Yx3d {
+namespace {
+
+std::atomic<int>& jobsRun()
+{
+    static std::atomic<int> count = 0;
+    return count;
+}
+
+/// The sphere, plane or point whose fit the job's result links; null without one.
+SmartPtr<Yx::Object> fittedObjectOf(Yx::JobObject& job)
+{
+    const auto* link = dynamicCast<Yx::ObjectLinkAttrContainer>(job.getResultLink().get());
+    const auto linked = link ? link->getLinkedObject() : nullptr;
+    auto* fit = dynamicCast<Yx::ObjectFit>(linked.get());
+    return fit && fit->getParent() ? SmartPtr<Yx::Object>(fit->getParent()) : nullptr;
+}
+
+/// Runs to its end on the calling thread, which holds no lock.
+void runJob(const SmartPtr<Yx::JobObject>& job)
+{
+    if (!job || !Yx::Models::theContext())
+        return;
+    ++jobsRun();
+    job->run();
+}
+
+void showSelected(const SmartPtr<Yx::PtSelectionFormula>& formula)
+{
+    if (const auto app = Yx::Models::the()->getAppInterface())
+        app->applySelectionFormula(formula, Yx::SelectionMode::New, nullptr);
+}
+
+/// A fit of that kind, with its object named as the next identified object, below which it hangs.
+template <class Fit, class Shape>
+SmartPtr<Fit> newFitOfNewObject(const SmartPtr<Yx::PtSelectionFormula>& formula)
+{
+    auto fit = make<Fit>();
+    fit->setSelectionFormula(formula);
+    auto object = make<Shape>();
+    object->setName(QuickviewIdentifyObjectsHandler::getCurrentMarkerName());
+    object->addChild(fit);
+    return fit;
+}
+
+/// "Name7" becomes "Name8", and a name without a number at its end gets a 1.
+String incrementIndex(const String& name)
+{
+    const std::wstring text(name.view());
+    size_t digits = text.size();
+    while (digits > 0 && std::iswdigit(text[digits - 1]))
+        --digits;
+    const long long index = digits < text.size() ? std::stoll(text.substr(digits)) : 0;
+    return String(text.substr(0, digits) + std::to_wstring(index + 1));
+}
+
+void sendSphereHint(const Yx::BaseViewer& viewer)
+{
+    const auto app = Yx::Models::the()->getAppInterface();
+    if (!app)
+        return;
+    Json::Value document(Json::objectValue);
+    document["Message"] = loadString(StringId::SphereAccuracyHint).utf8();
+    document["MessageType"] = "warning";
+    document["ViewUuid"] = viewer.getUuid().toString().utf8();
+    const std::string text = Json::StyledWriter().write(document);
+    app->sendMessage("UpdateViewOverlay", std::vector<uint8_t>(text.begin(), text.end()), "application/json");
+}
+
+} // namespace
+
+int QuickviewIdentifyObjectsHandler::getNumJobsRun()
+{
+    return jobsRun();
+}
+
+std::set<Yx::Uuid>& QuickviewIdentifyObjectsHandler::onceFlags_markSphereAccuracyHint()
+{
+    static std::set<Yx::Uuid> views;
+    return views;
+}
+
+unsigned QuickviewIdentifyObjectsHandler::getCurrentObjType()
+{
+    const Yx::AllocMain lock;
+    const auto app = Yx::Models::the()->getAppInterface();
+    return app ? Yx::ClassNames::token(app->get(Yx::AppInterface::IdentifiedObjectType)) : SphereType;
+}
+
+String QuickviewIdentifyObjectsHandler::getCurrentMarkerName()
+{
+    const Yx::AllocMain lock;
+    String name = Yx::ClassNames::key(getCurrentObjType());
+    if (const auto app = Yx::Models::the()->getAppInterface()) {
+        const String last = app->get(Yx::AppInterface::LastIdentifiedObject);
+        // Before the first identification the class name starts the count.
+        if (!last.isEmpty())
+            name = last;
+    }
+    return incrementIndex(name);
+}
+
+SmartPtr<Yx::PtSelectionFormula> QuickviewIdentifyObjectsHandlerBase::createFormula(const Vec3d<double>& a,
+                                                                                  const Vec3d<double>& b, float radius)
+{
+    Yx::BrushSelectionPath path(radius);
+    path.addPathPoint(a);
+    path.addPathPoint(b);
+    auto wrapper = make<Yx::ResultWrapperJob>();
+    setJobResultLink(wrapper.get(), Yx::createAttributes(path));
+    auto selection = make<Yx::Path3dSelectionJob>();
+    selection->setPermanentInput(0, wrapper, 1);
+    auto formula = make<Yx::PtSelectionFormula>();
+    formula->setPermanentInput(0, selection, 0);
+    return formula;
+}
+
+SmartPtr<Yx::JobObject> QuickviewIdentifyObjectsHandler::createJobForFit(const SmartPtr<Yx::ObjectFit>& fit,
+                                                                         Yx::BaseViewer* viewer, int storage)
+{
+    auto update = make<Yx::UpdateFitJob>();
+    update->setFitObject(fit, Yx::UpdateFitJob::FIT_STORAGE_TYPE(storage), 0);
+    if (Yx::BaseViewer::isKnownViewer(viewer))
+        if (auto* scan = dynamicCast<Yx::PtSetObject>(viewer->getViewObject().get()))
+            update->setObjectParent(SmartPtr<Yx::Object>(scan));
+    if (storage == Yx::UpdateFitJob::Replace)
+        return update;
+    auto search = make<Yx::CorrespondenceSearchJob>();
+    search->setPermanentInput(0, update, 0);
+    return search;
+}
+
+SmartPtr<Yx::JobObject> QuickviewIdentifyObjectsHandler::create3dPointJob(const SmartPtr<Yx::PtSelectionFormula>& formula,
+                                                                          Yx::BaseViewer* viewer)
+{
+    auto fit = newFitOfNewObject<Yx::PointFit, Yx::Point3d>(formula);
+    fit->set(Yx::PointFit::FitMode, Yx::PointFit::MeanOfPoints);
+    return createJobForFit(fit, viewer, Yx::UpdateFitJob::FileInModel);
+}
+
+SmartPtr<Yx::Object> QuickviewIdentifyObjectsHandler::fit3dObject(const Vec3d<double>& point,
+                                                                  const Vec3d<double>& direction, Yx::BaseViewer* viewer)
+{
+    switch (getCurrentObjType()) {
+    case SphereType: return fit3dSphere(point, direction, viewer);
+    case PlaneType: return fit3dPlaneEx(point, direction, viewer);
+    case PointType: return fit3dPoint(point, viewer);
+    default: return nullptr;
+    }
+}
+
+SmartPtr<Yx::Object> QuickviewIdentifyObjectsHandler::fit3dPoint(const Vec3d<double>& point, Yx::BaseViewer* viewer)
+{
+    SmartPtr<Yx::Object> result;
+    // Compared in single precision, which makes ten tries up to 0.512.
+    for (float radius = 0.001f; !result && radius <= 0.512f; radius += radius) {
+        const auto job = create3dPointJob(createFormula(point, point, radius), viewer);
+        runJob(job);
+        const Yx::AllocMain lock;
+        result = fittedObjectOf(*job);
+    }
+    return result;
+}
+
+SmartPtr<Yx::Object> QuickviewIdentifyObjectsHandler::fit3dPlaneEx(const Vec3d<double>& point, const Vec3d<double>&,
+                                                                   Yx::BaseViewer* viewer)
+{
+    const auto app = Yx::Models::the()->getAppInterface();
+    const auto root = Yx::Models::theRoot();
+    if (!app || !root)
+        return nullptr;
+    SmartPtr<Yx::Object> result;
+    for (float radius = 0.03f; !result && radius < 0.12f; radius += 0.02f) {
+        root->clearExceptions();
+        auto selector = make<Yx::ExpandPlane3dSelector>();
+        selector->setInitialSelection(createFormula(point, point, radius));
+        auto formula = make<Yx::PtSelectionFormula>();
+        formula->setPermanentInput(0, selector, 0);
+        showSelected(formula);
+        const auto job = createJobForFit(newFitOfNewObject<Yx::PlaneFit, Yx::Plane>(formula), viewer,
+                                         Yx::UpdateFitJob::FileInModel);
+        runJob(job);
+        const Yx::AllocMain lock;
+        result = fittedObjectOf(*job);
+        if (!result && root->getNumExceptions() == 0)
+            root->addException(Yx::Exception(Result::PlaneNotFound), false);
+    }
+    return result;
+}
+
+SmartPtr<Yx::Object> QuickviewIdentifyObjectsHandler::fit3dSphere(const Vec3d<double>& point,
+                                                                  const Vec3d<double>& direction, Yx::BaseViewer* viewer)
+{
+    const auto app = Yx::Models::the()->getAppInterface();
+    const auto root = Yx::Models::theRoot();
+    if (!app || !root || !viewer)
+        return nullptr;
+    auto* scan = dynamicCast<Yx::PtSetObject>(viewer->getViewObject().get());
+    auto& hinted = onceFlags_markSphereAccuracyHint();
+    if (scan && scan->isVelmoScan() && hinted.insert(viewer->getUuid()).second)
+        sendSphereHint(*viewer);
+
+    double defaultRadius = 0;
+    for (const double radius : Yx::SphereFit::getDefaultRadius())
+        defaultRadius = std::max(defaultRadius, radius);
+    defaultRadius = std::max(defaultRadius, 0.05);
+    const double firstRadius = defaultRadius / 2;
+
+    auto fit = newFitOfNewObject<Yx::SphereFit, Yx::Sphere>(nullptr);
+    root->clearExceptions();
+    std::vector<SmartPtr<Yx::JobObject>> keepAlive;
+
+    const Vec3d<double> firstCenter = point + direction * (firstRadius / 2);
+    auto formula = createFormula(firstCenter, firstCenter, float(firstRadius));
+    fit->setSelectionFormula(formula);
+    showSelected(formula);
+    auto job = createJobForFit(fit, viewer, Yx::UpdateFitJob::KeepOutOfModel);
+    runJob(job);
+
+    for (const int pass : {2, 3}) {
+        if (root->getNumExceptions() > 0 || !fittedObjectOf(*job))
+            return nullptr;
+        const Vec3d<double> center = fit->get(Yx::SphereFit::Center);
+        const double spread = fit->get(Yx::SphereFit::MeanDeviation) + fit->get(Yx::SphereFit::RmsDeviation);
+        const double searchRadius = fit->get(Yx::SphereFit::Radius) + (pass == 2 ? 3 * spread + 0.002 : 2 * spread);
+        formula = createFormula(center, center, float(searchRadius));
+        fit->setSelectionFormula(formula);
+        if (pass == 3)
+            showSelected(formula);
+        keepAlive.push_back(job);
+        job = createJobForFit(fit, viewer, pass == 2 ? Yx::UpdateFitJob::KeepOutOfModel : Yx::UpdateFitJob::FileInModel);
+        runJob(job);
+    }
+    const Yx::AllocMain lock;
+    auto result = fittedObjectOf(*job);
+    if (!result && root->getNumExceptions() == 0)
+        root->addException(Yx::Exception(Result::SphereNotFound), false);
+    return result;
+}
+
+} // namespace Yx3d

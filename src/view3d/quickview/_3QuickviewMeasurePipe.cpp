@@ -1,0 +1,578 @@
+#include "geometry/ObjectFits.h"
+#include "model/AllocMain.h"
+#include "model/AppInterface.h"
+#include "model/DlgBase.h"
+#include "model/Exception.h"
+#include "model/ModelContext.h"
+#include "model/Models.h"
+#include "model/RootObject.h"
+#include "points/selection/GridSelections.h"
+#include "view3d/Strings.h"
+#include "view3d/quickview/_3QuickviewSelectionHandlers.h"
+#include "view3d/shapes/_3Line.h"
+#include "view3d/viewer/OglViewer.h"
+#include "window/InputState.h"
+#include "window/Keys.h"
+#include "window/Surface.h"
+
+namespace Yx3d {
+namespace {
+
+constexpr Vec3f Yellow{1, 1, 0};
+
+/// Opens a fit's properties for a new fit, where dialogs are loaded.
+void openNewFitDialog(std::string_view className, const SmartPtr<Yx::ObjectFit>& fit)
+{
+    if (!fit)
+        return;
+    if (const auto dialog = Yx::DlgBase::create(className)) {
+        dialog->setObject(fit);
+        dialog->enableCancelFit(nullptr);
+        dialog->showWindow();
+    }
+}
+
+Vec2i clampToGrid(Vec2i cell, const Yx::ScanDataInterf& scanData)
+{
+    return {std::clamp(cell.x, 0, scanData.sizeCols() - 1), std::clamp(cell.y, 0, scanData.sizeRows() - 1)};
+}
+
+} // namespace
+
+// QuickviewMeasureLineHandler
+
+QuickviewMeasureLineHandler::QuickviewMeasureLineHandler(int typeCode) : Quickview3dSelectionLineHandler(typeCode)
+{
+    checkVisibleMeasurementsLayer(getHandlerViewer());
+}
+
+QuickviewMeasureLineHandler::~QuickviewMeasureLineHandler()
+{
+    // An unfinished measurement goes.
+    removeMeasureObject();
+    showStatus(int(StringId::Ready));
+}
+
+void QuickviewMeasureLineHandler::setDefaultShape() const
+{
+    setShape(Yx::CursorShape(Yx::CursorId::Measure));
+}
+
+void QuickviewMeasureLineHandler::checkVisibleMeasurementsLayer(Yx::BaseViewer* viewer)
+{
+    auto* canvas = dynamicCast<Yx::CanvasViewer>(viewer);
+    const auto model = Yx::Models::theContext();
+    if (!canvas || !model)
+        return;
+    const auto& visibility = canvas->getVisibilityManager();
+    if (!visibility)
+        return;
+    const int layer = model->getLayerManager().getID(Yx::ObjName::Measurements);
+    if (visibility->getVisibility(layer))
+        return;
+    if (Yx::SyncMessageBoxUserDecide(loadString(StringId::MeasureLayerHidden))) {
+        visibility->setVisibility(layer, true);
+        canvas->refresh();
+    }
+}
+
+bool QuickviewMeasureLineHandler::addPoint(Vec3f& pos, Vec3f& dir)
+{
+    Yx::AllocMain lock;
+    const Vec2i scanPos = scanPos3dToScanPos2d(dir);
+    if (scanPos.x < 0 || scanPos.y < 0)
+        return false;
+    const auto scan = findScan();
+    const auto scanData = scan ? scan->getScanDataInterf() : nullptr;
+    if (!scanData)
+        return false;
+    Vec3f point = pos + dir * 10.0f;
+    if (scan->canReadGrid()) {
+        const Yx::ReleaseAllocMain released(lock);
+        Yx::PtDataAccessLock points(scanData->getAccess(), Yx::PtDataAccessLock::Strategy::TryThenTimeout);
+        if (points.getStatus() != Yx::PtDataAccessLock::Status::Ok)
+            return false;
+        const size_t index = scanData->hitTest(scanPos);
+        const Vec3f measured = index == Yx::PtDataScan::NoPoint ? Vec3f() : scanData->getScanPt(index).position;
+        if (measured == Vec3f())
+            return false;
+        point = measured;
+    }
+    const Yx::ReleaseAllocMain released(lock);
+    return addPoint(scanPos, point);
+}
+
+bool QuickviewMeasureLineHandler::addPoint(Vec2i scanPos, const Vec3f& point)
+{
+    if (!m_scanPositions.empty() && m_scanPositions.back() == scanPos)
+        return true;
+    m_scanPositions.push_back(scanPos);
+    m_points.push_back(point);
+    if (m_scanPositions.size() >= 2) {
+        if (!inqMeasureObject())
+            return false;
+        updateMeasureLine();
+    }
+    showStatus(int(StringId::MeasureExtend));
+    return true;
+}
+
+void QuickviewMeasureLineHandler::updateMeasureLine()
+{
+    const auto scan = findScan();
+    if (!m_measureObject || !scan)
+        return;
+    const Yx::AllocMain lock;
+    const Mat4d<double> toParent = scan->calcTrafoTo(m_measureObject->getParent());
+    std::vector<Vec3f> points;
+    for (const Vec3f& point : m_points)
+        points.push_back(Vec3f(toParent.transformPoint(Vec3d<double>(point))));
+    m_measureObject->setSimplePolygon3d(points);
+}
+
+SmartPtr<Yx::MeasureObject> QuickviewMeasureLineHandler::inqMeasureObject()
+{
+    if (m_measureObject || m_scanPositions.empty())
+        return m_measureObject;
+    const auto scan = findScan();
+    if (!scan || !scan->getScanDataInterf())
+        return nullptr;
+    auto measurement = make<Yx::MeasureObject>();
+    measurement->setMeasureLine(Yx::MeasureLine::InParentFrame);
+    measurement->setPointScans(std::vector<Yx::Uuid>(m_points.size(), scan->getUuid()));
+    if (!measurement->attachToModel())
+        return nullptr;
+    m_measureObject = measurement;
+    return m_measureObject;
+}
+
+bool QuickviewMeasureLineHandler::createSelection()
+{
+    {
+        const Yx::AllocMain lock;
+        if (m_measureObject) {
+            m_measureObject->setPointScans(
+                std::vector<Yx::Uuid>(m_points.size(), findScan() ? findScan()->getUuid() : Yx::Uuid()));
+            m_measureObject->setFinished(true);
+        }
+        m_measureObject = nullptr;
+        if (const auto model = Yx::Models::theContext())
+            model->setModified(true);
+    }
+    m_points.clear();
+    m_scanPositions.clear();
+    showStatus(int(StringId::MeasureStart));
+    return true;
+}
+
+bool QuickviewMeasureLineHandler::clearThisSelection()
+{
+    const bool had = m_measureObject != nullptr;
+    removeMeasureObject();
+    m_points.clear();
+    m_scanPositions.clear();
+    showStatus(int(StringId::MeasureStart));
+    return had;
+}
+
+bool QuickviewMeasureLineHandler::clearSelection()
+{
+    const bool line = Quickview3dSelectionLineHandler::clearSelection();
+    const bool measurement = clearThisSelection();
+    return line || measurement;
+}
+
+void QuickviewMeasureLineHandler::removeMeasureObject()
+{
+    const SmartPtr<Yx::MeasureObject> measurement = std::exchange(m_measureObject, nullptr);
+    if (!measurement)
+        return;
+    const Yx::AllocMain lock;
+    if (const auto parent = measurement->retainParent())
+        parent->rmChild(measurement);
+}
+
+void QuickviewMeasureLineHandler::removePoint()
+{
+    if (m_measureObject) {
+        if (m_points.size() < 3)
+            removeMeasureObject();
+        else
+            m_measureObject->removePolygonPoint();
+    }
+    m_scanPositions.pop_back();
+    m_points.pop_back();
+}
+
+void QuickviewMeasureLineHandler::addPointAtStart()
+{
+    addPoint(m_scanPositions.front(), m_points.front());
+}
+
+void QuickviewMeasureLineHandler::informActivated(bool active)
+{
+    Quickview3dSelectionLineHandler::informActivated(active);
+    if (active)
+        showStatus(int(StringId::MeasureStart));
+}
+
+bool QuickviewMeasureLineHandler::OnKeyUp(unsigned key)
+{
+    if (Quickview3dSelectionLineHandler::OnKeyUp(key))
+        return true;
+    switch (key) {
+    case Yx::Key::Backspace: onMeasureBackspace(); break;
+    case Yx::Key::Return: onMeasureReturnKey(); break;
+    case Yx::Key::Home: onMeasureHomeKey(); break;
+    default: break;
+    }
+    return true;
+}
+
+void QuickviewMeasureLineHandler::onMeasureReturnKey()
+{
+    if (m_scanPositions.size() < 2 || m_points.size() < 2)
+        return beepRefused();
+    if (createSelection())
+        clearSelection();
+    else
+        beepRefused();
+}
+
+void QuickviewMeasureLineHandler::onMeasureHomeKey()
+{
+    if (m_scanPositions.size() < 3 || m_points.size() < 3)
+        return beepRefused();
+    addPointAtStart();
+    onMeasureReturnKey();
+}
+
+void QuickviewMeasureLineHandler::onMeasureBackspace()
+{
+    if (m_scanPositions.size() > 1 && m_points.size() > 1) {
+        const Vec3f before = m_points[m_points.size() - 2];
+        removePoint();
+        // The rubber band starts where the drawn line had its point: along the ray to the point, at the tool's
+        // distance.
+        startNewCurLine(before.normalized() * lineNodeDistance);
+        const auto view = getOglViewer();
+        const Yx::Surface* window = view ? view->getWnd() : nullptr;
+        if (window)
+            updateMouseMovePosition(window->screenToClient(Yx::InputState::getCursorPos()));
+        return;
+    }
+    const bool wasEmpty = m_points.empty() || m_scanPositions.empty();
+    removeMeasureObject();
+    clearSelection();
+    showStatus(int(StringId::MeasureStart));
+    if (wasEmpty)
+        beepRefused();
+}
+
+// intersectLines
+
+int intersectLines(const Vec3d<double>& p1, const Vec3d<double>& d1, const Vec3d<double>& p2, const Vec3d<double>& d2,
+                   Vec3d<double>* mid, double* t1, double* t2)
+{
+    Vec3d<double> normal = d1.cross(d2);
+    if (std::round(normal.length() * 1e8) == 0)
+        return 2;
+    normal.normalize();
+    if (mid || t1 || t2) {
+        const double a = d1.dot(d1), b = d1.dot(d2), c = d2.dot(d2);
+        const double determinant = a * c - b * b;
+        if (std::round(determinant) == 0 && std::round(determinant * 1e16) == 0)
+            return 2;
+        const Vec3d<double> between = p2 - p1;
+        const double e = d1.dot(between), f = d2.dot(between);
+        const double s = (c * e - b * f) / determinant, u = (b * e - a * f) / determinant;
+        if (t1)
+            *t1 = s;
+        if (t2)
+            *t2 = u;
+        if (mid)
+            *mid = ((p1 + d1 * s) + (p2 + d2 * u)) / 2.0;
+    }
+    return std::round((normal.dot(p1) - normal.dot(p2)) * 1e6) == 0 ? 0 : 1;
+}
+
+// QuickviewSelectPipeHandler
+
+QuickviewSelectPipeHandler::QuickviewSelectPipeHandler(int typeCode) : Quickview3dSelectionLineHandler(typeCode)
+{
+    m_directions.reserve(4);
+    m_scanPositions.reserve(4);
+}
+
+QuickviewSelectPipeHandler::~QuickviewSelectPipeHandler()
+{
+    clearThisSelection();
+}
+
+void QuickviewSelectPipeHandler::setDefaultShape() const
+{
+    setShape(Yx::CursorShape(Yx::CursorId::SelectLine));
+}
+
+bool QuickviewSelectPipeHandler::addPoint(Vec3f&, Vec3f& dir)
+{
+    Yx::AllocMain lock;
+    const auto scan = findScan();
+    const auto scanData = scan ? scan->getScanDataInterf() : nullptr;
+    Vec2i cell = scanPos3dToScanPos2d(dir);
+    if (!scanData || cell.x < 0 || cell.y < 0)
+        return false;
+    cell = clampToGrid(cell, *scanData);
+    if (!m_scanPositions.empty() && m_scanPositions.back() == cell)
+        return false;
+    m_directions.push_back(dir);
+    m_scanPositions.push_back(cell);
+    m_directions.resize(std::min<size_t>(m_directions.size(), 4));
+    m_scanPositions.resize(std::min<size_t>(m_scanPositions.size(), 4));
+    if (m_directions.size() == 2) {
+        const Yx::ReleaseAllocMain released(lock);
+        startSecondLine();
+        showStatus(int(StringId::PipeFitNext));
+        return false;
+    }
+    if (m_directions.size() == 4) {
+        const Yx::ReleaseAllocMain released(lock);
+        createPipe();
+        clearSelection();
+        showStatus(int(StringId::PipeFitStart));
+        return false;
+    }
+    return true;
+}
+
+void QuickviewSelectPipeHandler::startSecondLine()
+{
+    Quickview3dSelectionLineHandler::clearSelection();
+    removeLineCopies(m_axisCopies);
+    m_axisLine = createLine({nodeAt({}, m_directions[0]), nodeAt({}, m_directions[1])}, Yellow);
+    insertLineCopies(m_axisCopies, m_axisLine, *this);
+}
+
+void QuickviewSelectPipeHandler::createPipe()
+{
+    SmartPtr<Yx::PolySelection> selection;
+    Stroke axis, circumference;
+    {
+        const Yx::AllocMain lock;
+        if (m_scanPositions.size() != 4)
+            return;
+        axis = {m_scanPositions[0], m_scanPositions[1]};
+        circumference = {m_scanPositions[2], m_scanPositions[3]};
+        const auto scan = findScan();
+        selection = createPipeSelection(scan ? scan->getScanDataInterf().get() : nullptr, axis, circumference);
+    }
+    matchPipe(selection, axis, circumference);
+}
+
+SmartPtr<Yx::PolySelection> QuickviewSelectPipeHandler::createPipeSelection(const Yx::ScanDataInterf* scanData,
+                                                                          const Stroke& axis,
+                                                                          const Stroke& circumference)
+{
+    if (!scanData)
+        return nullptr;
+    const Vec2i along = axis.y - axis.x, across = circumference.y - circumference.x;
+    Vec3d<double> middle;
+    const auto asPoint = [](Vec2i cell) { return Vec3d<double>(cell.x, cell.y, 0); };
+    if (intersectLines(asPoint(circumference.x), asPoint(across), asPoint(axis.x), asPoint(along), &middle) == 2)
+        return nullptr;
+    const Vec2i crossing(int(std::lround(middle.x)), int(std::lround(middle.y)));
+    Yx::Point2dSet corners;
+    for (const Vec2i corner : {axis.x + (circumference.x - crossing), axis.y + (circumference.x - crossing),
+                               axis.y + (circumference.y - crossing), axis.x + (circumference.y - crossing)}) {
+        const Vec2i clamped = clampToGrid(corner, *scanData);
+        corners.emplace_back(clamped.x + 0.5, clamped.y + 0.5);
+    }
+    auto selection = make<Yx::PolySelection>(*scanData);
+    selection->setPolygon(corners, true);
+    return selection;
+}
+
+void QuickviewSelectPipeHandler::matchPipe(const SmartPtr<Yx::PolySelection>& selection, const Stroke& axis,
+                                           const Stroke& circumference)
+{
+    Yx::AllocMain lock;
+    const auto root = Yx::Models::theRoot();
+    const Yx::HandleExceptions exceptions(root.get());
+    Yx::PipeDetector detector;
+    const auto scan = selection ? selection->getPoints()->getContainer() : nullptr;
+    bool found = false;
+    if (scan) {
+        const Yx::ReleaseAllocMain released(lock);
+        found = detector.findParams(*selection->getPoints(), axis.x, axis.y, circumference.x, circumference.y);
+    }
+    if (!found) {
+        if (root)
+            root->addException(Yx::ObjectFitException(Result::Missing), false);
+        return;
+    }
+    auto reference = make<Yx::PtReference>();
+    reference->setSelectionData(selection);
+    auto pipe = make<Yx::Pipe>();
+    pipe->set(Yx::Pipe::Radius, detector.getRadius());
+    pipe->set(Yx::Pipe::Position, detector.getPosition());
+    pipe->set(Yx::Pipe::Axis, detector.getAxis());
+    pipe->set(Yx::Pipe::Length, detector.getLength());
+    // The detector's figures are in the scan's frame, which is the frame of the pipe's parent.
+    scan->addChild(pipe);
+    {
+        const Yx::ReleaseAllocMain released(lock);
+        Yx::PipeFitSVD::createFitTo(reference, pipe);
+    }
+    openNewFitDialog("DlgPipeFitProperties", Yx::PipeFitSVD::getActiveIn(pipe.get(), false));
+}
+
+bool QuickviewSelectPipeHandler::clearThisSelection()
+{
+    const bool had = m_axisLine || !m_axisCopies.empty() || !m_directions.empty() || !m_scanPositions.empty();
+    removeLineCopies(m_axisCopies);
+    m_axisLine = nullptr;
+    m_directions.clear();
+    m_scanPositions.clear();
+    return had;
+}
+
+bool QuickviewSelectPipeHandler::clearSelection()
+{
+    const bool line = Quickview3dSelectionLineHandler::clearSelection();
+    const bool strokes = clearThisSelection();
+    return line || strokes;
+}
+
+void QuickviewSelectPipeHandler::informActivated(bool active)
+{
+    Quickview3dSelectionLineHandler::informActivated(active);
+    Yx::BaseViewer* viewer = getHandlerViewer();
+    if (viewer && viewer == Yx::BaseViewer::getActiveViewer().get())
+        active ? showStatus(int(StringId::PipeFitStart)) : showStatus(0);
+}
+
+bool QuickviewSelectPipeHandler::OnRButtonUp(unsigned flags, Vec2i point)
+{
+    if (BaseQuickviewSelectionHandler::OnRButtonUp(flags, point))
+        return true;
+    showStatus(int(StringId::PipeFitStart));
+    return clearOrLeave();
+}
+
+// QuickviewIntersectionPtHandler
+
+QuickviewIntersectionPtHandler::QuickviewIntersectionPtHandler(Yx::Plane* plane, int typeCode)
+    : BaseQuickviewSelectionHandler(typeCode)
+{
+    setShape(Yx::CursorShape(Yx::CursorId::IntersectionPoint));
+    const Yx::AllocMain lock;
+    m_plane = plane;
+    if (m_plane)
+        m_plane->attr(Yx::Object::ActionAttr).addObserver(this, Yx::Priority::Early);
+    updateStatus();
+}
+
+QuickviewIntersectionPtHandler::~QuickviewIntersectionPtHandler()
+{
+    showStatus(int(StringId::Ready));
+}
+
+bool QuickviewIntersectionPtHandler::staticIsViewerSupported(const Yx::BaseViewer* viewer)
+{
+    if (!viewer)
+        return false;
+    // A planar view of a scan has the role 3.
+    return viewer->isQuickView() ||
+           (viewer->getViewerType() == Yx::ViewerType::Planar && int(viewer->getViewerRole()) == 3);
+}
+
+void QuickviewIntersectionPtHandler::updateStatus()
+{
+    Yx::BaseViewer* input = getInputViewer();
+    const bool planar = input && input->getViewerType() == Yx::ViewerType::Planar;
+    showStatus(int(planar ? StringId::IntersectionClick : StringId::Ready));
+}
+
+bool QuickviewIntersectionPtHandler::OnInputViewChanged()
+{
+    Yx::BaseViewer* before = getInputViewer();
+    BaseQuickviewSelectionHandler::OnInputViewChanged();
+    if (getInputViewer() != before)
+        updateStatus();
+    return true;
+}
+
+bool QuickviewIntersectionPtHandler::OnRButtonUp(unsigned flags, Vec2i point)
+{
+    if (BaseQuickviewSelectionHandler::OnRButtonUp(flags, point))
+        return true;
+    leave();
+    return false;
+}
+
+Yx::ExecReturn QuickviewIntersectionPtHandler::changedNotify(const Yx::Notification& change)
+{
+    const Yx::AllocMain lock;
+    if (m_plane && change.container == m_plane && change.action == Yx::Message::Remove) {
+        m_plane = nullptr;
+        leave();
+    }
+    return Yx::ExecReturn::Done;
+}
+
+bool QuickviewIntersectionPtHandler::OnLButtonUpDelayed(unsigned, Vec2i point)
+{
+    Yx::AllocMain lock;
+    Yx::BaseViewer* viewer = getHandlerViewer();
+    if (!m_plane || !viewer || viewer != Yx::BaseViewer::getActiveViewer().get() || !isViewerSupported(viewer))
+        return false;
+    const bool leaveAfter = !Yx::InputState::isKeyDown(Yx::Key::Shift);
+    const SmartPtr<Yx::PtSetObject> scan(dynamicCast<Yx::PtSetObject>(viewer->getViewObject().get()));
+    const auto scanData = scan ? scan->getScanDataInterf() : nullptr;
+    const Vec2i cell = viewer->isQuickView() ? viewPosToScanPos2d(point) : convertMousePos2dToScanPos2d(point);
+    if (!scanData || !scanData->getRect().contains(cell))
+        return false;
+
+    // The direction of the scan point under the click, from the scanner.
+    Vec3d<double> direction;
+    {
+        const Yx::ReleaseAllocMain released(lock);
+        Yx::PtDataAccessLock points(scanData->getAccess(), Yx::PtDataAccessLock::Strategy::TryThenTimeout);
+        if (points.getStatus() != Yx::PtDataAccessLock::Status::Ok)
+            return false;
+        const size_t index = scanData->hitTest(cell);
+        const Vec3f measured = index == Yx::PtDataScan::NoPoint ? Vec3f() : scanData->getScanPt(index).position;
+        direction = Vec3d<double>(measured == Vec3f() ? scanData->cellToDirection(cell) : measured.normalized());
+    }
+
+    const Yx::HandleExceptions exceptions(Yx::Models::theRoot().get());
+    SmartPtr<Yx::Point3d> created;
+    {
+        const Yx::ReleaseAllocMain released(lock);
+        created = Yx::PointFit::createFitTo(m_plane, direction, scan.get());
+    }
+    if (!created) {
+        Yx::SyncMessageBoxUserInform(loadString(StringId::NoIntersection));
+        return true;
+    }
+    if (direction.dot(created->get(Yx::Point3d::Position)) < 0) {
+        Yx::SyncMessageBoxUserInform(loadString(StringId::IntersectionBehindScanner));
+        return true;
+    }
+    if (!scan->addChild(created)) {
+        String text = loadString(StringId::IntersectionNotAdded);
+        const size_t mark = text.find(String("%"));
+        if (mark != String::npos)
+            text = text.substr(0, mark) + scan->getName() + text.substr(mark + 1);
+        Yx::SyncMessageBoxUserInform(text);
+        return true;
+    }
+    openNewFitDialog("DlgPointFitProperties", Yx::PointFit::getActiveIn(created.get(), true));
+    if (leaveAfter) {
+        const Yx::ReleaseAllocMain released(lock);
+        leave();
+    }
+    return true;
+}
+
+} // namespace Yx3d

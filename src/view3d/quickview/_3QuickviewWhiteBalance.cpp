@@ -1,0 +1,197 @@
+#include "model/AllocMain.h"
+#include "model/AppInterface.h"
+#include "model/Command.h"
+#include "model/DlgBase.h"
+#include "model/Functors.h"
+#include "model/Models.h"
+#include "points/selection/GridSelections.h"
+#include "view3d/Strings.h"
+#include "view3d/quickview/_3QuickviewIdentifyHandlers.h"
+#include "view3d/scene/_3Root.h"
+#include "view3d/viewer/DepthBufferSelector.h"
+#include "view3d/viewer/OglViewer.h"
+
+#include <future>
+
+namespace Yx3d {
+namespace {
+
+/// A reference area of 5 by 5 cells in a view of the scan; a sphere of 5 cm in a 3D view.
+constexpr double EllipseCells = 5.0;
+constexpr float SphereRadius = 0.05f;
+
+/// Runs on a thread of its own; the scope waits for it, and for nothing else.
+template <class Result>
+Result runOnOwnThread(std::function<Result()> work)
+{
+    std::packaged_task<Result()> task(std::move(work));
+    auto done = task.get_future();
+    Yx::spawnFunctorThread([&task] { task(); });
+    const Yx::BlockingWait waiting;
+    return done.get();
+}
+
+String withName(const String& text, const String& name)
+{
+    const size_t mark = text.find(String("%ls"));
+    return mark == String::npos ? text : text.substr(0, mark) + name + text.substr(mark + 3);
+}
+
+} // namespace
+
+QuickviewManualWhiteBalancingHandler::QuickviewManualWhiteBalancingHandler(int typeCode)
+    : QuickviewIdentifyObjectsHandlerBase(typeCode)
+{}
+
+void QuickviewManualWhiteBalancingHandler::setDefaultShape() const
+{
+    setShape(Yx::CursorShape(Yx::CursorId::SelectCircleOrSphere));
+}
+
+bool QuickviewManualWhiteBalancingHandler::OnLButtonUpDelayed(unsigned flags, Vec2i point)
+{
+    const SmartPtr<QuickviewManualWhiteBalancingHandler> keep(this);
+    return runOnOwnThread<bool>([keep, flags, point] { return keep->OnLButtonUpDelayedInternal(flags, point); });
+}
+
+bool QuickviewManualWhiteBalancingHandler::OnLButtonUpDelayedInternal(unsigned, Vec2i point)
+{
+    const SmartPtr<QuickviewManualWhiteBalancingHandler> keep(this);
+    // The tool ends on the UI thread, once the click has been dealt with.
+    const auto leaveTool = [keep] {
+        Yx::postToUiThread([keep] {
+            keep->leave();
+            keep->setDefaultShape();
+        });
+    };
+    SmartPtr<Yx::AppInterface> app;
+    Yx::BaseViewer* viewer = nullptr;
+    SmartPtr<Yx::PtSetObject> scan;
+    SmartPtr<Yx::ScanDataInterf> scanData;
+    const auto wrongView = [&] {
+        Yx::SyncMessageBoxUserInform(loadString(StringId::WhiteBalanceWrongView));
+        leaveTool();
+        return true;
+    };
+    {
+        const Yx::AllocMain lock;
+        app = Yx::Models::the()->getAppInterface();
+        viewer = getHandlerViewer();
+        if (!app || !viewer || viewer != Yx::BaseViewer::getActiveViewer().get() || !isSamePoint(point))
+            return false;
+        if (takeMovedFlag())
+            return false;
+        scan = SmartPtr<Yx::PtSetObject>(dynamicCast<Yx::PtSetObject>(viewer->getViewObject().get()));
+        scanData = scan ? scan->getScanDataInterf() : nullptr;
+    }
+    if (!scan)
+        return wrongView();
+
+    SmartPtr<Yx::PtSelectionFormula> formula;
+    bool in3d = false;
+    if (isScanBasedView(viewer) && scanData) {
+        const Vec2i cell = convertMousePos2dToScanPos2d(point);
+        formula = make<Yx::EllipseSelection>(*scanData, cell.x, cell.y, EllipseCells, EllipseCells, 0.0)
+                      ->createWrapperFormula(false);
+    } else if (is3dBasedView(viewer) && scan->getPointSet()) {
+        const auto view = OglViewer::of(viewer);
+        const auto depth = make<DepthBufferSelector>();
+        depth->beginUsage(view, true);
+        depth->readPixelsFromBuffer(point, 5);
+        if (!depth->hasSelectedPoint())
+            return false;
+        // Half the sphere's radius into the surface.
+        const Vec3d<double> center = depth->getSelectedPointInGlobalCS() + depth->getSelectedDirInGlobalCS() * 0.025;
+        depth->endUsage();
+        formula = createFormula(center, center, SphereRadius);
+        in3d = true;
+    } else {
+        return wrongView();
+    }
+
+    app->applySelectionFormula(formula, Yx::SelectionMode::New, nullptr);
+    leaveTool();
+    app->showProgress(loadString(StringId::WhiteBalancing), -1);
+    const int result = scan->manualWhiteBalancingFromSelection(formula);
+    app->applySelectionFormula(nullptr, Yx::SelectionMode::New, nullptr);
+    app->showProgress({}, 1);
+    if (result != 0)
+        return false;
+    Yx::spawnFunctorThread([keep, scan, in3d] { keep->handleUpdateView(scan, in3d); });
+    return true;
+}
+
+void QuickviewManualWhiteBalancingHandler::handleUpdateView(SmartPtr<Yx::PtSetObject> scan, bool in3d)
+{
+    if (!scan)
+        return;
+    // Only a viewer that is still open is asked anything.
+    Yx::BaseViewer* viewer = getHandlerViewer();
+    const auto view = viewer ? OglViewer::of(viewer) : nullptr;
+    if (in3d) {
+        if (!view || !waitForMWBOnScanCompleted(scan))
+            return;
+        forcePointLoaderRevalidate(view);
+        forceViewUpdate();
+    }
+    const String question = withName(loadString(StringId::WhiteBalanceSatisfied), scan->getName());
+    if (view)
+        view->update(true);
+    if (Yx::SyncMessageBoxUserDecide(question))
+        return;
+
+    scan->revertScanPointCloudWhiteBalancing();
+    if (in3d) {
+        if (!view)
+            return;
+        forcePointLoaderRevalidate(view);
+        forceViewUpdate();
+    } else {
+        // The scan is read again from its file, without the balance and without its other unsaved changes.
+        scan->unload();
+        scan->load();
+    }
+    // The tool starts again where it was, from the UI thread; a viewer that has gone starts nothing.
+    if (view && viewer) {
+        const SmartPtr<Yx::BaseViewer> again(viewer);
+        Yx::postToUiThread([again] {
+            if (Yx::BaseViewer::isKnownViewer(again.get()))
+                Yx::UIDispatcher::run(CommandId, Yx::StateContext(again));
+        });
+    } else if (viewer && viewer->getViewerType() == Yx::ViewerType::Planar) {
+        Yx::postToUiThread([scan] {
+            const auto app = Yx::Models::the()->getAppInterface();
+            if (const auto planar = app ? app->openPlanarView(scan.get()) : nullptr)
+                Yx::UIDispatcher::run(CommandId, Yx::StateContext(planar));
+        });
+    }
+}
+
+bool QuickviewManualWhiteBalancingHandler::waitForMWBOnScanCompleted(SmartPtr<Yx::PtSetObject> scan)
+{
+    if (!scan)
+        return false;
+    for (;;) {
+        const int status = scan->getScanPointCloudWhiteBalancingStatus();
+        if (status == Yx::PtSetObject::NotBalanced)
+            return false;
+        if (status == Yx::PtSetObject::Balanced)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+}
+
+void QuickviewManualWhiteBalancingHandler::forcePointLoaderRevalidate(SmartPtr<OglViewer> view)
+{
+    if (!view || !view->getSceneRoot())
+        return;
+    view->update(true);
+}
+
+void QuickviewManualWhiteBalancingHandler::forceViewUpdate()
+{
+    if (const auto app = Yx::Models::the()->getAppInterface())
+        app->refreshViews();
+}
+
+} // namespace Yx3d
