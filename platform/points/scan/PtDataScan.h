@@ -37,6 +37,9 @@ public:
 
     /// Starts at the rectangle's corner. Returns the visitor's Visit::Stop bit, or 0.
     int runVisitor(ScanPtVisitor& visitor) const;
+
+private:
+    int runVisitorByBlocks(ScanPtVisitor& visitor) const;
 };
 
 } // namespace Yx
