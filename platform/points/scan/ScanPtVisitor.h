@@ -16,6 +16,11 @@ public:
 
     /// Visit::Stop ends the walk.
     virtual int visit(const ScanPt& point) = 0;
+    /// A point in double precision; as a rule the same as in single precision. The grids hold single precision.
+    virtual int visitDouble(const ScanPtD& point)
+    {
+        return visit({Vec3f(point.position), point.color, point.hasColor});
+    }
 
     /// What a walk may do with a block of neighbouring cells, all of whose points lie in a box.
     enum class Block { EachPoint, AllPoints, NoPoint };

@@ -1,6 +1,7 @@
 #include "view3d/selection/Delete3dPtVisitor.h"
 
 #include "geometry/EarCutTriangulation.h"
+#include "model/AppInterface.h"
 
 #include "view3d/camera/Camera.h"
 #include "view3d/pointcloud/_3PointSet.h"
@@ -151,6 +152,11 @@ Yx::ScanPtVisitor::Block DeleteOutsideSel3dPtVisitor::classifyBlock(const BlockB
     if (placement.insideOnePrism)
         return Block::NoPoint;
     return placement.outsideAllPrisms ? Block::AllPoints : Block::EachPoint;
+}
+
+int Delete3dPtVisitor::visitDouble(const Yx::ScanPtD&)
+{
+    return Yx::ProgressBar::isOperationSkipped() ? Visit::Stop : Visit::Continue;
 }
 
 int DeleteOutsideSel3dPtVisitor::visit(const Yx::ScanPt& point)

@@ -18,6 +18,8 @@ public:
     Delete3dPtVisitor(const _3Polygon2d* polygon, OglViewer* viewer, const _3PointSet* pointSet);
 
     int visit(const Yx::ScanPt& point) override;
+    /// Never deleted: it only tells whether the user has stopped the run.
+    int visitDouble(const Yx::ScanPtD& point) override;
     int getNumDeleted() const { return m_numDeleted; }
 
     // Blocks of points that lie wholly inside one prism, or clear of all of them, are decided at once.

@@ -230,6 +230,11 @@ TEST_F(OlderTool, PointsBeforeTheNearPlaneSurviveBothAndWithoutATriangleNothingI
     }
     EXPECT_EQ(inside.getNumDeleted(), 1) << "only the point on the wall";
     EXPECT_EQ(outside.getNumDeleted(), 1) << "only the point beside the polygon";
+    for (const Vec3d<double> position : {Vec3d<double>(0, 0, 0), Vec3d<double>(2, 0, 0)}) {
+        EXPECT_EQ(inside.visitDouble({position, {}, false}), Visit::Continue);
+        EXPECT_EQ(outside.visitDouble({position, {}, false}), Visit::Continue);
+    }
+    EXPECT_EQ(inside.getNumDeleted() + outside.getNumDeleted(), 2) << "points in double precision stay";
 
     const auto empty = make<_3Polygon2d>();
     DeleteOutsideSel3dPtVisitor none(empty, &view.ogl(), node);
