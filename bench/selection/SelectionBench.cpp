@@ -13,8 +13,11 @@
 #include "model/Models.h"
 #include "model/RootObject.h"
 #include "points/DeletionRecord.h"
+#include "points/scan/PointSet.h"
+#include "points/scan/PtSetObject.h"
 #include "points/selection/PointSelection.h"
 #include "view3d/camera/Camera.h"
+#include "view3d/pointcloud/_3PointSet.h"
 #include "view3d/scene/_3Root.h"
 #include "view3d/selection/Delete3dPtVisitor.h"
 #include "view3d/selection/JobResultLink.h"
@@ -189,18 +192,30 @@ Cycle measureBrush(TimedView& timed, const DataBases& dataBases, double& strokeS
     return cycle;
 }
 
-/// Nanoseconds a point for the older tool's visitor, and for one that only counts, over the cloud's first points.
-std::pair<double, double> measureVisitor(TimedView& timed, const DataBases& dataBases)
+struct VisitorFigures {
+    double blocks = 0, eachPoint = 0, counting = 0; ///< Nanoseconds a point.
+    double testedShare = 0; ///< Of the points, those that the visitor by blocks still tested one by one.
+};
+
+/// The older tool's visitor as it walks the loaded grids of the site's scans (up to ten million points), the same
+/// visitor testing each point as it did before it classified blocks, and one that only counts.
+VisitorFigures measureVisitor(TimedView& timed)
 {
     Yx3d::OglViewer& view = timed.modelView().ogl();
     constexpr size_t Points = 10'000'000;
-    const Vec3d<double> origin = view.getSceneRoot()->getParentTranslation();
-    std::vector<Yx::ScanPt> points;
-    points.reserve(Points);
-    forEachPoint(dataBases, [&](const Vec3d<double>& point) {
-        if (points.size() < Points)
-            points.push_back(Yx::ScanPt::withColor(Vec3f(point - origin), {}));
-    });
+    std::vector<std::pair<SmartPtr<Yx::PtSetObject>, SmartPtr<Yx3d::_3PointSet>>> scans;
+    size_t loaded = 0;
+    for (const auto& node : view.getSceneRoot()->collect<Yx3d::_3PointSet>()) {
+        const auto scan = dynamicCast<Yx::PtSetObject>(node->getCorrespondingYXObject());
+        if (loaded >= Points || !scan || !scan->canReadGrid() || scan->load() != Result::Ok)
+            continue;
+        Yx::MeanPointVisitor counter;
+        scan->getPointSet()->runVisitor(counter);
+        loaded += counter.getNumPoints();
+        scans.emplace_back(scan, node);
+    }
+    if (!loaded)
+        throw std::runtime_error("No scan has a grid to walk.");
 
     const auto polygon = make<Yx3d::_3Polygon2d>();
     polygon->setMode(Yx3d::_3Polygon2d::CLOSED_POLYGON);
@@ -210,24 +225,49 @@ std::pair<double, double> measureVisitor(TimedView& timed, const DataBases& data
                          {size.x * 0.75, size.y * 0.75},
                          {size.x * 0.25, size.y * 0.75}},
                         -1, {255, 255, 0, 50});
-    Yx3d::Delete3dPtVisitor deleter(polygon, &view, nullptr);
     struct Counter : Yx::ScanPtVisitor {
         size_t count = 0;
         int visit(const Yx::ScanPt&) override { return ++count, Visit::Continue; }
-    } counter;
-    const auto timeVisits = [&](Yx::ScanPtVisitor& visitor) {
-        return secondsFor([&] {
-                   for (const Yx::ScanPt& point : points)
-                       visitor.visit(point);
-               }) *
-               1e9 / double(std::max<size_t>(points.size(), 1));
     };
-    return {timeVisits(deleter), timeVisits(counter)};
+    struct EachPoint : Yx3d::Delete3dPtVisitor {
+        using Delete3dPtVisitor::Delete3dPtVisitor;
+        bool classifiesBlocks() const override { return false; }
+    };
+    struct Tested : Yx3d::Delete3dPtVisitor {
+        using Delete3dPtVisitor::Delete3dPtVisitor;
+        int visit(const Yx::ScanPt& point) override { return ++tested, Delete3dPtVisitor::visit(point); }
+        size_t tested = 0;
+    };
+    VisitorFigures figures;
+    for (const auto& [scan, node] : scans) {
+        Tested tested(polygon, &view, node);
+        scan->getPointSet()->runVisitor(tested);
+        figures.testedShare += double(tested.tested) / double(loaded);
+        Yx3d::Delete3dPtVisitor byBlocks(polygon, &view, node);
+        EachPoint eachPoint(polygon, &view, node);
+        Counter counter;
+        const Yx::PointSet& points = *scan->getPointSet();
+        figures.blocks += secondsFor([&] { points.runVisitor(byBlocks); });
+        figures.eachPoint += secondsFor([&] { points.runVisitor(eachPoint); });
+        figures.counting += secondsFor([&] { points.runVisitor(counter); });
+        const auto sorted = [](std::vector<Vec2i> cells) {
+            std::ranges::sort(cells, {}, [](const Vec2i& cell) { return std::pair(cell.x, cell.y); });
+            return cells;
+        };
+        if (sorted(byBlocks.getDoomedCells()) != sorted(eachPoint.getDoomedCells()))
+            throw std::runtime_error("The visitor deletes other points by blocks.");
+    }
+    for (const auto& [scan, node] : scans)
+        scan->unload();
+    for (double* figure : {&figures.blocks, &figures.eachPoint, &figures.counting})
+        *figure *= 1e9 / double(loaded);
+    return figures;
 }
 
 struct Figures {
     uint64_t points = 0;
-    double plainFrame = 0, stroke = 0, visitorNs = 0, countingNs = 0;
+    double plainFrame = 0, stroke = 0;
+    VisitorFigures visitor;
     Cycle polygon, brush;
 };
 
@@ -245,7 +285,7 @@ Figures measure(const Workload& workload, ChildJob<PlainCamera, double>& plainVi
     figures.polygon = measurePolygon(view, dataBases);
     view.waitUntilRefined();
     figures.brush = measureBrush(view, dataBases, figures.stroke);
-    std::tie(figures.visitorNs, figures.countingNs) = measureVisitor(view, dataBases);
+    figures.visitor = measureVisitor(view);
     return figures;
 }
 
@@ -284,10 +324,12 @@ int run(const std::vector<uint64_t>& counts)
     for (const Figures& figures : all) {
         runs += fmt::format(R"({}{{"points": {}, "plain_frame_ms": {:.1f}, "polygon": {}, "brush": {}, )"
                             R"("brush_stroke_frames": {:.4f}, "visitor_ns_per_point": {:.2f}, )"
-                            R"("counting_visitor_ns_per_point": {:.2f}}})",
+                            R"("visitor_each_point_ns_per_point": {:.2f}, "counting_visitor_ns_per_point": {:.2f}, )"
+                            R"("visitor_tested_share": {:.3f}}})",
                             runs.empty() ? "" : ", ", figures.points, 1000 * figures.plainFrame,
                             json(figures.polygon, figures.plainFrame), json(figures.brush, figures.plainFrame),
-                            figures.stroke / figures.plainFrame, figures.visitorNs, figures.countingNs);
+                            figures.stroke / figures.plainFrame, figures.visitor.blocks, figures.visitor.eachPoint,
+                            figures.visitor.counting, figures.visitor.testedShare);
     }
     std::string ratios;
     if (all.size() == 2) {

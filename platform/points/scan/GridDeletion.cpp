@@ -159,7 +159,7 @@ std::function<bool(const Vec3f&)> hiddenIn(const DataBaseOfScan& source)
 
 } // namespace
 
-size_t PtSetObject::deleteGridCells(std::span<const Vec2i> cells)
+size_t PtSetObject::deleteGridCells(std::span<const CellRun> cells)
 {
     const auto points = getPointSet();
     if (!points || cells.empty())
@@ -172,6 +172,14 @@ size_t PtSetObject::deleteGridCells(std::span<const Vec2i> cells)
     markModified();
     send(Message::PointsChanged);
     return positions.size();
+}
+
+size_t PtSetObject::deleteGridCells(std::span<const Vec2i> cells)
+{
+    std::vector<CellRun> runs;
+    for (const Vec2i cell : cells)
+        runs.push_back({cell});
+    return deleteGridCells(runs);
 }
 
 void PtSetObject::hideDeletedCells()

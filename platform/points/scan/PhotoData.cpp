@@ -1,5 +1,7 @@
 #include "points/scan/PhotoData.h"
 
+#include "model/Models.h"
+#include "model/RootObject.h"
 #include "model/Shapes.h"
 #include "points/scan/ScanSource.h"
 
@@ -69,21 +71,27 @@ void PhotoCamera::init(CreateType type, const AttrContainer* source)
 {
     Base::init(type, source);
     if (const auto* original = dynamicCast<PhotoCamera>(source)) {
-        m_depthSource = original->getDepthSource();
-        m_internalDepthSource = original->getInternalDepthSource();
+        std::scoped_lock lock(original->m_depthLock);
+        m_depthSource = original->m_depthSource;
+        m_internalDepthSource = original->m_internalDepthSource;
     }
 }
 
 SmartPtr<Object> PhotoCamera::getDepthSource() const
 {
-    std::scoped_lock lock(m_depthLock);
-    return m_depthSource;
+    Uuid source;
+    {
+        std::scoped_lock lock(m_depthLock);
+        source = m_depthSource;
+    }
+    const auto root = source == Uuid::NIL ? nullptr : Models::theRoot();
+    return root ? root->findObject(source) : nullptr;
 }
 
-void PhotoCamera::setDepthSource(SmartPtr<Object> source)
+void PhotoCamera::setDepthSource(const Object* source)
 {
     std::scoped_lock lock(m_depthLock);
-    std::swap(m_depthSource, source);
+    m_depthSource = source ? source->getUuid() : Uuid::NIL;
 }
 
 SmartPtr<Object3d> PhotoCamera::getInternalDepthSource() const

@@ -25,16 +25,18 @@ public:
     ExecReturn changedNotify(const Notification& change) override;
     void init(CreateType type, const AttrContainer* source) override;
 
-    /// What tells how far the photo's pixels lie: as a rule a scan's points, or a folder with a fitted plane.
+    /// What tells how far the photo's pixels lie: as a rule a scan's points, or a folder with a fitted plane. It is
+    /// held by its uuid and found in the current model, so that a source that refers to the photo again (a fitted
+    /// plane's points) does not keep the photo alive; null while it is not in the model.
     SmartPtr<Object> getDepthSource() const;
-    void setDepthSource(SmartPtr<Object> source);
+    void setDepthSource(const Object* source);
     /// A plane, in the scan's frame, onto which the projector puts every pixel; null for the picture's own distance.
     SmartPtr<Object3d> getInternalDepthSource() const;
     void setInternalDepthSource(SmartPtr<Object3d> plane);
 
 private:
     mutable SpinLock m_depthLock;
-    SmartPtr<Object> m_depthSource;
+    Uuid m_depthSource;
     SmartPtr<Object3d> m_internalDepthSource;
 };
 

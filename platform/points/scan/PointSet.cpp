@@ -38,19 +38,23 @@ void PointSet::replaceCells(std::vector<ScanPt> cells)
     m_available = !m_cells.empty();
 }
 
-std::vector<Vec3f> PointSet::deleteCells(std::span<const Vec2i> cells)
+std::vector<Vec3f> PointSet::deleteCells(std::span<const CellRun> cells)
 {
     const PtDataAccessLock lock(&m_access, PtDataAccessLock::Strategy::Wait, PtDataAccessLock::Mode::Write);
     std::vector<Vec3f> positions;
     m_deletedCells.resize(size());
-    for (const Vec2i cell : cells) {
-        if (!getRect().contains(cell))
+    const Rect rect = getRect();
+    for (const CellRun& run : cells) {
+        if (run.first.x < rect.left || run.first.x >= rect.right)
             continue;
-        const size_t index = size_t(cell.x) * size_t(sizeRows()) + size_t(cell.y);
-        m_deletedCells[index] = true;
-        if (index < m_cells.size() && m_cells[index].isValid()) {
-            positions.push_back(m_cells[index].position);
-            m_cells[index] = ScanPt();
+        const int top = std::max(run.first.y, rect.top), bottom = std::min(run.first.y + run.count, rect.bottom);
+        for (int row = top; row < bottom; ++row) {
+            const size_t index = size_t(run.first.x) * size_t(sizeRows()) + size_t(row);
+            m_deletedCells[index] = true;
+            if (index < m_cells.size() && m_cells[index].isValid()) {
+                positions.push_back(m_cells[index].position);
+                m_cells[index] = ScanPt();
+            }
         }
     }
     return positions;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "points/scan/ScanDataInterf.h"
+#include "points/scan/ScanPtVisitor.h"
 
 #include <memory>
 #include <vector>
@@ -34,7 +35,7 @@ private:
     void unload();
     void replaceCells(std::vector<ScanPt> cells);
     /// Empties the cells, now and whenever the grid is loaded again. Returns their points as they were.
-    std::vector<Vec3f> deleteCells(std::span<const Vec2i> cells);
+    std::vector<Vec3f> deleteCells(std::span<const CellRun> cells);
     /// Empties the cells whose points `deleted` picks, in the scan's frame; for a grid that follows its databases.
     void deleteCellsWhere(const std::function<bool(const Vec3f&)>& deleted);
 

@@ -35,11 +35,11 @@ public:
     /// A point at zero for NoPoint.
     ScanPt getScanPt(size_t index) const;
 
-    /// Starts at the rectangle's corner, and visits the cells that `isCellVisited` takes. Returns the visitor's
-    /// Visit::Stop bit, or 0.
+    /// Starts at the rectangle's corner. Returns the visitor's Visit::Stop bit, or 0.
     int runVisitor(ScanPtVisitor& visitor) const;
-    /// Whether a cell of the rectangle belongs to it.
-    virtual bool isCellVisited(Vec2i /*cell*/) const { return true; }
+
+private:
+    int runVisitorByBlocks(ScanPtVisitor& visitor) const;
 };
 
 } // namespace Yx

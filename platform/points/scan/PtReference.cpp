@@ -2,6 +2,7 @@
 
 #include "model/Models.h"
 #include "model/RootObject.h"
+#include "points/selection/PointSelection.h"
 
 namespace Yx {
 
@@ -80,8 +81,11 @@ SmartPtr<PtReference> PtReference::toWholeScan(const ScanDataInterf& scan)
 void PtReference::init(CreateType type, const AttrContainer* source)
 {
     Base::init(type, source);
-    if (const auto* original = dynamicCast<PtReference>(source))
-        m_selection = original->getSelectionData();
+    if (const auto* original = dynamicCast<PtReference>(source)) {
+        std::scoped_lock lock(original->m_selectionLock);
+        m_formula = original->m_formula;
+        m_selection = original->m_selection;
+    }
 }
 
 SmartPtr<SelectionEntry> PtReference::getSelectionData() const
@@ -92,8 +96,11 @@ SmartPtr<SelectionEntry> PtReference::getSelectionData() const
             return m_selection;
     }
     const auto formula = getSelectionFormula();
-    const RootObject* root = formula ? findRoot() : nullptr;
-    auto selection = root ? formula->resolve(*root) : nullptr;
+    // A reference outside the model, such as a fit's passing one, finds its scan in the current model.
+    SmartPtr<const RootObject> root = findRoot();
+    if (!root)
+        root = Models::theRoot();
+    const auto selection = formula ? formula->getSelectionEntry(root.get()) : nullptr;
     std::scoped_lock lock(m_selectionLock);
     if (!m_selection)
         m_selection = selection;
@@ -102,40 +109,46 @@ SmartPtr<SelectionEntry> PtReference::getSelectionData() const
 
 void PtReference::setSelectionData(SmartPtr<SelectionEntry> selection)
 {
-    const auto formula = selection ? StoredPtSelection::of(*selection) : std::nullopt;
+    const auto formula = PtSelectionFormula::ofCells(selection);
     {
         std::scoped_lock lock(m_selectionLock);
-        std::swap(m_selection, selection);
+        m_formula = formula;
+        m_selection = std::move(selection);
     }
-    storeFormula(formula);
+    storeFormula(formula.get());
 }
 
-std::optional<StoredPtSelection> PtReference::getSelectionFormula() const
+SmartPtr<PtSelectionFormula> PtReference::getSelectionFormula() const
 {
     {
         std::scoped_lock lock(m_selectionLock);
-        if (m_selection)
-            return StoredPtSelection::of(*m_selection);
+        if (m_formula)
+            return static_cast<PtSelectionFormula*>(m_formula.get());
     }
     const auto* stored = findAttribute<String>(FormulaName);
-    return stored ? StoredPtSelection::fromText(stored->get()) : std::nullopt;
+    const auto formula = stored ? PtSelectionFormula::fromText(stored->get()) : nullptr;
+    std::scoped_lock lock(m_selectionLock);
+    if (!m_formula)
+        m_formula = formula;
+    return static_cast<PtSelectionFormula*>(m_formula.get());
 }
 
-void PtReference::setSelectionFormula(const std::optional<StoredPtSelection>& formula)
+void PtReference::setSelectionFormula(SmartPtr<PtSelectionFormula> formula)
 {
     {
         std::scoped_lock lock(m_selectionLock);
+        m_formula = formula;
         m_selection = nullptr;
     }
-    storeFormula(formula);
+    storeFormula(formula.get());
 }
 
-void PtReference::storeFormula(const std::optional<StoredPtSelection>& formula)
+void PtReference::storeFormula(const PtSelectionFormula* formula)
 {
     const String text = formula ? formula->toText() : String();
     if (auto* stored = findAttribute<String>(FormulaName))
         stored->store(text);
-    else if (formula)
+    else if (!text.isEmpty())
         addAttribute(FormulaName, make<Attr<String>>(text));
 }
 

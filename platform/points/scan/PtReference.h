@@ -3,7 +3,6 @@
 #include "model/AppInterface.h"
 #include "model/Object.h"
 #include "points/scan/PointSet.h"
-#include "points/scan/StoredPtSelection.h"
 
 namespace Yx {
 
@@ -19,6 +18,7 @@ public:
     /// Whether the cell belongs to the selection, whether or not it holds a point.
     virtual bool isSelected(Vec2i cell) const { return getRect().contains(cell); }
     bool isCellVisited(Vec2i cell) const final { return isSelected(cell); }
+    bool visitsEveryCell() const final { return false; }
     /// A formula that selects exactly these cells' points, in views that show the scan through an octree. The flag
     /// is passed on by callers that have one; it changes nothing.
     SmartPtr<PtSelectionFormula> createWrapperFormula(bool flag) const;
@@ -66,24 +66,26 @@ public:
 
     void init(CreateType type, const AttrContainer* source) override;
 
-    /// After loading, it is made again from the stored formula once its scan is in the model.
+    /// The selection's cells. A formula of cells gives them, also after loading once its scan is in the model;
+    /// other formulas give none.
     SmartPtr<SelectionEntry> getSelectionData() const;
-    /// Also keeps the selection's formula, which a model file stores.
+    /// Also makes the formula of its cells, which a model file keeps.
     void setSelectionData(SmartPtr<SelectionEntry> selection);
-    /// The selection as it is stored; nothing without one.
-    std::optional<StoredPtSelection> getSelectionFormula() const;
-    void setSelectionFormula(const std::optional<StoredPtSelection>& formula);
+    /// The points referred to; null without any.
+    SmartPtr<PtSelectionFormula> getSelectionFormula() const;
+    void setSelectionFormula(SmartPtr<PtSelectionFormula> formula);
     /// Of the selection; null without one.
     SmartPtr<PointSet> getPointSet() const;
 
 private:
-    /// The custom attribute that keeps the formula in a model file.
+    /// The custom attribute that keeps a formula of cells in a model file.
     static constexpr const char* FormulaName = "SelectionFormula";
 
-    void storeFormula(const std::optional<StoredPtSelection>& formula);
+    void storeFormula(const PtSelectionFormula* formula);
 
     mutable SpinLock m_selectionLock;
-    mutable SmartPtr<SelectionEntry> m_selection; ///< Made from the formula on first use after loading.
+    mutable SmartPtr<BaseNode> m_formula;         ///< A PtSelectionFormula; read from the file on first use.
+    mutable SmartPtr<SelectionEntry> m_selection; ///< Made from the formula on first use.
 };
 
 } // namespace Yx

@@ -31,6 +31,13 @@ struct ScanPt {
     }
 };
 
+/// A point whose place is kept in double precision, as some walks hand them over.
+struct ScanPtD {
+    Vec3d<double> position;
+    Rgb8 color;
+    bool hasColor = false;
+};
+
 /// Turns intensities into greys. Immutable.
 class MapColor : public BaseNode {
 public:

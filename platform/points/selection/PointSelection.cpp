@@ -242,6 +242,8 @@ SmartPtr<PtSelectionOctree> PtSelectionFormula::evaluateIn(ScanPointOctDataBase&
         selection->combine(dataBase, m_second->evaluateIn(dataBase).get(), m_operation);
         break;
     }
+    // Cells are points of a grid, which the databases do not know by cell.
+    case Kind::Cells: break;
     }
     m_byDataBase.emplace(&dataBase, selection);
     return selection;

@@ -108,13 +108,20 @@ protected:
     std::shared_ptr<const SelectionVolume> makeVolume(const AttrContainer* link) const override;
 };
 
-/// A selection of scan points: the volume of the selection job that is its input 0, everything, or two formulas
-/// combined. It is evaluated over the databases of the active view and keeps what it found for each database, so
-/// that it is selected from the points once only. Its Complete attribute (token 2) tells of each evaluation.
+/// A selection of scan points: the volume of the selection job that is its input 0, everything, two formulas
+/// combined, or some cells of one scan's grid. It is evaluated over the databases of the active view and keeps what
+/// it found for each database, so that it is selected from the points once only. Its Complete attribute (token 2)
+/// tells of each evaluation. A formula of cells names its scan by uuid, so that a model file can keep it as text; it
+/// selects nothing in the databases.
 class PtSelectionFormula : public JobObject {
     KW_CLASS(PtSelectionFormula, JobObject)
 public:
     static SmartPtr<PtSelectionFormula> everything();
+    /// Of the cells of a selection entry. Its text names the scan while that is in a model; the formula also keeps
+    /// the entry itself, for points that no model holds.
+    static SmartPtr<PtSelectionFormula> ofCells(SmartPtr<SelectionEntry> entry);
+    /// Null for a text that `toText` did not write.
+    static SmartPtr<PtSelectionFormula> fromText(const String& text);
     /// What `mode` makes of the selection `current` (which may be null) and the new one.
     static SmartPtr<PtSelectionFormula> combination(SmartPtr<PtSelectionFormula> current,
                                                     SmartPtr<PtSelectionFormula> added, SelectionMode mode);
@@ -128,11 +135,26 @@ public:
     /// Owns what a deletion of this selection deletes of a database.
     ScanPointOctDataBase::ShareOwner getDeletionOwner() const { return m_deletionOwner; }
 
+    bool isOfCells() const { return m_kind == Kind::Cells; }
+    /// Of a formula of cells: its selection on the scan of that uuid below `root`, else the entry it was made with.
+    /// Null for other formulas, and when the scan is gone.
+    SmartPtr<SelectionEntry> getSelectionEntry(const Object* root) const;
+    /// What a model file keeps of a formula of cells whose scan is in a model; empty for any other.
+    String toText() const;
+
 protected:
     Result perform() override;
 
 private:
-    enum class Kind { Volume, Everything, Combination };
+    enum class Kind { Volume, Everything, Combination, Cells };
+
+    /// Where a formula of cells lies: the scan's uuid (nil outside a model), the rectangle and, for some of its
+    /// cells, one flag a cell, row by row.
+    struct Cells {
+        Uuid scan;
+        Rect rect;
+        std::vector<bool> mask;
+    };
 
     /// The selection of one database, exact enough to delete.
     SmartPtr<PtSelectionOctree> evaluateIn(ScanPointOctDataBase& dataBase);
@@ -141,6 +163,8 @@ private:
     Kind m_kind = Kind::Volume;
     SmartPtr<PtSelectionFormula> m_first, m_second;
     SelectionOperation m_operation = SelectionOperation::Unite;
+    Cells m_cells;
+    SmartPtr<SelectionEntry> m_entry;
 
     mutable std::mutex m_lock;
     std::map<const ScanPointOctDataBase*, SmartPtr<PtSelectionOctree>> m_byDataBase;

@@ -5,6 +5,7 @@
 #include "model/Models.h"
 #include "model/RootObject.h"
 #include "points/scan/PtSetObject.h"
+#include "points/selection/PointSelection.h"
 #include "view3d/material/_3Appearance.h"
 #include "view3d/mesh/MeshCreator.h"
 #include "view3d/mesh/_3Mesh.h"
@@ -87,7 +88,7 @@ Result _3MeshFit::calcObjectParam()
     creator->setTriangleToSelectionRatio(TrianglesPerSelectedCell);
 
     const auto reference = make<Yx::PtReference>();
-    reference->setSelectionData(getSelectionData());
+    reference->setSelectionFormula(getSelectionFormula());
     const auto selection = reference->getSelectionData();
     if (!selection)
         return Result::Missing;
@@ -181,7 +182,7 @@ SmartPtr<_3Mesh> _3MeshFit::createFitTo(const Yx::PtReference* reference, const 
     if (!reference || !Yx::Models::theRoot())
         return nullptr;
     const auto fit = make<_3MeshFit>();
-    fit->setSelectionData(reference->getSelectionData());
+    fit->setSelectionFormula(reference->getSelectionFormula());
     fit->setMeshFitParams(params);
     SmartPtr<_3Mesh> result;
     {

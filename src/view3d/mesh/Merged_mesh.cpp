@@ -1,4 +1,5 @@
 #include "view3d/mesh/Merged_mesh.h"
+#include "view3d/material/_3Appearance.h"
 
 #include "model/AppInterface.h"
 #include "view3d/Strings.h"
@@ -333,6 +334,24 @@ void Merged_mesh::remove_overlapping_triangles(_3Mesh* mesh, _3Mesh* duplicate, 
     else
         remove_overlapping_triangles(earlierDuplicate, earlierCovered->starts.data() + earlierCovered->freeStart,
                                      earlierCovered->freeCount);
+}
+
+SmartPtr<_3Mesh> Merged_mesh::createTestObject(_3Mesh& mesh, const std::vector<uint32_t>& keep,
+                                               const std::vector<uint32_t>& covered)
+{
+    // The copy takes its triangles from the mesh's indices before the mesh loses them.
+    const auto duplicate = duplicateOf(mesh);
+    if (_3GeoContainer* container = duplicate->getGeoContainer(); container && mesh.getGeometry()) {
+        const auto geometry = duplicateOf(*mesh.getGeometry());
+        container->setGeometry(geometry);
+        remove_overlapping_triangles(*duplicate, covered.data(), int(covered.size()));
+        container->setAppearance(make<_3Appearance>());
+        const _3BufferItem* vertices = geometry->getVertexBuffer();
+        const std::vector<Rgb8> red(vertices ? vertices->getCount() : 0, Rgb8{255, 0, 0});
+        geometry->setColorBuffer(_3BufferItem::from(red));
+    }
+    remove_overlapping_triangles(mesh, keep.data(), int(keep.size()));
+    return duplicate;
 }
 
 void Merged_mesh::insert_mesh(_3Mesh* mesh, _3Mesh* duplicate)

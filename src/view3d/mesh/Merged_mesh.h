@@ -44,6 +44,11 @@ public:
     uint16_t get_dist(const Vec3d<double>& a, const Vec3d<double>& b, const Vec3d<double>& c) const;
     uint16_t normalize_dist(double distance) const;
 
+    /// For looking at a merge (the merge itself does not call it): the mesh keeps the triangles that start at the
+    /// indices in `keep`; the copy that is returned shows those in `covered`, in red.
+    static SmartPtr<_3Mesh> createTestObject(_3Mesh& mesh, const std::vector<uint32_t>& keep,
+                                             const std::vector<uint32_t>& covered);
+
 private:
     using Pair = std::pair<SmartPtr<_3Mesh>, SmartPtr<_3Mesh>>;
     /// The starts of the covered triangles from the front, those of the free ones from the back.

@@ -356,7 +356,7 @@ void SelectPoly3dHandler::deletePoints(bool inside)
             }
             if (visitor->getNumDeleted() > 0) {
                 if (const auto scan = dynamicCast<Yx::PtSetObject>(node->getCorrespondingYXObject()))
-                    scan->deleteGridCells(visitor->getDoomedCells());
+                    scan->deleteGridCells(visitor->getDoomedRuns());
             }
         }
     } catch (const std::runtime_error&) {

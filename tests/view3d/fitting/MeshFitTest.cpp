@@ -1,6 +1,7 @@
 #include "model/Command.h"
 #include "model/DlgBase.h"
 #include "model/RootObject.h"
+#include "points/selection/PointSelection.h"
 #include "storage/ModelStorage.h"
 #include "support/TempFolder.h"
 #include "view3d/fitting/_3MeshFit.h"
@@ -274,14 +275,17 @@ TEST_F(MeshFits, AFitComesBackFromAModelFileAndCanBeRefitted)
 
 TEST(SelectionFormula, TextAndMaskGoBothWays)
 {
-    Yx::StoredPtSelection formula{Yx::Uuid::generate(), {2, 3, 6, 5}, {}};
-    EXPECT_EQ(Yx::StoredPtSelection::fromText(formula.toText()), formula);
-    formula.mask = {true, false, false, true, true, true, false, false};
-    EXPECT_EQ(Yx::StoredPtSelection::fromText(formula.toText()), formula);
-    formula.mask = {false, false, false, false, false, false, false, true};
-    EXPECT_EQ(Yx::StoredPtSelection::fromText(formula.toText()), formula);
+    const std::string scan = Yx::Uuid::generate().toString().utf8();
+    // The whole rectangle; a mask that starts selected; one that starts with no selected cell.
+    for (const std::string cells : {" 2 3 6 5", " 2 3 6 5 mask 1 2 3 2", " 2 3 6 5 mask 0 7 1"}) {
+        const auto formula = Yx::PtSelectionFormula::fromText(String(scan + cells));
+        ASSERT_TRUE(formula) << cells;
+        EXPECT_TRUE(formula->isOfCells());
+        EXPECT_EQ(formula->toText().utf8(), scan + cells);
+    }
     for (const char* bad : {"", "xyz 0 0 1 1", "00000000000000000000000000000001 0 0 2 2 mask 1 1", "0 0"})
-        EXPECT_FALSE(Yx::StoredPtSelection::fromText(bad)) << bad;
+        EXPECT_FALSE(Yx::PtSelectionFormula::fromText(bad)) << bad;
+    EXPECT_EQ(Yx::PtSelectionFormula::everything()->toText(), String()) << "only cells are kept as text";
 }
 
 TEST_F(MeshFits, AReferenceGivesBackTheFormulaOfItsSelection)
@@ -290,13 +294,17 @@ TEST_F(MeshFits, AReferenceGivesBackTheFormulaOfItsSelection)
     const auto reference = referenceTo(*scan, Rect{1, 1, 5, 4});
     const auto formula = reference->getSelectionFormula();
     ASSERT_TRUE(formula);
-    EXPECT_EQ(formula->scan, scan->getUuid());
+    EXPECT_TRUE(formula->toText().utf8().starts_with(scan->getUuid().toString().utf8()));
     const auto other = make<Yx::PtReference>();
     other->setSelectionFormula(formula);
-    add(other);
     EXPECT_EQ(other->getSelectionFormula(), formula);
-    ASSERT_TRUE(other->getSelectionData());
-    EXPECT_EQ(other->getSelectionData()->getRect(), (Rect{1, 1, 5, 4}));
+    // As a file brings it back: the text alone, resolved once the reference is in the model with the scan.
+    const auto reread = make<Yx::PtReference>();
+    reread->setSelectionFormula(Yx::PtSelectionFormula::fromText(formula->toText()));
+    add(reread);
+    ASSERT_TRUE(reread->getSelectionData());
+    EXPECT_EQ(reread->getSelectionData()->getRect(), (Rect{1, 1, 5, 4}));
+    EXPECT_EQ(reread->getSelectionData()->getPoints(), scan->getPointSet());
 }
 
 } // namespace

@@ -89,6 +89,9 @@ TEST_F(TextureGeneration, APhotoIsShownInItsOwnColoursAndProjectedOntoItsPlane)
     reference->addChild(plane);
     folder->addChild(reference);
     lens->setDepthSource(folder);
+    EXPECT_NEAR(PhotoDrawhelper::create(photo)->unproject({10, 5}).x, 3, 1e-9)
+        << "on the picture's own plane while the source is not in the model";
+    add(folder);
     const auto helper = PhotoDrawhelper::create(photo);
     ASSERT_TRUE(helper);
     EXPECT_NEAR(helper->unproject({10, 5}).x, 5, 1e-9);
@@ -98,8 +101,8 @@ TEST_F(TextureGeneration, APhotoIsShownInItsOwnColoursAndProjectedOntoItsPlane)
     EXPECT_EQ(helper->unproject({10, 5}), Vec3d<double>());
     EXPECT_EQ(helper->project({5, 0, 0}), SVec2d<double>());
     EXPECT_FALSE(PhotoDrawhelper::create(nullptr));
-    // The lens holds the folder, which holds a reference to the photo, which holds the lens.
-    lens->setDepthSource(nullptr);
+    // The folder holds a reference to the photo, which holds the lens; the lens does not hold the folder, so the
+    // leak check finds nothing left over.
 }
 
 } // namespace

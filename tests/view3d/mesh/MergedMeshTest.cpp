@@ -99,6 +99,27 @@ TEST_F(MergedMesh, FarMeshesAreNotCoveredWhereTheOtherHasNothing)
     EXPECT_EQ(trianglesOf(*copies[1]), trianglesOf(*behind));
 }
 
+TEST_F(MergedMesh, ATestObjectShowsTheCoveredTrianglesInRedAndTheMeshKeepsTheRest)
+{
+    const auto mesh = wallSeenFrom({0, 0, 0});
+    const size_t all = trianglesOf(*mesh);
+    ASSERT_GE(all, 4u);
+    const std::vector<uint32_t> keep{0, 3}, covered{6, 9};
+    const auto indices = mesh->getGeometry()->getIndexBuffer()->getElements<uint32_t>();
+    const std::vector<uint32_t> coveredIndices(indices.begin() + 6, indices.begin() + 12);
+
+    const auto shown = Merged_mesh::createTestObject(*mesh, keep, covered);
+    ASSERT_TRUE(shown && shown != mesh);
+    EXPECT_EQ(trianglesOf(*mesh), 2u);
+    const auto shownIndices = shown->getGeometry()->getIndexBuffer()->getElements<uint32_t>();
+    EXPECT_EQ(std::vector<uint32_t>(shownIndices.begin(), shownIndices.end()), coveredIndices);
+    EXPECT_NE(shown->getGeometry(), mesh->getGeometry());
+    const auto colours = shown->getGeometry()->getColorBuffer()->getElements<Rgb8>();
+    EXPECT_EQ(colours.size(), mesh->getGeometry()->getVertexBuffer()->getCount());
+    EXPECT_TRUE(std::ranges::all_of(colours, [](Rgb8 colour) { return colour == Rgb8{255, 0, 0}; }));
+    EXPECT_NE(shown->getGeoContainer()->getAppearance(), mesh->getGeoContainer()->getAppearance());
+}
+
 TEST(MergedMeshGrid, ATriangleAcrossAzimuthZeroCoversOnlyItsOwnColumns)
 {
     // Corners just below 2π, at 2π - 0.001 and just above 0.

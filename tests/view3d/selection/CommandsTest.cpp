@@ -164,6 +164,23 @@ TEST_F(PointCommands, AreDisabledWhileAJobRunsAndOutsideAMainView)
     EXPECT_TRUE(isEnabled("Selected3d:Delete"));
 }
 
+TEST_F(PointCommands, AQuickViewShowsNoOctreeAndUndoIsDisabledThere)
+{
+    EXPECT_EQ(Yx::getPointCloudVisualizationStatus(view.host.get(), false), Yx::PointCloudStatus::OctreeShown);
+    EXPECT_EQ(Yx::getPointCloudVisualizationStatus(nullptr, false), Yx::PointCloudStatus::None);
+    selectRectangle(-1, -1, -0.5, 1);
+    ASSERT_TRUE(isEnabled("Selected3d:Delete"));
+    ASSERT_TRUE(run("Selected3d:Delete"));
+    ASSERT_TRUE(isEnabled("Selected3d:UndoDelete"));
+    // A quick view shows its scan as a picture, not the octree.
+    TestView quick(Size, Yx::ViewerRole::QuickView);
+    quick.host->makeActive();
+    EXPECT_EQ(Yx::getPointCloudVisualizationStatus(quick.host.get(), false), Yx::PointCloudStatus::None);
+    EXPECT_FALSE(isEnabled("Selected3d:UndoDelete"));
+    view.host->makeActive();
+    EXPECT_TRUE(isEnabled("Selected3d:UndoDelete"));
+}
+
 TEST_F(PointCommands, CalledOnAWorkerTheyRunOnTheUiThreadAndReturnWhenDone)
 {
     selectRectangle(-1, -1, -0.5, 1);

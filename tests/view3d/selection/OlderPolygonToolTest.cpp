@@ -12,6 +12,7 @@
 #include "window/PopupMenu.h"
 
 #include <future>
+#include <random>
 #include <thread>
 
 namespace Yx3d {
@@ -43,6 +44,49 @@ public:
 private:
     double m_y;
     int m_count;
+};
+
+/// Points strewn through a box around the origin, some of them just in front of a camera at Start; a few cells empty.
+class StrewnGrid : public Yx::ScanSource {
+public:
+    static constexpr int Size = 200;
+    explicit StrewnGrid(const Vec3f& camera) : ScanSource({"strewn", Size, Size, Mat4d<double>()}), m_camera(camera) {}
+
+    void read(const Sink& sink) const override
+    {
+        std::mt19937 random(17);
+        std::uniform_real_distribution<float> across(-1.2f, 1.2f), depth(-0.4f, 0.4f);
+        std::vector<Yx::ScanPt> cells;
+        for (int column = 0; column < Size; ++column) {
+            for (int row = 0; row < Size; ++row) {
+                // Neighbouring cells lie near each other, as in a scan, with some scatter.
+                Vec3f position(column * 2.4f / Size - 1.2f + across(random) / 20, depth(random),
+                               1.2f - row * 2.4f / Size + across(random) / 20);
+                if (column < 20 && row < 20)
+                    position = m_camera + Vec3f(across(random) / 10, 0.05f + (column + row) * 0.001f, 0);
+                if ((column * 7 + row * 3) % 11 == 0)
+                    position = {};
+                cells.push_back(Yx::ScanPt::withColor(position, {0, 0, 200}));
+            }
+        }
+        sink(0, cells);
+    }
+    std::string identity() const override { return "strewn grid"; }
+
+private:
+    Vec3f m_camera;
+};
+
+/// Counts the points that came whole with their block.
+template <class Visitor>
+struct CountingWhole : Visitor {
+    using Visitor::Visitor;
+    int visitWholeColumn(Vec2i first, std::span<const Yx::ScanPt> cells) override
+    {
+        whole += int(std::ranges::count_if(cells, [](const Yx::ScanPt& point) { return point.isValid(); }));
+        return Visitor::visitWholeColumn(first, cells);
+    }
+    int whole = 0;
 };
 
 struct OlderTool : ScanUser {
@@ -186,6 +230,11 @@ TEST_F(OlderTool, PointsBeforeTheNearPlaneSurviveBothAndWithoutATriangleNothingI
     }
     EXPECT_EQ(inside.getNumDeleted(), 1) << "only the point on the wall";
     EXPECT_EQ(outside.getNumDeleted(), 1) << "only the point beside the polygon";
+    for (const Vec3d<double> position : {Vec3d<double>(0, 0, 0), Vec3d<double>(2, 0, 0)}) {
+        EXPECT_EQ(inside.visitDouble({position, {}, false}), Visit::Continue);
+        EXPECT_EQ(outside.visitDouble({position, {}, false}), Visit::Continue);
+    }
+    EXPECT_EQ(inside.getNumDeleted() + outside.getNumDeleted(), 2) << "points in double precision stay";
 
     const auto empty = make<_3Polygon2d>();
     DeleteOutsideSel3dPtVisitor none(empty, &view.ogl(), node);
@@ -193,6 +242,65 @@ TEST_F(OlderTool, PointsBeforeTheNearPlaneSurviveBothAndWithoutATriangleNothingI
     none.visit(onWall);
     none.visit(beside);
     EXPECT_EQ(none.getNumDeleted(), 0);
+}
+
+TEST_F(OlderTool, BlocksTakenOrSkippedWholeDeleteWhatTheTestOfEachPointDeletes)
+{
+    const auto scan = make<Yx::PtSetObject>();
+    scan->setPointSet(make<Yx::ScanDataXYZ>(std::make_shared<const StrewnGrid>(Start)));
+    add(scan);
+    ASSERT_EQ(scan->load(), Result::Ok);
+    Yx::SyncAll();
+    view.frame();
+    // A concave polygon: a square with a notch from above.
+    const std::vector<Vec3> notched{{-0.8, 0, -0.8}, {0.8, 0, -0.8}, {0.8, 0, 0.8}, {0.2, 0, 0.8},
+                                    {0, 0, -0.2},    {-0.2, 0, 0.8}, {-0.8, 0, 0.8}};
+    const Yx::PointSet& points = *scan->getPointSet();
+    for (bool ortho : {false, true}) {
+        SCOPED_TRACE(ortho ? "orthographic" : "perspective");
+        if (ortho) {
+            view.scene().set(_3Root::CameraMode, _3Root::Orthographic);
+            view.lookAt(Vec3(Start), {});
+        }
+        useTool<SelectPoly3dHandler>();
+        drawPolygon(notched);
+        const auto node = view.scene().collect<_3PointSet>().at(0);
+        CountingWhole<Delete3dPtVisitor> inside(tool().getSelPolygon(), &view.ogl(), node);
+        CountingWhole<DeleteOutsideSel3dPtVisitor> outside(tool().getSelPolygon(), &view.ogl(), node);
+        Delete3dPtVisitor insideEach(tool().getSelPolygon(), &view.ogl(), node);
+        DeleteOutsideSel3dPtVisitor outsideEach(tool().getSelPolygon(), &view.ogl(), node);
+        points.runVisitor(inside);
+        points.runVisitor(outside);
+        size_t visited = 0;
+        for (int column = 0; column < points.sizeCols(); ++column) {
+            for (int row = 0; row < points.sizeRows(); ++row) {
+                const size_t index = points.hitTest({column, row});
+                if (index == Yx::PtDataScan::NoPoint)
+                    continue;
+                ++visited;
+                insideEach.cell = outsideEach.cell = {column, row};
+                insideEach.visit(points.getScanPt(index));
+                outsideEach.visit(points.getScanPt(index));
+            }
+        }
+        const auto cellsOf = [](const Yx::DeletePtVisitor& visitor) {
+            std::set<std::pair<int, int>> cells;
+            for (const Vec2i& cell : visitor.getDoomedCells())
+                cells.emplace(cell.x, cell.y);
+            return cells;
+        };
+        EXPECT_EQ(cellsOf(inside), cellsOf(insideEach));
+        EXPECT_EQ(cellsOf(outside), cellsOf(outsideEach));
+        EXPECT_EQ(inside.getDoomedCells().size(), cellsOf(inside).size()) << "each point once";
+        // Both ways of a block were taken, and points were also tested one by one.
+        EXPECT_GT(inside.whole, 0);
+        EXPECT_GT(outside.whole, 0);
+        EXPECT_LT(inside.whole, inside.getNumDeleted());
+        EXPECT_LT(size_t(inside.getNumDeleted() + outside.getNumDeleted()), visited)
+            << "the points in front of the near plane are in neither";
+        tap(Yx::Key::Escape);
+        tap(Yx::Key::Escape);
+    }
 }
 
 TEST_F(OlderTool, ALoadedGridFollowsTheDeletionsOfItsDataBase)

@@ -1,4 +1,5 @@
 #include "ScanModelTest.h"
+#include "base/ChildProcess.h"
 #include "points/DeletionRecord.h"
 #include "points/PlyFile.h"
 #include "points/PtSelectionOctree.h"
@@ -77,6 +78,41 @@ TEST_F(DeletionSaving, DeletedPointsStayDeletedInEveryKindOfDataBase)
             EXPECT_TRUE(model->root()->getExceptions().empty());
         }
     }
+}
+
+/// The folder that a parent test hands to the test that it runs in a process of its own.
+constexpr const char* ChildFolder = "YX_TEST_SAVED_MODEL_FOLDER";
+
+TEST_F(DeletionSaving, ShownPointsOfTheModelSavedByTheParent)
+{
+    const char* saved = std::getenv(ChildFolder);
+    if (!saved)
+        GTEST_SKIP() << "run in a process of its own by the test of opening a model in a new process";
+    ASSERT_EQ(ModelStorage().load(std::filesystem::path(saved) / "model"), Result::Ok);
+    EXPECT_TRUE(model->root()->getExceptions().empty());
+    std::ofstream shown(std::filesystem::path(saved) / "shown");
+    for (const auto& point : shownPoints())
+        shown << point[0] << ' ' << point[1] << ' ' << point[2] << '\n';
+}
+
+TEST_F(DeletionSaving, DeletedPointsStayDeletedWhenTheModelIsOpenedInANewProcess)
+{
+    importSampleSite(*model, SmallSite, {.octree = OctreeKind::Chunked});
+    deleteWest(ScanPointOctDataBase::newShareOwner());
+    const auto kept = shownPoints();
+    ASSERT_EQ(ModelStorage().save(folder / "model"), Result::Ok);
+
+    setenv(ChildFolder, folder.path().c_str(), 1);
+    const auto exitCode = Kw_1_1::ChildProcess::run(
+        Kw_1_1::ChildProcess::ownExecutable(), {"--gtest_filter=DeletionSaving.ShownPointsOfTheModelSavedByTheParent"});
+    unsetenv(ChildFolder);
+    ASSERT_EQ(exitCode, 0);
+    std::multiset<std::array<int64_t, 3>> shown;
+    std::ifstream in(folder / "shown");
+    for (std::array<int64_t, 3> point; in >> point[0] >> point[1] >> point[2];)
+        shown.insert(point);
+    EXPECT_EQ(shown.size(), kept.size());
+    EXPECT_TRUE(shown == kept) << "the other process shows the points that were kept, and no others";
 }
 
 TEST_F(DeletionSaving, AChangedSourceShowsAllItsPointsAndIsReportedWithoutAFileBeingWritten)
