@@ -107,6 +107,63 @@ void determineVisiblePointsToGrid(OctreeVisibilityContext& context, Yx::pc2_Octr
     });
 }
 
+void determineVisiblePointsJointly(std::span<const JointPassMember> members, const std::optional<SampleSpread>& spread)
+{
+    // A quarter of a tile for each task: the octrees in it differ so much in cost that larger tasks would leave cores
+    // waiting for the last one.
+    constexpr int PartsPerSide = 2;
+    constexpr uint32_t Parts = PartsPerSide * PartsPerSide;
+    if (members.empty())
+        return;
+    const double start = Time::now();
+    const OctreeVisibilityContext& layout = *members.front().context;
+    const uint32_t tasks = layout.taskCount * Parts;
+
+    std::vector<std::unique_ptr<PassState>> passes;
+    for (const JointPassMember& member : members) {
+        Yx::pc2_Octree& octree = *member.octree;
+        OctreeVisibilityContext& context = *member.context;
+        passes.emplace_back(new PassState{context,
+                                          octree,
+                                          member.selectionRoot,
+                                          TileViewParams(context, octree.scale),
+                                          {},
+                                          octree.nextTick(),
+                                          spread.value_or(SampleSpread())});
+        for (const ClippingBoxRecord& box : context.clippingBoxes)
+            passes.back()->clipSets.emplace_back(passes.back()->view, box);
+        context.occupancy.resize(tasks);
+        member.lists->resize(tasks);
+    }
+    // Kept for the next pass of the same view.
+    thread_local PlacedDepth placed;
+    PlacedDepth* const shared = spread ? &placed : nullptr;
+    if (shared)
+        shared->reset({layout.width, layout.height});
+
+    const std::thread::id caller = std::this_thread::get_id();
+    parallelFor(tasks, [&](uint32_t task) {
+        if (std::this_thread::get_id() != caller)
+            lowerThreadPriority();
+        const Rect tile = partOf(layout.computeTileRect(task / Parts), PartsPerSide, int(task % Parts));
+        for (size_t index = 0; index < members.size(); ++index) {
+            const JointPassMember& member = members[index];
+            ListOutput output((*member.lists)[task], member.octree->scale, shared);
+            runKernel(*passes[index], tile, member.context->occupancy[task], output);
+        }
+    });
+
+    const double duration = Time::now() - start;
+    for (size_t index = 0; index < members.size(); ++index) {
+        OctreeVisibilityContext& context = *members[index].context;
+        members[index].octree->lastPassTick = passes[index]->tick;
+        context.refinementRequested = passes[index]->refinementRequested;
+        context.aborted = passes[index]->aborted;
+        context.passDuration = (duration + context.passDuration) * 0.5;
+    }
+    passCounter().fetch_add(members.size(), std::memory_order_relaxed);
+}
+
 void determineVisiblePointsToLists(OctreeVisibilityContext& context, Yx::pc2_Octree* octree, RenderPointLists* lists,
                                    const Yx::selection_tree_node* selectionRoot)
 {
