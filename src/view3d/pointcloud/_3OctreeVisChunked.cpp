@@ -162,8 +162,8 @@ void _3OctreeVis::determineGrid(OctDBSortItem& item, Frame& frame)
 }
 
 /// All scans in one job, which counts as one pass however long it takes. A scan's samples depend on those before it,
-/// so when any of them is out of date, or the scans or the size of their points are others than last time, all have a
-/// pass.
+/// so when one is out of date, all after it have a pass too; when the scans or the size of their points are others
+/// than last time, all of them do.
 void _3OctreeVis::determineListsJointly(std::vector<OctDBSortItem*>& scans, Frame& frame)
 {
     std::vector<const DataBase*> members;
@@ -174,11 +174,6 @@ void _3OctreeVis::determineListsJointly(std::vector<OctDBSortItem*>& scans, Fram
     const bool atRest = frame.isRefinement() || frame.viewer.isOffscreenRenderingEnabled() || !outOfDate;
     const float scale = atRest ? 1 : budgetScaleFor(frame.settings, frame.info.getViewSize(), frame.items.size());
     const std::optional<SampleSpread> spread = sampleSpreadFor(frame, scale);
-    if (scans.empty() || (!outOfDate && members == m_jointMembers && spread == m_jointSpread)) {
-        for (const OctDBSortItem* item : scans)
-            visibilityContextOf(*item, frame).refinementRequested = false;
-        return;
-    }
 
     // The nearest scan hides the most of the others.
     const Vec3d<double> eye = frame.cameraToModel.getTranslation();
@@ -186,15 +181,31 @@ void _3OctreeVis::determineListsJointly(std::vector<OctDBSortItem*>& scans, Fram
         return (item->dataBaseToModel.getTranslation() - eye).length();
     };
     std::ranges::stable_sort(scans, std::less(), distanceToStation);
+    // Those before the first that is out of date only place their samples again. Once the loader has served some
+    // scans, that is what most of them do.
+    size_t firstToRun = 0;
+    if (members == m_jointMembers && spread == m_jointSpread && scale == 1) {
+        while (firstToRun < scans.size() && !scans[firstToRun]->needsUpdate)
+            ++firstToRun;
+    }
+    for (size_t index = 0; index < firstToRun; ++index)
+        visibilityContextOf(*scans[index], frame).refinementRequested = false;
+    if (firstToRun == scans.size())
+        return;
 
     std::vector<PassSettings> settings;
     std::vector<JointPassMember> job;
-    for (OctDBSortItem* item : scans) {
-        item->budgetScale = scale;
-        auto& result = scale == 1 ? item->fullRate : item->reducedRate;
-        settings.push_back(makePassSettings(*item, frame, scale));
+    for (size_t index = 0; index < scans.size(); ++index) {
+        OctDBSortItem* item = scans[index];
         OctreeVisibilityContext& context = visibilityContextOf(*item, frame);
         Yx::pc2_Octree& octree = *item->dataBase->getPC2Octree();
+        settings.push_back(makePassSettings(*item, frame, scale));
+        if (index < firstToRun) {
+            job.push_back({&context, &octree, nullptr, nullptr, &item->fullRate.getLists()});
+            continue;
+        }
+        item->budgetScale = scale;
+        auto& result = scale == 1 ? item->fullRate : item->reducedRate;
         job.push_back({&context, &octree, &result.beginPass(settings.back(), context, octree),
                        settings.back().selectionRoot.get()});
     }
@@ -202,7 +213,7 @@ void _3OctreeVis::determineListsJointly(std::vector<OctDBSortItem*>& scans, Fram
 
     const double now = Time::now();
     bool aborted = false;
-    for (size_t index = 0; index < scans.size(); ++index) {
+    for (size_t index = firstToRun; index < scans.size(); ++index) {
         OctDBSortItem& item = *scans[index];
         (scale == 1 ? item.fullRate : item.reducedRate).endPass(settings[index], *job[index].context);
         aborted |= job[index].context->aborted;

@@ -55,14 +55,16 @@ struct SampleSpread {
 struct JointPassMember {
     OctreeVisibilityContext* context;
     Yx::pc2_Octree* octree;
-    RenderPointLists* lists;
+    RenderPointLists* lists; ///< Null to keep `keptLists`.
     const Yx::selection_tree_node* selectionRoot;
+    /// Of an earlier joint pass with the same settings, of which this one only places the samples again.
+    const RenderPointLists* keptLists = nullptr;
 };
 
 /// Replaces the lists of each member as `determineVisiblePointsToLists` would, but in one job: each task takes a part
 /// of a tile through all octrees, in their order. With `spread`, a node that lies behind the samples of the octrees
 /// before it, wherever its own points could spread to, is skipped; the picture stays the same. All contexts must have
-/// the same viewport and task count, and they count one pass each.
+/// the same viewport and task count, and those that have a pass count one each.
 void determineVisiblePointsJointly(std::span<const JointPassMember> members, const std::optional<SampleSpread>& spread);
 
 /// How many passes have run in this process, over any octree. A joint pass counts once for each of its octrees.
