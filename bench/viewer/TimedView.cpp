@@ -7,6 +7,7 @@
 #include "points/PointLoadHandler.h"
 #include "view3d/camera/Camera.h"
 #include "view3d/pointcloud/OglViewerPointLoadContext.h"
+#include "view3d/pointcloud/_3OctreeVis.h"
 #include "view3d/pointcloud/kernels/VisibilityPass.h"
 #include "view3d/scene/_3ModelContext.h"
 #include "view3d/scene/_3Models.h"
@@ -38,6 +39,8 @@ TimedView::TimedView(const Workload& workload)
         const BlockRender untilAimed(nullptr, false);
         m_view = ModelView::open(m_surface);
         Host::aimCamera(*m_view, workload.look);
+        for (const auto& display : m_view->scene().collect<_3OctreeVis>())
+            display->setEnableSharedDepthTest(workload.sharedDepthTest);
     }
     m_view->ogl().update(true);
     waitForSwap(1);
@@ -50,12 +53,15 @@ TimedView::~TimedView()
     m_view->destroyWindow();
 }
 
-bool TimedView::hasDrawnPoints() const
+int64_t TimedView::drawnPoints() const
 {
     OglViewer& ogl = m_view->ogl();
-    return ogl.runOnRenderThread([&] {
-        return ogl.getDraw3dInfo()->getPrevStat().drawnPoints > 0 ? Result::Ok : Result::Missing;
-    }) == Result::Ok;
+    int64_t points = 0;
+    ogl.runOnRenderThread([&] {
+        points = ogl.getDraw3dInfo()->getPrevStat().drawnPoints;
+        return Result::Ok;
+    });
+    return points;
 }
 
 void TimedView::waitForSwap(uint64_t count) const
@@ -115,7 +121,7 @@ FullFrame TimedView::timeFullFrame(std::optional<size_t> memoryBudget)
     }
     savePicture(memoryBudget ? "full-budget.png" : "full.png");
     const auto* loads = ogl.getPointLoadContext();
-    const FullFrame figures{median(seconds), median(frames), median(passes),
+    const FullFrame figures{median(seconds), median(frames), median(passes), drawnPoints(),
                             loads && loads->isPC2RefinementRequested()};
 
     ogl.getDraw3dInfo()->setIdleDrawDelay(delay);

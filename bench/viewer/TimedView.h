@@ -10,6 +10,7 @@ struct FullFrame {
     double seconds = 0;
     double frames = 0;        ///< Shown from the turn until the view rests.
     double passes = 0;        ///< Visibility passes over any octree in those frames.
+    int64_t samples = 0;      ///< Drawn in the last frame.
     bool wantsDetail = false; ///< At the end, the view still asked for finer levels than it could get.
 };
 
@@ -34,7 +35,8 @@ public:
     double timeMovingFrame();
 
 private:
-    bool hasDrawnPoints() const;
+    bool hasDrawnPoints() const { return drawnPoints() > 0; }
+    int64_t drawnPoints() const;
     void waitForSwap(uint64_t count) const;
     void turn(float degrees);
     void moveMouse(unsigned buttons, Vec2i pixel);

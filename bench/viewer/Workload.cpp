@@ -53,6 +53,8 @@ Workload Workload::parse(std::span<char* const> arguments)
             workload.look = Host::parseLook(rest.value());
         else if (rest.name() == "--pictures")
             workload.pictureFolder = rest.value();
+        else if (rest.text() == "--no-shared-depth-test")
+            workload.sharedDepthTest = false;
         else if (rest.text() == "--no-plain")
             workload.withPlainFrame = false;
         else if (rest.text() == "--help" || rest.text() == "-h")
@@ -81,6 +83,7 @@ Times an off-screen view of a .ptx or .ply file, or of the sample site, and prin
   --size WxH                size of the view (1920x1080)
   --look EX,EY,EZ,TX,TY,TZ  eye and target, +z up (inside the site; all of a file)
   --pictures FOLDER         write the first, full, moving and plain frame there
+  --no-shared-depth-test    let separate scans hide nothing of each other in their passes
   --no-plain                leave out the plain frame, which needs 16 bytes a point
 )";
 }

@@ -26,7 +26,8 @@ struct Workload {
     std::optional<Host::Look> look;
     std::optional<Path> pictureFolder;
     bool withPlainFrame = true, help = false;
-    bool suite = false; ///< The site at several sizes, as one cloud and as scans, compared in one run.
+    bool sharedDepthTest = true; ///< Between separate scans.
+    bool suite = false;          ///< The site at several sizes, as one cloud and as scans, compared in one run.
 
     /// Writes what the surface shows, if pictures are wanted.
     void savePicture(const Yx::OffscreenSurface& surface, const char* name) const;

@@ -95,8 +95,8 @@ Figures measure(const Workload& workload)
 std::string describe(const Figures& figures)
 {
     const auto fullFrame = [](const FullFrame& frame) {
-        return fmt::format(R"({{"ms": {:.1f}, "frames": {}, "passes": {}, "wants_detail": {}}})", 1000 * frame.seconds,
-                           frame.frames, frame.passes, frame.wantsDetail);
+        return fmt::format(R"({{"ms": {:.1f}, "frames": {}, "passes": {}, "samples": {}, "wants_detail": {}}})",
+                           1000 * frame.seconds, frame.frames, frame.passes, frame.samples, frame.wantsDetail);
     };
     return fmt::format(R"({{"points": {}, "scans": {}, "build_s": {:.2f}, "build_peak_rss_mb": {:.0f}, )"
                        R"("first_picture_s": {:.2f}, "refined_s": {:.2f}, "full_frame": {}, )"

@@ -10,8 +10,6 @@ namespace {
 
 /// A chunk that no pass has entered for this many ticks is free to go even if no camera has reported a move.
 constexpr uint64_t StaleTicks = 2000;
-/// Nodes of so many pixels look worse than the rest of the view would with a level less.
-constexpr int32_t GlaringFootprint = 8;
 
 bool intersect(const LoadCycle::Octrees& a, const LoadCycle::Octrees& b)
 {
@@ -58,7 +56,7 @@ bool LoadCycle::serve(const Octrees* wanted, const std::atomic<bool>& interrupt)
     }
     if (interrupt)
         return false;
-    // The budget may have shrunk.
+    // The budget may have shrunk, and then even what is on the screen has to give way.
     makeRoom(0, true);
     return true;
 }
@@ -87,7 +85,7 @@ bool LoadCycle::serve(const Request& request)
     if (entry.requestedLevel.exchange(pc2_ChunkTableEntry::NoRequest) >= entry.loadedLevel)
         return true;
 
-    if (!makeRoom(chunk.octree->nextLevelBytes(chunk.index), request.footprint >= GlaringFootprint))
+    if (!makeRoom(chunk.octree->nextLevelBytes(chunk.index)))
         return false;
     try {
         const size_t bytes = chunk.octree->nextLevelBytes(chunk.index);
@@ -101,7 +99,7 @@ bool LoadCycle::serve(const Request& request)
     }
 }
 
-bool LoadCycle::makeRoom(size_t bytes, bool urgent)
+bool LoadCycle::makeRoom(size_t bytes, bool evenInUse)
 {
     while (m_usedBytes + bytes > m_budget) {
         if (!m_victims)
@@ -109,8 +107,9 @@ bool LoadCycle::makeRoom(size_t bytes, bool urgent)
         if (m_victims->empty())
             return false;
         const Victim& victim = m_victims->back();
-        // Trading what is on the screen for any other detail would load the whole view anew after every small move.
-        if (victim.inUse && !urgent)
+        // Trading what is on the screen for any other detail, however coarse that is, would load the whole view anew
+        // after every small move, and a view of many scans would never come to rest.
+        if (victim.inUse && !evenInUse)
             return false;
         const size_t freed = victim.chunk.octree->evictFinestLevel(victim.chunk.index);
         m_usedBytes -= std::min(freed, m_usedBytes);

@@ -46,7 +46,7 @@ private:
 
     std::vector<Request> findRequests(const Octrees* wanted) const;
     bool serve(const Request& request);
-    bool makeRoom(size_t bytes, bool urgent);
+    bool makeRoom(size_t bytes, bool evenInUse = false);
     std::vector<Victim> findVictims() const;
 
     const size_t m_budget;

@@ -13,7 +13,6 @@ namespace Yx {
 struct PointLoadHandler::Customer {
     PointLoadContextBase* context;
     int unanswered;
-    size_t cacheBytes;
     LoadCycle::Octrees octrees;
     bool served = false;
     bool refused = false;
@@ -137,13 +136,10 @@ bool PointLoadHandler::runCycle(bool serveAll)
 {
     std::vector<Customer> customers = askContexts();
     LoadCycle::Octrees wanted;
-    size_t budget = m_budget;
-    for (const Customer& customer : customers) {
+    for (const Customer& customer : customers)
         wanted.insert(customer.octrees.begin(), customer.octrees.end());
-        budget -= std::min(budget, customer.cacheBytes);
-    }
 
-    LoadCycle cycle(budget, m_cameraTick);
+    LoadCycle cycle(m_budget, m_cameraTick);
     setLoading(true);
     const bool complete = cycle.serve(serveAll ? nullptr : &wanted, m_interrupt);
     setLoading(false);
@@ -171,7 +167,7 @@ std::vector<PointLoadHandler::Customer> PointLoadHandler::askContexts()
     std::vector<Customer> customers;
     std::scoped_lock lock(m_contextLock);
     for (PointLoadContextBase* context : m_contexts) {
-        Customer customer{context, context->m_unanswered, context->getViewerCacheSize()};
+        Customer customer{context, context->m_unanswered};
         PointLoadPreferenceVisitor visitor;
         if (context->isContextEnabled()) {
             for (const auto& dataBase : context->getRelevantDataBases()) {

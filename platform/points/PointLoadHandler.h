@@ -27,7 +27,8 @@ public:
     /// Starts a cycle for every open database, so it also serves passes that belong to no context.
     void triggerLoadCycle();
 
-    /// In bytes, for the loaded levels of all open octrees and the views' caches together.
+    /// In bytes, for the loaded levels of all open octrees. The views' lists of samples come on top: they are about as
+    /// large as the views, however many octrees they show, and counting them would only take levels away.
     void setMemoryBudget(size_t bytes);
     size_t getMemoryBudget() const { return m_budget; }
 

@@ -45,11 +45,7 @@ void pc2_MultiplePointCloudsVisibilityResult::update(Form form, const PassSettin
         return;
     }
 
-    static std::atomic<uint64_t> passes = 0;
-    m_revision = ++passes;
-    m_settings.reset();
-    m_cameraToScan = Mat4f(settings.cameraToDataBase);
-    settings.applyTo(context, octree);
+    beginPass(settings, context, octree);
     if (form == Form::Grid) {
         m_lists.resize(1);
         m_lists[0].resize(size_t(context.width) * size_t(context.height));
@@ -58,6 +54,31 @@ void pc2_MultiplePointCloudsVisibilityResult::update(Form form, const PassSettin
         determineVisiblePointsToLists(context, &octree, &m_lists, settings.selectionRoot.get());
         trimLists();
     }
+    finishPass(settings, context);
+}
+
+RenderPointLists& pc2_MultiplePointCloudsVisibilityResult::beginPass(const PassSettings& settings,
+                                                                     OctreeVisibilityContext& context,
+                                                                     const Yx::pc2_Octree& octree)
+{
+    static std::atomic<uint64_t> passes = 0;
+    m_revision = ++passes;
+    m_settings.reset();
+    m_cameraToScan = Mat4f(settings.cameraToDataBase);
+    settings.applyTo(context, octree);
+    return m_lists;
+}
+
+void pc2_MultiplePointCloudsVisibilityResult::endPass(const PassSettings& settings,
+                                                      const OctreeVisibilityContext& context)
+{
+    trimLists();
+    finishPass(settings, context);
+}
+
+void pc2_MultiplePointCloudsVisibilityResult::finishPass(const PassSettings& settings,
+                                                         const OctreeVisibilityContext& context)
+{
     m_lacksDetail = context.refinementRequested;
     if (!context.aborted)
         m_settings = settings;

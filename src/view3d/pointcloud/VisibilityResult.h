@@ -39,6 +39,11 @@ public:
     /// Runs a pass, unless that could only find the same samples again.
     void update(Form form, const PassSettings& settings, OctreeVisibilityContext& context, Yx::pc2_Octree& octree);
 
+    /// For a joint pass, which the caller runs in between: returns the lists that it is to fill.
+    RenderPointLists& beginPass(const PassSettings& settings, OctreeVisibilityContext& context,
+                                const Yx::pc2_Octree& octree);
+    void endPass(const PassSettings& settings, const OctreeVisibilityContext& context);
+
     /// A pass with these settings has run to its end.
     bool isFor(const PassSettings& settings) const { return m_settings == settings; }
     /// That pass asked the loader for finer levels.
@@ -57,6 +62,7 @@ public:
 
 private:
     void trimLists();
+    void finishPass(const PassSettings& settings, const OctreeVisibilityContext& context);
 
     RenderPointLists m_lists;
     Mat4f m_cameraToScan;

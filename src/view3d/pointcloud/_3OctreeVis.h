@@ -5,6 +5,7 @@
 #include "view3d/pointcloud/OctreeDebugOverlay.h"
 #include "view3d/pointcloud/ScanDataBaseList.h"
 #include "view3d/pointcloud/kernels/PointRaster.h"
+#include "view3d/pointcloud/kernels/VisibilityPass.h"
 
 namespace Yx3d {
 
@@ -37,6 +38,8 @@ public:
     void setEnableHighlightOutDatedLeafs(bool on) { m_highlightOutdatedLeafs = on; }
     /// Switched off, lists go to OpenGL as points even when that draws in software.
     void setEnablePointRaster(bool on) { m_rasterAllowed = on; }
+    /// Switched off, the scans hide nothing of each other in their passes. The picture is the same, at a higher cost.
+    void setEnableSharedDepthTest(bool on) { m_sharedDepthTest = on; }
     /// Under the scene lock.
     OctreeDebugOverlay& getDebugOverlay() { return m_debugOverlay; }
 
@@ -77,7 +80,9 @@ private:
     OctreeVisibilityContext& visibilityContextOf(const OctDBSortItem& item, const Frame& frame);
     void forgetRemovedDataBases();
     void determineGrid(OctDBSortItem& item, Frame& frame);
-    bool determineLists(OctDBSortItem& item, bool isFirst, Frame& frame);
+    void determineListsJointly(std::vector<OctDBSortItem*>& scans, Frame& frame);
+    std::optional<SampleSpread> sampleSpreadFor(const Frame& frame, float scale) const;
+    bool drawsListsByRaster(const Frame& frame) const;
     void releaseUnusedPictures(const Frame& frame);
     void reportCacheSize(const Frame& frame);
     int64_t renderOctreeDBPC2(OctDBSortItem& item, Frame& frame);
@@ -96,13 +101,15 @@ private:
     ScanDataBaseList m_dataBaseList;
     const SmartPtr<ClippingBoxCollector> m_clippingBoxCollector;
     const int m_leafPointBudget, m_leafPointThreshold;
-    std::atomic<bool> m_highlightOutdatedLeafs = false, m_rasterAllowed = true;
+    std::atomic<bool> m_highlightOutdatedLeafs = false, m_rasterAllowed = true, m_sharedDepthTest = true;
 
     // The rest belongs to the render thread.
 
     std::map<SmartPtr<DataBase>, OctreeVisibilityContext> m_visibilityContexts;
     pc2_MultiplePointCloudsVisibilityResult m_singleCloudPoints;
-    SmartPtr<DataBase> m_singleCloud; ///< Whose points those are.
+    SmartPtr<DataBase> m_singleCloud;            ///< Whose points those are.
+    std::vector<const DataBase*> m_jointMembers; ///< Of the latest joint pass that ran to its end, by address.
+    std::optional<SampleSpread> m_jointSpread;
     PointRaster m_raster;
     Yx::OctGroupVisibilityFilter m_visibilityFilter;
     DrawPtInfo m_drawPtInfo;

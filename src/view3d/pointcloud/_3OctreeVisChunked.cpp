@@ -12,9 +12,6 @@ namespace {
 
 using Form = pc2_MultiplePointCloudsVisibilityResult::Form;
 
-/// Seconds after the sort in which a frame may still begin a pass.
-constexpr double PassTimeBudget = 0.04;
-
 /// By how much the viewport of a pass shrinks along each side, so that all databases together keep the budget.
 float budgetScaleFor(const ScanPointSettings& settings, Vec2i size, size_t dataBases)
 {
@@ -38,7 +35,8 @@ void _3OctreeVis::performVisibilityDetermination(Frame& frame)
     const SortItems sorted = prioritySortDatabases(frame);
     m_lastSortTime = Time::now();
 
-    bool inTime = true, refinementWanted = false, passesOwed = false;
+    bool refinementWanted = false, passesOwed = false;
+    std::vector<OctDBSortItem*> scans;
     for (const auto& item : sorted) {
         if (!item->visible || !item->dataBase->isPC2())
             continue;
@@ -47,12 +45,17 @@ void _3OctreeVis::performVisibilityDetermination(Frame& frame)
             determineGrid(*item, frame);
             refinementWanted |= m_singleCloudPoints.lacksDetail();
         } else if (item->score != 0) {
-            inTime = inTime && determineLists(*item, item == sorted.front(), frame);
-            refinementWanted |= visibilityContextOf(*item, frame).refinementRequested;
-            passesOwed |= !item->fullRate.isFor(makePassSettings(*item, frame, 1));
+            scans.push_back(item.get());
         }
         if (frame.isInterrupted())
             return;
+    }
+    determineListsJointly(scans, frame);
+    if (frame.isInterrupted())
+        return;
+    for (const OctDBSortItem* item : scans) {
+        refinementWanted |= visibilityContextOf(*item, frame).refinementRequested;
+        passesOwed |= !item->fullRate.isFor(makePassSettings(*item, frame, 1));
     }
     reportCacheSize(frame);
 
@@ -158,28 +161,89 @@ void _3OctreeVis::determineGrid(OctDBSortItem& item, Frame& frame)
                                *item.dataBase->getPC2Octree());
 }
 
-/// False when the frame has no time left for it.
-bool _3OctreeVis::determineLists(OctDBSortItem& item, bool isFirst, Frame& frame)
+/// All scans in one job, which counts as one pass however long it takes. A scan's samples depend on those before it,
+/// so when one is out of date, all after it have a pass too; when the scans or the size of their points are others
+/// than last time, all of them do.
+void _3OctreeVis::determineListsJointly(std::vector<OctDBSortItem*>& scans, Frame& frame)
 {
-    const bool offscreen = frame.viewer.isOffscreenRenderingEnabled();
-    const bool atRest = frame.isRefinement() || offscreen || !item.needsUpdate;
-    item.budgetScale = atRest ? 1 : budgetScaleFor(frame.settings, frame.info.getViewSize(), frame.items.size());
+    std::vector<const DataBase*> members;
+    for (const OctDBSortItem* item : scans)
+        members.push_back(item->dataBase.get());
+    std::ranges::sort(members);
+    const bool outOfDate = std::ranges::any_of(scans, &OctDBSortItem::needsUpdate);
+    const bool atRest = frame.isRefinement() || frame.viewer.isOffscreenRenderingEnabled() || !outOfDate;
+    const float scale = atRest ? 1 : budgetScaleFor(frame.settings, frame.info.getViewSize(), frame.items.size());
+    const std::optional<SampleSpread> spread = sampleSpreadFor(frame, scale);
 
-    // Two eyes share the lists, so what one leaves undone the other can never catch up on.
-    const bool mustFinish =
-        offscreen || (frame.isRefinement() && frame.info.getRenderPass() != Draw3dInfo::RenderPass::Mono);
+    // The nearest scan hides the most of the others.
+    const Vec3d<double> eye = frame.cameraToModel.getTranslation();
+    const auto distanceToStation = [&](const OctDBSortItem* item) {
+        return (item->dataBaseToModel.getTranslation() - eye).length();
+    };
+    std::ranges::stable_sort(scans, std::less(), distanceToStation);
+    // Those before the first that is out of date only place their samples again. Once the loader has served some
+    // scans, that is what most of them do.
+    size_t firstToRun = 0;
+    if (members == m_jointMembers && spread == m_jointSpread && scale == 1) {
+        while (firstToRun < scans.size() && !scans[firstToRun]->needsUpdate)
+            ++firstToRun;
+    }
+    for (size_t index = 0; index < firstToRun; ++index)
+        visibilityContextOf(*scans[index], frame).refinementRequested = false;
+    if (firstToRun == scans.size())
+        return;
+
+    std::vector<PassSettings> settings;
+    std::vector<JointPassMember> job;
+    for (size_t index = 0; index < scans.size(); ++index) {
+        OctDBSortItem* item = scans[index];
+        OctreeVisibilityContext& context = visibilityContextOf(*item, frame);
+        Yx::pc2_Octree& octree = *item->dataBase->getPC2Octree();
+        settings.push_back(makePassSettings(*item, frame, scale));
+        if (index < firstToRun) {
+            job.push_back({&context, &octree, nullptr, nullptr, &item->fullRate.getLists()});
+            continue;
+        }
+        item->budgetScale = scale;
+        auto& result = scale == 1 ? item->fullRate : item->reducedRate;
+        job.push_back({&context, &octree, &result.beginPass(settings.back(), context, octree),
+                       settings.back().selectionRoot.get()});
+    }
+    determineVisiblePointsJointly(job, spread);
+
     const double now = Time::now();
-    if (item.needsUpdate && !mustFinish && !isFirst && now - m_lastSortTime > PassTimeBudget)
-        return false;
+    bool aborted = false;
+    for (size_t index = firstToRun; index < scans.size(); ++index) {
+        OctDBSortItem& item = *scans[index];
+        (scale == 1 ? item.fullRate : item.reducedRate).endPass(settings[index], *job[index].context);
+        aborted |= job[index].context->aborted;
+        item.needsUpdate = scale != 1;
+        item.lastPassTime = now;
+        item.passCamDir = Vec3d<double>(frame.camera->extractCamDir());
+    }
+    m_jointMembers = aborted ? decltype(m_jointMembers)() : std::move(members);
+    m_jointSpread = spread;
+}
 
-    auto& result = item.budgetScale == 1 ? item.fullRate : item.reducedRate;
-    OctreeVisibilityContext& context = visibilityContextOf(item, frame);
-    result.update(Form::Lists, makePassSettings(item, frame, item.budgetScale), context,
-                  *item.dataBase->getPC2Octree());
-    item.needsUpdate = item.budgetScale != 1;
-    item.lastPassTime = now;
-    item.passCamDir = Vec3d<double>(frame.camera->extractCamDir());
-    return true;
+/// How the raster will draw the samples, for the depth test between scans; none where it would not be exact.
+std::optional<SampleSpread> _3OctreeVis::sampleSpreadFor(const Frame& frame, float scale) const
+{
+    if (!m_sharedDepthTest || !drawsListsByRaster(frame) ||
+        frame.tomographLevel != OctreeVisibilityContext::NoAccumulation)
+        return {};
+    const PointSize pointSize = PointRenderingShaderProgram::determinePointSize(frame.renderer);
+    const float pixelsAtOneMetre =
+        pointSize.physical * float(frame.info.getViewSize().x) / 2 * frame.camera->getMatProjection().at(0, 0);
+    return SampleSpread{.fixedPixels = pointSize.fixed,
+                        .pixelsAtUnitDistance = pixelsAtOneMetre,
+                        .perspective = frame.camera->getMatProjection().at(3, 3) == 0,
+                        .passPixelsPerPixel = scale};
+}
+
+bool _3OctreeVis::drawsListsByRaster(const Frame& frame) const
+{
+    const bool opaque = frame.settings.clearView == 0;
+    return m_rasterAllowed && PointGridProgram::isFasterThanPoints() && opaque && frame.camera->getZNear() >= 0;
 }
 
 /// The grid and the raster are each as large as the view, however few points they hold.
@@ -240,8 +304,7 @@ int64_t _3OctreeVis::renderLists(const pc2_MultiplePointCloudsVisibilityResult& 
         return 0;
 
     const std::optional<Rgb8> tint = specialColorOf(item, frame);
-    const bool opaque = frame.settings.clearView == 0;
-    if (m_rasterAllowed && PointGridProgram::isFasterThanPoints() && opaque && frame.camera->getZNear() >= 0) {
+    if (drawsListsByRaster(frame)) {
         const Mat4f toEye = result.getCameraToScanMatrix() * Mat4f(item.dataBaseToModel) * frame.modelToCamera;
         frame.rasterLayers.push_back({&result.getLists(), result.getRevision(), toEye, tint});
     } else {

@@ -14,6 +14,7 @@ struct PassState {
     TileViewParams view;
     std::vector<ClipPlaneSet> clipSets;
     uint64_t tick;
+    SampleSpread spread{};
     std::atomic<bool> refinementRequested = false;
     std::atomic<bool> aborted = false;
 };

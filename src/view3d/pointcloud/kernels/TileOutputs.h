@@ -1,5 +1,6 @@
 #pragma once
 
+#include "view3d/pointcloud/kernels/PlacedDepth.h"
 #include "view3d/pointcloud/kernels/RenderPoint.h"
 
 #include <cstdint>
@@ -53,18 +54,24 @@ class ListOutput {
 public:
     static constexpr bool IsGrid = false;
 
-    /// Empties the list.
-    ListOutput(std::vector<pc2_RenderPoint>& list, double scale)
-        : m_owner(list), m_points(std::move(list)), m_scale(scale)
+    /// Empties the list. With `placed`, each sample is noted there too.
+    ListOutput(std::vector<pc2_RenderPoint>& list, double scale, PlacedDepth* placed = nullptr)
+        : m_owner(list), m_points(std::move(list)), m_scale(scale), m_placed(placed)
     {
         m_points.clear();
     }
     ListOutput(const ListOutput&) = delete;
     ~ListOutput() { m_owner = std::move(m_points); }
 
-    void append(const Vec3d<double>& centre, Rgb8 color)
+    /// Where the samples of the octrees before this one are, if the pass shares them.
+    const PlacedDepth* placed() const { return m_placed; }
+
+    /// A sample at `centre`, in camera coordinates, that lands on `pixel`.
+    void append(const Vec3d<double>& centre, Rgb8 color, Vec2i pixel)
     {
         const Vec3f position(centre * m_scale);
+        if (m_placed)
+            m_placed->place(pixel, position.z);
         // Doubling would take too much of the loader's budget.
         if (m_points.size() == m_points.capacity()) [[unlikely]]
             m_points.reserve(m_points.size() + m_points.size() / 4 + 256);
@@ -75,6 +82,7 @@ private:
     std::vector<pc2_RenderPoint>& m_owner;
     std::vector<pc2_RenderPoint> m_points;
     double m_scale;
+    PlacedDepth* m_placed;
 };
 
 } // namespace Yx3d

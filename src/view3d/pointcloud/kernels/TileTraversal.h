@@ -206,7 +206,8 @@ private:
 
         const Rect pixels = footprint.pixels();
         Rect area = pixels;
-        if (!clampToTile(area) || m_chunks.asksForDetail(entry.edge, pixels.width()))
+        if (!clampToTile(area) || liesBehindPlacedSamples(entry, area) ||
+            m_chunks.asksForDetail(entry.edge, pixels.width()))
             return Outcome::Done;
         // Most nodes end here. A list cannot tell yet: a node's sample may land beside its footprint.
         if (Output::IsGrid && !m_occupancy.hasFreePixel(area))
@@ -220,6 +221,25 @@ private:
         if (isDrawable(entry))
             drawOpaque(entry, area, owningPixel(pixels, centre));
         return Outcome::Done;
+    }
+
+    /// Whatever of the node's points this task could list lies behind samples placed before, even where the points
+    /// spread beyond the area. Such a node is neither drawn nor refined, nor does it ask for data.
+    bool liesBehindPlacedSamples(const TraversalEntry& entry, const Rect& area) const
+    {
+        if constexpr (Output::IsGrid) {
+            return false;
+        } else {
+            const PlacedDepth* placed = m_output.placed();
+            if (!placed)
+                return false;
+            const double nearest = (entry.centre.z - entry.edge * (CubeDiagonal / 2)) * m_view.scale;
+            if (!(nearest > 0))
+                return false;
+            const int reach = m_pass.spread.reachAt(nearest);
+            return placed->hides({area.left - reach, area.top - reach, area.right + reach, area.bottom + reach},
+                                 float(nearest));
+        }
     }
 
     bool canSplit(const TraversalEntry& entry, const Footprint& footprint) const
@@ -254,7 +274,7 @@ private:
             else if (m_occupancy.take(area.left, area.top))
                 write(area.left, area.top);
         } else if (m_tile.contains(owner) && m_occupancy.take(owner.x, owner.y)) {
-            m_output.append(entry.centre, colorOf<Switches>(*entry.node, entry.selection));
+            m_output.append(entry.centre, colorOf<Switches>(*entry.node, entry.selection), owner);
         }
     }
 
@@ -306,7 +326,7 @@ private:
                 for (int x = area.left; x < area.right; ++x)
                     m_output.accumulate(x, y, entry.centre.z, color);
         } else if (m_tile.contains(owner)) {
-            m_output.append(entry.centre, color);
+            m_output.append(entry.centre, color, owner);
         }
     }
 

@@ -61,6 +61,23 @@ Rect partOf(const Rect& tile, int side, int part)
     return {x(part % side), y(part / side), x(part % side + 1), y(part / side + 1)};
 }
 
+/// Notes the samples of a list that an earlier pass made for the tile, where that pass landed them.
+void placeAgain(const std::vector<pc2_RenderPoint>& list, const OctreeVisibilityContext& context, const Rect& tile,
+                PlacedDepth& placed)
+{
+    // As TileTraversal projects them, from eye coordinates in world units.
+    const double axisX = context.width * 0.5 + context.centreOffset.x + 0.5;
+    const double axisY = context.height * 0.5 + context.centreOffset.y + 0.5;
+    for (const pc2_RenderPoint& point : list) {
+        const double depth = -double(point.z);
+        const double pixelsPerUnit = context.perspective ? context.focalLength / depth : 1 / context.orthoScale;
+        const int x = int(std::floor(point.x * pixelsPerUnit + axisX)),
+                  y = int(std::floor(-point.y * pixelsPerUnit + axisY));
+        placed.place({std::clamp(x, tile.left, tile.right - 1), std::clamp(y, tile.top, tile.bottom - 1)},
+                     float(depth));
+    }
+}
+
 /// `makeOutput(task, tile)` is called by each task, so that the outputs are emptied in parallel too.
 template <class MakeOutput>
 void runPass(OctreeVisibilityContext& context, Yx::pc2_Octree& octree, const Yx::selection_tree_node* selectionRoot,
@@ -105,6 +122,75 @@ void determineVisiblePointsToGrid(OctreeVisibilityContext& context, Yx::pc2_Octr
     runPass(context, *octree, selectionRoot, PartsPerSide, [&](uint32_t, const Rect& tile) {
         return GridOutput(cells, context.width, tile, octree->scale, context.accumulationBase);
     });
+}
+
+void determineVisiblePointsJointly(std::span<const JointPassMember> members, const std::optional<SampleSpread>& spread)
+{
+    // A quarter of a tile for each task: the octrees in it differ so much in cost that larger tasks would leave cores
+    // waiting for the last one.
+    constexpr int PartsPerSide = 2;
+    constexpr uint32_t Parts = PartsPerSide * PartsPerSide;
+    if (members.empty())
+        return;
+    const double start = Time::now();
+    const OctreeVisibilityContext& layout = *members.front().context;
+    const uint32_t tasks = layout.taskCount * Parts;
+
+    std::vector<std::unique_ptr<PassState>> passes;
+    for (const JointPassMember& member : members) {
+        if (!member.lists) {
+            passes.emplace_back();
+            continue;
+        }
+        Yx::pc2_Octree& octree = *member.octree;
+        OctreeVisibilityContext& context = *member.context;
+        passes.emplace_back(new PassState{context,
+                                          octree,
+                                          member.selectionRoot,
+                                          TileViewParams(context, octree.scale),
+                                          {},
+                                          octree.nextTick(),
+                                          spread.value_or(SampleSpread())});
+        for (const ClippingBoxRecord& box : context.clippingBoxes)
+            passes.back()->clipSets.emplace_back(passes.back()->view, box);
+        context.occupancy.resize(tasks);
+        member.lists->resize(tasks);
+    }
+    // Kept for the next pass of the same view.
+    thread_local PlacedDepth placed;
+    PlacedDepth* const shared = spread ? &placed : nullptr;
+    if (shared)
+        shared->reset({layout.width, layout.height});
+
+    const std::thread::id caller = std::this_thread::get_id();
+    parallelFor(tasks, [&](uint32_t task) {
+        if (std::this_thread::get_id() != caller)
+            lowerThreadPriority();
+        const Rect tile = partOf(layout.computeTileRect(task / Parts), PartsPerSide, int(task % Parts));
+        for (size_t index = 0; index < members.size(); ++index) {
+            const JointPassMember& member = members[index];
+            if (!member.lists) {
+                if (shared && task < member.keptLists->size())
+                    placeAgain((*member.keptLists)[task], *member.context, tile, *shared);
+                continue;
+            }
+            ListOutput output((*member.lists)[task], member.octree->scale, shared);
+            runKernel(*passes[index], tile, member.context->occupancy[task], output);
+        }
+    });
+
+    const double duration = Time::now() - start;
+    for (size_t index = 0; index < members.size(); ++index) {
+        if (!passes[index])
+            continue;
+        OctreeVisibilityContext& context = *members[index].context;
+        members[index].octree->lastPassTick = passes[index]->tick;
+        context.refinementRequested = passes[index]->refinementRequested;
+        context.aborted = passes[index]->aborted;
+        context.passDuration = (duration + context.passDuration) * 0.5;
+    }
+    passCounter().fetch_add(size_t(std::ranges::count_if(passes, [](const auto& pass) { return pass != nullptr; })),
+                            std::memory_order_relaxed);
 }
 
 void determineVisiblePointsToLists(OctreeVisibilityContext& context, Yx::pc2_Octree* octree, RenderPointLists* lists,

@@ -184,7 +184,9 @@ private:
                 m_output.write(m_corner.x + int(bit % Side), m_corner.y + int(bit / Side), sample.centre.z, color);
             } while (pixels &= pixels - 1);
         } else {
-            m_output.append(Vec3d<double>(sample.centre), color);
+            const unsigned bit = unsigned(std::countr_zero(pixels));
+            m_output.append(Vec3d<double>(sample.centre), color,
+                            {m_corner.x + int(bit % Side), m_corner.y + int(bit / Side)});
         }
     }
 

@@ -278,7 +278,7 @@ TEST_F(CloudTest, LoadingRestsWhileNoCloudIsVisible)
     }
 }
 
-TEST_F(CloudTest, ListsCountAgainstTheLoadersBudgetForAsLongAsTheyAreKept)
+TEST_F(CloudTest, ListsReportTheirSizeToTheLoaderForAsLongAsTheyAreKept)
 {
     const auto scan = addScan(wall({}, 2, Red), CloudForm::Lists);
     view.frame();

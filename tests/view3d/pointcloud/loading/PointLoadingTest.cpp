@@ -210,11 +210,11 @@ TEST_F(PointLoading, KeepsTheDetailOfAChunkThatAPassIsStillGoingThrough)
     records.lastPassTick = first;
 
     // The next pass has been through a part of chunk 0 that shows the coarse level only, and is yet to go through the
-    // rest. Chunk 1 asks for a little more.
+    // rest. Chunk 1 asks for more, however large its nodes look.
     const uint64_t second = pc2_Octree::nextTick();
     passThrough(0, second, preview);
     chunks[1].enter(second);
-    chunks[1].requestFinerLevel(2);
+    chunks[1].requestFinerLevel(20);
     chunks[1].leave();
     serve();
     EXPECT_EQ(chunks[0].loadedLevel, preview - 1);
