@@ -12,6 +12,9 @@ install(DIRECTORY platform/ src/ DESTINATION ${include_dir} FILES_MATCHING PATTE
 file(RELATIVE_PATH library_from_program ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
 set_target_properties(yx3d-host PROPERTIES INSTALL_RPATH $ORIGIN/${library_from_program})
 install(TARGETS yx3d-host)
+# The dialogs, which only the program needs; they are not part of the package that others build against.
+set_target_properties(YxUi Yx3dDialogs PROPERTIES INSTALL_RPATH $ORIGIN)
+install(TARGETS YxUi Yx3dDialogs LIBRARY)
 
 install(EXPORT Yx3d NAMESPACE Yx3d:: FILE Yx3dTargets.cmake DESTINATION ${package_dir})
 write_basic_package_version_file(Yx3dConfigVersion.cmake COMPATIBILITY SameMinorVersion)

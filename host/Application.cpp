@@ -9,6 +9,7 @@
 #include "model/Timer.h"
 #include "view3d/Library.h"
 #include "view3d/camera/CameraAnimation.h"
+#include "view3d/dialogs/Dialogs.h"
 #include "view3d/export/ExportFileTypes.h"
 #include "window/PopupMenu.h"
 
@@ -150,6 +151,7 @@ Application::Application()
     Yx::Models::the()->setAppInterface(make<Interface>(*this));
     Yx::PopupMenu::setPresenter(showPopupMenu);
     Yx3d::attach();
+    Yx3d::attachDialogs();
 }
 
 Application::~Application()

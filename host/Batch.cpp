@@ -4,6 +4,7 @@
 #include "Document.h"
 #include "base/OnScopeExit.h"
 #include "model/AppInterface.h"
+#include "model/DlgBase.h"
 #include "model/Functors.h"
 #include "model/Models.h"
 #include "model/RootObject.h"
@@ -162,6 +163,8 @@ void runBatch(const Options& options)
     }
 
     Yx::Models::the()->setAppInterface(make<BatchApplication>());
+    // Nobody is there to answer a dialog.
+    const Yx::DlgBaseBlock noDialogs;
     Yx3d::attach();
     const Yx::OnScopeExit detach(Yx3d::detach);
 

@@ -17,7 +17,7 @@ using Layout = std::vector<String>;
 const std::pair<const char*, Layout> Menus[] = {
     {"&View",
      {"View3d:ShowOverlays", "Overview:SetNavigationMode", "", "View3d:Examine", "View3d:ToggleNavigationMode",
-      "View3d:ToggleWalkMode", "", "View3d:Measure"}},
+      "View3d:ToggleWalkMode", "", "View3d:Measure", "", "View3d:Properties"}},
     {"&Camera",
      {"View3d:ViewAll", "View3d:Camera", "Camera3d:Toggle", "", "Overview:SetCamDirMode", "", "Camera3d:Activate"}},
     {"&Points",
@@ -27,7 +27,7 @@ const std::pair<const char*, Layout> Menus[] = {
     {"&Effects", {"Effect:", "View3d:ToggleTomograph"}},
     {"&Object",
      {"_3Object:ToggleVisible", "View3d:ToggleBetweenManipulators", "Object3D:Manipulator", "", "View3d:Object", "",
-      "_3Mesh:", "_3MeshFit:"}},
+      "_3Mesh:", "_3MeshFit:", "", "_3Object:Properties", "_3Object:FitProperties"}},
     {"&Grid", {"Grid3d:", "View3d:PlaceGrid", "", "_3Grid:", "", "_3DistanceGrid:", "View3d:SetReferencePoint"}},
 };
 

@@ -9,8 +9,10 @@
 #include "ObjectTree.h"
 #include "QtGlue.h"
 #include "ViewWidget.h"
+#include "model/DlgBase.h"
 #include "model/Functors.h"
 #include "points/PointSource.h"
+#include "ui/Widgets.h"
 #include "view3d/camera/CameraAnimation.h"
 #include "view3d/embed/ModelView.h"
 #include "view3d/export/_3ExportHelper.h"
@@ -89,6 +91,7 @@ MainWindow::MainWindow(const Options& options, Application& application)
           m_tree->updateStates();
       })
 {
+    Yx::setSafeMainWnd(this);
     setCentralWidget(m_splitter);
     m_splitter->addWidget(m_tree);
     addViewWidget();
@@ -97,6 +100,10 @@ MainWindow::MainWindow(const Options& options, Application& application)
     createMenus();
     setAcceptDrops(true);
     m_tree->onSelectionChanged = m_application.onViewSettingsChanged = [this] { updateStates(); };
+    m_tree->onCommand = [this](const String& id) {
+        guarded([&] { runCommand(id); });
+        m_tree->updateStates();
+    };
     m_application.onExported = [this](const String& path) { statusBar()->showMessage(toQt("Exported " + path), 5000); };
 
     // --size counts the screen's pixels, as it does for a screenshot.
@@ -116,6 +123,7 @@ MainWindow::~MainWindow()
     m_application.jobs = nullptr;
     manipulatorToolbar().show = nullptr;
     showDocument(nullptr);
+    Yx::setSafeMainWnd(nullptr);
 }
 
 void MainWindow::createMenus()
@@ -345,6 +353,9 @@ void MainWindow::closeEvent(QCloseEvent* event)
         Yx3d::CameraAnimation::stopAll();
         QTimer::singleShot(20, this, &QWidget::close);
     } else if (m_closing) {
+        // The dialogs edit the views and the model, so they go first.
+        for (const auto& dialog : Yx::DlgBase::getDlgList())
+            dialog->closeWindow();
         // Before Qt destroys the windows that the views draw to.
         showDocument(nullptr);
         event->accept();

@@ -2,11 +2,13 @@
 
 #include "QtGlue.h"
 #include "model/AllocMain.h"
+#include "model/Command.h"
 #include "model/Functors.h"
 #include "model/Shapes.h"
 #include "view3d/embed/ModelView.h"
 #include "view3d/scene/_3Root.h"
 
+#include <QMenu>
 #include <QPointer>
 
 #include <unordered_set>
@@ -51,6 +53,32 @@ ObjectTree::ObjectTree(QWidget* parent) : QTreeWidget(parent), m_listener(make<L
     setSelectionMode(ExtendedSelection);
     connect(this, &QTreeWidget::itemSelectionChanged, this, &ObjectTree::applySelection);
     connect(this, &QTreeWidget::itemChanged, this, &ObjectTree::applyCheckBox);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, &ObjectTree::showContextMenu);
+}
+
+void ObjectTree::showContextMenu(const QPoint& position)
+{
+    // The commands of an object that open its dialogs.
+    static const char* const Entries[] = {"_3Object:Properties", "_3Object:FitProperties"};
+    QTreeWidgetItem* item = itemAt(position);
+    if (!item)
+        return;
+    if (!item->isSelected()) {
+        clearSelection();
+        item->setSelected(true);
+    }
+    QMenu menu(this);
+    for (const char* id : Entries) {
+        Yx::Command* command = Yx::UIDispatcher::getCommand(id);
+        if (!command)
+            continue;
+        QAction* action = menu.addAction(toQt(command->getTitle()));
+        action->setData(QString(id));
+        action->setEnabled(command->evaluate(Yx::StateContext::current()).isEnabled());
+    }
+    if (const QAction* chosen = menu.exec(viewport()->mapToGlobal(position)))
+        onCommand(String(chosen->data().toString().toStdString()));
 }
 
 ObjectTree::~ObjectTree()

@@ -21,6 +21,8 @@ public:
     void updateStates();
 
     std::function<void()> onSelectionChanged = [] {};
+    /// A command that the context menu of an object offers has been chosen; the object is then the selection.
+    std::function<void(const Kw_1_1::String& id)> onCommand = [](const Kw_1_1::String&) {};
 
 private:
     class Listener;
@@ -29,6 +31,7 @@ private:
     void addItems(QTreeWidgetItem* parent, const Yx::Object& object);
     void applySelection();
     void applyCheckBox(QTreeWidgetItem* item);
+    void showContextMenu(const QPoint& position);
 
     SmartPtr<Yx::RootObject> m_root;
     SmartPtr<Listener> m_listener;

@@ -36,6 +36,7 @@ spdlog::level::level_enum spdlogLevel(LogLevel level)
 {
     switch (level) {
     case LogLevel::Error: return spdlog::level::err;
+    case LogLevel::Usage: return spdlog::level::info;
     case LogLevel::Warning: return spdlog::level::warn;
     case LogLevel::Info: return spdlog::level::info;
     default: return spdlog::level::debug;

@@ -7,7 +7,8 @@
 
 namespace Kw_1_1 {
 
-enum class LogLevel { Error = 1, Warning = 3, Info = 5, Debug = 8 };
+/// Usage records say what a user turned on, for the maker's statistics; they go to the log only.
+enum class LogLevel { Error = 1, Usage = 2, Warning = 3, Info = 5, Debug = 8 };
 
 /// Appends a line to the log, from any thread. Standard error gets the lines up to the level in the environment
 /// variable YX3D_LOG (a LogLevel's number); without it, none.

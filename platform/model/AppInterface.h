@@ -100,7 +100,11 @@ public:
     static constexpr AttrDefinition<Vec2i> PhotoSubdivisionLevels{145, "PhotoSubdivisionLevels", {2, 6}};
     static constexpr AttrDefinition<int> PhotoSubdivisionTolerance{146, "PhotoSubdivisionTolerance", 2};
     static constexpr AttrDefinition<double> PhotoOffset{147, "PhotoOffset"};
-    static constexpr AttrDefinition<bool> StereoForbidden{163, "StereoForbidden"};
+    /// The step that the transformation page moves by, as the position of its choice.
+    static constexpr AttrDefinition<int> PositionIncrement{109, "PositionIncrement"};
+    /// For a restricted installation: no stereo, no General and Scan Points pages in the view's properties, and the
+    /// effect switches that the View page sets are not stored.
+    static constexpr AttrDefinition<bool> ViewSettingsLocked{163, "ViewSettingsLocked"};
     static constexpr AttrDefinition<bool> DebugLog{168, "DebugLog"};
     static constexpr AttrDefinition<Vec3f> BackgroundTopColor{196, "BackgroundTopColor", {0.10f, 0.12f, 0.16f}};
     static constexpr AttrDefinition<Vec3f> BackgroundBottomColor{197, "BackgroundBottomColor", {0.30f, 0.34f, 0.40f}};
@@ -130,13 +134,13 @@ public:
     static constexpr AttrDefinition<double> StereoEyeSeparation{272, "StereoEyeSeparation", 0.1};
     static constexpr AttrDefinition<int> Subsampling{278, "Subsampling", 1};
     static constexpr AttrDefinition<double> ClearViewFactor{279, "ClearViewFactor", 1.0};
-    YX_ATTRIBUTES(PhotoTextureSize, PhotoSubdivisionLevels, PhotoSubdivisionTolerance, PhotoOffset, StereoForbidden,
+    YX_ATTRIBUTES(PhotoTextureSize, PhotoSubdivisionLevels, PhotoSubdivisionTolerance, PhotoOffset, ViewSettingsLocked,
                   DebugLog, BackgroundTopColor, BackgroundBottomColor, EffectsAllowed, GapFilling, FrustumCulling,
                   BackFaceCulling, GraphicsVendor, IncrementalRendering, PointBudget, MinPointsPerFrame, PointSize,
                   PhysicalPointSize, PointSizeMode, GapFillPointSize, CapabilityMask, LeafPointBudget,
                   LeafPointThreshold, GlobalClipping, ManipulationFeedback, SuperSamplingLevel, ClearView,
                   EnvironmentBackground, EnvironmentMapFile, StereoMode, StereoEyeSeparation, Subsampling,
-                  ClearViewFactor)
+                  ClearViewFactor, PositionIncrement)
 
     static constexpr FieldDefinition<GeneralSettings> General{0, "General"};
     static constexpr FieldDefinition<NavigationSettings> Navigation{5, "Navigation"};

@@ -144,6 +144,15 @@ public:
     virtual void showObjects(const ObjectList& /*objects*/, std::optional<Vec3d<double>> /*eye*/ = {},
                              std::optional<Vec3d<double>> /*up*/ = {})
     {}
+    /// From the object's own frame to global coordinates, as this viewer places it: column-major, translation in
+    /// elements 12 to 14. Under the model lock.
+    virtual Mat4d<double> getObjectMatrix(const Object& object) const { return object.calcTrafoTo(nullptr); }
+
+    // UI thread.
+
+    /// The view has switched stereo on or changed its depth: a viewer that shows stereo through a device of its own
+    /// takes the view's images over from here. One without does nothing.
+    virtual void handOverStereo() {}
 
 private:
     std::atomic<bool> m_simpleExamineDisabled = false;

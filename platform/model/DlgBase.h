@@ -1,6 +1,9 @@
 #pragma once
 
 #include "model/Object.h"
+#include "model/Observer.h"
+
+#include <vector>
 
 namespace Yx {
 
@@ -12,11 +15,41 @@ public:
     /// Null when dialogs are blocked, or when no such class is loaded, which is logged.
     static SmartPtr<DlgBase> create(std::string_view className);
 
+    DlgBase();
+    ~DlgBase() override;
+
     virtual void setObject(SmartPtr<Object> object) = 0;
+    /// The object that `setObject` bound, where the dialog keeps it there through `bindObject`.
+    virtual SmartPtr<Object> getObject() const;
     virtual void setTitle(const String& title) = 0;
     /// A switch that only some dialogs have, such as "showScaling".
     virtual void setOption(std::string_view /*name*/, bool /*on*/) {}
     virtual void showWindow() = 0;
+    /// Shows the dialog and waits until the user closes it; true for "OK". Without a user, or while dialogs are
+    /// blocked, false at once.
+    virtual bool doModal() { return false; }
+    /// Closes the window, as "Cancel" would, without asking.
+    virtual void closeWindow() {}
+
+    /// The dialogs that are shown now, oldest first. UI thread.
+    static std::vector<SmartPtr<DlgBase>> getDlgList();
+    /// Sends the dialog's attribute writes, so that its own notifications can be told apart, and hears the
+    /// attributes that it subscribes to (`dialogChanged`). Lives as long as the dialog.
+    Observer* getObserver() const;
+
+protected:
+    void bindObject(SmartPtr<Object> object);
+    /// A change heard by `getObserver()`, on the thread that made it.
+    virtual ExecReturn dialogChanged(const Notification&) { return ExecReturn::Ignored; }
+    /// While it is on the list, `getDlgList` holds no reference of its own.
+    void enterDlgList();
+    void leaveDlgList();
+
+private:
+    class DlgObserver;
+
+    SmartPtr<Object> m_object;
+    SmartPtr<DlgObserver> m_observer;
 };
 
 /// While one exists on any thread, nothing asks the user.

@@ -39,6 +39,12 @@ private:
     std::string m_text;
 };
 
+/// A text that the user typed where a number belongs. Its info is the text.
+class Exception_StringIsInvalidNumber : public Exception {
+public:
+    explicit Exception_StringIsInvalidNumber(String text) : Exception(Result::WrongFormat, std::move(text)) {}
+};
+
 /// A fit could not be made. Its info is the path of the fitted object.
 class ObjectFitException : public Exception {
 public:

@@ -1,7 +1,9 @@
 #include "model/LengthConverter.h"
 
 #include "model/AppInterface.h"
+#include "model/Exception.h"
 
+#include <charconv>
 #include <cmath>
 #include <numbers>
 
@@ -15,6 +17,24 @@ struct UnitInfo {
 
 /// By LengthUnit.
 constexpr UnitInfo Units[] = {{"m", 1}, {"cm", 0.01}, {"mm", 0.001}, {"ft", 0.3048}, {"in", 0.0254}, {"yd", 0.9144}};
+
+/// The part of the text between its blanks.
+std::string trimmed(const String& text)
+{
+    std::string narrow = text.utf8();
+    const auto first = narrow.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    const auto last = narrow.find_last_not_of(" \t\r\n");
+    return narrow.substr(first, last - first + 1);
+}
+
+double parsedOrThrow(const String& text)
+{
+    if (const auto value = parseNumber(text))
+        return *value;
+    throw Exception_StringIsInvalidNumber(text);
+}
 
 } // namespace
 
@@ -53,6 +73,25 @@ double LengthConverterOnUsage::revert(double value) const
     return value * Units[size_t(m_unit)].metres;
 }
 
+double LengthConverterOnUsage::revert(const String& text) const
+{
+    return revert(parsedOrThrow(text));
+}
+
+double LengthConverterOnUsage::revert(const String& text, double fallback, unsigned places) const
+{
+    if (compare(text, fallback, places))
+        return fallback;
+    const auto value = parseNumber(text);
+    return value ? revert(*value) : fallback;
+}
+
+bool LengthConverterOnUsage::compare(const String& text, double metres, unsigned places) const
+{
+    const auto value = parseNumber(text);
+    return value && roundToPlaces(*value, places) == convert(metres, places);
+}
+
 int LengthConverterOnUsage::getRelevantDecimals(double step, int maxDecimals) const
 {
     return relevantDecimals(convert(step), maxDecimals);
@@ -60,25 +99,61 @@ int LengthConverterOnUsage::getRelevantDecimals(double step, int maxDecimals) co
 
 AngleConverterOnUsage::AngleConverterOnUsage(LengthUsage usage)
 {
-    if (usage != LengthUsage::Unconverted &&
-        theApp()->general().get(GeneralSettings::AngleUnit) == int(AngleUnit::Radian))
-        m_unit = AngleUnit::Radian;
+    if (usage == LengthUsage::Unconverted)
+        return;
+    const int unit = theApp()->general().get(GeneralSettings::AngleUnit);
+    if (unit == int(AngleUnit::Radian) || unit == int(AngleUnit::Gon))
+        m_unit = AngleUnit(unit);
 }
 
 String AngleConverterOnUsage::getUnitAbbrev(bool inBrackets) const
 {
-    const char* abbreviation = m_unit == AngleUnit::Radian ? "rad" : "\u00B0";
+    const char* abbreviation = m_unit == AngleUnit::Radian ? "rad" : m_unit == AngleUnit::Gon ? "gon" : "\u00B0";
     return String::printf(inBrackets ? "[%s]" : "%s", abbreviation);
 }
 
 double AngleConverterOnUsage::convert(double radians) const
 {
-    return m_unit == AngleUnit::Radian ? radians : radians * 180 / std::numbers::pi;
+    switch (m_unit) {
+    case AngleUnit::Radian: return radians;
+    case AngleUnit::Gon: return radians * 200 / std::numbers::pi;
+    case AngleUnit::Degree: break;
+    }
+    return radians * 180 / std::numbers::pi;
+}
+
+String AngleConverterOnUsage::format(double radians, int decimals) const
+{
+    return String::printf("%.*f", std::clamp(decimals, 0, 12), convert(radians));
 }
 
 double AngleConverterOnUsage::revert(double value) const
 {
-    return m_unit == AngleUnit::Radian ? value : value * std::numbers::pi / 180;
+    switch (m_unit) {
+    case AngleUnit::Radian: return value;
+    case AngleUnit::Gon: return value * std::numbers::pi / 200;
+    case AngleUnit::Degree: break;
+    }
+    return value * std::numbers::pi / 180;
+}
+
+double AngleConverterOnUsage::revert(const String& text) const
+{
+    return revert(parsedOrThrow(text));
+}
+
+double AngleConverterOnUsage::revert(const String& text, double fallback, unsigned places) const
+{
+    if (compare(text, fallback, places))
+        return fallback;
+    const auto value = parseNumber(text);
+    return value ? revert(*value) : fallback;
+}
+
+bool AngleConverterOnUsage::compare(const String& text, double radians, unsigned places) const
+{
+    const auto value = parseNumber(text);
+    return value && roundToPlaces(*value, places) == convert(radians, places);
 }
 
 int AngleConverterOnUsage::getRelevantDecimals(double step, int maxDecimals) const
@@ -97,6 +172,42 @@ int relevantDecimals(double value, int maxDecimals)
             return decimals;
     }
     return maxDecimals;
+}
+
+double roundToPlaces(double value, unsigned places)
+{
+    if (!std::isfinite(value))
+        return value;
+    const double magnitude = std::abs(value);
+    const double whole = std::floor(magnitude);
+    const double scale = std::pow(10.0, places);
+    const double rounded = whole + std::round((magnitude - whole) * scale) / scale;
+    return std::copysign(rounded, value);
+}
+
+std::optional<double> parseNumber(const String& text)
+{
+    const std::string narrow = trimmed(text);
+    // from_chars takes no leading plus, which users type.
+    const char* begin = narrow.data() + (narrow.starts_with('+') ? 1 : 0);
+    const char* end = narrow.data() + narrow.size();
+    double value = 0;
+    const auto [stop, error] = std::from_chars(begin, end, value);
+    if (begin == end || error != std::errc() || stop != end || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<int> parseInteger(const String& text)
+{
+    const std::string narrow = trimmed(text);
+    const char* begin = narrow.data() + (narrow.starts_with('+') ? 1 : 0);
+    const char* end = narrow.data() + narrow.size();
+    int value = 0;
+    const auto [stop, error] = std::from_chars(begin, end, value);
+    if (begin == end || error != std::errc() || stop != end)
+        return std::nullopt;
+    return value;
 }
 
 } // namespace Yx

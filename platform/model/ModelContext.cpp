@@ -8,10 +8,38 @@ namespace Yx {
 
 ModelContext::ModelContext(ModelId id)
     : m_id(id), m_root(make<RootObject>()), m_visibility3d(make<VisibilityManager>()),
-      m_executionThread(make<FunctorThread>())
+      m_visibilityXY(make<VisibilityManager>(VisibilityManager::Planar)), m_executionThread(make<FunctorThread>())
 {}
 
 ModelContext::~ModelContext() = default;
+
+SmartPtr<VisibilityManager> ModelContext::getVisibilityManager3d() const
+{
+    std::scoped_lock lock(m_visibilityLock);
+    return m_visibility3d;
+}
+
+void ModelContext::setVisibilityManager3d(SmartPtr<VisibilityManager> manager)
+{
+    if (!manager)
+        return;
+    std::scoped_lock lock(m_visibilityLock);
+    m_visibility3d = std::move(manager);
+}
+
+SmartPtr<VisibilityManager> ModelContext::getVisibilityManagerXY() const
+{
+    std::scoped_lock lock(m_visibilityLock);
+    return m_visibilityXY;
+}
+
+void ModelContext::setVisibilityManagerXY(SmartPtr<VisibilityManager> manager)
+{
+    if (!manager)
+        return;
+    std::scoped_lock lock(m_visibilityLock);
+    m_visibilityXY = std::move(manager);
+}
 
 SmartPtr<RootObject> ModelContext::root() const
 {

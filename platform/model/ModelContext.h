@@ -117,7 +117,12 @@ public:
 
     LayerManager& getLayerManager() { return m_layers; }
     /// What a new 3D view starts with.
-    SmartPtr<VisibilityManager> getVisibilityManager3d() const { return m_visibility3d; }
+    SmartPtr<VisibilityManager> getVisibilityManager3d() const;
+    /// Views opened from now on start with a copy of it. Null is refused.
+    void setVisibilityManager3d(SmartPtr<VisibilityManager> manager);
+    /// What a new plan view starts with.
+    SmartPtr<VisibilityManager> getVisibilityManagerXY() const;
+    void setVisibilityManagerXY(SmartPtr<VisibilityManager> manager);
 
     bool isModified() const;
     void setModified(bool modified);
@@ -130,7 +135,8 @@ private:
 
     const ModelId m_id;
     const SmartPtr<RootObject> m_root;
-    const SmartPtr<VisibilityManager> m_visibility3d;
+    mutable SpinLock m_visibilityLock;
+    SmartPtr<VisibilityManager> m_visibility3d, m_visibilityXY; ///< Under m_visibilityLock.
     CriticalSection m_modelLock;
     LayerManager m_layers;
 

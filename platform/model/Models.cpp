@@ -1,8 +1,11 @@
 #include "model/Models.h"
 
+#include "base/Log.h"
 #include "base/Threads.h"
 #include "model/AppInterface.h"
 #include "model/RootObject.h"
+
+#include <cstdio>
 
 namespace Yx {
 namespace {
@@ -44,6 +47,47 @@ void ModelContext::makeCurrent()
 Models::Models() : m_app(make<AppInterface>()) {}
 
 Models::~Models() = default;
+
+namespace {
+
+void appendJsonText(std::string& json, const String& text)
+{
+    json += '"';
+    for (const char c : text.utf8()) {
+        switch (c) {
+        case '"': json += "\\\""; break;
+        case '\\': json += "\\\\"; break;
+        case '\n': json += "\\n"; break;
+        case '\r': json += "\\r"; break;
+        case '\t': json += "\\t"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", int(c));
+                json += escaped;
+            } else {
+                json += c;
+            }
+        }
+    }
+    json += '"';
+}
+
+} // namespace
+
+void Models::logCustomizedMsgOnline(const String& text, const std::vector<std::pair<String, String>>& pairs)
+{
+    std::string json = "{";
+    for (const auto& [key, value] : pairs) {
+        if (json.size() > 1)
+            json += ',';
+        appendJsonText(json, key);
+        json += ':';
+        appendJsonText(json, value);
+    }
+    json += '}';
+    log(LogLevel::Usage, text + " " + json);
+}
 
 Models* Models::the()
 {

@@ -35,6 +35,10 @@ public:
     /// Closes a model whose views are closed. Call it without any lock.
     void rmContext(ModelId id);
 
+    /// A usage record: one log line of LogLevel::Usage, the text followed by the pairs as one JSON object, in their
+    /// order. It is sent nowhere else. Any thread.
+    static void logCustomizedMsgOnline(const String& text, const std::vector<std::pair<String, String>>& pairs = {});
+
     /// One without a user interface, until the host sets its own.
     SmartPtr<AppInterface> getAppInterface() const;
     void setAppInterface(SmartPtr<AppInterface> app);

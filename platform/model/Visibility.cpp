@@ -13,6 +13,12 @@ void include(std::set<int>& layers, int layer, bool included)
         layers.erase(layer);
 }
 
+/// The layers that every model has, in the order of their ids.
+constexpr ObjName StandardLayers[] = {
+    ObjName::Workspace,     ObjName::References,   ObjName::Measurements,      ObjName::Models,  ObjName::Maps,
+    ObjName::Labels,        ObjName::SurveyPoints, ObjName::ProjectPointCloud, ObjName::Grids,   ObjName::Documentation,
+    ObjName::ClippingBoxes, ObjName::Viewpoints,   ObjName::LayoutPlans,       ObjName::Surfaces};
+
 } // namespace
 
 int LayerManager::getID(const String& name) const
@@ -40,9 +46,48 @@ std::vector<String> LayerManager::getCustomLayers() const
     return m_customLayers;
 }
 
+String LayerManager::getName(int id) const
+{
+    if (id >= FirstCustomId) {
+        std::scoped_lock lock(m_mutex);
+        const size_t index = size_t(id - FirstCustomId);
+        return index < m_customLayers.size() ? m_customLayers[index] : String();
+    }
+    if (id < 0 || id >= FirstCustomId)
+        return {};
+    const String& name = ObjNames::key(ObjName(id));
+    return ObjNames::token(name) == ObjName(id) ? name : String();
+}
+
+std::vector<int> LayerManager::getLayerIds() const
+{
+    std::vector<int> ids;
+    for (const ObjName standard : StandardLayers)
+        ids.push_back(getID(standard));
+    std::scoped_lock lock(m_mutex);
+    for (size_t index = 0; index < m_customLayers.size(); ++index)
+        ids.push_back(FirstCustomId + int(index));
+    return ids;
+}
+
+int LayerManager::getActiveLayer() const
+{
+    std::scoped_lock lock(m_mutex);
+    return m_activeLayer;
+}
+
+bool LayerManager::setActiveLayer(int id)
+{
+    if (getName(id).isEmpty())
+        return false;
+    std::scoped_lock lock(m_mutex);
+    m_activeLayer = id;
+    return true;
+}
+
 SmartPtr<VisibilityManager> VisibilityManager::duplicate() const
 {
-    auto copy = make<VisibilityManager>();
+    auto copy = make<VisibilityManager>(m_type);
     copy->m_switches = m_switches.load();
     copy->setMinDist(m_minDist);
     copy->setMaxDist(m_maxDist);

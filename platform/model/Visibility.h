@@ -21,17 +21,33 @@ public:
     int addLayer(const String& name);
     /// The added layers, in the order of their ids.
     std::vector<String> getCustomLayers() const;
+    /// The name under which a layer is shown and found; empty for an unknown id.
+    String getName(int id) const;
+    /// Every layer that objects can be put on: the standard ones in the order of their ids, then the added ones.
+    std::vector<int> getLayerIds() const;
+    /// Where new objects go; NoLayer until one is chosen.
+    int getActiveLayer() const;
+    /// False, and nothing changes, for an unknown id.
+    bool setActiveLayer(int id);
 
 private:
     mutable std::mutex m_mutex;
     std::vector<String> m_customLayers;
+    int m_activeLayer = -1; ///< NoLayer until chosen; under m_mutex.
 };
 
 /// What one view shows. Any thread; the view learns of a change when it is told to update its scene.
 class VisibilityManager : public BaseNode {
     KW_CLASS(VisibilityManager, BaseNode)
 public:
+    /// The kind of view that a manager is made for; the numbers are stored.
+    enum ManagerType : int { Spatial = 1, Planar = 3 };
+
+    VisibilityManager() = default;
+    explicit VisibilityManager(ManagerType type) : m_type(type) {}
+
     SmartPtr<VisibilityManager> duplicate() const;
+    ManagerType getManagerType() const { return m_type; }
 
     /// Layers are visible, and the names of their objects are not, until somebody says otherwise.
     bool getVisibility(int layer) const;
@@ -97,6 +113,7 @@ private:
 
     std::atomic<unsigned> m_switches = OpaqueGeometry | LateOpaqueGeometry | TransparentGeometry | ScanPoints |
                                        ModelsShown | References | Positions | ScanObjects;
+    ManagerType m_type = Spatial;
     std::atomic<double> m_minDist = 0.2, m_maxDist = 300, m_docObjectMaxDist = 300;
     mutable SpinLock m_layerLock;
     std::set<int> m_hiddenLayers, m_namedLayers;

@@ -11,6 +11,7 @@ constexpr std::pair<int, const char*> entry(StringId id, const char* text)
 }
 
 const Module::StringTable table{
+    entry(StringId::ScanPointsPage, "Scan Points"),
     entry(StringId::ScanDataFilter, "Scan Data Filter"),
     entry(StringId::DeletingPoints, "Deleting points..."),
     entry(StringId::PreparingLodMesh, "Preparing lod mesh..."),
@@ -18,6 +19,8 @@ const Module::StringTable table{
     entry(StringId::CreatingMesh, "Creating mesh..."),
     entry(StringId::ObjectFit, "Object fit..."),
     entry(StringId::SearchingForNearestPoints, "Searching for nearest points..."),
+    entry(StringId::Delete, "Delete"),
+    entry(StringId::CouldNotLoadImage, "Couldn't load image!"),
     entry(StringId::SortingMeshes, "Sorting meshes..."),
     entry(StringId::MergingMeshes, "Merging meshes..."),
     entry(StringId::SimplifyingSelection, "Simplifying selection..."),
@@ -40,18 +43,34 @@ const Module::StringTable table{
     entry(StringId::MeasureVertical, "Vertical"),
     entry(StringId::MeasureInvalid, "Invalid"),
     entry(StringId::MeasureLoading, "Loading"),
+    entry(StringId::ScanPointColors, "Measured Value;White;Black;Unique for Scans;Unique for Clusters"),
     entry(StringId::VrmlImport, "VRML Import"),
+    entry(StringId::MultipleClippingBoxes, "MultipleClippingBoxes"),
+    entry(StringId::SpaceBetweenBoxes, "Space between boxes"),
+    entry(StringId::SpaceBetweenBoxOrigins, "Space between box origins"),
     entry(StringId::LowMemoryForGapFilling,
           "Insufficient graphic card memory detected. Turning on the gap filling effect might lead to an instable 3d "
+          "View. Would you like to proceed anyway?"),
+    entry(StringId::LowMemoryForClearView,
+          "Insufficient graphic card memory detected. Turning on the clear view effect might lead to an instable 3d "
           "View. Would you like to proceed anyway?"),
     entry(StringId::LowMemoryForSuperSampling,
           "Insufficient graphic card memory detected. Turning on the super sampling effect might lead to an instable "
           "3d View. Would you like to proceed anyway?"),
     entry(StringId::LayoutPlanTextureFailed, "Texture for layout plan %ls could not be created!"),
+    entry(StringId::EnvironmentMapFileTypes, "Image Files (*.bmp,*.jpg,*.png)\n*.bmp;*.jpg;*.png"),
+    entry(StringId::SelectEnvironmentMap, "Select environment map image"),
+    entry(StringId::EnvironmentMapFailed, "Failed ot load environment map image. Maybe the resolution of the image is "
+                                          "too high. Please choose another image."),
     entry(StringId::MaterialFilesMissing, "Some material files were not found."),
     entry(StringId::TextureFilesMissing, "Some texture files were not found."),
     entry(StringId::LayerIsOff, "The visibility layer of the selected object is turned off. Do you want to turn it "
                                 "back on before toggling the object visibility?"),
+    entry(StringId::ColormapRainbow, "Rainbow"),
+    entry(StringId::ColormapColdHot, "Cold-Hot"),
+    entry(StringId::ColormapLinear, "Linear"),
+    entry(StringId::ColoringReferenceDefault, "Default"),
+    entry(StringId::ColoringReferenceCustom, "Custom"),
     entry(StringId::DriverCompatibilityIssue,
           "A known compatibility issue was detected with the currently installed graphics card driver, which may lead "
           "to a crash of the application. Please update your graphics card driver to the newest version."),

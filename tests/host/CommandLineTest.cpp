@@ -73,6 +73,7 @@ TEST_F(CommandLine, FailuresGiveTheirStatusOneLineAndNoPicture)
         {{"bad.obj"}, 1, "bad.obj"},
         {{"wall.ply", "--command", "No:Such"}, 2, "No:Such"},
         {{"wall.ply", "--command", "_3Mesh:Merge"}, 1, "not available"},
+        {{"wall.ply", "--command", "View3d:Properties"}, 1, "not available here"},
         {{"wall.ply", "--save", "nowhere/model.Yxmod"}, 1, "nowhere"},
     };
     for (auto [arguments, status, mention] : cases) {

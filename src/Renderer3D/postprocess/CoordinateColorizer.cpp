@@ -88,8 +88,12 @@ void CoordinateColorizer::initDefaultFromScene(OglViewer& view, bool withRanges)
 {
     const Yx::Box box = boxOfPoints(view);
     edit([&](ColorCoding& coding) {
-        if (box.isEmpty()) {
+        if (box.isEmpty() && withRanges) {
             coding.resetToDefaults();
+        } else if (box.isEmpty()) {
+            // Without ranges to fit, only the reference goes back to the origin; the ranges and steps stay.
+            coding.referencePoint = {};
+            coding.referencePose = {};
         } else {
             coding.referencePoint = box.getCenter();
             if (withRanges)

@@ -84,7 +84,6 @@ Yx::ExecReturn _3ObjectFit::changedNotify(const Yx::Notification& change)
         return Yx::deferToUiThread(change, *this);
     {
         const Yx::ReleaseAllocMain released(lock);
-        // TODO(dialogs): the fit's properties dialog shows tokens 0, 10, 13 and 14 with the lights of evalAttr.
         if (const auto dialog = Yx::DlgBase::create("_3DlgObjectFitProperties")) {
             dialog->setObject(this);
             dialog->showWindow();

@@ -96,7 +96,7 @@ void OglViewer::resetParam()
 
     using Yx::AppInterface;
     const auto app = Yx::theApp();
-    m_stereoscopic = app->get(AppInterface::StereoMode) && !app->get(AppInterface::StereoForbidden);
+    m_stereoscopic = app->get(AppInterface::StereoMode) && !app->get(AppInterface::ViewSettingsLocked);
     setStereoscopicEyeSeparation(app->get(AppInterface::StereoEyeSeparation));
 }
 

@@ -1,0 +1,99 @@
+// The entries that open dialogs. Another dialog joins with one line in `commands`.
+
+#include "Commands.h"
+
+#include "model/AllocMain.h"
+#include "model/DlgBase.h"
+#include "model/Shapes.h"
+#include "view3d/dialogs/_3Dlg3DProperties.h"
+#include "view3d/scene/_3Root.h"
+
+#include <QApplication>
+
+namespace Host {
+
+using namespace Yx3d;
+
+namespace {
+
+/// What a dialog needs of the input viewer and the selection.
+using DialogInput = std::function<SmartPtr<Yx::Object>(ModelView& view, const Yx::StateContext& context)>;
+
+/// Opens a dialog on what its input finds; disabled when it finds nothing. A dialog needs a user, so while dialogs
+/// are blocked, as they are without a window, the command is not available.
+class DialogCommand : public Yx::Command {
+public:
+    using Open = std::function<void(ModelView& view, SmartPtr<Yx::Object> object)>;
+
+    DialogCommand(const char* id, const char* title, DialogInput input, Open open)
+        : Command(id, title, {Yx::CommandInput::Viewer3d}), m_input(std::move(input)), m_open(std::move(open))
+    {}
+
+    Yx::CommandState evaluate(const Yx::StateContext& context) const override
+    {
+        const auto view = dynamicCast<ModelView>(context.getInputViewer());
+        if (!view || !view->getViewer3d() || Yx::DlgBaseBlock::isBlocked() || !QApplication::instance())
+            return {Yx::Accessibility::NotAvailable};
+        return {m_input(*view, context) ? Yx::Accessibility::Enabled : Yx::Accessibility::Disabled};
+    }
+
+    SmartPtr<Yx::Object> execute(const Yx::StateContext& context) override
+    {
+        const auto view = dynamicCast<ModelView>(context.getInputViewer());
+        const auto object = m_input(*view, context);
+        m_open(*view, object);
+        return object;
+    }
+
+private:
+    DialogInput m_input;
+    Open m_open;
+};
+
+SmartPtr<Yx::Object> viewRoot(ModelView& view, const Yx::StateContext&)
+{
+    return &view.scene();
+}
+
+/// The input view's node of the first selected object.
+SmartPtr<Yx::Object> selectedNode(ModelView& view, const Yx::StateContext& context)
+{
+    const auto selected = context.getFirstSelectionObject();
+    const Yx::AllocMain lock;
+    return selected ? SmartPtr<Yx::Object>(view.scene().lookupMatchToObject(selected.get())) : nullptr;
+}
+
+/// The active fit of the first selected object, or the object itself when it is a fit.
+SmartPtr<Yx::Object> selectedFit(ModelView&, const Yx::StateContext& context)
+{
+    const auto selected = context.getFirstSelectionObject();
+    if (!selected || isA<Yx::ObjectFit>(selected.get()))
+        return selected;
+    const Yx::AllocMain lock;
+    return Yx::ObjectFit::getActiveIn(selected.get());
+}
+
+/// The object opens its dialog itself, by name.
+void requestProperties(ModelView&, SmartPtr<Yx::Object> object)
+{
+    object->request(Yx::Message::OpenProperties);
+}
+
+void openViewProperties(ModelView& view, SmartPtr<Yx::Object> root)
+{
+    const auto dialog = dynamicCast<_3Dlg3DProperties>(Yx::DlgBase::create("_3Dlg3DProperties"));
+    if (!dialog)
+        return;
+    dialog->setObject(root);
+    dialog->setVisibilityManager(view.getVisibilityManager().get());
+    dialog->showWindow();
+}
+
+DialogCommand commands[] = {
+    {"View3d:Properties", "3D Properties...", viewRoot, openViewProperties},
+    {"_3Object:Properties", "Properties...", selectedNode, requestProperties},
+    {"_3Object:FitProperties", "Fit Properties...", selectedFit, requestProperties},
+};
+
+} // namespace
+} // namespace Host

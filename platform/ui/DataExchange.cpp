@@ -1,0 +1,154 @@
+#include "ui/DataExchange.h"
+
+#include "model/DlgBase.h"
+#include "model/Exception.h"
+#include "model/LengthConverter.h"
+#include "ui/Widgets.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSlider>
+
+namespace Yx {
+namespace {
+
+QString numberText(double value, int decimals)
+{
+    if (decimals >= 0)
+        return QString::number(value, 'f', decimals);
+    String text;
+    text << value;
+    return toQt(text);
+}
+
+} // namespace
+
+void DataExchange::text(QLineEdit* edit, String& value)
+{
+    if (!edit)
+        return;
+    if (m_save)
+        m_writes.push_back([&value, text = fromQt(edit->text())] { value = text; });
+    else
+        edit->setText(toQt(value));
+}
+
+void DataExchange::number(QLineEdit* edit, double& value, int decimals)
+{
+    if (!edit)
+        return;
+    if (!m_save) {
+        edit->setText(numberText(value, decimals));
+        return;
+    }
+    if (const auto parsed = parseNumber(fromQt(edit->text())))
+        m_writes.push_back([&value, parsed = *parsed] { value = parsed; });
+    else if (!m_failed)
+        m_failed = edit;
+}
+
+void DataExchange::number(QLineEdit* edit, float& value, int decimals)
+{
+    if (!edit)
+        return;
+    if (!m_save) {
+        edit->setText(numberText(value, decimals));
+        return;
+    }
+    if (const auto parsed = parseNumber(fromQt(edit->text())))
+        m_writes.push_back([&value, parsed = float(*parsed)] { value = parsed; });
+    else if (!m_failed)
+        m_failed = edit;
+}
+
+void DataExchange::integer(QLineEdit* edit, int& value)
+{
+    if (!edit)
+        return;
+    if (!m_save) {
+        edit->setText(QString::number(value));
+        return;
+    }
+    if (const auto parsed = parseInteger(fromQt(edit->text())))
+        m_writes.push_back([&value, parsed = *parsed] { value = parsed; });
+    else if (!m_failed)
+        m_failed = edit;
+}
+
+void DataExchange::check(QAbstractButton* box, int& value)
+{
+    if (!box)
+        return;
+    if (m_save)
+        m_writes.push_back([&value, on = box->isChecked()] { value = on ? 1 : 0; });
+    else
+        box->setChecked(value != 0);
+}
+
+void DataExchange::radio(const std::vector<QAbstractButton*>& group, int& value)
+{
+    if (m_save) {
+        int checked = -1;
+        for (size_t index = 0; index < group.size(); ++index)
+            if (group[index] && group[index]->isChecked())
+                checked = int(index);
+        m_writes.push_back([&value, checked] { value = checked; });
+        return;
+    }
+    for (size_t index = 0; index < group.size(); ++index) {
+        if (!group[index])
+            continue;
+        // An exclusive group refuses to uncheck its checked button; checking the chosen one moves the mark.
+        if (int(index) == value)
+            group[index]->setChecked(true);
+        else if (!group[index]->autoExclusive())
+            group[index]->setChecked(false);
+    }
+    if (value < 0 || size_t(value) >= group.size()) {
+        for (QAbstractButton* button : group) {
+            if (!button)
+                continue;
+            const bool exclusive = button->autoExclusive();
+            button->setAutoExclusive(false);
+            button->setChecked(false);
+            button->setAutoExclusive(exclusive);
+        }
+    }
+}
+
+void DataExchange::slider(QSlider* slider, int& value)
+{
+    if (!slider)
+        return;
+    if (m_save)
+        m_writes.push_back([&value, position = slider->value()] { value = position; });
+    else
+        slider->setValue(value);
+}
+
+void DataExchange::combo(QComboBox* combo, int& value)
+{
+    if (!combo)
+        return;
+    if (m_save)
+        m_writes.push_back([&value, index = combo->currentIndex()] { value = index; });
+    else
+        combo->setCurrentIndex(value < combo->count() ? value : -1);
+}
+
+void DataExchange::finish()
+{
+    if (m_failed) {
+        const String typed = fromQt(m_failed->text());
+        SyncMessageBoxUserInform("Please enter a number.");
+        m_failed->setFocus();
+        m_failed->selectAll();
+        throw Exception_StringIsInvalidNumber(typed);
+    }
+    for (const auto& write : m_writes)
+        write();
+    m_writes.clear();
+}
+
+} // namespace Yx

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "base/String.h"
+
+#include <functional>
+#include <vector>
+
+class QAbstractButton;
+class QComboBox;
+class QLineEdit;
+class QSlider;
+class QWidget;
+
+namespace Yx {
+
+/// One pass between a dialog's controls and its values, in either direction. A pane declares its pairs in
+/// `doDataExchange`; saving reads every control first and changes no value at all when one edit holds no number.
+/// UI thread.
+class DataExchange {
+public:
+    explicit DataExchange(bool save) : m_save(save) {}
+
+    bool isSaving() const { return m_save; }
+
+    void text(QLineEdit* edit, String& value);
+    /// Shown with the fewest digits that read back the same, or with `decimals` places.
+    void number(QLineEdit* edit, double& value, int decimals = -1);
+    void number(QLineEdit* edit, float& value, int decimals = -1);
+    void integer(QLineEdit* edit, int& value);
+    /// 0 or 1.
+    void check(QAbstractButton* box, int& value);
+    /// The index of the checked button of a group, -1 for none.
+    void radio(const std::vector<QAbstractButton*>& group, int& value);
+    void slider(QSlider* slider, int& value);
+    /// The selected entry, -1 for none.
+    void combo(QComboBox* combo, int& value);
+
+    /// Writes what was read into the values. Without a failure, true; otherwise the user is told "Please enter a
+    /// number.", the edit gets the focus with its text as typed, and Exception_StringIsInvalidNumber is thrown.
+    void finish();
+
+private:
+    bool m_save;
+    std::vector<std::function<void()>> m_writes;
+    QLineEdit* m_failed = nullptr;
+};
+
+} // namespace Yx

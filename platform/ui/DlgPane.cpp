@@ -1,0 +1,24 @@
+#include "ui/DlgPane.h"
+
+namespace Yx {
+
+void DlgPane::exchange(bool save)
+{
+    DataExchange exchange(save);
+    doDataExchange(exchange);
+    exchange.finish();
+}
+
+void DlgPane::enableControl(const char* id, bool enabled) const
+{
+    if (auto* widget = control(id))
+        widget->setEnabled(enabled);
+}
+
+void DlgPane::showControl(const char* id, bool shown) const
+{
+    if (auto* widget = control(id))
+        widget->setVisible(shown);
+}
+
+} // namespace Yx

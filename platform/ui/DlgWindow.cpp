@@ -1,0 +1,131 @@
+#include "ui/DlgWindow.h"
+
+#include "model/Exception.h"
+#include "ui/Controls.h"
+#include "ui/Widgets.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QWindow>
+
+namespace Yx {
+
+DlgWindow::DlgWindow(const QString& caption) : DlgPane(static_cast<QWidget&>(*this))
+{
+    setWindowTitle(caption);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+}
+
+DlgWindow::~DlgWindow()
+{
+    leaveDlgList();
+}
+
+void DlgWindow::setObject(SmartPtr<Object> object)
+{
+    bindObject(std::move(object));
+}
+
+void DlgWindow::setTitle(const String& title)
+{
+    setWindowTitle(toQt(title));
+}
+
+void DlgWindow::ensureInitialised()
+{
+    if (m_initialised)
+        return;
+    m_initialised = true;
+    // The controls start with the values that the pane was made with.
+    exchange(false);
+    onInitDialog();
+}
+
+void DlgWindow::holdWhileShown()
+{
+    m_self = this;
+    enterDlgList();
+    ensureInitialised();
+    if (QWidget* main = getSafeMainWnd(); main && main->windowHandle()) {
+        winId();
+        if (QWindow* window = windowHandle())
+            window->setTransientParent(main->windowHandle());
+    }
+}
+
+void DlgWindow::showWindow()
+{
+    holdWhileShown();
+    show();
+    raise();
+    activateWindow();
+}
+
+bool DlgWindow::doModal()
+{
+    if (DlgBaseBlock::isBlocked() || !QApplication::instance())
+        return false;
+    holdWhileShown();
+    return exec() == QDialog::Accepted;
+}
+
+void DlgWindow::closeWindow()
+{
+    if (isVisible() || m_self)
+        QDialog::reject();
+}
+
+void DlgWindow::done(int result)
+{
+    QDialog::done(result);
+    leaveDlgList();
+    // The last reference may be this one, and a handler of this dialog may still be running.
+    if (m_self)
+        QMetaObject::invokeMethod(
+            qApp, [keep = std::move(m_self)] {}, Qt::QueuedConnection);
+}
+
+void DlgWindow::onGet()
+{
+    getValues();
+}
+
+bool DlgWindow::onSet()
+{
+    try {
+        setValues();
+        return true;
+    } catch (const Exception_StringIsInvalidNumber&) {
+        return false;
+    }
+}
+
+void DlgWindow::onOK()
+{
+    if (onSet())
+        QDialog::accept();
+}
+
+void DlgWindow::onCancel()
+{
+    QDialog::reject();
+}
+
+QPushButton* DlgWindow::addCommonButton(QWidget* parent, const char* id, const QString& text)
+{
+    QPushButton* button = addButton(parent, id, text);
+    const std::string_view symbol = id;
+    if (symbol == "IDC_GET_3D")
+        connect(button, &QPushButton::clicked, this, [this] { onGet(); });
+    else if (symbol == "IDC_SET_3D")
+        connect(button, &QPushButton::clicked, this, [this] { onSet(); });
+    else if (symbol == "IDOK")
+        connect(button, &QPushButton::clicked, this, [this] { onOK(); });
+    else if (symbol == "IDCANCEL")
+        connect(button, &QPushButton::clicked, this, [this] { onCancel(); });
+    else if (symbol == "IDCLOSE")
+        connect(button, &QPushButton::clicked, this, [this] { QDialog::reject(); });
+    return button;
+}
+
+} // namespace Yx

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "model/DlgBase.h"
+#include "ui/DlgPane.h"
+
+#include <QDialog>
+
+class QPushButton;
+
+namespace Yx {
+
+/// A dialog window that edits one object: "Get" reads the object again (`getValues`), "Apply" writes the dialog
+/// into it (`setValues`), "OK" applies first and closes unless a field holds no number, "Cancel" closes. A modeless
+/// one holds itself while it is shown and lets go after it closes; no widget owns it. UI thread.
+class DlgWindow : public QDialog, public DlgBase, public DlgPane {
+    KW_CLASS(DlgWindow, DlgBase)
+public:
+    ~DlgWindow() override;
+
+    void setObject(SmartPtr<Object> object) override;
+    void setTitle(const String& title) override;
+    void showWindow() override;
+    bool doModal() override;
+    void closeWindow() override;
+
+    /// Whether `onInitDialog` has run: the window has been shown once.
+    bool isInitialised() const { return m_initialised; }
+    /// Runs `onInitDialog` unless it has run.
+    void ensureInitialised();
+
+    /// Object to dialog, and dialog to object.
+    virtual void getValues() {}
+    virtual void setValues() {}
+
+    void onGet();
+    /// `setValues`; false when a field held no number, which the user has been told.
+    bool onSet();
+    virtual void onOK();
+    virtual void onCancel();
+
+    /// "Get" IDC_GET_3D, "Apply" IDC_SET_3D, "OK" IDOK, "Cancel" IDCANCEL and "Close" IDCLOSE are connected to their
+    /// handlers; other symbols to nothing.
+    QPushButton* addCommonButton(QWidget* parent, const char* id, const QString& text);
+
+protected:
+    explicit DlgWindow(const QString& caption);
+
+    /// Before the window is first shown: bind pages, fill controls. The base's does nothing.
+    virtual bool onInitDialog() { return true; }
+
+    void accept() override { onOK(); }
+    void reject() override { onCancel(); }
+    void done(int result) override;
+
+private:
+    void holdWhileShown();
+
+    bool m_initialised = false;
+    SmartPtr<DlgBase> m_self; ///< While shown.
+};
+
+} // namespace Yx

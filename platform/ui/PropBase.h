@@ -1,0 +1,90 @@
+#pragma once
+
+#include "model/Object.h"
+#include "model/Observer.h"
+#include "ui/DlgPane.h"
+
+#include <QTabWidget>
+#include <QWidget>
+
+namespace Yx {
+
+/// One page of a dialog's sheet, bound to the dialog's object. `onInitDialog` runs when the page is first shown,
+/// so that `isWindowCreated` tells whether the page has been seen; until then its operations leave it alone.
+/// The sheet owns the page as a widget; it is never counted. UI thread.
+class PropBase : public QWidget, public BaseNode, public DlgPane {
+    KW_CLASS(PropBase, BaseNode)
+public:
+    ~PropBase() override;
+
+    virtual void setObject(SmartPtr<Object> object) { m_object = std::move(object); }
+    virtual SmartPtr<Object> getObject() const { return m_object; }
+
+    // Object to page, page to object, and the values that the page found when it was opened.
+    virtual void getValues() {}
+    virtual void setValues() {}
+    virtual void restoreInitial() {}
+
+    /// The page has been shown once, and `onInitDialog` has run.
+    bool isWindowCreated() const { return m_initialised; }
+    void ensureInitialised();
+    void enableAllChildCtrl(bool enabled);
+    /// The caption of its tab.
+    QString caption() const { return m_caption; }
+    /// Sends the page's attribute writes.
+    Observer* getObserver() const { return m_observer.get(); }
+
+protected:
+    explicit PropBase(const QString& caption);
+    virtual bool onInitDialog() { return true; }
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QString m_caption;
+    SmartPtr<Object> m_object;
+    const SmartPtr<Observer> m_observer = make<Observer>();
+    bool m_initialised = false;
+};
+
+/// A page that shows the name of its object, which it writes back when it changed: the first page of an object's
+/// properties.
+class GeneralPropsBase : public PropBase {
+    KW_CLASS(GeneralPropsBase, PropBase)
+public:
+    void getValues() override;
+    void setValues() override;
+
+protected:
+    /// Builds the "Name:" edit IDC_EDIT_NAME into `layoutParent`'s layout, which it must have.
+    explicit GeneralPropsBase(const QString& caption);
+    void doDataExchange(DataExchange& exchange) override;
+
+    String m_name;
+};
+
+/// The tabs of a dialog's pages. When it is first shown it selects the second tab and then the first, so that both
+/// have been shown once. UI thread.
+class PropertySheet : public QTabWidget {
+public:
+    explicit PropertySheet(QWidget* parent);
+
+    void addPage(PropBase* page);
+    std::vector<PropBase*> pages() const;
+    /// Null when the sheet does not hold such a page.
+    template <class Page>
+    Page* page() const
+    {
+        for (PropBase* page : pages())
+            if (auto* typed = dynamic_cast<Page*>(page))
+                return typed;
+        return nullptr;
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool m_shownOnce = false;
+};
+
+} // namespace Yx

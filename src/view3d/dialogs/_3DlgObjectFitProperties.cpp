@@ -1,0 +1,151 @@
+#include "view3d/dialogs/_3DlgObjectFitProperties.h"
+
+#include "model/AllocMain.h"
+#include "model/Shapes.h"
+#include "ui/Controls.h"
+#include "ui/Widgets.h"
+#include "view3d/Strings.h"
+#include "view3d/fitting/_3ObjectFit.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+
+namespace Yx3d {
+namespace {
+
+QString lightResource(int state)
+{
+    switch (state) {
+    case Yx::FitState::Good: return "LIGHT_3D_GREEN";
+    case Yx::FitState::Fair: return "LIGHT_3D_YELLOW";
+    case Yx::FitState::Poor: return "LIGHT_3D_RED";
+    default: return {};
+    }
+}
+
+} // namespace
+
+_3TrafficLight::_3TrafficLight(QWidget* parent, const char* id) : QLabel(parent)
+{
+    setObjectName(QString::fromLatin1(id));
+    setMinimumSize(20, 20);
+}
+
+void _3TrafficLight::setState(int state)
+{
+    Yx::setPicture(this, lightResource(state));
+}
+
+_3DlgObjectFitProperties::_3DlgObjectFitProperties() : DlgWindow("Object Fit Properties")
+{
+    using namespace Yx;
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(addLabel(this, nullptr, "Object Name:"), 0, 0);
+    grid->addWidget(addEdit(this, "IDC_EDIT_3DOBJECTNAME"), 0, 1, 1, 3);
+    grid->addWidget(addLabel(this, nullptr, "Name:"), 1, 0);
+    grid->addWidget(addEdit(this, "IDC_EDIT_NAME_3D"), 1, 1, 1, 3);
+
+    grid->addWidget(addLabel(this, nullptr, "Number of scan points:"), 2, 0);
+    grid->addWidget(addEdit(this, "IDC_PROP_FITNUMPOINTS_3D", true), 2, 1);
+    m_countLight = new _3TrafficLight(this, "IDC_LIGHTS_FITNUMPOINTS_3D");
+    grid->addWidget(m_countLight, 2, 3);
+    grid->addWidget(addLabel(this, nullptr, "Scan point distance:"), 3, 0);
+    grid->addWidget(addEdit(this, "IDC_PROP_FITPOINTDIST_3D", true), 3, 1);
+    grid->addWidget(addLabel(this, "IDC_STATIC_LENGTH1_3D", "[mm]"), 3, 2);
+    m_distanceLight = new _3TrafficLight(this, "IDC_LIGHTS_FITPOINTDIST_3D");
+    grid->addWidget(m_distanceLight, 3, 3);
+    grid->addWidget(addLabel(this, nullptr, "Scan point drift:"), 4, 0);
+    grid->addWidget(addEdit(this, "IDC_PROP_FITPOINTDRIFT_3D", true), 4, 1);
+    grid->addWidget(addLabel(this, "IDC_STATIC_LENGTH2_3D", "[mm]"), 4, 2);
+    m_driftLight = new _3TrafficLight(this, "IDC_LIGHTS_FITPOINTDRIFT_3D");
+    grid->addWidget(m_driftLight, 4, 3);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(addCommonButton(this, "IDOK", "OK"));
+    buttons->addWidget(addCommonButton(this, "IDCANCEL", "Cancel"));
+    QPushButton* close = addCommonButton(this, "IDCLOSE", "Close");
+    close->hide();
+    buttons->addWidget(close);
+    grid->addLayout(buttons, 5, 0, 1, 4);
+}
+
+void _3DlgObjectFitProperties::doDataExchange(Yx::DataExchange& exchange)
+{
+    exchange.text(control<QLineEdit>("IDC_EDIT_3DOBJECTNAME"), m_objectName);
+    exchange.text(control<QLineEdit>("IDC_EDIT_NAME_3D"), m_name);
+    exchange.text(control<QLineEdit>("IDC_PROP_FITNUMPOINTS_3D"), m_pointCount);
+    exchange.text(control<QLineEdit>("IDC_PROP_FITPOINTDIST_3D"), m_pointDistance);
+    exchange.text(control<QLineEdit>("IDC_PROP_FITPOINTDRIFT_3D"), m_pointDrift);
+}
+
+bool _3DlgObjectFitProperties::onInitDialog()
+{
+    getValues();
+    return true;
+}
+
+void _3DlgObjectFitProperties::showEvent(QShowEvent* event)
+{
+    DlgWindow::showEvent(event);
+    const QString unit = Yx::toQt(lengthConverter().getUnitAbbrev(true));
+    control<QLabel>("IDC_STATIC_LENGTH1_3D")->setText(unit);
+    control<QLabel>("IDC_STATIC_LENGTH2_3D")->setText(unit);
+    exchange(false);
+}
+
+void _3DlgObjectFitProperties::getValues()
+{
+    {
+        const Yx::AllocMain lock;
+        const auto fit = dynamicCast<_3ObjectFit>(getObject().get());
+        if (!fit)
+            return;
+        const Yx::Object* parent = fit->getParent();
+        m_objectName = parent ? parent->getName() : String("???");
+        m_name = fit->getName();
+        m_pointCount = String::printf("%d", fit->get(Yx::ObjectFit::UsedPoints));
+        m_pointDistance = String() << lengthConverter().convert(fit->get(Yx::ObjectFit::RmsDistance), 6u);
+        m_pointDrift = String() << lengthConverter().convert(fit->get(Yx::ObjectFit::MeanDistance), 6u);
+        m_countLight->setState(fit->evalAttr(Yx::ObjectFit::UsedPoints));
+        m_distanceLight->setState(fit->evalAttr(Yx::ObjectFit::RmsDistance));
+        m_driftLight->setState(fit->evalAttr(Yx::ObjectFit::MeanDistance));
+    }
+    exchange(false);
+}
+
+void _3DlgObjectFitProperties::setValues()
+{
+    const Yx::AllocMain lock;
+    const auto fit = dynamicCast<_3ObjectFit>(getObject().get());
+    if (!fit)
+        return;
+    exchange(true);
+    fit->set(Yx::ObjectFit::NameAttr, m_name.isEmpty() ? String() : m_name);
+    if (Yx::Object* parent = fit->getParent())
+        parent->set(Yx::Object::NameAttr, m_objectName);
+}
+
+void _3DlgObjectFitProperties::enterNewObjectMode()
+{
+    auto* objectName = control<QLineEdit>("IDC_EDIT_3DOBJECTNAME");
+    Yx::selectAllText(objectName);
+    m_newObjectMode = true;
+    control<QPushButton>("IDCLOSE")->show();
+    control<QPushButton>("IDCANCEL")->setText(Yx::toQt(loadString(StringId::Delete)));
+}
+
+void _3DlgObjectFitProperties::onCancel()
+{
+    if (!m_newObjectMode) {
+        DlgWindow::onCancel();
+        return;
+    }
+    const Yx::AllocMain lock;
+    if (const auto fit = dynamicCast<Yx::ObjectFit>(getObject().get()))
+        fit->request(Yx::Message::Remove);
+}
+
+} // namespace Yx3d

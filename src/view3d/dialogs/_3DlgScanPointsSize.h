@@ -1,0 +1,65 @@
+#pragma once
+
+#include "ui/PropBase.h"
+#include "view3d/scene/ScanPointSettings.h"
+
+namespace Yx3d {
+
+/// The "Scan Points" page of a view's properties: a fixed size in pixels or an adaptive size in metres, and the
+/// colour of the host's current view's scan points. UI thread.
+class _3DlgScanPointsSize : public Yx::PropBase {
+    KW_CLASS(_3DlgScanPointsSize, Yx::PropBase)
+public:
+    _3DlgScanPointsSize();
+
+    void getValues() override;
+    void setValues() override;
+    void restoreInitial() override;
+    /// `setValues`, dropping a text that is no number.
+    void applyNow();
+
+    /// Fills the value box, the unit and the slider from the size of that mode, and its range when asked to.
+    void updateSizeControls(bool adaptive, bool setUpRange);
+
+protected:
+    bool onInitDialog() override;
+    void doDataExchange(Yx::DataExchange& exchange) override;
+
+private:
+    void buildControls();
+    void chooseMode(PointSizeMode mode);
+    void onSlider();
+    void pushValues();
+
+    int m_sizeMode = int(PointSizeMode::Physical);
+    float m_adaptiveSize = 0.001f;
+    float m_fixedSize = 1.0f;
+    ScanPointSettings m_initialSettings;
+    int m_autoApply = 1, m_sliderPosition = 0, m_colorEntry = 0;
+    String m_sizeText, m_unitText;
+    bool m_pushing = false;
+};
+
+/// The "Shading" page: how strong the occlusion shading of the bound root's view is, and what it darkens.
+class _3DlgShading : public Yx::PropBase {
+    KW_CLASS(_3DlgShading, Yx::PropBase)
+public:
+    enum ApplyTo : int { Points = 0, Meshes = 1, Both = 2 };
+
+    _3DlgShading();
+
+    void getValues() override;
+    void setValues() override;
+    void restoreInitial() override;
+
+protected:
+    bool onInitDialog() override;
+    void doDataExchange(Yx::DataExchange& exchange) override;
+
+private:
+    int m_strength = 3;
+    int m_applyTo = Both;
+    bool m_pushing = false;
+};
+
+} // namespace Yx3d

@@ -1,0 +1,70 @@
+#include "host/HostProcess.h"
+
+#include <thread>
+
+namespace Yx {
+namespace {
+
+/// Another process gives no events to wait for, so this asks again and again.
+bool eventually(const std::function<bool()>& condition)
+{
+    using namespace std::chrono_literals;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+/// The real program on an X server of its own, told to open a view's properties from the command line.
+class HostDialogs : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(eventually([&] { return m_server.out().ends_with('\n'); })) << m_server.err();
+        m_displayName = ":" + std::to_string(std::stoi(m_server.out()));
+        host.emplace(m_folder, Arguments{HOST_PROGRAM, "--size", "480x360", "--command", "View3d:Properties"},
+                     m_displayName);
+    }
+
+    /// The ids of the visible windows with that name.
+    std::string windowsNamed(const std::string& name)
+    {
+        Process tool(m_folder, {"xdotool", "search", "--onlyvisible", "--name", name}, m_displayName);
+        tool.wait();
+        return tool.out();
+    }
+
+    void xdotool(const Arguments& words)
+    {
+        Arguments command{"xdotool"};
+        command.insert(command.end(), words.begin(), words.end());
+        Process tool(m_folder, command, m_displayName);
+        EXPECT_EQ(tool.wait(), 0) << tool.err();
+    }
+
+    TempFolder m_folder;
+
+private:
+    Process m_server{m_folder, {"Xvfb", "-displayfd", "1", "-noreset", "-screen", "0", "1000x700x24"}};
+    std::string m_displayName;
+
+protected:
+    std::optional<Process> host;
+};
+
+TEST_F(HostDialogs, TheCommandLineOpens3DPropertiesAndQuittingClosesItFirst)
+{
+    ASSERT_TRUE(eventually([&] { return !windowsNamed("^3D Properties$").empty(); })) << host->err();
+    ASSERT_TRUE(eventually([&] { return !windowsNamed("Yx3d").empty(); })) << host->err();
+    const std::string main = windowsNamed("Yx3d");
+    xdotool({"windowfocus", main.substr(0, main.find('\n'))});
+    xdotool({"key", "ctrl+q"});
+    EXPECT_EQ(host->wait(), 0) << host->err();
+    EXPECT_TRUE(windowsNamed("^3D Properties$").empty());
+}
+
+} // namespace
+} // namespace Yx

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+/// The main function of a test program whose tests make widgets: one QApplication on Qt's off-screen platform.
+#define YX_QT_TEST_MAIN()                                                                                              \
+    int main(int argc, char** argv)                                                                                    \
+    {                                                                                                                  \
+        qputenv("QT_QPA_PLATFORM", "offscreen");                                                                       \
+        testing::InitGoogleTest(&argc, argv);                                                                          \
+        QApplication application(argc, argv);                                                                          \
+        return RUN_ALL_TESTS();                                                                                        \
+    }

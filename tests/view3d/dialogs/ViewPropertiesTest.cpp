@@ -1,0 +1,411 @@
+#include "Renderer3D/Draw3dInfo.h"
+#include "Renderer3D/iRender3D.h"
+#include "Renderer3D/postprocess/CoordinateColorizer.h"
+#include "model/ClippingBox.h"
+#include "storage/ImageIO.h"
+#include "support/DialogFixture.h"
+#include "support/TempFolder.h"
+#include "ui/PropBase.h"
+#include "view3d/Strings.h"
+#include "view3d/camera/Camera.h"
+#include "view3d/dialogs/_3Dlg3DProperties.h"
+#include "view3d/dialogs/_3Dlg3DViewProperties.h"
+#include "view3d/dialogs/_3DlgColoring.h"
+#include "view3d/dialogs/_3DlgScanPointsSettings.h"
+#include "view3d/dialogs/_3DlgScanPointsSize.h"
+#include "view3d/scene/_3ModelContext.h"
+#include "view3d/scene/_3Models.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gmock/gmock.h>
+
+#include <fstream>
+
+namespace Yx3d {
+namespace {
+
+using testing::ElementsAre;
+
+class ViewProperties : public DialogTest {
+protected:
+    SmartPtr<_3Dlg3DProperties> open(_3Dlg3DProperties::VIEW_TYPE viewType = _3Dlg3DProperties::FullView)
+    {
+        auto dialog = create<_3Dlg3DProperties>("_3Dlg3DProperties");
+        dialog->setObject(&view.scene());
+        dialog->setViewType(viewType);
+        dialog->setVisibilityManager(view.host->getVisibilityManager().get());
+        dialog->showWindow();
+        return dialog;
+    }
+
+    static std::vector<QString> tabs(const _3Dlg3DProperties& dialog)
+    {
+        std::vector<QString> texts;
+        for (int index = 0; index < dialog.getSheet()->count(); ++index)
+            texts.push_back(dialog.getSheet()->tabText(index));
+        return texts;
+    }
+
+    /// Shows the page, so that it is set up, and returns it.
+    template <class Page>
+    static Page& page(const _3Dlg3DProperties& dialog)
+    {
+        Page* page = dialog.getSheet()->page<Page>();
+        EXPECT_TRUE(page);
+        dialog.getSheet()->setCurrentWidget(page);
+        return *page;
+    }
+
+    template <class Control = QWidget>
+    static Control* in(const QWidget& page, const char* id)
+    {
+        auto* control = page.findChild<Control*>(id);
+        EXPECT_TRUE(control) << id;
+        return control;
+    }
+
+    /// A check box or a radio button takes clicks only on its mark and its text, so it is clicked on its mark.
+    static void click(const QWidget& parent, const char* id)
+    {
+        auto* button = in<QAbstractButton>(parent, id);
+        const bool marked = qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button);
+        const QPoint where = marked ? QPoint(6, button->height() / 2) : button->rect().center();
+        QTest::mouseClick(button, Qt::LeftButton, {}, where);
+    }
+
+    ScanPointSettings settings() const { return _3Models::context()->getScanPointSettings(&view.ogl()); }
+    void store(const ScanPointSettings& settings) { _3Models::context()->setScanPointSettings(&view.ogl(), settings); }
+    iRender3D& renderer() const { return *view.ogl().getRenderer3D(); }
+};
+
+TEST_F(ViewProperties, ShowsItsPagesInTheSheetsOrderLessThoseOfAReducedOrLockedView)
+{
+    const auto full = open();
+    EXPECT_THAT(tabs(*full),
+                ElementsAre("General", "View", "Scan Points", "Coloring", "Shading", "Layers", "Visualization"));
+    EXPECT_TRUE(in(*full, "IDC_ORTHO")->isEnabled());
+
+    const auto reduced = open(_3Dlg3DProperties::ReducedView);
+    EXPECT_THAT(tabs(*reduced), ElementsAre("General", "Layers", "Visualization"));
+    for (const char* id : {"IDC_ORTHO", "IDC_PERSPECTIVE", "IDC_STEREOSCOPIC_CHECK", "IDC_DEPTHSOURCE"})
+        EXPECT_FALSE(in(*reduced, id)->isEnabled()) << id;
+    reduced->getValues();
+    reduced->setValues();
+    reduced->updateData(true);
+
+    app->set(Yx::AppInterface::ViewSettingsLocked, true);
+    EXPECT_THAT(tabs(*open()), ElementsAre("View", "Coloring", "Shading", "Layers", "Visualization"));
+}
+
+TEST_F(ViewProperties, ATopColourAndApplyPaintTheTopRowAndABottomColourIsWrittenOnce)
+{
+    const auto dialog = open();
+    QColor offered(255, 0, 0);
+    Yx::setColorChooser([&](const QColor&) { return offered; });
+    click(*dialog, "IDC_COLORBUTTON");
+    offered = QColor(0, 0, 255);
+    click(*dialog, "IDC_COLORBUTTON2");
+    click(*dialog, "IDC_SET_3D");
+
+    const Yx::Frame frame = view.frame();
+    for (int x : {0, frame.size.x / 2, frame.size.x - 1}) {
+        const Rgba8 top = frame.at(x, 0);
+        EXPECT_NEAR(top.r, 255, 1) << x;
+        EXPECT_NEAR(top.b, 0, 1) << x;
+        const Rgba8 bottom = frame.at(x, frame.size.y - 1);
+        EXPECT_NEAR(bottom.b, 255, 1) << x;
+    }
+    EXPECT_EQ(app->get(Yx::AppInterface::BackgroundTopColor), Vec3f(1, 0, 0));
+
+    // Once written, the bottom colour is not written again by the next Apply.
+    app->set(Yx::AppInterface::BackgroundBottomColor, {0.5f, 0.5f, 0.5f});
+    click(*dialog, "IDC_SET_3D");
+    EXPECT_EQ(app->get(Yx::AppInterface::BackgroundBottomColor), Vec3f(0.5f, 0.5f, 0.5f));
+}
+
+TEST_F(ViewProperties, OrthographicTurnsTheCameraAndInitialTurnsItBack)
+{
+    ASSERT_TRUE(isA<PerspCamera>(view.camera()));
+    const auto dialog = open();
+    click(*dialog, "IDC_PERSPECTIVE"); // the radio that reads "Orthographic"
+    EXPECT_EQ(in<QRadioButton>(*dialog, "IDC_PERSPECTIVE")->text(), "Orthographic");
+    click(*dialog, "IDC_SET_3D");
+    Yx::SyncAll();
+    EXPECT_EQ(view.scene().get(_3Root::CameraMode), _3Root::Orthographic);
+    EXPECT_TRUE(isA<OrthoCamera>(view.camera()));
+
+    click(*dialog, "IDC_INITIAL_3D");
+    Yx::SyncAll();
+    EXPECT_EQ(view.scene().get(_3Root::CameraMode), _3Root::Perspective);
+    EXPECT_TRUE(isA<PerspCamera>(view.camera()));
+    EXPECT_TRUE(in<QRadioButton>(*dialog, "IDC_ORTHO")->isChecked());
+}
+
+TEST_F(ViewProperties, TheDepthSliderShowsEachStepAsItsOwnAndWritesThousandthsOfIt)
+{
+    // A depth that lies on a step shows that step, though depth x 1000 in doubles lies a little above it.
+    for (const auto& [depth, position] : {std::pair{0.036, 36}, {0.051, 51}, {0.0365, 37}, {0.15, 150}}) {
+        view.ogl().setStereoscopicEyeSeparation(depth);
+        const auto dialog = open();
+        EXPECT_EQ(in<QSlider>(*dialog, "IDC_DEPTHSOURCE")->value(), position) << depth;
+        dialog->closeWindow();
+    }
+    const auto dialog = open();
+    in<QSlider>(*dialog, "IDC_DEPTHSOURCE")->setValue(30);
+    click(*dialog, "IDC_SET_3D");
+    EXPECT_DOUBLE_EQ(app->get(Yx::AppInterface::StereoEyeSeparation), 0.03);
+    EXPECT_DOUBLE_EQ(view.ogl().getStereoscopicEyeSeparation(), 0.03);
+}
+
+TEST_F(ViewProperties, AnEnvironmentMapThatDoesNotLoadIsReportedAndNotKept)
+{
+    const Yx::TempFolder folder;
+    const auto broken = folder / "broken.png";
+    std::ofstream(broken) << "no picture";
+    const auto good = folder / "sky.png";
+    ASSERT_EQ(Yx::ImageIO::saveImage(Yx::Image(4, 2, Yx::ImageFormat::Color), good), Result::Ok);
+
+    const auto dialog = open();
+    QString title;
+    QString offered = QString::fromStdString(good.string());
+    Yx::setFileChooser([&](const Yx::FileRequest& request) {
+        title = request.title;
+        return std::optional(offered);
+    });
+    click(*dialog, "IDC_ENVIRONMENT_MAP");
+    click(*dialog, "IDC_SELECT_ENVIRONMENT_MAP");
+    EXPECT_EQ(title, "Select environment map image");
+    EXPECT_EQ(in<QLineEdit>(*dialog, "IDC_ENVIRONMENT_MAP_NAME")->text(), "sky.png");
+    EXPECT_TRUE(user.told.empty());
+
+    offered = QString::fromStdString(broken.string());
+    click(*dialog, "IDC_SELECT_ENVIRONMENT_MAP");
+    EXPECT_THAT(user.told, ElementsAre(loadString(StringId::EnvironmentMapFailed)));
+    EXPECT_EQ(in<QLineEdit>(*dialog, "IDC_ENVIRONMENT_MAP_NAME")->text(), "sky.png");
+
+    click(*dialog, "IDC_SET_3D");
+    EXPECT_EQ(app->get(Yx::AppInterface::EnvironmentMapFile), String(good.string()));
+    EXPECT_TRUE(app->get(Yx::AppInterface::EnvironmentBackground));
+    EXPECT_EQ(renderer().getBackgroundMode(), BackgroundMode::Environment);
+}
+
+TEST_F(ViewProperties, ColoringClampsItsIncrementsAndShowsFivePlaces)
+{
+    const auto dialog = open();
+    auto& coloring = page<_3DlgColoring>(*dialog);
+    in<QCheckBox>(coloring, "IDC_COORD_COLORING_DISCRETE_COLORS")->setChecked(true);
+    for (const auto& [typed, stored] : {std::pair{"1", 2}, {"51", 50}, {"7", 7}}) {
+        in<QLineEdit>(coloring, "IDC_COORD_COLORING_DISCRETE_INTERVAL")->setText(typed);
+        coloring.setValues();
+        EXPECT_EQ(view.ogl().getCoordinateColorizer()->getCoding().discreteInterval, stored) << typed;
+        EXPECT_EQ(in<QLineEdit>(coloring, "IDC_COORD_COLORING_DISCRETE_INTERVAL")->text(), QString::number(stored));
+    }
+    view.ogl().getCoordinateColorizer()->edit([](ColorCoding& coding) { coding.x.max = 1.234567; });
+    coloring.getValues();
+    EXPECT_EQ(in<QLineEdit>(coloring, "IDC_COORD_COLORING_X_MAX")->text(), "1.23457");
+}
+
+TEST_F(ViewProperties, ATextThatIsNoNumberPromptsAndChangesNothing)
+{
+    const auto dialog = open();
+    auto& coloring = page<_3DlgColoring>(*dialog);
+    const double before = view.ogl().getCoordinateColorizer()->getCoding().y.min;
+    in<QLineEdit>(coloring, "IDC_COORD_COLORING_Y_MIN")->setText("abc");
+    click(*dialog, "IDC_SET_3D");
+    EXPECT_THAT(user.told, ElementsAre("Please enter a number."));
+    EXPECT_EQ(view.ogl().getCoordinateColorizer()->getCoding().y.min, before);
+    EXPECT_EQ(in<QLineEdit>(coloring, "IDC_COORD_COLORING_Y_MIN")->text(), "abc");
+}
+
+TEST_F(ViewProperties, AClippingBoxTakenWithLocalCoordinatesIsFollowedWhenItMoves)
+{
+    const auto box = make<Yx::ClippingBox>();
+    box->setName("Box A");
+    add(box);
+    ASSERT_TRUE(view.nodeOf(box));
+
+    const auto dialog = open();
+    auto& coloring = page<_3DlgColoring>(*dialog);
+    auto* references = in<QComboBox>(coloring, "IDC_COORD_COLORING_REF_PNT");
+    const int entry = references->findText("Box A");
+    ASSERT_GT(entry, 0);
+    EXPECT_EQ(references->itemText(0), "Default");
+    EXPECT_EQ(references->itemText(references->count() - 1), "Custom");
+    references->setCurrentIndex(entry);
+    Q_EMIT references->activated(entry);
+    auto* local = in<QCheckBox>(coloring, "IDC_COORD_COLORING_USE_LOCAL_TRAFO");
+    ASSERT_TRUE(local->isEnabled());
+    click(coloring, "IDC_COORD_COLORING_USE_LOCAL_TRAFO");
+    EXPECT_TRUE(view.ogl().getCoordinateColorizer()->getCoding().hasClippingBox);
+    EXPECT_FALSE(in(coloring, "IDC_COORD_COLORING_X_MIN")->isEnabled()) << "the box gives the ranges";
+
+    box->setDTrafoOut(Mat4d<double>::fromAxes({2, 0, 0}, {0, 2, 0}, {0, 0, 2}, {3, 4, 5}));
+    const ColorCoding coding = view.ogl().getCoordinateColorizer()->getCoding();
+    EXPECT_EQ(coding.referencePoint, Vec3f(3, 4, 5));
+    EXPECT_EQ(coding.x.max, 1);
+    EXPECT_EQ(coding.name, "Box A");
+}
+
+TEST_F(ViewProperties, ScanPointSizesFollowTheSliderAndColoursTheirEntries)
+{
+    const auto dialog = open();
+    auto& scanPoints = page<_3DlgScanPointsSize>(*dialog);
+    click(scanPoints, "IDC_ADAPTIVE_OPTN");
+
+    EXPECT_EQ(settings().pointSizeMode, PointSizeMode::Physical);
+    auto* slider = in<QSlider>(scanPoints, "IDC_PTSIZE_SLIDER");
+    for (const auto& [position, metres] : {std::pair{40, 0.02f}, {1, 0.0005f}}) {
+        slider->setValue(position);
+        EXPECT_FLOAT_EQ(settings().physicalPointSize, metres) << position;
+    }
+    EXPECT_EQ(in<QLineEdit>(scanPoints, "IDC_PTSIZE_TXTBOX")->text(), "0.50");
+    EXPECT_EQ(in<QLabel>(scanPoints, "IDC_PTSIZE_VAL_TXT")->text(), "[mm]");
+
+    auto* colors = in<QComboBox>(scanPoints, "IDC_SCANCOLORCOMBO");
+    ASSERT_EQ(colors->count(), 5);
+    view.scene().set(_3Root::ColorMode, _3Root::ColorPerScan);
+    const struct {
+        const char* entry;
+        PointColorMode mode;
+        int rootColorMode;
+    } cases[] = {{"White", PointColorMode::White, _3Root::ColorPerScan},
+                 {"Unique for Clusters", PointColorMode::PerCluster, _3Root::ColorPerGroup},
+                 {"Measured Value", PointColorMode::Measured, _3Root::NoScanColors}};
+    for (const auto& [entry, mode, rootColorMode] : cases) {
+        const int index = colors->findText(entry);
+        colors->setCurrentIndex(index);
+        Q_EMIT colors->activated(index);
+        EXPECT_EQ(settings().forcedColorMode, mode) << entry;
+        EXPECT_EQ(view.scene().get(_3Root::ColorMode), rootColorMode) << entry;
+    }
+}
+
+TEST_F(ViewProperties, AStoredFixedSizeOutOfRangeBecomesTheDefault)
+{
+    ScanPointSettings stored = settings();
+    stored.pointSizeMode = PointSizeMode::Fixed;
+    stored.pointSize = 11;
+    stored.forcedColorMode = PointColorMode(7);
+    store(stored);
+    const auto dialog = open();
+    auto& scanPoints = page<_3DlgScanPointsSize>(*dialog);
+    EXPECT_EQ(settings().pointSize, 2);
+    EXPECT_EQ(in<QLineEdit>(scanPoints, "IDC_PTSIZE_TXTBOX")->text(), "2");
+    EXPECT_EQ(in<QLabel>(scanPoints, "IDC_PTSIZE_VAL_TXT")->text(), "[px]");
+    EXPECT_EQ(app->get(Yx::AppInterface::PointSize), 2);
+}
+
+TEST_F(ViewProperties, ShadingInitialGivesStrengthThreeOnPoints)
+{
+    const auto dialog = open();
+    Draw3dInfo& info = *view.ogl().getDraw3dInfo();
+    info.setOcclusionStrength(5);
+    info.setApplyOcclusionToMeshes(true);
+    info.setApplyOcclusionToPoints(true);
+    auto& shading = page<_3DlgShading>(*dialog);
+    EXPECT_TRUE(in<QRadioButton>(shading, "IDC_OCCLUSION_APPLY_TO_MESH_AND_POINTS")->isChecked());
+    click(shading, "IDC_OCCLUSION_APPLY_TO_MESHES");
+    EXPECT_FALSE(info.getApplyOcclusionToPoints());
+
+    click(*dialog, "IDC_INITIAL_3D");
+    EXPECT_EQ(info.getOcclusionStrength(), 3);
+    EXPECT_EQ(in<QSlider>(shading, "IDC_OCCLUSION_STRENGTH")->value(), 3);
+    EXPECT_TRUE(in<QRadioButton>(shading, "IDC_OCCLUSION_APPLY_TO_POINTS")->isChecked());
+}
+
+TEST(ViewPageLaws, QualityAndTransparencyPositionsReadBackAsThemselves)
+{
+    using Page = _3DlgScanPointsSettings;
+    EXPECT_EQ(Page::movingPointCount(-3), 250'000);
+    EXPECT_EQ(Page::movingPointCount(3), 16'000'000);
+    for (int position = -3; position <= 3; ++position)
+        EXPECT_EQ(Page::qualityPosition(Page::movingPointCount(position)), position);
+    EXPECT_EQ(Page::qualityPosition(-1), 3);
+    EXPECT_EQ(Page::qualityPosition(0), 3);
+    EXPECT_FLOAT_EQ(Page::transparency(0), 1);
+    EXPECT_FLOAT_EQ(Page::transparency(-5), 4);
+    EXPECT_FLOAT_EQ(Page::transparency(5), 0.25f);
+    for (int position = -5; position <= 5; ++position)
+        EXPECT_EQ(Page::transparencyPosition(Page::transparency(position)), position);
+}
+
+TEST_F(ViewProperties, TheViewPageSetsThePointBudgetAndKeepsGapFillingAndClearViewApart)
+{
+    const auto dialog = open();
+    auto& viewPage = page<_3DlgScanPointsSettings>(*dialog);
+    auto* quality = in<QSlider>(viewPage, "IDC_MOVEMENT_QUALITY");
+    quality->setValue(-3);
+    EXPECT_EQ(settings().pointBudget, 250'000);
+    EXPECT_EQ(app->get(Yx::AppInterface::MinPointsPerFrame), 25'000);
+    EXPECT_TRUE(settings().pointBudgetEnabled);
+    quality->setValue(3);
+    EXPECT_EQ(settings().pointBudget, 16'000'000);
+    EXPECT_FALSE(settings().pointBudgetEnabled);
+
+    click(viewPage, "IDC_GAPFILLSHADER");
+    EXPECT_TRUE(renderer().isGapFilling());
+    click(viewPage, "IDC_TOMOGRAPH");
+    EXPECT_FALSE(in<QCheckBox>(viewPage, "IDC_GAPFILLSHADER")->isChecked());
+    EXPECT_TRUE(settings().clearViewOn);
+    EXPECT_FALSE(renderer().isGapFilling());
+    click(viewPage, "IDC_GAPFILLSHADER");
+    EXPECT_FALSE(in<QCheckBox>(viewPage, "IDC_TOMOGRAPH")->isChecked());
+    EXPECT_FALSE(settings().clearViewOn);
+    EXPECT_TRUE(app->get(Yx::AppInterface::GapFilling));
+    EXPECT_EQ(app->get(Yx::AppInterface::ClearView), 0);
+}
+
+TEST_F(ViewProperties, WithSetting163TheEffectSwitchesAreNotStored)
+{
+    app->set(Yx::AppInterface::ViewSettingsLocked, true);
+    const auto dialog = open();
+    auto& viewPage = page<_3DlgScanPointsSettings>(*dialog);
+    click(viewPage, "IDC_GAPFILLSHADER");
+    click(viewPage, "IDC_RADIO_SUB_2");
+    EXPECT_TRUE(renderer().isGapFilling());
+    EXPECT_EQ(renderer().getSuperSamplingLevel(), 1);
+    EXPECT_FALSE(app->get(Yx::AppInterface::GapFilling));
+    EXPECT_EQ(app->get(Yx::AppInterface::SuperSamplingLevel), 0);
+    EXPECT_EQ(app->get(Yx::AppInterface::ClearView), 0);
+}
+
+/// Wide enough that four samples along each side pass the viewport limit, and three do not.
+class WideViewProperties : public ViewProperties {
+protected:
+    TestView wide{{2100, 16}};
+    WideViewProperties() { wide.host->makeActive(); }
+};
+
+TEST_F(WideViewProperties, SupersamplingBeyondTheViewportLimitAsksAndNoKeepsThePreviousChoice)
+{
+    auto dialog = create<_3Dlg3DProperties>("_3Dlg3DProperties");
+    dialog->setObject(&wide.scene());
+    dialog->showWindow();
+    auto& viewPage = page<_3DlgScanPointsSettings>(*dialog);
+    iRender3D& wideRenderer = *wide.ogl().getRenderer3D();
+    click(viewPage, "IDC_RADIO_SUB_3");
+    EXPECT_TRUE(user.asked.empty());
+    EXPECT_EQ(wideRenderer.getSuperSamplingLevel(), 2);
+
+    user.answer = false;
+    click(viewPage, "IDC_RADIO_SUB_4");
+    EXPECT_THAT(user.asked, ElementsAre(loadString(StringId::LowMemoryForSuperSampling)));
+    EXPECT_EQ(wideRenderer.getSuperSamplingLevel(), 2);
+    EXPECT_TRUE(in<QRadioButton>(viewPage, "IDC_RADIO_SUB_3")->isChecked());
+
+    user.answer = true;
+    click(viewPage, "IDC_RADIO_SUB_4");
+    EXPECT_EQ(wideRenderer.getSuperSamplingLevel(), 3);
+}
+
+} // namespace
+} // namespace Yx3d
