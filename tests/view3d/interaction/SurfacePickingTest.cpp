@@ -45,6 +45,23 @@ struct OneClickHandler : ManipulatingHandler {
     RecordingPlane* behaviour;
 };
 
+/// Levels the model on a plane that the test chooses.
+struct LevelOnPlane : AlignViewObjToPickedPointOneClickBehavior {
+    using AlignViewObjToPickedPointOneClickBehavior::alignViewObjectToPlane;
+    using AlignViewObjToPickedPointOneClickBehavior::AlignViewObjToPickedPointOneClickBehavior;
+};
+
+struct LevelHandler : ManipulatingHandler {
+    LevelHandler() : ManipulatingHandler(HandlerType::PickPoint)
+    {
+        auto level = std::make_shared<LevelOnPlane>(*this);
+        level->alignNormalDirection = true;
+        behaviour = level.get();
+        setLeftMouseButtonBehaviour(std::move(level));
+    }
+    LevelOnPlane* behaviour;
+};
+
 class SurfacePicking : public ScanUser {
 protected:
     /// A square of scan points around `centre`, spanned by the two directions.
@@ -142,6 +159,52 @@ TEST_F(SurfacePicking, LevellingTurnsTheModelSoThatTheFloorFacesUpOrDown)
         view.host->installDefaultHandler();
         model->setDTrafoOut(Mat4d<double>());
     }
+}
+
+TEST_F(SurfacePicking, LevellingFlipsANormalThatFacesAwayAndKeepsOneSeenEdgeOn)
+{
+    view.lookAt({0, -8, 0}, {0, 0, 0});
+    addPatch({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, 3);
+    const auto level = make<LevelHandler>();
+    level->setTemporary(true);
+    view.host->setEventHandler(level);
+    const auto* host = dynamicCast<Yx::Base3dViewer>(view.host.get());
+    ASSERT_TRUE(host);
+    Mat4d<double> toGlobal = host->getTrafoFromGlobal();
+    toGlobal.invert();
+    // The camera looks along +y. The normal, in the view's coordinates, and which way it ends up along +Z.
+    const std::pair<Vec3f, double> cases[] = {
+        {{1, 0, 0}, 1},  // seen exactly edge-on: kept
+        {{0, -1, 0}, 1}, // towards the viewer: kept
+        {{0, 1, 0}, -1}, // away from the viewer: turned round
+    };
+    for (const auto& [normal, sign] : cases) {
+        model->setDTrafoOut(Mat4d<double>::translation({1, 2, 3}));
+        model->setLeveled(false);
+        level->behaviour->alignViewObjectToPlane(normal);
+        const Vec3 global = toGlobal.transformDirection(Vec3(normal)).normalized();
+        const Mat4d<double> trafo = *model->getDTrafoOut();
+        EXPECT_LT((trafo.transformDirection(global) * sign - Vec3(0, 0, 1)).length(), 1e-6) << normal.x << normal.y;
+        EXPECT_LT((trafo.getTranslation() - Vec3(1, 2, 3)).length(), 1e-12);
+        EXPECT_TRUE(model->isLeveled());
+    }
+    model->setDTrafoOut(Mat4d<double>());
+}
+
+TEST_F(SurfacePicking, APlaneThatCannotBeFittedIsNotHandedOnAndTheModeEnds)
+{
+    // Two lone points: they are hit, but there is no plane through them.
+    addScan(Yx::MemoryCloud().addWall({0, 0, 0}, {0.01, 0, 0}, {0, 0, 0.01}, 1, {255, 255, 255}));
+    addScan(Yx::MemoryCloud().addWall({0.02, 0, 0}, {0.01, 0, 0}, {0, 0, 0.01}, 1, {255, 255, 255}));
+    // One pixel each: the depths of a larger dot would lie in a plane.
+    ASSERT_TRUE(run("PointSize:One"));
+    view.frame();
+    const auto picking = make<OneClickHandler>();
+    picking->setTemporary(true);
+    view.host->setEventHandler(picking);
+    click(view.pixelOf({0, 0, 0}));
+    EXPECT_TRUE(picking->behaviour->planes.empty());
+    EXPECT_NE(handler(), picking) << "the press hit, so the mode ends";
 }
 
 TEST_F(SurfacePicking, OneClickOnATiltedWallGivesItsNormalAndNotTheFloors)
