@@ -253,7 +253,53 @@ TEST_F(SurfacePicking, OneClickPutsAnEnabledClippingBoxOnTheSurface)
     EXPECT_LT((placed.getTranslation() - Vec3(0.5, 0, 0.5)).length(), 1);
     const Vec3f centre = view.camera()->getRotCenter();
     EXPECT_LT((Vec3(centre) + view.scene().getParentTranslation() - placed.getTranslation()).length(), 1e-4);
+    EXPECT_EQ(box->get(Yx::Object::ActionAttr), Yx::AttrStrings::key(Yx::Message::Selected));
     EXPECT_EQ(examine.runs, 1);
+}
+
+TEST_F(SurfacePicking, ThreePointsPutTheBoxOnTheirMeanWithXAlongTheFirstEdge)
+{
+    CountingCommand examine("View3d:Examine");
+    addSlopedFloor();
+    const auto behaviour = pickTriangle<CreateClippingBoxAttachedToSurfaceBehaviour>();
+    clickThree();
+    Yx::SyncAll();
+    const auto& corners = behaviour->getTriangleVisual()->getTriangle();
+    ASSERT_EQ(corners.size(), 3u);
+    const auto boxes = model->getSpecialFolder(Yx::ObjName::ClippingBoxes)->collect<Yx::ClippingBox>(1, 1);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0]->get(Yx::ClippingBox::Enabled));
+    const Mat4d<double> placed = boxes[0]->calcTrafoTo(nullptr);
+    const Vec3 offset = view.scene().getParentTranslation();
+    const Vec3 mean = Vec3(corners[0] + corners[1] + corners[2]) / 3 + offset;
+    EXPECT_LT((placed.getTranslation() - mean).length(), 1e-4);
+    EXPECT_GT(std::abs(placed.getRow(2).normalized().dot(floorNormal())), 0.999);
+    EXPECT_GT(placed.getRow(0).normalized().dot(Vec3(corners[1] - corners[0]).normalized()), 0.999);
+    EXPECT_EQ(examine.runs, 1);
+}
+
+TEST_F(SurfacePicking, AViewerClosedWhileTheOneClickBoxIsMadeLeavesItDisabledAndUnaligned)
+{
+    CountingCommand examine("View3d:Examine");
+    view.lookAt({0, -8, 1}, {0, 0, 0});
+    addPatch({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, 3);
+    const auto picking = make<PickPointHandler>(PickPointHandler::CreateClippingBoxOneClick);
+    picking->setTemporary(true);
+    view.host->setEventHandler(picking);
+    const Vec2i pixel = view.pixelOf({0.5f, 0, 0.5f});
+    // The close waits in the queue that making the box serves.
+    view.host->destroyWindowAsync();
+    picking->OnLButtonDown(Yx::MouseFlag::LeftButton, pixel);
+    Yx::SyncAll();
+    EXPECT_FALSE(Yx::BaseViewer::isKnownViewer(view.host.get()));
+
+    const auto folder = model->getSpecialFolder(Yx::ObjName::ClippingBoxes);
+    ASSERT_TRUE(folder);
+    const auto boxes = folder->collect<Yx::ClippingBox>(1, 1);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_FALSE(boxes[0]->get(Yx::ClippingBox::Enabled));
+    EXPECT_TRUE(boxes[0]->calcTrafoTo(nullptr).isIdentity());
+    EXPECT_EQ(examine.runs, 0);
 }
 
 TEST_F(SurfacePicking, TheDefaultGridGoesOntoTheSurfaceByThreePointsOrByOneClick)
