@@ -7,6 +7,7 @@
 #include "view3d/interaction/SurfaceActions.h"
 #include "view3d/scene/_3Root.h"
 
+#include <future>
 #include <numbers>
 
 namespace Yx3d {
@@ -300,6 +301,25 @@ TEST_F(SurfacePicking, AViewerClosedWhileTheOneClickBoxIsMadeLeavesItDisabledAnd
     EXPECT_FALSE(boxes[0]->get(Yx::ClippingBox::Enabled));
     EXPECT_TRUE(boxes[0]->calcTrafoTo(nullptr).isIdentity());
     EXPECT_EQ(examine.runs, 0);
+}
+
+TEST_F(SurfacePicking, ANewBoxWaitsForTheModelsThreadButNotForOtherWork)
+{
+    const auto context = Yx::Models::theContext();
+    context->setExecutionThread(make<Yx::FunctorThread>());
+    // Long work on a thread of its own, which ends once the box is there.
+    std::promise<void> boxMade;
+    std::future<void> made = boxMade.get_future();
+    std::atomic<bool> waitedInVain = false;
+    Yx::spawnFunctorThread(
+        [&] { waitedInVain = made.wait_for(std::chrono::seconds(10)) == std::future_status::timeout; });
+    const auto box = createAndInitializeClippingBox(model);
+    boxMade.set_value();
+    Yx::SyncAll();
+    context->setExecutionThread(nullptr);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->getParent(), model->getSpecialFolder(Yx::ObjName::ClippingBoxes));
+    EXPECT_FALSE(waitedInVain) << "making the box waited for work that it had not started";
 }
 
 TEST_F(SurfacePicking, TheDefaultGridGoesOntoTheSurfaceByThreePointsOrByOneClick)
