@@ -98,7 +98,13 @@ void createClippingBoxOnSurface(OglViewer& view, const Surroundings& at, bool ne
         Yx::AllocMain lock;
         if (!box || (needsKnownViewer && !Yx::BaseViewer::isKnownViewer(at.host.get())))
             return;
-        align(*box);
+        {
+            // What the move puts off to the model's thread is done before the box is enabled.
+            const Yx::FunctorThreadSync moved;
+            align(*box);
+            lock.release();
+        }
+        lock.lock();
         box->enableClippingBox(true);
         {
             const Yx::ReleaseAllocMain released(lock);
@@ -125,20 +131,22 @@ SmartPtr<Yx::ClippingBox> createAndInitializeClippingBox(const SmartPtr<Yx::Root
 {
     if (!root || !Yx::Models::theContext())
         return nullptr;
-    SmartPtr<Yx::ClippingBox> box;
+    Yx::AllocMain lock;
+    const auto folder = Yx::ClippingBoxHelper::inquireClippingBoxesFolder(root.get());
+    if (!folder)
+        return nullptr;
+    const auto box = make<Yx::ClippingBox>();
+    box->setBoxVisible(true);
+    box->setClippingMode(Yx::ClippingBox::KeepInside);
+    box->enableClippingBox(false);
     {
-        const Yx::AllocMain lock;
-        const auto folder = Yx::ClippingBoxHelper::inquireClippingBoxesFolder(root.get());
-        if (!folder)
-            return nullptr;
-        box = make<Yx::ClippingBox>();
-        box->setBoxVisible(true);
-        box->setClippingMode(Yx::ClippingBox::KeepInside);
-        box->enableClippingBox(false);
+        // Its nodes are made on the model's thread; the box is ready once they are. Work of other threads is not
+        // waited for.
+        const Yx::FunctorThreadSync made;
         folder->addChild(box);
+        lock.release();
     }
-    // Its nodes are made on the model's thread; the box is ready once they are.
-    Yx::SyncAll();
+    lock.lock();
     return box;
 }
 

@@ -235,6 +235,23 @@ TEST_F(Alignment, ASphereInFrontOfTheScanGivesItsCentreAndAPlaneIsNoTarget)
     EXPECT_FALSE(pickAlignmentPoint(Middle, &view.ogl()).hit);
 }
 
+TEST_F(Alignment, ATargetFartherThanTheSurfaceLosesToIt)
+{
+    // The camera looks down +y at a wall of scan points at y = 0; the balls stand half out of it, behind.
+    addScan(wall({0, 0, 0}, 3, {200, 0, 0}));
+    // Its centre, one radius nearer, is 0.01 behind the surface: within the margin, so the ball wins.
+    addBall({-0.6, 0.21, 0}, 0.2);
+    // 0.08 behind: the surface wins.
+    addBall({0.6, 0.28, 0}, 0.2);
+    const auto near = pickAlignmentPoint(view.pixelOf({-0.6, 0, 0}), &view.ogl());
+    ASSERT_TRUE(near.hit);
+    EXPECT_LT((near.point - Vec3(-0.6, 0.21, 0)).length(), 1e-6);
+    const auto far = pickAlignmentPoint(view.pixelOf({0.6, 0, 0}), &view.ogl());
+    ASSERT_TRUE(far.hit);
+    EXPECT_NEAR(far.point.y, 0, 0.02) << "the surface's point, not the centre behind it";
+    EXPECT_LT((far.point - Vec3(0.6, 0, 0)).length(), 0.05);
+}
+
 TEST_F(Alignment, ConfiguredBeforeItIsActivatedItReportsAndShowsItsFrameOnActivation)
 {
     auto handler = make<AlignmentHandler>(std::make_shared<Three>());

@@ -7,6 +7,7 @@
 #include "view3d/interaction/SurfaceActions.h"
 #include "view3d/scene/_3Root.h"
 
+#include <future>
 #include <numbers>
 
 namespace Yx3d {
@@ -43,6 +44,23 @@ struct OneClickHandler : ManipulatingHandler {
         setLeftMouseButtonBehaviour(std::move(recording));
     }
     RecordingPlane* behaviour;
+};
+
+/// Levels the model on a plane that the test chooses.
+struct LevelOnPlane : AlignViewObjToPickedPointOneClickBehavior {
+    using AlignViewObjToPickedPointOneClickBehavior::alignViewObjectToPlane;
+    using AlignViewObjToPickedPointOneClickBehavior::AlignViewObjToPickedPointOneClickBehavior;
+};
+
+struct LevelHandler : ManipulatingHandler {
+    LevelHandler() : ManipulatingHandler(HandlerType::PickPoint)
+    {
+        auto level = std::make_shared<LevelOnPlane>(*this);
+        level->alignNormalDirection = true;
+        behaviour = level.get();
+        setLeftMouseButtonBehaviour(std::move(level));
+    }
+    LevelOnPlane* behaviour;
 };
 
 class SurfacePicking : public ScanUser {
@@ -144,6 +162,52 @@ TEST_F(SurfacePicking, LevellingTurnsTheModelSoThatTheFloorFacesUpOrDown)
     }
 }
 
+TEST_F(SurfacePicking, LevellingFlipsANormalThatFacesAwayAndKeepsOneSeenEdgeOn)
+{
+    view.lookAt({0, -8, 0}, {0, 0, 0});
+    addPatch({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, 3);
+    const auto level = make<LevelHandler>();
+    level->setTemporary(true);
+    view.host->setEventHandler(level);
+    const auto* host = dynamicCast<Yx::Base3dViewer>(view.host.get());
+    ASSERT_TRUE(host);
+    Mat4d<double> toGlobal = host->getTrafoFromGlobal();
+    toGlobal.invert();
+    // The camera looks along +y. The normal, in the view's coordinates, and which way it ends up along +Z.
+    const std::pair<Vec3f, double> cases[] = {
+        {{1, 0, 0}, 1},  // seen exactly edge-on: kept
+        {{0, -1, 0}, 1}, // towards the viewer: kept
+        {{0, 1, 0}, -1}, // away from the viewer: turned round
+    };
+    for (const auto& [normal, sign] : cases) {
+        model->setDTrafoOut(Mat4d<double>::translation({1, 2, 3}));
+        model->setLeveled(false);
+        level->behaviour->alignViewObjectToPlane(normal);
+        const Vec3 global = toGlobal.transformDirection(Vec3(normal)).normalized();
+        const Mat4d<double> trafo = *model->getDTrafoOut();
+        EXPECT_LT((trafo.transformDirection(global) * sign - Vec3(0, 0, 1)).length(), 1e-6) << normal.x << normal.y;
+        EXPECT_LT((trafo.getTranslation() - Vec3(1, 2, 3)).length(), 1e-12);
+        EXPECT_TRUE(model->isLeveled());
+    }
+    model->setDTrafoOut(Mat4d<double>());
+}
+
+TEST_F(SurfacePicking, APlaneThatCannotBeFittedIsNotHandedOnAndTheModeEnds)
+{
+    // Two lone points: they are hit, but there is no plane through them.
+    addScan(Yx::MemoryCloud().addWall({0, 0, 0}, {0.01, 0, 0}, {0, 0, 0.01}, 1, {255, 255, 255}));
+    addScan(Yx::MemoryCloud().addWall({0.02, 0, 0}, {0.01, 0, 0}, {0, 0, 0.01}, 1, {255, 255, 255}));
+    // One pixel each: the depths of a larger dot would lie in a plane.
+    ASSERT_TRUE(run("PointSize:One"));
+    view.frame();
+    const auto picking = make<OneClickHandler>();
+    picking->setTemporary(true);
+    view.host->setEventHandler(picking);
+    click(view.pixelOf({0, 0, 0}));
+    EXPECT_TRUE(picking->behaviour->planes.empty());
+    EXPECT_NE(handler(), picking) << "the press hit, so the mode ends";
+}
+
 TEST_F(SurfacePicking, OneClickOnATiltedWallGivesItsNormalAndNotTheFloors)
 {
     view.lookAt({0, -8, 1}, {0, 0, 0});
@@ -190,7 +254,72 @@ TEST_F(SurfacePicking, OneClickPutsAnEnabledClippingBoxOnTheSurface)
     EXPECT_LT((placed.getTranslation() - Vec3(0.5, 0, 0.5)).length(), 1);
     const Vec3f centre = view.camera()->getRotCenter();
     EXPECT_LT((Vec3(centre) + view.scene().getParentTranslation() - placed.getTranslation()).length(), 1e-4);
+    EXPECT_EQ(box->get(Yx::Object::ActionAttr), Yx::AttrStrings::key(Yx::Message::Selected));
     EXPECT_EQ(examine.runs, 1);
+}
+
+TEST_F(SurfacePicking, ThreePointsPutTheBoxOnTheirMeanWithXAlongTheFirstEdge)
+{
+    CountingCommand examine("View3d:Examine");
+    addSlopedFloor();
+    const auto behaviour = pickTriangle<CreateClippingBoxAttachedToSurfaceBehaviour>();
+    clickThree();
+    Yx::SyncAll();
+    const auto& corners = behaviour->getTriangleVisual()->getTriangle();
+    ASSERT_EQ(corners.size(), 3u);
+    const auto boxes = model->getSpecialFolder(Yx::ObjName::ClippingBoxes)->collect<Yx::ClippingBox>(1, 1);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0]->get(Yx::ClippingBox::Enabled));
+    const Mat4d<double> placed = boxes[0]->calcTrafoTo(nullptr);
+    const Vec3 offset = view.scene().getParentTranslation();
+    const Vec3 mean = Vec3(corners[0] + corners[1] + corners[2]) / 3 + offset;
+    EXPECT_LT((placed.getTranslation() - mean).length(), 1e-4);
+    EXPECT_GT(std::abs(placed.getRow(2).normalized().dot(floorNormal())), 0.999);
+    EXPECT_GT(placed.getRow(0).normalized().dot(Vec3(corners[1] - corners[0]).normalized()), 0.999);
+    EXPECT_EQ(examine.runs, 1);
+}
+
+TEST_F(SurfacePicking, AViewerClosedWhileTheOneClickBoxIsMadeLeavesItDisabledAndUnaligned)
+{
+    CountingCommand examine("View3d:Examine");
+    view.lookAt({0, -8, 1}, {0, 0, 0});
+    addPatch({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, 3);
+    const auto picking = make<PickPointHandler>(PickPointHandler::CreateClippingBoxOneClick);
+    picking->setTemporary(true);
+    view.host->setEventHandler(picking);
+    const Vec2i pixel = view.pixelOf({0.5f, 0, 0.5f});
+    // The close waits in the queue that making the box serves.
+    view.host->destroyWindowAsync();
+    picking->OnLButtonDown(Yx::MouseFlag::LeftButton, pixel);
+    Yx::SyncAll();
+    EXPECT_FALSE(Yx::BaseViewer::isKnownViewer(view.host.get()));
+
+    const auto folder = model->getSpecialFolder(Yx::ObjName::ClippingBoxes);
+    ASSERT_TRUE(folder);
+    const auto boxes = folder->collect<Yx::ClippingBox>(1, 1);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_FALSE(boxes[0]->get(Yx::ClippingBox::Enabled));
+    EXPECT_TRUE(boxes[0]->calcTrafoTo(nullptr).isIdentity());
+    EXPECT_EQ(examine.runs, 0);
+}
+
+TEST_F(SurfacePicking, ANewBoxWaitsForTheModelsThreadButNotForOtherWork)
+{
+    const auto context = Yx::Models::theContext();
+    context->setExecutionThread(make<Yx::FunctorThread>());
+    // Long work on a thread of its own, which ends once the box is there.
+    std::promise<void> boxMade;
+    std::future<void> made = boxMade.get_future();
+    std::atomic<bool> waitedInVain = false;
+    Yx::spawnFunctorThread(
+        [&] { waitedInVain = made.wait_for(std::chrono::seconds(10)) == std::future_status::timeout; });
+    const auto box = createAndInitializeClippingBox(model);
+    boxMade.set_value();
+    Yx::SyncAll();
+    context->setExecutionThread(nullptr);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->getParent(), model->getSpecialFolder(Yx::ObjName::ClippingBoxes));
+    EXPECT_FALSE(waitedInVain) << "making the box waited for work that it had not started";
 }
 
 TEST_F(SurfacePicking, TheDefaultGridGoesOntoTheSurfaceByThreePointsOrByOneClick)
