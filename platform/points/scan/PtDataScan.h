@@ -35,8 +35,13 @@ public:
     /// A point at zero for NoPoint.
     ScanPt getScanPt(size_t index) const;
 
-    /// Starts at the rectangle's corner. Returns the visitor's Visit::Stop bit, or 0.
+    /// Starts at the rectangle's corner, and visits the cells that `isCellVisited` takes. Returns the visitor's
+    /// Visit::Stop bit, or 0.
     int runVisitor(ScanPtVisitor& visitor) const;
+    /// Whether a cell of the rectangle belongs to it.
+    virtual bool isCellVisited(Vec2i /*cell*/) const { return true; }
+    /// Whether `isCellVisited` takes every cell of the rectangle, so that blocks of cells may be visited at once.
+    virtual bool visitsEveryCell() const { return true; }
 
 private:
     int runVisitorByBlocks(ScanPtVisitor& visitor) const;
