@@ -1,6 +1,7 @@
 #include "Batch.h"
 #include "Commands.h"
 #include "MainWindow.h"
+#include "view3d/dialogs/Dialogs.h"
 #include "window/X11Surface.h"
 
 #include <iomanip>
@@ -35,6 +36,8 @@ void run(Host::Options options, char* programName)
 int main(int argc, char* argv[])
 {
     try {
+        // The commands that the dialog library brings are listed and checked with all others.
+        Yx3d::attachDialogs();
         const auto options = Host::Options::parse({argv + 1, argv + argc});
         if (options.help)
             std::cout << Host::Options::helpText();
