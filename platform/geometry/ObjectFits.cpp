@@ -72,7 +72,6 @@ std::vector<Point> readPointsWithin(const SelectionVolume& volume, Object& top)
     return points;
 }
 
-
 /// A plane's points that hang together: near the plane, in reached cells.
 class GrownPlaneVolume : public SelectionVolume {
 public:

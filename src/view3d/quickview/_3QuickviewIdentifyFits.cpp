@@ -114,8 +114,8 @@ String QuickviewIdentifyObjectsHandler::getCurrentMarkerName()
     return incrementIndex(name);
 }
 
-SmartPtr<Yx::PtSelectionFormula> QuickviewIdentifyObjectsHandlerBase::createFormula(const Vec3d<double>& a,
-                                                                                  const Vec3d<double>& b, float radius)
+SmartPtr<Yx::PtSelectionFormula>
+QuickviewIdentifyObjectsHandlerBase::createFormula(const Vec3d<double>& a, const Vec3d<double>& b, float radius)
 {
     Yx::BrushSelectionPath path(radius);
     path.addPathPoint(a);
@@ -144,8 +144,9 @@ SmartPtr<Yx::JobObject> QuickviewIdentifyObjectsHandler::createJobForFit(const S
     return search;
 }
 
-SmartPtr<Yx::JobObject> QuickviewIdentifyObjectsHandler::create3dPointJob(const SmartPtr<Yx::PtSelectionFormula>& formula,
-                                                                          Yx::BaseViewer* viewer)
+SmartPtr<Yx::JobObject>
+QuickviewIdentifyObjectsHandler::create3dPointJob(const SmartPtr<Yx::PtSelectionFormula>& formula,
+                                                  Yx::BaseViewer* viewer)
 {
     auto fit = newFitOfNewObject<Yx::PointFit, Yx::Point3d>(formula);
     fit->set(Yx::PointFit::FitMode, Yx::PointFit::MeanOfPoints);
@@ -153,7 +154,8 @@ SmartPtr<Yx::JobObject> QuickviewIdentifyObjectsHandler::create3dPointJob(const 
 }
 
 SmartPtr<Yx::Object> QuickviewIdentifyObjectsHandler::fit3dObject(const Vec3d<double>& point,
-                                                                  const Vec3d<double>& direction, Yx::BaseViewer* viewer)
+                                                                  const Vec3d<double>& direction,
+                                                                  Yx::BaseViewer* viewer)
 {
     switch (getCurrentObjType()) {
     case SphereType: return fit3dSphere(point, direction, viewer);
@@ -191,8 +193,8 @@ SmartPtr<Yx::Object> QuickviewIdentifyObjectsHandler::fit3dPlaneEx(const Vec3d<d
         auto formula = make<Yx::PtSelectionFormula>();
         formula->setPermanentInput(0, selector, 0);
         showSelected(formula);
-        const auto job = createJobForFit(newFitOfNewObject<Yx::PlaneFit, Yx::Plane>(formula), viewer,
-                                         Yx::UpdateFitJob::FileInModel);
+        const auto job =
+            createJobForFit(newFitOfNewObject<Yx::PlaneFit, Yx::Plane>(formula), viewer, Yx::UpdateFitJob::FileInModel);
         runJob(job);
         const Yx::AllocMain lock;
         result = fittedObjectOf(*job);
@@ -203,7 +205,8 @@ SmartPtr<Yx::Object> QuickviewIdentifyObjectsHandler::fit3dPlaneEx(const Vec3d<d
 }
 
 SmartPtr<Yx::Object> QuickviewIdentifyObjectsHandler::fit3dSphere(const Vec3d<double>& point,
-                                                                  const Vec3d<double>& direction, Yx::BaseViewer* viewer)
+                                                                  const Vec3d<double>& direction,
+                                                                  Yx::BaseViewer* viewer)
 {
     const auto app = Yx::Models::the()->getAppInterface();
     const auto root = Yx::Models::theRoot();
@@ -242,7 +245,8 @@ SmartPtr<Yx::Object> QuickviewIdentifyObjectsHandler::fit3dSphere(const Vec3d<do
         if (pass == 3)
             showSelected(formula);
         keepAlive.push_back(job);
-        job = createJobForFit(fit, viewer, pass == 2 ? Yx::UpdateFitJob::KeepOutOfModel : Yx::UpdateFitJob::FileInModel);
+        job =
+            createJobForFit(fit, viewer, pass == 2 ? Yx::UpdateFitJob::KeepOutOfModel : Yx::UpdateFitJob::FileInModel);
         runJob(job);
     }
     const Yx::AllocMain lock;
