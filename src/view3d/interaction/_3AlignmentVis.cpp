@@ -50,6 +50,8 @@ int _3AlignmentVis::draw3d(Draw3dInfo& info)
     renderer.setLighting(false);
     const int depthMode = renderer.getDepthStencilState();
     renderer.applyDepthStencilState(ZBufMode::Always);
+    // Drawn over everything, but not into the depths: the next pick would take the axes for a surface.
+    renderer.applyDepthStencilState(ZBufMode::NoWrite);
     renderer.setBlending(MixMode::Alpha);
 
     const double length = axisLength();

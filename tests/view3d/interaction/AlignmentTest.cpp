@@ -129,10 +129,34 @@ TEST_F(Alignment, TheVisualShowsTheAxesFromTheOriginAndLeavesWithTheMode)
     EXPECT_LT((visual->getYAxis() - Vec3(-1, 0, 0)).length(), 1e-9);
     if (const char* folder = std::getenv("YX3D_PICTURES"))
         Yx::ImageIO::saveImage(*view.host->takePicture(), std::filesystem::path(folder) / "alignment.png");
+
+    // The step is back at the origin: the next pick moves it, and the direction's point moves along.
+    addBall({10, 1, 6}, 0.3);
+    click(view.pixelOf({10, 1, 6}));
+    EXPECT_EQ(behaviour->getConfig().step, 1);
+    EXPECT_LT((visual->point(0) + offset - Vec3(10, 1, 6)).length(), 1e-4);
+    EXPECT_LT((visual->point(1) - visual->point(0) - Vec3(0, 4, 0)).length(), 1e-4);
+    EXPECT_LT((behaviour->getSelectedCS().origin - Vec3(10, 1, 6)).length(), 1e-4);
     EXPECT_TRUE(visual->getParent());
     handler.reset();
     view.host->installDefaultHandler();
     EXPECT_FALSE(visual->getParent());
+}
+
+TEST_F(Alignment, ADirectionStraightAboveTheOriginIsRefusedYetTheReleaseReportsAndCycles)
+{
+    // The camera looks along the x axis that the visual draws from the origin: the axis is no surface to pick.
+    view.lookAt({20, 0, 6}, {10, 0, 6});
+    addBall({10, 0, 5}, 0.3);
+    addBall({10, 0, 7}, 0.3);
+    auto handler = start<Two>(settings());
+    auto* behaviour = static_cast<Two*>(handler->getBehaviour());
+    click(view.pixelOf({10, 0, 5}));
+    EXPECT_LT((behaviour->getSelectedCS().origin - Vec3(10, 0, 5)).length(), 1e-6);
+    click(view.pixelOf({10, 0, 7}));
+    EXPECT_EQ(behaviour->getSelectedCS().axis2, Vec3(1, 0, 0)) << "the direction stays as it was";
+    EXPECT_EQ(behaviour->getConfig().step, 0);
+    EXPECT_EQ(steps(), (std::vector<int>{0, 1, 0}));
 }
 
 TEST_F(Alignment, ThreePointsKeepAnOrthonormalFrameAndCycleThroughThreeSteps)

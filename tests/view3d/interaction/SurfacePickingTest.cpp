@@ -4,6 +4,7 @@
 #include "model/RootObject.h"
 #include "view3d/grid/_3Grid.h"
 #include "view3d/grid/_3GridContainers.h"
+#include "view3d/interaction/CameraHandlers.h"
 #include "view3d/interaction/SurfaceActions.h"
 #include "view3d/scene/_3Root.h"
 
@@ -256,6 +257,23 @@ TEST_F(SurfacePicking, OneClickPutsAnEnabledClippingBoxOnTheSurface)
     EXPECT_LT((Vec3(centre) + view.scene().getParentTranslation() - placed.getTranslation()).length(), 1e-4);
     EXPECT_EQ(box->get(Yx::Object::ActionAttr), Yx::AttrStrings::key(Yx::Message::Selected));
     EXPECT_EQ(examine.runs, 1);
+}
+
+TEST_F(SurfacePicking, WithASmartHandlerTheNewBoxLeavesTheModeAsItIs)
+{
+    using Settings = Yx::NavigationSettings;
+    CountingCommand examine("View3d:Examine");
+    app->navigation().set(Settings::CircleMode, Settings::FlyInside);
+    view.host->setEventHandler(make<CameraExaminingAndFlyingHandler>());
+    view.lookAt({0, -8, 1}, {0, 0, 0});
+    addPatch({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, 3);
+    const auto picking = make<PickPointHandler>(PickPointHandler::CreateClippingBoxOneClick);
+    picking->setTemporary(true);
+    view.host->setEventHandler(picking);
+    click(view.pixelOf({0.5f, 0, 0.5f}));
+    Yx::SyncAll();
+    EXPECT_EQ(model->getSpecialFolder(Yx::ObjName::ClippingBoxes)->collect<Yx::ClippingBox>(1, 1).size(), 1u);
+    EXPECT_EQ(examine.runs, 0);
 }
 
 TEST_F(SurfacePicking, ThreePointsPutTheBoxOnTheirMeanWithXAlongTheFirstEdge)
