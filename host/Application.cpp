@@ -2,6 +2,7 @@
 
 #include "JobBar.h"
 #include "QtGlue.h"
+#include "base/Log.h"
 #include "base/Threads.h"
 #include "model/Exception.h"
 #include "model/Functors.h"
@@ -73,6 +74,12 @@ public:
     }
 
     void informUser(const String& text) override { m_application.showMessage(text); }
+    bool hasMessageSink() const override { return true; }
+    void sendMessage(const String& topic, const std::vector<uint8_t>& payload, const String&) override
+    {
+        log(LogLevel::Debug,
+            topic + ": " + String(std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size())));
+    }
     void processMessages() override
     {
         // Input may interrupt a flight, but not a wait in the middle of some other operation.

@@ -196,6 +196,16 @@ public:
     /// Whether objects may be moved, turned and scaled with handles.
     virtual bool isManipulatorSupported() const { return true; }
 
+    /// Whether a host receives `sendMessage`. Without one a message goes nowhere.
+    virtual bool hasMessageSink() const { return false; }
+    /// Hands the host a message at once: its topic, its bytes and their content type ("application/json").
+    virtual void sendMessage(const String& /*topic*/, const std::vector<uint8_t>& /*payload*/,
+                             const String& /*contentType*/)
+    {}
+
+    /// The folder of the library's own pages, such as the headset's panel "vr.html"; empty when there are none.
+    virtual String getHtmlBaseLocation() const { return {}; }
+
     // The current selection of scan points, which the current model's root keeps and its views show. These are
     // defined with the point selections; a host may override the two hooks, and then calls them from its own.
 

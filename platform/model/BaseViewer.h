@@ -154,8 +154,13 @@ public:
     /// takes the view's images over from here. One without does nothing.
     virtual void handOverStereo() {}
 
+    /// Whether the view is mirrored into a headset, which then draws it instead. Any thread.
+    bool isVRView() const { return m_isVRView; }
+    void setIsVRView(bool mirrored) { m_isVRView = mirrored; }
+
 private:
     std::atomic<bool> m_simpleExamineDisabled = false;
+    std::atomic<bool> m_isVRView = false;
 };
 
 } // namespace Yx

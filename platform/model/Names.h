@@ -74,6 +74,7 @@ enum class ObjName : Token {
     Viewpoints = 37,
     LayoutPlans = 40,
     Surfaces = 42,
+    Screenshots = 44,
     None = NoToken,
 };
 
