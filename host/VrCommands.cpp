@@ -63,7 +63,8 @@ public:
         }
         m_vr = std::make_unique<VRView>();
         m_viewer = &view;
-        const auto error = m_vr->activateForView(&view, [this] { noteEnd(); });
+        const int session = ++m_session;
+        const auto error = m_vr->activateForView(&view, [this, session] { noteEnd(session); });
         if (error) {
             stop();
             Yx::theApp()->informUser(error->getText());
@@ -92,14 +93,18 @@ public:
 private:
     /// On the render-loop thread: the loop has ended, or the headset was closed inside. The UI thread ends the
     /// session.
-    void noteEnd()
+    void noteEnd(int session)
     {
         {
             const std::scoped_lock lock(m_progressLock);
             m_ended = true;
         }
         m_progress.notify_all();
-        Yx::postToUiThread([this] { stop(); });
+        // A later session may have begun by the time this comes.
+        Yx::postToUiThread([this, session] {
+            if (session == m_session)
+                stop();
+        });
     }
 
     void watchScript()
@@ -126,6 +131,7 @@ private:
     std::mutex m_progressLock;
     std::condition_variable m_progress;
     bool m_scriptDone = false, m_ended = false;
+    int m_session = 0; ///< Counts the activations.
 };
 
 ViewCommand commands[] = {

@@ -1,14 +1,24 @@
 // Times handing the headset the meshes of a scene, merged and with their polygon trees built, for a terrain of one
-// and of two million triangles, and prints one JSON object. Twice the triangles should cost at most 2.5 times as
-// much time.
+// and of two million triangles, and the headset's choice of what to show of a model with 10,000 annotations and
+// 10,000 measurements, and prints one JSON object. Twice the triangles should cost at most 2.5 times as much time.
 //
 //     yx3d-bench-vr
 
 #include "base/Time.h"
+#include "model/Functors.h"
+#include "model/Models.h"
+#include "model/RootObject.h"
 #include "model/ServiceLocator.h"
+#include "model/Shapes.h"
+#include "points/ChunkedOctree.h"
+#include "points/OctreeBuilder.h"
+#include "points/ScanPointOctDataBase.h"
+#include "points/scan/PtSetObject.h"
 #include "view3d/Library.h"
+#include "view3d/embed/ModelView.h"
 #include "view3d/vr/VRView.h"
 #include "view3d/vr/VrObjectProvider.h"
+#include "window/OffscreenSurface.h"
 
 #include <cmath>
 #include <cstdio>
@@ -75,13 +85,84 @@ double timeBuild(int rows)
     return best;
 }
 
+/// A small wall, which the headset needs as the project's cloud.
+class Wall : public Yx::PointSource {
+public:
+    void read(const Sink& sink) const override
+    {
+        std::vector<Yx::SourcePoint> points;
+        for (int i = 0; i < 100 * 100; ++i)
+            points.push_back({{i % 100 * 0.01, 3, i / 100 * 0.01}, {200, 0, 0}});
+        sink(points, 1);
+    }
+    std::string identity() const override { return "a wall for the headset's benchmark"; }
+};
+
+struct ShownObjects {
+    double annotations, measurements;
+};
+
+/// Seconds for one listing of each kind, the best of three, with the headset standing at the origin.
+ShownObjects timeShownObjects(int count)
+{
+    const auto context = Yx::Models::the()->newContext();
+    context->makeCurrent();
+    const auto folder = std::filesystem::temp_directory_path() / (Yx::Uuid::generate().toString().utf8() + ".cloud");
+    buildOctreeFile(Wall(), folder);
+    const auto scan = make<Yx::PtSetObject>();
+    scan->setProjectDataBase(
+        make<Yx::ScanPointOctDataBase>(Yx::ScanPointOctDataBase::Kind::Project, Yx::ChunkedOctree::open(folder)));
+    std::filesystem::remove_all(folder);
+    context->root()->addChild(scan);
+    const auto objects = make<Yx::Transform>();
+    for (int i = 0; i < count; ++i) {
+        const double angle = i * 0.001, distance = 1 + i % 100;
+        const auto note = make<Yx::DocumentationObject>();
+        note->set(Yx::DocumentationObject::Position, {distance * std::cos(angle), distance * std::sin(angle), 0});
+        objects->addChild(note);
+        const auto measurement = make<Yx::MeasureObject>();
+        measurement->setMeasureLine(Yx::MeasureLine::InParentFrame);
+        measurement->setSimplePolygon3d({{float(distance), 0, 0}, {float(distance), 1, 0}, {float(distance), 1, 1}});
+        objects->addChild(measurement);
+    }
+    context->root()->addChild(objects);
+
+    const auto view = ModelView::open(make<Yx::OffscreenSurface>(Vec2i{320, 240}));
+    VR::VRManager::installScript("{}");
+    VRView vr;
+    ShownObjects best{1e9, 1e9};
+    if (const auto error = vr.activateForView(view.get(), {})) {
+        std::fprintf(stderr, "The headset did not start: %s\n", error->getText().utf8().c_str());
+    } else {
+        for (int run = 0; run < 3; ++run) {
+            double start = Time::now();
+            const size_t annotations = vr.getAnnotationsForScene().size();
+            best.annotations = std::min(best.annotations, Time::now() - start);
+            start = Time::now();
+            const size_t segments = vr.getMeasurementsForScene().size();
+            best.measurements = std::min(best.measurements, Time::now() - start);
+            if (annotations != VRView::OBJECT_COUNT_LIMIT || segments != VRView::OBJECT_COUNT_LIMIT)
+                std::fprintf(stderr, "The headset shows %zu annotations and %zu segments\n", annotations, segments);
+        }
+        vr.deactivate();
+    }
+    view->destroyWindow();
+    Yx::SyncAll();
+    Yx::Models::the()->rmContext(context->getId());
+    Yx::SyncAll();
+    return best;
+}
+
 } // namespace
 
 int main()
 {
     Yx3d::attach();
     const double one = timeBuild(500), two = timeBuild(1000);
-    std::printf("{\"buildMeshes1M\": %.3f, \"buildMeshes2M\": %.3f, \"ratio\": %.2f}\n", one, two, two / one);
+    const ShownObjects shown = timeShownObjects(10'000);
+    std::printf("{\"buildMeshes1M\": %.3f, \"buildMeshes2M\": %.3f, \"ratio\": %.2f, \"annotations10k\": %.4f, "
+                "\"measurements10k\": %.4f}\n",
+                one, two, two / one, shown.annotations, shown.measurements);
     Yx3d::detach();
     return 0;
 }

@@ -15,7 +15,7 @@
 #include "view3d/viewer/AllocScene.h"
 #include "view3d/viewer/OglViewer.h"
 #include "view3d/vr/MeshManager.h"
-#include "vr/OffscreenHTML.h"
+#include "vr/html/OffscreenHTML.h"
 
 namespace Yx3d {
 namespace {

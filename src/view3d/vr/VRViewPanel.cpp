@@ -7,7 +7,7 @@
 #include "storage/Picture.h"
 #include "view3d/DataFiles.h"
 #include "view3d/vr/VRView.h"
-#include "vr/OffscreenHTML.h"
+#include "vr/html/OffscreenHTML.h"
 
 #include <json/writer.h>
 #include <numbers>

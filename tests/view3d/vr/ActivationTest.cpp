@@ -55,6 +55,14 @@ TEST_F(VrTest, WithoutAProjectCloudNothingStarts)
     EXPECT_EQ(countLogged("VR was started."), 0u);
 }
 
+TEST_F(VrTest, AViewerWithoutA3dViewIsUnexpected)
+{
+    addWall();
+    const auto plain = make<Yx::Base3dViewer>(Yx::ViewerRole::Main, model);
+    EXPECT_EQ(textOf(vr.activateForView(plain.get(), {})), "9F5EB7F8-47CF-4547-B69E-0DBF7A722B13");
+    EXPECT_FALSE(plain->isVRView());
+}
+
 TEST_F(VrTest, FailedStartUpsAreReportedAndRecordedAndEndTheLoop)
 {
     addWall();

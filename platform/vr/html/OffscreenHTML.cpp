@@ -1,4 +1,4 @@
-#include "vr/OffscreenHTML.h"
+#include "vr/html/OffscreenHTML.h"
 
 #include "base/Log.h"
 
