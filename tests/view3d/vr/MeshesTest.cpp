@@ -177,5 +177,23 @@ TEST_F(Meshes, TheHeadsetDrawsTheMeshesUntilTheyAreSwitchedOff)
     save(shown[0], "/tmp/vr-mesh-frame.png");
 }
 
+TEST_F(Meshes, TheHeadsetShowsAMeshFileThatItLoads)
+{
+    addWall();
+    const Yx::TempFolder folder;
+    // A blue triangle 1 m north, in front of the wall.
+    std::ofstream(folder / "blue.ply") << "ply\nformat ascii 1.0\nelement vertex 3\nproperty double x\n"
+                                          "property double y\nproperty double z\nproperty uchar red\n"
+                                          "property uchar green\nproperty uchar blue\nelement face 1\n"
+                                          "property list uchar int vertex_indices\nend_header\n"
+                                          "-0.5 1 -0.5 0 0 255\n0.5 1 -0.5 0 0 255\n0 1 0.5 0 0 255\n3 0 1 2\n";
+    ASSERT_EQ(activate(R"({"steps": [{"load": ")" + (folder / "blue.ply").string() +
+                       R"("}, {"load": "missing.ply"}, {"pose": {}, "frames": 1}]})"),
+              nullptr);
+    const auto last = waitForScript();
+    EXPECT_EQ(colorAt(last, last.width / 2, last.height / 2 - 20), (std::array{0, 0, 255}));
+    EXPECT_EQ(countLogged("The headset could not load the mesh missing.ply"), 1u);
+}
+
 } // namespace
 } // namespace Yx3d
