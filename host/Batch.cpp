@@ -2,6 +2,7 @@
 
 #include "Commands.h"
 #include "Document.h"
+#include "base/Log.h"
 #include "base/OnScopeExit.h"
 #include "model/AppInterface.h"
 #include "model/DlgBase.h"
@@ -35,6 +36,13 @@ public:
     {
         showProgress({}, 1);
         std::cerr << "yx3d-host: " + text.utf8() + "\n";
+    }
+
+    bool hasMessageSink() const override { return true; }
+    void sendMessage(const String& topic, const std::vector<uint8_t>& payload, const String&) override
+    {
+        log(LogLevel::Debug,
+            topic + ": " + String(std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size())));
     }
 
     void reportException(const Yx::Exception& exception) override

@@ -33,4 +33,12 @@ String Uuid::toString() const
     return String::printf("%016" PRIx64 "%016" PRIx64, high, low);
 }
 
+String Uuid::str() const
+{
+    const String digits = toString();
+    const std::string text = digits.utf8();
+    return String(text.substr(0, 8) + '-' + text.substr(8, 4) + '-' + text.substr(12, 4) + '-' + text.substr(16, 4) +
+                  '-' + text.substr(20));
+}
+
 } // namespace Yx

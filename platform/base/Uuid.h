@@ -17,6 +17,10 @@ struct Uuid {
 
     bool isNil() const { return *this == Uuid(); }
     String toString() const;
+    /// The usual text form, in five groups: 8-4-4-4-12 digits.
+    String str() const;
+    /// The 32 digits of `toString`.
+    String toShortString() const { return toString(); }
     auto operator<=>(const Uuid&) const = default;
 };
 

@@ -1,16 +1,26 @@
 #include "mesh/Trigon.h"
 
 #include "mesh/ObjMeshes.h"
+#include "mesh/PlyMeshes.h"
 
 namespace Trigon {
 
 String getFormatExtension(Format format)
 {
-    return format == Format::Obj ? "obj" : "";
+    return format == Format::Obj ? "obj" : format == Format::Ply ? "ply" : "";
 }
 
 ImportResult importMesh(Format format, const std::filesystem::path& file)
 {
+    if (format == Format::Ply) {
+        try {
+            std::vector<Mesh> meshes = TrigonInternal::readPlyMeshes(file);
+            std::erase_if(meshes, [](const Mesh& mesh) { return mesh.faces.empty(); });
+            return {std::move(meshes)};
+        } catch (const std::exception& error) {
+            return {.error = error.what()};
+        }
+    }
     if (format != Format::Obj)
         return {.error = "the format is not known"};
     try {

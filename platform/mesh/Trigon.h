@@ -46,7 +46,8 @@ struct Mesh {
     bool isTextured() const { return !texturePixels.empty(); }
 };
 
-enum class Format { Obj = 1 };
+/// Ply holds triangle meshes with vertex colours.
+enum class Format { Obj = 1, Ply = 2 };
 inline constexpr std::array Formats{Format::Obj};
 
 /// In lower case, and without the dot.

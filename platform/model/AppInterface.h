@@ -224,6 +224,9 @@ public:
                              const String& /*contentType*/)
     {}
 
+    /// The folder of the library's own pages, such as the headset's panel "vr.html"; empty when there are none.
+    virtual String getHtmlBaseLocation() const { return {}; }
+
     // The current selection of scan points, which the current model's root keeps and its views show. These are
     // defined with the point selections; a host may override the two hooks, and then calls them from its own.
 

@@ -186,9 +186,14 @@ public:
     /// The viewer's own nodes under a pixel, counted from the top left; the nearest first. UI thread, no lock held.
     virtual ObjectList getObjectsAt(Vec2i /*pixel*/) { return {}; }
 
+    /// Whether the view is mirrored into a headset, which then draws it instead. Any thread.
+    bool isVRView() const { return m_isVRView; }
+    void setIsVRView(bool mirrored) { m_isVRView = mirrored; }
+
 private:
     std::atomic<bool> m_simpleExamineDisabled = false;
     std::atomic<bool> m_highlightingEnabled = true;
+    std::atomic<bool> m_isVRView = false;
 };
 
 } // namespace Yx

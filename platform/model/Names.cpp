@@ -99,6 +99,7 @@ const NameTable<ObjName>& objectNames()
         {Viewpoints, "Viewpoints"},
         {LayoutPlans, "Layout plans"},
         {Surfaces, "Surfaces"},
+        {Screenshots, "Screenshots"},
     };
     return table;
 }

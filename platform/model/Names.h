@@ -78,6 +78,7 @@ enum class ObjName : Token {
     Viewpoints = 37,
     LayoutPlans = 40,
     Surfaces = 42,
+    Screenshots = 44,
     None = NoToken,
 };
 

@@ -4,6 +4,7 @@
 #include "model/AllocMain.h"
 #include "model/RootObject.h"
 
+#include <json/value.h>
 #include <unordered_set>
 
 namespace Yx {
@@ -338,6 +339,20 @@ String Object::getDisplayName() const
 {
     const String name = getName();
     return name.isEmpty() ? String(getClassType()->getName()) : name;
+}
+
+Json::Value Object::toJson() const
+{
+    Json::Value json(Json::objectValue);
+    json["Class"] = std::string(getClassType()->getName());
+    json["Uuid"] = getUuid().str().utf8();
+    json["Name"] = getName().utf8();
+    for (const auto& attribute : getAttributeList()) {
+        const std::string name = attribute->getName().utf8();
+        if (!json.isMember(name))
+            json[name] = attribute->getValueString().utf8();
+    }
+    return json;
 }
 
 int Object::structureVisitor(ObjectVisitor& visitor, Walk walk)

@@ -6,6 +6,10 @@
 
 #include <optional>
 
+namespace Json {
+class Value;
+}
+
 namespace Yx {
 
 class Object;
@@ -115,6 +119,8 @@ public:
     /// The names from below the top down to this object, each after a slash.
     String inqObjPath() const;
     virtual String getDisplayName() const;
+    /// "Class", "Uuid", "Name", then each attribute by its name, as text.
+    Json::Value toJson() const;
 
     // Walks. They return the visitor's Visit::Stop bit, or 0.
 

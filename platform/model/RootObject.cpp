@@ -91,7 +91,7 @@ bool RootObject::isSpecialFolder(const Object* object) const
         return false;
     using enum ObjName;
     constexpr ObjName special[] = {References, Measurements, Models, Documentation, ClippingBoxes,
-                                   Viewpoints, LayoutPlans,  Maps,   SurveyPoints};
+                                   Viewpoints, LayoutPlans,  Maps,   SurveyPoints,  Screenshots};
     return std::ranges::count(special, ObjNames::token(object->getName())) > 0;
 }
 

@@ -50,6 +50,8 @@ public:
     /// The special folders are the root's children with a standard name: references, measurements, models,
     /// documentation, clipping boxes, viewpoints, layout plans, maps and survey points.
     SmartPtr<Transform> getSpecialFolder(ObjName name, bool create = false);
+    /// Where pictures taken in a headset go.
+    SmartPtr<Transform> getScreenshotsFolder(bool create) { return getSpecialFolder(ObjName::Screenshots, create); }
     MutableObjectList<Transform> getSpecialFolders() const;
     bool isSpecialFolder(const Object* object) const;
     bool isDescendandOfSpecialFolder(const Object* object) const;

@@ -37,4 +37,19 @@ private:
     std::vector<unsigned char> m_bytes;
 };
 
+/// A bitmap that is filled pixel by pixel with colour words: red in the lowest byte, then green, then blue.
+class BitmapPS : public Bitmap {
+    KW_CLASS(BitmapPS, Bitmap)
+public:
+    BitmapPS() = default;
+    BitmapPS(int cols, int rows) : Bitmap(cols, rows) {}
+
+    using Bitmap::getPixel;
+    using Bitmap::setPixel;
+    void setPixel(int col, int row, uint32_t color)
+    {
+        setPixel(col, row, Rgb8{uint8_t(color), uint8_t(color >> 8), uint8_t(color >> 16)});
+    }
+};
+
 } // namespace Yx

@@ -4,6 +4,7 @@
 #include "points/scan/Ptx.h"
 #include "points/site/SampleSite.h"
 #include "storage/ImageIO.h"
+#include "storage/StgFile.h"
 #include "support/MemoryCloud.h"
 
 #include <gmock/gmock.h>
@@ -201,6 +202,25 @@ TEST_F(CommandLine, TheSampleSiteSurvivesSavingAndCommandsChangeItsPicture)
     const auto original = photograph({"--save", "site.Yxmod"});
     EXPECT_LT(difference(*original, *photograph({"site.Yxmod"})), 0.002);
     EXPECT_GT(difference(*original, *photograph({"site.Yxmod", "--command", "Effect:ColorByHeight"})), 0.1);
+}
+
+TEST_F(CommandLine, TheHeadsetPlaysItsScriptBeforeTheModelIsSavedAndWithoutOneSaysSo)
+{
+    writeWall("wall.ply", {});
+    const Outcome missing = run({"wall.ply", "--command", "View3d:ToggleVRView", "--save", "plain.Yxmod"});
+    EXPECT_EQ(missing.status, 0);
+    EXPECT_THAT(missing.err, HasSubstr("Missing resource: VRGoggles"));
+
+    folder.write("headset.json", R"({"steps": [{"pose": {}, "frames": 2}, {"screenshot": true},
+        {"measure": [{"point": [0, 0, 0], "radius": 0, "hit": 1}, {"point": [1, 0, 0], "radius": 0, "hit": 1}]}]})");
+    Process host(folder, {"YX3D_VR_HEADSET=headset.json", HOST_PROGRAM, "wall.ply", "--command", "View3d:ToggleVRView",
+                          "--save", "vr.Yxmod"});
+    ASSERT_EQ(host.wait(), 0) << host.err();
+    std::string model;
+    ASSERT_EQ(StgFile::loadElement(folder / "vr.Yxmod", "Model", model), Result::Ok);
+    EXPECT_THAT(model, HasSubstr("Screenshots"));
+    EXPECT_THAT(model, HasSubstr("Picture"));
+    EXPECT_THAT(model, HasSubstr("MeasureObject"));
 }
 
 TEST_F(CommandLine, AGzippedVrmlFileKeepsItsTextureInAnotherProcess)

@@ -1,0 +1,152 @@
+// "VR View": the active view mirrored into the headset, and what the host keeps for the headset meanwhile.
+
+#include "Commands.h"
+
+#include "model/AppInterface.h"
+#include "model/Functors.h"
+#include "model/ServiceLocator.h"
+#include "view3d/viewer/OglViewer.h"
+#include "view3d/vr/VRView.h"
+#include "view3d/vr/VrObjectProvider.h"
+
+#include <QApplication>
+#include <condition_variable>
+
+namespace Host {
+namespace {
+
+using namespace Yx3d;
+
+/// Keeps the mesh provider of the latest activation.
+class LatestProvider : public Yx::IVRService {
+public:
+    void addProvider(std::shared_ptr<VrObjectProvider> provider) override
+    {
+        const std::scoped_lock lock(m_mutex);
+        m_provider = std::move(provider);
+    }
+    std::vector<std::shared_ptr<VrObjectProvider>> getProviders() const override
+    {
+        const std::scoped_lock lock(m_mutex);
+        if (!m_provider)
+            return {};
+        return {m_provider};
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::shared_ptr<VrObjectProvider> m_provider;
+};
+
+/// The one headset session. UI thread, except for the notes of the render-loop thread on the script's progress.
+class Session {
+public:
+    static Session& the()
+    {
+        static Session session;
+        return session;
+    }
+
+    bool isRunningFor(const ModelView& view) const { return m_viewer && m_viewer.get() == &view; }
+    bool isRunning() const { return m_viewer != nullptr; }
+
+    void start(ModelView& view)
+    {
+        if (!Yx::ServiceLocator::the().get<Yx::IVRService>())
+            Yx::ServiceLocator::the().provide<Yx::IVRService>(std::make_shared<LatestProvider>());
+        const bool batch = !QApplication::instance();
+        if (batch)
+            watchScript();
+        {
+            const std::scoped_lock lock(m_progressLock);
+            m_ended = m_scriptDone = false;
+        }
+        m_vr = std::make_unique<VRView>();
+        m_viewer = &view;
+        const int session = ++m_session;
+        const auto error = m_vr->activateForView(&view, [this, session] { noteEnd(session); });
+        if (error) {
+            stop();
+            Yx::theApp()->informUser(error->getText());
+            return;
+        }
+        if (batch) {
+            // So that what the headset made is there for the screenshot and the saved model.
+            waitForScript();
+            stop();
+            Yx::SyncAll();
+        }
+    }
+
+    void stop()
+    {
+        if (!m_vr)
+            return;
+        m_vr->deactivate();
+        m_vr.reset();
+        const SmartPtr<ModelView> viewer = std::exchange(m_viewer, nullptr);
+        if (Yx::BaseViewer::isKnownViewer(viewer))
+            viewer->ogl().update(true);
+        VR::VRManager::setFrameSink(nullptr);
+    }
+
+private:
+    /// On the render-loop thread: the loop has ended, or the headset was closed inside. The UI thread ends the
+    /// session.
+    void noteEnd(int session)
+    {
+        {
+            const std::scoped_lock lock(m_progressLock);
+            m_ended = true;
+        }
+        m_progress.notify_all();
+        // A later session may have begun by the time this comes.
+        Yx::postToUiThread([this, session] {
+            if (session == m_session)
+                stop();
+        });
+    }
+
+    void watchScript()
+    {
+        VR::VRManager::setFrameSink([this](const VR::FrameRecord& frame) {
+            if (!frame.scriptDone)
+                return;
+            {
+                const std::scoped_lock lock(m_progressLock);
+                m_scriptDone = true;
+            }
+            m_progress.notify_all();
+        });
+    }
+
+    void waitForScript()
+    {
+        std::unique_lock lock(m_progressLock);
+        m_progress.wait(lock, [&] { return m_scriptDone || m_ended; });
+    }
+
+    std::unique_ptr<VRView> m_vr;
+    SmartPtr<ModelView> m_viewer;
+    std::mutex m_progressLock;
+    std::condition_variable m_progress;
+    bool m_scriptDone = false, m_ended = false;
+    int m_session = 0; ///< Counts the activations.
+};
+
+ViewCommand commands[] = {
+    {"View3d:ToggleVRView", "VR View",
+     [](ModelView& view) {
+         Session& session = Session::the();
+         if (session.isRunningFor(view))
+             session.stop();
+         else
+             session.start(view);
+     },
+     [](ModelView& view) { return Session::the().isRunningFor(view); },
+     // One headset at a time.
+     [](ModelView& view) { return !Session::the().isRunning() || Session::the().isRunningFor(view); }},
+};
+
+} // namespace
+} // namespace Host

@@ -1,0 +1,367 @@
+#include "vr/Holodex.h"
+
+#include "base/Log.h"
+#include "base/Time.h"
+#include "vr/SoftwareFrame.h"
+
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <json/json.h>
+#include <mutex>
+#include <numbers>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <sstream>
+#include <thread>
+
+namespace VR {
+namespace {
+
+/// How long the headset waits for both measured points to be refined, in frames.
+constexpr int RefinementFrames = 300;
+
+struct Settings {
+    std::mutex mutex;
+    std::optional<std::string> installed;
+    bool hasInstalled = false;
+    VRManager::FrameSink sink;
+
+    static Settings& the()
+    {
+        static Settings settings;
+        return settings;
+    }
+};
+
+Vec3f vectorOf(const Json::Value& value, const Vec3f& fallback)
+{
+    if (!value.isArray() || value.size() != 3)
+        return fallback;
+    return {value[0].asFloat(), value[1].asFloat(), value[2].asFloat()};
+}
+
+/// The script's text, or nothing when no headset is there.
+std::optional<std::string> scriptText()
+{
+    {
+        Settings& settings = Settings::the();
+        const std::scoped_lock lock(settings.mutex);
+        if (settings.hasInstalled)
+            return settings.installed;
+    }
+    const char* file = std::getenv("YX3D_VR_HEADSET");
+    if (!file || !*file)
+        return {};
+    std::ifstream in(file);
+    if (!in) {
+        Kw_1_1::log(Kw_1_1::LogLevel::Error, Kw_1_1::String("The headset script cannot be read: ") + file);
+        return {};
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+Mat4f Pose::cameraMatrix() const
+{
+    const Vec3f back = -direction.normalized();
+    const Vec3f right = direction.cross(up).normalized();
+    const Vec3f trueUp = back.cross(right);
+    return Mat4f::fromAxes(right, trueUp, back, position);
+}
+
+struct VRManager::Impl {
+    Vec3f start;
+    IVRView* view;
+
+    Json::Value steps{Json::arrayValue};
+    int width = 320, height = 240;
+    float fieldOfView = 90, rate = 30;
+    std::filesystem::path framesFolder;
+    Vec3f topColor, bottomColor;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool closed = false;
+
+    Pose pose;
+    std::vector<Mesh> meshes;
+    std::vector<unsigned char> panel;
+    int panelWidth = 0, panelHeight = 0;
+    FrameRecord last;
+    int frameIndex = 0;
+    int64_t nextFrameTime = 0;
+
+    bool isClosed()
+    {
+        const std::scoped_lock lock(mutex);
+        return closed;
+    }
+
+    void waitForFrameTime()
+    {
+        const auto frameTime = int64_t(1e9 / std::max(1.f, rate));
+        if (Kw_1_1::SteadyClock::isManual()) {
+            Kw_1_1::SteadyClock::advance(frameTime);
+            return;
+        }
+        const int64_t now = Kw_1_1::SteadyClock::nanoseconds();
+        if (nextFrameTime > now) {
+            std::unique_lock lock(mutex);
+            changed.wait_for(lock, std::chrono::nanoseconds(nextFrameTime - now), [&] { return closed; });
+        }
+        nextFrameTime = std::max(now, nextFrameTime) + frameTime;
+    }
+
+    void drawFrame(bool scriptDone)
+    {
+        waitForFrameTime();
+        Vec3f flyTo, vector;
+        float value = 0;
+        if (view->getNewFlyToPoint(flyTo, value, vector))
+            pose.position = flyTo;
+        const Mat4f camera = pose.cameraMatrix();
+        view->setCameraMatrixWorldSpace(camera);
+
+        std::vector<Point3dRGBA> points;
+        const std::array<unsigned short, 2> resolution{uint16_t(width), uint16_t(height)};
+        view->pointSearch(fieldOfView * std::numbers::pi_v<float> / 180, resolution.data(), 0.1f, 100.f,
+                          Vec3d<double>(pose.position), Vec3d<double>(camera.getRow(1)),
+                          Vec3d<double>(camera.getRow(2)), points);
+        std::vector<unsigned char> image;
+        int imageWidth = 0, imageHeight = 0;
+        if (view->getUiImage(image, imageWidth, imageHeight))
+            panel = std::move(image), panelWidth = imageWidth, panelHeight = imageHeight;
+
+        FrameRecord record;
+        record.index = ++frameIndex;
+        record.pose = pose;
+        record.pointCount = points.size();
+        for (const AnnotationData& annotation : view->getAnnotationsForScene())
+            record.annotationIds.push_back(annotation.id);
+        for (const MeasurementData& measurement : view->getMeasurementsForScene()) {
+            record.measurementIds.push_back(measurement.id);
+            if (measurement.points.size() >= 2)
+                record.segmentLengths.push_back(
+                    view->convertToUserLength((measurement.points[1] - measurement.points[0]).length()));
+        }
+
+        SoftwareFrame frame(width, height, fieldOfView);
+        frame.fillGradient(topColor, bottomColor);
+        frame.drawPoints(points, view->getPointSize());
+        if (view->getMeshesVisibility()) {
+            for (const Mesh& mesh : meshes)
+                frame.drawMesh(mesh, camera);
+        }
+        record.panelShown = panelWidth > 0;
+        frame.drawPanel(panel, panelWidth, panelHeight, height / 2);
+        record.width = width, record.height = height;
+        record.rgba = frame.rgba();
+        record.scriptDone = scriptDone;
+        deliver(record);
+        last = std::move(record);
+    }
+
+    void deliver(const FrameRecord& record)
+    {
+        if (!framesFolder.empty()) {
+            cv::Mat rgba(record.height, record.width, CV_8UC4, const_cast<unsigned char*>(record.rgba.data()));
+            cv::Mat bgra;
+            cv::cvtColor(rgba, bgra, cv::COLOR_RGBA2BGRA);
+            char name[32];
+            std::snprintf(name, sizeof name, "frame-%04d.png", record.index);
+            std::error_code ignored;
+            std::filesystem::create_directories(framesFolder, ignored);
+            if (!cv::imwrite((framesFolder / name).string(), bgra))
+                Kw_1_1::log(Kw_1_1::LogLevel::Error, "A headset frame cannot be written to " + framesFolder.string());
+        }
+        VRManager::FrameSink sink;
+        {
+            Settings& settings = Settings::the();
+            const std::scoped_lock lock(settings.mutex);
+            sink = settings.sink;
+        }
+        if (sink)
+            sink(record);
+    }
+
+    void measure(const Json::Value& hits)
+    {
+        const auto hit = [&](int index, auto call) {
+            const Json::Value& one = hits[index];
+            (view->*call)(vectorOf(one["point"], {}), one["radius"].asFloat(), Renderable(one.get("hit", 1).asInt()));
+        };
+        if (!hits.isArray() || hits.size() != 2)
+            return;
+        hit(0, &IVRView::onMeasurementStarted);
+        hit(1, &IVRView::onMeasurementTaken);
+        for (int frame = 0; frame < RefinementFrames && !view->areBothPointsRefined() && !isClosed(); ++frame)
+            drawFrame(false);
+        if (!view->areBothPointsRefined()) {
+            Kw_1_1::log(Kw_1_1::LogLevel::Warning, "The headset's measurement was not refined in time");
+            return;
+        }
+        view->saveCurrentMeasurement();
+        view->resetPointRefinement();
+    }
+
+    void loadMesh(const std::string& path)
+    {
+        std::vector<float> positions;
+        std::vector<unsigned char> colors;
+        Mesh mesh;
+        if (!view->loadMeshFromFile(Kw_1_1::String(path), positions, colors, mesh.indices)) {
+            Kw_1_1::log(Kw_1_1::LogLevel::Warning, "The headset could not load the mesh " + path);
+            return;
+        }
+        for (size_t i = 0; i + 2 < positions.size(); i += 3)
+            mesh.vertices.push_back({positions[i], positions[i + 1], positions[i + 2]});
+        for (size_t i = 0; i + 2 < colors.size(); i += 3)
+            mesh.colors.push_back({colors[i], colors[i + 1], colors[i + 2]});
+        meshes.push_back(std::move(mesh));
+    }
+
+    /// Returns false when the script closed the headset.
+    bool runStep(const Json::Value& step)
+    {
+        if (step.isMember("pose")) {
+            const Json::Value& pose = step["pose"];
+            this->pose.position = start + vectorOf(pose["position"], {});
+            this->pose.direction = vectorOf(pose["direction"], this->pose.direction);
+            this->pose.up = vectorOf(pose["up"], this->pose.up);
+            for (int i = 0; i < step.get("frames", 1).asInt() && !isClosed(); ++i)
+                drawFrame(false);
+        } else if (step.isMember("move") || step.isMember("click")) {
+            const bool click = step.isMember("click");
+            const Json::Value& at = step[click ? "click" : "move"];
+            if (click)
+                view->onUIMouseClick(at[0].asInt(), at[1].asInt(), true);
+            else
+                view->onUIMouseMove(at[0].asInt(), at[1].asInt(), false);
+        } else if (step.isMember("measure")) {
+            measure(step["measure"]);
+        } else if (step.isMember("select")) {
+            view->onObjectClicked(Kw_1_1::String(step["select"].asString()));
+        } else if (step.isMember("screenshot")) {
+            screenshot();
+        } else if (step.isMember("walk")) {
+            view->setWalkMode(step["walk"].asBool());
+        } else if (step.isMember("pointSize")) {
+            view->setPointSize(step["pointSize"].asInt());
+        } else if (step.isMember("meshes")) {
+            view->setMeshesVisibility(step["meshes"].asBool());
+        } else if (step.isMember("load")) {
+            loadMesh(step["load"].asString());
+        } else if (step.isMember("close")) {
+            view->onClose();
+            return false;
+        } else {
+            Kw_1_1::log(Kw_1_1::LogLevel::Warning, "The headset script has a step that it does not know");
+        }
+        return true;
+    }
+
+    void screenshot()
+    {
+        if (last.rgba.empty())
+            drawFrame(false);
+        // The runtime hands pictures over as OpenGL reads them, from the bottom row up.
+        std::vector<unsigned char> rows(last.rgba.size());
+        const size_t rowBytes = size_t(last.width) * 4;
+        for (int y = 0; y < last.height; ++y)
+            std::copy_n(last.rgba.data() + (last.height - 1 - y) * rowBytes, rowBytes, rows.data() + y * rowBytes);
+        view->takeScreenshot(rows, last.width, last.height, last.pose.cameraMatrix());
+    }
+};
+
+VRManager::VRManager(const Vec3f& startPosition, IVRView* view) : m_impl(std::make_unique<Impl>())
+{
+    m_impl->start = startPosition;
+    m_impl->view = view;
+    m_impl->pose.position = startPosition;
+}
+
+VRManager::~VRManager() = default;
+
+VRGlobals::ErrorCodes VRManager::init(int /*flag*/, const Vec3f& topColor, const Vec3f& bottomColor,
+                                      const std::string& /*text*/)
+{
+    const auto text = scriptText();
+    if (!text)
+        return VRGlobals::NoHeadset;
+    Json::Value script;
+    std::string errors;
+    const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+    if (!reader->parse(text->data(), text->data() + text->size(), &script, &errors) || !script.isObject()) {
+        Kw_1_1::log(Kw_1_1::LogLevel::Error, "The headset script is not a JSON object: " + errors);
+        return VRGlobals::Failed;
+    }
+    Impl& impl = *m_impl;
+    if (script.isMember("device"))
+        impl.view->setVRDeviceType(IVRView::VRDeviceType(script["device"].asInt()));
+    if (script["eye"].isArray() && script["eye"].size() == 2) {
+        impl.width = std::clamp(script["eye"][0].asInt(), 1, 4096);
+        impl.height = std::clamp(script["eye"][1].asInt(), 1, 4096);
+    }
+    impl.fieldOfView = std::clamp(script.get("fieldOfView", 90).asFloat(), 1.f, 179.f);
+    impl.rate = std::clamp(script.get("rate", 30).asFloat(), 1.f, 1000.f);
+    impl.framesFolder = script.get("frames", "").asString();
+    impl.steps = script["steps"].isArray() ? script["steps"] : Json::Value(Json::arrayValue);
+    impl.topColor = topColor;
+    impl.bottomColor = bottomColor;
+    return VRGlobals::ErrorCodes(script.get("init", 0).asInt());
+}
+
+VRGlobals::ErrorCodes VRManager::runRenderLoop()
+{
+    Impl& impl = *m_impl;
+    if (impl.isClosed())
+        return VRGlobals::Ok;
+    impl.view->buildMeshes(impl.meshes);
+    for (const Json::Value& step : impl.steps) {
+        if (impl.isClosed() || !impl.runStep(step))
+            return VRGlobals::Ok;
+    }
+    // The last pose holds. A stopped clock brings no further frame time, so then the headset only waits.
+    if (!impl.isClosed())
+        impl.drawFrame(true);
+    while (!impl.isClosed()) {
+        if (Kw_1_1::SteadyClock::isManual()) {
+            std::unique_lock lock(impl.mutex);
+            impl.changed.wait(lock, [&] { return impl.closed; });
+        } else {
+            impl.drawFrame(true);
+        }
+    }
+    return VRGlobals::Ok;
+}
+
+VRGlobals::ErrorCodes VRManager::closeVR()
+{
+    {
+        const std::scoped_lock lock(m_impl->mutex);
+        m_impl->closed = true;
+    }
+    m_impl->changed.notify_all();
+    return VRGlobals::Ok;
+}
+
+void VRManager::installScript(std::optional<std::string> json)
+{
+    Settings& settings = Settings::the();
+    const std::scoped_lock lock(settings.mutex);
+    settings.installed = std::move(json);
+    settings.hasInstalled = true;
+}
+
+void VRManager::setFrameSink(FrameSink sink)
+{
+    Settings& settings = Settings::the();
+    const std::scoped_lock lock(settings.mutex);
+    settings.sink = std::move(sink);
+}
+
+} // namespace VR

@@ -1,0 +1,218 @@
+#include "view3d/vr/VRView.h"
+
+#include "base/Log.h"
+#include "base/Time.h"
+#include "model/AllocMain.h"
+#include "model/AppInterface.h"
+#include "model/Functors.h"
+#include "model/Jotter.h"
+#include "model/Models.h"
+#include "model/ServiceLocator.h"
+#include "points/scan/PtSetObject.h"
+#include "points/scan/ScanDataRepository.h"
+#include "view3d/camera/Camera.h"
+#include "view3d/pointcloud/PC2PointSearch.h"
+#include "view3d/viewer/AllocScene.h"
+#include "view3d/viewer/OglViewer.h"
+#include "view3d/vr/MeshManager.h"
+#include "vr/html/OffscreenHTML.h"
+
+namespace Yx3d {
+namespace {
+
+/// Adapters that the headset's runtime does not support; they are recognised at the start of the adapter's name.
+constexpr std::array RefusedAdapters{"INTEL", "Intel", "intel", "GMA"};
+
+String deviceTypeName(VR::IVRView::VRDeviceType type)
+{
+    switch (type) {
+    case VR::IVRView::Oculus: return "Oculus";
+    case VR::IVRView::Vive: return "Vive";
+    }
+    return "Unknown";
+}
+
+/// What the runtime's start-up means for the host.
+std::unique_ptr<Yx::IError> initError(VR::VRGlobals::ErrorCodes code)
+{
+    switch (code) {
+    case VR::VRGlobals::Ok: return nullptr;
+    case VR::VRGlobals::RuntimeMissing: return std::make_unique<Yx::UnknownResourceError>("Steam");
+    case VR::VRGlobals::NoHeadset: return std::make_unique<Yx::UnknownResourceError>("VRGoggles");
+    case VR::VRGlobals::HeadsetLocked: return std::make_unique<Yx::UnknownResourceError>("VRLock");
+    default:
+        // Any other code leaves the loop unentered as well, so it is a failure too.
+        return std::make_unique<Yx::UnknownResourceError>("Unknown");
+    }
+}
+
+bool isRefusedAdapter(const String& adapter)
+{
+    const std::string name = adapter.utf8();
+    return std::ranges::any_of(RefusedAdapters, [&](std::string_view marker) { return name.starts_with(marker); });
+}
+
+} // namespace
+
+VRView::VRView() : m_lastCameraMessageTime(Kw_1_1::SteadyClock::nanoseconds()), m_lengthConverter(Yx::LengthUsage::Main)
+{}
+
+VRView::~VRView() = default;
+
+std::unique_ptr<Yx::IError> VRView::activateForView(Yx::Base3dViewer* viewer, OnClosed onClosed)
+{
+    m_viewer = viewer;
+    if (!viewer)
+        return std::make_unique<Yx::NotAllowedError>();
+    m_onClosed = std::move(onClosed);
+
+    const SmartPtr<Yx::AppInterface> app = Yx::Models::the()->getAppInterface();
+    if (!app)
+        return std::make_unique<Yx::UnknownResourceError>("App");
+    LoopSettings settings;
+    {
+        const Yx::AllocMain lock;
+        if (isRefusedAdapter(app->get(Yx::AppInterface::GraphicsVendor))) {
+            log(LogLevel::Error, "ERROR: Intel graphics cards are not supported");
+            return std::make_unique<Yx::UnknownResourceError>("IntelGPU");
+        }
+        settings.topColor = app->get(Yx::AppInterface::BackgroundTopColor);
+        settings.bottomColor = app->get(Yx::AppInterface::BackgroundBottomColor);
+        settings.flag = app->get(Yx::AppInterface::EnvironmentBackground) ? 1 : 0;
+        settings.text = app->get(Yx::AppInterface::EnvironmentMapFile).utf8();
+    }
+
+    const SmartPtr<Yx::ModelContext> context = Yx::Models::theContext();
+    const auto repository = Yx::ScanDataRepository::of(context.get());
+    // The repository's spatial database is the project point cloud itself.
+    const SmartPtr<Yx::ScanPointOctDataBase> spatialDB = repository ? repository->getSpatialDB() : nullptr;
+    if (!spatialDB)
+        return std::make_unique<Yx::UnknownResourceError>("Project Point Cloud");
+    m_modelRoot = context->root();
+    if (!m_modelRoot)
+        return std::make_unique<Yx::UnexpectedError>("cf076ce2-de42-468e-a2a2-327b61b194ce");
+    const SmartPtr<OglViewer> view = dynamicCast<OglViewer>(viewer->getViewer3d());
+    if (!view)
+        return std::make_unique<Yx::UnexpectedError>("9F5EB7F8-47CF-4547-B69E-0DBF7A722B13");
+    _3Root* const sceneRoot = view->getSceneRoot();
+    const SmartPtr<Camera> camera = sceneRoot ? sceneRoot->getCamera() : nullptr;
+    if (!camera)
+        return std::make_unique<Yx::UnexpectedError>("73EBC035-6859-4E16-BD9B-9FB9064AFDC4");
+
+    m_pointSearch = std::make_unique<PC2PointSearch>(spatialDB, context, true);
+    m_projectPointCloud = spatialDB->isPC2();
+
+    Vec3f start = camera->getCamPos();
+    {
+        const Yx::AllocMain lock;
+        const auto pointSets = m_modelRoot->collect<Yx::PtSetObject>();
+        if (!pointSets.empty() && pointSets.front())
+            start = Vec3f(pointSets.front()->calcTrafoTo(m_modelRoot.get()).getTranslation());
+    }
+
+    const auto meshes = std::make_shared<MeshManager>(sceneRoot);
+    if (const auto service = Yx::ServiceLocator::the().get<Yx::IVRService>())
+        service->addProvider(meshes);
+
+    viewer->setIsVRView(true);
+    {
+        const std::scoped_lock lock(m_managerLock);
+        m_manager = std::make_unique<VR::VRManager>(start, this);
+    }
+
+    const auto result = std::make_shared<std::promise<std::unique_ptr<Yx::IError>>>();
+    m_renderLoopTask =
+        std::packaged_task<void()>([this, view, result, settings] { runRenderLoopTask(view, result, settings); });
+    m_renderLoopDone = m_renderLoopTask.get_future();
+    {
+        const Yx::AllocMain lock;
+        Yx::spawnFunctorThread([this] { m_renderLoopTask(); });
+    }
+    return result->get_future().get();
+}
+
+void VRView::runRenderLoopTask(SmartPtr<OglViewer> view,
+                               std::shared_ptr<std::promise<std::unique_ptr<Yx::IError>>> result,
+                               const LoopSettings& settings)
+{
+    {
+        const BlockRender noFrames(view.get(), false);
+        const VR::VRGlobals::ErrorCodes code =
+            m_manager->init(settings.flag, settings.topColor, settings.bottomColor, settings.text);
+        result->set_value(initError(code));
+
+        Jotter::Message usage;
+        usage.add("component", "VR").add("action", "started");
+        if (code != VR::VRGlobals::Ok)
+            usage.add("error", std::to_string(int(code)));
+        usage.add("vrdevicetype", deviceTypeName(m_deviceType));
+        Yx::Models::logCustomizedMsgOnline("VR was started.", usage.pairs());
+
+        if (code == VR::VRGlobals::Ok) {
+            activateHTML();
+            m_manager->runRenderLoop();
+        }
+        m_viewer->setIsVRView(false);
+        {
+            const std::scoped_lock lock(m_managerLock);
+            m_manager.reset();
+        }
+        if (m_onClosed)
+            m_onClosed();
+    }
+}
+
+std::unique_ptr<Yx::IError> VRView::deactivate()
+{
+    {
+        const std::scoped_lock lock(m_managerLock);
+        if (m_manager)
+            m_manager->closeVR();
+    }
+    if (m_renderLoopDone.valid())
+        m_renderLoopDone.get();
+    std::unique_lock lock(m_refinementLock);
+    m_refinementDone.wait(lock, [&] { return m_runningRefinements == 0; });
+    return nullptr;
+}
+
+void VRView::setFlyToPoint(Vec3f point, float value, Vec3f vector)
+{
+    {
+        const std::scoped_lock lock(m_flyToLock);
+        m_flyToPoint = point;
+        m_flyToValue = value;
+        m_flyToVector = vector;
+    }
+    m_flyToPending.store(true, std::memory_order_release);
+}
+
+bool VRView::getNewFlyToPoint(Vec3f& point, float& value, Vec3f& vector)
+{
+    if (!m_flyToPending.load(std::memory_order_acquire))
+        return false;
+    const std::scoped_lock lock(m_flyToLock);
+    point = m_flyToPoint;
+    value = m_flyToValue;
+    vector = m_flyToVector;
+    m_flyToPending.store(false, std::memory_order_release);
+    return true;
+}
+
+void VRView::onClose()
+{
+    if (m_onClosed)
+        m_onClosed();
+}
+
+void VRView::setPointSize(int size)
+{
+    // A chunked cloud draws its points larger, so the headset's middle sizes step down.
+    if (m_projectPointCloud && size == 3)
+        size = 2;
+    else if (m_projectPointCloud && size == 6)
+        size = 3;
+    m_pointSize = size;
+}
+
+} // namespace Yx3d

@@ -1,0 +1,205 @@
+// Starting and ending the headset: what is checked first, what its start-up reports, and its render loop.
+
+#include "VrFixture.h"
+
+#include <gmock/gmock.h>
+
+namespace Yx3d {
+namespace {
+
+using testing::HasSubstr;
+
+std::string textOf(const std::unique_ptr<Yx::IError>& error)
+{
+    return error ? error->getText().utf8() : "no error";
+}
+
+TEST_F(VrTest, ANullViewerIsNotAllowedAndKeepsTheEarlierCallback)
+{
+    addWall();
+    ASSERT_EQ(textOf(activate(R"({"init": 2})")), "Missing resource: VRGoggles");
+    vr.deactivate();
+    ASSERT_EQ(closes, 1);
+    const auto error = vr.activateForView(nullptr, [] { FAIL() << "the new callback is not kept"; });
+    EXPECT_TRUE(dynamic_cast<Yx::NotAllowedError*>(error.get()));
+    EXPECT_FALSE(view.host->isVRView());
+    vr.onClose();
+    EXPECT_EQ(closes, 2);
+}
+
+TEST_F(VrTest, AdaptersAreRefusedByTheStartOfTheirName)
+{
+    addWall();
+    VR::VRManager::installScript(std::nullopt);
+    const std::pair<const char*, const char*> cases[] = {
+        {"Intel(R) UHD Graphics 620", "Missing resource: IntelGPU"},
+        {"GMA 950", "Missing resource: IntelGPU"},
+        {"Mesa Intel(R) UHD Graphics", "Missing resource: VRGoggles"},
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", "Missing resource: VRGoggles"},
+    };
+    for (const auto& [adapter, expected] : cases) {
+        app->set(Yx::AppInterface::GraphicsVendor, adapter);
+        EXPECT_EQ(textOf(vr.activateForView(view.host.get(), {})), expected) << adapter;
+        vr.deactivate();
+        EXPECT_FALSE(view.host->isVRView());
+    }
+    EXPECT_EQ(countLogged("ERROR: Intel graphics cards are not supported"), 2u);
+}
+
+TEST_F(VrTest, WithoutAProjectCloudNothingStarts)
+{
+    EXPECT_EQ(textOf(activate("{}")), "Missing resource: Project Point Cloud");
+    EXPECT_TRUE(service->getProviders().empty());
+    EXPECT_FALSE(view.host->isVRView());
+    EXPECT_EQ(closes, 0);
+    EXPECT_EQ(countLogged("VR was started."), 0u);
+}
+
+TEST_F(VrTest, AViewerWithoutA3dViewIsUnexpected)
+{
+    addWall();
+    const auto plain = make<Yx::Base3dViewer>(Yx::ViewerRole::Main, model);
+    EXPECT_EQ(textOf(vr.activateForView(plain.get(), {})), "9F5EB7F8-47CF-4547-B69E-0DBF7A722B13");
+    EXPECT_FALSE(plain->isVRView());
+}
+
+TEST_F(VrTest, FailedStartUpsAreReportedAndRecordedAndEndTheLoop)
+{
+    addWall();
+    struct Case {
+        int code, device;
+        std::string error, record;
+    };
+    const Case cases[] = {
+        {1, 0, "Missing resource: Steam", R"("error":"1","vrdevicetype":"Vive")"},
+        {2, 1, "Missing resource: VRGoggles", R"("error":"2","vrdevicetype":"Oculus")"},
+        {3, 5, "Missing resource: VRLock", R"("error":"3","vrdevicetype":"Unknown")"},
+        {4, 1, "Missing resource: Unknown", R"("error":"4")"},
+        // The loop is not entered for any other code either, so it is no success.
+        {7, 1, "Missing resource: Unknown", R"("error":"7")"},
+        {-1, 1, "Missing resource: Unknown", R"("error":"-1")"},
+    };
+    for (const Case& one : cases) {
+        closes = 0;
+        const std::string script =
+            R"({"init": )" + std::to_string(one.code) + R"(, "device": )" + std::to_string(one.device) + "}";
+        EXPECT_EQ(textOf(activate(script)), one.error);
+        vr.deactivate();
+        EXPECT_EQ(closes, 1) << one.code;
+        EXPECT_FALSE(view.host->isVRView());
+        EXPECT_EQ(countLogged(R"("component":"VR","action":"started",)" + one.record), 1u) << one.code;
+    }
+    EXPECT_TRUE(allFrames().empty());
+}
+
+TEST_F(VrTest, TheHeadsetStartsAtThePointSetAndTheViewDrawsNothingMeanwhile)
+{
+    addWall(Mat4d<double>::translation({5, 0, 0}));
+    view.frame();
+    const uint64_t drawn = view.ogl().getFrameCount();
+    ASSERT_EQ(activate(R"({"steps": [{"pose": {}, "frames": 2}]})"), nullptr);
+    EXPECT_TRUE(view.host->isVRView());
+    view.ogl().update(true);
+    const VR::FrameRecord last = waitForScript();
+    EXPECT_EQ(view.ogl().getFrameCount(), drawn);
+    EXPECT_EQ(last.pose.position, Vec3f(5, 0, 0));
+    EXPECT_EQ(vr.deactivate(), nullptr);
+    // The task has run to its end when deactivation returns.
+    EXPECT_FALSE(view.host->isVRView());
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(countLogged(R"({"component":"VR","action":"started","vrdevicetype":"Vive"})"), 1u);
+}
+
+TEST_F(VrTest, TheLatestFlyToRequestMovesTheHeadsetOnce)
+{
+    addWall();
+    vr.setFlyToPoint({1, 2, 3}, 1, {});
+    vr.setFlyToPoint({4, 5, 6}, 2, {});
+    ASSERT_EQ(activate(R"({"steps": [{"pose": {}, "frames": 1}]})"), nullptr);
+    waitForScript();
+    vr.deactivate();
+    const auto shown = allFrames();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].pose.position, Vec3f(4, 5, 6));
+    EXPECT_EQ(shown[1].pose.position, Vec3f(4, 5, 6));
+    Vec3f point, vector;
+    float value = 0;
+    EXPECT_FALSE(vr.getNewFlyToPoint(point, value, vector));
+}
+
+TEST_F(VrTest, MiddlePointSizesStepDownOnAChunkedCloudOnly)
+{
+    addWall();
+    ASSERT_EQ(activate("{}"), nullptr);
+    for (const auto& [size, stored] : {std::pair{3, 2}, {6, 3}, {5, 5}, {1, 1}}) {
+        vr.setPointSize(size);
+        EXPECT_EQ(vr.getPointSize(), stored) << size;
+    }
+}
+
+TEST_F(VrTest, PointSizesStayOnALegacyCloud)
+{
+    addWall({}, true);
+    ASSERT_EQ(activate("{}"), nullptr);
+    vr.setPointSize(3);
+    EXPECT_EQ(vr.getPointSize(), 3);
+}
+
+TEST(VrManager, ClosingBeforeTheLoopEndsItAtOnceAndWithoutAScriptThereIsNoHeadset)
+{
+    struct Silent : VR::IVRView {
+        void pointSearch(float, const unsigned short*, float, float, Vec3d<double>, Vec3d<double>, Vec3d<double>,
+                         std::vector<VR::Point3dRGBA>&) override
+        {
+            ++calls;
+        }
+        std::vector<VR::MeasurementData> getMeasurementsForScene() override { return {}; }
+        std::vector<VR::AnnotationData> getAnnotationsForScene() override { return {}; }
+        std::vector<std::pair<VR::Mesh, Mat4d<float>>> getMeshes() override { return {}; }
+        void buildMeshes(std::vector<VR::Mesh>&) override { ++calls; }
+        bool getUiImage(std::vector<unsigned char>&, int&, int&) override { return false; }
+        void onUIMouseMove(int, int, bool) override {}
+        void onUIMouseClick(int, int, bool) override {}
+        void onClose() override {}
+        void onMeasurementTaken(const Vec3f&, float, VR::Renderable) override {}
+        void onMeasurementStarted(const Vec3f&, float, VR::Renderable) override {}
+        VR::MeasurementData saveCurrentMeasurement() override { return {}; }
+        void onObjectClicked(const String&) override {}
+        void takeScreenshot(const std::vector<unsigned char>&, int, int, const Mat4d<float>&) override {}
+        void setVRDeviceType(VRDeviceType) override {}
+        bool getNewFlyToPoint(Vec3f&, float&, Vec3f&) override { return false; }
+        void setCameraMatrixWorldSpace(const Mat4d<float>&) override {}
+        void setWalkMode(bool) override {}
+        bool getWalkMode() override { return false; }
+        void setPointSize(int) override {}
+        int getPointSize() override { return 1; }
+        std::string getLengthUnit() override { return {}; }
+        std::string convertToUserLength(float) override { return {}; }
+        bool areBothPointsRefined() const override { return false; }
+        void resetPointRefinement() override {}
+        void setMeshesVisibility(bool) override {}
+        bool getMeshesVisibility() override { return false; }
+        bool loadMeshFromFile(const String&, std::vector<float>&, std::vector<unsigned char>&,
+                              std::vector<unsigned int>&) override
+        {
+            return false;
+        }
+        int calls = 0;
+    } view;
+
+    VR::VRManager::installScript(R"({"steps": [{"pose": {}, "frames": 5}]})");
+    VR::VRManager manager({}, &view);
+    ASSERT_EQ(manager.init(0, {}, {}, {}), VR::VRGlobals::Ok);
+    manager.closeVR();
+    EXPECT_EQ(manager.runRenderLoop(), VR::VRGlobals::Ok);
+    EXPECT_EQ(view.calls, 0);
+
+    VR::VRManager::installScript(std::nullopt);
+    EXPECT_EQ(VR::VRManager({}, &view).init(0, {}, {}, {}), VR::VRGlobals::NoHeadset);
+    VR::VRManager::installScript(R"({"steps": )");
+    EXPECT_EQ(VR::VRManager({}, &view).init(0, {}, {}, {}), VR::VRGlobals::Failed);
+    VR::VRManager::installScript(std::nullopt);
+}
+
+} // namespace
+} // namespace Yx3d

@@ -1,0 +1,172 @@
+// The annotations and measurements that the headset shows, the points it measures, and the points it sees.
+
+#include "VrFixture.h"
+#include "model/Shapes.h"
+#include "points/PointLoadHandler.h"
+#include "view3d/material/_3Appearance.h"
+#include "view3d/shapes/MeshArrays.h"
+#include "view3d/shapes/ShapeParts.h"
+
+#include <gmock/gmock.h>
+
+namespace Yx3d {
+namespace {
+
+using testing::ElementsAre;
+
+class Measurements : public VrTest {
+protected:
+    /// The headset stands still, at the origin, with its camera there too.
+    void start(const std::string& script = "{}")
+    {
+        addWall();
+        ASSERT_EQ(activate(script), nullptr);
+        waitForScript();
+    }
+
+    SmartPtr<Yx::DocumentationObject> addNote(const Vec3d<double>& position)
+    {
+        const auto note = make<Yx::DocumentationObject>();
+        note->set(Yx::DocumentationObject::Position, position);
+        return add(note);
+    }
+
+    SmartPtr<Yx::MeasureObject> addMeasurement(const std::vector<Vec3f>& points)
+    {
+        const auto measurement = make<Yx::MeasureObject>();
+        measurement->setMeasureLine(Yx::MeasureLine::InParentFrame);
+        measurement->setSimplePolygon3d(points);
+        return add(measurement);
+    }
+
+    static std::vector<double> xOf(const std::vector<VR::AnnotationData>& annotations)
+    {
+        std::vector<double> xs;
+        for (const auto& annotation : annotations)
+            xs.push_back(annotation.position.x);
+        return xs;
+    }
+};
+
+TEST_F(Measurements, TheSixteenNearestAnnotationsComeFromTheFarthestDown)
+{
+    start();
+    for (int distance = 1; distance <= 20; ++distance)
+        addNote({double(distance), 0, 0});
+    EXPECT_THAT(xOf(vr.getAnnotationsForScene()), ElementsAre(16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1));
+}
+
+TEST_F(Measurements, AnnotationsAreShownUpToFiftyMetresAway)
+{
+    start();
+    const auto near = addNote({50.0, 0, 0});
+    addNote({50.5, 0, 0});
+    const auto shown = vr.getAnnotationsForScene();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].id, near->getUuid().str().utf8());
+    EXPECT_EQ(shown[0].name, near->getDisplayName().utf8());
+}
+
+TEST_F(Measurements, SegmentsAreShownByTheirDistanceOverTheirLength)
+{
+    start();
+    const auto inside = addMeasurement({{12.8f, -0.5f, 0}, {12.8f, 0.5f, 0}});
+    addMeasurement({{13, -0.5f, 0}, {13, 0.5f, 0}});
+    const auto bent = addMeasurement({{0, 1, 0}, {0, 2, 0}, {0, 2, 1}, {0, 2, 1}});
+    const auto shown = vr.getMeasurementsForScene();
+    std::vector<std::string> ids;
+    for (const auto& segment : shown)
+        ids.push_back(segment.id);
+    const std::string bentId = bent->getUuid().str().utf8();
+    // The segment without length is left out.
+    EXPECT_THAT(ids, ElementsAre(inside->getUuid().str().utf8(), bentId, bentId));
+    EXPECT_THAT(shown[0].points, ElementsAre(Vec3f(12.8f, -0.5f, 0), Vec3f(12.8f, 0.5f, 0)));
+}
+
+TEST_F(Measurements, PointsTakenWithoutARadiusAreRefinedAtOnce)
+{
+    start();
+    model->setDTrafoOut(Mat4d<double>::translation({100, 0, 0}));
+    vr.onMeasurementStarted({1, 2, 3}, 0, VR::PointCloudHit);
+    EXPECT_FALSE(vr.areBothPointsRefined());
+    vr.onMeasurementTaken({4, 5, 6}, 0, VR::MeshHit);
+    EXPECT_TRUE(vr.areBothPointsRefined());
+    // Saving maps the global points back into the model.
+    EXPECT_THAT(vr.saveCurrentMeasurement().points, ElementsAre(Vec3f(1, 2, 3), Vec3f(4, 5, 6)));
+    vr.resetPointRefinement();
+    EXPECT_FALSE(vr.areBothPointsRefined());
+}
+
+TEST_F(Measurements, APointOnTheCloudIsSoughtAtLeastTenCentimetresAround)
+{
+    start();
+    // The wall's nearest point lies 8 cm away.
+    vr.onMeasurementStarted({0, 3.08f, 0}, 0.05f, VR::PointCloudHit);
+    // Without polygon trees a point on a mesh stays where it was taken.
+    vr.onMeasurementTaken({7, 8, 9}, 0.05f, VR::MeshHit);
+    // Deactivation waits for the refinements.
+    vr.deactivate();
+    ASSERT_TRUE(vr.areBothPointsRefined());
+    const auto saved = vr.saveCurrentMeasurement();
+    ASSERT_EQ(saved.points.size(), 2u);
+    EXPECT_LT((saved.points[0] - Vec3f(0, 3, 0)).length(), 0.011f);
+    EXPECT_EQ(saved.points[1], Vec3f(7, 8, 9));
+}
+
+TEST_F(Measurements, TwoPointsNearAMeshSnapOntoItAndBecomeAMeasurementThatTheHeadsetShows)
+{
+    // A square 2 m north, facing the headset.
+    MeshArrays square{.vertices = {{-2, 2, -2}, {2, 2, -2}, {2, 2, 2}, {-2, 2, 2}},
+                      .normals = {},
+                      .texCoords = {},
+                      .indices = {0, 1, 2, 0, 2, 3}};
+    view.addNode(makeShape<_3Mesh>(nullptr, square.toGeometry(), _3Appearance::withColor({0, 1, 0})));
+    start(R"({"steps": [{"measure": [{"point": [-1, 1.99, 0], "radius": 0.05, "hit": 2},
+                                     {"point": [1, 1.99, 0], "radius": 0.05, "hit": 2}]},
+                        {"pose": {}, "frames": 1}]})");
+    const auto measurements = model->collect<Yx::MeasureObject>();
+    ASSERT_EQ(measurements.size(), 1u);
+    const auto points = measurements[0]->getGlobalPoints();
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_LT((points[0] - Vec3d<double>(-1, 2, 0)).length(), 1e-5);
+    EXPECT_LT((points[1] - Vec3d<double>(1, 2, 0)).length(), 1e-5);
+    EXPECT_FALSE(measurements[0]->isFinished());
+
+    const auto added = app->named("OnVrObjectAdded");
+    ASSERT_EQ(added.size(), 1u);
+    const Json::Value json = parsed(added[0].payload);
+    EXPECT_EQ(json["Class"].asString(), "MeasureObject");
+    EXPECT_EQ(json["Uuid"].asString(), measurements[0]->getUuid().str().utf8());
+
+    const VR::FrameRecord last = waitForScript();
+    EXPECT_THAT(last.measurementIds, ElementsAre(measurements[0]->getUuid().str().utf8()));
+    EXPECT_THAT(last.segmentLengths, ElementsAre("2.000"));
+}
+
+TEST_F(Measurements, TheSearchKeepsItsOwnDepthRangeAndTheHeadsetShowsItsPoints)
+{
+    start();
+    std::vector<VR::Point3dRGBA> points;
+    // As the headset's eye sees it. The wall takes a third of the width, as many pixels high: some 107 x 107.
+    const std::array<unsigned short, 2> resolution{320, 240};
+    for (int query = 0; query < 20 && points.size() < 10'000; ++query) {
+        vr.pointSearch(std::numbers::pi_v<float> / 2, resolution.data(), 5, 10, {0, 0, 0}, {0, 0, 1}, {0, -1, 0},
+                       points);
+        ASSERT_TRUE(context->getPointLoadHandler()->waitUntilIdle());
+    }
+    // The wall stands 3 m away, nearer than the arguments would allow.
+    ASSERT_GT(points.size(), 10'000u);
+    EXPECT_NEAR(points[0].z, -3, 0.01);
+    EXPECT_EQ((std::array{points[0].r, points[0].g, points[0].b}), (std::array<unsigned char, 3>{200, 0, 0}));
+    vr.deactivate();
+
+    ASSERT_EQ(activate(R"({"steps": [{"pose": {}, "frames": 1}, {"pointSize": 3}, {"pose": {}, "frames": 10}]})"),
+              nullptr);
+    const auto last = waitForScript();
+    save(last, "/tmp/vr-points-frame.png");
+    EXPECT_GT(last.pointCount, 10'000u);
+    EXPECT_EQ(colorAt(last, last.width / 2, last.height / 2), (std::array{200, 0, 0}));
+}
+
+} // namespace
+} // namespace Yx3d
