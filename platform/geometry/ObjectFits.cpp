@@ -72,7 +72,6 @@ std::vector<Point> readPointsWithin(const SelectionVolume& volume, Object& top)
     return points;
 }
 
-
 /// A plane's points that hang together: near the plane, in reached cells.
 class GrownPlaneVolume : public SelectionVolume {
 public:
@@ -524,6 +523,8 @@ std::shared_ptr<const SelectionVolume> ExpandPlane3dSelector::makeVolume(const A
 void UpdateFitJob::setFitObject(SmartPtr<ObjectFit> fit, FIT_STORAGE_TYPE storage, int /*dialogType*/)
 {
     std::scoped_lock lock(m_lock);
+    // The object of a new fit may be held by nothing else until it is filed.
+    m_object = fit ? SmartPtr<Object>(fit->getParent()) : nullptr;
     m_fit = std::move(fit);
     m_storage = storage;
 }

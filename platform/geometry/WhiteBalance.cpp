@@ -56,8 +56,9 @@ int PtSetObject::manualWhiteBalancingFromSelection(const SmartPtr<PtSelectionFor
             if (!cell.isValid() || !cell.hasColor)
                 continue;
             const Vec2i position(int(index / size_t(grid->sizeRows())), int(index % size_t(grid->sizeRows())));
-            const bool selected = entry ? entry->getPoints() == grid.get() && entry->isSelected(position)
-                                        : volume && volume->contains(toGlobal.transformPoint(Vec3d<double>(cell.position)));
+            const bool selected =
+                entry ? entry->getPoints() == grid.get() && entry->isSelected(position)
+                      : volume && volume->contains(toGlobal.transformPoint(Vec3d<double>(cell.position)));
             if (!selected)
                 continue;
             // Measured against the colours as they were read, so that balancing again starts afresh.
@@ -79,7 +80,9 @@ int PtSetObject::manualWhiteBalancingFromSelection(const SmartPtr<PtSelectionFor
         for (const ScanPt& cell : grid->m_cells)
             balance->original.push_back(cell.color);
     }
-    const auto scaled = [](uint8_t value, float gain) { return uint8_t(std::clamp(std::lround(value * gain), 0L, 255L)); };
+    const auto scaled = [](uint8_t value, float gain) {
+        return uint8_t(std::clamp(std::lround(value * gain), 0L, 255L));
+    };
     for (size_t index = 0; index < grid->m_cells.size(); ++index) {
         ScanPt& cell = grid->m_cells[index];
         if (!cell.hasColor)

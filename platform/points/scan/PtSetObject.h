@@ -155,7 +155,7 @@ private:
     SmartPtr<PointSet> m_points;
     SmartPtr<ScanPointOctDataBase> m_ownDataBase, m_projectDataBase;
     struct SavedDeletions;
-    std::shared_ptr<SavedDeletions> m_savedDeletions; ///< As read, until the databases are open.
+    std::shared_ptr<SavedDeletions> m_savedDeletions;     ///< As read, until the databases are open.
     mutable std::shared_ptr<WhiteBalance> m_whiteBalance; ///< Under m_partsLock.
 };
 

@@ -50,7 +50,8 @@ QuickviewIdentifyObjectsHandlerBase::~QuickviewIdentifyObjectsHandlerBase()
 bool QuickviewIdentifyObjectsHandlerBase::is3dBasedView(const Yx::BaseViewer* viewer)
 {
     return viewer && viewer->getViewerType() == Yx::ViewerType::Spatial &&
-           (viewer->getViewerRole() == Yx::ViewerRole::Main || viewer->getViewerRole() == Yx::ViewerRole::Correspondence);
+           (viewer->getViewerRole() == Yx::ViewerRole::Main ||
+            viewer->getViewerRole() == Yx::ViewerRole::Correspondence);
 }
 
 bool QuickviewIdentifyObjectsHandlerBase::isScanBasedView(const Yx::BaseViewer* viewer)
@@ -104,7 +105,8 @@ bool QuickviewIdentifyObjectsHandlerBase::OnLButtonUp(unsigned flags, Vec2i poin
     if (!isOnActiveViewer())
         return false;
     if (!m_moved)
-        m_moved = std::abs(point.x - m_pressPoint.x) >= MovedPixels || std::abs(point.y - m_pressPoint.y) >= MovedPixels;
+        m_moved =
+            std::abs(point.x - m_pressPoint.x) >= MovedPixels || std::abs(point.y - m_pressPoint.y) >= MovedPixels;
     bool taken = false;
     // A press that never moved never reached navigation, and neither does its release.
     if (const auto navigation = viewerNavigation(getHandlerViewer()); navigation && pressWasDelivered) {
@@ -139,7 +141,8 @@ bool QuickviewIdentifyObjectsHandlerBase::OnRButtonUp(unsigned flags, Vec2i poin
     if (!isOnActiveViewer())
         return false;
     const auto navigation = viewerNavigation(getHandlerViewer());
-    if (BaseQuickviewSelectionHandler::OnRButtonUp(flags, point) || (navigation && navigation->OnRButtonUp(flags, point))) {
+    if (BaseQuickviewSelectionHandler::OnRButtonUp(flags, point) ||
+        (navigation && navigation->OnRButtonUp(flags, point))) {
         setDefaultShape();
         return true;
     }
@@ -334,10 +337,10 @@ void QuickviewIdentifyObjectsHandler::openDialog(const SmartPtr<Yx::PtSetObject>
 
     // The most special of the fits first.
     std::pair<const char*, SmartPtr<Yx::ObjectFit>> fit;
-    for (const auto& [dialogName, found] :
-         {std::pair<const char*, SmartPtr<Yx::ObjectFit>>{"DlgPlaneFitProperties", Yx::PlaneFit::getActiveIn(object.get(), true)},
-          {"DlgPointFitProperties", Yx::PointFit::getActiveIn(object.get(), true)},
-          {"DlgSphereFitProperties", Yx::SphereFit::getActiveIn(object.get(), true)}})
+    for (const auto& [dialogName, found] : {std::pair<const char*, SmartPtr<Yx::ObjectFit>>{
+                                                "DlgPlaneFitProperties", Yx::PlaneFit::getActiveIn(object.get(), true)},
+                                            {"DlgPointFitProperties", Yx::PointFit::getActiveIn(object.get(), true)},
+                                            {"DlgSphereFitProperties", Yx::SphereFit::getActiveIn(object.get(), true)}})
         if (found && !fit.second)
             fit = {dialogName, found};
 

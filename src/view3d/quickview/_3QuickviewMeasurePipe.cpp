@@ -370,8 +370,8 @@ void QuickviewSelectPipeHandler::createPipe()
 }
 
 SmartPtr<Yx::PolySelection> QuickviewSelectPipeHandler::createPipeSelection(const Yx::ScanDataInterf* scanData,
-                                                                          const Stroke& axis,
-                                                                          const Stroke& circumference)
+                                                                            const Stroke& axis,
+                                                                            const Stroke& circumference)
 {
     if (!scanData)
         return nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/Timer.h"
 #include "model/Shapes.h"
+#include "model/Timer.h"
 #include "points/scan/PtSetObject.h"
 #include "view3d/interaction/NavigationHandler.h"
 
@@ -349,13 +349,17 @@ public:
     void setDefaultShape() const override;
     void informActivated(bool active) override;
     bool OnRButtonUp(unsigned flags, Vec2i point) override;
-    bool OnLButtonDblClk(unsigned flags, Vec2i point) override { return BaseQuickviewSelectionHandler::OnLButtonDblClk(flags, point); }
+    bool OnLButtonDblClk(unsigned flags, Vec2i point) override
+    {
+        return BaseQuickviewSelectionHandler::OnLButtonDblClk(flags, point);
+    }
 
     /// The cells between the strokes: the axis stroke moved to each end of the other. Null for parallel strokes.
     static SmartPtr<Yx::PolySelection> createPipeSelection(const Yx::ScanDataInterf* scanData, const Stroke& axis,
-                                                         const Stroke& circumference);
+                                                           const Stroke& circumference);
     /// Adds the pipe below the scan, with its fit, and opens the fit's dialog; exception 27 when there is no pipe.
-    static void matchPipe(const SmartPtr<Yx::PolySelection>& selection, const Stroke& axis, const Stroke& circumference);
+    static void matchPipe(const SmartPtr<Yx::PolySelection>& selection, const Stroke& axis,
+                          const Stroke& circumference);
 
     const SmartPtr<_3Line>& getAxisLine() const { return m_axisLine; }
 
