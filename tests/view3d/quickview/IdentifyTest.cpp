@@ -200,3 +200,74 @@ TEST_F(SiteIdentify, AClickInAViewOfTheScanMarksTheBallThereAndADragDoesNot)
 
 } // namespace
 } // namespace Yx3d
+
+namespace Yx3d {
+namespace {
+
+TEST_F(SiteIdentify, FourClicksOnAScannedPipePutAPipeOfItsRadiusBelowTheScan)
+{
+    const auto& scan = scans[0];
+    const Point eye = scan->calcTrafoTo(nullptr).getTranslation();
+    const auto& pipes = Yx::SiteGeometry::the().pipes;
+    const auto pipe = std::ranges::find_if(pipes, [&](const auto& p) {
+        const Point middle = (p.start + p.end) / 2.0;
+        return (p.end - p.start).length() > 3 &&
+               std::abs((p.end - p.start).normalized().dot((middle - eye).normalized())) < 0.3 &&
+               (middle - eye).length() < 8;
+    });
+    ASSERT_NE(pipe, pipes.end());
+    const Point axis = (pipe->end - pipe->start).normalized(), middle = (pipe->start + pipe->end) / 2.0;
+    const Point towardsEye = (eye - middle - axis * (eye - middle).dot(axis)).normalized();
+    const Point side = axis.cross(towardsEye), facing = middle + towardsEye * pipe->radius;
+
+    openQuickView(*scan);
+    view->makeActive();
+    {
+        const AllocCamera lock(view->camera());
+        view->camera()->setCamDir(Vec3f(scan->calcTrafoTo(nullptr).inverted().transformDirection(middle - eye)));
+    }
+    view->ogl().update(true);
+    restingFrame();
+    const auto pixelOfPoint = [&](const Point& global) {
+        const Vec3f local(scan->calcTrafoTo(nullptr).inverted().transformDirection(global - eye));
+        const Vec3f window = view->camera()->fromWorldToClipSpace(local.normalized() * 2.0f, 320, 240);
+        return Vec2i(int(std::lround(window.x)), 240 - int(std::lround(window.y)));
+    };
+    auto tool = make<QuickviewSelectPipeHandler>();
+    tool->setTemporary(true);
+    view->setEventHandler(tool);
+    const auto click = [&](const Point& at) {
+        const Vec2i pixel = pixelOfPoint(at);
+        tool->OnMouseMove(0, pixel);
+        tool->OnLButtonDown(Yx::MouseFlag::LeftButton, pixel);
+        tool->OnLButtonUp(0, pixel);
+    };
+    const int beeps = recorder->beeps;
+    click(facing - axis * 0.4);
+    click(facing + axis * 0.4);
+    EXPECT_TRUE(tool->getAxisLine());
+    click(middle + side * pipe->radius * 0.9);
+    click(middle - side * pipe->radius * 0.9);
+    // The second and the fourth click beep, though they are taken.
+    EXPECT_EQ(recorder->beeps, beeps + 2);
+    EXPECT_FALSE(tool->getAxisLine());
+
+    const auto found = scan->collect<Yx::Pipe>();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_NEAR(found[0]->get(Yx::Pipe::Radius), pipe->radius, 0.005);
+    EXPECT_GT(std::abs(scan->calcTrafoTo(nullptr).transformDirection(found[0]->get(Yx::Pipe::Axis)).dot(axis)),
+              std::cos(0.02));
+    EXPECT_TRUE(Yx::PipeFitSVD::getActiveIn(found[0].get(), true));
+
+    // Strokes that run side by side give no pipe.
+    click(facing - axis * 0.4);
+    click(facing + axis * 0.4);
+    click(facing - axis * 0.3 + side * 0.01);
+    click(facing + axis * 0.3 + side * 0.01);
+    EXPECT_EQ(scan->collect<Yx::Pipe>().size(), 1u);
+    ASSERT_GE(model->getNumExceptions(), 1u);
+    EXPECT_EQ(model->getExceptions().back().getCode(), Result::Missing);
+}
+
+} // namespace
+} // namespace Yx3d
