@@ -72,6 +72,8 @@ public:
     }
 
     void informUser(const String& text) override { m_application.showMessage(text); }
+    /// Its panoramas have depth.
+    String getApplicationName() const override { return "Lattice Studio"; }
     void processMessages() override
     {
         // Input may interrupt a flight, but not a wait in the middle of some other operation.

@@ -17,7 +17,7 @@ using Layout = std::vector<String>;
 const std::pair<const char*, Layout> Menus[] = {
     {"&View",
      {"View3d:ShowOverlays", "Overview:SetNavigationMode", "", "View3d:Examine", "View3d:ToggleNavigationMode",
-      "View3d:ToggleWalkMode", "", "View3d:Measure"}},
+      "View3d:ToggleWalkMode", "", "View3d:Measure", "", "Host:OpenQuickView"}},
     {"&Camera",
      {"View3d:ViewAll", "View3d:Camera", "Camera3d:Toggle", "", "Overview:SetCamDirMode", "", "Camera3d:Activate"}},
     {"&Points",

@@ -8,6 +8,7 @@
 #include "ManipulatorToolbar.h"
 #include "ObjectTree.h"
 #include "QtGlue.h"
+#include "QuickView.h"
 #include "ViewWidget.h"
 #include "model/Functors.h"
 #include "points/PointSource.h"
@@ -94,6 +95,13 @@ MainWindow::MainWindow(const Options& options, Application& application)
     addViewWidget();
     statusBar()->addPermanentWidget(m_jobs);
     m_application.jobs = m_jobs;
+    quickViews().owner = this;
+    quickViews().runJob = [this](JobBar::Work work, JobBar::Finish finish) {
+        if (m_jobs->isBusy())
+            return false;
+        m_jobs->start(std::move(work), std::move(finish));
+        return true;
+    };
     createMenus();
     setAcceptDrops(true);
     m_tree->onSelectionChanged = m_application.onViewSettingsChanged = [this] { updateStates(); };
@@ -114,6 +122,7 @@ MainWindow::~MainWindow()
     m_application.onViewSettingsChanged = [] {};
     m_application.onExported = [](const String&) {};
     m_application.jobs = nullptr;
+    quickViews() = {};
     manipulatorToolbar().show = nullptr;
     showDocument(nullptr);
 }

@@ -110,6 +110,11 @@ ViewWidget::~ViewWidget()
 
 void ViewWidget::openView(const std::optional<Look>& look)
 {
+    openView(look, Yx::ViewerRole::Main, nullptr);
+}
+
+void ViewWidget::openView(const std::optional<Look>& look, Yx::ViewerRole role, SmartPtr<Yx::Object> shown)
+{
     // Qt has painted the background so far.
     setAutoFillBackground(false);
     setAttribute(Qt::WA_PaintOnScreen);
@@ -120,8 +125,12 @@ void ViewWidget::openView(const std::optional<Look>& look)
     QGuiApplication::sync();
     m_surface = make<Yx::X11Surface>(window);
     m_surface->setWakeUp([this] { post(this, [this] { serveSurface(); }); });
-    m_view = Yx3d::ModelView::open(m_surface);
+    m_view = Yx3d::ModelView::open(m_surface, role, shown);
     m_view->makeActive();
+    if (role != Yx::ViewerRole::Main) {
+        setFocus();
+        return;
+    }
     offerAsLeader(*m_view);
     aimCamera(*m_view, look);
     if (const auto unseen = look ? describeSceneOutOfSight(*m_view) : std::nullopt)

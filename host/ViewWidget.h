@@ -19,6 +19,8 @@ public:
 
     /// Starts showing the current model. The widget must have its final parent. Throws Yx::Exception.
     void openView(const std::optional<Look>& look);
+    /// The same for a view of one part of the model in that role, as a quick view shows a scan.
+    void openView(const std::optional<Look>& look, Yx::ViewerRole role, SmartPtr<Yx::Object> shown);
     void closeView();
     /// Null while closed.
     Yx3d::ModelView* view() const { return m_view; }

@@ -14,6 +14,7 @@ class CursorShape;
 enum class ViewerType { Planar = 2, Spatial = 3 };
 
 enum class ViewerRole {
+    ScanPicture = 3, ///< The grid of one scan, flat, as a picture.
     Main = 5,
     QuickView = 6, ///< The panorama of one scan. Its camera may turn but not move.
     Correspondence = 7,
@@ -141,6 +142,24 @@ public:
 
 private:
     const SmartPtr<VisibilityManager> m_visibility;
+};
+
+/// A flat view of one scan's grid. The host has none; tests make their own.
+class PlanarScanViewer : public CanvasViewer {
+    KW_CLASS(PlanarScanViewer, CanvasViewer)
+public:
+    /// Open, and in the registry, until `destroyWindow`.
+    static SmartPtr<PlanarScanViewer> open(SmartPtr<Object> scan)
+    {
+        const SmartPtr<PlanarScanViewer> viewer = new PlanarScanViewer(std::move(scan));
+        viewer->registerViewer(nullptr);
+        return viewer;
+    }
+
+protected:
+    explicit PlanarScanViewer(SmartPtr<Object> scan)
+        : CanvasViewer(ViewerType::Planar, ViewerRole::ScanPicture, std::move(scan))
+    {}
 };
 
 class Base3dViewer : public CanvasViewer {

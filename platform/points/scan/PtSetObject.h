@@ -86,6 +86,20 @@ public:
 
     /// Unordered points, which have no grid to load.
     bool isPointCloud() const { return get(Source) == PlyFile; }
+    // White balancing
+
+    enum class WhiteBalanceStatus : int { None = 0, Busy = 1, Done = 2 };
+    /// The gains that turn `reference`, the mean colour of a patch that should be grey, into a grey of its own
+    /// brightness; 1 each for a channel that is black.
+    static Vec3f whiteBalanceGains(const Vec3f& reference);
+    /// The grid's colours get the gains, also when it is loaded again; sends Message::PointsChanged.
+    void setWhiteBalance(const Vec3f& gains);
+    /// Back to the colours as scanned.
+    void revertWhiteBalance();
+    WhiteBalanceStatus getWhiteBalanceStatus() const { return m_whiteBalance; }
+    /// While a tool computes the gains.
+    void setWhiteBalanceBusy() { m_whiteBalance = WhiteBalanceStatus::Busy; }
+
     /// Whether the scan comes from the site's own scanner, whose scans carry a preview.
     bool isVelmoScan() const { return get(Source) == SampleSite; }
     /// The points were not swept from the origin, so there is no scanner to show there.
@@ -149,6 +163,7 @@ private:
 
     const SmartPtr<Observer> m_agent;
     std::atomic<uint64_t> m_lastShown = 0;
+    std::atomic<WhiteBalanceStatus> m_whiteBalance = WhiteBalanceStatus::None;
     bool m_opened = false; ///< By the thread that reads the model file.
     std::mutex m_loadingLock;
     mutable SpinLock m_partsLock;

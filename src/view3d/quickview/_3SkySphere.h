@@ -94,6 +94,9 @@ public:
     /// For every pixel of 0.0: the smallest positive distance of its 5 × 5 neighbours in the image as it came.
     static void fillInvalidDistancesWithNeighborDistances(cv::Mat& distance);
 
+    /// Scales both images down, in proportion, to a colour image no wider than `maxSize`; 0 sets no limit.
+    static void fitToTextureSize(cv::Mat& colour, cv::Mat* distance, int maxSize);
+
     /// Over sub-ranges of [begin, end) on the TBB pool. Mode 1 leaves the threads' priority as it is; any other mode
     /// asks for a lower one, which this system cannot raise again, and so gives every thread the same.
     static void parallelFor(int begin, int end, const std::function<void(int, int)>& body, int mode);
@@ -128,6 +131,7 @@ private:
     /// Each made on the render thread, with a copy of the deleter.
     std::shared_ptr<Tgx::Texture> m_panoramaTexture, m_panoramaDepthTexture, m_selectionTexture;
     std::optional<FullScreenQuadShaderProgram> m_shaderProgram;
+    Vec4f m_selectionLimits; ///< Of the selection texture. Render thread.
     std::shared_ptr<Tgx::Material> m_logoMaterial;
     std::shared_ptr<Tgx::Geometry> m_logoGeometry;
     std::optional<RenderThreadDelete> m_renderThreadDelete;

@@ -107,13 +107,19 @@ int _3SkySphere::draw3d(Draw3dInfo& info)
     if (m_selectionTexture) {
         m_shaderProgram->setUniform("panorama", m_selectionTexture);
         m_shaderProgram->setUniform("isSelection", true);
+        m_shaderProgram->setUniform("selectionLimits", m_selectionLimits);
         m_shaderProgram->setUniform("useDepth", false);
         const Tgx::ScopedState<Tgx::DepthWrite> noDepthWrites(false);
         m_shaderProgram->draw(renderer);
     }
     if (m_logoMaterial && m_logoGeometry) {
+        // Seen from the scanner the quad shows its back.
+        const GLboolean culling = glIsEnabled(GL_CULL_FACE);
+        glDisable(GL_CULL_FACE);
         m_logoMaterial->setUniform("mvp", mvp);
         renderer.drawMaterialGeometry(m_logoMaterial, m_logoGeometry, 0, 0);
+        if (culling)
+            glEnable(GL_CULL_FACE);
     }
     return visited;
 }
@@ -192,9 +198,8 @@ Result _3SkySphere::queueSelectionTexture(SmartPtr<Yx::Image> image, const Corne
         const CornerAngle& topRight = corners[TopRight];
         const CornerAngle& bottomLeft = corners[BottomLeft];
         constexpr double OverTurn = 0.15915494309189535, OverPi = 0.3183098861837907;
-        m_shaderProgram->setUniform("selectionLimits",
-                                    Vec4f(float(bottomLeft.x * OverTurn), float(bottomLeft.y * OverPi + 0.5),
-                                          float(topRight.x * OverTurn), float(topRight.y * OverPi + 0.5)));
+        m_selectionLimits = Vec4f(float(bottomLeft.x * OverTurn), float(bottomLeft.y * OverPi + 0.5),
+                                  float(topRight.x * OverTurn), float(topRight.y * OverPi + 0.5));
     });
 }
 

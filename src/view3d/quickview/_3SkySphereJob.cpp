@@ -39,6 +39,9 @@ void _3SkySphere::createCompensatedPanoramaImage(SmartPtr<Yx::PointSet> pointSet
         scanData, colour, -1, maxSize, nullptr, [this] { return m_cancelRequested.load(); }, Rgb8{0, 0, 0}, distance,
         false, true);
     lock.unlock();
+    // A job that was called off ends as one whose images were not shown.
+    if (result == Result::Cancelled && m_cancelRequested)
+        m_imageState = Ready;
     if (result != Result::Ok)
         return;
 
@@ -47,13 +50,7 @@ void _3SkySphere::createCompensatedPanoramaImage(SmartPtr<Yx::PointSet> pointSet
         fillInvalidDistancesWithNeighborDistances(distance);
         distance.setTo(NoDistance, distance == 0.0f);
     }
-    if (maxSize > 0 && maxSize < colour.cols) {
-        const double scale = double(maxSize) / colour.cols;
-        const cv::Size reduced(int(colour.cols * scale), int(colour.rows * scale));
-        cv::resize(colour, colour, reduced, 0, 0, cv::INTER_LINEAR);
-        if (depth)
-            cv::resize(distance, distance, reduced, 0, 0, cv::INTER_LINEAR);
-    }
+    fitToTextureSize(colour, depth ? &distance : nullptr, maxSize);
 
     auto bitmap = make<Yx::Bitmap>(colour.cols, colour.rows);
     if (bitmap->sizeCols() != colour.cols || bitmap->sizeRows() != colour.rows)
@@ -75,6 +72,18 @@ void _3SkySphere::createCompensatedPanoramaImage(SmartPtr<Yx::PointSet> pointSet
     if (!m_cancelRequested)
         queueCompensatedTextures(bitmap, depth ? distance : cv::Mat());
     m_imageState = Ready;
+}
+
+void _3SkySphere::fitToTextureSize(cv::Mat& colour, cv::Mat* distance, int maxSize)
+{
+    if (maxSize <= 0 || maxSize >= colour.cols)
+        return;
+    // Only the width is limited: a panorama is twice as wide as it is high.
+    const double scale = double(maxSize) / colour.cols;
+    const cv::Size reduced(int(colour.cols * scale), int(colour.rows * scale));
+    cv::resize(colour, colour, reduced, 0, 0, cv::INTER_LINEAR);
+    if (distance)
+        cv::resize(*distance, *distance, reduced, 0, 0, cv::INTER_LINEAR);
 }
 
 void _3SkySphere::fillInvalidDistancesWithNeighborDistances(cv::Mat& distance)

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "JobBar.h"
+
+#include <functional>
+
+namespace Host {
+
+/// Opens the panorama of a scan in a window of its own, and loads the scan's points on the host's job thread when
+/// the panorama asks for them.
+struct QuickViews {
+    /// Runs work on the job thread, if it is free; set by the main window.
+    std::function<bool(JobBar::Work, JobBar::Finish)> runJob;
+    /// The parent of the windows; set by the main window.
+    QWidget* owner = nullptr;
+};
+
+QuickViews& quickViews();
+
+} // namespace Host
