@@ -127,25 +127,18 @@ public:
     /// grid; the answer may be asked on several threads at once.
     std::function<bool(size_t cell, const Vec3f& position)> getDeletedSourcePoints() const;
 
-    // White balance: gains for red, green and blue that make a reference grey at its own brightness.
-
-    enum WhiteBalancingStatus : int { NotBalanced = 0, Balancing = 1, Balanced = 2 };
-    /// Takes the colours of the scan's cells that the formula selects as the reference, and balances the loaded grid.
-    /// 0 on success; Result::Missing without a loaded grid or without coloured cells in the selection. On any thread
-    /// without a lock.
+    /// Balances the scan with the mean colour, as scanned, of its cells that the formula selects as the reference.
+    /// 0 on success; Result::Missing without a loaded grid or without coloured cells in the selection, which leaves
+    /// the balance as it was. On any thread without a lock.
     int manualWhiteBalancingFromSelection(const SmartPtr<PtSelectionFormula>& formula);
-    int getScanPointCloudWhiteBalancingStatus() const;
-    /// The grid gets its colours back.
-    void revertScanPointCloudWhiteBalancing();
-    /// (1, 1, 1) while the scan is not balanced.
-    Vec3f getWhiteBalanceGains() const;
+    /// A WhiteBalanceStatus.
+    int getScanPointCloudWhiteBalancingStatus() const { return int(getWhiteBalanceStatus()); }
+    void revertScanPointCloudWhiteBalancing() { revertWhiteBalance(); }
 
 private:
     friend class ScanOpener;
     friend class RootObject;
     class Agent;
-    struct WhiteBalance;
-    std::shared_ptr<WhiteBalance> whiteBalance() const;
 
     void loadOrThrow();
     void dropPoints();
@@ -170,8 +163,7 @@ private:
     SmartPtr<PointSet> m_points;
     SmartPtr<ScanPointOctDataBase> m_ownDataBase, m_projectDataBase;
     struct SavedDeletions;
-    std::shared_ptr<SavedDeletions> m_savedDeletions;     ///< As read, until the databases are open.
-    mutable std::shared_ptr<WhiteBalance> m_whiteBalance; ///< Under m_partsLock.
+    std::shared_ptr<SavedDeletions> m_savedDeletions; ///< As read, until the databases are open.
 };
 
 } // namespace Yx

@@ -210,7 +210,7 @@ TEST_F(ScanTools, AWhitePatchBecomesNeutralAndNoBringsTheTintBack)
     settle();
     ASSERT_EQ(recorder->questions.size(), 1u);
     EXPECT_TRUE(recorder->questions[0].contains(scan->getName()));
-    EXPECT_EQ(scan->getScanPointCloudWhiteBalancingStatus(), Yx::PtSetObject::Balanced);
+    EXPECT_EQ(scan->getScanPointCloudWhiteBalancingStatus(), int(Yx::PtSetObject::WhiteBalanceStatus::Done));
     {
         const auto grid = scan->getPointSet();
         const Yx::PtDataAccessLock lock(grid->getAccess(), Yx::PtDataAccessLock::Strategy::Wait);
@@ -228,7 +228,7 @@ TEST_F(ScanTools, AWhitePatchBecomesNeutralAndNoBringsTheTintBack)
     use<QuickviewManualWhiteBalancingHandler>();
     click(patch);
     settle();
-    EXPECT_EQ(scan->getScanPointCloudWhiteBalancingStatus(), Yx::PtSetObject::NotBalanced);
+    EXPECT_EQ(scan->getScanPointCloudWhiteBalancingStatus(), int(Yx::PtSetObject::WhiteBalanceStatus::None));
     {
         const auto grid = scan->getPointSet();
         const Yx::PtDataAccessLock lock(grid->getAccess(), Yx::PtDataAccessLock::Strategy::Wait);
@@ -251,7 +251,7 @@ TEST_F(ScanTools, WhiteBalancingInAViewWithoutAScanSaysSoAndEnds)
     ASSERT_EQ(recorder->information.size(), 1u);
     EXPECT_EQ(recorder->information[0], loadString(StringId::WhiteBalanceWrongView));
     EXPECT_NE(main->getEventHandler(), SmartPtr<Yx::EventHandler>(handler));
-    EXPECT_EQ(scan->getScanPointCloudWhiteBalancingStatus(), Yx::PtSetObject::NotBalanced);
+    EXPECT_EQ(scan->getScanPointCloudWhiteBalancingStatus(), int(Yx::PtSetObject::WhiteBalanceStatus::None));
     main->destroyWindow();
 }
 
