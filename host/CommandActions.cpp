@@ -29,6 +29,10 @@ const std::pair<const char*, Layout> Menus[] = {
      {"_3Object:ToggleVisible", "View3d:ToggleBetweenManipulators", "Object3D:Manipulator", "", "View3d:Object", "",
       "_3Mesh:", "_3MeshFit:"}},
     {"&Grid", {"Grid3d:", "View3d:PlaceGrid", "", "_3Grid:", "", "_3DistanceGrid:", "View3d:SetReferencePoint"}},
+    {"&Quick View",
+     {"Quickview:Circle", "Quickview:Ellipse", "Quickview:Rectangle", "Quickview:Polygon", "Quickview:Line", "",
+      "Quickview:Measure", "Quickview:Pipe", "Quickview:IntersectionPoint", "", "Quickview:Identify",
+      "Quickview:ObjectType", "", "View3d:ManualWhiteBalancing"}},
 };
 
 const Layout ToolBar{
