@@ -1,5 +1,6 @@
 // Drawing the panorama, and laying the current 2D selection over it.
 
+#include "points/selection/GridSelections.h"
 #include "view3d/quickview/_3SkySphere.h"
 
 #include "Renderer3D/Draw3dInfo.h"
@@ -32,8 +33,7 @@ constexpr double PoleZone = 0.17453292519943295;
 /// A corner lies almost a whole step outside the middle of its cell.
 constexpr double CornerReach = 0.95;
 
-// TODO(qvtools): the colour and the painting belong to Yx::SelectionImagePaintVisitor and the selection's own painter
-constexpr Rgba8 SelectionColor{255, 64, 0, 128};
+constexpr Rgba8 SelectionColor = Yx::SelectionImagePaintVisitor::defaultSelectionColor;
 
 /// Locks the scan's points for reading, or throws.
 class PointLock {
@@ -172,17 +172,12 @@ SmartPtr<Yx::Image> _3SkySphere::paintSelection(const Yx::SelectionEntry& select
     auto image = make<Yx::Image>(size.x, size.y, Yx::ImageFormat::ColorAlpha);
     fillPixels(image->getImageData(), size.x * size.y, Rgba8{0, 0, 0, 0});
     const PointLock lock(*selection.getPoints());
-    Rgba8* pixels = image->getImageData();
-    for (int column = rect.left; column < rect.right; ++column) {
-        const int x = int(int64_t(column - rect.left) * size.x / rect.width());
-        for (int row = rect.top; row < rect.bottom; ++row) {
-            const Vec2i cell{column, row};
-            if (selection.isSelected(cell) && selection.getPoints()->hitTest(cell) != Yx::PtDataScan::NoPoint) {
-                const int y = int(int64_t(row - rect.top) * size.y / rect.height());
-                pixels[size_t(y) * size_t(size.x) + size_t(x)] = SelectionColor;
-            }
-        }
-    }
+    // The selected cells that hold a point; `rect` is the selection's own.
+    Yx::SelectionImagePaintVisitor painter(SelectionColor);
+    painter.setImage(image);
+    painter.setArea(rect);
+    selection.runVisitor(painter);
+    painter.visitDone();
     return image;
 }
 
