@@ -51,6 +51,10 @@ const std::pair<const char*, Layout> Menus[] = {
       "_3Mesh:", "_3MeshFit:", "", "_3Object:Properties", "_3Object:FitProperties", "_3Object:Material",
       "Object:MatchObject", "_3Object:TextureTool", "", "ClippingBox:CreateAlongAxis"}},
     {"&Grid", {"Grid3d:", "View3d:PlaceGrid", "", "_3Grid:", "", "_3DistanceGrid:", "View3d:SetReferencePoint"}},
+    {"&Quick View",
+     {"Quickview:Circle", "Quickview:Ellipse", "Quickview:Rectangle", "Quickview:Polygon", "Quickview:Line", "",
+      "Quickview:Measure", "Quickview:Pipe", "Quickview:IntersectionPoint", "", "Quickview:Identify",
+      "Quickview:ObjectType", "", "View3d:ManualWhiteBalancing"}},
 };
 
 const Layout ToolBar{

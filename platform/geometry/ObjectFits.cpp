@@ -136,6 +136,29 @@ private:
     BoundingBoxTemplate<double> m_box;
 };
 
+/// Fits, then leaves out what does not lie on the cylinder, such as the edges of things behind it, and fits again.
+std::optional<FittedCylinder> fitCylinderTrimmed(std::vector<Point> cloud, const Point& axisGuess)
+{
+    auto fitted = fitCylinder(cloud, axisGuess);
+    for (int round = 0; fitted && round < 3; ++round) {
+        std::vector<double> offs;
+        for (const Point& point : cloud)
+            offs.push_back(std::abs((point - fitted->position).cross(fitted->axis).length() - fitted->radius));
+        std::vector<double> sorted = offs;
+        std::ranges::nth_element(sorted, sorted.begin() + long(sorted.size() / 2));
+        const double limit = std::max(0.003, 3 * sorted[sorted.size() / 2]);
+        std::vector<Point> kept;
+        for (size_t i = 0; i < cloud.size(); ++i)
+            if (offs[i] <= limit)
+                kept.push_back(cloud[i]);
+        if (kept.size() == cloud.size())
+            break;
+        cloud = std::move(kept);
+        fitted = fitCylinder(cloud, fitted->axis);
+    }
+    return fitted;
+}
+
 /// From the parent's parent's frame, where an object's attributes are, to global.
 Mat4d<double> toGlobalOfParentOf(const Object& object)
 {
@@ -384,7 +407,16 @@ bool PipeFitSVD::fitTo(std::span<const Vec3d<double>> points, Object& parent, co
     auto* pipe = dynamicCast<Pipe>(&parent);
     if (!pipe)
         return false;
-    const auto fitted = fitCylinder(points, frameToGlobal.transformDirection(pipe->get(Pipe::Axis)));
+    // Starts from where the pipe lies: what is far from its surface belongs to something else.
+    const Point axis = frameToGlobal.transformDirection(pipe->get(Pipe::Axis)).normalized();
+    const Point position = frameToGlobal.transformPoint(pipe->get(Pipe::Position));
+    const double radius = pipe->get(Pipe::Radius);
+    std::vector<Point> near;
+    for (const Point& point : points)
+        if (std::abs((point - position).cross(axis).length() - radius) <= std::max(0.01, 0.3 * radius))
+            near.push_back(point);
+    const auto fitted =
+        fitCylinderTrimmed(near.size() >= 6 ? std::move(near) : std::vector<Point>(points.begin(), points.end()), axis);
     if (!fitted)
         return false;
     const Mat4d<double> globalToFrame = frameToGlobal.inverted();
@@ -442,32 +474,15 @@ bool PipeDetector::findParams(const PointSet& points, Vec2i axisStart, Vec2i axi
                 if (const auto point = pointAt({column, row}))
                     cloud.push_back(*point);
         }
-    // What the scanner saw past the pipe's edges lies farther away than the pipe can reach.
-    const auto acrossFirst = pointAt(acrossStart), acrossLast = pointAt(acrossEnd);
-    const double width = acrossFirst && acrossLast ? (*acrossLast - *acrossFirst).length() : 0;
+    // What the scanner saw past the pipe's edges lies farther away than the pipe can reach. The pipe's width comes
+    // from the directions of the across stroke, whose ends may lie just off the pipe.
     double nearest = INFINITY;
     for (const Point& point : {*start, *end})
         nearest = std::min(nearest, point.length());
+    const double width = double(points.cellToDirection(acrossStart).angle(points.cellToDirection(acrossEnd))) * nearest;
     std::erase_if(cloud, [&](const Point& point) { return width > 0 && point.length() > nearest + width; });
 
-    auto fitted = fitCylinder(cloud, *end - *start);
-    // Leaves out what does not lie on the first cylinder, such as the edges of things behind it, and fits again.
-    for (int round = 0; fitted && round < 2; ++round) {
-        std::vector<double> offs;
-        for (const Point& point : cloud)
-            offs.push_back(std::abs((point - fitted->position).cross(fitted->axis).length() - fitted->radius));
-        std::vector<double> sorted = offs;
-        std::ranges::nth_element(sorted, sorted.begin() + long(sorted.size() / 2));
-        const double limit = std::max(0.003, 3 * sorted[sorted.size() / 2]);
-        std::vector<Point> kept;
-        for (size_t i = 0; i < cloud.size(); ++i)
-            if (offs[i] <= limit)
-                kept.push_back(cloud[i]);
-        if (kept.size() == cloud.size())
-            break;
-        cloud = std::move(kept);
-        fitted = fitCylinder(cloud, fitted->axis);
-    }
+    const auto fitted = fitCylinderTrimmed(std::move(cloud), *end - *start);
     if (!fitted)
         return false;
     m_cylinder = *fitted;
@@ -523,6 +538,8 @@ std::shared_ptr<const SelectionVolume> ExpandPlane3dSelector::makeVolume(const A
 void UpdateFitJob::setFitObject(SmartPtr<ObjectFit> fit, FIT_STORAGE_TYPE storage, int /*dialogType*/)
 {
     std::scoped_lock lock(m_lock);
+    // The object of a new fit may be held by nothing else until it is filed.
+    m_object = fit ? SmartPtr<Object>(fit->getParent()) : nullptr;
     m_fit = std::move(fit);
     m_storage = storage;
 }

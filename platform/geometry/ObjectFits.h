@@ -152,6 +152,7 @@ public:
         FileInModel = 3, ///< The fitted object is added below the object parent, or the model's root.
     };
 
+    /// Keeps the fit's object alive as long as the job.
     void setFitObject(SmartPtr<ObjectFit> fit, FIT_STORAGE_TYPE storage, int dialogType);
     void setObjectParent(SmartPtr<Object> parent);
     SmartPtr<ObjectFit> getFitObject() const;
@@ -162,7 +163,7 @@ protected:
 private:
     mutable std::mutex m_lock;
     SmartPtr<ObjectFit> m_fit;
-    SmartPtr<Object> m_parent;
+    SmartPtr<Object> m_object, m_parent;
     FIT_STORAGE_TYPE m_storage = KeepOutOfModel;
 };
 

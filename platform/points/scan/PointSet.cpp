@@ -22,6 +22,19 @@ void PointSet::load()
     replaceCells(std::move(cells));
 }
 
+Vec3f PointSet::getColorGains() const
+{
+    std::scoped_lock lock(m_gainsLock);
+    return m_gains;
+}
+
+void PointSet::setColorGains(const Vec3f& gains)
+{
+    std::scoped_lock lock(m_gainsLock);
+    m_gains = gains;
+    m_hasGains = gains != Vec3f(1, 1, 1);
+}
+
 void PointSet::unload()
 {
     replaceCells({});

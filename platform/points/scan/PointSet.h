@@ -23,6 +23,12 @@ public:
 
     /// Never null.
     SmartPtr<MapColor> getMapColor() const { return m_mapColor; }
+    /// What white balancing gives the red, green and blue of the grid's colours; 1 each without it. Cells read
+    /// through PtDataScan come with the gains applied.
+    Vec3f getColorGains() const;
+    void setColorGains(const Vec3f& gains);
+    bool hasColorGains() const { return m_hasGains; }
+
     /// The radius at which the scan is shown as a picture. A camera within it looks from the scanner's place.
     virtual double getDisplayDistance() const { return 3; }
 
@@ -45,6 +51,9 @@ private:
     std::vector<ScanPt> m_cells;      ///< Column by column.
     std::vector<bool> m_deletedCells; ///< By hand, in the same order; kept over unloading.
     std::atomic<bool> m_available = false;
+    mutable SpinLock m_gainsLock;
+    Vec3f m_gains{1, 1, 1}; ///< Under m_gainsLock.
+    std::atomic<bool> m_hasGains = false;
 };
 
 /// Measured points. With fewer than two rows they are no sweep, and there is no scanner to show.

@@ -24,8 +24,15 @@ size_t PtDataScan::hitTest(Vec2i cell) const
 
 ScanPt PtDataScan::getScanPt(size_t index) const
 {
-    const auto& cells = getPoints()->m_cells;
-    return index < cells.size() ? cells[index] : ScanPt();
+    const PointSet& points = *getPoints();
+    const auto& cells = points.m_cells;
+    ScanPt point = index < cells.size() ? cells[index] : ScanPt();
+    if (points.m_hasGains && point.hasColor) {
+        const Vec3f gains = points.getColorGains();
+        const auto gained = [](uint8_t value, float gain) { return uint8_t(std::min(value * gain + 0.5f, 255.0f)); };
+        point.color = {gained(point.color.r, gains.x), gained(point.color.g, gains.y), gained(point.color.b, gains.z)};
+    }
+    return point;
 }
 
 int PtDataScan::runVisitorByBlocks(ScanPtVisitor& visitor) const

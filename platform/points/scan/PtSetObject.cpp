@@ -293,6 +293,29 @@ void PtSetObject::followCamera()
     send(Message::PointsChanged);
 }
 
+Vec3f PtSetObject::whiteBalanceGains(const Vec3f& reference)
+{
+    const float brightness = (reference.x + reference.y + reference.z) / 3;
+    const auto gain = [&](float channel) { return channel > 0 ? brightness / channel : 1.0f; };
+    return {gain(reference.x), gain(reference.y), gain(reference.z)};
+}
+
+void PtSetObject::setWhiteBalance(const Vec3f& gains)
+{
+    if (const auto points = getPointSet())
+        points->setColorGains(gains);
+    m_whiteBalance = WhiteBalanceStatus::Done;
+    send(Message::PointsChanged);
+}
+
+void PtSetObject::revertWhiteBalance()
+{
+    if (const auto points = getPointSet())
+        points->setColorGains({1, 1, 1});
+    m_whiteBalance = WhiteBalanceStatus::None;
+    send(Message::PointsChanged);
+}
+
 bool RootObject::unloadNextScan(const SmartPtr<PtSetObject>& scan, bool /*askUser*/)
 {
     SmartPtr<PtSetObject> oldest;

@@ -86,6 +86,20 @@ public:
 
     /// Unordered points, which have no grid to load.
     bool isPointCloud() const { return get(Source) == PlyFile; }
+    // White balancing
+
+    enum class WhiteBalanceStatus : int { None = 0, Busy = 1, Done = 2 };
+    /// The gains that turn `reference`, the mean colour of a patch that should be grey, into a grey of its own
+    /// brightness; 1 each for a channel that is black.
+    static Vec3f whiteBalanceGains(const Vec3f& reference);
+    /// The grid's colours get the gains, also when it is loaded again; sends Message::PointsChanged.
+    void setWhiteBalance(const Vec3f& gains);
+    /// Back to the colours as scanned.
+    void revertWhiteBalance();
+    WhiteBalanceStatus getWhiteBalanceStatus() const { return m_whiteBalance; }
+    /// While a tool computes the gains.
+    void setWhiteBalanceBusy() { m_whiteBalance = WhiteBalanceStatus::Busy; }
+
     /// Whether the scan comes from the site's own scanner, whose scans carry a preview.
     bool isVelmoScan() const { return get(Source) == SampleSite; }
     /// The points were not swept from the origin, so there is no scanner to show there.
@@ -105,7 +119,6 @@ public:
 
     /// Deletes the points of these cells of the loaded grid, for good: in the grid, also when it is loaded again, and
     /// in the scan's databases. Sends Message::PointsChanged. Returns how many points went.
-    size_t deleteGridCells(std::span<const CellRun> cells);
     size_t deleteGridCells(std::span<const Vec2i> cells);
     /// A loaded grid reads its points again and leaves out those that its databases hide.
     void followDeletions();
@@ -114,25 +127,18 @@ public:
     /// grid; the answer may be asked on several threads at once.
     std::function<bool(size_t cell, const Vec3f& position)> getDeletedSourcePoints() const;
 
-    // White balance: gains for red, green and blue that make a reference grey at its own brightness.
-
-    enum WhiteBalancingStatus : int { NotBalanced = 0, Balancing = 1, Balanced = 2 };
-    /// Takes the colours of the scan's cells that the formula selects as the reference, and balances the loaded grid.
-    /// 0 on success; Result::Missing without a loaded grid or without coloured cells in the selection. On any thread
-    /// without a lock.
+    /// Balances the scan with the mean colour, as scanned, of its cells that the formula selects as the reference.
+    /// 0 on success; Result::Missing without a loaded grid or without coloured cells in the selection, which leaves
+    /// the balance as it was. On any thread without a lock.
     int manualWhiteBalancingFromSelection(const SmartPtr<PtSelectionFormula>& formula);
-    int getScanPointCloudWhiteBalancingStatus() const;
-    /// The grid gets its colours back.
-    void revertScanPointCloudWhiteBalancing();
-    /// (1, 1, 1) while the scan is not balanced.
-    Vec3f getWhiteBalanceGains() const;
+    /// A WhiteBalanceStatus.
+    int getScanPointCloudWhiteBalancingStatus() const { return int(getWhiteBalanceStatus()); }
+    void revertScanPointCloudWhiteBalancing() { revertWhiteBalance(); }
 
 private:
     friend class ScanOpener;
     friend class RootObject;
     class Agent;
-    struct WhiteBalance;
-    std::shared_ptr<WhiteBalance> whiteBalance() const;
 
     void loadOrThrow();
     void dropPoints();
@@ -150,14 +156,14 @@ private:
 
     const SmartPtr<Observer> m_agent;
     std::atomic<uint64_t> m_lastShown = 0;
+    std::atomic<WhiteBalanceStatus> m_whiteBalance = WhiteBalanceStatus::None;
     bool m_opened = false; ///< By the thread that reads the model file.
     std::mutex m_loadingLock;
     mutable SpinLock m_partsLock;
     SmartPtr<PointSet> m_points;
     SmartPtr<ScanPointOctDataBase> m_ownDataBase, m_projectDataBase;
     struct SavedDeletions;
-    std::shared_ptr<SavedDeletions> m_savedDeletions;     ///< As read, until the databases are open.
-    mutable std::shared_ptr<WhiteBalance> m_whiteBalance; ///< Under m_partsLock.
+    std::shared_ptr<SavedDeletions> m_savedDeletions; ///< As read, until the databases are open.
 };
 
 } // namespace Yx

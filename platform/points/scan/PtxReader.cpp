@@ -1,4 +1,5 @@
 #include "base/Parallel.h"
+#include "geometry/Polar3d.h"
 #include "points/OctreeCache.h"
 #include "points/scan/Ptx.h"
 
@@ -127,6 +128,39 @@ int toRange(double value, int largest)
     return value > 0 ? int(std::min(value, double(largest)) + 0.5) : 0;
 }
 
+/// 0 for what is too small to tell a direction.
+int signOf(double change)
+{
+    constexpr double Negligible = 1e-9;
+    return change > Negligible ? 1 : change < -Negligible ? -1 : 0;
+}
+
+/// Which way a grid's lines run, judged from some of its points.
+struct GridOrder {
+    bool reverseColumns = false; ///< The file's columns turn anticlockwise seen from +z.
+    bool reverseRows = false;    ///< The file's rows rise.
+
+    /// The points in the scanner's frame, with their cells.
+    static GridOrder judge(const std::vector<std::pair<Vec2i, Vec3d<double>>>& samples)
+    {
+        // Between two samples of one column the elevation falls with the row; between two of one row the azimuth
+        // falls with the column, unless the sweep turns the other way.
+        double columnTrend = 0, rowTrend = 0;
+        for (size_t i = 1; i < samples.size(); ++i) {
+            const auto& [cell, position] = samples[i];
+            const auto& [previousCell, previous] = samples[i - 1];
+            const auto a = Polar3d<double>::fromCartesian(previous), b = Polar3d<double>::fromCartesian(position);
+            if (cell.x == previousCell.x && cell.y != previousCell.y)
+                rowTrend += signOf((b.theta - a.theta) * (cell.y - previousCell.y));
+            else if (cell.x != previousCell.x)
+                columnTrend += signOf(std::remainder(b.phi - a.phi, 2 * std::numbers::pi) * (cell.x - previousCell.x));
+        }
+        return {columnTrend > 0, rowTrend < 0};
+    }
+
+    bool isReversed() const { return reverseColumns || reverseRows; }
+};
+
 class PtxScan : public ScanSource {
 public:
     struct Layout {
@@ -134,6 +168,7 @@ public:
         std::string fileIdentity;
         std::vector<FilePlace> blocks;
         Mat4d<double> toScanner; ///< From the numbers in the file.
+        GridOrder order;         ///< How the file's cells are put into the grid's order.
     };
 
     PtxScan(ScanHeader header, Layout layout) : ScanSource(std::move(header)), m_layout(std::move(layout)) {}
@@ -143,22 +178,48 @@ public:
         if (fileIdentity(m_layout.file) != m_layout.fileIdentity)
             throw PointDataError(fmt::format("{} has changed since it was opened.", m_layout.file.string()));
 
+        const auto reordered = [&](size_t firstCell, std::span<const ScanPt> cells) {
+            sinkInOrder(sink, firstCell, cells);
+        };
+        const Sink& into = m_layout.order.isReversed() ? Sink(reordered) : sink;
         parallelFor(m_layout.blocks.size(), [&](size_t block) {
             LineReader lines(m_layout.file, m_layout.blocks[block]);
             const size_t firstCell = block * LinesPerBlock;
             std::vector<ScanPt> cells(std::min(LinesPerBlock, header().numCells() - firstCell));
             for (ScanPt& cell : cells)
                 cell = readPoint(lines);
-            sink(firstCell, cells);
+            into(firstCell, cells);
         });
     }
 
     std::string identity() const override
     {
-        return fmt::format("PTX {} from byte {}", m_layout.fileIdentity, m_layout.blocks.front().offset);
+        return fmt::format("PTX {} from byte {}{}{}", m_layout.fileIdentity, m_layout.blocks.front().offset,
+                           m_layout.order.reverseColumns ? ", columns reversed" : "",
+                           m_layout.order.reverseRows ? ", rows reversed" : "");
     }
 
 private:
+    /// Hands the file's cells on where the grid has them: column by column, each from its top row down.
+    void sinkInOrder(const Sink& sink, size_t firstCell, std::span<const ScanPt> cells) const
+    {
+        const size_t rows = size_t(header().rows), columns = size_t(header().columns);
+        std::vector<ScanPt> part;
+        while (!cells.empty()) {
+            const size_t column = firstCell / rows, row = firstCell % rows, count = std::min(cells.size(), rows - row);
+            part.assign(cells.begin(), cells.begin() + std::ptrdiff_t(count));
+            size_t targetRow = row;
+            if (m_layout.order.reverseRows) {
+                std::ranges::reverse(part);
+                targetRow = rows - row - count;
+            }
+            const size_t targetColumn = m_layout.order.reverseColumns ? columns - 1 - column : column;
+            sink(targetColumn * rows + targetRow, part);
+            cells = cells.subspan(count);
+            firstCell += count;
+        }
+    }
+
     ScanPt readPoint(LineReader& lines) const
     {
         constexpr size_t WithIntensity = 4, WithColor = 7;
@@ -222,10 +283,16 @@ Mat4d<double> readPose(LineReader& lines, ScanHeader& header)
     return toMap;
 }
 
-/// Passes over a scan's points and notes where its blocks start. Returns the first measured point.
-std::optional<Vec3d<double>> indexPoints(LineReader& lines, size_t numCells, std::vector<FilePlace>& blocks,
-                                         const std::function<void()>& onBlock)
+/// Passes over a scan's points and notes where its blocks start. Returns the first measured point, and adds some
+/// measured points, as the file has them, with their cells to `samples`.
+std::optional<Vec3d<double>> indexPoints(LineReader& lines, const ScanHeader& header, std::vector<FilePlace>& blocks,
+                                         const std::function<void()>& onBlock,
+                                         std::vector<std::pair<Vec2i, Vec3d<double>>>& samples)
 {
+    constexpr size_t SamplesWanted = 4096;
+    const size_t numCells = header.numCells(), rows = size_t(std::max(header.rows, 1));
+    // A stride that is no multiple of the rows samples every row in the end.
+    const size_t stride = std::max<size_t>(numCells / SamplesWanted, 1) | 1;
     std::optional<Vec3d<double>> first;
     for (size_t cell = 0; cell < numCells; ++cell) {
         if (cell % LinesPerBlock == 0) {
@@ -233,9 +300,13 @@ std::optional<Vec3d<double>> indexPoints(LineReader& lines, size_t numCells, std
             onBlock();
         }
         const std::string_view line = lines.require();
-        if (!first)
-            if (const Vec3d<double> position = lines.parse(line).vector(); isMeasured(position))
+        if (first && cell % stride != 0 && cell % rows != 1)
+            continue;
+        if (const Vec3d<double> position = lines.parse(line).vector(); isMeasured(position)) {
+            if (!first)
                 first = position;
+            samples.emplace_back(Vec2i(int(cell / rows), int(cell % rows)), position);
+        }
     }
     return first;
 }
@@ -260,13 +331,17 @@ ScanSources openPtx(const std::filesystem::path& file, const PointProgress& prog
         ScanHeader header{file.stem().string(), parseCount(lines, *firstLine), parseCount(lines, lines.require())};
         const Mat4d<double> toMap = readPose(lines, header);
         PtxScan::Layout layout{file, identity};
-        if (const auto first = indexPoints(lines, header.numCells(), layout.blocks, onBlock)) {
+        std::vector<std::pair<Vec2i, Vec3d<double>>> samples;
+        if (const auto first = indexPoints(lines, header, layout.blocks, onBlock, samples)) {
             // Map coordinates without any pose: an origin among the points at least keeps them exact.
             const Vec3d<double> onMap = toMap.transformPoint(*first);
             if ((onMap - header.pose.getTranslation()).length() > FarthestPoint)
                 header.pose.setTranslation({std::floor(onMap.x) - 1, std::floor(onMap.y), std::floor(onMap.z)});
         }
         layout.toScanner = toMap * header.pose.inverted();
+        for (auto& [cell, position] : samples)
+            position = layout.toScanner.transformPoint(position);
+        layout.order = GridOrder::judge(samples);
         if (header.numCells() > 0)
             found.emplace_back(std::move(header), std::move(layout));
     }

@@ -254,7 +254,7 @@ int SelectionImagePaintVisitor::visit(const ScanPt& /*point*/)
     const int64_t width = m_image->getWidth(), height = m_image->getHeight();
     const int64_t x = std::clamp<int64_t>((int64_t(cell.x) - m_area.left) * width / m_area.width(), 0, width - 1);
     const int64_t y = std::clamp<int64_t>((int64_t(cell.y) - m_area.top) * height / m_area.height(), 0, height - 1);
-    m_image->setColor(int(x), int(y), m_color);
+    m_image->getImageData()[y * width + x] = m_color;
     return Visit::Continue;
 }
 

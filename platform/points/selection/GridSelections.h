@@ -111,10 +111,11 @@ protected:
 /// cell never paints outside the image, however the two sizes stand to each other.
 class SelectionImagePaintVisitor : public ImagePaintVisitor {
 public:
-    static constexpr Rgba8 defaultSelectionColor{255, 64, 32, 128};
+    static constexpr Rgba8 defaultSelectionColor{255, 64, 0, 128};
 
     explicit SelectionImagePaintVisitor(const Rgba8& color) : m_color(color) {}
-    /// The cells that the image covers; the row at the top is the image's top.
+    /// The cells that the image covers. The rectangle's top row goes into the first row of the image's memory, as a
+    /// texture of the grid has it.
     void setArea(const Rect& cells) { m_area = cells; }
 
     int visit(const ScanPt& point) override;

@@ -190,9 +190,17 @@ QuickviewIdentifyObjectsHandler::QuickviewIdentifyObjectsHandler(int typeCode)
     : QuickviewIdentifyObjectsHandlerBase(typeCode)
 {}
 
+void QuickviewIdentifyObjectsHandler::AutoSaveTimer::fire()
+{
+    stop();
+    const SmartPtr<AutoSaveTimer> keep(this);
+    if (auto* handler = std::exchange(m_handler, nullptr))
+        handler->autoSave(false);
+}
+
 QuickviewIdentifyObjectsHandler::~QuickviewIdentifyObjectsHandler()
 {
-    m_autoSave.unschedule();
+    m_autoSave = nullptr;
     bool answer = false;
     if (m_saveMode == AskUser)
         answer = queryUserToSave();
@@ -219,7 +227,7 @@ void QuickviewIdentifyObjectsHandler::setDefaultShape() const
 
 bool QuickviewIdentifyObjectsHandler::OnRButtonUp(unsigned flags, Vec2i point)
 {
-    m_autoSave.unschedule();
+    m_autoSave = nullptr;
     return QuickviewIdentifyObjectsHandlerBase::OnRButtonUp(flags, point);
 }
 
@@ -365,10 +373,12 @@ void QuickviewIdentifyObjectsHandler::openDialog(const SmartPtr<Yx::PtSetObject>
     }
 
     if (scan && scan->getPointSet() && savesByItself(*scan)) {
-        if (m_autoSave.isScheduled())
-            m_autoSave.scheduleOnce(AutoSaveDelay);
-        else if (!m_scans.empty() && m_saveMode == AutoSave)
-            m_autoSave.scheduleOnce(AutoSaveDelay);
+        if (isAutoSaveScheduled()) {
+            m_autoSave->start(AutoSaveDelay);
+        } else if (!m_scans.empty() && m_saveMode == AutoSave) {
+            m_autoSave = make<AutoSaveTimer>(this);
+            m_autoSave->start(AutoSaveDelay);
+        }
     }
 }
 
@@ -401,6 +411,7 @@ void QuickviewIdentifyObjectsHandler::autoSave(bool save)
         if ((m_saveMode == AutoSave && savesByItself(*scan)) || (m_saveMode != AutoSave && save))
             scan->request(Yx::Message::SaveObjects);
     }
+    m_autoSave = nullptr;
 }
 
 } // namespace Yx3d

@@ -45,16 +45,17 @@ void showSelected(const SmartPtr<Yx::PtSelectionFormula>& formula)
         app->applySelectionFormula(formula, Yx::SelectionMode::New, nullptr);
 }
 
-/// A fit of that kind, with its object named as the next identified object, below which it hangs.
+/// A fit of that kind, and its object named as the next identified object, below which it hangs. The object lives
+/// as long as someone holds it, such as the fit's job.
 template <class Fit, class Shape>
-SmartPtr<Fit> newFitOfNewObject(const SmartPtr<Yx::PtSelectionFormula>& formula)
+std::pair<SmartPtr<Fit>, SmartPtr<Shape>> newFitOfNewObject(const SmartPtr<Yx::PtSelectionFormula>& formula)
 {
     auto fit = make<Fit>();
     fit->setSelectionFormula(formula);
     auto object = make<Shape>();
     object->setName(QuickviewIdentifyObjectsHandler::getCurrentMarkerName());
     object->addChild(fit);
-    return fit;
+    return {fit, object};
 }
 
 /// "Name7" becomes "Name8", and a name without a number at its end gets a 1.
@@ -148,7 +149,7 @@ SmartPtr<Yx::JobObject>
 QuickviewIdentifyObjectsHandler::create3dPointJob(const SmartPtr<Yx::PtSelectionFormula>& formula,
                                                   Yx::BaseViewer* viewer)
 {
-    auto fit = newFitOfNewObject<Yx::PointFit, Yx::Point3d>(formula);
+    const auto [fit, object] = newFitOfNewObject<Yx::PointFit, Yx::Point3d>(formula);
     fit->set(Yx::PointFit::FitMode, Yx::PointFit::MeanOfPoints);
     return createJobForFit(fit, viewer, Yx::UpdateFitJob::FileInModel);
 }
@@ -193,8 +194,8 @@ SmartPtr<Yx::Object> QuickviewIdentifyObjectsHandler::fit3dPlaneEx(const Vec3d<d
         auto formula = make<Yx::PtSelectionFormula>();
         formula->setPermanentInput(0, selector, 0);
         showSelected(formula);
-        const auto job =
-            createJobForFit(newFitOfNewObject<Yx::PlaneFit, Yx::Plane>(formula), viewer, Yx::UpdateFitJob::FileInModel);
+        const auto [fit, plane] = newFitOfNewObject<Yx::PlaneFit, Yx::Plane>(formula);
+        const auto job = createJobForFit(fit, viewer, Yx::UpdateFitJob::FileInModel);
         runJob(job);
         const Yx::AllocMain lock;
         result = fittedObjectOf(*job);
@@ -210,9 +211,9 @@ SmartPtr<Yx::Object> QuickviewIdentifyObjectsHandler::fit3dSphere(const Vec3d<do
 {
     const auto app = Yx::Models::the()->getAppInterface();
     const auto root = Yx::Models::theRoot();
-    if (!app || !root || !viewer)
+    if (!app || !root)
         return nullptr;
-    auto* scan = dynamicCast<Yx::PtSetObject>(viewer->getViewObject().get());
+    auto* scan = viewer ? dynamicCast<Yx::PtSetObject>(viewer->getViewObject().get()) : nullptr;
     auto& hinted = onceFlags_markSphereAccuracyHint();
     if (scan && scan->isVelmoScan() && hinted.insert(viewer->getUuid()).second)
         sendSphereHint(*viewer);
@@ -223,7 +224,7 @@ SmartPtr<Yx::Object> QuickviewIdentifyObjectsHandler::fit3dSphere(const Vec3d<do
     defaultRadius = std::max(defaultRadius, 0.05);
     const double firstRadius = defaultRadius / 2;
 
-    auto fit = newFitOfNewObject<Yx::SphereFit, Yx::Sphere>(nullptr);
+    const auto [fit, sphere] = newFitOfNewObject<Yx::SphereFit, Yx::Sphere>(nullptr);
     root->clearExceptions();
     std::vector<SmartPtr<Yx::JobObject>> keepAlive;
 
@@ -235,8 +236,11 @@ SmartPtr<Yx::Object> QuickviewIdentifyObjectsHandler::fit3dSphere(const Vec3d<do
     runJob(job);
 
     for (const int pass : {2, 3}) {
-        if (root->getNumExceptions() > 0 || !fittedObjectOf(*job))
+        if (root->getNumExceptions() > 0)
             return nullptr;
+        // A pass that found no sphere leaves nothing to close in on.
+        if (!fittedObjectOf(*job))
+            break;
         const Vec3d<double> center = fit->get(Yx::SphereFit::Center);
         const double spread = fit->get(Yx::SphereFit::MeanDeviation) + fit->get(Yx::SphereFit::RmsDeviation);
         const double searchRadius = fit->get(Yx::SphereFit::Radius) + (pass == 2 ? 3 * spread + 0.002 : 2 * spread);

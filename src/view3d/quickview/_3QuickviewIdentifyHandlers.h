@@ -88,7 +88,7 @@ public:
 
     void setSaveMode(unsigned mode) { m_saveMode = mode; }
     const SmartPtr<Yx::DlgBase>& getDialog() const { return m_dialog; }
-    bool isAutoSaveScheduled() const { return m_autoSave.isScheduled(); }
+    bool isAutoSaveScheduled() const { return m_autoSave && m_autoSave->isRunning(); }
 
     // Fitting from a depth pick. Each takes the model lock itself where it needs it; callers hold none.
 
@@ -114,14 +114,25 @@ public:
     /// How many fit jobs ran, for those who count them.
     static int getNumJobsRun();
 
+    /// Saves the scans a while after the last marking. Holds its handler by a raw pointer, which stays good: the
+    /// handler holds the timer, and destroying the timer unschedules it.
+    class AutoSaveTimer : public Yx::ThreadSafeTimer {
+    public:
+        explicit AutoSaveTimer(QuickviewIdentifyObjectsHandler* handler) : m_handler(handler) {}
+        ~AutoSaveTimer() override { m_handler = nullptr; }
+
+    protected:
+        void fire() override;
+
+    private:
+        QuickviewIdentifyObjectsHandler* m_handler;
+    };
+
 private:
     SmartPtr<Yx::DlgBase> m_dialog;
     std::set<SmartPtr<Yx::PtSetObject>> m_scans;
     unsigned m_saveMode = AutoSave;
-    Yx::Timer m_autoSave{[this] {
-        m_autoSave.unschedule();
-        autoSave(false);
-    }};
+    SmartPtr<AutoSaveTimer> m_autoSave;
 };
 
 /// White-balances a scan from a click on something white: an ellipse of cells in a view of the scan, a small sphere

@@ -551,21 +551,22 @@ bool QuickviewIntersectionPtHandler::OnLButtonUpDelayed(unsigned, Vec2i point)
         const Yx::ReleaseAllocMain released(lock);
         created = Yx::PointFit::createFitTo(m_plane, direction, scan.get());
     }
-    if (!created) {
-        Yx::SyncMessageBoxUserInform(loadString(StringId::NoIntersection));
+    // Message boxes wait for the user, who may need the model meanwhile.
+    const auto tell = [&](const String& text) {
+        const Yx::ReleaseAllocMain released(lock);
+        Yx::SyncMessageBoxUserInform(text);
         return true;
-    }
-    if (direction.dot(created->get(Yx::Point3d::Position)) < 0) {
-        Yx::SyncMessageBoxUserInform(loadString(StringId::IntersectionBehindScanner));
-        return true;
-    }
+    };
+    if (!created)
+        return tell(loadString(StringId::NoIntersection));
+    if (direction.dot(created->get(Yx::Point3d::Position)) < 0)
+        return tell(loadString(StringId::IntersectionBehindScanner));
     if (!scan->addChild(created)) {
         String text = loadString(StringId::IntersectionNotAdded);
         const size_t mark = text.find(String("%"));
         if (mark != String::npos)
             text = text.substr(0, mark) + scan->getName() + text.substr(mark + 1);
-        Yx::SyncMessageBoxUserInform(text);
-        return true;
+        return tell(text);
     }
     openNewFitDialog("DlgPointFitProperties", Yx::PointFit::getActiveIn(created.get(), true));
     if (leaveAfter) {

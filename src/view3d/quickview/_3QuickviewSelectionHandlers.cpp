@@ -25,37 +25,36 @@ void showStatus(int textId)
 }
 
 /// Hands a left press to its handler a moment later. It keeps itself, and so the handler, alive until then.
-class BaseQuickviewSelectionHandler::DelayLButtonDown : public BaseNode {
+class BaseQuickviewSelectionHandler::DelayLButtonDown : public Yx::ThreadSafeTimer {
 public:
     DelayLButtonDown(SmartPtr<BaseQuickviewSelectionHandler> handler, unsigned flags, Vec2i point)
         : m_flags(flags), m_point(point), m_handler(std::move(handler))
     {}
 
-    void start(SmartPtr<DelayLButtonDown> self)
+    void begin(SmartPtr<DelayLButtonDown> self)
     {
         m_self = std::move(self);
-        m_timer.scheduleOnce(Delay);
+        start(Delay);
     }
 
 protected:
     virtual void deliver(BaseQuickviewSelectionHandler& handler) { handler.OnLButtonDownDelayed(m_flags, m_point); }
 
-    unsigned m_flags;
-    Vec2i m_point;
-
-private:
-    void fire()
+    void fire() override
     {
-        m_timer.unschedule();
+        stop();
         const SmartPtr<DelayLButtonDown> keep = std::move(m_self);
         if (m_handler)
             deliver(*m_handler);
         m_handler = nullptr;
     }
 
+    unsigned m_flags;
+    Vec2i m_point;
+
+private:
     SmartPtr<BaseQuickviewSelectionHandler> m_handler;
     SmartPtr<DelayLButtonDown> m_self;
-    Yx::Timer m_timer{[this] { fire(); }};
 };
 
 class BaseQuickviewSelectionHandler::DelayLButtonUp : public DelayLButtonDown {
@@ -125,7 +124,7 @@ void BaseQuickviewSelectionHandler::delay(bool release, unsigned flags, Vec2i po
     SmartPtr<DelayLButtonDown> timer =
         release ? SmartPtr<DelayLButtonDown>(make<DelayLButtonUp>(SmartPtr(this), flags, point))
                 : make<DelayLButtonDown>(SmartPtr(this), flags, point);
-    timer->start(timer);
+    timer->begin(timer);
 }
 
 bool BaseQuickviewSelectionHandler::OnLButtonDown(unsigned flags, Vec2i point)

@@ -173,9 +173,9 @@ bool QuickviewManualWhiteBalancingHandler::waitForMWBOnScanCompleted(SmartPtr<Yx
         return false;
     for (;;) {
         const int status = scan->getScanPointCloudWhiteBalancingStatus();
-        if (status == Yx::PtSetObject::NotBalanced)
+        if (status == int(Yx::PtSetObject::WhiteBalanceStatus::None))
             return false;
-        if (status == Yx::PtSetObject::Balanced)
+        if (status == int(Yx::PtSetObject::WhiteBalanceStatus::Done))
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }

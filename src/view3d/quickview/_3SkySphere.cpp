@@ -234,7 +234,13 @@ Result _3SkySphere::queueTask(std::function<void()> task)
     const auto view = viewOfScene();
     if (!view)
         return Result::NoView;
-    view->queueCallableAsync({std::move(task), this});
+    // A task may come before the node's first frame, or as the view closes.
+    view->queueCallableAsync({[this, view, task = std::move(task)] {
+                                  if (!m_renderThreadDelete)
+                                      m_renderThreadDelete.emplace(view);
+                                  task();
+                              },
+                              this});
     return Result::Ok;
 }
 

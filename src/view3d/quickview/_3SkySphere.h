@@ -131,6 +131,7 @@ private:
     /// Each made on the render thread, with a copy of the deleter.
     std::shared_ptr<Tgx::Texture> m_panoramaTexture, m_panoramaDepthTexture, m_selectionTexture;
     std::optional<FullScreenQuadShaderProgram> m_shaderProgram;
+    Vec4f m_selectionLimits; ///< Of the selection texture. Render thread.
     std::shared_ptr<Tgx::Material> m_logoMaterial;
     std::shared_ptr<Tgx::Geometry> m_logoGeometry;
     std::optional<RenderThreadDelete> m_renderThreadDelete;

@@ -1,5 +1,6 @@
 // Drawing the panorama, and laying the current 2D selection over it.
 
+#include "points/selection/GridSelections.h"
 #include "view3d/quickview/_3SkySphere.h"
 
 #include "Renderer3D/Draw3dInfo.h"
@@ -32,8 +33,7 @@ constexpr double PoleZone = 0.17453292519943295;
 /// A corner lies almost a whole step outside the middle of its cell.
 constexpr double CornerReach = 0.95;
 
-// TODO(qvtools): the colour and the painting belong to Yx::SelectionImagePaintVisitor and the selection's own painter
-constexpr Rgba8 SelectionColor{255, 64, 0, 128};
+constexpr Rgba8 SelectionColor = Yx::SelectionImagePaintVisitor::defaultSelectionColor;
 
 /// Locks the scan's points for reading, or throws.
 class PointLock {
@@ -107,13 +107,19 @@ int _3SkySphere::draw3d(Draw3dInfo& info)
     if (m_selectionTexture) {
         m_shaderProgram->setUniform("panorama", m_selectionTexture);
         m_shaderProgram->setUniform("isSelection", true);
+        m_shaderProgram->setUniform("selectionLimits", m_selectionLimits);
         m_shaderProgram->setUniform("useDepth", false);
         const Tgx::ScopedState<Tgx::DepthWrite> noDepthWrites(false);
         m_shaderProgram->draw(renderer);
     }
     if (m_logoMaterial && m_logoGeometry) {
+        // Seen from the scanner the quad shows its back.
+        const GLboolean culling = glIsEnabled(GL_CULL_FACE);
+        glDisable(GL_CULL_FACE);
         m_logoMaterial->setUniform("mvp", mvp);
         renderer.drawMaterialGeometry(m_logoMaterial, m_logoGeometry, 0, 0);
+        if (culling)
+            glEnable(GL_CULL_FACE);
     }
     return visited;
 }
@@ -166,17 +172,12 @@ SmartPtr<Yx::Image> _3SkySphere::paintSelection(const Yx::SelectionEntry& select
     auto image = make<Yx::Image>(size.x, size.y, Yx::ImageFormat::ColorAlpha);
     fillPixels(image->getImageData(), size.x * size.y, Rgba8{0, 0, 0, 0});
     const PointLock lock(*selection.getPoints());
-    Rgba8* pixels = image->getImageData();
-    for (int column = rect.left; column < rect.right; ++column) {
-        const int x = int(int64_t(column - rect.left) * size.x / rect.width());
-        for (int row = rect.top; row < rect.bottom; ++row) {
-            const Vec2i cell{column, row};
-            if (selection.isSelected(cell) && selection.getPoints()->hitTest(cell) != Yx::PtDataScan::NoPoint) {
-                const int y = int(int64_t(row - rect.top) * size.y / rect.height());
-                pixels[size_t(y) * size_t(size.x) + size_t(x)] = SelectionColor;
-            }
-        }
-    }
+    // The selected cells that hold a point; `rect` is the selection's own.
+    Yx::SelectionImagePaintVisitor painter(SelectionColor);
+    painter.setImage(image);
+    painter.setArea(rect);
+    selection.runVisitor(painter);
+    painter.visitDone();
     return image;
 }
 
@@ -192,9 +193,8 @@ Result _3SkySphere::queueSelectionTexture(SmartPtr<Yx::Image> image, const Corne
         const CornerAngle& topRight = corners[TopRight];
         const CornerAngle& bottomLeft = corners[BottomLeft];
         constexpr double OverTurn = 0.15915494309189535, OverPi = 0.3183098861837907;
-        m_shaderProgram->setUniform("selectionLimits",
-                                    Vec4f(float(bottomLeft.x * OverTurn), float(bottomLeft.y * OverPi + 0.5),
-                                          float(topRight.x * OverTurn), float(topRight.y * OverPi + 0.5)));
+        m_selectionLimits = Vec4f(float(bottomLeft.x * OverTurn), float(bottomLeft.y * OverPi + 0.5),
+                                  float(topRight.x * OverTurn), float(topRight.y * OverPi + 0.5));
     });
 }
 

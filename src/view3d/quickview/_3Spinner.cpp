@@ -86,7 +86,8 @@ _3Spinner::~_3Spinner()
 float _3Spinner::angleAt(double seconds)
 {
     static const double start = seconds;
-    return float((seconds - start) * RadiansPerSecond);
+    // Whole turns are left out before the angle becomes a float, which then keeps its precision however long it runs.
+    return float(std::fmod((seconds - start) * RadiansPerSecond, 2 * std::numbers::pi));
 }
 
 void _3Spinner::init3d(OglViewer& view)

@@ -47,7 +47,8 @@ protected:
 using WithDepth = Balls<true>;
 using WithoutDepth = Balls<false>;
 
-constexpr Landmark OnTheWall{10, -10, {}}, WhereNothingIs{10, -75, {}};
+// Below the lowest row, but beyond the neighbours that lend their distances and outside the logo's quad.
+constexpr Landmark OnTheWall{10, -10, {}}, WhereNothingIs{0, -63.5, {}};
 
 TEST_F(WithDepth, HidesABallBehindAScannedWall)
 {

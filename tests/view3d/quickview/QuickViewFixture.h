@@ -25,6 +25,11 @@ struct Landmark {
     }
 };
 
+/// The way a scanner of another make might sweep a room: columns anticlockwise, rows upwards.
+struct Sweep {
+    bool anticlockwise = false, upwards = false;
+};
+
 /// A round room of grey walls around a scanner, with coloured patches at known directions. Columns turn clockwise
 /// seen from above, one a degree; rows run downwards from 60° above the horizon to 60° below it.
 class LandmarkRoom : public Yx::ScanSource {
@@ -39,7 +44,9 @@ public:
         {180, -30, {255, 255, 0}},
     };
 
-    explicit LandmarkRoom(Vec2i size = {360, 120}) : ScanSource({"Room", size.x, size.y, {}}) {}
+    explicit LandmarkRoom(Vec2i size = {360, 120}, Rgb8 wall = Wall, Sweep sweep = {})
+        : ScanSource({"Room", size.x, size.y, {}}), m_wall(wall), m_sweep(sweep)
+    {}
 
     void read(const Sink& sink) const override
     {
@@ -47,24 +54,33 @@ public:
         std::vector<Yx::ScanPt> cells;
         for (int column = 0; column < columns; ++column) {
             for (int row = 0; row < rows; ++row) {
-                const double azimuth = 360.0 * (1 - (column + 0.5) / columns);
-                const double elevation = 60.0 - 120.0 * (row + 0.5) / rows;
+                const double turned = (column + 0.5) / columns, lowered = (row + 0.5) / rows;
+                const double azimuth = 360.0 * (m_sweep.anticlockwise ? turned : 1 - turned);
+                const double elevation = 60.0 - 120.0 * (m_sweep.upwards ? 1 - lowered : lowered);
                 const Vec3f ray = Landmark{azimuth, elevation, {}}.direction();
                 cells.push_back(Yx::ScanPt::withColor(ray * float(Radius), colorOf(ray)));
             }
         }
         sink(0, cells);
     }
-    std::string identity() const override { return "landmark room " + std::to_string(header().columns); }
+    std::string identity() const override
+    {
+        return "landmark room " + std::to_string(header().columns) + " " + std::to_string(m_wall.r) +
+               (m_sweep.anticlockwise ? " anticlockwise" : "") + (m_sweep.upwards ? " upwards" : "");
+    }
 
-    static Rgb8 colorOf(const Vec3f& ray)
+    Rgb8 colorOf(const Vec3f& ray) const
     {
         for (const Landmark& landmark : Landmarks) {
             if (std::acos(std::clamp(ray.dot(landmark.direction()), -1.0f, 1.0f)) < toRadians(PatchDegrees))
                 return landmark.color;
         }
-        return Wall;
+        return m_wall;
     }
+
+private:
+    Rgb8 m_wall;
+    Sweep m_sweep;
 };
 
 /// A model with the landmark room as a scan read from a PTX file, and a quick view of it.
@@ -74,10 +90,10 @@ protected:
         : ModelTest(std::move(application))
     {}
 
-    SmartPtr<Yx::PtSetObject> importRoom(Vec2i size = {360, 120})
+    SmartPtr<Yx::PtSetObject> importRoom(Vec2i size = {360, 120}, Rgb8 wall = LandmarkRoom::Wall, Sweep sweep = {})
     {
-        const auto file = folder.path() / ("room" + std::to_string(size.x) + ".ptx");
-        Yx::writePtx(file, {std::make_shared<LandmarkRoom>(size)});
+        const auto file = folder.path() / ("room" + std::to_string(++m_files) + ".ptx");
+        Yx::writePtx(file, {std::make_shared<LandmarkRoom>(size, wall, sweep)});
         const auto scans = Yx::importPtx(*context, file, {.octree = Yx::OctreeKind::None});
         return scans->collect<Yx::PtSetObject>().front();
     }
@@ -150,6 +166,7 @@ protected:
     }
 
     Yx::TempFolder folder;
+    int m_files = 0;
     SmartPtr<Yx::OffscreenSurface> surface;
     SmartPtr<ModelView> view;
     SmartPtr<_3SkySphere> sphere;

@@ -128,11 +128,12 @@ TEST_F(StationGrid, APaintedSelectionStaysWithinItsImage)
         painter.cell = cell;
         painter.visit({});
     }
-    const Rgba8 none{};
-    EXPECT_EQ(image->getColor(0, 0), SelectionImagePaintVisitor::defaultSelectionColor);
-    EXPECT_EQ(image->getColor(3, 2), SelectionImagePaintVisitor::defaultSelectionColor);
-    EXPECT_EQ(image->getColor(2, 1), SelectionImagePaintVisitor::defaultSelectionColor);
-    EXPECT_EQ(image->getColor(1, 0), none);
+    // The grid's top row is the first in memory.
+    const auto at = [&](int x, int y) { return image->getImageData()[y * 4 + x]; };
+    EXPECT_EQ(at(0, 0), SelectionImagePaintVisitor::defaultSelectionColor);
+    EXPECT_EQ(at(3, 2), SelectionImagePaintVisitor::defaultSelectionColor);
+    EXPECT_EQ(at(2, 1), SelectionImagePaintVisitor::defaultSelectionColor);
+    EXPECT_EQ(at(1, 0), Rgba8{});
 
     // A walk over the grid visits the selected cells only.
     // Low down, where the floor fills every column.

@@ -1,0 +1,190 @@
+// Times the panorama of a quick view: the job that makes the compensated image from a loaded grid, at 12.5 and 25
+// million cells, and a frame of the finished panorama, at 1 and 25 million cells. Prints one JSON object with the
+// times and their ratios within the run; the machine's speed varies, the ratios should not.
+//
+//     yx3d-bench-quickview [--size WxH]
+
+#include "base/Time.h"
+#include "model/AppInterface.h"
+#include "model/Functors.h"
+#include "model/Models.h"
+#include "model/RootObject.h"
+#include "points/scan/PtSetObject.h"
+#include "points/scan/ScanSource.h"
+#include "view3d/Library.h"
+#include "view3d/camera/Camera.h"
+#include "view3d/embed/ModelView.h"
+#include "view3d/quickview/_3SkySphere.h"
+#include "view3d/scene/_3Root.h"
+#include "view3d/viewer/AllocScene.h"
+#include "view3d/viewer/OglViewer.h"
+#include "window/OffscreenSurface.h"
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <iostream>
+
+namespace Yx3d {
+namespace {
+
+/// A full turn of columns around a scanner in a hall, rows from 60° above the horizon to 60° below, in colours
+/// that change from cell to cell.
+class Hall : public Yx::ScanSource {
+public:
+    Hall(int columns, int rows) : ScanSource({"Hall", columns, rows, {}}) {}
+
+    void read(const Sink& sink) const override
+    {
+        const int columns = header().columns, rows = header().rows;
+        std::vector<Yx::ScanPt> cells(static_cast<size_t>(rows));
+        for (int column = 0; column < columns; ++column) {
+            const double azimuth = 2 * std::numbers::pi * (1 - (column + 0.5) / columns);
+            for (int row = 0; row < rows; ++row) {
+                const double elevation = toRadians(60.0 - 120.0 * (row + 0.5) / rows);
+                const Vec3d<double> ray(std::cos(azimuth) * std::cos(elevation),
+                                        std::sin(azimuth) * std::cos(elevation), std::sin(elevation));
+                const auto shade = uint8_t((column * 7 + row * 13) % 256);
+                cells[size_t(row)] = Yx::ScanPt::withColor(Vec3f(ray * (5.0 + (column % 50) * 0.01)),
+                                                           {shade, uint8_t(255 - shade), uint8_t(column % 256)});
+            }
+            sink(size_t(column) * size_t(rows), cells);
+        }
+    }
+    std::string identity() const override { return fmt::format("hall {} x {}", header().columns, header().rows); }
+};
+
+/// A quick view of a loaded hall, as the host opens one.
+class QuickView {
+public:
+    QuickView(Vec2i cells, Vec2i viewSize)
+        : m_scan(make<Yx::PtSetObject>()), m_surface(make<Yx::OffscreenSurface>(viewSize))
+    {
+        m_scan->setName("Hall");
+        m_scan->setPointSet(make<Yx::ScanDataXYZ>(std::make_shared<Hall>(cells.x, cells.y)));
+        Yx::Models::theRoot()->addChild(m_scan);
+        if (m_scan->load() != Result::Ok)
+            throw std::runtime_error("the hall cannot be loaded");
+        m_view = Yx3d::ModelView::open(m_surface, Yx::ViewerRole::QuickView, m_scan);
+        m_sphere = Yx3d::_3SkySphere::create(m_scan, m_view->getViewSettings(), 1).first;
+        {
+            const Yx3d::AllocScene lock(&m_view->ogl(), Yx3d::AllocScene::getWriteContext());
+            m_view->scene().addChild(m_sphere);
+        }
+        turnTo(0);
+    }
+
+    ~QuickView()
+    {
+        Yx::SyncAll();
+        m_view->destroyWindow();
+        m_scan->remove();
+    }
+
+    /// From the start of an update until its job has handed the images to the view.
+    double timeJob()
+    {
+        const double start = Time::now();
+        m_sphere->updateSkySphere(m_view->getViewSettings(), true);
+        Yx::SyncAll();
+        if (!m_sphere->isReadyForPicking())
+            throw std::runtime_error("the panorama was not made");
+        return Time::now() - start;
+    }
+
+    /// The mean of a few frames after turns of the camera.
+    double timeFrame()
+    {
+        constexpr int Turns = 8;
+        m_view->waitUntilRefined();
+        const double start = Time::now();
+        for (int turn = 1; turn <= Turns; ++turn) {
+            turnTo(turn * 20.0);
+            m_view->waitUntilRefined();
+        }
+        return (Time::now() - start) / Turns;
+    }
+
+private:
+    void turnTo(double degrees)
+    {
+        const auto camera = m_view->camera();
+        {
+            const Yx3d::AllocCamera lock(camera);
+            camera->setCamPos({});
+            camera->setCamDir(Vec3f(float(std::cos(toRadians(degrees))), float(std::sin(toRadians(degrees))), 0.1f));
+        }
+        m_view->ogl().update(true);
+    }
+
+    SmartPtr<Yx::PtSetObject> m_scan;
+    SmartPtr<Yx::OffscreenSurface> m_surface;
+    SmartPtr<Yx3d::ModelView> m_view;
+    SmartPtr<Yx3d::_3SkySphere> m_sphere;
+};
+
+/// Columns and rows of a hall with about that many cells, twice as wide as high.
+Vec2i gridOf(double cells)
+{
+    const int rows = int(std::lround(std::sqrt(cells / 2)));
+    return {int(std::lround(cells / rows)), rows};
+}
+
+Vec2i parseSize(std::string_view text)
+{
+    Vec2i size;
+    const size_t x = text.find('x');
+    if (x == std::string_view::npos || std::from_chars(text.data(), text.data() + x, size.x).ec != std::errc() ||
+        std::from_chars(text.data() + x + 1, text.data() + text.size(), size.y).ec != std::errc())
+        throw std::invalid_argument("--size takes WxH");
+    return size;
+}
+
+} // namespace
+
+int run(int argc, char* argv[])
+{
+    Vec2i viewSize{800, 600};
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::string_view(argv[i]) == "--size")
+            viewSize = parseSize(argv[i + 1]);
+    }
+    Yx::Models::the()->setAppInterface(make<Yx::AppInterface>());
+    Yx3d::attach();
+    const auto context = Yx::Models::the()->newContext();
+    context->makeCurrent();
+
+    std::map<std::string, double> seconds;
+    for (const double cells : {12.5e6, 25e6, 1e6}) {
+        QuickView view(gridOf(cells), viewSize);
+        const std::string name = fmt::format("{}M", cells / 1e6);
+        const double job = view.timeJob();
+        if (cells > 5e6)
+            seconds["job" + name] = job;
+        if (cells != 12.5e6)
+            seconds["frame" + name] = view.timeFrame();
+    }
+
+    std::string json = "{";
+    for (const auto& [name, value] : seconds)
+        json += fmt::format("\"{}\": {:.4f}, ", name, value);
+    json += fmt::format("\"jobRatio25To12.5\": {:.3f}, \"frameRatio25To1\": {:.3f}}}",
+                        seconds["job25M"] / seconds["job12.5M"], seconds["frame25M"] / seconds["frame1M"]);
+    std::cout << json << '\n';
+    Yx::Models::the()->rmContext(context->getId());
+    Yx::SyncAll();
+    Yx3d::detach();
+    return 0;
+}
+
+} // namespace Yx3d
+
+int main(int argc, char* argv[])
+{
+    try {
+        return Yx3d::run(argc, argv);
+    } catch (const std::exception& error) {
+        std::cerr << "yx3d-bench-quickview: " << error.what() << '\n';
+        return 1;
+    }
+}

@@ -1,0 +1,134 @@
+// The commands that put the quick view's tools into a view, and choose what identification fits.
+
+#include "model/AppInterface.h"
+#include "model/Command.h"
+#include "model/Models.h"
+#include "model/Shapes.h"
+#include "view3d/quickview/_3QuickviewIdentifyHandlers.h"
+
+namespace Host {
+namespace {
+
+using namespace Yx3d;
+
+/// The viewer that a tool goes into: the one that had the last input, else the active one.
+SmartPtr<Yx::BaseViewer> targetViewer(const Yx::StateContext& context)
+{
+    return context.getInputViewer() ? context.getInputViewer() : Yx::BaseViewer::getActiveViewer();
+}
+
+/// Installs a tool, made afresh each time, in the target viewer when that viewer takes it. The tool gives the viewer
+/// back to its regular handler when it ends.
+class ToolCommand : public Yx::Command {
+public:
+    using Make = std::function<SmartPtr<BaseQuickviewSelectionHandler>(const Yx::StateContext&)>;
+    using Accepts = std::function<bool(const Yx::BaseViewer*, const Yx::StateContext&)>;
+
+    ToolCommand(const char* id, const char* title, Make make, Accepts accepts)
+        : Command(id, title), m_make(std::move(make)), m_accepts(std::move(accepts))
+    {}
+
+    Yx::CommandState evaluate(const Yx::StateContext& context) const override
+    {
+        const auto viewer = targetViewer(context);
+        return {m_accepts(viewer.get(), context) ? Yx::Accessibility::Enabled : Yx::Accessibility::Disabled};
+    }
+
+    SmartPtr<Yx::Object> execute(const Yx::StateContext& context) override
+    {
+        const auto viewer = targetViewer(context);
+        if (!m_accepts(viewer.get(), context))
+            return nullptr;
+        if (viewer != Yx::BaseViewer::getActiveViewer())
+            viewer->makeActive();
+        if (auto tool = m_make(context)) {
+            tool->setTemporary(true);
+            viewer->setEventHandler(tool);
+        }
+        return nullptr;
+    }
+
+private:
+    Make m_make;
+    Accepts m_accepts;
+};
+
+bool inQuickView(const Yx::BaseViewer* viewer, const Yx::StateContext&)
+{
+    return viewer && viewer->isQuickView();
+}
+
+template <class Tool>
+ToolCommand::Make plain()
+{
+    return [](const Yx::StateContext&) { return SmartPtr<BaseQuickviewSelectionHandler>(make<Tool>()); };
+}
+
+Yx::Plane* selectedPlane(const Yx::StateContext& context)
+{
+    return dynamicCast<Yx::Plane>(context.getFirstSelectionObject().get());
+}
+
+ToolCommand tools[] = {
+    {"Quickview:Circle", "&Circle Selection", plain<Quickview3dCircleSelectionHandler>(), inQuickView},
+    {"Quickview:Ellipse", "&Ellipse Selection", plain<Quickview3dEllipseSelectionHandler>(), inQuickView},
+    {"Quickview:Rectangle", "&Rectangle Selection", plain<Quickview3dRectSelectionHandler>(), inQuickView},
+    {"Quickview:Polygon", "&Polygon Selection", plain<Quickview3dPolygonSelectionHandler>(), inQuickView},
+    {"Quickview:Line", "&Line Selection", plain<QuickviewLineSelectionHandler>(), inQuickView},
+    {"Quickview:Measure", "&Measure", plain<QuickviewMeasureLineHandler>(), inQuickView},
+    {"Quickview:Pipe", "Pipe &Fit", plain<QuickviewSelectPipeHandler>(), inQuickView},
+    {"Quickview:IntersectionPoint", "&Intersection Point",
+     [](const Yx::StateContext& context) {
+         return SmartPtr<BaseQuickviewSelectionHandler>(make<QuickviewIntersectionPtHandler>(selectedPlane(context)));
+     },
+     [](const Yx::BaseViewer* viewer, const Yx::StateContext& context) {
+         return QuickviewIntersectionPtHandler::staticIsViewerSupported(viewer) && selectedPlane(context);
+     }},
+    {"Quickview:Identify", "I&dentify Objects", plain<QuickviewIdentifyObjectsHandler>(),
+     [](const Yx::BaseViewer* viewer, const Yx::StateContext&) {
+         return QuickviewIdentifyObjectsHandler::staticIsViewerSupported(
+             viewer, QuickviewIdentifyObjectsHandler::getCurrentObjType());
+     }},
+    {QuickviewManualWhiteBalancingHandler::CommandId, "Manual &White Balancing",
+     plain<QuickviewManualWhiteBalancingHandler>(),
+     [](const Yx::BaseViewer* viewer, const Yx::StateContext&) {
+         return QuickviewIdentifyObjectsHandlerBase::isScanBasedView(viewer) ||
+                QuickviewIdentifyObjectsHandlerBase::is3dBasedView(viewer);
+     }},
+};
+
+/// Chooses the kind of object that identification fits. One of three.
+class ObjectTypeCommand : public Yx::Command {
+public:
+    ObjectTypeCommand(const char* id, const char* title, const char* className)
+        : Command(id, title), m_className(className)
+    {}
+
+    Yx::CommandState evaluate(const Yx::StateContext&) const override
+    {
+        const auto app = Yx::Models::the()->getAppInterface();
+        const bool chosen = app && Yx::ClassNames::token(app->get(Yx::AppInterface::IdentifiedObjectType)) ==
+                                       Yx::ClassNames::token(m_className);
+        return {app ? Yx::Accessibility::Enabled : Yx::Accessibility::Disabled,
+                chosen ? Yx::Switchability::Selected : Yx::Switchability::NotSelected};
+    }
+
+    SmartPtr<Yx::Object> execute(const Yx::StateContext&) override
+    {
+        if (const auto app = Yx::Models::the()->getAppInterface())
+            app->set(Yx::AppInterface::IdentifiedObjectType, m_className);
+        return nullptr;
+    }
+
+private:
+    String m_className;
+};
+
+ObjectTypeCommand objectTypes[] = {
+    {"Quickview:ObjectType#Sphere", "&Spheres", "Sphere"},
+    {"Quickview:ObjectType#Plane", "P&lanes", "Plane"},
+    {"Quickview:ObjectType#Point", "P&oints", "Point"},
+};
+
+} // namespace
+} // namespace Host

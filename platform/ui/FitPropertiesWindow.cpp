@@ -1,0 +1,132 @@
+#include "ui/FitPropertiesWindow.h"
+
+#include "model/AllocMain.h"
+#include "model/Shapes.h"
+#include "ui/Controls.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace Yx {
+namespace {
+
+QString number(double value)
+{
+    return QString::number(value, 'f', 4);
+}
+
+QString figuresOf(const Object& object)
+{
+    const auto position = [&] {
+        const Vec3d<double> p = object.get(Object2d::Position);
+        return QString("Position: %1, %2, %3").arg(number(p.x), number(p.y), number(p.z));
+    };
+    if (const auto* sphere = dynamicCast<Sphere>(&object))
+        return position() + "\nRadius: " + number(sphere->get(Sphere::Radius));
+    if (const auto* pipe = dynamicCast<Pipe>(&object)) {
+        const Vec3d<double> axis = pipe->get(Pipe::Axis);
+        return position() + QString("\nAxis: %1, %2, %3").arg(number(axis.x), number(axis.y), number(axis.z)) +
+               "\nRadius: " + number(pipe->get(Pipe::Radius)) + "\nLength: " + number(pipe->get(Pipe::Length));
+    }
+    if (const auto* plane = dynamicCast<Plane>(&object)) {
+        const Vec3d<double> normal = plane->get(Plane::Normal);
+        return position() + QString("\nNormal: %1, %2, %3").arg(number(normal.x), number(normal.y), number(normal.z));
+    }
+    return dynamicCast<Object2d>(&object) ? position() : QString();
+}
+
+} // namespace
+
+FitPropertiesWindow::FitPropertiesWindow(const QString& caption) : DlgWindow(caption) {}
+
+FitPropertiesWindow::~FitPropertiesWindow() = default;
+
+bool FitPropertiesWindow::onInitDialog()
+{
+    auto* layout = new QVBoxLayout(this);
+    m_text = addLabel(this, "IDC_FIT_FIGURES", {});
+    layout->addWidget(m_text);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(addCommonButton(this, "IDOK", "OK"));
+    buttons->addWidget(addCommonButton(this, "IDCANCEL", "Cancel"));
+    layout->addLayout(buttons);
+    getValues();
+    return true;
+}
+
+void FitPropertiesWindow::getValues()
+{
+    if (!m_text)
+        return;
+    const AllocMain lock;
+    const auto* fit = dynamicCast<ObjectFit>(getObject().get());
+    if (!fit) {
+        m_text->setText({});
+        return;
+    }
+    QString text = QString("Points used: %1\nMean distance: %2\nRMS distance: %3")
+                       .arg(fit->get(ObjectFit::UsedPoints))
+                       .arg(number(fit->get(ObjectFit::MeanDistance)), number(fit->get(ObjectFit::RmsDistance)));
+    if (const Object* object = fit->getParent())
+        text += "\n" + figuresOf(*object);
+    m_text->setText(text);
+}
+
+QString FitPropertiesWindow::getText() const
+{
+    return m_text ? m_text->text() : QString();
+}
+
+void FitPropertiesWindow::enableCancelFit(SmartPtr<Object> marker)
+{
+    m_cancelFit = true;
+    m_marker = std::move(marker);
+}
+
+void FitPropertiesWindow::onCancel()
+{
+    if (m_cancelFit) {
+        // The new fit is taken back: its object leaves the model, and the marker that led to it.
+        const AllocMain lock;
+        const auto fit = getObject();
+        for (const SmartPtr<Object>& gone : {fit ? SmartPtr<Object>(fit->getParent()) : nullptr, m_marker})
+            if (gone && gone->getParent())
+                gone->getParent()->rmChild(gone.get());
+        m_cancelFit = false;
+    }
+    DlgWindow::onCancel();
+}
+
+void FitPropertiesWindow::positionDialog()
+{
+    const QWidget* parent = parentWidget() ? parentWidget() : QApplication::activeWindow();
+    const QRect area = parent ? parent->frameGeometry()
+                              : (QApplication::primaryScreen() ? QApplication::primaryScreen()->availableGeometry()
+                                                               : QRect(0, 0, 800, 600));
+    move(area.topLeft() + QPoint(40, 40));
+}
+
+std::optional<Rect> FitPropertiesWindow::getWindowRect() const
+{
+    if (!isVisible())
+        return {};
+    const QRect frame = frameGeometry();
+    return Rect{frame.left(), frame.top(), frame.left() + frame.width(), frame.top() + frame.height()};
+}
+
+void FitPropertiesWindow::setWindowPosition(Vec2i topLeft)
+{
+    move(topLeft.x, topLeft.y);
+}
+
+void FitPropertiesWindow::destroyWindow()
+{
+    m_cancelFit = false;
+    closeWindow();
+}
+
+} // namespace Yx

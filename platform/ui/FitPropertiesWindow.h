@@ -1,0 +1,56 @@
+#pragma once
+
+#include "ui/DlgWindow.h"
+
+class QLabel;
+
+namespace Yx {
+
+/// The properties of a fit of a slab, an extended plane, a plane, a point, a sphere or a pipe: how many points it used,
+/// how far they lie from the fitted object, and the object's figures. One modeless window serves all six; each has
+/// its class name, by which it is opened. For a new fit "Cancel" can take the fit back. UI thread.
+class FitPropertiesWindow : public DlgWindow {
+    KW_CLASS(FitPropertiesWindow, DlgWindow)
+public:
+    ~FitPropertiesWindow() override;
+
+    void getValues() override;
+    void onCancel() override;
+
+    void enableCancelFit(SmartPtr<Object> marker) override;
+    void positionDialog() override;
+    std::optional<Rect> getWindowRect() const override;
+    void setWindowPosition(Vec2i topLeft) override;
+    void destroyWindow() override;
+
+    /// What the window shows, line by line.
+    QString getText() const;
+    bool isCancelFitEnabled() const { return m_cancelFit; }
+
+protected:
+    explicit FitPropertiesWindow(const QString& caption);
+    bool onInitDialog() override;
+
+private:
+    QLabel* m_text = nullptr;
+    bool m_cancelFit = false;
+    SmartPtr<Object> m_marker;
+};
+
+#define YX_FIT_WINDOW(Name, Caption)                                                                                   \
+    class Name : public FitPropertiesWindow {                                                                          \
+        KW_CLASS(Name, FitPropertiesWindow)                                                                            \
+    public:                                                                                                            \
+        Name() : FitPropertiesWindow(Caption) {}                                                                       \
+    };
+
+YX_FIT_WINDOW(DlgSlabFitProperties, "Slab Fit Properties")
+YX_FIT_WINDOW(DlgPlaneExFitProperties, "Plane Fit Properties")
+YX_FIT_WINDOW(DlgPlaneFitProperties, "Plane Fit Properties")
+YX_FIT_WINDOW(DlgPointFitProperties, "Point Fit Properties")
+YX_FIT_WINDOW(DlgSphereFitProperties, "Sphere Fit Properties")
+YX_FIT_WINDOW(DlgPipeFitProperties, "Pipe Fit Properties")
+
+#undef YX_FIT_WINDOW
+
+} // namespace Yx

@@ -1,0 +1,93 @@
+#include "model/Models.h"
+#include "model/RootObject.h"
+#include "model/Shapes.h"
+#include "ui/FitPropertiesWindow.h"
+
+#include <QCoreApplication>
+
+#include <gmock/gmock.h>
+
+namespace Yx {
+namespace {
+
+/// A model with a fitted sphere and the marker that led to it.
+class FitWindow : public testing::Test {
+protected:
+    FitWindow()
+    {
+        model->makeCurrent();
+        sphere->set(Sphere::Position, {1, 2, 3});
+        sphere->set(Sphere::Radius, 0.1);
+        fit->set(ObjectFit::UsedPoints, 321);
+        fit->set(ObjectFit::RmsDistance, 0.0012);
+        sphere->addChild(fit);
+        model->root()->addChildren({sphere, marker});
+    }
+    ~FitWindow() override
+    {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        Models::the()->rmContext(model->getId());
+    }
+
+    SmartPtr<FitPropertiesWindow> open(std::string_view className) const
+    {
+        auto dialog = dynamicCast<FitPropertiesWindow>(DlgBase::create(className));
+        EXPECT_TRUE(dialog) << className;
+        if (dialog) {
+            dialog->setObject(fit);
+            dialog->showWindow();
+        }
+        return dialog;
+    }
+
+    const SmartPtr<ModelContext> model = Models::the()->newContext();
+    const SmartPtr<Sphere> sphere = make<Sphere>();
+    const SmartPtr<ObjectFit> fit = make<ObjectFit>();
+    const SmartPtr<Point3d> marker = make<Point3d>();
+};
+
+TEST_F(FitWindow, OneWindowServesEveryKindOfFitAndShowsItsFigures)
+{
+    for (const char* name : {"DlgSlabFitProperties", "DlgPlaneExFitProperties", "DlgPlaneFitProperties",
+                             "DlgPointFitProperties", "DlgPipeFitProperties"}) {
+        const auto dialog = open(name);
+        ASSERT_TRUE(dialog);
+        dialog->destroyWindow();
+    }
+    const auto dialog = open("DlgSphereFitProperties");
+    ASSERT_TRUE(dialog);
+    EXPECT_THAT(dialog->getText().toStdString(), testing::HasSubstr("Points used: 321"));
+    EXPECT_THAT(dialog->getText().toStdString(), testing::HasSubstr("RMS distance: 0.0012"));
+    EXPECT_THAT(dialog->getText().toStdString(), testing::HasSubstr("Radius: 0.1000"));
+    EXPECT_THAT(DlgBase::getDlgList(), testing::Contains(SmartPtr<DlgBase>(dialog)));
+
+    dialog->setWindowPosition({120, 90});
+    const auto place = dialog->getWindowRect();
+    ASSERT_TRUE(place);
+    EXPECT_EQ(place->left, 120);
+    EXPECT_EQ(place->top, 90);
+    EXPECT_GT(place->right, place->left);
+
+    dialog->destroyWindow();
+    EXPECT_FALSE(dialog->getWindowRect());
+    EXPECT_THAT(DlgBase::getDlgList(), testing::Not(testing::Contains(SmartPtr<DlgBase>(dialog))));
+    // Destroying is no cancelling: the fit stays.
+    EXPECT_EQ(sphere->getParent(), model->root().get());
+}
+
+TEST_F(FitWindow, CancellingANewFitTakesItsObjectAndMarkerBack)
+{
+    auto kept = open("DlgSphereFitProperties");
+    kept->onCancel();
+    EXPECT_EQ(sphere->getParent(), model->root().get());
+
+    auto dialog = open("DlgSphereFitProperties");
+    dialog->enableCancelFit(marker);
+    dialog->onCancel();
+    EXPECT_FALSE(sphere->getParent());
+    EXPECT_FALSE(marker->getParent());
+}
+
+} // namespace
+} // namespace Yx

@@ -1,0 +1,273 @@
+#include "QuickViewFixture.h"
+#include "Recorder.h"
+#include "geometry/ObjectMarker.h"
+#include "model/RootObject.h"
+#include "model/Timer.h"
+#include "points/site/SiteGeometry.h"
+#include "view3d/quickview/_3QuickviewIdentifyHandlers.h"
+#include "window/Keys.h"
+
+namespace Yx3d {
+namespace {
+
+using Point = Vec3d<double>;
+
+/// An application that keeps the messages for the host.
+struct MessageApp : RecordingApp {
+    void sendMessage(const String& topic, const std::vector<uint8_t>& payload, const String& contentType) override
+    {
+        messages.push_back({topic, std::string(payload.begin(), payload.end()), contentType});
+    }
+    struct Message {
+        String topic;
+        std::string payload;
+        String contentType;
+    };
+    std::vector<Message> messages;
+};
+
+/// Three stations of the sample site in a model, seen in a 3D view.
+class SiteIdentify : public QuickViewTest {
+protected:
+    SiteIdentify() : QuickViewTest(make<MessageApp>())
+    {
+        recorder = static_cast<MessageApp*>(app.get());
+        recorder->set(Yx::AppInterface::AutoSaveMarkings, true);
+        site = Yx::importSampleSite(*context, {.points = 1'200'000, .stations = 3},
+                                    {.octree = Yx::OctreeKind::Legacy, .loadGrids = true});
+        scans = site->collect<Yx::PtSetObject>();
+    }
+
+    void setObjectType(const char* name) { recorder->set(Yx::AppInterface::IdentifiedObjectType, String(name)); }
+
+    /// A main view from `eye` towards `target`, at rest.
+    SmartPtr<ModelView> openMainView(const Point& eye, const Point& target)
+    {
+        auto main = ModelView::open(make<Yx::OffscreenSurface>(Vec2i(320, 240)), Yx::ViewerRole::Main);
+        main->lookAt(eye, target);
+        Yx::SyncAll();
+        EXPECT_TRUE(main->waitUntilRefined());
+        return main;
+    }
+    static Vec2i pixelOf(ModelView& main, const Point& point)
+    {
+        const Vec3f window = main.camera()->fromWorldToClipSpace(Vec3f(point), 320, 240);
+        return {int(std::lround(window.x)), 240 - int(std::lround(window.y))};
+    }
+
+    MessageApp* recorder = nullptr;
+    SmartPtr<Yx::PtSetFolder> site;
+    Yx::MutableObjectList<Yx::PtSetObject> scans;
+};
+
+TEST_F(SiteIdentify, AClickOnABallInA3dViewFitsItInThreePasses)
+{
+    setObjectType("Sphere");
+    // The site's targets.
+    Yx::SphereFit::setDefaultRadius({0.1});
+    const Yx::SiteSphere& target = Yx::SiteGeometry::the().spheres[1];
+    const Point eye = target.center + Point(0.5, -2.5, 0.3);
+    auto main = openMainView(eye, target.center);
+    main->makeActive();
+    const Point front = target.center + (eye - target.center).normalized() * target.radius;
+
+    auto tool = make<QuickviewIdentifyObjectsHandler>();
+    const int jobsBefore = QuickviewIdentifyObjectsHandler::getNumJobsRun();
+    ASSERT_TRUE(tool->create3dObject(main.get(), pixelOf(*main, front)));
+    EXPECT_EQ(QuickviewIdentifyObjectsHandler::getNumJobsRun() - jobsBefore, 3);
+
+    const auto spheres = model->collect<Yx::Sphere>();
+    ASSERT_EQ(spheres.size(), 1u);
+    EXPECT_NEAR(spheres[0]->get(Yx::Sphere::Radius), target.radius, 0.004);
+    EXPECT_LT((spheres[0]->getParent()->calcTrafoTo(nullptr).transformPoint(spheres[0]->get(Yx::Sphere::Position)) -
+               target.center)
+                  .length(),
+              0.005);
+    EXPECT_EQ(spheres[0]->getName(), String("Sphere1"));
+    EXPECT_EQ(recorder->get(Yx::AppInterface::LastIdentifiedObject), String("Sphere1"));
+    EXPECT_EQ(QuickviewIdentifyObjectsHandler::getCurrentMarkerName(), String("Sphere2"));
+    // A main view shows the root, not a scan: no hint.
+    EXPECT_TRUE(recorder->messages.empty());
+    main->destroyWindow();
+}
+
+TEST_F(SiteIdentify, PointsAndPlanesWidenTheirSearchAndFailWithTheirCodes)
+{
+    const auto& wall = Yx::SiteGeometry::the().planes[0];
+    setObjectType("Point");
+    int before = QuickviewIdentifyObjectsHandler::getNumJobsRun();
+    EXPECT_FALSE(QuickviewIdentifyObjectsHandler::fit3dObject({0, 0, 30}, {0, 0, -1}, nullptr));
+    EXPECT_EQ(QuickviewIdentifyObjectsHandler::getNumJobsRun() - before, 10);
+    EXPECT_EQ(model->getNumExceptions(), 0u);
+
+    setObjectType("Plane");
+    before = QuickviewIdentifyObjectsHandler::getNumJobsRun();
+    EXPECT_FALSE(QuickviewIdentifyObjectsHandler::fit3dObject({0, 0, 30}, {0, 0, -1}, nullptr));
+    EXPECT_EQ(QuickviewIdentifyObjectsHandler::getNumJobsRun() - before, 5);
+    ASSERT_EQ(model->getNumExceptions(), 1u);
+    EXPECT_EQ(model->getExceptions()[0].getCode(), Result::PlaneNotFound);
+
+    setObjectType("Sphere");
+    EXPECT_FALSE(QuickviewIdentifyObjectsHandler::fit3dObject({0, 0, 30}, {0, 0, -1}, nullptr));
+    EXPECT_EQ(model->getExceptions().back().getCode(), Result::SphereNotFound);
+
+    setObjectType("Cone");
+    before = QuickviewIdentifyObjectsHandler::getNumJobsRun();
+    EXPECT_FALSE(QuickviewIdentifyObjectsHandler::fit3dObject(wall.center, {0, 0, -1}, nullptr));
+    EXPECT_EQ(QuickviewIdentifyObjectsHandler::getNumJobsRun(), before);
+
+    // Where a wall was scanned.
+    setObjectType("Plane");
+    Point seen;
+    for (const auto& plane : Yx::SiteGeometry::the().planes) {
+        seen = plane.center;
+        if (!Yx::readSelectedPoints(*QuickviewIdentifyObjectsHandlerBase::createFormula(seen, seen, 0.03f), *model)
+                 .empty())
+            break;
+    }
+    const auto plane = dynamicCast<Yx::Plane>(QuickviewIdentifyObjectsHandler::fit3dObject(seen, {0, 0, -1}, nullptr));
+    ASSERT_TRUE(plane);
+    setObjectType("Point");
+    const auto point = QuickviewIdentifyObjectsHandler::fit3dObject(seen, {0, 0, -1}, nullptr);
+    ASSERT_TRUE(point);
+    EXPECT_LT(
+        (point->getParent()->calcTrafoTo(nullptr).transformPoint(point->get(Yx::Point3d::Position)) - seen).length(),
+        0.6);
+}
+
+TEST_F(SiteIdentify, TheSphereHintGoesOnceToEachViewOfAScanAsAStyledDocument)
+{
+    setObjectType("Sphere");
+    openQuickView(*scans[0]);
+    auto second = ModelView::open(make<Yx::OffscreenSurface>(Vec2i(200, 150)), Yx::ViewerRole::QuickView, scans[0]);
+    const Yx::SiteSphere& target = Yx::SiteGeometry::the().spheres[1];
+    for (Yx::BaseViewer* viewer : {static_cast<Yx::BaseViewer*>(view.get()), static_cast<Yx::BaseViewer*>(view.get()),
+                                   static_cast<Yx::BaseViewer*>(second.get())})
+        QuickviewIdentifyObjectsHandler::fit3dSphere(target.center, {0, 1, 0}, viewer);
+    ASSERT_EQ(recorder->messages.size(), 2u);
+    for (const auto& [message, viewer] : {std::pair{recorder->messages[0], static_cast<Yx::BaseViewer*>(view.get())},
+                                          {recorder->messages[1], static_cast<Yx::BaseViewer*>(second.get())}}) {
+        EXPECT_EQ(message.topic, String("UpdateViewOverlay"));
+        EXPECT_EQ(message.contentType, String("application/json"));
+        EXPECT_EQ(message.payload,
+                  "{\n"
+                  "   \"Message\" : \"It is possible to mark spheres in 3D Views but marking spheres in "
+                  "Planar View or Quick View yields more accurate results.\",\n"
+                  "   \"MessageType\" : \"warning\",\n"
+                  "   \"ViewUuid\" : \"" +
+                      viewer->getUuid().toString().utf8() + "\"\n}\n");
+    }
+    second->destroyWindow();
+}
+
+TEST_F(SiteIdentify, AClickInAViewOfTheScanMarksTheBallThereAndADragDoesNot)
+{
+    setObjectType("Sphere");
+    openQuickView(*scans[0]);
+    view->makeActive();
+    const Yx::SiteSphere& target = Yx::SiteGeometry::the().spheres[1];
+    const Point scanner = scans[0]->calcTrafoTo(nullptr).getTranslation();
+    const Point towards = (target.center - scanner).normalized();
+    {
+        const AllocCamera lock(view->camera());
+        view->camera()->setCamDir(Vec3f(scans[0]->calcTrafoTo(nullptr).inverted().transformDirection(towards)));
+    }
+    view->ogl().update(true);
+    restingFrame();
+    view->setEventHandler(make<QuickviewIdentifyObjectsHandler>());
+    auto& tool = static_cast<QuickviewIdentifyObjectsHandler&>(*view->getEventHandler());
+    Yx::ManualClock clock;
+    const Vec2i middle{160, 120};
+    const auto gesture = [&](Vec2i offset) {
+        tool.OnLButtonDown(Yx::MouseFlag::LeftButton, middle);
+        tool.OnMouseMove(Yx::MouseFlag::LeftButton, middle + offset);
+        tool.OnLButtonUp(0, middle + offset);
+        clock.advance(0.2);
+        return scans[0]->collect<Yx::ObjectMarker>().size();
+    };
+    EXPECT_EQ(gesture({3, 0}), 0u);
+    EXPECT_EQ(gesture({0, 3}), 0u);
+    ASSERT_EQ(gesture({2, 2}), 1u);
+    const auto spheres = scans[0]->collect<Yx::Sphere>();
+    ASSERT_EQ(spheres.size(), 1u);
+    EXPECT_NEAR(spheres[0]->get(Yx::Sphere::Radius), target.radius, 0.004);
+    EXPECT_LT(
+        (scans[0]->calcTrafoTo(nullptr).transformPoint(spheres[0]->get(Yx::Sphere::Position)) - target.center).length(),
+        0.005);
+    // A site scan has no file beside which to save its markings.
+    EXPECT_FALSE(tool.isAutoSaveScheduled());
+}
+
+} // namespace
+} // namespace Yx3d
+
+namespace Yx3d {
+namespace {
+
+TEST_F(SiteIdentify, FourClicksOnAScannedPipePutAPipeOfItsRadiusBelowTheScan)
+{
+    const auto& scan = scans[0];
+    const Point eye = scan->calcTrafoTo(nullptr).getTranslation();
+    const auto& pipes = Yx::SiteGeometry::the().pipes;
+    const auto pipe = std::ranges::find_if(pipes, [&](const auto& p) {
+        const Point middle = (p.start + p.end) / 2.0;
+        return (p.end - p.start).length() > 3 &&
+               std::abs((p.end - p.start).normalized().dot((middle - eye).normalized())) < 0.3 &&
+               (middle - eye).length() < 8;
+    });
+    ASSERT_NE(pipe, pipes.end());
+    const Point axis = (pipe->end - pipe->start).normalized(), middle = (pipe->start + pipe->end) / 2.0;
+    const Point towardsEye = (eye - middle - axis * (eye - middle).dot(axis)).normalized();
+    const Point side = axis.cross(towardsEye), facing = middle + towardsEye * pipe->radius;
+
+    openQuickView(*scan);
+    view->makeActive();
+    {
+        const AllocCamera lock(view->camera());
+        view->camera()->setCamDir(Vec3f(scan->calcTrafoTo(nullptr).inverted().transformDirection(middle - eye)));
+    }
+    view->ogl().update(true);
+    restingFrame();
+    const auto pixelOfPoint = [&](const Point& global) {
+        const Vec3f local(scan->calcTrafoTo(nullptr).inverted().transformDirection(global - eye));
+        const Vec3f window = view->camera()->fromWorldToClipSpace(local.normalized() * 2.0f, 320, 240);
+        return Vec2i(int(std::lround(window.x)), 240 - int(std::lround(window.y)));
+    };
+    auto tool = make<QuickviewSelectPipeHandler>();
+    tool->setTemporary(true);
+    view->setEventHandler(tool);
+    const auto click = [&](const Point& at) {
+        const Vec2i pixel = pixelOfPoint(at);
+        tool->OnMouseMove(0, pixel);
+        tool->OnLButtonDown(Yx::MouseFlag::LeftButton, pixel);
+        tool->OnLButtonUp(0, pixel);
+    };
+    const int beeps = recorder->beeps;
+    click(facing - axis * 0.4);
+    click(facing + axis * 0.4);
+    EXPECT_TRUE(tool->getAxisLine());
+    click(middle + side * pipe->radius * 0.9);
+    click(middle - side * pipe->radius * 0.9);
+    // The second and the fourth click beep, though they are taken.
+    EXPECT_EQ(recorder->beeps, beeps + 2);
+    EXPECT_FALSE(tool->getAxisLine());
+
+    const auto found = scan->collect<Yx::Pipe>();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_NEAR(found[0]->get(Yx::Pipe::Radius), pipe->radius, 0.005);
+    EXPECT_GT(std::abs(scan->calcTrafoTo(nullptr).transformDirection(found[0]->get(Yx::Pipe::Axis)).dot(axis)),
+              std::cos(0.02));
+    EXPECT_TRUE(Yx::PipeFitSVD::getActiveIn(found[0].get(), true));
+
+    // Strokes that run side by side give no pipe.
+    click(facing - axis * 0.4);
+    click(facing + axis * 0.4);
+    click(facing - axis * 0.3 + side * 0.01);
+    click(facing + axis * 0.3 + side * 0.01);
+    EXPECT_EQ(scan->collect<Yx::Pipe>().size(), 1u);
+    ASSERT_GE(model->getNumExceptions(), 1u);
+    EXPECT_EQ(model->getExceptions().back().getCode(), Result::Missing);
+}
+
+} // namespace
+} // namespace Yx3d

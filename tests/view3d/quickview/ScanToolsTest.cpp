@@ -1,0 +1,301 @@
+#include "QuickViewFixture.h"
+#include "Recorder.h"
+#include "model/Functors.h"
+#include "model/RootObject.h"
+#include "model/Shapes.h"
+#include "model/Timer.h"
+#include "view3d/Strings.h"
+#include "view3d/interaction/CameraHandlers.h"
+#include "view3d/quickview/_3QuickviewIdentifyHandlers.h"
+#include "window/InputState.h"
+#include "window/Keys.h"
+
+namespace Yx3d {
+namespace {
+
+using Point = Vec3d<double>;
+
+/// A round room like the landmark room, whose white walls the lamps have tinted warm.
+class TintedRoom : public Yx::ScanSource {
+public:
+    static constexpr Rgb8 Tinted{240, 220, 180};
+
+    TintedRoom() : ScanSource({"Tinted", 360, 120, {}}) {}
+    void read(const Sink& sink) const override
+    {
+        std::vector<Yx::ScanPt> cells;
+        for (int column = 0; column < 360; ++column)
+            for (int row = 0; row < 120; ++row) {
+                const Vec3f ray = Landmark{360.0 * (1 - (column + 0.5) / 360), 60.0 - (row + 0.5), {}}.direction();
+                cells.push_back(Yx::ScanPt::withColor(ray * 4.0f, Tinted));
+            }
+        sink(0, cells);
+    }
+    std::string identity() const override { return "tinted room"; }
+};
+
+/// Somebody in a quick view of a room, a quarter turn away from the scan's seam.
+class ScanTools : public QuickViewTest {
+protected:
+    static constexpr double Ahead = 90;
+
+    ScanTools() : QuickViewTest(make<RecordingApp>()) { recorder = static_cast<RecordingApp*>(app.get()); }
+
+    void open(SmartPtr<Yx::PtSetObject> room)
+    {
+        scan = std::move(room);
+        openQuickView(*scan);
+        view->makeActive();
+        look(Ahead, 0);
+        restingFrame();
+    }
+    SmartPtr<Yx::PtSetObject> importTintedRoom()
+    {
+        const auto file = folder.path() / "tinted.ptx";
+        Yx::writePtx(file, {std::make_shared<TintedRoom>()});
+        return Yx::importPtx(*context, file, {.octree = Yx::OctreeKind::None})->collect<Yx::PtSetObject>().front();
+    }
+
+    template <class Handler, class... Args>
+    Handler& use(Args&&... args)
+    {
+        auto handler = make<Handler>(std::forward<Args>(args)...);
+        handler->setTemporary(true);
+        view->setEventHandler(handler);
+        return *handler;
+    }
+    Yx::EventHandler& tool() const { return *view->getEventHandler(); }
+
+    Vec2i pixelToward(double azimuth, double elevation) const
+    {
+        const Vec2i size = surface->getSize();
+        const Vec3f window = view->camera()->fromWorldToClipSpace(
+            Landmark{Ahead + azimuth, elevation, {}}.direction() * 2.0f, size.x, size.y);
+        return {int(std::lround(window.x)), size.y - int(std::lround(window.y))};
+    }
+    /// The point of the cell that the tool sees under a pixel.
+    Vec3f pointUnder(Vec2i pixel) const
+    {
+        const auto grid = scan->getPointSet();
+        const Vec2i cell = static_cast<BaseQuickviewSelectionHandler&>(tool()).viewPosToScanPos2d(pixel);
+        const Yx::PtDataAccessLock lock(grid->getAccess(), Yx::PtDataAccessLock::Strategy::Wait);
+        return grid->getScanPt(grid->hitTest(cell)).position;
+    }
+    void click(Vec2i pixel)
+    {
+        tool().OnMouseMove(0, pixel);
+        tool().OnLButtonDown(Yx::MouseFlag::LeftButton, pixel);
+        tool().OnLButtonUp(0, pixel);
+        clock.advance(0.2);
+    }
+    void tap(unsigned key)
+    {
+        tool().OnKeyDown(key, false);
+        tool().OnKeyUp(key);
+    }
+    /// Until the tool's threads are done and what they posted to the UI thread has run.
+    void settle()
+    {
+        Yx::SyncAll();
+        app->processMessages();
+    }
+
+    Yx::ManualClock clock;
+    RecordingApp* recorder = nullptr;
+    SmartPtr<Yx::PtSetObject> scan;
+};
+
+TEST_F(ScanTools, TwoClicksMeasureTheTrueDistanceAndHomeClosesALoop)
+{
+    open(importRoom());
+    auto& measure = use<QuickviewMeasureLineHandler>();
+    click(pixelToward(10, 0));
+    click(pixelToward(10, 0));
+    EXPECT_EQ(measure.getPoints().size(), 1u);
+    EXPECT_FALSE(measure.getMeasureObject());
+    click(pixelToward(-10, 5));
+    const auto measurement = measure.getMeasureObject();
+    ASSERT_TRUE(measurement);
+    EXPECT_EQ(model->collect<Yx::MeasureObject>().size(), 1u);
+    EXPECT_NEAR(measurement->get(Yx::MeasureObject::Distance),
+                (pointUnder(pixelToward(10, 0)) - pointUnder(pixelToward(-10, 5))).length(), 1e-4);
+    // On the room's wall of radius 4, 20 degrees apart across and 5 up.
+    EXPECT_NEAR(measurement->get(Yx::MeasureObject::Distance), 1.5, 0.1);
+
+    click(pixelToward(-10, -5));
+    tap(Yx::Key::Home);
+    EXPECT_FALSE(measure.getMeasureObject());
+    ASSERT_EQ(model->collect<Yx::MeasureObject>().size(), 1u);
+    EXPECT_EQ(measurement->getGlobalPoints().size(), 4u);
+    EXPECT_EQ(measurement->getGlobalPoints().front(), measurement->getGlobalPoints().back());
+}
+
+TEST_F(ScanTools, BackspaceAtTwoPointsRemovesTheMeasurementAndLeavingMidwayToo)
+{
+    open(importRoom());
+    auto& measure = use<QuickviewMeasureLineHandler>();
+    click(pixelToward(10, 0));
+    click(pixelToward(-10, 0));
+    ASSERT_EQ(model->collect<Yx::MeasureObject>().size(), 1u);
+    tap(Yx::Key::Backspace);
+    EXPECT_TRUE(model->collect<Yx::MeasureObject>().empty());
+    EXPECT_EQ(measure.getPoints().size(), 1u);
+    const int beeps = recorder->beeps;
+    tap(Yx::Key::Backspace);
+    EXPECT_EQ(recorder->beeps, beeps);
+    tap(Yx::Key::Backspace);
+    EXPECT_EQ(recorder->beeps, beeps + 1);
+
+    click(pixelToward(10, 0));
+    click(pixelToward(-10, 0));
+    ASSERT_EQ(model->collect<Yx::MeasureObject>().size(), 1u);
+    // Straight up the room's scanner saw nothing.
+    look(Ahead, 85);
+    click({160, 20});
+    EXPECT_EQ(recorder->beeps, beeps + 2);
+    view->setEventHandler(make<CameraExaminingHandler>());
+    EXPECT_TRUE(model->collect<Yx::MeasureObject>().empty());
+}
+
+TEST_F(ScanTools, APointGoesWhereTheRayThroughTheClickMeetsThePlane)
+{
+    open(importRoom());
+    const auto plane = make<Yx::Plane>();
+    plane->set(Yx::Plane::Position, {0, 2, 0});
+    plane->set(Yx::Plane::Normal, {0, -1, 0});
+    model->addChild(plane);
+    auto& tool = use<QuickviewIntersectionPtHandler>(plane.get());
+    const Point direction(pointUnder(pixelToward(20, 10)).normalized());
+    click(pixelToward(20, 10));
+    clock.advance(0.2);
+    const auto points = scan->collect<Yx::Point3d>();
+    ASSERT_EQ(points.size(), 1u);
+    const Point position = scan->calcTrafoTo(nullptr).transformPoint(points[0]->get(Yx::Point3d::Position));
+    EXPECT_NEAR(position.y, 2.0, 1e-6);
+    EXPECT_LT((position.normalized() - direction).length(), 1e-5);
+    // The tool has ended.
+    EXPECT_NE(view->getEventHandler().get(), &tool);
+
+    // Behind the scanner.
+    plane->set(Yx::Plane::Position, {0, -2, 0});
+    use<QuickviewIntersectionPtHandler>(plane.get());
+    click(pixelToward(20, 10));
+    EXPECT_EQ(scan->collect<Yx::Point3d>().size(), 1u);
+    ASSERT_FALSE(recorder->information.empty());
+    EXPECT_EQ(recorder->information.back(), loadString(StringId::IntersectionBehindScanner));
+
+    // A plane along the ray: no point.
+    use<QuickviewIntersectionPtHandler>(plane.get());
+    const Point along(pointUnder(pixelToward(0, 0)).normalized());
+    plane->set(Yx::Plane::Position, {0, 0, 0});
+    plane->set(Yx::Plane::Normal, along.cross({0, 0, 1}).normalized());
+    click(pixelToward(0, 0));
+    EXPECT_EQ(recorder->information.back(), loadString(StringId::NoIntersection));
+
+    // Removing the plane ends the tool.
+    auto& last = use<QuickviewIntersectionPtHandler>(plane.get());
+    plane->remove();
+    Yx::SyncAll();
+    EXPECT_FALSE(last.getPlane());
+    EXPECT_NE(view->getEventHandler().get(), &last);
+}
+
+TEST_F(ScanTools, AWhitePatchBecomesNeutralAndNoBringsTheTintBack)
+{
+    open(importTintedRoom());
+    const Vec2i patch = pixelToward(0, 0);
+    recorder->answer = true;
+    use<QuickviewManualWhiteBalancingHandler>();
+    click(patch);
+    settle();
+    ASSERT_EQ(recorder->questions.size(), 1u);
+    EXPECT_TRUE(recorder->questions[0].contains(scan->getName()));
+    EXPECT_EQ(scan->getScanPointCloudWhiteBalancingStatus(), int(Yx::PtSetObject::WhiteBalanceStatus::Done));
+    {
+        const auto grid = scan->getPointSet();
+        const Yx::PtDataAccessLock lock(grid->getAccess(), Yx::PtDataAccessLock::Strategy::Wait);
+        const Rgb8 balanced = grid->getScanPt(grid->hitTest({100, 60})).color;
+        EXPECT_NEAR(balanced.r, balanced.g, 2);
+        EXPECT_NEAR(balanced.g, balanced.b, 2);
+        EXPECT_NEAR((balanced.r + balanced.g + balanced.b) / 3.0, (240 + 220 + 180) / 3.0, 2);
+    }
+    // The reference was selected while it was measured, and the selection is clear again.
+    ASSERT_GE(recorder->formulas.size(), 2u);
+    EXPECT_FALSE(recorder->formulas.back());
+    EXPECT_NE(view->getEventHandler()->getClassType(), QuickviewManualWhiteBalancingHandler::Class());
+
+    recorder->answer = false;
+    use<QuickviewManualWhiteBalancingHandler>();
+    click(patch);
+    settle();
+    EXPECT_EQ(scan->getScanPointCloudWhiteBalancingStatus(), int(Yx::PtSetObject::WhiteBalanceStatus::None));
+    {
+        const auto grid = scan->getPointSet();
+        const Yx::PtDataAccessLock lock(grid->getAccess(), Yx::PtDataAccessLock::Strategy::Wait);
+        EXPECT_EQ(grid->getScanPt(grid->hitTest({100, 60})).color, TintedRoom::Tinted);
+    }
+}
+
+TEST_F(ScanTools, WhiteBalancingInAViewWithoutAScanSaysSoAndEnds)
+{
+    open(importTintedRoom());
+    auto main = ModelView::open(make<Yx::OffscreenSurface>(Vec2i(200, 150)), Yx::ViewerRole::Main);
+    main->makeActive();
+    auto handler = make<QuickviewManualWhiteBalancingHandler>();
+    handler->setTemporary(true);
+    main->setEventHandler(handler);
+    handler->OnLButtonDown(Yx::MouseFlag::LeftButton, {100, 75});
+    handler->OnLButtonUp(0, {100, 75});
+    clock.advance(0.2);
+    settle();
+    ASSERT_EQ(recorder->information.size(), 1u);
+    EXPECT_EQ(recorder->information[0], loadString(StringId::WhiteBalanceWrongView));
+    EXPECT_NE(main->getEventHandler(), SmartPtr<Yx::EventHandler>(handler));
+    EXPECT_EQ(scan->getScanPointCloudWhiteBalancingStatus(), int(Yx::PtSetObject::WhiteBalanceStatus::None));
+    main->destroyWindow();
+}
+
+TEST_F(ScanTools, MarkingsOfAScanWithAFileAreSavedHalfAMinuteLaterAndWhenTheToolEnds)
+{
+    open(importRoom());
+    recorder->set(Yx::AppInterface::AutoSaveMarkings, true);
+    recorder->set(Yx::AppInterface::IdentifiedObjectType, String("Point"));
+    std::vector<Yx::Message> requests;
+    struct Listener : Yx::Observer {
+        std::vector<Yx::Message>* requests;
+        Yx::ExecReturn changedNotify(const Yx::Notification& change) override
+        {
+            if (change.action == Yx::Message::SaveObjects)
+                requests->push_back(change.action);
+            return Yx::ExecReturn::Done;
+        }
+    };
+    const auto listener = make<Listener>();
+    listener->requests = &requests;
+    scan->attr(Yx::Object::ActionAttr).addObserver(listener.get());
+
+    auto& tool = use<QuickviewIdentifyObjectsHandler>();
+    click(pixelToward(5, 0));
+    ASSERT_EQ(scan->collect<Yx::Point3d>().size(), 1u);
+    EXPECT_TRUE(tool.isAutoSaveScheduled());
+    clock.advance(29);
+    EXPECT_TRUE(requests.empty());
+    clock.advance(1.5);
+    EXPECT_EQ(requests.size(), 1u);
+    view->setEventHandler(make<CameraExaminingHandler>());
+    EXPECT_EQ(requests.size(), 2u);
+
+    // Save mode 0 asks once, when the tool ends.
+    auto& asking = use<QuickviewIdentifyObjectsHandler>();
+    asking.setSaveMode(QuickviewIdentifyObjectsHandler::AskUser);
+    click(pixelToward(-5, 0));
+    EXPECT_FALSE(asking.isAutoSaveScheduled());
+    recorder->answer = false;
+    view->setEventHandler(make<CameraExaminingHandler>());
+    ASSERT_EQ(recorder->questions.size(), 1u);
+    EXPECT_EQ(recorder->questions[0], loadString(StringId::SaveObjectMarkers));
+    EXPECT_EQ(requests.size(), 2u);
+}
+
+} // namespace
+} // namespace Yx3d
