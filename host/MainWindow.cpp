@@ -256,6 +256,7 @@ void MainWindow::add(std::vector<Path> files)
 void MainWindow::showDocument(std::shared_ptr<Document> document)
 {
     m_tree->showModel(nullptr);
+    quickViews().closeAll();
     std::ranges::for_each(m_views, &ViewWidget::closeView);
     m_document = std::move(document);
     if (!m_document)

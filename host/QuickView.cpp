@@ -29,6 +29,15 @@ SmartPtr<Yx::PtSetObject> selectedScan(const Yx::StateContext& context)
     return scan && scan->canReadGrid() ? scan : nullptr;
 }
 
+class QuickViewWindow;
+
+/// The windows that are open, on the main thread.
+std::vector<QuickViewWindow*>& openWindows()
+{
+    static std::vector<QuickViewWindow*> windows;
+    return windows;
+}
+
 /// The window of one scan's panorama. It closes itself when the scan leaves the model.
 class QuickViewWindow : public QWidget {
 public:
@@ -41,10 +50,12 @@ public:
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(m_widget);
         resize(800, 600);
+        openWindows().push_back(this);
     }
 
     ~QuickViewWindow() override
     {
+        std::erase(openWindows(), this);
         m_follower->window = nullptr;
         m_scan->attr(Yx::Object::ActionAttr).rmObserver(m_follower);
         m_scan->attr(Yx::Object::MessageAttr).rmObserver(m_follower);
@@ -143,6 +154,13 @@ public:
 OpenQuickView openQuickView;
 
 } // namespace
+
+void QuickViews::closeAll()
+{
+    // Each leaves the list as it goes.
+    while (!openWindows().empty())
+        delete openWindows().back();
+}
 
 QuickViews& quickViews()
 {

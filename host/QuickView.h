@@ -13,6 +13,9 @@ struct QuickViews {
     std::function<bool(JobBar::Work, JobBar::Finish)> runJob;
     /// The parent of the windows; set by the main window.
     QWidget* owner = nullptr;
+
+    /// Before their model goes.
+    void closeAll();
 };
 
 QuickViews& quickViews();

@@ -4,6 +4,7 @@
 #include "model/Models.h"
 #include "model/RootObject.h"
 #include "model/Shapes.h"
+#include "points/scan/Ptx.h"
 #include "storage/ModelStorage.h"
 
 #include <X11/Xlib.h>
@@ -44,8 +45,12 @@ protected:
         ASSERT_TRUE(m_display);
 
         const std::string file = saveModel();
-        host.emplace(m_folder, Arguments{HOST_PROGRAM, file, "--size", "480x360", "--look", "0,-10,0,0,0,0"},
-                     m_displayName);
+        host.emplace(m_folder, arguments(file), m_displayName);
+    }
+
+    virtual Arguments arguments(const std::string& file) const
+    {
+        return {HOST_PROGRAM, file, "--size", "480x360", "--look", "0,-10,0,0,0,0"};
     }
 
     /// Returns the file's name in the folder.
@@ -209,6 +214,83 @@ protected:
     static bool isYellow(int r, int g, int b) { return r > 150 && g > 150 && b < 90; }
     static bool isGreen(int r, int g, int b) { return g > 2 * r + 40 && g > 2 * b + 40; }
 };
+
+/// The program showing a scan of a round room with coloured patches, and the quick view of that scan. The main view
+/// looks the other way.
+class HostQuickView : public HostWindow {
+protected:
+    /// Columns turn clockwise, one a degree; rows run down from 60° above the horizon.
+    class Room : public ScanSource {
+    public:
+        Room() : ScanSource({"Room", 360, 120, {}}) {}
+
+        void read(const Sink& sink) const override
+        {
+            std::vector<ScanPt> cells;
+            for (int column = 0; column < 360; ++column) {
+                for (int row = 0; row < 120; ++row) {
+                    const double azimuth = toRadians(359.5 - column), elevation = toRadians(59.5 - row);
+                    const Vec3d<double> ray(std::cos(azimuth) * std::cos(elevation),
+                                            std::sin(azimuth) * std::cos(elevation), std::sin(elevation));
+                    cells.push_back(ScanPt::withColor(Vec3f(ray * 4.0), colorOf(ray)));
+                }
+            }
+            sink(0, cells);
+        }
+        std::string identity() const override { return "room for the quick view"; }
+
+    private:
+        static Rgb8 colorOf(const Vec3d<double>& ray)
+        {
+            const auto near = [&](double azimuth, double elevation) {
+                const double a = toRadians(azimuth), e = toRadians(elevation);
+                const Vec3d<double> patch(std::cos(a) * std::cos(e), std::sin(a) * std::cos(e), std::sin(e));
+                return ray.dot(patch) > std::cos(toRadians(6.0));
+            };
+            if (near(0, 0))
+                return {255, 0, 0};
+            if (near(20, 0))
+                return {0, 255, 0};
+            if (near(0, 15))
+                return {0, 0, 255};
+            return {128, 128, 128};
+        }
+    };
+
+    std::string saveModel() override
+    {
+        writePtx(m_folder / "room.ptx", {std::make_shared<Room>()});
+        return "room.ptx";
+    }
+
+    Arguments arguments(const std::string& file) const override
+    {
+        return {HOST_PROGRAM,   file,       "--size",         "480x360",   "--look",
+                "0,0,0,-1,0,0", "--select", "/room.ptx/room", "--command", "Host:OpenQuickView"};
+    }
+
+    Patch blue() const
+    {
+        return find([](int r, int g, int b) { return b > 2 * r + 40 && b > 2 * g + 40; });
+    }
+};
+
+TEST_F(HostQuickView, ShowsThePanoramaOfTheSelectedScanUprightAndUnmirrored)
+{
+    // Only the quick view looks at the patches: green lies left of red, blue above it.
+    ASSERT_TRUE(eventually([&] { return red().area > 200 && green().area > 200 && blue().area > 200; }))
+        << host->err() << " red " << red().area << " green " << green().area << " blue " << blue().area;
+    const Vec2i center = red().center;
+    EXPECT_LT(green().center.x, center.x - 40);
+    EXPECT_NEAR(green().center.y, center.y, 8);
+    EXPECT_LT(blue().center.y, center.y - 30);
+    EXPECT_NEAR(blue().center.x, center.x, 8);
+
+    // The main window quits.
+    xdotool({"windowfocus", std::to_string(std::stol(xdotool({"search", "--onlyvisible", "--name", "room.ptx"})))});
+    xdotool({"key", "ctrl+q"});
+    EXPECT_EQ(host->wait(), 0) << host->err();
+}
 
 TEST_F(HostWindowWithBox, DragsAHandleSavesTheMoveAndUndoesIt)
 {

@@ -4,7 +4,7 @@
 #include "points/scan/PointSet.h"
 
 #include <atomic>
-#include <tbb/blocked_range.h>
+#include <tbb/blocked_range2d.h>
 #include <tbb/parallel_for.h>
 
 namespace Yx {
@@ -13,6 +13,8 @@ namespace {
 constexpr double Turn = 2 * std::numbers::pi;
 /// Beyond this a scan's step is taken for a fault of its angles.
 constexpr int WidestPanorama = 1 << 16;
+/// The side of the squares of pixels that are made at once.
+constexpr int TileSize = 64;
 
 } // namespace
 
@@ -38,33 +40,34 @@ Result CompensatedColorizer::createCompensatedPanoramaImage(SmartPtr<ScanDataInt
     cv::Mat image(rows, columns, CV_8UC3);
     cv::Mat ranges = withDistance ? cv::Mat(rows, columns, CV_32FC1) : cv::Mat();
     std::atomic<bool> cancelled = false;
-    std::atomic<int> rowsDone = 0;
-    tbb::parallel_for(tbb::blocked_range<int>(0, rows), [&](const tbb::blocked_range<int>& range) {
-        for (int row = range.begin(); row < range.end(); ++row) {
-            if (cancelled || (cancel && cancel())) {
-                cancelled = true;
-                return;
-            }
-            VelmoPolar3d<double> direction{1, 0, std::numbers::pi / 2 - (row + 0.5) * std::numbers::pi / rows};
-            auto* pixels = image.ptr<cv::Vec3b>(row);
-            float* distances = withDistance ? ranges.ptr<float>(row) : nullptr;
-            for (int column = 0; column < columns; ++column) {
-                direction.h = (column + 0.5) * Turn / columns;
+    std::atomic<int> pixelsDone = 0;
+    // In tiles, so that both the grid, which lies column by column, and the image are read and written nearby.
+    const tbb::blocked_range2d<int> all(0, rows, TileSize, 0, columns, TileSize);
+    tbb::parallel_for(all, [&](const tbb::blocked_range2d<int>& tile) {
+        if (cancelled || (cancel && cancel())) {
+            cancelled = true;
+            return;
+        }
+        for (int column = tile.cols().begin(); column < tile.cols().end(); ++column) {
+            VelmoPolar3d<double> direction{1, (column + 0.5) * Turn / columns, 0};
+            for (int row = tile.rows().begin(); row < tile.rows().end(); ++row) {
+                direction.v = std::numbers::pi / 2 - (row + 0.5) * std::numbers::pi / rows;
                 const ScanPt point =
                     scan->getScanPt(scan->hitTest(scan->directionToCell(Vec3f(direction.toCartesian()))));
                 Rgb8 shown = background;
                 if (point.isValid()) {
-                    shown = intensityOnly ? Rgb8{greys->getGrey(point.getIntensity()), 0, 0} : greys->getColor(point);
+                    shown = greys->getColor(point);
                     if (intensityOnly)
-                        shown.g = shown.b = shown.r;
+                        shown.r = shown.g = shown.b = greys->getGrey(point.getIntensity());
                 }
-                pixels[column] = {shown.b, shown.g, shown.r};
-                if (distances)
-                    distances[column] = point.isValid() ? point.position.length() : 0.0f;
+                image.at<cv::Vec3b>(row, column) = {shown.b, shown.g, shown.r};
+                if (withDistance)
+                    ranges.at<float>(row, column) = point.isValid() ? point.position.length() : 0.0f;
             }
-            if (progress)
-                progress->setProgress(double(++rowsDone) / rows);
         }
+        if (progress)
+            progress->setProgress(double(pixelsDone += int(tile.rows().size() * tile.cols().size())) /
+                                  (double(rows) * columns));
     });
     if (cancelled)
         return Result::Cancelled;

@@ -1,5 +1,6 @@
 #include "points/scan/PtSetObject.h"
 
+#include "model/AllocMain.h"
 #include "model/AppInterface.h"
 #include "model/Models.h"
 #include "model/RootObject.h"
@@ -10,6 +11,7 @@
 #include "points/scan/ScanOpener.h"
 #include "storage/ModelInFormat.h"
 #include "storage/ModelOutFormat.h"
+#include "storage/ModelStorage.h"
 
 namespace Yx {
 namespace {
@@ -66,6 +68,8 @@ public:
             return ExecReturn::Ignored;
         if (change.action == Message::Load) {
             scan->load();
+        } else if (change.action == Message::SaveObjects) {
+            scan->saveObjects();
         } else if (change.action == Message::Unload) {
             scan->dropPoints();
         } else if (change.message == Message::Joined || (change.token == HasProjectDataBase && scan->findRoot())) {
@@ -291,6 +295,45 @@ void PtSetObject::followCamera()
     }
     markModified();
     send(Message::PointsChanged);
+}
+
+std::filesystem::path PtSetObject::getObjectsFile() const
+{
+    const String source = get(SourceFile);
+    if (source.isEmpty() || get(Source) == SampleSite)
+        return {};
+    std::filesystem::path file = source.path();
+    file += ".objects.Yxmod";
+    return file;
+}
+
+Result PtSetObject::saveObjects()
+{
+    const std::filesystem::path file = getObjectsFile();
+    if (file.empty()) {
+        report(*this,
+               Exception(Result::Missing, getName(), "has no file of its own beside which its objects could be saved"));
+        return Result::Missing;
+    }
+    // The copies go into a model of their own, at the places they have in the scan.
+    const auto model = Models::the()->newContext();
+    Result result = Result::Ok;
+    {
+        const CurrentModelScope current(model);
+        ObjectList copies;
+        {
+            AllocMain lock;
+            for (const auto& child : getChildren())
+                copies.push_back(child->duplicateAll(CreateType::New));
+        }
+        model->root()->addChildren(copies);
+        ModelStorage storage;
+        result = storage.save(file);
+        if (result != Result::Ok)
+            report(*this, Exception(result, getName(), storage.getMessage()));
+    }
+    Models::the()->rmContext(model->getId());
+    return result;
 }
 
 Vec3f PtSetObject::whiteBalanceGains(const Vec3f& reference)

@@ -100,6 +100,12 @@ public:
     /// While a tool computes the gains.
     void setWhiteBalanceBusy() { m_whiteBalance = WhiteBalanceStatus::Busy; }
 
+    /// Where Message::SaveObjects puts the scan's objects: a model file beside its source file, which it never
+    /// touches. Empty for a scan without a file of its own, such as a station of the site.
+    std::filesystem::path getObjectsFile() const;
+    /// Writes the objects below the scan into that file, or reports why it cannot.
+    Result saveObjects();
+
     /// Whether the scan comes from the site's own scanner, whose scans carry a preview.
     bool isVelmoScan() const { return get(Source) == SampleSite; }
     /// The points were not swept from the origin, so there is no scanner to show there.

@@ -271,6 +271,31 @@ TEST(Timers, FireAtTheirTimesAndMayGoInsideTheirCall)
     EXPECT_EQ(calls, "ttott");
 }
 
+TEST(Timers, AThreadSafeTimerFiresInItsSubclassUntilItGoes)
+{
+    ManualClock clock;
+    struct Counter : ThreadSafeTimer {
+        int* calls;
+        explicit Counter(int* count) : calls(count) {}
+        void fire() override { ++*calls; }
+    };
+    int calls = 0;
+    auto timer = make<Counter>(&calls);
+    timer->start(0.1);
+    clock.advance(0.05);
+    EXPECT_EQ(calls, 0);
+    clock.advance(0.3);
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(timer->isRunning());
+
+    timer->start(0.1, true);
+    clock.advance(0.25);
+    EXPECT_EQ(calls, 3);
+    timer.reset();
+    clock.advance(1);
+    EXPECT_EQ(calls, 3);
+}
+
 TEST_F(Model, ACommandRunsOnlyWithItsInputs)
 {
     struct Rename : Command {

@@ -3,6 +3,7 @@
 #include "model/Shapes.h"
 #include "points/PointSource.h"
 #include "points/scan/PtDataAccess.h"
+#include "storage/ModelStorage.h"
 #include "view3d/scene/visitors/VisitorAdapters.h"
 
 #include <opencv2/core.hpp>
@@ -248,6 +249,38 @@ TEST_F(Panorama, FollowsTheApplicationsDistanceRange)
     app->attr(Yx::AppInterface::DistanceRangeFar).touch();
     Yx::SyncAll();
     EXPECT_EQ(view->getViewSettingsDescription(), "by hand");
+}
+
+TEST_F(Panorama, WritesTheScansObjectsBesideItsFileAndNeverIntoIt)
+{
+    const auto scan = importRoom();
+    const auto ball = make<Yx::Sphere>();
+    ball->setName("Ball");
+    add(ball, scan.get());
+    const std::filesystem::path source(scan->get(Yx::PtSetObject::SourceFile).utf8());
+    const auto sourceBytes = std::filesystem::file_size(source);
+    scan->request(Yx::Message::SaveObjects);
+    ASSERT_TRUE(std::filesystem::exists(scan->getObjectsFile()));
+    EXPECT_EQ(scan->getObjectsFile().parent_path(), source.parent_path());
+    EXPECT_EQ(std::filesystem::file_size(source), sourceBytes);
+
+    const auto saved = Yx::Models::the()->newContext();
+    {
+        const Yx::CurrentModelScope current(saved);
+        ASSERT_EQ(Yx::ModelStorage().load(scan->getObjectsFile()), Result::Ok);
+        const auto balls = saved->root()->collect<Yx::Sphere>();
+        ASSERT_EQ(balls.size(), 1u);
+        EXPECT_EQ(balls.front()->getName(), "Ball");
+    }
+    Yx::Models::the()->rmContext(saved->getId());
+
+    Yx::importSampleSite(*context, {.points = 2'000, .stations = 1}, {.octree = Yx::OctreeKind::None});
+    const auto station = model->collect<Yx::PtSetObject>().back();
+    ASSERT_TRUE(station->isVelmoScan());
+    station->request(Yx::Message::SaveObjects);
+    EXPECT_EQ(model->getNumExceptions(), 1u);
+    EXPECT_EQ(model->getExceptions().front().getCode(), Result::Missing);
+    model->clearExceptions();
 }
 
 // The compensated image

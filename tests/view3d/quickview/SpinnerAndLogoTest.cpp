@@ -11,7 +11,9 @@ TEST(Spinner, TurnsAQuarterClockwiseEverySecond)
 {
     const double start = 1000;
     const float first = _3Spinner::angleAt(start);
-    EXPECT_NEAR(_3Spinner::angleAt(start + 1) - first, -std::numbers::pi / 2, 1e-4);
+    // Turns are left out, so the angles count modulo one.
+    EXPECT_NEAR(std::remainder(_3Spinner::angleAt(start + 1) - first, 2 * std::numbers::pi), -std::numbers::pi / 2,
+                1e-4);
     EXPECT_NEAR(std::remainder(_3Spinner::angleAt(start + 4) - first, 2 * std::numbers::pi), 0, 1e-4);
     // Counted from the start, a float keeps its milliseconds for days.
     EXPECT_NEAR(
