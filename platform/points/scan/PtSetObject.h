@@ -125,6 +125,7 @@ public:
 
     /// Deletes the points of these cells of the loaded grid, for good: in the grid, also when it is loaded again, and
     /// in the scan's databases. Sends Message::PointsChanged. Returns how many points went.
+    size_t deleteGridCells(std::span<const CellRun> cells);
     size_t deleteGridCells(std::span<const Vec2i> cells);
     /// A loaded grid reads its points again and leaves out those that its databases hide.
     void followDeletions();
