@@ -319,13 +319,17 @@ Result PtSetObject::saveObjects()
     const auto model = Models::the()->newContext();
     Result result = Result::Ok;
     {
-        const CurrentModelScope current(model);
         ObjectList copies;
         {
+            const CurrentModelScope current(model);
             AllocMain lock;
             for (const auto& child : getChildren())
                 copies.push_back(child->duplicateAll(CreateType::New));
         }
+        // Saving takes the views' scene locks, which come before a model's lock: whatever hold the caller has on
+        // this scan's model is given up meanwhile, or a view that waits for that model would wait for ever.
+        const ReleaseAllocMain unlocked;
+        const CurrentModelScope current(model);
         model->root()->addChildren(copies);
         ModelStorage storage;
         result = storage.save(file);
