@@ -50,7 +50,7 @@ void _3OctreeVis::performVisibilityDetermination(Frame& frame)
         if (frame.isInterrupted())
             return;
     }
-    determineListsJointly(scans, frame);
+    passesOwed = determineListsJointly(scans, frame);
     if (frame.isInterrupted())
         return;
     for (const OctDBSortItem* item : scans) {
@@ -161,10 +161,13 @@ void _3OctreeVis::determineGrid(OctDBSortItem& item, Frame& frame)
                                *item.dataBase->getPC2Octree());
 }
 
-/// All scans in one job, which counts as one pass however long it takes. A scan's samples depend on those before it,
-/// so when one is out of date, all after it have a pass too; when the scans or the size of their points are others
-/// than last time, all of them do.
-void _3OctreeVis::determineListsJointly(std::vector<OctDBSortItem*>& scans, Frame& frame)
+/// All scans in one job, which counts as one pass however long it takes, the nearest first. Once nothing is left to
+/// load, each scan also hides from those after it what lies behind its samples. Their samples then depend on those
+/// before them, so when one is out of date, all after it have a pass too; when the scans or the size of their points
+/// are others than last time, all of them do. While the loader is at work, each has a pass of its own only when it is
+/// out of date, or every frame would search all scans again for what one of them has been brought. True when another
+/// job is due although nothing is out of date.
+bool _3OctreeVis::determineListsJointly(std::vector<OctDBSortItem*>& scans, Frame& frame)
 {
     std::vector<const DataBase*> members;
     for (const OctDBSortItem* item : scans)
@@ -173,39 +176,52 @@ void _3OctreeVis::determineListsJointly(std::vector<OctDBSortItem*>& scans, Fram
     const bool outOfDate = std::ranges::any_of(scans, &OctDBSortItem::needsUpdate);
     const bool atRest = frame.isRefinement() || frame.viewer.isOffscreenRenderingEnabled() || !outOfDate;
     const float scale = atRest ? 1 : budgetScaleFor(frame.settings, frame.info.getViewSize(), frame.items.size());
-    const std::optional<SampleSpread> spread = sampleSpreadFor(frame, scale);
+    const bool loading =
+        std::ranges::any_of(scans, [](const OctDBSortItem* item) { return item->fullRate.lacksDetail(); });
+    const std::optional<SampleSpread> spread = loading ? std::nullopt : sampleSpreadFor(frame, scale);
 
-    // The nearest scan hides the most of the others.
     const Vec3d<double> eye = frame.cameraToModel.getTranslation();
     const auto distanceToStation = [&](const OctDBSortItem* item) {
         return (item->dataBaseToModel.getTranslation() - eye).length();
     };
     std::ranges::stable_sort(scans, std::less(), distanceToStation);
-    // Those before the first that is out of date only place their samples again. Once the loader has served some
-    // scans, that is what most of them do.
-    size_t firstToRun = 0;
-    if (members == m_jointMembers && spread == m_jointSpread && scale == 1) {
-        while (firstToRun < scans.size() && !scans[firstToRun]->needsUpdate)
-            ++firstToRun;
+    std::vector<bool> runs(scans.size(), true);
+    if (!spread) {
+        for (size_t index = 0; index < scans.size(); ++index)
+            runs[index] = scans[index]->needsUpdate;
+    } else if (members == m_jointMembers && spread == m_jointSpread && scale == 1) {
+        // Those before the first that is out of date only place their samples again.
+        for (size_t index = 0; index < scans.size() && !scans[index]->needsUpdate; ++index)
+            runs[index] = false;
     }
-    for (size_t index = 0; index < firstToRun; ++index)
-        visibilityContextOf(*scans[index], frame).refinementRequested = false;
-    if (firstToRun == scans.size())
-        return;
+    for (size_t index = 0; index < scans.size(); ++index) {
+        if (!runs[index])
+            visibilityContextOf(*scans[index], frame).refinementRequested = false;
+    }
+    // Once the loader is done, one more job lets the scans hide each other.
+    const auto jobDue = [&] {
+        return !spread && sampleSpreadFor(frame, 1) &&
+               std::ranges::none_of(scans, [](const OctDBSortItem* item) { return item->fullRate.lacksDetail(); });
+    };
+    if (std::ranges::find(runs, true) == runs.end())
+        return jobDue();
 
+    std::vector<OctDBSortItem*> running;
     std::vector<PassSettings> settings;
     std::vector<JointPassMember> job;
     for (size_t index = 0; index < scans.size(); ++index) {
         OctDBSortItem* item = scans[index];
         OctreeVisibilityContext& context = visibilityContextOf(*item, frame);
         Yx::pc2_Octree& octree = *item->dataBase->getPC2Octree();
-        settings.push_back(makePassSettings(*item, frame, scale));
-        if (index < firstToRun) {
-            job.push_back({&context, &octree, nullptr, nullptr, &item->fullRate.getLists()});
+        if (!runs[index]) {
+            if (spread)
+                job.push_back({&context, &octree, nullptr, nullptr, &item->fullRate.getLists()});
             continue;
         }
         item->budgetScale = scale;
         auto& result = scale == 1 ? item->fullRate : item->reducedRate;
+        running.push_back(item);
+        settings.push_back(makePassSettings(*item, frame, scale));
         job.push_back({&context, &octree, &result.beginPass(settings.back(), context, octree),
                        settings.back().selectionRoot.get()});
     }
@@ -213,16 +229,18 @@ void _3OctreeVis::determineListsJointly(std::vector<OctDBSortItem*>& scans, Fram
 
     const double now = Time::now();
     bool aborted = false;
-    for (size_t index = firstToRun; index < scans.size(); ++index) {
-        OctDBSortItem& item = *scans[index];
-        (scale == 1 ? item.fullRate : item.reducedRate).endPass(settings[index], *job[index].context);
-        aborted |= job[index].context->aborted;
+    for (size_t index = 0; index < running.size(); ++index) {
+        OctDBSortItem& item = *running[index];
+        const OctreeVisibilityContext& context = visibilityContextOf(item, frame);
+        (scale == 1 ? item.fullRate : item.reducedRate).endPass(settings[index], context);
+        aborted |= context.aborted;
         item.needsUpdate = scale != 1;
         item.lastPassTime = now;
         item.passCamDir = Vec3d<double>(frame.camera->extractCamDir());
     }
     m_jointMembers = aborted ? decltype(m_jointMembers)() : std::move(members);
     m_jointSpread = spread;
+    return jobDue();
 }
 
 /// How the raster will draw the samples, for the depth test between scans; none where it would not be exact.
