@@ -80,7 +80,7 @@ private:
     OctreeVisibilityContext& visibilityContextOf(const OctDBSortItem& item, const Frame& frame);
     void forgetRemovedDataBases();
     void determineGrid(OctDBSortItem& item, Frame& frame);
-    bool determineListsJointly(std::vector<OctDBSortItem*>& scans, Frame& frame);
+    void determineListsJointly(std::vector<OctDBSortItem*>& scans, Frame& frame);
     std::optional<SampleSpread> sampleSpreadFor(const Frame& frame, float scale) const;
     bool drawsListsByRaster(const Frame& frame) const;
     void releaseUnusedPictures(const Frame& frame);

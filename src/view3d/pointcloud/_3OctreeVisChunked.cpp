@@ -50,7 +50,7 @@ void _3OctreeVis::performVisibilityDetermination(Frame& frame)
         if (frame.isInterrupted())
             return;
     }
-    passesOwed = determineListsJointly(scans, frame);
+    determineListsJointly(scans, frame);
     if (frame.isInterrupted())
         return;
     for (const OctDBSortItem* item : scans) {
@@ -161,13 +161,12 @@ void _3OctreeVis::determineGrid(OctDBSortItem& item, Frame& frame)
                                *item.dataBase->getPC2Octree());
 }
 
-/// All scans in one job, which counts as one pass however long it takes, the nearest first. Once nothing is left to
+/// All scans in one job, which counts as one pass however long it takes, the nearest first. While nothing is left to
 /// load, each scan also hides from those after it what lies behind its samples. Their samples then depend on those
 /// before them, so when one is out of date, all after it have a pass too; when the scans or the size of their points
-/// are others than last time, all of them do. While the loader is at work, each has a pass of its own only when it is
-/// out of date, or every frame would search all scans again for what one of them has been brought. True when another
-/// job is due although nothing is out of date.
-bool _3OctreeVis::determineListsJointly(std::vector<OctDBSortItem*>& scans, Frame& frame)
+/// are others than last time, all of them do. While the loader is at work, a scan has a pass only when it is out of
+/// date or was hidden by one that has, or every frame would search all scans again for what one of them was brought.
+void _3OctreeVis::determineListsJointly(std::vector<OctDBSortItem*>& scans, Frame& frame)
 {
     std::vector<const DataBase*> members;
     for (const OctDBSortItem* item : scans)
@@ -187,8 +186,12 @@ bool _3OctreeVis::determineListsJointly(std::vector<OctDBSortItem*>& scans, Fram
     std::ranges::stable_sort(scans, std::less(), distanceToStation);
     std::vector<bool> runs(scans.size(), true);
     if (!spread) {
-        for (size_t index = 0; index < scans.size(); ++index)
-            runs[index] = scans[index]->needsUpdate;
+        // A scan that was hidden by those before it must look again once one of them changes.
+        bool earlierRuns = false;
+        for (size_t index = 0; index < scans.size(); ++index) {
+            runs[index] = scans[index]->needsUpdate || (earlierRuns && scans[index]->hiddenByOthers);
+            earlierRuns |= runs[index];
+        }
     } else if (members == m_jointMembers && spread == m_jointSpread && scale == 1) {
         // Those before the first that is out of date only place their samples again.
         for (size_t index = 0; index < scans.size() && !scans[index]->needsUpdate; ++index)
@@ -198,13 +201,8 @@ bool _3OctreeVis::determineListsJointly(std::vector<OctDBSortItem*>& scans, Fram
         if (!runs[index])
             visibilityContextOf(*scans[index], frame).refinementRequested = false;
     }
-    // Once the loader is done, one more job lets the scans hide each other.
-    const auto jobDue = [&] {
-        return !spread && sampleSpreadFor(frame, 1) &&
-               std::ranges::none_of(scans, [](const OctDBSortItem* item) { return item->fullRate.lacksDetail(); });
-    };
     if (std::ranges::find(runs, true) == runs.end())
-        return jobDue();
+        return;
 
     std::vector<OctDBSortItem*> running;
     std::vector<PassSettings> settings;
@@ -235,12 +233,12 @@ bool _3OctreeVis::determineListsJointly(std::vector<OctDBSortItem*>& scans, Fram
         (scale == 1 ? item.fullRate : item.reducedRate).endPass(settings[index], context);
         aborted |= context.aborted;
         item.needsUpdate = scale != 1;
+        item.hiddenByOthers = spread.has_value();
         item.lastPassTime = now;
         item.passCamDir = Vec3d<double>(frame.camera->extractCamDir());
     }
     m_jointMembers = aborted ? decltype(m_jointMembers)() : std::move(members);
     m_jointSpread = spread;
-    return jobDue();
 }
 
 /// How the raster will draw the samples, for the depth test between scans; none where it would not be exact.
