@@ -161,9 +161,11 @@ void _3OctreeVis::determineGrid(OctDBSortItem& item, Frame& frame)
                                *item.dataBase->getPC2Octree());
 }
 
-/// All scans in one job, which counts as one pass however long it takes. A scan's samples depend on those before it,
-/// so when one is out of date, all after it have a pass too; when the scans or the size of their points are others
-/// than last time, all of them do.
+/// All scans in one job, which counts as one pass however long it takes, the nearest first. While nothing is left to
+/// load, each scan also hides from those after it what lies behind its samples. Their samples then depend on those
+/// before them, so when one is out of date, all after it have a pass too; when the scans or the size of their points
+/// are others than last time, all of them do. While the loader is at work, a scan has a pass only when it is out of
+/// date or was hidden by one that has, or every frame would search all scans again for what one of them was brought.
 void _3OctreeVis::determineListsJointly(std::vector<OctDBSortItem*>& scans, Frame& frame)
 {
     std::vector<const DataBase*> members;
@@ -173,39 +175,51 @@ void _3OctreeVis::determineListsJointly(std::vector<OctDBSortItem*>& scans, Fram
     const bool outOfDate = std::ranges::any_of(scans, &OctDBSortItem::needsUpdate);
     const bool atRest = frame.isRefinement() || frame.viewer.isOffscreenRenderingEnabled() || !outOfDate;
     const float scale = atRest ? 1 : budgetScaleFor(frame.settings, frame.info.getViewSize(), frame.items.size());
-    const std::optional<SampleSpread> spread = sampleSpreadFor(frame, scale);
+    const bool loading =
+        std::ranges::any_of(scans, [](const OctDBSortItem* item) { return item->fullRate.lacksDetail(); });
+    const std::optional<SampleSpread> spread = loading ? std::nullopt : sampleSpreadFor(frame, scale);
 
-    // The nearest scan hides the most of the others.
     const Vec3d<double> eye = frame.cameraToModel.getTranslation();
     const auto distanceToStation = [&](const OctDBSortItem* item) {
         return (item->dataBaseToModel.getTranslation() - eye).length();
     };
     std::ranges::stable_sort(scans, std::less(), distanceToStation);
-    // Those before the first that is out of date only place their samples again. Once the loader has served some
-    // scans, that is what most of them do.
-    size_t firstToRun = 0;
-    if (members == m_jointMembers && spread == m_jointSpread && scale == 1) {
-        while (firstToRun < scans.size() && !scans[firstToRun]->needsUpdate)
-            ++firstToRun;
+    std::vector<bool> runs(scans.size(), true);
+    if (!spread) {
+        // A scan that was hidden by those before it must look again once one of them changes.
+        bool earlierRuns = false;
+        for (size_t index = 0; index < scans.size(); ++index) {
+            runs[index] = scans[index]->needsUpdate || (earlierRuns && scans[index]->hiddenByOthers);
+            earlierRuns |= runs[index];
+        }
+    } else if (members == m_jointMembers && spread == m_jointSpread && scale == 1) {
+        // Those before the first that is out of date only place their samples again.
+        for (size_t index = 0; index < scans.size() && !scans[index]->needsUpdate; ++index)
+            runs[index] = false;
     }
-    for (size_t index = 0; index < firstToRun; ++index)
-        visibilityContextOf(*scans[index], frame).refinementRequested = false;
-    if (firstToRun == scans.size())
+    for (size_t index = 0; index < scans.size(); ++index) {
+        if (!runs[index])
+            visibilityContextOf(*scans[index], frame).refinementRequested = false;
+    }
+    if (std::ranges::find(runs, true) == runs.end())
         return;
 
+    std::vector<OctDBSortItem*> running;
     std::vector<PassSettings> settings;
     std::vector<JointPassMember> job;
     for (size_t index = 0; index < scans.size(); ++index) {
         OctDBSortItem* item = scans[index];
         OctreeVisibilityContext& context = visibilityContextOf(*item, frame);
         Yx::pc2_Octree& octree = *item->dataBase->getPC2Octree();
-        settings.push_back(makePassSettings(*item, frame, scale));
-        if (index < firstToRun) {
-            job.push_back({&context, &octree, nullptr, nullptr, &item->fullRate.getLists()});
+        if (!runs[index]) {
+            if (spread)
+                job.push_back({&context, &octree, nullptr, nullptr, &item->fullRate.getLists()});
             continue;
         }
         item->budgetScale = scale;
         auto& result = scale == 1 ? item->fullRate : item->reducedRate;
+        running.push_back(item);
+        settings.push_back(makePassSettings(*item, frame, scale));
         job.push_back({&context, &octree, &result.beginPass(settings.back(), context, octree),
                        settings.back().selectionRoot.get()});
     }
@@ -213,11 +227,13 @@ void _3OctreeVis::determineListsJointly(std::vector<OctDBSortItem*>& scans, Fram
 
     const double now = Time::now();
     bool aborted = false;
-    for (size_t index = firstToRun; index < scans.size(); ++index) {
-        OctDBSortItem& item = *scans[index];
-        (scale == 1 ? item.fullRate : item.reducedRate).endPass(settings[index], *job[index].context);
-        aborted |= job[index].context->aborted;
+    for (size_t index = 0; index < running.size(); ++index) {
+        OctDBSortItem& item = *running[index];
+        const OctreeVisibilityContext& context = visibilityContextOf(item, frame);
+        (scale == 1 ? item.fullRate : item.reducedRate).endPass(settings[index], context);
+        aborted |= context.aborted;
         item.needsUpdate = scale != 1;
+        item.hiddenByOthers = spread.has_value();
         item.lastPassTime = now;
         item.passCamDir = Vec3d<double>(frame.camera->extractCamDir());
     }
