@@ -199,10 +199,13 @@ std::vector<SmartPtr<_3Object>> _3DlgColoring::listedObjects(_3Root& root) const
 {
     std::vector<SmartPtr<_3Object>> listed;
     {
+        // Scene locks come before the model lock, which a caller may hold: it is given up meanwhile.
+        const Yx::ReleaseAllocMain released;
         const AllocScene allViews(nullptr, AllocScene::getWriteContext());
         for (const auto& node : root.collect<_3PointSet>())
             listed.push_back(node);
     }
+    const Yx::AllocMain lock;
     for (const auto& node : root.collect<_3ClippingBox>())
         listed.push_back(node);
     for (const auto& node : root.collect<_3Point2d>())

@@ -19,6 +19,7 @@
 #include "view3d/dialogs/_3DlgScanPointsSize.h"
 #include "view3d/scene/_3ModelContext.h"
 #include "view3d/scene/_3Models.h"
+#include "view3d/viewer/AllocScene.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -35,6 +36,8 @@
 #include <gmock/gmock.h>
 
 #include <fstream>
+#include <future>
+#include <thread>
 
 namespace Yx3d {
 namespace {
@@ -303,6 +306,27 @@ TEST_F(ViewProperties, AClippingBoxTakenWithLocalCoordinatesIsFollowedWhenItMove
     EXPECT_EQ(coding.referencePoint, Vec3f(3, 4, 5));
     EXPECT_EQ(coding.x.max, 1);
     EXPECT_EQ(coding.name, "Box A");
+}
+
+TEST_F(ViewProperties, ColoringListsItsReferencesUnderTheModelLockWhileAViewIsBusy)
+{
+    const auto dialog = open();
+    auto& coloring = page<_3DlgColoring>(*dialog);
+    std::promise<void> viewTaken;
+    std::thread busy;
+    {
+        const Yx::AllocMain lock;
+        // The other thread holds the view and waits for the model, in the order that the locks go.
+        busy = std::thread([&] {
+            const AllocScene scene(&view.ogl(), AllocScene::getReadContext());
+            viewTaken.set_value();
+            const Yx::AllocMain model;
+        });
+        viewTaken.get_future().wait();
+        EXPECT_NO_THROW(coloring.getValues());
+    }
+    busy.join();
+    EXPECT_EQ(in<QComboBox>(coloring, "IDC_COORD_COLORING_REF_PNT")->itemText(0), "Default");
 }
 
 TEST_F(ViewProperties, ScanPointSizesFollowTheSliderAndColoursTheirEntries)
