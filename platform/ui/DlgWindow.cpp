@@ -34,6 +34,8 @@ void DlgWindow::setTitle(const String& title)
 
 void DlgWindow::setModified(bool modified)
 {
+    if (modified == isWindowModified())
+        return;
     setWindowModified(modified);
     doSetTitle();
 }
