@@ -35,6 +35,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cmath>
 #include <fstream>
 #include <future>
 #include <thread>
@@ -327,6 +328,39 @@ TEST_F(ViewProperties, ColoringListsItsReferencesUnderTheModelLockWhileAViewIsBu
     }
     busy.join();
     EXPECT_EQ(in<QComboBox>(coloring, "IDC_COORD_COLORING_REF_PNT")->itemText(0), "Default");
+}
+
+TEST_F(ViewProperties, TheActiveClippingBoxesGiveTheRangesOfTheirUnion)
+{
+    const auto boxAt = [&](const Mat4d<double>& trafo, bool enabled) {
+        const auto box = make<Yx::ClippingBox>();
+        box->setDTrafoOut(trafo);
+        box->enableClippingBox(enabled);
+        add(box);
+        return box;
+    };
+    const auto dialog = open();
+    auto& coloring = page<_3DlgColoring>(*dialog);
+    const auto coding = [&] { return view.ogl().getCoordinateColorizer()->getCoding(); };
+    const ColorCoding before = coding();
+    click(coloring, "IDC_SET_RANGE_BY_CLIPPING_BOXES");
+    EXPECT_EQ(coding().x.max, before.x.max) << "without an enabled box nothing changes";
+    EXPECT_EQ(coding().name, before.name);
+
+    // Edges of 2 at the origin and of 1 at x = 3: the union spans -1..3.5 along X and -1..1 across.
+    boxAt(Mat4d<double>::scaling({2, 2, 2}), true);
+    boxAt(Mat4d<double>::translation({3, 0, 0}), true);
+    boxAt(Mat4d<double>::translation({20, 20, 20}), false);
+    click(coloring, "IDC_SET_RANGE_BY_CLIPPING_BOXES");
+    const ColorCoding united = coding();
+    EXPECT_DOUBLE_EQ(united.x.max, 2.25);
+    EXPECT_DOUBLE_EQ(united.x.min, -2.25);
+    EXPECT_DOUBLE_EQ(united.y.max, 1);
+    EXPECT_DOUBLE_EQ(united.z.min, -1);
+    EXPECT_NEAR(united.distance.max, std::sqrt(4.5 * 4.5 + 2 * 2 + 2 * 2) / 2, 1e-12);
+    EXPECT_EQ(united.name, "_ACTIVE_CLIPBOXES_COORDCOLORING");
+    EXPECT_FALSE(united.isFromCamera);
+    EXPECT_EQ(in<QLineEdit>(coloring, "IDC_COORD_COLORING_X_MAX")->text(), "2.25");
 }
 
 TEST_F(ViewProperties, ScanPointSizesFollowTheSliderAndColoursTheirEntries)
