@@ -363,6 +363,37 @@ TEST_F(ViewProperties, TheActiveClippingBoxesGiveTheRangesOfTheirUnion)
     EXPECT_EQ(in<QLineEdit>(coloring, "IDC_COORD_COLORING_X_MAX")->text(), "2.25");
 }
 
+TEST_F(ViewProperties, TheDefaultReferenceShowsTheCameraForDistancesAndATypedOriginIsTheCustomOne)
+{
+    view.ogl().setCoordColoringPostProcessingMode(CoordColoringMode::Distance);
+    const auto dialog = open();
+    auto& coloring = page<_3DlgColoring>(*dialog);
+    auto* references = in<QComboBox>(coloring, "IDC_COORD_COLORING_REF_PNT");
+    EXPECT_EQ(references->currentText(), "Default");
+    const Vec3f camera = view.camera()->getCamPos();
+    const char* origin[] = {"IDC_COORD_COLORING_CUSTOM_X", "IDC_COORD_COLORING_CUSTOM_Y",
+                            "IDC_COORD_COLORING_CUSTOM_Z"};
+    for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_NEAR(in<QLineEdit>(coloring, origin[axis])->text().toDouble(), camera[axis], 1e-5) << axis;
+        EXPECT_FALSE(in(coloring, origin[axis])->isEnabled());
+    }
+
+    const int custom = references->count() - 1;
+    references->setCurrentIndex(custom);
+    Q_EMIT references->activated(custom);
+    for (int axis = 0; axis < 3; ++axis) {
+        ASSERT_TRUE(in(coloring, origin[axis])->isEnabled());
+        in<QLineEdit>(coloring, origin[axis])->setText(QString::number(axis + 1));
+    }
+    coloring.setValues();
+    const ColorCoding coding = view.ogl().getCoordinateColorizer()->getCoding();
+    EXPECT_EQ(coding.name, "_CUSTOM_COLORCODING");
+    EXPECT_FALSE(coding.isFromCamera);
+    EXPECT_EQ(coding.referencePoint, Vec3f(1, 2, 3) - Vec3f(view.scene().getParentTranslation()));
+    EXPECT_EQ(references->currentText(), "Custom");
+    EXPECT_EQ(in<QLineEdit>(coloring, origin[1])->text(), "2");
+}
+
 TEST_F(ViewProperties, ScanPointSizesFollowTheSliderAndColoursTheirEntries)
 {
     const auto dialog = open();
