@@ -284,14 +284,15 @@ void _3DlgColoring::getValues()
 
 void _3DlgColoring::setValues()
 {
-    if (isWindowCreated())
-        exchange(true);
+    // Until the page has been shown its controls hold no reference, and writing them would lose the view's.
+    if (!isWindowCreated())
+        return;
+    exchange(true);
     const auto root = rootOf(getObject());
     const ViewParts parts(root.get());
     if (!root || !parts.view)
         return;
-    if (isWindowCreated())
-        enableControl("IDC_COORD_COLORING_USE_LOCAL_TRAFO", false);
+    enableControl("IDC_COORD_COLORING_USE_LOCAL_TRAFO", false);
     const auto colorizer = parts.view->getCoordinateColorizer();
     if (!colorizer)
         return;

@@ -394,6 +394,30 @@ TEST_F(ViewProperties, TheDefaultReferenceShowsTheCameraForDistancesAndATypedOri
     EXPECT_EQ(in<QLineEdit>(coloring, origin[1])->text(), "2");
 }
 
+TEST_F(ViewProperties, ApplyLeavesTheColouringAloneUntilItsPageHasBeenShown)
+{
+    view.ogl().getCoordinateColorizer()->edit([](ColorCoding& coding) {
+        coding.isFromCamera = false;
+        coding.name = ColorCoding::CustomName;
+        coding.referencePoint = {1, 2, 3};
+        coding.x = {-4, 4};
+    });
+    const auto dialog = open();
+    click(*dialog, "IDC_SET_3D");
+    const ColorCoding coding = view.ogl().getCoordinateColorizer()->getCoding();
+    EXPECT_EQ(coding.name, ColorCoding::CustomName);
+    EXPECT_EQ(coding.referencePoint, Vec3f(1, 2, 3));
+    EXPECT_EQ(coding.x.max, 4);
+
+    // Once shown, the page writes what it shows.
+    auto& coloring = page<_3DlgColoring>(*dialog);
+    EXPECT_EQ(in<QComboBox>(coloring, "IDC_COORD_COLORING_REF_PNT")->currentText(), "Custom");
+    in<QLineEdit>(coloring, "IDC_COORD_COLORING_X_MAX")->setText("6");
+    click(*dialog, "IDC_SET_3D");
+    EXPECT_EQ(view.ogl().getCoordinateColorizer()->getCoding().x.max, 6);
+    EXPECT_EQ(view.ogl().getCoordinateColorizer()->getCoding().referencePoint, Vec3f(1, 2, 3));
+}
+
 TEST_F(ViewProperties, ScanPointSizesFollowTheSliderAndColoursTheirEntries)
 {
     const auto dialog = open();
