@@ -8,6 +8,7 @@
 #include "model/Shapes.h"
 #include "view3d/dialogs/DlgCreateSlicesAlongAxis.h"
 #include "view3d/dialogs/_3Dlg3DProperties.h"
+#include "view3d/fitting/_3ObjectFit.h"
 #include "view3d/grid/_3DistanceGrid.h"
 #include "view3d/scene/_3Root.h"
 
@@ -66,14 +67,16 @@ SmartPtr<Yx::Object> selectedNode(ModelView& view, const Yx::StateContext& conte
     return selected ? SmartPtr<Yx::Object>(view.scene().lookupMatchToObject(selected.get())) : nullptr;
 }
 
-/// The active fit of the first selected object, or the object itself when it is a fit.
+/// The active fit of the first selected object, or the object itself when it is a fit; only the library's fits have
+/// a dialog.
 SmartPtr<Yx::Object> selectedFit(ModelView&, const Yx::StateContext& context)
 {
     const auto selected = context.getFirstSelectionObject();
     if (!selected || isA<Yx::ObjectFit>(selected.get()))
-        return selected;
+        return isA<_3ObjectFit>(selected.get()) ? selected : nullptr;
     const Yx::AllocMain lock;
-    return Yx::ObjectFit::getActiveIn(selected.get());
+    const auto fit = Yx::ObjectFit::getActiveIn(selected.get());
+    return isA<_3ObjectFit>(fit.get()) ? fit : nullptr;
 }
 
 /// The object opens its dialog itself, by name.

@@ -13,6 +13,7 @@
 #include "storage/Files.h"
 #include "storage/ImageIO.h"
 #include "storage/ModelStorage.h"
+#include "view3d/fitting/_3ObjectFit.h"
 #include "view3d/scene/_3Models.h"
 
 namespace Host {
@@ -62,7 +63,8 @@ SmartPtr<Shape> fitted(const std::string& name, const Vec3d<double>& position)
     const auto shape = make<Shape>();
     shape->setName(name);
     shape->set(Shape::Position, position);
-    const auto fit = make<Yx::ObjectFit>();
+    // The library's kind of fit, as fitting makes them, which opens its properties.
+    const auto fit = make<Yx3d::_3ObjectFit>();
     fit->set(Yx::ObjectFit::State, Yx::FitState::Active | Yx::FitState::Fitted | Yx::FitState::Good);
     shape->addChild(fit);
     return shape;

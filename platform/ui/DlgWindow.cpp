@@ -10,7 +10,7 @@
 
 namespace Yx {
 
-DlgWindow::DlgWindow(const QString& caption) : DlgPane(static_cast<QWidget&>(*this))
+DlgWindow::DlgWindow(const QString& caption) : DlgPane(static_cast<QWidget&>(*this)), m_title(caption)
 {
     setWindowTitle(caption);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -28,7 +28,22 @@ void DlgWindow::setObject(SmartPtr<Object> object)
 
 void DlgWindow::setTitle(const String& title)
 {
-    setWindowTitle(toQt(title));
+    m_title = toQt(title);
+    doSetTitle();
+}
+
+void DlgWindow::setModified(bool modified)
+{
+    if (modified == isWindowModified())
+        return;
+    setWindowModified(modified);
+    doSetTitle();
+}
+
+void DlgWindow::doSetTitle()
+{
+    // Qt shows the mark in place of "[*]" while the window is modified.
+    setWindowTitle(isWindowModified() ? m_title + "[*]" : m_title);
 }
 
 void DlgWindow::ensureInitialised()
@@ -94,6 +109,7 @@ bool DlgWindow::onSet()
 {
     try {
         setValues();
+        setModified(false);
         return true;
     } catch (const Exception_StringIsInvalidNumber&) {
         return false;

@@ -19,6 +19,9 @@ public:
 
     void setObject(SmartPtr<Object> object) override;
     void setTitle(const String& title) override;
+    /// Marks the title while the dialog holds changes that are not applied; an Apply that succeeds clears it.
+    virtual void setModified(bool modified);
+    bool isModified() const { return isWindowModified(); }
     void showWindow() override;
     bool doModal() override;
     void closeWindow() override;
@@ -54,8 +57,10 @@ protected:
 
 private:
     void holdWhileShown();
+    void doSetTitle();
 
     bool m_initialised = false;
+    QString m_title;
     SmartPtr<DlgBase> m_self; ///< While shown.
 };
 

@@ -2,6 +2,7 @@
 
 #include "model/AllocMain.h"
 #include "ui/Controls.h"
+#include "ui/DlgWindow.h"
 
 #include <QFormLayout>
 #include <QLabel>
@@ -40,6 +41,19 @@ void PropBase::enableAllChildCtrl(bool enabled)
         child->setEnabled(enabled);
 }
 
+void PropBase::setModified(bool modified)
+{
+    if (auto* dialog = dynamic_cast<DlgWindow*>(window()))
+        dialog->setModified(modified);
+}
+
+void PropBase::setObjName(const String& name)
+{
+    const AllocMain lock;
+    if (const auto object = getObject(); object && object->getName() != name)
+        object->set(Object::NameAttr, name, {.who = getObserver()});
+}
+
 GeneralPropsBase::GeneralPropsBase(const QString& caption) : PropBase(caption)
 {
     auto* layout = new QFormLayout(this);
@@ -68,9 +82,7 @@ void GeneralPropsBase::setValues()
     if (!isWindowCreated())
         return;
     exchange(true);
-    AllocMain lock;
-    if (const auto object = getObject(); object && object->getName() != m_name)
-        object->set(Object::NameAttr, m_name, {.who = getObserver()});
+    setObjName(m_name);
 }
 
 PropertySheet::PropertySheet(QWidget* parent) : QTabWidget(parent) {}

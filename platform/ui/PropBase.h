@@ -29,6 +29,10 @@ public:
     bool isWindowCreated() const { return m_initialised; }
     void ensureInitialised();
     void enableAllChildCtrl(bool enabled);
+    /// Marks the dialog that shows the page as holding changes that are not applied.
+    void setModified(bool modified);
+    /// Gives the object that name, as the page's change, unless it has it already.
+    void setObjName(const String& name);
     /// The caption of its tab.
     QString caption() const { return m_caption; }
     /// Sends the page's attribute writes.

@@ -72,5 +72,16 @@ TEST_F(HostDialogs, TheCommandLineOpens3DPropertiesAndQuittingClosesItFirst)
     EXPECT_TRUE(windowsNamed("^3D Properties$").empty());
 }
 
+TEST_F(HostDialogs, FitPropertiesOpensOnAFittedObjectOfTheSampleSite)
+{
+    start({"--select", "/Fitted objects/Floor", "--command", "_3Object:FitProperties"});
+    ASSERT_TRUE(eventually([&] { return !windowsNamed("^Object Fit Properties$").empty(); })) << host->err();
+    ASSERT_TRUE(eventually([&] { return !windowsNamed("Yx3d").empty(); })) << host->err();
+    const std::string main = windowsNamed("Yx3d");
+    xdotool({"windowfocus", main.substr(0, main.find('\n'))});
+    xdotool({"key", "ctrl+q"});
+    EXPECT_EQ(host->wait(), 0) << host->err();
+}
+
 } // namespace
 } // namespace Yx

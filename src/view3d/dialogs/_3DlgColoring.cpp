@@ -199,10 +199,13 @@ std::vector<SmartPtr<_3Object>> _3DlgColoring::listedObjects(_3Root& root) const
 {
     std::vector<SmartPtr<_3Object>> listed;
     {
+        // Scene locks come before the model lock, which a caller may hold: it is given up meanwhile.
+        const Yx::ReleaseAllocMain released;
         const AllocScene allViews(nullptr, AllocScene::getWriteContext());
         for (const auto& node : root.collect<_3PointSet>())
             listed.push_back(node);
     }
+    const Yx::AllocMain lock;
     for (const auto& node : root.collect<_3ClippingBox>())
         listed.push_back(node);
     for (const auto& node : root.collect<_3Point2d>())
@@ -281,14 +284,15 @@ void _3DlgColoring::getValues()
 
 void _3DlgColoring::setValues()
 {
-    if (isWindowCreated())
-        exchange(true);
+    // Until the page has been shown its controls hold no reference, and writing them would lose the view's.
+    if (!isWindowCreated())
+        return;
+    exchange(true);
     const auto root = rootOf(getObject());
     const ViewParts parts(root.get());
     if (!root || !parts.view)
         return;
-    if (isWindowCreated())
-        enableControl("IDC_COORD_COLORING_USE_LOCAL_TRAFO", false);
+    enableControl("IDC_COORD_COLORING_USE_LOCAL_TRAFO", false);
     const auto colorizer = parts.view->getCoordinateColorizer();
     if (!colorizer)
         return;

@@ -253,6 +253,48 @@ TEST(PropertySheet, ShowingItShowsTheFirstTwoPagesOnceAndSelectsTheFirst)
     EXPECT_EQ(sheet.page<CountingPage>(), first);
 }
 
+TEST_F(DialogTest, APageMarksItsDialogModifiedUntilAnApplySucceedsAndWritesOnlyANewName)
+{
+    const auto object = namedObject("Pipe");
+    const auto dialog = make<NameDialog>();
+    auto* page = new CountingPage;
+    page->setParent(dialog.get());
+    dialog->setObject(object);
+    dialog->setTitle("Pipe Properties");
+    dialog->showWindow();
+
+    page->setModified(true);
+    EXPECT_TRUE(dialog->isModified());
+    EXPECT_EQ(dialog->windowTitle(), "Pipe Properties[*]");
+    dialog->control<QLineEdit>("IDC_NUMBER")->setText("abc");
+    QTest::mouseClick(dialog->control<QPushButton>("IDC_SET_3D"), Qt::LeftButton);
+    EXPECT_TRUE(dialog->isModified()) << "nothing was applied";
+    dialog->control<QLineEdit>("IDC_NUMBER")->setText("2");
+    QTest::mouseClick(dialog->control<QPushButton>("IDC_SET_3D"), Qt::LeftButton);
+    EXPECT_FALSE(dialog->isModified());
+    EXPECT_EQ(dialog->windowTitle(), "Pipe Properties");
+
+    std::vector<Observer*> senders;
+    struct Recorder : Observer {
+        std::vector<Observer*>& senders;
+        explicit Recorder(std::vector<Observer*>& into) : senders(into) {}
+        ExecReturn changedNotify(const Notification& change) override
+        {
+            senders.push_back(change.who);
+            return ExecReturn::Done;
+        }
+    };
+    const auto recorder = make<Recorder>(senders);
+    object->attr(Object::NameAttr).addObserver(recorder.get());
+    page->setObject(object);
+    page->setObjName("Pipe");
+    page->setObjName("Main");
+    EXPECT_EQ(object->getName(), "Main");
+    EXPECT_THAT(senders, testing::ElementsAre(page->getObserver())) << "an unchanged name is not written";
+    object->attr(Object::NameAttr).rmObserver(recorder.get());
+    dialog->closeWindow();
+}
+
 TEST_F(DialogTest, TheVisibilityPagesEditTheirManager)
 {
     const auto context = Models::the()->newContext();

@@ -19,6 +19,7 @@
 #include "view3d/dialogs/_3DlgScanPointsSize.h"
 #include "view3d/scene/_3ModelContext.h"
 #include "view3d/scene/_3Models.h"
+#include "view3d/viewer/AllocScene.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -34,7 +35,10 @@
 
 #include <gmock/gmock.h>
 
+#include <cmath>
 #include <fstream>
+#include <future>
+#include <thread>
 
 namespace Yx3d {
 namespace {
@@ -303,6 +307,115 @@ TEST_F(ViewProperties, AClippingBoxTakenWithLocalCoordinatesIsFollowedWhenItMove
     EXPECT_EQ(coding.referencePoint, Vec3f(3, 4, 5));
     EXPECT_EQ(coding.x.max, 1);
     EXPECT_EQ(coding.name, "Box A");
+}
+
+TEST_F(ViewProperties, ColoringListsItsReferencesUnderTheModelLockWhileAViewIsBusy)
+{
+    const auto dialog = open();
+    auto& coloring = page<_3DlgColoring>(*dialog);
+    std::promise<void> viewTaken;
+    std::thread busy;
+    {
+        const Yx::AllocMain lock;
+        // The other thread holds the view and waits for the model, in the order that the locks go.
+        busy = std::thread([&] {
+            const AllocScene scene(&view.ogl(), AllocScene::getReadContext());
+            viewTaken.set_value();
+            const Yx::AllocMain model;
+        });
+        viewTaken.get_future().wait();
+        EXPECT_NO_THROW(coloring.getValues());
+    }
+    busy.join();
+    EXPECT_EQ(in<QComboBox>(coloring, "IDC_COORD_COLORING_REF_PNT")->itemText(0), "Default");
+}
+
+TEST_F(ViewProperties, TheActiveClippingBoxesGiveTheRangesOfTheirUnion)
+{
+    const auto boxAt = [&](const Mat4d<double>& trafo, bool enabled) {
+        const auto box = make<Yx::ClippingBox>();
+        box->setDTrafoOut(trafo);
+        box->enableClippingBox(enabled);
+        add(box);
+        return box;
+    };
+    const auto dialog = open();
+    auto& coloring = page<_3DlgColoring>(*dialog);
+    const auto coding = [&] { return view.ogl().getCoordinateColorizer()->getCoding(); };
+    const ColorCoding before = coding();
+    click(coloring, "IDC_SET_RANGE_BY_CLIPPING_BOXES");
+    EXPECT_EQ(coding().x.max, before.x.max) << "without an enabled box nothing changes";
+    EXPECT_EQ(coding().name, before.name);
+
+    // Edges of 2 at the origin and of 1 at x = 3: the union spans -1..3.5 along X and -1..1 across.
+    boxAt(Mat4d<double>::scaling({2, 2, 2}), true);
+    boxAt(Mat4d<double>::translation({3, 0, 0}), true);
+    boxAt(Mat4d<double>::translation({20, 20, 20}), false);
+    click(coloring, "IDC_SET_RANGE_BY_CLIPPING_BOXES");
+    const ColorCoding united = coding();
+    EXPECT_DOUBLE_EQ(united.x.max, 2.25);
+    EXPECT_DOUBLE_EQ(united.x.min, -2.25);
+    EXPECT_DOUBLE_EQ(united.y.max, 1);
+    EXPECT_DOUBLE_EQ(united.z.min, -1);
+    EXPECT_NEAR(united.distance.max, std::sqrt(4.5 * 4.5 + 2 * 2 + 2 * 2) / 2, 1e-12);
+    EXPECT_EQ(united.name, "_ACTIVE_CLIPBOXES_COORDCOLORING");
+    EXPECT_FALSE(united.isFromCamera);
+    EXPECT_EQ(in<QLineEdit>(coloring, "IDC_COORD_COLORING_X_MAX")->text(), "2.25");
+}
+
+TEST_F(ViewProperties, TheDefaultReferenceShowsTheCameraForDistancesAndATypedOriginIsTheCustomOne)
+{
+    view.ogl().setCoordColoringPostProcessingMode(CoordColoringMode::Distance);
+    const auto dialog = open();
+    auto& coloring = page<_3DlgColoring>(*dialog);
+    auto* references = in<QComboBox>(coloring, "IDC_COORD_COLORING_REF_PNT");
+    EXPECT_EQ(references->currentText(), "Default");
+    const Vec3f camera = view.camera()->getCamPos();
+    const char* origin[] = {"IDC_COORD_COLORING_CUSTOM_X", "IDC_COORD_COLORING_CUSTOM_Y",
+                            "IDC_COORD_COLORING_CUSTOM_Z"};
+    for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_NEAR(in<QLineEdit>(coloring, origin[axis])->text().toDouble(), camera[axis], 1e-5) << axis;
+        EXPECT_FALSE(in(coloring, origin[axis])->isEnabled());
+    }
+
+    const int custom = references->count() - 1;
+    references->setCurrentIndex(custom);
+    Q_EMIT references->activated(custom);
+    for (int axis = 0; axis < 3; ++axis) {
+        ASSERT_TRUE(in(coloring, origin[axis])->isEnabled());
+        in<QLineEdit>(coloring, origin[axis])->setText(QString::number(axis + 1));
+    }
+    coloring.setValues();
+    const ColorCoding coding = view.ogl().getCoordinateColorizer()->getCoding();
+    EXPECT_EQ(coding.name, "_CUSTOM_COLORCODING");
+    EXPECT_FALSE(coding.isFromCamera);
+    EXPECT_EQ(coding.referencePoint, Vec3f(1, 2, 3) - Vec3f(view.scene().getParentTranslation()));
+    EXPECT_EQ(references->currentText(), "Custom");
+    EXPECT_EQ(in<QLineEdit>(coloring, origin[1])->text(), "2");
+}
+
+TEST_F(ViewProperties, ApplyLeavesTheColouringAloneUntilItsPageHasBeenShown)
+{
+    view.ogl().getCoordinateColorizer()->edit([](ColorCoding& coding) {
+        coding.isFromCamera = false;
+        coding.name = ColorCoding::CustomName;
+        coding.referencePoint = {1, 2, 3};
+        coding.x = {-4, 4};
+    });
+    const auto dialog = open();
+    click(*dialog, "IDC_SET_3D");
+    const ColorCoding coding = view.ogl().getCoordinateColorizer()->getCoding();
+    EXPECT_EQ(coding.name, ColorCoding::CustomName);
+    EXPECT_EQ(coding.referencePoint, Vec3f(1, 2, 3));
+    EXPECT_EQ(coding.x.max, 4);
+
+    // Once shown, the page writes what it shows.
+    auto& coloring = page<_3DlgColoring>(*dialog);
+    EXPECT_EQ(in<QComboBox>(coloring, "IDC_COORD_COLORING_REF_PNT")->currentText(), "Custom");
+    in<QLineEdit>(coloring, "IDC_COORD_COLORING_X_MAX")->setText("6");
+    click(*dialog, "IDC_SET_3D");
+    EXPECT_EQ(view.ogl().getCoordinateColorizer()->getCoding().x.max, 6);
+    EXPECT_EQ(view.ogl().getCoordinateColorizer()->getCoding().referencePoint, Vec3f(1, 2, 3));
 }
 
 TEST_F(ViewProperties, ScanPointSizesFollowTheSliderAndColoursTheirEntries)
