@@ -146,15 +146,16 @@ void measureWithView()
 
     ClippingBoxRowPreview preview;
     double singleSeconds = HUGE_VAL, twiceSeconds = HUGE_VAL;
-    size_t shown = 0;
+    size_t shown = 0, shownTwice = 0;
     for (int round = 0; round < Rounds; ++round) {
         singleSeconds = std::min(singleSeconds, secondsForPreview(preview, box, Count));
         shown = preview.getBoxes().size();
         twiceSeconds = std::min(twiceSeconds, secondsForPreview(preview, box, 2 * Count));
+        shownTwice = preview.getBoxes().size();
     }
-    std::printf("{\"shown\": \"preview boxes of a row\", \"boxes\": %zu, \"seconds\": %.4f, "
+    std::printf("{\"shown\": \"preview boxes of a row\", \"boxes\": %zu, \"seconds\": %.4f, \"twice\": %zu, "
                 "\"twice_as_many_s\": %.4f, \"ratio\": %.2f}\n",
-                shown, singleSeconds, twiceSeconds, twiceSeconds / singleSeconds);
+                shown, singleSeconds, shownTwice, twiceSeconds, twiceSeconds / singleSeconds);
     preview.remove();
     view->destroyWindow();
     Yx::SyncAll();

@@ -54,9 +54,12 @@ std::optional<QString> chooseFile(const FileRequest& request, QWidget* parent)
 {
     if (hooks().fileChooser)
         return hooks().fileChooser(request);
-    const QString path = request.open
-                             ? QFileDialog::getOpenFileName(parent, request.title, request.directory, request.filter)
-                             : QFileDialog::getSaveFileName(parent, request.title, request.directory, request.filter);
+    const QFileDialog::Options options =
+        request.hidePatterns ? QFileDialog::HideNameFilterDetails : QFileDialog::Options();
+    const QString path =
+        request.open
+            ? QFileDialog::getOpenFileName(parent, request.title, request.directory, request.filter, nullptr, options)
+            : QFileDialog::getSaveFileName(parent, request.title, request.directory, request.filter, nullptr, options);
     return path.isEmpty() ? std::nullopt : std::optional(path);
 }
 

@@ -34,6 +34,8 @@ struct FileRequest {
     QString filter;
     QString directory;
     bool open = true; ///< False to choose where to save.
+    /// Shows each filter's name without the patterns that end it, for names that list their files themselves.
+    bool hidePatterns = false;
 };
 
 // The standard dialogs that dialogs open are behind hooks, which tests answer. No answer means the user cancelled.

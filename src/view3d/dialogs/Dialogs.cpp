@@ -2,6 +2,8 @@
 
 #include "base/YxClass.h"
 #include "model/Command.h"
+#include "model/DlgBase.h"
+#include "ui/PropBase.h"
 #include "view3d/dialogs/DlgCreateSlicesAlongAxis.h"
 #include "view3d/dialogs/_3Dlg3DProperties.h"
 #include "view3d/dialogs/_3Dlg3DViewProperties.h"
@@ -36,6 +38,23 @@ void makeCommands(std::vector<std::unique_ptr<Yx::Command>>& list)
 {
     list.push_back(std::make_unique<Commands::Object3Command_MatchObject>());
 }
+
+/// The records of two layouts that the library keeps although no dialog is made from them: the texture tool loads
+/// images itself, and the material dialog has no page form. Asked for by name, they make nothing.
+const YxClass* createTextureRecord()
+{
+    static const YxClass record("_3DlgCreateTexture", Yx::DlgBase::Class(), nullptr);
+    return &record;
+}
+
+const YxClass* materialPageRecord()
+{
+    static const YxClass record("_3DlgMaterial", Yx::PropBase::Class(), nullptr);
+    return &record;
+}
+
+// Registered while the library loads, as the dialogs' own records are.
+[[maybe_unused]] const YxClass* const s_layoutRecords[] = {materialPageRecord(), createTextureRecord()};
 
 } // namespace
 

@@ -32,6 +32,8 @@ namespace {
 
 constexpr int PreviewSide = 160;
 const QString NoTexture = "none";
+const QString ImageFilesName = "Image Files (*.bmp;*.gif;*.jpg;*png;*.tif)";
+const QString AllFilesName = "All Files (*.*)";
 
 /// The parameter controls, which original coordinates do not need.
 constexpr const char* Params[] = {"IDC_SPIN_Y", "IDC_SPIN_X", "IDC_SIZEX",     "IDC_SIZEY",
@@ -278,10 +280,12 @@ void _3DlgTextureTool::apply()
 
 SmartPtr<_3TextureDescriptor> _3DlgTextureTool::loadImage()
 {
-    const auto file = Yx::chooseFile({.title = "Create Texture",
-                                      .filter = "Image Files (*.bmp *.gif *.jpg *.jpeg *.png *.tif *.tiff);;"
-                                                "All Files (*)"},
-                                     this);
+    // The names are shown as they stand; the patterns after them are the ones that choose the files.
+    const auto file = Yx::chooseFile(
+        {.title = "Create Texture",
+         .filter = ImageFilesName + " (*.bmp *.gif *.jpg *.jpeg *.png *.tif *.tiff);;" + AllFilesName + " (*)",
+         .hidePatterns = true},
+        this);
     if (!file)
         return nullptr;
     const String path = Yx::fromQt(*file);

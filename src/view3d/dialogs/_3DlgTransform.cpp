@@ -8,6 +8,7 @@
 #include "model/Transform.h"
 #include "ui/Controls.h"
 #include "ui/Widgets.h"
+#include "view3d/dialogs/_3DlgTransformProperties.h"
 #include "view3d/scene/_3Transform.h"
 #include "view3d/viewer/AllocScene.h"
 
@@ -257,14 +258,13 @@ void _3DlgTransform::showMatrix(const Mat4d<double>& matrix, const EulerAngles& 
 
 std::optional<Vec3d<double>> _3DlgTransform::anglesOfTwin() const
 {
+    // Only the transformation dialogs count; the pages have no meta-object of their own to be found by among the
+    // widgets of any other open dialog.
     for (const auto& dialog : Yx::DlgBase::getDlgList()) {
-        auto* window = dynamic_cast<QWidget*>(dialog.get());
-        if (!window || window->isAncestorOf(this))
-            continue;
-        for (const _3DlgTransform* page : window->findChildren<_3DlgTransform*>()) {
-            if (page != this && page->getObject() == getObject())
-                return page->revertAngles(page->getShownAngles());
-        }
+        const auto* other = dynamic_cast<const _3DlgTransformProperties*>(dialog.get());
+        const _3DlgTransform* page = other ? other->getTransformPage() : nullptr;
+        if (page && page != this && page->getObject() == getObject())
+            return page->revertAngles(page->getShownAngles());
     }
     return std::nullopt;
 }

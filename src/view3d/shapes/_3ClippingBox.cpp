@@ -65,6 +65,10 @@ Yx::ExecReturn _3ClippingBox::changedNotify(const Yx::Notification& change)
         applyScalingToHandles(findManipulator(), false);
     else if (change.message != Yx::Message::None && concernsThisBox(change))
         updateLabel(change.message);
+    else if (change.token == ActionAttr && change.action == Yx::Message::Deselected && change.container &&
+             change.container == getCorrespondingYXObject())
+        // Asked through its box, the node stops looking chosen, as a deselection would leave it.
+        send(Yx::Message::Deselected);
     return Base::changedNotify(change);
 }
 

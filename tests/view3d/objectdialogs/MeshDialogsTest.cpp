@@ -5,6 +5,7 @@
 #include "model/ModelContext.h"
 #include "model/Shapes.h"
 #include "model/Visibility.h"
+#include "ui/PropBase.h"
 #include "view3d/dialogs/_3DlgMatSettings.h"
 #include "view3d/dialogs/_3DlgMeshGenParams.h"
 #include "view3d/dialogs/_3DlgMeshProperties.h"
@@ -137,6 +138,19 @@ SmartPtr<Dialog> openedDialog()
             return dialog;
     }
     return nullptr;
+}
+
+TEST_F(MeshDialogs, TheLayoutsWithoutADialogAreKnownByNameAndMakeNothing)
+{
+    const std::pair<const char*, const YxClass*> records[] = {{"_3DlgCreateTexture", Yx::DlgBase::Class()},
+                                                              {"_3DlgMaterial", Yx::PropBase::Class()}};
+    for (const auto& [name, parent] : records) {
+        const YxClass* record = YxClass::find(name);
+        ASSERT_TRUE(record) << name;
+        EXPECT_EQ(record->getParent(), parent) << name;
+        EXPECT_EQ(record->create(), nullptr) << name;
+        EXPECT_FALSE(Yx::DlgBase::create(name)) << name;
+    }
 }
 
 TEST_F(MeshDialogs, ObjectsOpenTheirDialogsByNameWhenAsked)

@@ -122,8 +122,16 @@ TEST_F(SlicesAlongAxis, OkMakesTheBoxesWhereThePreviewWasAndSwitchesClippingOn)
     for (const auto& shown : dialog->getPreview().getBoxes())
         previewed.push_back(*shown->getDTrafoOut());
 
+    box->request(Yx::Message::Selected);
+    Yx::SyncAll();
+    const auto shown = view.nodeOf(box);
+    ASSERT_TRUE(shown && shown->getHighlightedFlg());
+
     click(*dialog, "IDOK");
     EXPECT_TRUE(app->get(Yx::AppInterface::GlobalClipping));
+    // The box the row starts from no longer looks chosen.
+    Yx::SyncAll();
+    EXPECT_FALSE(shown->getHighlightedFlg());
     const auto row = dynamicCast<Yx::ClippingBoxContainer>(folder->findChild("MultipleClippingBoxes"));
     ASSERT_TRUE(row);
     const auto made = row->getChildren();

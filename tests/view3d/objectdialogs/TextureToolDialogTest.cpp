@@ -104,12 +104,23 @@ TEST_F(TextureToolDialog, ALoadedImageIsNamedAfterItsFileAndGoesOnEveryFaceOfABo
 TEST_F(TextureToolDialog, AFileThatIsNoImageIsReportedAndChangesNothing)
 {
     const auto file = temp.write("broken.png", "no picture");
-    Yx::setFileChooser([&](const Yx::FileRequest&) { return std::optional(QString::fromStdString(file.string())); });
+    Yx::FileRequest asked;
+    Yx::setFileChooser([&](const Yx::FileRequest& request) {
+        asked = request;
+        return std::optional(QString::fromStdString(file.string()));
+    });
     const auto dialog = open<_3DlgTextureTool>(folder);
     QTest::mouseClick(dialog->control<QPushButton>("IDC_LOADTEXTURE"), Qt::LeftButton);
     EXPECT_EQ(entries(*dialog), QStringList{"none"});
     ASSERT_EQ(listening().told.size(), 1u);
     EXPECT_EQ(listening().told[0], "Couldn't load image!");
+
+    // The file types are offered under their own names, with Qt's patterns after them, which the dialog hides.
+    EXPECT_TRUE(asked.open);
+    EXPECT_TRUE(asked.hidePatterns);
+    EXPECT_EQ(asked.filter.split(";;"),
+              QStringList({"Image Files (*.bmp;*.gif;*.jpg;*png;*.tif) (*.bmp *.gif *.jpg *.jpeg *.png *.tif *.tiff)",
+                           "All Files (*.*) (*)"}));
 }
 
 } // namespace

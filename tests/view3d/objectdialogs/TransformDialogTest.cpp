@@ -78,6 +78,21 @@ TEST_F(TransformDialog, TypedAnglesRoundTripAndNegativeOnesReadBackInOneTurn)
     }
 }
 
+TEST_F(TransformDialog, TheEquivalentTripleTypedInOneDialogIsTheOneAnotherOnTheNodeShowsFirst)
+{
+    const auto first = openOnFolder();
+    first->showWindow();
+    type(*first, "IDC_ANGLE_X_3D", "190");
+    type(*first, "IDC_ANGLE_Y_3D", "160");
+    type(*first, "IDC_ANGLE_Z_3D", "210");
+    press(*first, "IDC_SET_3D");
+    press(*first, "IDC_GET_3D");
+    expectAngles(*first, "190", "160", "210");
+    const auto second = openOnFolder();
+    expectAngles(*second, "190", "160", "210");
+    first->closeWindow();
+}
+
 TEST_F(TransformDialog, ATurnOfMinusNinetyDegreesAboutYShows270)
 {
     folder->setDTrafoOut(Mat4d<double>::rotation({0, 1, 0}, -90 * Degree));
