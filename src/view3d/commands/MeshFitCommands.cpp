@@ -62,42 +62,7 @@ public:
                   {CommandInput::SelectedObject, CommandInput::SelectedPoints2d, CommandInput::SingleSelection})
     {}
 
-    /// Hidden while a 2D selection lies on a scan that the command is not about.
-    Yx::CommandState evaluate(const StateContext& context) const final
-    {
-        Yx::CommandState state = Command::evaluate(context);
-        if (!state.isEnabled())
-            return state;
-        const Yx::AllocMain lock;
-        const auto points = context.getSelectedPoints2d();
-        if (points && selectionIsElsewhere(context, *points))
-            state.accessibility = Accessibility::Hidden;
-        else
-            evaluateFurther(context, points.get(), state);
-        return state;
-    }
-
-    /// Asks how to mesh the selected points, and meshes them.
-    SmartPtr<Yx::Object> execute(const StateContext& context) final
-    {
-        Yx::AllocMain lock;
-        const WaitCursor waiting;
-        const auto reference = selectedPoints(context);
-        if (!reference)
-            return nullptr;
-        const auto params = askForParams(lock);
-        if (!params)
-            return nullptr;
-        return fit(context, lock, reference, *params);
-    }
-
 protected:
-    /// What the command asks beyond that, under the model lock; `points` is the context's 2D selection.
-    virtual void evaluateFurther(const StateContext&, const Yx::SelectionEntry*, Yx::CommandState&) const {}
-    /// Meshes the points, under the model lock. What it gives back is the command's result.
-    virtual SmartPtr<Yx::Object> fit(const StateContext& context, Yx::AllocMain& lock,
-                                     const SmartPtr<Yx::PtReference>& reference, const MeshFitParams& params) = 0;
-
     /// A selection on a scan that is not the first selected object or above it is no matter for the command.
     static bool selectionIsElsewhere(const StateContext& context, const Yx::SelectionEntry& points)
     {
@@ -164,6 +129,25 @@ protected:
         return params;
     }
 
+    /// The points to mesh, and how.
+    struct Preparation {
+        SmartPtr<Yx::PtReference> reference;
+        MeshFitParams params;
+    };
+
+    /// What both commands do first, under the model lock: the points and the parameters; nothing when there are no
+    /// points or the user cancels.
+    static std::optional<Preparation> prepare(const StateContext& context, Yx::AllocMain& lock)
+    {
+        auto reference = selectedPoints(context);
+        if (!reference)
+            return std::nullopt;
+        const auto params = askForParams(lock);
+        if (!params)
+            return std::nullopt;
+        return Preparation{std::move(reference), *params};
+    }
+
     static void nameAfterScan(Yx::Object& object, const Yx::PtReference& reference)
     {
         if (const auto scan = scanOf(reference.getSelectionData()))
@@ -175,10 +159,26 @@ class MeshFit3MatchCommand : public MeshFitCommand {
 public:
     MeshFit3MatchCommand() : MeshFitCommand("_3MeshFit:Match", "Mesh Fit") {}
 
-private:
-    SmartPtr<Yx::Object> fit(const StateContext& context, Yx::AllocMain&, const SmartPtr<Yx::PtReference>& reference,
-                             const MeshFitParams& params) override
+    Yx::CommandState evaluate(const StateContext& context) const override
     {
+        Yx::CommandState state = Command::evaluate(context);
+        if (!state.isEnabled())
+            return state;
+        const Yx::AllocMain lock;
+        if (const auto points = context.getSelectedPoints2d(); points && selectionIsElsewhere(context, *points))
+            state.accessibility = Accessibility::Hidden;
+        return state;
+    }
+
+    SmartPtr<Yx::Object> execute(const StateContext& context) override
+    {
+        Yx::AllocMain lock;
+        const WaitCursor waiting;
+        const auto prepared = prepare(context, lock);
+        if (!prepared)
+            return nullptr;
+        const auto& [reference, params] = *prepared;
+
         const auto first = context.getFirstSelectionObject();
         const auto selectedFit = dynamicCast<_3MeshFit>(first);
         const auto target = dynamicCast<_3Mesh>(selectedFit ? selectedFit->getParent() : first.get());
@@ -211,13 +211,18 @@ class MeshFit3Command_MatchAll : public MeshFitCommand {
 public:
     MeshFit3Command_MatchAll() : MeshFitCommand("_3MeshFit:MatchAll", "Mesh Fit in Tiles") {}
 
-private:
-    /// Needs a scan to tile: the one the selection lies on, else the one of the current or first selected object.
-    void evaluateFurther(const StateContext& context, const Yx::SelectionEntry* points,
-                         Yx::CommandState& state) const override
+    Yx::CommandState evaluate(const StateContext& context) const override
     {
+        Yx::CommandState state = Command::evaluate(context);
+        if (!state.isEnabled())
+            return state;
+        const Yx::AllocMain lock;
         SmartPtr<Yx::PtSetObject> candidate;
-        if (points) {
+        if (const auto points = context.getSelectedPoints2d()) {
+            if (selectionIsElsewhere(context, *points)) {
+                state.accessibility = Accessibility::Hidden;
+                return state;
+            }
             candidate = scanOf(points);
         } else {
             const auto viewer = StateContext::getActiveViewer();
@@ -226,11 +231,18 @@ private:
         }
         if (!candidate || !(candidate->isLoaded() || candidate->canReadGrid()))
             state.accessibility = Accessibility::Disabled;
+        return state;
     }
 
-    SmartPtr<Yx::Object> fit(const StateContext&, Yx::AllocMain& lock, const SmartPtr<Yx::PtReference>& reference,
-                             const MeshFitParams& params) override
+    SmartPtr<Yx::Object> execute(const StateContext& context) override
     {
+        Yx::AllocMain lock;
+        const WaitCursor waiting;
+        const auto prepared = prepare(context, lock);
+        if (!prepared)
+            return nullptr;
+        const auto& [reference, params] = *prepared;
+
         SmartPtr<_3Transform> transform;
         {
             const Yx::ReleaseAllocMain released(lock);

@@ -189,8 +189,7 @@ private:
     }
 };
 
-/// What Delete and Invert share: there must be a selection, no job may be running, and the lead view must be a main
-/// 3D view that shows scan points.
+/// What Delete and Invert share: there must be a selection, and no job may be running.
 class Selected3dCommand_Base : public PointCommand {
 public:
     using PointCommand::PointCommand;
@@ -201,7 +200,7 @@ public:
         if (state.accessibility == Accessibility::Hidden)
             return state;
         state.accessibility = currentFormula() ? Accessibility::Enabled : Accessibility::Disabled;
-        if (state.isEnabled() && (isJobManagerRunning() || !leadViewShowsPoints(true)))
+        if (state.isEnabled() && isJobManagerRunning())
             state.accessibility = Accessibility::Disabled;
         return state;
     }
@@ -217,7 +216,7 @@ public:
         if (!state.isEnabled())
             return state;
         const auto formula = currentFormula();
-        if (!formula || !matchesActiveView(formula->getPointsInputForFirstRun(), context))
+        if (!leadViewShowsPoints(true) || !formula || !matchesActiveView(formula->getPointsInputForFirstRun(), context))
             state.accessibility = Accessibility::Disabled;
         return state;
     }
@@ -251,7 +250,7 @@ public:
         if (!state.isEnabled())
             return state;
         const auto root = Yx::Models::theRoot();
-        if (!root || !isA<Yx::PtSelectionOctree>(root->getCurrentSelection().get()))
+        if (!leadViewShowsPoints(true) || !root || !isA<Yx::PtSelectionOctree>(root->getCurrentSelection().get()))
             state.accessibility = Accessibility::Disabled;
         return state;
     }
