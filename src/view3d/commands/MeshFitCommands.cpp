@@ -129,6 +129,25 @@ protected:
         return params;
     }
 
+    /// The points to mesh, and how.
+    struct Preparation {
+        SmartPtr<Yx::PtReference> reference;
+        MeshFitParams params;
+    };
+
+    /// What both commands do first, under the model lock: the points and the parameters; nothing when there are no
+    /// points or the user cancels.
+    static std::optional<Preparation> prepare(const StateContext& context, Yx::AllocMain& lock)
+    {
+        auto reference = selectedPoints(context);
+        if (!reference)
+            return std::nullopt;
+        const auto params = askForParams(lock);
+        if (!params)
+            return std::nullopt;
+        return Preparation{std::move(reference), *params};
+    }
+
     static void nameAfterScan(Yx::Object& object, const Yx::PtReference& reference)
     {
         if (const auto scan = scanOf(reference.getSelectionData()))
@@ -155,17 +174,15 @@ public:
     {
         Yx::AllocMain lock;
         const WaitCursor waiting;
-        const auto reference = selectedPoints(context);
-        if (!reference)
+        const auto prepared = prepare(context, lock);
+        if (!prepared)
             return nullptr;
-        const auto params = askForParams(lock);
-        if (!params)
-            return nullptr;
+        const auto& [reference, params] = *prepared;
 
         const auto first = context.getFirstSelectionObject();
         const auto selectedFit = dynamicCast<_3MeshFit>(first);
         const auto target = dynamicCast<_3Mesh>(selectedFit ? selectedFit->getParent() : first.get());
-        const auto mesh = _3MeshFit::createFitTo(reference, *params, target);
+        const auto mesh = _3MeshFit::createFitTo(reference, params, target);
         if (!mesh)
             return nullptr;
 
@@ -221,17 +238,15 @@ public:
     {
         Yx::AllocMain lock;
         const WaitCursor waiting;
-        const auto reference = selectedPoints(context);
-        if (!reference)
+        const auto prepared = prepare(context, lock);
+        if (!prepared)
             return nullptr;
-        const auto params = askForParams(lock);
-        if (!params)
-            return nullptr;
+        const auto& [reference, params] = *prepared;
 
         SmartPtr<_3Transform> transform;
         {
             const Yx::ReleaseAllocMain released(lock);
-            transform = _3MeshFit::createFitsTo(reference, *params);
+            transform = _3MeshFit::createFitsTo(reference, params);
         }
         if (!transform)
             return nullptr;

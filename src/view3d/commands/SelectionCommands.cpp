@@ -112,6 +112,14 @@ void clearSelectionEntry()
         app->setSelectionEntry(nullptr);
 }
 
+/// After the points or the selection changed: the model is to be saved, and the views show it anew.
+void noteChangedPoints()
+{
+    if (const auto context = Yx::Models::theContext())
+        context->setModified(true);
+    redrawViews();
+}
+
 void triggerLoadCycle()
 {
     if (const auto context = Yx::Models::theContext())
@@ -130,10 +138,14 @@ private:
     std::optional<Yx::PausePointLoading> m_pause;
 };
 
-/// A command that changes points or the selection, and so runs on the UI thread.
+/// A command that changes points or the selection, and so runs on the UI thread. It works on a model's scans in a
+/// 3D view; a selected object is welcome but not needed.
 class PointCommand : public Yx::Command {
 public:
-    using Command::Command;
+    PointCommand(String id, String title)
+        : Command(std::move(id), std::move(title),
+                  {CommandInput::Model, CommandInput::ScanWithDataBase, CommandInput::Viewer3d})
+    {}
 
     SmartPtr<Yx::Object> execute(const Yx::StateContext& context) final
     {
@@ -180,11 +192,7 @@ private:
 /// What Delete and Invert share: there must be a selection, and no job may be running.
 class Selected3dCommand_Base : public PointCommand {
 public:
-    Selected3dCommand_Base(String id, String title)
-        : PointCommand(std::move(id), std::move(title),
-                       // A selected object is welcome but not needed.
-                       {CommandInput::Model, CommandInput::ScanWithDataBase, CommandInput::Viewer3d})
-    {}
+    using PointCommand::PointCommand;
 
     CommandState evaluate(const Yx::StateContext& context) const override
     {
@@ -227,9 +235,7 @@ private:
             manager->getRedoStack().clear();
         }
         clearSelectionEntry();
-        if (const auto context = Yx::Models::theContext())
-            context->setModified(true);
-        redrawViews();
+        noteChangedPoints();
         return nullptr;
     }
 };
@@ -259,9 +265,7 @@ private:
             return nullptr;
         root->setCurrentSelectionFormula(app->generateAllSelectionFormula(), nullptr);
         app->applySelectionFormula(previous, Yx::SelectionMode::Remove, nullptr);
-        if (const auto context = Yx::Models::theContext())
-            context->setModified(true);
-        redrawViews();
+        noteChangedPoints();
         return nullptr;
     }
 };
@@ -269,10 +273,7 @@ private:
 /// Undo and Redo need a main 3D view that shows an octree, and a job manager at rest.
 class DeletionHistoryCommand : public PointCommand {
 public:
-    DeletionHistoryCommand(String id, String title)
-        : PointCommand(std::move(id), std::move(title),
-                       {CommandInput::Model, CommandInput::ScanWithDataBase, CommandInput::Viewer3d})
-    {}
+    using PointCommand::PointCommand;
 
     CommandState evaluate(const Yx::StateContext& context) const override
     {

@@ -2,7 +2,6 @@
 
 #include "model/Models.h"
 #include "model/RootObject.h"
-#include "points/PointLoadHandler.h"
 #include "points/selection/PointSelection.h"
 #include "storage/Rasterizer.h"
 #include "view3d/scene/_3Root.h"
@@ -82,14 +81,12 @@ void SelectBrush3dHandler::determineSelectionColor()
 
 void SelectBrush3dHandler::blockPointLoaderUpdates()
 {
-    const auto context = Yx::Models::theContext();
-    if (context && !m_pointLoaderBlock)
-        m_pointLoaderBlock = std::make_unique<Yx::BlockPointLoadingRenderUpdates>(context->getPointLoadHandler().get());
+    m_pointLoaderBlock.block();
 }
 
 void SelectBrush3dHandler::unblockPointLoaderUpdates()
 {
-    m_pointLoaderBlock.reset();
+    m_pointLoaderBlock.unblock();
 }
 
 void SelectBrush3dHandler::clearImageBuffer(Yx::Image& image, Rgba8 color)
@@ -294,26 +291,17 @@ bool SelectBrush3dHandler::OnEscKey()
 
 bool SelectBrush3dHandler::OnKillFocus()
 {
-    return m_inputViewer && Yx::BaseViewer::isKnownViewer(m_inputViewer) && isViewerSupported(m_inputViewer);
+    return ViewerFollowing::keepsFocus(*this, m_inputViewer);
 }
 
 bool SelectBrush3dHandler::OnActiveViewChanged()
 {
-    if (Yx::BaseViewer::getActiveViewer() == m_currentViewer)
-        return false;
-    leave();
-    return true;
+    return ViewerFollowing::leaveForOtherActiveViewer(*this, m_currentViewer);
 }
 
 bool SelectBrush3dHandler::OnInputViewChanged()
 {
-    const auto input = Yx::BaseViewer::getInputViewer();
-    if (input == m_inputViewer)
-        return false;
-    if (!input)
-        leave();
-    m_inputViewer = input;
-    return true;
+    return ViewerFollowing::followInputViewer(*this, m_inputViewer);
 }
 
 bool SelectBrush3dHandler::OnSize(Vec2i size)

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "view3d/selection/SelectionToolSupport.h"
 #include "view3d/selection/SphereHighlightHandler.h"
 
 #include <memory>
 
 namespace Yx {
-class BlockPointLoadingRenderUpdates;
 class Image;
 class Rasterizer;
 } // namespace Yx
@@ -67,7 +67,7 @@ private:
     SmartPtr<Yx::Image> m_strokeMask, m_selectionMap;
     SmartPtr<Yx::Rasterizer> m_rasterizer;
     std::unique_ptr<Yx::BrushSelectionPath> m_strokePath;
-    std::unique_ptr<Yx::BlockPointLoadingRenderUpdates> m_pointLoaderBlock;
+    PointLoaderBlock m_pointLoaderBlock;
 };
 
 } // namespace Yx3d

@@ -11,6 +11,7 @@
 #include "view3d/pointcloud/_3PointSet.h"
 #include "view3d/scene/_3Root.h"
 #include "view3d/selection/Delete3dPtVisitor.h"
+#include "view3d/selection/SelectionToolSupport.h"
 #include "view3d/shapes/_3Polygon2d.h"
 #include "view3d/viewer/AllocScene.h"
 #include "view3d/viewer/OglViewer.h"
@@ -32,14 +33,9 @@ const Yx::PopupMenu& deletorMenu()
     return menu;
 }
 
-Vec2i roundedPixel(double x, double y)
-{
-    return {int(std::lround(x)), int(std::lround(y))};
-}
-
 } // namespace
 
-SelectPoly3dHandler::SelectPoly3dHandler(int typeCode) : Base3dHandler(typeCode)
+SelectPoly3dHandler::SelectPoly3dHandler(int typeCode) : Base3dHandler(typeCode), m_trace(PolygonColor)
 {
     updateMouseCursor(Yx::CursorId::SelectRegion3d);
     init();
@@ -63,12 +59,12 @@ void SelectPoly3dHandler::init()
 
 void SelectPoly3dHandler::observeCamera(bool observe)
 {
-    if (m_observedCamera)
-        m_observedCamera->attr(Camera::CameraTransform).rmObserver(this);
-    m_observedCamera = nullptr;
-    const auto view = getOglViewer();
-    if (observe && view && (m_observedCamera = view->getSceneCamera()))
-        m_observedCamera->attr(Camera::CameraTransform).addObserver(this, Yx::Priority::Normal);
+    m_trace.observeCamera(this, getOglViewer().get(), observe);
+}
+
+SmartPtr<OglViewer> SelectPoly3dHandler::lineView() const
+{
+    return Yx::BaseViewer::isKnownViewer(m_activeViewer) ? getOglViewer() : nullptr;
 }
 
 void SelectPoly3dHandler::initOverlay()
@@ -84,11 +80,12 @@ void SelectPoly3dHandler::initOverlay()
     if (!view->getSecondarySceneRoot())
         view->createSecondaryScene();
     if (_3Root* secondary = view->getSecondarySceneRoot()) {
-        m_polygon = make<_3Polygon2d>();
-        m_polygon->setMode(_3Polygon2d::LINE_STRIP);
-        m_polygon->setVisible(true);
+        const auto polygon = make<_3Polygon2d>();
+        polygon->setMode(_3Polygon2d::LINE_STRIP);
+        polygon->setVisible(true);
+        m_trace.setOverlay(polygon);
         const AllocScene lock(view.get(), AllocScene::getWriteContext());
-        secondary->addChild(m_polygon);
+        secondary->addChild(polygon);
     }
     m_overlayActive = true;
     extract3dPolygonBoundary();
@@ -97,141 +94,76 @@ void SelectPoly3dHandler::initOverlay()
 
 void SelectPoly3dHandler::removeOverlay()
 {
-    const auto view = Yx::BaseViewer::isKnownViewer(m_activeViewer) ? getOglViewer() : nullptr;
+    const auto view = lineView();
     if (view && m_overlayActive) {
         view->abortRender();
         {
             const AllocScene lock(view.get(), AllocScene::getWriteContext());
             view->deactivateScreenGrabber();
-            if (m_polygon)
-                m_polygon->remove();
+            if (getSelPolygon())
+                getSelPolygon()->remove();
         }
         view->releaseSecondaryScene();
         view->releaseScreenGrabber();
         view->update(true);
     }
     m_overlayActive = false;
-    m_polygon = nullptr;
+    m_trace.setOverlay(nullptr);
 }
 
 bool SelectPoly3dHandler::OnLButtonUp(unsigned, Vec2i point)
 {
-    if (!getOglViewer())
-        return false;
-    if (std::exchange(m_skipNextButtonUp, false))
-        return true;
-    if (!m_polygon)
-        return false;
-    m_polygon->setMode(_3Polygon2d::LINE_STRIP);
-    m_clicked.emplace_back(point.x, point.y);
-    updateLines(point);
-    return true;
+    return getOglViewer() && m_trace.addCorner(lineView().get(), point);
 }
 
 bool SelectPoly3dHandler::OnMouseMove(unsigned, Vec2i point)
 {
     if (!getOglViewer() || m_inputViewer != m_activeViewer)
         return false;
-    if (m_polygon && m_polygon->getMode() == _3Polygon2d::LINE_STRIP && !m_polygon->getPolygon().empty())
-        updateLines(point);
-    return m_polygon != nullptr;
+    return m_trace.followCursor(lineView().get(), point);
 }
 
 void SelectPoly3dHandler::updateLines(Vec2i cursor)
 {
-    const auto view = Yx::BaseViewer::isKnownViewer(m_activeViewer) ? getOglViewer() : nullptr;
-    if (!view || m_clicked.empty() || !m_polygon)
-        return;
-    const double height = view->getViewSizeY();
-    _3Polygon2d::Points line{{double(cursor.x), height - cursor.y}};
-    for (const auto& point : m_clicked | std::views::reverse)
-        line.emplace_back(point.x, height - point.y);
-    {
-        const AllocScene lock(view.get(), AllocScene::getReadContext());
-        if (!m_polygon->getVisibleFlg())
-            m_polygon->setVisible(true);
-        m_polygon->setPolygon(std::move(line), 1.0, PolygonColor);
-        extract3dPolygonBoundary();
-    }
-    view->updateSecondary(true);
+    m_trace.updateLines(lineView().get(), cursor);
 }
 
 bool SelectPoly3dHandler::OnLButtonDblClk(unsigned, Vec2i point)
 {
     if (!getOglViewer())
         return false;
-    // The click before has added the same point already, which create_polygon counts once.
-    m_clicked.emplace_back(point.x, point.y);
-    if (m_clicked.size() > 2)
-        create_polygon();
-    m_clicked.clear();
-    m_skipNextButtonUp = true;
+    m_trace.closeAt(point, [this] { create_polygon(); });
     return true;
 }
 
 void SelectPoly3dHandler::create_polygon()
 {
     const auto view = getOglViewer();
-    if (!view || !m_polygon)
+    const auto& polygon = getSelPolygon();
+    if (!view || !polygon)
         return;
     const double height = view->getViewSizeY();
     _3Polygon2d::Points corners;
-    for (size_t i = 0; i < m_clicked.size(); ++i) {
-        const auto& point = m_clicked[i];
-        if (std::none_of(m_clicked.begin() + i + 1, m_clicked.end(), [&](const auto& later) { return later == point; }))
-            corners.emplace_back(point.x, height - point.y);
-    }
+    for (const auto& point : m_trace.distinctCorners())
+        corners.emplace_back(point.x, height - point.y);
     if (corners.size() > 2) {
         const AllocScene lock(view.get(), AllocScene::getReadContext());
-        m_polygon->setMode(_3Polygon2d::CLOSED_POLYGON);
-        m_polygon->setPolygon(std::move(corners), -1.0, PolygonColor);
+        polygon->setMode(_3Polygon2d::CLOSED_POLYGON);
+        polygon->setPolygon(std::move(corners), -1.0, PolygonColor);
         extract3dPolygonBoundary();
-        m_polygon->setVisible(true);
+        polygon->setVisible(true);
     }
     view->updateSecondary(true);
 }
 
 void SelectPoly3dHandler::extract3dPolygonBoundary()
 {
-    if (!m_polygon)
-        return;
-    m_boundary.clear();
-    const auto view = getOglViewer();
-    const auto camera = view ? view->getSceneCamera() : nullptr;
-    if (!camera)
-        return;
-    const int width = view->getViewSizeX(), height = view->getViewSizeY();
-    const double zNear = camera->getZNear();
-    const auto add = [&](Vec2i pixel) {
-        m_boundary.emplace_back(camera->fromClipSpaceToWorld(pixel, -zNear, width, height));
-    };
-    if (m_polygon->getMode() == _3Polygon2d::LINE_STRIP) {
-        for (const auto& point : m_clicked)
-            add(roundedPixel(point.x, height - point.y));
-    } else {
-        for (const auto& point : m_polygon->getPolygon())
-            add(roundedPixel(point.x, point.y));
-    }
+    m_trace.extract3dPolygonBoundary(getOglViewer().get());
 }
 
 void SelectPoly3dHandler::convert3dTo2d()
 {
-    const auto view = getOglViewer();
-    if (!m_polygon || !view || !view->getSceneCamera())
-        return;
-    const double height = view->getViewSizeY();
-    _3Polygon2d::Points projected;
-    for (const Vec3f& corner : m_boundary) {
-        const Vec3f window = view->fromWorldToClipSpace(corner);
-        projected.emplace_back(window.x, window.y);
-    }
-    if (m_polygon->getMode() == _3Polygon2d::LINE_STRIP) {
-        m_clicked.clear();
-        for (const auto& point : projected)
-            m_clicked.emplace_back(point.x, height - point.y);
-    }
-    const AllocScene lock(view.get(), AllocScene::getReadContext());
-    m_polygon->setPolygon(std::move(projected), -1.0, PolygonColor);
+    m_trace.convert3dTo2d(getOglViewer().get());
 }
 
 void SelectPoly3dHandler::updateScene()
@@ -252,34 +184,20 @@ Yx::ExecReturn SelectPoly3dHandler::changedNotify(const Yx::Notification& change
     if (Yx::holdsModelLock() || !Yx::MainThreadIdContainer::isMainThread())
         return Yx::deferToUiThread(change, *this);
     const bool isCurrent = getViewer() && getViewer()->getEventHandler() == this;
-    if (!isCurrent || !change.attribute || !isA<Camera>(change.container) || change.token != Camera::CameraTransform ||
-        !m_polygon)
-        return Yx::ExecReturn::Done;
-    const bool drawn = m_polygon->getMode() == _3Polygon2d::CLOSED_POLYGON ||
-                       (m_polygon->getMode() == _3Polygon2d::LINE_STRIP && m_clicked.size() >= 2);
-    if (drawn)
-        convert3dTo2d();
-    m_polygon->setVisible(drawn);
-    if (const auto view = getOglViewer())
-        view->updateSecondary(true);
+    if (isCurrent && change.attribute && isA<Camera>(change.container) && change.token == Camera::CameraTransform)
+        m_trace.followCamera(getOglViewer().get());
     return Yx::ExecReturn::Done;
 }
 
 bool SelectPoly3dHandler::OnRButtonUp(unsigned, Vec2i point)
 {
     const auto view = getOglViewer();
-    if (view && m_polygon) {
-        if (m_polygon->getMode() == _3Polygon2d::LINE_STRIP && !m_clicked.empty()) {
-            if (m_polygon->getVisibleFlg()) {
-                m_polygon->setVisible(false);
-                m_clicked.clear();
-            }
-            view->updateSecondary(true);
+    if (const auto& polygon = getSelPolygon(); view && polygon) {
+        if (m_trace.cancelLine(*view))
             return true;
-        }
         // Only a finished polygon has a menu: an empty hull would hold every point.
-        if (m_polygon->getMode() == _3Polygon2d::CLOSED_POLYGON && m_polygon->getVisibleFlg() &&
-            m_polygon->containsConvexHullPolyPt(point)) {
+        if (polygon->getMode() == _3Polygon2d::CLOSED_POLYGON && polygon->getVisibleFlg() &&
+            polygon->containsConvexHullPolyPt(point)) {
             const Vec2i screen = view->getWnd() ? view->getWnd()->clientToScreen(point) : point;
             if (const auto chosen = deletorMenu().track(screen))
                 OnCmdMsg(*chosen, 0, nullptr);
@@ -305,8 +223,8 @@ bool SelectPoly3dHandler::OnCmdMsg(unsigned id, int code, void* extra)
     if (code != 0 || extra)
         return true;
     if (id == ID_REM_SEL) {
-        if (m_polygon)
-            m_polygon->setVisible(false);
+        if (getSelPolygon())
+            getSelPolygon()->setVisible(false);
         if (const auto view = getOglViewer())
             view->update(true);
     } else {
@@ -319,7 +237,8 @@ void SelectPoly3dHandler::deletePoints(bool inside)
 {
     const auto view = getOglViewer();
     _3Root* root = view ? view->getSceneRoot() : nullptr;
-    if (!m_polygon || !root)
+    const SmartPtr<_3Polygon2d> polygon = getSelPolygon();
+    if (!polygon || !root)
         return;
     std::vector<SmartPtr<_3PointSet>> pointSets;
     {
@@ -345,8 +264,8 @@ void SelectPoly3dHandler::deletePoints(bool inside)
             std::unique_ptr<Delete3dPtVisitor> visitor;
             {
                 const Yx::AllocMain lock;
-                visitor = inside ? std::make_unique<Delete3dPtVisitor>(m_polygon, view.get(), node)
-                                 : std::make_unique<DeleteOutsideSel3dPtVisitor>(m_polygon, view.get(), node);
+                visitor = inside ? std::make_unique<Delete3dPtVisitor>(polygon, view.get(), node)
+                                 : std::make_unique<DeleteOutsideSel3dPtVisitor>(polygon, view.get(), node);
             }
             {
                 Yx::PtDataAccessLock access(points->getAccess(), Yx::PtDataAccessLock::Strategy::TryThenTimeout,
@@ -367,7 +286,7 @@ void SelectPoly3dHandler::deletePoints(bool inside)
 
 bool SelectPoly3dHandler::OnKillFocus()
 {
-    return m_inputViewer && Yx::BaseViewer::isKnownViewer(m_inputViewer) && isViewerSupported(m_inputViewer);
+    return ViewerFollowing::keepsFocus(*this, m_inputViewer);
 }
 
 bool SelectPoly3dHandler::OnActiveViewChanged()
@@ -382,7 +301,7 @@ bool SelectPoly3dHandler::OnActiveViewChanged()
         leave();
         return true;
     }
-    m_clicked.clear();
+    m_trace.clearCorners();
     updateMouseCursor(Yx::CursorId::SelectRegion3d);
     observeCamera(true);
     initOverlay();
@@ -391,13 +310,7 @@ bool SelectPoly3dHandler::OnActiveViewChanged()
 
 bool SelectPoly3dHandler::OnInputViewChanged()
 {
-    const auto input = Yx::BaseViewer::getInputViewer();
-    if (input == m_inputViewer)
-        return false;
-    if (!input)
-        leave();
-    m_inputViewer = input;
-    return true;
+    return ViewerFollowing::followInputViewer(*this, m_inputViewer);
 }
 
 void SelectPoly3dHandler::informActivated(bool active)
@@ -412,7 +325,7 @@ void SelectPoly3dHandler::informActivated(bool active)
         m_activeViewer->updateStatusBar({0, 0});
         updateMouseCursor(Yx::CursorId::SelectRegion3d);
         if (!m_overlayActive) {
-            m_clicked.clear();
+            m_trace.clearCorners();
             initOverlay();
         }
     }

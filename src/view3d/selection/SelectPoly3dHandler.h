@@ -1,11 +1,9 @@
 #pragma once
 
 #include "view3d/interaction/NavigationHandler.h"
+#include "view3d/selection/PolygonTrace.h"
 
 namespace Yx3d {
-
-class Camera;
-class _3Polygon2d;
 
 /// The older polygon tool: the user clicks the corners of a polygon, closes it with a double click, and right-clicks
 /// inside it for a menu that deletes the scan points inside it or outside it, or clears it. Deleting works on the
@@ -35,8 +33,8 @@ public:
 
     Yx::ExecReturn changedNotify(const Yx::Notification& change) override;
 
-    const SmartPtr<_3Polygon2d>& getSelPolygon() const { return m_polygon; }
-    const std::vector<SVec2d<double>>& getClickedPoints() const { return m_clicked; }
+    const SmartPtr<_3Polygon2d>& getSelPolygon() const { return m_trace.getOverlay(); }
+    const std::vector<SVec2d<double>>& getClickedPoints() const { return m_trace.getCorners(); }
 
 protected:
     void init();
@@ -51,14 +49,12 @@ protected:
 
 private:
     void observeCamera(bool observe);
+    /// The view to draw the line in: none once the viewer that the handler started in is gone.
+    SmartPtr<OglViewer> lineView() const;
 
-    std::vector<SVec2d<double>> m_clicked; ///< Window pixels from the top.
-    std::vector<Vec3f> m_boundary;         ///< On the near plane, in the scene's coordinates.
-    bool m_skipNextButtonUp = false;
+    PolygonTrace m_trace;
     bool m_overlayActive = false;
-    SmartPtr<_3Polygon2d> m_polygon;
     SmartPtr<Yx::BaseViewer> m_activeViewer, m_inputViewer;
-    SmartPtr<Camera> m_observedCamera;
 };
 
 } // namespace Yx3d

@@ -1,18 +1,10 @@
 #pragma once
 
 #include "view3d/interaction/NavigationHandler.h"
-
-#include <memory>
-
-namespace Yx {
-class BlockPointLoadingRenderUpdates;
-class PtSelectionFormula;
-} // namespace Yx
+#include "view3d/selection/PolygonTrace.h"
+#include "view3d/selection/SelectionToolSupport.h"
 
 namespace Yx3d {
-
-class Camera;
-class _3Polygon2d;
 
 /// Selects scan points with a polygon that the user clicks on the view: each click adds a corner, a line follows the
 /// cursor, and a double click hands the polygon's frustum to the application in the current selection mode. The
@@ -39,8 +31,8 @@ public:
     Yx::ExecReturn changedNotify(const Yx::Notification& change) override;
 
     /// The corners clicked so far, as the mouse gave them.
-    const std::vector<SVec2d<double>>& getCorners() const { return m_corners; }
-    const SmartPtr<_3Polygon2d>& getOverlay() const { return m_overlay; }
+    const std::vector<SVec2d<double>>& getCorners() const { return m_trace.getCorners(); }
+    const SmartPtr<_3Polygon2d>& getOverlay() const { return m_trace.getOverlay(); }
 
 protected:
     void blockPointLoaderUpdates();
@@ -61,13 +53,9 @@ private:
     void observeCamera(bool observe);
 
     SmartPtr<Yx::BaseViewer> m_activeViewer, m_inputViewer;
-    std::vector<SVec2d<double>> m_corners;
-    std::vector<Vec3d<double>> m_corners3d;
-    bool m_ignoreNextRelease = false;
+    PolygonTrace m_trace;
     bool m_overlayReady = false;
-    SmartPtr<_3Polygon2d> m_overlay;
-    std::unique_ptr<Yx::BlockPointLoadingRenderUpdates> m_pointLoaderBlock;
-    SmartPtr<Camera> m_observedCamera;
+    PointLoaderBlock m_pointLoaderBlock;
 };
 
 } // namespace Yx3d
