@@ -151,19 +151,22 @@ TEST_F(Updates, AnAbortEndsTheRefinementAndABlockOnlySuspendsIt)
 TEST_F(Updates, AHoldKeepsBackEvenTheFrameAskedForBeforeItAndDrawsItAtItsEnd)
 {
     addRefiningNode(1);
-    std::optional<HoldFrames> hold;
-    duringAFrame([&] {
-        ogl.update(true);
-        hold.emplace(&ogl);
-        ogl.update(true);
-    });
-    view.frame();
-    EXPECT_THAT(levels, ElementsAre(0)) << "only the frame under way ends, and no refinement follows it";
+    for (OglViewer* held : {&ogl, static_cast<OglViewer*>(nullptr)}) {
+        levels.clear();
+        std::optional<HoldFrames> hold;
+        duringAFrame([&] {
+            ogl.update(true);
+            hold.emplace(held);
+            ogl.update(true);
+        });
+        view.frame();
+        EXPECT_THAT(levels, ElementsAre(0)) << "only the frame under way ends, and no refinement follows it";
 
-    levels.clear();
-    hold.reset();
-    view.frame();
-    EXPECT_THAT(levels, ElementsAre(0, 1));
+        levels.clear();
+        hold.reset();
+        view.frame();
+        EXPECT_THAT(levels, ElementsAre(0, 1));
+    }
 }
 
 TEST_F(Updates, CopiesOfAnIdleBlockNeverCountBelowZero)
