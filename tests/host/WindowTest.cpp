@@ -327,8 +327,12 @@ TEST_F(HostWindowWithBox, DragsAHandleSavesTheMoveAndUndoesIt)
     xdotool({"key", "KP_0"});
     ASSERT_TRUE(eventually([&] { return patch().area > 500; }));
     xdotool({"key", "KP_0"});
-    ASSERT_TRUE(eventually([&] { return patch().area > 50 && patch().area < 500; }));
-    const Patch start = patch();
+    // Both bounds are read off one picture, and that picture gives the cross its place: two would be two frames.
+    Patch start;
+    ASSERT_TRUE(eventually([&] {
+        start = patch();
+        return start.area > 50 && start.area < 500;
+    }));
 
     // The press is on the arm of the cross that points to the right.
     const Rect inView{240, 50, 710, 405};

@@ -126,6 +126,10 @@ SmartPtr<_3Object> _3LayoutPlan::getManipulator()
 Result _3LayoutPlan::toggleManipulatorHandles()
 {
     const auto next = nextHandles(getActiveHandles());
+    // Between the two sets the manipulator has no handles at all; no frame may show it so.
+    const auto shown = findManipulator();
+    const SmartPtr<OglViewer> view = shown ? shown->retainViewer() : nullptr;
+    const HoldFrames wholeSwitch(view.get());
     removeAllManipulatorHandles();
     if (!next)
         return Result::Ok;

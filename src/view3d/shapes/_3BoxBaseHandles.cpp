@@ -211,6 +211,9 @@ unsigned _3BoxBase::getActiveHandles()
 Result _3BoxBase::toggleManipulatorHandles()
 {
     const HandleSet* next = nextHandleSet(getActiveHandles(), getConstraint());
+    // Between the two sets the manipulator has no handles at all; no frame may show it so.
+    const SmartPtr<OglViewer> view = retainViewer();
+    const HoldFrames wholeSwitch(view.get());
     removeAllManipulatorHandles();
     if (!next)
         return Result::Ok;

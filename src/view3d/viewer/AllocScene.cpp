@@ -192,4 +192,13 @@ BlockIdleDraw::~BlockIdleDraw()
         m_view->m_renderThread->resumeRefinement();
 }
 
+HoldFrames::HoldFrames(OglViewer* view) : m_noFrames(view, true)
+{
+    // What was asked for before the block waits for its end, like everything asked for during it.
+    for (const auto& target : viewsMeantBy(view)) {
+        m_noRefinement.emplace_back(target.get());
+        target->abortRender();
+    }
+}
+
 } // namespace Yx3d

@@ -122,4 +122,17 @@ private:
     SmartPtr<OglViewer> m_view;
 };
 
+/// Keeps a view, or all views for null, from drawing for a scope: no frame starts, neither one that was asked for
+/// already nor a refinement, so that a change made in several steps shows only as a whole. The end of the scope
+/// draws what was asked for meanwhile. A frame under way at the start goes on to its end.
+class HoldFrames {
+public:
+    explicit HoldFrames(OglViewer* view);
+    HoldFrames(const HoldFrames&) = delete;
+
+private:
+    std::vector<BlockIdleDraw> m_noRefinement;
+    const BlockRender m_noFrames;
+};
+
 } // namespace Yx3d

@@ -196,6 +196,21 @@ TEST_F(Ghosts, OtherHandlesShowAtOnceAlsoWhenTheyCameWhileTheSceneCouldNotBeLock
     EXPECT_GT(countDifferences(view.frame(), moving), 100);
 }
 
+TEST_F(Ghosts, NoFrameIsDrawnWhileOneSetOfHandlesMakesWayForTheNext)
+{
+    const auto node = dynamicCast<_3BoxBase>(view.nodeOf(box));
+    ASSERT_TRUE(node);
+    // Between the sets the manipulator has no handles. A frame that starts then shows it so, and the view rests
+    // before each switch, so that any frame during one would be such a frame.
+    for (int i = 0; i < 12; ++i) {
+        const Yx::Frame before = view.frame();
+        const uint64_t swaps = view.surface->getSwapCount();
+        EXPECT_EQ(node->toggleManipulatorHandles(), Result::Ok);
+        EXPECT_EQ(view.surface->getSwapCount(), swaps) << "switch " << i;
+        EXPECT_GT(countDifferences(view.frame(), before), 100) << "switch " << i;
+    }
+}
+
 TEST_F(Ghosts, AResizeGivesTheNextFrameATargetOfTheNewSize)
 {
     const auto targetSize = [&] {

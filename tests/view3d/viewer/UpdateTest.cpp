@@ -148,6 +148,27 @@ TEST_F(Updates, AnAbortEndsTheRefinementAndABlockOnlySuspendsIt)
     EXPECT_THAT(levels, ElementsAre(0, 1, 2));
 }
 
+TEST_F(Updates, AHoldKeepsBackEvenTheFrameAskedForBeforeItAndDrawsItAtItsEnd)
+{
+    addRefiningNode(1);
+    for (OglViewer* held : {&ogl, static_cast<OglViewer*>(nullptr)}) {
+        levels.clear();
+        std::optional<HoldFrames> hold;
+        duringAFrame([&] {
+            ogl.update(true);
+            hold.emplace(held);
+            ogl.update(true);
+        });
+        view.frame();
+        EXPECT_THAT(levels, ElementsAre(0)) << "only the frame under way ends, and no refinement follows it";
+
+        levels.clear();
+        hold.reset();
+        view.frame();
+        EXPECT_THAT(levels, ElementsAre(0, 1));
+    }
+}
+
 TEST_F(Updates, CopiesOfAnIdleBlockNeverCountBelowZero)
 {
     {
