@@ -16,6 +16,16 @@ namespace {
 
 const QString NoLayerName = "none";
 
+/// The list keeps its entries in alphabetical order, whatever their case; returns where the text went.
+int insertSorted(QComboBox* combo, const QString& text)
+{
+    int index = 0;
+    while (index < combo->count() && QString::compare(combo->itemText(index), text, Qt::CaseInsensitive) <= 0)
+        ++index;
+    combo->insertItem(index, text);
+    return index;
+}
+
 } // namespace
 
 bool fill(QComboBox* combo, const Yx::Object& object)
@@ -26,16 +36,10 @@ bool fill(QComboBox* combo, const Yx::Object& object)
     const Yx::LayerManager& layers = context->getLayerManager();
     combo->clear();
     const QString own = Yx::toQt(layers.getName(object.getLayer()));
-    if (own.isEmpty() || layers.getID(Yx::fromQt(own)) == Yx::NoLayer)
-        combo->addItem(NoLayerName);
+    const bool lost = own.isEmpty() || layers.getID(Yx::fromQt(own)) == Yx::NoLayer;
     for (const int id : layers.getLayerIds())
-        combo->addItem(Yx::toQt(layers.getName(id)));
-    int selected = 0;
-    for (int index = 0; index < combo->count(); ++index) {
-        if (!own.isEmpty() && combo->itemText(index) == own)
-            selected = index;
-    }
-    combo->setCurrentIndex(selected);
+        insertSorted(combo, Yx::toQt(layers.getName(id)));
+    combo->setCurrentIndex(lost ? insertSorted(combo, NoLayerName) : std::max(combo->findText(own), 0));
     return true;
 }
 
@@ -57,8 +61,7 @@ std::optional<int> resolve(QComboBox* combo, Yx::AllocMain& lock)
         }
         if (id == Yx::NoLayer)
             return std::nullopt;
-        combo->addItem(typed);
-        combo->setCurrentIndex(combo->count() - 1);
+        combo->setCurrentIndex(insertSorted(combo, typed));
         return id;
     }
     const int id = layers.getID(Yx::fromQt(typed));

@@ -60,12 +60,25 @@ TEST_F(MeshDialogs, TheMeshPageCountsWholeTrianglesAndAPlaneShowsNone)
     EXPECT_EQ(labelText(*dialog->getMeshPage(), "IDC_VERTEX_COUNT"), "");
 }
 
-TEST_F(MeshDialogs, ATypedLayerIsMadeAndGiven)
+TEST_F(MeshDialogs, ATypedLayerIsMadeAndGivenAndTheLayersStaySorted)
 {
+    context->getLayerManager().addLayer("zeta");
+    context->getLayerManager().addLayer("Alpha");
     const auto node = view.nodeOf(add(make<Yx::Plane>()));
     const auto dialog = open<_3DlgMeshProperties>(node);
     auto* layer = dialog->getGeneralPage()->control<QComboBox>("IDC_LAYER3COMBO");
     EXPECT_EQ(layer->currentText(), "none");
+    const auto entries = [&] {
+        QStringList texts;
+        for (int index = 0; index < layer->count(); ++index)
+            texts << layer->itemText(index);
+        return texts;
+    };
+    QStringList sorted = entries();
+    std::sort(sorted.begin(), sorted.end(),
+              [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
+    EXPECT_EQ(entries(), sorted);
+    EXPECT_LT(layer->findText("Alpha"), layer->findText("zeta"));
     layer->setEditText("Walls");
     dialog->control<QLineEdit>("IDC_EDIT_GENERAL_NAME_3D")->setText("Front");
     QTest::mouseClick(dialog->control<QPushButton>("IDC_SET_3D"), Qt::LeftButton);
@@ -75,6 +88,7 @@ TEST_F(MeshDialogs, ATypedLayerIsMadeAndGiven)
     EXPECT_EQ(node->getName(), "Front");
     EXPECT_EQ(layer->currentText(), "Walls");
     EXPECT_GE(layer->findText("Walls"), 0);
+    EXPECT_LT(layer->findText("Walls"), layer->findText("zeta"));
 }
 
 TEST_F(MeshDialogs, GenerationStartsOnTheDefaultsInTheDisplayUnitsWithBothBoxesSet)
