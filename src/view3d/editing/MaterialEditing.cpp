@@ -17,13 +17,24 @@ namespace {
 constexpr double MaxShininess = 128;
 constexpr uint32_t TransparencyByte = 0xFF;
 
-using ColorGetter = Vec3f (_3Material::*)() const;
-using ColorSetter = void (_3Material::*)(const Vec3f&, const Yx::Sender&);
+/// The colour that the dialog's swatch `color` stands for: diffuse, emissive or specular.
+Vec3f colorOf(const _3Material& material, int color)
+{
+    switch (color) {
+    case 0: return material.getDiffuseColor();
+    case 1: return material.getEmissiveColor();
+    default: return material.getSpecularColor();
+    }
+}
 
-constexpr ColorGetter ColorGetters[] = {&_3Material::getDiffuseColor, &_3Material::getEmissiveColor,
-                                        &_3Material::getSpecularColor};
-constexpr ColorSetter ColorSetters[] = {&_3Material::setDiffuseColor, &_3Material::setEmissiveColor,
-                                        &_3Material::setSpecularColor};
+void setColorOf(_3Material& material, int color, const Vec3f& value)
+{
+    switch (color) {
+    case 0: material.setDiffuseColor(value, {}); break;
+    case 1: material.setEmissiveColor(value, {}); break;
+    default: material.setSpecularColor(value, {}); break;
+    }
+}
 
 /// The renderer blends with the material's transparency, so the byte of the mix mode goes there too.
 void setMixMode(_3Appearance& appearance, uint32_t mixMode)
@@ -87,7 +98,7 @@ void MaterialEditing::showWorkColors()
     for (int color = 0; color < ColorCount; ++color) {
         if (!m_known[color])
             continue;
-        const Vec3f value = (m_work->getMaterial()->*ColorGetters[color])();
+        const Vec3f value = colorOf(*m_work->getMaterial(), color);
         m_swatches[color] = Rgb8{toByte(value.x), toByte(value.y), toByte(value.z)};
     }
 }
@@ -148,7 +159,7 @@ bool MaterialEditing::apply(const Controls& controls)
         _3Material& material = *m_work->getMaterial();
         for (int color = 0; color < ColorCount; ++color) {
             if (takes(Value(color)) && m_swatches[color])
-                (material.*ColorSetters[color])(fromBytes(*m_swatches[color]), {});
+                setColorOf(material, color, fromBytes(*m_swatches[color]));
         }
         if (takes(Shininess))
             material.setShininess(controls.shininess);
@@ -176,13 +187,13 @@ bool MaterialEditing::applyWorkToCopies(const Controls& controls)
             const MaterialApplyMode mode = modeOf(controls, Value(color));
             if (!m_known[color] || mode == MaterialApplyMode::DontApply)
                 continue;
-            Vec3f value = (work.*ColorGetters[color])();
+            Vec3f value = colorOf(work, color);
             if (mode == MaterialApplyMode::Add) {
-                const Vec3f own = (material->*ColorGetters[color])();
+                const Vec3f own = colorOf(*material, color);
                 value = {std::min(value.x + own.x, 1.0f), std::min(value.y + own.y, 1.0f),
                          std::min(value.z + own.z, 1.0f)};
             }
-            (material->*ColorSetters[color])(value, {});
+            setColorOf(*material, color, value);
             written = true;
         }
         if (const MaterialApplyMode mode = modeOf(controls, Shininess); mode != MaterialApplyMode::DontApply) {

@@ -82,11 +82,15 @@ void OglViewer::RenderThread::stop()
     const auto info = std::move(m_info);
     const auto model = std::move(m_model);
     m_id = std::thread::id();
+    // What came after the thread's last round runs here, without a context, rather than never.
+    std::vector<CallableAsync> late = std::exchange(m_callables, {});
     m_requests = {};
     m_stop = false;
     m_visible = m_sleeping = true;
     m_fellAsleep.notify_all();
     lock.unlock();
+    for (CallableAsync& call : late)
+        call.callable();
 }
 
 SmartPtr<Yx::ModelContext> OglViewer::RenderThread::getModel() const
@@ -208,8 +212,16 @@ Result OglViewer::RenderThread::run(TaskKind kind, std::function<Result()> task)
 
 void OglViewer::RenderThread::queueCallableAsync(CallableAsync callable)
 {
-    const std::scoped_lock lock(m_mutex);
-    m_callables.push_back(std::move(callable));
+    {
+        const std::scoped_lock lock(m_mutex);
+        if (m_id != std::thread::id()) {
+            m_callables.push_back(std::move(callable));
+            return;
+        }
+    }
+    // No render thread will come for it: run it here, where no context is current, so that what it releases is
+    // not kept for ever. A thread that starts later finds a context of its own.
+    callable.callable();
 }
 
 void OglViewer::RenderThread::invokeCallableAsyncs()
