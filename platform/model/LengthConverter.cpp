@@ -36,6 +36,25 @@ double parsedOrThrow(const String& text)
     throw Exception_StringIsInvalidNumber(text);
 }
 
+/// Whether the text shows `value`, in the converter's unit, to that many places.
+template <class Converter>
+bool showsValue(const Converter& converter, const String& text, double value, unsigned places)
+{
+    const auto shown = parseNumber(text);
+    return shown && roundToPlaces(*shown, places) == converter.convert(value, places);
+}
+
+/// The value that the text gives; `fallback` itself while the text still shows it, so that an unchanged field
+/// keeps every digit, and for a text that is no number.
+template <class Converter>
+double revertOrKeep(const Converter& converter, const String& text, double fallback, unsigned places)
+{
+    if (showsValue(converter, text, fallback, places))
+        return fallback;
+    const auto value = parseNumber(text);
+    return value ? converter.revert(*value) : fallback;
+}
+
 } // namespace
 
 double metresPer(LengthUnit unit)
@@ -80,16 +99,12 @@ double LengthConverterOnUsage::revert(const String& text) const
 
 double LengthConverterOnUsage::revert(const String& text, double fallback, unsigned places) const
 {
-    if (compare(text, fallback, places))
-        return fallback;
-    const auto value = parseNumber(text);
-    return value ? revert(*value) : fallback;
+    return revertOrKeep(*this, text, fallback, places);
 }
 
 bool LengthConverterOnUsage::compare(const String& text, double metres, unsigned places) const
 {
-    const auto value = parseNumber(text);
-    return value && roundToPlaces(*value, places) == convert(metres, places);
+    return showsValue(*this, text, metres, places);
 }
 
 int LengthConverterOnUsage::getRelevantDecimals(double step, int maxDecimals) const
@@ -144,16 +159,12 @@ double AngleConverterOnUsage::revert(const String& text) const
 
 double AngleConverterOnUsage::revert(const String& text, double fallback, unsigned places) const
 {
-    if (compare(text, fallback, places))
-        return fallback;
-    const auto value = parseNumber(text);
-    return value ? revert(*value) : fallback;
+    return revertOrKeep(*this, text, fallback, places);
 }
 
 bool AngleConverterOnUsage::compare(const String& text, double radians, unsigned places) const
 {
-    const auto value = parseNumber(text);
-    return value && roundToPlaces(*value, places) == convert(radians, places);
+    return showsValue(*this, text, radians, places);
 }
 
 int AngleConverterOnUsage::getRelevantDecimals(double step, int maxDecimals) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/DlgBase.h"
+#include "support/AnsweringApp.h"
 #include "support/ViewFixture.h"
 #include "ui/Widgets.h"
 #include "view3d/dialogs/Dialogs.h"
@@ -8,20 +9,6 @@
 #include <QCoreApplication>
 
 namespace Yx3d {
-
-/// An application that keeps what it tells the user and answers each question with `answer`.
-class AnsweringApp : public Yx::AppInterface {
-public:
-    void informUser(const String& text) override { told.push_back(text); }
-    bool askUser(const String& question) override
-    {
-        asked.push_back(question);
-        return answer;
-    }
-
-    std::vector<String> told, asked;
-    bool answer = false;
-};
 
 /// One off-screen view, which is the host's current one, with the dialogs attached. Dialogs still open at the end
 /// are closed, and let go of.

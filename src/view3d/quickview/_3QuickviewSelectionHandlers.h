@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "model/Shapes.h"
 #include "model/Timer.h"
 #include "points/scan/PtSetObject.h"
@@ -154,6 +156,10 @@ protected:
     bool handOverSelection(const std::vector<Vec3f>& outline, bool asLine) const;
 
     static Vec3f nodeAt(const Vec3f& pos, const Vec3f& dir) { return pos + dir * lineNodeDistance; }
+    /// A click of a shape of two corners: without a start it fixes the start; after one it hands over the cells
+    /// within `outline(start, end)` and clears the shape. True while the shape waits for its second corner.
+    bool addShapeCorner(const Vec3f& pos, const Vec3f& dir, bool& started,
+                        const std::function<std::vector<Vec3f>(const Vec3f&, const Vec3f&)>& outline);
 
     Vec3f m_startPoint;
     bool m_doubleClicked = false;

@@ -278,19 +278,28 @@ std::vector<Vec3f> Quickview3dCircleSelectionHandler::extractCurLinePolygon(cons
     return outline;
 }
 
-bool Quickview3dCircleSelectionHandler::addPoint(Vec3f& pos, Vec3f& dir)
+bool Quickview3dSelectionLineHandler::addShapeCorner(
+    const Vec3f& pos, const Vec3f& dir, bool& started,
+    const std::function<std::vector<Vec3f>(const Vec3f&, const Vec3f&)>& outline)
 {
-    if (!m_floating) {
+    if (!started) {
         m_startPoint = nodeAt(pos, dir);
-        m_floating = true;
+        started = true;
         return true;
     }
     if (!findScan())
         return true;
-    handOverSelection(extractCurLinePolygon(m_startPoint, nodeAt(pos, dir), selectionInterpolDistance), false);
+    handOverSelection(outline(m_startPoint, nodeAt(pos, dir)), false);
     clearSelection();
     m_startPoint = {};
     return false;
+}
+
+bool Quickview3dCircleSelectionHandler::addPoint(Vec3f& pos, Vec3f& dir)
+{
+    return addShapeCorner(pos, dir, m_floating, [this](const Vec3f& a, const Vec3f& b) {
+        return extractCurLinePolygon(a, b, selectionInterpolDistance);
+    });
 }
 
 bool Quickview3dCircleSelectionHandler::clearSelection()
@@ -364,17 +373,9 @@ std::vector<Vec3f> Quickview3dEllipseSelectionHandler::extractCurLinePolygon(con
 
 bool Quickview3dEllipseSelectionHandler::addPoint(Vec3f& pos, Vec3f& dir)
 {
-    if (!m_floating) {
-        m_startPoint = nodeAt(pos, dir);
-        m_floating = true;
-        return true;
-    }
-    if (!findScan())
-        return true;
-    handOverSelection(extractCurLinePolygon(m_startPoint, nodeAt(pos, dir), selectionInterpolDistance), false);
-    clearSelection();
-    m_startPoint = {};
-    return false;
+    return addShapeCorner(pos, dir, m_floating, [this](const Vec3f& a, const Vec3f& b) {
+        return extractCurLinePolygon(a, b, selectionInterpolDistance);
+    });
 }
 
 bool Quickview3dEllipseSelectionHandler::clearSelection()

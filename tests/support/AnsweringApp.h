@@ -1,0 +1,24 @@
+#pragma once
+
+#include "model/AppInterface.h"
+#include "view3d/Yx3d.h"
+
+#include <vector>
+
+namespace Yx3d {
+
+/// An application that keeps what it tells the user and answers each question with `answer`.
+class AnsweringApp : public Yx::AppInterface {
+public:
+    void informUser(const String& text) override { told.push_back(text); }
+    bool askUser(const String& question) override
+    {
+        asked.push_back(question);
+        return answer;
+    }
+
+    std::vector<String> told, asked;
+    bool answer = false;
+};
+
+} // namespace Yx3d
