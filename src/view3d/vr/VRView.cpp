@@ -57,7 +57,11 @@ bool isRefusedAdapter(const String& adapter)
 VRView::VRView() : m_lastCameraMessageTime(Kw_1_1::SteadyClock::nanoseconds()), m_lengthConverter(Yx::LengthUsage::Main)
 {}
 
-VRView::~VRView() = default;
+VRView::~VRView()
+{
+    // The panel paints into the image below from a thread of its own: it goes, and its thread with it, before them.
+    m_panel.reset();
+}
 
 std::unique_ptr<Yx::IError> VRView::activateForView(Yx::Base3dViewer* viewer, OnClosed onClosed)
 {
