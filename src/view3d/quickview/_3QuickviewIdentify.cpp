@@ -101,15 +101,15 @@ bool QuickviewIdentifyObjectsHandlerBase::OnMouseMove(unsigned flags, Vec2i poin
 
 bool QuickviewIdentifyObjectsHandlerBase::OnLButtonUp(unsigned flags, Vec2i point)
 {
-    const bool pressWasDelivered = std::exchange(m_pressDelivered, true);
+    // A press that never moved is dropped; navigation gets the release alone.
+    m_pressDelivered = true;
     if (!isOnActiveViewer())
         return false;
     if (!m_moved)
         m_moved =
             std::abs(point.x - m_pressPoint.x) >= MovedPixels || std::abs(point.y - m_pressPoint.y) >= MovedPixels;
     bool taken = false;
-    // A press that never moved never reached navigation, and neither does its release.
-    if (const auto navigation = viewerNavigation(getHandlerViewer()); navigation && pressWasDelivered) {
+    if (const auto navigation = viewerNavigation(getHandlerViewer())) {
         taken = navigation->OnLButtonUp(flags, point);
         setDefaultShape();
     }

@@ -1,6 +1,7 @@
 #include "view3d/quickview/_3QuickviewSelectionHandlers.h"
 
 #include "model/AllocMain.h"
+#include "model/Base2dViewer.h"
 #include "model/AppInterface.h"
 #include "model/Models.h"
 #include "view3d/Strings.h"
@@ -315,6 +316,22 @@ Vec2i BaseQuickviewSelectionHandler::scanPos3dToScanPos2d(const Vec3f& dir) cons
     return scanData ? scanData->directionToCell(dir) : Yx::ScanDataInterf::NoCell;
 }
 
+namespace {
+
+/// The cell under a pixel of a planar view of a scan; NoCell beside its grid.
+Vec2i cellOfPicture(const Yx::Base2dViewer& picture, Vec2i point)
+{
+    const auto* scan = dynamicCast<Yx::PtSetObject>(picture.getViewObject().get());
+    const auto grid = scan ? scan->getScanDataInterf() : nullptr;
+    if (!grid)
+        return Yx::ScanDataInterf::NoCell;
+    // Beside the picture, or where it is scrolled past its edge, no cell lies under the mouse.
+    const Vec2i cell = picture.convertImageToScanPos(picture.convertClientToImage(point));
+    return grid->getRect().contains(cell) ? cell : Yx::ScanDataInterf::NoCell;
+}
+
+} // namespace
+
 Vec2i BaseQuickviewSelectionHandler::convertMousePos2dToScanPos2d(Vec2i point) const
 {
     Yx::BaseViewer* input = getInputViewer();
@@ -324,7 +341,8 @@ Vec2i BaseQuickviewSelectionHandler::convertMousePos2dToScanPos2d(Vec2i point) c
         return Yx::ScanDataInterf::NoCell;
     if (input->isQuickView())
         return viewPosToScanPos2d(point);
-    // TODO(panorama): a planar view of a scan answers the cell under the pixel itself.
+    if (const auto* picture = dynamicCast<Yx::Base2dViewer>(input))
+        return cellOfPicture(*picture, point);
     return Yx::ScanDataInterf::NoCell;
 }
 

@@ -2,7 +2,10 @@
 #include "model/Models.h"
 #include "view3d/interaction/User.h"
 #include "view3d/quickview/_3QuickviewSelectionHandlers.h"
+#include "view3d/quickview/_3QuickviewIdentifyHandlers.h"
 #include "window/Keys.h"
+
+#include <gmock/gmock.h>
 
 namespace Yx3d {
 namespace {
@@ -35,6 +38,22 @@ public:
         double time;
     };
     std::vector<Event> events;
+};
+
+/// Notes what reaches the viewer's own navigation.
+class NavigationRecorder : public Yx::EventHandler {
+public:
+    NavigationRecorder() : EventHandler(0) {}
+    bool OnLButtonDown(unsigned, Vec2i point) override { return note("down", point); }
+    bool OnLButtonUp(unsigned, Vec2i point) override { return note("up", point); }
+    bool OnMouseMove(unsigned, Vec2i point) override { return note("move", point); }
+
+    bool note(const char* kind, Vec2i point)
+    {
+        events.push_back(std::string(kind) + " " + std::to_string(point.x) + "," + std::to_string(point.y));
+        return true;
+    }
+    std::vector<std::string> events;
 };
 
 /// Somebody at a quick view.
@@ -93,6 +112,27 @@ TEST_F(QuickviewUser, EscapeIsARightClickAtTheCornerAndSamePointsAreCloserThanTh
     EXPECT_TRUE(tool->isSamePoint({102, 98}));
     EXPECT_FALSE(tool->isSamePoint({103, 100}));
     EXPECT_FALSE(tool->isSamePoint({100, 97}));
+}
+
+TEST_F(QuickviewUser, TheViewersNavigationGetsTheReleaseOfAStillClickAndTheWholeOfADrag)
+{
+    const auto navigation = make<NavigationRecorder>();
+    view.host->setEventHandler(navigation);
+    const auto tool = make<QuickviewIdentifyObjectsHandlerBase>();
+    tool->setTemporary(true);
+    view.host->setEventHandler(tool);
+
+    tool->OnLButtonDown(Yx::MouseFlag::LeftButton, {50, 60});
+    tool->OnLButtonUp(0, {50, 60});
+    EXPECT_THAT(navigation->events, testing::ElementsAre("up 50,60"));
+
+    navigation->events.clear();
+    tool->OnLButtonDown(Yx::MouseFlag::LeftButton, {50, 60});
+    tool->OnMouseMove(Yx::MouseFlag::LeftButton, {55, 60});
+    tool->OnMouseMove(Yx::MouseFlag::LeftButton, {60, 60});
+    tool->OnLButtonUp(0, {60, 60});
+    EXPECT_THAT(navigation->events, testing::ElementsAre("down 50,60", "move 55,60", "move 60,60", "up 60,60"));
+    clock.advance(0.2);
 }
 
 TEST_F(QuickviewUser, TheCircleHasItsOutlineAndTheWheelSizesIt)
