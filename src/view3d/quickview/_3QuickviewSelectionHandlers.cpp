@@ -1,8 +1,8 @@
 #include "view3d/quickview/_3QuickviewSelectionHandlers.h"
 
 #include "model/AllocMain.h"
-#include "model/Base2dViewer.h"
 #include "model/AppInterface.h"
+#include "model/Base2dViewer.h"
 #include "model/Models.h"
 #include "view3d/Strings.h"
 #include "view3d/interaction/CameraHandlers.h"

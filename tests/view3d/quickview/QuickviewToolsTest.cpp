@@ -1,8 +1,8 @@
 #include "Recorder.h"
 #include "model/Models.h"
 #include "view3d/interaction/User.h"
-#include "view3d/quickview/_3QuickviewSelectionHandlers.h"
 #include "view3d/quickview/_3QuickviewIdentifyHandlers.h"
+#include "view3d/quickview/_3QuickviewSelectionHandlers.h"
 #include "window/Keys.h"
 
 #include <gmock/gmock.h>
