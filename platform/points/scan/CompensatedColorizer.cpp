@@ -33,6 +33,8 @@ Result CompensatedColorizer::createCompensatedPanoramaImage(SmartPtr<ScanDataInt
 {
     if (!scan || !scan->isAvailable() || !scan->getAngles().isKnown())
         return Result::NoUsableData;
+    // Taken once: every thread asking the scan for them, pixel by pixel, would wait for the others.
+    const ScanAngles angles = scan->getAngles();
     const int columns = width > 0 ? std::min(width, WidestPanorama) : naturalWidth(*scan);
     const int rows = std::max(columns / 2, 1);
     const SmartPtr<MapColor> greys = scan->getPoints()->getMapColor();
@@ -44,16 +46,16 @@ Result CompensatedColorizer::createCompensatedPanoramaImage(SmartPtr<ScanDataInt
     // In tiles, so that both the grid, which lies column by column, and the image are read and written nearby.
     const tbb::blocked_range2d<int> all(0, rows, TileSize, 0, columns, TileSize);
     tbb::parallel_for(all, [&](const tbb::blocked_range2d<int>& tile) {
-        if (cancelled || (cancel && cancel())) {
-            cancelled = true;
-            return;
-        }
-        for (int column = tile.cols().begin(); column < tile.cols().end(); ++column) {
-            VelmoPolar3d<double> direction{1, (column + 0.5) * Turn / columns, 0};
-            for (int row = tile.rows().begin(); row < tile.rows().end(); ++row) {
-                direction.v = std::numbers::pi / 2 - (row + 0.5) * std::numbers::pi / rows;
+        for (int row = tile.rows().begin(); row < tile.rows().end(); ++row) {
+            if (cancelled || (cancel && cancel())) {
+                cancelled = true;
+                return;
+            }
+            VelmoPolar3d<double> direction{1, 0, std::numbers::pi / 2 - (row + 0.5) * std::numbers::pi / rows};
+            for (int column = tile.cols().begin(); column < tile.cols().end(); ++column) {
+                direction.h = (column + 0.5) * Turn / columns;
                 const ScanPt point =
-                    scan->getScanPt(scan->hitTest(scan->directionToCell(Vec3f(direction.toCartesian()))));
+                    scan->getScanPt(scan->hitTest(scan->cellInDirection(angles, Vec3f(direction.toCartesian()))));
                 Rgb8 shown = background;
                 if (point.isValid()) {
                     shown = greys->getColor(point);

@@ -25,7 +25,7 @@ public:
     /// without a colour of its own shows its intensity in grey, as do all with `intensityOnly`. With `withDistance`,
     /// `distance` becomes a float image of the same size with each point's range, 0.0 where there is none.
     /// `maxSize` is the caller's limit, which it applies itself afterwards; it does not change the image.
-    /// `cancel` is asked before each square of 64 × 64 pixels; Result::Cancelled when it answered true,
+    /// `cancel` is asked before every row of pixels; Result::Cancelled when it answered true,
     /// Result::NoUsableData for a scan without points or known angles.
     Result createCompensatedPanoramaImage(SmartPtr<ScanDataInterf> scan, cv::Mat& colour, int width, int maxSize,
                                           std::shared_ptr<IProgress> progress, std::function<bool()> cancel,

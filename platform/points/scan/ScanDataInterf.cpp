@@ -30,7 +30,11 @@ void ScanDataInterf::setAngles(const ScanAngles& angles)
 
 Vec2i ScanDataInterf::directionToCell(const Vec3f& direction) const
 {
-    const ScanAngles angles = getAngles();
+    return cellInDirection(getAngles(), direction);
+}
+
+Vec2i ScanDataInterf::cellInDirection(const ScanAngles& angles, const Vec3f& direction) const
+{
     if (!angles.isKnown())
         return NoCell;
     const SVec2d<double> shares = angles.toShares(direction);

@@ -26,6 +26,8 @@ public:
     ScanAngles getAngles() const;
     /// NoCell for a direction that the scan does not cover.
     virtual Vec2i directionToCell(const Vec3f& direction) const;
+    /// The same with angles that the caller has taken once for many directions, as `getAngles` gives them.
+    Vec2i cellInDirection(const ScanAngles& angles, const Vec3f& direction) const;
     /// Through the middle of the cell; of length 1.
     virtual Vec3f cellToDirection(Vec2i cell) const;
 

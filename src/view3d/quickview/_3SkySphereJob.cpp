@@ -19,8 +19,16 @@
 namespace Yx3d {
 namespace {
 
-/// The niceness of a thread that yields to all others.
-constexpr int LowestPriority = 19;
+/// How far below the process a thread of the lowest priority runs: as far as the visibility kernels' workers, which
+/// are the same threads. Much further, and they would starve whenever other programs keep the machine busy.
+constexpr int LowestPriorityStep = 2;
+
+/// Taken before any thread was lowered: the main thread, whose niceness the process's stands for, may be one of them.
+int lowestPriority()
+{
+    static const int lowest = getpriority(PRIO_PROCESS, id_t(getpid())) + LowestPriorityStep;
+    return lowest;
+}
 
 } // namespace
 
@@ -117,12 +125,13 @@ void _3SkySphere::parallelFor(int begin, int end, const std::function<void(int, 
     // A thread cannot be raised above the others here, so mode 2 runs as mode 1. The lowest priority stays with the
     // pool's thread afterwards, as the visibility kernels want it anyway.
     const bool lowers = mode != 1 && mode != 2;
+    const int lowest = lowers ? lowestPriority() : 0;
     tbb::task_group_context context;
     tbb::parallel_for(
         tbb::blocked_range<int>(begin, end, 1),
         [&](const tbb::blocked_range<int>& range) {
             if (lowers)
-                setpriority(PRIO_PROCESS, pid_t(gettid()), LowestPriority);
+                setpriority(PRIO_PROCESS, id_t(gettid()), lowest);
             body(range.begin(), range.end());
         },
         tbb::auto_partitioner(), context);
