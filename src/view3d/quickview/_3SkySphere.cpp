@@ -339,19 +339,34 @@ void _3SkySphere::mirrorNewChildren(Yx::Object& shown)
 {
     const auto view = viewOfScene();
     const auto host = dynamicCast<Yx::CanvasViewer>(view ? Yx::BaseViewer::getViewer(view) : nullptr);
-    if (!host || !extractSharedObjects().empty())
+    if (!host)
         return;
-    bool built = false;
-    for (const auto& child : Yx::ObjectList(shown.getChildren())) {
-        const AllocScene sceneLock(view, AllocScene::getWriteContext());
-        if (lookupMatchToChildRef(child) != NoMatch)
-            continue;
+    if (!AllocScene::mayLock(view)) {
+        Yx::postToModelThread([self = SmartPtr<_3SkySphere>(this), scan = SmartPtr<Yx::Object>(&shown)] {
+            self->mirrorNewChildren(*scan);
+        });
+        return;
+    }
+    // The first look spares the view its lock and a new frame when there is nothing to build.
+    if (findUnmirroredChildren(shown).empty())
+        return;
+    // The scene lock first and the model lock with it, as everywhere: the children that are built are those that the
+    // scan has while they are built, not those that it had a moment before.
+    const AllocScene sceneLock(view, AllocScene::getWriteContext());
+    for (const auto& child : findUnmirroredChildren(shown)) {
         Create3dSceneVisitor builder(this, host->getVisibilityManager());
         child->structureVisitor(builder);
-        built = true;
     }
-    if (built)
-        view->update(true);
+}
+
+Yx::ObjectList _3SkySphere::findUnmirroredChildren(const Yx::Object& shown) const
+{
+    const Yx::AllocMain lock;
+    if (!extractSharedObjects().empty())
+        return {};
+    Yx::ObjectList children = shown.getChildren();
+    std::erase_if(children, [this](const auto& child) { return lookupMatchToChildRef(child) != NoMatch; });
+    return children;
 }
 
 } // namespace Yx3d

@@ -7,6 +7,7 @@
 #include "view3d/scene/visitors/VisitorAdapters.h"
 
 #include <opencv2/core.hpp>
+#include <thread>
 
 namespace Yx3d {
 namespace {
@@ -234,6 +235,28 @@ TEST_F(Panorama, MirrorsNewObjectsOfTheScanAndStandsForItInTheScene)
     CorrespondingObjectVisitorAdapter adapter(recorder, Walk::PreOrder, true, false);
     view->scene().traverseVisitor(adapter, Walk::PreAndDone);
     EXPECT_THAT(recorder.names, testing::IsSupersetOf({scan->getName(), String("Ball")}));
+}
+
+TEST_F(Panorama, BuildsNoNodeForAnObjectThatLeftTheScanWhileItWaitedForTheView)
+{
+    const auto scan = importRoom();
+    openQuickView(*scan);
+    restingFrame();
+    const auto ball = make<Yx::Sphere>();
+    std::thread adding;
+    {
+        // The view is busy meanwhile, and the thread that adds the ball waits for it.
+        const AllocScene busy(&view->ogl(), AllocScene::getReadContext());
+        ASSERT_FALSE(view->ogl().isIdleDrawDisabled());
+        adding = std::thread([&] { scan->addChild(ball); });
+        while (!view->ogl().isIdleDrawDisabled())
+            std::this_thread::yield();
+        ball->remove();
+    }
+    adding.join();
+    Yx::SyncAll();
+    const Yx::AllocMain lock;
+    EXPECT_EQ(sphere->lookupMatchToChildRef(ball), _3Object::NoMatch);
 }
 
 TEST_F(Panorama, FollowsTheApplicationsDistanceRange)
