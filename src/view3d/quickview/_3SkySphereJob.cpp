@@ -35,9 +35,10 @@ int lowestPriority()
 void _3SkySphere::createCompensatedPanoramaImage(SmartPtr<Yx::PointSet> pointSet, SmartPtr<Yx::ScanDataInterf> scanData,
                                                  SmartPtr<OglViewer> view)
 {
-    // Points that another thread holds may change or go while they are read: no lock, no image.
+    // Points that another thread holds may change or go while they are read: no lock, no image. The lock has tried
+    // once and waited its while; asking again would wait as long once more.
     Yx::PtDataAccessLock lock(pointSet->getAccess(), Yx::PtDataAccessLock::Strategy::TryThenTimeout);
-    if (!lock.lockNoThrow() && lock.getStatus() != Yx::PtDataAccessLock::Status::Ok)
+    if (!lock.isLocked() && lock.getStatus() != Yx::PtDataAccessLock::Status::Ok)
         return;
 
     const int maxSize = int(view->getMaxTextureSize());

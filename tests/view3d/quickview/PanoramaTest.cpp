@@ -154,9 +154,13 @@ TEST_F(Panorama, MakesNoImageFromPointsThatStayLocked)
     {
         Yx::PtDataAccessLock points(scan->getPointSet()->getAccess(), Yx::PtDataAccessLock::Strategy::Wait,
                                     Yx::PtDataAccessLock::Mode::Write);
+        const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(sphere->updateSkySphere(view->getViewSettings(), false), Result::Ok);
-        // Until the job has given up.
+        // Until the job has given up, once the lock's while has passed.
         Yx::SyncAll();
+        const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(waited.count(), Yx::PtDataAccessLock::TimeoutSeconds);
+        EXPECT_LT(waited.count(), 2 * Yx::PtDataAccessLock::TimeoutSeconds);
     }
     EXPECT_EQ(sphere->getImageState(), _3SkySphere::Pending);
     EXPECT_TRUE(isBlack(colorToward(restingFrame(), LandmarkRoom::Landmarks[0].direction())));
