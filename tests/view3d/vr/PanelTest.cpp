@@ -125,6 +125,23 @@ TEST_F(VrTest, AScreenshotBecomesAPictureWithItsViewpointThatIsSaved)
     EXPECT_EQ(reopened->collect<Yx::Viewpoint>().at(0)->getData().position, Vec3f(1, 2, 3));
 }
 
+TEST_F(VrTest, AScreenshotComesBottomRowFirstAndIsStoredTopRowFirst)
+{
+    // One column, three rows: the headset's first row is the picture's bottom one.
+    const std::vector<unsigned char> pixels{1, 0, 0, 255, 2, 0, 0, 255, 3, 0, 0, 255};
+    vr.takeScreenshot(pixels, 1, 3, {});
+    Yx::SyncAll();
+    const auto folder = model->getScreenshotsFolder(false);
+    ASSERT_TRUE(folder);
+    const auto pictures = folder->collect<Yx::Picture>();
+    ASSERT_EQ(pictures.size(), 1u);
+    const auto bitmap = pictures[0]->getBitmap();
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(bitmap->sizeRows(), 3);
+    EXPECT_THAT((std::array{wordAt(*bitmap, 0, 0), wordAt(*bitmap, 0, 1), wordAt(*bitmap, 0, 2)}),
+                ElementsAre(3u, 2u, 1u));
+}
+
 TEST_F(VrTest, TheHostHearsOfTheCameraAtMostTwiceASecond)
 {
     addWall();
