@@ -63,6 +63,16 @@ TEST_F(VrTest, ThePanelShowsThePageWhoseLinkAnswersTheController)
     save(shown.back(), "/tmp/vr-panel-next.png");
 }
 
+TEST_F(VrTest, WithoutAPageFolderThePanelTellsThatItsPageCannotBeRead)
+{
+    app->htmlFolder = {};
+    addWall();
+    ASSERT_EQ(activate(R"({"steps": [{"pose": {}, "frames": 2}]})"), nullptr);
+    EXPECT_TRUE(waitForScript().panelShown);
+    vr.deactivate();
+    EXPECT_EQ(countLogged("The panel page cannot be read: /vr.html"), 1u);
+}
+
 TEST_F(VrTest, ThePanelImageIsHandedOutOnceAfterItsLastPaint)
 {
     const std::vector<unsigned char> first(2 * 1 * 4, 1), second(1 * 3 * 4, 2);
