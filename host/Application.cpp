@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "Commands.h"
 #include "JobBar.h"
 #include "QtGlue.h"
 #include "base/Log.h"
@@ -80,6 +81,7 @@ public:
         log(LogLevel::Debug,
             topic + ": " + String(std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size())));
     }
+    String getHtmlBaseLocation() const override { return libraryPageFolder(); }
     /// Its panoramas have depth.
     String getApplicationName() const override { return "Lattice Studio"; }
     void processMessages() override

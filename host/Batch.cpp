@@ -44,6 +44,7 @@ public:
         log(LogLevel::Debug,
             topic + ": " + String(std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size())));
     }
+    String getHtmlBaseLocation() const override { return libraryPageFolder(); }
 
     void reportException(const Yx::Exception& exception) override
     {

@@ -31,5 +31,7 @@ void runCommand(const String& id);
 Yx::StateContext commandContext(const Yx::Command& command);
 /// Selects the objects at those paths of the current model. Throws UsageError for a path that names none.
 void selectObjects(const std::vector<String>& paths);
+/// The folder of the pages that the library shows, such as the headset's panel: the one beside the library.
+String libraryPageFolder();
 
 } // namespace Host

@@ -5,6 +5,7 @@
 #include "model/AppInterface.h"
 #include "model/Functors.h"
 #include "model/ServiceLocator.h"
+#include "view3d/DataFiles.h"
 #include "view3d/viewer/OglViewer.h"
 #include "view3d/vr/VRView.h"
 #include "view3d/vr/VrObjectProvider.h"
@@ -55,13 +56,13 @@ public:
         if (!Yx::ServiceLocator::the().get<Yx::IVRService>())
             Yx::ServiceLocator::the().provide<Yx::IVRService>(std::make_shared<LatestProvider>());
         const bool batch = !QApplication::instance();
+        m_vr = std::make_unique<VRView>();
         if (batch)
-            watchScript();
+            watchScript(*m_vr);
         {
             const std::scoped_lock lock(m_progressLock);
             m_ended = m_scriptDone = false;
         }
-        m_vr = std::make_unique<VRView>();
         m_viewer = &view;
         const int session = ++m_session;
         const auto error = m_vr->activateForView(&view, [this, session] { noteEnd(session); });
@@ -107,9 +108,11 @@ private:
         });
     }
 
-    void watchScript()
+    /// Each frame that a script writes shows the panel as the steps before it left it.
+    void watchScript(VRView& vr)
     {
-        VR::VRManager::setFrameSink([this](const VR::FrameRecord& frame) {
+        VR::VRManager::setFrameSink([this, &vr](const VR::FrameRecord& frame) {
+            vr.waitUntilPanelIdle();
             if (!frame.scriptDone)
                 return;
             {
@@ -149,4 +152,11 @@ ViewCommand commands[] = {
 };
 
 } // namespace
+
+String libraryPageFolder()
+{
+    // In the build tree and in an installation alike, the library finds its files beside itself.
+    return String::fromPath(Yx3d::dataFile("html"));
+}
+
 } // namespace Host

@@ -211,7 +211,7 @@ TEST_F(CommandLine, TheHeadsetPlaysItsScriptBeforeTheModelIsSavedAndWithoutOneSa
     EXPECT_EQ(missing.status, 0);
     EXPECT_THAT(missing.err, HasSubstr("Missing resource: VRGoggles"));
 
-    folder.write("headset.json", R"({"steps": [{"pose": {}, "frames": 2}, {"screenshot": true},
+    folder.write("headset.json", R"({"frames": "frames", "steps": [{"pose": {}, "frames": 2}, {"screenshot": true},
         {"measure": [{"point": [0, 0, 0], "radius": 0, "hit": 1}, {"point": [1, 0, 0], "radius": 0, "hit": 1}]}]})");
     Process host(folder, {"YX3D_VR_HEADSET=headset.json", HOST_PROGRAM, "wall.ply", "--command", "View3d:ToggleVRView",
                           "--save", "vr.Yxmod"});
@@ -221,6 +221,10 @@ TEST_F(CommandLine, TheHeadsetPlaysItsScriptBeforeTheModelIsSavedAndWithoutOneSa
     EXPECT_THAT(model, HasSubstr("Screenshots"));
     EXPECT_THAT(model, HasSubstr("Picture"));
     EXPECT_THAT(model, HasSubstr("MeasureObject"));
+    // The panel in the frame's lower left shows the library's own page, whose margin has its dark blue.
+    const auto frame = ImageIO::loadImage(folder / "frames/frame-0002.png");
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->getColor(2, frame->getHeight() - 2), (Rgba8{0x1d, 0x24, 0x30, 255}));
 }
 
 TEST_F(CommandLine, AGzippedVrmlFileKeepsItsTextureInAnotherProcess)

@@ -182,24 +182,27 @@ std::unique_ptr<Yx::IError> VRView::deactivate()
 
 void VRView::setFlyToPoint(Vec3f point, float value, Vec3f vector)
 {
-    {
-        const std::scoped_lock lock(m_flyToLock);
-        m_flyToPoint = point;
-        m_flyToValue = value;
-        m_flyToVector = vector;
-    }
+    // Raised with the values under one lock: raised after it, a request that the headset took meanwhile would be
+    // pending again and handed out twice.
+    const std::scoped_lock lock(m_flyToLock);
+    m_flyToPoint = point;
+    m_flyToValue = value;
+    m_flyToVector = vector;
     m_flyToPending.store(true, std::memory_order_release);
 }
 
 bool VRView::getNewFlyToPoint(Vec3f& point, float& value, Vec3f& vector)
 {
+    // Most frames have no request, and need not wait for the host.
     if (!m_flyToPending.load(std::memory_order_acquire))
         return false;
     const std::scoped_lock lock(m_flyToLock);
+    if (!m_flyToPending.load(std::memory_order_relaxed))
+        return false;
     point = m_flyToPoint;
     value = m_flyToValue;
     vector = m_flyToVector;
-    m_flyToPending.store(false, std::memory_order_release);
+    m_flyToPending.store(false, std::memory_order_relaxed);
     return true;
 }
 

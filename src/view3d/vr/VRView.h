@@ -129,7 +129,7 @@ private:
     std::atomic<VRDeviceType> m_deviceType = Vive;
 
     std::atomic<bool> m_flyToPending = false;
-    std::mutex m_flyToLock; ///< A request may come while the last one is handed out.
+    std::mutex m_flyToLock; ///< Over the request and the raising and clearing of its flag.
     Vec3f m_flyToPoint;
     float m_flyToValue = 0;
     Vec3f m_flyToVector;

@@ -163,8 +163,11 @@ void VRView::refineMeasurement(const Vec3f& point, float radius, VR::Renderable 
             const Mat4d<double> transform = outgoingTransformOf(root.get());
             if (hit == VR::PointCloudHit) {
                 const double searchRadius = std::max<double>(radius, SmallestPointCloudRadius);
-                m_refinedPoints[index] = Yx::View3dPtsCollector::getPointFromActiveView(
-                    transform.transformPoint(Vec3d<double>(point)), searchRadius, ScanRange);
+                const Vec3d<double> taken = transform.transformPoint(Vec3d<double>(point));
+                const Vec3d<double> found =
+                    Yx::View3dPtsCollector::getPointFromActiveView(taken, searchRadius, ScanRange);
+                // The search answers the origin when no scan point lies within reach: the point stays as taken.
+                m_refinedPoints[index] = found == Vec3d<double>() ? taken : found;
             } else if (hit == VR::MeshHit) {
                 m_refinedPoints[index] = transform.transformPoint(refinedOnMeshes(point));
             }

@@ -5,7 +5,6 @@
 #include "model/Models.h"
 #include "model/Viewpoint.h"
 #include "storage/Picture.h"
-#include "view3d/DataFiles.h"
 #include "view3d/vr/VRView.h"
 #include "vr/html/OffscreenHTML.h"
 
@@ -19,10 +18,9 @@ void VRView::activateHTML()
     const SmartPtr<Yx::AppInterface> app = Yx::Models::the()->getAppInterface();
     if (!app)
         return;
-    String folder = app->getHtmlBaseLocation();
-    if (folder.isEmpty())
-        folder = String::fromPath(dataFile("html"));
-    m_panel = std::make_unique<Yx::OffscreenHTML>((folder + "/vr.html").path());
+    // The host names the folder; without one the page is sought as "/vr.html", and the panel tells that it cannot
+    // be read.
+    m_panel = std::make_unique<Yx::OffscreenHTML>((app->getHtmlBaseLocation() + "/vr.html").path());
     m_panel->setOnPaintCallback(
         [this](const unsigned char* pixels, int width, int height) { paintPanel(pixels, width, height); });
 }

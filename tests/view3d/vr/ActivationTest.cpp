@@ -63,6 +63,18 @@ TEST_F(VrTest, AViewerWithoutA3dViewIsUnexpected)
     EXPECT_FALSE(plain->isVRView());
 }
 
+TEST_F(VrTest, AViewWithoutASceneCameraIsUnexpected)
+{
+    addWall();
+    const SmartPtr<_3Root> scene(&view.scene());
+    scene->setCamera(nullptr, false, false);
+    EXPECT_EQ(textOf(vr.activateForView(view.host.get(), {})), "73EBC035-6859-4E16-BD9B-9FB9064AFDC4");
+    view.ogl().setSceneRoot(nullptr);
+    EXPECT_EQ(textOf(vr.activateForView(view.host.get(), {})), "73EBC035-6859-4E16-BD9B-9FB9064AFDC4");
+    EXPECT_FALSE(view.host->isVRView());
+    EXPECT_TRUE(service->getProviders().empty());
+}
+
 TEST_F(VrTest, FailedStartUpsAreReportedAndRecordedAndEndTheLoop)
 {
     addWall();
@@ -125,6 +137,33 @@ TEST_F(VrTest, TheLatestFlyToRequestMovesTheHeadsetOnce)
     Vec3f point, vector;
     float value = 0;
     EXPECT_FALSE(vr.getNewFlyToPoint(point, value, vector));
+}
+
+TEST(VrFlyTo, EachRequestIsHandedOutOnceWhileTheHostKeepsAsking)
+{
+    // The host asks again and again while the headset polls: no request may come out twice, so what comes out only
+    // ever moves on.
+    VRView vr;
+    constexpr int Requests = 1'000'000;
+    std::atomic<bool> asked = false;
+    std::thread host([&] {
+        for (int i = 1; i <= Requests; ++i)
+            vr.setFlyToPoint({float(i), 0, 0}, float(i), {});
+        asked = true;
+    });
+    std::vector<float> taken;
+    for (bool last = false; !last;) {
+        last = asked;
+        Vec3f point, vector;
+        float value = 0;
+        if (vr.getNewFlyToPoint(point, value, vector))
+            taken.push_back(value);
+    }
+    host.join();
+    ASSERT_FALSE(taken.empty());
+    EXPECT_EQ(taken.back(), float(Requests));
+    const auto again = std::ranges::adjacent_find(taken, std::greater_equal<>());
+    EXPECT_EQ(again, taken.end()) << "request " << *again << " came twice or out of order";
 }
 
 TEST_F(VrTest, MiddlePointSizesStepDownOnAChunkedCloudOnly)

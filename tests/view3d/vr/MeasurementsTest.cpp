@@ -113,6 +113,21 @@ TEST_F(Measurements, APointOnTheCloudIsSoughtAtLeastTenCentimetresAround)
     EXPECT_EQ(saved.points[1], Vec3f(7, 8, 9));
 }
 
+TEST_F(Measurements, APointWithNoScanPointWithinReachStaysWhereItWasTaken)
+{
+    start();
+    model->setDTrafoOut(Mat4d<double>::translation({100, 0, 0}));
+    // The wall stands 3 m north; nothing lies near either point.
+    vr.onMeasurementStarted({1, -2, 0.5f}, 0.05f, VR::PointCloudHit);
+    vr.onMeasurementTaken({0, 0, 0}, 0.05f, VR::PointCloudHit);
+    vr.deactivate();
+    ASSERT_TRUE(vr.areBothPointsRefined());
+    EXPECT_THAT(vr.saveCurrentMeasurement().points, ElementsAre(Vec3f(1, -2, 0.5f), Vec3f(0, 0, 0)));
+    const auto measurements = model->collect<Yx::MeasureObject>();
+    ASSERT_EQ(measurements.size(), 1u);
+    EXPECT_THAT(measurements[0]->getGlobalPoints(), ElementsAre(Vec3d<double>(101, -2, 0.5), Vec3d<double>(100, 0, 0)));
+}
+
 TEST_F(Measurements, TwoPointsNearAMeshSnapOntoItAndBecomeAMeasurementThatTheHeadsetShows)
 {
     // A square 2 m north, facing the headset.

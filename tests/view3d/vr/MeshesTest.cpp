@@ -114,6 +114,17 @@ TEST_F(Meshes, AMaterialColoursTheVerticesAndATextureKeepsItsOwnEntry)
     EXPECT_EQ(vr.getPolygonTreeCount(), 4u);
 }
 
+TEST_F(Meshes, TextureCoordinatesWithoutAnAppearanceGiveAPlainMesh)
+{
+    addMoved(meshOf(Corners, {0, 1, 2}, MeshType::Triangles, nullptr, {{0, 0}, {1, 0}, {0, 1}}));
+    const auto out = built();
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_THAT(out[0].vertices, ElementsAre(Vec3f(10, 0, 0), Vec3f(11, 0, 0), Vec3f(10, 0, 1)));
+    EXPECT_THAT(out[0].colors, ElementsAreArray(std::vector<Color>(3, {66, 77, 204})));
+    EXPECT_FALSE(out[0].texture);
+    EXPECT_TRUE(out[0].texCoords.empty());
+}
+
 TEST_F(Meshes, OnlyVisibleMeshesAreListedAndOnlyOnce)
 {
     addMoved(meshOf(Corners, {0, 1, 2}));

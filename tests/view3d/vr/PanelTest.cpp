@@ -63,6 +63,16 @@ TEST_F(VrTest, ThePanelShowsThePageWhoseLinkAnswersTheController)
     save(shown.back(), "/tmp/vr-panel-next.png");
 }
 
+TEST_F(VrTest, WithoutAPageFolderThePanelTellsThatItsPageCannotBeRead)
+{
+    app->htmlFolder = {};
+    addWall();
+    ASSERT_EQ(activate(R"({"steps": [{"pose": {}, "frames": 2}]})"), nullptr);
+    EXPECT_TRUE(waitForScript().panelShown);
+    vr.deactivate();
+    EXPECT_EQ(countLogged("The panel page cannot be read: /vr.html"), 1u);
+}
+
 TEST_F(VrTest, ThePanelImageIsHandedOutOnceAfterItsLastPaint)
 {
     const std::vector<unsigned char> first(2 * 1 * 4, 1), second(1 * 3 * 4, 2);
@@ -123,6 +133,23 @@ TEST_F(VrTest, AScreenshotBecomesAPictureWithItsViewpointThatIsSaved)
     ASSERT_TRUE(again[0]->getBitmap());
     EXPECT_EQ(wordAt(*again[0]->getBitmap(), 1, 0), 40u + 50 * 256 + 60 * 65536);
     EXPECT_EQ(reopened->collect<Yx::Viewpoint>().at(0)->getData().position, Vec3f(1, 2, 3));
+}
+
+TEST_F(VrTest, AScreenshotComesBottomRowFirstAndIsStoredTopRowFirst)
+{
+    // One column, three rows: the headset's first row is the picture's bottom one.
+    const std::vector<unsigned char> pixels{1, 0, 0, 255, 2, 0, 0, 255, 3, 0, 0, 255};
+    vr.takeScreenshot(pixels, 1, 3, {});
+    Yx::SyncAll();
+    const auto folder = model->getScreenshotsFolder(false);
+    ASSERT_TRUE(folder);
+    const auto pictures = folder->collect<Yx::Picture>();
+    ASSERT_EQ(pictures.size(), 1u);
+    const auto bitmap = pictures[0]->getBitmap();
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(bitmap->sizeRows(), 3);
+    EXPECT_THAT((std::array{wordAt(*bitmap, 0, 0), wordAt(*bitmap, 0, 1), wordAt(*bitmap, 0, 2)}),
+                ElementsAre(3u, 2u, 1u));
 }
 
 TEST_F(VrTest, TheHostHearsOfTheCameraAtMostTwiceASecond)

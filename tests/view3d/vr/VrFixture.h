@@ -4,6 +4,7 @@
 #include "model/ServiceLocator.h"
 #include "points/PointLoadHandler.h"
 #include "support/TempFolder.h"
+#include "view3d/DataFiles.h"
 #include "view3d/pointcloud/display/CloudTest.h"
 #include "view3d/vr/MeshManager.h"
 #include "view3d/vr/VRView.h"
@@ -42,7 +43,8 @@ struct MessageApp : Yx::AppInterface {
 
     mutable std::mutex mutex;
     std::vector<Message> messages;
-    String htmlFolder;
+    /// As the host names it.
+    String htmlFolder = String::fromPath(dataFile("html"));
 };
 
 struct ProviderList : Yx::IVRService {
