@@ -1,6 +1,7 @@
 #include "geometry/ObjectFits.h"
 
 #include "model/Models.h"
+#include "model/Names.h"
 #include "model/RootObject.h"
 #include "points/legacy/OctreeLeaf.h"
 #include "points/scan/PtSetObject.h"
@@ -349,6 +350,65 @@ bool PlaneFit::fitTo(std::span<const Vec3d<double>> points, Object& parent, cons
     return true;
 }
 
+// SlabFit
+
+SmartPtr<SlabFit> SlabFit::getActiveIn(const Object* object, bool any)
+{
+    return activeFitIn<SlabFit>(object, any);
+}
+
+bool SlabFit::fitTo(std::span<const Vec3d<double>> points, Object& parent, const Mat4d<double>& frameToGlobal)
+{
+    auto* slab = dynamicCast<Slab>(&parent);
+    const auto fitted =
+        slab ? fitSlab(points, frameToGlobal.transformDirection(slab->get(Slab::Normal))) : std::nullopt;
+    if (!fitted)
+        return false;
+    const Mat4d<double> globalToFrame = frameToGlobal.inverted();
+    slab->set(Slab::Position, globalToFrame.transformPoint(fitted->top.centroid));
+    slab->set(Slab::Normal, globalToFrame.transformDirection(fitted->top.normal).normalized());
+    if (fitted->thickness > 0)
+        slab->set(Slab::Thickness, fitted->thickness);
+    keepStatistics(points.size(), fitted->deviation);
+    return true;
+}
+
+// PlaneExFit
+
+SmartPtr<PlaneExFit> PlaneExFit::getActiveIn(const Object* object, bool any)
+{
+    return activeFitIn<PlaneExFit>(object, any);
+}
+
+bool PlaneExFit::fitTo(std::span<const Vec3d<double>> points, Object& parent, const Mat4d<double>& frameToGlobal)
+{
+    auto* plane = dynamicCast<PlaneEx>(&parent);
+    auto fitted = plane ? fitPlane(points) : std::nullopt;
+    if (!fitted)
+        return false;
+    if (fitted->normal.dot(frameToGlobal.transformDirection(plane->get(PlaneEx::Normal))) < 0)
+        fitted->normal = -fitted->normal;
+    const auto outline = outlineOnPlane(points, *fitted, CellSize);
+    if (!outline)
+        return false;
+    const Mat4d<double> globalToFrame = frameToGlobal.inverted();
+    const auto inFrame = [&](const Polygon3d& polygon) {
+        Polygon3d local;
+        for (const Point& point : polygon)
+            local.push_back(globalToFrame.transformPoint(point));
+        return local;
+    };
+    std::vector<Polygon3d> holes;
+    for (const auto& hole : outline->holes)
+        holes.push_back(inFrame(hole));
+    plane->set(PlaneEx::Position, globalToFrame.transformPoint(fitted->centroid));
+    plane->set(PlaneEx::Normal, globalToFrame.transformDirection(fitted->normal).normalized());
+    plane->set(PlaneEx::Outline, inFrame(outline->outline));
+    plane->set(PlaneEx::Holes, holes);
+    keepStatistics(points.size(), fitted->deviation);
+    return true;
+}
+
 // SphereFit
 
 std::vector<double> SphereFit::getDefaultRadius()
@@ -371,9 +431,19 @@ SmartPtr<SphereFit> SphereFit::getActiveIn(const Object* object, bool any)
 bool SphereFit::fitTo(std::span<const Vec3d<double>> points, Object& parent, const Mat4d<double>& frameToGlobal)
 {
     auto* sphere = dynamicCast<Sphere>(&parent);
-    const auto fitted = sphere ? fitSphere(points) : std::nullopt;
+    auto fitted = sphere ? fitSphere(points) : std::nullopt;
     if (!fitted)
         return false;
+    if (const auto* radii = findAttribute<std::vector<double>>(AttrNames::key(AttrName::DefaultRadius))) {
+        std::optional<double> known;
+        for (const double radius : radii->get())
+            if (radius > 0 && std::abs(fitted->radius - radius) <= KnownRadiusTolerance * radius &&
+                (!known || std::abs(fitted->radius - radius) < std::abs(fitted->radius - *known)))
+                known = radius;
+        if (known)
+            if (const auto ofKnownRadius = fitSphereOfRadius(points, *known, fitted->center))
+                fitted = ofKnownRadius;
+    }
     const Mat4d<double> globalToFrame = frameToGlobal.inverted();
     sphere->set(Sphere::Position, globalToFrame.transformPoint(fitted->center));
     sphere->set(Sphere::Radius, fitted->radius);

@@ -70,6 +70,32 @@ protected:
     bool fitTo(std::span<const Vec3d<double>> points, Object& parent, const Mat4d<double>& frameToGlobal) override;
 };
 
+/// Fits a slab to the points of its two faces: the top face, out of which its normal points, and the thickness to
+/// the bottom one. Where the points show one face only, that face is the top one and the thickness stays. The normal
+/// keeps the side it pointed to.
+class SlabFit : public ShapeFit {
+    KW_CLASS(SlabFit, ShapeFit)
+public:
+    static SmartPtr<SlabFit> getActiveIn(const Object* object, bool any);
+
+protected:
+    bool fitTo(std::span<const Vec3d<double>> points, Object& parent, const Mat4d<double>& frameToGlobal) override;
+};
+
+/// Fits an extended plane to its points, and outlines where they lie on it, with the holes among them. What the
+/// plane's overs cover stays as it was.
+class PlaneExFit : public ShapeFit {
+    KW_CLASS(PlaneExFit, ShapeFit)
+public:
+    /// How finely the outline follows the points.
+    static constexpr double CellSize = 0.05;
+
+    static SmartPtr<PlaneExFit> getActiveIn(const Object* object, bool any);
+
+protected:
+    bool fitTo(std::span<const Vec3d<double>> points, Object& parent, const Mat4d<double>& frameToGlobal) override;
+};
+
 /// Keeps what it found, global, in its own attributes too, so that a search can narrow down from one run to the next.
 class SphereFit : public ShapeFit {
     KW_CLASS(SphereFit, ShapeFit)
@@ -79,6 +105,10 @@ public:
     static constexpr AttrDefinition<double> MeanDeviation{18, "MeanDeviation"};
     static constexpr AttrDefinition<double> RmsDeviation{19, "RmsDeviation"};
     YX_ATTRIBUTES(Center, Radius, MeanDeviation, RmsDeviation)
+
+    /// A sphere whose radius comes within this share of one of the fit's radii (its custom attribute
+    /// AttrName::DefaultRadius) is taken to have that radius, and only its centre is fitted.
+    static constexpr double KnownRadiusTolerance = 0.1;
 
     /// The radii of the spheres that the user works with, such as the targets of the site. Any thread.
     static std::vector<double> getDefaultRadius();

@@ -83,6 +83,7 @@ SmartPtr<Object> ObjectMarker::findRelatingObject()
     auto object = fitRelatingObject(*scan, get(Position), ClassNames::token(get(ObjectType)));
     if (object) {
         object->setName(getName());
+        ObjectFit::setMatchedObjectLayer(*object);
         scan->addChild(object);
     }
     return object;
@@ -121,6 +122,8 @@ SmartPtr<Object> ObjectMarker::fitRelatingObject(PtSetObject& scan, const Vec3d<
             radius = std::max(radius, value);
         auto object = make<Sphere>();
         auto fit = make<SphereFit>();
+        fit->addAttribute(AttrNames::key(AttrName::DefaultRadius),
+                          make<Attr<std::vector<double>>>(SphereFit::getDefaultRadius()));
         const Vec3d<double> inwards = point.normalized();
         if (!fitWithin(fit, object, point + inwards * (radius / 2), radius))
             return nullptr;

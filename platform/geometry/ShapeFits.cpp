@@ -1,9 +1,12 @@
 #include "geometry/ShapeFits.h"
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <numeric>
 #include <vector>
 
 namespace Yx {
@@ -94,7 +97,215 @@ std::optional<std::pair<cv::Vec2d, double>> fitCircle(const std::vector<cv::Vec2
     return std::pair{center, std::sqrt(squared)};
 }
 
+/// The eigenvector of the smallest spread of the points about their own centres.
+std::optional<Point> leastSpreadDirection(FitPoints points, const std::function<Point(size_t)>& centreOf)
+{
+    cv::Matx33d covariance = cv::Matx33d::zeros();
+    for (size_t i = 0; i < points.size(); ++i) {
+        const Point d = points[i] - centreOf(i);
+        const cv::Vec3d column(d.x, d.y, d.z);
+        covariance += column * column.t();
+    }
+    cv::Mat eigenvalues, eigenvectors;
+    cv::eigen(cv::Mat(covariance), eigenvalues, eigenvectors);
+    // Sorted from the largest down: points on one line leave two at zero.
+    const double spread = eigenvalues.at<double>(0);
+    if (!(spread > 0) || eigenvalues.at<double>(1) < 1e-12 * spread)
+        return {};
+    return Point(eigenvectors.at<double>(2, 0), eigenvectors.at<double>(2, 1), eigenvectors.at<double>(2, 2))
+        .normalized();
+}
+
+/// Where the sorted values are best cut in two, as the count below the cut: the cut that leaves the least spread
+/// within both parts. Each part keeps at least `least` values.
+size_t bestCut(const std::vector<double>& sorted, size_t least)
+{
+    std::vector<double> sums(1, 0.0), squares(1, 0.0);
+    for (const double value : sorted) {
+        sums.push_back(sums.back() + value);
+        squares.push_back(squares.back() + value * value);
+    }
+    const size_t n = sorted.size();
+    const auto spreadOf = [&](size_t from, size_t to) {
+        const double count = double(to - from), sum = sums[to] - sums[from];
+        return squares[to] - squares[from] - sum * sum / count;
+    };
+    size_t best = least;
+    double lowest = INFINITY;
+    for (size_t cut = least; cut + least <= n; ++cut) {
+        if (const double spread = spreadOf(0, cut) + spreadOf(cut, n); spread < lowest)
+            lowest = spread, best = cut;
+    }
+    return best;
+}
+
+double standardDeviation(std::span<const double> values)
+{
+    double sum = 0, squares = 0;
+    for (const double value : values)
+        sum += value, squares += value * value;
+    const double mean = sum / double(values.size());
+    return std::sqrt(std::max(0.0, squares / double(values.size()) - mean * mean));
+}
+
 } // namespace
+
+std::pair<Vec3d<double>, Vec3d<double>> axesOfPlane(const Vec3d<double>& normal)
+{
+    const Point unit = normal.normalized();
+    Point first = Point(0, 0, 1).cross(unit);
+    if (first.squaredLength() < 1e-12)
+        first = {1, 0, 0};
+    first.normalize();
+    return {first, unit.cross(first)};
+}
+
+std::optional<FittedSphere> fitSphereOfRadius(FitPoints points, double radius, const Vec3d<double>& start)
+{
+    if (points.size() < 4 || !(radius > 0))
+        return {};
+    const Point centroid = centroidOf(points);
+    const Point offset = start - centroid;
+    std::vector<double> parameters{offset.x, offset.y, offset.z};
+    const auto residuals = [&](const std::vector<double>& q, cv::Mat& out) {
+        const Point c(q[0], q[1], q[2]);
+        for (int i = 0; i < out.rows; ++i)
+            out.at<double>(i) = (points[size_t(i)] - centroid - c).length() - radius;
+    };
+    if (!refineByGaussNewton(parameters, points.size(), residuals))
+        return {};
+    const Point center = centroid + Point(parameters[0], parameters[1], parameters[2]);
+    FittedSphere sphere{center, radius, {}};
+    sphere.deviation = deviationOf(points, [&](const Point& p) { return (p - center).length() - radius; });
+    return sphere;
+}
+
+std::optional<FittedSlab> fitSlab(FitPoints points, const Vec3d<double>& up)
+{
+    const auto plane = fitPlane(points);
+    if (!plane)
+        return {};
+    const auto facing = [&](const Point& normal) { return normal.dot(up) < 0 ? -normal : normal; };
+    FittedSlab slab{{plane->centroid, facing(plane->normal), plane->deviation}, 0, plane->deviation};
+
+    std::vector<double> offsets;
+    for (const Point& point : points)
+        offsets.push_back((point - plane->centroid).dot(slab.top.normal));
+    std::vector<size_t> order(points.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::ranges::sort(order, {}, [&](size_t i) { return offsets[i]; });
+    std::vector<double> sorted;
+    for (const size_t i : order)
+        sorted.push_back(offsets[i]);
+
+    // A face needs a share of the points, so that a few strays do not make one. A face seen at a glancing angle
+    // has few.
+    const size_t least = std::max<size_t>(5, points.size() / 200);
+    if (sorted.size() < 2 * least)
+        return slab;
+    const size_t cut = bestCut(sorted, least);
+    const std::span<const double> lower(sorted.data(), cut), upper(sorted.data() + cut, sorted.size() - cut);
+    const double meanLower = std::accumulate(lower.begin(), lower.end(), 0.0) / double(lower.size());
+    const double meanUpper = std::accumulate(upper.begin(), upper.end(), 0.0) / double(upper.size());
+    // One noisy face cut in two leaves halves about as far apart as they are wide.
+    constexpr double ThinnestSlab = 0.005;
+    if (meanUpper - meanLower <= std::max(ThinnestSlab, 4 * (standardDeviation(lower) + standardDeviation(upper))))
+        return slab;
+
+    std::vector<bool> isUpper(points.size(), false);
+    for (size_t rank = cut; rank < order.size(); ++rank)
+        isUpper[order[rank]] = true;
+    Point centres[2];
+    size_t counts[2] = {};
+    for (size_t i = 0; i < points.size(); ++i)
+        centres[isUpper[i]] += points[i], ++counts[isUpper[i]];
+    centres[0] /= double(counts[0]);
+    centres[1] /= double(counts[1]);
+    // Both faces share the normal of their spreads about their own centres.
+    const auto normal = leastSpreadDirection(points, [&](size_t i) { return centres[isUpper[i]]; });
+    if (!normal)
+        return slab;
+    const Point n = facing(*normal);
+    const bool upperOnTop = (centres[1] - centres[0]).dot(n) > 0;
+    const Point& top = centres[upperOnTop ? 1 : 0];
+    const Point& bottom = centres[upperOnTop ? 0 : 1];
+    const auto deviationFrom = [&](const auto& counts) {
+        FitDeviation deviation;
+        size_t counted = 0;
+        for (size_t i = 0; i < points.size(); ++i) {
+            if (!counts(i))
+                continue;
+            const double off = (points[i] - centres[isUpper[i]]).dot(n);
+            deviation.mean += std::abs(off);
+            deviation.rms += off * off;
+            ++counted;
+        }
+        deviation.mean /= double(counted);
+        deviation.rms = std::sqrt(deviation.rms / double(counted));
+        return deviation;
+    };
+    slab.top = {top, n, deviationFrom([&](size_t i) { return isUpper[i] == upperOnTop; })};
+    slab.thickness = (top - bottom).dot(n);
+    slab.deviation = deviationFrom([](size_t) { return true; });
+    return slab;
+}
+
+std::optional<PlaneOutline> outlineOnPlane(FitPoints points, const FittedPlane& plane, double cellSize)
+{
+    if (points.empty() || !(cellSize > 0))
+        return {};
+    const auto [across, up] = axesOfPlane(plane.normal);
+    std::vector<cv::Point2d> flat;
+    cv::Point2d lowest(INFINITY, INFINITY), highest(-INFINITY, -INFINITY);
+    for (const Point& point : points) {
+        const Point d = point - plane.centroid;
+        const cv::Point2d onPlane(d.dot(across), d.dot(up));
+        flat.push_back(onPlane);
+        lowest = {std::min(lowest.x, onPlane.x), std::min(lowest.y, onPlane.y)};
+        highest = {std::max(highest.x, onPlane.x), std::max(highest.y, onPlane.y)};
+    }
+    // Beyond a raster of that many cells a side the cells grow, so that a whole site stays cheap.
+    constexpr int MaxCells = 4096, Border = 2;
+    const double cell =
+        std::max(cellSize, std::max(highest.x - lowest.x, highest.y - lowest.y) / (MaxCells - 2 * Border - 1));
+    const int columns = int((highest.x - lowest.x) / cell) + 1 + 2 * Border;
+    const int rows = int((highest.y - lowest.y) / cell) + 1 + 2 * Border;
+    cv::Mat raster = cv::Mat::zeros(rows, columns, CV_8U);
+    for (const cv::Point2d& p : flat)
+        raster.at<uint8_t>(Border + int((p.y - lowest.y) / cell), Border + int((p.x - lowest.x) / cell)) = 255;
+    cv::morphologyEx(raster, raster, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_RECT, {3, 3}));
+
+    std::vector<std::vector<cv::Point>> contours;
+    std::vector<cv::Vec4i> hierarchy;
+    cv::findContours(raster, contours, hierarchy, cv::RETR_CCOMP, cv::CHAIN_APPROX_SIMPLE);
+    int largest = -1;
+    double largestArea = -1;
+    for (int i = 0; i < int(contours.size()); ++i) {
+        if (hierarchy[size_t(i)][3] >= 0)
+            continue;
+        if (const double area = cv::contourArea(contours[size_t(i)]); area > largestArea)
+            largest = i, largestArea = area;
+    }
+    if (largest < 0)
+        return {};
+
+    // A contour runs through the middles of the cells along the region's edge.
+    const auto toPlane = [&](const std::vector<cv::Point>& contour) {
+        std::vector<cv::Point> simpler;
+        cv::approxPolyDP(contour, simpler, 0.7, true);
+        std::vector<Point> polygon;
+        for (const cv::Point& corner : simpler)
+            polygon.push_back(plane.centroid + across * (lowest.x + (corner.x - Border + 0.5) * cell) +
+                              up * (lowest.y + (corner.y - Border + 0.5) * cell));
+        return polygon;
+    };
+    PlaneOutline result{toPlane(contours[size_t(largest)]), {}};
+    for (int hole = hierarchy[size_t(largest)][2]; hole >= 0; hole = hierarchy[size_t(hole)][0])
+        if (cv::contourArea(contours[size_t(hole)]) > 1)
+            result.holes.push_back(toPlane(contours[size_t(hole)]));
+    return result;
+}
 
 std::optional<FittedPlane> fitPlane(FitPoints points)
 {

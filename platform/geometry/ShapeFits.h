@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <span>
+#include <vector>
 
 // Least-squares fits of simple shapes to points. Any thread; they keep nothing.
 
@@ -29,6 +30,22 @@ struct FittedSphere {
     FitDeviation deviation;
 };
 
+/// Two parallel faces: the top one, out of which the normal points, and the bottom one `thickness` below it.
+struct FittedSlab {
+    FittedPlane top;
+    /// Zero when the points show one face only.
+    double thickness = 0;
+    /// Of each point from its own face.
+    FitDeviation deviation;
+};
+
+/// Where the points of a plane lie on it, as polygons of cell corners in the order of the plane's axes.
+struct PlaneOutline {
+    std::vector<Vec3d<double>> outline;
+    /// The gaps within the outline that are larger than a cell or two.
+    std::vector<std::vector<Vec3d<double>>> holes;
+};
+
 struct FittedCylinder {
     Vec3d<double> position; ///< On the axis, level with the middle of the points.
     Vec3d<double> axis;     ///< Of length 1.
@@ -41,6 +58,17 @@ struct FittedCylinder {
 std::optional<FittedPlane> fitPlane(FitPoints points);
 /// Nothing for fewer than four points, or points in one plane.
 std::optional<FittedSphere> fitSphere(FitPoints points);
+/// A sphere of the given radius, refined from `start`. Nothing for fewer than four points or a radius not above 0.
+std::optional<FittedSphere> fitSphereOfRadius(FitPoints points, double radius, const Vec3d<double>& start);
+/// Of a slab or a wall seen from both sides: the points fall into two layers along the normal of the plane that fits
+/// them all, which count as two faces where they are further apart than their spread. The top face is the one that
+/// `up` points towards. Nothing where `fitPlane` gives nothing.
+std::optional<FittedSlab> fitSlab(FitPoints points, const Vec3d<double>& up);
+/// The region that the points cover on the plane, in cells of `cellSize`; a gap of one cell is bridged. Only the
+/// largest part that hangs together counts. Nothing without points or with a cell size not above 0.
+std::optional<PlaneOutline> outlineOnPlane(FitPoints points, const FittedPlane& plane, double cellSize);
+/// Two unit vectors square to each other and to `normal`, the first level where the plane is not.
+std::pair<Vec3d<double>, Vec3d<double>> axesOfPlane(const Vec3d<double>& normal);
 /// Starts from `axisGuess`, which may be some degrees off. Nothing for fewer than six points, or points that do not
 /// bend around any axis near the guess.
 std::optional<FittedCylinder> fitCylinder(FitPoints points, const Vec3d<double>& axisGuess);

@@ -37,6 +37,8 @@ public:
     /// Lets "Cancel" take the new fit back: it removes the fitted object from the model, and `marker` too when one
     /// is given.
     virtual void enableCancelFit(SmartPtr<Object> /*marker*/) {}
+    /// The same, for a fit whose marker stays where it is.
+    virtual void enableCancelFit() {}
     /// Puts the window where new dialogs go.
     virtual void positionDialog() {}
     /// Left, top, right and bottom on the screen; nothing while there is no window.

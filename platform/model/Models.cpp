@@ -89,6 +89,11 @@ void Models::logCustomizedMsgOnline(const String& text, const std::vector<std::p
     log(LogLevel::Usage, text + " " + json);
 }
 
+bool Models::isLogOn()
+{
+    return Kw_1_1::isLogOn(LogLevel::Info);
+}
+
 Models* Models::the()
 {
     static Models* const registry = [] {

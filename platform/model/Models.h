@@ -39,6 +39,9 @@ public:
     /// order. It is sent nowhere else. Any thread.
     static void logCustomizedMsgOnline(const String& text, const std::vector<std::pair<String, String>>& pairs = {});
 
+    /// Whether script lines (`YxScriptWriter`, LogLevel::Info) reach anybody. Any thread.
+    static bool isLogOn();
+
     /// One without a user interface, until the host sets its own.
     SmartPtr<AppInterface> getAppInterface() const;
     void setAppInterface(SmartPtr<AppInterface> app);

@@ -119,8 +119,11 @@ Message AttrStrings::token(const String& key)
 const String& AttrNames::key(AttrName name)
 {
     using enum AttrName;
-    static const auto& table = *new NameTable<AttrName>{
-        {Marker, "Marker"}, {HandleKind, "HandleKind"}, {HandleAxis, "HandleAxis"}, {HandleFlip, "HandleFlip"}};
+    static const auto& table = *new NameTable<AttrName>{{Marker, "Marker"},
+                                                        {HandleKind, "HandleKind"},
+                                                        {HandleAxis, "HandleAxis"},
+                                                        {HandleFlip, "HandleFlip"},
+                                                        {DefaultRadius, "DefaultRadius"}};
     return table.key(name);
 }
 

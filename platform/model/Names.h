@@ -60,6 +60,8 @@ enum class AttrName : Token {
     HandleKind = 11,
     HandleAxis = 12,
     HandleFlip = 13,
+    /// Of a sphere fit: the radii, in metres, that the spheres it looks for are made with.
+    DefaultRadius = 17,
 };
 
 /// Names of the standard folders and layers.

@@ -1,6 +1,7 @@
 #include "model/Shapes.h"
 
 #include "model/AllocMain.h"
+#include "model/Models.h"
 #include "model/RootObject.h"
 
 #include <climits>
@@ -93,6 +94,12 @@ SmartPtr<ObjectFit> ObjectFit::getActiveIn(const Object* object)
             return fit;
     }
     return nullptr;
+}
+
+void ObjectFit::setMatchedObjectLayer(Object& object)
+{
+    if (const auto model = Models::theContext())
+        object.setLayer(model->getLayerManager().addLayer(MatchedObjectLayer));
 }
 
 void ObjectFit::setActive(bool active)

@@ -299,6 +299,11 @@ public:
     /// The first active fit among the object's children, or null.
     static SmartPtr<ObjectFit> getActiveIn(const Object* object);
 
+    /// The layer of the current model that objects fitted to points go to, by its name.
+    static constexpr const char* MatchedObjectLayer = "Matched objects";
+    /// Puts a fitted object on that layer, which the current model gains if need be. Nothing without a model.
+    static void setMatchedObjectLayer(Object& object);
+
     bool isActive() const { return get(State) & FitState::Active; }
     /// Makes this the active fit of its parent, or takes that away. The state is announced either way.
     void setActive(bool active);

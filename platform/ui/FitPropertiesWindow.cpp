@@ -32,6 +32,18 @@ QString figuresOf(const Object& object)
         return position() + QString("\nAxis: %1, %2, %3").arg(number(axis.x), number(axis.y), number(axis.z)) +
                "\nRadius: " + number(pipe->get(Pipe::Radius)) + "\nLength: " + number(pipe->get(Pipe::Length));
     }
+    if (const auto* slab = dynamicCast<Slab>(&object)) {
+        const Vec3d<double> normal = slab->get(Slab::Normal);
+        return position() + QString("\nNormal: %1, %2, %3").arg(number(normal.x), number(normal.y), number(normal.z)) +
+               "\nThickness: " + number(slab->get(Slab::Thickness));
+    }
+    if (const auto* plane = dynamicCast<PlaneEx>(&object)) {
+        const Vec3d<double> normal = plane->get(PlaneEx::Normal);
+        return position() + QString("\nNormal: %1, %2, %3").arg(number(normal.x), number(normal.y), number(normal.z)) +
+               QString("\nOutline: %1 corners\nHoles: %2")
+                   .arg(plane->get(PlaneEx::Outline).size())
+                   .arg(plane->get(PlaneEx::Holes).size());
+    }
     if (const auto* plane = dynamicCast<Plane>(&object)) {
         const Vec3d<double> normal = plane->get(Plane::Normal);
         return position() + QString("\nNormal: %1, %2, %3").arg(number(normal.x), number(normal.y), number(normal.z));
@@ -85,6 +97,11 @@ void FitPropertiesWindow::enableCancelFit(SmartPtr<Object> marker)
 {
     m_cancelFit = true;
     m_marker = std::move(marker);
+}
+
+void FitPropertiesWindow::enableCancelFit()
+{
+    enableCancelFit(nullptr);
 }
 
 void FitPropertiesWindow::onCancel()

@@ -18,6 +18,7 @@ public:
     void onCancel() override;
 
     void enableCancelFit(SmartPtr<Object> marker) override;
+    void enableCancelFit() override;
     void positionDialog() override;
     std::optional<Rect> getWindowRect() const override;
     void setWindowPosition(Vec2i topLeft) override;
@@ -26,6 +27,8 @@ public:
     /// What the window shows, line by line.
     QString getText() const;
     bool isCancelFitEnabled() const { return m_cancelFit; }
+    /// What "Cancel" takes back besides the fitted object; null for nothing.
+    const SmartPtr<Object>& getCancelledMarker() const { return m_marker; }
 
 protected:
     explicit FitPropertiesWindow(const QString& caption);

@@ -1,4 +1,5 @@
 #include "geometry/ObjectMarker.h"
+#include "geometry/ScriptWriter.h"
 #include "model/AllocMain.h"
 #include "model/AppInterface.h"
 #include "model/DlgBase.h"
@@ -343,23 +344,33 @@ void QuickviewIdentifyObjectsHandler::openDialog(const SmartPtr<Yx::PtSetObject>
         m_dialog = nullptr;
     const std::optional<Rect> place = m_dialog ? m_dialog->getWindowRect() : std::nullopt;
 
-    // The most special of the fits first.
-    std::pair<const char*, SmartPtr<Yx::ObjectFit>> fit;
-    for (const auto& [dialogName, found] : {std::pair<const char*, SmartPtr<Yx::ObjectFit>>{
-                                                "DlgPlaneFitProperties", Yx::PlaneFit::getActiveIn(object.get(), true)},
-                                            {"DlgPointFitProperties", Yx::PointFit::getActiveIn(object.get(), true)},
-                                            {"DlgSphereFitProperties", Yx::SphereFit::getActiveIn(object.get(), true)}})
-        if (found && !fit.second)
-            fit = {dialogName, found};
+    // The most special of the fits first. Cancelling the fit of a plane leaves its marker.
+    struct FitDialog {
+        const char* className;
+        SmartPtr<Yx::ObjectFit> fit;
+        bool cancelsMarker;
+    };
+    FitDialog fit{};
+    for (const FitDialog& found :
+         {FitDialog{"DlgSlabFitProperties", Yx::SlabFit::getActiveIn(object.get(), true), true},
+          {"DlgPlaneExFitProperties", Yx::PlaneExFit::getActiveIn(object.get(), true), false},
+          {"DlgPlaneFitProperties", Yx::PlaneFit::getActiveIn(object.get(), true), false},
+          {"DlgPointFitProperties", Yx::PointFit::getActiveIn(object.get(), true), true},
+          {"DlgSphereFitProperties", Yx::SphereFit::getActiveIn(object.get(), true), true}})
+        if (found.fit && !fit.fit)
+            fit = found;
 
     if (m_dialog) {
         m_dialog->destroyWindow();
         m_dialog = nullptr;
     }
-    if (fit.second) {
-        if (auto dialog = Yx::DlgBase::create(fit.first)) {
-            dialog->setObject(fit.second);
-            dialog->enableCancelFit(marker);
+    if (fit.fit) {
+        if (auto dialog = Yx::DlgBase::create(fit.className)) {
+            dialog->setObject(fit.fit);
+            if (fit.cancelsMarker)
+                dialog->enableCancelFit(marker);
+            else
+                dialog->enableCancelFit();
             m_dialog = dialog;
             const Yx::ReleaseAllocMain released(lock);
             dialog->showWindow();
@@ -380,6 +391,8 @@ void QuickviewIdentifyObjectsHandler::openDialog(const SmartPtr<Yx::PtSetObject>
             m_autoSave->start(AutoSaveDelay);
         }
     }
+    if (marker && Yx::Models::isLogOn())
+        Yx::YxScriptWriter::writeSetObjectMarkerScript(*marker);
 }
 
 void QuickviewIdentifyObjectsHandler::destroyObjectDialog(SmartPtr<Yx::DlgBase> dialog)

@@ -45,8 +45,8 @@ void showSelected(const SmartPtr<Yx::PtSelectionFormula>& formula)
         app->applySelectionFormula(formula, Yx::SelectionMode::New, nullptr);
 }
 
-/// A fit of that kind, and its object named as the next identified object, below which it hangs. The object lives
-/// as long as someone holds it, such as the fit's job.
+/// A fit of that kind, and its object named as the next identified object, on the layer of fitted objects, below
+/// which it hangs. The object lives as long as someone holds it, such as the fit's job.
 template <class Fit, class Shape>
 std::pair<SmartPtr<Fit>, SmartPtr<Shape>> newFitOfNewObject(const SmartPtr<Yx::PtSelectionFormula>& formula)
 {
@@ -54,6 +54,7 @@ std::pair<SmartPtr<Fit>, SmartPtr<Shape>> newFitOfNewObject(const SmartPtr<Yx::P
     fit->setSelectionFormula(formula);
     auto object = make<Shape>();
     object->setName(QuickviewIdentifyObjectsHandler::getCurrentMarkerName());
+    Yx::ObjectFit::setMatchedObjectLayer(*object);
     object->addChild(fit);
     return {fit, object};
 }
@@ -218,13 +219,17 @@ SmartPtr<Yx::Object> QuickviewIdentifyObjectsHandler::fit3dSphere(const Vec3d<do
     if (scan && scan->isVelmoScan() && hinted.insert(viewer->getUuid()).second)
         sendSphereHint(*viewer);
 
+    const std::vector<double> defaultRadii = Yx::SphereFit::getDefaultRadius();
     double defaultRadius = 0;
-    for (const double radius : Yx::SphereFit::getDefaultRadius())
+    for (const double radius : defaultRadii)
         defaultRadius = std::max(defaultRadius, radius);
     defaultRadius = std::max(defaultRadius, 0.05);
     const double firstRadius = defaultRadius / 2;
 
     const auto [fit, sphere] = newFitOfNewObject<Yx::SphereFit, Yx::Sphere>(nullptr);
+    // The spheres that the user works with: one that comes close to such a radius gets it.
+    fit->addAttribute(Yx::AttrNames::key(Yx::AttrName::DefaultRadius),
+                      make<Yx::Attr<std::vector<double>>>(defaultRadii));
     root->clearExceptions();
     std::vector<SmartPtr<Yx::JobObject>> keepAlive;
 

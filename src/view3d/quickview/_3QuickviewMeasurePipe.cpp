@@ -1,4 +1,5 @@
 #include "geometry/ObjectFits.h"
+#include "geometry/ScriptWriter.h"
 #include "model/AllocMain.h"
 #include "model/AppInterface.h"
 #include "model/DlgBase.h"
@@ -154,6 +155,8 @@ bool QuickviewMeasureLineHandler::createSelection()
             m_measureObject->setPointScans(
                 std::vector<Yx::Uuid>(m_points.size(), findScan() ? findScan()->getUuid() : Yx::Uuid()));
             m_measureObject->setFinished(true);
+            if (Yx::Models::isLogOn())
+                Yx::YxScriptWriter::writeMeasureObjectScript(*m_measureObject);
         }
         m_measureObject = nullptr;
         if (const auto model = Yx::Models::theContext())

@@ -1,5 +1,6 @@
 #include "geometry/ObjectFits.h"
 #include "model/Models.h"
+#include "model/Names.h"
 #include "model/RootObject.h"
 #include "points/scan/ScanImport.h"
 #include "points/site/SiteGeometry.h"
@@ -117,6 +118,146 @@ TEST_F(SiteModel, APlaneGrowsFromASeedOverItsWallAndNoFurther)
     plane->addChild(fit);
     ASSERT_TRUE(fit->fitParent());
     EXPECT_GT(std::abs(plane->get(Plane::Normal).dot(wall.normal())), std::cos(0.003));
+}
+
+TEST_F(SiteModel, AnExtendedPlaneGrownOverAWallIsOutlinedAroundItsDoorWithAHoleBehindASign)
+{
+    // The west wall, south of its door, where it meets nothing.
+    const Point seed(-9, -4.6, 1.4);
+    auto selector = make<ExpandPlane3dSelector>();
+    selector->setInitialSelection(formulaAround(seed, 0.1f));
+    auto formula = make<PtSelectionFormula>();
+    formula->setPermanentInput(0, selector, 0);
+    auto plane = make<PlaneEx>();
+    plane->set(PlaneEx::Normal, {1, 0, 0});
+    auto fit = make<PlaneExFit>();
+    fit->setSelectionFormula(formula);
+    plane->addChild(fit);
+    auto job = make<UpdateFitJob>();
+    job->setFitObject(fit, UpdateFitJob::FileInModel, 0);
+    job->setObjectParent(site);
+    ASSERT_EQ(job->run(), Result::Ok);
+    ASSERT_EQ(plane->getParent(), site.get());
+    EXPECT_EQ(PlaneExFit::getActiveIn(plane.get(), false), fit);
+    EXPECT_FALSE(PlaneFit::getActiveIn(plane.get(), true));
+
+    const Mat4d<double> toGlobal = site->calcTrafoTo(nullptr);
+    const Point normal = toGlobal.transformDirection(plane->get(PlaneEx::Normal)).normalized();
+    EXPECT_GT(normal.x, std::cos(0.003)) << "keeps the side it faced";
+    const auto global = [&](const Polygon3d& polygon) {
+        Polygon3d points;
+        for (const Point& point : polygon)
+            points.push_back(toGlobal.transformPoint(point));
+        return points;
+    };
+    // Seen along the wall's normal, as y and z.
+    const auto encloses = [](const Polygon3d& polygon, double y, double z) {
+        bool inside = false;
+        for (size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++)
+            if ((polygon[i].z > z) != (polygon[j].z > z) &&
+                y < polygon[i].y + (z - polygon[i].z) * (polygon[j].y - polygon[i].y) / (polygon[j].z - polygon[i].z))
+                inside = !inside;
+        return inside;
+    };
+    const Polygon3d outline = global(plane->get(PlaneEx::Outline));
+    ASSERT_GE(outline.size(), 4u);
+    for (const Point& corner : outline)
+        EXPECT_NEAR(corner.x, -9, 0.01);
+    EXPECT_TRUE(encloses(outline, seed.y, seed.z));
+    EXPECT_FALSE(encloses(outline, -3.1, 1.4)) << "the door";
+    const auto holes = plane->get(PlaneEx::Holes);
+    EXPECT_TRUE(std::ranges::any_of(holes, [&](const Polygon3d& hole) { return encloses(global(hole), -3.1, 3.24); }))
+        << "the sign";
+    EXPECT_GT(fit->get(ObjectFit::UsedPoints), 1000);
+}
+
+TEST_F(SiteModel, ASphereFitTakesTheRadiusOfItsListThatTheBallComesNear)
+{
+    const SiteSphere& target = SiteGeometry::the().spheres[1];
+    const auto fitWith = [&](std::optional<std::vector<double>> radii) {
+        auto sphere = make<Sphere>();
+        auto fit = make<SphereFit>();
+        if (radii)
+            fit->addAttribute(AttrNames::key(AttrName::DefaultRadius), make<Attr<std::vector<double>>>(*radii));
+        fit->setSelectionFormula(formulaAround(target.center, float(target.radius + 0.02)));
+        sphere->addChild(fit);
+        EXPECT_TRUE(fit->fitParent(site.get()));
+        return sphere->get(Sphere::Radius);
+    };
+    const double free = fitWith(std::nullopt);
+    EXPECT_NE(free, target.radius);
+    EXPECT_NEAR(free, target.radius, 0.003);
+    EXPECT_EQ(fitWith(std::vector{0.05, 0.1, 0.15}), 0.1);
+    EXPECT_EQ(fitWith(std::vector{0.15}), free);
+}
+
+/// A scan whose cells hold the given points, one column of them.
+class ListedScan : public ScanSource {
+public:
+    explicit ListedScan(std::vector<Vec3f> points) : ScanSource({"Listed", 1, int(points.size()), {}}), m_points(points)
+    {}
+    void read(const Sink& sink) const override
+    {
+        std::vector<ScanPt> cells;
+        for (const Vec3f& point : m_points)
+            cells.push_back(ScanPt::withIntensity(point, 100));
+        sink(0, cells);
+    }
+    std::string identity() const override { return "listed"; }
+
+private:
+    std::vector<Vec3f> m_points;
+};
+
+TEST(SlabFits, ASlabTakesTheTopFaceAndTheThicknessOfItsPointsInItsScansFrame)
+{
+    const auto model = Models::the()->newContext();
+    model->makeCurrent();
+    // A plate 0.2 thick, leaning 30 degrees about x, in a scan that stands turned and moved.
+    const Point up(0, -0.5, std::sqrt(0.75)), along(1, 0, 0), across = up.cross(along);
+    const Point top(1, 2, 3);
+    // The top face's points first, then fewer of the underside.
+    std::vector<Vec3f> points;
+    for (const double below : {0.0, 0.2})
+        for (int i = 0; i < 40; ++i)
+            for (int j = 0; j < 40; ++j)
+                if (below == 0 || (i + j) % 4 == 0)
+                    points.push_back(Vec3f(top + along * (i * 0.05 - 1) + across * (j * 0.05 - 1) - up * below));
+    Mat4d<double> pose = Mat4d<double>::rotation({0, 0, 1}, 0.7);
+    pose.setTranslation({10, -4, 1});
+    auto scan = make<PtSetObject>();
+    scan->setDTrafoOut(pose);
+    std::vector<Vec3f> local;
+    for (const Vec3f& point : points)
+        local.push_back(Vec3f(pose.inverted().transformPoint(Point(point))));
+    scan->setPointSet(make<ScanDataXYZ>(std::make_shared<ListedScan>(local)));
+    ASSERT_EQ(scan->load(), Result::Ok);
+    model->root()->addChild(scan);
+
+    const auto fitOver = [&](Rect cells, const Point& facing) {
+        auto slab = make<Slab>();
+        slab->set(Slab::Thickness, 0.5);
+        slab->set(Slab::Normal, pose.inverted().transformDirection(facing));
+        auto fit = make<SlabFit>();
+        fit->setSelectionData(make<RectSelection>(*scan->getPointSet(), cells));
+        slab->addChild(fit);
+        scan->addChild(slab);
+        EXPECT_TRUE(fit->fitParent());
+        EXPECT_EQ(SlabFit::getActiveIn(slab.get(), false), fit);
+        return slab;
+    };
+    const auto slab = fitOver({0, 0, 1, int(local.size())}, {0, 0, 1});
+    EXPECT_NEAR(slab->get(Slab::Thickness), 0.2, 1e-6);
+    EXPECT_GT(pose.transformDirection(slab->get(Slab::Normal)).dot(up), 1 - 1e-9);
+    EXPECT_NEAR((pose.transformPoint(slab->get(Slab::Position)) - top).dot(up), 0, 1e-6);
+
+    // Turned the other way, the underside is the top face. With one face the thickness stays.
+    const auto underside = fitOver({0, 0, 1, int(local.size())}, {0, 0, -1});
+    EXPECT_GT(pose.transformDirection(underside->get(Slab::Normal)).dot(-up), 1 - 1e-9);
+    EXPECT_NEAR((pose.transformPoint(underside->get(Slab::Position)) - top).dot(up), -0.2, 1e-6);
+    const auto oneFace = fitOver({0, 0, 1, 40 * 40}, {0, 0, 1});
+    EXPECT_EQ(oneFace->get(Slab::Thickness), 0.5);
+    Models::the()->rmContext(model->getId());
 }
 
 TEST_F(SiteModel, APointOnAPlaneLiesWhereTheRayFromTheScannerMeetsIt)

@@ -89,5 +89,43 @@ TEST_F(FitWindow, CancellingANewFitTakesItsObjectAndMarkerBack)
     EXPECT_FALSE(marker->getParent());
 }
 
+TEST_F(FitWindow, ASlabShowsItsThicknessAnExtendedPlaneItsOutlineAndTheirCancelLeavesTheMarkerAsAsked)
+{
+    const auto slab = make<Slab>();
+    slab->set(Slab::Thickness, 0.06);
+    const auto plane = make<PlaneEx>();
+    plane->set(PlaneEx::Outline, {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}});
+    plane->set(PlaneEx::Holes, {{{0.5, 0.5, 0}, {0.6, 0.5, 0}, {0.6, 0.6, 0}}});
+    const auto slabFit = make<ObjectFit>(), planeFit = make<ObjectFit>();
+    slab->addChild(slabFit);
+    plane->addChild(planeFit);
+    model->root()->addChildren({slab, plane});
+    const auto otherMarker = make<Point3d>();
+    model->root()->addChild(otherMarker);
+
+    auto slabDialog = dynamicCast<FitPropertiesWindow>(DlgBase::create("DlgSlabFitProperties"));
+    ASSERT_TRUE(slabDialog);
+    slabDialog->setObject(slabFit);
+    slabDialog->showWindow();
+    EXPECT_THAT(slabDialog->getText().toStdString(), testing::HasSubstr("Thickness: 0.0600"));
+    slabDialog->enableCancelFit(marker);
+    slabDialog->onCancel();
+    EXPECT_FALSE(slab->getParent());
+    EXPECT_FALSE(marker->getParent());
+
+    auto planeDialog = dynamicCast<FitPropertiesWindow>(DlgBase::create("DlgPlaneExFitProperties"));
+    ASSERT_TRUE(planeDialog);
+    planeDialog->setObject(planeFit);
+    planeDialog->showWindow();
+    EXPECT_THAT(planeDialog->getText().toStdString(), testing::HasSubstr("Outline: 4 corners\nHoles: 1"));
+    // As with any plane, only the fitted object goes back; its marker stays.
+    planeDialog->enableCancelFit(otherMarker);
+    planeDialog->enableCancelFit();
+    EXPECT_TRUE(planeDialog->isCancelFitEnabled());
+    planeDialog->onCancel();
+    EXPECT_FALSE(plane->getParent());
+    EXPECT_EQ(otherMarker->getParent(), model->root().get());
+}
+
 } // namespace
 } // namespace Yx

@@ -79,6 +79,14 @@ TEST_F(SiteIdentify, AClickOnABallInA3dViewFitsItInThreePasses)
     const auto spheres = model->collect<Yx::Sphere>();
     ASSERT_EQ(spheres.size(), 1u);
     EXPECT_NEAR(spheres[0]->get(Yx::Sphere::Radius), target.radius, 0.004);
+    // The fit knows the radius of the site's targets, and a ball that comes near it gets it.
+    const auto fit = Yx::SphereFit::getActiveIn(spheres[0].get(), true);
+    ASSERT_TRUE(fit);
+    const auto* radii = fit->findAttribute<std::vector<double>>(Yx::AttrNames::key(Yx::AttrName::DefaultRadius));
+    ASSERT_TRUE(radii);
+    EXPECT_EQ(radii->get(), std::vector{0.1});
+    EXPECT_EQ(spheres[0]->get(Yx::Sphere::Radius), 0.1);
+    EXPECT_EQ(spheres[0]->getLayer(), context->getLayerManager().getID(Yx::ObjectFit::MatchedObjectLayer));
     EXPECT_LT((spheres[0]->getParent()->calcTrafoTo(nullptr).transformPoint(spheres[0]->get(Yx::Sphere::Position)) -
                target.center)
                   .length(),
@@ -130,6 +138,10 @@ TEST_F(SiteIdentify, PointsAndPlanesWidenTheirSearchAndFailWithTheirCodes)
     setObjectType("Point");
     const auto point = QuickviewIdentifyObjectsHandler::fit3dObject(seen, {0, 0, -1}, nullptr);
     ASSERT_TRUE(point);
+    const int matched = context->getLayerManager().getID(Yx::ObjectFit::MatchedObjectLayer);
+    EXPECT_NE(matched, Yx::NoLayer);
+    EXPECT_EQ(plane->getLayer(), matched);
+    EXPECT_EQ(point->getLayer(), matched);
     EXPECT_LT(
         (point->getParent()->calcTrafoTo(nullptr).transformPoint(point->get(Yx::Point3d::Position)) - seen).length(),
         0.6);

@@ -1,5 +1,6 @@
 #include "QuickViewFixture.h"
 #include "Recorder.h"
+#include "base/Log.h"
 #include "model/Functors.h"
 #include "model/RootObject.h"
 #include "model/Shapes.h"
@@ -128,6 +129,29 @@ TEST_F(ScanTools, TwoClicksMeasureTheTrueDistanceAndHomeClosesALoop)
     ASSERT_EQ(model->collect<Yx::MeasureObject>().size(), 1u);
     EXPECT_EQ(measurement->getGlobalPoints().size(), 4u);
     EXPECT_EQ(measurement->getGlobalPoints().front(), measurement->getGlobalPoints().back());
+}
+
+TEST_F(ScanTools, AFinishedMeasurementIsWrittenAsAScriptLineWithItsPoints)
+{
+    open(importRoom());
+    std::vector<std::string> lines;
+    const LogListener listener([&](LogLevel, const String& line) {
+        if (line.utf8().starts_with("script "))
+            lines.push_back(line.utf8());
+    });
+    auto& measure = use<QuickviewMeasureLineHandler>();
+    click(pixelToward(10, 0));
+    click(pixelToward(-10, 5));
+    const auto measurement = measure.getMeasureObject();
+    ASSERT_TRUE(measurement);
+    EXPECT_TRUE(lines.empty());
+    tap(Yx::Key::Return);
+    ASSERT_EQ(lines.size(), 1u);
+    const auto points = measurement->getGlobalPoints();
+    ASSERT_EQ(points.size(), 2u);
+    const auto text = [](const Point& p) { return String::printf("%.6f,%.6f,%.6f", p.x, p.y, p.z).utf8(); };
+    EXPECT_THAT(lines[0], testing::StartsWith("script MeasureObject \"" + measurement->getName().utf8() + "\""));
+    EXPECT_THAT(lines[0], testing::EndsWith(" points=" + text(points[0]) + ";" + text(points[1])));
 }
 
 TEST_F(ScanTools, BackspaceAtTwoPointsRemovesTheMeasurementAndLeavingMidwayToo)

@@ -1,0 +1,111 @@
+#include "QuickViewFixture.h"
+#include "Recorder.h"
+#include "base/Log.h"
+#include "geometry/ObjectMarker.h"
+#include "model/DlgBase.h"
+#include "view3d/quickview/_3QuickviewIdentifyHandlers.h"
+
+namespace Yx3d {
+namespace {
+
+/// What the stand-ins for the fit dialogs were asked, newest last.
+struct Opened {
+    std::string dialog, fitClass;
+    bool cancelsFit = false, cancelsMarker = false;
+};
+std::vector<Opened>& opened()
+{
+    static std::vector<Opened> list;
+    return list;
+}
+
+/// Takes the place of a fit dialog, which these tests do not load.
+class RecordingFitDialog : public Yx::DlgBase {
+public:
+    void setObject(SmartPtr<Yx::Object> object) override
+    {
+        opened().push_back({std::string(getClassType()->getName()),
+                            object ? std::string(object->getClassType()->getName()) : std::string()});
+    }
+    void setTitle(const String&) override {}
+    void showWindow() override {}
+    void enableCancelFit(SmartPtr<Yx::Object> marker) override
+    {
+        opened().back().cancelsFit = true;
+        opened().back().cancelsMarker = marker != nullptr;
+    }
+    void enableCancelFit() override { opened().back().cancelsFit = true; }
+};
+
+#define RECORDING_DIALOG(Name)                                                                                         \
+    class Name : public RecordingFitDialog {                                                                           \
+        KW_CLASS(Name, Yx::DlgBase)                                                                                    \
+    };
+RECORDING_DIALOG(DlgSlabFitProperties)
+RECORDING_DIALOG(DlgPlaneExFitProperties)
+RECORDING_DIALOG(DlgPlaneFitProperties)
+RECORDING_DIALOG(DlgPointFitProperties)
+RECORDING_DIALOG(DlgSphereFitProperties)
+#undef RECORDING_DIALOG
+
+class FitDialogs : public QuickViewTest {
+protected:
+    FitDialogs() : QuickViewTest(make<RecordingApp>()) { opened().clear(); }
+};
+
+TEST_F(FitDialogs, TheFitOfASlabComesFirstThenOfAnExtendedPlaneAPlaneAPointAndASphere)
+{
+    app->set(Yx::AppInterface::AutoSaveMarkings, true);
+    // An object with a fit of every kind; each round takes away the fit whose dialog opened.
+    const auto object = make<Yx::Slab>();
+    const SmartPtr<Yx::ObjectFit> fits[] = {make<Yx::SphereFit>(), make<Yx::PointFit>(), make<Yx::PlaneFit>(),
+                                            make<Yx::PlaneExFit>(), make<Yx::SlabFit>()};
+    for (const auto& fit : fits)
+        object->addChild(fit);
+    model->addChild(object);
+    const auto marker = make<Yx::ObjectMarker>();
+    marker->setName("Slab1");
+
+    std::vector<std::string> lines;
+    const LogListener listener([&](LogLevel, const String& line) {
+        if (line.utf8().starts_with("script SetObjectMarker"))
+            lines.push_back(line.utf8());
+    });
+    auto tool = make<QuickviewIdentifyObjectsHandler>();
+    struct Expected {
+        const char *dialog, *fit;
+        bool cancelsMarker;
+    };
+    for (const Expected& expected : {Expected{"DlgSlabFitProperties", "SlabFit", true},
+                                     {"DlgPlaneExFitProperties", "PlaneExFit", false},
+                                     {"DlgPlaneFitProperties", "PlaneFit", false},
+                                     {"DlgPointFitProperties", "PointFit", true},
+                                     {"DlgSphereFitProperties", "SphereFit", true}}) {
+        tool->openDialog(nullptr, object, marker);
+        ASSERT_FALSE(opened().empty());
+        const Opened shown = opened().back();
+        EXPECT_EQ(shown.dialog, expected.dialog);
+        EXPECT_EQ(shown.fitClass, expected.fit);
+        EXPECT_TRUE(shown.cancelsFit);
+        EXPECT_EQ(shown.cancelsMarker, expected.cancelsMarker) << expected.dialog;
+        EXPECT_TRUE(tool->getDialog());
+        for (const auto& fit : fits)
+            if (fit->getClassType()->getName() == std::string(expected.fit))
+                object->rmChild(fit.get());
+    }
+    tool->openDialog(nullptr, object, marker);
+    EXPECT_EQ(opened().size(), 5u);
+    EXPECT_FALSE(tool->getDialog());
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_THAT(lines[0], testing::StartsWith("script SetObjectMarker \"Slab1\""));
+
+    // Without the application's setting there is neither a dialog nor a script line.
+    app->set(Yx::AppInterface::AutoSaveMarkings, false);
+    object->addChild(fits[0]);
+    tool->openDialog(nullptr, object, marker);
+    EXPECT_EQ(opened().size(), 5u);
+    EXPECT_EQ(lines.size(), 6u);
+}
+
+} // namespace
+} // namespace Yx3d
