@@ -2,8 +2,10 @@
 
 #include "Commands.h"
 #include "Renderer3D/Draw3dInfo.h"
+#include "base/Time.h"
 #include "model/EventHandler.h"
 #include "model/Models.h"
+#include "points/ChunkedOctree.h"
 #include "points/PointLoadHandler.h"
 #include "view3d/camera/Camera.h"
 #include "view3d/pointcloud/OglViewerPointLoadContext.h"
@@ -44,6 +46,7 @@ TimedView::TimedView(const Workload& workload)
     }
     m_view->ogl().update(true);
     waitForSwap(1);
+    m_firstShown = Time::now();
     if (!hasDrawnPoints())
         throw std::runtime_error("The first frame has no points.");
 }
@@ -99,7 +102,7 @@ FullFrame TimedView::timeFullFrame(std::optional<size_t> memoryBudget)
 {
     OglViewer& ogl = m_view->ogl();
     const auto loader = Yx::Models::theContext()->getPointLoadHandler();
-    const size_t defaultBudget = loader->getMemoryBudget();
+    const auto defaultBudget = loader->getMemoryBudget();
     if (memoryBudget)
         loader->setMemoryBudget(*memoryBudget);
     const auto context = _3Models::context();
@@ -121,8 +124,15 @@ FullFrame TimedView::timeFullFrame(std::optional<size_t> memoryBudget)
     }
     savePicture(memoryBudget ? "full-budget.png" : "full.png");
     const auto* loads = ogl.getPointLoadContext();
-    const FullFrame figures{median(seconds), median(frames), median(passes), drawnPoints(),
-                            loads && loads->isPC2RefinementRequested()};
+    size_t loadedBytes = 0;
+    for (const auto& octree : Yx::ChunkedOctree::allOpen())
+        loadedBytes += octree->loadedBytes();
+    const FullFrame figures{median(seconds),
+                            median(frames),
+                            median(passes),
+                            drawnPoints(),
+                            loads && loads->isPC2RefinementRequested(),
+                            double(loadedBytes) / (1 << 20)};
 
     ogl.getDraw3dInfo()->setIdleDrawDelay(delay);
     context->setScanPointSettings(&ogl, defaults);

@@ -8,10 +8,11 @@ namespace Bench {
 /// What one full frame took, as the median of several.
 struct FullFrame {
     double seconds = 0;
-    double frames = 0;        ///< Shown from the turn until the view rests.
-    double passes = 0;        ///< Visibility passes over any octree in those frames.
-    int64_t samples = 0;      ///< Drawn in the last frame.
-    bool wantsDetail = false; ///< At the end, the view still asked for finer levels than it could get.
+    double frames = 0;          ///< Shown from the turn until the view rests.
+    double passes = 0;          ///< Visibility passes over any octree in those frames.
+    int64_t samples = 0;        ///< Drawn in the last frame.
+    bool wantsDetail = false;   ///< At the end, the view still asked for finer levels than it could get.
+    double loadedMegabytes = 0; ///< Of octree levels at the end.
 };
 
 /// A view of the current model, opened and worked as the host would. Times are seconds; a frame counts as done when
@@ -23,6 +24,9 @@ public:
     TimedView(const TimedView&) = delete;
     ~TimedView();
 
+    /// When the first frame was shown. The constructor returns later, once it has asked the render thread whether
+    /// that frame had points, and that answer may wait for the frame after it.
+    double firstShown() const { return m_firstShown; }
     void waitUntilRefined() const;
     Yx3d::ModelView& modelView() const { return *m_view; }
     void savePicture(const char* name) const;
@@ -46,6 +50,7 @@ private:
     const SmartPtr<Yx::OffscreenSurface> m_surface;
     SmartPtr<Yx3d::ModelView> m_view;
     unsigned m_buttons = 0;
+    double m_firstShown = 0;
 };
 
 } // namespace Bench

@@ -27,9 +27,10 @@ struct Figures {
     uint64_t points = 0;
     int scans = 0;
     BuildFigures build;
-    double firstPicture = 0, refined = 0, movingFrame = 0, plainFrame = 0;
+    double firstPicture = 0, firstShown = 0, refined = 0, movingFrame = 0, plainFrame = 0;
     FullFrame fullFrame, fullFrameLargeBudget;
     double peakWhileViewing = 0; ///< Before the large budget.
+    double peakWithLargeBudget = 0;
     PlainCamera camera;
 };
 
@@ -64,6 +65,7 @@ void measureView(const Workload& workload, Figures& figures)
     session.open(workload);
     TimedView view(workload);
     figures.firstPicture = Time::now() - start;
+    figures.firstShown = view.firstShown() - start;
     view.savePicture("first.png");
     view.waitUntilRefined();
     figures.refined = Time::now() - start;
@@ -77,6 +79,7 @@ void measureView(const Workload& workload, Figures& figures)
     figures.movingFrame = view.timeMovingFrame();
     figures.peakWhileViewing = peakMegabytes();
     figures.fullFrameLargeBudget = view.timeFullFrame(LargeMemoryBudget);
+    figures.peakWithLargeBudget = peakMegabytes();
 }
 
 Figures measure(const Workload& workload)
@@ -95,18 +98,19 @@ Figures measure(const Workload& workload)
 std::string describe(const Figures& figures)
 {
     const auto fullFrame = [](const FullFrame& frame) {
-        return fmt::format(R"({{"ms": {:.1f}, "frames": {}, "passes": {}, "samples": {}, "wants_detail": {}}})",
-                           1000 * frame.seconds, frame.frames, frame.passes, frame.samples, frame.wantsDetail);
+        return fmt::format(
+            R"({{"ms": {:.1f}, "frames": {}, "passes": {}, "samples": {}, "wants_detail": {}, "loaded_mb": {:.0f}}})",
+            1000 * frame.seconds, frame.frames, frame.passes, frame.samples, frame.wantsDetail, frame.loadedMegabytes);
     };
     return fmt::format(R"({{"points": {}, "scans": {}, "build_s": {:.2f}, "build_peak_rss_mb": {:.0f}, )"
-                       R"("first_picture_s": {:.2f}, "refined_s": {:.2f}, "full_frame": {}, )"
+                       R"("first_picture_s": {:.2f}, "first_shown_s": {:.2f}, "refined_s": {:.2f}, "full_frame": {}, )"
                        R"("full_frame_large_budget": {}, "moving_frame_ms": {:.1f}, "plain_frame_ms": {}, )"
-                       R"("peak_rss_mb": {:.0f}}})",
+                       R"("peak_rss_mb": {:.0f}, "peak_rss_large_budget_mb": {:.0f}}})",
                        figures.points, figures.scans, figures.build.seconds, figures.build.peakMegabytes,
-                       figures.firstPicture, figures.refined, fullFrame(figures.fullFrame),
+                       figures.firstPicture, figures.firstShown, figures.refined, fullFrame(figures.fullFrame),
                        fullFrame(figures.fullFrameLargeBudget), 1000 * figures.movingFrame,
                        figures.plainFrame > 0 ? fmt::format("{:.1f}", 1000 * figures.plainFrame) : "null",
-                       figures.peakWhileViewing);
+                       figures.peakWhileViewing, figures.peakWithLargeBudget);
 }
 
 /// The site at two sizes from 1 to 64 stations, each as one cloud and as separate scans, and one large cloud from 16
@@ -173,9 +177,9 @@ void runSuite(const Workload& base)
                                           (four.fullFrame.seconds / fourCloud.fullFrame.seconds),
                                       1.0 / 4);
         fmt::print(R"(, "slope_4_to_64_at_{}": {:.2f}, "first_picture_64_in_plain_frames_at_{}": {:.3f}, )"
-                   R"("refined_64_in_plain_frames_at_{}": {:.3f})",
+                   R"("first_shown_64_in_plain_frames_at_{}": {:.3f}, "refined_64_in_plain_frames_at_{}": {:.3f})",
                    SiteSizes[size], slope, SiteSizes[size], many.firstPicture / many.plainFrame, SiteSizes[size],
-                   many.refined / many.plainFrame);
+                   many.firstShown / many.plainFrame, SiteSizes[size], many.refined / many.plainFrame);
     }
     const Figures &large = results.back(), &hundred = results[perSize + 4];
     fmt::print(R"(, "large_against_100_million": {:.2f}, "large_peak_rss_mb": {:.0f}}})"

@@ -160,14 +160,23 @@ void ChunkedOctree::publishLoadedLevel(size_t chunk)
 
 void ChunkedOctree::loadNextLevel(size_t index)
 {
+    unsigned level = 0;
+    {
+        std::scoped_lock lock(m_residencyLock);
+        const Chunk& chunk = m_chunks[index];
+        if (bytesBelow(index, chunk.finestLevel) == 0)
+            return;
+        level = chunk.finestLevel - 1;
+    }
+    // Reading takes the time, and other chunks may load or be evicted meanwhile.
+    NodeArray nodes = readChunkLevel(index, level);
+
     std::scoped_lock lock(m_residencyLock);
     Chunk& chunk = m_chunks[index];
-    const uint64_t bytes = bytesBelow(index, chunk.finestLevel);
-    if (bytes == 0)
+    if (chunk.finestLevel != level + 1)
         return;
-
-    const unsigned level = chunk.finestLevel - 1;
-    chunk.levels[level] = readChunkLevel(index, level);
+    const uint64_t bytes = bytesBelow(index, chunk.finestLevel);
+    chunk.levels[level] = std::move(nodes);
     const selection_tree_node& mark = selectionAt(m_hidden, chunk.key, m_header.depth, m_header.chunkLevel);
     if (mark.childMask)
         applyHidden(chunk.levels, m_topLevels.front()[index], AbsentSelectionNode, mark);

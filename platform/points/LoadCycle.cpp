@@ -1,6 +1,7 @@
 #include "points/LoadCycle.h"
 
 #include "base/Log.h"
+#include "base/Parallel.h"
 
 #include <malloc.h>
 
@@ -10,6 +11,9 @@ namespace {
 
 /// A chunk that no pass has entered for this many ticks is free to go even if no camera has reported a move.
 constexpr uint64_t StaleTicks = 2000;
+/// Above the least of the budget, what no pass has entered for this many ticks goes first. A view that turns or walks
+/// back and forth within this time finds what it has been through still loaded.
+constexpr uint64_t RecentTicks = 30'000;
 
 bool intersect(const LoadCycle::Octrees& a, const LoadCycle::Octrees& b)
 {
@@ -17,7 +21,7 @@ bool intersect(const LoadCycle::Octrees& a, const LoadCycle::Octrees& b)
 }
 
 /// Evicted levels and outgrown lists leave holes in the heap that the next ones seldom fit. Unless those go back to the
-/// system now and then, the process takes half as much again as the budget.
+/// system now and then, the process takes half as much again as the budget. On the loader's thread.
 void trimHeapAfterLoading(size_t bytes)
 {
     constexpr size_t BytesBetweenTrims = 32 << 20;
@@ -28,9 +32,17 @@ void trimHeapAfterLoading(size_t bytes)
     }
 }
 
+/// A node of the finest loaded level that is `footprint` points wide is split at least this many times more before its
+/// parts are as small as a point, and each level that a cycle leaves for the next costs the views another pass. A
+/// footprint is rounded outwards, so one level fewer than its logarithm never loads more than those passes would.
+int levelsFor(int32_t footprint)
+{
+    return footprint > 1 ? std::bit_width(uint32_t(footprint)) - 1 : 1;
+}
+
 } // namespace
 
-LoadCycle::LoadCycle(size_t budget, uint64_t cameraTick)
+LoadCycle::LoadCycle(MemoryBudget budget, uint64_t cameraTick)
     : m_budget(budget), m_cameraTick(cameraTick), m_octrees(ChunkedOctree::allOpen())
 {
     for (const auto& octree : m_octrees)
@@ -49,16 +61,74 @@ bool LoadCycle::hasServed(const Octrees& octrees) const
 
 bool LoadCycle::serve(const Octrees* wanted, const std::atomic<bool>& interrupt)
 {
+    std::vector<Serving> pending;
     for (const Request& request : findRequests(wanted)) {
+        pc2_ChunkTableEntry& entry = request.chunk.entry();
+        entry.requestedFootprint = 0;
+        // A pass that raced an earlier load asks for what is there by now.
+        if (entry.requestedLevel.exchange(pc2_ChunkTableEntry::NoRequest) >= entry.loadedLevel)
+            m_served.insert(request.chunk.octree);
+        else
+            pending.push_back({request.chunk, levelsFor(request.footprint)});
+    }
+    // Each round gives every request one more level, the largest footprint first, as long as there is room.
+    while (!pending.empty()) {
         if (interrupt)
             return false;
-        (serve(request) ? m_served : m_refused).insert(request.chunk.octree);
+        pending = serveOneLevel(pending, interrupt);
     }
     if (interrupt)
         return false;
-    // The budget may have shrunk, and then even what is on the screen has to give way.
+    // What the views no longer use goes back to the least. The budget may have shrunk, and then even what is on the
+    // screen has to give way.
     makeRoom(0, true);
     return true;
+}
+
+std::vector<LoadCycle::Serving> LoadCycle::serveOneLevel(std::vector<Serving>& pending,
+                                                         const std::atomic<bool>& interrupt)
+{
+    std::vector<Serving*> loading;
+    size_t bytes = 0;
+    for (Serving& serving : pending) {
+        const ChunkRef& chunk = serving.chunk;
+        const size_t levelBytes = chunk.octree->nextLevelBytes(chunk.index);
+        if (levelBytes == 0) {
+            m_served.insert(chunk.octree);
+        } else if (makeRoom(levelBytes)) {
+            m_usedBytes += levelBytes;
+            bytes += levelBytes;
+            m_loading.insert(&chunk.entry());
+            loading.push_back(&serving);
+        } else {
+            (serving.servedAny ? m_served : m_refused).insert(chunk.octree);
+        }
+    }
+
+    // Reading and checking a level takes the time, and the chunks are independent.
+    parallelFor(loading.size(), [&](size_t index) {
+        Serving& serving = *loading[index];
+        if (interrupt)
+            return;
+        try {
+            serving.chunk.octree->loadNextLevel(serving.chunk.index);
+            serving.servedAny = true;
+        } catch (const std::exception& error) {
+            log(LogLevel::Error, String("Points could not be loaded. ") + error.what());
+            serving.levelsLeft = 0;
+        }
+    });
+    m_loading.clear();
+    trimHeapAfterLoading(bytes);
+
+    std::vector<Serving> next;
+    for (Serving* serving : loading) {
+        if (--serving->levelsLeft > 0)
+            next.push_back(*serving);
+        else
+            (serving->servedAny ? m_served : m_refused).insert(serving->chunk.octree);
+    }
+    return next;
 }
 
 std::vector<LoadCycle::Request> LoadCycle::findRequests(const Octrees* wanted) const
@@ -76,37 +146,21 @@ std::vector<LoadCycle::Request> LoadCycle::findRequests(const Octrees* wanted) c
     return requests;
 }
 
-bool LoadCycle::serve(const Request& request)
-{
-    const ChunkRef& chunk = request.chunk;
-    pc2_ChunkTableEntry& entry = chunk.entry();
-    entry.requestedFootprint = 0;
-    // A pass that raced an earlier load asks for what is there by now.
-    if (entry.requestedLevel.exchange(pc2_ChunkTableEntry::NoRequest) >= entry.loadedLevel)
-        return true;
-
-    if (!makeRoom(chunk.octree->nextLevelBytes(chunk.index)))
-        return false;
-    try {
-        const size_t bytes = chunk.octree->nextLevelBytes(chunk.index);
-        m_usedBytes += bytes;
-        chunk.octree->loadNextLevel(chunk.index);
-        trimHeapAfterLoading(bytes);
-        return true;
-    } catch (const std::exception& error) {
-        log(LogLevel::Error, String("Points could not be loaded. ") + error.what());
-        return false;
-    }
-}
-
 bool LoadCycle::makeRoom(size_t bytes, bool evenInUse)
 {
-    while (m_usedBytes + bytes > m_budget) {
+    while (m_usedBytes + bytes > m_budget.least) {
+        const bool fits = m_usedBytes + bytes <= m_budget.most;
         if (!m_victims)
             m_victims = findVictims();
         if (m_victims->empty())
-            return false;
+            return fits;
         const Victim& victim = m_victims->back();
+        if (m_loading.contains(&victim.chunk.entry())) {
+            m_victims->pop_back();
+            continue;
+        }
+        if (fits && (victim.inUse || victim.recent))
+            return true;
         // Trading what is on the screen for any other detail, however coarse that is, would load the whole view anew
         // after every small move, and a view of many scans would never come to rest.
         if (victim.inUse && !evenInUse)
@@ -133,13 +187,14 @@ std::vector<LoadCycle::Victim> LoadCycle::findVictims() const
             const uint64_t loadTick = octree->loadTick(chunk.index);
             const uint64_t lastUse = chunk.entry().lastUseTick;
             const bool isStale = lastUse + StaleTicks < latestPass;
+            const bool isRecent = lastUse + RecentTicks >= latestPass;
             const bool isAsking = chunk.entry().requestedLevel != pc2_ChunkTableEntry::NoRequest;
             const bool inView = !isStale && lastUse >= lastPass;
             // A pass that is still going through the chunk has noted the levels of only the parts behind it.
             const bool isBeingDrawn = lastUse > lastPass;
             const bool inUse = inView && (isBeingDrawn || octree->usesFinestLevel(chunk.index));
             if (loadTick != 0 && (isStale || (loadTick <= m_cameraTick && !isAsking)))
-                victims.push_back({chunk, inView, inUse, lastUse});
+                victims.push_back({chunk, inView, inUse, isRecent, lastUse});
         }
     }
     std::ranges::sort(victims, std::greater(),

@@ -79,7 +79,7 @@ struct alignas(64) pc2_ChunkTableEntry {
     std::atomic<uint8_t> requestedLevel = NoRequest;
     std::atomic<const pc2_OctreeNode*>* levels = nullptr; ///< One entry for each level below the chunk level.
     std::atomic<uint64_t> lastUseTick = 0;
-    std::atomic<int32_t> requestedFootprint = 0; ///< In pixels; the loader serves the largest first.
+    std::atomic<int32_t> requestedFootprint = 0; ///< In points of the pass; the loader serves the largest first.
     /// A tick above an inverted level, so that the latest pass and its finest level give the largest number.
     std::atomic<uint64_t> finestUse = 0;
 
@@ -100,7 +100,7 @@ struct alignas(64) pc2_ChunkTableEntry {
     /// The finest level that the latest pass through the chunk has read.
     uint8_t finestUsedLevel() const { return uint8_t(~finestUse.load(std::memory_order_relaxed)); }
 
-    /// Asks for the level below the finest loaded one, on behalf of a node that is `footprint` pixels wide.
+    /// Asks for the level below the finest loaded one, on behalf of a node that is `footprint` points wide.
     void requestFinerLevel(int32_t footprint)
     {
         const uint8_t loaded = loadedLevel.load();

@@ -5,6 +5,8 @@
 #include "points/LoadCycle.h"
 #include "points/PointLoadContext.h"
 
+#include <unistd.h>
+
 #include <utility>
 
 namespace Yx {
@@ -23,7 +25,18 @@ SmartPtr<PointLoadHandler> ModelContext::getPointLoadHandler()
     return service<PointLoadHandler>();
 }
 
-PointLoadHandler::PointLoadHandler() : m_thread([this] { run(); }) {}
+PointLoadHandler::MemoryBudget PointLoadHandler::defaultMemoryBudget()
+{
+    // The lists, the raster, the grids and the heap's own waste come on top, and the machine has other work.
+    constexpr size_t ShareOfMemory = 8;
+    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    const size_t memory = pages > 0 && pageSize > 0 ? size_t(pages) * size_t(pageSize) : 0;
+    return {DefaultMemoryBudget, std::max(DefaultMemoryBudget, memory / ShareOfMemory)};
+}
+
+PointLoadHandler::PointLoadHandler()
+    : m_leastBudget(defaultMemoryBudget().least), m_mostBudget(defaultMemoryBudget().most), m_thread([this] { run(); })
+{}
 
 PointLoadHandler::~PointLoadHandler()
 {
@@ -49,9 +62,10 @@ void PointLoadHandler::triggerLoadCycle()
     m_stateChanged.notify_all();
 }
 
-void PointLoadHandler::setMemoryBudget(size_t bytes)
+void PointLoadHandler::setMemoryBudget(MemoryBudget budget)
 {
-    m_budget = bytes;
+    m_leastBudget = std::min(budget.least, budget.most);
+    m_mostBudget = budget.most;
     // Like a new camera, a new budget puts all that is loaded in question.
     cameraMoved();
     {
@@ -60,6 +74,11 @@ void PointLoadHandler::setMemoryBudget(size_t bytes)
             context->endStall();
     }
     revalidate();
+}
+
+PointLoadHandler::MemoryBudget PointLoadHandler::getMemoryBudget() const
+{
+    return {m_leastBudget, m_mostBudget};
 }
 
 bool PointLoadHandler::isLoadingDone() const
@@ -139,7 +158,7 @@ bool PointLoadHandler::runCycle(bool serveAll)
     for (const Customer& customer : customers)
         wanted.insert(customer.octrees.begin(), customer.octrees.end());
 
-    LoadCycle cycle(m_budget, m_cameraTick);
+    LoadCycle cycle(getMemoryBudget(), m_cameraTick);
     setLoading(true);
     const bool complete = cycle.serve(serveAll ? nullptr : &wanted, m_interrupt);
     setLoading(false);

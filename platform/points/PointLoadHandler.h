@@ -19,6 +19,18 @@ class PointLoadHandler : public BaseNode {
 public:
     static constexpr size_t DefaultMemoryBudget = size_t(512) << 20;
 
+    /// In bytes, for the loaded levels of all open octrees. The views' lists of samples come on top: they are about as
+    /// large as the views, however many octrees they show, and counting them would only take levels away.
+    struct MemoryBudget {
+        size_t least = DefaultMemoryBudget; ///< What the levels may keep, however long ago a view used them.
+        size_t most = DefaultMemoryBudget;  ///< What they may take while the views use them.
+
+        bool operator==(const MemoryBudget&) const = default;
+    };
+    /// From `DefaultMemoryBudget` up to a share of the machine's memory, so that a view that needs more than the
+    /// least keeps what it has been through instead of loading it again at every turn.
+    static MemoryBudget defaultMemoryBudget();
+
     PointLoadHandler();
     ~PointLoadHandler() override;
 
@@ -27,10 +39,10 @@ public:
     /// Starts a cycle for every open database, so it also serves passes that belong to no context.
     void triggerLoadCycle();
 
-    /// In bytes, for the loaded levels of all open octrees. The views' lists of samples come on top: they are about as
-    /// large as the views, however many octrees they show, and counting them would only take levels away.
-    void setMemoryBudget(size_t bytes);
-    size_t getMemoryBudget() const { return m_budget; }
+    void setMemoryBudget(MemoryBudget budget);
+    /// One that never grows.
+    void setMemoryBudget(size_t bytes) { setMemoryBudget({bytes, bytes}); }
+    MemoryBudget getMemoryBudget() const;
 
     /// How the host shows the loading. With OverlayOnly a view that rests keeps its picture, and tools redraw only
     /// what they lay over it.
@@ -66,7 +78,7 @@ private:
     bool answerContexts(const std::vector<Customer>& customers);
     bool isIdle() const { return !m_cycleDue && !m_cycleRunning; }
 
-    std::atomic<size_t> m_budget = DefaultMemoryBudget;
+    std::atomic<size_t> m_leastBudget, m_mostBudget;
     std::atomic<int> m_displayMode = Progressive;
     std::atomic<uint64_t> m_cameraTick = 0;
     std::atomic<int> m_updateBlocks = 0;

@@ -51,9 +51,10 @@ public:
         return true;
     }
 
+    /// `footprint` is in pixels; the loader is told how many points wide the node is.
     void requestDetail(int footprint)
     {
-        m_chunk->requestFinerLevel(footprint);
+        m_chunk->requestFinerLevel(footprint / std::max(m_pass.context.pointSize, 1));
         m_requestEdge = 0;
         m_pass.refinementRequested.store(true, std::memory_order_relaxed);
     }

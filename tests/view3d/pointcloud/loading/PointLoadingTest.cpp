@@ -43,17 +43,16 @@ public:
     }
     void frame() { setPC2RefinementRequested(pass()); }
 
-    /// Until the loader has answered the latest frame's requests with nothing, or there were none.
-    void refine()
+    /// Until the loader has answered the latest frame's requests with nothing, or there were none. Returns the frames.
+    int refine()
     {
-        for (int frames = 0;; ++frames) {
-            ASSERT_LT(frames, 200);
+        for (int frames = 1; frames < 200; ++frames) {
             frame();
-            ASSERT_TRUE(getPointLoadHandler()->waitUntilIdle());
-            if (!havePC2LoadRequests())
-                return;
-            ASSERT_TRUE(wakeUps.try_acquire());
+            if (!getPointLoadHandler()->waitUntilIdle() || !havePC2LoadRequests() || !wakeUps.try_acquire())
+                return frames;
         }
+        ADD_FAILURE() << "The view does not come to rest.";
+        return 0;
     }
 
     std::vector<Rgba8> picture() const
@@ -118,9 +117,40 @@ TEST_F(PointLoading, MakesRoomForANewPlace)
         view.moveTo(x, y);
         view.refine();
         EXPECT_FALSE(view.pass());
-        EXPECT_LE(octree.loadedBytes(), loader->getMemoryBudget());
+        EXPECT_LE(octree.loadedBytes(), loader->getMemoryBudget().most);
     }
     EXPECT_EQ(view.picture(), home);
+}
+
+TEST_F(PointLoading, KeepsWhatTheViewHasBeenThroughUpToTheMostOfItsBudget)
+{
+    view.refine();
+    const size_t home = octree.loadedBytes();
+    const auto loadTicks = [&] {
+        std::vector<uint64_t> ticks;
+        for (size_t chunk = 0; chunk < octree.chunkCount(); ++chunk)
+            ticks.push_back(octree.loadTick(chunk));
+        return ticks;
+    };
+    struct Case {
+        PointLoadHandler::MemoryBudget budget;
+        bool loadsAgain;
+    };
+    for (const auto& [budget, loadsAgain] : {Case{{home * 3 / 2, home * 3 / 2}, true}, {{home / 4, home * 4}, false}}) {
+        SCOPED_TRACE(budget.least);
+        loader->setMemoryBudget(budget);
+        view.moveTo(2.5, 2.5);
+        view.refine();
+        EXPECT_FALSE(view.pass());
+        EXPECT_LE(octree.loadedBytes(), budget.most);
+        EXPECT_EQ(octree.loadedBytes() > home * 3 / 2, !loadsAgain);
+
+        const auto away = loadTicks();
+        view.moveTo(1, 1);
+        view.refine();
+        EXPECT_FALSE(view.pass());
+        EXPECT_EQ(loadTicks() != away, loadsAgain);
+    }
 }
 
 TEST_F(PointLoading, SettlesWhenTheViewDoesNotFitAndGoesOnWhenItDoes)
@@ -185,6 +215,24 @@ TEST_F(PointLoading, ServesTheLargestFootprintFirstAndEvictsNoChunkInUse)
     EXPECT_EQ(chunks[1].loadedLevel, preview);
 }
 
+TEST_F(PointLoading, GivesANodeManyPointsWideTheLevelsThatItSurelyLacksInOneCycle)
+{
+    pc2_ChunkTableEntry* chunks = octree.records().chunkTable;
+    const int preview = chunks[0].loadedLevel;
+    struct Case {
+        int chunk, footprint, levels;
+    };
+    const Case cases[] = {{0, 0, 1}, {1, 3, 1}, {2, 4, 2}, {3, 15, 3}};
+    ASSERT_GE(octree.chunkCount(), std::size(cases));
+    ASSERT_GT(preview, 3);
+    for (const Case& c : cases)
+        chunks[c.chunk].requestFinerLevel(c.footprint);
+    loader->triggerLoadCycle();
+    ASSERT_TRUE(loader->waitUntilIdle());
+    for (const Case& c : cases)
+        EXPECT_EQ(chunks[c.chunk].loadedLevel, preview - c.levels) << c.footprint;
+}
+
 TEST_F(PointLoading, KeepsTheDetailOfAChunkThatAPassIsStillGoingThrough)
 {
     pc2_Octree& records = octree.records();
@@ -201,7 +249,7 @@ TEST_F(PointLoading, KeepsTheDetailOfAChunkThatAPassIsStillGoingThrough)
     };
 
     // Chunk 0 is shown in detail, and the budget has room for either chunk's detail but not for both.
-    chunks[0].requestFinerLevel(20);
+    chunks[0].requestFinerLevel(2);
     serve();
     ASSERT_EQ(chunks[0].loadedLevel, preview - 1);
     loader->setMemoryBudget(std::max(octree.loadedBytes(), octree.nextLevelBytes(1)));
@@ -272,7 +320,7 @@ TEST_F(PointLoading, RacesTwoMovingViewsUnderASmallBudget)
     other.get();
 
     ASSERT_TRUE(loader->waitUntilIdle());
-    EXPECT_LE(octree.loadedBytes(), loader->getMemoryBudget());
+    EXPECT_LE(octree.loadedBytes(), loader->getMemoryBudget().most);
     loader->setMemoryBudget(PointLoadHandler::DefaultMemoryBudget);
     view.refine();
     EXPECT_EQ(view.picture(), home);
