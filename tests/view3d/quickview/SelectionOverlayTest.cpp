@@ -1,4 +1,5 @@
 #include "QuickViewFixture.h"
+#include "points/selection/GridSelections.h"
 
 namespace Yx3d {
 namespace {
@@ -59,6 +60,20 @@ TEST_F(SelectionOverlay, OfTheWholeScanTintsEverything)
     const Yx::Frame shown = restingFrame();
     for (const auto& [column, row] : {std::pair{0, 40}, {10, 40}, {8, 30}, {355, 45}})
         EXPECT_TRUE(isTinted(shown, cellAt(column, row))) << column << " " << row;
+}
+
+TEST_F(SelectionOverlay, OfAShapeAsLargeAsTheScanTintsOnlyItsCells)
+{
+    look(0, -40);
+    plain = restingFrame();
+    // A triangle over the upper left half of the grid, whose bounds are the whole grid.
+    const auto triangle = make<Yx::PolySelection>(*scan->getPointSet());
+    triangle->setPolygon({{0, 0}, {360, 0}, {0, 120}}, true);
+    ASSERT_EQ(triangle->getRect(), (Rect{0, 0, 360, 120}));
+    app->applySelectionEntry(triangle);
+    const Yx::Frame shown = restingFrame();
+    EXPECT_TRUE(isTinted(shown, cellAt(10, 100)));
+    EXPECT_FALSE(isTinted(shown, cellAt(350, 100)));
 }
 
 TEST_F(SelectionOverlay, FollowsTheSelectionModeAndGoesOnlyWithTheSelection)
