@@ -1,5 +1,9 @@
 #include "QuickViewFixture.h"
+#include "points/scan/PtDataAccess.h"
 #include "points/selection/GridSelections.h"
+
+#include <future>
+#include <thread>
 
 namespace Yx3d {
 namespace {
@@ -74,6 +78,29 @@ TEST_F(SelectionOverlay, OfAShapeAsLargeAsTheScanTintsOnlyItsCells)
     const Yx::Frame shown = restingFrame();
     EXPECT_TRUE(isTinted(shown, cellAt(10, 100)));
     EXPECT_FALSE(isTinted(shown, cellAt(350, 100)));
+}
+
+TEST_F(SelectionOverlay, StaysAsItWasWhenTheScansPointsAreHeldTooLong)
+{
+    app->applySelectionEntry(cells({0, 30, 5, 50}));
+    ASSERT_TRUE(isTinted(restingFrame(), cellAt(2, 40)));
+    // Another thread holds the points for writing until the new selection has been given up.
+    std::promise<void> held, done;
+    std::thread writer([&] {
+        const Yx::PtDataAccessLock points(scan->getPointSet()->getAccess(), Yx::PtDataAccessLock::Strategy::Wait,
+                                          Yx::PtDataAccessLock::Mode::Write);
+        held.set_value();
+        done.get_future().wait();
+    });
+    held.get_future().wait();
+    EXPECT_NO_THROW(app->applySelectionEntry(cells({8, 30, 12, 50})));
+    Yx::SyncAll();
+    done.set_value();
+    writer.join();
+
+    const Yx::Frame shown = restingFrame();
+    EXPECT_TRUE(isTinted(shown, cellAt(2, 40)));
+    EXPECT_FALSE(isTinted(shown, cellAt(10, 40)));
 }
 
 TEST_F(SelectionOverlay, FollowsTheSelectionModeAndGoesOnlyWithTheSelection)
