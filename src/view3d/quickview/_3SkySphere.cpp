@@ -198,7 +198,7 @@ Result _3SkySphere::updateScanImages(const Yx::ViewSettings& /*settings*/, Compl
     return Result::Ok;
 }
 
-Result _3SkySphere::loadScan(Yx::PtSetObject& scan) const
+Result _3SkySphere::loadScan(Yx::PtSetObject& scan)
 {
     for (;;) {
         const Result loaded = scan.load();
