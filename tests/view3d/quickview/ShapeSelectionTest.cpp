@@ -106,6 +106,25 @@ TEST_F(QuickviewShapes, APolygonSelectsTheCellsWithinItAndItsDoubleClickClearsIt
     EXPECT_EQ(recorder->entries.size(), 1u);
 }
 
+TEST_F(QuickviewShapes, APolygonWhoseSelectionIsRefusedBeepsAndStays)
+{
+    auto& polygon = use<Quickview3dPolygonSelectionHandler>();
+    recorder->refusesSelections = true;
+    for (const auto& [azimuth, elevation] : {std::pair{8.0, 8.0}, {-8.0, 8.0}, {-8.0, -8.0}})
+        click(pixelToward(azimuth, elevation));
+    const int beeps = recorder->beeps;
+    const Vec2i last = pixelToward(8, -8);
+    tool().OnLButtonDown(Yx::MouseFlag::LeftButton, last);
+    tool().OnLButtonUp(0, last);
+    tool().OnLButtonDblClk(Yx::MouseFlag::LeftButton, last);
+    tool().OnLButtonUp(0, last);
+    EXPECT_EQ(recorder->entries.size(), 1u);
+    EXPECT_EQ(recorder->beeps, beeps + 1);
+    EXPECT_FALSE(model->getSelectedPoints2d());
+    EXPECT_EQ(polygon.getCorners().size(), 5u);
+    EXPECT_TRUE(polygon.getCurrentLine());
+}
+
 TEST_F(QuickviewShapes, ARectangleSelectsWhatItSpansUnlessReleasedWhereItWasPressed)
 {
     use<Quickview3dRectSelectionHandler>();
