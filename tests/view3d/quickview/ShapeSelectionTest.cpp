@@ -177,5 +177,37 @@ TEST_F(QuickviewShapes, ALineShowsInEveryQuickViewOfItsScanAndGoesWithTheTool)
     second->destroyWindow();
 }
 
+TEST_F(QuickviewShapes, AShapeStaysInTheQuickViewsOfItsScanAndTheToolLeavesForAnyOtherKindOfView)
+{
+    const auto small = [] { return make<Yx::OffscreenSurface>(Vec2i(200, 150)); };
+    auto same = ModelView::open(small(), Yx::ViewerRole::QuickView, scan);
+    auto other = ModelView::open(small(), Yx::ViewerRole::QuickView, importRoom({36, 12}));
+    auto main = ModelView::open(small(), Yx::ViewerRole::Main);
+    const auto polygon = make<Quickview3dPolygonSelectionHandler>();
+    polygon->setTemporary(true);
+    view->setEventHandler(polygon);
+    click(pixelToward(5, 0));
+    ASSERT_TRUE(polygon->getCurrentLine());
+    // As the application tells the tool that the user went to another view.
+    const auto activate = [&](ModelView& shown) {
+        shown.makeActive();
+        polygon->OnActiveViewChanged();
+    };
+
+    activate(*same);
+    EXPECT_TRUE(polygon->getCurrentLine());
+    EXPECT_EQ(polygon->getCorners().size(), 1u);
+    EXPECT_EQ(polygon->getHandlerViewer(), same.get());
+    activate(*other);
+    EXPECT_FALSE(polygon->getCurrentLine());
+    EXPECT_TRUE(polygon->getCorners().empty());
+    EXPECT_EQ(view->getEventHandler(), SmartPtr<Yx::EventHandler>(polygon));
+    activate(*main);
+    EXPECT_NE(view->getEventHandler(), SmartPtr<Yx::EventHandler>(polygon));
+    EXPECT_FALSE(polygon->getHandlerViewer());
+    for (const auto& shown : {same, other, main})
+        shown->destroyWindow();
+}
+
 } // namespace
 } // namespace Yx3d
