@@ -15,6 +15,7 @@
 #include "view3d/viewer/AllocScene.h"
 #include "view3d/viewer/OglViewer.h"
 
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace Host {
@@ -73,7 +74,11 @@ public:
             view.scene().addChild(m_sphere);
         }
         const auto root = Yx::Models::theRoot();
-        m_sphere->updateSelection(root ? root->getSelectedPoints2d() : nullptr);
+        try {
+            m_sphere->updateSelection(root ? root->getSelectedPoints2d() : nullptr);
+        } catch (const std::exception&) {
+            // The scan's points stay in use elsewhere; the next change of the selection shows it.
+        }
         {
             // From the scanner, along the first column.
             const auto camera = view.camera();
@@ -123,9 +128,13 @@ private:
 
     void loadInBackground()
     {
+        // The job thread does one thing at a time; while it is busy, the panorama asks again a little later, or it
+        // would wait for points that nobody loads.
+        constexpr int RetryMilliseconds = 250;
         const auto& runJob = quickViews().runJob;
-        if (runJob)
-            runJob([scan = m_scan](const auto&) { scan->load(); }, [](std::exception_ptr) {});
+        if (runJob &&
+            !runJob([scan = m_scan](const auto&) { _3SkySphere::loadScan(*scan); }, [](std::exception_ptr) {}))
+            QTimer::singleShot(RetryMilliseconds, this, [this] { loadInBackground(); });
     }
 
     const SmartPtr<Yx::PtSetObject> m_scan;

@@ -238,8 +238,9 @@ public:
     /// Null clears the current selection.
     virtual void setSelectionEntry(SmartPtr<SelectionEntry> entry);
     /// Combines the cells with the current 2D selection by the current mode, and touches Selection2dChanged.
-    /// Cells of another scan than the current selection's replace it.
-    virtual void applySelectionEntry(SmartPtr<SelectionEntry> entry);
+    /// Cells of another scan than the current selection's replace it. False when they were not taken: without a
+    /// model to keep them.
+    virtual bool applySelectionEntry(SmartPtr<SelectionEntry> entry);
     /// A formula that selects every point.
     SmartPtr<PtSelectionFormula> generateAllSelectionFormula() const;
 

@@ -470,8 +470,11 @@ QuickviewIntersectionPtHandler::QuickviewIntersectionPtHandler(Yx::Plane* plane,
     setShape(Yx::CursorShape(Yx::CursorId::IntersectionPoint));
     const Yx::AllocMain lock;
     m_plane = plane;
-    if (m_plane)
+    if (m_plane) {
         m_plane->attr(Yx::Object::ActionAttr).addObserver(this, Yx::Priority::Early);
+        // A plane that is taken out of the model, or with a folder above it, only hears that it leaves.
+        m_plane->attr(Yx::Object::MessageAttr).addObserver(this, Yx::Priority::Early);
+    }
     updateStatus();
 }
 
@@ -516,7 +519,8 @@ bool QuickviewIntersectionPtHandler::OnRButtonUp(unsigned flags, Vec2i point)
 Yx::ExecReturn QuickviewIntersectionPtHandler::changedNotify(const Yx::Notification& change)
 {
     const Yx::AllocMain lock;
-    if (m_plane && change.container == m_plane && change.action == Yx::Message::Remove) {
+    const bool goes = change.action == Yx::Message::Remove || change.message == Yx::Message::Leaving;
+    if (m_plane && change.container == m_plane.get() && goes) {
         m_plane = nullptr;
         leave();
     }
@@ -527,7 +531,9 @@ bool QuickviewIntersectionPtHandler::OnLButtonUpDelayed(unsigned, Vec2i point)
 {
     Yx::AllocMain lock;
     Yx::BaseViewer* viewer = getHandlerViewer();
-    if (!m_plane || !viewer || viewer != Yx::BaseViewer::getActiveViewer().get() || !isViewerSupported(viewer))
+    // Held for the click, which gives the model lock up while it fits.
+    const SmartPtr<Yx::Plane> plane = m_plane;
+    if (!plane || !viewer || viewer != Yx::BaseViewer::getActiveViewer().get() || !isViewerSupported(viewer))
         return false;
     const bool leaveAfter = !Yx::InputState::isKeyDown(Yx::Key::Shift);
     const SmartPtr<Yx::PtSetObject> scan(dynamicCast<Yx::PtSetObject>(viewer->getViewObject().get()));
@@ -552,7 +558,7 @@ bool QuickviewIntersectionPtHandler::OnLButtonUpDelayed(unsigned, Vec2i point)
     SmartPtr<Yx::Point3d> created;
     {
         const Yx::ReleaseAllocMain released(lock);
-        created = Yx::PointFit::createFitTo(m_plane, direction, scan.get());
+        created = Yx::PointFit::createFitTo(plane.get(), direction, scan.get());
     }
     // Message boxes wait for the user, who may need the model meanwhile.
     const auto tell = [&](const String& text) {

@@ -400,13 +400,13 @@ public:
     bool OnKillFocus() override { return true; }
     Yx::ExecReturn changedNotify(const Yx::Notification& change) override;
 
-    Yx::Plane* getPlane() const { return m_plane; }
+    Yx::Plane* getPlane() const { return m_plane.get(); }
 
 protected:
     void updateStatus();
 
 private:
-    Yx::Plane* m_plane = nullptr; ///< Forgotten when it leaves.
+    SmartPtr<Yx::Plane> m_plane; ///< Under the model lock. Forgotten when it leaves.
 };
 
 /// Beeps as a refused click does.

@@ -249,8 +249,7 @@ bool Quickview3dSelectionLineHandler::handOverSelection(const std::vector<Vec3f>
     if (!entry || !app)
         return false;
     const Yx::ReleaseAllocMain released(lock);
-    app->applySelectionEntry(entry);
-    return true;
+    return app->applySelectionEntry(entry);
 }
 
 // Quickview3dCircleSelectionHandler

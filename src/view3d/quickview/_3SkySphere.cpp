@@ -33,6 +33,16 @@ bool wantsDepth()
     return app && app->getApplicationName().compareIgnoreCase(DepthApplication) == 0;
 }
 
+/// An overlay whose scan's points stay held by another thread cannot be painted: the one shown stays.
+void showSelection(_3SkySphere& node, SmartPtr<Yx::SelectionEntry> selection)
+{
+    try {
+        node.updateSelection(std::move(selection));
+    } catch (const std::exception&) {
+        log(LogLevel::Warning, "The 2D selection is not shown: the scan's points stay in use.");
+    }
+}
+
 } // namespace
 
 _3SkySphere::_3SkySphere() : m_spinner(new _3Spinner()) {}
@@ -79,7 +89,7 @@ std::pair<SmartPtr<_3SkySphere>, Result> _3SkySphere::create(Yx::PtSetObject* sc
     }
     // Nothing shows it before the node is in a view: the host asks again once it is.
     if (selection && selection->getPoints() == scan->getPointSet())
-        node->updateSelection(selection);
+        showSelection(*node, selection);
     return {node, Result::Ok};
 }
 
@@ -188,7 +198,7 @@ Result _3SkySphere::updateScanImages(const Yx::ViewSettings& /*settings*/, Compl
     return Result::Ok;
 }
 
-Result _3SkySphere::loadScan(Yx::PtSetObject& scan) const
+Result _3SkySphere::loadScan(Yx::PtSetObject& scan)
 {
     for (;;) {
         const Result loaded = scan.load();
@@ -330,7 +340,7 @@ void _3SkySphere::followSelection()
     const auto root = Yx::Models::theRoot();
     if (!root)
         return;
-    updateSelection(root->getSelectedPoints2d());
+    showSelection(*this, root->getSelectedPoints2d());
     if (const auto view = viewOfScene())
         view->update(true);
 }

@@ -69,6 +69,9 @@ public:
     /// without points or preview is loaded here. Result::Busy while another update runs, or once the images are
     /// ready, unless `wait`: then it waits for that update, and starts over.
     Result updateSkySphere(const Yx::ViewSettings& settings, bool wait);
+    /// Loads the scan's points, unloading other scans while memory runs out; Result::OutOfMemory when none is left
+    /// to unload. As the update does, and as the host does when the update asks it to load in the background.
+    static Result loadScan(Yx::PtSetObject& scan);
     /// Whether the full images are shown, so that a pick finds the scan's directions.
     bool isReadyForPicking() const { return m_imageState == Ready; }
     int getImageState() const { return m_imageState; }
@@ -113,7 +116,6 @@ protected:
 private:
     SmartPtr<Yx::PtSetObject> scan() const;
     SmartPtr<OglViewer> viewOfScene() const;
-    Result loadScan(Yx::PtSetObject& scan) const;
     Result showPreview(Yx::PtSetObject& scan, Yx::PointSet& points);
     void startCompensatedJob(SmartPtr<Yx::PointSet> points, SmartPtr<OglViewer> view, Completion onExit);
 

@@ -156,7 +156,8 @@ Result _3SkySphere::updateSelection(SmartPtr<Yx::SelectionEntry> selection)
     sceneLock.reset();
 
     SmartPtr<Yx::Image> image;
-    if (isA<Yx::RectSelection>(selection) && !isA<Yx::CombinedSelection>(selection) &&
+    // Only a plain rectangle selects every cell of its bounds; the shapes derived from it select some of theirs.
+    if (selection->getClassType() == Yx::RectSelection::Class() &&
         rect == Rect{0, 0, calcScanSize(selected).x, calcScanSize(selected).y}) {
         image = make<Yx::Image>(2, 2, Yx::ImageFormat::ColorAlpha);
         fillPixels(image->getImageData(), 4, SelectionColor);

@@ -11,10 +11,10 @@ namespace Yx3d {
 struct RecordingApp : Yx::AppInterface {
     void beep() override { ++beeps; }
     void showStatusText(const String& text) override { statusTexts.push_back(text); }
-    void applySelectionEntry(SmartPtr<Yx::SelectionEntry> entry) override
+    bool applySelectionEntry(SmartPtr<Yx::SelectionEntry> entry) override
     {
         entries.push_back(entry);
-        AppInterface::applySelectionEntry(std::move(entry));
+        return !refusesSelections && AppInterface::applySelectionEntry(std::move(entry));
     }
     void applySelectionFormula(SmartPtr<Yx::PtSelectionFormula> formula, Yx::SelectionMode mode,
                                SmartPtr<Yx::SpatialPointsInput> pointsInput) override
@@ -34,6 +34,7 @@ struct RecordingApp : Yx::AppInterface {
     std::vector<SmartPtr<Yx::SelectionEntry>> entries;
     std::vector<SmartPtr<Yx::PtSelectionFormula>> formulas;
     bool answer = true;
+    bool refusesSelections = false;
 };
 
 } // namespace Yx3d

@@ -226,6 +226,29 @@ TEST_F(ScanTools, APointGoesWhereTheRayThroughTheClickMeetsThePlane)
     EXPECT_NE(view->getEventHandler().get(), &last);
 }
 
+TEST_F(ScanTools, APlaneTakenOutOfTheModelEndsTheIntersectionTool)
+{
+    open(importRoom());
+    const auto folder = make<Yx::Object>();
+    model->addChild(folder);
+    for (const bool wholeFolder : {false, true}) {
+        auto plane = make<Yx::Plane>();
+        folder->addChild(plane);
+        auto& tool = use<QuickviewIntersectionPtHandler>(plane.get());
+        const SmartPtr<QuickviewIntersectionPtHandler> kept(&tool);
+        // Without a request to remove it, as a fit's window takes back a plane that it made.
+        if (wholeFolder)
+            model->rmChild(folder);
+        else
+            folder->rmChild(plane);
+        plane.reset();
+        EXPECT_FALSE(tool.getPlane()) << wholeFolder;
+        EXPECT_NE(view->getEventHandler().get(), &tool) << wholeFolder;
+        click(pixelToward(20, 10));
+        EXPECT_TRUE(scan->collect<Yx::Point3d>().empty()) << wholeFolder;
+    }
+}
+
 TEST_F(ScanTools, AWhitePatchBecomesNeutralAndNoBringsTheTintBack)
 {
     open(importTintedRoom());

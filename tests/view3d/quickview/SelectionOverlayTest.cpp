@@ -1,4 +1,9 @@
 #include "QuickViewFixture.h"
+#include "points/scan/PtDataAccess.h"
+#include "points/selection/GridSelections.h"
+
+#include <future>
+#include <thread>
 
 namespace Yx3d {
 namespace {
@@ -59,6 +64,43 @@ TEST_F(SelectionOverlay, OfTheWholeScanTintsEverything)
     const Yx::Frame shown = restingFrame();
     for (const auto& [column, row] : {std::pair{0, 40}, {10, 40}, {8, 30}, {355, 45}})
         EXPECT_TRUE(isTinted(shown, cellAt(column, row))) << column << " " << row;
+}
+
+TEST_F(SelectionOverlay, OfAShapeAsLargeAsTheScanTintsOnlyItsCells)
+{
+    look(0, -40);
+    plain = restingFrame();
+    // A triangle over the upper left half of the grid, whose bounds are the whole grid.
+    const auto triangle = make<Yx::PolySelection>(*scan->getPointSet());
+    triangle->setPolygon({{0, 0}, {360, 0}, {0, 120}}, true);
+    ASSERT_EQ(triangle->getRect(), (Rect{0, 0, 360, 120}));
+    app->applySelectionEntry(triangle);
+    const Yx::Frame shown = restingFrame();
+    EXPECT_TRUE(isTinted(shown, cellAt(10, 100)));
+    EXPECT_FALSE(isTinted(shown, cellAt(350, 100)));
+}
+
+TEST_F(SelectionOverlay, StaysAsItWasWhenTheScansPointsAreHeldTooLong)
+{
+    app->applySelectionEntry(cells({0, 30, 5, 50}));
+    ASSERT_TRUE(isTinted(restingFrame(), cellAt(2, 40)));
+    // Another thread holds the points for writing until the new selection has been given up.
+    std::promise<void> held, done;
+    std::thread writer([&] {
+        const Yx::PtDataAccessLock points(scan->getPointSet()->getAccess(), Yx::PtDataAccessLock::Strategy::Wait,
+                                          Yx::PtDataAccessLock::Mode::Write);
+        held.set_value();
+        done.get_future().wait();
+    });
+    held.get_future().wait();
+    EXPECT_NO_THROW(app->applySelectionEntry(cells({8, 30, 12, 50})));
+    Yx::SyncAll();
+    done.set_value();
+    writer.join();
+
+    const Yx::Frame shown = restingFrame();
+    EXPECT_TRUE(isTinted(shown, cellAt(2, 40)));
+    EXPECT_FALSE(isTinted(shown, cellAt(10, 40)));
 }
 
 TEST_F(SelectionOverlay, FollowsTheSelectionModeAndGoesOnlyWithTheSelection)

@@ -106,6 +106,25 @@ TEST_F(QuickviewShapes, APolygonSelectsTheCellsWithinItAndItsDoubleClickClearsIt
     EXPECT_EQ(recorder->entries.size(), 1u);
 }
 
+TEST_F(QuickviewShapes, APolygonWhoseSelectionIsRefusedBeepsAndStays)
+{
+    auto& polygon = use<Quickview3dPolygonSelectionHandler>();
+    recorder->refusesSelections = true;
+    for (const auto& [azimuth, elevation] : {std::pair{8.0, 8.0}, {-8.0, 8.0}, {-8.0, -8.0}})
+        click(pixelToward(azimuth, elevation));
+    const int beeps = recorder->beeps;
+    const Vec2i last = pixelToward(8, -8);
+    tool().OnLButtonDown(Yx::MouseFlag::LeftButton, last);
+    tool().OnLButtonUp(0, last);
+    tool().OnLButtonDblClk(Yx::MouseFlag::LeftButton, last);
+    tool().OnLButtonUp(0, last);
+    EXPECT_EQ(recorder->entries.size(), 1u);
+    EXPECT_EQ(recorder->beeps, beeps + 1);
+    EXPECT_FALSE(model->getSelectedPoints2d());
+    EXPECT_EQ(polygon.getCorners().size(), 5u);
+    EXPECT_TRUE(polygon.getCurrentLine());
+}
+
 TEST_F(QuickviewShapes, ARectangleSelectsWhatItSpansUnlessReleasedWhereItWasPressed)
 {
     use<Quickview3dRectSelectionHandler>();
@@ -156,6 +175,38 @@ TEST_F(QuickviewShapes, ALineShowsInEveryQuickViewOfItsScanAndGoesWithTheTool)
     tool().OnRButtonUp(0, {10, 10});
     EXPECT_TRUE(line.getLineCopies().empty());
     second->destroyWindow();
+}
+
+TEST_F(QuickviewShapes, AShapeStaysInTheQuickViewsOfItsScanAndTheToolLeavesForAnyOtherKindOfView)
+{
+    const auto small = [] { return make<Yx::OffscreenSurface>(Vec2i(200, 150)); };
+    auto same = ModelView::open(small(), Yx::ViewerRole::QuickView, scan);
+    auto other = ModelView::open(small(), Yx::ViewerRole::QuickView, importRoom({36, 12}));
+    auto main = ModelView::open(small(), Yx::ViewerRole::Main);
+    const auto polygon = make<Quickview3dPolygonSelectionHandler>();
+    polygon->setTemporary(true);
+    view->setEventHandler(polygon);
+    click(pixelToward(5, 0));
+    ASSERT_TRUE(polygon->getCurrentLine());
+    // As the application tells the tool that the user went to another view.
+    const auto activate = [&](ModelView& shown) {
+        shown.makeActive();
+        polygon->OnActiveViewChanged();
+    };
+
+    activate(*same);
+    EXPECT_TRUE(polygon->getCurrentLine());
+    EXPECT_EQ(polygon->getCorners().size(), 1u);
+    EXPECT_EQ(polygon->getHandlerViewer(), same.get());
+    activate(*other);
+    EXPECT_FALSE(polygon->getCurrentLine());
+    EXPECT_TRUE(polygon->getCorners().empty());
+    EXPECT_EQ(view->getEventHandler(), SmartPtr<Yx::EventHandler>(polygon));
+    activate(*main);
+    EXPECT_NE(view->getEventHandler(), SmartPtr<Yx::EventHandler>(polygon));
+    EXPECT_FALSE(polygon->getHandlerViewer());
+    for (const auto& shown : {same, other, main})
+        shown->destroyWindow();
 }
 
 } // namespace
