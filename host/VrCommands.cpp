@@ -153,6 +153,11 @@ ViewCommand commands[] = {
 
 } // namespace
 
+void closeHeadset()
+{
+    Session::the().stop();
+}
+
 String libraryPageFolder()
 {
     // In the build tree and in an installation alike, the library finds its files beside itself.

@@ -130,7 +130,8 @@ std::unique_ptr<Yx::IError> VRView::activateForView(Yx::Base3dViewer* viewer, On
     m_renderLoopDone = m_renderLoopTask.get_future();
     {
         const Yx::AllocMain lock;
-        Yx::spawnFunctorThread([this] { m_renderLoopTask(); });
+        // The loop runs until the headset closes, which `deactivate` waits for.
+        Yx::spawnSessionThread([this] { m_renderLoopTask(); });
     }
     return result->get_future().get();
 }

@@ -122,6 +122,18 @@ TEST_F(VrTest, TheHeadsetStartsAtThePointSetAndTheViewDrawsNothingMeanwhile)
     EXPECT_EQ(countLogged(R"({"component":"VR","action":"started","vrdevicetype":"Vive"})"), 1u);
 }
 
+TEST_F(VrTest, WaitingForAllFunctorsDoesNotWaitForTheHeadset)
+{
+    addWall();
+    ASSERT_EQ(activate("{}"), nullptr);
+    waitForScript();
+    // Until it is closed, the headset holds its last pose.
+    Yx::SyncAll();
+    EXPECT_TRUE(view.host->isVRView());
+    EXPECT_EQ(vr.deactivate(), nullptr);
+    EXPECT_FALSE(view.host->isVRView());
+}
+
 TEST_F(VrTest, TheLatestFlyToRequestMovesTheHeadsetOnce)
 {
     addWall();
