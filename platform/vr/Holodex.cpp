@@ -74,8 +74,14 @@ std::optional<std::string> misfitIn(const Json::Value& script)
     const Check list = [](const Json::Value& v) { return v.isArray(); };
     const Check pair = [](const Json::Value& v) { return v.isArray() && v.size() == 2; };
 
-    if (auto found = misfit(script, {{"init", whole}, {"device", whole}, {"eye", pixel}, {"fieldOfView", number},
-                                     {"rate", number}, {"frames", text}, {"steps", list}},
+    if (auto found = misfit(script,
+                            {{"init", whole},
+                             {"device", whole},
+                             {"eye", pixel},
+                             {"fieldOfView", number},
+                             {"rate", number},
+                             {"frames", text},
+                             {"steps", list}},
                             ""))
         return found;
     const Json::Value& steps = script["steps"];
@@ -84,13 +90,21 @@ std::optional<std::string> misfitIn(const Json::Value& script)
         const Json::Value& step = steps[i];
         if (!step.isObject())
             return at;
-        if (auto found = misfit(step, {{"pose", object}, {"frames", whole}, {"move", pixel}, {"click", pixel},
-                                       {"measure", pair}, {"select", text}, {"walk", flag}, {"pointSize", whole},
-                                       {"meshes", flag}, {"load", text}},
+        if (auto found = misfit(step,
+                                {{"pose", object},
+                                 {"frames", whole},
+                                 {"move", pixel},
+                                 {"click", pixel},
+                                 {"measure", pair},
+                                 {"select", text},
+                                 {"walk", flag},
+                                 {"pointSize", whole},
+                                 {"meshes", flag},
+                                 {"load", text}},
                                 at + "."))
             return found;
-        if (auto found = misfit(step["pose"], {{"position", vector}, {"direction", vector}, {"up", vector}},
-                                at + ".pose."))
+        if (auto found =
+                misfit(step["pose"], {{"position", vector}, {"direction", vector}, {"up", vector}}, at + ".pose."))
             return found;
         for (Json::ArrayIndex hit = 0; hit < step["measure"].size(); ++hit) {
             const Json::Value& one = step["measure"][hit];
