@@ -188,6 +188,26 @@ TEST_F(Meshes, TheHeadsetDrawsTheMeshesUntilTheyAreSwitchedOff)
     save(shown[0], "/tmp/vr-mesh-frame.png");
 }
 
+TEST_F(Meshes, TheHeadsetShowsATextureUpright)
+{
+    addWall();
+    // A square 1 m north of the headset, whose picture is red above and green below.
+    const auto image = make<Yx::Image>(1, 2);
+    image->setColor(0, 0, {255, 0, 0, 255});
+    image->setColor(0, 1, {0, 255, 0, 255});
+    const auto appearance = _3Appearance::withColor({0, 0, 1});
+    appearance->setTexture(textureOf(*image));
+    _3Models::context()->addTexture("halves", appearance->getTexture(), image);
+    view.addNode(meshOf({{-0.5f, 1, -0.5f}, {0.5f, 1, -0.5f}, {0.5f, 1, 0.5f}, {-0.5f, 1, 0.5f}}, {0, 1, 2, 0, 2, 3},
+                        MeshType::Triangles, appearance, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}));
+    ASSERT_EQ(activate(R"({"steps": [{"pose": {}, "frames": 1}]})"), nullptr);
+    const auto last = waitForScript();
+    save(last, "/tmp/vr-texture-frame.png");
+    const int x = last.width / 2, y = last.height / 2;
+    EXPECT_EQ(colorAt(last, x, y - 40), (std::array{255, 0, 0}));
+    EXPECT_EQ(colorAt(last, x, y + 40), (std::array{0, 255, 0}));
+}
+
 TEST_F(Meshes, TheHeadsetShowsAMeshFileThatItLoads)
 {
     addWall();
