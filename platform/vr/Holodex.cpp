@@ -279,6 +279,8 @@ struct VRManager::Impl {
             drawFrame(false);
         if (!view->areBothPointsRefined()) {
             Kw_1_1::log(Kw_1_1::LogLevel::Warning, "The headset's measurement was not refined in time");
+            // Given up, so that the next measurement counts from none.
+            view->resetPointRefinement();
             return;
         }
         view->saveCurrentMeasurement();
