@@ -100,6 +100,8 @@ TEST_F(Measurements, PointsTakenWithoutARadiusAreRefinedAtOnce)
 TEST_F(Measurements, APointOnTheCloudIsSoughtAtLeastTenCentimetresAround)
 {
     start();
+    // Points are sought and kept in global coordinates, and saving brings them back into the model.
+    model->setDTrafoOut(Mat4d<double>::translation({100, 0, 0}));
     // The wall's nearest point lies 8 cm away.
     vr.onMeasurementStarted({0, 3.08f, 0}, 0.05f, VR::PointCloudHit);
     // Without polygon trees a point on a mesh stays where it was taken.

@@ -75,6 +75,25 @@ TEST_F(PanelPage, ReadsNothingOutsideTheFolderOfItsPage)
     EXPECT_EQ(countLogged("The panel reads nothing outside the folder of its page"), 4u);
 }
 
+TEST_F(PanelPage, FetchesNothingFromTheNetworkAndSaysWhatItCannotRead)
+{
+    show(R"(<html><head><style>body { margin: 0; background: #00ff00; }
+        a { display: block; height: 100px; background: #0000ff; }</style></head>
+        <body><a href="https://example.com/page.html">Remote</a><img src="missing.png" width="10" height="10">
+        <a href="gone.html">Gone</a></body></html>)");
+    EXPECT_GE(countLogged("The panel's picture cannot be read: " + (pages / "missing.png").string()), 1u);
+    panel->sendClickEvent(10, 50, false);
+    panel->waitUntilIdle();
+    EXPECT_EQ(countLogged("The panel does not fetch https://example.com/page.html"), 1u);
+    EXPECT_EQ(colorAt(10, 50), (Color{0, 0, 255}));
+
+    // A local page that is not there is shown as a page that says so.
+    panel->sendClickEvent(10, 150, false);
+    panel->waitUntilIdle();
+    EXPECT_EQ(countLogged("The panel page cannot be read: " + (pages / "gone.html").string()), 1u);
+    EXPECT_EQ(colorAt(10, 50), (Color{255, 255, 255}));
+}
+
 TEST_F(PanelPage, APageThatAsksTooMuchLosesThatPartOnly)
 {
     const cv::Mat deepRed(4, 4, CV_16UC3, cv::Scalar(0, 0, 65535));
