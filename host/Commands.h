@@ -33,5 +33,7 @@ Yx::StateContext commandContext(const Yx::Command& command);
 void selectObjects(const std::vector<String>& paths);
 /// The folder of the pages that the library shows, such as the headset's panel: the one beside the library.
 String libraryPageFolder();
+/// Closes the headset, if it shows a view. Before the views or the model go.
+void closeHeadset();
 
 } // namespace Host

@@ -255,6 +255,7 @@ void MainWindow::add(std::vector<Path> files)
 
 void MainWindow::showDocument(std::shared_ptr<Document> document)
 {
+    closeHeadset();
     m_tree->showModel(nullptr);
     quickViews().closeAll();
     std::ranges::for_each(m_views, &ViewWidget::closeView);

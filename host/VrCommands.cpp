@@ -33,6 +33,12 @@ public:
             return {};
         return {m_provider};
     }
+    /// Lets the scene of an ended session go.
+    void forget()
+    {
+        const std::scoped_lock lock(m_mutex);
+        m_provider.reset();
+    }
 
 private:
     mutable std::mutex m_mutex;
@@ -53,8 +59,10 @@ public:
 
     void start(ModelView& view)
     {
-        if (!Yx::ServiceLocator::the().get<Yx::IVRService>())
-            Yx::ServiceLocator::the().provide<Yx::IVRService>(std::make_shared<LatestProvider>());
+        if (!Yx::ServiceLocator::the().get<Yx::IVRService>()) {
+            m_meshes = std::make_shared<LatestProvider>();
+            Yx::ServiceLocator::the().provide<Yx::IVRService>(m_meshes);
+        }
         const bool batch = !QApplication::instance();
         m_vr = std::make_unique<VRView>();
         if (batch)
@@ -85,6 +93,8 @@ public:
             return;
         m_vr->deactivate();
         m_vr.reset();
+        if (m_meshes)
+            m_meshes->forget();
         const SmartPtr<ModelView> viewer = std::exchange(m_viewer, nullptr);
         if (Yx::BaseViewer::isKnownViewer(viewer))
             viewer->ogl().update(true);
@@ -130,6 +140,7 @@ private:
     }
 
     std::unique_ptr<VRView> m_vr;
+    std::shared_ptr<LatestProvider> m_meshes; ///< The service that the host offers, when it is ours.
     SmartPtr<ModelView> m_viewer;
     std::mutex m_progressLock;
     std::condition_variable m_progress;
@@ -152,6 +163,11 @@ ViewCommand commands[] = {
 };
 
 } // namespace
+
+void closeHeadset()
+{
+    Session::the().stop();
+}
 
 String libraryPageFolder()
 {

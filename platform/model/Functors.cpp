@@ -20,14 +20,15 @@ thread_local bool onFunctorThread = false;
 struct Scheduler {
     std::mutex mutex;
     std::condition_variable changed;
-    std::map<std::thread::id, std::thread> running;
+    /// Awaited by SyncAll, and not.
+    std::map<std::thread::id, std::thread> running, sessions;
     std::vector<std::thread> ended;
     std::deque<SmartPtr<GenericFunctor>> uiQueue;
 
     std::mutex wakeUpMutex;
     std::function<void()> wakeUp;
 
-    void start(std::function<void()> work)
+    void start(std::function<void()> work, FunctorThread::Awaited awaited)
     {
         joinEnded();
         std::scoped_lock lock(mutex);
@@ -36,10 +37,12 @@ struct Scheduler {
             onFunctorThread = true;
             std::exchange(work, nullptr)();
             std::scoped_lock lock(mutex);
-            ended.push_back(std::move(running.extract(std::this_thread::get_id()).mapped()));
+            const auto id = std::this_thread::get_id();
+            auto& among = running.contains(id) ? running : sessions;
+            ended.push_back(std::move(among.extract(id).mapped()));
             changed.notify_all();
         });
-        running.emplace(thread.get_id(), std::move(thread));
+        (awaited == FunctorThread::Awaited::Yes ? running : sessions).emplace(thread.get_id(), std::move(thread));
     }
 
     void joinEnded()
@@ -128,10 +131,10 @@ unsigned shortAddress(const GenericFunctor* functor)
     return static_cast<unsigned>(reinterpret_cast<uintptr_t>(functor));
 }
 
-void spawn(SmartPtr<GenericFunctor> functor, Here here)
+void spawn(SmartPtr<GenericFunctor> functor, Here here, FunctorThread::Awaited awaited = FunctorThread::Awaited::Yes)
 {
     log(LogLevel::Debug, String::printf("Spawning Functor %x to new thread.", shortAddress(functor)), here);
-    make<FunctorThread>()->addFunctorToQueue(std::move(functor));
+    make<FunctorThread>(awaited)->addFunctorToQueue(std::move(functor));
 }
 
 } // namespace
@@ -159,7 +162,7 @@ void FunctorThread::addFunctorToQueue(SmartPtr<GenericFunctor> functor)
     std::scoped_lock lock(m_mutex);
     m_queue.push_back(std::move(functor));
     if (!std::exchange(m_running, true))
-        scheduler().start([self = SmartPtr(this)] { self->drain(); });
+        scheduler().start([self = SmartPtr(this)] { self->drain(); }, m_awaited);
 }
 
 void FunctorThread::drain()
@@ -283,6 +286,11 @@ void postToUiThread(std::function<void()> function, Here here)
 void spawnFunctorThread(std::function<void()> function, Here here)
 {
     spawn(make<FunctionPtrFunctor>(std::move(function)), here);
+}
+
+void spawnSessionThread(std::function<void()> function, Here here)
+{
+    spawn(make<FunctionPtrFunctor>(std::move(function)), here, FunctorThread::Awaited::No);
 }
 
 ExecReturn deferToModelThread(const Notification& change, Observer& observer, Action* action, Here here)

@@ -45,11 +45,18 @@ private:
 class FunctorThread : public BaseNode {
     KW_CLASS(FunctorThread, BaseNode)
 public:
+    /// Whether SyncAll waits for the thread. Work that runs until it is asked to end, such as a headset's render
+    /// loop, is not awaited, or SyncAll would wait for ever; whoever asks it to end waits for it.
+    enum class Awaited { Yes, No };
+
+    explicit FunctorThread(Awaited awaited = Awaited::Yes) : m_awaited(awaited) {}
+
     void addFunctorToQueue(SmartPtr<GenericFunctor> functor);
 
 private:
     void drain();
 
+    const Awaited m_awaited;
     std::mutex m_mutex;
     std::deque<SmartPtr<GenericFunctor>> m_queue;
     bool m_running = false;
@@ -67,8 +74,8 @@ struct DelayedAppInterfaceOperations {
     static void wakeUp();
 };
 
-/// Waits until every functor thread has ended and been joined. On the main thread it serves the UI queue meanwhile,
-/// and until that is empty too. Call it without any lock, and not from a functor thread.
+/// Waits until every functor thread that is awaited has ended and been joined. On the main thread it serves the UI
+/// queue meanwhile, and until that is empty too. Call it without any lock, and not from a functor thread.
 void SyncAll();
 
 using Here = std::source_location;
@@ -80,6 +87,8 @@ void postToUiThread(SmartPtr<GenericFunctor> functor, Here here = Here::current(
 void postToUiThread(std::function<void()> function, Here here = Here::current());
 /// For long work that must not hold up the model's queue.
 void spawnFunctorThread(std::function<void()> function, Here here = Here::current());
+/// For work that runs until it is asked to end; SyncAll does not wait for it (FunctorThread::Awaited::No).
+void spawnSessionThread(std::function<void()> function, Here here = Here::current());
 
 /// Lets work that the scope's thread puts off to the model's thread finish before the scope ends: the destructor waits
 /// until everything queued there by then has run. It waits only where that cannot deadlock, that is on a thread that

@@ -41,6 +41,83 @@ Vec3f vectorOf(const Json::Value& value, const Vec3f& fallback)
     return {value[0].asFloat(), value[1].asFloat(), value[2].asFloat()};
 }
 
+bool isVector(const Json::Value& value, unsigned size, bool whole = false)
+{
+    if (!value.isArray() || value.size() != size)
+        return false;
+    for (const Json::Value& item : value) {
+        if (whole ? !item.isInt() : !item.isNumeric())
+            return false;
+    }
+    return true;
+}
+
+/// Where a value of the script does not have the kind that its key asks for; nothing when all do.
+std::optional<std::string> misfitIn(const Json::Value& script)
+{
+    using Check = bool (*)(const Json::Value&);
+    const auto misfit = [](const Json::Value& object, std::initializer_list<std::pair<const char*, Check>> keys,
+                           const std::string& at) -> std::optional<std::string> {
+        for (const auto& [key, fits] : keys) {
+            if (object.isMember(key) && !fits(object[key]))
+                return at + key;
+        }
+        return {};
+    };
+    const Check whole = [](const Json::Value& v) { return v.isInt(); };
+    const Check number = [](const Json::Value& v) { return v.isNumeric(); };
+    const Check text = [](const Json::Value& v) { return v.isString(); };
+    const Check flag = [](const Json::Value& v) { return v.isBool(); };
+    const Check vector = [](const Json::Value& v) { return isVector(v, 3); };
+    const Check pixel = [](const Json::Value& v) { return isVector(v, 2, true); };
+    const Check object = [](const Json::Value& v) { return v.isObject(); };
+    const Check list = [](const Json::Value& v) { return v.isArray(); };
+    const Check pair = [](const Json::Value& v) { return v.isArray() && v.size() == 2; };
+
+    if (auto found = misfit(script,
+                            {{"init", whole},
+                             {"device", whole},
+                             {"eye", pixel},
+                             {"fieldOfView", number},
+                             {"rate", number},
+                             {"frames", text},
+                             {"steps", list}},
+                            ""))
+        return found;
+    const Json::Value& steps = script["steps"];
+    for (Json::ArrayIndex i = 0; i < steps.size(); ++i) {
+        const std::string at = "steps[" + std::to_string(i) + "]";
+        const Json::Value& step = steps[i];
+        if (!step.isObject())
+            return at;
+        if (auto found = misfit(step,
+                                {{"pose", object},
+                                 {"frames", whole},
+                                 {"move", pixel},
+                                 {"click", pixel},
+                                 {"measure", pair},
+                                 {"select", text},
+                                 {"walk", flag},
+                                 {"pointSize", whole},
+                                 {"meshes", flag},
+                                 {"load", text}},
+                                at + "."))
+            return found;
+        if (auto found =
+                misfit(step["pose"], {{"position", vector}, {"direction", vector}, {"up", vector}}, at + ".pose."))
+            return found;
+        for (Json::ArrayIndex hit = 0; hit < step["measure"].size(); ++hit) {
+            const Json::Value& one = step["measure"][hit];
+            const std::string where = at + ".measure[" + std::to_string(hit) + "]";
+            if (!one.isObject())
+                return where;
+            if (auto found = misfit(one, {{"point", vector}, {"radius", number}, {"hit", whole}}, where + "."))
+                return found;
+        }
+    }
+    return {};
+}
+
 /// The script's text, or nothing when no headset is there.
 std::optional<std::string> scriptText()
 {
@@ -202,6 +279,8 @@ struct VRManager::Impl {
             drawFrame(false);
         if (!view->areBothPointsRefined()) {
             Kw_1_1::log(Kw_1_1::LogLevel::Warning, "The headset's measurement was not refined in time");
+            // Given up, so that the next measurement counts from none.
+            view->resetPointRefinement();
             return;
         }
         view->saveCurrentMeasurement();
@@ -297,6 +376,10 @@ VRGlobals::ErrorCodes VRManager::init(int /*flag*/, const Vec3f& topColor, const
     const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
     if (!reader->parse(text->data(), text->data() + text->size(), &script, &errors) || !script.isObject()) {
         Kw_1_1::log(Kw_1_1::LogLevel::Error, "The headset script is not a JSON object: " + errors);
+        return VRGlobals::Failed;
+    }
+    if (const auto misfit = misfitIn(script)) {
+        Kw_1_1::log(Kw_1_1::LogLevel::Error, "The headset script has a value of the wrong kind at " + *misfit);
         return VRGlobals::Failed;
     }
     Impl& impl = *m_impl;

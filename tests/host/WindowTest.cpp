@@ -4,8 +4,10 @@
 #include "model/Models.h"
 #include "model/RootObject.h"
 #include "model/Shapes.h"
+#include "points/PlyFile.h"
 #include "points/scan/Ptx.h"
 #include "storage/ModelStorage.h"
+#include "support/MemoryCloud.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -288,6 +290,33 @@ TEST_F(HostQuickView, ShowsThePanoramaOfTheSelectedScanUprightAndUnmirrored)
 
     // The main window quits.
     xdotool({"windowfocus", std::to_string(std::stol(xdotool({"search", "--onlyvisible", "--name", "room.ptx"})))});
+    xdotool({"key", "ctrl+q"});
+    EXPECT_EQ(host->wait(), 0) << host->err();
+}
+
+/// The program showing a wall in the scripted headset, which draws until it is closed.
+class HostInHeadset : public HostWindow {
+protected:
+    std::string saveModel() override
+    {
+        std::ofstream(m_folder / "headset.json") << R"({"frames": "frames", "steps": [{"pose": {}, "frames": 3}]})";
+        MemoryCloud wall;
+        wall.addWall({0, 3, 0}, {0.01, 0, 0}, {0, 0, 0.01}, 100, {255, 0, 0});
+        writeBinaryPly(wall, m_folder / "wall.ply", PlyPrecision::Double);
+        return "wall.ply";
+    }
+
+    Arguments arguments(const std::string& file) const override
+    {
+        return {"YX3D_VR_HEADSET=headset.json", HOST_PROGRAM, file, "--size", "480x360", "--command",
+                "View3d:ToggleVRView"};
+    }
+};
+
+TEST_F(HostInHeadset, QuitsWhileTheHeadsetShowsTheView)
+{
+    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(m_folder / "frames/frame-0004.png"); })) << host->err();
+    xdotool({"windowfocus", std::to_string(std::stol(xdotool({"search", "--onlyvisible", "--name", "wall.ply"})))});
     xdotool({"key", "ctrl+q"});
     EXPECT_EQ(host->wait(), 0) << host->err();
 }

@@ -38,8 +38,23 @@ img { display: inline-block; }
 br { display: block; }
 )";
 
+/// More than any page, style sheet or picture of a panel needs.
+constexpr std::uintmax_t LargestFile = 64 << 20;
+
+/// A plain file of a sensible size; a device, a pipe or a folder is none.
+bool isReadableFile(const fs::path& file)
+{
+    std::error_code error;
+    if (!fs::is_regular_file(file, error))
+        return false;
+    const auto size = fs::file_size(file, error);
+    return !error && size <= LargestFile;
+}
+
 std::string readFile(const fs::path& file)
 {
+    if (!isReadableFile(file))
+        return {};
     std::ifstream in(file, std::ios::binary);
     if (!in)
         return {};
@@ -97,6 +112,8 @@ struct FontRecord {
 /// The page and what litehtml asks of a painter: fonts from fontconfig and FreeType, pictures from OpenCV, and an
 /// RGBA canvas. Lives on the renderer's thread.
 struct OffscreenHTML::Document : litehtml::document_container {
+    /// The folder of the first page, which the panel keeps to: its links, style sheets and pictures lie in it.
+    fs::path root;
     fs::path folder;
     litehtml::context context;
     litehtml::document::ptr page;
@@ -123,8 +140,26 @@ struct OffscreenHTML::Document : litehtml::document_container {
         FT_Done_FreeType(library);
     }
 
+    /// The file that a link or a source names, when it lies in the first page's folder.
+    std::optional<fs::path> resolve(std::string_view url, const fs::path& base) const
+    {
+        std::error_code error;
+        const fs::path file = fs::weakly_canonical(localPath(url, base), error);
+        if (error)
+            return {};
+        if (std::mismatch(root.begin(), root.end(), file.begin(), file.end()).first != root.end()) {
+            log(LogLevel::Warning, "The panel reads nothing outside the folder of its page: " + file.string());
+            return {};
+        }
+        return file;
+    }
+
     void open(const fs::path& file)
     {
+        if (root.empty()) {
+            std::error_code error;
+            root = fs::weakly_canonical(file, error).parent_path();
+        }
         folder = file.parent_path();
         std::string html = readFile(file);
         if (html.empty()) {
@@ -308,11 +343,21 @@ struct OffscreenHTML::Document : litehtml::document_container {
         if (!source || !*source || isRemote(source))
             return nullptr;
         const fs::path base = baseUrl && *baseUrl ? localPath(baseUrl, folder).parent_path() : folder;
-        const std::string path = localPath(source, base).string();
+        const auto file = resolve(source, base);
+        if (!file)
+            return nullptr;
+        const std::string path = file->string();
         auto found = images.find(path);
         if (found == images.end()) {
-            cv::Mat loaded = cv::imread(path, cv::IMREAD_UNCHANGED), rgba;
-            if (loaded.empty())
+            cv::Mat loaded, rgba;
+            if (isReadableFile(*file))
+                loaded = cv::imread(path, cv::IMREAD_UNCHANGED);
+            // The canvas takes a byte a channel.
+            if (loaded.depth() == CV_16U)
+                loaded.convertTo(loaded, CV_8U, 1 / 257.0);
+            else if (loaded.depth() == CV_32F || loaded.depth() == CV_64F)
+                loaded.convertTo(loaded, CV_8U, 255);
+            if (loaded.empty() || loaded.depth() != CV_8U)
                 log(LogLevel::Warning, "The panel's picture cannot be read: " + path);
             else if (loaded.channels() == 4)
                 cv::cvtColor(loaded, rgba, cv::COLOR_BGRA2RGBA);
@@ -381,8 +426,10 @@ struct OffscreenHTML::Document : litehtml::document_container {
     void set_caption(const litehtml::tchar_t*) override {}
     void set_base_url(const litehtml::tchar_t* base) override
     {
-        if (base && *base && !isRemote(base))
-            folder = localPath(base, folder).parent_path();
+        if (base && *base && !isRemote(base)) {
+            if (const auto file = resolve(base, folder))
+                folder = file->parent_path();
+        }
     }
     void link(const std::shared_ptr<litehtml::document>&, const litehtml::element::ptr&) override {}
 
@@ -395,7 +442,7 @@ struct OffscreenHTML::Document : litehtml::document_container {
             return;
         }
         // The page is replaced once the event is over, as its elements are still in use.
-        pendingLink = localPath(url, folder);
+        pendingLink = resolve(url, folder);
     }
 
     void set_cursor(const litehtml::tchar_t*) override {}
@@ -415,9 +462,11 @@ struct OffscreenHTML::Document : litehtml::document_container {
         if (isRemote(url))
             return;
         const fs::path base = baseUrl.empty() ? folder : localPath(baseUrl, folder).parent_path();
-        const fs::path file = localPath(url, base);
-        text = readFile(file);
-        baseUrl = file.string();
+        const auto file = resolve(url, base);
+        if (!file)
+            return;
+        text = readFile(*file);
+        baseUrl = file->string();
     }
 
     void set_clip(const litehtml::position& box, const litehtml::border_radiuses&, bool, bool) override
@@ -534,7 +583,12 @@ void OffscreenHTML::run()
         m_queue.pop_front();
         m_busy = true;
         lock.unlock();
-        work();
+        try {
+            work();
+        } catch (const std::exception& failure) {
+            // A page that asks too much loses that part of its look, not the program.
+            log(LogLevel::Error, std::string("The panel could not follow its page: ") + failure.what());
+        }
         lock.lock();
         m_busy = false;
         m_changed.notify_all();

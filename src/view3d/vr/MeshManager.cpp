@@ -54,8 +54,11 @@ std::shared_ptr<::Bitmap> textureBitmapOf(const _3Texture* texture)
         const bool keepsAlpha = unsigned(image->getFormat()) & unsigned(Yx::ImageFormat::Alpha);
         std::vector<unsigned char> pixels;
         pixels.reserve(image->pixels().size() * 4);
-        for (const Rgba8& pixel : image->pixels())
-            pixels.insert(pixels.end(), {pixel.r, pixel.g, pixel.b, keepsAlpha ? pixel.a : uint8_t(255)});
+        // The image keeps its bottom row first, the headset takes the top row first.
+        for (int row = image->getHeight() - 1; row >= 0; --row) {
+            for (const Rgba8& pixel : image->row(row))
+                pixels.insert(pixels.end(), {pixel.r, pixel.g, pixel.b, keepsAlpha ? pixel.a : uint8_t(255)});
+        }
         return std::make_shared<::Bitmap>(image->getWidth(), image->getHeight(), 4, std::move(pixels));
     }
     return nullptr;

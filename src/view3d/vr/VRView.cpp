@@ -130,7 +130,8 @@ std::unique_ptr<Yx::IError> VRView::activateForView(Yx::Base3dViewer* viewer, On
     m_renderLoopDone = m_renderLoopTask.get_future();
     {
         const Yx::AllocMain lock;
-        Yx::spawnFunctorThread([this] { m_renderLoopTask(); });
+        // The loop runs until the headset closes, which `deactivate` waits for.
+        Yx::spawnSessionThread([this] { m_renderLoopTask(); });
     }
     return result->get_future().get();
 }
@@ -141,8 +142,13 @@ void VRView::runRenderLoopTask(SmartPtr<OglViewer> view,
 {
     {
         const BlockRender noFrames(view.get(), false);
-        const VR::VRGlobals::ErrorCodes code =
-            m_manager->init(settings.flag, settings.topColor, settings.bottomColor, settings.text);
+        // Whatever the runtime throws, the host hears of the start-up and the loop's end below still comes.
+        VR::VRGlobals::ErrorCodes code = VR::VRGlobals::Failed;
+        try {
+            code = m_manager->init(settings.flag, settings.topColor, settings.bottomColor, settings.text);
+        } catch (const std::exception& failure) {
+            log(LogLevel::Error, String("The headset did not start: ") + failure.what());
+        }
         result->set_value(initError(code));
 
         Jotter::Message usage;
@@ -154,7 +160,11 @@ void VRView::runRenderLoopTask(SmartPtr<OglViewer> view,
 
         if (code == VR::VRGlobals::Ok) {
             activateHTML();
-            m_manager->runRenderLoop();
+            try {
+                m_manager->runRenderLoop();
+            } catch (const std::exception& failure) {
+                log(LogLevel::Error, String("The headset stopped: ") + failure.what());
+            }
         }
         m_viewer->setIsVRView(false);
         {

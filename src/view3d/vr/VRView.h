@@ -74,7 +74,7 @@ public:
     std::string getLengthUnit() override;
     std::string convertToUserLength(float length) override;
     bool areBothPointsRefined() const override { return m_refinedPointCount == 2; }
-    void resetPointRefinement() override { m_refinedPointCount.exchange(0); }
+    void resetPointRefinement() override;
     void setMeshesVisibility(bool visible) override { m_meshesVisible = visible; }
     bool getMeshesVisibility() override { return m_meshesVisible; }
     bool loadMeshFromFile(const String& path, std::vector<float>& positions, std::vector<unsigned char>& colors,
@@ -107,7 +107,9 @@ private:
     std::vector<VR::AnnotationData> filterAnnotations(const Yx::ObjectList& objects);
     std::vector<VR::MeasurementData> filterMeasurements(const Yx::ObjectList& objects);
     void refineMeasurement(const Vec3f& point, float radius, VR::Renderable hit, int index);
-    Vec3d<double> refinedOnMeshes(const Vec3f& point) const;
+    /// Counts the point, and keeps it when there is one.
+    void storeRefinedPoint(int measurement, int index, const std::optional<Vec3d<double>>& point);
+    static Vec3d<double> refinedOnMeshes(const Vec3f& point, const std::vector<SmartPtr<PolygonTree>>& trees);
     /// Sends a JSON value to the host.
     static void sendToHost(const String& name, const Json::Value& payload);
 
@@ -146,8 +148,12 @@ private:
     Vec3f m_vrCameraPosition;
     std::atomic<bool> m_meshesVisible = true;
 
+    /// Over the refined points, the count and the measurement's number.
+    std::mutex m_refinedPointsLock;
     std::vector<Vec3d<double>> m_refinedPoints = std::vector<Vec3d<double>>(2);
     std::atomic<int> m_refinedPointCount = 0;
+    /// Each reset begins another measurement.
+    std::atomic<int> m_measurement = 0;
     std::vector<SmartPtr<PolygonTree>> m_polygonTrees;
 
     /// Refinements that run on threads of their own; `deactivate` waits for them.

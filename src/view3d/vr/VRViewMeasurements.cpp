@@ -1,3 +1,4 @@
+#include "base/OnScopeExit.h"
 #include "model/AllocMain.h"
 #include "model/Functors.h"
 #include "model/Models.h"
@@ -144,12 +145,11 @@ void VRView::onMeasurementTaken(const Vec3f& point, float radius, VR::Renderable
 
 void VRView::refineMeasurement(const Vec3f& point, float radius, VR::Renderable hit, int index)
 {
+    const int measurement = m_measurement;
     if (radius == 0) {
         const SmartPtr<Yx::RootObject> root = Yx::Models::theRoot();
-        if (!root)
-            return;
-        m_refinedPoints[index] = outgoingTransformOf(root.get()).transformPoint(Vec3d<double>(point));
-        ++m_refinedPointCount;
+        if (root)
+            storeRefinedPoint(measurement, index, outgoingTransformOf(root.get()).transformPoint(Vec3d<double>(point)));
         return;
     }
     {
@@ -157,33 +157,54 @@ void VRView::refineMeasurement(const Vec3f& point, float radius, VR::Renderable 
         ++m_runningRefinements;
     }
     const Yx::AllocMain lock;
-    Yx::spawnFunctorThread([this, point, radius, hit, index] {
+    // The trees as they are now, since the render loop may add to its list meanwhile.
+    Yx::spawnFunctorThread([this, point, radius, hit, index, measurement, trees = m_polygonTrees] {
+        const Yx::OnScopeExit done([this] {
+            const std::scoped_lock lock(m_refinementLock);
+            --m_runningRefinements;
+            m_refinementDone.notify_all();
+        });
         const SmartPtr<Yx::RootObject> root = Yx::Models::theRoot();
-        if (root) {
-            const Mat4d<double> transform = outgoingTransformOf(root.get());
-            if (hit == VR::PointCloudHit) {
-                const double searchRadius = std::max<double>(radius, SmallestPointCloudRadius);
-                const Vec3d<double> taken = transform.transformPoint(Vec3d<double>(point));
-                const Vec3d<double> found =
-                    Yx::View3dPtsCollector::getPointFromActiveView(taken, searchRadius, ScanRange);
-                // The search answers the origin when no scan point lies within reach: the point stays as taken.
-                m_refinedPoints[index] = found == Vec3d<double>() ? taken : found;
-            } else if (hit == VR::MeshHit) {
-                m_refinedPoints[index] = transform.transformPoint(refinedOnMeshes(point));
-            }
-            ++m_refinedPointCount;
+        if (!root)
+            return;
+        const Mat4d<double> transform = outgoingTransformOf(root.get());
+        if (hit == VR::PointCloudHit) {
+            const double searchRadius = std::max<double>(radius, SmallestPointCloudRadius);
+            const Vec3d<double> taken = transform.transformPoint(Vec3d<double>(point));
+            const Vec3d<double> found = Yx::View3dPtsCollector::getPointFromActiveView(taken, searchRadius, ScanRange);
+            // The search answers the origin when no scan point lies within reach: the point stays as taken.
+            storeRefinedPoint(measurement, index, found == Vec3d<double>() ? taken : found);
+        } else if (hit == VR::MeshHit) {
+            storeRefinedPoint(measurement, index, transform.transformPoint(refinedOnMeshes(point, trees)));
+        } else {
+            storeRefinedPoint(measurement, index, std::nullopt);
         }
-        const std::scoped_lock done(m_refinementLock);
-        --m_runningRefinements;
-        m_refinementDone.notify_all();
     });
 }
 
-Vec3d<double> VRView::refinedOnMeshes(const Vec3f& point) const
+void VRView::storeRefinedPoint(int measurement, int index, const std::optional<Vec3d<double>>& point)
+{
+    const std::scoped_lock lock(m_refinedPointsLock);
+    // A point of a measurement that the headset gave up on must not count for the next one.
+    if (measurement != m_measurement)
+        return;
+    if (point)
+        m_refinedPoints[index] = *point;
+    ++m_refinedPointCount;
+}
+
+void VRView::resetPointRefinement()
+{
+    const std::scoped_lock lock(m_refinedPointsLock);
+    ++m_measurement;
+    m_refinedPointCount.exchange(0);
+}
+
+Vec3d<double> VRView::refinedOnMeshes(const Vec3f& point, const std::vector<SmartPtr<PolygonTree>>& trees)
 {
     Vec3f best = point;
     float bestDistance = std::numeric_limits<float>::max();
-    for (const auto& tree : m_polygonTrees) {
+    for (const auto& tree : trees) {
         const auto query = make<NearestPointOnObject>(point);
         if (!query->findNearestPointOnMesh(tree.get()))
             continue;
@@ -200,8 +221,13 @@ VR::MeasurementData VRView::saveCurrentMeasurement()
     const SmartPtr<Yx::RootObject> root = Yx::Models::theRoot();
     Mat4d<double> toModel = outgoingTransformOf(root.get());
     toModel.invertRigid();
+    std::vector<Vec3d<double>> refined;
+    {
+        const std::scoped_lock lock(m_refinedPointsLock);
+        refined = m_refinedPoints;
+    }
     std::vector<Vec3f> polygon;
-    for (const Vec3d<double>& point : m_refinedPoints)
+    for (const Vec3d<double>& point : refined)
         polygon.emplace_back(toModel.transformPoint(point));
 
     const auto measurement = make<Yx::MeasureObject>();

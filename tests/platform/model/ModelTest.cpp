@@ -252,6 +252,24 @@ TEST_F(Model, AFunctorRunsInItsOwnModelAndItsFailureIsReportedThere)
     Models::the()->rmContext(other->getId());
 }
 
+TEST_F(Model, WaitingForAllFunctorsLeavesOutASessionThatRunsUntilItIsEnded)
+{
+    std::promise<void> end;
+    std::future<void> ended;
+    std::packaged_task<void()> session([&] { end.get_future().wait(); });
+    ended = session.get_future();
+    spawnSessionThread([&] { session(); });
+    bool refined = false;
+    spawnFunctorThread([&] { refined = true; });
+    SyncAll();
+    EXPECT_TRUE(refined);
+    EXPECT_EQ(ended.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    end.set_value();
+    ended.get();
+    // Its thread is joined like any other.
+    SyncAll();
+}
+
 TEST(Timers, FireAtTheirTimesAndMayGoInsideTheirCall)
 {
     ManualClock clock;

@@ -104,6 +104,29 @@ TEST_F(VrTest, FailedStartUpsAreReportedAndRecordedAndEndTheLoop)
     EXPECT_TRUE(allFrames().empty());
 }
 
+TEST_F(VrTest, AScriptValueOfTheWrongKindFailsTheStartUpAndTellsWhere)
+{
+    addWall();
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"init": "2"})", "init"},
+        {R"({"rate": "fast"})", "rate"},
+        {R"({"steps": ["pose"]})", "steps[0]"},
+        {R"({"steps": [{"pose": {}}, {"click": {"x": 1}}]})", "steps[1].click"},
+        {R"({"steps": [{"pose": {}, "frames": "2"}]})", "steps[0].frames"},
+        {R"({"steps": [{"pose": {"up": [0, 0]}}]})", "steps[0].pose.up"},
+        {R"({"steps": [{"measure": [{"point": [0, 0, 0]}, {"radius": "near"}]}]})", "steps[0].measure[1].radius"},
+    };
+    for (const auto& [script, where] : cases) {
+        closes = 0;
+        EXPECT_EQ(textOf(activate(script)), "Missing resource: Unknown") << script;
+        EXPECT_EQ(vr.deactivate(), nullptr);
+        EXPECT_EQ(closes, 1) << script;
+        EXPECT_FALSE(view.host->isVRView());
+        EXPECT_EQ(countLogged(std::string("a value of the wrong kind at ") + where), 1u) << script;
+    }
+    EXPECT_TRUE(allFrames().empty());
+}
+
 TEST_F(VrTest, TheHeadsetStartsAtThePointSetAndTheViewDrawsNothingMeanwhile)
 {
     addWall(Mat4d<double>::translation({5, 0, 0}));
@@ -120,6 +143,18 @@ TEST_F(VrTest, TheHeadsetStartsAtThePointSetAndTheViewDrawsNothingMeanwhile)
     EXPECT_FALSE(view.host->isVRView());
     EXPECT_EQ(closes, 1);
     EXPECT_EQ(countLogged(R"({"component":"VR","action":"started","vrdevicetype":"Vive"})"), 1u);
+}
+
+TEST_F(VrTest, WaitingForAllFunctorsDoesNotWaitForTheHeadset)
+{
+    addWall();
+    ASSERT_EQ(activate("{}"), nullptr);
+    waitForScript();
+    // Until it is closed, the headset holds its last pose.
+    Yx::SyncAll();
+    EXPECT_TRUE(view.host->isVRView());
+    EXPECT_EQ(vr.deactivate(), nullptr);
+    EXPECT_FALSE(view.host->isVRView());
 }
 
 TEST_F(VrTest, TheLatestFlyToRequestMovesTheHeadsetOnce)

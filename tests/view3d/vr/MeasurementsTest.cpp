@@ -100,6 +100,8 @@ TEST_F(Measurements, PointsTakenWithoutARadiusAreRefinedAtOnce)
 TEST_F(Measurements, APointOnTheCloudIsSoughtAtLeastTenCentimetresAround)
 {
     start();
+    // Points are sought and kept in global coordinates, and saving brings them back into the model.
+    model->setDTrafoOut(Mat4d<double>::translation({100, 0, 0}));
     // The wall's nearest point lies 8 cm away.
     vr.onMeasurementStarted({0, 3.08f, 0}, 0.05f, VR::PointCloudHit);
     // Without polygon trees a point on a mesh stays where it was taken.
@@ -126,6 +128,35 @@ TEST_F(Measurements, APointWithNoScanPointWithinReachStaysWhereItWasTaken)
     const auto measurements = model->collect<Yx::MeasureObject>();
     ASSERT_EQ(measurements.size(), 1u);
     EXPECT_THAT(measurements[0]->getGlobalPoints(), ElementsAre(Vec3d<double>(101, -2, 0.5), Vec3d<double>(100, 0, 0)));
+}
+
+TEST_F(Measurements, AMeasurementNotRefinedInTimeLeavesTheNextOneWhole)
+{
+    addWall();
+    // From the first frame until the script is done the headset holds the model, so the point that it seeks on the
+    // wall is found only after the headset gave up on it.
+    std::optional<Yx::AllocMain> held;
+    VR::VRManager::setFrameSink([&](const VR::FrameRecord& frame) {
+        if (frame.index == 1)
+            held.emplace();
+        if (frame.scriptDone)
+            held.reset();
+        keep(frame);
+    });
+    ASSERT_EQ(activate(R"({"steps": [{"pose": {}, "frames": 1},
+        {"measure": [{"point": [0, 0, 0], "radius": 0}, {"point": [0, 3.05, 0], "radius": 0.05, "hit": 1}]},
+        {"measure": [{"point": [1, 2, 3], "radius": 0}, {"point": [4, 5, 6], "radius": 0}]},
+        {"pose": {}, "frames": 1}]})"),
+              nullptr);
+    waitForScript();
+    vr.deactivate();
+    EXPECT_EQ(countLogged("The headset's measurement was not refined in time"), 1u);
+    const auto measurements = model->collect<Yx::MeasureObject>();
+    ASSERT_EQ(measurements.size(), 1u);
+    EXPECT_THAT(measurements[0]->getGlobalPoints(), ElementsAre(Vec3d<double>(1, 2, 3), Vec3d<double>(4, 5, 6)));
+    // The late point on the wall belongs to no measurement.
+    EXPECT_FALSE(vr.areBothPointsRefined());
+    EXPECT_THAT(vr.saveCurrentMeasurement().points, ElementsAre(Vec3f(1, 2, 3), Vec3f(4, 5, 6)));
 }
 
 TEST_F(Measurements, TwoPointsNearAMeshSnapOntoItAndBecomeAMeasurementThatTheHeadsetShows)

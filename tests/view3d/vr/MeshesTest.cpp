@@ -114,6 +114,29 @@ TEST_F(Meshes, AMaterialColoursTheVerticesAndATextureKeepsItsOwnEntry)
     EXPECT_EQ(vr.getPolygonTreeCount(), 4u);
 }
 
+TEST_F(Meshes, VertexColoursComeBeforeTheMaterialAndATextureKeepsAlphaOnlyWhenItHasOne)
+{
+    const auto painted = meshOf(Corners, {0, 1, 2}, MeshType::Triangles, _3Appearance::withColor({1, 1, 1}));
+    const std::vector<Rgb8> colors{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
+    painted->getGeoContainer()->getGeometry()->setColorBuffer(_3BufferItem::from(colors));
+    addMoved(painted);
+    addMoved(meshOf(Corners, {0, 1, 2}));
+    for (const auto format : {Yx::ImageFormat::ColorAlpha, Yx::ImageFormat::Color}) {
+        const auto image = plainImage({10, 20, 30, 100}, {2, 2}, format);
+        const auto appearance = _3Appearance::withColor({0, 1, 0});
+        appearance->setTexture(textureOf(*image));
+        _3Models::context()->addTexture("see-through", appearance->getTexture(), image);
+        addMoved(meshOf(Corners, {0, 1, 2}, MeshType::Triangles, appearance, {{0, 0}, {1, 0}, {0, 1}}));
+    }
+    const auto out = built();
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_THAT(out[0].colors, ElementsAre(Color{1, 2, 3}, Color{4, 5, 6}, Color{7, 8, 9}, Color{66, 77, 204},
+                                           Color{66, 77, 204}, Color{66, 77, 204}));
+    ASSERT_TRUE(out[2].texture && out[3].texture);
+    EXPECT_EQ(out[2].texture->pixels()[3], 100);
+    EXPECT_EQ(out[3].texture->pixels()[3], 255);
+}
+
 TEST_F(Meshes, TextureCoordinatesWithoutAnAppearanceGiveAPlainMesh)
 {
     addMoved(meshOf(Corners, {0, 1, 2}, MeshType::Triangles, nullptr, {{0, 0}, {1, 0}, {0, 1}}));
@@ -186,6 +209,26 @@ TEST_F(Meshes, TheHeadsetDrawsTheMeshesUntilTheyAreSwitchedOff)
     EXPECT_NE(colorAt(shown[1], x, y), (std::array{255, 0, 0}));
     EXPECT_TRUE(std::filesystem::exists(folder / "frames" / "frame-0001.png"));
     save(shown[0], "/tmp/vr-mesh-frame.png");
+}
+
+TEST_F(Meshes, TheHeadsetShowsATextureUpright)
+{
+    addWall();
+    // A square 1 m north of the headset, whose picture is red above and green below.
+    const auto image = make<Yx::Image>(1, 2);
+    image->setColor(0, 0, {255, 0, 0, 255});
+    image->setColor(0, 1, {0, 255, 0, 255});
+    const auto appearance = _3Appearance::withColor({0, 0, 1});
+    appearance->setTexture(textureOf(*image));
+    _3Models::context()->addTexture("halves", appearance->getTexture(), image);
+    view.addNode(meshOf({{-0.5f, 1, -0.5f}, {0.5f, 1, -0.5f}, {0.5f, 1, 0.5f}, {-0.5f, 1, 0.5f}}, {0, 1, 2, 0, 2, 3},
+                        MeshType::Triangles, appearance, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}));
+    ASSERT_EQ(activate(R"({"steps": [{"pose": {}, "frames": 1}]})"), nullptr);
+    const auto last = waitForScript();
+    save(last, "/tmp/vr-texture-frame.png");
+    const int x = last.width / 2, y = last.height / 2;
+    EXPECT_EQ(colorAt(last, x, y - 40), (std::array{255, 0, 0}));
+    EXPECT_EQ(colorAt(last, x, y + 40), (std::array{0, 255, 0}));
 }
 
 TEST_F(Meshes, TheHeadsetShowsAMeshFileThatItLoads)

@@ -179,6 +179,19 @@ TEST_F(VrTest, TheHostHearsOfTheCameraAtMostTwiceASecond)
     EXPECT_EQ(updates[0].contentType, "application/json");
 }
 
+TEST_F(VrTest, TheHeadsetsOwnFramesMoveTheClockAndShowTheBackgroundColours)
+{
+    addWall();
+    app->set(Yx::AppInterface::BackgroundTopColor, {1, 0, 0});
+    app->set(Yx::AppInterface::BackgroundBottomColor, {0, 0, 1});
+    // Ten frames a second: two seconds, and a camera message every half second.
+    ASSERT_EQ(activate(R"({"rate": 10, "steps": [{"pose": {}, "frames": 20}]})"), nullptr);
+    const VR::FrameRecord last = waitForScript();
+    EXPECT_EQ(app->named("OnVrCameraUpdated").size(), 4u);
+    EXPECT_EQ(colorAt(last, last.width - 1, 0), (std::array{255, 0, 0}));
+    EXPECT_EQ(colorAt(last, last.width - 1, last.height - 1), (std::array{0, 0, 255}));
+}
+
 TEST_F(VrTest, AClickedObjectIsNamedByItsUuidAlone)
 {
     addWall();

@@ -88,9 +88,7 @@ protected:
         VR::VRManager::setFrameSink([this](const VR::FrameRecord& frame) {
             vr.waitUntilPanelIdle();
             EXPECT_TRUE(context->getPointLoadHandler()->waitUntilIdle());
-            const std::scoped_lock lock(m_framesLock);
-            frames.push_back(frame);
-            m_framesChanged.notify_all();
+            keep(frame);
         });
     }
 
@@ -110,6 +108,14 @@ protected:
         scan->setDTrafoOut(pose);
         scan->setProjectDataBase(makeDataBase(wall({0, 3, 0}, 2, Red), DataBase::Kind::Project, legacy));
         return add(scan);
+    }
+
+    /// For a frame sink of a test's own.
+    void keep(const VR::FrameRecord& frame)
+    {
+        const std::scoped_lock lock(m_framesLock);
+        frames.push_back(frame);
+        m_framesChanged.notify_all();
     }
 
     /// Forgets the frames of earlier activations.
