@@ -330,7 +330,8 @@ bool QuickviewIdentifyObjectsHandler::create3dObject(Yx::BaseViewer* viewer, Vec
         marker->setReferringScan(scan);
     }
     if (const auto app = Yx::Models::the()->getAppInterface()) {
-        const Yx::AllocMain lock;
+        // A setting of the application, which every model reads.
+        const Yx::AllocMainAll locks;
         app->set(Yx::AppInterface::LastIdentifiedObject, object->getName());
     }
     openDialog(scan, object, marker);
