@@ -462,9 +462,12 @@ bool PipeFitSVD::createFitTo(const SmartPtr<PtReference>& reference, const Smart
     if (!reference || !pipe)
         return false;
     auto fit = make<PipeFitSVD>();
-    fit->setSelectionData(reference->getSelectionData());
+    const auto entry = reference->getSelectionData();
+    fit->setSelectionData(entry);
     pipe->addChild(fit);
-    return fit->fitParent();
+    // A pipe that is not yet in the model is in the frame of the scan whose cells it is fitted to, where it will go.
+    const auto scan = entry && !pipe->getParent() ? entry->getPoints()->getContainer() : nullptr;
+    return fit->fitParent(scan.get());
 }
 
 SmartPtr<PipeFitSVD> PipeFitSVD::getActiveIn(const Object* object, bool any)

@@ -124,7 +124,8 @@ class PipeFitSVD : public ShapeFit {
     KW_CLASS(PipeFitSVD, ShapeFit)
 public:
     /// Fits the pipe to the cells that `reference` selects and hangs the fit below it. False when the pipe stays as it
-    /// was. Takes no lock of the model while it reads the points.
+    /// was. A pipe without a parent is taken to be in the frame of the cells' scan. Takes no lock of the model while
+    /// it reads the points.
     static bool createFitTo(const SmartPtr<PtReference>& reference, const SmartPtr<Pipe>& pipe);
     static SmartPtr<PipeFitSVD> getActiveIn(const Object* object, bool any);
 

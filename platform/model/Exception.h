@@ -27,6 +27,23 @@ public:
     /// Tells the user, through the application. Does not wait.
     void report() const;
 
+    /// While one lives on a thread, what that thread adds to a root is kept there unreported, for whoever reports the
+    /// root's exceptions next, such as the host.
+    class Block {
+    public:
+        Block() { ++depth(); }
+        Block(const Block&) = delete;
+        ~Block() { --depth(); }
+        static bool isActive() { return depth() > 0; }
+
+    private:
+        static int& depth()
+        {
+            thread_local int count = 0;
+            return count;
+        }
+    };
+
 protected:
     Exception(ExceptionKind kind, Result code, String info = {});
 
@@ -37,6 +54,22 @@ private:
     ExceptionKind m_kind = ExceptionKind::General;
     String m_info, m_info2;
     std::string m_text;
+};
+
+/// While one lives on a thread, what that thread adds to a root is dropped.
+class BlockAddExceptions {
+public:
+    BlockAddExceptions() { ++depth(); }
+    BlockAddExceptions(const BlockAddExceptions&) = delete;
+    ~BlockAddExceptions() { --depth(); }
+    static bool isActive() { return depth() > 0; }
+
+private:
+    static int& depth()
+    {
+        thread_local int count = 0;
+        return count;
+    }
 };
 
 /// A text that the user typed where a number belongs. Its info is the text.

@@ -14,6 +14,7 @@ namespace Yx {
 class ExternalExporter;
 class FunctorThread;
 class PointLoadHandler;
+class JobManagerInterface;
 class ModelContext;
 class Object;
 class ReadContextBase;
@@ -110,6 +111,8 @@ public:
 
     /// Defined with the loader.
     SmartPtr<PointLoadHandler> getPointLoadHandler();
+    /// Defined with the jobs.
+    SmartPtr<JobManagerInterface> getJobManagerInterface();
 
     /// Runs deferred changes one after another. A model can be told to do without; each then gets a new thread.
     SmartPtr<FunctorThread> getExecutionThread() const;

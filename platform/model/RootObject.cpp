@@ -164,13 +164,17 @@ void RootObject::deselectSubtree(const Object* top)
 
 void RootObject::addException(const Exception& exception, bool report)
 {
+    if (BlockAddExceptions::isActive())
+        return;
+    // Held back, it waits for whoever reports next.
+    const bool held = report && Exception::Block::isActive();
     {
         std::scoped_lock lock(m_mutex);
         m_exceptions.push_back(exception);
         if (!report && m_reportedExceptions + 1 == m_exceptions.size())
             ++m_reportedExceptions;
     }
-    if (report)
+    if (report && !held)
         reportExceptions();
 }
 

@@ -1,7 +1,10 @@
 #include "points/selection/Jobs.h"
 
 #include "base/OnScopeExit.h"
+#include "model/Functors.h"
 #include "model/ModelContext.h"
+
+#include <optional>
 
 namespace Yx {
 
@@ -126,6 +129,22 @@ void RedoStack::runJobVisitor(JobObjectVisitor& visitor) const
         if (visitor.visit(job->get()) & JobObjectVisitor::Stop)
             return;
     }
+}
+
+SmartPtr<JobManagerInterface> ModelContext::getJobManagerInterface()
+{
+    return service<JobManagerInterface>();
+}
+
+Result JobManagerInterface::executeJob(SmartPtr<JobObject> job, bool wait)
+{
+    if (!job)
+        return Result::Missing;
+    ++m_executed;
+    std::optional<FunctorThreadSync> putOff;
+    if (wait)
+        putOff.emplace();
+    return job->run();
 }
 
 SmartPtr<JobManagerCompletion> JobManagerCompletion::of(ModelContext* model)

@@ -129,6 +129,20 @@ private:
     std::vector<SmartPtr<JobObject>> m_jobs;
 };
 
+/// Runs a model's jobs for those who wait for their results. Any thread that holds no lock of the model.
+class JobManagerInterface : public BaseNode {
+    KW_CLASS(JobManagerInterface, BaseNode)
+public:
+    /// Runs the job, with the inputs that it needs, on the calling thread. With `wait`, the work that it put off to
+    /// the model's thread has run as well when this returns.
+    Result executeJob(SmartPtr<JobObject> job, bool wait);
+    /// How many jobs it has run, for those who count them.
+    int getNumJobsExecuted() const { return m_executed; }
+
+private:
+    std::atomic<int> m_executed = 0;
+};
+
 /// The model's jobs that have run and can be undone, oldest first, and the stack of those that were undone.
 /// Both start empty with every model, so what a reopened model shows deleted is final. Any thread.
 class JobManagerCompletion : public BaseNode {

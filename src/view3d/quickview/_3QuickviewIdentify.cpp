@@ -29,6 +29,12 @@ bool isUiThread()
     return MainThreadIdContainer::isMainThread();
 }
 
+bool isShown(const SmartPtr<Yx::DlgBase>& dialog)
+{
+    const auto shown = Yx::DlgBase::getDlgList();
+    return std::ranges::find(shown, dialog) != shown.end();
+}
+
 /// Whether markings of the scan are saved by themselves: the scan has a file to save its objects beside.
 bool savesByItself(const Yx::PtSetObject& scan)
 {
@@ -324,7 +330,8 @@ bool QuickviewIdentifyObjectsHandler::create3dObject(Yx::BaseViewer* viewer, Vec
         marker->setReferringScan(scan);
     }
     if (const auto app = Yx::Models::the()->getAppInterface()) {
-        const Yx::AllocMain lock;
+        // A setting of the application, which every model reads.
+        const Yx::AllocMainAll locks;
         app->set(Yx::AppInterface::LastIdentifiedObject, object->getName());
     }
     openDialog(scan, object, marker);
@@ -340,7 +347,7 @@ void QuickviewIdentifyObjectsHandler::openDialog(const SmartPtr<Yx::PtSetObject>
     if (!app || !app->get(Yx::AppInterface::AutoSaveMarkings))
         return;
     // A dialog that the user closed has left the list of those shown.
-    if (const auto shown = Yx::DlgBase::getDlgList(); m_dialog && std::ranges::find(shown, m_dialog) == shown.end())
+    if (m_dialog && !isShown(m_dialog))
         m_dialog = nullptr;
     const std::optional<Rect> place = m_dialog ? m_dialog->getWindowRect() : std::nullopt;
 
@@ -360,11 +367,13 @@ void QuickviewIdentifyObjectsHandler::openDialog(const SmartPtr<Yx::PtSetObject>
         if (found.fit && !fit.fit)
             fit = found;
 
+    // A dialog that does not close, and so stays on the list of those shown, stays the tool's.
     if (m_dialog) {
         m_dialog->destroyWindow();
-        m_dialog = nullptr;
+        if (!isShown(m_dialog))
+            m_dialog = nullptr;
     }
-    if (fit.fit) {
+    if (fit.fit && !m_dialog) {
         if (auto dialog = Yx::DlgBase::create(fit.className)) {
             dialog->setObject(fit.fit);
             if (fit.cancelsMarker)

@@ -6,6 +6,7 @@
 #include "model/Models.h"
 #include "model/Names.h"
 #include "model/RootObject.h"
+#include "points/selection/Jobs.h"
 #include "view3d/Strings.h"
 #include "view3d/quickview/_3QuickviewIdentifyHandlers.h"
 #include "view3d/selection/JobResultLink.h"
@@ -30,13 +31,16 @@ SmartPtr<Yx::Object> fittedObjectOf(Yx::JobObject& job)
     return fit && fit->getParent() ? SmartPtr<Yx::Object>(fit->getParent()) : nullptr;
 }
 
-/// Runs to its end on the calling thread, which holds no lock.
+/// Through the model's job manager, which has run it, and what it put off, when this returns. The calling thread
+/// holds no lock.
 void runJob(const SmartPtr<Yx::JobObject>& job)
 {
-    if (!job || !Yx::Models::theContext())
+    const auto context = Yx::Models::theContext();
+    const auto manager = context ? context->getJobManagerInterface() : nullptr;
+    if (!job || !manager)
         return;
     ++jobsRun();
-    job->run();
+    manager->executeJob(job, true);
 }
 
 void showSelected(const SmartPtr<Yx::PtSelectionFormula>& formula)
@@ -173,7 +177,11 @@ SmartPtr<Yx::Object> QuickviewIdentifyObjectsHandler::fit3dPoint(const Vec3d<dou
     // Compared in single precision, which makes ten tries up to 0.512.
     for (float radius = 0.001f; !result && radius <= 0.512f; radius += radius) {
         const auto job = create3dPointJob(createFormula(point, point, radius), viewer);
-        runJob(job);
+        {
+            // A radius that finds nothing is no failure of the search.
+            const Yx::BlockAddExceptions quiet;
+            runJob(job);
+        }
         const Yx::AllocMain lock;
         result = fittedObjectOf(*job);
     }
@@ -187,6 +195,7 @@ SmartPtr<Yx::Object> QuickviewIdentifyObjectsHandler::fit3dPlaneEx(const Vec3d<d
     const auto root = Yx::Models::theRoot();
     if (!app || !root)
         return nullptr;
+    const Yx::Exception::Block held;
     SmartPtr<Yx::Object> result;
     for (float radius = 0.03f; !result && radius < 0.12f; radius += 0.02f) {
         root->clearExceptions();
@@ -230,6 +239,7 @@ SmartPtr<Yx::Object> QuickviewIdentifyObjectsHandler::fit3dSphere(const Vec3d<do
     // The spheres that the user works with: one that comes close to such a radius gets it.
     fit->addAttribute(Yx::AttrNames::key(Yx::AttrName::DefaultRadius),
                       make<Yx::Attr<std::vector<double>>>(defaultRadii));
+    const Yx::Exception::Block held;
     root->clearExceptions();
     std::vector<SmartPtr<Yx::JobObject>> keepAlive;
 

@@ -420,13 +420,15 @@ void QuickviewSelectPipeHandler::matchPipe(const SmartPtr<Yx::PolySelection>& se
     pipe->set(Yx::Pipe::Position, detector.getPosition());
     pipe->set(Yx::Pipe::Axis, detector.getAxis());
     pipe->set(Yx::Pipe::Length, detector.getLength());
-    // The detector's figures are in the scan's frame, which is the frame of the pipe's parent.
-    scan->addChild(pipe);
+    // The detector's figures are in the scan's frame, where the pipe goes once it is fitted.
     {
         const Yx::ReleaseAllocMain released(lock);
         Yx::PipeFitSVD::createFitTo(reference, pipe);
     }
-    openNewFitDialog("DlgPipeFitProperties", Yx::PipeFitSVD::getActiveIn(pipe.get(), false));
+    scan->addChild(pipe);
+    const auto fit = Yx::PipeFitSVD::getActiveIn(pipe.get(), false);
+    const Yx::ReleaseAllocMain released(lock);
+    openNewFitDialog("DlgPipeFitProperties", fit);
 }
 
 bool QuickviewSelectPipeHandler::clearThisSelection()

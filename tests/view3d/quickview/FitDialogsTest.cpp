@@ -28,13 +28,21 @@ public:
                             object ? std::string(object->getClassType()->getName()) : std::string()});
     }
     void setTitle(const String&) override {}
-    void showWindow() override {}
+    void showWindow() override { enterDlgList(); }
+    void destroyWindow() override
+    {
+        if (!refusesToClose)
+            leaveDlgList();
+    }
     void enableCancelFit(SmartPtr<Yx::Object> marker) override
     {
         opened().back().cancelsFit = true;
         opened().back().cancelsMarker = marker != nullptr;
     }
     void enableCancelFit() override { opened().back().cancelsFit = true; }
+
+    /// As a window might that is busy.
+    static inline bool refusesToClose = false;
 };
 
 #define RECORDING_DIALOG(Name)                                                                                         \
@@ -105,6 +113,34 @@ TEST_F(FitDialogs, TheFitOfASlabComesFirstThenOfAnExtendedPlaneAPlaneAPointAndAS
     tool->openDialog(nullptr, object, marker);
     EXPECT_EQ(opened().size(), 5u);
     EXPECT_EQ(lines.size(), 6u);
+}
+
+TEST_F(FitDialogs, ADialogThatDoesNotCloseStaysTheToolsAndNoSecondOpens)
+{
+    app->set(Yx::AppInterface::AutoSaveMarkings, true);
+    const auto ball = make<Yx::Sphere>();
+    const auto wall = make<Yx::Plane>();
+    ball->addChild(make<Yx::SphereFit>());
+    wall->addChild(make<Yx::PlaneFit>());
+    model->addChildren({ball, wall});
+    auto tool = make<QuickviewIdentifyObjectsHandler>();
+
+    tool->openDialog(nullptr, ball, nullptr);
+    const auto first = tool->getDialog();
+    ASSERT_TRUE(first);
+    RecordingFitDialog::refusesToClose = true;
+    tool->openDialog(nullptr, wall, nullptr);
+    RecordingFitDialog::refusesToClose = false;
+    EXPECT_EQ(tool->getDialog(), first);
+    ASSERT_EQ(opened().size(), 1u);
+    EXPECT_EQ(opened()[0].dialog, "DlgSphereFitProperties");
+
+    // Once it has closed, the next opens in its place.
+    tool->openDialog(nullptr, wall, nullptr);
+    EXPECT_NE(tool->getDialog(), first);
+    ASSERT_EQ(opened().size(), 2u);
+    EXPECT_EQ(opened()[1].dialog, "DlgPlaneFitProperties");
+    EXPECT_THAT(Yx::DlgBase::getDlgList(), testing::Not(testing::Contains(first)));
 }
 
 } // namespace
