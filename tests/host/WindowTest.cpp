@@ -11,6 +11,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <gmock/gmock.h>
 
 namespace Yx {
 namespace {
@@ -299,7 +300,9 @@ class HostInHeadset : public HostWindow {
 protected:
     std::string saveModel() override
     {
-        std::ofstream(m_folder / "headset.json") << R"({"frames": "frames", "steps": [{"pose": {}, "frames": 3}]})";
+        std::ofstream(m_folder / "headset.json")
+            << R"({"frames": "frames", "steps": [{"select": "1b4e28ba-2fa1-11d2-883f-0016d3cca427"},
+                                                 {"pose": {}, "frames": 3}]})";
         MemoryCloud wall;
         wall.addWall({0, 3, 0}, {0.01, 0, 0}, {0, 0, 0.01}, 100, {255, 0, 0});
         writeBinaryPly(wall, m_folder / "wall.ply", PlyPrecision::Double);
@@ -308,7 +311,7 @@ protected:
 
     Arguments arguments(const std::string& file) const override
     {
-        return {"YX3D_VR_HEADSET=headset.json", HOST_PROGRAM, file, "--size", "480x360", "--command",
+        return {"YX3D_VR_HEADSET=headset.json", "YX3D_LOG=8", HOST_PROGRAM, file, "--size", "480x360", "--command",
                 "View3d:ToggleVRView"};
     }
 };
@@ -319,6 +322,8 @@ TEST_F(HostInHeadset, QuitsWhileTheHeadsetShowsTheView)
     xdotool({"windowfocus", std::to_string(std::stol(xdotool({"search", "--onlyvisible", "--name", "wall.ply"})))});
     xdotool({"key", "ctrl+q"});
     EXPECT_EQ(host->wait(), 0) << host->err();
+    // What the headset tells the host goes to the log.
+    EXPECT_THAT(host->err(), testing::HasSubstr("OnVrObjectSelected: {\n   \"Uuid\" : \"1b4e28ba"));
 }
 
 TEST_F(HostWindowWithBox, DragsAHandleSavesTheMoveAndUndoesIt)

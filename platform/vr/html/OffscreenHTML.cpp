@@ -388,19 +388,20 @@ struct OffscreenHTML::Document : litehtml::document_container {
         clips.push_back(background.clip_box);
         fill(background.clip_box, background.color);
         const cv::Mat* picture = image(background.image.c_str(), background.baseurl.c_str());
-        if (picture && background.image_size.width > 0 && background.image_size.height > 0) {
-            cv::Mat scaled;
-            cv::resize(*picture, scaled, {background.image_size.width, background.image_size.height});
+        const int width = background.image_size.width, height = background.image_size.height;
+        if (picture && width > 0 && height > 0) {
+            // Only what falls on the canvas is sampled, however large the page makes the picture.
             const litehtml::position clip = clipBox();
-            for (int row = 0; row < scaled.rows; ++row) {
-                const int y = background.position_y + row;
-                for (int col = 0; col < scaled.cols; ++col) {
-                    const int x = background.position_x + col;
-                    if (x < clip.left() || x >= clip.right() || y < clip.top() || y >= clip.bottom())
-                        continue;
-                    const auto& texel = scaled.at<cv::Vec4b>(row, col);
-                    litehtml::web_color color(texel[0], texel[1], texel[2], texel[3]);
-                    blend(x, y, color);
+            const int left = std::max(clip.left(), background.position_x);
+            const int right = std::min<int64_t>(clip.right(), int64_t(background.position_x) + width);
+            const int top = std::max(clip.top(), background.position_y);
+            const int bottom = std::min<int64_t>(clip.bottom(), int64_t(background.position_y) + height);
+            for (int y = top; y < bottom; ++y) {
+                const auto row = int(int64_t(y - background.position_y) * picture->rows / height);
+                for (int x = left; x < right; ++x) {
+                    const auto col = int(int64_t(x - background.position_x) * picture->cols / width);
+                    const auto& texel = picture->at<cv::Vec4b>(row, col);
+                    blend(x, y, litehtml::web_color(texel[0], texel[1], texel[2], texel[3]));
                 }
             }
         }

@@ -94,7 +94,7 @@ TEST_F(PanelPage, FetchesNothingFromTheNetworkAndSaysWhatItCannotRead)
     EXPECT_EQ(colorAt(10, 50), (Color{255, 255, 255}));
 }
 
-TEST_F(PanelPage, APageThatAsksTooMuchLosesThatPartOnly)
+TEST_F(PanelPage, DrawsWhatShowsOfAPictureHoweverLargeThePageMakesIt)
 {
     const cv::Mat deepRed(4, 4, CV_16UC3, cv::Scalar(0, 0, 65535));
     ASSERT_TRUE(cv::imwrite((pages / "red16.png").string(), deepRed));
@@ -103,14 +103,16 @@ TEST_F(PanelPage, APageThatAsksTooMuchLosesThatPartOnly)
         </style></head><body><div></div><a href="next.html">Next</a></body></html>)");
     // A picture of two bytes a channel is drawn in its own colour.
     EXPECT_EQ(colorAt(50, 50), (Color{255, 0, 0}));
+    EXPECT_EQ(colorAt(150, 50), (Color{0, 255, 0}));
 
+    // Far larger than memory would hold, were it scaled whole.
     std::ofstream(pages / "next.html") << R"(<html><head><style>body { margin: 0; background: #0000ff; }
         div { height: 100px; background: url(red16.png); background-size: 1000000px 1000000px; }
         </style></head><body><div></div></body></html>)";
-    // A background far too large for memory.
     panel->sendClickEvent(10, 105, false);
     panel->waitUntilIdle();
-    EXPECT_EQ(countLogged("The panel could not follow its page"), 1u);
+    EXPECT_EQ(colorAt(300, 50), (Color{255, 0, 0}));
+    EXPECT_EQ(colorAt(300, 150), (Color{0, 0, 255}));
 }
 
 } // namespace
