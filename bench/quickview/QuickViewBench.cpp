@@ -102,7 +102,7 @@ public:
     /// The mean of a few frames after turns of the camera; the best of a few such means, as for the job.
     double timeFrame()
     {
-        constexpr int Turns = 8, Runs = 3;
+        constexpr int Turns = 16, Runs = 5;
         double best = HUGE_VAL;
         for (int run = 0; run < Runs; ++run) {
             m_view->waitUntilRefined();
