@@ -1,6 +1,7 @@
 // Times the panorama of a quick view: the job that makes the compensated image from a loaded grid, at 12.5 and 25
 // million cells, and a frame of the finished panorama, at 1 and 25 million cells. Prints one JSON object with the
-// times and their ratios within the run; the machine's speed varies, the ratios should not.
+// times and their ratios within the run; the machine's speed varies, the ratios should not. The job's time on the
+// processors, summed over its threads, follows its work even while other programs crowd the machine.
 //
 //     yx3d-bench-quickview [--size WxH]
 
@@ -22,12 +23,23 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <iostream>
+#include <sys/resource.h>
 
 namespace Yx3d {
 namespace {
+
+/// What all threads of the program have used of the processors so far.
+double processorSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& time) { return double(time.tv_sec) + time.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 /// A full turn of columns around a scanner in a hall, rows from 60° above the horizon to 60° below, in colours
 /// that change from cell to cell.
@@ -82,38 +94,42 @@ public:
         m_scan->remove();
     }
 
-    /// From the start of an update until its job has handed the images to the view; the best of a few, since other
-    /// programs take the processors now and then.
-    double timeJob()
+    struct JobTime {
+        double seconds, processorSeconds;
+    };
+
+    /// From the start of an update until its job has handed the images to the view, on the clock and on the
+    /// processors of all threads; the least of a few of each, since other programs take the processors now and then.
+    JobTime timeJob()
     {
         constexpr int Runs = 3;
-        double best = HUGE_VAL;
+        JobTime best{HUGE_VAL, HUGE_VAL};
         for (int run = 0; run < Runs; ++run) {
-            const double start = Time::now();
+            const double start = Time::now(), startBusy = processorSeconds();
             m_sphere->updateSkySphere(m_view->getViewSettings(), true);
             Yx::SyncAll();
             if (!m_sphere->isReadyForPicking())
                 throw std::runtime_error("the panorama was not made");
-            best = std::min(best, Time::now() - start);
+            best.seconds = std::min(best.seconds, Time::now() - start);
+            best.processorSeconds = std::min(best.processorSeconds, processorSeconds() - startBusy);
         }
         return best;
     }
 
-    /// The mean of a few frames after turns of the camera; the best of a few such means, as for the job.
+    /// The median of many frames, each after a turn of the camera: other programs take the processors now and then.
     double timeFrame()
     {
-        constexpr int Turns = 8, Runs = 3;
-        double best = HUGE_VAL;
-        for (int run = 0; run < Runs; ++run) {
-            m_view->waitUntilRefined();
+        constexpr int Turns = 48;
+        m_view->waitUntilRefined();
+        std::vector<double> seconds;
+        for (int turn = 1; turn <= Turns; ++turn) {
             const double start = Time::now();
-            for (int turn = 1; turn <= Turns; ++turn) {
-                turnTo(turn * 20.0);
-                m_view->waitUntilRefined();
-            }
-            best = std::min(best, (Time::now() - start) / Turns);
+            turnTo(turn * 20.0);
+            m_view->waitUntilRefined();
+            seconds.push_back(Time::now() - start);
         }
-        return best;
+        std::ranges::nth_element(seconds, seconds.begin() + Turns / 2);
+        return seconds[Turns / 2];
     }
 
 private:
@@ -170,9 +186,11 @@ int run(int argc, char* argv[])
     for (const double cells : {1e6, 12.5e6, 25e6}) {
         QuickView view(gridOf(cells), viewSize);
         const std::string name = fmt::format("{}M", cells / 1e6);
-        const double job = view.timeJob();
-        if (cells > 5e6)
-            seconds["job" + name] = job;
+        const auto job = view.timeJob();
+        if (cells > 5e6) {
+            seconds["job" + name] = job.seconds;
+            seconds["jobProcessor" + name] = job.processorSeconds;
+        }
         if (cells != 12.5e6)
             seconds["frame" + name] = view.timeFrame();
     }
@@ -180,8 +198,11 @@ int run(int argc, char* argv[])
     std::string json = "{";
     for (const auto& [name, value] : seconds)
         json += fmt::format("\"{}\": {:.4f}, ", name, value);
-    json += fmt::format("\"jobRatio25To12.5\": {:.3f}, \"frameRatio25To1\": {:.3f}}}",
-                        seconds["job25M"] / seconds["job12.5M"], seconds["frame25M"] / seconds["frame1M"]);
+    json +=
+        fmt::format("\"jobRatio25To12.5\": {:.3f}, \"jobProcessorRatio25To12.5\": {:.3f}, "
+                    "\"frameRatio25To1\": {:.3f}}}",
+                    seconds["job25M"] / seconds["job12.5M"], seconds["jobProcessor25M"] / seconds["jobProcessor12.5M"],
+                    seconds["frame25M"] / seconds["frame1M"]);
     std::cout << json << '\n';
     Yx::Models::the()->rmContext(context->getId());
     Yx::SyncAll();

@@ -10,6 +10,7 @@
 #include "view3d/viewer/OglViewer.h"
 #include "window/InputState.h"
 #include "window/Keys.h"
+#include "window/Surface.h"
 
 namespace Yx3d {
 
@@ -86,10 +87,13 @@ BaseQuickviewSelectionHandler::~BaseQuickviewSelectionHandler()
 
 void BaseQuickviewSelectionHandler::init()
 {
-    m_viewer = Yx::BaseViewer::getActiveViewer().get();
+    const auto active = Yx::BaseViewer::getActiveViewer();
+    m_viewer = active.get();
     m_inputViewer = Yx::BaseViewer::getInputViewer().get();
-    // The viewer's own cursor is not known here; the tools give back the arrow.
-    m_oldCursor = Yx::CursorShape(Yx::CursorId::Arrow);
+    // The cursor that the active view shows, given back when the tool ends; the arrow for a view without a window.
+    const auto view = OglViewer::of(active.get());
+    const Yx::Surface* window = view ? view->getWnd() : nullptr;
+    m_oldCursor = window ? window->getCursor() : Yx::CursorShape(Yx::CursorId::Arrow);
 }
 
 Yx::BaseViewer* BaseQuickviewSelectionHandler::getHandlerViewer() const

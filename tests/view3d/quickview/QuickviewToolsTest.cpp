@@ -135,6 +135,19 @@ TEST_F(QuickviewUser, TheViewersNavigationGetsTheReleaseOfAStillClickAndTheWhole
     clock.advance(0.2);
 }
 
+TEST_F(QuickviewUser, AToolGivesTheViewBackTheCursorItHadBefore)
+{
+    // A regular handler that sets no cursor of its own, so that the one given back stays.
+    view.host->setEventHandler(make<NavigationRecorder>());
+    view.host->setCursor(Yx::CursorShape(Yx::CursorId::CameraExamine));
+    const auto circle = make<Quickview3dCircleSelectionHandler>();
+    circle->setTemporary(true);
+    view.host->setEventHandler(circle);
+    EXPECT_EQ(cursor(), Yx::CursorId::SelectCircle);
+    view.host->endTemporaryHandler();
+    EXPECT_EQ(cursor(), Yx::CursorId::CameraExamine);
+}
+
 TEST_F(QuickviewUser, TheCircleHasItsOutlineAndTheWheelSizesIt)
 {
     use<Quickview3dCircleSelectionHandler>();
