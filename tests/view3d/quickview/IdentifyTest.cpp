@@ -250,6 +250,22 @@ TEST_F(SiteIdentify, FourClicksOnAScannedPipePutAPipeOfItsRadiusBelowTheScan)
         const Vec3f window = view->camera()->fromWorldToClipSpace(local.normalized() * 2.0f, 320, 240);
         return Vec2i(int(std::lround(window.x)), 240 - int(std::lround(window.y)));
     };
+    // A pipe joins its scan with its fit.
+    struct JoinWatcher : Yx::Observer {
+        Yx::PtSetObject* scan = nullptr;
+        std::vector<bool> joinedFitted;
+        Yx::ExecReturn changedNotify(const Yx::Notification& change) override
+        {
+            if (change.message == Yx::Message::ChildrenAdded)
+                for (const auto& pipe : scan->collect<Yx::Pipe>())
+                    joinedFitted.push_back(bool(Yx::PipeFitSVD::getActiveIn(pipe.get(), false)));
+            return Yx::ExecReturn::Done;
+        }
+    };
+    const auto watcher = make<JoinWatcher>();
+    watcher->scan = scan.get();
+    scan->attr(Yx::Object::MessageAttr).addObserver(watcher.get());
+
     auto tool = make<QuickviewSelectPipeHandler>();
     tool->setTemporary(true);
     view->setEventHandler(tool);
@@ -275,6 +291,8 @@ TEST_F(SiteIdentify, FourClicksOnAScannedPipePutAPipeOfItsRadiusBelowTheScan)
     EXPECT_GT(std::abs(scan->calcTrafoTo(nullptr).transformDirection(found[0]->get(Yx::Pipe::Axis)).dot(axis)),
               std::cos(0.02));
     EXPECT_TRUE(Yx::PipeFitSVD::getActiveIn(found[0].get(), true));
+    EXPECT_FALSE(watcher->joinedFitted.empty());
+    EXPECT_THAT(watcher->joinedFitted, testing::Each(true));
 
     // Strokes that run side by side give no pipe.
     click(facing - axis * 0.4);
