@@ -43,4 +43,10 @@ void parallelFor(size_t count, const std::function<void(size_t)>& task)
 
 #endif
 
+void parallelForInBackground(size_t count, const std::function<void(size_t)>& task)
+{
+    static tbb::task_arena arena(tbb::task_arena::automatic, 1, tbb::task_arena::priority::low);
+    arena.execute([&] { parallelFor(count, task); });
+}
+
 } // namespace Kw_1_1

@@ -14,4 +14,8 @@ namespace Kw_1_1 {
 /// race, so in its builds the tasks run on plain threads.
 void parallelFor(size_t count, const std::function<void(size_t index)>& task);
 
+/// The same, but the pool's threads take any other work first: for work in the background, such as loading, that
+/// should not hold up a frame.
+void parallelForInBackground(size_t count, const std::function<void(size_t index)>& task);
+
 } // namespace Kw_1_1

@@ -105,8 +105,8 @@ std::vector<LoadCycle::Serving> LoadCycle::serveOneLevel(std::vector<Serving>& p
         }
     }
 
-    // Reading and checking a level takes the time, and the chunks are independent.
-    parallelFor(loading.size(), [&](size_t index) {
+    // Reading and checking a level takes the time, and the chunks are independent. The views' frames go first.
+    parallelForInBackground(loading.size(), [&](size_t index) {
         Serving& serving = *loading[index];
         if (interrupt)
             return;
