@@ -45,8 +45,9 @@ void parallelFor(size_t count, const std::function<void(size_t)>& task)
 
 void parallelForInBackground(size_t count, const std::function<void(size_t)>& task)
 {
-    static tbb::task_arena arena(tbb::task_arena::automatic, 1, tbb::task_arena::priority::low);
-    arena.execute([&] { parallelFor(count, task); });
+    // Never destroyed: a loader's thread may still be at work while the process exits.
+    static auto* const arena = new tbb::task_arena(tbb::task_arena::automatic, 1, tbb::task_arena::priority::low);
+    arena->execute([&] { parallelFor(count, task); });
 }
 
 } // namespace Kw_1_1
