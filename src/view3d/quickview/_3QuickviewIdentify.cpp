@@ -28,12 +28,6 @@ bool isUiThread()
     return MainThreadIdContainer::isMainThread();
 }
 
-/// Whether markings of the scan are saved by themselves: the scan has a file to save its objects beside.
-bool savesByItself(const Yx::PtSetObject& scan)
-{
-    return !scan.get(Yx::PtSetObject::SourceFile).isEmpty();
-}
-
 } // namespace
 
 // QuickviewIdentifyObjectsHandlerBase
@@ -323,7 +317,7 @@ bool QuickviewIdentifyObjectsHandler::create3dObject(Yx::BaseViewer* viewer, Vec
         marker->setReferringScan(scan);
     }
     if (const auto app = Yx::Models::the()->getAppInterface()) {
-        const Yx::AllocMain lock;
+        const Yx::AllocMainAll locks;
         app->set(Yx::AppInterface::LastIdentifiedObject, object->getName());
     }
     openDialog(scan, object, marker);
@@ -372,7 +366,7 @@ void QuickviewIdentifyObjectsHandler::openDialog(const SmartPtr<Yx::PtSetObject>
             m_dialog->positionDialog();
     }
 
-    if (scan && scan->getPointSet() && savesByItself(*scan)) {
+    if (scan && scan->getPointSet() && scan->isAutoSaveObjects()) {
         if (isAutoSaveScheduled()) {
             m_autoSave->start(AutoSaveDelay);
         } else if (!m_scans.empty() && m_saveMode == AutoSave) {
@@ -408,7 +402,7 @@ void QuickviewIdentifyObjectsHandler::autoSave(bool save)
     for (const auto& scan : m_scans) {
         if (!scan || !scan->getPointSet())
             continue;
-        if ((m_saveMode == AutoSave && savesByItself(*scan)) || (m_saveMode != AutoSave && save))
+        if ((m_saveMode == AutoSave && scan->isAutoSaveObjects()) || (m_saveMode != AutoSave && save))
             scan->request(Yx::Message::SaveObjects);
     }
     m_autoSave = nullptr;

@@ -1,3 +1,4 @@
+#include "base/Threads.h"
 #include "model/AllocMain.h"
 #include "model/AppInterface.h"
 #include "model/Command.h"
@@ -6,8 +7,11 @@
 #include "model/Models.h"
 #include "points/selection/GridSelections.h"
 #include "view3d/Strings.h"
+#include "view3d/pointcloud/OglViewerPointLoadContext.h"
 #include "view3d/quickview/_3QuickviewIdentifyHandlers.h"
+#include "view3d/quickview/_3SkySphere.h"
 #include "view3d/scene/_3Root.h"
+#include "view3d/viewer/AllocScene.h"
 #include "view3d/viewer/DepthBufferSelector.h"
 #include "view3d/viewer/OglViewer.h"
 
@@ -29,6 +33,65 @@ Result runOnOwnThread(std::function<Result()> work)
     Yx::spawnFunctorThread([&task] { task(); });
     const Yx::BlockingWait waiting;
     return done.get();
+}
+
+/// The scan that a view of one scan shows; in a 3D view of the model, the scan that the user has selected.
+SmartPtr<Yx::PtSetObject> scanOf(const Yx::BaseViewer& viewer)
+{
+    if (auto* shown = dynamicCast<Yx::PtSetObject>(viewer.getViewObject().get()))
+        return SmartPtr<Yx::PtSetObject>(shown);
+    if (!QuickviewIdentifyObjectsHandlerBase::is3dBasedView(&viewer))
+        return nullptr;
+    const auto current = viewer.getCurrentObject();
+    return SmartPtr<Yx::PtSetObject>(dynamicCast<Yx::PtSetObject>(current.get()));
+}
+
+/// A counted reference to the viewer while it is open, else null.
+SmartPtr<Yx::BaseViewer> knownViewer(const Yx::BaseViewer* viewer)
+{
+    for (auto& open : Yx::BaseViewer::getViewerList())
+        if (viewer && open.get() == viewer)
+            return open;
+    return nullptr;
+}
+
+bool isPlanarScanView(const Yx::BaseViewer& viewer)
+{
+    return viewer.getViewerType() == Yx::ViewerType::Planar && viewer.getViewerRole() == Yx::ViewerRole::ScanImage;
+}
+
+/// A view of the scan shows its panorama, which is made again from the grid in its new colours; until it is done.
+void showNewColors(OglViewer& view, const Yx::BaseViewer& viewer, const SmartPtr<Yx::PtSetObject>& scan)
+{
+    Yx::MutableObjectList<_3SkySphere> panoramas;
+    if (const auto root = view.getSceneRoot()) {
+        const AllocScene lock(&view, AllocScene::getReadContext());
+        panoramas = root->collect<_3SkySphere>();
+    }
+    for (const auto& panorama : panoramas) {
+        if (panorama->getCorrespondingYXObject().get() != scan.get())
+            continue;
+        panorama->updateSkySphere(viewer.getViewSettings(), true);
+        panorama->waitForUpdate();
+    }
+}
+
+/// The user is asked on the UI thread, which the calling thread waits for; a question from another thread would
+/// find no window to show itself in.
+bool askOnUiThread(const String& question)
+{
+    if (MainThreadIdContainer::isMainThread())
+        return Yx::SyncMessageBoxUserDecide(question);
+    // A question that the UI thread drops unasked, as it may when it closes, counts as No.
+    const auto answer = std::make_shared<std::promise<bool>>();
+    auto answered = answer->get_future();
+    Yx::postToUiThread([answer, question] { answer->set_value(Yx::SyncMessageBoxUserDecide(question)); });
+    const Yx::BlockingWait waiting;
+    try {
+        return answered.get();
+    } catch (const std::future_error&) {
+        return false;
+    }
 }
 
 String withName(const String& text, const String& name)
@@ -81,7 +144,7 @@ bool QuickviewManualWhiteBalancingHandler::OnLButtonUpDelayedInternal(unsigned, 
             return false;
         if (takeMovedFlag())
             return false;
-        scan = SmartPtr<Yx::PtSetObject>(dynamicCast<Yx::PtSetObject>(viewer->getViewObject().get()));
+        scan = scanOf(*viewer);
         scanData = scan ? scan->getScanDataInterf() : nullptr;
     }
     if (!scan)
@@ -93,7 +156,7 @@ bool QuickviewManualWhiteBalancingHandler::OnLButtonUpDelayedInternal(unsigned, 
         const Vec2i cell = convertMousePos2dToScanPos2d(point);
         formula = make<Yx::EllipseSelection>(*scanData, cell.x, cell.y, EllipseCells, EllipseCells, 0.0)
                       ->createWrapperFormula(false);
-    } else if (is3dBasedView(viewer) && scan->getPointSet()) {
+    } else if (is3dBasedView(viewer) && scan->getPointSet() && !scan->refusesWhiteBalancingIn3d()) {
         const auto view = OglViewer::of(viewer);
         const auto depth = make<DepthBufferSelector>();
         depth->beginUsage(view, true);
@@ -117,7 +180,11 @@ bool QuickviewManualWhiteBalancingHandler::OnLButtonUpDelayedInternal(unsigned, 
     app->showProgress({}, 1);
     if (result != 0)
         return false;
-    Yx::spawnFunctorThread([keep, scan, in3d] { keep->handleUpdateView(scan, in3d); });
+    // The handler goes on the UI thread, where its cursors and status text belong, also when this thread has it last.
+    Yx::spawnFunctorThread([keep, scan, in3d]() mutable {
+        keep->handleUpdateView(scan, in3d);
+        Yx::postToUiThread([handler = std::move(keep)] {});
+    });
     return true;
 }
 
@@ -125,9 +192,10 @@ void QuickviewManualWhiteBalancingHandler::handleUpdateView(SmartPtr<Yx::PtSetOb
 {
     if (!scan)
         return;
-    // Only a viewer that is still open is asked anything.
-    Yx::BaseViewer* viewer = getHandlerViewer();
-    const auto view = viewer ? OglViewer::of(viewer) : nullptr;
+    // What is known of the viewer is read now, while it is certainly open; it may close while the user answers.
+    const SmartPtr<Yx::BaseViewer> viewer = knownViewer(getHandlerViewer());
+    const auto view = viewer ? OglViewer::of(viewer.get()) : nullptr;
+    const bool planar = viewer && isPlanarScanView(*viewer);
     if (in3d) {
         if (!view || !waitForMWBOnScanCompleted(scan))
             return;
@@ -135,9 +203,11 @@ void QuickviewManualWhiteBalancingHandler::handleUpdateView(SmartPtr<Yx::PtSetOb
         forceViewUpdate();
     }
     const String question = withName(loadString(StringId::WhiteBalanceSatisfied), scan->getName());
+    if (view && !in3d)
+        showNewColors(*view, *viewer, scan);
     if (view)
         view->update(true);
-    if (Yx::SyncMessageBoxUserDecide(question))
+    if (askOnUiThread(question))
         return;
 
     scan->revertScanPointCloudWhiteBalancing();
@@ -150,19 +220,20 @@ void QuickviewManualWhiteBalancingHandler::handleUpdateView(SmartPtr<Yx::PtSetOb
         // The scan is read again from its file, without the balance and without its other unsaved changes.
         scan->unload();
         scan->load();
+        if (view)
+            showNewColors(*view, *viewer, scan);
     }
     // The tool starts again where it was, from the UI thread; a viewer that has gone starts nothing.
-    if (view && viewer) {
-        const SmartPtr<Yx::BaseViewer> again(viewer);
-        Yx::postToUiThread([again] {
-            if (Yx::BaseViewer::isKnownViewer(again.get()))
-                Yx::UIDispatcher::run(CommandId, Yx::StateContext(again));
+    if (view) {
+        Yx::postToUiThread([viewer] {
+            if (Yx::BaseViewer::isKnownViewer(viewer.get()))
+                Yx::UIDispatcher::run(CommandId, Yx::StateContext(viewer));
         });
-    } else if (viewer && viewer->getViewerType() == Yx::ViewerType::Planar) {
+    } else if (planar) {
         Yx::postToUiThread([scan] {
             const auto app = Yx::Models::the()->getAppInterface();
-            if (const auto planar = app ? app->openPlanarView(scan.get()) : nullptr)
-                Yx::UIDispatcher::run(CommandId, Yx::StateContext(planar));
+            if (const auto again = app ? app->openPlanarView(scan.get()) : nullptr)
+                Yx::UIDispatcher::run(CommandId, Yx::StateContext(again));
         });
     }
 }
@@ -185,11 +256,20 @@ void QuickviewManualWhiteBalancingHandler::forcePointLoaderRevalidate(SmartPtr<O
 {
     if (!view || !view->getSceneRoot())
         return;
+    // The octrees have their new colours already; the passes find them again, and the loader serves what they ask.
+    {
+        const Yx::AllocMain lock;
+        if (auto* points = view->getPointLoadContext())
+            points->triggerLoadCycle();
+    }
     view->update(true);
 }
 
 void QuickviewManualWhiteBalancingHandler::forceViewUpdate()
 {
+    // Views are not redrawn from within a change that holds the model already: they would wait for it.
+    if (Yx::holdsModelLock())
+        return;
     if (const auto app = Yx::Models::the()->getAppInterface())
         app->refreshViews();
 }

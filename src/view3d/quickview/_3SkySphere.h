@@ -69,6 +69,8 @@ public:
     /// without points or preview is loaded here. Result::Busy while another update runs, or once the images are
     /// ready, unless `wait`: then it waits for that update, and starts over.
     Result updateSkySphere(const Yx::ViewSettings& settings, bool wait);
+    /// Until the update that runs now, with its job, has ended. Without a lock.
+    void waitForUpdate();
     /// Whether the full images are shown, so that a pick finds the scan's directions.
     bool isReadyForPicking() const { return m_imageState == Ready; }
     int getImageState() const { return m_imageState; }

@@ -41,7 +41,7 @@ public:
     explicit PointLock(const Yx::PtDataScan& scan)
         : m_lock(scan.getAccess(), Yx::PtDataAccessLock::Strategy::TryThenTimeout)
     {
-        if (!m_lock.lockNoThrow() && m_lock.getStatus() != Yx::PtDataAccessLock::Status::Ok)
+        if (m_lock.getStatus() != Yx::PtDataAccessLock::Status::Ok)
             throw std::exception();
     }
 

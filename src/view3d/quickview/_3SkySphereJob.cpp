@@ -29,7 +29,7 @@ void _3SkySphere::createCompensatedPanoramaImage(SmartPtr<Yx::PointSet> pointSet
 {
     // Points that another thread holds may change or go while they are read: no lock, no image.
     Yx::PtDataAccessLock lock(pointSet->getAccess(), Yx::PtDataAccessLock::Strategy::TryThenTimeout);
-    if (!lock.lockNoThrow() && lock.getStatus() != Yx::PtDataAccessLock::Status::Ok)
+    if (lock.getStatus() != Yx::PtDataAccessLock::Status::Ok)
         return;
 
     const int maxSize = int(view->getMaxTextureSize());

@@ -153,9 +153,13 @@ TEST_F(Panorama, MakesNoImageFromPointsThatStayLocked)
     {
         Yx::PtDataAccessLock points(scan->getPointSet()->getAccess(), Yx::PtDataAccessLock::Strategy::Wait,
                                     Yx::PtDataAccessLock::Mode::Write);
+        const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(sphere->updateSkySphere(view->getViewSettings(), false), Result::Ok);
-        // Until the job has given up.
+        // Until the job has given up, which it does after one wait of five seconds for the points.
         Yx::SyncAll();
+        const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(waited.count(), Yx::PtDataAccessLock::TimeoutSeconds - 0.1);
+        EXPECT_LT(waited.count(), 1.5 * Yx::PtDataAccessLock::TimeoutSeconds);
     }
     EXPECT_EQ(sphere->getImageState(), _3SkySphere::Pending);
     EXPECT_TRUE(isBlack(colorToward(restingFrame(), LandmarkRoom::Landmarks[0].direction())));
