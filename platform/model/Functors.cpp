@@ -285,6 +285,11 @@ void spawnFunctorThread(std::function<void()> function, Here here)
     spawn(make<FunctionPtrFunctor>(std::move(function)), here);
 }
 
+void spawnFunctorThread(SmartPtr<GenericFunctor> functor, Here here)
+{
+    spawn(std::move(functor), here);
+}
+
 ExecReturn deferToModelThread(const Notification& change, Observer& observer, Action* action, Here here)
 {
     postToModelThread(make<ActionFunctor>(change, observer, action), here);

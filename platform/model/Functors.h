@@ -80,6 +80,7 @@ void postToUiThread(SmartPtr<GenericFunctor> functor, Here here = Here::current(
 void postToUiThread(std::function<void()> function, Here here = Here::current());
 /// For long work that must not hold up the model's queue.
 void spawnFunctorThread(std::function<void()> function, Here here = Here::current());
+void spawnFunctorThread(SmartPtr<GenericFunctor> functor, Here here = Here::current());
 
 /// Lets work that the scope's thread puts off to the model's thread finish before the scope ends: the destructor waits
 /// until everything queued there by then has run. It waits only where that cannot deadlock, that is on a thread that

@@ -24,16 +24,94 @@ namespace {
 constexpr double EllipseCells = 5.0;
 constexpr float SphereRadius = 0.05f;
 
-/// Runs on a thread of its own; the scope waits for it, and for nothing else.
-template <class Result>
-Result runOnOwnThread(std::function<Result()> work)
-{
-    std::packaged_task<Result()> task(std::move(work));
-    auto done = task.get_future();
-    Yx::spawnFunctorThread([&task] { task(); });
-    const Yx::BlockingWait waiting;
-    return done.get();
-}
+using Handler = QuickviewManualWhiteBalancingHandler;
+
+/// The click's action, on a thread of its own, which the click waits for.
+class LButtonUpFunctor : public Yx::GenericFunctor {
+public:
+    LButtonUpFunctor(SmartPtr<Handler> handler, unsigned flags, Vec2i point)
+        : m_handler(std::move(handler)), m_flags(flags), m_point(point)
+    {}
+
+    /// Until the action has ended; false when it did nothing, or could not run.
+    bool waitForAnswer()
+    {
+        const Yx::BlockingWait waiting;
+        try {
+            return m_answered.get_future().get();
+        } catch (const std::future_error&) {
+            return false;
+        }
+    }
+
+protected:
+    void call() override
+    {
+        bool answer = false;
+        try {
+            if (m_handler)
+                answer = m_handler->OnLButtonUpDelayedInternal(m_flags, m_point);
+        } catch (...) {
+            finish(false);
+            throw;
+        }
+        finish(answer);
+    }
+
+private:
+    /// The click, which waits on the UI thread, holds the handler longer than this thread.
+    void finish(bool answer)
+    {
+        m_handler = nullptr;
+        m_answered.set_value(answer);
+    }
+
+    SmartPtr<Handler> m_handler;
+    const unsigned m_flags;
+    const Vec2i m_point;
+    std::promise<bool> m_answered;
+};
+
+/// Waits for the balance, has the views show it and asks the user about it, on a thread of its own.
+class MWB_Notify_ViewUpdate_Functor : public Yx::GenericFunctor {
+public:
+    MWB_Notify_ViewUpdate_Functor(SmartPtr<Yx::PtSetObject> scan, SmartPtr<Handler> handler, bool in3d)
+        : m_scan(std::move(scan)), m_handler(std::move(handler)), m_in3d(in3d)
+    {}
+
+protected:
+    void call() override
+    {
+        if (m_scan && m_handler)
+            m_handler->handleUpdateView(m_scan, m_in3d);
+        // The handler goes on the UI thread, where its cursors and status text belong, also when this has it last.
+        Yx::postToUiThread([handler = std::move(m_handler)] {});
+    }
+
+private:
+    const SmartPtr<Yx::PtSetObject> m_scan;
+    SmartPtr<Handler> m_handler;
+    const bool m_in3d;
+};
+
+/// Opens a planar view of the scan again, with the tool in it. UI thread.
+class OpenPlanarViewFunctor : public Yx::GenericFunctor {
+public:
+    explicit OpenPlanarViewFunctor(SmartPtr<Yx::PtSetObject> scan) : m_scan(std::move(scan)) {}
+
+protected:
+    void call() override
+    {
+        const auto app = Yx::Models::the()->getAppInterface();
+        if (!app || !m_scan)
+            return;
+        if (const auto planar = app->openPlanarView(m_scan.get()))
+            Yx::UIDispatcher::run(Handler::CommandId, Yx::StateContext(planar));
+    }
+
+private:
+    const SmartPtr<Yx::PtSetObject> m_scan;
+};
 
 /// The scan that a view of one scan shows; in a 3D view of the model, the scan that the user has selected.
 SmartPtr<Yx::PtSetObject> scanOf(const Yx::BaseViewer& viewer)
@@ -113,8 +191,10 @@ void QuickviewManualWhiteBalancingHandler::setDefaultShape() const
 
 bool QuickviewManualWhiteBalancingHandler::OnLButtonUpDelayed(unsigned flags, Vec2i point)
 {
-    const SmartPtr<QuickviewManualWhiteBalancingHandler> keep(this);
-    return runOnOwnThread<bool>([keep, flags, point] { return keep->OnLButtonUpDelayedInternal(flags, point); });
+    const SmartPtr<Handler> keep(this);
+    const auto action = make<LButtonUpFunctor>(keep, flags, point);
+    Yx::spawnFunctorThread(action);
+    return action->waitForAnswer();
 }
 
 bool QuickviewManualWhiteBalancingHandler::OnLButtonUpDelayedInternal(unsigned, Vec2i point)
@@ -180,11 +260,7 @@ bool QuickviewManualWhiteBalancingHandler::OnLButtonUpDelayedInternal(unsigned, 
     app->showProgress({}, 1);
     if (result != 0)
         return false;
-    // The handler goes on the UI thread, where its cursors and status text belong, also when this thread has it last.
-    Yx::spawnFunctorThread([keep, scan, in3d]() mutable {
-        keep->handleUpdateView(scan, in3d);
-        Yx::postToUiThread([handler = std::move(keep)] {});
-    });
+    Yx::spawnFunctorThread(make<MWB_Notify_ViewUpdate_Functor>(scan, keep, in3d));
     return true;
 }
 
@@ -230,11 +306,7 @@ void QuickviewManualWhiteBalancingHandler::handleUpdateView(SmartPtr<Yx::PtSetOb
                 Yx::UIDispatcher::run(CommandId, Yx::StateContext(viewer));
         });
     } else if (planar) {
-        Yx::postToUiThread([scan] {
-            const auto app = Yx::Models::the()->getAppInterface();
-            if (const auto again = app ? app->openPlanarView(scan.get()) : nullptr)
-                Yx::UIDispatcher::run(CommandId, Yx::StateContext(again));
-        });
+        Yx::postToUiThread(make<OpenPlanarViewFunctor>(scan));
     }
 }
 
