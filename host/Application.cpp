@@ -68,6 +68,13 @@ class Application::Interface : public Yx::AppInterface {
 public:
     explicit Interface(Application& application) : m_application(application) {}
 
+    void init(CreateType type, const AttrContainer* source) override
+    {
+        AppInterface::init(type, source);
+        // Identification shows each fit's properties, and saves the markings of scans with a file by itself.
+        set(AutoSaveMarkings, true);
+    }
+
     void reportException(const Yx::Exception& exception) override
     {
         const String text = exception.what();

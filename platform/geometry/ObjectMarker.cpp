@@ -64,7 +64,6 @@ SmartPtr<ObjectMarker> ObjectMarker::createAndAttachToModel(const SmartPtr<PtSet
     marker->set(Position, Vec3d<double>(point));
     marker->set(Cell, cell);
     marker->set(ObjectType, ClassNames::key(currentObjectType()));
-    marker->setReferringScan(scan);
     if (!scan->addChild(marker))
         return nullptr;
     return marker;
@@ -72,7 +71,9 @@ SmartPtr<ObjectMarker> ObjectMarker::createAndAttachToModel(const SmartPtr<PtSet
 
 SmartPtr<PtSetObject> ObjectMarker::getReferringScan() const
 {
-    return m_scan ? m_scan : SmartPtr<PtSetObject>(dynamicCast<PtSetObject>(getParent()));
+    if (auto* parent = dynamicCast<PtSetObject>(getParent()))
+        return SmartPtr<PtSetObject>(parent);
+    return m_scan;
 }
 
 SmartPtr<Object> ObjectMarker::findRelatingObject()

@@ -23,7 +23,10 @@ public:
     /// its fit. Null when the points do not show such an object.
     SmartPtr<Object> findRelatingObject();
 
+    /// For a marker that lies outside the model, such as one that only names a fitted object; it holds the scan. A
+    /// marker below its scan refers to its parent, which owns it, and so holds nothing of it.
     void setReferringScan(SmartPtr<PtSetObject> scan) { m_scan = std::move(scan); }
+    /// The scan above it, else the one that was set.
     SmartPtr<PtSetObject> getReferringScan() const;
 
 private:

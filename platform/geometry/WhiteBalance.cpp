@@ -6,6 +6,9 @@ namespace Yx {
 
 int PtSetObject::manualWhiteBalancingFromSelection(const SmartPtr<PtSelectionFormula>& formula)
 {
+    // The reference is measured in the grid, which a scan shown from its octree may not have loaded yet.
+    if (formula && !isLoaded() && canReadGrid())
+        load();
     const auto grid = getPointSet();
     if (!grid || !formula)
         return int(Result::Missing);

@@ -139,8 +139,9 @@ public:
     static constexpr AttrDefinition<bool> ManipulationFeedback{252, "ManipulationFeedback"};
     static constexpr AttrDefinition<int> SuperSamplingLevel{257, "SuperSamplingLevel"};
     static constexpr AttrDefinition<int> ClearView{264, "ClearView"};
-    /// Scans whose markings are saved by themselves, a while after each one.
-    static constexpr AttrDefinition<bool> AutoSaveMarkings{266, "AutoSaveMarkings"};
+    /// After each object that identification marks, its fit's properties open, and the scans whose markings are
+    /// saved by themselves are saved a while later. Off where the application does not turn it on.
+    static constexpr AttrDefinition<bool> AutoSaveMarkings{266, "AutoSaveMarkings", false};
     static constexpr AttrDefinition<bool> EnvironmentBackground{268, "EnvironmentBackground"};
     static constexpr AttrDefinition<String> EnvironmentMapFile{269, "EnvironmentMapFile"};
     static constexpr AttrDefinition<bool> StereoMode{271, "StereoMode"};
@@ -232,7 +233,8 @@ public:
 
     SelectionMode getCurrentSelectionMode() const { return m_selectionMode; }
     void setCurrentSelectionMode(SelectionMode mode) { m_selectionMode = mode; }
-    /// Combines the formula's selection with the current one, by `mode`; New and Replace replace it.
+    /// Combines the formula's selection with the current one, by `mode`; New and Replace replace it, and with a null
+    /// formula clear it.
     virtual void applySelectionFormula(SmartPtr<PtSelectionFormula> formula, SelectionMode mode,
                                        SmartPtr<SpatialPointsInput> pointsInput);
     /// Null clears the current selection.

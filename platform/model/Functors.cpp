@@ -293,6 +293,11 @@ void spawnSessionThread(std::function<void()> function, Here here)
     spawn(make<FunctionPtrFunctor>(std::move(function)), here, FunctorThread::Awaited::No);
 }
 
+void spawnFunctorThread(SmartPtr<GenericFunctor> functor, Here here)
+{
+    spawn(std::move(functor), here);
+}
+
 ExecReturn deferToModelThread(const Notification& change, Observer& observer, Action* action, Here here)
 {
     postToModelThread(make<ActionFunctor>(change, observer, action), here);

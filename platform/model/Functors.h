@@ -89,6 +89,7 @@ void postToUiThread(std::function<void()> function, Here here = Here::current())
 void spawnFunctorThread(std::function<void()> function, Here here = Here::current());
 /// For work that runs until it is asked to end; SyncAll does not wait for it (FunctorThread::Awaited::No).
 void spawnSessionThread(std::function<void()> function, Here here = Here::current());
+void spawnFunctorThread(SmartPtr<GenericFunctor> functor, Here here = Here::current());
 
 /// Lets work that the scope's thread puts off to the model's thread finish before the scope ends: the destructor waits
 /// until everything queued there by then has run. It waits only where that cannot deadlock, that is on a thread that

@@ -52,6 +52,19 @@ void applyHidden(std::span<ChunkedOctree::NodeArray> levelsBelow, pc2_OctreeNode
     }
 }
 
+/// Gives the nodes the colours of `asRead`, the same nodes as in the file, with the gains. The passes may read a colour
+/// meanwhile, which then comes out as one or the other, channel by channel.
+void applyColorGains(ChunkedOctree::NodeArray& nodes, const ChunkedOctree::NodeArray& asRead, const Vec3f& gains)
+{
+    const auto gained = [](uint8_t value, float gain) { return uint8_t(std::min(value * gain + 0.5f, 255.0f)); };
+    for (size_t i = 0; i < std::min(nodes.size(), asRead.size()); ++i) {
+        const Rgb8 color = asRead[i].color;
+        std::atomic_ref(nodes[i].color.r).store(gained(color.r, gains.x), std::memory_order_relaxed);
+        std::atomic_ref(nodes[i].color.g).store(gained(color.g, gains.y), std::memory_order_relaxed);
+        std::atomic_ref(nodes[i].color.b).store(gained(color.b, gains.z), std::memory_order_relaxed);
+    }
+}
+
 } // namespace
 
 std::shared_ptr<ChunkedOctree> ChunkedOctree::open(const std::filesystem::path& path)
@@ -120,6 +133,32 @@ void ChunkedOctree::setHidden(SelectionTree hidden)
     ++m_hiddenRevision;
 }
 
+Vec3f ChunkedOctree::colorGains() const
+{
+    std::scoped_lock lock(m_residencyLock);
+    return m_colorGains;
+}
+
+void ChunkedOctree::setColorGains(const Vec3f& gains)
+{
+    std::scoped_lock lock(m_residencyLock);
+    if (std::exchange(m_colorGains, gains) == gains)
+        return;
+    for (unsigned i = 0; i < m_topLevels.size(); ++i) {
+        const auto& extent = m_header.topLevels[i];
+        applyColorGains(m_topLevels[i],
+                        readLevel(extent, m_header.chunkLevel + i, i ? m_header.topLevels[i - 1].bytes : 0), gains);
+    }
+    for (size_t index = 0; index < m_chunks.size(); ++index) {
+        Chunk& chunk = m_chunks[index];
+        for (unsigned level = chunk.finestLevel; level < chunk.levels.size(); ++level) {
+            if (!chunk.levels[level].empty())
+                applyColorGains(chunk.levels[level], readChunkLevel(index, level), gains);
+        }
+    }
+    ++m_hiddenRevision;
+}
+
 void ChunkedOctree::applyHiddenToTop(unsigned level, size_t index, const selection_tree_node& before,
                                      const selection_tree_node& now)
 {
@@ -177,6 +216,9 @@ void ChunkedOctree::loadNextLevel(size_t index)
         return;
     const uint64_t bytes = bytesBelow(index, chunk.finestLevel);
     chunk.levels[level] = std::move(nodes);
+    // The gains may have changed while the level was read: those of now, applied to the colours as read.
+    if (m_colorGains != Vec3f(1, 1, 1))
+        applyColorGains(chunk.levels[level], chunk.levels[level], m_colorGains);
     const selection_tree_node& mark = selectionAt(m_hidden, chunk.key, m_header.depth, m_header.chunkLevel);
     if (mark.childMask)
         applyHidden(chunk.levels, m_topLevels.front()[index], AbsentSelectionNode, mark);

@@ -63,8 +63,14 @@ public:
     /// Hides exactly the points of `hidden`, in what is loaded now and in what is loaded later.
     void setHidden(SelectionTree hidden);
     SelectionTree hidden() const;
-    /// Counts those calls. Unlike `hidden`, it never waits for the loader.
+    /// Counts those calls, and the changes of the colour gains: whatever would make a pass find other samples. Unlike
+    /// `hidden`, it never waits for the loader.
     uint64_t hiddenRevision() const { return m_hiddenRevision; }
+
+    /// Multiplies each colour channel of the nodes by its gain, in what is loaded now and in what is loaded later,
+    /// starting each time from the colours in the file; 1 each leaves them as they are there.
+    void setColorGains(const Vec3f& gains);
+    Vec3f colorGains() const;
 
     size_t chunkCount() const { return m_chunks.size(); }
     /// The memory that evicting could free.
@@ -124,6 +130,7 @@ private:
     mutable std::mutex m_residencyLock; ///< Among those who load, evict and hide. Passes never take it.
     std::vector<Chunk> m_chunks;
     SelectionTree m_hidden;
+    Vec3f m_colorGains{1, 1, 1};
 };
 
 } // namespace Yx

@@ -326,6 +326,31 @@ TEST_F(HostInHeadset, QuitsWhileTheHeadsetShowsTheView)
     EXPECT_THAT(host->err(), testing::HasSubstr("OnVrObjectSelected: {\n   \"Uuid\" : \"1b4e28ba"));
 }
 
+/// The same, with the identification tool in the quick view, which marks points.
+class HostQuickViewIdentify : public HostQuickView {
+protected:
+    Arguments arguments(const std::string& file) const override
+    {
+        Arguments words = HostQuickView::arguments(file);
+        for (const char* command : {"Quickview:ObjectType#Point", "Quickview:Identify"})
+            words.insert(words.end(), {"--command", command});
+        return words;
+    }
+};
+
+TEST_F(HostQuickViewIdentify, AClickMarksAPointShowsItsFitAndSavesTheMarkingBesideTheScanFile)
+{
+    ASSERT_TRUE(eventually([&] { return red().area > 200; })) << host->err();
+    moveMouse(red().center);
+    xdotool({"click", "1"});
+    ASSERT_TRUE(eventually([&] {
+        return !xdotool({"search", "--onlyvisible", "--name", "Point Fit Properties"}, false).empty();
+    })) << host->err();
+    // Half a minute later, by itself.
+    EXPECT_TRUE(eventually([&] { return std::filesystem::exists(m_folder / "room.ptx.objects.Yxmod"); }))
+        << host->err();
+}
+
 TEST_F(HostWindowWithBox, DragsAHandleSavesTheMoveAndUndoesIt)
 {
     const auto modified = [&] { return std::filesystem::last_write_time(m_folder / "box.Yxmod"); };

@@ -139,6 +139,10 @@ void PtSetObject::initRead()
         if (!std::exchange(scan->m_opened, true) && scan->get(Source) != NoSource)
             reportingFailure(*scan, [&] { opener.open(*scan, progress); });
         scan->applySavedDeletions();
+        if (scan->get(WhiteBalance) != Vec3f(1, 1, 1)) {
+            scan->applyWhiteBalance();
+            scan->m_whiteBalance = WhiteBalanceStatus::Done;
+        }
     }
 }
 
@@ -349,18 +353,33 @@ Vec3f PtSetObject::whiteBalanceGains(const Vec3f& reference)
 
 void PtSetObject::setWhiteBalance(const Vec3f& gains)
 {
-    if (const auto points = getPointSet())
-        points->setColorGains(gains);
+    set(WhiteBalance, gains);
+    applyWhiteBalance();
     m_whiteBalance = WhiteBalanceStatus::Done;
     send(Message::PointsChanged);
 }
 
 void PtSetObject::revertWhiteBalance()
 {
-    if (const auto points = getPointSet())
-        points->setColorGains({1, 1, 1});
+    set(WhiteBalance, Vec3f(1, 1, 1));
+    applyWhiteBalance();
     m_whiteBalance = WhiteBalanceStatus::None;
     send(Message::PointsChanged);
+}
+
+void PtSetObject::applyWhiteBalance()
+{
+    const Vec3f gains = get(WhiteBalance);
+    if (const auto points = getPointSet())
+        points->setColorGains(gains);
+    if (const auto own = getOwnDataBase(); own && own->isPC2())
+        own->getChunkedOctree()->setColorGains(gains);
+}
+
+bool PtSetObject::refusesWhiteBalancingIn3d() const
+{
+    const auto shown = getDataBase();
+    return shown && !(shown == getOwnDataBase() && shown->isPC2());
 }
 
 bool RootObject::unloadNextScan(const SmartPtr<PtSetObject>& scan, bool /*askUser*/)
@@ -404,6 +423,8 @@ void PtSetObject::setOwnDataBase(SmartPtr<ScanPointOctDataBase> dataBase)
     const bool present = dataBase != nullptr;
     if (present)
         dataBase->setSpatialScanInterface(getPointSet());
+    if (present && dataBase->isPC2())
+        dataBase->getChunkedOctree()->setColorGains(get(WhiteBalance));
     {
         std::scoped_lock lock(m_partsLock);
         std::swap(m_ownDataBase, dataBase);

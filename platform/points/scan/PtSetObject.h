@@ -53,8 +53,12 @@ public:
     /// These two are written whenever that database is set.
     static constexpr AttrDefinition<bool> HasOwnDataBase{20, "HasOwnDataBase"};
     static constexpr AttrDefinition<bool> HasProjectDataBase{26, "HasProjectDataBase"};
+    /// The gains of the white balance, one for each of red, green and blue; 1 each for the colours as scanned.
+    static constexpr AttrDefinition<Vec3f> WhiteBalance{27, "WhiteBalance", {1, 1, 1}};
+    /// Whether the tools that mark objects in the scan save them beside its file by themselves.
+    static constexpr AttrDefinition<bool> AutoSaveObjects{28, "AutoSaveObjects", true};
     YX_ATTRIBUTES(Source, SourceFile, SourceIndex, SourceOrigin, SitePoints, SiteStations, Octree, ProjectPlacement,
-                  Loaded, HasOwnDataBase, HasProjectDataBase)
+                  Loaded, HasOwnDataBase, HasProjectDataBase, WhiteBalance, AutoSaveObjects)
 
     static constexpr FieldDefinition<PhotoCamera> Camera{0, "Camera"};
     YX_FIELDS(Camera)
@@ -92,19 +96,25 @@ public:
     /// The gains that turn `reference`, the mean colour of a patch that should be grey, into a grey of its own
     /// brightness; 1 each for a channel that is black.
     static Vec3f whiteBalanceGains(const Vec3f& reference);
-    /// The grid's colours get the gains, also when it is loaded again; sends Message::PointsChanged.
+    /// The grid's colours get the gains, also when it is loaded again, and so do those that the point loader reads
+    /// from the scan's own chunked octree. The model file keeps them. Sends Message::PointsChanged.
     void setWhiteBalance(const Vec3f& gains);
     /// Back to the colours as scanned.
     void revertWhiteBalance();
     WhiteBalanceStatus getWhiteBalanceStatus() const { return m_whiteBalance; }
     /// While a tool computes the gains.
     void setWhiteBalanceBusy() { m_whiteBalance = WhiteBalanceStatus::Busy; }
+    /// Whether the colours that a 3D view shows of the scan cannot take its white balance: they come from a project
+    /// cloud, which cannot tell its scans apart, or from an octree that is kept in memory as it was built.
+    bool refusesWhiteBalancingIn3d() const;
 
     /// Where Message::SaveObjects puts the scan's objects: a model file beside its source file, which it never
     /// touches. Empty for a scan without a file of its own, such as a station of the site.
     std::filesystem::path getObjectsFile() const;
     /// Writes the objects below the scan into that file, or reports why it cannot.
     Result saveObjects();
+    /// Whether markings are saved by themselves: AutoSaveObjects is on and there is a file to save them beside.
+    bool isAutoSaveObjects() const { return get(AutoSaveObjects) && !getObjectsFile().empty(); }
 
     /// Whether the scan comes from the site's own scanner, whose scans carry a preview.
     bool isVelmoScan() const { return get(Source) == SampleSite; }
@@ -134,9 +144,9 @@ public:
     /// grid; the answer may be asked on several threads at once.
     std::function<bool(size_t cell, const Vec3f& position)> getDeletedSourcePoints() const;
 
-    /// Balances the scan with the mean colour, as scanned, of its cells that the formula selects as the reference.
-    /// 0 on success; Result::Missing without a loaded grid or without coloured cells in the selection, which leaves
-    /// the balance as it was. On any thread without a lock.
+    /// Balances the scan with the mean colour, as scanned, of its cells that the formula selects as the reference;
+    /// loads the grid for that when it can. 0 on success; Result::Missing without a grid or without coloured cells in
+    /// the selection, which leaves the balance as it was. On any thread without a lock.
     int manualWhiteBalancingFromSelection(const SmartPtr<PtSelectionFormula>& formula);
     /// A WhiteBalanceStatus.
     int getScanPointCloudWhiteBalancingStatus() const { return int(getWhiteBalanceStatus()); }
@@ -151,6 +161,8 @@ private:
     void dropPoints();
     /// Deletes again what the model file says was deleted, or reports why it cannot.
     void applySavedDeletions();
+    /// Gives the grid and the own octree the gains of the attribute.
+    void applyWhiteBalance();
     void hideDeletedCells();
     void followCamera();
     void takePartsFrom(const PtSetObject& original);

@@ -354,8 +354,16 @@ void AppInterface::applySelectionFormula(SmartPtr<PtSelectionFormula> formula, S
 {
     const auto context = Models::theContext();
     const auto root = context ? context->root() : nullptr;
-    if (!root || !formula)
+    if (!root)
         return;
+    // Nothing in place of the selection clears it.
+    if (!formula) {
+        if (mode == SelectionMode::New || mode == SelectionMode::Replace) {
+            root->setCurrentSelectionFormula(nullptr, nullptr);
+            ScanDataRepository::of(context.get())->setOctreeSelection(nullptr);
+        }
+        return;
+    }
     formula->run();
     const auto combined = PtSelectionFormula::combination(root->getCurrentSelectionFormula(), formula, mode);
     if (combined != formula)

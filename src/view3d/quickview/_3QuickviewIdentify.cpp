@@ -35,12 +35,6 @@ bool isShown(const SmartPtr<Yx::DlgBase>& dialog)
     return std::ranges::find(shown, dialog) != shown.end();
 }
 
-/// Whether markings of the scan are saved by themselves: the scan has a file to save its objects beside.
-bool savesByItself(const Yx::PtSetObject& scan)
-{
-    return !scan.get(Yx::PtSetObject::SourceFile).isEmpty();
-}
-
 } // namespace
 
 // QuickviewIdentifyObjectsHandlerBase
@@ -392,7 +386,7 @@ void QuickviewIdentifyObjectsHandler::openDialog(const SmartPtr<Yx::PtSetObject>
             m_dialog->positionDialog();
     }
 
-    if (scan && scan->getPointSet() && savesByItself(*scan)) {
+    if (scan && scan->getPointSet() && scan->isAutoSaveObjects()) {
         if (isAutoSaveScheduled()) {
             m_autoSave->start(AutoSaveDelay);
         } else if (!m_scans.empty() && m_saveMode == AutoSave) {
@@ -430,7 +424,7 @@ void QuickviewIdentifyObjectsHandler::autoSave(bool save)
     for (const auto& scan : m_scans) {
         if (!scan || !scan->getPointSet())
             continue;
-        if ((m_saveMode == AutoSave && savesByItself(*scan)) || (m_saveMode != AutoSave && save))
+        if ((m_saveMode == AutoSave && scan->isAutoSaveObjects()) || (m_saveMode != AutoSave && save))
             scan->request(Yx::Message::SaveObjects);
     }
     m_autoSave = nullptr;

@@ -1,3 +1,4 @@
+#include "base/Threads.h"
 #include "model/AllocMain.h"
 #include "model/AppInterface.h"
 #include "model/Command.h"
@@ -6,8 +7,11 @@
 #include "model/Models.h"
 #include "points/selection/GridSelections.h"
 #include "view3d/Strings.h"
+#include "view3d/pointcloud/OglViewerPointLoadContext.h"
 #include "view3d/quickview/_3QuickviewIdentifyHandlers.h"
+#include "view3d/quickview/_3SkySphere.h"
 #include "view3d/scene/_3Root.h"
+#include "view3d/viewer/AllocScene.h"
 #include "view3d/viewer/DepthBufferSelector.h"
 #include "view3d/viewer/OglViewer.h"
 
@@ -20,15 +24,152 @@ namespace {
 constexpr double EllipseCells = 5.0;
 constexpr float SphereRadius = 0.05f;
 
-/// Runs on a thread of its own; the scope waits for it, and for nothing else.
-template <class Result>
-Result runOnOwnThread(std::function<Result()> work)
+using Handler = QuickviewManualWhiteBalancingHandler;
+
+/// The click's action, on a thread of its own, which the click waits for.
+class LButtonUpFunctor : public Yx::GenericFunctor {
+public:
+    LButtonUpFunctor(SmartPtr<Handler> handler, unsigned flags, Vec2i point)
+        : m_handler(std::move(handler)), m_flags(flags), m_point(point)
+    {}
+
+    /// Until the action has ended; false when it did nothing, or could not run.
+    bool waitForAnswer()
+    {
+        const Yx::BlockingWait waiting;
+        try {
+            return m_answered.get_future().get();
+        } catch (const std::future_error&) {
+            return false;
+        }
+    }
+
+protected:
+    void call() override
+    {
+        bool answer = false;
+        try {
+            if (m_handler)
+                answer = m_handler->OnLButtonUpDelayedInternal(m_flags, m_point);
+        } catch (...) {
+            finish(false);
+            throw;
+        }
+        finish(answer);
+    }
+
+private:
+    /// The click, which waits on the UI thread, holds the handler longer than this thread.
+    void finish(bool answer)
+    {
+        m_handler = nullptr;
+        m_answered.set_value(answer);
+    }
+
+    SmartPtr<Handler> m_handler;
+    const unsigned m_flags;
+    const Vec2i m_point;
+    std::promise<bool> m_answered;
+};
+
+/// Waits for the balance, has the views show it and asks the user about it, on a thread of its own.
+class MWB_Notify_ViewUpdate_Functor : public Yx::GenericFunctor {
+public:
+    MWB_Notify_ViewUpdate_Functor(SmartPtr<Yx::PtSetObject> scan, SmartPtr<Handler> handler, bool in3d)
+        : m_scan(std::move(scan)), m_handler(std::move(handler)), m_in3d(in3d)
+    {}
+
+protected:
+    void call() override
+    {
+        if (m_scan && m_handler)
+            m_handler->handleUpdateView(m_scan, m_in3d);
+        // The handler goes on the UI thread, where its cursors and status text belong, also when this has it last.
+        Yx::postToUiThread([handler = std::move(m_handler)] {});
+    }
+
+private:
+    const SmartPtr<Yx::PtSetObject> m_scan;
+    SmartPtr<Handler> m_handler;
+    const bool m_in3d;
+};
+
+/// Opens a planar view of the scan again, with the tool in it. UI thread.
+class OpenPlanarViewFunctor : public Yx::GenericFunctor {
+public:
+    explicit OpenPlanarViewFunctor(SmartPtr<Yx::PtSetObject> scan) : m_scan(std::move(scan)) {}
+
+protected:
+    void call() override
+    {
+        const auto app = Yx::Models::the()->getAppInterface();
+        if (!app || !m_scan)
+            return;
+        if (const auto planar = app->openPlanarView(m_scan.get()))
+            Yx::UIDispatcher::run(Handler::CommandId, Yx::StateContext(planar));
+    }
+
+private:
+    const SmartPtr<Yx::PtSetObject> m_scan;
+};
+
+/// The scan that a view of one scan shows; in a 3D view of the model, the scan that the user has selected.
+SmartPtr<Yx::PtSetObject> scanOf(const Yx::BaseViewer& viewer)
 {
-    std::packaged_task<Result()> task(std::move(work));
-    auto done = task.get_future();
-    Yx::spawnFunctorThread([&task] { task(); });
+    if (auto* shown = dynamicCast<Yx::PtSetObject>(viewer.getViewObject().get()))
+        return SmartPtr<Yx::PtSetObject>(shown);
+    if (!QuickviewIdentifyObjectsHandlerBase::is3dBasedView(&viewer))
+        return nullptr;
+    const auto current = viewer.getCurrentObject();
+    return SmartPtr<Yx::PtSetObject>(dynamicCast<Yx::PtSetObject>(current.get()));
+}
+
+/// A counted reference to the viewer while it is open, else null.
+SmartPtr<Yx::BaseViewer> knownViewer(const Yx::BaseViewer* viewer)
+{
+    for (auto& open : Yx::BaseViewer::getViewerList())
+        if (viewer && open.get() == viewer)
+            return open;
+    return nullptr;
+}
+
+bool isPlanarScanView(const Yx::BaseViewer& viewer)
+{
+    return viewer.getViewerType() == Yx::ViewerType::Planar && viewer.getViewerRole() == Yx::ViewerRole::ScanImage;
+}
+
+/// A view of the scan shows its panorama, which is made again from the grid in its new colours; until it is done.
+void showNewColors(OglViewer& view, const Yx::BaseViewer& viewer, const SmartPtr<Yx::PtSetObject>& scan)
+{
+    Yx::MutableObjectList<_3SkySphere> panoramas;
+    if (const auto root = view.getSceneRoot()) {
+        const AllocScene lock(&view, AllocScene::getReadContext());
+        panoramas = root->collect<_3SkySphere>();
+    }
+    for (const auto& panorama : panoramas) {
+        if (panorama->getCorrespondingYXObject().get() != scan.get())
+            continue;
+        panorama->updateSkySphere(viewer.getViewSettings(), true);
+        panorama->waitForUpdate();
+    }
+}
+
+/// The user is asked on the UI thread, which the calling thread waits for; a question from another thread would
+/// find no window to show itself in.
+bool askOnUiThread(const String& question)
+{
+    if (MainThreadIdContainer::isMainThread())
+        return Yx::SyncMessageBoxUserDecide(question);
+    // A question that the UI thread drops unasked, as it may when it closes, counts as No.
+    const auto answer = std::make_shared<std::promise<bool>>();
+    auto answered = answer->get_future();
+    Yx::postToUiThread([answer, question] { answer->set_value(Yx::SyncMessageBoxUserDecide(question)); });
     const Yx::BlockingWait waiting;
-    return done.get();
+    try {
+        return answered.get();
+    } catch (const std::future_error&) {
+        return false;
+    }
 }
 
 String withName(const String& text, const String& name)
@@ -50,8 +191,10 @@ void QuickviewManualWhiteBalancingHandler::setDefaultShape() const
 
 bool QuickviewManualWhiteBalancingHandler::OnLButtonUpDelayed(unsigned flags, Vec2i point)
 {
-    const SmartPtr<QuickviewManualWhiteBalancingHandler> keep(this);
-    return runOnOwnThread<bool>([keep, flags, point] { return keep->OnLButtonUpDelayedInternal(flags, point); });
+    const SmartPtr<Handler> keep(this);
+    const auto action = make<LButtonUpFunctor>(keep, flags, point);
+    Yx::spawnFunctorThread(action);
+    return action->waitForAnswer();
 }
 
 bool QuickviewManualWhiteBalancingHandler::OnLButtonUpDelayedInternal(unsigned, Vec2i point)
@@ -81,7 +224,7 @@ bool QuickviewManualWhiteBalancingHandler::OnLButtonUpDelayedInternal(unsigned, 
             return false;
         if (takeMovedFlag())
             return false;
-        scan = SmartPtr<Yx::PtSetObject>(dynamicCast<Yx::PtSetObject>(viewer->getViewObject().get()));
+        scan = scanOf(*viewer);
         scanData = scan ? scan->getScanDataInterf() : nullptr;
     }
     if (!scan)
@@ -93,7 +236,7 @@ bool QuickviewManualWhiteBalancingHandler::OnLButtonUpDelayedInternal(unsigned, 
         const Vec2i cell = convertMousePos2dToScanPos2d(point);
         formula = make<Yx::EllipseSelection>(*scanData, cell.x, cell.y, EllipseCells, EllipseCells, 0.0)
                       ->createWrapperFormula(false);
-    } else if (is3dBasedView(viewer) && scan->getPointSet()) {
+    } else if (is3dBasedView(viewer) && scan->getPointSet() && !scan->refusesWhiteBalancingIn3d()) {
         const auto view = OglViewer::of(viewer);
         const auto depth = make<DepthBufferSelector>();
         depth->beginUsage(view, true);
@@ -117,7 +260,7 @@ bool QuickviewManualWhiteBalancingHandler::OnLButtonUpDelayedInternal(unsigned, 
     app->showProgress({}, 1);
     if (result != 0)
         return false;
-    Yx::spawnFunctorThread([keep, scan, in3d] { keep->handleUpdateView(scan, in3d); });
+    Yx::spawnFunctorThread(make<MWB_Notify_ViewUpdate_Functor>(scan, keep, in3d));
     return true;
 }
 
@@ -125,9 +268,10 @@ void QuickviewManualWhiteBalancingHandler::handleUpdateView(SmartPtr<Yx::PtSetOb
 {
     if (!scan)
         return;
-    // Only a viewer that is still open is asked anything.
-    Yx::BaseViewer* viewer = getHandlerViewer();
-    const auto view = viewer ? OglViewer::of(viewer) : nullptr;
+    // What is known of the viewer is read now, while it is certainly open; it may close while the user answers.
+    const SmartPtr<Yx::BaseViewer> viewer = knownViewer(getHandlerViewer());
+    const auto view = viewer ? OglViewer::of(viewer.get()) : nullptr;
+    const bool planar = viewer && isPlanarScanView(*viewer);
     if (in3d) {
         if (!view || !waitForMWBOnScanCompleted(scan))
             return;
@@ -135,9 +279,11 @@ void QuickviewManualWhiteBalancingHandler::handleUpdateView(SmartPtr<Yx::PtSetOb
         forceViewUpdate();
     }
     const String question = withName(loadString(StringId::WhiteBalanceSatisfied), scan->getName());
+    if (view && !in3d)
+        showNewColors(*view, *viewer, scan);
     if (view)
         view->update(true);
-    if (Yx::SyncMessageBoxUserDecide(question))
+    if (askOnUiThread(question))
         return;
 
     scan->revertScanPointCloudWhiteBalancing();
@@ -150,20 +296,17 @@ void QuickviewManualWhiteBalancingHandler::handleUpdateView(SmartPtr<Yx::PtSetOb
         // The scan is read again from its file, without the balance and without its other unsaved changes.
         scan->unload();
         scan->load();
+        if (view)
+            showNewColors(*view, *viewer, scan);
     }
     // The tool starts again where it was, from the UI thread; a viewer that has gone starts nothing.
-    if (view && viewer) {
-        const SmartPtr<Yx::BaseViewer> again(viewer);
-        Yx::postToUiThread([again] {
-            if (Yx::BaseViewer::isKnownViewer(again.get()))
-                Yx::UIDispatcher::run(CommandId, Yx::StateContext(again));
+    if (view) {
+        Yx::postToUiThread([viewer] {
+            if (Yx::BaseViewer::isKnownViewer(viewer.get()))
+                Yx::UIDispatcher::run(CommandId, Yx::StateContext(viewer));
         });
-    } else if (viewer && viewer->getViewerType() == Yx::ViewerType::Planar) {
-        Yx::postToUiThread([scan] {
-            const auto app = Yx::Models::the()->getAppInterface();
-            if (const auto planar = app ? app->openPlanarView(scan.get()) : nullptr)
-                Yx::UIDispatcher::run(CommandId, Yx::StateContext(planar));
-        });
+    } else if (planar) {
+        Yx::postToUiThread(make<OpenPlanarViewFunctor>(scan));
     }
 }
 
@@ -185,11 +328,20 @@ void QuickviewManualWhiteBalancingHandler::forcePointLoaderRevalidate(SmartPtr<O
 {
     if (!view || !view->getSceneRoot())
         return;
+    // The octrees have their new colours already; the passes find them again, and the loader serves what they ask.
+    {
+        const Yx::AllocMain lock;
+        if (auto* points = view->getPointLoadContext())
+            points->triggerLoadCycle();
+    }
     view->update(true);
 }
 
 void QuickviewManualWhiteBalancingHandler::forceViewUpdate()
 {
+    // Views are not redrawn from within a change that holds the model already: they would wait for it.
+    if (Yx::holdsModelLock())
+        return;
     if (const auto app = Yx::Models::the()->getAppInterface())
         app->refreshViews();
 }

@@ -152,11 +152,18 @@ Result _3SkySphere::updateSkySphere(const Yx::ViewSettings& settings, bool wait)
             std::scoped_lock lock(self->m_updateMutex);
             self->m_updateRunning = false;
         }
-        self->m_updateFinished.notify_one();
+        self->m_updateFinished.notify_all();
     }}};
     if (!wait && m_imageState == Ready)
         return Result::Busy;
     return updateScanImages(settings, std::move(completion));
+}
+
+void _3SkySphere::waitForUpdate()
+{
+    std::unique_lock lock(m_updateMutex);
+    const Yx::BlockingWait waiting;
+    m_updateFinished.wait(lock, [&] { return !m_updateRunning; });
 }
 
 Result _3SkySphere::updateScanImages(const Yx::ViewSettings& /*settings*/, Completion onExit)

@@ -72,6 +72,8 @@ public:
     /// Loads the scan's points, unloading other scans while memory runs out; Result::OutOfMemory when none is left
     /// to unload. As the update does, and as the host does when the update asks it to load in the background.
     static Result loadScan(Yx::PtSetObject& scan);
+    /// Until the update that runs now, with its job, has ended. Without a lock.
+    void waitForUpdate();
     /// Whether the full images are shown, so that a pick finds the scan's directions.
     bool isReadyForPicking() const { return m_imageState == Ready; }
     int getImageState() const { return m_imageState; }

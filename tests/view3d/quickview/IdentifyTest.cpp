@@ -71,9 +71,27 @@ TEST_F(SiteIdentify, AClickOnABallInA3dViewFitsItInThreePasses)
     main->makeActive();
     const Point front = target.center + (eye - target.center).normalized() * target.radius;
 
+    // The name of the last object is the application's, and so is written under the locks of all models.
+    const auto other = Yx::Models::the()->newContext();
+    struct LockWitness : Yx::Observer {
+        std::vector<bool> everyModelLocked;
+        Yx::ExecReturn changedNotify(const Yx::Notification&) override
+        {
+            const auto contexts = Yx::Models::the()->getContexts();
+            everyModelLocked.push_back(
+                std::ranges::all_of(contexts, [](const auto& c) { return c->getLockCount() > 0; }));
+            return Yx::ExecReturn::Done;
+        }
+    };
+    const auto witness = make<LockWitness>();
+    recorder->attr(Yx::AppInterface::LastIdentifiedObject).addObserver(witness.get());
+
     auto tool = make<QuickviewIdentifyObjectsHandler>();
     const int jobsBefore = QuickviewIdentifyObjectsHandler::getNumJobsRun();
     ASSERT_TRUE(tool->create3dObject(main.get(), pixelOf(*main, front)));
+    recorder->attr(Yx::AppInterface::LastIdentifiedObject).rmObserver(witness.get());
+    Yx::Models::the()->rmContext(other->getId());
+    EXPECT_THAT(witness->everyModelLocked, testing::ElementsAre(true));
     EXPECT_EQ(QuickviewIdentifyObjectsHandler::getNumJobsRun() - jobsBefore, 3);
 
     const auto spheres = model->collect<Yx::Sphere>();
@@ -174,11 +192,6 @@ TEST_F(SiteIdentify, TheSphereHintGoesOnceToEachViewOfAScanAsAStyledDocument)
 
 TEST_F(SiteIdentify, AClickInAViewOfTheScanMarksTheBallThereAndADragDoesNot)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    // The address checker finds the scan and the marked objects of this test still alive at the end, held by one
-    // another: a cycle through the identification's fit jobs that is not found yet. Run in the other builds.
-    GTEST_SKIP() << "leaves a cycle of objects alive, under investigation";
-#endif
     setObjectType("Sphere");
     openQuickView(*scans[0]);
     view->makeActive();

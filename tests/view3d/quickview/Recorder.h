@@ -1,6 +1,8 @@
 #pragma once
 
+#include "base/Threads.h"
 #include "model/AppInterface.h"
+#include "model/Base2dViewer.h"
 #include "points/scan/PtReference.h"
 #include "points/selection/PointSelection.h"
 #include "view3d/Yx3d.h"
@@ -22,17 +24,33 @@ struct RecordingApp : Yx::AppInterface {
         formulas.push_back(formula);
         AppInterface::applySelectionFormula(std::move(formula), mode, std::move(pointsInput));
     }
+    /// As the host does, it answers No to a question that is not asked on the UI thread, where no window can show it.
     bool askUser(const String& question) override
     {
+        if (!MainThreadIdContainer::isMainThread()) {
+            questionsOffUiThread.push_back(question);
+            return false;
+        }
         questions.push_back(question);
+        if (whileAsked)
+            whileAsked();
         return answer;
     }
     void informUser(const String& text) override { information.push_back(text); }
+    SmartPtr<Yx::BaseViewer> openPlanarView(Yx::Object* scan) override
+    {
+        planarViews.push_back(Yx::Base2dViewer::open(SmartPtr<Yx::Object>(scan)));
+        return planarViews.back();
+    }
 
     int beeps = 0;
-    std::vector<String> statusTexts, questions, information;
+    std::vector<String> statusTexts, questions, questionsOffUiThread, information;
+    /// Runs while the user would look at the question.
+    std::function<void()> whileAsked;
     std::vector<SmartPtr<Yx::SelectionEntry>> entries;
     std::vector<SmartPtr<Yx::PtSelectionFormula>> formulas;
+    /// Those that the tools opened; whoever uses this closes them.
+    std::vector<SmartPtr<Yx::Base2dViewer>> planarViews;
     bool answer = true;
     bool refusesSelections = false;
 };

@@ -1,10 +1,12 @@
 #include "QuickViewFixture.h"
 #include "Recorder.h"
 #include "base/Log.h"
+#include "model/Command.h"
 #include "model/Functors.h"
 #include "model/RootObject.h"
 #include "model/Shapes.h"
 #include "model/Timer.h"
+#include "storage/ModelStorage.h"
 #include "view3d/Strings.h"
 #include "view3d/interaction/CameraHandlers.h"
 #include "view3d/quickview/_3QuickviewIdentifyHandlers.h"
@@ -50,11 +52,39 @@ protected:
         look(Ahead, 0);
         restingFrame();
     }
-    SmartPtr<Yx::PtSetObject> importTintedRoom()
+    SmartPtr<Yx::PtSetObject> importTintedRoom(Yx::ScanImportOptions options = {.octree = Yx::OctreeKind::None})
     {
         const auto file = folder.path() / "tinted.ptx";
         Yx::writePtx(file, {std::make_shared<TintedRoom>()});
-        return Yx::importPtx(*context, file, {.octree = Yx::OctreeKind::None})->collect<Yx::PtSetObject>().front();
+        return Yx::importPtx(*context, file, options)->collect<Yx::PtSetObject>().front();
+    }
+    /// A 3D view of the model from the room's scanner, towards the point of a cell next to +x, with the scan selected.
+    SmartPtr<ModelView> openMainViewOf(const SmartPtr<Yx::PtSetObject>& room)
+    {
+        scan = room;
+        model->setSelection({scan});
+        mainSurface = make<Yx::OffscreenSurface>(Vec2i(200, 150));
+        auto main = ModelView::open(mainSurface, Yx::ViewerRole::Main);
+        main->lookAt({0, 0, 0}, Vec3d<double>(Landmark{-0.5, 0.5, {}}.direction() * 4.0f));
+        Yx::SyncAll();
+        EXPECT_TRUE(main->waitUntilRefined());
+        main->makeActive();
+        return main;
+    }
+    /// A click in the middle of the view with a tool of its own.
+    static void whiteBalanceWithAClick(ModelView& main, Yx::ManualClock& clock)
+    {
+        auto handler = make<QuickviewManualWhiteBalancingHandler>();
+        handler->setTemporary(true);
+        main.setEventHandler(handler);
+        handler->OnLButtonDown(Yx::MouseFlag::LeftButton, {100, 75});
+        handler->OnLButtonUp(0, {100, 75});
+        clock.advance(0.2);
+    }
+    Rgba8 middleOf(ModelView& main) const
+    {
+        EXPECT_TRUE(main.waitUntilRefined());
+        return mainSurface->getFrame().at(100, 75);
     }
 
     template <class Handler, class... Args>
@@ -102,6 +132,7 @@ protected:
     }
 
     Yx::ManualClock clock;
+    SmartPtr<Yx::OffscreenSurface> mainSurface;
     RecordingApp* recorder = nullptr;
     SmartPtr<Yx::PtSetObject> scan;
 };
@@ -249,14 +280,42 @@ TEST_F(ScanTools, APlaneTakenOutOfTheModelEndsTheIntersectionTool)
     }
 }
 
-TEST_F(ScanTools, AWhitePatchBecomesNeutralAndNoBringsTheTintBack)
+TEST_F(ScanTools, AWhitePatchBecomesNeutralAndNoBringsTheTintBackAndStartsTheToolAgain)
 {
+    // The host's command, which installs the tool in the viewer that it is given.
+    struct Restart : Yx::Command {
+        Restart() : Command(QuickviewManualWhiteBalancingHandler::CommandId, "Manual White Balancing") {}
+        SmartPtr<Yx::Object> execute(const Yx::StateContext& context) override
+        {
+            viewers.push_back(context.getInputViewer());
+            auto handler = make<QuickviewManualWhiteBalancingHandler>();
+            handler->setTemporary(true);
+            context.getInputViewer()->setEventHandler(handler);
+            return nullptr;
+        }
+        std::vector<SmartPtr<Yx::BaseViewer>> viewers;
+    } restart;
+
     open(importTintedRoom());
     const Vec2i patch = pixelToward(0, 0);
+    const Vec3f ahead = Landmark{Ahead, 0, {}}.direction();
+    // What the user sees while asked.
+    std::vector<Rgba8> judged;
+    recorder->whileAsked = [&] {
+        // The threads of the tool are waiting for the answer: only the view's own.
+        EXPECT_TRUE(view->ogl().waitUntilRefined(std::chrono::minutes(1)));
+        judged.push_back(colorToward(surface->getFrame(), ahead));
+    };
+    const auto isGrey = [](Rgba8 color) {
+        return std::abs(color.r - color.g) <= 4 && std::abs(color.g - color.b) <= 4 && color.r > 150;
+    };
+    ASSERT_FALSE(isGrey(colorToward(restingFrame(), ahead)));
+
     recorder->answer = true;
     use<QuickviewManualWhiteBalancingHandler>();
     click(patch);
     settle();
+    EXPECT_TRUE(recorder->questionsOffUiThread.empty());
     ASSERT_EQ(recorder->questions.size(), 1u);
     EXPECT_TRUE(recorder->questions[0].contains(scan->getName()));
     EXPECT_EQ(scan->getScanPointCloudWhiteBalancingStatus(), int(Yx::PtSetObject::WhiteBalanceStatus::Done));
@@ -268,10 +327,15 @@ TEST_F(ScanTools, AWhitePatchBecomesNeutralAndNoBringsTheTintBack)
         EXPECT_NEAR(balanced.g, balanced.b, 2);
         EXPECT_NEAR((balanced.r + balanced.g + balanced.b) / 3.0, (240 + 220 + 180) / 3.0, 2);
     }
-    // The reference was selected while it was measured, and the selection is clear again.
+    ASSERT_EQ(judged.size(), 1u);
+    EXPECT_TRUE(isGrey(judged[0])) << int(judged[0].r) << " " << int(judged[0].g) << " " << int(judged[0].b);
+    EXPECT_TRUE(isGrey(colorToward(restingFrame(), ahead)));
+    // The reference was selected while it was measured, and nothing is selected any more.
     ASSERT_GE(recorder->formulas.size(), 2u);
-    EXPECT_FALSE(recorder->formulas.back());
+    EXPECT_TRUE(recorder->formulas.front());
+    EXPECT_FALSE(model->getCurrentSelectionFormula());
     EXPECT_NE(view->getEventHandler()->getClassType(), QuickviewManualWhiteBalancingHandler::Class());
+    EXPECT_TRUE(restart.viewers.empty());
 
     recorder->answer = false;
     use<QuickviewManualWhiteBalancingHandler>();
@@ -283,34 +347,105 @@ TEST_F(ScanTools, AWhitePatchBecomesNeutralAndNoBringsTheTintBack)
         const Yx::PtDataAccessLock lock(grid->getAccess(), Yx::PtDataAccessLock::Strategy::Wait);
         EXPECT_EQ(grid->getScanPt(grid->hitTest({100, 60})).color, TintedRoom::Tinted);
     }
+    EXPECT_FALSE(isGrey(colorToward(restingFrame(), ahead)));
+    ASSERT_EQ(restart.viewers.size(), 1u);
+    EXPECT_EQ(restart.viewers[0], SmartPtr<Yx::BaseViewer>(view));
+    EXPECT_EQ(view->getEventHandler()->getClassType(), QuickviewManualWhiteBalancingHandler::Class());
 }
 
-TEST_F(ScanTools, WhiteBalancingInAViewWithoutAScanSaysSoAndEnds)
+TEST_F(ScanTools, NoInAPlanarViewReadsTheScanAgainAndOpensAnotherPlanarViewAlsoWhenTheFirstClosedMeanwhile)
 {
     open(importTintedRoom());
-    auto main = ModelView::open(make<Yx::OffscreenSurface>(Vec2i(200, 150)), Yx::ViewerRole::Main);
-    main->makeActive();
+    auto planar = Yx::Base2dViewer::open(scan);
+    planar->makeActive();
     auto handler = make<QuickviewManualWhiteBalancingHandler>();
-    handler->setTemporary(true);
-    main->setEventHandler(handler);
-    handler->OnLButtonDown(Yx::MouseFlag::LeftButton, {100, 75});
-    handler->OnLButtonUp(0, {100, 75});
-    clock.advance(0.2);
+    scan->setWhiteBalance({0.9f, 1.0f, 1.2f});
+    recorder->answer = false;
+    // The user closes the view before answering; nothing else holds it.
+    recorder->whileAsked = [&] {
+        planar->destroyWindow();
+        planar.reset();
+    };
+    Yx::spawnFunctorThread([handler, balanced = scan] { handler->handleUpdateView(balanced, false); });
     settle();
-    ASSERT_EQ(recorder->information.size(), 1u);
-    EXPECT_EQ(recorder->information[0], loadString(StringId::WhiteBalanceWrongView));
-    EXPECT_NE(main->getEventHandler(), SmartPtr<Yx::EventHandler>(handler));
+    EXPECT_TRUE(recorder->questionsOffUiThread.empty());
+    ASSERT_EQ(recorder->questions.size(), 1u);
+    EXPECT_FALSE(planar);
     EXPECT_EQ(scan->getScanPointCloudWhiteBalancingStatus(), int(Yx::PtSetObject::WhiteBalanceStatus::None));
+    EXPECT_TRUE(scan->isLoaded());
+    ASSERT_EQ(recorder->planarViews.size(), 1u);
+    EXPECT_EQ(recorder->planarViews[0]->getViewObject(), SmartPtr<Yx::Object>(scan));
+    recorder->planarViews[0]->destroyWindow();
+}
+
+TEST_F(ScanTools, AWhitePatchInA3dViewBecomesNeutralThereAndTheModelFileKeepsTheBalance)
+{
+    auto main = openMainViewOf(importTintedRoom({.octree = Yx::OctreeKind::Chunked}));
+    const Rgba8 tinted = middleOf(*main);
+    ASSERT_GT(tinted.r, tinted.b + 30);
+    recorder->answer = true;
+    whiteBalanceWithAClick(*main, clock);
+    settle();
+    EXPECT_TRUE(recorder->questionsOffUiThread.empty());
+    ASSERT_EQ(recorder->questions.size(), 1u);
+    ASSERT_EQ(scan->getScanPointCloudWhiteBalancingStatus(), int(Yx::PtSetObject::WhiteBalanceStatus::Done));
+    EXPECT_FALSE(model->getCurrentSelectionFormula());
+    // The view shows the balanced colours, which the loader read from the scan's octree.
+    const Rgba8 balanced = middleOf(*main);
+    EXPECT_NEAR(balanced.r, balanced.g, 4);
+    EXPECT_NEAR(balanced.g, balanced.b, 4);
+    EXPECT_NEAR((balanced.r + balanced.g + balanced.b) / 3.0, (tinted.r + tinted.g + tinted.b) / 3.0, 6);
     main->destroyWindow();
+
+    const Vec3f gains = scan->get(Yx::PtSetObject::WhiteBalance);
+    const auto file = folder.path() / "balanced.Yxmod";
+    ASSERT_EQ(Yx::ModelStorage().save(file), Result::Ok);
+    const auto reopened = Yx::Models::the()->newContext();
+    {
+        const Yx::CurrentModelScope current(reopened);
+        ASSERT_EQ(Yx::ModelStorage().load(file), Result::Ok);
+        const auto scans = reopened->root()->collect<Yx::PtSetObject>();
+        ASSERT_EQ(scans.size(), 1u);
+        EXPECT_EQ(scans[0]->get(Yx::PtSetObject::WhiteBalance), gains);
+        EXPECT_EQ(scans[0]->getWhiteBalanceStatus(), Yx::PtSetObject::WhiteBalanceStatus::Done);
+        const auto octree = scans[0]->getOwnDataBase()->getChunkedOctree();
+        const Rgb8 mean = octree->records().rootNode->color;
+        EXPECT_NEAR(mean.r, mean.g, 2);
+        EXPECT_NEAR(mean.g, mean.b, 2);
+    }
+    Yx::Models::the()->rmContext(reopened->getId());
+}
+
+TEST_F(ScanTools, WhiteBalancingInAViewWithoutAScanOrOfAProjectCloudSaysSoAndEnds)
+{
+    struct Case {
+        const char* view;
+        Yx::ScanImportOptions options;
+        bool selected;
+    };
+    for (const Case& test :
+         {Case{"of the model", {.octree = Yx::OctreeKind::Chunked}, false},
+          Case{"of a project cloud", {.octree = Yx::OctreeKind::Chunked, .projectCloud = true}, true},
+          Case{"of a legacy octree", {.octree = Yx::OctreeKind::Legacy}, true}}) {
+        SCOPED_TRACE(test.view);
+        recorder->information.clear();
+        const auto room = importTintedRoom(test.options);
+        auto main = openMainViewOf(room);
+        if (!test.selected)
+            model->setSelection({});
+        whiteBalanceWithAClick(*main, clock);
+        settle();
+        ASSERT_EQ(recorder->information.size(), 1u);
+        EXPECT_EQ(recorder->information[0], loadString(StringId::WhiteBalanceWrongView));
+        EXPECT_NE(main->getEventHandler()->getClassType(), QuickviewManualWhiteBalancingHandler::Class());
+        EXPECT_EQ(room->getScanPointCloudWhiteBalancingStatus(), int(Yx::PtSetObject::WhiteBalanceStatus::None));
+        main->destroyWindow();
+        room->getParent()->remove();
+    }
 }
 
 TEST_F(ScanTools, MarkingsOfAScanWithAFileAreSavedHalfAMinuteLaterAndWhenTheToolEnds)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    // The address checker finds the scan and the marked objects of this test still alive at the end, held by one
-    // another: a cycle through the identification's fit jobs that is not found yet. Run in the other builds.
-    GTEST_SKIP() << "leaves a cycle of objects alive, under investigation";
-#endif
     open(importRoom());
     recorder->set(Yx::AppInterface::AutoSaveMarkings, true);
     recorder->set(Yx::AppInterface::IdentifiedObjectType, String("Point"));
@@ -349,6 +484,17 @@ TEST_F(ScanTools, MarkingsOfAScanWithAFileAreSavedHalfAMinuteLaterAndWhenTheTool
     ASSERT_EQ(recorder->questions.size(), 1u);
     EXPECT_EQ(recorder->questions[0], loadString(StringId::SaveObjectMarkers));
     EXPECT_EQ(requests.size(), 2u);
+
+    // A scan whose flag is off keeps its markings until somebody saves them.
+    scan->set(Yx::PtSetObject::AutoSaveObjects, false);
+    auto& unflagged = use<QuickviewIdentifyObjectsHandler>();
+    click(pixelToward(10, 0));
+    EXPECT_EQ(scan->collect<Yx::Point3d>().size(), 3u);
+    EXPECT_FALSE(unflagged.isAutoSaveScheduled());
+    clock.advance(31);
+    view->setEventHandler(make<CameraExaminingHandler>());
+    EXPECT_EQ(requests.size(), 2u);
+    scan->attr(Yx::Object::ActionAttr).rmObserver(listener.get());
 }
 
 } // namespace
