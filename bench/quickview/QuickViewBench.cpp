@@ -102,7 +102,7 @@ public:
     /// processors of all threads; the least of a few of each, since other programs take the processors now and then.
     JobTime timeJob()
     {
-        constexpr int Runs = 3;
+        constexpr int Runs = 5;
         JobTime best{HUGE_VAL, HUGE_VAL};
         for (int run = 0; run < Runs; ++run) {
             const double start = Time::now(), startBusy = processorSeconds();

@@ -1,11 +1,10 @@
 #include "points/scan/CompensatedColorizer.h"
 
+#include "base/Parallel.h"
 #include "geometry/VelmoPolar3d.h"
 #include "points/scan/PointSet.h"
 
 #include <atomic>
-#include <tbb/blocked_range2d.h>
-#include <tbb/parallel_for.h>
 
 namespace Yx {
 namespace {
@@ -44,15 +43,17 @@ Result CompensatedColorizer::createCompensatedPanoramaImage(SmartPtr<ScanDataInt
     std::atomic<bool> cancelled = false;
     std::atomic<int> pixelsDone = 0;
     // In tiles, so that both the grid, which lies column by column, and the image are read and written nearby.
-    const tbb::blocked_range2d<int> all(0, rows, TileSize, 0, columns, TileSize);
-    tbb::parallel_for(all, [&](const tbb::blocked_range2d<int>& tile) {
-        for (int row = tile.rows().begin(); row < tile.rows().end(); ++row) {
+    const int tileRows = (rows + TileSize - 1) / TileSize, tileColumns = (columns + TileSize - 1) / TileSize;
+    parallelFor(size_t(tileRows) * size_t(tileColumns), [&](size_t tile) {
+        const int top = int(tile / size_t(tileColumns)) * TileSize, left = int(tile % size_t(tileColumns)) * TileSize;
+        const int bottom = std::min(top + TileSize, rows), right = std::min(left + TileSize, columns);
+        for (int row = top; row < bottom; ++row) {
             if (cancelled || (cancel && cancel())) {
                 cancelled = true;
                 return;
             }
             VelmoPolar3d<double> direction{1, 0, std::numbers::pi / 2 - (row + 0.5) * std::numbers::pi / rows};
-            for (int column = tile.cols().begin(); column < tile.cols().end(); ++column) {
+            for (int column = left; column < right; ++column) {
                 direction.h = (column + 0.5) * Turn / columns;
                 const ScanPt point =
                     scan->getScanPt(scan->hitTest(scan->cellInDirection(angles, Vec3f(direction.toCartesian()))));
@@ -68,8 +69,7 @@ Result CompensatedColorizer::createCompensatedPanoramaImage(SmartPtr<ScanDataInt
             }
         }
         if (progress)
-            progress->setProgress(double(pixelsDone += int(tile.rows().size() * tile.cols().size())) /
-                                  (double(rows) * columns));
+            progress->setProgress(double(pixelsDone += (bottom - top) * (right - left)) / (double(rows) * columns));
     });
     if (cancelled)
         return Result::Cancelled;

@@ -2,6 +2,7 @@
 
 #include "view3d/quickview/_3SkySphere.h"
 
+#include "base/Parallel.h"
 #include "points/scan/CompensatedColorizer.h"
 #include "points/scan/PointSet.h"
 #include "storage/Bitmap.h"
@@ -11,9 +12,6 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #include <sys/resource.h>
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-#include <tbb/task_group.h>
 #include <unistd.h>
 
 namespace Yx3d {
@@ -127,15 +125,15 @@ void _3SkySphere::parallelFor(int begin, int end, const std::function<void(int, 
     // pool's thread afterwards, as the visibility kernels want it anyway.
     const bool lowers = mode != 1 && mode != 2;
     const int lowest = lowers ? lowestPriority() : 0;
-    tbb::task_group_context context;
-    tbb::parallel_for(
-        tbb::blocked_range<int>(begin, end, 1),
-        [&](const tbb::blocked_range<int>& range) {
-            if (lowers)
-                setpriority(PRIO_PROCESS, id_t(gettid()), lowest);
-            body(range.begin(), range.end());
-        },
-        tbb::auto_partitioner(), context);
+    // On the pool, through the helper that a thread checker can follow, in parts enough to keep every thread busy.
+    constexpr int MostParts = 256;
+    const int size = end - begin, parts = std::min(size, MostParts);
+    Kw_1_1::parallelFor(size_t(parts), [&](size_t part) {
+        if (lowers)
+            setpriority(PRIO_PROCESS, id_t(gettid()), lowest);
+        body(begin + int(int64_t(size) * int64_t(part) / parts),
+             begin + int(int64_t(size) * int64_t(part + 1) / parts));
+    });
 }
 
 } // namespace Yx3d

@@ -247,13 +247,17 @@ TEST_F(Panorama, BuildsNoNodeForAnObjectThatLeftTheScanWhileItWaitedForTheView)
     openQuickView(*scan);
     restingFrame();
     const auto ball = make<Yx::Sphere>();
+    std::atomic<bool> added = false;
     std::thread adding;
     {
         // The view is busy meanwhile, and the thread that adds the ball waits for it.
         const AllocScene busy(&view->ogl(), AllocScene::getReadContext());
         ASSERT_FALSE(view->ogl().isIdleDrawDisabled());
-        adding = std::thread([&] { scan->addChild(ball); });
-        while (!view->ogl().isIdleDrawDisabled())
+        adding = std::thread([&] {
+            scan->addChild(ball);
+            added = true;
+        });
+        while (!view->ogl().isIdleDrawDisabled() && !added)
             std::this_thread::yield();
         ball->remove();
     }
