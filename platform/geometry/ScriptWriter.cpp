@@ -18,6 +18,25 @@ String line(const char* command, const Object& object)
     return text;
 }
 
+/// " General.LengthUnit=0 General.AngleUnit=0 …": the record's values but its name, which says nothing of the import.
+String settings(const char* record, const AttrContainer& values)
+{
+    String text;
+    for (const auto& attribute : values.getAttributeList()) {
+        if (!attribute || attribute->getToken() == AttrContainer::NameAttr)
+            continue;
+        text << " " << record << "." << attribute->getName() << "=";
+        if (dynamicCast<Attr<String>>(attribute.get())) {
+            text << YxScriptWriter::quoted(attribute->getValueString());
+        } else {
+            std::string value = attribute->getValueString().utf8();
+            std::erase(value, ' '); // the numbers of a vector stay one value
+            text << String(value);
+        }
+    }
+    return text;
+}
+
 } // namespace
 
 String YxScriptWriter::quoted(const String& text)
@@ -56,6 +75,15 @@ void YxScriptWriter::writeSetObjectMarkerScript(const ObjectMarker& marker)
     if (const Object* frame = marker.getParent())
         text << " position="
              << coordinates(frame->calcTrafoTo(nullptr).transformPoint(marker.get(ObjectMarker::Position)));
+    log(LogLevel::Info, text);
+}
+
+void YxScriptWriter::writeImportScript(const String& file, const GeneralSettings& general,
+                                       const MeshImportSettings& meshImport)
+{
+    String text = "script Import ";
+    text << quoted(file) << settings(AppInterface::General.name, general)
+         << settings(AppInterface::MeshImport.name, meshImport);
     log(LogLevel::Info, text);
 }
 

@@ -4,8 +4,8 @@
 #include "VRML/VRMLParser.h"
 #include "VRML/VRMLTransVisitor.h"
 #include "base/ChildProcess.h"
-#include "base/Log.h"
 #include "base/OnScopeExit.h"
+#include "geometry/ScriptWriter.h"
 #include "model/AllocMain.h"
 #include "model/AppInterface.h"
 #include "model/BaseViewer.h"
@@ -79,20 +79,6 @@ bool convert(const String& input, const std::filesystem::path& output)
     return ChildProcess::run(VRMLDataHandler::ConverterName, arguments, true) == 0;
 }
 
-/// Records the import in the model log, with the settings that it runs under.
-void logImport(const String& file)
-{
-    const auto app = Yx::theApp();
-    if (!app || !isLogOn(LogLevel::Debug))
-        return;
-    String line = "Import \"" + file + "\"";
-    for (const auto& attribute : app->meshImport().getAttributeList()) {
-        if (attribute->getToken() != Yx::AttrContainer::NameAttr)
-            line << " " << attribute->getName() << "=" << attribute->getValueString();
-    }
-    log(LogLevel::Debug, line);
-}
-
 } // namespace
 
 Result VRMLDataHandler::preLoad(const String& file) const
@@ -117,7 +103,8 @@ Result VRMLDataHandler::load(const String& file)
     Yx::AllocMain lock;
     m_fileName = file;
     m_object.reset();
-    logImport(file);
+    if (const auto app = Yx::theApp(); app && Yx::Models::isLogOn())
+        Yx::YxScriptWriter::writeImportScript(m_fileName, app->general(), app->meshImport());
     const String path = Yx::getShortPathName(file);
     SmartPtr<Yx::Object> imported;
     Result result = Result::Ok;

@@ -64,8 +64,13 @@ TEST_F(VrmlImport, APlainAndAGzippedFileGiveTheSameNodesAndPicture)
     ASSERT_EQ(zipped.result, Result::Ok) << zipped.failure;
     EXPECT_EQ(summaryOf(*zipped.object), expected);
     EXPECT_EQ(view.frame().pixels, first.pixels);
-    // Each import is recorded with its settings.
-    EXPECT_EQ(countLogged("scene.wrl.gz\" SuppressDialog=0 Cancel=0 Orientation=1 LengthUnit=0 MergeMeshes=0"), 1u);
+    // Each import is a script line of its file and the settings that it ran under, the mesh import's last.
+    const std::string zippedFile = (folder / "scene.wrl.gz").string();
+    EXPECT_EQ(countLogged("script Import \"" + zippedFile + "\" General.LevelOfDetail="), 1u);
+    EXPECT_EQ(countLogged("\" General.LevelOfDetail="), 2u);
+    EXPECT_EQ(countLogged(" MeshImport.SuppressDialog=0 MeshImport.Cancel=0 MeshImport.Orientation=1"
+                          " MeshImport.LengthUnit=0 MeshImport.MergeMeshes=0"),
+              2u);
 }
 
 TEST_F(VrmlImport, AFailureLeavesTheModelAndTellsTheCause)

@@ -29,7 +29,7 @@ struct ReadBack {
     explicit ReadBack(const std::string& line)
     {
         static const std::regex head(R"re(^script (\w+) "((?:[^"\\]|\\.)*)"(.*)$)re");
-        static const std::regex pair(R"re( (\w+)=("(?:[^"\\]|\\.)*"|\S+))re");
+        static const std::regex pair(R"re( ([\w.]+)=("(?:[^"\\]|\\.)*"|\S+))re");
         std::smatch match;
         if (!std::regex_match(line, match, head))
             return;
@@ -129,6 +129,51 @@ TEST_F(ScriptWriter, AMarkerIsALineOfItsTypeScanCellAndPlaceWhereItHasThem)
     EXPECT_EQ(other.values.at("type"), "\"Plane\"");
     EXPECT_TRUE(other.values.contains("scan"));
     EXPECT_FALSE(other.values.contains("cell") || other.values.contains("position"));
+}
+
+TEST_F(ScriptWriter, AnImportIsALineOfItsFileAndBothRecordsThatReadsBackIntoThem)
+{
+    auto general = make<GeneralSettings>();
+    general->set(GeneralSettings::MainLengthUnit, 2);
+    general->set(GeneralSettings::LevelOfDetail, 0.375);
+    auto meshImport = make<MeshImportSettings>();
+    meshImport->set(MeshImportSettings::Unit, 3);
+    meshImport->set(MeshImportSettings::MergeMeshes, true);
+    meshImport->set(MeshImportSettings::Orientation, MeshImportSettings::ZUp);
+    const String file = "C:\\scans\\plant \"A\".wrl";
+
+    const ScriptLines script;
+    YxScriptWriter::writeImportScript(file, *general, *meshImport);
+    ASSERT_EQ(script.lines.size(), 1u);
+    EXPECT_EQ(script.lines[0].first, LogLevel::Info);
+    const ReadBack line(script.lines[0].second);
+    EXPECT_EQ(line.command, "Import");
+    EXPECT_EQ(line.name, file.utf8());
+    // Both records name a length unit; the record in front keeps them apart.
+    EXPECT_EQ(line.values.at("General.LengthUnit"), "2");
+    EXPECT_EQ(line.values.at("MeshImport.LengthUnit"), "3");
+    EXPECT_FALSE(line.values.contains("General.Name") || line.values.contains("MeshImport.Name"));
+
+    // Typed again, the line gives the same settings.
+    auto generalAgain = make<GeneralSettings>();
+    auto meshImportAgain = make<MeshImportSettings>();
+    for (const auto& [key, value] : line.values) {
+        const size_t dot = key.find('.');
+        ASSERT_NE(dot, std::string::npos) << key;
+        AttrContainer& record =
+            key.substr(0, dot) == "General" ? static_cast<AttrContainer&>(*generalAgain) : *meshImportAgain;
+        Attribute* attribute = record.getAttrByName(key.substr(dot + 1));
+        ASSERT_TRUE(attribute) << key;
+        attribute->assignFrom(value);
+    }
+    EXPECT_EQ(line.values.size(), general->getAttributeList().size() + meshImport->getAttributeList().size() - 2);
+    for (const auto& [original, again] : {std::pair<AttrContainer*, AttrContainer*>{general.get(), generalAgain.get()},
+                                          {meshImport.get(), meshImportAgain.get()}}) {
+        for (const auto& attribute : original->getAttributeList())
+            EXPECT_TRUE(attribute->isValueEqual(*again->getAttr(attribute->getToken()))) << attribute->getName();
+    }
+    EXPECT_TRUE(meshImportAgain->get(MeshImportSettings::MergeMeshes));
+    EXPECT_EQ(generalAgain->get(GeneralSettings::LevelOfDetail), 0.375);
 }
 
 } // namespace
