@@ -195,7 +195,10 @@ BlockIdleDraw::~BlockIdleDraw()
 HoldFrames::HoldFrames(OglViewer* view) : m_noFrames(view, true)
 {
     // What was asked for before the block waits for its end, like everything asked for during it.
-    for (const auto& target : viewsMeantBy(view)) {
+    const auto targets = viewsMeantBy(view);
+    // A copy that the vector leaves behind as it grows would end its view's suspension early.
+    m_noRefinement.reserve(targets.size());
+    for (const auto& target : targets) {
         m_noRefinement.emplace_back(target.get());
         target->abortRender();
     }

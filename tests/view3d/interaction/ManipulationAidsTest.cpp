@@ -199,16 +199,23 @@ TEST_F(Ghosts, OtherHandlesShowAtOnceAlsoWhenTheyCameWhileTheSceneCouldNotBeLock
 TEST_F(Ghosts, NoFrameIsDrawnWhileOneSetOfHandlesMakesWayForTheNext)
 {
     const auto node = dynamicCast<_3BoxBase>(view.nodeOf(box));
-    ASSERT_TRUE(node);
-    // Between the sets the manipulator has no handles. A frame that starts then shows it so, and the view rests
-    // before each switch, so that any frame during one would be such a frame.
+    const auto manipulator = _3Models::context()->manipulators().getManipulatorCurrent();
+    ASSERT_TRUE(node && manipulator && manipulator->getChild(0));
+    // Between the sets the manipulator has no handles. Each frame looks while it draws, since the frame that the end
+    // of a switch asks for may come before the switch has even returned.
+    const SmartPtr<Yx::Object> handles = manipulator->getChild(0);
+    std::atomic<int> frames = 0, framesWithoutHandles = 0;
+    view.addNode(make<Probe>(Probe::Opaque, [&](Draw3dInfo&) {
+        ++frames;
+        framesWithoutHandles += handles->getChildren().empty();
+    }));
     for (int i = 0; i < 12; ++i) {
         const Yx::Frame before = view.frame();
-        const uint64_t swaps = view.surface->getSwapCount();
         EXPECT_EQ(node->toggleManipulatorHandles(), Result::Ok);
-        EXPECT_EQ(view.surface->getSwapCount(), swaps) << "switch " << i;
         EXPECT_GT(countDifferences(view.frame(), before), 100) << "switch " << i;
     }
+    EXPECT_GE(frames, 12);
+    EXPECT_EQ(framesWithoutHandles, 0);
 }
 
 TEST_F(Ghosts, AResizeGivesTheNextFrameATargetOfTheNewSize)

@@ -169,6 +169,19 @@ TEST_F(Updates, AHoldKeepsBackEvenTheFrameAskedForBeforeItAndDrawsItAtItsEnd)
     }
 }
 
+TEST_F(Updates, AHoldOfAllViewsSuspendsTheRefinementOfEachUntilItsEnd)
+{
+    const TestView second, third;
+    ASSERT_EQ(OglViewer::getAllViews().size(), 3u);
+    {
+        const HoldFrames hold(nullptr);
+        for (const auto& each : OglViewer::getAllViews())
+            EXPECT_TRUE(each->isIdleDrawDisabled());
+    }
+    for (const auto& each : OglViewer::getAllViews())
+        EXPECT_FALSE(each->isIdleDrawDisabled());
+}
+
 TEST_F(Updates, CopiesOfAnIdleBlockNeverCountBelowZero)
 {
     {
