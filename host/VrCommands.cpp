@@ -169,6 +169,12 @@ void closeHeadset()
     Session::the().stop();
 }
 
+void closeHeadsetFor(const ModelView& view)
+{
+    if (Session::the().isRunningFor(view))
+        Session::the().stop();
+}
+
 String libraryPageFolder()
 {
     // In the build tree and in an installation alike, the library finds its files beside itself.
