@@ -35,5 +35,7 @@ void selectObjects(const std::vector<String>& paths);
 String libraryPageFolder();
 /// Closes the headset, if it shows a view. Before the views or the model go.
 void closeHeadset();
+/// Closes the headset, if it shows that view. Before the view goes.
+void closeHeadsetFor(const Yx3d::ModelView& view);
 
 } // namespace Host

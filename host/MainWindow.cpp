@@ -195,6 +195,8 @@ void MainWindow::setSecondView(bool shown)
         widget->show();
         widget->openView({});
     } else {
+        if (const Yx3d::ModelView* view = m_views.back()->view())
+            closeHeadsetFor(*view);
         m_views.back()->closeView();
         m_views.back()->deleteLater();
         m_views.pop_back();

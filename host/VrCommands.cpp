@@ -118,7 +118,8 @@ private:
         });
     }
 
-    /// Each frame that a script writes shows the panel as the steps before it left it.
+    /// After each frame the headset waits for the panel. So from the second frame after a "move" or "click" step
+    /// on, the frames show what that step did to the panel; the first of them may show it or not yet.
     void watchScript(VRView& vr)
     {
         VR::VRManager::setFrameSink([this, &vr](const VR::FrameRecord& frame) {
@@ -167,6 +168,12 @@ ViewCommand commands[] = {
 void closeHeadset()
 {
     Session::the().stop();
+}
+
+void closeHeadsetFor(const ModelView& view)
+{
+    if (Session::the().isRunningFor(view))
+        Session::the().stop();
 }
 
 String libraryPageFolder()

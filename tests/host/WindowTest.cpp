@@ -326,6 +326,50 @@ TEST_F(HostInHeadset, QuitsWhileTheHeadsetShowsTheView)
     EXPECT_THAT(host->err(), testing::HasSubstr("OnVrObjectSelected: {\n   \"Uuid\" : \"1b4e28ba"));
 }
 
+/// The same, started by hand in a second view.
+class HostInHeadsetSecondView : public HostInHeadset {
+protected:
+    Arguments arguments(const std::string& file) const override
+    {
+        return {"YX3D_VR_HEADSET=headset.json", "YX3D_LOG=8", HOST_PROGRAM, file, "--size", "480x360"};
+    }
+
+    /// "VR View", the last entry of the View menu, for the view that has the focus.
+    void toggleHeadset() { xdotool({"key", "--delay", "300", "alt+v", "Up", "Return"}); }
+
+    size_t starts() const
+    {
+        size_t count = 0;
+        for (size_t at = host->err().find("VR was started."); at != std::string::npos;
+             at = host->err().find("VR was started.", at + 1))
+            ++count;
+        return count;
+    }
+};
+
+TEST_F(HostInHeadsetSecondView, ClosingTheViewThatTheHeadsetShowsClosesTheHeadset)
+{
+    ASSERT_TRUE(eventually([&] { return red().area > 200; })) << host->err();
+    const String window = std::to_string(std::stol(xdotool({"search", "--onlyvisible", "--name", "wall.ply"})));
+    xdotool({"windowfocus", window});
+    const int alone = red().area;
+    xdotool({"key", "ctrl+t"});
+    ASSERT_TRUE(eventually([&] { return red().area < alone * 9 / 10; })) << host->err();
+    // Each view shows the wall, side by side, and smaller.
+    moveMouse(red().center + Vec2i(60, 0));
+    xdotool({"click", "1"});
+    toggleHeadset();
+    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(m_folder / "frames/frame-0004.png"); })) << host->err();
+    ASSERT_EQ(starts(), 1u) << host->err();
+
+    // The view that remains may show the headset again.
+    xdotool({"key", "ctrl+t"});
+    toggleHeadset();
+    EXPECT_TRUE(eventually([&] { return starts() == 2; })) << host->err();
+    xdotool({"key", "ctrl+q"});
+    EXPECT_EQ(host->wait(), 0) << host->err();
+}
+
 /// The same, with the identification tool in the quick view, which marks points.
 class HostQuickViewIdentify : public HostQuickView {
 protected:

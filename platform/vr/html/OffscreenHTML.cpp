@@ -76,7 +76,8 @@ fs::path localPath(std::string_view url, const fs::path& folder)
         url.remove_prefix(7);
     const std::string_view plain = url.substr(0, url.find_first_of("?#"));
     const fs::path path(plain);
-    return path.is_absolute() ? path : folder / path;
+    // Without its "." and "..", so that a symlink on the way is resolved where the system would follow it.
+    return (path.is_absolute() ? path : folder / path).lexically_normal();
 }
 
 /// Decodes UTF-8; a broken sequence gives U+FFFD.
@@ -147,6 +148,7 @@ struct OffscreenHTML::Document : litehtml::document_container {
         const fs::path file = fs::weakly_canonical(localPath(url, base), error);
         if (error)
             return {};
+        // What is left unresolved does not exist, so no symlink in it can lead elsewhere once the file is read.
         if (std::mismatch(root.begin(), root.end(), file.begin(), file.end()).first != root.end()) {
             log(LogLevel::Warning, "The panel reads nothing outside the folder of its page: " + file.string());
             return {};
@@ -160,18 +162,28 @@ struct OffscreenHTML::Document : litehtml::document_container {
             std::error_code error;
             root = fs::weakly_canonical(file, error).parent_path();
         }
-        folder = file.parent_path();
         std::string html = readFile(file);
         if (html.empty()) {
             log(LogLevel::Error, "The panel page cannot be read: " + file.string());
             html = "<html><body><p>The page " + file.filename().string() + " cannot be read.</p></body></html>";
         }
-        page = litehtml::document::createFromUTF8(html.c_str(), this, &context);
-        page->render(Width);
+        // The page's `<base>` moves the folder while the page is built; a page that cannot be built leaves the one
+        // on show, and its folder, as they were.
+        const fs::path shown = std::exchange(folder, file.parent_path());
+        try {
+            auto next = litehtml::document::createFromUTF8(html.c_str(), this, &context);
+            next->render(Width);
+            page = std::move(next);
+        } catch (...) {
+            folder = shown;
+            throw;
+        }
     }
 
     void paint()
     {
+        // A paint cut short leaves no clip behind for the next.
+        clips.clear();
         std::fill(canvas.begin(), canvas.end(), 255);
         if (!page)
             return;
@@ -350,21 +362,29 @@ struct OffscreenHTML::Document : litehtml::document_container {
         auto found = images.find(path);
         if (found == images.end()) {
             cv::Mat loaded, rgba;
-            if (isReadableFile(*file))
-                loaded = cv::imread(path, cv::IMREAD_UNCHANGED);
-            // The canvas takes a byte a channel.
-            if (loaded.depth() == CV_16U)
-                loaded.convertTo(loaded, CV_8U, 1 / 257.0);
-            else if (loaded.depth() == CV_32F || loaded.depth() == CV_64F)
-                loaded.convertTo(loaded, CV_8U, 255);
-            if (loaded.empty() || loaded.depth() != CV_8U)
+            // A picture that OpenCV refuses (too many pixels, channels it cannot convert) is left out, not the page.
+            try {
+                if (isReadableFile(*file))
+                    loaded = cv::imread(path, cv::IMREAD_UNCHANGED);
+                // The canvas takes a byte a channel.
+                if (loaded.depth() == CV_16U)
+                    loaded.convertTo(loaded, CV_8U, 1 / 257.0);
+                else if (loaded.depth() == CV_32F || loaded.depth() == CV_64F)
+                    loaded.convertTo(loaded, CV_8U, 255);
+                if (loaded.empty() || loaded.depth() != CV_8U)
+                    loaded.release();
+                else if (loaded.channels() == 4)
+                    cv::cvtColor(loaded, rgba, cv::COLOR_BGRA2RGBA);
+                else if (loaded.channels() == 3)
+                    cv::cvtColor(loaded, rgba, cv::COLOR_BGR2RGBA);
+                else
+                    cv::cvtColor(loaded, rgba, cv::COLOR_GRAY2RGBA);
+            } catch (const std::exception& failure) {
+                log(LogLevel::Warning, std::string("The panel's picture fails: ") + failure.what());
+                rgba.release();
+            }
+            if (rgba.empty())
                 log(LogLevel::Warning, "The panel's picture cannot be read: " + path);
-            else if (loaded.channels() == 4)
-                cv::cvtColor(loaded, rgba, cv::COLOR_BGRA2RGBA);
-            else if (loaded.channels() == 3)
-                cv::cvtColor(loaded, rgba, cv::COLOR_BGR2RGBA);
-            else
-                cv::cvtColor(loaded, rgba, cv::COLOR_GRAY2RGBA);
             found = images.emplace(path, rgba).first;
         }
         return found->second.empty() ? nullptr : &found->second;
@@ -428,8 +448,9 @@ struct OffscreenHTML::Document : litehtml::document_container {
     void set_base_url(const litehtml::tchar_t* base) override
     {
         if (base && *base && !isRemote(base)) {
+            // A base that names a folder is the folder itself; one that names a file, the file's folder.
             if (const auto file = resolve(base, folder))
-                folder = file->parent_path();
+                folder = fs::is_directory(*file) ? *file : file->parent_path();
         }
     }
     void link(const std::shared_ptr<litehtml::document>&, const litehtml::element::ptr&) override {}

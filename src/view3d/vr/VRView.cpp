@@ -4,6 +4,7 @@
 #include "base/Time.h"
 #include "model/AllocMain.h"
 #include "model/AppInterface.h"
+#include "model/Exception.h"
 #include "model/Functors.h"
 #include "model/Jotter.h"
 #include "model/Models.h"
@@ -19,6 +20,20 @@
 
 namespace Yx3d {
 namespace {
+
+/// Hands an error on to the current model's root, which shows it to the user.
+void reportFailure(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Yx::Exception& exception) {
+        Yx::ExceptionManager::addException(exception);
+    } catch (const Yx::LockingException& exception) {
+        Yx::ExceptionManager::addNewException(exception.code, exception.what());
+    } catch (const std::exception& exception) {
+        Yx::ExceptionManager::addNewException(Yx::Result::Failed, exception.what());
+    }
+}
 
 /// Adapters that the headset's runtime does not support; they are recognised at the start of the adapter's name.
 constexpr std::array RefusedAdapters{"INTEL", "Intel", "intel", "GMA"};
@@ -158,12 +173,14 @@ void VRView::runRenderLoopTask(SmartPtr<OglViewer> view,
         usage.add("vrdevicetype", deviceTypeName(m_deviceType));
         Yx::Models::logCustomizedMsgOnline("VR was started.", usage.pairs());
 
+        std::exception_ptr failure;
         if (code == VR::VRGlobals::Ok) {
             activateHTML();
             try {
                 m_manager->runRenderLoop();
-            } catch (const std::exception& failure) {
-                log(LogLevel::Error, String("The headset stopped: ") + failure.what());
+            } catch (const std::exception& thrown) {
+                log(LogLevel::Error, String("The headset stopped: ") + thrown.what());
+                failure = std::current_exception();
             }
         }
         m_viewer->setIsVRView(false);
@@ -173,6 +190,9 @@ void VRView::runRenderLoopTask(SmartPtr<OglViewer> view,
         }
         if (m_onClosed)
             m_onClosed();
+        // Once the loop has ended, the host is told why, as of every other worker thread.
+        if (failure)
+            reportFailure(failure);
     }
 }
 

@@ -127,6 +127,22 @@ TEST_F(VrTest, AScriptValueOfTheWrongKindFailsTheStartUpAndTellsWhere)
     EXPECT_TRUE(allFrames().empty());
 }
 
+TEST_F(VrTest, AFailureInTheLoopEndsItAndReachesTheUser)
+{
+    addWall();
+    app->refused = "OnVrObjectSelected";
+    VR::VRManager::installScript(R"({"steps": [{"select": "1"}, {"pose": {}, "frames": 5}]})");
+    // Not closed from outside: the loop ends by itself.
+    std::promise<void> ended;
+    ASSERT_EQ(vr.activateForView(view.host.get(), [&] { ended.set_value(); }), nullptr);
+    ended.get_future().wait();
+    EXPECT_EQ(vr.deactivate(), nullptr);
+    EXPECT_FALSE(view.host->isVRView());
+    EXPECT_TRUE(allFrames().empty());
+    const std::scoped_lock lock(app->mutex);
+    EXPECT_THAT(app->reported, testing::ElementsAre(String("The host refused OnVrObjectSelected")));
+}
+
 TEST_F(VrTest, TheHeadsetStartsAtThePointSetAndTheViewDrawsNothingMeanwhile)
 {
     addWall(Mat4d<double>::translation({5, 0, 0}));

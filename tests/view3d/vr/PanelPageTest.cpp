@@ -75,6 +75,67 @@ TEST_F(PanelPage, ReadsNothingOutsideTheFolderOfItsPage)
     EXPECT_EQ(countLogged("The panel reads nothing outside the folder of its page"), 4u);
 }
 
+TEST_F(PanelPage, ASymlinkInTheFolderLeadsNowhereOutsideIt)
+{
+    outside.write("red.css", "body { background: #ff0000 !important; }");
+    std::filesystem::create_directory_symlink(outside.path(), pages / "link");
+    show(R"(<html><head><link rel="stylesheet" href="missing/../link/red.css">
+        <link rel="stylesheet" href="link/red.css"><style>body { background: #00ff00; margin: 0; }</style></head>
+        <body></body></html>)");
+    EXPECT_EQ(colorAt(10, 300), (Color{0, 255, 0}));
+    EXPECT_EQ(countLogged("The panel reads nothing outside the folder of its page"), 2u);
+}
+
+TEST_F(PanelPage, ABaseThatNamesAFolderFindsThePicturesInIt)
+{
+    std::filesystem::create_directory(pages / "img");
+    ASSERT_TRUE(cv::imwrite((pages / "img" / "red.png").string(), cv::Mat(4, 4, CV_8UC3, cv::Scalar(0, 0, 255))));
+    show(R"(<html><head><base href="img/"><style>body { margin: 0; background: #00ff00; }
+        div { height: 100px; background: url(red.png); background-size: 100px 100px; }</style></head>
+        <body><div></div><img src="red.png" width="50" height="50"></body></html>)");
+    EXPECT_EQ(colorAt(50, 50), (Color{255, 0, 0}));
+    EXPECT_EQ(colorAt(20, 120), (Color{255, 0, 0}));
+    EXPECT_EQ(countLogged("cannot be read"), 0u);
+}
+
+/// A PNG of one pixel whose header claims `width` x `height`.
+void writeClaimingPng(const std::filesystem::path& file, uint32_t width, uint32_t height)
+{
+    std::vector<unsigned char> bytes;
+    ASSERT_TRUE(cv::imencode(".png", cv::Mat(1, 1, CV_8UC3, cv::Scalar(0, 0, 255)), bytes));
+    const auto put = [&](size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = static_cast<unsigned char>(value >> (24 - 8 * i));
+    };
+    put(16, width);
+    put(20, height);
+    uint32_t crc = 0xFFFFFFFF; // over the chunk's type and data
+    for (size_t i = 12; i < 29; ++i) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320 : crc >> 1;
+    }
+    put(29, ~crc);
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+TEST_F(PanelPage, APictureThatFailsLosesItselfAndNotThePage)
+{
+    writeClaimingPng(pages / "huge.png", 60000, 60000);
+    std::ofstream(pages / "next.html") << R"(<html><body style="background: #0000ff"></body></html>)";
+    show(R"(<html><head><style>body { margin: 0; background: #00ff00; }
+        a { display: block; height: 100px; background: #ffff00; }</style></head>
+        <body><a href="next.html">Next</a><img src="huge.png" width="10" height="10"></body></html>)");
+    EXPECT_EQ(countLogged("The panel's picture fails"), 1u);
+    EXPECT_EQ(colorAt(10, 50), (Color{255, 255, 0}));
+    EXPECT_EQ(colorAt(10, 300), (Color{0, 255, 0}));
+
+    // The page's links still lead where they say.
+    panel->sendClickEvent(10, 50, false);
+    panel->waitUntilIdle();
+    EXPECT_EQ(colorAt(10, 300), (Color{0, 0, 255}));
+}
+
 TEST_F(PanelPage, FetchesNothingFromTheNetworkAndSaysWhatItCannotRead)
 {
     show(R"(<html><head><style>body { margin: 0; background: #00ff00; }

@@ -29,9 +29,16 @@ struct MessageApp : Yx::AppInterface {
     void sendMessage(const String& name, const std::vector<uint8_t>& payload, const String& contentType) override
     {
         const std::scoped_lock lock(mutex);
+        if (name == refused)
+            throw Yx::Exception(Yx::Result::Failed, "The host refused " + name);
         messages.push_back({name, std::string(payload.begin(), payload.end()), contentType});
     }
     String getHtmlBaseLocation() const override { return htmlFolder; }
+    void reportException(const Yx::Exception& exception) override
+    {
+        const std::scoped_lock lock(mutex);
+        reported.push_back(exception.getInfo());
+    }
 
     std::vector<Message> named(const String& name) const
     {
@@ -43,6 +50,8 @@ struct MessageApp : Yx::AppInterface {
 
     mutable std::mutex mutex;
     std::vector<Message> messages;
+    String refused;               ///< A message that the host answers by throwing.
+    std::vector<String> reported; ///< The infos of the exceptions that reached the user.
     /// As the host names it.
     String htmlFolder = String::fromPath(dataFile("html"));
 };
