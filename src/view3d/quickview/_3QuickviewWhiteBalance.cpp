@@ -283,11 +283,15 @@ void QuickviewManualWhiteBalancingHandler::handleUpdateView(SmartPtr<Yx::PtSetOb
     const SmartPtr<Yx::BaseViewer> viewer = knownViewer(getHandlerViewer());
     const auto view = viewer ? OglViewer::of(viewer.get()) : nullptr;
     const bool planar = viewer && isPlanarScanView(*viewer);
+    // A balance that had to load the grid first may still be under way, and may find no reference in the end.
+    const auto isOver = [&] { return waitForMWBOnScanCompleted(scan) && scan->whiteBalanceFoundReference(); };
     if (in3d) {
-        if (!view || !waitForMWBOnScanCompleted(scan))
+        if (!view || !isOver())
             return;
         forcePointLoaderRevalidate(view);
         forceViewUpdate();
+    } else if (scan->getWhiteBalanceStatus() == Yx::PtSetObject::WhiteBalanceStatus::Busy && !isOver()) {
+        return;
     }
     const String question = withName(loadString(StringId::WhiteBalanceSatisfied), scan->getName());
     showNewColors(scan);

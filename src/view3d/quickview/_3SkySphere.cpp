@@ -207,16 +207,7 @@ Result _3SkySphere::updateScanImages(const Yx::ViewSettings& /*settings*/, Compl
 
 Result _3SkySphere::loadScan(Yx::PtSetObject& scan)
 {
-    for (;;) {
-        const Result loaded = scan.load();
-        if (loaded != Result::OutOfMemory)
-            return loaded;
-        Yx::RootObject* root = scan.findRoot();
-        if (!root || !root->unloadNextScan(&scan, false)) {
-            log(LogLevel::Error, "Out of Memory: Failed to load scan " + scan.getName());
-            return Result::OutOfMemory;
-        }
-    }
+    return scan.loadMakingRoom();
 }
 
 Result _3SkySphere::showPreview(Yx::PtSetObject& scan, Yx::PointSet& points)

@@ -421,9 +421,14 @@ TEST_F(ScanTools, AWhitePatchInA3dViewBecomesNeutralThereAndTheModelFileKeepsThe
     auto main = openMainViewOf(importTintedRoom({.octree = Yx::OctreeKind::Chunked}));
     const Rgba8 tinted = middleOf(*main);
     ASSERT_GT(tinted.r, tinted.b + 30);
+    // The view draws from the octree; the grid, in which the reference is measured, is loaded after the click.
+    scan->unload();
+    Yx::SyncAll();
+    ASSERT_FALSE(scan->isLoaded());
     recorder->answer = true;
     whiteBalanceWithAClick(*main, clock);
     settle();
+    EXPECT_TRUE(scan->isLoaded());
     EXPECT_TRUE(recorder->questionsOffUiThread.empty());
     ASSERT_EQ(recorder->questions.size(), 1u);
     ASSERT_EQ(scan->getScanPointCloudWhiteBalancingStatus(), int(Yx::PtSetObject::WhiteBalanceStatus::Done));
