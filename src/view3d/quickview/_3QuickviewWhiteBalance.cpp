@@ -3,6 +3,7 @@
 #include "model/AppInterface.h"
 #include "model/Command.h"
 #include "model/DlgBase.h"
+#include "model/Exception.h"
 #include "model/Functors.h"
 #include "model/Models.h"
 #include "points/selection/GridSelections.h"
@@ -51,9 +52,15 @@ protected:
         try {
             if (m_handler)
                 answer = m_handler->OnLButtonUpDelayedInternal(m_flags, m_point);
-        } catch (...) {
+        } catch (const std::exception&) {
+            // The runner reports it.
             finish(false);
             throw;
+        } catch (...) {
+            // Which the runner would let end the program.
+            finish(false);
+            Yx::ExceptionManager::addNewException(Result::Failed, "An unknown error ended a white balancing click.");
+            return;
         }
         finish(answer);
     }
