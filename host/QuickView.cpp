@@ -74,11 +74,7 @@ public:
             view.scene().addChild(m_sphere);
         }
         const auto root = Yx::Models::theRoot();
-        try {
-            m_sphere->updateSelection(root ? root->getSelectedPoints2d() : nullptr);
-        } catch (const std::exception&) {
-            // The scan's points stay in use elsewhere; the next change of the selection shows it.
-        }
+        m_sphere->showSelection(root ? root->getSelectedPoints2d() : nullptr);
         {
             // From the scanner, along the first column.
             const auto camera = view.camera();

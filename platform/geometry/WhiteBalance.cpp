@@ -1,4 +1,5 @@
 #include "geometry/ObjectFits.h"
+#include "model/Functors.h"
 #include "points/scan/PtSetObject.h"
 #include "points/selection/GridSelections.h"
 
@@ -6,14 +7,36 @@ namespace Yx {
 
 int PtSetObject::manualWhiteBalancingFromSelection(const SmartPtr<PtSelectionFormula>& formula)
 {
-    // The reference is measured in the grid, which a scan shown from its octree may not have loaded yet.
-    if (formula && !isLoaded() && canReadGrid())
-        load();
-    const auto grid = getPointSet();
-    if (!grid || !formula)
+    if (!formula || !getPointSet())
         return int(Result::Missing);
     const WhiteBalanceStatus before = getWhiteBalanceStatus();
+    m_whiteBalanceFound = false;
     setWhiteBalanceBusy();
+    if (isLoaded() || !canReadGrid())
+        return balanceFromSelection(formula, before);
+
+    // The reference is measured in the grid, which a scan shown from its octree may not have loaded yet. That takes
+    // long, and the caller waits for the status.
+    spawnFunctorThread([scan = SmartPtr<PtSetObject>(this), formula, before] {
+        if (scan->loadMakingRoom() == Result::Ok)
+            scan->balanceFromSelection(formula, before);
+        else
+            scan->restoreWhiteBalance(before);
+    });
+    return 0;
+}
+
+void PtSetObject::restoreWhiteBalance(WhiteBalanceStatus before)
+{
+    if (before == WhiteBalanceStatus::Done)
+        setWhiteBalance(getPointSet()->getColorGains());
+    else
+        revertWhiteBalance();
+}
+
+int PtSetObject::balanceFromSelection(const SmartPtr<PtSelectionFormula>& formula, WhiteBalanceStatus before)
+{
+    const auto grid = getPointSet();
 
     // The reference: the selected cells of this scan, or the cells whose points lie in the formula's volume.
     const auto entry = wrappedEntryOf(formula.get());
@@ -41,12 +64,10 @@ int PtSetObject::manualWhiteBalancingFromSelection(const SmartPtr<PtSelectionFor
         }
     }
     if (count == 0) {
-        if (before == WhiteBalanceStatus::Done)
-            setWhiteBalance(grid->getColorGains());
-        else
-            revertWhiteBalance();
+        restoreWhiteBalance(before);
         return int(Result::Missing);
     }
+    m_whiteBalanceFound = true;
     setWhiteBalance(whiteBalanceGains(Vec3f(sum / double(count))));
     return 0;
 }

@@ -141,20 +141,41 @@ Vec3f ChunkedOctree::colorGains() const
 
 void ChunkedOctree::setColorGains(const Vec3f& gains)
 {
-    std::scoped_lock lock(m_residencyLock);
-    if (std::exchange(m_colorGains, gains) == gains)
-        return;
-    for (unsigned i = 0; i < m_topLevels.size(); ++i) {
-        const auto& extent = m_header.topLevels[i];
-        applyColorGains(m_topLevels[i],
-                        readLevel(extent, m_header.chunkLevel + i, i ? m_header.topLevels[i - 1].bytes : 0), gains);
-    }
-    for (size_t index = 0; index < m_chunks.size(); ++index) {
-        Chunk& chunk = m_chunks[index];
-        for (unsigned level = chunk.finestLevel; level < chunk.levels.size(); ++level) {
-            if (!chunk.levels[level].empty())
-                applyColorGains(chunk.levels[level], readChunkLevel(index, level), gains);
+    // Which levels are in memory now. Whatever is loaded from here on takes the new gains by itself.
+    std::vector<std::pair<size_t, unsigned>> resident;
+    {
+        std::scoped_lock lock(m_residencyLock);
+        if (std::exchange(m_colorGains, gains) == gains)
+            return;
+        for (size_t index = 0; index < m_chunks.size(); ++index) {
+            const Chunk& chunk = m_chunks[index];
+            for (unsigned level = chunk.finestLevel; level < chunk.levels.size(); ++level) {
+                if (!chunk.levels[level].empty())
+                    resident.emplace_back(index, level);
+            }
         }
+    }
+
+    // Reading takes the time, and the loader and the hiding must not wait for it.
+    std::vector<NodeArray> topAsRead;
+    for (unsigned i = 0; i < m_topLevels.size(); ++i) {
+        topAsRead.push_back(
+            readLevel(m_header.topLevels[i], m_header.chunkLevel + i, i ? m_header.topLevels[i - 1].bytes : 0));
+    }
+    std::vector<NodeArray> chunksAsRead;
+    for (auto [index, level] : resident)
+        chunksAsRead.push_back(readChunkLevel(index, level));
+
+    // The gains of now, which a later call may have changed meanwhile; a level that was evicted meanwhile is skipped,
+    // one that was loaded again has the same nodes as in the file.
+    std::scoped_lock lock(m_residencyLock);
+    for (unsigned i = 0; i < m_topLevels.size(); ++i)
+        applyColorGains(m_topLevels[i], topAsRead[i], m_colorGains);
+    for (size_t i = 0; i < resident.size(); ++i) {
+        auto [index, level] = resident[i];
+        NodeArray& nodes = m_chunks[index].levels[level];
+        if (nodes.size() == chunksAsRead[i].size())
+            applyColorGains(nodes, chunksAsRead[i], m_colorGains);
     }
     ++m_hiddenRevision;
 }

@@ -22,7 +22,7 @@ constexpr unsigned childRank(uint8_t childMask, unsigned octant)
 }
 
 /// One cell. The nodes of a level lie in one array, siblings side by side in the order of their octants.
-/// Only the hidden bit changes once an array is published.
+/// Only the hidden bit and the colour change once an array is published.
 struct pc2_OctreeNode {
     static constexpr uint8_t Hidden = 0x01;
     /// A path of up to this many steps fits into the leaf's own record.
@@ -33,7 +33,7 @@ struct pc2_OctreeNode {
     uint8_t leafPoints[3]{}; ///< Of a leaf: how many input points it stands for, little-endian, saturating.
     uint8_t childMask = 0;
     uint8_t flags = 0; ///< Read with isHidden() while passes may run.
-    Rgb8 color;        ///< The mean of the points in the cell.
+    Rgb8 color;        ///< The mean of the points in the cell. Read with currentColor() while passes may run.
     /// Index of the first child in the next finer array; of a leaf, the bytes from this record to its octant path.
     uint32_t firstChild = 0;
     /// Of an inner node the number of points below it, saturating; the builder keeps a leaf's path here.
@@ -43,6 +43,14 @@ struct pc2_OctreeNode {
     bool isHidden() const
     {
         return std::atomic_ref(const_cast<uint8_t&>(flags)).load(std::memory_order_relaxed) & Hidden;
+    }
+    /// The colour gains rewrite the channels of published nodes; a pass may see the old and the new mixed.
+    Rgb8 currentColor() const
+    {
+        const auto channel = [](const unsigned char& value) {
+            return std::atomic_ref(const_cast<unsigned char&>(value)).load(std::memory_order_relaxed);
+        };
+        return {channel(color.r), channel(color.g), channel(color.b)};
     }
     uint32_t pointCount() const
     {

@@ -34,6 +34,7 @@ Result CompensatedColorizer::createCompensatedPanoramaImage(SmartPtr<ScanDataInt
         return Result::NoUsableData;
     // Taken once: every thread asking the scan for them, pixel by pixel, would wait for the others.
     const ScanAngles angles = scan->getAngles();
+    const Vec3f gains = scan->colorGains();
     const int columns = width > 0 ? std::min(width, WidestPanorama) : naturalWidth(*scan);
     const int rows = std::max(columns / 2, 1);
     const SmartPtr<MapColor> greys = scan->getPoints()->getMapColor();
@@ -55,8 +56,8 @@ Result CompensatedColorizer::createCompensatedPanoramaImage(SmartPtr<ScanDataInt
             VelmoPolar3d<double> direction{1, 0, std::numbers::pi / 2 - (row + 0.5) * std::numbers::pi / rows};
             for (int column = left; column < right; ++column) {
                 direction.h = (column + 0.5) * Turn / columns;
-                const ScanPt point =
-                    scan->getScanPt(scan->hitTest(scan->cellInDirection(angles, Vec3f(direction.toCartesian()))));
+                const ScanPt point = scan->getScanPt(
+                    scan->hitTest(scan->cellInDirection(angles, Vec3f(direction.toCartesian()))), gains);
                 Rgb8 shown = background;
                 if (point.isValid()) {
                     shown = greys->getColor(point);

@@ -22,13 +22,24 @@ size_t PtDataScan::hitTest(Vec2i cell) const
     return getScanPt(index).isValid() ? index : NoPoint;
 }
 
+Vec3f PtDataScan::colorGains() const
+{
+    const PointSet& points = *getPoints();
+    return points.hasColorGains() ? points.getColorGains() : Vec3f(1, 1, 1);
+}
+
 ScanPt PtDataScan::getScanPt(size_t index) const
 {
     const PointSet& points = *getPoints();
     const auto& cells = points.m_cells;
+    return getScanPt(index, index < cells.size() && cells[index].hasColor ? colorGains() : Vec3f(1, 1, 1));
+}
+
+ScanPt PtDataScan::getScanPt(size_t index, const Vec3f& gains) const
+{
+    const auto& cells = getPoints()->m_cells;
     ScanPt point = index < cells.size() ? cells[index] : ScanPt();
-    if (points.m_hasGains && point.hasColor) {
-        const Vec3f gains = points.getColorGains();
+    if (gains != Vec3f(1, 1, 1) && point.hasColor) {
         const auto gained = [](uint8_t value, float gain) { return uint8_t(std::min(value * gain + 0.5f, 255.0f)); };
         point.color = {gained(point.color.r, gains.x), gained(point.color.g, gains.y), gained(point.color.b, gains.z)};
     }

@@ -34,6 +34,10 @@ public:
     size_t hitTestRel(Vec2i cell) const { return hitTest(cell + Vec2i(getRect().left, getRect().top)); }
     /// A point at zero for NoPoint.
     ScanPt getScanPt(size_t index) const;
+    /// The same, with the colour gains taken once for many points (`colorGains`).
+    ScanPt getScanPt(size_t index, const Vec3f& gains) const;
+    /// Those that reading a point applies to its colour.
+    Vec3f colorGains() const;
 
     /// Starts at the rectangle's corner, and visits the cells that `isCellVisited` takes. Returns the visitor's
     /// Visit::Stop bit, or 0.

@@ -1,5 +1,6 @@
 #include "points/scan/PtSetObject.h"
 
+#include "base/Log.h"
 #include "model/AllocMain.h"
 #include "model/AppInterface.h"
 #include "model/Models.h"
@@ -260,6 +261,20 @@ Result PtSetObject::load()
     return reportingFailure(*this, [&] { loadOrThrow(); });
 }
 
+Result PtSetObject::loadMakingRoom()
+{
+    for (;;) {
+        const Result loaded = load();
+        if (loaded != Result::OutOfMemory)
+            return loaded;
+        RootObject* root = findRoot();
+        if (!root || !root->unloadNextScan(SmartPtr<PtSetObject>(this), false)) {
+            Kw_1_1::log(Kw_1_1::LogLevel::Error, "Out of Memory: Failed to load scan " + getName());
+            return Result::OutOfMemory;
+        }
+    }
+}
+
 void PtSetObject::loadOrThrow()
 {
     {
@@ -353,7 +368,10 @@ Vec3f PtSetObject::whiteBalanceGains(const Vec3f& reference)
 
 void PtSetObject::setWhiteBalance(const Vec3f& gains)
 {
-    set(WhiteBalance, gains);
+    {
+        const AllocMain lock;
+        set(WhiteBalance, gains);
+    }
     applyWhiteBalance();
     m_whiteBalance = WhiteBalanceStatus::Done;
     send(Message::PointsChanged);
@@ -361,7 +379,10 @@ void PtSetObject::setWhiteBalance(const Vec3f& gains)
 
 void PtSetObject::revertWhiteBalance()
 {
-    set(WhiteBalance, Vec3f(1, 1, 1));
+    {
+        const AllocMain lock;
+        set(WhiteBalance, Vec3f(1, 1, 1));
+    }
     applyWhiteBalance();
     m_whiteBalance = WhiteBalanceStatus::None;
     send(Message::PointsChanged);

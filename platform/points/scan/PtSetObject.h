@@ -86,6 +86,8 @@ public:
     bool canReadGrid() const;
     /// Reads the grid on the calling thread, which should hold no lock. A failure is also told to the model's root.
     Result load();
+    /// The same, unloading other scans of the model, one by one, while memory is short.
+    Result loadMakingRoom();
     void unload() { request(Message::Unload); }
 
     /// Unordered points, which have no grid to load.
@@ -144,10 +146,14 @@ public:
     /// grid; the answer may be asked on several threads at once.
     std::function<bool(size_t cell, const Vec3f& position)> getDeletedSourcePoints() const;
 
-    /// Balances the scan with the mean colour, as scanned, of its cells that the formula selects as the reference;
-    /// loads the grid for that when it can. 0 on success; Result::Missing without a grid or without coloured cells in
-    /// the selection, which leaves the balance as it was. On any thread without a lock.
+    /// Balances the scan with the mean colour, as scanned, of its cells that the formula selects as the reference.
+    /// 0 on success; Result::Missing without a grid or without coloured cells in the selection, which leaves the
+    /// balance as it was. A grid that is not loaded is loaded first on a thread of its own, unloading other scans
+    /// where memory is short: then 0 says only that the balance has started, and the status tells when it is over
+    /// and `whiteBalanceFoundReference` how it went. On any thread without a lock.
     int manualWhiteBalancingFromSelection(const SmartPtr<PtSelectionFormula>& formula);
+    /// Whether the latest balance from a selection found coloured cells in it.
+    bool whiteBalanceFoundReference() const { return m_whiteBalanceFound; }
     /// A WhiteBalanceStatus.
     int getScanPointCloudWhiteBalancingStatus() const { return int(getWhiteBalanceStatus()); }
     void revertScanPointCloudWhiteBalancing() { revertWhiteBalance(); }
@@ -163,6 +169,8 @@ private:
     void applySavedDeletions();
     /// Gives the grid and the own octree the gains of the attribute.
     void applyWhiteBalance();
+    int balanceFromSelection(const SmartPtr<PtSelectionFormula>& formula, WhiteBalanceStatus before);
+    void restoreWhiteBalance(WhiteBalanceStatus before);
     void hideDeletedCells();
     void followCamera();
     void takePartsFrom(const PtSetObject& original);
@@ -176,6 +184,7 @@ private:
     const SmartPtr<Observer> m_agent;
     std::atomic<uint64_t> m_lastShown = 0;
     std::atomic<WhiteBalanceStatus> m_whiteBalance = WhiteBalanceStatus::None;
+    std::atomic<bool> m_whiteBalanceFound = false;
     bool m_opened = false; ///< By the thread that reads the model file.
     std::mutex m_loadingLock;
     mutable SpinLock m_partsLock;

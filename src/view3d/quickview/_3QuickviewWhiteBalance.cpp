@@ -3,6 +3,7 @@
 #include "model/AppInterface.h"
 #include "model/Command.h"
 #include "model/DlgBase.h"
+#include "model/Exception.h"
 #include "model/Functors.h"
 #include "model/Models.h"
 #include "points/selection/GridSelections.h"
@@ -51,9 +52,15 @@ protected:
         try {
             if (m_handler)
                 answer = m_handler->OnLButtonUpDelayedInternal(m_flags, m_point);
-        } catch (...) {
+        } catch (const std::exception&) {
+            // The runner reports it.
             finish(false);
             throw;
+        } catch (...) {
+            // Which the runner would let end the program.
+            finish(false);
+            Yx::ExceptionManager::addNewException(Result::Failed, "An unknown error ended a white balancing click.");
+            return;
         }
         finish(answer);
     }
@@ -138,20 +145,31 @@ bool isPlanarScanView(const Yx::BaseViewer& viewer)
     return viewer.getViewerType() == Yx::ViewerType::Planar && viewer.getViewerRole() == Yx::ViewerRole::ScanImage;
 }
 
-/// A view of the scan shows its panorama, which is made again from the grid in its new colours; until it is done.
-void showNewColors(OglViewer& view, const Yx::BaseViewer& viewer, const SmartPtr<Yx::PtSetObject>& scan)
+/// Each view of the scan shows its panorama, which is made again from the grid in its new colours; until all are done.
+/// Then every view is redrawn, for those that show the scan's octree, which has its new colours already.
+void showNewColors(const SmartPtr<Yx::PtSetObject>& scan)
 {
-    Yx::MutableObjectList<_3SkySphere> panoramas;
-    if (const auto root = view.getSceneRoot()) {
-        const AllocScene lock(&view, AllocScene::getReadContext());
-        panoramas = root->collect<_3SkySphere>();
-    }
-    for (const auto& panorama : panoramas) {
-        if (panorama->getCorrespondingYXObject().get() != scan.get())
+    Yx::MutableObjectList<_3SkySphere> remade;
+    for (const auto& viewer : Yx::BaseViewer::getViewerList()) {
+        const auto view = OglViewer::of(viewer.get());
+        const auto root = view ? view->getSceneRoot() : nullptr;
+        if (!root)
             continue;
-        panorama->updateSkySphere(viewer.getViewSettings(), true);
-        panorama->waitForUpdate();
+        Yx::MutableObjectList<_3SkySphere> panoramas;
+        {
+            const AllocScene lock(view.get(), AllocScene::getReadContext());
+            panoramas = root->collect<_3SkySphere>();
+        }
+        for (const auto& panorama : panoramas) {
+            if (panorama->getCorrespondingYXObject().get() != scan.get())
+                continue;
+            panorama->updateSkySphere(viewer->getViewSettings(), true);
+            remade.push_back(panorama);
+        }
     }
+    for (const auto& panorama : remade)
+        panorama->waitForUpdate();
+    QuickviewManualWhiteBalancingHandler::forceViewUpdate();
 }
 
 /// The user is asked on the UI thread, which the calling thread waits for; a question from another thread would
@@ -272,15 +290,18 @@ void QuickviewManualWhiteBalancingHandler::handleUpdateView(SmartPtr<Yx::PtSetOb
     const SmartPtr<Yx::BaseViewer> viewer = knownViewer(getHandlerViewer());
     const auto view = viewer ? OglViewer::of(viewer.get()) : nullptr;
     const bool planar = viewer && isPlanarScanView(*viewer);
+    // A balance that had to load the grid first may still be under way, and may find no reference in the end.
+    const auto isOver = [&] { return waitForMWBOnScanCompleted(scan) && scan->whiteBalanceFoundReference(); };
     if (in3d) {
-        if (!view || !waitForMWBOnScanCompleted(scan))
+        if (!view || !isOver())
             return;
         forcePointLoaderRevalidate(view);
         forceViewUpdate();
+    } else if (scan->getWhiteBalanceStatus() == Yx::PtSetObject::WhiteBalanceStatus::Busy && !isOver()) {
+        return;
     }
     const String question = withName(loadString(StringId::WhiteBalanceSatisfied), scan->getName());
-    if (view && !in3d)
-        showNewColors(*view, *viewer, scan);
+    showNewColors(scan);
     if (view)
         view->update(true);
     if (askOnUiThread(question))
@@ -288,6 +309,7 @@ void QuickviewManualWhiteBalancingHandler::handleUpdateView(SmartPtr<Yx::PtSetOb
 
     scan->revertScanPointCloudWhiteBalancing();
     if (in3d) {
+        showNewColors(scan);
         if (!view)
             return;
         forcePointLoaderRevalidate(view);
@@ -296,8 +318,7 @@ void QuickviewManualWhiteBalancingHandler::handleUpdateView(SmartPtr<Yx::PtSetOb
         // The scan is read again from its file, without the balance and without its other unsaved changes.
         scan->unload();
         scan->load();
-        if (view)
-            showNewColors(*view, *viewer, scan);
+        showNewColors(scan);
     }
     // The tool starts again where it was, from the UI thread; a viewer that has gone starts nothing.
     if (view) {

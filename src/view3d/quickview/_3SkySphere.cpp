@@ -6,6 +6,7 @@
 #include "model/AllocMain.h"
 #include "model/AppInterface.h"
 #include "model/BaseViewer.h"
+#include "model/Exception.h"
 #include "model/Functors.h"
 #include "model/Models.h"
 #include "model/RootObject.h"
@@ -31,16 +32,6 @@ bool wantsDepth()
 {
     const auto app = Yx::theApp();
     return app && app->getApplicationName().compareIgnoreCase(DepthApplication) == 0;
-}
-
-/// An overlay whose scan's points stay held by another thread cannot be painted: the one shown stays.
-void showSelection(_3SkySphere& node, SmartPtr<Yx::SelectionEntry> selection)
-{
-    try {
-        node.updateSelection(std::move(selection));
-    } catch (const std::exception&) {
-        log(LogLevel::Warning, "The 2D selection is not shown: the scan's points stay in use.");
-    }
 }
 
 } // namespace
@@ -89,7 +80,7 @@ std::pair<SmartPtr<_3SkySphere>, Result> _3SkySphere::create(Yx::PtSetObject* sc
     }
     // Nothing shows it before the node is in a view: the host asks again once it is.
     if (selection && selection->getPoints() == scan->getPointSet())
-        showSelection(*node, selection);
+        node->showSelection(selection);
     return {node, Result::Ok};
 }
 
@@ -205,18 +196,21 @@ Result _3SkySphere::updateScanImages(const Yx::ViewSettings& /*settings*/, Compl
     return Result::Ok;
 }
 
+void _3SkySphere::showSelection(SmartPtr<Yx::SelectionEntry> selection)
+{
+    // An overlay whose scan's points stay held by another thread cannot be painted: the one shown stays.
+    try {
+        updateSelection(std::move(selection));
+    } catch (const Yx::LockingException& exception) {
+        log(LogLevel::Warning, String("The 2D selection is not shown: ") + exception.what());
+    } catch (const std::exception&) {
+        log(LogLevel::Warning, "The 2D selection is not shown: the scan's points stay in use.");
+    }
+}
+
 Result _3SkySphere::loadScan(Yx::PtSetObject& scan)
 {
-    for (;;) {
-        const Result loaded = scan.load();
-        if (loaded != Result::OutOfMemory)
-            return loaded;
-        Yx::RootObject* root = scan.findRoot();
-        if (!root || !root->unloadNextScan(&scan, false)) {
-            log(LogLevel::Error, "Out of Memory: Failed to load scan " + scan.getName());
-            return Result::OutOfMemory;
-        }
-    }
+    return scan.loadMakingRoom();
 }
 
 Result _3SkySphere::showPreview(Yx::PtSetObject& scan, Yx::PointSet& points)
@@ -347,7 +341,7 @@ void _3SkySphere::followSelection()
     const auto root = Yx::Models::theRoot();
     if (!root)
         return;
-    showSelection(*this, root->getSelectedPoints2d());
+    showSelection(root->getSelectedPoints2d());
     if (const auto view = viewOfScene())
         view->update(true);
 }

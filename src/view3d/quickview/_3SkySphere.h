@@ -84,6 +84,8 @@ public:
     /// Lays the selection over the panorama when it is one of this scan's; null removes the overlay. Call it without
     /// the model lock. Throws std::exception when the scan's points stay locked.
     Result updateSelection(SmartPtr<Yx::SelectionEntry> selection);
+    /// The same, where the overlay that is shown stays when the points cannot be read now; it logs why.
+    void showSelection(SmartPtr<Yx::SelectionEntry> selection);
 
     /// The selection rectangle's corners, moved outwards by almost a step and across the seam as needed.
     static CornerAngels calcCornerAngles(const Rect& rect, const Yx::PointSet* pointSet);

@@ -259,6 +259,8 @@ TEST_F(Panorama, BuildsNoNodeForAnObjectThatLeftTheScanWhileItWaitedForTheView)
         });
         while (!view->ogl().isIdleDrawDisabled() && !added)
             std::this_thread::yield();
+        // Else the ball is removed after the fact, and the race that this is about is not run.
+        EXPECT_FALSE(added) << "the ball was added without waiting for the view";
         ball->remove();
     }
     adding.join();

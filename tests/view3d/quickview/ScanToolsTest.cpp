@@ -353,6 +353,44 @@ TEST_F(ScanTools, AWhitePatchBecomesNeutralAndNoBringsTheTintBackAndStartsTheToo
     EXPECT_EQ(view->getEventHandler()->getClassType(), QuickviewManualWhiteBalancingHandler::Class());
 }
 
+TEST_F(ScanTools, ABalanceInOneQuickViewReachesAnotherQuickViewOfTheScan)
+{
+    open(importTintedRoom());
+    const Vec3f ahead = Landmark{Ahead, 0, {}}.direction();
+    // A second quick view, as the host opens one, looking the same way.
+    const auto otherSurface = make<Yx::OffscreenSurface>(surface->getSize());
+    const auto other = ModelView::open(otherSurface, Yx::ViewerRole::QuickView, scan.get());
+    {
+        const AllocScene lock(&other->ogl(), AllocScene::getWriteContext());
+        other->scene().addChild(_3SkySphere::create(scan.get(), other->getViewSettings(), 1).first);
+    }
+    {
+        const auto camera = other->camera();
+        const AllocCamera lock(camera);
+        camera->setCamPos({});
+        camera->setCamDir(ahead);
+    }
+    other->ogl().update(true);
+    const auto otherShows = [&] {
+        Yx::SyncAll();
+        EXPECT_TRUE(other->waitUntilRefined());
+        return colorToward(otherSurface->getFrame(), ahead);
+    };
+    const auto isGrey = [](Rgba8 color) {
+        return std::abs(color.r - color.g) <= 4 && std::abs(color.g - color.b) <= 4 && color.r > 150;
+    };
+    ASSERT_FALSE(isGrey(otherShows()));
+
+    recorder->answer = true;
+    use<QuickviewManualWhiteBalancingHandler>();
+    click(pixelToward(0, 0));
+    settle();
+    ASSERT_EQ(scan->getScanPointCloudWhiteBalancingStatus(), int(Yx::PtSetObject::WhiteBalanceStatus::Done));
+    const Rgba8 balanced = otherShows();
+    EXPECT_TRUE(isGrey(balanced)) << int(balanced.r) << " " << int(balanced.g) << " " << int(balanced.b);
+    other->destroyWindow();
+}
+
 TEST_F(ScanTools, NoInAPlanarViewReadsTheScanAgainAndOpensAnotherPlanarViewAlsoWhenTheFirstClosedMeanwhile)
 {
     open(importTintedRoom());
@@ -383,9 +421,14 @@ TEST_F(ScanTools, AWhitePatchInA3dViewBecomesNeutralThereAndTheModelFileKeepsThe
     auto main = openMainViewOf(importTintedRoom({.octree = Yx::OctreeKind::Chunked}));
     const Rgba8 tinted = middleOf(*main);
     ASSERT_GT(tinted.r, tinted.b + 30);
+    // The view draws from the octree; the grid, in which the reference is measured, is loaded after the click.
+    scan->unload();
+    Yx::SyncAll();
+    ASSERT_FALSE(scan->isLoaded());
     recorder->answer = true;
     whiteBalanceWithAClick(*main, clock);
     settle();
+    EXPECT_TRUE(scan->isLoaded());
     EXPECT_TRUE(recorder->questionsOffUiThread.empty());
     ASSERT_EQ(recorder->questions.size(), 1u);
     ASSERT_EQ(scan->getScanPointCloudWhiteBalancingStatus(), int(Yx::PtSetObject::WhiteBalanceStatus::Done));

@@ -41,7 +41,8 @@ inline double edgeOf(int level)
 template <KernelSwitches Switches>
 Rgb8 colorOf(const Yx::pc2_OctreeNode& node, const Yx::selection_tree_node* selection)
 {
-    return Switches.selection && selection->isSelected() ? selectionHighlightColor(node.color) : node.color;
+    const Rgb8 color = node.currentColor();
+    return Switches.selection && selection->isSelected() ? selectionHighlightColor(color) : color;
 }
 
 } // namespace Yx3d

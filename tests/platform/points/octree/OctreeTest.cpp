@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
+#include <thread>
+#include <tuple>
 
 namespace Yx {
 namespace {
@@ -177,6 +180,37 @@ TEST(Octree, AnInnerNodeHasTheMeanColourOfItsPoints)
     cloud.colored = false;
     const auto tinted = pointsOf(*cloud.octree());
     EXPECT_LT(tinted.front().color.r + 100, tinted.back().color.r);
+}
+
+TEST(Octree, ColourGainsReachEveryLevelLoadedBeforeMeanwhileOrAfterAndComeOffAgain)
+{
+    const auto octree = MemoryCloud().addWall({0, 0, 0}, {0.01, 0, 0}, {0, 0.01, 0}, 300, {100, 100, 100}).octree();
+    for (size_t chunk = 0; chunk < octree->chunkCount(); chunk += 2)
+        octree->loadNextLevel(chunk);
+    const auto colorsOfLeaves = [&] {
+        std::set<std::tuple<int, int, int>> colors;
+        for (const Leaf& leaf : Walk(*octree).leaves)
+            colors.emplace(leaf.node->color.r, leaf.node->color.g, leaf.node->color.b);
+        return colors;
+    };
+    {
+        // As a pass reads the colours while they change.
+        std::atomic<bool> done = false;
+        std::jthread pass([&] {
+            while (!done)
+                EXPECT_EQ(octree->records().rootNode->currentColor().g, 100);
+        });
+        std::jthread loader([&] { loadCompletely(*octree); });
+        octree->setColorGains({0.5f, 1, 2});
+        octree->setColorGains({0.5f, 1, 2.5f});
+        loader.join();
+        done = true;
+    }
+    EXPECT_EQ(octree->records().rootNode->color, (Rgb8{50, 100, 250}));
+    EXPECT_EQ(colorsOfLeaves(), (std::set{std::tuple(50, 100, 250)}));
+
+    octree->setColorGains({1, 1, 1});
+    EXPECT_EQ(colorsOfLeaves(), (std::set{std::tuple(100, 100, 100)}));
 }
 
 TEST(Octree, CellsHoldAllPointsAndSetAStrayOneApart)
