@@ -11,6 +11,25 @@ namespace Yx {
 /// Which kind of failure an exception is. A root keeps its exceptions as values, so the kind travels with them.
 enum class ExceptionKind { General, ObjectFit };
 
+/// Marks the scopes of one thread, nested or not: `isActive` while one of them lives on the calling thread. `Tag`
+/// tells one kind of scope from another.
+template <class Tag>
+class ThreadScope {
+public:
+    ThreadScope() { ++depth(); }
+    ThreadScope(const ThreadScope&) = delete;
+    ThreadScope& operator=(const ThreadScope&) = delete;
+    ~ThreadScope() { --depth(); }
+    static bool isActive() { return depth() > 0; }
+
+private:
+    static int& depth()
+    {
+        thread_local int count = 0;
+        return count;
+    }
+};
+
 /// A failure with its code. Thrown, or collected by a model's root until somebody shows it.
 class Exception : public std::exception {
 public:
@@ -29,20 +48,7 @@ public:
 
     /// While one lives on a thread, what that thread adds to a root is kept there unreported, for whoever reports the
     /// root's exceptions next, such as the host.
-    class Block {
-    public:
-        Block() { ++depth(); }
-        Block(const Block&) = delete;
-        ~Block() { --depth(); }
-        static bool isActive() { return depth() > 0; }
-
-    private:
-        static int& depth()
-        {
-            thread_local int count = 0;
-            return count;
-        }
-    };
+    using Block = ThreadScope<struct KeepUnreported>;
 
 protected:
     Exception(ExceptionKind kind, Result code, String info = {});
@@ -57,20 +63,7 @@ private:
 };
 
 /// While one lives on a thread, what that thread adds to a root is dropped.
-class BlockAddExceptions {
-public:
-    BlockAddExceptions() { ++depth(); }
-    BlockAddExceptions(const BlockAddExceptions&) = delete;
-    ~BlockAddExceptions() { --depth(); }
-    static bool isActive() { return depth() > 0; }
-
-private:
-    static int& depth()
-    {
-        thread_local int count = 0;
-        return count;
-    }
-};
+using BlockAddExceptions = ThreadScope<struct DropAdded>;
 
 /// A text that the user typed where a number belongs. Its info is the text.
 class Exception_StringIsInvalidNumber : public Exception {
