@@ -40,6 +40,8 @@ public:
     void setEnablePointRaster(bool on) { m_rasterAllowed = on; }
     /// Switched off, the scans hide nothing of each other in their passes. The picture is the same, at a higher cost.
     void setEnableSharedDepthTest(bool on) { m_sharedDepthTest = on; }
+    /// What a frame's passes may take, from the sort before them; the first always runs. 0.04 s unless set.
+    void setPassTimeBudget(double seconds) { m_passTimeBudget = seconds; }
     /// Under the scene lock.
     OctreeDebugOverlay& getDebugOverlay() { return m_debugOverlay; }
 
@@ -81,6 +83,9 @@ private:
     void forgetRemovedDataBases();
     void determineGrid(OctDBSortItem& item, Frame& frame);
     void determineListsJointly(std::vector<OctDBSortItem*>& scans, Frame& frame);
+    bool runJointRound(const std::vector<OctDBSortItem*>& scans, const std::vector<bool>& runs,
+                       std::span<const size_t> round, const std::optional<SampleSpread>& spread, float scale,
+                       Frame& frame);
     std::optional<SampleSpread> sampleSpreadFor(const Frame& frame, float scale) const;
     bool drawsListsByRaster(const Frame& frame) const;
     void releaseUnusedPictures(const Frame& frame);
@@ -102,6 +107,7 @@ private:
     const SmartPtr<ClippingBoxCollector> m_clippingBoxCollector;
     const int m_leafPointBudget, m_leafPointThreshold;
     std::atomic<bool> m_highlightOutdatedLeafs = false, m_rasterAllowed = true, m_sharedDepthTest = true;
+    std::atomic<double> m_passTimeBudget = 0.04;
 
     // The rest belongs to the render thread.
 

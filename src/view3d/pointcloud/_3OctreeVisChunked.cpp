@@ -12,6 +12,9 @@ namespace {
 
 using Form = pc2_MultiplePointCloudsVisibilityResult::Form;
 
+/// Of the scans that a frame may leave for the next: enough for every task of a job to have work in most tiles.
+constexpr size_t ScansPerRound = 8;
+
 /// By how much the viewport of a pass shrinks along each side, so that all databases together keep the budget.
 float budgetScaleFor(const ScanPointSettings& settings, Vec2i size, size_t dataBases)
 {
@@ -166,6 +169,11 @@ void _3OctreeVis::determineGrid(OctDBSortItem& item, Frame& frame)
 /// before them, so when one is out of date, all after it have a pass too; when the scans or the size of their points
 /// are others than last time, all of them do. While the loader is at work, a scan has a pass only when it is out of
 /// date or was hidden by one that has, or every frame would search all scans again for what one of them was brought.
+///
+/// The first sharp frame after a coarse one keeps the frame's time budget: while the loader is at work the scans do not
+/// depend on each other, so they go in rounds, the nearest first, and those that the budget leaves out show their
+/// coarse lists for one more frame. Without that, the view would hold the coarse picture for a whole job over all
+/// scans on the levels that the loader has just begun to bring.
 void _3OctreeVis::determineListsJointly(std::vector<OctDBSortItem*>& scans, Frame& frame)
 {
     std::vector<const DataBase*> members;
@@ -175,8 +183,10 @@ void _3OctreeVis::determineListsJointly(std::vector<OctDBSortItem*>& scans, Fram
     const bool outOfDate = std::ranges::any_of(scans, &OctDBSortItem::needsUpdate);
     const bool atRest = frame.isRefinement() || frame.viewer.isOffscreenRenderingEnabled() || !outOfDate;
     const float scale = atRest ? 1 : budgetScaleFor(frame.settings, frame.info.getViewSize(), frame.items.size());
-    const bool loading =
-        std::ranges::any_of(scans, [](const OctDBSortItem* item) { return item->fullRate.lacksDetail(); });
+    // A scan that has shown only coarse lists since the camera stopped is loading when those asked for more.
+    const bool loading = std::ranges::any_of(scans, [](const OctDBSortItem* item) {
+        return item->fullRate.lacksDetail() || (item->budgetScale != 1 && item->reducedRate.lacksDetail());
+    });
     const std::optional<SampleSpread> spread = loading ? std::nullopt : sampleSpreadFor(frame, scale);
 
     const Vec3d<double> eye = frame.cameraToModel.getTranslation();
@@ -204,6 +214,42 @@ void _3OctreeVis::determineListsJointly(std::vector<OctDBSortItem*>& scans, Fram
     if (std::ranges::find(runs, true) == runs.end())
         return;
 
+    // Two eyes share the lists, so what one leaves undone the other could never catch up on.
+    const bool mustFinish =
+        frame.viewer.isOffscreenRenderingEnabled() || frame.info.getRenderPass() != Draw3dInfo::RenderPass::Mono;
+    std::vector<size_t> order;
+    bool allCoarse = true;
+    for (size_t index = 0; index < scans.size(); ++index) {
+        if (runs[index]) {
+            order.push_back(index);
+            allCoarse &= scans[index]->budgetScale != 1;
+        }
+    }
+    const bool inRounds = frame.isRefinement() && !spread && !mustFinish && allCoarse;
+    const size_t roundSize = inRounds ? ScansPerRound : order.size();
+
+    // A round begins only when one like the last still ends within the budget.
+    bool aborted = false, complete = true;
+    double roundTime = 0;
+    for (size_t first = 0; first < order.size() && !aborted; first += roundSize) {
+        const double start = Time::now();
+        if (first > 0 && start + roundTime - m_lastSortTime > m_passTimeBudget) {
+            complete = false;
+            break;
+        }
+        const auto round = std::span(order).subspan(first, std::min(roundSize, order.size() - first));
+        aborted = runJointRound(scans, runs, round, spread, scale, frame);
+        roundTime = Time::now() - start;
+    }
+    m_jointMembers = aborted || !complete ? decltype(m_jointMembers)() : std::move(members);
+    m_jointSpread = spread;
+}
+
+/// True when the stop flags aborted it. Scans that do not run place their samples again, for the depth test.
+bool _3OctreeVis::runJointRound(const std::vector<OctDBSortItem*>& scans, const std::vector<bool>& runs,
+                                std::span<const size_t> round, const std::optional<SampleSpread>& spread, float scale,
+                                Frame& frame)
+{
     std::vector<OctDBSortItem*> running;
     std::vector<PassSettings> settings;
     std::vector<JointPassMember> job;
@@ -216,6 +262,8 @@ void _3OctreeVis::determineListsJointly(std::vector<OctDBSortItem*>& scans, Fram
                 job.push_back({&context, &octree, nullptr, nullptr, &item->fullRate.getLists()});
             continue;
         }
+        if (std::ranges::find(round, index) == round.end())
+            continue;
         item->budgetScale = scale;
         auto& result = scale == 1 ? item->fullRate : item->reducedRate;
         running.push_back(item);
@@ -237,8 +285,7 @@ void _3OctreeVis::determineListsJointly(std::vector<OctDBSortItem*>& scans, Fram
         item.lastPassTime = now;
         item.passCamDir = Vec3d<double>(frame.camera->extractCamDir());
     }
-    m_jointMembers = aborted ? decltype(m_jointMembers)() : std::move(members);
-    m_jointSpread = spread;
+    return aborted;
 }
 
 /// How the raster will draw the samples, for the depth test between scans; none where it would not be exact.

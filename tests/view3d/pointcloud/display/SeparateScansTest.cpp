@@ -54,6 +54,35 @@ TEST_F(SeparateScans, OneNearerToTheEyeHidesWhatLiesBehindItsSamplesFromTheNext)
     EXPECT_LT(left, nearWall);
 }
 
+TEST_F(SeparateScans, TheFirstSharpFrameAfterACoarseOneLeavesToTheNextWhatItsTimeBudgetDoesNotAllow)
+{
+    // With no depth test between them, the scans' passes do not depend on each other; a small point budget makes the
+    // frame after a move coarse.
+    display().setEnableSharedDepthTest(false);
+    changeSettings([](auto& settings) { settings.pointBudget = 2000; });
+    constexpr int Scans = 20;
+    for (int i = 0; i < Scans; ++i)
+        addScan(wall({-1 + 0.5 * (i % 5), 0, -0.6 + 0.4 * (i / 5)}, 0.3, std::array{Red, Green, Blue}[i % 3]),
+                CloudForm::Lists);
+    view.frame();
+
+    const auto comeToRest = [&](double budget) {
+        display().setPassTimeBudget(budget);
+        view.lookAt({0.3, -4, 0});
+        view.frame();
+        const uint64_t before = view.ogl().getFrameCount();
+        view.lookAt({0, -4, 0});
+        const Yx::Frame shown = view.frame();
+        return std::pair(view.ogl().getFrameCount() - before, shown.pixels);
+    };
+    const auto [framesInOne, pictureInOne] = comeToRest(10);
+    // Then each sharp frame has one round of eight scans: the 20 take three frames instead of one.
+    const auto [framesInRounds, pictureInRounds] = comeToRest(0);
+    EXPECT_EQ(framesInRounds, framesInOne + 2);
+    EXPECT_EQ(pictureInRounds, pictureInOne);
+    EXPECT_GT(std::ranges::count(pictureInOne, Rgba8{Green.r, Green.g, Green.b, 255}), 1000);
+}
+
 /// The sample site from eight stations, each scan in its own octree, seen from inside.
 class OverlappingScans : public SeparateScans {
 protected:
