@@ -183,10 +183,12 @@ void _3OctreeVis::determineListsJointly(std::vector<OctDBSortItem*>& scans, Fram
     const bool outOfDate = std::ranges::any_of(scans, &OctDBSortItem::needsUpdate);
     const bool atRest = frame.isRefinement() || frame.viewer.isOffscreenRenderingEnabled() || !outOfDate;
     const float scale = atRest ? 1 : budgetScaleFor(frame.settings, frame.info.getViewSize(), frame.items.size());
-    // A scan that has shown only coarse lists since the camera stopped is loading when those asked for more.
-    const bool loading = std::ranges::any_of(scans, [](const OctDBSortItem* item) {
-        return item->fullRate.lacksDetail() || (item->budgetScale != 1 && item->reducedRate.lacksDetail());
-    });
+    // As the latest frame told the loader. Its coarse passes may have asked for more before any full-rate one ran, and
+    // a loader that refused has nothing to bring however much the passes lack.
+    const SmartPtr<OglViewerPointLoadContext> loads = frame.viewer.getPointLoadContext();
+    const bool loading =
+        loads ? loads->havePC2LoadRequests()
+              : std::ranges::any_of(scans, [](const OctDBSortItem* item) { return item->fullRate.lacksDetail(); });
     const std::optional<SampleSpread> spread = loading ? std::nullopt : sampleSpreadFor(frame, scale);
 
     const Vec3d<double> eye = frame.cameraToModel.getTranslation();
