@@ -34,6 +34,34 @@ double degreesBetween(const Vec3f& a, const Vec3f& b)
 
 } // namespace
 
+/// Drawn after the scans, it notes how many points each frame drew, by the swap that will show it. Draws nothing.
+class FrameRecorder : public Yx3d::_3Object {
+public:
+    explicit FrameRecorder(const Yx::OffscreenSurface& surface) : m_surface(surface) {}
+
+    int draw3d(Yx3d::Draw3dInfo& info) override
+    {
+        const std::scoped_lock lock(m_mutex);
+        // An interrupted frame is not shown: the next one takes its swap.
+        m_points[m_surface.getSwapCount() + 1] = info.getCurStat().drawnPoints;
+        return Yx3d::Visit::Continue;
+    }
+
+    int64_t pointsOfSwap(uint64_t swap) const
+    {
+        const std::scoped_lock lock(m_mutex);
+        const auto found = m_points.find(swap);
+        return found != m_points.end() ? found->second : 0;
+    }
+
+private:
+    bool drawsScanPoints() const override { return true; }
+
+    const Yx::OffscreenSurface& m_surface;
+    mutable std::mutex m_mutex;
+    std::map<uint64_t, int64_t> m_points;
+};
+
 TimedView::TimedView(const Workload& workload)
     : m_workload(workload), m_surface(make<Yx::OffscreenSurface>(workload.size))
 {
@@ -43,10 +71,20 @@ TimedView::TimedView(const Workload& workload)
         Host::aimCamera(*m_view, workload.look);
         for (const auto& display : m_view->scene().collect<_3OctreeVis>())
             display->setEnableSharedDepthTest(workload.sharedDepthTest);
+        const AllocScene lock(&m_view->ogl(), AllocScene::getWriteContext());
+        m_recorder = make<FrameRecorder>(*m_surface);
+        m_recorder->setVisible(true);
+        m_view->scene().addChild(m_recorder);
     }
     m_view->ogl().update(true);
-    waitForSwap(1);
-    m_firstShown = Time::now();
+    // Each swap is waited for by itself, so that none waits for the frame after it.
+    for (uint64_t swap = 1; m_firstShown == 0; ++swap) {
+        waitForSwap(swap);
+        if (m_recorder->pointsOfSwap(swap) > 0)
+            m_firstShown = Time::now();
+        else if (!hasDrawnPoints())
+            throw std::runtime_error("The first frame has no points.");
+    }
     if (!hasDrawnPoints())
         throw std::runtime_error("The first frame has no points.");
 }

@@ -17,6 +17,8 @@ struct FullFrame {
 
 /// A view of the current model, opened and worked as the host would. Times are seconds; a frame counts as done when
 /// its pixels have been read back, which implies `glFinish`.
+class FrameRecorder;
+
 class TimedView {
 public:
     /// Returns when the first frame with points has been shown.
@@ -24,8 +26,8 @@ public:
     TimedView(const TimedView&) = delete;
     ~TimedView();
 
-    /// When the first frame was shown. The constructor returns later, once it has asked the render thread whether
-    /// that frame had points, and that answer may wait for the frame after it.
+    /// When the first frame with points was shown. The constructor returns later, once it has asked the render thread
+    /// whether its latest frame had points, and that answer waits for a frame that has begun meanwhile.
     double firstShown() const { return m_firstShown; }
     void waitUntilRefined() const;
     Yx3d::ModelView& modelView() const { return *m_view; }
@@ -49,6 +51,7 @@ private:
     const Workload& m_workload;
     const SmartPtr<Yx::OffscreenSurface> m_surface;
     SmartPtr<Yx3d::ModelView> m_view;
+    SmartPtr<FrameRecorder> m_recorder;
     unsigned m_buttons = 0;
     double m_firstShown = 0;
 };
