@@ -253,12 +253,6 @@ void ChunkedOctree::loadNextLevel(size_t index)
     }
 }
 
-void ChunkedOctree::forgetRefusals()
-{
-    for (pc2_ChunkTableEntry& entry : m_chunkTable)
-        entry.refusedLevel.store(pc2_ChunkTableEntry::NoRequest, std::memory_order_relaxed);
-}
-
 size_t ChunkedOctree::evictFinestLevel(size_t index)
 {
     std::scoped_lock lock(m_residencyLock);

@@ -85,8 +85,6 @@ public:
     void loadNextLevel(size_t chunk);
     /// Returns the bytes freed: 0 when a pass is inside the chunk, or when only its preview levels are left.
     size_t evictFinestLevel(size_t chunk);
-    /// Lets every chunk ask for more again.
-    void forgetRefusals();
 
 private:
     struct Chunk {

@@ -101,8 +101,6 @@ std::vector<LoadCycle::Serving> LoadCycle::serveOneLevel(std::vector<Serving>& p
             m_loading.insert(&chunk.entry());
             loading.push_back(&serving);
         } else {
-            // Asking again would only drop the node that asks, pass after pass.
-            chunk.entry().refusedLevel = chunk.entry().loadedLevel.load();
             (serving.servedAny ? m_served : m_refused).insert(chunk.octree);
         }
     }

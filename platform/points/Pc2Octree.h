@@ -85,9 +85,6 @@ struct alignas(64) pc2_ChunkTableEntry {
     std::atomic<uint32_t> useCount = 0;
     std::atomic<uint8_t> loadedLevel = 0; ///< The finest level in memory; 0 when there is nothing more to load.
     std::atomic<uint8_t> requestedLevel = NoRequest;
-    /// The loaded level at which the loader last had no room for the next. Until it changes, or the camera or the
-    /// budget does, the finest nodes are drawn as they are and ask for nothing.
-    std::atomic<uint8_t> refusedLevel = NoRequest;
     std::atomic<const pc2_OctreeNode*>* levels = nullptr; ///< One entry for each level below the chunk level.
     std::atomic<uint64_t> lastUseTick = 0;
     std::atomic<int32_t> requestedFootprint = 0; ///< In points of the pass; the loader serves the largest first.

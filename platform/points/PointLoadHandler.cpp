@@ -66,16 +66,12 @@ void PointLoadHandler::setMemoryBudget(MemoryBudget budget)
 {
     m_leastBudget = std::min(budget.least, budget.most);
     m_mostBudget = budget.most;
-    // Like a new camera, a new budget puts all that is loaded in question. The views ask again, also those that had
-    // settled on what was refused.
+    // Like a new camera, a new budget puts all that is loaded in question.
     cameraMoved();
     {
         std::scoped_lock lock(m_contextLock);
-        for (PointLoadContextBase* context : m_contexts) {
+        for (PointLoadContextBase* context : m_contexts)
             context->endStall();
-            if (context->isContextEnabled())
-                context->updateView();
-        }
     }
     revalidate();
 }
@@ -114,9 +110,6 @@ void PointLoadHandler::removeContext(PointLoadContextBase* context)
 void PointLoadHandler::cameraMoved()
 {
     m_cameraTick = pc2_Octree::nextTick();
-    // What was refused may fit now: the views may need less of what the loader holds.
-    for (const auto& octree : ChunkedOctree::allOpen())
-        octree->forgetRefusals();
 }
 
 void PointLoadHandler::pause()
@@ -220,10 +213,8 @@ bool PointLoadHandler::answerContexts(const std::vector<Customer>& customers)
         if (customer.refused)
             context.m_stalled = context.m_refinementRequested.load();
         // A stalled view would only ask for the same again. One that found nothing refused had its requests served
-        // by an earlier cycle, while its pass was still running. A view whose requests were all refused gets one more
-        // frame, which draws the nodes that asked, since those no longer ask.
-        const bool settles = customer.refused && context.m_stalled && !customer.octrees.empty();
-        const bool wake = (context.havePC2LoadRequests() || settles) && answered > 0;
+        // by an earlier cycle, while its pass was still running.
+        const bool wake = context.havePC2LoadRequests() && answered > 0;
         done = done && !context.havePC2LoadRequests();
         if (wake && m_updateBlocks > 0)
             continue;

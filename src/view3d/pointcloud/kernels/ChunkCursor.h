@@ -33,10 +33,8 @@ public:
             m_chunk = &m_octree.chunkTable[m_octree.chunkOfNode[chunkRoot - m_octree.topLevels[0]]];
             m_chunk->enter(m_pass.tick);
         }
-        const uint8_t loaded = m_chunk ? m_chunk->loadedLevel.load() : 0;
-        m_loadedLevel = std::min<int>(loaded, m_chunkLevel);
-        m_refused = m_chunk && m_chunk->refusedLevel.load(std::memory_order_relaxed) == loaded;
-        m_requestEdge = m_loadedLevel != 0 && !m_refused ? edgeOf(m_loadedLevel) : 0;
+        m_loadedLevel = m_chunk ? std::min<int>(m_chunk->loadedLevel, m_chunkLevel) : 0;
+        m_requestEdge = m_loadedLevel != 0 ? edgeOf(m_loadedLevel) : 0;
         m_minEdge = std::max(edgeOf(m_loadedLevel), m_lodFloor);
     }
 
@@ -56,8 +54,6 @@ public:
     /// `footprint` is in pixels; the loader is told how many points wide the node is.
     void requestDetail(int footprint)
     {
-        if (m_refused)
-            return;
         m_chunk->requestFinerLevel(footprint / std::max(m_pass.context.pointSize, 1));
         m_requestEdge = 0;
         m_pass.refinementRequested.store(true, std::memory_order_relaxed);
@@ -122,7 +118,6 @@ private:
 
     Yx::pc2_ChunkTableEntry* m_chunk = nullptr;
     int m_loadedLevel = 0;
-    bool m_refused = false; ///< The loader has no room for the chunk's next level.
     int m_finestUse = 0;
     double m_minEdge;
     double m_requestEdge = 0; ///< Nodes up to this edge ask for finer data; 0 once the chunk has asked.
