@@ -135,6 +135,8 @@ void determineVisiblePointsJointly(std::span<const JointPassMember> members, con
     const double start = Time::now();
     const OctreeVisibilityContext& layout = *members.front().context;
     const uint32_t tasks = layout.taskCount * Parts;
+    // One tick for the job: the loader's clock must not run ahead by one for each octree.
+    const uint64_t tick = Yx::pc2_Octree::nextTick();
 
     std::vector<std::unique_ptr<PassState>> passes;
     for (const JointPassMember& member : members) {
@@ -149,7 +151,7 @@ void determineVisiblePointsJointly(std::span<const JointPassMember> members, con
                                           member.selectionRoot,
                                           TileViewParams(context, octree.scale),
                                           {},
-                                          octree.nextTick(),
+                                          tick,
                                           spread.value_or(SampleSpread())});
         for (const ClippingBoxRecord& box : context.clippingBoxes)
             passes.back()->clipSets.emplace_back(passes.back()->view, box);
