@@ -26,6 +26,28 @@ double lodLimitFor(float physicalPointSize, const Yx::pc2_Octree& octree)
     return double(std::bit_ceil(uint64_t(std::clamp(physicalPointSize / octree.scale, 0.0, Largest)) + 1));
 }
 
+/// The loader could serve none of what the view's latest passes asked for. Another pass would only ask again.
+bool loaderRefuses(const OglViewer& viewer)
+{
+    const SmartPtr<OglViewerPointLoadContext> loads = viewer.getPointLoadContext();
+    return loads && loads->isPC2RefinementRequested() && !loads->havePC2LoadRequests();
+}
+
+/// The scans before `index` are those, with the same samples, that hid parts of its lists from their pass.
+bool isHiddenByTheSame(const std::vector<OctDBSortItem*>& scans, size_t index)
+{
+    const std::vector<uint64_t>& hiders = scans[index]->hiddenBy;
+    const auto revision = [](const OctDBSortItem* item) { return item->fullRate.getRevision(); };
+    return hiders.empty() ||
+           (hiders.size() == index && std::ranges::equal(hiders, std::span(scans).first(index), {}, {}, revision));
+}
+
+/// Its full-rate lists show what a pass would find now.
+bool keepsItsLists(const std::vector<OctDBSortItem*>& scans, size_t index)
+{
+    return !scans[index]->needsUpdate && isHiddenByTheSame(scans, index);
+}
+
 } // namespace
 
 void _3OctreeVis::performVisibilityDetermination(Frame& frame)
@@ -70,6 +92,7 @@ void _3OctreeVis::performVisibilityDetermination(Frame& frame)
 SortItems _3OctreeVis::prioritySortDatabases(const Frame& frame)
 {
     const double now = Time::now();
+    const bool refused = loaderRefuses(frame.viewer);
     for (const auto& item : frame.items) {
         item->needsUpdate = false;
         if (!frame.drawsAsLists(*item)) {
@@ -79,8 +102,8 @@ SortItems _3OctreeVis::prioritySortDatabases(const Frame& frame)
         }
         const PassSettings settings = makePassSettings(*item, frame, 1);
         item->rate(*frame.camera, settings.cameraToDataBase);
-        item->needsUpdate =
-            item->visible && item->score != 0 && (!item->fullRate.isFor(settings) || item->fullRate.lacksDetail());
+        item->needsUpdate = item->visible && item->score != 0 &&
+                            (!item->fullRate.isFor(settings) || (item->fullRate.lacksDetail() && !refused));
         item->expireCaches(now);
     }
 
@@ -161,22 +184,19 @@ void _3OctreeVis::determineGrid(OctDBSortItem& item, Frame& frame)
                                *item.dataBase->getPC2Octree());
 }
 
-/// All scans in one job, which counts as one pass however long it takes, the nearest first. While nothing is left to
-/// load, each scan also hides from those after it what lies behind its samples. Their samples then depend on those
-/// before them, so when one is out of date, all after it have a pass too; when the scans or the size of their points
-/// are others than last time, all of them do. While the loader is at work, a scan has a pass only when it is out of
-/// date or was hidden by one that has, or every frame would search all scans again for what one of them was brought.
+/// All scans in one job, which counts as one pass however long it takes, the nearest first. While the loader has
+/// nothing left to bring, each scan also hides from those after it what lies behind its samples. Their samples then
+/// depend on those before them, so when one is out of date, all after it have a pass too, and so has a scan when the
+/// scans before it are no longer those that hid parts of it; when the size of their points is other than last time, all
+/// of them do. While the loader is at work, a scan has a pass only when it is out of date or was hidden by others that
+/// have changed, or every frame would search all scans again for what one of them was brought.
 void _3OctreeVis::determineListsJointly(std::vector<OctDBSortItem*>& scans, Frame& frame)
 {
-    std::vector<const DataBase*> members;
-    for (const OctDBSortItem* item : scans)
-        members.push_back(item->dataBase.get());
-    std::ranges::sort(members);
     const bool outOfDate = std::ranges::any_of(scans, &OctDBSortItem::needsUpdate);
     const bool atRest = frame.isRefinement() || frame.viewer.isOffscreenRenderingEnabled() || !outOfDate;
     const float scale = atRest ? 1 : budgetScaleFor(frame.settings, frame.info.getViewSize(), frame.items.size());
-    const bool loading =
-        std::ranges::any_of(scans, [](const OctDBSortItem* item) { return item->fullRate.lacksDetail(); });
+    const auto lacksDetail = [](const OctDBSortItem* item) { return item->fullRate.lacksDetail(); };
+    const bool loading = !loaderRefuses(frame.viewer) && std::ranges::any_of(scans, lacksDetail);
     const std::optional<SampleSpread> spread = loading ? std::nullopt : sampleSpreadFor(frame, scale);
 
     const Vec3d<double> eye = frame.cameraToModel.getTranslation();
@@ -189,17 +209,18 @@ void _3OctreeVis::determineListsJointly(std::vector<OctDBSortItem*>& scans, Fram
         // A scan that was hidden by those before it must look again once one of them changes.
         bool earlierRuns = false;
         for (size_t index = 0; index < scans.size(); ++index) {
-            runs[index] = scans[index]->needsUpdate || (earlierRuns && scans[index]->hiddenByOthers);
+            runs[index] = !keepsItsLists(scans, index) || (earlierRuns && !scans[index]->hiddenBy.empty());
             earlierRuns |= runs[index];
         }
-    } else if (members == m_jointMembers && spread == m_jointSpread && scale == 1) {
+    } else if (spread == m_jointSpread && scale == 1) {
         // Those before the first that is out of date only place their samples again.
-        for (size_t index = 0; index < scans.size() && !scans[index]->needsUpdate; ++index)
+        for (size_t index = 0; index < scans.size() && keepsItsLists(scans, index); ++index)
             runs[index] = false;
     }
+    // A kept result that lacks detail still wants it: the loader may find room later.
     for (size_t index = 0; index < scans.size(); ++index) {
         if (!runs[index])
-            visibilityContextOf(*scans[index], frame).refinementRequested = false;
+            visibilityContextOf(*scans[index], frame).refinementRequested = scans[index]->fullRate.lacksDetail();
     }
     if (std::ranges::find(runs, true) == runs.end())
         return;
@@ -226,25 +247,31 @@ void _3OctreeVis::determineListsJointly(std::vector<OctDBSortItem*>& scans, Fram
     determineVisiblePointsJointly(job, spread);
 
     const double now = Time::now();
-    bool aborted = false;
     for (size_t index = 0; index < running.size(); ++index) {
         OctDBSortItem& item = *running[index];
         const OctreeVisibilityContext& context = visibilityContextOf(item, frame);
         (scale == 1 ? item.fullRate : item.reducedRate).endPass(settings[index], context);
-        aborted |= context.aborted;
         item.needsUpdate = scale != 1;
-        item.hiddenByOthers = spread.has_value();
         item.lastPassTime = now;
         item.passCamDir = Vec3d<double>(frame.camera->extractCamDir());
     }
-    m_jointMembers = aborted ? decltype(m_jointMembers)() : std::move(members);
+    if (scale == 1) {
+        std::vector<uint64_t> before;
+        for (size_t index = 0; index < scans.size(); ++index) {
+            if (runs[index])
+                scans[index]->hiddenBy = spread ? before : std::vector<uint64_t>();
+            before.push_back(scans[index]->fullRate.getRevision());
+        }
+    }
     m_jointSpread = spread;
 }
 
 /// How the raster will draw the samples, for the depth test between scans; none where it would not be exact.
 std::optional<SampleSpread> _3OctreeVis::sampleSpreadFor(const Frame& frame, float scale) const
 {
-    if (!m_sharedDepthTest || !drawsListsByRaster(frame) ||
+    // In a smaller viewport a sample stands for a square of several pixels, of which the raster's point covers only a
+    // part: what lies behind it may show around that point.
+    if (scale != 1 || !m_sharedDepthTest || !drawsListsByRaster(frame) ||
         frame.tomographLevel != OctreeVisibilityContext::NoAccumulation)
         return {};
     const PointSize pointSize = PointRenderingShaderProgram::determinePointSize(frame.renderer);
