@@ -101,6 +101,7 @@ std::vector<LoadCycle::Serving> LoadCycle::serveOneLevel(std::vector<Serving>& p
             m_loading.insert(&chunk.entry());
             loading.push_back(&serving);
         } else {
+            chunk.entry().refusedLevel = uint8_t(chunk.entry().loadedLevel - 1);
             (serving.servedAny ? m_served : m_refused).insert(chunk.octree);
         }
     }

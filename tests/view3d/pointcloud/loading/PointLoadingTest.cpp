@@ -162,6 +162,8 @@ TEST_F(PointLoading, SettlesWhenTheViewDoesNotFitAndGoesOnWhenItDoes)
     EXPECT_GT(view.getLoadCounter(), 0);
     EXPECT_TRUE(loader->isLoadingDone());
     EXPECT_LE(octree.loadedBytes(), 50'000u);
+    // Coarser, but whole: the nodes that ask for what cannot be had are drawn all the same.
+    EXPECT_EQ(std::ranges::count(view.picture(), Rgba8{}), 0);
 
     while (view.wakeUps.try_acquire()) {
     }
