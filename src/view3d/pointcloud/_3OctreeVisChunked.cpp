@@ -33,7 +33,7 @@ bool loaderRefuses(const OglViewer& viewer)
     return loads && loads->isPC2RefinementRequested() && !loads->havePC2LoadRequests();
 }
 
-/// The scans before `index` are those, with the same samples, that hid parts of its lists from their pass.
+/// Nothing hid parts of its lists, or the scans before `index` are still those that did, with the same samples.
 bool isHiddenByTheSame(const std::vector<OctDBSortItem*>& scans, size_t index)
 {
     const std::vector<uint64_t>& hiders = scans[index]->hiddenBy;
