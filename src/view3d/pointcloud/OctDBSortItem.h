@@ -38,6 +38,8 @@ struct OctDBSortItem {
     /// The revisions of the full-rate results of the scans before it, in their order, when `fullRate`'s pass left out
     /// what lay behind their samples; empty when it left out nothing.
     std::vector<uint64_t> hiddenBy;
+    /// The loader's count of refusals when `fullRate`'s pass ran.
+    uint64_t refusalsAtPass = 0;
     double score = 0;     ///< About how much of the window it covers; 0 when it is out of view.
     double viewAngle = 0; ///< By how much the camera has turned since the latest pass.
     Vec3d<double> passCamDir;

@@ -33,6 +33,12 @@ bool loaderRefuses(const OglViewer& viewer)
     return loads && loads->isPC2RefinementRequested() && !loads->havePC2LoadRequests();
 }
 
+uint64_t refusalsOf(const OglViewer& viewer)
+{
+    const SmartPtr<OglViewerPointLoadContext> loads = viewer.getPointLoadContext();
+    return loads ? loads->getRefusalCount() : 0;
+}
+
 /// Nothing hid parts of its lists, or the scans before `index` are still those that did, with the same samples.
 bool isHiddenByTheSame(const std::vector<OctDBSortItem*>& scans, size_t index)
 {
@@ -93,6 +99,7 @@ SortItems _3OctreeVis::prioritySortDatabases(const Frame& frame)
 {
     const double now = Time::now();
     const bool refused = loaderRefuses(frame.viewer);
+    const uint64_t refusals = refusalsOf(frame.viewer);
     for (const auto& item : frame.items) {
         item->needsUpdate = false;
         if (!frame.drawsAsLists(*item)) {
@@ -102,8 +109,11 @@ SortItems _3OctreeVis::prioritySortDatabases(const Frame& frame)
         }
         const PassSettings settings = makePassSettings(*item, frame, 1);
         item->rate(*frame.camera, settings.cameraToDataBase);
+        // A pass that ran before the latest refusal left out the nodes that asked; since then, another would only ask
+        // again for what cannot be had.
+        const bool hasAllItCan = refused && item->refusalsAtPass == refusals;
         item->needsUpdate = item->visible && item->score != 0 &&
-                            (!item->fullRate.isFor(settings) || (item->fullRate.lacksDetail() && !refused));
+                            (!item->fullRate.isFor(settings) || (item->fullRate.lacksDetail() && !hasAllItCan));
         item->expireCaches(now);
     }
 
@@ -195,6 +205,7 @@ void _3OctreeVis::determineListsJointly(std::vector<OctDBSortItem*>& scans, Fram
     const bool outOfDate = std::ranges::any_of(scans, &OctDBSortItem::needsUpdate);
     const bool atRest = frame.isRefinement() || frame.viewer.isOffscreenRenderingEnabled() || !outOfDate;
     const float scale = atRest ? 1 : budgetScaleFor(frame.settings, frame.info.getViewSize(), frame.items.size());
+    const uint64_t refusals = refusalsOf(frame.viewer);
     const auto lacksDetail = [](const OctDBSortItem* item) { return item->fullRate.lacksDetail(); };
     const bool loading = !loaderRefuses(frame.viewer) && std::ranges::any_of(scans, lacksDetail);
     const std::optional<SampleSpread> spread = loading ? std::nullopt : sampleSpreadFor(frame, scale);
@@ -252,6 +263,8 @@ void _3OctreeVis::determineListsJointly(std::vector<OctDBSortItem*>& scans, Fram
         const OctreeVisibilityContext& context = visibilityContextOf(item, frame);
         (scale == 1 ? item.fullRate : item.reducedRate).endPass(settings[index], context);
         item.needsUpdate = scale != 1;
+        if (scale == 1)
+            item.refusalsAtPass = refusals;
         item.lastPassTime = now;
         item.passCamDir = Vec3d<double>(frame.camera->extractCamDir());
     }

@@ -125,18 +125,18 @@ TEST_F(SeparateScans, TheCoarseJobOfAMovingFrameShowsTheSameWithTheDepthTestAsWi
     EXPECT_EQ(apart.pixels, shared.pixels);
 }
 
-TEST_F(SeparateScans, AViewThatTheLoaderCannotServeSettlesWithTheDepthTestAndGoesOnOnceItCan)
+TEST_F(SeparateScans, AViewThatTheLoaderCannotServeSettlesWholeAndGoesOnOnceItCan)
 {
     loader().setMemoryBudget(1);
     addNearWall();
     addFarWall();
-    const Shown coarse = show(true);
+    const Shown coarse = show(false);
     const SmartPtr<OglViewerPointLoadContext> loads = view.ogl().getPointLoadContext();
     ASSERT_TRUE(loads->isPC2RefinementRequested());
     ASSERT_FALSE(loads->havePC2LoadRequests());
 
-    // Later frames, such as a tool's, find what the view shows again: with the test between scans at first, then not
-    // at all.
+    // Later frames, such as a tool's, find what the view shows again: once, with the test between scans, then not at
+    // all. Refused levels leave no holes: the nodes that asked for them are drawn.
     const Shown again = show(true);
     EXPECT_LE(again.samples, coarse.samples);
     EXPECT_LT(shareOfDifferentPixels(coarse, again), Ties);

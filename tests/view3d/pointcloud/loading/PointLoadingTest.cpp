@@ -173,6 +173,24 @@ TEST_F(PointLoading, SettlesWhenTheViewDoesNotFitAndGoesOnWhenItDoes)
     EXPECT_FALSE(view.pass());
 }
 
+TEST_F(PointLoading, ARefusalWakesTheViewOnceSoThatItDrawsTheNodesThatAsked)
+{
+    loader->setMemoryBudget(1);
+    ASSERT_TRUE(loader->waitUntilIdle());
+    while (view.wakeUps.try_acquire()) {
+    }
+    view.frame();
+    ASSERT_TRUE(loader->waitUntilIdle());
+    ASSERT_GT(std::ranges::count(view.picture(), Rgba8{}), 0);
+
+    ASSERT_TRUE(view.wakeUps.try_acquire());
+    view.frame();
+    ASSERT_TRUE(loader->waitUntilIdle());
+    EXPECT_EQ(std::ranges::count(view.picture(), Rgba8{}), 0);
+    EXPECT_FALSE(view.wakeUps.try_acquire());
+    EXPECT_GT(view.getLoadCounter(), 0);
+}
+
 TEST_F(PointLoading, AViewThatDoesNotFitKeepsWhatItShowsWhenTheCameraStirs)
 {
     view.refine();
