@@ -156,25 +156,25 @@ void determineVisiblePointsJointly(std::span<const JointPassMember> members, con
         context.occupancy.resize(tasks);
         member.lists->resize(tasks);
     }
-    // Kept for the next pass of the same view.
-    thread_local PlacedDepth placed;
-    PlacedDepth* const shared = spread ? &placed : nullptr;
-    if (shared)
-        shared->reset({layout.width, layout.height});
 
     const std::thread::id caller = std::this_thread::get_id();
     parallelFor(tasks, [&](uint32_t task) {
         if (std::this_thread::get_id() != caller)
             lowerThreadPriority();
         const Rect tile = partOf(layout.computeTileRect(task / Parts), PartsPerSide, int(task % Parts));
+        // Each worker keeps its map for its next task.
+        thread_local PlacedDepth placed;
+        PlacedDepth* const placedDepth = spread ? &placed : nullptr;
+        if (placedDepth)
+            placedDepth->reset(tile, {layout.width, layout.height});
         for (size_t index = 0; index < members.size(); ++index) {
             const JointPassMember& member = members[index];
             if (!member.lists) {
-                if (shared && task < member.keptLists->size())
-                    placeAgain((*member.keptLists)[task], *member.context, tile, *shared);
+                if (placedDepth && task < member.keptLists->size())
+                    placeAgain((*member.keptLists)[task], *member.context, tile, *placedDepth);
                 continue;
             }
-            ListOutput output((*member.lists)[task], member.octree->scale, shared);
+            ListOutput output((*member.lists)[task], member.octree->scale, placedDepth);
             runKernel(*passes[index], tile, member.context->occupancy[task], output);
         }
     });
