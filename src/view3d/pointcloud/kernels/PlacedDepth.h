@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -27,7 +28,7 @@ public:
         const int height = std::max(part.height(), 0);
         m_columns = (m_width + BlockSide - 1) >> BlockShift;
         const int rows = (height + BlockSide - 1) >> BlockShift;
-        m_nearest.assign(size_t(m_width) * size_t(height), Unplaced);
+        m_nearest.assign(size_t(m_width) * size_t(height) + Lanes - 1, Unplaced);
         m_blocks.resize(size_t(m_columns) * size_t(rows));
         for (int row = 0; row < rows; ++row) {
             for (int column = 0; column < m_columns; ++column) {
@@ -72,13 +73,22 @@ public:
         const Rect local{in.left - m_part.left, in.top - m_part.top, in.right - m_part.left, in.bottom - m_part.top};
         const int left = local.left >> BlockShift, right = (local.right - 1) >> BlockShift;
         const int top = local.top >> BlockShift, bottom = (local.bottom - 1) >> BlockShift;
-        // A small area is looked at pixel by pixel, which sees past the edges of what lies in front.
+        // A small area is looked at pixel by pixel, which sees past the edges of what lies in front. Four at a time: of
+        // most areas, a row or two is seen before a pixel is found that is not hidden.
         if ((right - left + 1) * (bottom - top + 1) <= SmallArea) {
+            const Floats limit = Floats{} + depth;
             for (int y = local.top; y < local.bottom; ++y) {
                 const float* row = &m_nearest[size_t(y) * size_t(m_width)];
-                for (int x = local.left; x < local.right; ++x)
-                    if (!(row[x] < depth))
+                for (int x = local.left; x < local.right; x += Lanes) {
+                    Floats values;
+                    std::memcpy(&values, row + x, sizeof values);
+                    // Those beyond the area may lie in the next row, or in the padding after the last.
+                    const Ints shown = (values < limit) | (Ints{0, 1, 2, 3} >= local.right - x);
+                    uint64_t halves[2];
+                    std::memcpy(halves, &shown, sizeof halves);
+                    if (~(halves[0] & halves[1]))
                         return false;
+                }
             }
             return true;
         }
@@ -94,6 +104,9 @@ public:
 private:
     static constexpr int BlockShift = 2, BlockSide = 1 << BlockShift, SmallArea = 16;
     static constexpr float Unplaced = std::numeric_limits<float>::infinity();
+    using Floats [[gnu::vector_size(16)]] = float;
+    using Ints [[gnu::vector_size(16)]] = int32_t;
+    static constexpr int Lanes = 4;
 
     struct Block {
         float farthest;

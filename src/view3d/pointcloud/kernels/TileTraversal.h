@@ -210,8 +210,11 @@ private:
         if (!clampToTile(area))
             return Outcome::Done;
         const bool splits = std::max(pixels.width(), pixels.height()) > m_view.pointSize && canSplit(entry, footprint);
-        // A node that would be one sample is not worth the test: it seldom passes, and saves one sample then.
-        if ((splits || m_chunks.wouldAskForDetail(entry.edge)) && liesBehindPlacedSamples(entry, area))
+        // Only a node that would fill a window, or ask for data, is worth the test. Hardly one in a thousand of the
+        // larger ones lies behind the samples wherever its points could spread, and their windows are tested anyway; a
+        // node that would be one sample saves one sample when it passes, which is seldom.
+        if (((splits && radius <= OccupancyMap::WindowSide / 2) || m_chunks.wouldAskForDetail(entry.edge)) &&
+            liesBehindPlacedSamples(entry, area))
             return Outcome::Done;
         if (m_chunks.asksForDetail(entry.edge, pixels.width()))
             return Outcome::Done;
