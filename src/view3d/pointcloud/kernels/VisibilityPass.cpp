@@ -8,6 +8,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include <numeric>
 #include <utility>
 
 namespace Yx3d {
@@ -157,8 +158,21 @@ void determineVisiblePointsJointly(std::span<const JointPassMember> members, con
         member.lists->resize(tasks);
     }
 
+    // The tasks that took longest last time start first, so that none of them is left to run alone at the end. Each
+    // call takes the next task in that order, whichever index it has.
+    thread_local std::vector<double> callersDurations;
+    std::vector<double>& lastDurations = callersDurations;
+    if (lastDurations.size() != tasks)
+        lastDurations.assign(tasks, 0);
+    std::vector<uint32_t> order(tasks);
+    std::iota(order.begin(), order.end(), 0u);
+    std::ranges::stable_sort(order, std::ranges::greater(), [&](uint32_t task) { return lastDurations[task]; });
+    std::atomic<uint32_t> next = 0;
+
     const std::thread::id caller = std::this_thread::get_id();
-    parallelFor(tasks, [&](uint32_t task) {
+    parallelFor(tasks, [&](uint32_t) {
+        const uint32_t task = order[next.fetch_add(1, std::memory_order_relaxed)];
+        const double taskStart = Time::now();
         if (std::this_thread::get_id() != caller)
             lowerThreadPriority();
         const Rect tile = partOf(layout.computeTileRect(task / Parts), PartsPerSide, int(task % Parts));
@@ -177,6 +191,7 @@ void determineVisiblePointsJointly(std::span<const JointPassMember> members, con
             ListOutput output((*member.lists)[task], member.octree->scale, placedDepth);
             runKernel(*passes[index], tile, member.context->occupancy[task], output);
         }
+        lastDurations[task] = Time::now() - taskStart;
     });
 
     const double duration = Time::now() - start;
