@@ -40,9 +40,13 @@ public:
         m_nearestPlaced = Unplaced;
     }
 
-    /// A sample at a pixel of the part, `depth` along the viewing direction in world units.
+    /// A sample at a pixel of the part, `depth` along the viewing direction in world units. On the outermost pixels of
+    /// the view, where its centre may lie half a pixel beyond the edge and the raster would drop it, it hides nothing.
     void place(Vec2i pixel, float depth)
     {
+        if (pixel.x <= m_view.left || pixel.y <= m_view.top || pixel.x >= m_view.right - 1 ||
+            pixel.y >= m_view.bottom - 1)
+            return;
         const int x = pixel.x - m_part.left, y = pixel.y - m_part.top;
         float& nearest = m_nearest[size_t(y) * size_t(m_width) + size_t(x)];
         // Most samples land where a nearer one is already, and change nothing.
@@ -65,12 +69,12 @@ public:
     {
         if (!mayHide(depth))
             return false;
-        const Rect in{std::max(area.left, m_view.left), std::max(area.top, m_view.top),
-                      std::min(area.right, m_view.right), std::min(area.bottom, m_view.bottom)};
-        if (in.left < m_part.left || in.top < m_part.top || in.right > m_part.right || in.bottom > m_part.bottom ||
-            in.left >= in.right || in.top >= in.bottom)
+        // Nor is an area that reaches beyond the part, be it beyond the view: its outermost pixels hold no samples.
+        if (area.left < m_part.left || area.top < m_part.top || area.right > m_part.right ||
+            area.bottom > m_part.bottom || area.left >= area.right || area.top >= area.bottom)
             return false;
-        const Rect local{in.left - m_part.left, in.top - m_part.top, in.right - m_part.left, in.bottom - m_part.top};
+        const Rect local{area.left - m_part.left, area.top - m_part.top, area.right - m_part.left,
+                         area.bottom - m_part.top};
         const int left = local.left >> BlockShift, right = (local.right - 1) >> BlockShift;
         const int top = local.top >> BlockShift, bottom = (local.bottom - 1) >> BlockShift;
         // A small area is looked at pixel by pixel, which sees past the edges of what lies in front. Four at a time: of

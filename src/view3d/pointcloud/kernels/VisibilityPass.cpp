@@ -154,7 +154,6 @@ void determineVisiblePointsJointly(std::span<const JointPassMember> members, con
                                           spread.value_or(SampleSpread())});
         for (const ClippingBoxRecord& box : context.clippingBoxes)
             passes.back()->clipSets.emplace_back(passes.back()->view, box);
-        context.occupancy.resize(tasks);
         member.lists->resize(tasks);
     }
 
@@ -176,7 +175,8 @@ void determineVisiblePointsJointly(std::span<const JointPassMember> members, con
         if (std::this_thread::get_id() != caller)
             lowerThreadPriority();
         const Rect tile = partOf(layout.computeTileRect(task / Parts), PartsPerSide, int(task % Parts));
-        // Each worker keeps its map for its next task.
+        // Each worker keeps its maps for its next task; the octrees take the occupancy map in turn.
+        thread_local OccupancyMap occupancy;
         thread_local PlacedDepth placed;
         PlacedDepth* const placedDepth = spread ? &placed : nullptr;
         if (placedDepth)
@@ -189,7 +189,7 @@ void determineVisiblePointsJointly(std::span<const JointPassMember> members, con
                 continue;
             }
             ListOutput output((*member.lists)[task], member.octree->scale, placedDepth);
-            runKernel(*passes[index], tile, member.context->occupancy[task], output);
+            runKernel(*passes[index], tile, occupancy, output);
         }
         lastDurations[task] = Time::now() - taskStart;
     });

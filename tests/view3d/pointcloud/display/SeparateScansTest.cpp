@@ -79,6 +79,13 @@ TEST_F(OverlappingScans, HideWhatLiesBehindEachOtherAndLeaveThePictureAsItWas)
     EXPECT_LT(shareOfDifferentPixels(apart, shared), Ties);
     EXPECT_LT(shared.samples, apart.samples);
     EXPECT_GT(shared.samples, 500'000);
+
+    // How far the test widens a node depends on the size of a point; other sizes than the default do not shift the
+    // lists by half a pixel either.
+    for (const float size : {1.0f, 3.0f}) {
+        changeSettings([=](auto& settings) { settings.pointSize = size; });
+        EXPECT_LT(shareOfDifferentPixels(show(false), show(true)), Ties) << size;
+    }
 }
 
 TEST_F(OverlappingScans, AHiddenScanHidesNothingOfTheOthersAndComesBackTheSame)

@@ -39,15 +39,16 @@ TEST(PlacedDepth, HidesOnlyWhatLiesBehindEveryPixelOfItsAreaWithinThePart)
     }
 }
 
-TEST(PlacedDepth, AnAreaOverThePartsEdgeIsNotHiddenButOneOverTheViewsEdgeIs)
+TEST(PlacedDepth, AnAreaOverThePartsEdgeOrOnTheViewsOutermostPixelsIsNotHidden)
 {
     const PlacedPart part;
     // What the other tasks place beside the part is not known here.
     for (const Rect& area : {Rect{39, 30, 45, 34}, Rect{50, 19, 55, 25}, Rect{75, 50, 81, 55}, Rect{30, 30, 75, 75}})
         EXPECT_FALSE(part.placed.hides(area, 3)) << area.left << ", " << area.top;
-    // Nothing is drawn beyond the view.
-    EXPECT_TRUE(part.placed.hides({50, 75, 55, 90}, 3));
-    EXPECT_TRUE(part.placed.hides({41, 40, 79, 200}, 3));
+    // The raster may drop a sample there, whose centre can lie beyond the view's edge.
+    EXPECT_TRUE(part.placed.hides({50, 75, 55, 79}, 3));
+    EXPECT_FALSE(part.placed.hides({50, 75, 55, 80}, 3));
+    EXPECT_FALSE(part.placed.hides({41, 40, 79, 200}, 3));
 }
 
 } // namespace
