@@ -43,11 +43,13 @@ public:
     /// Nodes up to this edge have no children to offer.
     double minEdge() const { return m_minEdge; }
 
+    bool wouldAskForDetail(double edge) const { return edge <= m_requestEdge && edge > 1; }
+
     /// Of each chunk, the first node that shows at the finest loaded level asks for more. It is not drawn, unless the
     /// loader has had no room for that level.
     bool asksForDetail(double edge, int footprint)
     {
-        if (edge > m_requestEdge || edge <= 1) [[likely]]
+        if (!wouldAskForDetail(edge)) [[likely]]
             return false;
         requestDetail(footprint);
         return !m_refused;

@@ -75,11 +75,13 @@ TEST_F(SeparateScans, OneNearerToTheEyeHidesWhatLiesBehindItsSamplesFromTheNext)
     EXPECT_EQ(apart.pixels, shared.pixels);
 
     // What the near wall covers is the far wall's share that the test leaves out, less a rim of a few pixels: as wide
-    // as a point's spread, and as the blocks in which large nodes are tested. Here that rim is about half of it.
+    // as a point's spread, and as the blocks in which large nodes are tested, around the wall and along the edges of
+    // the parts of the screen that the tasks take, for a task sees only its own part. Here that rim is about two thirds
+    // of it.
     const auto nearWall = double(std::ranges::count(shared.pixels, Rgba8{Red.r, Red.g, Red.b, 255}));
     ASSERT_GT(nearWall, 2000);
     const auto left = double(apart.samples - shared.samples);
-    EXPECT_GT(left, 0.4 * nearWall);
+    EXPECT_GT(left, 0.25 * nearWall);
     EXPECT_LT(left, nearWall);
 }
 
@@ -171,6 +173,13 @@ TEST_F(OverlappingScans, HideWhatLiesBehindEachOtherAndLeaveThePictureAsItWas)
     EXPECT_LT(shareOfDifferentPixels(apart, shared), Ties);
     EXPECT_LT(shared.samples, apart.samples);
     EXPECT_GT(shared.samples, 500'000);
+
+    // How far the test widens a node depends on the size of a point; other sizes than the default do not shift the
+    // lists by half a pixel either.
+    for (const float size : {1.0f, 3.0f}) {
+        changeSettings([=](auto& settings) { settings.pointSize = size; });
+        EXPECT_LT(shareOfDifferentPixels(show(false), show(true)), Ties) << size;
+    }
 }
 
 TEST_F(OverlappingScans, AHiddenScanHidesNothingOfTheOthersAndComesBackTheSame)
