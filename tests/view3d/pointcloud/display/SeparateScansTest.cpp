@@ -67,7 +67,14 @@ protected:
     static constexpr Vec3f BehindNearWall{0.2f, 1, 0.2f};
 };
 
-TEST_F(SeparateScans, OneNearerToTheEyeHidesWhatLiesBehindItsSamplesFromTheNext)
+/// Large enough that the parts of the screen which the tasks take stay several times wider than the rim that a task
+/// cannot judge along their edges, however many cores the machine has.
+class SeparateScansInALargeView : public SeparateScans {
+protected:
+    SeparateScansInALargeView() : SeparateScans({960, 720}) {}
+};
+
+TEST_F(SeparateScansInALargeView, OneNearerToTheEyeHidesWhatLiesBehindItsSamplesFromTheNext)
 {
     addNearWall();
     addFarWall();
@@ -76,8 +83,8 @@ TEST_F(SeparateScans, OneNearerToTheEyeHidesWhatLiesBehindItsSamplesFromTheNext)
 
     // What the near wall covers is the far wall's share that the test leaves out, less a rim of a few pixels: as wide
     // as a point's spread, and as the blocks in which large nodes are tested, around the wall and along the edges of
-    // the parts of the screen that the tasks take, for a task sees only its own part. Here that rim is about two thirds
-    // of it.
+    // the parts of the screen that the tasks take, for a task sees only its own part. On 15 cores about half of it is
+    // left out; the parts are smaller where there are more cores.
     const auto nearWall = double(std::ranges::count(shared.pixels, Rgba8{Red.r, Red.g, Red.b, 255}));
     ASSERT_GT(nearWall, 2000);
     const auto left = double(apart.samples - shared.samples);
