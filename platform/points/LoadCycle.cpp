@@ -59,6 +59,11 @@ bool LoadCycle::hasServed(const Octrees& octrees) const
     return intersect(octrees, m_served);
 }
 
+bool LoadCycle::hasRefusedAnew(const Octrees& octrees) const
+{
+    return intersect(octrees, m_refusedAnew);
+}
+
 bool LoadCycle::serve(const Octrees* wanted, const std::atomic<bool>& interrupt)
 {
     std::vector<Serving> pending;
@@ -101,6 +106,9 @@ std::vector<LoadCycle::Serving> LoadCycle::serveOneLevel(std::vector<Serving>& p
             m_loading.insert(&chunk.entry());
             loading.push_back(&serving);
         } else {
+            const auto level = uint8_t(chunk.entry().loadedLevel - 1);
+            if (chunk.entry().refusedLevel.exchange(level) != level)
+                m_refusedAnew.insert(chunk.octree);
             (serving.servedAny ? m_served : m_refused).insert(chunk.octree);
         }
     }

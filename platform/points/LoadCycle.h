@@ -28,6 +28,9 @@ public:
     /// True when requests of these octrees were refused and none was served.
     bool couldNotServe(const Octrees& octrees) const;
     bool hasServed(const Octrees& octrees) const;
+    /// True when a level of these octrees found no room that had not been refused just so before. Passes that ran
+    /// before that did not draw the nodes that asked for it.
+    bool hasRefusedAnew(const Octrees& octrees) const;
 
 private:
     struct ChunkRef {
@@ -64,7 +67,7 @@ private:
     const std::vector<std::shared_ptr<ChunkedOctree>> m_octrees;
     size_t m_usedBytes = 0;
     std::optional<std::vector<Victim>> m_victims; ///< The next to go is last. Made when the budget is first reached.
-    Octrees m_served, m_refused;
+    Octrees m_served, m_refused, m_refusedAnew;
     std::set<const pc2_ChunkTableEntry*> m_loading; ///< In the round at hand; none of them may make room.
 };
 

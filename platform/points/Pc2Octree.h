@@ -85,6 +85,9 @@ struct alignas(64) pc2_ChunkTableEntry {
     std::atomic<uint32_t> useCount = 0;
     std::atomic<uint8_t> loadedLevel = 0; ///< The finest level in memory; 0 when there is nothing more to load.
     std::atomic<uint8_t> requestedLevel = NoRequest;
+    /// The latest level that the loader had no room for. While it is the next to load, the node that asks for it is
+    /// drawn all the same, or the view would settle with a hole there.
+    std::atomic<uint8_t> refusedLevel = NoRequest;
     std::atomic<const pc2_OctreeNode*>* levels = nullptr; ///< One entry for each level below the chunk level.
     std::atomic<uint64_t> lastUseTick = 0;
     std::atomic<int32_t> requestedFootprint = 0; ///< In points of the pass; the loader serves the largest first.

@@ -83,6 +83,9 @@ public:
     bool isPC2RefinementRequested() const { return m_refinementRequested; }
     /// Above 0 while another frame would show nothing new.
     int getLoadCounter() const { return m_unanswered + m_stalled; }
+    /// Grows whenever the loader finds no room for a level that it had not refused before. A pass from before then
+    /// lacks the nodes that asked for it.
+    uint64_t getRefusalCount() const { return m_refusals; }
 
     /// Bytes that the view spends on points of its own. They count against the loader's budget.
     virtual uint64_t getViewerCacheSize() const { return uint64_t(std::max<int64_t>(0, m_viewerCacheSize)); }
@@ -104,6 +107,7 @@ private:
     std::atomic<bool> m_refinementRequested = false;
     std::atomic<int> m_unanswered = 0;   ///< Frames that asked for more, and that no load cycle has answered yet.
     std::atomic<bool> m_stalled = false; ///< The latest cycle could serve none of its requests.
+    std::atomic<uint64_t> m_refusals = 0;
 
     mutable std::mutex m_behaviorLock;
     SmartPtr<PointLoadBehaviorBase> m_behavior;

@@ -18,6 +18,7 @@ struct PointLoadHandler::Customer {
     LoadCycle::Octrees octrees;
     bool served = false;
     bool refused = false;
+    bool refusedAnew = false;
 };
 
 SmartPtr<PointLoadHandler> ModelContext::getPointLoadHandler()
@@ -170,6 +171,7 @@ bool PointLoadHandler::runCycle(bool serveAll)
     for (Customer& customer : customers) {
         customer.served = cycle.hasServed(customer.octrees);
         customer.refused = customer.octrees.empty() || cycle.couldNotServe(customer.octrees);
+        customer.refusedAnew = cycle.hasRefusedAnew(customer.octrees);
     }
     return answerContexts(customers);
 }
@@ -212,9 +214,10 @@ bool PointLoadHandler::answerContexts(const std::vector<Customer>& customers)
         const int answered = customer.unanswered + (customer.served && context.endStall());
         if (customer.refused)
             context.m_stalled = context.m_refinementRequested.load();
-        // A stalled view would only ask for the same again. One that found nothing refused had its requests served
-        // by an earlier cycle, while its pass was still running.
-        const bool wake = context.havePC2LoadRequests() && answered > 0;
+        context.m_refusals += customer.refusedAnew;
+        // A stalled view would only ask for the same again, but it draws once more what it has after a new refusal.
+        // One that found nothing refused had its requests served by an earlier cycle, while its pass was still running.
+        const bool wake = (context.havePC2LoadRequests() && answered > 0) || customer.refusedAnew;
         done = done && !context.havePC2LoadRequests();
         if (wake && m_updateBlocks > 0)
             continue;

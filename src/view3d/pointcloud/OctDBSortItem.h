@@ -33,11 +33,15 @@ struct OctDBSortItem {
     // The rest is for a scan's chunked database that shares the view with others.
 
     pc2_MultiplePointCloudsVisibilityResult fullRate, reducedRate;
-    float budgetScale = 0;       ///< Of the latest pass's viewport; 1 for the full rate.
-    bool needsUpdate = true;     ///< `fullRate` is out of date.
-    bool hiddenByOthers = false; ///< The latest pass left out what lay behind the scans before it.
-    double score = 0;            ///< About how much of the window it covers; 0 when it is out of view.
-    double viewAngle = 0;        ///< By how much the camera has turned since the latest pass.
+    float budgetScale = 0;   ///< Of the latest pass's viewport; 1 for the full rate.
+    bool needsUpdate = true; ///< `fullRate` is out of date.
+    /// The revisions of the full-rate results of the scans before it, in their order, when `fullRate`'s pass left out
+    /// what lay behind their samples; empty when it left out nothing.
+    std::vector<uint64_t> hiddenBy;
+    /// The loader's count of refusals when `fullRate`'s pass ran.
+    uint64_t refusalsAtPass = 0;
+    double score = 0;     ///< About how much of the window it covers; 0 when it is out of view.
+    double viewAngle = 0; ///< By how much the camera has turned since the latest pass.
     Vec3d<double> passCamDir;
     double lastPassTime = Never;
     double zeroScoreSince = Never;

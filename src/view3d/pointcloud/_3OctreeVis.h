@@ -113,8 +113,7 @@ private:
 
     std::map<SmartPtr<DataBase>, OctreeVisibilityContext> m_visibilityContexts;
     pc2_MultiplePointCloudsVisibilityResult m_singleCloudPoints;
-    SmartPtr<DataBase> m_singleCloud;            ///< Whose points those are.
-    std::vector<const DataBase*> m_jointMembers; ///< Of the latest joint pass that ran to its end, by address.
+    SmartPtr<DataBase> m_singleCloud; ///< Whose points those are.
     std::optional<SampleSpread> m_jointSpread;
     PointRaster m_raster;
     Yx::OctGroupVisibilityFilter m_visibilityFilter;

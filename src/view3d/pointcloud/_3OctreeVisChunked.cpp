@@ -29,6 +29,34 @@ double lodLimitFor(float physicalPointSize, const Yx::pc2_Octree& octree)
     return double(std::bit_ceil(uint64_t(std::clamp(physicalPointSize / octree.scale, 0.0, Largest)) + 1));
 }
 
+/// The loader could serve none of what the view's latest passes asked for. Another pass would only ask again.
+bool loaderRefuses(const OglViewer& viewer)
+{
+    const SmartPtr<OglViewerPointLoadContext> loads = viewer.getPointLoadContext();
+    return loads && loads->isPC2RefinementRequested() && !loads->havePC2LoadRequests();
+}
+
+uint64_t refusalsOf(const OglViewer& viewer)
+{
+    const SmartPtr<OglViewerPointLoadContext> loads = viewer.getPointLoadContext();
+    return loads ? loads->getRefusalCount() : 0;
+}
+
+/// Nothing hid parts of its lists, or the scans before `index` are still those that did, with the same samples.
+bool isHiddenByTheSame(const std::vector<OctDBSortItem*>& scans, size_t index)
+{
+    const std::vector<uint64_t>& hiders = scans[index]->hiddenBy;
+    const auto revision = [](const OctDBSortItem* item) { return item->fullRate.getRevision(); };
+    return hiders.empty() ||
+           (hiders.size() == index && std::ranges::equal(hiders, std::span(scans).first(index), {}, {}, revision));
+}
+
+/// Its full-rate lists show what a pass would find now.
+bool keepsItsLists(const std::vector<OctDBSortItem*>& scans, size_t index)
+{
+    return !scans[index]->needsUpdate && isHiddenByTheSame(scans, index);
+}
+
 } // namespace
 
 void _3OctreeVis::performVisibilityDetermination(Frame& frame)
@@ -73,6 +101,8 @@ void _3OctreeVis::performVisibilityDetermination(Frame& frame)
 SortItems _3OctreeVis::prioritySortDatabases(const Frame& frame)
 {
     const double now = Time::now();
+    const bool refused = loaderRefuses(frame.viewer);
+    const uint64_t refusals = refusalsOf(frame.viewer);
     for (const auto& item : frame.items) {
         item->needsUpdate = false;
         if (!frame.drawsAsLists(*item)) {
@@ -82,8 +112,11 @@ SortItems _3OctreeVis::prioritySortDatabases(const Frame& frame)
         }
         const PassSettings settings = makePassSettings(*item, frame, 1);
         item->rate(*frame.camera, settings.cameraToDataBase);
-        item->needsUpdate =
-            item->visible && item->score != 0 && (!item->fullRate.isFor(settings) || item->fullRate.lacksDetail());
+        // A pass that ran before the latest refusal left out the nodes that asked; since then, another would only ask
+        // again for what cannot be had.
+        const bool hasAllItCan = refused && item->refusalsAtPass == refusals;
+        item->needsUpdate = item->visible && item->score != 0 &&
+                            (!item->fullRate.isFor(settings) || (item->fullRate.lacksDetail() && !hasAllItCan));
         item->expireCaches(now);
     }
 
@@ -164,11 +197,12 @@ void _3OctreeVis::determineGrid(OctDBSortItem& item, Frame& frame)
                                *item.dataBase->getPC2Octree());
 }
 
-/// All scans in one job, which counts as one pass however long it takes, the nearest first. While nothing is left to
-/// load, each scan also hides from those after it what lies behind its samples. Their samples then depend on those
-/// before them, so when one is out of date, all after it have a pass too; when the scans or the size of their points
-/// are others than last time, all of them do. While the loader is at work, a scan has a pass only when it is out of
-/// date or was hidden by one that has, or every frame would search all scans again for what one of them was brought.
+/// All scans in one job, which counts as one pass however long it takes, the nearest first. While the loader has
+/// nothing left to bring, each scan also hides from those after it what lies behind its samples. Their samples then
+/// depend on those before them, so when one is out of date, all after it have a pass too, and so has a scan when the
+/// scans before it are no longer those that hid parts of it; when the size of their points is other than last time, all
+/// of them do. While the loader is at work, a scan has a pass only when it is out of date or was hidden by others that
+/// have changed, or every frame would search all scans again for what one of them was brought.
 ///
 /// The first sharp frame after a coarse one keeps the frame's time budget: while the loader is at work the scans do not
 /// depend on each other, so they go in rounds, the nearest first, and those that the budget leaves out show their
@@ -176,19 +210,14 @@ void _3OctreeVis::determineGrid(OctDBSortItem& item, Frame& frame)
 /// scans on the levels that the loader has just begun to bring.
 void _3OctreeVis::determineListsJointly(std::vector<OctDBSortItem*>& scans, Frame& frame)
 {
-    std::vector<const DataBase*> members;
-    for (const OctDBSortItem* item : scans)
-        members.push_back(item->dataBase.get());
-    std::ranges::sort(members);
     const bool outOfDate = std::ranges::any_of(scans, &OctDBSortItem::needsUpdate);
     const bool atRest = frame.isRefinement() || frame.viewer.isOffscreenRenderingEnabled() || !outOfDate;
     const float scale = atRest ? 1 : budgetScaleFor(frame.settings, frame.info.getViewSize(), frame.items.size());
     // As the latest frame told the loader. Its coarse passes may have asked for more before any full-rate one ran, and
     // a loader that refused has nothing to bring however much the passes lack.
     const SmartPtr<OglViewerPointLoadContext> loads = frame.viewer.getPointLoadContext();
-    const bool loading =
-        loads ? loads->havePC2LoadRequests()
-              : std::ranges::any_of(scans, [](const OctDBSortItem* item) { return item->fullRate.lacksDetail(); });
+    const auto lacksDetail = [](const OctDBSortItem* item) { return item->fullRate.lacksDetail(); };
+    const bool loading = loads ? loads->havePC2LoadRequests() : std::ranges::any_of(scans, lacksDetail);
     const std::optional<SampleSpread> spread = loading ? std::nullopt : sampleSpreadFor(frame, scale);
 
     const Vec3d<double> eye = frame.cameraToModel.getTranslation();
@@ -201,17 +230,18 @@ void _3OctreeVis::determineListsJointly(std::vector<OctDBSortItem*>& scans, Fram
         // A scan that was hidden by those before it must look again once one of them changes.
         bool earlierRuns = false;
         for (size_t index = 0; index < scans.size(); ++index) {
-            runs[index] = scans[index]->needsUpdate || (earlierRuns && scans[index]->hiddenByOthers);
+            runs[index] = !keepsItsLists(scans, index) || (earlierRuns && !scans[index]->hiddenBy.empty());
             earlierRuns |= runs[index];
         }
-    } else if (members == m_jointMembers && spread == m_jointSpread && scale == 1) {
+    } else if (spread == m_jointSpread && scale == 1) {
         // Those before the first that is out of date only place their samples again.
-        for (size_t index = 0; index < scans.size() && !scans[index]->needsUpdate; ++index)
+        for (size_t index = 0; index < scans.size() && keepsItsLists(scans, index); ++index)
             runs[index] = false;
     }
+    // A kept result that lacks detail still wants it: the loader may find room later.
     for (size_t index = 0; index < scans.size(); ++index) {
         if (!runs[index])
-            visibilityContextOf(*scans[index], frame).refinementRequested = false;
+            visibilityContextOf(*scans[index], frame).refinementRequested = scans[index]->fullRate.lacksDetail();
     }
     if (std::ranges::find(runs, true) == runs.end())
         return;
@@ -231,19 +261,26 @@ void _3OctreeVis::determineListsJointly(std::vector<OctDBSortItem*>& scans, Fram
     const size_t roundSize = inRounds ? ScansPerRound : order.size();
 
     // A round begins only when one like the last still ends within the budget.
-    bool aborted = false, complete = true;
+    bool aborted = false;
     double roundTime = 0;
+    std::vector<size_t> ran;
     for (size_t first = 0; first < order.size() && !aborted; first += roundSize) {
         const double start = Time::now();
-        if (first > 0 && start + roundTime - m_lastSortTime > m_passTimeBudget) {
-            complete = false;
+        if (first > 0 && start + roundTime - m_lastSortTime > m_passTimeBudget)
             break;
-        }
         const auto round = std::span(order).subspan(first, std::min(roundSize, order.size() - first));
         aborted = runJointRound(scans, runs, round, spread, scale, frame);
         roundTime = Time::now() - start;
+        ran.insert(ran.end(), round.begin(), round.end());
     }
-    m_jointMembers = aborted || !complete ? decltype(m_jointMembers)() : std::move(members);
+    if (scale == 1) {
+        std::vector<uint64_t> before;
+        for (size_t index = 0; index < scans.size(); ++index) {
+            if (std::ranges::find(ran, index) != ran.end())
+                scans[index]->hiddenBy = spread ? before : std::vector<uint64_t>();
+            before.push_back(scans[index]->fullRate.getRevision());
+        }
+    }
     m_jointSpread = spread;
 }
 
@@ -273,6 +310,8 @@ bool _3OctreeVis::runJointRound(const std::vector<OctDBSortItem*>& scans, const 
         job.push_back({&context, &octree, &result.beginPass(settings.back(), context, octree),
                        settings.back().selectionRoot.get()});
     }
+    // Taken before the job, so that a refusal during it leaves the scans out of date.
+    const uint64_t refusals = refusalsOf(frame.viewer);
     determineVisiblePointsJointly(job, spread);
 
     const double now = Time::now();
@@ -280,10 +319,11 @@ bool _3OctreeVis::runJointRound(const std::vector<OctDBSortItem*>& scans, const 
     for (size_t index = 0; index < running.size(); ++index) {
         OctDBSortItem& item = *running[index];
         const OctreeVisibilityContext& context = visibilityContextOf(item, frame);
-        (scale == 1 ? item.fullRate : item.reducedRate).endPass(settings[index], context);
         aborted |= context.aborted;
+        (scale == 1 ? item.fullRate : item.reducedRate).endPass(settings[index], context);
         item.needsUpdate = scale != 1;
-        item.hiddenByOthers = spread.has_value();
+        if (scale == 1)
+            item.refusalsAtPass = refusals;
         item.lastPassTime = now;
         item.passCamDir = Vec3d<double>(frame.camera->extractCamDir());
     }
@@ -293,7 +333,9 @@ bool _3OctreeVis::runJointRound(const std::vector<OctDBSortItem*>& scans, const 
 /// How the raster will draw the samples, for the depth test between scans; none where it would not be exact.
 std::optional<SampleSpread> _3OctreeVis::sampleSpreadFor(const Frame& frame, float scale) const
 {
-    if (!m_sharedDepthTest || !drawsListsByRaster(frame) ||
+    // In a smaller viewport a sample stands for a square of several pixels, of which the raster's point covers only a
+    // part: what lies behind it may show around that point.
+    if (scale != 1 || !m_sharedDepthTest || !drawsListsByRaster(frame) ||
         frame.tomographLevel != OctreeVisibilityContext::NoAccumulation)
         return {};
     const PointSize pointSize = PointRenderingShaderProgram::determinePointSize(frame.renderer);

@@ -35,6 +35,7 @@ public:
         }
         m_loadedLevel = m_chunk ? std::min<int>(m_chunk->loadedLevel, m_chunkLevel) : 0;
         m_requestEdge = m_loadedLevel != 0 ? edgeOf(m_loadedLevel) : 0;
+        m_refused = m_loadedLevel != 0 && m_chunk->refusedLevel == m_loadedLevel - 1;
         m_minEdge = std::max(edgeOf(m_loadedLevel), m_lodFloor);
     }
 
@@ -42,13 +43,16 @@ public:
     /// Nodes up to this edge have no children to offer.
     double minEdge() const { return m_minEdge; }
 
-    /// Of each chunk, the first node that shows at the finest loaded level asks for more. It is not drawn.
+    bool wouldAskForDetail(double edge) const { return edge <= m_requestEdge && edge > 1; }
+
+    /// Of each chunk, the first node that shows at the finest loaded level asks for more. It is not drawn, unless the
+    /// loader has had no room for that level.
     bool asksForDetail(double edge, int footprint)
     {
-        if (edge > m_requestEdge || edge <= 1) [[likely]]
+        if (!wouldAskForDetail(edge)) [[likely]]
             return false;
         requestDetail(footprint);
-        return true;
+        return !m_refused;
     }
 
     /// `footprint` is in pixels; the loader is told how many points wide the node is.
@@ -118,6 +122,7 @@ private:
 
     Yx::pc2_ChunkTableEntry* m_chunk = nullptr;
     int m_loadedLevel = 0;
+    bool m_refused = false;
     int m_finestUse = 0;
     double m_minEdge;
     double m_requestEdge = 0; ///< Nodes up to this edge ask for finer data; 0 once the chunk has asked.

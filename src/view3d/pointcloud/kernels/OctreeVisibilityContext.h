@@ -80,7 +80,8 @@ struct OctreeVisibilityContext {
     bool aborted = false;             ///< The last pass gave up.
     double passDuration = 0;          ///< Smoothed over the last passes, in seconds.
 
-    /// One per task; kept here so that passes allocate nothing.
+    /// One per task of a pass of this octree alone; kept here so that passes allocate nothing. A joint pass uses one
+    /// map for each of its workers instead.
     std::vector<OccupancyMap> occupancy;
 };
 

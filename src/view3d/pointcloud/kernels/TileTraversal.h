@@ -17,7 +17,8 @@ public:
           m_tilePlanes(computeTilePlanes(m_view, tile)), m_occupancy(occupancy), m_output(output),
           m_chunks(pass, Output::IsGrid ? pass.context.lodLimit : 0), m_window(m_view, m_chunks, occupancy, output),
           m_pointEdgeAtNear(m_view.pointSize / (CubeDiagonal * m_view.pixelsPerUnit(m_view.nearDistance))),
-          m_clipStates((m_octree.depth + 2u) * pass.clipSets.size(), Clip::Untested)
+          m_clipStates((m_octree.depth + 2u) * pass.clipSets.size(), Clip::Untested),
+          m_fixedReach(pass.spread.fixedPixels > 0 || !pass.spread.perspective ? pass.spread.reachAt(1) : -1)
     {}
     TileTraversal(const TileTraversal&) = delete;
 
@@ -206,14 +207,22 @@ private:
 
         const Rect pixels = footprint.pixels();
         Rect area = pixels;
-        if (!clampToTile(area) || liesBehindPlacedSamples(entry, area) ||
-            m_chunks.asksForDetail(entry.edge, pixels.width()))
+        if (!clampToTile(area))
+            return Outcome::Done;
+        const bool splits = std::max(pixels.width(), pixels.height()) > m_view.pointSize && canSplit(entry, footprint);
+        // Only a node that would fill a window, or ask for data, is worth the test. Hardly one in a thousand of the
+        // larger ones lies behind the samples wherever its points could spread, and their windows are tested anyway; a
+        // node that would be one sample saves one sample when it passes, which is seldom.
+        if (((splits && radius <= OccupancyMap::WindowSide / 2) || m_chunks.wouldAskForDetail(entry.edge)) &&
+            liesBehindPlacedSamples(entry, area))
+            return Outcome::Done;
+        if (m_chunks.asksForDetail(entry.edge, pixels.width()))
             return Outcome::Done;
         // Most nodes end here. A list cannot tell yet: a node's sample may land beside its footprint.
         if (Output::IsGrid && !m_occupancy.hasFreePixel(area))
             return Outcome::Done;
 
-        if (std::max(pixels.width(), pixels.height()) > m_view.pointSize && canSplit(entry, footprint)) {
+        if (splits) {
             const bool isCovered = !Output::IsGrid && !m_occupancy.hasFreePixel(area);
             return isCovered || drawInWindow(entry, centre, radius) ? Outcome::Done : Outcome::Refine;
         }
@@ -234,9 +243,9 @@ private:
             if (!placed)
                 return false;
             const double nearest = (entry.centre.z - entry.edge * (CubeDiagonal / 2)) * m_view.scale;
-            if (!(nearest > 0))
+            if (!(nearest > 0) || !placed->mayHide(float(nearest)))
                 return false;
-            const int reach = m_pass.spread.reachAt(nearest);
+            const int reach = m_fixedReach >= 0 ? m_fixedReach : m_pass.spread.reachAt(nearest);
             return placed->hides({area.left - reach, area.top - reach, area.right + reach, area.bottom + reach},
                                  float(nearest));
         }
@@ -373,6 +382,7 @@ private:
     const double m_pointEdgeAtNear; ///< The edge of a node that is as wide as a point at the near plane.
     /// A row for each level with a state for each box, of the nodes on the path from the root.
     std::vector<ClipState> m_clipStates;
+    const int m_fixedReach; ///< Of the samples, where their size does not depend on the distance; otherwise -1.
 };
 
 } // namespace Yx3d

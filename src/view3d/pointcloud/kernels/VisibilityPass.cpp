@@ -8,6 +8,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include <numeric>
 #include <utility>
 
 namespace Yx3d {
@@ -135,6 +136,8 @@ void determineVisiblePointsJointly(std::span<const JointPassMember> members, con
     const double start = Time::now();
     const OctreeVisibilityContext& layout = *members.front().context;
     const uint32_t tasks = layout.taskCount * Parts;
+    // One tick for the job: the loader's clock must not run ahead by one for each octree.
+    const uint64_t tick = Yx::pc2_Octree::nextTick();
 
     std::vector<std::unique_ptr<PassState>> passes;
     for (const JointPassMember& member : members) {
@@ -149,34 +152,48 @@ void determineVisiblePointsJointly(std::span<const JointPassMember> members, con
                                           member.selectionRoot,
                                           TileViewParams(context, octree.scale),
                                           {},
-                                          octree.nextTick(),
+                                          tick,
                                           spread.value_or(SampleSpread())});
         for (const ClippingBoxRecord& box : context.clippingBoxes)
             passes.back()->clipSets.emplace_back(passes.back()->view, box);
-        context.occupancy.resize(tasks);
         member.lists->resize(tasks);
     }
-    // Kept for the next pass of the same view.
-    thread_local PlacedDepth placed;
-    PlacedDepth* const shared = spread ? &placed : nullptr;
-    if (shared)
-        shared->reset({layout.width, layout.height});
+
+    // The tasks that took longest last time start first, so that none of them is left to run alone at the end. Each
+    // call takes the next task in that order, whichever index it has.
+    thread_local std::vector<double> callersDurations;
+    std::vector<double>& lastDurations = callersDurations;
+    if (lastDurations.size() != tasks)
+        lastDurations.assign(tasks, 0);
+    std::vector<uint32_t> order(tasks);
+    std::iota(order.begin(), order.end(), 0u);
+    std::ranges::stable_sort(order, std::ranges::greater(), [&](uint32_t task) { return lastDurations[task]; });
+    std::atomic<uint32_t> next = 0;
 
     const std::thread::id caller = std::this_thread::get_id();
-    parallelFor(tasks, [&](uint32_t task) {
+    parallelFor(tasks, [&](uint32_t) {
+        const uint32_t task = order[next.fetch_add(1, std::memory_order_relaxed)];
+        const double taskStart = Time::now();
         if (std::this_thread::get_id() != caller)
             lowerThreadPriority();
         const Rect tile = partOf(layout.computeTileRect(task / Parts), PartsPerSide, int(task % Parts));
+        // Each worker keeps its maps for its next task; the octrees take the occupancy map in turn.
+        thread_local OccupancyMap occupancy;
+        thread_local PlacedDepth placed;
+        PlacedDepth* const placedDepth = spread ? &placed : nullptr;
+        if (placedDepth)
+            placedDepth->reset(tile, {layout.width, layout.height});
         for (size_t index = 0; index < members.size(); ++index) {
             const JointPassMember& member = members[index];
             if (!member.lists) {
-                if (shared && task < member.keptLists->size())
-                    placeAgain((*member.keptLists)[task], *member.context, tile, *shared);
+                if (placedDepth && task < member.keptLists->size())
+                    placeAgain((*member.keptLists)[task], *member.context, tile, *placedDepth);
                 continue;
             }
-            ListOutput output((*member.lists)[task], member.octree->scale, shared);
-            runKernel(*passes[index], tile, member.context->occupancy[task], output);
+            ListOutput output((*member.lists)[task], member.octree->scale, placedDepth);
+            runKernel(*passes[index], tile, occupancy, output);
         }
+        lastDurations[task] = Time::now() - taskStart;
     });
 
     const double duration = Time::now() - start;

@@ -1,6 +1,7 @@
 // Scans that overlap, found in one joint pass in which each hides from the next what lies behind its samples.
 
 #include "CloudTest.h"
+#include "points/PointLoadHandler.h"
 #include "view3d/viewer/AllocScene.h"
 
 namespace Yx3d {
@@ -26,6 +27,9 @@ class SeparateScans : public CloudTest {
 protected:
     using CloudTest::CloudTest;
 
+    // Where two samples of one depth compete, either may win.
+    static constexpr double Ties = 0.0001;
+
     Shown show(bool sharedDepthTest)
     {
         display().setEnableSharedDepthTest(sharedDepthTest);
@@ -35,22 +39,56 @@ protected:
         shown.samples = view.ogl().getDraw3dInfo()->getCurStat().drawnPoints;
         return shown;
     }
+
+    /// The frame that a change leads to, for when the loader does not come to rest.
+    Yx::Frame drawnNow()
+    {
+        Yx::SyncAll();
+        view.ogl().update(true);
+        view.ogl().waitForRenderSleep();
+        return view.surface->getFrame();
+    }
+
+    static Rgb8 colorIn(const Yx::Frame& frame, Vec2i pixel)
+    {
+        const Rgba8 color = frame.at(pixel.x, pixel.y);
+        return {color.r, color.g, color.b};
+    }
+
+    Yx::PointLoadHandler& loader() const { return *view.ogl().getPointLoadContext()->getPointLoadHandler(); }
+
+    // The near wall's scan stands 2 m from the eye, the far wall's 4 m. The near one hides the middle of the far one.
+    SmartPtr<Yx::PtSetObject> addNearWall()
+    {
+        return addScan(wall({0, 2, 0}, 1, Red), CloudForm::Lists, Mat4d<double>::translation({0, -2, 0}));
+    }
+    SmartPtr<Yx::PtSetObject> addFarWall() { return addScan(wall({0, 1, 0}, 3, Green), CloudForm::Lists); }
+    /// On the far wall, behind the middle of the near one.
+    static constexpr Vec3f BehindNearWall{0.2f, 1, 0.2f};
 };
 
-TEST_F(SeparateScans, OneNearerToTheEyeHidesWhatLiesBehindItsSamplesFromTheNext)
+/// Large enough that the parts of the screen which the tasks take stay several times wider than the rim that a task
+/// cannot judge along their edges, however many cores the machine has.
+class SeparateScansInALargeView : public SeparateScans {
+protected:
+    SeparateScansInALargeView() : SeparateScans({960, 720}) {}
+};
+
+TEST_F(SeparateScansInALargeView, OneNearerToTheEyeHidesWhatLiesBehindItsSamplesFromTheNext)
 {
-    // The near wall's scan stands 2 m from the eye, the far wall's 4 m.
-    addScan(wall({0, 2, 0}, 1, Red), CloudForm::Lists, Mat4d<double>::translation({0, -2, 0}));
-    addScan(wall({0, 1, 0}, 3, Green), CloudForm::Lists);
+    addNearWall();
+    addFarWall();
     const Shown apart = show(false), shared = show(true);
     EXPECT_EQ(apart.pixels, shared.pixels);
 
     // What the near wall covers is the far wall's share that the test leaves out, less a rim of a few pixels: as wide
-    // as a point's spread, and as the blocks in which large nodes are tested. Here that rim is about half of it.
+    // as a point's spread, and as the blocks in which large nodes are tested, around the wall and along the edges of
+    // the parts of the screen that the tasks take, for a task sees only its own part. On 15 cores about half of it is
+    // left out; the parts are smaller where there are more cores.
     const auto nearWall = double(std::ranges::count(shared.pixels, Rgba8{Red.r, Red.g, Red.b, 255}));
     ASSERT_GT(nearWall, 2000);
     const auto left = double(apart.samples - shared.samples);
-    EXPECT_GT(left, 0.4 * nearWall);
+    EXPECT_GT(left, 0.25 * nearWall);
     EXPECT_LT(left, nearWall);
 }
 
@@ -83,12 +121,77 @@ TEST_F(SeparateScans, TheFirstSharpFrameAfterACoarseOneLeavesToTheNextWhatItsTim
     EXPECT_GT(std::ranges::count(pictureInOne, Rgba8{Green.r, Green.g, Green.b, 255}), 1000);
 }
 
+TEST_F(SeparateScans, AScanKeptFromEarlierFramesShowsWhatTheOnesThatHidItNoLongerCover)
+{
+    const auto nearWall = addNearWall();
+    addFarWall();
+    EXPECT_EQ(colorAt(BehindNearWall), Red);
+
+    // Hidden while another scan still loads: the far wall is up to date and is kept.
+    {
+        const Yx::PausePointLoading paused(&loader());
+        // Just before the far wall, from a station farther from the eye than the far wall's.
+        addScan(wall({1.5, -1.1, 0.9}, 1, Blue), CloudForm::Lists, Mat4d<double>::translation({0, 2, 0}));
+        drawnNow();
+        ASSERT_TRUE(view.ogl().getPointLoadContext()->isPC2RefinementRequested());
+        view.host->setObjectsVisible({nearWall}, false);
+        EXPECT_EQ(colorIn(drawnNow(), view.pixelOf(BehindNearWall)), Green);
+    }
+    view.host->setObjectsVisible({nearWall}, true);
+    EXPECT_EQ(colorAt(BehindNearWall), Red);
+
+    // Moved behind the far wall, so that the far wall comes first, while the camera stays. Larger points need nothing
+    // more from the loader, so that all scans have had a pass with the test between them when the wall moves.
+    changeSettings([](auto& settings) { settings.pointSize = 2; });
+    view.frame();
+    ASSERT_FALSE(view.ogl().getPointLoadContext()->isPC2RefinementRequested());
+    nearWall->setDTrafoOut(Mat4d<double>::translation({0, 0.5, 0}));
+    EXPECT_EQ(colorAt(BehindNearWall), Green);
+    EXPECT_EQ(colorAt({0.2f, 2.5f, 0.2f}), Green);
+}
+
+TEST_F(SeparateScans, TheCoarseJobOfAMovingFrameShowsTheSameWithTheDepthTestAsWithout)
+{
+    changeSettings([](auto& settings) { settings.pointBudget = 4000; });
+    addNearWall();
+    addFarWall();
+    view.frame();
+    const BlockIdleDraw moving(&view.ogl());
+    view.lookAt({0.05, -4, 0.05});
+    const Shown apart = show(false), shared = show(true);
+    ASSERT_LT(shared.samples, 20'000);
+    EXPECT_EQ(apart.pixels, shared.pixels);
+}
+
+TEST_F(SeparateScans, AViewThatTheLoaderCannotServeSettlesWholeAndGoesOnOnceItCan)
+{
+    loader().setMemoryBudget(1);
+    addNearWall();
+    addFarWall();
+    const Shown coarse = show(false);
+    const SmartPtr<OglViewerPointLoadContext> loads = view.ogl().getPointLoadContext();
+    ASSERT_TRUE(loads->isPC2RefinementRequested());
+    ASSERT_FALSE(loads->havePC2LoadRequests());
+
+    // Later frames, such as a tool's, find what the view shows again: once, with the test between scans, then not at
+    // all. Refused levels leave no holes: the nodes that asked for them are drawn.
+    const Shown again = show(true);
+    EXPECT_LE(again.samples, coarse.samples);
+    EXPECT_LT(shareOfDifferentPixels(coarse, again), Ties);
+    const uint64_t passes = countVisibilityPasses();
+    EXPECT_EQ(show(true).pixels, again.pixels);
+    EXPECT_EQ(countVisibilityPasses(), passes);
+    EXPECT_TRUE(loads->isPC2RefinementRequested());
+
+    loader().setMemoryBudget(Yx::PointLoadHandler::defaultMemoryBudget());
+    const Shown refined = show(true);
+    EXPECT_FALSE(loads->isPC2RefinementRequested());
+    EXPECT_GT(refined.samples, coarse.samples);
+}
+
 /// The sample site from eight stations, each scan in its own octree, seen from inside.
 class OverlappingScans : public SeparateScans {
 protected:
-    // Where two samples of one depth compete, either may win.
-    static constexpr double Ties = 0.0001;
-
     OverlappingScans() : SeparateScans({1001, 701})
     {
         site = importSampleSite(*context, {.points = 3'000'000, .stations = 8, .origin = {}},
@@ -106,6 +209,13 @@ TEST_F(OverlappingScans, HideWhatLiesBehindEachOtherAndLeaveThePictureAsItWas)
     EXPECT_LT(shareOfDifferentPixels(apart, shared), Ties);
     EXPECT_LT(shared.samples, apart.samples);
     EXPECT_GT(shared.samples, 500'000);
+
+    // How far the test widens a node depends on the size of a point; other sizes than the default do not shift the
+    // lists by half a pixel either.
+    for (const float size : {1.0f, 3.0f}) {
+        changeSettings([=](auto& settings) { settings.pointSize = size; });
+        EXPECT_LT(shareOfDifferentPixels(show(false), show(true)), Ties) << size;
+    }
 }
 
 TEST_F(OverlappingScans, AHiddenScanHidesNothingOfTheOthersAndComesBackTheSame)

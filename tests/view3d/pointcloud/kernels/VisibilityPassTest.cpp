@@ -306,6 +306,31 @@ TEST(VisibilityPass, StopsOnlyWhenBothFlagsAreSet)
     }
 }
 
+TEST(VisibilityPass, AJointPassOfManyOctreesTakesOneTickOfTheLoadersClock)
+{
+    // The loader ages what a pass has not entered by this clock; a tick for each octree would run it ahead of time.
+    constexpr int Walls = 3;
+    std::vector<std::unique_ptr<Scene>> scenes;
+    std::vector<RenderPointLists> lists(Walls);
+    std::vector<JointPassMember> members;
+    for (int index = 0; index < Walls; ++index) {
+        scenes.push_back(std::make_unique<Scene>(wall(20 + 30 * index, Red)));
+        members.push_back({&scenes.back()->context, &scenes.back()->octree, &lists[size_t(index)], nullptr});
+    }
+    uint64_t previous = 0;
+    for (int job = 0; job < 2; ++job) {
+        determineVisiblePointsJointly(members, std::nullopt);
+        const uint64_t tick = scenes[0]->octree.lastPassTick;
+        EXPECT_GT(tick, previous);
+        for (int index = 0; index < Walls; ++index) {
+            HandMadeOctree& octree = scenes[size_t(index)]->octree;
+            EXPECT_EQ(octree.lastPassTick, tick) << index;
+            EXPECT_EQ(octree.chunkAt({64, 64, 20 + 30 * index}).lastUseTick, tick) << index;
+        }
+        previous = tick;
+    }
+}
+
 TEST(VisibilityPass, TheLastClippingBoxThatHoldsAPointDecides)
 {
     const Rect first{20, 30, 90, 100}, second{61, 51, 111, 121};

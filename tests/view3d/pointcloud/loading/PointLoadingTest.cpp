@@ -162,6 +162,8 @@ TEST_F(PointLoading, SettlesWhenTheViewDoesNotFitAndGoesOnWhenItDoes)
     EXPECT_GT(view.getLoadCounter(), 0);
     EXPECT_TRUE(loader->isLoadingDone());
     EXPECT_LE(octree.loadedBytes(), 50'000u);
+    // Coarser, but whole: the nodes that ask for what cannot be had are drawn all the same.
+    EXPECT_EQ(std::ranges::count(view.picture(), Rgba8{}), 0);
 
     while (view.wakeUps.try_acquire()) {
     }
@@ -169,6 +171,24 @@ TEST_F(PointLoading, SettlesWhenTheViewDoesNotFitAndGoesOnWhenItDoes)
     ASSERT_TRUE(view.wakeUps.try_acquire_for(60s));
     view.refine();
     EXPECT_FALSE(view.pass());
+}
+
+TEST_F(PointLoading, ARefusalWakesTheViewOnceSoThatItDrawsTheNodesThatAsked)
+{
+    loader->setMemoryBudget(1);
+    ASSERT_TRUE(loader->waitUntilIdle());
+    while (view.wakeUps.try_acquire()) {
+    }
+    view.frame();
+    ASSERT_TRUE(loader->waitUntilIdle());
+    ASSERT_GT(std::ranges::count(view.picture(), Rgba8{}), 0);
+
+    ASSERT_TRUE(view.wakeUps.try_acquire());
+    view.frame();
+    ASSERT_TRUE(loader->waitUntilIdle());
+    EXPECT_EQ(std::ranges::count(view.picture(), Rgba8{}), 0);
+    EXPECT_FALSE(view.wakeUps.try_acquire());
+    EXPECT_GT(view.getLoadCounter(), 0);
 }
 
 TEST_F(PointLoading, AViewThatDoesNotFitKeepsWhatItShowsWhenTheCameraStirs)
