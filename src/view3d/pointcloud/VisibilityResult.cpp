@@ -42,6 +42,7 @@ void pc2_MultiplePointCloudsVisibilityResult::update(Form form, const PassSettin
 {
     if (isFor(settings) && !m_lacksDetail) {
         context.refinementRequested = false;
+        keepInUse(octree, Yx::pc2_Octree::nextTick());
         return;
     }
 
@@ -64,6 +65,8 @@ RenderPointLists& pc2_MultiplePointCloudsVisibilityResult::beginPass(const PassS
     static std::atomic<uint64_t> passes = 0;
     m_revision = ++passes;
     m_settings.reset();
+    // The pass takes its tick after this.
+    m_passTicksFrom = octree.lastPassTick + 1;
     m_cameraToScan = Mat4f(settings.cameraToDataBase);
     settings.applyTo(context, octree);
     return m_lists;

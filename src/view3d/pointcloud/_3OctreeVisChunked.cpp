@@ -228,10 +228,14 @@ void _3OctreeVis::determineListsJointly(std::vector<OctDBSortItem*>& scans, Fram
         for (size_t index = 0; index < scans.size() && keepsItsLists(scans, index); ++index)
             runs[index] = false;
     }
-    // A kept result that lacks detail still wants it: the loader may find room later.
+    // A kept result that lacks detail still wants it: the loader may find room later. What it shows stays in use, as
+    // if the job had been through it, however long the others load.
+    const uint64_t keptTick = std::ranges::find(runs, false) != runs.end() ? Yx::pc2_Octree::nextTick() : 0;
     for (size_t index = 0; index < scans.size(); ++index) {
-        if (!runs[index])
-            visibilityContextOf(*scans[index], frame).refinementRequested = scans[index]->fullRate.lacksDetail();
+        if (runs[index])
+            continue;
+        visibilityContextOf(*scans[index], frame).refinementRequested = scans[index]->fullRate.lacksDetail();
+        scans[index]->fullRate.keepInUse(*scans[index]->dataBase->getPC2Octree(), keptTick);
     }
     if (std::ranges::find(runs, true) == runs.end())
         return;
