@@ -38,10 +38,11 @@ void PassSettings::applyTo(OctreeVisibilityContext& context, const Yx::pc2_Octre
 }
 
 void pc2_MultiplePointCloudsVisibilityResult::update(Form form, const PassSettings& settings,
-                                                     OctreeVisibilityContext& context, Yx::pc2_Octree& octree)
+                                                     OctreeVisibilityContext& context, Yx::pc2_Octree& octree,
+                                                     bool hasAllItCan)
 {
-    if (isFor(settings) && !m_lacksDetail) {
-        context.refinementRequested = false;
+    if (isFor(settings) && (!m_lacksDetail || hasAllItCan)) {
+        context.refinementRequested = m_lacksDetail;
         keepInUse(octree, Yx::pc2_Octree::nextTick());
         return;
     }

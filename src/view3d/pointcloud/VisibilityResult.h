@@ -36,8 +36,11 @@ class pc2_MultiplePointCloudsVisibilityResult {
 public:
     enum class Form { Grid, Lists };
 
-    /// Runs a pass, unless that could only find the same samples again; then the samples stay in use.
-    void update(Form form, const PassSettings& settings, OctreeVisibilityContext& context, Yx::pc2_Octree& octree);
+    /// Runs a pass, unless that could only find the same samples again; then the samples stay in use. With
+    /// `hasAllItCan`, the loader has refused what a pass that lacked detail asked for, and another would only ask
+    /// again.
+    void update(Form form, const PassSettings& settings, OctreeVisibilityContext& context, Yx::pc2_Octree& octree,
+                bool hasAllItCan = false);
 
     /// For a joint pass, which the caller runs in between: returns the lists that it is to fill.
     RenderPointLists& beginPass(const PassSettings& settings, OctreeVisibilityContext& context,

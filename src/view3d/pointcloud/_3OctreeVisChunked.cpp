@@ -190,8 +190,13 @@ void _3OctreeVis::determineGrid(OctDBSortItem& item, Frame& frame)
 {
     if (std::exchange(m_singleCloud, item.dataBase) != item.dataBase)
         m_singleCloudPoints.release();
+    // As with lists, a pass from before the latest refusal left out the nodes that asked.
+    const uint64_t refusals = refusalsOf(frame.viewer), revision = m_singleCloudPoints.getRevision();
+    const bool hasAllItCan = loaderRefuses(frame.viewer) && m_singleCloudRefusals == refusals;
     m_singleCloudPoints.update(Form::Grid, makePassSettings(item, frame, 1), visibilityContextOf(item, frame),
-                               *item.dataBase->getPC2Octree());
+                               *item.dataBase->getPC2Octree(), hasAllItCan);
+    if (m_singleCloudPoints.getRevision() != revision)
+        m_singleCloudRefusals = refusals;
 }
 
 /// All scans in one job, which counts as one pass however long it takes, the nearest first. While the loader has
