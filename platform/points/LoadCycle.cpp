@@ -191,9 +191,12 @@ std::vector<LoadCycle::Victim> LoadCycle::findVictims() const
     std::vector<Victim> victims;
     for (const auto& octree : m_octrees) {
         const uint64_t lastPass = octree->records().lastPassTick;
+        const uint64_t keptSince = octree->records().keptUsesSince(lastPass);
         for (ChunkRef chunk{octree.get(), 0}; chunk.index < octree->chunkCount(); ++chunk.index) {
             const uint64_t loadTick = octree->loadTick(chunk.index);
-            const uint64_t lastUse = chunk.entry().lastUseTick;
+            // What a view shows again without a pass is as much in use as what the latest pass went through.
+            const uint64_t usedAt = chunk.entry().lastUseTick;
+            const uint64_t lastUse = usedAt >= keptSince ? std::max(usedAt, lastPass) : usedAt;
             const bool isStale = lastUse + StaleTicks < latestPass;
             const bool isRecent = lastUse + RecentTicks >= latestPass;
             const bool isAsking = chunk.entry().requestedLevel != pc2_ChunkTableEntry::NoRequest;

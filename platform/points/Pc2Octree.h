@@ -135,10 +135,18 @@ struct pc2_Octree {
     Vec3d<double> origin; ///< Of octree coordinate 0, in the database's frame.
     double scale = 1;     ///< Metres per octree unit.
     pc2_ChunkTableEntry* chunkTable = nullptr;
-    std::atomic<uint64_t> lastPassTick = 0; ///< Stored by the driver after each pass.
+    std::atomic<uint64_t> lastPassTick = 0; ///< Stored by the driver after each pass, and by `keepUses`.
     const uint32_t* chunkOfNode = nullptr;  ///< For each node of topLevels[0], its index in chunkTable.
+    std::atomic<uint64_t> keptSince = UINT64_MAX, keptAt = 0; ///< Of `keepUses`.
 
-    /// The clock of `lastPassTick` and `lastUseTick`: monotonic milliseconds, never the same value twice.
+    /// For samples that a view shows again without a pass: the chunks last used at `since` or later count as used at
+    /// `tick`, as though a pass had been through them then, until the next pass. Costs the same however large the tree.
+    void keepUses(uint64_t since, uint64_t tick);
+    /// The earliest use that counts as one at `lastPass`, as read before; none when no view has kept uses since.
+    uint64_t keptUsesSince(uint64_t lastPass) const { return keptAt >= lastPass ? keptSince.load() : UINT64_MAX; }
+
+    /// The clock of `lastPassTick` and `lastUseTick`: monotonic milliseconds, never the same value twice. It follows
+    /// the steady clock, also while a test has stopped that.
     static uint64_t nextTick();
 };
 

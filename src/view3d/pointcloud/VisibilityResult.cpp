@@ -38,10 +38,12 @@ void PassSettings::applyTo(OctreeVisibilityContext& context, const Yx::pc2_Octre
 }
 
 void pc2_MultiplePointCloudsVisibilityResult::update(Form form, const PassSettings& settings,
-                                                     OctreeVisibilityContext& context, Yx::pc2_Octree& octree)
+                                                     OctreeVisibilityContext& context, Yx::pc2_Octree& octree,
+                                                     bool hasAllItCan)
 {
-    if (isFor(settings) && !m_lacksDetail) {
-        context.refinementRequested = false;
+    if (isFor(settings) && (!m_lacksDetail || hasAllItCan)) {
+        context.refinementRequested = m_lacksDetail;
+        keepInUse(octree, Yx::pc2_Octree::nextTick());
         return;
     }
 
@@ -64,6 +66,8 @@ RenderPointLists& pc2_MultiplePointCloudsVisibilityResult::beginPass(const PassS
     static std::atomic<uint64_t> passes = 0;
     m_revision = ++passes;
     m_settings.reset();
+    // The pass takes its tick after this.
+    m_passTicksFrom = octree.lastPassTick + 1;
     m_cameraToScan = Mat4f(settings.cameraToDataBase);
     settings.applyTo(context, octree);
     return m_lists;

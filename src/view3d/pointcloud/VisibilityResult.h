@@ -36,13 +36,20 @@ class pc2_MultiplePointCloudsVisibilityResult {
 public:
     enum class Form { Grid, Lists };
 
-    /// Runs a pass, unless that could only find the same samples again.
-    void update(Form form, const PassSettings& settings, OctreeVisibilityContext& context, Yx::pc2_Octree& octree);
+    /// Runs a pass, unless that could only find the same samples again; then the samples stay in use. With
+    /// `hasAllItCan`, the loader has refused what a pass that lacked detail asked for, and another would only ask
+    /// again.
+    void update(Form form, const PassSettings& settings, OctreeVisibilityContext& context, Yx::pc2_Octree& octree,
+                bool hasAllItCan = false);
 
     /// For a joint pass, which the caller runs in between: returns the lists that it is to fill.
     RenderPointLists& beginPass(const PassSettings& settings, OctreeVisibilityContext& context,
                                 const Yx::pc2_Octree& octree);
     void endPass(const PassSettings& settings, const OctreeVisibilityContext& context);
+
+    /// The samples are shown again without a pass: the chunks that their pass went through count as used at `tick`,
+    /// so that the loader keeps what they were made of.
+    void keepInUse(Yx::pc2_Octree& octree, uint64_t tick) const { octree.keepUses(m_passTicksFrom, tick); }
 
     /// A pass with these settings has run to its end.
     bool isFor(const PassSettings& settings) const { return m_settings == settings; }
@@ -69,6 +76,7 @@ private:
     std::optional<PassSettings> m_settings;
     uint64_t m_revision = 0;
     bool m_lacksDetail = false;
+    uint64_t m_passTicksFrom = UINT64_MAX; ///< The chunks that the pass went through have a use this late.
 };
 
 } // namespace Yx3d

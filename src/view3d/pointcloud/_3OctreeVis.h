@@ -113,7 +113,8 @@ private:
 
     std::map<SmartPtr<DataBase>, OctreeVisibilityContext> m_visibilityContexts;
     pc2_MultiplePointCloudsVisibilityResult m_singleCloudPoints;
-    SmartPtr<DataBase> m_singleCloud; ///< Whose points those are.
+    SmartPtr<DataBase> m_singleCloud;   ///< Whose points those are.
+    uint64_t m_singleCloudRefusals = 0; ///< The loader's count of refusals when the grid's pass ran.
     std::optional<SampleSpread> m_jointSpread;
     PointRaster m_raster;
     Yx::OctGroupVisibilityFilter m_visibilityFilter;

@@ -193,8 +193,13 @@ void _3OctreeVis::determineGrid(OctDBSortItem& item, Frame& frame)
 {
     if (std::exchange(m_singleCloud, item.dataBase) != item.dataBase)
         m_singleCloudPoints.release();
+    // As with lists, a pass from before the latest refusal left out the nodes that asked.
+    const uint64_t refusals = refusalsOf(frame.viewer), revision = m_singleCloudPoints.getRevision();
+    const bool hasAllItCan = loaderRefuses(frame.viewer) && m_singleCloudRefusals == refusals;
     m_singleCloudPoints.update(Form::Grid, makePassSettings(item, frame, 1), visibilityContextOf(item, frame),
-                               *item.dataBase->getPC2Octree());
+                               *item.dataBase->getPC2Octree(), hasAllItCan);
+    if (m_singleCloudPoints.getRevision() != revision)
+        m_singleCloudRefusals = refusals;
 }
 
 /// All scans in one job, which counts as one pass however long it takes, the nearest first. While the loader has
@@ -238,10 +243,14 @@ void _3OctreeVis::determineListsJointly(std::vector<OctDBSortItem*>& scans, Fram
         for (size_t index = 0; index < scans.size() && keepsItsLists(scans, index); ++index)
             runs[index] = false;
     }
-    // A kept result that lacks detail still wants it: the loader may find room later.
+    // A kept result that lacks detail still wants it: the loader may find room later. What it shows stays in use, as
+    // if the job had been through it, however long the others load.
+    const uint64_t keptTick = std::ranges::find(runs, false) != runs.end() ? Yx::pc2_Octree::nextTick() : 0;
     for (size_t index = 0; index < scans.size(); ++index) {
-        if (!runs[index])
-            visibilityContextOf(*scans[index], frame).refinementRequested = scans[index]->fullRate.lacksDetail();
+        if (runs[index])
+            continue;
+        visibilityContextOf(*scans[index], frame).refinementRequested = scans[index]->fullRate.lacksDetail();
+        scans[index]->fullRate.keepInUse(*scans[index]->dataBase->getPC2Octree(), keptTick);
     }
     if (std::ranges::find(runs, true) == runs.end())
         return;

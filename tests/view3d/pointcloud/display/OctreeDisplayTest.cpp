@@ -119,6 +119,30 @@ TEST_P(ChunkedForms, ACoarseCloudSharpensByItselfAndThenRests)
     EXPECT_FALSE(view.ogl().getPointLoadContext()->havePC2LoadRequests());
 }
 
+TEST_P(ChunkedForms, AViewThatTheLoaderCannotServeMakesNoPassesUntilItCan)
+{
+    Yx::PointLoadHandler& loader = *view.ogl().getPointLoadContext()->getPointLoadHandler();
+    loader.setMemoryBudget(1);
+    addScan(wall({}, 2, Blue), GetParam());
+    const Yx::Frame coarse = view.frame();
+    const SmartPtr<OglViewerPointLoadContext> loads = view.ogl().getPointLoadContext();
+    ASSERT_TRUE(loads->isPC2RefinementRequested());
+    ASSERT_FALSE(loads->havePC2LoadRequests());
+
+    // Frames such as a tool's show what the view has without looking for it again. Lists look once more, with the
+    // depth test between scans that they leave out while the loader is at work.
+    redraw();
+    view.frame();
+    const uint64_t passes = countVisibilityPasses();
+    redraw();
+    EXPECT_EQ(view.frame().pixels, coarse.pixels);
+    EXPECT_EQ(countVisibilityPasses(), passes);
+
+    loader.setMemoryBudget(Yx::PointLoadHandler::defaultMemoryBudget());
+    EXPECT_NE(view.frame().pixels, coarse.pixels);
+    EXPECT_FALSE(loads->isPC2RefinementRequested());
+}
+
 TEST_P(ChunkedForms, HiddenPointsNeverAppear)
 {
     const auto octree = addScan(wall({}, 2, Red), GetParam())->getOwnDataBase()->getChunkedOctree();

@@ -1,6 +1,7 @@
 // Scans that overlap, found in one joint pass in which each hides from the next what lies behind its samples.
 
 #include "CloudTest.h"
+#include "base/Time.h"
 #include "points/PointLoadHandler.h"
 #include "view3d/viewer/AllocScene.h"
 
@@ -22,6 +23,21 @@ double shareOfDifferentPixels(const Shown& a, const Shown& b)
         different += a.pixels[i] != b.pixels[i];
     return double(different) / double(a.pixels.size());
 }
+
+/// Stops the steady clock while it lives, so that a test can move the loader's clock on.
+class StoppedClock {
+public:
+    StoppedClock() { Kw_1_1::SteadyClock::setManual(true); }
+    StoppedClock(const StoppedClock&) = delete;
+    ~StoppedClock() { Kw_1_1::SteadyClock::setManual(false); }
+
+    /// Also when the loader's clock has run ahead of the steady one, as after an earlier test in the process.
+    void advanceTicks(int64_t milliseconds) const
+    {
+        const int64_t ahead = int64_t(Yx::pc2_Octree::nextTick()) - Kw_1_1::SteadyClock::nanoseconds() / 1'000'000;
+        Kw_1_1::SteadyClock::advance((std::max<int64_t>(ahead, 0) + milliseconds) * 1'000'000);
+    }
+};
 
 class SeparateScans : public CloudTest {
 protected:
@@ -188,6 +204,48 @@ TEST_F(SeparateScans, AViewThatTheLoaderCannotServeSettlesWholeAndGoesOnOnceItCa
     EXPECT_FALSE(loads->isPC2RefinementRequested());
     EXPECT_GT(refined.samples, coarse.samples);
 }
+
+/// A cloud that needs nothing more beside a scan that asks for more than the loader has room for.
+class KeptCloud : public SeparateScans, public testing::WithParamInterface<CloudForm> {};
+
+TEST_P(KeptCloud, KeepsTheLevelsThatItShowsHoweverLongAnotherLoads)
+{
+    const SmartPtr<Yx::PtSetObject> cloud =
+        GetParam() == CloudForm::Grid ? addProjectCloud(wall({}, 1, Red)) : addNearWall();
+    // Beside it and 5 m away, from a station farther still: fine enough to want more once it is nearer.
+    constexpr double Spacing = 0.003;
+    const auto fine = Yx::MemoryCloud().addWall({0.7, -3, -0.25}, {Spacing, 0, 0}, {0, 0, Spacing}, 167, Blue);
+    const auto scan = addScan(fine, CloudForm::Lists, Mat4d<double>::translation({0, 4, 0}));
+    // Else a change of the samples' order would give the near wall a pass too.
+    display().setEnableSharedDepthTest(false);
+    view.frame();
+    Yx::ChunkedOctree& kept = *cloud->getDataBase()->getChunkedOctree();
+    const size_t shown = kept.loadedBytes();
+    ASSERT_GT(shown, 0u);
+    size_t loaded = 0;
+    for (const auto& octree : Yx::ChunkedOctree::allOpen())
+        loaded += octree->loadedBytes();
+    loader().setMemoryBudget(loaded);
+
+    // Long after the cloud's pass.
+    const StoppedClock clock;
+    clock.advanceTicks(3000);
+    scan->setDTrafoOut(Mat4d<double>::translation({0, 0.8, 0}));
+    view.frame();
+    EXPECT_TRUE(view.ogl().getPointLoadContext()->isPC2RefinementRequested());
+    EXPECT_EQ(kept.loadedBytes(), shown);
+
+    // A pass of its own, with nothing loaded meanwhile, finds all that it needs.
+    const Yx::PausePointLoading paused(&loader());
+    kept.setHidden(kept.hidden());
+    drawnNow();
+    for (size_t chunk = 0; chunk < kept.chunkCount(); ++chunk)
+        EXPECT_EQ(int(kept.records().chunkTable[chunk].requestedLevel), int(Yx::pc2_ChunkTableEntry::NoRequest))
+            << chunk;
+}
+
+INSTANTIATE_TEST_SUITE_P(, KeptCloud, testing::Values(CloudForm::Grid, CloudForm::Lists),
+                         testing::PrintToStringParamName());
 
 /// The sample site from eight stations, each scan in its own octree, seen from inside.
 class OverlappingScans : public SeparateScans {

@@ -297,6 +297,49 @@ TEST_F(PointLoading, KeepsTheDetailOfAChunkThatAPassIsStillGoingThrough)
     EXPECT_EQ(chunks[1].loadedLevel, preview - 1);
 }
 
+TEST_F(PointLoading, KeepsWhatAViewShowsAgainWithoutAPassUntilItsNextPass)
+{
+    pc2_Octree& records = octree.records();
+    pc2_ChunkTableEntry& shownChunk = records.chunkTable[0];
+    const auto preview = shownChunk.loadedLevel.load();
+    const auto serve = [&] {
+        loader->triggerLoadCycle();
+        ASSERT_TRUE(loader->waitUntilIdle());
+    };
+    shownChunk.requestFinerLevel(2);
+    serve();
+    ASSERT_EQ(shownChunk.loadedLevel, preview - 1);
+    const uint64_t shown = pc2_Octree::nextTick();
+    shownChunk.enter(shown);
+    shownChunk.noteFinestUse(shown, preview - 1);
+    shownChunk.leave();
+    records.lastPassTick = shown;
+
+    // Another octree asks for as much, long after that pass, when there is room for only one of them.
+    const auto otherBase = speckledFloor();
+    pc2_Octree& other = otherBase->getChunkedOctree()->records();
+    loader->setMemoryBudget(octree.loadedBytes());
+    const auto passOfOther = [&](uint64_t tick) {
+        other.chunkTable[0].enter(tick);
+        other.chunkTable[0].requestFinerLevel(2);
+        other.chunkTable[0].leave();
+        other.lastPassTick = tick;
+    };
+    const uint64_t later = shown + 3000;
+    records.keepUses(shown, later);
+    passOfOther(later + 1);
+    serve();
+    EXPECT_EQ(shownChunk.loadedLevel, preview - 1);
+    EXPECT_EQ(other.chunkTable[0].loadedLevel, preview);
+
+    // The next pass shows something else.
+    records.lastPassTick = later + 2;
+    passOfOther(later + 3);
+    serve();
+    EXPECT_EQ(shownChunk.loadedLevel, preview);
+    EXPECT_EQ(other.chunkTable[0].loadedLevel, preview - 1);
+}
+
 TEST_F(PointLoading, APauseADisabledContextAndABlockEachHoldTheirPartBack)
 {
     {
