@@ -5,8 +5,11 @@
 #include "base/Time.h"
 #include "points/ChunkedOctree.h"
 #include "points/OctreeCache.h"
+#include "points/PointLoadHandler.h"
 
 #include <fmt/format.h>
+
+#include <unistd.h>
 
 #include <variant>
 
@@ -176,15 +179,24 @@ void runSuite(const Workload& base)
         const double slope = std::pow((many.fullFrame.seconds / manyCloud.fullFrame.seconds) /
                                           (four.fullFrame.seconds / fourCloud.fullFrame.seconds),
                                       1.0 / 4);
-        fmt::print(R"(, "slope_4_to_64_at_{}": {:.2f}, "first_picture_64_in_plain_frames_at_{}": {:.3f}, )"
+        const double movingSlope =
+            std::pow((many.movingFrame / manyCloud.movingFrame) / (four.movingFrame / fourCloud.movingFrame), 1.0 / 4);
+        fmt::print(R"(, "slope_4_to_64_at_{}": {:.2f}, "moving_slope_4_to_64_at_{}": {:.2f}, )"
+                   R"("first_picture_64_in_plain_frames_at_{}": {:.3f}, )"
                    R"("first_shown_64_in_plain_frames_at_{}": {:.3f}, "refined_64_in_plain_frames_at_{}": {:.3f})",
-                   SiteSizes[size], slope, SiteSizes[size], many.firstPicture / many.plainFrame, SiteSizes[size],
-                   many.firstShown / many.plainFrame, SiteSizes[size], many.refined / many.plainFrame);
+                   SiteSizes[size], slope, SiteSizes[size], movingSlope, SiteSizes[size],
+                   many.firstPicture / many.plainFrame, SiteSizes[size], many.firstShown / many.plainFrame,
+                   SiteSizes[size], many.refined / many.plainFrame);
     }
+    // The peak is bounded by a share of the machine where the loader's budget grows with it.
     const Figures &large = results.back(), &hundred = results[perSize + 4];
-    fmt::print(R"(, "large_against_100_million": {:.2f}, "large_peak_rss_mb": {:.0f}}})"
+    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    fmt::print(R"(, "large_against_100_million": {:.2f}, "large_peak_rss_mb": {:.0f}, "machine_memory_mb": {:.0f}, )"
+               R"("loader_budget_most_mb": {:.0f}}})"
                "\n",
-               large.fullFrame.seconds / hundred.fullFrame.seconds, large.peakWhileViewing);
+               large.fullFrame.seconds / hundred.fullFrame.seconds, large.peakWhileViewing,
+               double(pages) * double(pageSize) / (1 << 20),
+               double(Yx::PointLoadHandler::defaultMemoryBudget().most) / (1 << 20));
 }
 
 } // namespace

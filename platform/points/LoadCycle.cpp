@@ -34,7 +34,7 @@ void trimHeapAfterLoading(size_t bytes)
 
 /// A node of the finest loaded level that is `footprint` points wide is split at least this many times more before its
 /// parts are as small as a point, and each level that a cycle leaves for the next costs the views another pass. A
-/// footprint is rounded outwards, so one level fewer than its logarithm never loads more than those passes would.
+/// footprint is rounded outwards, so the whole part of its logarithm never loads more than those passes would.
 int levelsFor(int32_t footprint)
 {
     return footprint > 1 ? std::bit_width(uint32_t(footprint)) - 1 : 1;

@@ -87,7 +87,7 @@ public:
     /// lacks the nodes that asked for it.
     uint64_t getRefusalCount() const { return m_refusals; }
 
-    /// Bytes that the view spends on points of its own. They count against the loader's budget.
+    /// Bytes that the view spends on points of its own. They come on top of the loader's budget.
     virtual uint64_t getViewerCacheSize() const { return uint64_t(std::max<int64_t>(0, m_viewerCacheSize)); }
 
 protected:

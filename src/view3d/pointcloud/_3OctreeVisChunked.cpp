@@ -375,7 +375,7 @@ void _3OctreeVis::releaseUnusedPictures(const Frame& frame)
     }
 }
 
-/// The lists count against the loader's budget.
+/// What the lists take, which comes on top of the loader's budget.
 void _3OctreeVis::reportCacheSize(const Frame& frame)
 {
     int64_t bytes = 0;
