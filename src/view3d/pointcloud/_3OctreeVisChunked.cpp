@@ -51,6 +51,18 @@ bool isHiddenByTheSame(const std::vector<OctDBSortItem*>& scans, size_t index)
            (hiders.size() == index && std::ranges::equal(hiders, std::span(scans).first(index), {}, {}, revision));
 }
 
+/// Notes, of each scan that has just had a full-rate pass, the scans before it by their results' revisions, where the
+/// depth test let those hide parts of it, so that it is kept only while they stay as they were.
+void noteWhatHidThem(const std::vector<OctDBSortItem*>& scans, const std::vector<bool>& ran, bool hidden)
+{
+    std::vector<uint64_t> before;
+    for (size_t index = 0; index < scans.size(); ++index) {
+        if (ran[index])
+            scans[index]->hiddenBy = hidden ? before : std::vector<uint64_t>();
+        before.push_back(scans[index]->fullRate.getRevision());
+    }
+}
+
 /// Its full-rate lists show what a pass would find now.
 bool keepsItsLists(const std::vector<OctDBSortItem*>& scans, size_t index)
 {
@@ -272,7 +284,7 @@ void _3OctreeVis::determineListsJointly(std::vector<OctDBSortItem*>& scans, Fram
     // A round begins only when one like the last still ends within the budget.
     bool aborted = false;
     double roundTime = 0;
-    std::vector<size_t> ran;
+    std::vector<bool> ran(scans.size(), false);
     for (size_t first = 0; first < order.size() && !aborted; first += roundSize) {
         const double start = Time::now();
         if (first > 0 && start + roundTime - m_lastSortTime > m_passTimeBudget)
@@ -280,16 +292,11 @@ void _3OctreeVis::determineListsJointly(std::vector<OctDBSortItem*>& scans, Fram
         const auto round = std::span(order).subspan(first, std::min(roundSize, order.size() - first));
         aborted = runJointRound(scans, runs, round, spread, scale, frame);
         roundTime = Time::now() - start;
-        ran.insert(ran.end(), round.begin(), round.end());
+        for (const size_t index : round)
+            ran[index] = true;
     }
-    if (scale == 1) {
-        std::vector<uint64_t> before;
-        for (size_t index = 0; index < scans.size(); ++index) {
-            if (std::ranges::find(ran, index) != ran.end())
-                scans[index]->hiddenBy = spread ? before : std::vector<uint64_t>();
-            before.push_back(scans[index]->fullRate.getRevision());
-        }
-    }
+    if (scale == 1)
+        noteWhatHidThem(scans, ran, spread.has_value());
     m_jointSpread = spread;
 }
 

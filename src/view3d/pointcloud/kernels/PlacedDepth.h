@@ -88,6 +88,7 @@ public:
                     std::memcpy(&values, row + x, sizeof values);
                     // Those beyond the area may lie in the next row, or in the padding after the last.
                     const Ints shown = (values < limit) | (Ints{0, 1, 2, 3} >= local.right - x);
+                    // Each lane is all ones where its pixel is hidden or lies beyond the area.
                     uint64_t halves[2];
                     std::memcpy(halves, &shown, sizeof halves);
                     if (~(halves[0] & halves[1]))
