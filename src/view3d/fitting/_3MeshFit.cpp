@@ -189,6 +189,8 @@ SmartPtr<_3Mesh> _3MeshFit::createFitTo(const Yx::PtReference* reference, const 
         const Yx::ReleaseAllocMain released(lock);
         result = fit->updateFit(std::move(mesh));
     }
+    if (result)
+        Yx::ObjectFit::setMatchedObjectLayer(*result);
     return result;
 }
 

@@ -177,6 +177,20 @@ TEST_F(MeshFits, MatchAllCutsWideSelectionsIntoOverlappingTiles)
     EXPECT_EQ(firstColumns, (std::vector<int>{0, 799, 1598}));
 }
 
+TEST_F(MeshFits, MeshesOfScansGoOnTheMatchedObjectsLayer)
+{
+    const auto scan = wall(1600, 6, 0.001);
+    const auto single = dynamicCast<_3Mesh>(run("_3MeshFit:Match", {scan}));
+    const auto tiles = dynamicCast<_3Transform>(run("_3MeshFit:MatchAll", {scan}));
+    ASSERT_TRUE(single && tiles);
+    const int matched = context->getLayerManager().getID(Yx::ObjectFit::MatchedObjectLayer);
+    EXPECT_GT(matched, 0);
+    EXPECT_EQ(single->getLayer(), matched);
+    ASSERT_EQ(tiles->getChildren().size(), 3u);
+    for (const auto& tile : tiles->getChildren())
+        EXPECT_EQ(tile->getLayer(), matched);
+}
+
 TEST_F(MeshFits, CancellingKeepsTheTilesMadeSoFar)
 {
     const auto scan = wall(1600, 6, 0.001);
