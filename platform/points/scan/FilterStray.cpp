@@ -31,8 +31,8 @@ SmartPtr<MaskSelection> MaskSelection::restrictedTo(const Rect& part) const
     return make<MaskSelection>(*getPoints(), rect, std::move(kept));
 }
 
-FilterStray::FilterStray(int /*passes*/, double rangeTolerance, double minShare, int /*flags*/)
-    : m_rangeTolerance(rangeTolerance), m_minShare(minShare)
+FilterStray::FilterStray(int passes, double rangeTolerance, double minShare, int /*flags*/)
+    : m_passes(std::max(passes, 1)), m_rangeTolerance(rangeTolerance), m_minShare(minShare)
 {}
 
 void FilterStray::setSize(int columns, int rows)
@@ -42,6 +42,20 @@ void FilterStray::setSize(int columns, int rows)
 }
 
 SmartPtr<MaskSelection> FilterStray::run(const SelectionEntry& selection) const
+{
+    auto [kept, count] = filterOnce(selection);
+    for (int pass = 1; pass < m_passes; ++pass) {
+        auto [next, nextCount] = filterOnce(*kept);
+        // What one pass leaves whole, every later one does too.
+        if (nextCount == count)
+            break;
+        kept = std::move(next);
+        count = nextCount;
+    }
+    return kept;
+}
+
+std::pair<SmartPtr<MaskSelection>, size_t> FilterStray::filterOnce(const SelectionEntry& selection) const
 {
     const PointSet& points = *selection.getPoints();
     const Rect rect = selection.getRect();
@@ -53,6 +67,7 @@ SmartPtr<MaskSelection> FilterStray::run(const SelectionEntry& selection) const
 
     std::vector<bool> kept(size_t(std::max(rect.width(), 0)) * size_t(std::max(rect.height(), 0)), false);
     Rect used{rect.right, rect.bottom, rect.left, rect.top};
+    size_t count = 0;
     for (int y = rect.top; y < rect.bottom; ++y) {
         for (int x = rect.left; x < rect.right; ++x) {
             const double range = rangeAt({x, y});
@@ -68,12 +83,13 @@ SmartPtr<MaskSelection> FilterStray::run(const SelectionEntry& selection) const
             if (near < m_minShare * neighbours)
                 continue;
             kept[size_t(y - rect.top) * size_t(rect.width()) + size_t(x - rect.left)] = true;
+            ++count;
             used = {std::min(used.left, x), std::min(used.top, y), std::max(used.right, x + 1),
                     std::max(used.bottom, y + 1)};
         }
     }
     const auto whole = make<MaskSelection>(*selection.getPoints(), rect, std::move(kept));
-    return whole->restrictedTo(used);
+    return {whole->restrictedTo(used), count};
 }
 
 } // namespace Yx

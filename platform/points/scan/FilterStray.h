@@ -2,6 +2,7 @@
 
 #include "points/scan/PtReference.h"
 
+#include <utility>
 #include <vector>
 
 namespace Yx {
@@ -28,7 +29,8 @@ private:
 /// holds the points for reading.
 class FilterStray {
 public:
-    /// `passes` is kept for callers; one pass is made. `flags` are unused.
+    /// Each of the `passes` (at least one) filters what the one before kept, so that a point that lost its
+    /// neighbours to a pass goes in the next. `flags` are unused.
     FilterStray(int passes, double rangeTolerance, double minShare, int flags);
     /// The cells around a point: columns × rows, odd.
     void setSize(int columns, int rows);
@@ -38,6 +40,10 @@ public:
     SmartPtr<MaskSelection> run(const SelectionEntry& selection) const;
 
 private:
+    /// One pass, and the number of cells that it keeps.
+    std::pair<SmartPtr<MaskSelection>, size_t> filterOnce(const SelectionEntry& selection) const;
+
+    int m_passes;
     double m_rangeTolerance, m_minShare;
     int m_halfColumns = 1, m_halfRows = 1;
 };

@@ -1,6 +1,7 @@
 #include "model/Command.h"
 #include "model/DlgBase.h"
 #include "model/RootObject.h"
+#include "points/scan/FilterStray.h"
 #include "points/selection/PointSelection.h"
 #include "storage/ModelStorage.h"
 #include "support/TempFolder.h"
@@ -189,6 +190,35 @@ TEST_F(MeshFits, MeshesOfScansGoOnTheMatchedObjectsLayer)
     ASSERT_EQ(tiles->getChildren().size(), 3u);
     for (const auto& tile : tiles->getChildren())
         EXPECT_EQ(tile->getLayer(), matched);
+}
+
+TEST_F(MeshFits, EachPassOfTheStrayFilterTakesWhatThePassBeforeLeftStranded)
+{
+    // A block with a ladder to its right. A ladder cell has three neighbours, enough to stay, until the cells beyond
+    // it go: each pass eats into the ladder from its free end, and the block stays.
+    constexpr const char* Cells[] = {"XXX.........", //
+                                     "XXXXXXXXXXX.", //
+                                     "XXX.X.X.X.X."};
+    const auto wallShape = flatWall(0.01);
+    const auto scan = loadedGridScan(12, 3, [&](int column, int row) -> std::optional<Yx::ScanPt> {
+        return Cells[row][column] == 'X' ? wallShape(column, row) : std::nullopt;
+    });
+    const Yx::RectSelection all(*scan->getPointSet(), scan->getPointSet()->getRect());
+    const auto keptBy = [&](int passes) {
+        Yx::FilterStray filter(passes, 0.02, 0.333, 0);
+        filter.setSize(3, 3);
+        const auto kept = filter.run(all);
+        std::string shown;
+        for (int row = 0; row < 3; ++row) {
+            for (int column = 0; column < 12; ++column)
+                shown += kept->isSelected({column, row}) ? 'X' : '.';
+            shown += row < 2 ? "|" : "";
+        }
+        return shown;
+    };
+    EXPECT_EQ(keptBy(1), "XXX.........|XXXXXXXXXX..|XXX.X.X.X...");
+    EXPECT_EQ(keptBy(3), "XXX.........|XXXXXXXX....|XXX.X.X.....");
+    EXPECT_EQ(keptBy(20), "XXX.........|XXXX........|XXX.........") << "until nothing more goes";
 }
 
 TEST_F(MeshFits, CancellingKeepsTheTilesMadeSoFar)
