@@ -12,6 +12,7 @@
 #include "view3d/scene/_3Transform.h"
 #include "view3d/shapes/_3Line.h"
 
+#include <opencv2/core.hpp>
 #include <opencv2/core/core_c.h>
 
 namespace Yx3d {
@@ -45,6 +46,50 @@ Vec turnRateAboutZ(const Vec& d)
 bool isLarger(double value, double than)
 {
     return value > than || std::isnan(value);
+}
+
+/// The turns that the pairs do not determine: those whose motion of the pairs a shift can do as well, such as every
+/// turn for one pair, or the turn about a line on which all pairs lie. Directions in (phi, theta, alpha).
+struct OpenTurns {
+    std::vector<cv::Vec3d> directions;
+    /// The shift that moves the pairs as a turn does, in so far as a shift can.
+    cv::Matx33d shiftPerTurn;
+};
+
+/// From the Jacobian, whose columns are the three shifts and then the three turns.
+OpenTurns openTurns(const cv::Mat& jacobian)
+{
+    const cv::Mat shifts = jacobian.colRange(0, 3), turns = jacobian.colRange(3, 6);
+    OpenTurns open;
+    open.shiftPerTurn = cv::Matx33d(cv::Mat((shifts.t() * shifts).inv(cv::DECOMP_SVD) * (shifts.t() * turns)));
+    // What is left of each turn once the best shift has stood in for it. Formed before it is squared, so that what
+    // vanishes stays small.
+    const cv::Mat unmatched = turns - shifts * cv::Mat(open.shiftPerTurn);
+    cv::Matx31d squares;
+    cv::Matx33d directions;
+    cv::eigen(cv::Matx33d(cv::Mat(unmatched.t() * unmatched)), squares, directions);
+    for (int i = 0; i < 3; ++i) {
+        // The singular values of what is left, under the rule of the step's own decomposition.
+        if (std::lround(std::sqrt(std::max(squares(i), 0.0)) * SingularScale) == 0)
+            open.directions.emplace_back(directions(i, 0), directions(i, 1), directions(i, 2));
+    }
+    return open;
+}
+
+/// Takes out of the step what would leave the turns other than 0 where the pairs leave them open, and shifts instead.
+void keepOpenTurnsAtZero(const OpenTurns& open, const Adjust_object_to_points::Delta_params& params,
+                         Adjust_object_to_points::Delta_params& step)
+{
+    // The turns start at a degree so that their columns can be formed; where the pairs do not determine a turn,
+    // neither that start nor the share of it in the shortest step may stay in the result. The shift takes over what
+    // the turn did to the pairs, which leaves the step's effect on them as it was.
+    const cv::Vec3d turns(params.phi + step.phi, params.theta + step.theta, params.alpha + step.alpha);
+    cv::Vec3d dropped;
+    for (const cv::Vec3d& direction : open.directions)
+        dropped += direction * direction.dot(turns);
+    const cv::Vec3d shift = open.shiftPerTurn * dropped;
+    step.x += shift[0], step.y += shift[1], step.z += shift[2];
+    step.phi -= dropped[0], step.theta -= dropped[1], step.alpha -= dropped[2];
 }
 
 } // namespace
@@ -137,6 +182,8 @@ void Adjust_object_to_points::calc_rest_and_jacobi(const Vec3f* points)
 void Adjust_object_to_points::calc_delta(const Vec3f* points, Delta_params& step)
 {
     calc_rest_and_jacobi(points);
+    // Read before the decomposition overwrites the Jacobian.
+    const OpenTurns open = openTurns(cv::cvarrToMat(m_jacobian.get()));
     cvSVD(m_jacobian.get(), m_w.get(), m_u.get(), m_v.get(), CV_SVD_MODIFY_A);
     for (int i = 0; i < m_numParams; ++i) {
         const double w = cvGetReal2D(m_w.get(), i, i);
@@ -149,6 +196,7 @@ void Adjust_object_to_points::calc_delta(const Vec3f* points, Delta_params& step
     cvGEMM(m_residuals.get(), m_jacobian.get(), 1.0, nullptr, 1.0, m_solution.get(), 0);
     for (int i = 0; i < m_numParams; ++i)
         step[i] = cvGetReal1D(m_solution.get(), i);
+    keepOpenTurnsAtZero(open, m_params, step);
 }
 
 double Adjust_object_to_points::calcSigma(Delta_params& sigma, double variance)

@@ -238,6 +238,27 @@ TEST_F(Adjuster, OnePairIsEnoughForAStep)
     EXPECT_LT(object->getDTrafoOut().value().getTranslation().z, 0.005);
 }
 
+TEST_F(Adjuster, TurnsThatThePairsLeaveOpenStayAtZero)
+{
+    // The box lies 1 cm above its points. One pair determines no turn; points along a line parallel to x leave the
+    // turn about x open, since a shift along y does the same to them. Either way the box only comes down.
+    struct Case {
+        const char* what;
+        std::vector<Vec3f> points;
+    };
+    std::vector<Vec3f> alongX;
+    for (int i = 0; i < 9; ++i)
+        alongX.push_back({-0.4f + 0.1f * float(i), 0, 0.5f});
+    const Case cases[] = {{"one pair", {{0.1f, 0.1f, 0.5f}}}, {"a line of pairs", alongX}};
+    for (const Case& c : cases) {
+        nodes.clear();
+        const auto node = objectWith(boxTriangles({1, 1, 1}), Matrix::translation({0, 0, 0.01}));
+        scanOf(c.points);
+        ASSERT_TRUE(fitWith(100, 100, 0.2)->updateFit(pointSets(), node)) << c.what;
+        EXPECT_LT(cornerDistance({1, 1, 1}, object->getDTrafoOut().value(), Matrix()), 1e-5) << c.what;
+    }
+}
+
 TEST_F(Adjuster, ShowsItsPairsBelowTheObject)
 {
     const auto node = objectWith(boxTriangles({1, 1, 1}), Matrix::translation({0, 0, 1}));
