@@ -248,11 +248,30 @@ void selectObjects(const std::vector<String>& paths)
     root->setSelection(std::move(selection));
 }
 
+namespace {
+
+/// Why a command that is not enabled does not run, as its state tells it.
+const char* reasonFor(Yx::Accessibility accessibility)
+{
+    switch (accessibility) {
+    case Yx::Accessibility::NotAvailable: return "it needs a window and someone to answer it";
+    case Yx::Accessibility::Disabled: return "it finds nothing to act on in what is selected";
+    default: return "it does not apply to what is selected, or to this view";
+    }
+}
+
+} // namespace
+
 void runCommand(const String& id)
 {
     Yx::Command* command = Yx::UIDispatcher::getCommand(id);
-    if (!command || !Yx::UIDispatcher::run(id, commandContext(*command)))
-        throw std::runtime_error("The command " + id.utf8() + " is not available here.");
+    if (!command)
+        throw std::runtime_error("There is no command " + id.utf8() + ".");
+    const Yx::StateContext context = commandContext(*command);
+    if (const Yx::CommandState state = command->evaluate(context); !state.isEnabled())
+        throw std::runtime_error("The command " + id.utf8() +
+                                 " is not available here: " + reasonFor(state.accessibility) + ".");
+    command->execute(context);
 }
 
 } // namespace Host

@@ -15,6 +15,7 @@
 #include "view3d/viewer/AllocScene.h"
 #include "view3d/viewer/OglViewer.h"
 
+#include <QApplication>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -145,6 +146,9 @@ public:
 
     Yx::CommandState evaluate(const Yx::StateContext& context) const override
     {
+        // It opens a window, which a run without one cannot.
+        if (!QApplication::instance())
+            return {Yx::Accessibility::NotAvailable};
         return {selectedScan(context) ? Yx::Accessibility::Enabled : Yx::Accessibility::Disabled};
     }
 

@@ -37,9 +37,8 @@ QString picturePath(const QString& resource)
 
 QPushButton* addButton(QWidget* parent, const char* id, const QString& text)
 {
-    auto* button = named(new QPushButton(text, parent), id);
-    button->setAutoDefault(false);
-    return button;
+    // In a dialog a focused button takes Return, as on any desktop; elsewhere the dialog's default does.
+    return named(new QPushButton(text, parent), id);
 }
 
 QCheckBox* addCheck(QWidget* parent, const char* id, const QString& text)

@@ -135,9 +135,11 @@ QPushButton* DlgWindow::addCommonButton(QWidget* parent, const char* id, const Q
         connect(button, &QPushButton::clicked, this, [this] { onGet(); });
     else if (symbol == "IDC_SET_3D")
         connect(button, &QPushButton::clicked, this, [this] { onSet(); });
-    else if (symbol == "IDOK")
+    else if (symbol == "IDOK") {
         connect(button, &QPushButton::clicked, this, [this] { onOK(); });
-    else if (symbol == "IDCANCEL")
+        // Return in a field accepts the dialog.
+        button->setDefault(true);
+    } else if (symbol == "IDCANCEL")
         connect(button, &QPushButton::clicked, this, [this] { onCancel(); });
     else if (symbol == "IDCLOSE")
         connect(button, &QPushButton::clicked, this, [this] { QDialog::reject(); });

@@ -42,7 +42,8 @@ public:
     virtual void onCancel();
 
     /// "Get" IDC_GET_3D, "Apply" IDC_SET_3D, "OK" IDOK, "Cancel" IDCANCEL and "Close" IDCLOSE are connected to their
-    /// handlers; other symbols to nothing.
+    /// handlers; other symbols to nothing. "OK" is the default button, which Return presses unless another button has
+    /// the focus; Escape cancels.
     QPushButton* addCommonButton(QWidget* parent, const char* id, const QString& text);
 
 protected:

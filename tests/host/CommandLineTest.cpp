@@ -87,6 +87,32 @@ TEST_F(CommandLine, FailuresGiveTheirStatusOneLineAndNoPicture)
     }
 }
 
+TEST_F(CommandLine, CommandsThatNeedAWindowOrFindNothingToActOnSayWhyAndSaveNothing)
+{
+    writePtx(folder / "hall.ptx", scanSampleSite({.points = 2'000, .stations = 1}));
+    folder.write("square.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n");
+    const std::tuple<Arguments, const char*> cases[] = {
+        // A window of its own, and a dialog that nobody could answer.
+        {{"hall.ptx", "--select", "/hall.ptx/hall", "--command", "Host:OpenQuickView"}, "window"},
+        {{"hall.ptx", "square.obj", "--select", "/Models/OBJ object", "--command", "Object:MatchObject"}, "window"},
+        // The folder of the file holds the scan; no scan holds the folder.
+        {{"hall.ptx", "--select", "/hall.ptx", "--command", "_3MeshFit:Match"}, "selected"},
+    };
+    for (auto [arguments, reason] : cases) {
+        for (const char* output : {"--save", "--screenshot"}) {
+            const std::string file = output == std::string("--save") ? "out.Yxmod" : "out.png";
+            arguments.insert(arguments.end(), {output, file});
+            const Outcome outcome = run(arguments);
+            EXPECT_EQ(outcome.status, 1) << arguments[arguments.size() - 3] << outcome.err;
+            EXPECT_THAT(outcome.err, HasSubstr("not available here")) << outcome.err;
+            EXPECT_THAT(outcome.err, HasSubstr(reason));
+            EXPECT_EQ(std::ranges::count(outcome.err, '\n'), 1) << outcome.err;
+            EXPECT_FALSE(exists(folder / file));
+            arguments.resize(arguments.size() - 2);
+        }
+    }
+}
+
 TEST_F(CommandLine, AFullDiskIsNamedAndKeepsWhatItHeld)
 {
     // A file system of one page, in a mount namespace that needs no privileges.

@@ -35,6 +35,12 @@ bool isOnOrBelow(const Yx::Object* object, const Yx::Object* scan)
     return false;
 }
 
+/// The scan that the object is or lies below; null for none.
+SmartPtr<Yx::PtSetObject> scanOnOrAbove(Yx::Object* object)
+{
+    return object ? object->findUpwards<Yx::PtSetObject>() : nullptr;
+}
+
 /// The wait cursor on the active viewer, for a scope.
 class WaitCursor {
 public:
@@ -76,8 +82,7 @@ protected:
     {
         SmartPtr<Yx::SelectionEntry> selection = context.getSelectedPoints2d();
         if (!selection) {
-            const auto first = context.getFirstSelectionObject();
-            const SmartPtr<Yx::PtSetObject> scan = first ? first->findUpwards<Yx::PtSetObject>() : nullptr;
+            const SmartPtr<Yx::PtSetObject> scan = scanOnOrAbove(context.getFirstSelectionObject().get());
             if (scan && !scan->isLoaded() && scan->canReadGrid()) {
                 const Yx::ReleaseAllocMain released;
                 scan->load();
@@ -165,8 +170,13 @@ public:
         if (!state.isEnabled())
             return state;
         const Yx::AllocMain lock;
-        if (const auto points = context.getSelectedPoints2d(); points && selectionIsElsewhere(context, *points))
-            state.accessibility = Accessibility::Hidden;
+        if (const auto points = context.getSelectedPoints2d()) {
+            if (selectionIsElsewhere(context, *points))
+                state.accessibility = Accessibility::Hidden;
+        } else if (!scanOnOrAbove(context.getFirstSelectionObject().get())) {
+            // Without points selected it meshes the whole scan of the selection, and there is none.
+            state.accessibility = Accessibility::Disabled;
+        }
         return state;
     }
 

@@ -2,6 +2,7 @@
 
 #include "model/AllocMain.h"
 #include "model/BaseViewer.h"
+#include "model/DlgBase.h"
 #include "ui/Controls.h"
 #include "view3d/scene/_3Root.h"
 #include "view3d/scene/_3Transform.h"
@@ -144,6 +145,11 @@ Yx::CommandState Object3Command_MatchObject::evaluate(const Yx::StateContext& co
     Yx::CommandState state = Command::evaluate(context);
     if (state.accessibility != Yx::Accessibility::Enabled)
         return state;
+    // Its work is done in the dialog, which needs someone to answer it.
+    if (Yx::DlgBaseBlock::isBlocked()) {
+        state.accessibility = Yx::Accessibility::NotAvailable;
+        return state;
+    }
     const Yx::AllocMain lock;
     const auto& viewer = context.getInputViewer();
     const auto view = OglViewer::of(viewer.get());

@@ -136,7 +136,9 @@ ExecReturn _3Object::onOpenProperties(const Yx::Notification& change)
         return Yx::deferToUiThread(change, *this);
     if (const auto dialog = Yx::DlgBase::create(getPropertiesDialog())) {
         dialog->setObject(this);
-        dialog->setTitle(inqObjPath());
+        // The node's own path runs through the views, which mean nothing to the user.
+        const Yx::Object* shown = getCorrespondingYXObject();
+        dialog->setTitle((shown ? shown : this)->getDisplayName());
         if (const auto* how = change.lookupNotifyInfo<Yx::InfoOpenPropertiesDlg>()) {
             dialog->setOption("generalPageFirst", how->isGeneralPageFirst());
             dialog->setOption("enableCancelFit", how->isDeleteFitEnabled());

@@ -143,6 +143,39 @@ TEST_F(DialogTest, ATextThatIsNoNumberPromptsKeepsTheFieldAndChangesNothing)
     EXPECT_FALSE(dialog->isVisible());
 }
 
+TEST_F(DialogTest, ReturnPressesOkOrTheFocusedButtonAndEscapeCancels)
+{
+    const auto object = namedObject("before");
+    const auto dialog = make<NameDialog>();
+    dialog->setObject(object);
+    dialog->showWindow();
+    QApplication::setActiveWindow(dialog.get());
+    EXPECT_TRUE(dialog->control<QPushButton>("IDOK")->isDefault());
+
+    // A focused button other than OK takes Return itself.
+    dialog->control<QLineEdit>("IDC_NAME")->setText("applied");
+    dialog->control<QPushButton>("IDC_SET_3D")->setFocus();
+    QTest::keyClick(dialog->control<QPushButton>("IDC_SET_3D"), Qt::Key_Return);
+    EXPECT_EQ(object->getName(), "applied");
+    EXPECT_TRUE(dialog->isVisible());
+
+    // In a field, Return is OK's.
+    auto* name = dialog->control<QLineEdit>("IDC_NAME");
+    name->setFocus();
+    name->setText("after");
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(object->getName(), "after");
+    EXPECT_FALSE(dialog->isVisible());
+
+    dialog->showWindow();
+    QApplication::setActiveWindow(dialog.get());
+    name->setFocus();
+    name->setText("cancelled");
+    QTest::keyClick(name, Qt::Key_Escape);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(object->getName(), "after");
+}
+
 TEST_F(DialogTest, ModalDialogsAnswerFalseAtOnceWhileDialogsAreBlocked)
 {
     const auto dialog = make<NameDialog>();

@@ -110,6 +110,8 @@ TEST_F(MeshFits, PointsSelectedOnAnotherScanHideTheCommands)
         EXPECT_EQ(stateOf(command, second).accessibility, Yx::Accessibility::Hidden) << command;
         model->setSelectedPoints2d(nullptr);
     }
+    // A folder holds scans, but is on none of them.
+    EXPECT_EQ(stateOf("_3MeshFit:Match", first->getParent()).accessibility, Yx::Accessibility::Disabled);
     // A scan whose grid cannot be read is no matter for tiles.
     const auto cloud = add(make<Yx::PtSetObject>());
     EXPECT_EQ(stateOf("_3MeshFit:MatchAll", cloud).accessibility, Yx::Accessibility::Disabled);

@@ -46,6 +46,8 @@ TEST_F(MatchObject, IsShownButNotEnabledWithoutVisibleScansAndUnavailableWithout
     addPointSet(true);
     EXPECT_EQ(evaluate().accessibility, Yx::Accessibility::Enabled);
     EXPECT_NE(command().evaluate({nullptr, {folder}}).accessibility, Yx::Accessibility::Enabled);
+    const Yx::DlgBaseBlock noUser;
+    EXPECT_EQ(evaluate().accessibility, Yx::Accessibility::NotAvailable) << "nobody could answer the dialog";
 }
 
 TEST_F(MatchObject, TwoAppliesRefitOneFit)

@@ -177,6 +177,7 @@ TEST_F(MeshDialogs, ObjectsOpenTheirDialogsByNameWhenAsked)
     const auto properties = openedDialog<_3DlgMeshProperties>();
     ASSERT_TRUE(properties);
     EXPECT_EQ(properties->getObject(), node);
+    EXPECT_EQ(properties->windowTitle(), "Floor") << "the object's name, not its node's path";
     properties->closeWindow();
 
     node->request(Yx::Message::EditMaterial);
