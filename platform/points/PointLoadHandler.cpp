@@ -1,11 +1,10 @@
 #include "points/PointLoadHandler.h"
 
+#include "base/SystemMemory.h"
 #include "base/Threads.h"
 #include "model/ModelContext.h"
 #include "points/LoadCycle.h"
 #include "points/PointLoadContext.h"
-
-#include <unistd.h>
 
 #include <utility>
 
@@ -26,13 +25,12 @@ SmartPtr<PointLoadHandler> ModelContext::getPointLoadHandler()
     return service<PointLoadHandler>();
 }
 
-PointLoadHandler::MemoryBudget PointLoadHandler::defaultMemoryBudget()
+PointLoadHandler::MemoryBudget PointLoadHandler::defaultMemoryBudget(const std::filesystem::path& systemRoot)
 {
     // The lists, the raster, the grids and the heap's own waste come on top, and the machine has other work.
-    constexpr size_t ShareOfMemory = 8;
-    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
-    const size_t memory = pages > 0 && pageSize > 0 ? size_t(pages) * size_t(pageSize) : 0;
-    return {DefaultMemoryBudget, std::max(DefaultMemoryBudget, memory / ShareOfMemory)};
+    constexpr uint64_t ShareOfMemory = 8;
+    const uint64_t memory = usableMemory(systemRoot);
+    return {DefaultMemoryBudget, std::max(DefaultMemoryBudget, size_t(memory / ShareOfMemory))};
 }
 
 PointLoadHandler::PointLoadHandler()

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -27,9 +28,10 @@ public:
 
         bool operator==(const MemoryBudget&) const = default;
     };
-    /// From `DefaultMemoryBudget` up to a share of the machine's memory, so that a view that needs more than the
-    /// least keeps what it has been through instead of loading it again at every turn.
-    static MemoryBudget defaultMemoryBudget();
+    /// From `DefaultMemoryBudget` up to a share of the memory that the process may use (the machine's, or its control
+    /// group's limit where that is smaller), so that a view that needs more than the least keeps what it has been
+    /// through instead of loading it again at every turn. The control groups' files are looked up below `systemRoot`.
+    static MemoryBudget defaultMemoryBudget(const std::filesystem::path& systemRoot = "/");
 
     PointLoadHandler();
     ~PointLoadHandler() override;
