@@ -296,6 +296,11 @@ TEST_F(VrmlTranslation, ASharedSetIsOneGeometryAndFailedSetsLeaveNoMesh)
     EXPECT_EQ(meshes[0]->getGeometry(), meshes[1]->getGeometry());
     EXPECT_NE(meshes[0]->getGeoContainer(), meshes[1]->getGeoContainer());
     EXPECT_EQ(warnings(), 1u);
+    // The user hears of it at once, as a warning, and the model's root keeps nothing of it.
+    ASSERT_EQ(user().reported.size(), 1u);
+    EXPECT_EQ(user().reported[0].getCode(), Result::TranslationFailed);
+    EXPECT_EQ(user().reported[0].getDisplayStyle(), Yx::DisplayStyle::Warning);
+    EXPECT_TRUE(rootCodes().empty());
 }
 
 TEST_F(VrmlTranslation, AFileWhoseNodesMakeNothingIsNoSuccess)
