@@ -48,8 +48,8 @@ public:
 
     void reportException(const Yx::Exception& exception) override
     {
-        // Severe ones end the run, and are shown then.
-        if (!isSevere(exception.getCode()))
+        // Severe ones end the run, and are shown then; a warning stops nothing, so it is shown now.
+        if (!isSevere(exception.getCode()) || exception.getDisplayStyle() == Yx::DisplayStyle::Warning)
             informUser(exception.what());
     }
 

@@ -30,6 +30,9 @@ private:
     }
 };
 
+/// How a message box shows an exception: the icon styles of the desktop's message boxes, by their numbers.
+enum class DisplayStyle : int { Default = 0, Error = 0x10, Question = 0x20, Warning = 0x30, Information = 0x40 };
+
 /// A failure with its code. Thrown, or collected by a model's root until somebody shows it.
 class Exception : public std::exception {
 public:
@@ -42,6 +45,10 @@ public:
     const String& getInfo2() const { return m_info2; }
     /// A plain sentence for the user.
     const char* what() const noexcept override { return m_text.c_str(); }
+
+    /// Warning marks what the user should hear of although it stops nothing, whatever its code.
+    DisplayStyle getDisplayStyle() const { return m_displayStyle; }
+    void setDisplayStyle(DisplayStyle style) { m_displayStyle = style; }
 
     /// Tells the user, through the application. Does not wait.
     void report() const;
@@ -60,6 +67,7 @@ private:
     ExceptionKind m_kind = ExceptionKind::General;
     String m_info, m_info2;
     std::string m_text;
+    DisplayStyle m_displayStyle = DisplayStyle::Default;
 };
 
 /// While one lives on a thread, what that thread adds to a root is dropped.

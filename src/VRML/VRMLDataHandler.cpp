@@ -50,7 +50,9 @@ Yx::Exception withFile(const Yx::Exception& parsed, const String& file)
 /// Tells the user at once that some of the file could not be shown.
 void warnOfTranslation(const String& file)
 {
-    Yx::Exception(Result::TranslationFailed, file).report();
+    Yx::Exception warning(Result::TranslationFailed, file);
+    warning.setDisplayStyle(Yx::DisplayStyle::Warning);
+    warning.report();
 }
 
 /// A mesh whose set failed draws nothing, and is no result.

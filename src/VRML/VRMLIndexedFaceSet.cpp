@@ -161,9 +161,11 @@ void VRMLIndexedFaceSetTranslator2::computeFaceNormals(const std::vector<Vec3f>&
 
 bool VRMLIndexedFaceSetTranslator2::triangulate(const std::vector<Vec3f>& points)
 {
+    // Each face keeps its first triangle in its place; the others follow all the faces, in the order of their faces.
+    // Vertices are numbered in triangle order, so this order is what the index buffer shows, and what exports write.
     const bool convex = value(Set::Convex);
-    std::vector<Face> triangles;
-    triangles.reserve(m_faces.size() * 2);
+    std::vector<Face> triangles, further;
+    triangles.reserve(m_faces.size());
     for (Face& face : m_faces) {
         auto& corners = face.corners;
         // Lines and points have no area; the indices of the lists have counted them already.
@@ -174,8 +176,9 @@ bool VRMLIndexedFaceSetTranslator2::triangulate(const std::vector<Vec3f>& points
             continue;
         }
         if (corners.size() == 4) {
+            // Always across the first corner, whatever the shape of the quad.
+            further.push_back({{corners[0], corners[2], corners[3]}, face.normal});
             triangles.push_back({{corners[0], corners[1], corners[2]}, face.normal});
-            triangles.push_back({{corners[0], corners[2], corners[3]}, face.normal});
             continue;
         }
         std::vector<Vec3d<double>> polygon;
@@ -183,12 +186,17 @@ bool VRMLIndexedFaceSetTranslator2::triangulate(const std::vector<Vec3f>& points
         for (const Corner& corner : corners)
             polygon.emplace_back(points[size_t(corner.coordinate)]);
         const Yx::EarCutTriangulation cut(polygon, convex);
-        if (!cut.succeeded())
-            return false;
         const auto& indices = cut.getIndices();
-        for (size_t i = 0; i + 2 < indices.size(); i += 3)
-            triangles.push_back({{corners[indices[i]], corners[indices[i + 1]], corners[indices[i + 2]]}, face.normal});
+        if (!cut.succeeded() || indices.size() < 3)
+            return false;
+        const auto triangle = [&](size_t first) -> Face {
+            return {{corners[indices[first]], corners[indices[first + 1]], corners[indices[first + 2]]}, face.normal};
+        };
+        for (size_t i = 3; i + 2 < indices.size(); i += 3)
+            further.push_back(triangle(i));
+        triangles.push_back(triangle(0));
     }
+    std::ranges::move(further, std::back_inserter(triangles));
     m_faces = std::move(triangles);
     return true;
 }

@@ -186,9 +186,16 @@ TEST_F(VrmlTranslation, FaceSetsShareVerticesByTheirNormals)
     const std::string square = "coord Coordinate { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0 ] } coordIndex [ 0 1 2 3 -1 ]";
     const std::string cube = "coord Coordinate { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0, 0 0 1, 1 0 1, 1 1 1, 0 1 1 ] } "
                              "coordIndex [ 0 3 2 1 -1 4 5 6 7 -1 0 1 5 4 -1 1 2 6 5 -1 2 3 7 6 -1 3 0 4 7 ]";
+    // The second triangles of the faces follow all their first ones.
+    const std::string twoSquares =
+        "coord Coordinate { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0, 2 0 0, 3 0 0, 3 1 0, 2 1 0 ] } "
+        "coordIndex [ 0 1 2 3 -1 4 5 6 7 -1 ]";
     const FaceSetCase cases[] = {
-        {square, 4, {0, 1, 2, 0, 2, 3}},     {square + " ccw FALSE", 4, {0, 1, 2, 0, 2, 3}},
-        {cube + " creaseAngle 0.5", 24, {}}, {cube + " creaseAngle 45", 24, {}},
+        {square, 4, {0, 1, 2, 0, 2, 3}},
+        {square + " ccw FALSE", 4, {0, 1, 2, 0, 2, 3}},
+        {twoSquares, 8, {0, 1, 2, 3, 4, 5, 0, 2, 6, 3, 5, 7}},
+        {cube + " creaseAngle 0.5", 24, {}},
+        {cube + " creaseAngle 45", 24, {}},
         {cube + " creaseAngle 1.6", 8, {}},
     };
     for (const FaceSetCase& faces : cases) {
@@ -289,6 +296,11 @@ TEST_F(VrmlTranslation, ASharedSetIsOneGeometryAndFailedSetsLeaveNoMesh)
     EXPECT_EQ(meshes[0]->getGeometry(), meshes[1]->getGeometry());
     EXPECT_NE(meshes[0]->getGeoContainer(), meshes[1]->getGeoContainer());
     EXPECT_EQ(warnings(), 1u);
+    // The user hears of it at once, as a warning, and the model's root keeps nothing of it.
+    ASSERT_EQ(user().reported.size(), 1u);
+    EXPECT_EQ(user().reported[0].getCode(), Result::TranslationFailed);
+    EXPECT_EQ(user().reported[0].getDisplayStyle(), Yx::DisplayStyle::Warning);
+    EXPECT_TRUE(rootCodes().empty());
 }
 
 TEST_F(VrmlTranslation, AFileWhoseNodesMakeNothingIsNoSuccess)

@@ -273,6 +273,22 @@ TEST_F(CommandLine, AGzippedVrmlFileKeepsItsTextureInAnotherProcess)
     EXPECT_EQ(loaded->getColor(160, 120), red);
 }
 
+TEST_F(CommandLine, AVrmlFileWithANodeThatFailsImportsAndSaysSo)
+{
+    const auto triangle = [](const char* indices) {
+        return std::string("Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } "
+                           "coordIndex [ ") +
+               indices + " ] } }\n";
+    };
+    // The second triangle names a point that is not there.
+    folder.write("part.wrl", "#VRML V2.0 utf8\nGroup { children [\n" + triangle("0 1 2") + triangle("0 1 7") + "] }\n");
+    const Outcome outcome = run({"part.wrl", "--save", "part.Yxmod"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_THAT(outcome.err, HasSubstr("Some of the file's content could not be shown"));
+    EXPECT_EQ(std::ranges::count(outcome.err, '\n'), 1) << outcome.err;
+    EXPECT_TRUE(exists(folder / "part.Yxmod"));
+}
+
 TEST_F(CommandLine, ExportsWhatTheViewShowsInTheFormatOfItsExtension)
 {
     folder.write("wall.obj", "v 0 0 0\nv 1 0 0\nv 1 0 1\nv 0 0 1\nf 1 2 3 4\n");

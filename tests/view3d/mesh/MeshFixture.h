@@ -20,8 +20,10 @@ struct RecordingApp : Yx::AppInterface {
     }
 
     void showProgress(const String& /*task*/, double fraction) override { progress.push_back(fraction); }
+    void reportException(const Yx::Exception& exception) override { reported.push_back(exception); }
 
     std::vector<String> heard;
+    std::vector<Yx::Exception> reported;
     bool answer = false;
     std::vector<double> progress;
 };
