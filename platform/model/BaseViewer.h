@@ -167,6 +167,9 @@ public:
 
     /// Whether the scan's points are drawn from an octree, and not by the scan's own node.
     virtual bool showsAsPointCloud(const Object& /*scan*/) const { return false; }
+    /// Whether the view draws the scan's points now: from an octree, and not hidden in this view. A selection of
+    /// points made in the view reaches these scans only.
+    virtual bool drawsPointsOf(const Object& scan) const { return showsAsPointCloud(scan); }
     /// Whether the scan belongs into this view at all.
     virtual bool acceptsScan(const Object& /*scan*/) const { return true; }
     virtual bool isWebExport() const { return false; }

@@ -24,10 +24,10 @@ std::vector<SmartPtr<PtSetObject>> scansOf(Object& top)
 bool showsPoints(const BaseViewer& viewer, const PtSetObject& scan)
 {
     const auto* spatial = dynamicCast<Base3dViewer>(&viewer);
-    return spatial ? spatial->showsAsPointCloud(scan) : scan.hasDataBase();
+    return spatial ? spatial->drawsPointsOf(scan) : scan.hasDataBase();
 }
 
-/// The viewer that a selection is made in: the active one, else the current model as a whole.
+/// The scans that a selection made in the viewer reaches: those it draws, or without a viewer all of the current model.
 std::vector<SmartPtr<PtSetObject>> scansToSelectIn(const BaseViewer* viewer)
 {
     std::vector<SmartPtr<PtSetObject>> scans;

@@ -357,6 +357,19 @@ bool ModelView::showsAsPointCloud(const Yx::Object& object) const
     return scan && scan->hasDataBase() && !isQuickView();
 }
 
+bool ModelView::drawsPointsOf(const Yx::Object& object) const
+{
+    const auto* scan = dynamicCast<Yx::PtSetObject>(&object);
+    if (!scan || !showsAsPointCloud(*scan))
+        return false;
+    const Yx::AllocMain lock;
+    for (const auto& child : scene().getChildren()) {
+        if (const auto* clouds = dynamicCast<_3OctreeVis>(child.get()))
+            return clouds->drawsPointsOf(*scan);
+    }
+    return false;
+}
+
 Mat4d<double> ModelView::getTrafoToGlobal() const
 {
     const _3Root* root = m_ogl->getSceneRoot();

@@ -57,6 +57,8 @@ public:
     /// What the model's object selector finds there.
     Yx::ObjectList getObjectsAt(Vec2i pixel) override;
     bool showsAsPointCloud(const Yx::Object& scan) const override;
+    /// As the frames decide it, so that a selection reaches what the user sees.
+    bool drawsPointsOf(const Yx::Object& scan) const override;
     /// The scene keeps the map's offset out of its coordinates.
     Mat4d<double> getTrafoToGlobal() const override;
     Mat4d<double> getTrafoFromGlobal() const override;

@@ -25,10 +25,12 @@ bool ScanDataBaseList::removeScan(Yx::PtSetObject& scan)
     return changed;
 }
 
-SmartPtr<ScanDataBaseList::DataBase> ScanDataBaseList::getDataBaseOf(Yx::PtSetObject& scan) const
+SmartPtr<ScanDataBaseList::DataBase> ScanDataBaseList::getDataBaseOf(const Yx::PtSetObject& scan) const
 {
+    // The key only stands for the scan's address; nothing is changed through it.
+    const SmartPtr<Yx::PtSetObject> key(const_cast<Yx::PtSetObject*>(&scan));
     const std::scoped_lock lock(m_dataBaseListLock);
-    const auto known = m_scanDataBaseMap.find(&scan);
+    const auto known = m_scanDataBaseMap.find(key);
     return known != m_scanDataBaseMap.end() ? known->second : nullptr;
 }
 

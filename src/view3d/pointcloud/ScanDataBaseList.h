@@ -17,7 +17,7 @@ public:
     bool setDataBaseOf(Yx::PtSetObject& scan, DataBase* dataBase);
     bool removeScan(Yx::PtSetObject& scan);
     /// Null also for an unknown scan.
-    SmartPtr<DataBase> getDataBaseOf(Yx::PtSetObject& scan) const;
+    SmartPtr<DataBase> getDataBaseOf(const Yx::PtSetObject& scan) const;
 
     bool addProjectDataBase(DataBase& dataBase);
     bool removeProjectDataBase(const DataBase& dataBase);

@@ -29,6 +29,8 @@ public:
     void addOrUpdateScan(Yx::PtSetObject* scan);
     void removeScan(Yx::PtSetObject* scan);
     static bool containedInProjectPointCloud(const Yx::PtSetObject* scan);
+    /// Whether frames draw the scan's points, as they decide it now. Any thread; takes the model lock.
+    bool drawsPointsOf(const Yx::PtSetObject& scan) const;
 
     size_t getDataBaseListSize() const { return m_dataBaseList.size(); }
     int countPC1DBs() const;
@@ -69,6 +71,9 @@ private:
     // A frame: _3OctreeVisFrame.cpp
     bool anyDataBaseVisible(Frame& frame);
     bool isDataBaseVisible(OctDBSortItem& item, const Frame& frame) const;
+    static bool isProjectCloudVisible(const Yx::VisibilityManager* visibility);
+    /// Of a scan's node that is up to date with the layers.
+    static bool showsPointsOfNode(const _3Object& node);
     void prepareRenderingTransformations(OctDBSortItem& item, const Frame& frame) const;
     void setPointSize(const Frame& frame);
     void prepareTomograph(Frame& frame);

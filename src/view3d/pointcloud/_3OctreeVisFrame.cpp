@@ -127,7 +127,7 @@ bool _3OctreeVis::anyDataBaseVisible(Frame& frame)
 bool _3OctreeVis::isDataBaseVisible(OctDBSortItem& item, const Frame& frame) const
 {
     if (!item.scan)
-        return !frame.visibility || frame.visibility->getVisibility(int(Yx::ObjName::ProjectPointCloud));
+        return isProjectCloudVisible(frame.visibility.get());
 
     if (!item.scanNode || item.scanNode->find3Root() != &frame.root) {
         const Yx::AllocMain lock;
@@ -138,7 +138,33 @@ bool _3OctreeVis::isDataBaseVisible(OctDBSortItem& item, const Frame& frame) con
     // The node may come later in this frame's walk, and a change of layers is announced for one frame only.
     _3Object& node = *item.scanNode;
     node.updateVisibilityFlgs(frame.info);
+    return showsPointsOfNode(node);
+}
+
+bool _3OctreeVis::isProjectCloudVisible(const Yx::VisibilityManager* visibility)
+{
+    return !visibility || visibility->getVisibility(int(Yx::ObjName::ProjectPointCloud));
+}
+
+bool _3OctreeVis::showsPointsOfNode(const _3Object& node)
+{
     return node.getVisibleFlg() && (node.getVisibleLayerFlg() || node.getLayer() == Yx::NoLayer);
+}
+
+bool _3OctreeVis::drawsPointsOf(const Yx::PtSetObject& scan) const
+{
+    const auto dataBase = m_dataBaseList.getDataBaseOf(scan);
+    if (!dataBase)
+        return false;
+    const Yx::AllocMain lock;
+    if (!dataBase->isSpatialScan()) {
+        const auto canvas = dynamicCast<Yx::CanvasViewer>(findBaseViewer());
+        return isProjectCloudVisible(canvas ? canvas->getVisibilityManager().get() : nullptr);
+    }
+    _3Root* root = find3Root();
+    const _3Object* node = root ? root->lookupMatchToObject(&scan) : nullptr;
+    // As in a frame: a new scan is drawn a moment before its node is built.
+    return !node || showsPointsOfNode(*node);
 }
 
 void _3OctreeVis::prepareRenderingTransformations(OctDBSortItem& item, const Frame& frame) const
