@@ -2,7 +2,10 @@
 
 #include "model/Models.h"
 #include "model/RootObject.h"
+#include "points/scan/PtSetObject.h"
 #include "points/selection/PointSelection.h"
+
+#include <optional>
 
 namespace Yx {
 
@@ -15,6 +18,18 @@ RectSelection::RectSelection(const ScanDataInterf& scan, const Rect& cells) : Se
 }
 
 namespace {
+
+/// Nothing when the scan is not below `root`, or its source cannot be opened.
+std::optional<Rect> gridOfScan(Object& root, const Uuid& scanId)
+{
+    for (const auto& scan : root.collect<PtSetObject>()) {
+        if (scan->getUuid() != scanId)
+            continue;
+        const auto points = scan->getScanDataInterf();
+        return points ? std::optional(points->getRect()) : std::nullopt;
+    }
+    return std::nullopt;
+}
 
 Rect unite(const Rect& a, const Rect& b)
 {
@@ -123,15 +138,36 @@ SmartPtr<PtSelectionFormula> PtReference::getSelectionFormula() const
 {
     {
         std::scoped_lock lock(m_selectionLock);
-        if (m_formula)
+        if (m_formula || m_storedFormulaRefused)
             return static_cast<PtSelectionFormula*>(m_formula.get());
     }
     const auto* stored = findAttribute<String>(FormulaName);
-    const auto formula = stored ? PtSelectionFormula::fromText(stored->get()) : nullptr;
+    const auto formula = stored ? readStoredFormula(stored->get()) : nullptr;
     std::scoped_lock lock(m_selectionLock);
     if (!m_formula)
         m_formula = formula;
     return static_cast<PtSelectionFormula*>(m_formula.get());
+}
+
+SmartPtr<PtSelectionFormula> PtReference::readStoredFormula(const String& text) const
+{
+    // Only the grid of the scan that the text names tells whether its cells are sound; until that scan is in the
+    // model the text waits.
+    SmartPtr<RootObject> root = findRoot();
+    if (!root)
+        root = Models::theRoot();
+    const auto grid = root ? gridOfScan(*root, PtSelectionFormula::scanOfText(text)) : std::nullopt;
+    if (!grid)
+        return nullptr;
+    String refusal;
+    auto formula = PtSelectionFormula::fromText(text, *grid, &refusal);
+    if (!formula && !m_storedFormulaRefused.exchange(true)) {
+        // A fit has no name of its own; the object that it fits has.
+        const Object* named = getName().isEmpty() && getParent() ? getParent() : this;
+        root->addException(Exception(Result::WrongFormat, named->getName(),
+                                     String("The stored selection of its points is refused: ") << refusal << "."));
+    }
+    return formula;
 }
 
 void PtReference::setSelectionFormula(SmartPtr<PtSelectionFormula> formula)

@@ -4,6 +4,8 @@
 #include "model/Object.h"
 #include "points/scan/PointSet.h"
 
+#include <atomic>
+
 namespace Yx {
 
 class PtSelectionFormula;
@@ -82,10 +84,14 @@ private:
     static constexpr const char* FormulaName = "SelectionFormula";
 
     void storeFormula(const PtSelectionFormula* formula);
+    /// Null when the text's scan is not in the model yet, and when the text does not fit that scan's grid: then the
+    /// model is told, once.
+    SmartPtr<PtSelectionFormula> readStoredFormula(const String& text) const;
 
     mutable SpinLock m_selectionLock;
     mutable SmartPtr<BaseNode> m_formula;         ///< A PtSelectionFormula; read from the file on first use.
     mutable SmartPtr<SelectionEntry> m_selection; ///< Made from the formula on first use.
+    mutable std::atomic<bool> m_storedFormulaRefused = false;
 };
 
 } // namespace Yx

@@ -2,6 +2,7 @@
 #include "points/scan/PtSetObject.h"
 #include "points/selection/PointSelection.h"
 
+#include <charconv>
 #include <sstream>
 
 namespace Yx {
@@ -52,29 +53,95 @@ String PtSelectionFormula::toText() const
     return text.str();
 }
 
-SmartPtr<PtSelectionFormula> PtSelectionFormula::fromText(const String& text)
+namespace {
+
+/// The words of a stored formula, one at a time; a number must fill its word and fit its type.
+class Words {
+public:
+    explicit Words(std::string text) : m_text(std::move(text)), m_rest(m_text) {}
+    Words(const Words&) = delete;
+    Words& operator=(const Words&) = delete;
+
+    std::string_view next()
+    {
+        const size_t start = std::min(m_rest.find_first_not_of(Blanks), m_rest.size());
+        m_rest.remove_prefix(start);
+        const std::string_view word = m_rest.substr(0, m_rest.find_first_of(Blanks));
+        m_rest.remove_prefix(word.size());
+        return word;
+    }
+
+    bool atEnd() const { return m_rest.find_first_not_of(Blanks) == m_rest.npos; }
+
+    template <class Number>
+    bool nextNumber(Number& value)
+    {
+        const std::string_view word = next();
+        const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+        return !word.empty() && error == std::errc() && end == word.data() + word.size();
+    }
+
+private:
+    static constexpr std::string_view Blanks = " \t\r\n";
+    const std::string m_text;
+    std::string_view m_rest;
+};
+
+bool liesIn(const Rect& cells, const Rect& grid)
 {
-    std::istringstream in(text.utf8());
-    std::string uuid, word;
+    return grid.left <= cells.left && cells.left <= cells.right && cells.right <= grid.right && grid.top <= cells.top &&
+           cells.top <= cells.bottom && cells.bottom <= grid.bottom;
+}
+
+// Why a text is refused, as the end of a sentence about the selection that it keeps.
+constexpr const char* NamesNoScan = "it names no scan";
+constexpr const char* HasNoCells = "its cells are not four whole numbers";
+constexpr const char* HasMoreThanAMask = "it holds more than its cells and their mask";
+constexpr const char* MaskMisfits = "its mask does not cover its cells exactly";
+
+SmartPtr<PtSelectionFormula> refused(String* refusal, const String& reason)
+{
+    if (refusal)
+        *refusal = reason;
+    return nullptr;
+}
+
+} // namespace
+
+Uuid PtSelectionFormula::scanOfText(const String& text)
+{
+    return Uuid::fromString(String(Words(text.utf8()).next()));
+}
+
+SmartPtr<PtSelectionFormula> PtSelectionFormula::fromText(const String& text, const Rect& grid, String* refusal)
+{
+    Words words(text.utf8());
     Cells cells;
     Rect& rect = cells.rect;
-    if (!(in >> uuid >> rect.left >> rect.top >> rect.right >> rect.bottom))
-        return nullptr;
-    cells.scan = Uuid::fromString(uuid);
-    if (cells.scan == Uuid::NIL || rect.width() < 0 || rect.height() < 0)
-        return nullptr;
-    if (in >> word) {
-        if (word != "mask")
-            return nullptr;
+    cells.scan = Uuid::fromString(String(words.next()));
+    if (cells.scan == Uuid::NIL)
+        return refused(refusal, NamesNoScan);
+    if (!words.nextNumber(rect.left) || !words.nextNumber(rect.top) || !words.nextNumber(rect.right) ||
+        !words.nextNumber(rect.bottom))
+        return refused(refusal, HasNoCells);
+    // Checked before the mask is read, so that its length is bounded by the grid.
+    if (!liesIn(rect, grid)) {
+        return refused(refusal, String("its cells ") << rect.left << " " << rect.top << " " << rect.right << " "
+                                                     << rect.bottom << " lie outside its scan's grid of "
+                                                     << grid.width() << " x " << grid.height() << " cells");
+    }
+    if (!words.atEnd()) {
+        if (words.next() != "mask")
+            return refused(refusal, HasMoreThanAMask);
         const size_t count = size_t(rect.width()) * size_t(rect.height());
         bool value = true;
-        for (size_t run = 0; in >> run; value = !value) {
-            if (cells.mask.size() + run > count)
-                return nullptr;
+        for (size_t run = 0; !words.atEnd(); value = !value) {
+            if (!words.nextNumber(run) || run > count - cells.mask.size())
+                return refused(refusal, MaskMisfits);
             cells.mask.insert(cells.mask.end(), run, value);
         }
         if (cells.mask.size() != count)
-            return nullptr;
+            return refused(refusal, MaskMisfits);
     }
     auto formula = make<PtSelectionFormula>();
     formula->m_kind = Kind::Cells;
@@ -96,6 +163,9 @@ SmartPtr<SelectionEntry> PtSelectionFormula::getSelectionEntry(const Object* roo
             return nullptr;
         if (m_entry && m_entry->getPoints() == points->getPoints())
             return m_entry;
+        // The grid was checked when the text was read, but the scan's file may have changed since.
+        if (!liesIn(m_cells.rect, points->getRect()))
+            return nullptr;
         if (m_cells.mask.empty())
             return make<RectSelection>(*points, m_cells.rect);
         return make<MaskSelection>(*points, m_cells.rect, m_cells.mask);

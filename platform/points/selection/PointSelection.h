@@ -120,8 +120,11 @@ public:
     /// Of the cells of a selection entry. Its text names the scan while that is in a model; the formula also keeps
     /// the entry itself, for points that no model holds.
     static SmartPtr<PtSelectionFormula> ofCells(SmartPtr<SelectionEntry> entry);
-    /// Null for a text that `toText` did not write.
-    static SmartPtr<PtSelectionFormula> fromText(const String& text);
+    /// The scan that a text of `toText` names; nil for a text that names none.
+    static Uuid scanOfText(const String& text);
+    /// Of a text that `toText` wrote for a scan whose grid is `grid`. Null for any other text and for one whose cells
+    /// do not lie in the grid; then `refusal`, when given, says why, as the end of a sentence.
+    static SmartPtr<PtSelectionFormula> fromText(const String& text, const Rect& grid, String* refusal = nullptr);
     /// What `mode` makes of the selection `current` (which may be null) and the new one.
     static SmartPtr<PtSelectionFormula> combination(SmartPtr<PtSelectionFormula> current,
                                                     SmartPtr<PtSelectionFormula> added, SelectionMode mode);

@@ -14,6 +14,7 @@
 #include <json/value.h>
 #include <json/writer.h>
 
+#include <cmath>
 #include <cstring>
 #include <locale>
 #include <sstream>
@@ -36,10 +37,13 @@ bool parse(const String& text, Number& value)
     return stream.rdstate() == std::ios_base::eofbit;
 }
 
+/// Beyond this a double no longer holds a tenth of a millimetre, and the frame's products come near overflow.
+constexpr double MostOriginCoordinate = 1e12;
+
 double readOrigin(const AlignmentHandlerBehaviour::Settings& settings, const char* key)
 {
     double value = 0;
-    if (!parse(settings.at(key), value))
+    if (!parse(settings.at(key), value) || !(std::abs(value) <= MostOriginCoordinate))
         throw std::invalid_argument("Could not parse 'origin' for the configuration object.");
     return value;
 }
@@ -102,6 +106,11 @@ auto PointAlignmentBehaviour<Traits>::Config::readConfig(const Settings& setting
     config.z = readOrigin(settings, "z");
     for (size_t i = 0; i < Traits::NumAxes; ++i)
         config.axes[i] = readAxis(settings.at(Traits::AxisKeys[i]));
+    // Two axes along one line span no frame.
+    for (size_t i = 1; i < Traits::NumAxes; ++i) {
+        if (std::abs(config.axes[i]) == std::abs(config.axes[i - 1]))
+            throw std::invalid_argument(Traits::AxisError);
+    }
 
     const Yx::Uuid id = Yx::Uuid::fromString(settings.at("Object"));
     if (id.isNil())

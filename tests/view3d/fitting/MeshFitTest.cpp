@@ -4,6 +4,7 @@
 #include "points/scan/FilterStray.h"
 #include "points/selection/PointSelection.h"
 #include "storage/ModelStorage.h"
+#include "storage/StgFile.h"
 #include "support/TempFolder.h"
 #include "view3d/fitting/_3MeshFit.h"
 #include "view3d/material/_3Appearance.h"
@@ -322,16 +323,49 @@ TEST_F(MeshFits, AFitComesBackFromAModelFileAndCanBeRefitted)
 TEST(SelectionFormula, TextAndMaskGoBothWays)
 {
     const std::string scan = Yx::Uuid::generate().toString().utf8();
-    // The whole rectangle; a mask that starts selected; one that starts with no selected cell.
-    for (const std::string cells : {" 2 3 6 5", " 2 3 6 5 mask 1 2 3 2", " 2 3 6 5 mask 0 7 1"}) {
-        const auto formula = Yx::PtSelectionFormula::fromText(String(scan + cells));
+    const Rect grid{0, 0, 10, 6};
+    // The whole rectangle; a mask that starts selected; one that starts with no selected cell; the whole grid.
+    for (const std::string cells : {" 2 3 6 5", " 2 3 6 5 mask 1 2 3 2", " 2 3 6 5 mask 0 7 1", " 0 0 10 6 mask 60"}) {
+        const auto formula = Yx::PtSelectionFormula::fromText(String(scan + cells), grid);
         ASSERT_TRUE(formula) << cells;
         EXPECT_TRUE(formula->isOfCells());
         EXPECT_EQ(formula->toText().utf8(), scan + cells);
+        EXPECT_EQ(Yx::PtSelectionFormula::scanOfText(formula->toText()).toString().utf8(), scan);
     }
-    for (const char* bad : {"", "xyz 0 0 1 1", "00000000000000000000000000000001 0 0 2 2 mask 1 1", "0 0"})
-        EXPECT_FALSE(Yx::PtSelectionFormula::fromText(bad)) << bad;
     EXPECT_EQ(Yx::PtSelectionFormula::everything()->toText(), String()) << "only cells are kept as text";
+}
+
+TEST(SelectionFormula, ATextThatDoesNotFitItsScansGridIsRefusedWithItsReason)
+{
+    const std::string scan = Yx::Uuid::generate().toString().utf8();
+    const Rect grid{0, 0, 10, 6};
+    const struct {
+        std::string text, reason;
+    } refused[]{
+        {"", "it names no scan"},
+        {"xyz 0 0 1 1", "it names no scan"},
+        {"00000000000000000000000000000000 0 0 2 2", "it names no scan"},
+        {scan + " 0 0", "its cells are not four whole numbers"},
+        {scan + " -1 3 0 5mask 2", "its cells are not four whole numbers"},
+        {scan + " 0 0 2 2.5", "its cells are not four whole numbers"},
+        {scan + " 0 0 2 2147483648", "its cells are not four whole numbers"},
+        {scan + " -1 3 0 5 mask 2", "its cells -1 3 0 5 lie outside its scan's grid of 10 x 6 cells"},
+        {scan + " 0 -2147483648 2 2", "lie outside its scan's grid"},
+        {scan + " 0 0 1 2147483647 mask 0 2147483647", "lie outside its scan's grid"},
+        {scan + " 0 0 11 6", "lie outside its scan's grid"},
+        {scan + " 3 0 2 6", "lie outside its scan's grid"},
+        {scan + " 2 3 6 5 cells 8", "it holds more than its cells and their mask"},
+        {scan + " 2 3 6 5 mask 1 2 18446744073709551615 2", "its mask does not cover its cells exactly"},
+        {scan + " 2 3 6 5 mask 1 2 -1 2", "its mask does not cover its cells exactly"},
+        {scan + " 2 3 6 5 mask 1 2 3", "its mask does not cover its cells exactly"},
+        {scan + " 2 3 6 5 mask 1 2 3 2 1", "its mask does not cover its cells exactly"},
+        {scan + " 2 3 6 5 mask 1 2 3 2 x", "its mask does not cover its cells exactly"},
+    };
+    for (const auto& [text, reason] : refused) {
+        String refusal;
+        EXPECT_FALSE(Yx::PtSelectionFormula::fromText(String(text), grid, &refusal)) << text;
+        EXPECT_TRUE(refusal.contains(String(reason))) << text << ": " << refusal;
+    }
 }
 
 TEST_F(MeshFits, AReferenceGivesBackTheFormulaOfItsSelection)
@@ -346,11 +380,62 @@ TEST_F(MeshFits, AReferenceGivesBackTheFormulaOfItsSelection)
     EXPECT_EQ(other->getSelectionFormula(), formula);
     // As a file brings it back: the text alone, resolved once the reference is in the model with the scan.
     const auto reread = make<Yx::PtReference>();
-    reread->setSelectionFormula(Yx::PtSelectionFormula::fromText(formula->toText()));
+    reread->setSelectionFormula(Yx::PtSelectionFormula::fromText(formula->toText(), scan->getPointSet()->getRect()));
     add(reread);
     ASSERT_TRUE(reread->getSelectionData());
     EXPECT_EQ(reread->getSelectionData()->getRect(), (Rect{1, 1, 5, 4}));
     EXPECT_EQ(reread->getSelectionData()->getPoints(), scan->getPointSet());
+}
+
+TEST_F(MeshFits, AModelFileWhoseFitKeepsCellsOutsideTheGridOpensWithoutThatSelectionAndSaysSoOnce)
+{
+    const Yx::TempFolder folder;
+    const auto file = folder / "model.Yxmod";
+    const auto scan = wall(10, 6, 0.1);
+    const auto mesh = dynamicCast<_3Mesh>(run("_3MeshFit:Match", {scan}));
+    ASSERT_TRUE(mesh);
+    const String sound = _3MeshFit::getActiveIn(mesh)->getSelectionFormula()->toText();
+    ASSERT_EQ(Yx::ModelStorage().save(file), Result::Ok);
+    scan->remove();
+    Yx::SyncAll();
+
+    // The stored cells become a column left of the grid, as a damaged file could hold them.
+    Yx::StgFile container;
+    ASSERT_EQ(container.load(file), Result::Ok);
+    std::string tree = *container.findElement("Model");
+    const size_t at = tree.find(sound.utf8());
+    ASSERT_NE(at, tree.npos);
+    tree.replace(at, sound.utf8().size(), scan->getUuid().toString().utf8() + " -1 3 0 5 mask 2");
+    container.setElement("Model", tree);
+    ASSERT_EQ(container.save(file), Result::Ok);
+
+    const auto openAndDraw = [&] {
+        ASSERT_EQ(Yx::ModelStorage().load(file), Result::Ok);
+        // A scan of the test has no file to read its points from again; it is given them as a file would.
+        for (const auto& reloaded : model->collect<Yx::PtSetObject>())
+            reloaded->setPointSet(make<Yx::ScanDataXYZ>(std::make_shared<GridScan>(10, 6, flatWall(0.1))));
+        const auto meshes = model->collect<_3Mesh>();
+        ASSERT_EQ(meshes.size(), 1u);
+        const auto fit = _3MeshFit::getActiveIn(meshes[0]);
+        ASSERT_TRUE(fit);
+        EXPECT_FALSE(fit->getSelectionData());
+        EXPECT_FALSE(fit->getSelectionFormula());
+        TestView view;
+        view.lookAt({0.5, -3, 0.3}, {0.5, 0, 0.3});
+        EXPECT_TRUE(view.host->waitUntilRefined());
+        EXPECT_TRUE(view.nodeOf(meshes[0].get())) << "the mesh is drawn";
+    };
+    openAndDraw();
+    const String refused =
+        "Station 1_Mesh: The stored selection of its points is refused: its cells -1 3 0 5 lie outside its "
+        "scan's grid of 10 x 6 cells.";
+    EXPECT_EQ(countLogged(refused), 1u);
+    ASSERT_EQ(Yx::ModelStorage().save(file), Result::Ok);
+    for (const auto& child : model->getChildren())
+        child->remove();
+    Yx::SyncAll();
+    openAndDraw();
+    EXPECT_EQ(countLogged(refused), 2u) << "the file still holds what it was given; it is refused again";
 }
 
 } // namespace

@@ -196,6 +196,9 @@ TEST_F(Alignment, SettingsAreReadStrictlyAndAFailedReadChangesNothing)
         {{{"x", "1.5 "}}, "Could not parse 'origin' for the configuration object."},
         {{{"x", "1.5m"}}, "Could not parse 'origin' for the configuration object."},
         {{{"x", ""}}, "Could not parse 'origin' for the configuration object."},
+        // So far away that the frame's products overflow.
+        {{{"x", "-1e308"}}, "Could not parse 'origin' for the configuration object."},
+        {{{"z", "2e12"}}, "Could not parse 'origin' for the configuration object."},
         {{{"axis", "pz"}}, "Supplied wrong argument to TwoPointsAlignmentBehaviour::Axis readAxis"},
         {{{"axis", "Px"}}, "Supplied wrong argument to TwoPointsAlignmentBehaviour::Axis readAxis"},
         {{{"Object", Yx::Uuid::generate().toString()}}, "Could not find object passed in configuration."},
@@ -219,6 +222,9 @@ TEST_F(Alignment, SettingsAreReadStrictlyAndAFailedReadChangesNothing)
     EXPECT_THROW(Two::Config::readConfig(missing), std::out_of_range);
     EXPECT_THROW(Three::Config::readAxis("pw"), std::invalid_argument);
     EXPECT_EQ(Three::Config::readAxis("nz"), Three::Config::MinusZ);
+    Texts farButSound = settings();
+    farButSound["x"] = "-1e12";
+    EXPECT_EQ(Two::Config::readConfig(farButSound).x, -1e12);
 
     auto handler = start<Two>(settings());
     auto* behaviour = static_cast<Two*>(handler->getBehaviour());
@@ -235,6 +241,28 @@ TEST_F(Alignment, SettingsAreReadStrictlyAndAFailedReadChangesNothing)
     EXPECT_EQ(behaviour->getConfig().step, 255);
     EXPECT_EQ(recorder->messages.size(), sent) << "the end of the mode is not reported by the configuration";
     EXPECT_NE(view.host->getEventHandler(), handler);
+}
+
+TEST_F(Alignment, TwoAxesAlongOneLineAreRefusedAsAWrongAxis)
+{
+    const auto threePoints = [&](const char* first, const char* second) {
+        Texts values = settings();
+        values.erase("axis");
+        values["axis1"] = first;
+        values["axis2"] = second;
+        return values;
+    };
+    for (const auto& [first, second] : {std::pair{"px", "px"}, {"px", "nx"}, {"nz", "pz"}}) {
+        try {
+            Three::Config::readConfig(threePoints(first, second));
+            ADD_FAILURE() << "no error for " << first << " and " << second;
+        } catch (const std::invalid_argument& thrown) {
+            EXPECT_STREQ(thrown.what(), "Supplied wrong argument to ThreePointsAlignmentBehaviour::Axis readAxis");
+        }
+    }
+    const auto sound = Three::Config::readConfig(threePoints("nz", "py"));
+    EXPECT_EQ(sound.axes[0], Three::Config::MinusZ);
+    EXPECT_EQ(sound.axes[1], Three::Config::PlusY);
 }
 
 TEST_F(Alignment, ASphereInFrontOfTheScanGivesItsCentreAndAPlaneIsNoTarget)
