@@ -61,9 +61,8 @@ BrushSelectionPath BrushSelectionPath::transformPath(const Mat4d<double>& transf
 }
 
 PolygonFrustum::PolygonFrustum(std::vector<Vec2f> polygon, const Mat4d<float>& viewProjection,
-                               const Mat4d<float>& localToGlobal, bool /*closed*/, double zNear, double zFar)
-    : PolygonFrustum(std::move(polygon), Mat4d<double>(localToGlobal).inverted() * Mat4d<double>(viewProjection), zNear,
-                     zFar)
+                               const Mat4d<double>& localToGlobal, bool /*closed*/, double zNear, double zFar)
+    : PolygonFrustum(std::move(polygon), localToGlobal.inverted() * Mat4d<double>(viewProjection), zNear, zFar)
 {}
 
 PolygonFrustum::PolygonFrustum(std::vector<Vec2f> polygon, const Mat4d<double>& globalToClip, double zNear, double zFar)

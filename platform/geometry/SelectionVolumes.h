@@ -65,7 +65,7 @@ public:
     PolygonFrustum() = default;
     /// The polygon is in normalised device coordinates of `viewProjection`, which maps the scene's local frame to
     /// clip space; `localToGlobal` maps that frame to the global one, in which the frustum is tested.
-    PolygonFrustum(std::vector<Vec2f> polygon, const Mat4d<float>& viewProjection, const Mat4d<float>& localToGlobal,
+    PolygonFrustum(std::vector<Vec2f> polygon, const Mat4d<float>& viewProjection, const Mat4d<double>& localToGlobal,
                    bool closed, double zNear, double zFar);
     /// The same in double precision, as it is kept.
     PolygonFrustum(std::vector<Vec2f> polygon, const Mat4d<double>& globalToClip, double zNear, double zFar);

@@ -195,14 +195,12 @@ bool SelectBrush3dHandler::OnLButtonUp(unsigned, Vec2i)
         return false;
     m_strokePath->finishPath();
 
-    // From the view's own frame to the model's global one.
+    // From the view's own frame to the model's global one, in double: map coordinates lose decimetres in float.
     Mat4d<double> toGlobal;
     {
         const Yx::AllocMain lock;
-        if (_3Root* root = view->getSceneRoot()) {
-            const Vec3f translation(root->getParentTranslation());
-            toGlobal[12] = translation.x, toGlobal[13] = translation.y, toGlobal[14] = translation.z;
-        }
+        if (_3Root* root = view->getSceneRoot())
+            toGlobal = Mat4d<double>::translation(root->getParentTranslation());
     }
     const auto attributes = Yx::createAttributes(m_strokePath->transformPath(toGlobal));
     const auto wrapper = make<Yx::ResultWrapperJob>();

@@ -290,13 +290,13 @@ void SelectPoly3dHandlerNew::create_polygon()
         std::ranges::reverse(corners);
 
     const Mat4f viewProjection = camera->getMatOut() * camera->getPMat();
-    Mat4f localToGlobal;
+    // The translation stays in double: map coordinates lose decimetres in float.
+    Mat4d<double> localToGlobal;
     {
         const Yx::AllocMain lock;
-        localToGlobal = root->getTrafoOut();
-        const Vec3d<double> translation = root->getParentTranslation();
-        localToGlobal[12] = float(translation.x), localToGlobal[13] = float(translation.y);
-        localToGlobal[14] = float(translation.z), localToGlobal[15] = 1;
+        localToGlobal = Mat4d<double>(root->getTrafoOut());
+        localToGlobal.setTranslation(root->getParentTranslation());
+        localToGlobal[15] = 1;
     }
     const Yx::PolygonFrustum frustum(std::move(corners), viewProjection, localToGlobal, true, camera->getZNear(),
                                      camera->getZFar());

@@ -44,10 +44,29 @@ struct Brush : ScanUser {
 
     SelectBrush3dHandler& brush() const { return static_cast<SelectBrush3dHandler&>(*handler()); }
 
+    /// Deletes a stroke across the near wall and checks what went; the scene lies `offset` from the global origin.
+    void strokeAndCheck(const Vec3& offset);
+
     SmartPtr<Yx::PtSetObject> near, far;
 };
 
 TEST_F(Brush, AStrokeSelectsThePointsWithinItsRadiusOfThePathAndNoneBehind)
+{
+    // Single precision holds 5,000,000.5 and 5,000,001.0, which would shift the stroke by 0.2.
+    for (const Vec3 offset : {Vec3(), Vec3(5'000'000.7, 5'000'000.7, 5'000'000.7)}) {
+        SCOPED_TRACE(testing::Message() << "the scene " << offset.x << " from the global origin on each axis");
+        model->setDTrafoOut(Mat4d<double>::translation(offset));
+        near->getDataBase()->setTrafoToGlobal(Mat4d<double>::translation(offset));
+        far->getDataBase()->setTrafoToGlobal(Mat4d<double>::translation(offset));
+        Yx::SyncAll();
+        view.frame();
+        ASSERT_EQ(view.scene().getParentTranslation(), offset);
+        strokeAndCheck(offset);
+        ASSERT_TRUE(run("Selected3d:UndoDelete"));
+    }
+}
+
+void Brush::strokeAndCheck(const Vec3& offset)
 {
     useTool<SelectBrush3dHandler>();
     const Vec3 from(-0.5, 0, 0), to(0.5, 0, 0);
@@ -60,7 +79,7 @@ TEST_F(Brush, AStrokeSelectsThePointsWithinItsRadiusOfThePathAndNoneBehind)
     EXPECT_EQ(shownPoints(*far), farBefore);
     size_t inCore = 0, keptInCore = 0;
     for (const auto& key : nearBefore) {
-        const Vec3 point(key[0] * 1e-4, key[1] * 1e-4, key[2] * 1e-4);
+        const Vec3 point = Vec3(key[0] * 1e-4, key[1] * 1e-4, key[2] * 1e-4) - offset;
         const double distance = distanceToSegment(point, from, to);
         if (!nearAfter.contains(key)) {
             ASSERT_LE(distance, 0.1 + 1e-4) << point.x << ", " << point.z;

@@ -38,8 +38,8 @@ struct PolygonSelection : ScanUser {
     }
 
     /// Deletes what is selected and tells which points of the near wall went, checked against the polygon wherever
-    /// a point lies clear of its edges.
-    PointKeys deleteAndCheck(const std::vector<Vec2i>& corners)
+    /// a point lies clear of its edges. The scene lies `offset` from the global coordinates.
+    PointKeys deleteAndCheck(const std::vector<Vec2i>& corners, const Vec3& offset = {})
     {
         Polygon polygon;
         for (Vec2i corner : corners)
@@ -49,7 +49,7 @@ struct PolygonSelection : ScanUser {
         const PointKeys after = shownPoints(*near);
         size_t checked = 0, inside = 0;
         for (const auto& key : before) {
-            const Vec3 point(key[0] * 1e-4, key[1] * 1e-4, key[2] * 1e-4);
+            const Vec3 point = Vec3(key[0] * 1e-4, key[1] * 1e-4, key[2] * 1e-4) - offset;
             const SVec2d<double> window = windowOf(point);
             if (edgeDistance(polygon, window) < 1.5)
                 continue;
@@ -85,6 +85,21 @@ TEST_F(PolygonSelection, AConcaveOneSelectsTheSamePointsEitherWayRoundAndNoneInI
     const std::vector<Vec2i> reversed(corners.rbegin(), corners.rend());
     clickPolygon(reversed);
     EXPECT_EQ(deleteAndCheck(reversed), clockwise);
+}
+
+TEST_F(PolygonSelection, SelectsWhatItShowsInAModelFarFromTheMapsOrigin)
+{
+    // Single precision holds 5,000,000.5 and 5,000,001.0, which would shift the selection by 0.2.
+    const Vec3 offset(5'000'000.7, 5'000'000.7, 5'000'000.7);
+    model->setDTrafoOut(Mat4d<double>::translation(offset));
+    near->getDataBase()->setTrafoToGlobal(Mat4d<double>::translation(offset));
+    Yx::SyncAll();
+    view.frame();
+    ASSERT_EQ(view.scene().getParentTranslation(), offset);
+    const std::vector<Vec2i> corners = pixelsOf(UCorners);
+    clickPolygon(corners);
+    ASSERT_TRUE(currentFormula());
+    deleteAndCheck(corners, offset);
 }
 
 TEST_F(PolygonSelection, TwoDistinctCornersSelectNothingAndTheDoubleClicksReleaseAddsNoCorner)
