@@ -4,6 +4,7 @@
 #include "model/Shapes.h"
 #include "view3d/dialogs/Dialogs.h"
 #include "view3d/dialogs/_3DlgAdjustObject.h"
+#include "view3d/mesh/GridScan.h"
 #include "view3d/scene/_3Root.h"
 
 #include <QApplication>
@@ -35,6 +36,19 @@ protected:
         return pointSet;
     }
 
+    /// A scan of the upper half of the sphere, from a scanner at its centre.
+    void addScanOfTheSphere()
+    {
+        constexpr int Columns = 12, Rows = 6;
+        add(loadedGridScan(Columns, Rows, [](int column, int row) -> std::optional<Yx::ScanPt> {
+            const double azimuth = 2 * std::numbers::pi * column / Columns, elevation = 0.2 + 0.2 * row;
+            const Vec3f direction(float(std::cos(azimuth) * std::cos(elevation)),
+                                  float(std::sin(azimuth) * std::cos(elevation)), float(std::sin(elevation)));
+            return Yx::ScanPt::withIntensity(direction, 900);
+        }));
+        Yx::SyncAll();
+    }
+
     SmartPtr<Yx::Transform> folder = add(make<Yx::Transform>());
 };
 
@@ -50,7 +64,7 @@ TEST_F(MatchObject, IsShownButNotEnabledWithoutVisibleScansAndUnavailableWithout
 
 TEST_F(MatchObject, TwoAppliesRefitOneFit)
 {
-    addPointSet(true);
+    addScanOfTheSphere();
     ASSERT_TRUE(command().execute({view.host, {folder}}));
     SmartPtr<_3DlgAdjustObject> dialog;
     for (const auto& open : Yx::DlgBase::getDlgList()) {
