@@ -8,6 +8,7 @@
 #include "view3d/scene/_3Root.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -83,9 +84,13 @@ TEST_F(MatchObject, TwoAppliesRefitOneFit)
     EXPECT_EQ(dialog->getFit(), fit);
     EXPECT_EQ(folder->collect<_3ObjectFit>(1, 1).size(), 1u);
 
-    // The fit's results show as it stores them.
-    fit->set(Yx::ObjectFit::RmsDistance, 0.125);
-    EXPECT_EQ(dialog->control<QLineEdit>("IDC_BEST_SCANPTDIST")->text(), "0.125");
+    // The fit stores metres, which show as millimetres, to a hundredth.
+    fit->set(Yx::ObjectFit::RmsDistance, 0.007373211693512778);
+    fit->set(Yx::ObjectFit::MeanDistance, 0.00098765);
+    EXPECT_EQ(dialog->control<QLineEdit>("IDC_BEST_SCANPTDIST")->text(), "7.37");
+    EXPECT_EQ(dialog->control<QLineEdit>("IDC_BEST_SCANPTDRIFT")->text(), "0.99");
+    for (const char* unit : {"IDC_UNIT_4133", "IDC_UNIT_4134"})
+        EXPECT_EQ(dialog->control<QLabel>(unit)->text(), "[mm]");
     dialog->closeWindow();
 }
 
