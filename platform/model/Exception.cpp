@@ -52,7 +52,8 @@ Exception::Exception(Result code, String info, String info2)
     composeText();
 }
 
-Exception::Exception(ExceptionKind kind, Result code, String info) : m_code(code), m_kind(kind), m_info(std::move(info))
+Exception::Exception(ExceptionKind kind, Result code, String info, String info2)
+    : m_code(code), m_kind(kind), m_info(std::move(info)), m_info2(std::move(info2))
 {
     composeText();
 }
@@ -67,7 +68,7 @@ void Exception::composeText()
 {
     // A whole sentence about the cause says more than the code's general words.
     if (m_info2.view().ends_with('.')) {
-        m_text = (m_info + ": " + m_info2).utf8();
+        m_text = (m_info.isEmpty() ? m_info2 : m_info + ": " + m_info2).utf8();
         return;
     }
     String text = describe(m_code);

@@ -58,7 +58,7 @@ public:
     using Block = ThreadScope<struct KeepUnreported>;
 
 protected:
-    Exception(ExceptionKind kind, Result code, String info = {});
+    Exception(ExceptionKind kind, Result code, String info = {}, String info2 = {});
 
 private:
     void composeText();
@@ -79,10 +79,13 @@ public:
     explicit Exception_StringIsInvalidNumber(String text) : Exception(Result::WrongFormat, std::move(text)) {}
 };
 
-/// A fit could not be made. Its info is the path of the fitted object.
+/// A fit could not be made. Its info is the path of the fitted object, and its second info, where there is one, a
+/// sentence that says why.
 class ObjectFitException : public Exception {
 public:
-    explicit ObjectFitException(Result code, String info = {}) : Exception(ExceptionKind::ObjectFit, code, info) {}
+    explicit ObjectFitException(Result code, String info = {}, String info2 = {})
+        : Exception(ExceptionKind::ObjectFit, code, std::move(info), std::move(info2))
+    {}
 };
 
 /// `info` is the file and `info2` the detail, such as the version that wrote it.

@@ -4,6 +4,7 @@
 #include "model/BaseViewer.h"
 #include "model/DlgBase.h"
 #include "ui/Controls.h"
+#include "ui/Widgets.h"
 #include "view3d/scene/_3Root.h"
 #include "view3d/scene/_3Transform.h"
 #include "view3d/viewer/OglViewer.h"
@@ -18,6 +19,9 @@
 
 namespace Yx3d {
 namespace {
+
+/// The results are shown to a hundredth of a millimetre, as far as the user's unit for small lengths can show it.
+constexpr double ResultResolution = 0.00001;
 
 /// The visible scans of a view.
 std::vector<SmartPtr<_3PointSet>> visiblePointSets(const _3Root& root)
@@ -36,20 +40,26 @@ _3DlgAdjustObject::_3DlgAdjustObject() : DlgWindow("Match object into points")
 {
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
-    const std::tuple<const char*, const char*, const char*, bool> rows[] = {
-        {"Number of scan points:", "IDC_NOOFSCANPOINTS", nullptr, false},
-        {"Number of triangles:", "IDC_NOOFTRIANGLES", nullptr, false},
-        {"Max. scan point distance:", "IDC_MAXDIST", "[m   ]", false},
-        {"Scan point distance:", "IDC_BEST_SCANPTDIST", "[mm]", true},
-        {"Scan point drift:", "IDC_BEST_SCANPTDRIFT", "[mm]", true}};
+    struct Row {
+        const char* text;
+        const char* id;
+        const char* unitId;
+        const char* unit;
+        bool readOnly;
+    };
+    const Row rows[] = {{"Number of scan points:", "IDC_NOOFSCANPOINTS", nullptr, nullptr, false},
+                        {"Number of triangles:", "IDC_NOOFTRIANGLES", nullptr, nullptr, false},
+                        {"Max. scan point distance:", "IDC_MAXDIST", "IDC_UNIT_4121", "[m   ]", false},
+                        {"Scan point distance:", "IDC_BEST_SCANPTDIST", "IDC_UNIT_4133", "[mm]", true},
+                        {"Scan point drift:", "IDC_BEST_SCANPTDRIFT", "IDC_UNIT_4134", "[mm]", true}};
     int row = 0;
-    for (const auto& [text, id, unit, readOnly] : rows) {
+    for (const Row& entry : rows) {
         if (row == 3)
             grid->addWidget(Yx::addLabel(this, nullptr, "Current achievments:"), row++, 0, 1, 3);
-        grid->addWidget(Yx::addLabel(this, nullptr, text), row, 0);
-        grid->addWidget(Yx::addEdit(this, id, readOnly), row, 1);
-        if (unit)
-            grid->addWidget(Yx::addLabel(this, nullptr, unit), row, 2);
+        grid->addWidget(Yx::addLabel(this, nullptr, entry.text), row, 0);
+        grid->addWidget(Yx::addEdit(this, entry.id, entry.readOnly), row, 1);
+        if (entry.unit)
+            grid->addWidget(Yx::addLabel(this, entry.unitId, entry.unit), row, 2);
         ++row;
     }
     layout->addLayout(grid);
@@ -66,13 +76,24 @@ void _3DlgAdjustObject::doDataExchange(Yx::DataExchange& exchange)
     exchange.integer(control<QLineEdit>("IDC_NOOFTRIANGLES"), m_triangleCount);
     exchange.number(control<QLineEdit>("IDC_MAXDIST"), m_maxDistance);
     if (!exchange.isSaving()) {
-        exchange.number(control<QLineEdit>("IDC_BEST_SCANPTDIST"), m_pointDistance);
-        exchange.number(control<QLineEdit>("IDC_BEST_SCANPTDRIFT"), m_pointDrift);
+        String distance = shownResult(m_pointDistance), drift = shownResult(m_pointDrift);
+        exchange.text(control<QLineEdit>("IDC_BEST_SCANPTDIST"), distance);
+        exchange.text(control<QLineEdit>("IDC_BEST_SCANPTDRIFT"), drift);
     }
+}
+
+String _3DlgAdjustObject::shownResult(double metres) const
+{
+    const Yx::LengthConverterOnUsage& converter = smallLengthConverter();
+    return converter.format(metres, converter.getRelevantDecimals(ResultResolution, 3));
 }
 
 bool _3DlgAdjustObject::onInitDialog()
 {
+    // The fit stores its distances in metres; they are shown in the unit for small lengths, millimetres unless the
+    // user chose another.
+    for (const char* unit : {"IDC_UNIT_4133", "IDC_UNIT_4134"})
+        control<QLabel>(unit)->setText(Yx::toQt(smallLengthConverter().getUnitAbbrev(true)));
     getValues();
     return true;
 }

@@ -29,6 +29,9 @@ protected:
     Yx::ExecReturn dialogChanged(const Yx::Notification& change) override;
 
 private:
+    /// A distance of the fit, in metres, as the dialog shows it.
+    String shownResult(double metres) const;
+
     std::vector<SmartPtr<_3PointSet>> m_pointSets;
     SmartPtr<_3ObjectFit> m_fit;
     int m_triangleCount = 100;

@@ -261,7 +261,8 @@ uint64_t Adjust_object_to_points::calc_nearest_points(const Vec3f* points, uint6
         if (step == 0 || counter % step != 0)
             return true;
         Yx::ProgressBar::progress(double(counter) * 100.0 / double(count));
-        return !Yx::ProgressBar::isOperationSkipped();
+        m_cancelled = m_cancelled || Yx::ProgressBar::isOperationSkipped();
+        return !m_cancelled;
     };
 
     Vec3f nearest;

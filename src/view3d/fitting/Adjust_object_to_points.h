@@ -69,6 +69,9 @@ public:
     double getSumDist2() const { return m_bestSumDist2; }
     double getSumDistance() const { return m_bestSumDistance; }
 
+    /// Whether the user stopped the fit.
+    bool wasCancelled() const { return m_cancelled; }
+
     /// The scan points that were kept, and the triangles.
     uint64_t getNumKeptPoints() const { return m_numKeptPoints; }
     const std::vector<std::vector<Vec3f>>& getPointLists() const { return m_pointLists; }
@@ -148,6 +151,7 @@ private:
     int m_triangleLimit = 2000;
     uint64_t m_pointLimit = 20000;
     uint64_t m_numKeptPoints = 0;
+    bool m_cancelled = false;
 
     int m_rows = 0;
     int m_numParams = 6;

@@ -276,8 +276,10 @@ bool Adjust_object_to_points::adjustment(Delta_params& sigma)
         writeTransform(*object, m_result);
         previous = sigma;
         previousRms = rms;
-        if (Yx::ProgressBar::isOperationSkipped())
+        if (Yx::ProgressBar::isOperationSkipped()) {
+            m_cancelled = true;
             return false;
+        }
     }
 }
 

@@ -6,10 +6,44 @@
 #include "model/Functors.h"
 #include "model/Models.h"
 #include "model/RootObject.h"
+#include "points/scan/PtSetObject.h"
 #include "view3d/fitting/Adjust_object_to_points.h"
+#include "view3d/pointcloud/_3PointSet.h"
 #include "view3d/scene/_3Transform.h"
 
 namespace Yx3d {
+namespace {
+
+/// Why a fit failed, as a sentence for the user; empty where the code says enough.
+String whyFitFailed(Result code, bool withScans)
+{
+    switch (code) {
+    case Result::Missing: return withScans ? "There is no object to fit." : "There are no scans to fit the object to.";
+    case Result::NoView: return "The object is not shown in the view.";
+    case Result::NoScan: return "The scans shown have no points that the fit can read.";
+    case Result::NoTriangles: return "The object has no triangles within the fit's limit, nor shapes, to fit.";
+    case Result::OutOfRange: return "No scan point lies within the fit's maximum distance of the object.";
+    case Result::Failed: return "The fit was stopped before it paired any scan point with the object.";
+    default: return {};
+    }
+}
+
+/// A scan that a view draws from its database has no grid in memory, and the fit reads the grid. It can only be read
+/// with no lock held; one that cannot be read leaves its view without points for the fit, which then says so.
+void loadGridsOf(const std::vector<_3PointSet*>& pointSets)
+{
+    if (Yx::holdsModelLock())
+        return;
+    for (const _3PointSet* pointSet : pointSets) {
+        const auto scan = pointSet && !pointSet->getRefObject(0)
+                              ? dynamicCast<Yx::PtSetObject>(pointSet->getCorrespondingYXObject())
+                              : nullptr;
+        if (scan && !scan->isLoaded() && scan->canReadGrid())
+            scan->load();
+    }
+}
+
+} // namespace
 
 SmartPtr<Yx::Object> _3ObjectFit::checkCreateObject(const String& className)
 {
@@ -28,6 +62,7 @@ bool _3ObjectFit::createFitTo(const std::vector<_3PointSet*>& pointSets, SmartPt
 
 bool _3ObjectFit::updateFit(const std::vector<_3PointSet*>& pointSets, SmartPtr<_3Transform> object)
 {
+    loadGridsOf(pointSets);
     const Yx::AllocMain lock;
     const auto root = Yx::Models::theRoot();
     if (!root || !checkUpdateFit(object))
@@ -37,7 +72,7 @@ bool _3ObjectFit::updateFit(const std::vector<_3PointSet*>& pointSets, SmartPtr<
 
     if (const Result code = calcObjectParam(pointSets, object); code != Result::Ok) {
         set(State, get(State) | Yx::FitState::Poor);
-        Yx::ObjectFitException failure(code);
+        Yx::ObjectFitException failure(code, {}, whyFitFailed(code, !pointSets.empty()));
         if (const Yx::Object* parent = getParent())
             failure.setInfo(parent->inqObjPath());
         root->addException(failure);
@@ -56,17 +91,26 @@ Result _3ObjectFit::calcObjectParam(const std::vector<_3PointSet*>& pointSets, _
 {
     if (pointSets.empty() || !object)
         return Result::Missing;
+    if (!object->find3Root())
+        return Result::NoView;
     const auto adjuster = make<Adjust_object_to_points>();
-    // An object without a surface, or without points, is left as it is, and that is no failure.
-    if (adjuster->set_data(this, object, pointSets)) {
-        adjuster->adjust();
-        VaryStatistics statistics;
-        statistics.numPoints = adjuster->getNumPoints();
-        const auto count = double(statistics.numPoints);
-        statistics.meanDistance = count > 0 ? adjuster->getSumDistance() / count : adjuster->getSumDistance();
-        statistics.rmsDistance = count > 0 ? std::sqrt(adjuster->getSumDist2() / count) : adjuster->getSumDist2();
-        setObjectParam({}, &statistics);
-    }
+    // A fit that paired no scan point with the object has fitted nothing, and keeps nothing: its distances of 0 would
+    // read as a perfect fit.
+    const bool hasSurface = adjuster->set_data(this, object, pointSets);
+    if (adjuster->getNumKeptPoints() == 0)
+        return Result::NoScan;
+    if (!hasSurface)
+        return Result::NoTriangles;
+    adjuster->adjust();
+    if (adjuster->getNumPoints() == 0)
+        return adjuster->wasCancelled() ? Result::Failed : Result::OutOfRange;
+
+    VaryStatistics statistics;
+    statistics.numPoints = adjuster->getNumPoints();
+    const auto count = double(statistics.numPoints);
+    statistics.meanDistance = adjuster->getSumDistance() / count;
+    statistics.rmsDistance = std::sqrt(adjuster->getSumDist2() / count);
+    setObjectParam({}, &statistics);
     return Result::Ok;
 }
 

@@ -26,10 +26,14 @@ public:
     /// Makes a fit with no limits set and runs it. False without point sets, model or object.
     static bool createFitTo(const std::vector<_3PointSet*>& pointSets, SmartPtr<_3Transform> object);
 
-    /// Fits the object, hangs the fit below its counterpart and makes it the active one. A failure is filed at the
-    /// root as a Yx::ObjectFitException; false unless it was only a warning.
+    /// Fits the object, hangs the fit below its counterpart and makes it the active one. Scans that the view draws
+    /// without their grid have it loaded first, where it can be read. A failure is filed at the root as a
+    /// Yx::ObjectFitException that says why; false unless it was only a warning.
     bool updateFit(const std::vector<_3PointSet*>& pointSets, SmartPtr<_3Transform> object);
-    /// Runs the adjuster and keeps its statistics. Result::Missing without point sets or object.
+    /// Runs the adjuster and keeps its statistics. Result::Missing without point sets or object, NoView for an
+    /// object outside a view, NoScan without scan points, NoTriangles without a surface, OutOfRange when no point
+    /// lies within the maximum distance, and Failed when the user stopped the fit before it paired any point; then
+    /// nothing is kept.
     virtual Result calcObjectParam(const std::vector<_3PointSet*>& pointSets, _3Transform* object);
 
     /// Message::OpenProperties and Message::OpenFitProperties open the fit's properties dialog.

@@ -136,9 +136,10 @@ TEST_F(BoxFit, ACancelInTheFirstSearchLeavesTheBoxAndALaterOneKeepsTheBest)
     const auto node = placeBox({}, 0.001, {0.05, 0, 0});
     progress().cancelFrom = 0;
     const auto fit = fitWith(20'000, 2'000, 0.2);
-    ASSERT_TRUE(fit->updateFit(pointSets(), node));
+    EXPECT_FALSE(fit->updateFit(pointSets(), node)) << "nothing was fitted, so nothing is kept";
     EXPECT_EQ(placement(), start);
     EXPECT_EQ(fit->getStatistics().numPoints, 0u);
+    EXPECT_EQ(fit->getParent(), nullptr);
 
     progress().cancelling = false;
     progress().cancelFrom = 0.04;
@@ -150,7 +151,7 @@ TEST_F(BoxFit, ACancelInTheFirstSearchLeavesTheBoxAndALaterOneKeepsTheBest)
     EXPECT_GT(fit->get(Yx::ObjectFit::RmsDistance), 0);
 }
 
-TEST_F(BoxFit, FailsWithoutPointSetsAndFitsNothingWithoutSelectedPoints)
+TEST_F(BoxFit, FailsWithoutPointSetsOrPointsAndKeepsNothing)
 {
     const auto node = placeBox();
     const auto fit = fitWith(20'000, 2'000, 0.2);
@@ -162,19 +163,54 @@ TEST_F(BoxFit, FailsWithoutPointSetsAndFitsNothingWithoutSelectedPoints)
     EXPECT_FALSE(fit->updateFit(pointSets(), nullptr));
     EXPECT_EQ(fitExceptions(), 2u);
 
-    nodes.clear();
-    scanOf({{1, 1, 1}, {2, 2, 2}}, {}, 0, 0);
-    fit->set(Yx::ObjectFit::MeanDistance, 7.0);
-    fit->set(Yx::ObjectFit::RmsDistance, 8.0);
-    ASSERT_TRUE(fit->updateFit(pointSets(), node));
-    EXPECT_EQ(placement(), start);
-    EXPECT_EQ(fit->get(Yx::ObjectFit::MeanDistance), 7.0);
-    EXPECT_EQ(fit->get(Yx::ObjectFit::RmsDistance), 8.0);
-    const auto& statistics = fit->getStatistics();
-    EXPECT_EQ(statistics.numPoints, 0u);
-    EXPECT_EQ(statistics.meanDistance, 0.0);
-    EXPECT_EQ(statistics.rmsDistance, 0.0);
-    EXPECT_EQ(fit->getParent(), object);
+    // Zero points fit perfectly, which a fit must not claim: it fails, says why, and keeps what it had.
+    struct Case {
+        const char* what;
+        std::vector<Vec3f> points;
+        int selectedFrom;
+        Result code;
+        const char* because;
+    };
+    const Case cases[] = {
+        {"no point selected", {{1, 1, 1}, {2, 2, 2}}, 2, Result::NoScan, "no points that the fit can read"},
+        {"points far away", {{10, 10, 10}, {12, 10, 10}}, 0, Result::OutOfRange, "No scan point lies within"},
+    };
+    for (const Case& c : cases) {
+        nodes.clear();
+        scanOf(c.points, {}, c.selectedFrom);
+        fit->set(Yx::ObjectFit::MeanDistance, 7.0);
+        fit->set(Yx::ObjectFit::RmsDistance, 8.0);
+        EXPECT_FALSE(fit->updateFit(pointSets(), node)) << c.what;
+        EXPECT_EQ(placement(), start) << c.what;
+        EXPECT_EQ(fit->get(Yx::ObjectFit::MeanDistance), 7.0) << c.what;
+        EXPECT_EQ(fit->get(Yx::ObjectFit::RmsDistance), 8.0) << c.what;
+        EXPECT_EQ(fit->getStatistics().numPoints, 0u) << c.what;
+        EXPECT_EQ(fit->getParent(), nullptr) << c.what;
+        const Yx::Exception told = model->getExceptions().back();
+        EXPECT_EQ(told.getCode(), c.code) << c.what;
+        EXPECT_THAT(told.what(), testing::HasSubstr(c.because)) << c.what;
+    }
+}
+
+TEST_F(BoxFit, AScanDrawnWithoutItsGridIsLoadedForTheFit)
+{
+    const auto node = placeBox({}, 0.001, {0.02, 0, 0});
+    // The same points, in a scan that the view shows before its grid is read.
+    const auto scan = make<Yx::PtSetObject>();
+    scan->setPointSet(make<Yx::ScanDataXYZ>(scans.front()->getPointSet()->getSource()));
+    scan->setDTrafoOut(scans.front()->getDTrafoOut().value());
+    scans.front()->remove();
+    add(scan);
+    ASSERT_FALSE(scan->isLoaded());
+    const auto pointSet = dynamicCast<_3PointSet>(view.nodeOf(scan));
+    ASSERT_TRUE(pointSet);
+    ASSERT_FALSE(pointSet->getRefObject(0));
+
+    const auto fit = fitWith(20'000, 2'000, 0.2);
+    ASSERT_TRUE(fit->updateFit({pointSet.get()}, node));
+    EXPECT_TRUE(scan->isLoaded());
+    EXPECT_EQ(fit->getStatistics().numPoints, 4800u);
+    EXPECT_LT(cornerDistance(BoxSize, placement(), truth), 0.001);
 }
 
 TEST_F(BoxFit, AFitSurvivesSavingWithItsLimitsAndResults)
@@ -233,9 +269,10 @@ TEST_F(BoxFit, AWarningStillFilesTheFitAndOnlyAnErrorLeavesItOut)
     EXPECT_EQ(failed->getParent(), nullptr);
     EXPECT_EQ(model->getExceptions().size(), 2u);
 
-    // Without limits the mesh has no triangles to fit with, which is no failure either.
-    EXPECT_TRUE(_3ObjectFit::createFitTo(pointSets(), node));
-    EXPECT_EQ(object->collect<_3ObjectFit>(1, 1).size(), 2u);
+    // Without limits the mesh has no triangles to fit with, so nothing is fitted, and nothing kept.
+    EXPECT_FALSE(_3ObjectFit::createFitTo(pointSets(), node));
+    EXPECT_EQ(object->collect<_3ObjectFit>(1, 1).size(), 1u);
+    EXPECT_EQ(model->getExceptions().back().getCode(), Result::NoTriangles);
     EXPECT_EQ(placement(), start);
 }
 

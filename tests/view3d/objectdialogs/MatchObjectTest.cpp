@@ -4,9 +4,11 @@
 #include "model/Shapes.h"
 #include "view3d/dialogs/Dialogs.h"
 #include "view3d/dialogs/_3DlgAdjustObject.h"
+#include "view3d/mesh/GridScan.h"
 #include "view3d/scene/_3Root.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -35,6 +37,19 @@ protected:
         return pointSet;
     }
 
+    /// A scan of the upper half of the sphere, from a scanner at its centre.
+    void addScanOfTheSphere()
+    {
+        constexpr int Columns = 12, Rows = 6;
+        add(loadedGridScan(Columns, Rows, [](int column, int row) -> std::optional<Yx::ScanPt> {
+            const double azimuth = 2 * std::numbers::pi * column / Columns, elevation = 0.2 + 0.2 * row;
+            const Vec3f direction(float(std::cos(azimuth) * std::cos(elevation)),
+                                  float(std::sin(azimuth) * std::cos(elevation)), float(std::sin(elevation)));
+            return Yx::ScanPt::withIntensity(direction, 900);
+        }));
+        Yx::SyncAll();
+    }
+
     SmartPtr<Yx::Transform> folder = add(make<Yx::Transform>());
 };
 
@@ -52,7 +67,7 @@ TEST_F(MatchObject, IsShownButNotEnabledWithoutVisibleScansAndUnavailableWithout
 
 TEST_F(MatchObject, TwoAppliesRefitOneFit)
 {
-    addPointSet(true);
+    addScanOfTheSphere();
     ASSERT_TRUE(command().execute({view.host, {folder}}));
     SmartPtr<_3DlgAdjustObject> dialog;
     for (const auto& open : Yx::DlgBase::getDlgList()) {
@@ -71,9 +86,13 @@ TEST_F(MatchObject, TwoAppliesRefitOneFit)
     EXPECT_EQ(dialog->getFit(), fit);
     EXPECT_EQ(folder->collect<_3ObjectFit>(1, 1).size(), 1u);
 
-    // The fit's results show as it stores them.
-    fit->set(Yx::ObjectFit::RmsDistance, 0.125);
-    EXPECT_EQ(dialog->control<QLineEdit>("IDC_BEST_SCANPTDIST")->text(), "0.125");
+    // The fit stores metres, which show as millimetres, to a hundredth.
+    fit->set(Yx::ObjectFit::RmsDistance, 0.007373211693512778);
+    fit->set(Yx::ObjectFit::MeanDistance, 0.00098765);
+    EXPECT_EQ(dialog->control<QLineEdit>("IDC_BEST_SCANPTDIST")->text(), "7.37");
+    EXPECT_EQ(dialog->control<QLineEdit>("IDC_BEST_SCANPTDRIFT")->text(), "0.99");
+    for (const char* unit : {"IDC_UNIT_4133", "IDC_UNIT_4134"})
+        EXPECT_EQ(dialog->control<QLabel>(unit)->text(), "[mm]");
     dialog->closeWindow();
 }
 
