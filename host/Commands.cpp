@@ -52,20 +52,9 @@ void toggleProjection(ModelView& view)
 {
     // A view of everything stays one. In any other, what lies at the centre of the orbit keeps its size.
     const bool framed = isFramed(view);
-    const float distance = distanceToCenter(*view.camera());
-    const float width = view.camera()->getWidth(distance);
-    view.scene().set(_3Root::CameraMode, isOrthographic(view) ? _3Root::Perspective : _3Root::Orthographic);
+    view.scene().switchProjection(isOrthographic(view) ? _3Root::Perspective : _3Root::Orthographic);
     if (framed)
-        return viewAll(view, {}, false);
-
-    const auto camera = view.camera();
-    const AllocCamera lock(camera);
-    if (isOrthographic(view)) {
-        camera->setWidth(width, distance);
-    } else {
-        camera->setWidth();
-        camera->setCamPos(camera->getCamPos() + camera->extractCamDir() * (distance - width / camera->getWidth(1)));
-    }
+        viewAll(view, {}, false);
 }
 
 void toggleOverlays(ModelView& view)

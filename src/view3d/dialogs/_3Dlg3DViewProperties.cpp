@@ -243,6 +243,12 @@ void _3Dlg3DViewProperties::setValues()
 {
     if (!isWindowCreated() || !m_root)
         return;
+    writeView();
+    setProjection(m_cameraRadio);
+}
+
+void _3Dlg3DViewProperties::writeView()
+{
     const ViewParts parts(m_root.get());
     const AllocScene sceneLock(parts.view.get(), AllocScene::getReadContext());
     exchange(true);
@@ -293,10 +299,16 @@ void _3Dlg3DViewProperties::setValues()
         }
     }
     m_root->setDrawFPS(m_displayFps != 0);
-    if (m_root->get(_3Root::CameraMode) != m_cameraRadio)
-        m_root->set(_3Root::CameraMode, m_cameraRadio, {.who = getObserver()});
     lock.release();
     m_root->update3dViewer(true);
+}
+
+void _3Dlg3DViewProperties::setProjection(int mode)
+{
+    // The root replaces the camera itself, under locks of its own.
+    if (m_root->get(_3Root::CameraMode) != mode)
+        m_root->switchProjection(mode == _3Root::Orthographic ? _3Root::Orthographic : _3Root::Perspective,
+                                 getObserver());
 }
 
 void _3Dlg3DViewProperties::restoreInitial()
@@ -304,7 +316,7 @@ void _3Dlg3DViewProperties::restoreInitial()
     if (!m_root)
         return;
     _3Compass::setDefaultInstanceVisible(m_root, m_snapshot.coordinateSystem);
-    m_root->set(_3Root::CameraMode, m_snapshot.cameraMode, {.who = getObserver()});
+    setProjection(m_snapshot.cameraMode);
     const ViewParts parts(m_root.get());
     if (parts.view && parts.drawInfo) {
         if (iRender3D* renderer = parts.renderer) {

@@ -47,6 +47,10 @@ private:
     void buildControls();
     void chooseColor(const char* swatchId, bool& changed);
     void applyBackgroundRule();
+    /// Everything but the projection, under the view's scene lock.
+    void writeView();
+    /// Outside any lock: another camera keeps what lies at the centre of orbits its size.
+    void setProjection(int mode);
     void chooseEnvironmentMap();
 
     bool m_topChanged = false, m_bottomChanged = false;

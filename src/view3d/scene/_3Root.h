@@ -93,6 +93,10 @@ public:
     Vec3f getCamPos() const;
     Vec3f getCamPosGlobalCS() const { return Vec3f(getParentTranslation()) + getCamPos(); }
     void setCamPos(const Vec3f& position);
+    /// Writes CameraMode, and keeps what lies at the centre of orbits the size that it had: an orthographic camera
+    /// takes the width that the perspective one saw there, and a perspective one of the default angle moves to where
+    /// it sees that width. `who` is the change's sender. UI thread, without the model lock.
+    void switchProjection(Projection projection, Yx::Observer* who = nullptr);
 
     SmartPtr<Camera> getCameraObjectUsedForRendering() const;
     void setCameraUsedForRendering(RenderCamera camera) { m_renderCamera = camera; }

@@ -117,6 +117,30 @@ void _3Root::defineCamera()
     }
 }
 
+void _3Root::switchProjection(Projection projection, Yx::Observer* who)
+{
+    // A camera that stands at the centre sees nothing there to keep.
+    constexpr float ShortestDistance = 1e-6f;
+    const auto before = getCamera();
+    float distance = 0, width = 0;
+    if (before) {
+        const AllocCamera lock(before);
+        distance = (before->getCamPos() - before->getRotCenter()).length();
+        width = before->getWidth(distance);
+    }
+    set(CameraMode, projection, {.who = who});
+    const auto camera = getCamera();
+    if (!before || camera == before || distance < ShortestDistance)
+        return;
+
+    const AllocCamera lock(camera);
+    if (projection == Orthographic)
+        return camera->setWidth(width, distance);
+    camera->setWidth();
+    const float seenFrom = width / camera->getWidth(1);
+    camera->setCamPos(camera->getCamPos() + camera->extractCamDir().normalized() * (distance - seenFrom));
+}
+
 /// Null when the present camera is of the right kind.
 SmartPtr<Camera> _3Root::createCameraFromMode() const
 {

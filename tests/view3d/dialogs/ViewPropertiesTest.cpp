@@ -181,6 +181,34 @@ TEST_F(ViewProperties, OrthographicTurnsTheCameraAndInitialTurnsItBack)
     EXPECT_TRUE(in<QRadioButton>(*dialog, "IDC_ORTHO")->isChecked());
 }
 
+TEST_F(ViewProperties, EitherProjectionKeepsWhatLiesAtTheCentreOfOrbitsItsSize)
+{
+    // The default angle sees 4.5 wide at 3, so 12 wide at 8.
+    {
+        const auto camera = view.camera();
+        const AllocCamera lock(camera);
+        camera->setWidth();
+        camera->setCamPos({0, -8, 0});
+        camera->setCamDir({0, 1, 0});
+        camera->setRotCenter({0, 0, 0});
+    }
+    const auto dialog = open();
+    click(*dialog, "IDC_PERSPECTIVE"); // the radio that reads "Orthographic"
+    click(*dialog, "IDC_SET_3D");
+    Yx::SyncAll();
+    ASSERT_TRUE(isA<OrthoCamera>(view.camera()));
+    EXPECT_NEAR(view.camera()->getWidth(8), 12, 1e-4);
+
+    // Back in perspective, the default angle sees those 12 from 8 again.
+    click(*dialog, "IDC_INITIAL_3D");
+    Yx::SyncAll();
+    const auto camera = view.camera();
+    ASSERT_TRUE(isA<PerspCamera>(camera));
+    const float distance = (camera->getCamPos() - camera->getRotCenter()).length();
+    EXPECT_NEAR(distance, 8, 1e-4);
+    EXPECT_NEAR(camera->getWidth(distance), 12, 1e-4);
+}
+
 TEST_F(ViewProperties, TheDepthSliderShowsEachStepAsItsOwnAndWritesThousandthsOfIt)
 {
     // A depth that lies on a step shows that step, though depth x 1000 in doubles lies a little above it.
