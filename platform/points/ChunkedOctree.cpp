@@ -207,8 +207,13 @@ uint64_t ChunkedOctree::loadTick(size_t chunk) const
 
 bool ChunkedOctree::usesFinestLevel(size_t chunk) const
 {
+    return readsFinestLevel(chunk, m_chunkTable[chunk].finestUsedLevel());
+}
+
+bool ChunkedOctree::readsFinestLevel(size_t chunk, unsigned level) const
+{
     std::scoped_lock lock(m_residencyLock);
-    return m_chunkTable[chunk].finestUsedLevel() <= m_chunks[chunk].finestLevel;
+    return level <= m_chunks[chunk].finestLevel;
 }
 
 void ChunkedOctree::publishLoadedLevel(size_t chunk)

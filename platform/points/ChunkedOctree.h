@@ -4,6 +4,7 @@
 #include "points/BinaryFile.h"
 #include "points/OctreeFormat.h"
 #include "points/PointSource.h"
+#include "points/ShownLevels.h"
 
 #include <memory>
 #include <mutex>
@@ -81,6 +82,8 @@ public:
     uint64_t loadTick(size_t chunk) const;
     /// The latest pass through the chunk went down to the finest level that is loaded.
     bool usesFinestLevel(size_t chunk) const;
+    /// A pass that went down to `level` has read the finest level that is loaded.
+    bool readsFinestLevel(size_t chunk, unsigned level) const;
     /// Throws PointDataError when the file turns out to be damaged, and removes it so that it is built again.
     void loadNextLevel(size_t chunk);
     /// Returns the bytes freed: 0 when a pass is inside the chunk, or when only its preview levels are left.
@@ -123,6 +126,7 @@ private:
     std::vector<const pc2_OctreeNode*> m_topPointers;
     std::vector<uint32_t> m_chunkOfNode;
     std::vector<pc2_ChunkTableEntry> m_chunkTable;
+    std::unique_ptr<ShownLevels> m_shownLevels;
     std::vector<std::atomic<const pc2_OctreeNode*>> m_levelPointers;
     std::atomic<size_t> m_loadedBytes = 0;
     std::atomic<uint64_t> m_hiddenRevision = 0;

@@ -134,6 +134,8 @@ void ChunkedOctree::prepareChunks()
     m_levelPointers = decltype(m_levelPointers)(count * chunkLevel);
     m_records.chunkOfNode = m_chunkOfNode.data();
     m_records.chunkTable = m_chunkTable.data();
+    m_shownLevels = std::make_unique<ShownLevels>(m_chunkTable);
+    m_records.shownLevels = m_shownLevels.get();
     findChunkKeys(*m_records.rootNode, m_header.depth, 0);
 
     for (size_t chunk = 0; chunk < count; ++chunk) {

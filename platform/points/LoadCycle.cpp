@@ -192,6 +192,7 @@ std::vector<LoadCycle::Victim> LoadCycle::findVictims() const
     for (const auto& octree : m_octrees) {
         const uint64_t lastPass = octree->records().lastPassTick;
         const uint64_t keptSince = octree->records().keptUsesSince(lastPass);
+        const std::vector<uint8_t> shownLevels = octree->records().shownLevels->finestLevels();
         for (ChunkRef chunk{octree.get(), 0}; chunk.index < octree->chunkCount(); ++chunk.index) {
             const uint64_t loadTick = octree->loadTick(chunk.index);
             // What a view shows again without a pass is as much in use as what the latest pass went through.
@@ -200,10 +201,15 @@ std::vector<LoadCycle::Victim> LoadCycle::findVictims() const
             const bool isStale = lastUse + StaleTicks < latestPass;
             const bool isRecent = lastUse + RecentTicks >= latestPass;
             const bool isAsking = chunk.entry().requestedLevel != pc2_ChunkTableEntry::NoRequest;
-            const bool inView = !isStale && lastUse >= lastPass;
+            const bool inLatestPass = !isStale && lastUse >= lastPass;
             // A pass that is still going through the chunk has noted the levels of only the parts behind it.
             const bool isBeingDrawn = lastUse > lastPass;
-            const bool inUse = inView && (isBeingDrawn || octree->usesFinestLevel(chunk.index));
+            // A view at rest makes no passes, and another's may have been through the chunk since; it still shows it.
+            const uint8_t shownLevel = shownLevels[chunk.index];
+            const bool isShown = shownLevel != ShownLevels::NotShown;
+            const bool inView = inLatestPass || isShown;
+            const bool inUse = (inLatestPass && (isBeingDrawn || octree->usesFinestLevel(chunk.index))) ||
+                               (isShown && octree->readsFinestLevel(chunk.index, shownLevel));
             if (loadTick != 0 && (isStale || (loadTick <= m_cameraTick && !isAsking)))
                 victims.push_back({chunk, inView, inUse, isRecent, lastUse});
         }

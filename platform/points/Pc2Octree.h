@@ -15,6 +15,8 @@
 
 namespace Yx {
 
+class ShownLevels;
+
 /// The place of child `octant` among the children that `childMask` says exist.
 constexpr unsigned childRank(uint8_t childMask, unsigned octant)
 {
@@ -108,8 +110,17 @@ struct alignas(64) pc2_ChunkTableEntry {
         while (noted < use && !finestUse.compare_exchange_weak(noted, use, std::memory_order_relaxed)) {
         }
     }
-    /// The finest level that the latest pass through the chunk has read.
-    uint8_t finestUsedLevel() const { return uint8_t(~finestUse.load(std::memory_order_relaxed)); }
+    struct FinestUse {
+        uint64_t tick;
+        uint8_t level;
+    };
+    /// Of the latest pass through the chunk: its tick, and the finest level that it has read.
+    FinestUse latestFinestUse() const
+    {
+        const uint64_t use = finestUse.load(std::memory_order_relaxed);
+        return {use >> 8, uint8_t(~use)};
+    }
+    uint8_t finestUsedLevel() const { return latestFinestUse().level; }
 
     /// Asks for the level below the finest loaded one, on behalf of a node that is `footprint` points wide.
     void requestFinerLevel(int32_t footprint)
@@ -137,6 +148,7 @@ struct pc2_Octree {
     pc2_ChunkTableEntry* chunkTable = nullptr;
     std::atomic<uint64_t> lastPassTick = 0; ///< Stored by the driver after each pass, and by `keepUses`.
     const uint32_t* chunkOfNode = nullptr;  ///< For each node of topLevels[0], its index in chunkTable.
+    ShownLevels* shownLevels = nullptr;     ///< What the views show; none in a tree that no loader serves.
     std::atomic<uint64_t> keptSince = UINT64_MAX, keptAt = 0; ///< Of `keepUses`.
 
     /// For samples that a view shows again without a pass: the chunks last used at `since` or later count as used at

@@ -2,6 +2,7 @@
 
 #include "Renderer3D/ClientPoints.h"
 #include "Renderer3D/Draw3dInfo.h"
+#include "Renderer3D/RenderedLeaves.h"
 #include "base/Log.h"
 #include "model/AppInterface.h"
 #include "points/ScanPointOctDataBase.h"
@@ -203,9 +204,9 @@ std::vector<uint32_t> PC1Renderer::refinementIndices(unsigned earlier, unsigned 
 unsigned PC1Renderer::renderLeafInternalPointsRandomized(const ActiveLeaf& active)
 {
     iRender3D& renderer = *getDrawInfo().getRenderer3D();
-    const OglViewer* viewer = renderer.getViewer();
+    OglViewer* viewer = renderer.getViewer();
     const bool incremental = !active.selection && viewer && viewer->isIncrementalRenderingActive();
-    const unsigned earlier = incremental ? active.data.getPrevRenderedPointCount() : 0;
+    const unsigned earlier = incremental ? viewer->renderedLegacyLeaves().of(active.data).drawn : 0;
     const unsigned due = active.due(active.data.getNumPoints());
 
     unsigned drawn = 0, offset = 0;
@@ -230,8 +231,8 @@ unsigned PC1Renderer::renderLeafInternalPointsRandomized(const ActiveLeaf& activ
     if (pass != Draw3dInfo::RenderPass::Mono && pass != Draw3dInfo::RenderPass::RightEye)
         return due <= earlier ? earlier : drawn;
     // Also when nothing was drawn: else the next frame would skip what some older picture had.
-    if (!active.selection)
-        active.data.setRenderedState({offset, earlier + drawn});
+    if (!active.selection && viewer)
+        viewer->renderedLegacyLeaves().note(active.data, {offset, earlier + drawn});
     return earlier + drawn;
 }
 

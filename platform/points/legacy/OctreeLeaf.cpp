@@ -23,17 +23,6 @@ OctreeLeafPointData::OctreeLeafPointData(std::vector<CompactScanPt> points, Leaf
       m_numValid(getNumPoints() - unsigned(std::ranges::count_if(m_points, &CompactScanPt::isDeleted)))
 {}
 
-OctreeLeafPointData::RenderedState OctreeLeafPointData::getRenderedState() const
-{
-    const uint64_t both = m_rendered.load(std::memory_order_relaxed);
-    return {unsigned(both >> 32), unsigned(both)};
-}
-
-void OctreeLeafPointData::setRenderedState(RenderedState state)
-{
-    m_rendered.store(uint64_t(state.offset) << 32 | state.drawn, std::memory_order_relaxed);
-}
-
 uint32_t OctreeLeafPointData::positionOf(unsigned scanIndex, uint32_t nth) const
 {
     const uint32_t grouped = m_scans.getScanStartIndexByIndex(scanIndex) + nth;

@@ -41,7 +41,7 @@ private:
 };
 
 /// The points of a leaf, ordered so that any prefix is an even sample: of each scan when they are grouped by scan,
-/// else of the whole leaf. They never change; only the record of what was drawn does.
+/// else of the whole leaf. They never change.
 class OctreeLeafPointData : public BaseNode {
 public:
     /// `positions` is empty for points that lie grouped by scan; else it says where each point of that order lies.
@@ -62,14 +62,6 @@ public:
     /// A copy in which exactly the points at `positions` (ascending) are deleted; null when that would change nothing.
     SmartPtr<OctreeLeafPointData> deletedExactly(std::span<const uint32_t> positions) const;
 
-    /// What the latest picture drew of these points, for a view that refines its picture by adding to it: all up to
-    /// `drawn`, the last frame from `offset` on.
-    struct RenderedState {
-        unsigned offset = 0, drawn = 0;
-    };
-    RenderedState getRenderedState() const;
-    void setRenderedState(RenderedState state);
-    unsigned getPrevRenderedPointCount() const { return getRenderedState().drawn; }
     /// How many points at the front of the order a refinement is to draw again before it goes on after those that
     /// were drawn. A leaf's points never move, so all that were drawn are still in place, and there are none.
     static constexpr unsigned getCurrentWindowSize() { return 0; }
@@ -80,7 +72,6 @@ private:
     bool m_groupedByScan;
     std::vector<uint32_t> m_positions;
     unsigned m_numValid;
-    std::atomic<uint64_t> m_rendered = 0; ///< The offset in the upper half, what was drawn in the lower.
 };
 
 /// Turns the indices of a selection, which count within a scan, into indices of a leaf's shuffled points.

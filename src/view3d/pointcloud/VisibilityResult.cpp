@@ -66,6 +66,8 @@ RenderPointLists& pc2_MultiplePointCloudsVisibilityResult::beginPass(const PassS
     static std::atomic<uint64_t> passes = 0;
     m_revision = ++passes;
     m_settings.reset();
+    // Let go before the pass, which would otherwise have the hold copy the very marks that it is about to replace.
+    m_hold.reset();
     // The pass takes its tick after this.
     m_passTicksFrom = octree.lastPassTick + 1;
     m_cameraToScan = Mat4f(settings.cameraToDataBase);
@@ -86,6 +88,11 @@ void pc2_MultiplePointCloudsVisibilityResult::finishPass(const PassSettings& set
     m_lacksDetail = context.refinementRequested;
     if (!context.aborted)
         m_settings = settings;
+}
+
+void pc2_MultiplePointCloudsVisibilityResult::holdWhatItShows(const Yx::pc2_Octree& octree)
+{
+    m_hold = octree.shownLevels && m_passTicksFrom != UINT64_MAX ? octree.shownLevels->hold(m_passTicksFrom) : nullptr;
 }
 
 /// A list keeps room to spare, or it would be moved in every frame of a moving camera.

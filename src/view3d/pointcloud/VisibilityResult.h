@@ -1,6 +1,7 @@
 #pragma once
 
 #include "points/ChunkedOctree.h"
+#include "points/ShownLevels.h"
 #include "points/legacy/OctVisibilityFilter.h"
 #include "view3d/pointcloud/kernels/OctreeVisibilityContext.h"
 #include "view3d/pointcloud/kernels/RenderPoint.h"
@@ -51,6 +52,12 @@ public:
     /// so that the loader keeps what they were made of.
     void keepInUse(Yx::pc2_Octree& octree, uint64_t tick) const { octree.keepUses(m_passTicksFrom, tick); }
 
+    /// For a view that shows the samples: the loader keeps the levels that their pass read, also while the view rests
+    /// and others load, until the next pass or `stopHolding`.
+    void holdWhatItShows(const Yx::pc2_Octree& octree);
+    /// The view no longer shows the samples.
+    void stopHolding() { m_hold.reset(); }
+
     /// A pass with these settings has run to its end.
     bool isFor(const PassSettings& settings) const { return m_settings == settings; }
     /// That pass asked the loader for finer levels.
@@ -77,6 +84,7 @@ private:
     uint64_t m_revision = 0;
     bool m_lacksDetail = false;
     uint64_t m_passTicksFrom = UINT64_MAX; ///< The chunks that the pass went through have a use this late.
+    Yx::ShownLevels::Hold m_hold;
 };
 
 } // namespace Yx3d

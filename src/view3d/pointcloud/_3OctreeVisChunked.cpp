@@ -81,6 +81,8 @@ void _3OctreeVis::performVisibilityDetermination(Frame& frame)
     bool refinementWanted = false, passesOwed = false;
     std::vector<OctDBSortItem*> scans;
     for (const auto& item : sorted) {
+        if (!item->visible && item->dataBase == m_singleCloud)
+            m_singleCloudPoints.stopHolding();
         if (!item->visible || !item->dataBase->isPC2())
             continue;
         if (!frame.drawsAsLists(*item)) {
@@ -129,6 +131,9 @@ SortItems _3OctreeVis::prioritySortDatabases(const Frame& frame)
         const bool hasAllItCan = refused && item->refusalsAtPass == refusals;
         item->needsUpdate = item->visible && item->score != 0 &&
                             (!item->fullRate.isFor(settings) || (item->fullRate.lacksDetail() && !hasAllItCan));
+        // Until its next pass the view shows what the coarse one found, or nothing of the scan.
+        if (!item->visible || item->score == 0 || !item->fullRate.isFor(settings))
+            item->fullRate.stopHolding();
         item->expireCaches(now);
     }
 
@@ -208,10 +213,13 @@ void _3OctreeVis::determineGrid(OctDBSortItem& item, Frame& frame)
     // As with lists, a pass from before the latest refusal left out the nodes that asked.
     const uint64_t refusals = refusalsOf(frame.viewer), revision = m_singleCloudPoints.getRevision();
     const bool hasAllItCan = loaderRefuses(frame.viewer) && m_singleCloudRefusals == refusals;
-    m_singleCloudPoints.update(Form::Grid, makePassSettings(item, frame, 1), visibilityContextOf(item, frame),
-                               *item.dataBase->getPC2Octree(), hasAllItCan);
-    if (m_singleCloudPoints.getRevision() != revision)
+    Yx::pc2_Octree& octree = *item.dataBase->getPC2Octree();
+    m_singleCloudPoints.update(Form::Grid, makePassSettings(item, frame, 1), visibilityContextOf(item, frame), octree,
+                               hasAllItCan);
+    if (m_singleCloudPoints.getRevision() != revision) {
         m_singleCloudRefusals = refusals;
+        m_singleCloudPoints.holdWhatItShows(octree);
+    }
 }
 
 /// All scans in one job, which counts as one pass however long it takes, the nearest first. While the loader has
@@ -338,8 +346,10 @@ bool _3OctreeVis::runJointRound(const std::vector<OctDBSortItem*>& scans, const 
         aborted |= context.aborted;
         (scale == 1 ? item.fullRate : item.reducedRate).endPass(settings[index], context);
         item.needsUpdate = scale != 1;
-        if (scale == 1)
+        if (scale == 1) {
             item.refusalsAtPass = refusals;
+            item.fullRate.holdWhatItShows(*item.dataBase->getPC2Octree());
+        }
         item.lastPassTime = now;
         item.passCamDir = Vec3d<double>(frame.camera->extractCamDir());
     }

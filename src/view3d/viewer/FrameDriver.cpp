@@ -2,6 +2,7 @@
 
 #include "Renderer3D/GLTextureCache.h"
 #include "Renderer3D/RenderScopes.h"
+#include "Renderer3D/RenderedLeaves.h"
 #include "base/OnScopeExit.h"
 #include "gl/Gl.h"
 #include "gl/GlContext.h"
@@ -192,6 +193,8 @@ void OglViewer::FrameDriver::chooseIncrementalRendering(const _3ModelContext& co
     m_view.m_clearViewActive = clearView;
     m_view.m_incrementalActive = refining && leads && m_view.isIncrementalRenderingEnabled() && !clearView && !stereo &&
                                  !wholeFrameRequested && !m_renderer.isSelectionFrame();
+    if (!m_view.m_incrementalActive)
+        m_view.m_renderedLeaves->clear();
 }
 
 bool OglViewer::FrameDriver::drawEye(_3Root& scene, _3ModelContext& context, bool keepPicture)

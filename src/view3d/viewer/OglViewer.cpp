@@ -2,6 +2,7 @@
 
 #include "Renderer3D/Draw3dInfo.h"
 #include "Renderer3D/GLRender3D.h"
+#include "Renderer3D/RenderedLeaves.h"
 #include "Renderer3D/postprocess/CoordinateColorizer.h"
 #include "gl/Gl.h"
 #include "gl/GlContext.h"
@@ -46,7 +47,8 @@ Registry& registry()
 
 OglViewer::OglViewer()
     : m_sceneLock(std::make_unique<SceneLock>()), m_renderThread(std::make_unique<RenderThread>(*this)),
-      m_cameraObservers(std::make_unique<CameraObservers>()), m_grabbers(std::make_unique<Grabbers>())
+      m_cameraObservers(std::make_unique<CameraObservers>()), m_grabbers(std::make_unique<Grabbers>()),
+      m_renderedLeaves(std::make_unique<RenderedLeaves>())
 {
     resetParam();
     const std::scoped_lock lock(registry().mutex);

@@ -33,6 +33,7 @@ class NavigationCtrl;
 class OglViewerPointLoadContext;
 class OverlayImage;
 class OverlayImagesManager;
+class RenderedLeaves;
 struct DepthBufferGrabber;
 struct PickDescriptor;
 
@@ -118,6 +119,8 @@ public:
     /// Back to the application's setting.
     void resetIsIncrementalRenderingEnabled();
     void requestNonIncrementalFrame() { m_nonIncrementalFrameRequested = true; }
+    /// What the picture holds of shuffled legacy leaves, which a refinement frame adds to. Render thread.
+    RenderedLeaves& renderedLegacyLeaves() const { return *m_renderedLeaves; }
 
     // The render thread
 
@@ -352,6 +355,7 @@ private:
     const std::unique_ptr<RenderThread> m_renderThread;
     const std::unique_ptr<CameraObservers> m_cameraObservers;
     const std::unique_ptr<Grabbers> m_grabbers;
+    const std::unique_ptr<RenderedLeaves> m_renderedLeaves;
     std::unique_ptr<FrameDriver> m_frameDriver; ///< Lives as long as the GL context. Render thread.
 
     Guarded<SmartPtr<Yx::Surface>> m_window;

@@ -2,6 +2,7 @@
 
 #include "base/Parallel.h"
 #include "base/Time.h"
+#include "points/ShownLevels.h"
 #include "view3d/pointcloud/kernels/TileTraversal.h"
 
 #include <sys/resource.h>
@@ -79,12 +80,20 @@ void placeAgain(const std::vector<pc2_RenderPoint>& list, const OctreeVisibility
     }
 }
 
+/// The pass is about to write over what the views that hold the octree's levels read from its chunk table.
+void settleShownLevels(const Yx::pc2_Octree& octree)
+{
+    if (octree.shownLevels)
+        octree.shownLevels->settle();
+}
+
 /// `makeOutput(task, tile)` is called by each task, so that the outputs are emptied in parallel too.
 template <class MakeOutput>
 void runPass(OctreeVisibilityContext& context, Yx::pc2_Octree& octree, const Yx::selection_tree_node* selectionRoot,
              int partsPerSide, MakeOutput makeOutput)
 {
     const double start = Time::now();
+    settleShownLevels(octree);
     PassState pass{context, octree, selectionRoot, TileViewParams(context, octree.scale), {}, octree.nextTick()};
     for (const ClippingBoxRecord& box : context.clippingBoxes)
         pass.clipSets.emplace_back(pass.view, box);
@@ -147,6 +156,7 @@ void determineVisiblePointsJointly(std::span<const JointPassMember> members, con
         }
         Yx::pc2_Octree& octree = *member.octree;
         OctreeVisibilityContext& context = *member.context;
+        settleShownLevels(octree);
         passes.emplace_back(new PassState{context,
                                           octree,
                                           member.selectionRoot,

@@ -1,5 +1,6 @@
 #include "CloudTest.h"
 #include "Renderer3D/PC1Renderer.h"
+#include "Renderer3D/RenderedLeaves.h"
 #include "points/legacy/OctreeLeafSelection.h"
 
 #include <numeric>
@@ -140,9 +141,60 @@ TEST_F(LegacyRenderer, ARefinementAddsToAShuffledLeafOnlyWhatIsMissing)
     EXPECT_EQ(std::ranges::count(frame.pixels, 200, &Rgba8::g), 64 * 4);
     EXPECT_EQ(std::ranges::count(frame.pixels, 255, &Rgba8::g), 192 * 4);
     EXPECT_EQ(countLogged("numPointsToRender <= prevRenderedPointCount!"), 1u);
-    EXPECT_EQ(leaf->getPointData()->getRenderedState().drawn, 256u);
+    EXPECT_EQ(view.ogl().renderedLegacyLeaves().of(*leaf->getPointData()).drawn, 256u);
     const AllocScene lock(&view.ogl(), AllocScene::getWriteContext());
     view.scene().rmChild(painter);
+}
+
+/// A second view of the model, which does not lead and so never adds to its picture.
+class LegacyRendererInTwoViews : public LegacyRenderer {
+protected:
+    LegacyRendererInTwoViews() { other.lookAt({0, -4, 0}); }
+
+    TestView other;
+};
+
+TEST_F(LegacyRendererInTwoViews, ARefinementAddsWhatItsOwnPictureLacksWhateverAnotherViewDrewMeanwhile)
+{
+    view.host->makeActive();
+    const auto leaf = leafAt({}, pattern(256), false);
+    const auto dataBase = make<DataBase>(DataBase::Kind::Scan, make<Yx::OctreeBaseNode>());
+    std::vector<int> totals;
+    const auto lead = view.addNode(make<PointPainter>([&](Draw3dInfo& info) {
+        const int level = info.getIdleDraw();
+        PC1Renderer renderer(info, *dataBase, {}, {.subsampleFactor = level == 0 ? 2 : 1});
+        renderer.start();
+        if (level != 0)
+            renderer.setUniqueColor(PC1Renderer::White);
+        totals.resize(level);
+        totals.push_back(renderer.renderLeaf(*leaf, true, false));
+        renderer.finish();
+        info.requestNumRedraw(2 - level);
+    }));
+    const auto all = other.addNode(make<PointPainter>([&](Draw3dInfo& info) {
+        PC1Renderer renderer(info, *dataBase, {});
+        renderer.start();
+        renderer.renderLeaf(*leaf, true, false);
+        renderer.finish();
+    }));
+    {
+        // The other view draws all points after the leading one's first frame and before its refinement.
+        const BlockIdleDraw noRefinement(&view.ogl());
+        view.ogl().update(true);
+        view.frame();
+        other.ogl().update(true);
+        other.frame();
+    }
+
+    const Yx::Frame frame = view.frame();
+    EXPECT_EQ(totals, (std::vector{64, 256, 256}));
+    EXPECT_EQ(std::ranges::count(frame.pixels, 200, &Rgba8::g), 64 * 4);
+    EXPECT_EQ(std::ranges::count(frame.pixels, 255, &Rgba8::g), 192 * 4);
+    EXPECT_EQ(std::ranges::count(other.frame().pixels, 200, &Rgba8::g), 256 * 4);
+    for (auto [into, painter] : {std::pair(&view, lead.get()), {&other, all.get()}}) {
+        const AllocScene lock(&into->ogl(), AllocScene::getWriteContext());
+        into->scene().rmChild(painter);
+    }
 }
 
 TEST(LegacyRefinement, DrawsTheEndOfTheWindowAgainAndGoesOnAfterWhatWasDrawn)

@@ -247,6 +247,65 @@ TEST_P(KeptCloud, KeepsTheLevelsThatItShowsHoweverLongAnotherLoads)
 INSTANTIATE_TEST_SUITE_P(, KeptCloud, testing::Values(CloudForm::Grid, CloudForm::Lists),
                          testing::PrintToStringParamName());
 
+/// Two views of one model, each close to a wall of its own, 3 m apart: in one project cloud, or as two scans.
+class TwoViewsOfTwoWalls : public SeparateScans, public testing::WithParamInterface<CloudForm> {
+protected:
+    TwoViewsOfTwoWalls()
+    {
+        // Fine enough to want more than a coarse picture does from less than a metre away.
+        const auto fineWall = [](double x, Rgb8 color) {
+            constexpr double Spacing = 0.002, Edge = 0.8;
+            return Yx::MemoryCloud().addWall({x - Edge / 2, 0, -Edge / 2}, {Spacing, 0, 0}, {0, 0, Spacing},
+                                             int(Edge / Spacing) + 1, color);
+        };
+        const Yx::MemoryCloud left = fineWall(-1.5, Red), right = fineWall(1.5, Green);
+        if (GetParam() == CloudForm::Grid) {
+            addProjectCloud(left + right);
+        } else {
+            addScan(left, CloudForm::Lists);
+            addScan(right, CloudForm::Lists);
+        }
+        view.lookAt({-1.5, -0.6, 0}, {-1.5, 0, 0});
+        other.lookAt({1.5, -3, 0}, {1.5, 0, 0});
+    }
+
+    static size_t loadedBytes()
+    {
+        size_t loaded = 0;
+        for (const auto& octree : Yx::ChunkedOctree::allOpen())
+            loaded += octree->loadedBytes();
+        return loaded;
+    }
+
+    TestView other;
+};
+
+TEST_P(TwoViewsOfTwoWalls, AViewAtRestKeepsItsDetailHoweverLongTheOtherLoads)
+{
+    const Yx::Frame rested = view.frame();
+    other.frame();
+    loader().setMemoryBudget(loadedBytes());
+
+    // Long after the resting view's passes, the other comes nearer to its wall and wants more than there is room for.
+    const StoppedClock clock;
+    clock.advanceTicks(3000);
+    other.lookAt({1.5, -0.5, 0}, {1.5, 0, 0});
+    other.frame();
+    // It settles on what there is room for: the levels that the resting view shows are not its to take.
+    const SmartPtr<OglViewerPointLoadContext> otherLoads = other.ogl().getPointLoadContext();
+    EXPECT_TRUE(otherLoads->isPC2RefinementRequested() && !otherLoads->havePC2LoadRequests());
+
+    // A pass of its own, with nothing loaded meanwhile, finds all that it showed.
+    const Yx::PausePointLoading paused(&loader());
+    for (const auto& octree : Yx::ChunkedOctree::allOpen())
+        octree->setHidden(octree->hidden());
+    EXPECT_EQ(countDifferences(rested, drawnNow()), 0u);
+    EXPECT_FALSE(view.ogl().getPointLoadContext()->isPC2RefinementRequested());
+}
+
+INSTANTIATE_TEST_SUITE_P(, TwoViewsOfTwoWalls, testing::Values(CloudForm::Grid, CloudForm::Lists),
+                         testing::PrintToStringParamName());
+
 /// The sample site from eight stations, each scan in its own octree, seen from inside.
 class OverlappingScans : public SeparateScans {
 protected:

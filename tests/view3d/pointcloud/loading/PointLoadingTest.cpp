@@ -1,5 +1,6 @@
 #include "points/PointLoadContext.h"
 #include "points/PointLoadHandler.h"
+#include "points/ShownLevels.h"
 #include "support/MemoryCloud.h"
 #include "view3d/pointcloud/kernels/VisibilityPass.h"
 
@@ -338,6 +339,44 @@ TEST_F(PointLoading, KeepsWhatAViewShowsAgainWithoutAPassUntilItsNextPass)
     serve();
     EXPECT_EQ(shownChunk.loadedLevel, preview);
     EXPECT_EQ(other.chunkTable[0].loadedLevel, preview - 1);
+}
+
+TEST_F(PointLoading, AViewHoldsTheLevelsThatItsPassReadWhateverPassesOfOthersWriteLater)
+{
+    pc2_ChunkTableEntry* chunks = octree.records().chunkTable;
+    ShownLevels& shown = *octree.records().shownLevels;
+    const auto passThrough = [&](std::initializer_list<std::pair<int, uint8_t>> read) {
+        const uint64_t tick = pc2_Octree::nextTick();
+        shown.settle();
+        for (const auto& [chunk, level] : read) {
+            chunks[chunk].enter(tick);
+            chunks[chunk].noteFinestUse(tick, level);
+            chunks[chunk].leave();
+        }
+        return tick;
+    };
+    const auto levels = [&] {
+        std::vector<uint8_t> first = shown.finestLevels();
+        first.resize(4);
+        return first;
+    };
+    constexpr uint8_t None = ShownLevels::NotShown;
+    ASSERT_GE(octree.chunkCount(), 4u);
+
+    ShownLevels::Hold resting = shown.hold(passThrough({{0, 3}, {1, 4}}));
+    EXPECT_EQ(levels(), (std::vector<uint8_t>{3, 4, None, None}));
+    // Another view's pass reads a coarser level of a chunk that both show, and one more chunk; its own is held later.
+    const uint64_t other = passThrough({{1, 6}, {2, 5}});
+    EXPECT_EQ(levels(), (std::vector<uint8_t>{3, 4, None, None}));
+    ShownLevels::Hold moving = shown.hold(other);
+    EXPECT_EQ(levels(), (std::vector<uint8_t>{3, 4, 5, None}));
+
+    // Each view lets go before its next pass.
+    moving.reset();
+    moving = shown.hold(passThrough({{3, 2}}));
+    EXPECT_EQ(levels(), (std::vector<uint8_t>{3, 4, None, 2}));
+    resting.reset();
+    EXPECT_EQ(levels(), (std::vector<uint8_t>{None, None, None, 2}));
 }
 
 TEST_F(PointLoading, APauseADisabledContextAndABlockEachHoldTheirPartBack)
