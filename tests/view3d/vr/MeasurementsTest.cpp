@@ -189,21 +189,41 @@ TEST_F(Measurements, TwoPointsNearAMeshSnapOntoItAndBecomeAMeasurementThatTheHea
     EXPECT_THAT(last.segmentLengths, ElementsAre("2.000"));
 }
 
-TEST_F(Measurements, TheSearchKeepsItsOwnDepthRangeAndTheHeadsetShowsItsPoints)
+/// The points that the headset's eye sees from the origin, looking north, once they are loaded.
+std::vector<VR::Point3dRGBA> searchFromTheOrigin(VRView& vr, Yx::ModelContext& context, float nearDistance,
+                                                 float farDistance)
 {
-    start();
     std::vector<VR::Point3dRGBA> points;
-    // As the headset's eye sees it. The wall takes a third of the width, as many pixels high: some 107 x 107.
+    // The wall 3 m away takes a third of the width, as many pixels high: some 107 x 107.
     const std::array<unsigned short, 2> resolution{320, 240};
     for (int query = 0; query < 20 && points.size() < 10'000; ++query) {
-        vr.pointSearch(std::numbers::pi_v<float> / 2, resolution.data(), 5, 10, {0, 0, 0}, {0, 0, 1}, {0, -1, 0},
-                       points);
-        ASSERT_TRUE(context->getPointLoadHandler()->waitUntilIdle());
+        vr.pointSearch(std::numbers::pi_v<float> / 2, resolution.data(), nearDistance, farDistance, {0, 0, 0},
+                       {0, 0, 1}, {0, -1, 0}, points);
+        EXPECT_TRUE(context.getPointLoadHandler()->waitUntilIdle());
     }
-    // The wall stands 3 m away, nearer than the arguments would allow.
-    ASSERT_GT(points.size(), 10'000u);
-    EXPECT_NEAR(points[0].z, -3, 0.01);
-    EXPECT_EQ((std::array{points[0].r, points[0].g, points[0].b}), (std::array<unsigned char, 3>{200, 0, 0}));
+    return points;
+}
+
+size_t countOf(const std::vector<VR::Point3dRGBA>& points, Rgb8 color)
+{
+    return size_t(std::ranges::count_if(points, [&](const VR::Point3dRGBA& point) {
+        return point.r == color.r && point.g == color.g && point.b == color.b;
+    }));
+}
+
+TEST_F(Measurements, TheSearchTakesTheHeadsetsDepthRangeAndTheHeadsetShowsItsPoints)
+{
+    start();
+    const auto within = searchFromTheOrigin(vr, *context, 0.1f, 10);
+    ASSERT_GT(within.size(), 10'000u);
+    EXPECT_NEAR(within[0].z, -3, 0.01);
+    EXPECT_EQ(countOf(within, Red), within.size());
+    // The wall stands 3 m away.
+    EXPECT_TRUE(searchFromTheOrigin(vr, *context, 5, 10).empty());
+    EXPECT_TRUE(searchFromTheOrigin(vr, *context, 0.1f, 2).empty());
+    // A range that nothing can be drawn in is taken as the usual one.
+    for (const auto& [nearDistance, farDistance] : {std::pair{0.f, 0.f}, {2.f, 1.f}, {-1.f, 10.f}})
+        EXPECT_GT(searchFromTheOrigin(vr, *context, nearDistance, farDistance).size(), 10'000u) << nearDistance;
     vr.deactivate();
 
     ASSERT_EQ(activate(R"({"steps": [{"pose": {}, "frames": 1}, {"pointSize": 3}, {"pose": {}, "frames": 10}]})"),
