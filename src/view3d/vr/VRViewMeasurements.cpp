@@ -258,19 +258,28 @@ void VRView::pointSearch(float fieldOfView, const unsigned short* resolution, fl
                          std::vector<VR::Point3dRGBA>& out)
 {
     out.clear();
-    if (!m_pointSearch)
-        return;
-    m_pointSearch->setResolution({resolution[0], resolution[1]});
-    m_pointSearch->activatePerspectiveCamera(double(fieldOfView));
     const auto [nearest, farthest] = searchRange(nearDistance, farDistance);
-    m_pointSearch->setNearFar(nearest, farthest);
-    Point3dRGBA* points = nullptr;
-    size_t count = 0;
-    bool done = false;
-    m_pointSearch->queryVisiblePoints(position, up, back, &points, count, done);
-    if (points && count > 0) {
-        out.resize(count);
-        std::memcpy(out.data(), points, count * sizeof(Point3dRGBA));
+    const Mat4d<double> toGlobal = outgoingTransformOf(m_modelRoot.get());
+    for (const PointCloudSearch& cloud : m_pointSearches) {
+        PC2PointSearch& search = *cloud.search;
+        search.setResolution({resolution[0], resolution[1]});
+        search.activatePerspectiveCamera(double(fieldOfView));
+        search.setNearFar(nearest, farthest);
+        Point3dRGBA* points = nullptr;
+        size_t count = 0;
+        bool done = false;
+        if (cloud.posesInGlobal) {
+            search.queryVisiblePoints(toGlobal.transformPoint(position), toGlobal.transformDirection(up),
+                                      toGlobal.transformDirection(back), &points, count, done);
+        } else {
+            search.queryVisiblePoints(position, up, back, &points, count, done);
+        }
+        if (points && count > 0) {
+            // Eye coordinates, whichever frame the pose was given in.
+            const size_t before = out.size();
+            out.resize(before + count);
+            std::memcpy(out.data() + before, points, count * sizeof(Point3dRGBA));
+        }
     }
 }
 

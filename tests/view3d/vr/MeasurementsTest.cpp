@@ -2,6 +2,7 @@
 
 #include "VrFixture.h"
 #include "model/Shapes.h"
+#include "points/PlyFile.h"
 #include "points/PointLoadHandler.h"
 #include "view3d/material/_3Appearance.h"
 #include "view3d/shapes/MeshArrays.h"
@@ -232,6 +233,61 @@ TEST_F(Measurements, TheSearchTakesTheHeadsetsDepthRangeAndTheHeadsetShowsItsPoi
     save(last, "/tmp/vr-points-frame.png");
     EXPECT_GT(last.pointCount, 10'000u);
     EXPECT_EQ(colorAt(last, last.width / 2, last.height / 2), (std::array{200, 0, 0}));
+}
+
+TEST_F(Measurements, ScansWithDatabasesOfTheirOwnAreSeenAsTheViewShowsThem)
+{
+    addScan(wall({0, 3, 0}, 2, Red));
+    const auto hidden = addScan(wall({0, 6, 0}, 2, Blue));
+    view.host->setObjectsVisible({hidden}, false);
+    Yx::SyncAll();
+    ASSERT_EQ(activate("{}"), nullptr);
+    waitForScript();
+
+    const auto points = searchFromTheOrigin(vr, *context, 0.1f, 10);
+    EXPECT_GT(countOf(points, Red), 10'000u);
+    EXPECT_EQ(countOf(points, Blue), 0u) << "the view does not show that scan";
+    EXPECT_NEAR(points.at(0).z, -3, 0.01);
+}
+
+TEST_F(Measurements, AScanBeyondAKilometreIsSeenWithinTheHeadsetsRangeAlsoInMapCoordinates)
+{
+    // Read from files, as scans are: the first becomes the project point cloud and moves the model's root to it, the
+    // second gets a database of its own, 1.5 km north, 50 m wide: some 5 pixels.
+    const Vec3 site(500'000.3, 5'400'000.2, 300);
+    Yx::TempFolder files;
+    Yx::writeBinaryPly(wall(site + Vec3(0, 3, 0), 2, Red), files / "near.ply", Yx::PlyPrecision::Double);
+    Yx::writeBinaryPly(Yx::MemoryCloud().addWall(site + Vec3(-25, 1500, -25), {0.5, 0, 0}, {0, 0, 0.5}, 101, Green),
+                       files / "far.ply", Yx::PlyPrecision::Double);
+    Yx::importPly(*context, files / "near.ply");
+    Yx::importPly(*context, files / "far.ply");
+    Yx::SyncAll();
+    ASSERT_TRUE(Yx::ScanDataRepository::of(context)->getSpatialDB());
+    const Vec3 root = model->calcTrafoTo(nullptr).getTranslation();
+    ASSERT_GT(root.length(), 1000) << "the root stands at the site";
+    ASSERT_EQ(activate("{}"), nullptr);
+    waitForScript();
+
+    // The headset stands where the site is.
+    const Vec3 eye = site - root;
+    const auto seen = [&](float farDistance) {
+        std::vector<VR::Point3dRGBA> points;
+        const std::array<unsigned short, 2> resolution{320, 240};
+        for (int query = 0; query < 20; ++query) {
+            vr.pointSearch(std::numbers::pi_v<float> / 2, resolution.data(), 0.1f, farDistance, eye, {0, 0, 1},
+                           {0, -1, 0}, points);
+            EXPECT_TRUE(context->getPointLoadHandler()->waitUntilIdle());
+        }
+        return points;
+    };
+    const auto within = seen(2000);
+    EXPECT_GT(countOf(within, Red), 10'000u);
+    EXPECT_GT(countOf(within, Green), 0u);
+    const auto far = std::ranges::find_if(within, [](const VR::Point3dRGBA& point) { return point.g == Green.g; });
+    ASSERT_NE(far, within.end());
+    // A coarse sample stands at the centre of its cell.
+    EXPECT_NEAR(far->z, -1500, 10);
+    EXPECT_EQ(countOf(seen(1000), Green), 0u);
 }
 
 } // namespace
