@@ -79,6 +79,8 @@ std::optional<std::string> misfitIn(const Json::Value& script)
                              {"device", whole},
                              {"eye", pixel},
                              {"fieldOfView", number},
+                             {"near", number},
+                             {"far", number},
                              {"rate", number},
                              {"frames", text},
                              {"steps", list}},
@@ -157,6 +159,8 @@ struct VRManager::Impl {
     Json::Value steps{Json::arrayValue};
     int width = 320, height = 240;
     float fieldOfView = 90, rate = 30;
+    /// The eyes' depth range, within which the view finds their points.
+    float nearDistance = 0.02f, farDistance = 1000.f;
     std::filesystem::path framesFolder;
     Vec3f topColor, bottomColor;
 
@@ -205,7 +209,7 @@ struct VRManager::Impl {
 
         std::vector<Point3dRGBA> points;
         const std::array<unsigned short, 2> resolution{uint16_t(width), uint16_t(height)};
-        view->pointSearch(fieldOfView * std::numbers::pi_v<float> / 180, resolution.data(), 0.1f, 100.f,
+        view->pointSearch(fieldOfView * std::numbers::pi_v<float> / 180, resolution.data(), nearDistance, farDistance,
                           Vec3d<double>(pose.position), Vec3d<double>(camera.getRow(1)),
                           Vec3d<double>(camera.getRow(2)), points);
         std::vector<unsigned char> image;
@@ -391,6 +395,8 @@ VRGlobals::ErrorCodes VRManager::init(int /*flag*/, const Vec3f& topColor, const
     }
     impl.fieldOfView = std::clamp(script.get("fieldOfView", 90).asFloat(), 1.f, 179.f);
     impl.rate = std::clamp(script.get("rate", 30).asFloat(), 1.f, 1000.f);
+    impl.nearDistance = script.get("near", impl.nearDistance).asFloat();
+    impl.farDistance = script.get("far", impl.farDistance).asFloat();
     impl.framesFolder = script.get("frames", "").asString();
     impl.steps = script["steps"].isArray() ? script["steps"] : Json::Value(Json::arrayValue);
     impl.topColor = topColor;

@@ -246,9 +246,12 @@ void SelectPoly3dHandler::deletePoints(bool inside)
         for (const auto& node : root->collect<_3PointSet>())
             pointSets.push_back(node);
     }
+    // With several scans the run has a bar of its own, one step for each scan, which the scan's bar fills.
     std::optional<Yx::ProgressBar> progress;
-    if (pointSets.size() > 1)
+    if (pointSets.size() > 1) {
         progress.emplace(loadString(StringId::DeletingPoints));
+        Yx::ProgressBar::setNumTasks(int(pointSets.size()));
+    }
 
     // No frame shows a part of the run.
     std::vector<std::unique_ptr<BlockRender>> blocks;
@@ -256,6 +259,8 @@ void SelectPoly3dHandler::deletePoints(bool inside)
         blocks.push_back(std::make_unique<BlockRender>(other.get(), true));
     try {
         for (const auto& node : pointSets) {
+            if (progress)
+                Yx::ProgressBar::nextTask(nullptr);
             const auto reference = dynamicCast<Yx::PtReference>(node->getRefObject(0));
             const auto selection = reference ? reference->getSelectionData() : nullptr;
             const Yx::PointSet* points = selection ? selection->getPoints() : nullptr;
@@ -267,7 +272,10 @@ void SelectPoly3dHandler::deletePoints(bool inside)
                 visitor = inside ? std::make_unique<Delete3dPtVisitor>(polygon, view.get(), node)
                                  : std::make_unique<DeleteOutsideSel3dPtVisitor>(polygon, view.get(), node);
             }
+            if (progress)
+                Yx::ProgressBar::mergeToNextTask();
             {
+                const Yx::ProgressBar scanProgress(loadString(StringId::DeletingPoints));
                 Yx::PtDataAccessLock access(points->getAccess(), Yx::PtDataAccessLock::Strategy::TryThenTimeout,
                                             Yx::PtDataAccessLock::Mode::Write);
                 access.lock();

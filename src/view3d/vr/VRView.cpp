@@ -67,6 +67,31 @@ bool isRefusedAdapter(const String& adapter)
     return std::ranges::any_of(RefusedAdapters, [&](std::string_view marker) { return name.starts_with(marker); });
 }
 
+/// The scans below the root that have a database of their own and are not in the project point cloud.
+std::vector<SmartPtr<Yx::PtSetObject>> separateScansBelow(Yx::RootObject* root)
+{
+    std::vector<SmartPtr<Yx::PtSetObject>> scans;
+    if (!root)
+        return scans;
+    const Yx::AllocMain lock;
+    for (const auto& scan : root->collect<Yx::PtSetObject>()) {
+        if (scan && !scan->getProjectDataBase() && scan->getOwnDataBase())
+            scans.push_back(scan);
+    }
+    return scans;
+}
+
+/// Whether the view draws the scan's points, by the rules of its point display.
+bool isShownIn(const Yx::Base3dViewer& viewer, const _3Root& sceneRoot, const Yx::PtSetObject& scan)
+{
+    const Yx::AllocMain lock;
+    if (!viewer.acceptsScan(scan))
+        return false;
+    const _3Object* node = sceneRoot.lookupMatchToObject(&scan);
+    // A scan is drawn before the view has made its node.
+    return !node || (node->getVisibleFlg() && (node->getVisibleLayerFlg() || node->getLayer() == Yx::NoLayer));
+}
+
 } // namespace
 
 VRView::VRView() : m_lastCameraMessageTime(Kw_1_1::SteadyClock::nanoseconds()), m_lengthConverter(Yx::LengthUsage::Main)
@@ -103,9 +128,11 @@ std::unique_ptr<Yx::IError> VRView::activateForView(Yx::Base3dViewer* viewer, On
 
     const SmartPtr<Yx::ModelContext> context = Yx::Models::theContext();
     const auto repository = Yx::ScanDataRepository::of(context.get());
-    // The repository's spatial database is the project point cloud itself.
+    // The repository's spatial database is the project point cloud itself. Scans outside it are seen as the 3D view
+    // sees them, each through its own database.
     const SmartPtr<Yx::ScanPointOctDataBase> spatialDB = repository ? repository->getSpatialDB() : nullptr;
-    if (!spatialDB)
+    const auto separateScans = separateScansBelow(context ? context->root().get() : nullptr);
+    if (!spatialDB && separateScans.empty())
         return std::make_unique<Yx::UnknownResourceError>("Project Point Cloud");
     m_modelRoot = context->root();
     if (!m_modelRoot)
@@ -118,8 +145,7 @@ std::unique_ptr<Yx::IError> VRView::activateForView(Yx::Base3dViewer* viewer, On
     if (!camera)
         return std::make_unique<Yx::UnexpectedError>("73EBC035-6859-4E16-BD9B-9FB9064AFDC4");
 
-    m_pointSearch = std::make_unique<PC2PointSearch>(spatialDB, context, true);
-    m_projectPointCloud = spatialDB->isPC2();
+    createPointSearches(context, spatialDB, separateScans, *sceneRoot);
 
     Vec3f start = camera->getCamPos();
     {
@@ -194,6 +220,24 @@ void VRView::runRenderLoopTask(SmartPtr<OglViewer> view,
         if (failure)
             reportFailure(failure);
     }
+}
+
+void VRView::createPointSearches(const SmartPtr<Yx::ModelContext>& context,
+                                 const SmartPtr<Yx::ScanPointOctDataBase>& project,
+                                 const std::vector<SmartPtr<Yx::PtSetObject>>& scans, const _3Root& sceneRoot)
+{
+    m_pointSearches.clear();
+    if (project)
+        m_pointSearches.push_back({std::make_unique<PC2PointSearch>(project, context, true), false});
+    bool anyChunked = false;
+    for (const auto& scan : scans) {
+        const SmartPtr<Yx::ScanPointOctDataBase> own = scan->getOwnDataBase();
+        if (!own || !isShownIn(*m_viewer, sceneRoot, *scan))
+            continue;
+        anyChunked |= own->isPC2();
+        m_pointSearches.push_back({std::make_unique<PC2PointSearch>(own, context, false), true});
+    }
+    m_projectPointCloud = project ? project->isPC2() : anyChunked;
 }
 
 std::unique_ptr<Yx::IError> VRView::deactivate()

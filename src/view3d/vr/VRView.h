@@ -17,13 +17,17 @@ class Value;
 }
 
 namespace Yx {
+class ModelContext;
 class OffscreenHTML;
-}
+class PtSetObject;
+class ScanPointOctDataBase;
+} // namespace Yx
 
 namespace Yx3d {
 
 class OglViewer;
 class PC2PointSearch;
+class _3Root;
 
 /// Mirrors one of the host's 3D viewers into a headset. The host thread activates and deactivates it; everything the
 /// runtime asks for comes on the render-loop thread that activation starts, which also blocks the 3D view's own
@@ -113,8 +117,19 @@ private:
     /// Sends a JSON value to the host.
     static void sendToHost(const String& name, const Json::Value& payload);
 
+    /// One database whose points the headset sees. A scan's own database follows the scan, so its search takes
+    /// poses in global coordinates; the project point cloud's takes them in the model's.
+    struct PointCloudSearch {
+        std::unique_ptr<PC2PointSearch> search;
+        bool posesInGlobal = false;
+    };
+    /// The project point cloud, then each scan outside it that the view shows, as they are at activation.
+    void createPointSearches(const SmartPtr<Yx::ModelContext>& context,
+                             const SmartPtr<Yx::ScanPointOctDataBase>& project,
+                             const std::vector<SmartPtr<Yx::PtSetObject>>& scans, const _3Root& sceneRoot);
+
     std::unique_ptr<Yx::OffscreenHTML> m_panel;
-    std::unique_ptr<PC2PointSearch> m_pointSearch;
+    std::vector<PointCloudSearch> m_pointSearches;
     Yx::Base3dViewer* m_viewer = nullptr;
     std::packaged_task<void()> m_renderLoopTask;
     std::future<void> m_renderLoopDone;

@@ -23,6 +23,8 @@ constexpr float AnnotationRange = 50.0f;
 /// Distance over length: a long segment is seen from further away.
 constexpr float SegmentRange = 12.8f;
 constexpr double SmallestPointCloudRadius = 0.1, ScanRange = 20.0;
+/// The depth range of the point search for a headset that gives none of its own.
+constexpr double DefaultNearDistance = 0.02, DefaultFarDistance = 1000.0;
 
 /// Keeps the `limit` records of the smallest scores; hands them out from the largest kept score to the smallest.
 template <class Record>
@@ -61,6 +63,15 @@ Mat4d<double> outgoingTransformOf(const Yx::RootObject* root)
 {
     const auto transform = root ? root->getDTrafoOut() : std::nullopt;
     return transform ? *transform : Mat4d<double>();
+}
+
+/// The headset's own depth range, so that it sees the points that it can draw; a range that nothing could be drawn
+/// in gets the usual one.
+std::pair<double, double> searchRange(float nearDistance, float farDistance)
+{
+    if (std::isfinite(farDistance) && nearDistance > 0 && farDistance > nearDistance)
+        return {nearDistance, farDistance};
+    return {DefaultNearDistance, DefaultFarDistance};
 }
 
 } // namespace
@@ -242,23 +253,33 @@ VR::MeasurementData VRView::saveCurrentMeasurement()
     return {polygon, measurement->getUuid().toShortString().utf8()};
 }
 
-void VRView::pointSearch(float fieldOfView, const unsigned short* resolution, float /*nearDistance*/,
-                         float /*farDistance*/, Vec3d<double> position, Vec3d<double> up, Vec3d<double> back,
+void VRView::pointSearch(float fieldOfView, const unsigned short* resolution, float nearDistance, float farDistance,
+                         Vec3d<double> position, Vec3d<double> up, Vec3d<double> back,
                          std::vector<VR::Point3dRGBA>& out)
 {
     out.clear();
-    if (!m_pointSearch)
-        return;
-    m_pointSearch->setResolution({resolution[0], resolution[1]});
-    m_pointSearch->activatePerspectiveCamera(double(fieldOfView));
-    m_pointSearch->setNearFar(0.02, 1000.0);
-    Point3dRGBA* points = nullptr;
-    size_t count = 0;
-    bool done = false;
-    m_pointSearch->queryVisiblePoints(position, up, back, &points, count, done);
-    if (points && count > 0) {
-        out.resize(count);
-        std::memcpy(out.data(), points, count * sizeof(Point3dRGBA));
+    const auto [nearest, farthest] = searchRange(nearDistance, farDistance);
+    const Mat4d<double> toGlobal = outgoingTransformOf(m_modelRoot.get());
+    for (const PointCloudSearch& cloud : m_pointSearches) {
+        PC2PointSearch& search = *cloud.search;
+        search.setResolution({resolution[0], resolution[1]});
+        search.activatePerspectiveCamera(double(fieldOfView));
+        search.setNearFar(nearest, farthest);
+        Point3dRGBA* points = nullptr;
+        size_t count = 0;
+        bool done = false;
+        if (cloud.posesInGlobal) {
+            search.queryVisiblePoints(toGlobal.transformPoint(position), toGlobal.transformDirection(up),
+                                      toGlobal.transformDirection(back), &points, count, done);
+        } else {
+            search.queryVisiblePoints(position, up, back, &points, count, done);
+        }
+        if (points && count > 0) {
+            // Eye coordinates, whichever frame the pose was given in.
+            const size_t before = out.size();
+            out.resize(before + count);
+            std::memcpy(out.data() + before, points, count * sizeof(Point3dRGBA));
+        }
     }
 }
 

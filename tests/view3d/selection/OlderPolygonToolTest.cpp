@@ -18,6 +18,9 @@
 namespace Yx3d {
 namespace {
 
+using testing::Contains;
+using testing::ElementsAre;
+
 /// A gridded scan of a wall at y = `y`, one point every 2 cm, columns along x.
 class WallGrid : public Yx::ScanSource {
 public:
@@ -339,25 +342,44 @@ TEST_F(OlderTool, AGridWithoutADataBaseKeepsItsDeletionsWhenItIsLoadedAgain)
     EXPECT_EQ(gridPoints(*scan), kept);
 }
 
-/// Writes down the tasks that it is shown progress of.
+/// Writes down the progress that it is shown.
 struct ProgressLog : Yx::AppInterface {
-    void showProgress(const String& task, double) override { tasks.insert(task); }
-    std::set<String> tasks;
+    void showProgress(const String& task, double fraction) override { shown.emplace_back(task, fraction); }
+    std::vector<std::pair<String, double>> shown;
 };
 
-TEST_F(OlderTool, SeveralScansShowTheProgressOfTheWholeRun)
+TEST_F(OlderTool, EachScanShowsItsProgressWithinTheWholeRun)
 {
-    const auto first = addGridScan(0), second = addGridScan(-1);
-    const size_t firstAll = gridPoints(*first), secondAll = gridPoints(*second);
+    const auto deleteInside = [&] {
+        const auto log = make<ProgressLog>();
+        Yx::Models::the()->setAppInterface(log);
+        answer = SelectPoly3dHandler::ID_DEL_INS_SEL;
+        handler()->OnRButtonUp(0, middlePixel());
+        Yx::Models::the()->setAppInterface(app);
+        return log->shown;
+    };
+    const std::pair<String, double> started{"Deleting points...", 0}, halfway{"Deleting points...", 0.5},
+        ended{"Deleting points...", 1};
+
+    // One scan has only its own bar.
+    const auto first = addGridScan(0);
+    const size_t firstAll = gridPoints(*first);
     useTool<SelectPoly3dHandler>();
     drawPolygon(square);
-    const auto log = make<ProgressLog>();
-    Yx::Models::the()->setAppInterface(log);
-    answer = SelectPoly3dHandler::ID_DEL_INS_SEL;
-    handler()->OnRButtonUp(0, middlePixel());
-    Yx::Models::the()->setAppInterface(app);
-    EXPECT_TRUE(log->tasks.contains("Deleting points...")) << log->tasks.size();
-    EXPECT_LT(gridPoints(*first), firstAll);
+    EXPECT_THAT(deleteInside(), ElementsAre(started, ended));
+    const size_t firstKept = gridPoints(*first);
+    EXPECT_LT(firstKept, firstAll);
+
+    // With two, the second scan's bar starts where the first one's step ends.
+    const auto second = addGridScan(-1);
+    const size_t secondAll = gridPoints(*second);
+    useTool<SelectPoly3dHandler>();
+    drawPolygon(square);
+    const auto shown = deleteInside();
+    EXPECT_THAT(shown, Contains(halfway));
+    EXPECT_EQ(shown.front(), started);
+    EXPECT_EQ(shown.back(), ended);
+    EXPECT_TRUE(std::ranges::is_sorted(shown, {}, &std::pair<String, double>::second));
     EXPECT_LT(gridPoints(*second), secondAll);
 }
 

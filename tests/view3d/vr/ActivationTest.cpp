@@ -46,7 +46,7 @@ TEST_F(VrTest, AdaptersAreRefusedByTheStartOfTheirName)
     EXPECT_EQ(countLogged("ERROR: Intel graphics cards are not supported"), 2u);
 }
 
-TEST_F(VrTest, WithoutAProjectCloudNothingStarts)
+TEST_F(VrTest, WithoutPointsNothingStarts)
 {
     EXPECT_EQ(textOf(activate("{}")), "Missing resource: Project Point Cloud");
     EXPECT_TRUE(service->getProviders().empty());

@@ -2,6 +2,7 @@
 
 #include "VrFixture.h"
 #include "model/Shapes.h"
+#include "points/PlyFile.h"
 #include "points/PointLoadHandler.h"
 #include "view3d/material/_3Appearance.h"
 #include "view3d/shapes/MeshArrays.h"
@@ -189,21 +190,41 @@ TEST_F(Measurements, TwoPointsNearAMeshSnapOntoItAndBecomeAMeasurementThatTheHea
     EXPECT_THAT(last.segmentLengths, ElementsAre("2.000"));
 }
 
-TEST_F(Measurements, TheSearchKeepsItsOwnDepthRangeAndTheHeadsetShowsItsPoints)
+/// The points that the headset's eye sees from the origin, looking north, once they are loaded.
+std::vector<VR::Point3dRGBA> searchFromTheOrigin(VRView& vr, Yx::ModelContext& context, float nearDistance,
+                                                 float farDistance)
 {
-    start();
     std::vector<VR::Point3dRGBA> points;
-    // As the headset's eye sees it. The wall takes a third of the width, as many pixels high: some 107 x 107.
+    // The wall 3 m away takes a third of the width, as many pixels high: some 107 x 107.
     const std::array<unsigned short, 2> resolution{320, 240};
     for (int query = 0; query < 20 && points.size() < 10'000; ++query) {
-        vr.pointSearch(std::numbers::pi_v<float> / 2, resolution.data(), 5, 10, {0, 0, 0}, {0, 0, 1}, {0, -1, 0},
-                       points);
-        ASSERT_TRUE(context->getPointLoadHandler()->waitUntilIdle());
+        vr.pointSearch(std::numbers::pi_v<float> / 2, resolution.data(), nearDistance, farDistance, {0, 0, 0},
+                       {0, 0, 1}, {0, -1, 0}, points);
+        EXPECT_TRUE(context.getPointLoadHandler()->waitUntilIdle());
     }
-    // The wall stands 3 m away, nearer than the arguments would allow.
-    ASSERT_GT(points.size(), 10'000u);
-    EXPECT_NEAR(points[0].z, -3, 0.01);
-    EXPECT_EQ((std::array{points[0].r, points[0].g, points[0].b}), (std::array<unsigned char, 3>{200, 0, 0}));
+    return points;
+}
+
+size_t countOf(const std::vector<VR::Point3dRGBA>& points, Rgb8 color)
+{
+    return size_t(std::ranges::count_if(points, [&](const VR::Point3dRGBA& point) {
+        return point.r == color.r && point.g == color.g && point.b == color.b;
+    }));
+}
+
+TEST_F(Measurements, TheSearchTakesTheHeadsetsDepthRangeAndTheHeadsetShowsItsPoints)
+{
+    start();
+    const auto within = searchFromTheOrigin(vr, *context, 0.1f, 10);
+    ASSERT_GT(within.size(), 10'000u);
+    EXPECT_NEAR(within[0].z, -3, 0.01);
+    EXPECT_EQ(countOf(within, Red), within.size());
+    // The wall stands 3 m away.
+    EXPECT_TRUE(searchFromTheOrigin(vr, *context, 5, 10).empty());
+    EXPECT_TRUE(searchFromTheOrigin(vr, *context, 0.1f, 2).empty());
+    // A range that nothing can be drawn in is taken as the usual one.
+    for (const auto& [nearDistance, farDistance] : {std::pair{0.f, 0.f}, {2.f, 1.f}, {-1.f, 10.f}})
+        EXPECT_GT(searchFromTheOrigin(vr, *context, nearDistance, farDistance).size(), 10'000u) << nearDistance;
     vr.deactivate();
 
     ASSERT_EQ(activate(R"({"steps": [{"pose": {}, "frames": 1}, {"pointSize": 3}, {"pose": {}, "frames": 10}]})"),
@@ -212,6 +233,61 @@ TEST_F(Measurements, TheSearchKeepsItsOwnDepthRangeAndTheHeadsetShowsItsPoints)
     save(last, "/tmp/vr-points-frame.png");
     EXPECT_GT(last.pointCount, 10'000u);
     EXPECT_EQ(colorAt(last, last.width / 2, last.height / 2), (std::array{200, 0, 0}));
+}
+
+TEST_F(Measurements, ScansWithDatabasesOfTheirOwnAreSeenAsTheViewShowsThem)
+{
+    addScan(wall({0, 3, 0}, 2, Red));
+    const auto hidden = addScan(wall({0, 6, 0}, 2, Blue));
+    view.host->setObjectsVisible({hidden}, false);
+    Yx::SyncAll();
+    ASSERT_EQ(activate("{}"), nullptr);
+    waitForScript();
+
+    const auto points = searchFromTheOrigin(vr, *context, 0.1f, 10);
+    EXPECT_GT(countOf(points, Red), 10'000u);
+    EXPECT_EQ(countOf(points, Blue), 0u) << "the view does not show that scan";
+    EXPECT_NEAR(points.at(0).z, -3, 0.01);
+}
+
+TEST_F(Measurements, AScanBeyondAKilometreIsSeenWithinTheHeadsetsRangeAlsoInMapCoordinates)
+{
+    // Read from files, as scans are: the first becomes the project point cloud and moves the model's root to it, the
+    // second gets a database of its own, 1.5 km north, 50 m wide: some 5 pixels.
+    const Vec3 site(500'000.3, 5'400'000.2, 300);
+    Yx::TempFolder files;
+    Yx::writeBinaryPly(wall(site + Vec3(0, 3, 0), 2, Red), files / "near.ply", Yx::PlyPrecision::Double);
+    Yx::writeBinaryPly(Yx::MemoryCloud().addWall(site + Vec3(-25, 1500, -25), {0.5, 0, 0}, {0, 0, 0.5}, 101, Green),
+                       files / "far.ply", Yx::PlyPrecision::Double);
+    Yx::importPly(*context, files / "near.ply");
+    Yx::importPly(*context, files / "far.ply");
+    Yx::SyncAll();
+    ASSERT_TRUE(Yx::ScanDataRepository::of(context)->getSpatialDB());
+    const Vec3 root = model->calcTrafoTo(nullptr).getTranslation();
+    ASSERT_GT(root.length(), 1000) << "the root stands at the site";
+    ASSERT_EQ(activate("{}"), nullptr);
+    waitForScript();
+
+    // The headset stands where the site is.
+    const Vec3 eye = site - root;
+    const auto seen = [&](float farDistance) {
+        std::vector<VR::Point3dRGBA> points;
+        const std::array<unsigned short, 2> resolution{320, 240};
+        for (int query = 0; query < 20; ++query) {
+            vr.pointSearch(std::numbers::pi_v<float> / 2, resolution.data(), 0.1f, farDistance, eye, {0, 0, 1},
+                           {0, -1, 0}, points);
+            EXPECT_TRUE(context->getPointLoadHandler()->waitUntilIdle());
+        }
+        return points;
+    };
+    const auto within = seen(2000);
+    EXPECT_GT(countOf(within, Red), 10'000u);
+    EXPECT_GT(countOf(within, Green), 0u);
+    const auto far = std::ranges::find_if(within, [](const VR::Point3dRGBA& point) { return point.g == Green.g; });
+    ASSERT_NE(far, within.end());
+    // A coarse sample stands at the centre of its cell.
+    EXPECT_NEAR(far->z, -1500, 10);
+    EXPECT_EQ(countOf(seen(1000), Green), 0u);
 }
 
 } // namespace
