@@ -7,7 +7,9 @@ set(include_dir ${CMAKE_INSTALL_INCLUDEDIR}/yx3d)
 target_compile_features(YxPlatform INTERFACE cxx_std_20)
 set_target_properties(YxPlatform Yx3d PROPERTIES INSTALL_RPATH $ORIGIN)
 install(TARGETS YxPlatform Yx3d EXPORT Yx3d INCLUDES DESTINATION ${include_dir})
-install(DIRECTORY platform/ src/ DESTINATION ${include_dir} FILES_MATCHING PATTERN *.h)
+# The headers of the dialogs and their bases stay out: they need Qt, and their libraries are not in the package.
+install(DIRECTORY platform/ src/ DESTINATION ${include_dir} FILES_MATCHING PATTERN *.h
+        REGEX "/platform/ui$|/view3d/dialogs$" EXCLUDE)
 
 file(RELATIVE_PATH library_from_program ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
 set_target_properties(yx3d-host PROPERTIES INSTALL_RPATH $ORIGIN/${library_from_program})

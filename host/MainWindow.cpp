@@ -13,6 +13,7 @@
 #include "model/DlgBase.h"
 #include "model/Functors.h"
 #include "points/PointSource.h"
+#include "ui/QtRuntime.h"
 #include "ui/Widgets.h"
 #include "view3d/camera/CameraAnimation.h"
 #include "view3d/embed/ModelView.h"
@@ -450,6 +451,7 @@ void runWindow(const Options& options, char* programName)
 {
     // The views draw to X windows; under Wayland those come from XWayland.
     qputenv("QT_QPA_PLATFORM", "xcb");
+    Yx::prepareQtRuntime();
     int argumentCount = 1;
     QApplication qt(argumentCount, &programName);
     QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);

@@ -42,21 +42,47 @@ configure() {
     fi
 }
 
-# build PRESET [ARGUMENT...]: builds, and speaks only of errors and warnings. A terminal sees the progress on one line,
-# which is cleared at the end.
+# build PRESET [ARGUMENT...]: builds, and speaks only of errors and warnings.
 build() {
     local preset=$1
     shift
-    cmake --build --preset "$preset" -j "$(parallel_jobs)" "$@" 2>&1 | awk -v terminal="$([[ -t 2 ]] && echo 1)" '
+    quietly Building cmake --build --preset "$preset" -j "$(parallel_jobs)" "$@"
+}
+
+# quietly WHAT COMMAND...: runs a build command, and passes on only its errors and warnings. A terminal sees the
+# progress on one line, "WHAT [step/steps]", which is cleared at the end.
+quietly() {
+    local what=$1
+    shift
+    "$@" 2>&1 | awk -v what="$what" -v terminal="$([[ -t 2 ]] && echo 1)" '
         function clear() { if (terminal && shown) { printf "\r\033[K" > "/dev/stderr"; shown = 0 } }
         # The progress of each step, and the messages of a configuration that the build runs again.
         /^\[[0-9]+\/[0-9]+\] / {
-            if (terminal) { printf "\r\033[KBuilding %s", $1 > "/dev/stderr"; shown = 1 }
+            if (terminal) { printf "\r\033[K%s %s", what, $1 > "/dev/stderr"; fflush("/dev/stderr"); shown = 1 }
             next
         }
         /^-- |^ninja: no work to do/ { next }
         { clear(); print > "/dev/stderr" }
         END { clear() }'
+}
+
+# check_installed_headers PRESET: installs PRESET's build where build/package/prefix, and compiles each header there
+# on its own with only what find_package(Yx3d) gives, as a program that embeds the library would. Speaks only of the
+# headers that fail.
+check_installed_headers() {
+    local package=$root/build/package output
+    # Afresh, so that no header that has gone from the sources is checked.
+    rm -rf "$package/prefix"
+    cmake --install "$root/build/$1" --prefix "$package/prefix" >/dev/null
+    if ! output=$(cmake -S "$root/cmake/check-headers" -B "$package/headers" -G Ninja \
+        -DCMAKE_PREFIX_PATH="$package/prefix" -DCMAKE_CXX_COMPILER_LAUNCHER="$(command -v ccache)" 2>&1); then
+        echo "$output" >&2
+        exit 1
+    fi
+    # The compiler cache serves a header again for as long as neither it nor what it includes changes, in any clone.
+    CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=1 quietly "Checking headers" \
+        cmake --build "$package/headers" -j "$(parallel_jobs)" -- -k 0 ||
+        { echo "Installed headers do not compile on their own." >&2; exit 1; }
 }
 
 # fail_on_warnings PRESET: warnings count as errors. Each unit keeps its compiler's warnings beside its object file

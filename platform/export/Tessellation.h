@@ -2,6 +2,7 @@
 
 #include "base/Vec.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace Yx {

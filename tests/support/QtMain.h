@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/QtRuntime.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
     int main(int argc, char** argv)                                                                                    \
     {                                                                                                                  \
         qputenv("QT_QPA_PLATFORM", "offscreen");                                                                       \
+        Yx::prepareQtRuntime();                                                                                        \
         testing::InitGoogleTest(&argc, argv);                                                                          \
         QApplication application(argc, argv);                                                                          \
         return RUN_ALL_TESTS();                                                                                        \

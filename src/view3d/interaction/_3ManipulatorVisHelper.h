@@ -2,10 +2,9 @@
 
 #include "model/Shapes.h"
 #include "view3d/scene/_3Object.h"
+#include "view3d/scene/_3Transform.h"
 
 namespace Yx3d {
-
-class _3Transform;
 
 /// Shows what a handle drag does while it goes on: the plane of a move, the disc and angle of a rotation, the band and
 /// ruler of a scale. It hangs below the scene's root; the handle behaviours feed it on the UI thread, and it draws on

@@ -6,6 +6,7 @@
 #include "view3d/Yx3d.h"
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 

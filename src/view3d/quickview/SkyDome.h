@@ -1,12 +1,12 @@
 #pragma once
 
+#include "view3d/material/_3Appearance.h"
 #include "view3d/scene/_3Transform.h"
 
 #include <vector>
 
 namespace Yx3d {
 
-class _3Appearance;
 class _3GeoContainer;
 
 /// One face of a sky dome: a transform node that draws the geometry of its own data with the matrix current when it

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Mat4d.h"
+#include "view3d/Yx3d.h"
 #include "vr/Holodex.h"
 
 #include <utility>
