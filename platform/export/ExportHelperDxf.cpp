@@ -58,17 +58,18 @@ void ExportHelperDxf::exportBox(const Vec3d<double>& position, const Vec4d<doubl
 
 void ExportHelperDxf::writePolyface(const FacetedShape& shape)
 {
+    const auto faces = shape.soundFaces();
     std::ostream& out = *stream;
     out << "  0\nPOLYLINE\n  8\n0\n 66\n1\n 70\n64\n 71\n"
         << shape.vertices.size() << "\n 72\n"
-        << shape.faces.size() << '\n';
+        << faces.size() << '\n';
     for (const auto& vertex : shape.vertices) {
         out << "  0\nVERTEX\n  8\n0\n 10\n"
             << vertex.x << "\n 20\n"
             << vertex.y << "\n 30\n"
             << vertex.z << "\n 70\n192\n";
     }
-    for (const auto& face : shape.faces) {
+    for (const auto& face : faces) {
         out << "  0\nVERTEX\n  8\n0\n 10\n0\n 20\n0\n 30\n0\n 70\n128\n";
         for (size_t i = 0; i < face.size(); ++i)
             out << ' ' << 71 + i << '\n' << face[i] + 1 << '\n';

@@ -104,7 +104,8 @@ int ExportHelperIges::addEntity(int type, const std::vector<std::string>& parame
 void ExportHelperIges::exportPlanarFace(const Vec3d<double>& point, const Vec3d<double>& normal,
                                         const std::vector<Vec3d<double>>& outline, const String&)
 {
-    if (outline.size() < 4 || !hasArea(outline))
+    // Readers call a shape with a face on a line, or a corner twice, invalid.
+    if (outline.size() < 4 || !hasArea(outline) || !isSoundFace(std::span(outline).first(outline.size() - 1)))
         return;
     std::vector<std::string> lines{"102", integer(int(outline.size() - 1))};
     for (size_t i = 0; i + 1 < outline.size(); ++i) {

@@ -2,6 +2,7 @@
 
 #include "base/Mat4d.h"
 
+#include <algorithm>
 #include <numbers>
 
 namespace Yx {
@@ -28,6 +29,10 @@ uint32_t addCircle(FacetedShape& shape, const Point& centre, const Point& axis, 
     }
     return first;
 }
+
+/// Below these shares of a face's longest edge, two corners count as one, and a face's width (twice its area over its
+/// longest edge) as none. A double holds some sixteen digits; coordinates that went through floats hold seven.
+constexpr double SameCornerShare = 1e-9, NoWidthShare = 1e-10;
 
 uint32_t addVertex(FacetedShape& shape, const Point& point)
 {
@@ -120,6 +125,43 @@ Point FacetedShape::normalOf(const std::vector<uint32_t>& face) const
         normal += Point((a.y - b.y) * (a.z + b.z), (a.z - b.z) * (a.x + b.x), (a.x - b.x) * (a.y + b.y));
     }
     return normal.normalized();
+}
+
+std::vector<std::vector<uint32_t>> FacetedShape::soundFaces() const
+{
+    std::vector<std::vector<uint32_t>> sound;
+    std::vector<Point> corners;
+    for (const auto& face : faces) {
+        corners.clear();
+        for (const uint32_t index : face)
+            corners.push_back(vertices[index]);
+        if (isSoundFace(corners))
+            sound.push_back(face);
+    }
+    return sound;
+}
+
+bool isSoundFace(std::span<const Point> corners)
+{
+    if (corners.size() < 3 || !std::ranges::all_of(corners, &Point::isFinite))
+        return false;
+    // About the first corner, so that a face far from the origin loses no digits.
+    const Point& first = corners.front();
+    double longestEdge = 0;
+    Point twiceTheArea;
+    for (size_t i = 0; i < corners.size(); ++i) {
+        const Point a = corners[i] - first, b = corners[(i + 1) % corners.size()] - first;
+        longestEdge = std::max(longestEdge, (b - a).length());
+        twiceTheArea += a.cross(b);
+    }
+    const double sameCorner = SameCornerShare * longestEdge;
+    for (size_t i = 0; i < corners.size(); ++i) {
+        for (size_t j = i + 1; j < corners.size(); ++j) {
+            if (!((corners[j] - corners[i]).length() > sameCorner))
+                return false;
+        }
+    }
+    return twiceTheArea.length() > NoWidthShare * longestEdge * longestEdge;
 }
 
 } // namespace Yx

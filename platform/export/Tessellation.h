@@ -3,6 +3,7 @@
 #include "base/Vec.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace Yx {
@@ -26,6 +27,12 @@ struct FacetedShape {
 
     /// The unit normal of a face, by Newell's method; (1, 0, 0) for a degenerate one.
     Vec3d<double> normalOf(const std::vector<uint32_t>& face) const;
+    /// The faces that `isSoundFace` takes, as a shape of no size has none.
+    std::vector<std::vector<uint32_t>> soundFaces() const;
 };
+
+/// Whether readers take a face of these corners, in order, for a face: three or more, finite, no two at one place,
+/// and not so flat that they lie on a line.
+bool isSoundFace(std::span<const Vec3d<double>> corners);
 
 } // namespace Yx

@@ -7,7 +7,9 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <json/json.h>
+#include <locale>
 #include <mutex>
 #include <numbers>
 #include <opencv2/imgcodecs.hpp>
@@ -114,6 +116,68 @@ std::optional<std::string> misfitIn(const Json::Value& script)
             if (!one.isObject())
                 return where;
             if (auto found = misfit(one, {{"point", vector}, {"radius", number}, {"hit", whole}}, where + "."))
+                return found;
+        }
+    }
+    return {};
+}
+
+/// What a number of the script may be. Beyond these a frame would take minutes to draw, or a pose not be finite.
+struct Bounds {
+    double least, most;
+
+    bool hold(const Json::Value& value) const
+    {
+        if (!value.isArray())
+            return value.asDouble() >= least && value.asDouble() <= most;
+        for (const Json::Value& item : value) {
+            if (!hold(item))
+                return false;
+        }
+        return true;
+    }
+    std::string text() const
+    {
+        std::ostringstream out;
+        out.imbue(std::locale::classic());
+        out << std::setprecision(10) << "from " << least << " to " << most;
+        return out.str();
+    }
+};
+
+constexpr Bounds EyePixels{1, 4096}, FieldOfView{1, 179}, FrameRate{1, 1000}, PoseFrames{0, 10'000}, PointSize{1, 16},
+    Coordinates{-1e6, 1e6}, HitRadius{0, 1e3}, HitKind{1, 2}, Depth{1e-3, 1e7};
+
+/// Where a number of the script, of the right kind already, lies outside its bounds, and what they are.
+std::optional<std::string> excessIn(const Json::Value& script)
+{
+    const auto excess = [](const Json::Value& object, std::initializer_list<std::pair<const char*, Bounds>> keys,
+                           const std::string& at) -> std::optional<std::string> {
+        for (const auto& [key, bounds] : keys) {
+            if (object.isMember(key) && !bounds.hold(object[key]))
+                return at + key + ", which may be " + bounds.text();
+        }
+        return {};
+    };
+    if (auto found = excess(
+            script,
+            {{"eye", EyePixels}, {"fieldOfView", FieldOfView}, {"near", Depth}, {"far", Depth}, {"rate", FrameRate}},
+            ""))
+        return found;
+    const Json::Value& steps = script["steps"];
+    for (Json::ArrayIndex i = 0; i < steps.size(); ++i) {
+        const std::string at = "steps[" + std::to_string(i) + "]";
+        const Json::Value& step = steps[i];
+        if (auto found = excess(step, {{"frames", PoseFrames}, {"pointSize", PointSize}}, at + "."))
+            return found;
+        if (auto found =
+                excess(step["pose"], {{"position", Coordinates}, {"direction", Coordinates}, {"up", Coordinates}},
+                       at + ".pose."))
+            return found;
+        for (Json::ArrayIndex hit = 0; hit < step["measure"].size(); ++hit) {
+            const std::string where = at + ".measure[" + std::to_string(hit) + "].";
+            if (auto found = excess(step["measure"][hit],
+                                    {{"point", Coordinates}, {"radius", HitRadius}, {"hit", HitKind}}, where))
                 return found;
         }
     }
@@ -386,15 +450,19 @@ VRGlobals::ErrorCodes VRManager::init(int /*flag*/, const Vec3f& topColor, const
         Kw_1_1::log(Kw_1_1::LogLevel::Error, "The headset script has a value of the wrong kind at " + *misfit);
         return VRGlobals::Failed;
     }
+    if (const auto excess = excessIn(script)) {
+        Kw_1_1::log(Kw_1_1::LogLevel::Error, "The headset script has a value out of bounds at " + *excess);
+        return VRGlobals::Failed;
+    }
     Impl& impl = *m_impl;
     if (script.isMember("device"))
         impl.view->setVRDeviceType(IVRView::VRDeviceType(script["device"].asInt()));
     if (script["eye"].isArray() && script["eye"].size() == 2) {
-        impl.width = std::clamp(script["eye"][0].asInt(), 1, 4096);
-        impl.height = std::clamp(script["eye"][1].asInt(), 1, 4096);
+        impl.width = script["eye"][0].asInt();
+        impl.height = script["eye"][1].asInt();
     }
-    impl.fieldOfView = std::clamp(script.get("fieldOfView", 90).asFloat(), 1.f, 179.f);
-    impl.rate = std::clamp(script.get("rate", 30).asFloat(), 1.f, 1000.f);
+    impl.fieldOfView = script.get("fieldOfView", 90).asFloat();
+    impl.rate = script.get("rate", 30).asFloat();
     impl.nearDistance = script.get("near", impl.nearDistance).asFloat();
     impl.farDistance = script.get("far", impl.farDistance).asFloat();
     impl.framesFolder = script.get("frames", "").asString();

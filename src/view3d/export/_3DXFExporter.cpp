@@ -1,4 +1,5 @@
 #include "export/ExportHelper.h"
+#include "export/Tessellation.h"
 #include "view3d/export/ExportedShapes.h"
 #include "view3d/export/MeshFaces.h"
 #include "view3d/export/_3ObjectExporter.h"
@@ -10,12 +11,16 @@ namespace {
 
 using Triangle = std::array<uint32_t, 3>;
 
-/// The triangles whose corners all exist.
+/// The triangles whose corners all exist and make a face that readers take, mapped by `m`.
 template <class Visit>
-void forEachWholeTriangle(const _3Geometry& geometry, std::span<const uint32_t> indices, size_t vertices, Visit&& visit)
+void forEachWrittenTriangle(const _3Geometry& geometry, std::span<const Vec3f> vertices,
+                            std::span<const uint32_t> indices, const Mat4d<double>& m, Visit&& visit)
 {
     forEachTriangle(geometry.getMeshType(), indices, [&](uint32_t a, uint32_t b, uint32_t c) {
-        if (a < vertices && b < vertices && c < vertices)
+        if (std::max({a, b, c}) >= vertices.size())
+            return;
+        const auto mapped = [&](uint32_t index) { return m.transformPoint(Vec3d<double>(vertices[index])); };
+        if (Yx::isSoundFace(std::array{mapped(a), mapped(b), mapped(c)}))
             visit(Triangle{a, b, c});
     });
 }
@@ -25,7 +30,7 @@ void writePolyface(std::ostream& out, const _3Geometry& geometry, std::span<cons
                    std::span<const uint32_t> indices, const Mat4d<double>& m)
 {
     uint64_t faces = 0;
-    forEachWholeTriangle(geometry, indices, vertices.size(), [&](const Triangle&) { ++faces; });
+    forEachWrittenTriangle(geometry, vertices, indices, m, [&](const Triangle&) { ++faces; });
     out << "  0\nPOLYLINE\n"
         << "  8\n"
         << 0 << "\n"
@@ -51,7 +56,7 @@ void writePolyface(std::ostream& out, const _3Geometry& geometry, std::span<cons
             << " 70\n"
             << 192 << "\n";
     }
-    forEachWholeTriangle(geometry, indices, vertices.size(), [&](const Triangle& corners) {
+    forEachWrittenTriangle(geometry, vertices, indices, m, [&](const Triangle& corners) {
         out << "  0\nVERTEX\n"
             << "  8\n"
             << 0 << "\n"

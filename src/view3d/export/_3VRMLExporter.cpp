@@ -1,6 +1,7 @@
 #include "view3d/export/_3VRMLExporter.h"
 
 #include "export/ExportHelper.h"
+#include "export/Tessellation.h"
 #include "storage/Image.h"
 #include "view3d/export/AxisAngle.h"
 #include "view3d/export/MeshFaces.h"
@@ -154,7 +155,7 @@ public:
             });
         }
         if (type != MeshType::Points)
-            writeIndices(type, buffers.indices.get(), buffers.vertices ? buffers.vertices->getCount() : 0);
+            writeIndices(type, buffers.indices.get(), buffers.vertices.get());
         line() << "\t\t}";
     }
 
@@ -189,19 +190,27 @@ private:
         line() << "\t\t\t}";
     }
 
-    /// A face whose index lies past the vertices is left out.
-    void writeIndices(MeshType type, const _3BufferItem* buffer, size_t vertices)
+    /// A face or line whose index lies past the vertices is left out, and so is a face that readers would not take.
+    void writeIndices(MeshType type, const _3BufferItem* buffer, const _3BufferItem* vertexBuffer)
     {
         const BufferReader<uint32_t> indices(buffer);
         if (indices.empty())
             return;
-        const auto isWhole = [&](std::span<const uint32_t> face) {
-            return std::ranges::all_of(face, [&](uint32_t index) { return index < vertices; });
+        const BufferReader<Vec3f> vertices(vertexBuffer);
+        const auto isWritten = [&](std::span<const uint32_t> face) {
+            if (!std::ranges::all_of(face, [&](uint32_t index) { return index < vertices.size(); }))
+                return false;
+            if (!hasFaces(type))
+                return true;
+            std::array<Point, 4> corners;
+            for (size_t i = 0; i < face.size(); ++i)
+                corners[i] = m_m.transformPoint(Point(vertices[face[i]]));
+            return Yx::isSoundFace(std::span(corners).first(face.size()));
         };
         line() << "\t\t\tcoordIndex [";
         bool first = true;
         const auto writeFace = [&](std::span<const uint32_t> face) {
-            if (!isWhole(face))
+            if (!isWritten(face))
                 return;
             if (!std::exchange(first, false))
                 m_out << "-1,";

@@ -1,10 +1,12 @@
 #include "fuzz/targets/Target.h"
 
+#include "geometry/ObjectFits.h"
 #include "mesh/Trigon.h"
 #include "model/AppInterface.h"
 #include "model/DataManager.h"
 #include "model/Functors.h"
 #include "model/Models.h"
+#include "points/scan/PtSetObject.h"
 #include "points/scan/ScanImport.h"
 #include "points/scan/ScanOpener.h"
 #include "storage/ImageIO.h"
@@ -12,6 +14,8 @@
 #include "storage/StgFile.h"
 #include "view3d/Library.h"
 #include "view3d/embed/ModelView.h"
+#include "view3d/fitting/_3MeshFit.h"
+#include "view3d/mesh/_3Mesh.h"
 #include "window/OffscreenSurface.h"
 
 namespace Fuzz {
@@ -115,6 +119,7 @@ public:
         ScanOpener::setMostSiteRays(MostSiteRays);
         m_folder.write("scan.ptx", SoundPtx);
         m_folder.write("cloud.ply", SoundPly);
+        m_folder.write("grid.ptx", gridPtx(12, 8));
         m_folder.write("model.obj", SoundObj);
         m_folder.write("model.mtl", SoundMtl);
         ImageIO::saveImage(Image(2, 2), m_folder / "picture.png");
@@ -137,7 +142,8 @@ public:
             }),
             saved([&](auto& model) { importPly(model, m_folder / "cloud.ply"); }),
             saved([&](auto& model) { importPhoto(model, m_folder / "picture.png"); }),
-            saved([&](auto& model) { importSampleSite(model, {.points = 50, .stations = 1}); })};
+            saved([&](auto& model) { importSampleSite(model, {.points = 50, .stations = 1}); }),
+            saved([&](auto& model) { addFits(model); })};
         for (const char* name : {"Point3d",
                                  "Line",
                                  "Plane",
@@ -164,7 +170,12 @@ public:
                                  "_3PlaneEx",
                                  "_3SphereSegment",
                                  "_3ClippingBox",
-                                 "_3LabelObject"}) {
+                                 "_3LabelObject",
+                                 "_3Grid",
+                                 "_3DistanceGrid",
+                                 "PlaneFit",
+                                 "SphereFit",
+                                 "_3MeshFit"}) {
             const auto object = dynamicCast<Object>(AttrContainer::createByName(name, Object::Class()));
             files.push_back(saved([&](auto& model) { model.root()->addChild(object); }));
         }
@@ -202,6 +213,29 @@ private:
     static constexpr const char *TreeEntry = "Model", *FolderMark = "$FOLDER";
     static constexpr uint64_t MostSiteRays = 30'000;
     static constexpr unsigned RunsPerView = 200;
+
+    /// A scan of a grid with a plane fitted to some of its cells, and a mesh fitted to all of them: their selections
+    /// are kept as text that names the scan.
+    void addFits(ModelContext& model) const
+    {
+        importPtx(model, m_folder / "grid.ptx", {.octree = OctreeKind::None});
+        SyncAll();
+        const auto scans = model.root()->collect<PtSetObject>();
+        if (scans.size() != 1 || scans[0]->load() != Result::Ok)
+            throw std::logic_error("The grid of the seed cannot be read.");
+        const auto& points = *scans[0]->getPointSet();
+        const auto plane = make<Plane>();
+        const auto fit = make<PlaneFit>();
+        fit->setSelectionData(make<RectSelection>(points, Rect{2, 1, 9, 6}));
+        plane->addChild(fit);
+        scans[0]->addChild(plane);
+        if (!plane->getChildren().empty() && !fit->fitParent())
+            throw std::logic_error("The plane of the seed cannot be fitted.");
+        const auto mesh = Yx3d::_3MeshFit::createFitTo(PtReference::toWholeScan(points).get(), {});
+        if (!mesh)
+            throw std::logic_error("The mesh of the seed cannot be fitted.");
+        scans[0]->addChild(mesh);
+    }
 
     std::string saved(const std::function<void(ModelContext&)>& fill) const
     {

@@ -106,5 +106,26 @@ TEST_F(IndependentReaders, OpenTheIgesFileAsAValidShapeOfAllFaces)
     EXPECT_EQ(output.lines.back(), "faces " + std::to_string(2 + 3 + 288 + 72 + 48 + 6) + " valid 1");
 }
 
+/// As an imported file can hold them: triangles on a line, with a corner twice, of one index, and one whose far corner
+/// makes it a sliver, beside one sound triangle; a sphere of no size; a box of no width, which keeps two sides.
+TEST_F(IndependentReaders, FindNoFacesOnALineOrWithACornerTwice)
+{
+    objects = {meshOf({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 0, 0}, {1e30f, 1e30f, 1e30f}, {0, 1, 0}},
+                      {0, 1, 2, 0, 3, 1, 0, 0, 0, 4, 0, 1, 0, 1, 5}, MeshType::Triangles, "odd"),
+               sphereAt({3, 0, 0}, 0), boxOf({0, 1, 1})};
+    if (const Output dxf = runReader("check_dxf.py", write("odd.dxf", "dxf")); dxf.status != NoPython) {
+        ASSERT_EQ(dxf.status, 0) << testing::PrintToString(dxf.lines);
+        EXPECT_THAT(dxf.lines, ElementsAre("polyface 6 1", "text odd", "polyface 266 0", "polyface 8 2"));
+    }
+    if (const Output vrml = runReader("check_vrml.py", write("odd.wrl", "vrml")); vrml.status == 0)
+        EXPECT_EQ(vrml.lines.at(0), "actor 6 1");
+    if (std::string(IGES_CHECKER).empty())
+        GTEST_SKIP() << "Open CASCADE is not installed";
+    const Output iges = runProgram(std::string(IGES_CHECKER) + " '" + write("odd.igs", "iges").string() + "'");
+    ASSERT_EQ(iges.status, 0) << testing::PrintToString(iges.lines);
+    ASSERT_FALSE(iges.lines.empty());
+    EXPECT_EQ(iges.lines.back(), "faces 3 valid 1");
+}
+
 } // namespace
 } // namespace Yx3d

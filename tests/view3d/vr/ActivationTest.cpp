@@ -127,6 +127,35 @@ TEST_F(VrTest, AScriptValueOfTheWrongKindFailsTheStartUpAndTellsWhere)
     EXPECT_TRUE(allFrames().empty());
 }
 
+TEST_F(VrTest, AScriptValueOutOfBoundsFailsTheStartUpAndNamesTheFieldAndItsBounds)
+{
+    addWall();
+    const std::pair<const char*, const char*> cases[] = {
+        // Points of this size had a frame draw for hours.
+        {R"({"steps": [{"pointSize": 100000}, {"pose": {"position": [0, 0, 1.5]}, "frames": 1}]})",
+         "steps[0].pointSize, which may be from 1 to 16"},
+        {R"({"steps": [{"pointSize": 0}]})", "steps[0].pointSize, which may be from 1 to 16"},
+        {R"({"steps": [{"pose": {}, "frames": 2147483647}]})", "steps[0].frames, which may be from 0 to 10000"},
+        {R"({"eye": [320, 100000]})", "eye, which may be from 1 to 4096"},
+        {R"({"fieldOfView": 180})", "fieldOfView, which may be from 1 to 179"},
+        {R"({"rate": 0})", "rate, which may be from 1 to 1000"},
+        {R"({"steps": [{"pose": {}}, {"pose": {"position": [0, 1e300, 0]}}]})",
+         "steps[1].pose.position, which may be from -1000000 to 1000000"},
+        {R"({"steps": [{"measure": [{"point": [0, 0, 0]}, {"point": [0, 0, 0], "hit": 3}]}]})",
+         "steps[0].measure[1].hit, which may be from 1 to 2"},
+    };
+    for (const auto& [script, where] : cases) {
+        closes = 0;
+        const std::string line = std::string("a value out of bounds at ") + where;
+        const size_t before = countLogged(line);
+        EXPECT_EQ(textOf(activate(script)), "Missing resource: Unknown") << script;
+        EXPECT_EQ(vr.deactivate(), nullptr);
+        EXPECT_EQ(closes, 1) << script;
+        EXPECT_EQ(countLogged(line), before + 1) << script;
+    }
+    EXPECT_TRUE(allFrames().empty());
+}
+
 TEST_F(VrTest, AFailureInTheLoopEndsItAndReachesTheUser)
 {
     addWall();
