@@ -16,6 +16,7 @@
 
 #include <cstring>
 #include <iostream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Host {
@@ -36,7 +37,10 @@ public:
     {
         showProgress({}, 1);
         std::cerr << "yx3d-host: " + text.utf8() + "\n";
+        ++m_told;
     }
+    /// How many lines the user has been told.
+    size_t toldCount() const { return m_told; }
 
     bool hasMessageSink() const override { return true; }
     void sendMessage(const String& topic, const std::vector<uint8_t>& payload, const String&) override
@@ -81,35 +85,68 @@ private:
     String m_shown;
     String m_target, m_format;
     std::atomic<bool> m_asked = false;
+    std::atomic<size_t> m_told = 0;
+};
+
+/// Which file stands at a path. An export puts a new file in the place of the old one, so the stamps taken before and
+/// after it differ only when it has written its file.
+class FileStamp {
+public:
+    explicit FileStamp(const Path& file)
+    {
+        if (struct stat status{}; ::stat(file.c_str(), &status) == 0)
+            m_identity = {status.st_dev, status.st_ino};
+    }
+    bool operator==(const FileStamp&) const = default;
+
+private:
+    std::optional<std::pair<dev_t, ino_t>> m_identity;
 };
 
 /// Writes what the view shows, as its camera sees it. Throws when nothing was written.
 void exportFromView(Yx3d::ModelView& view, const Path& file, bool scans)
 {
     auto& app = static_cast<BatchApplication&>(*Yx::theApp());
-    std::error_code ignored;
-    std::filesystem::remove(file, ignored);
     app.setExportTarget(file, scans);
+    const FileStamp before(file);
+    const size_t told = app.toldCount();
     if (scans)
         Yx3d::_3ExportHelper::exportPoints(&view.scene());
     else
         Yx3d::_3ExportHelper::exportObjects(&view.scene());
     if (!app.wasAsked())
         throw std::runtime_error(scans ? "The view shows no scans to export." : "The view shows no objects to export.");
-    if (!std::filesystem::exists(file))
+    if (FileStamp(file) == before) {
+        // The library has said why, on a line of its own.
+        if (app.toldCount() > told)
+            throw AlreadyTold();
         throw std::runtime_error(file.string() + " was not written.");
+    }
     // The library tells of scans itself.
     if (!scans)
         app.exportDone(String::fromPath(file));
 }
 
+/// Why `file` cannot be written, as the writers would say it; empty if it can be.
+std::string whyNotWritable(const Path& file)
+{
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    // Writers replace a regular file only, following a link to it.
+    const fs::file_type type = fs::status(file, ignored).type();
+    if (type == fs::file_type::directory)
+        return std::strerror(EISDIR);
+    if (type != fs::file_type::regular && type != fs::file_type::not_found)
+        return "not a regular file";
+    const Path folder = fs::absolute(file).parent_path();
+    return access(folder.c_str(), W_OK) == 0 ? "" : std::strerror(errno);
+}
+
 /// Fails before the long work, not after it.
 void checkWritable(const Path& file)
 {
-    const Path folder = std::filesystem::absolute(file).parent_path();
-    const int error = std::filesystem::is_directory(file) ? EISDIR : access(folder.c_str(), W_OK) == 0 ? 0 : errno;
-    if (error)
-        throw std::runtime_error(file.string() + " cannot be written: " + std::strerror(error) + ".");
+    if (const std::string reason = whyNotWritable(file); !reason.empty())
+        throw std::runtime_error(file.string() + " cannot be written: " + reason + ".");
 }
 
 void throwSevereException(const Document& document)

@@ -51,6 +51,7 @@ int main(int argc, char* argv[])
     } catch (const Host::UsageError& error) {
         std::cerr << "yx3d-host: " << error.what() << " (see " << error.see << ")\n";
         return BadUsage;
+    } catch (const Host::AlreadyTold&) {
     } catch (const std::bad_alloc&) {
         std::cerr << "yx3d-host: There is not enough memory.\n";
     } catch (const std::exception& error) {

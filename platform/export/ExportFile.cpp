@@ -1,7 +1,7 @@
 #include "export/ExportFile.h"
 
-#include <cstring>
-#include <fstream>
+#include "storage/Files.h"
+
 #include <locale>
 #include <vector>
 
@@ -13,20 +13,16 @@ class ExportFile::Buffer : public std::streambuf {
 public:
     static constexpr size_t BlockSize = 1 << 20;
 
-    explicit Buffer(const std::filesystem::path& path) : m_file(path, std::ios::binary | std::ios::trunc)
+    explicit Buffer(const std::filesystem::path& path) : m_file(path)
     {
         setp(m_block.data(), m_block.data() + m_block.size());
     }
 
-    bool isOpen() const { return m_file.is_open() && m_file.good(); }
+    /// Why the file cannot be written; empty while it can.
+    const std::string& failure() const { return m_file.failure(); }
 
-    /// False when a write has failed.
-    bool close()
-    {
-        writeBlock();
-        m_file.close();
-        return !m_file.fail() && !m_failed;
-    }
+    /// False when the file could not be put in place.
+    bool commit() { return writeBlock() && m_file.commit() == Result::Ok; }
 
 protected:
     int_type overflow(int_type character) override
@@ -40,32 +36,19 @@ protected:
         return traits_type::not_eof(character);
     }
 
-    int sync() override { return m_failed ? -1 : 0; }
+    int sync() override { return m_file ? 0 : -1; }
 
 private:
     bool writeBlock()
     {
-        const auto size = std::streamsize(pptr() - pbase());
-        if (size > 0 && !m_failed) {
-            m_file.write(pbase(), size);
-            m_failed = !m_file;
-        }
+        const std::span<const char> block(pbase(), pptr());
         setp(m_block.data(), m_block.data() + m_block.size());
-        return !m_failed;
+        return block.empty() ? bool(m_file) : m_file.write(std::as_bytes(block));
     }
 
-    std::ofstream m_file;
+    FileReplacement m_file;
     std::vector<char> m_block = std::vector<char>(BlockSize);
-    bool m_failed = false;
 };
-
-/// Only a file that the export made or overwrote goes, never a device that stood in its place.
-void removeUnfinished(const std::filesystem::path& path)
-{
-    std::error_code ignored;
-    if (std::filesystem::is_regular_file(path, ignored))
-        std::filesystem::remove(path, ignored);
-}
 
 void prepareExportStream(std::ostream& stream)
 {
@@ -74,37 +57,38 @@ void prepareExportStream(std::ostream& stream)
     stream.precision(SignificantDigits);
 }
 
-std::string ExportFile::cannotWrite(const std::filesystem::path& path)
+std::string ExportFile::cannotWrite(const std::filesystem::path& path, const std::string& reason)
 {
-    return path.string() + " cannot be written.";
+    return path.string() + " cannot be written: " + reason + ".";
 }
 
 ExportFile::ExportFile(std::filesystem::path path) : m_path(std::move(path)), m_buffer(std::make_unique<Buffer>(m_path))
 {
-    if (!m_buffer->isOpen())
-        throw ExportError(cannotWrite(m_path));
+    check();
     m_stream = std::make_unique<std::ostream>(m_buffer.get());
     prepareExportStream(*m_stream);
 }
 
-ExportFile::~ExportFile()
+// The buffer's file goes without a commit, and the old one stays.
+ExportFile::~ExportFile() = default;
+
+void ExportFile::check() const
 {
-    if (!m_buffer)
-        return;
-    m_buffer->close();
-    removeUnfinished(m_path);
+    if (!m_buffer->failure().empty())
+        throwFailure();
 }
 
 void ExportFile::finish()
 {
     const bool streamed = m_stream->good();
-    const bool closed = m_buffer->close();
-    m_stream->rdbuf(nullptr);
-    m_buffer.reset();
-    if (streamed && closed)
-        return;
-    removeUnfinished(m_path);
-    throw ExportError(cannotWrite(m_path));
+    if (!streamed || !m_buffer->commit())
+        throwFailure();
+}
+
+void ExportFile::throwFailure() const
+{
+    const std::string& reason = m_buffer->failure();
+    throw ExportError(cannotWrite(m_path, reason.empty() ? "the export stopped short" : reason));
 }
 
 } // namespace Yx

@@ -12,8 +12,10 @@ struct ExportError : std::runtime_error {
     using runtime_error::runtime_error;
 };
 
-/// A file that an export writes through a stream in the classic locale with 17 significant digits. The stream's
-/// flushes stay in memory; the bytes go to the disk in large blocks. A file that is not finished is removed.
+/// A file that an export writes through a stream in the classic locale with 17 significant digits. It is written as
+/// models are saved: into a temporary file beside it, which takes its place when it is finished, so that a failed or
+/// abandoned export leaves the file that was there as it was. Only a regular file is replaced. The stream's flushes
+/// stay in memory; the bytes go to the disk in large blocks.
 class ExportFile {
 public:
     /// Throws ExportError.
@@ -22,22 +24,23 @@ public:
     ~ExportFile();
 
     std::ostream& stream() { return *m_stream; }
-    /// Writes what is left and closes the file. Throws ExportError, and the file is gone then.
+    /// Throws ExportError once a write has failed, so that a long export can stop early.
+    void check() const;
+    /// Writes what is left and puts the file in place. Throws ExportError, and the old file stays then.
     void finish();
 
-    /// The sentence for a file that cannot be written.
-    static std::string cannotWrite(const std::filesystem::path& path);
+    /// The sentence for a file that cannot be written, and why.
+    static std::string cannotWrite(const std::filesystem::path& path, const std::string& reason);
 
 private:
     class Buffer;
+
+    [[noreturn]] void throwFailure() const;
 
     const std::filesystem::path m_path;
     std::unique_ptr<Buffer> m_buffer;
     std::unique_ptr<std::ostream> m_stream;
 };
-
-/// Removes a regular file that an export has left unfinished.
-void removeUnfinished(const std::filesystem::path& path);
 
 /// Sets a stream as exports write it: the classic locale and 17 significant digits.
 void prepareExportStream(std::ostream& stream);

@@ -92,7 +92,7 @@ struct PlacedCloud {
 /// "x y z r g b" a line, in the order in which the points are read; each batch is written whole.
 class XyzWriter {
 public:
-    XyzWriter(std::ostream& out, std::filesystem::path path) : m_out(out), m_path(std::move(path)) {}
+    explicit XyzWriter(ExportFile& file) : m_file(file) {}
 
     void write(const ScanSource& scan)
     {
@@ -133,12 +133,11 @@ private:
     void flush(const fmt::memory_buffer& lines)
     {
         const std::scoped_lock lock(m_lock);
-        if (!m_out.write(lines.data(), std::streamsize(lines.size())))
-            throw ExportError(ExportFile::cannotWrite(m_path));
+        m_file.stream().write(lines.data(), std::streamsize(lines.size()));
+        m_file.check();
     }
 
-    std::ostream& m_out;
-    const std::filesystem::path m_path;
+    ExportFile& m_file;
     std::mutex m_lock;
 };
 
@@ -175,29 +174,25 @@ bool ExportPoints::exportData(const String& path, String formatId, bool, std::sh
         if (scans.empty() && clouds.empty())
             throw ExportError("None of the scans has points to export.");
 
+        ExportFile file(path.path());
         if (formatId == "ptx") {
-            try {
-                writePtx(path.path(), scans);
-            } catch (const PointDataError& error) {
-                removeUnfinished(path.path());
-                throw ExportError(error.what());
-            }
+            writePtx(file.stream(), scans);
         } else {
-            ExportFile file(path.path());
-            XyzWriter writer(file.stream(), path.path());
+            XyzWriter writer(file);
             for (const auto& scan : scans)
                 writer.write(*scan);
             for (const auto& cloud : clouds)
                 writer.write(cloud);
-            file.finish();
         }
+        file.finish();
         return true;
     } catch (const ExportError& error) {
         if (failure)
             failure->message = error.what();
         theApp()->informUser(error.what());
     } catch (const PointDataError& error) {
-        removeUnfinished(path.path());
+        if (failure)
+            failure->message = error.what();
         theApp()->informUser(error.what());
     } catch (const std::bad_alloc&) {
         theApp()->informUser("There is not enough memory to export " + path + ".");

@@ -1,7 +1,6 @@
 #include "storage/Files.h"
 
 #include "base/Log.h"
-#include "base/OnScopeExit.h"
 
 #include <charconv>
 #include <condition_variable>
@@ -43,52 +42,6 @@ void syncFolder(const fs::path& folder)
         ::close(descriptor);
     }
 }
-
-Result cannotWrite(const fs::path& file, const std::string& reason = std::system_category().message(errno))
-{
-    log(LogLevel::Error, "Cannot write " + file.string() + ": " + reason);
-    t_writeFailure = reason;
-    return Result::CannotWrite;
-}
-
-/// Lets one thread of the process at a time write a file, so that the name of the temporary file is its own.
-class WritingClaim {
-public:
-    explicit WritingClaim(fs::path target) : m_target(std::move(target))
-    {
-        std::unique_lock lock(mutex());
-        released().wait(lock, [&] { return !claimed().contains(m_target); });
-        claimed().insert(m_target);
-    }
-    WritingClaim(const WritingClaim&) = delete;
-    ~WritingClaim()
-    {
-        {
-            const std::scoped_lock lock(mutex());
-            claimed().erase(m_target);
-        }
-        released().notify_all();
-    }
-
-private:
-    static std::mutex& mutex()
-    {
-        static std::mutex claims;
-        return claims;
-    }
-    static std::condition_variable& released()
-    {
-        static std::condition_variable condition;
-        return condition;
-    }
-    static std::set<fs::path>& claimed()
-    {
-        static std::set<fs::path> targets;
-        return targets;
-    }
-
-    const fs::path m_target;
-};
 
 /// ".NAME.PID.tmp" beside the target.
 fs::path temporaryOf(const fs::path& target, pid_t process)
@@ -137,38 +90,118 @@ std::optional<std::string> readFile(const fs::path& file)
     return bytes;
 }
 
+/// Lets one thread of the process at a time write a file, so that the name of the temporary file is its own.
+class FileReplacement::Claim {
+public:
+    explicit Claim(fs::path target) : m_target(std::move(target))
+    {
+        std::unique_lock lock(mutex());
+        released().wait(lock, [&] { return !claimed().contains(m_target); });
+        claimed().insert(m_target);
+    }
+    Claim(const Claim&) = delete;
+    ~Claim()
+    {
+        {
+            const std::scoped_lock lock(mutex());
+            claimed().erase(m_target);
+        }
+        released().notify_all();
+    }
+
+private:
+    static std::mutex& mutex()
+    {
+        static std::mutex claims;
+        return claims;
+    }
+    static std::condition_variable& released()
+    {
+        static std::condition_variable condition;
+        return condition;
+    }
+    static std::set<fs::path>& claimed()
+    {
+        static std::set<fs::path> targets;
+        return targets;
+    }
+
+    const fs::path m_target;
+};
+
+FileReplacement::FileReplacement(const fs::path& file) : m_file(file)
+{
+    std::error_code error;
+    m_target = fs::weakly_canonical(fs::absolute(file, error), error);
+    if (error)
+        fail(error.message());
+    else
+        open();
+}
+
+void FileReplacement::open()
+{
+    struct stat old {};
+    const bool exists = ::stat(m_target.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode))
+        return fail("not a regular file");
+    if (exists && ::access(m_target.c_str(), W_OK) != 0)
+        return failForErrno();
+
+    m_claim = std::make_unique<Claim>(m_target);
+    removeAbandonedTemporaries(m_target);
+    m_temporary = temporaryOf(m_target, ::getpid());
+    m_descriptor = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, DEFFILEMODE);
+    if (m_descriptor < 0)
+        return failForErrno();
+    if (exists)
+        ::fchmod(m_descriptor, old.st_mode & ACCESSPERMS);
+}
+
+FileReplacement::~FileReplacement()
+{
+    if (m_descriptor >= 0) {
+        ::close(m_descriptor);
+        ::unlink(m_temporary.c_str());
+    }
+}
+
+bool FileReplacement::write(std::span<const std::byte> bytes)
+{
+    if (*this && !writeAll(m_descriptor, bytes))
+        failForErrno();
+    return bool(*this);
+}
+
+Result FileReplacement::commit()
+{
+    if (*this && (::fsync(m_descriptor) != 0 || ::rename(m_temporary.c_str(), m_target.c_str()) != 0))
+        failForErrno();
+    if (!*this)
+        return Result::CannotWrite;
+    ::close(std::exchange(m_descriptor, -1));
+    syncFolder(m_target.parent_path());
+    return Result::Ok;
+}
+
+void FileReplacement::fail(std::string reason)
+{
+    log(LogLevel::Error, "Cannot write " + m_file.string() + ": " + reason);
+    m_failure = std::move(reason);
+}
+
+void FileReplacement::failForErrno()
+{
+    fail(std::system_category().message(errno));
+}
+
 Result replaceFile(const fs::path& file, std::span<const std::byte> contents)
 {
-    t_writeFailure.clear();
-    std::error_code error;
-    const fs::path target = fs::weakly_canonical(fs::absolute(file, error), error);
-    if (error)
-        return cannotWrite(file, error.message());
-
-    struct stat old {};
-    const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (exists && !S_ISREG(old.st_mode))
-        return cannotWrite(file, "not a regular file");
-    if (exists && ::access(target.c_str(), W_OK) != 0)
-        return cannotWrite(file);
-
-    const WritingClaim claim(target);
-    removeAbandonedTemporaries(target);
-    const fs::path temporary = temporaryOf(target, ::getpid());
-    const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, DEFFILEMODE);
-    if (descriptor < 0)
-        return cannotWrite(file);
-    const OnScopeExit cleanUp([&] {
-        ::close(descriptor);
-        ::unlink(temporary.c_str());
-    });
-
-    if (exists)
-        ::fchmod(descriptor, old.st_mode & ACCESSPERMS);
-    if (!writeAll(descriptor, contents) || ::fsync(descriptor) != 0 || ::rename(temporary.c_str(), target.c_str()) != 0)
-        return cannotWrite(file);
-    syncFolder(target.parent_path());
-    return Result::Ok;
+    FileReplacement replacement(file);
+    replacement.write(contents);
+    const Result result = replacement.commit();
+    t_writeFailure = replacement.failure();
+    return result;
 }
 
 std::string takeWriteFailure()

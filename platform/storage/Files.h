@@ -3,6 +3,7 @@
 #include "base/Result.h"
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,6 +18,40 @@ std::optional<std::string> readFile(const std::filesystem::path& file);
 /// is ".NAME.PID.tmp", after the file's name and this process; those that killed processes left of the same file
 /// are removed first. The threads of one process take turns with a file.
 Result replaceFile(const std::filesystem::path& file, std::span<const std::byte> contents);
+
+/// A new file for `file` that is written in parts, as `replaceFile` writes one whole: the bytes go into its temporary
+/// file, which takes the place of `file` only when `commit` succeeds. Until then, and after any failure or without a
+/// commit, `file` stays as it was, and the temporary file is gone when the replacement is. One thread uses it; others
+/// that write the same file wait for it to end.
+class FileReplacement {
+public:
+    explicit FileReplacement(const std::filesystem::path& file);
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+    ~FileReplacement();
+
+    /// False once anything has failed.
+    explicit operator bool() const { return m_failure.empty(); }
+    /// Why it failed, in words for the user; empty while it has not.
+    const std::string& failure() const { return m_failure; }
+
+    bool write(std::span<const std::byte> bytes);
+    /// Puts the whole new file in place, once.
+    Result commit();
+
+private:
+    class Claim;
+
+    void open();
+    void fail(std::string reason);
+    void failForErrno();
+
+    const std::filesystem::path m_file;
+    std::filesystem::path m_target, m_temporary;
+    std::unique_ptr<Claim> m_claim;
+    int m_descriptor = -1;
+    std::string m_failure;
+};
 
 /// Why this thread's latest `replaceFile` failed, in words for the user. Empty if it did not, and once it is taken.
 std::string takeWriteFailure();

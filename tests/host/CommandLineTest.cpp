@@ -3,6 +3,7 @@
 #include "points/PlyFile.h"
 #include "points/scan/Ptx.h"
 #include "points/site/SampleSite.h"
+#include "storage/Files.h"
 #include "storage/ImageIO.h"
 #include "storage/StgFile.h"
 #include "support/MemoryCloud.h"
@@ -115,10 +116,10 @@ TEST_F(CommandLine, CommandsThatNeedAWindowOrFindNothingToActOnSayWhyAndSaveNoth
 
 TEST_F(CommandLine, AFullDiskIsNamedAndKeepsWhatItHeld)
 {
-    // A file system of one page, in a mount namespace that needs no privileges.
-    const auto onFullDisk = [&](const std::string& command) {
+    // A file system of one page, in a mount namespace that needs no privileges. It holds one old file.
+    const auto onFullDisk = [&](const std::string& command, const std::string& old = "old.Yxmod") {
         Process shell(folder, {"unshare", "-Urm", "sh", "-c",
-                               "mount -t tmpfs -o size=4k tmpfs full && echo old >full/old.Yxmod && " + command +
+                               "mount -t tmpfs -o size=4k tmpfs full && echo old >full/" + old + " && " + command +
                                    "; status=$?; find full -type f | xargs cat; exit $status"});
         return Outcome{shell.wait(), shell.out(), shell.err()};
     };
@@ -127,17 +128,61 @@ TEST_F(CommandLine, AFullDiskIsNamedAndKeepsWhatItHeld)
         GTEST_SKIP() << "No file system can be mounted here: " << trial.err;
 
     writeWall("wall.ply", {});
+    folder.write("wall.obj", "v 0 0 0\nv 1 0 0\nv 1 0 1\nv 0 0 1\nf 1 2 3 4\n");
     const std::string host = "'" HOST_PROGRAM "' wall.ply --size 64x64 ";
-    const std::pair<std::string, const char*> cases[] = {
-        {host + "--save full/old.Yxmod", "No space left"},
-        {host + "--screenshot full/view.png", "No space left"},
-        {"XDG_CACHE_HOME=$PWD/full MESA_SHADER_CACHE_DISABLE=1 " + host + "--save new.Yxmod", "disk is full"}};
-    for (const auto& [command, mention] : cases) {
-        const Outcome outcome = onFullDisk(command);
+    const std::tuple<std::string, const char*, const char*> cases[] = {
+        {host + "--save full/old.Yxmod", "old.Yxmod", "No space left"},
+        {host + "--screenshot full/view.png", "old.Yxmod", "No space left"},
+        {"XDG_CACHE_HOME=$PWD/full MESA_SHADER_CACHE_DISABLE=1 " + host + "--save new.Yxmod", "old.Yxmod",
+         "disk is full"},
+        {"'" HOST_PROGRAM "' wall.obj --export full/old.dxf", "old.dxf", "old.dxf cannot be written: No space left"},
+        {host + "--export-scans full/old.xyz", "old.xyz", "old.xyz cannot be written: No space left"}};
+    for (const auto& [command, old, mention] : cases) {
+        const Outcome outcome = onFullDisk(command, old);
         EXPECT_EQ(outcome.status, 1) << command;
         EXPECT_THAT(outcome.err, HasSubstr(mention));
+        EXPECT_EQ(std::ranges::count(outcome.err, '\n'), 1) << outcome.err;
         EXPECT_EQ(outcome.out, "old\n") << command;
     }
+}
+
+TEST_F(CommandLine, AnExportThatCannotBeWrittenKeepsTheFileBeforeItAndSaysWhy)
+{
+    // A wall of 64 squares, whose export takes some kilobytes.
+    std::ostringstream wall;
+    constexpr int Side = 8;
+    for (int i = 0; i <= Side; ++i) {
+        for (int k = 0; k <= Side; ++k)
+            wall << "v " << i << " 0 " << k << '\n';
+    }
+    for (int i = 0; i < Side; ++i) {
+        for (int k = 0; k < Side; ++k) {
+            const int corner = i * (Side + 1) + k + 1;
+            wall << "f " << corner << ' ' << corner + Side + 1 << ' ' << corner + Side + 2 << ' ' << corner + 1 << '\n';
+        }
+    }
+    folder.write("wall.obj", wall.str());
+    folder.write("wall.dxf", "previous\n");
+    // Writes fail past the file size limit, once its signal is ignored; both are inherited. The limit of 512 bytes
+    // leaves room for the host's message, not for the export. Unlike a full disk, this needs no file system of its own.
+    Process limited(folder, {"sh", "-c",
+                             "trap '' XFSZ; ulimit -f 1; MESA_SHADER_CACHE_DISABLE=1 exec '" HOST_PROGRAM
+                             "' wall.obj --export wall.dxf"});
+    EXPECT_EQ(limited.wait(), 1);
+    EXPECT_EQ(limited.err(), "yx3d-host: wall.dxf cannot be written: File too large.\n");
+    EXPECT_EQ(limited.out(), "");
+    EXPECT_EQ(*readFile(folder / "wall.dxf"), "previous\n");
+
+    // Only a regular file is replaced, through a link too.
+    for (const auto& [option, name] : {std::pair("--export", "full.dxf"), std::pair("--export-scans", "full.xyz")}) {
+        std::filesystem::create_symlink("/dev/full", folder / name);
+        const Outcome outcome = run({"wall.obj", option, name});
+        EXPECT_EQ(outcome.status, 1) << option;
+        EXPECT_EQ(outcome.err, std::string("yx3d-host: ") + name + " cannot be written: not a regular file.\n");
+        EXPECT_EQ(std::filesystem::read_symlink(folder / name), "/dev/full");
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
 }
 
 TEST_F(CommandLine, WithoutADisplayItWritesAPictureAndSaysSo)

@@ -3,6 +3,7 @@
 #include "points/scan/ScanSource.h"
 
 #include <filesystem>
+#include <ostream>
 
 namespace Yx {
 
@@ -13,5 +14,7 @@ ScanSources openPtx(const std::filesystem::path& file, const PointProgress& prog
 
 /// Writes positions to a tenth of a millimetre. Holds one scan in memory at a time. Throws PointDataError.
 void writePtx(const std::filesystem::path& file, const ScanSources& scans);
+/// The same into a stream, which says whether all was written. Throws PointDataError when a scan cannot be read.
+void writePtx(std::ostream& out, const ScanSources& scans);
 
 } // namespace Yx

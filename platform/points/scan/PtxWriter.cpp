@@ -37,15 +37,20 @@ void writePoints(std::ostream& out, std::span<const ScanPt> grid)
 
 } // namespace
 
-void writePtx(const std::filesystem::path& file, const ScanSources& scans)
+void writePtx(std::ostream& out, const ScanSources& scans)
 {
-    std::ofstream out(file, std::ios::binary);
     for (const auto& scan : scans) {
         if (!out)
-            break;
+            return;
         writeHeader(out, scan->header());
         writePoints(out, scan->readGrid());
     }
+}
+
+void writePtx(const std::filesystem::path& file, const ScanSources& scans)
+{
+    std::ofstream out(file, std::ios::binary);
+    writePtx(out, scans);
     out.close();
     if (!out)
         throw PointDataError(fmt::format("{} cannot be written.", file.string()));

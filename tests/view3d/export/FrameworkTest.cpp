@@ -18,7 +18,9 @@
 #include "view3d/material/_3Texture.h"
 #include "view3d/scene/_3Models.h"
 
+#include <csignal>
 #include <fstream>
+#include <sys/resource.h>
 
 namespace Yx3d {
 namespace {
@@ -45,6 +47,24 @@ struct ExportingApp : Yx::AppInterface {
     String target, format;
     int answer = 0, objectQueries = 0, pointQueries = 0;
     std::vector<String> done, heard;
+};
+
+/// Writes past `bytes` into any file fail while it lives, as they do on a full disk, though with a reason of their own.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_usual);
+        // The write fails then, instead of ending the process.
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit tight{bytes, m_usual.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &tight);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_usual); }
+
+private:
+    rlimit m_usual{};
 };
 
 std::string contentsOf(const std::filesystem::path& file)
@@ -263,13 +283,35 @@ TEST_F(ExportView, NothingToExportOrACancelledQueryWritesNothing)
     user().answer = 0;
     exportObjects(folder / "absent" / "sphere.dxf");
     exportObjects(folder / "sphere.obj", "obj");
-    // A device that fills up is named, and stays.
+    // Only a regular file is replaced: a device stays, and so does a link to one.
+    const auto link = folder / "full.dxf";
+    std::filesystem::create_symlink("/dev/full", link);
     exportObjects("/dev/full");
-    EXPECT_TRUE(std::filesystem::exists("/dev/full"));
+    exportObjects(link);
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+    EXPECT_EQ(std::filesystem::read_symlink(link), "/dev/full");
     EXPECT_THAT(user().heard,
-                ElementsAre(Yx::ExportFile::cannotWrite(folder / "absent" / "sphere.dxf"),
-                            "Objects cannot be exported as \"obj\".", Yx::ExportFile::cannotWrite("/dev/full")));
-    EXPECT_EQ(folder.numFiles(), 0u);
+                ElementsAre(Yx::ExportFile::cannotWrite(folder / "absent" / "sphere.dxf", "No such file or directory"),
+                            "Objects cannot be exported as \"obj\".",
+                            Yx::ExportFile::cannotWrite("/dev/full", "not a regular file"),
+                            Yx::ExportFile::cannotWrite(link, "not a regular file")));
+    EXPECT_EQ(folder.numFiles(), 1u);
+}
+
+TEST_F(ExportView, AnExportThatCannotBeWrittenKeepsTheFileBeforeIt)
+{
+    add(make<Yx::Sphere>());
+    const auto file = folder / "sphere.dxf";
+    exportObjects(file);
+    const std::string previous = contentsOf(file);
+    ASSERT_NE(previous.find("POLYLINE"), std::string::npos) << "the sphere is written as a mesh";
+    {
+        const FileSizeLimit full(previous.size() / 2);
+        exportObjects(file);
+    }
+    EXPECT_EQ(contentsOf(file), previous);
+    EXPECT_THAT(user().heard, ElementsAre(Yx::ExportFile::cannotWrite(file, "File too large")));
+    EXPECT_EQ(folder.numFiles(), 1u) << "nothing is left of the failed export";
 }
 
 TEST_F(ExportView, VisibleScansGoToAPtxFileAndDoneIsToldAfterwards)
@@ -382,11 +424,17 @@ TEST_F(ExportView, AScanExportThatCannotBeWrittenSaysSoAndIsNotDone)
     Yx::SyncAll();
     for (const char* format : {"xyz_ascii", "ptx"}) {
         user().heard.clear();
-        user().target = "/dev/full", user().format = format;
-        _3ExportHelper::exportPoints(&view.scene());
-        EXPECT_THAT(user().heard, ElementsAre(Yx::ExportFile::cannotWrite("/dev/full"))) << format;
-        EXPECT_TRUE(std::filesystem::exists("/dev/full"));
+        const auto file = folder.write(std::string("old.") + format, "old\n");
+        user().target = String::fromPath(file), user().format = format;
+        {
+            // Less than the first block that the export writes.
+            const FileSizeLimit full(64 * 1024);
+            _3ExportHelper::exportPoints(&view.scene());
+        }
+        EXPECT_THAT(user().heard, ElementsAre(Yx::ExportFile::cannotWrite(file, "File too large"))) << format;
+        EXPECT_EQ(contentsOf(file), "old\n");
     }
+    EXPECT_EQ(folder.numFiles(), 3u) << "nothing is left of the failed exports";
     EXPECT_TRUE(user().done.empty());
 }
 

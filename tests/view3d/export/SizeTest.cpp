@@ -1,4 +1,5 @@
 #include "export/ExportObjects.h"
+#include "support/TempFolder.h"
 #include "view3d/export/ExportFixture.h"
 
 #include <cstring>
@@ -50,12 +51,13 @@ class ExportStreams : public ModelTest {};
 TEST_F(ExportStreams, AMillionTrianglesGoOutWithoutTheFileInMemory)
 {
     const Yx::SelectionList meshes{terrain(500, 1000)};
+    const Yx::TempFolder folder;
     for (const char* format : {"dxf", "vrml"}) {
         if (!resetPeakMemory())
             GTEST_SKIP() << "the peak of the resident memory cannot be reset here";
         const double before = statusValue("VmRSS:");
         // As a file, 120 MB of DXF or 58 MB of VRML.
-        ASSERT_TRUE(Yx::ExportObjects({}).exportData(meshes, "/dev/null", format));
+        ASSERT_TRUE(Yx::ExportObjects({}).exportData(meshes, String::fromPath(folder / "terrain"), format));
         const double growthMiB = (statusValue("VmHWM:") - before) / 1024;
         EXPECT_LT(growthMiB, 16) << format;
     }
