@@ -164,6 +164,8 @@ std::optional<std::string> excessIn(const Json::Value& script)
             {{"eye", EyePixels}, {"fieldOfView", FieldOfView}, {"near", Depth}, {"far", Depth}, {"rate", FrameRate}},
             ""))
         return found;
+    if (script.get("near", 0.02).asDouble() >= script.get("far", 1000).asDouble())
+        return std::string("near, which must be less than far");
     const Json::Value& steps = script["steps"];
     for (Json::ArrayIndex i = 0; i < steps.size(); ++i) {
         const std::string at = "steps[" + std::to_string(i) + "]";
