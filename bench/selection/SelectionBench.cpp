@@ -141,9 +141,8 @@ Cycle measurePolygon(TimedView& timed, const DataBases& dataBases)
 {
     Yx3d::OglViewer& view = timed.modelView().ogl();
     const auto camera = view.getSceneCamera();
-    Mat4f localToGlobal;
-    const Vec3d<double> origin = view.getSceneRoot()->getParentTranslation();
-    localToGlobal[12] = float(origin.x), localToGlobal[13] = float(origin.y), localToGlobal[14] = float(origin.z);
+    Mat4d<double> localToGlobal;
+    localToGlobal.setTranslation(view.getSceneRoot()->getParentTranslation());
     const Yx::PolygonFrustum frustum({{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}},
                                      camera->getMatOut() * camera->getPMat(), localToGlobal, true, camera->getZNear(),
                                      camera->getZFar());
