@@ -2,7 +2,11 @@
 
 #include "base/Vec.h"
 
+#include <optional>
+
 namespace Yx {
+
+class BaseViewer;
 
 /// Finds the scan points near a place among the scans that the active 3D viewer shows: those below its view object,
 /// on a visible layer, with a database. Their octrees are read from their files, so the answer does not depend on
@@ -13,6 +17,12 @@ public:
     /// scanner stood within `scanRange` of the point are searched; a project's cloud, which has no one scanner, always.
     /// The viewer's reference object becomes what the point was taken from (BaseViewer::getReferenceObject).
     static Vec3d<double> getPointFromActiveView(const Vec3d<double>& point, double radius, double scanRange);
+    /// Where the ray from `origin` along the unit `direction` meets the surface of the scan points that the viewer
+    /// draws within `reach` of `picked`, all global: on the plane that the points nearest to the ray span, or level
+    /// with the nearest one where they span none. Nothing without such points.
+    static std::optional<Vec3d<double>> getSurfacePoint(const BaseViewer& viewer, const Vec3d<double>& origin,
+                                                        const Vec3d<double>& direction, const Vec3d<double>& picked,
+                                                        double reach);
 };
 
 } // namespace Yx

@@ -1,6 +1,7 @@
 #include "view3d/viewer/DepthBufferSelector.h"
 
 #include "model/DlgBase.h"
+#include "points/scan/View3dPtsCollector.h"
 #include "storage/Image.h"
 #include "view3d/camera/Camera.h"
 #include "view3d/scene/_3Root.h"
@@ -192,6 +193,28 @@ void DepthBufferSelector::readPixelsFromBuffer(std::vector<Vec3f>& points, const
     });
     points = pointsOf(samples, drawnWith, *camera, m_viewer->getViewSize());
     m_selectedPointFound = !points.empty();
+}
+
+bool DepthBufferSelector::settleOnScanSurface()
+{
+    // The nodes that the octree display draws are at most a point wide, and a point is a few pixels.
+    constexpr double ReachInPixels = 6;
+    const auto camera = m_selectedPointFound ? m_viewer->getSceneCamera() : nullptr;
+    const auto host = camera ? Yx::BaseViewer::getViewer(m_viewer.get()) : nullptr;
+    if (!host)
+        return false;
+    const Vec3d<double> picked = getSelectedPointInGlobalCS(), direction = getSelectedDirInGlobalCS();
+    const Vec3d<double> offset = picked - Vec3d<double>(m_selectedPoint);
+    const Vec3d<double> origin =
+        isA<OrthoCamera>(camera) ? picked - direction : Vec3d<double>(camera->getCamPos()) + offset;
+    const double depth = (picked - origin).dot(direction);
+    const double pixel = camera->getWidth(float(depth)) / std::max(m_viewer->getViewSize().x, 1);
+    const auto surface =
+        Yx::View3dPtsCollector::getSurfacePoint(*host, origin, direction, picked, ReachInPixels * pixel);
+    if (!surface)
+        return false;
+    m_selectedPoint = Vec3f(*surface - offset);
+    return true;
 }
 
 Vec3d<double> DepthBufferSelector::getSelectedPointInGlobalCS() const
