@@ -163,7 +163,7 @@ std::optional<Vec3d<double>> surfaceHit(std::vector<Vec3d<double>> points, const
     if (!plane || std::abs(plane->normal.dot(direction)) < LeastIncidence || plane->deviation.rms > reach / 4)
         return std::nullopt;
     const auto hit = intersectRayWithPlane(origin, direction, plane->centroid, plane->normal);
-    return hit && (*hit - picked).length() <= reach ? hit : std::nullopt;
+    return hit && (*hit - picked).length() <= 2 * reach ? hit : std::nullopt;
 }
 
 } // namespace
@@ -174,14 +174,19 @@ std::optional<Vec3d<double>> View3dPtsCollector::getSurfacePoint(const BaseViewe
 {
     if (!(reach > 0))
         return std::nullopt;
+    // Where the drawn depth is `reach` off along an oblique ray, the surface under the cursor may be farther.
+    const double gathered = 2 * reach;
     std::vector<Vec3d<double>> points;
     for (const ShownDataBase& shown : dataBasesShown(viewer, picked, std::numeric_limits<double>::infinity())) {
         Mat4d<double> fromGlobal = shown.toGlobal;
         fromGlobal.invertRigid();
-        PointsNear near(fromGlobal.transformPoint(picked), reach);
+        PointsNear near(fromGlobal.transformPoint(picked), gathered);
         searchDataBase(*shown.dataBase, near);
-        for (const Vec3d<double>& point : near.found)
-            points.push_back(shown.toGlobal.transformPoint(point));
+        for (const Vec3d<double>& point : near.found) {
+            if (const Vec3d<double> global = shown.toGlobal.transformPoint(point);
+                distanceToRay(global, origin, direction) <= reach)
+                points.push_back(global);
+        }
     }
     if (points.empty())
         return std::nullopt;

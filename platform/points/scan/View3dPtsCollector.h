@@ -18,8 +18,9 @@ public:
     /// The viewer's reference object becomes what the point was taken from (BaseViewer::getReferenceObject).
     static Vec3d<double> getPointFromActiveView(const Vec3d<double>& point, double radius, double scanRange);
     /// Where the ray from `origin` along the unit `direction` meets the surface of the scan points that the viewer
-    /// draws within `reach` of `picked`, all global: on the plane that the points nearest to the ray span, or level
-    /// with the nearest one where they span none. Nothing without such points.
+    /// draws within `reach` of the ray, not farther than twice that from `picked`; all global. The surface is the plane
+    /// that the points nearest to the ray span; where they span none, the point is level with the nearest. Nothing
+    /// without such points.
     static std::optional<Vec3d<double>> getSurfacePoint(const BaseViewer& viewer, const Vec3d<double>& origin,
                                                         const Vec3d<double>& direction, const Vec3d<double>& picked,
                                                         double reach);

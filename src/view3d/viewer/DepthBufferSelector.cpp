@@ -4,6 +4,8 @@
 #include "points/scan/View3dPtsCollector.h"
 #include "storage/Image.h"
 #include "view3d/camera/Camera.h"
+#include "view3d/scene/_3ModelContext.h"
+#include "view3d/scene/_3Models.h"
 #include "view3d/scene/_3Root.h"
 #include "view3d/viewer/AllocScene.h"
 #include "view3d/viewer/DepthBufferGrabber.h"
@@ -195,9 +197,24 @@ void DepthBufferSelector::readPixelsFromBuffer(std::vector<Vec3f>& points, const
     m_selectedPointFound = !points.empty();
 }
 
+namespace {
+
+/// How far from the scan point that it stands for a pixel of a drawn point may be, in the view's units.
+double drawnPointRadius(const OglViewer& view, double pixel)
+{
+    const _3ModelContext* context = _3Models::context();
+    const ScanPointSettings settings = context ? context->getScanPointSettings(&view) : ScanPointSettings();
+    if (settings.pointSizeMode == PointSizeMode::Physical)
+        return settings.physicalPointSize / 2 + pixel;
+    return settings.pointSize / 2 * pixel;
+}
+
+} // namespace
+
 bool DepthBufferSelector::settleOnScanSurface()
 {
-    // The nodes that the octree display draws are at most a point wide, and a point is a few pixels.
+    // The nodes that the octree display draws are at most a point wide, so their depth is off by as much; the surface
+    // is fitted to the scan points a few pixels around.
     constexpr double ReachInPixels = 6;
     const auto camera = m_selectedPointFound ? m_viewer->getSceneCamera() : nullptr;
     const auto host = camera ? Yx::BaseViewer::getViewer(m_viewer.get()) : nullptr;
@@ -209,8 +226,8 @@ bool DepthBufferSelector::settleOnScanSurface()
         isA<OrthoCamera>(camera) ? picked - direction : Vec3d<double>(camera->getCamPos()) + offset;
     const double depth = (picked - origin).dot(direction);
     const double pixel = camera->getWidth(float(depth)) / std::max(m_viewer->getViewSize().x, 1);
-    const auto surface =
-        Yx::View3dPtsCollector::getSurfacePoint(*host, origin, direction, picked, ReachInPixels * pixel);
+    const double reach = ReachInPixels * pixel + drawnPointRadius(*m_viewer, pixel);
+    const auto surface = Yx::View3dPtsCollector::getSurfacePoint(*host, origin, direction, picked, reach);
     if (!surface)
         return false;
     m_selectedPoint = Vec3f(*surface - offset);

@@ -2,6 +2,8 @@
 
 #include "view3d/interaction/AlignmentHandler.h"
 #include "view3d/interaction/MeasureObject3dHandler.h"
+#include "view3d/scene/_3ModelContext.h"
+#include "view3d/scene/_3Models.h"
 #include "view3d/viewer/DepthBufferSelector.h"
 
 #include <numbers>
@@ -116,6 +118,27 @@ TEST_F(ScanDepthPickByTools, AnAlignmentPointIsPickedOnTheWall)
     const auto [hit, point] = pickAlignmentPoint(pixelAt({0.3, 0, -0.2}), &view.ogl());
     ASSERT_TRUE(hit);
     EXPECT_NEAR(point.y, 0, 0.002);
+}
+
+TEST_F(ScanDepthPick, AMeasurementBetweenTheLargePointsOfASparseObliqueWallStaysOnIt)
+{
+    _3Models::context()->changeScanPointSettings(&view.ogl(), [](ScanPointSettings& settings) {
+        settings.pointSizeMode = PointSizeMode::Physical;
+        settings.physicalPointSize = 0.5f;
+    });
+    const Wall sparse{10, 0.3, std::numbers::pi / 3};
+    const auto [normal, onPlane] = addWall(sparse);
+    const auto measuring = make<MeasureObject3dHandler>(MeasureObject3dHandler::TypeCode, view.host, false);
+    view.host->setEventHandler(measuring);
+    // Halfway between two points along the wall, where only their discs are drawn.
+    const Vec3 across(std::cos(sparse.turn), std::sin(sparse.turn), 0);
+    for (const Vec3 between : {onPlane + across * 0.15, onPlane - across * 0.45 + Vec3(0, 0, 0.3)}) {
+        const SVec2d<double> window = windowOf(between);
+        click({int(std::lround(window.x)), int(std::lround(window.y))});
+    }
+    ASSERT_EQ(measuring->getMeasuredPoints().size(), 2u);
+    for (const Vec3f& point : measuring->getMeasuredPoints())
+        EXPECT_LT(std::abs((Vec3(point) - onPlane).dot(normal)), 0.01) << point.x << ", " << point.y << ", " << point.z;
 }
 
 } // namespace
