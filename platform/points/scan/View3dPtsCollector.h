@@ -9,8 +9,8 @@ namespace Yx {
 class BaseViewer;
 
 /// Finds the scan points near a place among the scans that the active 3D viewer shows: those below its view object,
-/// on a visible layer, with a database. Their octrees are read from their files, so the answer does not depend on
-/// how finely the view has drawn them yet. Any thread; takes the model lock.
+/// on a visible layer, not hidden in the view, with a database. Their octrees are read from their files, so the answer
+/// does not depend on how finely the view has drawn them yet. Any thread; takes the model lock.
 class View3dPtsCollector {
 public:
     /// The scan point nearest to `point` within `radius`, both global; (0, 0, 0) when there is none. Only scans whose
