@@ -1,5 +1,6 @@
 #include "points/scan/View3dPtsCollector.h"
 
+#include "geometry/ShapeFits.h"
 #include "model/AllocMain.h"
 #include "model/BaseViewer.h"
 #include "points/ChunkedOctree.h"
@@ -8,6 +9,7 @@
 #include "points/scan/PtReference.h"
 #include "points/scan/PtSetObject.h"
 
+#include <limits>
 #include <set>
 
 namespace Yx {
@@ -38,16 +40,17 @@ private:
     std::optional<Vec3d<double>> m_best;
 };
 
-/// In the database's frame.
-void searchDataBase(const ScanPointOctDataBase& dataBase, NearestPoint& nearest)
+/// Offers `search` the points of the database, in its frame, in the chunks or leaves that it `reaches`.
+template <class Search>
+void searchDataBase(const ScanPointOctDataBase& dataBase, Search& search)
 {
     if (const auto& octree = dataBase.getChunkedOctree()) {
         octree->readPoints(
             [&](std::span<const SourcePoint> points) {
                 for (const SourcePoint& point : points)
-                    nearest.offer(point.position);
+                    search.offer(point.position);
             },
-            [&](const BoundingBoxTemplate<double>& chunk) { return nearest.reaches(chunk); });
+            [&](const BoundingBoxTemplate<double>& chunk) { return search.reaches(chunk); });
         return;
     }
     if (!dataBase.getRootNode())
@@ -55,15 +58,38 @@ void searchDataBase(const ScanPointOctDataBase& dataBase, NearestPoint& nearest)
     std::vector<OctreeLeaf*> leaves;
     dataBase.getRootNode()->collectLeaves(leaves);
     for (const OctreeLeaf* leaf : leaves) {
-        const auto data = nearest.reaches(leaf->getBoundingBox()) ? leaf->getPointData() : nullptr;
+        const auto data = search.reaches(leaf->getBoundingBox()) ? leaf->getPointData() : nullptr;
         if (!data)
             continue;
         for (const CompactScanPt& point : std::span(data->getPoints(), data->getNumPoints())) {
             if (!point.isDeleted())
-                nearest.offer(point.getPosition(leaf->getBoundingBox()));
+                search.offer(point.getPosition(leaf->getBoundingBox()));
         }
     }
 }
+
+/// The points within a radius of a place.
+class PointsNear {
+public:
+    PointsNear(const Vec3d<double>& place, double radius) : m_place(place), m_squared(radius * radius) {}
+
+    bool reaches(const BoundingBoxTemplate<double>& box) const
+    {
+        const Vec3d<double> inside = componentMin(componentMax(m_place, box.min), box.max);
+        return box.isValid() && (inside - m_place).squaredLength() <= m_squared;
+    }
+    void offer(const Vec3d<double>& point)
+    {
+        if ((point - m_place).squaredLength() <= m_squared)
+            found.push_back(point);
+    }
+
+    std::vector<Vec3d<double>> found;
+
+private:
+    const Vec3d<double> m_place;
+    const double m_squared;
+};
 
 /// A database that the view shows, with its placement as of now, and the scan that it holds alone.
 struct ShownDataBase {
@@ -72,18 +98,28 @@ struct ShownDataBase {
     SmartPtr<PtSetObject> scan; ///< Null for a project's cloud.
 };
 
+/// Whether the scan's points may be found in the viewer: not on a hidden layer, nor hidden among the points that the
+/// viewer draws from octrees.
+bool isShownIn(const BaseViewer& viewer, const PtSetObject& scan)
+{
+    const auto* canvas = dynamicCast<CanvasViewer>(&viewer);
+    const VisibilityManager* visibility = canvas ? canvas->getVisibilityManager().get() : nullptr;
+    if (visibility && !visibility->getVisibility(scan.getLayer()))
+        return false;
+    const auto* spatial = dynamicCast<Base3dViewer>(&viewer);
+    return !spatial || !spatial->showsAsPointCloud(scan) || spatial->drawsPointsOf(scan);
+}
+
 /// Each database once.
 std::vector<ShownDataBase> dataBasesShown(const BaseViewer& viewer, const Vec3d<double>& point, double scanRange)
 {
     const AllocMain lock;
-    const auto* canvas = dynamicCast<CanvasViewer>(&viewer);
-    const VisibilityManager* visibility = canvas ? canvas->getVisibilityManager().get() : nullptr;
     std::vector<ShownDataBase> found;
     std::set<const ScanPointOctDataBase*> seen;
     const auto top = viewer.getViewObject();
     for (const auto& scan : top ? top->collect<PtSetObject>() : MutableObjectList<PtSetObject>()) {
         auto dataBase = scan->getDataBase();
-        if (!dataBase || (visibility && !visibility->getVisibility(scan->getLayer())))
+        if (!dataBase || !isShownIn(viewer, *scan))
             continue;
         const bool ownScanner = dataBase->isSpatialScan();
         if (ownScanner && (scan->calcTrafoTo(nullptr).getTranslation() - point).length() > scanRange)
@@ -106,7 +142,60 @@ SmartPtr<Object> referenceTo(const SmartPtr<PtSetObject>& scan)
     return scan;
 }
 
+/// From the ray to the point, square to the ray.
+double distanceToRay(const Vec3d<double>& point, const Vec3d<double>& origin, const Vec3d<double>& direction)
+{
+    const Vec3d<double> offset = point - origin;
+    return (offset - direction * offset.dot(direction)).length();
+}
+
+/// The surface that the points nearest to the ray span, where the ray meets it not too obliquely.
+std::optional<Vec3d<double>> surfaceHit(std::vector<Vec3d<double>> points, const Vec3d<double>& origin,
+                                        const Vec3d<double>& direction, const Vec3d<double>& picked, double reach)
+{
+    // Enough for a plane to stand on, few enough to keep to the patch under the cursor.
+    constexpr size_t PatchPoints = 24;
+    // A ray that grazes the plane meets it where a small tilt of the fit would move it far.
+    constexpr double LeastIncidence = 0.2;
+    std::ranges::sort(points, {}, [&](const Vec3d<double>& p) { return distanceToRay(p, origin, direction); });
+    points.resize(std::min(points.size(), PatchPoints));
+    const auto plane = fitPlane(points);
+    if (!plane || std::abs(plane->normal.dot(direction)) < LeastIncidence || plane->deviation.rms > reach / 4)
+        return std::nullopt;
+    const auto hit = intersectRayWithPlane(origin, direction, plane->centroid, plane->normal);
+    return hit && (*hit - picked).length() <= 2 * reach ? hit : std::nullopt;
+}
+
 } // namespace
+
+std::optional<Vec3d<double>> View3dPtsCollector::getSurfacePoint(const BaseViewer& viewer, const Vec3d<double>& origin,
+                                                                 const Vec3d<double>& direction,
+                                                                 const Vec3d<double>& picked, double reach)
+{
+    if (!(reach > 0))
+        return std::nullopt;
+    // Where the drawn depth is `reach` off along an oblique ray, the surface under the cursor may be farther.
+    const double gathered = 2 * reach;
+    std::vector<Vec3d<double>> points;
+    for (const ShownDataBase& shown : dataBasesShown(viewer, picked, std::numeric_limits<double>::infinity())) {
+        Mat4d<double> fromGlobal = shown.toGlobal;
+        fromGlobal.invertRigid();
+        PointsNear near(fromGlobal.transformPoint(picked), gathered);
+        searchDataBase(*shown.dataBase, near);
+        for (const Vec3d<double>& point : near.found) {
+            if (const Vec3d<double> global = shown.toGlobal.transformPoint(point);
+                distanceToRay(global, origin, direction) <= reach)
+                points.push_back(global);
+        }
+    }
+    if (points.empty())
+        return std::nullopt;
+    if (const auto hit = surfaceHit(points, origin, direction, picked, reach))
+        return hit;
+    const Vec3d<double> nearest = *std::ranges::min_element(
+        points, {}, [&](const Vec3d<double>& p) { return distanceToRay(p, origin, direction); });
+    return origin + direction * (nearest - origin).dot(direction);
+}
 
 Vec3d<double> View3dPtsCollector::getPointFromActiveView(const Vec3d<double>& point, double radius, double scanRange)
 {

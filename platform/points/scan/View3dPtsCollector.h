@@ -2,17 +2,28 @@
 
 #include "base/Vec.h"
 
+#include <optional>
+
 namespace Yx {
 
+class BaseViewer;
+
 /// Finds the scan points near a place among the scans that the active 3D viewer shows: those below its view object,
-/// on a visible layer, with a database. Their octrees are read from their files, so the answer does not depend on
-/// how finely the view has drawn them yet. Any thread; takes the model lock.
+/// on a visible layer, not hidden in the view, with a database. Their octrees are read from their files, so the answer
+/// does not depend on how finely the view has drawn them yet. Any thread; takes the model lock.
 class View3dPtsCollector {
 public:
     /// The scan point nearest to `point` within `radius`, both global; (0, 0, 0) when there is none. Only scans whose
     /// scanner stood within `scanRange` of the point are searched; a project's cloud, which has no one scanner, always.
     /// The viewer's reference object becomes what the point was taken from (BaseViewer::getReferenceObject).
     static Vec3d<double> getPointFromActiveView(const Vec3d<double>& point, double radius, double scanRange);
+    /// Where the ray from `origin` along the unit `direction` meets the surface of the scan points that the viewer
+    /// draws within `reach` of the ray, not farther than twice that from `picked`; all global. The surface is the plane
+    /// that the points nearest to the ray span; where they span none, the point is level with the nearest. Nothing
+    /// without such points.
+    static std::optional<Vec3d<double>> getSurfacePoint(const BaseViewer& viewer, const Vec3d<double>& origin,
+                                                        const Vec3d<double>& direction, const Vec3d<double>& picked,
+                                                        double reach);
 };
 
 } // namespace Yx

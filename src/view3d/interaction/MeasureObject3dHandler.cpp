@@ -194,6 +194,8 @@ void MeasureObject3dHandler::handleClickOnScanPoint(Vec2i pixel)
     std::optional<Vec3d<double>> scanPoint;
     double depthDistance = Far;
     if (m_depthSelector->hasSelectedPoint()) {
+        // A drawn point lies off its scan points by up to half its octree cell: at 10 m, more than a centimetre.
+        m_depthSelector->settleOnScanSurface();
         scanPoint = m_depthSelector->getSelectedPointInGlobalCS();
         // The depth is that of a drawn disc: the scan point nearest to it is what was meant.
         if (const Vec3d<double> snapped =

@@ -30,6 +30,7 @@ void PickPointBehaviour::processLButtonDown(unsigned, Vec2i point)
     selector->beginUsage(m_viewer, false);
     selector->readPixelsFromBuffer(point, DepthBufferSelector::RADIUS_LARGE);
     if (selector->hasSelectedPoint()) {
+        selector->settleOnScanSurface();
         processPoint(selector->getSelectedPointInViewCS());
         selector->endUsage();
         requestDeletion();

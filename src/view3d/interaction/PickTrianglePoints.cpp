@@ -78,6 +78,7 @@ void PickTrianglePointsBehaviour::processLButtonDown(unsigned, Vec2i point)
             root->addChild(m_triangleVisual);
             m_triangleVisual->setVisible(true);
         }
+        selector->settleOnScanSurface();
         const Vec3f picked = fromViewToRootFrame(*m_viewer, selector->getSelectedPointInViewCS());
         m_trianglePoints.push_back(picked);
         m_triangleVisual->addPoint(picked);

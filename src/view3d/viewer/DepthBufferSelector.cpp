@@ -1,8 +1,11 @@
 #include "view3d/viewer/DepthBufferSelector.h"
 
 #include "model/DlgBase.h"
+#include "points/scan/View3dPtsCollector.h"
 #include "storage/Image.h"
 #include "view3d/camera/Camera.h"
+#include "view3d/scene/_3ModelContext.h"
+#include "view3d/scene/_3Models.h"
 #include "view3d/scene/_3Root.h"
 #include "view3d/viewer/AllocScene.h"
 #include "view3d/viewer/DepthBufferGrabber.h"
@@ -192,6 +195,43 @@ void DepthBufferSelector::readPixelsFromBuffer(std::vector<Vec3f>& points, const
     });
     points = pointsOf(samples, drawnWith, *camera, m_viewer->getViewSize());
     m_selectedPointFound = !points.empty();
+}
+
+namespace {
+
+/// How far from the scan point that it stands for a pixel of a drawn point may be, in the view's units.
+double drawnPointRadius(const OglViewer& view, double pixel)
+{
+    const _3ModelContext* context = _3Models::context();
+    const ScanPointSettings settings = context ? context->getScanPointSettings(&view) : ScanPointSettings();
+    if (settings.pointSizeMode == PointSizeMode::Physical)
+        return settings.physicalPointSize / 2 + pixel;
+    return settings.pointSize / 2 * pixel;
+}
+
+} // namespace
+
+bool DepthBufferSelector::settleOnScanSurface()
+{
+    // The nodes that the octree display draws are at most a point wide, so their depth is off by as much; the surface
+    // is fitted to the scan points a few pixels around.
+    constexpr double ReachInPixels = 6;
+    const auto camera = m_selectedPointFound ? m_viewer->getSceneCamera() : nullptr;
+    const auto host = camera ? Yx::BaseViewer::getViewer(m_viewer.get()) : nullptr;
+    if (!host)
+        return false;
+    const Vec3d<double> picked = getSelectedPointInGlobalCS(), direction = getSelectedDirInGlobalCS();
+    const Vec3d<double> offset = picked - Vec3d<double>(m_selectedPoint);
+    const Vec3d<double> origin =
+        isA<OrthoCamera>(camera) ? picked - direction : Vec3d<double>(camera->getCamPos()) + offset;
+    const double depth = (picked - origin).dot(direction);
+    const double pixel = camera->getWidth(float(depth)) / std::max(m_viewer->getViewSize().x, 1);
+    const double reach = ReachInPixels * pixel + drawnPointRadius(*m_viewer, pixel);
+    const auto surface = Yx::View3dPtsCollector::getSurfacePoint(*host, origin, direction, picked, reach);
+    if (!surface)
+        return false;
+    m_selectedPoint = Vec3f(*surface - offset);
+    return true;
 }
 
 Vec3d<double> DepthBufferSelector::getSelectedPointInGlobalCS() const

@@ -48,6 +48,11 @@ public:
     Yx::Box& getBBoxPath() { return m_bboxPath; }
     Yx::Box& getBBoxSegment() { return m_bboxSegment; }
 
+    /// Moves the selected point along its ray onto the scan points that the view draws around it, when there are
+    /// any: a drawn point stands for the points of its octree cell, which lie up to half a cell nearer or farther. For
+    /// a point that is to be kept, as that of a click: it reads the octrees. Returns whether it moved the point.
+    bool settleOnScanSurface();
+
     /// Whether the last read found anything.
     bool hasSelectedPoint() const { return m_selectedPointFound; }
     const Vec3f& getSelectedPointInViewCS() const { return m_selectedPoint; }

@@ -143,6 +143,10 @@ TEST_F(Measuring, TheCollectorFindsTheNearestShownScanPointWithinTheRadius)
 
     view.host->getVisibilityManager()->setVisibility(scan->getLayer(), false);
     EXPECT_EQ(View3dPtsCollector::getPointFromActiveView(near, 0.1, 10), Vec3d<double>()) << "a hidden layer";
+    view.host->getVisibilityManager()->setVisibility(scan->getLayer(), true);
+    ASSERT_NE(View3dPtsCollector::getPointFromActiveView(near, 0.1, 10), Vec3d<double>());
+    view.host->setObjectsVisible({scan}, false);
+    EXPECT_EQ(View3dPtsCollector::getPointFromActiveView(near, 0.1, 10), Vec3d<double>()) << "hidden in the view";
 }
 
 TEST_F(Measuring, FinishingMovesTheMeasurementNextToItsScansWhereItStays)
