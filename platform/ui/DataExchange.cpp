@@ -13,7 +13,7 @@
 namespace Yx {
 namespace {
 
-QString numberText(double value, int decimals)
+QString shownNumber(double value, int decimals)
 {
     if (decimals >= 0)
         return QString::number(value, 'f', decimals);
@@ -39,7 +39,7 @@ void DataExchange::number(QLineEdit* edit, double& value, int decimals)
     if (!edit)
         return;
     if (!m_save) {
-        edit->setText(numberText(value, decimals));
+        edit->setText(shownNumber(value, decimals));
         return;
     }
     if (const auto parsed = parseNumber(fromQt(edit->text())))
@@ -53,7 +53,7 @@ void DataExchange::number(QLineEdit* edit, float& value, int decimals)
     if (!edit)
         return;
     if (!m_save) {
-        edit->setText(numberText(value, decimals));
+        edit->setText(shownNumber(value, decimals));
         return;
     }
     if (const auto parsed = parseNumber(fromQt(edit->text())))
@@ -74,6 +74,20 @@ void DataExchange::integer(QLineEdit* edit, int& value)
         m_writes.push_back([&value, parsed = *parsed] { value = parsed; });
     else if (!m_failed)
         m_failed = edit;
+}
+
+void DataExchange::numberText(QLineEdit* edit, String& value)
+{
+    if (m_save && edit && !parseNumber(fromQt(edit->text())) && !m_failed)
+        m_failed = edit;
+    text(edit, value);
+}
+
+void DataExchange::integerText(QLineEdit* edit, String& value)
+{
+    if (m_save && edit && !parseInteger(fromQt(edit->text())) && !m_failed)
+        m_failed = edit;
+    text(edit, value);
 }
 
 void DataExchange::check(QAbstractButton* box, int& value)

@@ -27,6 +27,10 @@ public:
     void number(QLineEdit* edit, double& value, int decimals = -1);
     void number(QLineEdit* edit, float& value, int decimals = -1);
     void integer(QLineEdit* edit, int& value);
+    /// The text as typed, for a value that is converted later; refused as `number` and `integer` refuse theirs
+    /// unless it is a number, or a whole number.
+    void numberText(QLineEdit* edit, String& value);
+    void integerText(QLineEdit* edit, String& value);
     /// 0 or 1.
     void check(QAbstractButton* box, int& value);
     /// The index of the checked button of a group, -1 for none.

@@ -17,8 +17,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <cwctype>
-
 namespace Yx3d {
 namespace {
 
@@ -85,11 +83,12 @@ _3DlgMeshGenParams::_3DlgMeshGenParams() : DlgWindow("Mesh Generation Parameters
 void _3DlgMeshGenParams::doDataExchange(Yx::DataExchange& exchange)
 {
     exchange.check(control<QCheckBox>("IDC_SIMPACTIVE"), m_simplification);
-    exchange.text(control<QLineEdit>("IDC_NOISE"), m_distanceThreshold);
-    exchange.text(control<QLineEdit>("IDC_DEPTH"), m_minBorderSize);
+    // A value that is no number is refused, so that the mesh is never made with a 0 that nobody typed.
+    exchange.numberText(control<QLineEdit>("IDC_NOISE"), m_distanceThreshold);
+    exchange.integerText(control<QLineEdit>("IDC_DEPTH"), m_minBorderSize);
     exchange.check(control<QCheckBox>("IDC_TRIANGLEACTIVE"), m_triangleRemoval);
-    exchange.text(control<QLineEdit>("IDC_ANGLE_3D"), m_angle);
-    exchange.text(control<QLineEdit>("IDC_EDIT_4112"), m_edgeLength);
+    exchange.numberText(control<QLineEdit>("IDC_ANGLE_3D"), m_angle);
+    exchange.numberText(control<QLineEdit>("IDC_EDIT_4112"), m_edgeLength);
 }
 
 bool _3DlgMeshGenParams::onInitDialog()
@@ -149,11 +148,7 @@ double _3DlgMeshGenParams::getEdgeLength() const
 
 int _3DlgMeshGenParams::getMinBorderSize() const
 {
-    int value = 0;
-    const std::wstring_view text = m_minBorderSize.view();
-    for (size_t i = text.find_first_not_of(L" \t"); i < text.size() && std::iswdigit(text[i]); ++i)
-        value = value * 10 + int(text[i] - L'0');
-    return value;
+    return Yx::parseInteger(m_minBorderSize).value_or(0);
 }
 
 _3DlgMeshFitProperties::_3DlgMeshFitProperties() : DlgWindow("Mesh Fit Properties")

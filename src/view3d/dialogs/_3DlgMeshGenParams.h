@@ -6,7 +6,8 @@
 namespace Yx3d {
 
 /// "Mesh Generation Parameters": how a mesh fit makes its mesh of scan points. The mesh-fit commands run it modally
-/// and read it through MeshGenParamsInput. Both check boxes start set. UI thread.
+/// and read it through MeshGenParamsInput. Both check boxes start set; OK refuses a value that is no number. UI
+/// thread.
 class _3DlgMeshGenParams : public Yx::DlgWindow, public MeshGenParamsInput {
     KW_CLASS(_3DlgMeshGenParams, Yx::DlgWindow)
 public:

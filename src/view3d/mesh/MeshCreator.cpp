@@ -17,6 +17,8 @@ constexpr double LodMaxEdgeLength = 0.04;
 
 Vec3f pointOfCell(const Yx::SelectionEntry& selection, Vec2i cell)
 {
+    if (cell.x == selection.getPoints()->sizeCols())
+        cell.x = 0;
     const size_t index = selection.getPoints()->hitTest(cell);
     return index == Yx::PtDataScan::NoPoint ? Vec3f() : selection.getScanPt(index).position;
 }
@@ -152,11 +154,65 @@ bool MeshCreator::extractMesh(Yx::Delaunay& delaunay, const Yx::SelectionEntry& 
         triangulateRectangles(delaunay, rectangles, bounds, std::back_inserter(indices), vertices);
     if (subAreaTriangles != 0)
         triangulateSubAreas(delaunay, subAreas, std::back_inserter(indices), vertices);
+    if (closesTheCircle(selection, bounds))
+        joinLastColumnToFirst(bounds, cells, std::back_inserter(indices), vertices);
     if (indices.empty() || !fillIndexBuffer(indices, cells, selection))
         return false;
     fillVertexBuffers(cells, selection, bounds);
     reduceLevelOfDetail(bounds);
     return true;
+}
+
+bool MeshCreator::closesTheCircle(const Yx::SelectionEntry& selection, const Rect& bounds)
+{
+    const Yx::PointSet& points = *selection.getPoints();
+    if (bounds.left != 0 || bounds.right != points.sizeCols() || bounds.width() < 3)
+        return false;
+    // Within half a column of a whole turn, the gap from the last column to the first is a column like any other.
+    const double step = std::abs(points.getAngleIncrementH());
+    return step > 0 && std::abs(step * bounds.width() - 2 * std::numbers::pi) <= step / 2;
+}
+
+void MeshCreator::joinLastColumnToFirst(const Rect& bounds, const std::vector<Vec2i>& cells, IndexOutput indices,
+                                        VertexOutput& vertices)
+{
+    // The vertices of the two columns, row by row, wherever they came from: the triangulation or the rectangles.
+    const int last = bounds.right - 1;
+    std::vector<int> lastColumn(size_t(bounds.height()), -1), firstColumn(lastColumn);
+    for (size_t index = 0; index < cells.size(); ++index) {
+        const Vec2i cell = cells[index];
+        auto& column = cell.x == last ? lastColumn : firstColumn;
+        if ((cell.x == last || cell.x == bounds.left) && column[size_t(cell.y - bounds.top)] == -1)
+            column[size_t(cell.y - bounds.top)] = int(index);
+    }
+    std::vector<int> firstAgain(firstColumn.size(), -1);
+    const auto firstAgainAt = [&](int row) {
+        int& index = firstAgain[size_t(row)];
+        if (index == -1) {
+            *vertices.cells++ = Vec2i{bounds.right, bounds.top + row};
+            index = int(vertices.next++);
+        }
+        return index;
+    };
+    for (int row = 0; row + 1 < bounds.height(); ++row) {
+        const bool present[] = {lastColumn[size_t(row)] != -1, firstColumn[size_t(row)] != -1,
+                                firstColumn[size_t(row) + 1] != -1, lastColumn[size_t(row) + 1] != -1};
+        // A cell without a point leaves the triangle of the other three; with two gone there is none.
+        if (std::ranges::count(present, false) > 1)
+            continue;
+        // The quad that the last column and the first one, a turn later, bound, turned as those of the grid are.
+        const int corners[] = {lastColumn[size_t(row)], present[1] ? firstAgainAt(row) : -1,
+                               present[2] ? firstAgainAt(row + 1) : -1, lastColumn[size_t(row) + 1]};
+        if (std::ranges::count(present, false) == 0) {
+            for (const int corner : {corners[0], corners[1], corners[2], corners[0], corners[2], corners[3]})
+                *indices++ = uint32_t(corner);
+            continue;
+        }
+        for (const int corner : corners) {
+            if (corner != -1)
+                *indices++ = uint32_t(corner);
+        }
+    }
 }
 
 bool MeshCreator::fillIndexBuffer(const std::vector<uint32_t>& indices, const std::vector<Vec2i>& cells,

@@ -103,6 +103,13 @@ private:
     static void triangle_enclosing(const Yx::SelectionEntry& selection, double factor, Vec2i& a, Vec2i& b, Vec2i& c);
     static void triangulateRectangles(const Yx::Delaunay& delaunay, const std::vector<Rect>& rectangles,
                                       const Rect& bounds, IndexOutput indices, VertexOutput& vertices);
+    /// Whether the selection is the whole width of a scan whose columns go all the way round: then its first column
+    /// follows its last.
+    static bool closesTheCircle(const Yx::SelectionEntry& selection, const Rect& bounds);
+    /// Faces between the last column and the first. The first column's vertices come again, as the column one past
+    /// the last, so that the texture goes on across the strip instead of back over the whole picture.
+    static void joinLastColumnToFirst(const Rect& bounds, const std::vector<Vec2i>& cells, IndexOutput indices,
+                                      VertexOutput& vertices);
 
     bool simplifySelection(const SubArea& area, int depth, std::vector<SubArea>& out, const int total, int& counter,
                            const int step) const;
@@ -134,6 +141,7 @@ private:
 };
 
 /// The position of a cell's point, or zero for a cell without one.
+/// The point of a cell, or zero for a cell without one. The column one past the last of the scan's grid is its first.
 Vec3f pointOfCell(const Yx::SelectionEntry& selection, Vec2i cell);
 
 } // namespace Yx3d

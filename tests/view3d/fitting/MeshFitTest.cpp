@@ -140,6 +140,25 @@ TEST_F(MeshFits, TheMeshIsSeenWithTheColoursOfItsPoints)
     EXPECT_GT(seen.r, 100);
 }
 
+TEST_F(MeshFits, TheMeshOfAScanAllAroundHasNoCrackWhereTheScanCloses)
+{
+    // A round room 2 m about the scanner, a column every 5 degrees, clockwise from azimuth 0.
+    constexpr int Columns = 72, Rows = 20;
+    const auto scan = loadedGridScan(Columns, Rows, [](int column, int row) -> std::optional<Yx::ScanPt> {
+        const double azimuth = -2 * std::numbers::pi * (column + 0.5) / Columns;
+        return Yx::ScanPt::withIntensity(
+            Vec3f(float(2 * std::cos(azimuth)), float(2 * std::sin(azimuth)), 1 - 0.1f * float(row)), 3000);
+    });
+    add(scan);
+    ASSERT_TRUE(run("_3MeshFit:Match", {scan}));
+    TestView view;
+    view.lookAt({0, 0, 0}, {1, 0, 0});
+    // Azimuth 0 lies between the last column and the first.
+    for (const float z : {-0.5f, 0.0f, 0.5f})
+        EXPECT_FALSE(isBlack(view.colorAt({2, 0, z}))) << z;
+    EXPECT_FALSE(isBlack(view.colorAt({2 * std::cos(0.3f), 2 * std::sin(0.3f), 0})));
+}
+
 TEST_F(MeshFits, MatchOnAFitMakesANewFitForTheSameMesh)
 {
     const auto scan = wall(10, 6);

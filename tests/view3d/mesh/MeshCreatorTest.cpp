@@ -255,6 +255,54 @@ TEST_F(MeshCreation, TriangleRemovalDropsOnlyTheFacesThatBridgeADepthStep)
     }
 }
 
+/// Whether a ray from the origin along `direction` meets one of the faces.
+bool meetsAFace(const MeshCreator& creator, const Vec3f& direction)
+{
+    const auto vertices = contentsOf<Vec3f>(creator.getVertexBuffer());
+    const auto indices = contentsOf<uint32_t>(creator.getIndexBuffer());
+    for (size_t i = 0; i + 2 < indices.size(); i += 3) {
+        const Vec3f a = vertices[indices[i]], ab = vertices[indices[i + 1]] - a, ac = vertices[indices[i + 2]] - a;
+        // The ray meets the plane of the face where s·ab + t·ac = r·direction − a, inside where s, t ≥ 0 and s + t ≤ 1.
+        const Vec3f across = direction.cross(ac);
+        const float determinant = ab.dot(across);
+        if (std::abs(determinant) < 1e-9f)
+            continue;
+        const Vec3f toOrigin = -a;
+        const float s = toOrigin.dot(across) / determinant;
+        const Vec3f up = toOrigin.cross(ab);
+        const float t = direction.dot(up) / determinant;
+        const float r = ac.dot(up) / determinant;
+        if (s >= 0 && t >= 0 && s + t <= 1 && r > 0)
+            return true;
+    }
+    return false;
+}
+
+TEST_F(MeshCreation, AScanAllAroundIsClosedWhereItsLastColumnMeetsItsFirst)
+{
+    // The wall of a round room 2 m about the scanner, whose columns turn clockwise as a scanner's do.
+    constexpr int Columns = 24, Rows = 5;
+    struct Case {
+        double turn; ///< Of all the columns.
+        size_t faces;
+    };
+    for (const Case c : {Case{2 * std::numbers::pi, 2 * Columns * (Rows - 1)},
+                         Case{std::numbers::pi, 2 * (Columns - 1) * (Rows - 1)}}) {
+        const auto scan = scanOf(Columns, Rows, [&](int column, int row) -> Cell {
+            const double azimuth = -c.turn * (column + 0.5) / Columns;
+            return Yx::ScanPt::withIntensity(
+                Vec3f(float(2 * std::cos(azimuth)), float(2 * std::sin(azimuth)), 0.5f - 0.25f * float(row)), 900);
+        });
+        const auto creator = creatorWithoutLod();
+        ASSERT_EQ(creator->createMesh(referenceTo(*scan)), Result::Ok);
+        EXPECT_EQ(creator->getIndexBuffer()->getCount(), 3 * c.faces) << c.turn;
+        EXPECT_TRUE(checkSurface(contentsOf<uint32_t>(creator->getIndexBuffer())).consistent) << c.turn;
+        // Between the last column and the first lies azimuth 0.
+        EXPECT_EQ(meetsAFace(*creator, {1, 0, 0.1f}), c.turn > 4) << c.turn;
+        EXPECT_TRUE(meetsAFace(*creator, {std::cos(-0.5f), std::sin(-0.5f), 0.1f})) << c.turn;
+    }
+}
+
 TEST(RectangleSearch, FindsTheLargestBlocksOfValidCells)
 {
     const MeshCreator creator;

@@ -14,6 +14,8 @@
 #include "view3d/scene/_3GeoContainer.h"
 #include "view3d/scene/_3Geometry.h"
 
+#include <gmock/gmock.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -100,11 +102,27 @@ TEST_F(MeshDialogs, GenerationStartsOnTheDefaultsInTheDisplayUnitsWithBothBoxesS
     EXPECT_TRUE(dialog->control<QCheckBox>("IDC_SIMPACTIVE")->isChecked());
     EXPECT_TRUE(dialog->control<QCheckBox>("IDC_TRIANGLEACTIVE")->isChecked());
 
-    dialog->control<QLineEdit>("IDC_NOISE")->setText("abc");
+    // What is no number, or too large a whole number, is refused: the dialog stays, and nothing becomes 0.
+    QLineEdit* distance = dialog->control<QLineEdit>("IDC_NOISE");
+    QLineEdit* border = dialog->control<QLineEdit>("IDC_DEPTH");
+    const std::pair<QLineEdit*, const char*> refused[] = {
+        {distance, "abc"}, {dialog->control<QLineEdit>("IDC_ANGLE_3D"), "10 deg"}, {border, "99999999999"}};
+    for (const auto& [edit, typed] : refused) {
+        const QString before = edit->text();
+        edit->setText(typed);
+        dialog->onOK();
+        EXPECT_EQ(dialog->result(), QDialog::Rejected) << typed;
+        edit->setText(before);
+    }
+    EXPECT_THAT(listening().told, testing::Each(String("Please enter a number.")));
+    EXPECT_EQ(listening().told.size(), 3u);
+
+    distance->setText("0.02");
     dialog->control<QCheckBox>("IDC_SIMPACTIVE")->setChecked(false);
     dialog->onOK();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
     const MeshGenParamsInput& input = *dialog;
-    EXPECT_EQ(input.getDistanceThreshold(), 0.0);
+    EXPECT_DOUBLE_EQ(input.getDistanceThreshold(), 0.02);
     EXPECT_DOUBLE_EQ(input.getAngle(), 10 * std::numbers::pi / 180);
     EXPECT_DOUBLE_EQ(input.getEdgeLength(), 0.2);
     EXPECT_EQ(input.getMinBorderSize(), 3);
