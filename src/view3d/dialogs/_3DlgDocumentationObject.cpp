@@ -94,9 +94,27 @@ void _3DlgDocumentationObject::getValues()
     control<QPlainTextEdit>("IDC_DOCUMENTATION_LINKS")->setPlainText(links);
 }
 
+void _3DlgDocumentationObject::setOption(std::string_view name, bool on)
+{
+    if (name == "enableCancelFit")
+        m_cancelRemoves = on;
+}
+
+void _3DlgDocumentationObject::onCancel()
+{
+    if (std::exchange(m_cancelRemoves, false)) {
+        const Yx::AllocMain lock;
+        if (const auto document = getDocument(); document && document->getParent())
+            document->getParent()->rmChild(document.get());
+    }
+    DlgWindow::onCancel();
+}
+
 void _3DlgDocumentationObject::setValues()
 {
     exchange(true);
+    // Once applied, the object is the user's.
+    m_cancelRemoves = false;
     const std::vector<String> links = linksIn(control<QPlainTextEdit>("IDC_DOCUMENTATION_LINKS")->toPlainText());
     const Yx::AllocMain lock;
     const auto document = getDocument();

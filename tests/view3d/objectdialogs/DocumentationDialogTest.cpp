@@ -3,6 +3,7 @@
 #include "DialogFixture.h"
 #include "model/AllocMain.h"
 #include "model/Functors.h"
+#include "model/InfoOpenPropertiesDlg.h"
 #include "model/RootObject.h"
 #include "model/Shapes.h"
 #include "view3d/dialogs/Dialogs.h"
@@ -20,8 +21,9 @@ class DocumentationDialog : public DialogInView {
 protected:
     DocumentationDialog() { attachDialogs(); }
 
-    /// As the placement does: made under the model lock, and asked for its dialog once the views show it.
-    SmartPtr<Yx::DocumentationObject> place()
+    /// As the placement does: made under the model lock, and asked for its dialog once the views show it; with
+    /// `mayTakeBack`, the dialog may remove it again.
+    SmartPtr<Yx::DocumentationObject> place(bool mayTakeBack = false)
     {
         SmartPtr<Yx::DocumentationObject> document;
         {
@@ -32,7 +34,9 @@ protected:
             document->setName("Heating");
             document->set(Yx::DocumentationObject::Hyperlinks, {"https://example.org/heating", "manual.pdf"});
         }
-        document->request(Yx::Message::OpenProperties);
+        const auto how = make<Yx::InfoOpenPropertiesDlg>(true, false);
+        how->setDeleteFitEnabled(mayTakeBack);
+        document->request(Yx::Message::OpenProperties, {.info = how});
         return document;
     }
 
@@ -87,6 +91,18 @@ TEST_F(DocumentationDialog, CancelLeavesTheObjectAsItWas)
     QTest::mouseClick(open.front()->control<QPushButton>("IDCANCEL"), Qt::LeftButton);
     EXPECT_EQ(document->get(Yx::DocumentationObject::Hyperlinks),
               std::vector<String>({"https://example.org/heating", "manual.pdf"}));
+    EXPECT_TRUE(document->getParent());
+
+    // A placement's dialog takes its object back, unless something was applied.
+    for (const bool applied : {false, true}) {
+        const auto placed = place(true);
+        Yx::SyncAll();
+        const auto dialog = openDialogs().at(0);
+        if (applied)
+            QTest::mouseClick(dialog->control<QPushButton>("IDC_SET_3D"), Qt::LeftButton);
+        QTest::mouseClick(dialog->control<QPushButton>("IDCANCEL"), Qt::LeftButton);
+        EXPECT_EQ(placed->getParent() != nullptr, applied);
+    }
 }
 
 } // namespace
