@@ -38,8 +38,25 @@ private:
         m_queued = false;
         if (!m_tree)
             return;
-        m_structureChanged.exchange(false) ? m_tree->rebuild() : m_tree->updateStates();
+        if (m_structureChanged.exchange(false)) {
+            m_tree->rebuild();
+            lookAgainWhenTheViewsFollow();
+        } else {
+            m_tree->updateStates();
+        }
         m_tree->onSelectionChanged();
+    }
+
+    /// Objects added under the model lock get their nodes from the model's thread, later; their check boxes come
+    /// then. What is queued there now runs before this.
+    void lookAgainWhenTheViewsFollow()
+    {
+        Yx::postToModelThread([self = SmartPtr(this)] {
+            Yx::postToUiThread([self] {
+                if (self->m_tree)
+                    self->m_tree->updateStates();
+            });
+        });
     }
 
     QPointer<ObjectTree> m_tree;
@@ -162,9 +179,40 @@ void ObjectTree::applySelection()
 
 void ObjectTree::applyCheckBox(QTreeWidgetItem* item)
 {
-    if (const auto view = Yx::BaseViewer::getActiveViewer())
-        view->setObjectsVisible({m_objects.at(item)}, item->checkState(0) == Qt::Checked);
+    const auto view = Yx::BaseViewer::getActiveViewer();
+    if (!view)
+        return;
+    // A folder's rows go with it.
+    const bool shown = item->checkState(0) == Qt::Checked;
+    Yx::ObjectList objects;
+    collectRows(item, objects);
+    if (!shown) {
+        view->setObjectsVisible(objects, false);
+    } else {
+        // A row that is shown shows the folders above it, where it could not be seen else. Showing a folder shows
+        // the scans below it too, so the rows there that were unchecked are hidden again.
+        QTreeWidgetItem* top = item;
+        for (QTreeWidgetItem* folder = item->parent(); folder; folder = folder->parent()) {
+            objects.push_back(m_objects.at(folder));
+            top = folder;
+        }
+        Yx::ObjectList unchecked;
+        collectRows(top, unchecked, Qt::Unchecked);
+        std::erase_if(unchecked, [&](const auto& object) { return std::ranges::count(objects, object) > 0; });
+        view->setObjectsVisible(objects, true);
+        if (!unchecked.empty())
+            view->setObjectsVisible(unchecked, false);
+    }
+    updateStates();
     onSelectionChanged();
+}
+
+void ObjectTree::collectRows(QTreeWidgetItem* item, Yx::ObjectList& objects, std::optional<Qt::CheckState> state) const
+{
+    if (!state || (item->data(0, Qt::CheckStateRole).isValid() && item->checkState(0) == *state))
+        objects.push_back(m_objects.at(item));
+    for (int index = 0; index < item->childCount(); ++index)
+        collectRows(item->child(index), objects, state);
 }
 
 } // namespace Host

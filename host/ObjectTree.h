@@ -31,6 +31,9 @@ private:
     void addItems(QTreeWidgetItem* parent, const Yx::Object& object);
     void applySelection();
     void applyCheckBox(QTreeWidgetItem* item);
+    /// The row's object and those of the rows below it; with `state`, only those of the rows that have it.
+    void collectRows(QTreeWidgetItem* item, Yx::ObjectList& objects,
+                     std::optional<Qt::CheckState> state = std::nullopt) const;
     void showContextMenu(const QPoint& position);
 
     SmartPtr<Yx::RootObject> m_root;

@@ -295,6 +295,66 @@ TEST_F(HostQuickView, ShowsThePanoramaOfTheSelectedScanUprightAndUnmirrored)
     EXPECT_EQ(host->wait(), 0) << host->err();
 }
 
+/// The program showing the sample site, saved as a model so that its scans load when a quick view asks for them; the
+/// quick view of its first station is open.
+class HostTwoQuickViews : public HostWindow {
+protected:
+    std::string saveModel() override
+    {
+        Process saving(m_folder, {HOST_PROGRAM, "--save", "site.Yxmod"});
+        EXPECT_EQ(saving.wait(), 0) << saving.err();
+        return "site.Yxmod";
+    }
+
+    Arguments arguments(const std::string& file) const override
+    {
+        return {HOST_PROGRAM,        file, "--size", "480x360", "--select", "/Sample site/Station 1", "--command",
+                "Host:OpenQuickView"};
+    }
+
+    std::string windowNamed(const std::string& name)
+    {
+        const std::string found = xdotool({"search", "--onlyvisible", "--name", name}, false);
+        return found.substr(0, found.find('\n'));
+    }
+
+    /// The share of a window's pixels that show something: neither black nor the grey of an empty widget.
+    double drawnShare(const Rect& area) const
+    {
+        const int all = (area.right - area.left - 8) * (area.bottom - area.top - 8);
+        return double(find(
+                          [](int r, int g, int b) {
+                              return std::max({r, g, b}) - std::min({r, g, b}) > 30;
+                          },
+                          0, area)
+                          .area) /
+               all;
+    }
+};
+
+TEST_F(HostTwoQuickViews, TheSecondOpensWhileTheFirstStillLoadsAndBothShowTheirStation)
+{
+    ASSERT_TRUE(eventually([&] { return !windowNamed("^Quick View - Station 1$").empty(); })) << host->err();
+    // The first covers the tree; out of the way, the second station's row is chosen and its quick view opened.
+    xdotool({"windowmove", windowNamed("^Quick View - Station 1$"), "500", "350"});
+    const std::string main = windowNamed("Yx3d$");
+    xdotool({"windowfocus", main});
+    // The tree's first row is the site's; two rows down is the second station's.
+    moveMouse({90, 56});
+    xdotool({"click", "1"});
+    xdotool({"key", "--delay", "100", "Down", "Down"});
+    xdotool({"key", "--delay", "300", "alt+v", "Up", "Up", "Return"});
+    ASSERT_TRUE(eventually([&] { return !windowNamed("^Quick View - Station 2$").empty(); })) << host->err();
+    EXPECT_TRUE(eventually([&] { return drawnShare({0, 0, 800, 600}) > 0.3; })) << "the second draws its panorama";
+    xdotool({"windowmove", windowNamed("^Quick View - Station 2$"), "500", "350"});
+    xdotool({"windowmove", windowNamed("^Quick View - Station 1$"), "0", "0"});
+    EXPECT_TRUE(eventually([&] { return drawnShare({0, 0, 480, 340}) > 0.3; })) << "and so does the first";
+
+    xdotool({"windowfocus", main});
+    xdotool({"key", "ctrl+q"});
+    EXPECT_EQ(host->wait(), 0) << host->err();
+}
+
 /// The program showing a wall in the scripted headset, which draws until it is closed.
 class HostInHeadset : public HostWindow {
 protected:

@@ -1,8 +1,10 @@
 #include "view3d/annotation/_3DocumentationObject.h"
 
 #include "Renderer3D/iRender3D.h"
+#include "base/Threads.h"
 #include "model/AllocMain.h"
 #include "model/AppInterface.h"
+#include "model/DlgBase.h"
 #include "model/Functors.h"
 #include "model/RootObject.h"
 #include "view3d/annotation/_3ScanLabel.h"
@@ -50,6 +52,13 @@ String _3DocumentationObject::getMainLink() const
 
 Yx::ExecReturn _3DocumentationObject::changedNotify(const Yx::Notification& change)
 {
+    // Its placement asks the object for its dialog; every view's node hears that, and one answers.
+    if (change.action == Yx::Message::OpenProperties && change.container == getCorrespondingYXObject() &&
+        change.container) {
+        if (!MainThreadIdContainer::isMainThread() || Yx::holdsModelLock())
+            return Yx::deferToUiThread(change, *this);
+        return isPropertiesDialogOpen() ? Yx::ExecReturn::Done : onOpenProperties(change);
+    }
     if (change.container != this || change.action != Yx::Message::DoubleClick)
         return Base::changedNotify(change);
     const auto* click = change.lookupNotifyInfo<Yx::View2dPosInfo>();
@@ -64,6 +73,18 @@ Yx::ExecReturn _3DocumentationObject::changedNotify(const Yx::Notification& chan
         return Yx::ExecReturn::Done;
     }
     return isLabelHit(pixel) ? Base::changedNotify(change) : Yx::ExecReturn::Done;
+}
+
+bool _3DocumentationObject::isPropertiesDialogOpen() const
+{
+    const Yx::Object* shown = getCorrespondingYXObject();
+    for (const auto& dialog : Yx::DlgBase::getDlgList()) {
+        const SmartPtr<Yx::Object> bound = dialog->getObject();
+        const auto* node = dynamicCast<_3Object>(bound.get());
+        if (bound == shown || (node && node->getCorrespondingYXObject() == shown))
+            return true;
+    }
+    return false;
 }
 
 void _3DocumentationObject::openMainLink()

@@ -34,6 +34,7 @@ public:
     void drawLabel(Draw3dInfo& info) override;
 
 protected:
+    std::string_view getPropertiesDialog() const override { return "_3DlgDocumentationObject"; }
     std::vector<String> getLinks() const;
     /// Empty without links.
     String getMainLink() const;
@@ -46,6 +47,8 @@ protected:
 
 private:
     void openMainLink();
+    /// Whether a dialog edits the object that this node shows, or the node of another view of it.
+    bool isPropertiesDialogOpen() const;
 };
 
 } // namespace Yx3d

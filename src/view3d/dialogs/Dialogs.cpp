@@ -10,6 +10,7 @@
 #include "view3d/dialogs/_3DlgAdjustObject.h"
 #include "view3d/dialogs/_3DlgColoring.h"
 #include "view3d/dialogs/_3DlgDistanceGrid.h"
+#include "view3d/dialogs/_3DlgDocumentationObject.h"
 #include "view3d/dialogs/_3DlgGridProperties.h"
 #include "view3d/dialogs/_3DlgMatSettings.h"
 #include "view3d/dialogs/_3DlgMeshGenParams.h"
@@ -81,6 +82,7 @@ const std::vector<const YxClass*>& dialogClasses()
         _3DlgGridTransformation::Class(),
         _3DlgGridProperties::Class(),
         _3DlgAdjustObject::Class(),
+        _3DlgDocumentationObject::Class(),
     };
     return records;
 }

@@ -2,6 +2,7 @@
 
 #include "model/AllocMain.h"
 #include "model/Base2dViewer.h"
+#include "model/Functors.h"
 #include "model/InfoOpenPropertiesDlg.h"
 #include "model/Models.h"
 #include "model/RootObject.h"
@@ -206,17 +207,23 @@ void CreateDocumentationObjectBehaviour::processLButtonDown(unsigned, Vec2i clic
     const bool byPoint = pick.found && pick.point != Vec3d<double>();
     const bool byPixel = !pick.found && scan;
 
-    Yx::AllocMain lock;
     SmartPtr<Yx::DocumentationObject> created;
-    if (byPoint) {
-        created = Yx::DocumentationObject::create(pick.point, getDocumentationParent());
-    } else if (byPixel) {
-        // Nothing was there: it goes where the cell looks, at the distance at which the scan is shown as a picture.
-        const auto grid = scan->getPointSet();
-        const Vec3d<double> inScan = Vec3d<double>(grid->cellToDirection(pick.pixel)) * grid->getDisplayDistance();
-        const Vec3d<double> point = scan->calcTrafoTo(nullptr).transformPoint(inScan);
-        const Yx::ReleaseAllocMain unlocked(lock);
-        created = Yx::DocumentationObject::create(pick.pixel, scan, point);
+    {
+        // The views make their nodes of the new object once the lock is let go, and those nodes answer the request
+        // for its dialog; so it waits for them.
+        const Yx::FunctorThreadSync nodesMade;
+        Yx::AllocMain lock;
+        if (byPoint) {
+            created = Yx::DocumentationObject::create(pick.point, getDocumentationParent());
+        } else if (byPixel) {
+            // Nothing was there: it goes where the cell looks, at the distance at which the scan is shown as a
+            // picture.
+            const auto grid = scan->getPointSet();
+            const Vec3d<double> inScan = Vec3d<double>(grid->cellToDirection(pick.pixel)) * grid->getDisplayDistance();
+            const Vec3d<double> point = scan->calcTrafoTo(nullptr).transformPoint(inScan);
+            const Yx::ReleaseAllocMain unlocked(lock);
+            created = Yx::DocumentationObject::create(pick.pixel, scan, point);
+        }
     }
     if (created)
         announce(*created, scan != nullptr);

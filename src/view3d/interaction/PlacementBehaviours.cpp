@@ -64,7 +64,12 @@ void SetReferencePointBehaviour::processLButtonDown(unsigned, Vec2i point)
     {
         const Yx::AllocMain lock;
         const auto model = Yx::Models::theRoot();
-        const auto folder = model ? model->findChild(Yx::ObjNames::key(Yx::ObjName::Models)) : nullptr;
+        if (!model)
+            return;
+        // A model that has not had its folder of models yet gets it now, rather than losing the point.
+        SmartPtr<Yx::Object> folder = model->findChild(Yx::ObjNames::key(Yx::ObjName::Models));
+        if (!folder)
+            folder = model->getSpecialFolder(Yx::ObjName::Models, true);
         if (!folder)
             return;
         reference = make<Yx::Point3d>();

@@ -257,6 +257,8 @@ protected:
     virtual std::string_view getPropertiesDialog() const { return {}; }
     /// Called before that dialog shows.
     virtual void setUpPropertiesDialog(Yx::DlgBase&) const {}
+    /// Opens that dialog on the UI thread, bound to this node.
+    Yx::ExecReturn onOpenProperties(const Yx::Notification& change);
 
     bool announcesChildren() const override { return isInMainTree() && !isIn3Tree(); }
 
@@ -298,7 +300,6 @@ private:
 
     Yx::ExecReturn onAction(const Yx::Notification& change);
     Yx::ExecReturn onRemove(const Yx::Notification& change);
-    Yx::ExecReturn onOpenProperties(const Yx::Notification& change);
     void onMessage(const Yx::Notification& change);
     /// Message::ToggleScan: shows the scans of this node when they are hidden, and hides them when they are shown.
     void toggleScans();

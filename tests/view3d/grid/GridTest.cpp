@@ -509,6 +509,26 @@ TEST_F(Grids, ReferencePointsAreMadeWhereTheUserPresses)
     EXPECT_NE(view.host->getEventHandler(), handler);
 }
 
+TEST_F(Grids, AReferencePointInAModelWithoutItsFolderMakesTheFolder)
+{
+    DlgPointContainer::shown.clear();
+    add(make<Yx::Plane>());
+    view.frame();
+    ASSERT_FALSE(model->getSpecialFolder(Yx::ObjName::Models));
+    const auto handler = make<SetReferencePointHandler>();
+    handler->setTemporary(true);
+    view.host->setEventHandler(handler);
+    handler->OnLButtonDown(0, view.pixelOf({0.3f, 0, 0}));
+    handler->OnLButtonUp(0, view.pixelOf({0.3f, 0, 0}));
+    const auto folder = model->getSpecialFolder(Yx::ObjName::Models);
+    ASSERT_TRUE(folder);
+    const auto points = folder->collect<Yx::Point3d>(1, 1);
+    ASSERT_EQ(points.size(), 1u);
+    EXPECT_NEAR(points[0]->get(Yx::Point3d::Position).x, 0.3, 0.05);
+    ASSERT_EQ(DlgPointContainer::shown.size(), 1u);
+    EXPECT_EQ(DlgPointContainer::shown[0].object, points[0]);
+}
+
 TEST_F(Grids, ADistanceGridLiesLevelBelowTheCamera)
 {
     view.lookAt({0, -10, 3}, {0, 0, 0});

@@ -13,7 +13,11 @@ namespace {
 /// Hears what is asked of every object that comes into a folder.
 class Requests : public Yx::Observer {
 public:
-    explicit Requests(Yx::Object& folder) : m_folder(folder) { folder.attr(Yx::Object::MessageAttr).addObserver(this); }
+    /// With `view`, it notes whether the view has the object's node when its dialog is asked for.
+    explicit Requests(Yx::Object& folder, const TestView* view = nullptr) : m_folder(folder), m_view(view)
+    {
+        folder.attr(Yx::Object::MessageAttr).addObserver(this);
+    }
 
     Yx::ExecReturn changedNotify(const Yx::Notification& change) override
     {
@@ -23,15 +27,22 @@ public:
         } else if (change.action == Yx::Message::OpenProperties) {
             const auto* how = change.lookupNotifyInfo<Yx::InfoOpenPropertiesDlg>();
             dialogs.push_back(how && how->isGeneralPageFirst() && how->isDeleteFitEnabled());
+            // Under the model lock the view could not be asked, and no node could have been made for the request.
+            if (m_view)
+                shown.push_back(!Yx::holdsModelLock() &&
+                                m_view->nodeOf(static_cast<Yx::Object*>(change.container)) != nullptr);
         }
         return Yx::ExecReturn::Done;
     }
 
     /// One for each request: whether the dialog may delete its new object.
     std::vector<bool> dialogs;
+    /// One for each request: whether the view had a node of the object, which answers it.
+    std::vector<bool> shown;
 
 private:
     Yx::Object& m_folder;
+    const TestView* m_view;
 };
 
 class Documenting : public User {
@@ -74,7 +85,7 @@ TEST_F(Documenting, AClickOnASurfacePlacesOneThereSelectedAloneAsksForItsDialogA
 {
     const auto ball = addBall({0, 0, 0}, 1);
     model->setSelection({ball});
-    const auto requests = make<Requests>(*folder());
+    const auto requests = make<Requests>(*folder(), &view);
     start();
     EXPECT_TRUE(isRunning(*view.host));
     EXPECT_EQ(cursor(), Yx::CursorId::Document);
@@ -85,6 +96,7 @@ TEST_F(Documenting, AClickOnASurfacePlacesOneThereSelectedAloneAsksForItsDialogA
     EXPECT_THAT(Vec3f(globalPositionOf(*placed[0])), IsNear(Vec3f(0, -1, 0), 0.05f));
     EXPECT_EQ(model->getSelectionList(), Yx::SelectionList({placed[0]}));
     EXPECT_EQ(requests->dialogs, std::vector({true}));
+    EXPECT_EQ(requests->shown, std::vector({true})) << "the view's node answers the request";
     EXPECT_FALSE(isRunning(*view.host));
 }
 

@@ -1,0 +1,3 @@
+#include "support/QtMain.h"
+
+YX_QT_TEST_MAIN()

@@ -1,0 +1,75 @@
+#include "ObjectTree.h"
+#include "model/AllocMain.h"
+#include "model/Shapes.h"
+#include "support/ViewFixture.h"
+#include "view3d/mesh/GridScan.h"
+
+namespace Yx3d {
+namespace {
+
+/// The object tree of a model that one view shows.
+class Tree : public ModelTest {
+protected:
+    Tree()
+    {
+        view.host->makeActive();
+        tree.showModel(model);
+    }
+
+    QTreeWidgetItem* row(const char* name) const
+    {
+        const auto rows = tree.findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+        EXPECT_EQ(rows.size(), 1) << name;
+        return rows.value(0);
+    }
+    /// Unchecked, checked, or no box at all.
+    static QVariant tick(const QTreeWidgetItem* item) { return item->data(0, Qt::CheckStateRole); }
+
+    TestView view;
+    Host::ObjectTree tree;
+};
+
+TEST_F(Tree, ObjectsAddedUnderTheModelLockGetTheirBoxesOnceTheViewShowsThem)
+{
+    {
+        // As a tool adds them: the view makes their nodes after the lock is let go.
+        const Yx::AllocMain lock;
+        const auto folder = model->getSpecialFolder(Yx::ObjName::Documentation, true);
+        const auto note = make<Yx::DocumentationObject>();
+        note->setName("Note");
+        folder->addChild(note);
+    }
+    Yx::SyncAll();
+    EXPECT_EQ(tick(row("Note")), QVariant(Qt::Checked));
+    EXPECT_EQ(tick(row(Yx::ObjNames::key(Yx::ObjName::Documentation).utf8().c_str())), QVariant(Qt::Checked));
+}
+
+TEST_F(Tree, UncheckingAFolderUnchecksWhatItHoldsAndCheckingOneOfThoseShowsItAndItsFolderAlone)
+{
+    // Scans are drawn apart from their folder, which cannot hide them by itself.
+    const auto folder = add(make<Yx::Transform>());
+    folder->setName("Stations");
+    add(make<Yx::Sphere>(), folder.get())->setName("Target");
+    const auto first = add(loadedGridScan(4, 3, flatWall(0.1), "First"), folder.get());
+    const auto second = add(loadedGridScan(4, 3, flatWall(0.1), "Second"), folder.get());
+    Yx::SyncAll();
+    ASSERT_EQ(tick(row("First")), QVariant(Qt::Checked));
+
+    row("Stations")->setCheckState(0, Qt::Unchecked);
+    Yx::SyncAll();
+    for (const char* name : {"Stations", "Target", "First", "Second"})
+        EXPECT_EQ(tick(row(name)), QVariant(Qt::Unchecked)) << name;
+    EXPECT_FALSE(view.nodeOf(first)->getVisibleFlg());
+
+    row("First")->setCheckState(0, Qt::Checked);
+    Yx::SyncAll();
+    EXPECT_EQ(tick(row("First")), QVariant(Qt::Checked));
+    EXPECT_EQ(tick(row("Stations")), QVariant(Qt::Checked)) << "else what it shows could not be seen";
+    for (const char* name : {"Target", "Second"})
+        EXPECT_EQ(tick(row(name)), QVariant(Qt::Unchecked)) << name;
+    EXPECT_TRUE(view.nodeOf(first)->getVisibleFlg());
+    EXPECT_FALSE(view.nodeOf(second)->getVisibleFlg());
+}
+
+} // namespace
+} // namespace Yx3d
