@@ -16,7 +16,8 @@ namespace Yx {
 ///
 /// A hold reads the marks that its pass left in the chunk table until another pass is about to write over them, and
 /// only then takes a copy. A view that is alone with an octree never copies anything, since it lets go of its hold
-/// before its own next pass.
+/// before its own next pass. Where the passes of two views over one octree overlap in time, each may take some of the
+/// other's marks, in the chunks that both go through, for its own.
 class ShownLevels {
 public:
     using Hold = std::shared_ptr<const void>;

@@ -247,7 +247,8 @@ TEST_P(KeptCloud, KeepsTheLevelsThatItShowsHoweverLongAnotherLoads)
 INSTANTIATE_TEST_SUITE_P(, KeptCloud, testing::Values(CloudForm::Grid, CloudForm::Lists),
                          testing::PrintToStringParamName());
 
-/// Two views of one model, each close to a wall of its own, 3 m apart: in one project cloud, or as two scans.
+/// Two views of one model, each close to a wall of its own, 3 m apart: in one project cloud, or as two scans. The
+/// first comes to rest while the second loads.
 class TwoViewsOfTwoWalls : public SeparateScans, public testing::WithParamInterface<CloudForm> {
 protected:
     TwoViewsOfTwoWalls()
@@ -265,8 +266,8 @@ protected:
             addScan(left, CloudForm::Lists);
             addScan(right, CloudForm::Lists);
         }
-        view.lookAt({-1.5, -0.6, 0}, {-1.5, 0, 0});
-        other.lookAt({1.5, -3, 0}, {1.5, 0, 0});
+        resting->lookAt({-1.5, -0.6, 0}, {-1.5, 0, 0});
+        view.lookAt({1.5, -3, 0}, {1.5, 0, 0});
     }
 
     static size_t loadedBytes()
@@ -277,30 +278,42 @@ protected:
         return loaded;
     }
 
-    TestView other;
+    std::optional<TestView> resting{std::in_place};
 };
 
-TEST_P(TwoViewsOfTwoWalls, AViewAtRestKeepsItsDetailHoweverLongTheOtherLoads)
+TEST_P(TwoViewsOfTwoWalls, AViewAtRestKeepsItsDetailHoweverLongAnotherLoadsAndGivesItUpWhenItCloses)
 {
-    const Yx::Frame rested = view.frame();
-    other.frame();
+    const Yx::Frame rested = resting->frame();
+    view.frame();
     loader().setMemoryBudget(loadedBytes());
 
     // Long after the resting view's passes, the other comes nearer to its wall and wants more than there is room for.
+    // It settles on what there is: the levels that the resting view shows are not its to take.
     const StoppedClock clock;
     clock.advanceTicks(3000);
-    other.lookAt({1.5, -0.5, 0}, {1.5, 0, 0});
-    other.frame();
-    // It settles on what there is room for: the levels that the resting view shows are not its to take.
-    const SmartPtr<OglViewerPointLoadContext> otherLoads = other.ogl().getPointLoadContext();
-    EXPECT_TRUE(otherLoads->isPC2RefinementRequested() && !otherLoads->havePC2LoadRequests());
+    view.lookAt({1.5, -0.5, 0}, {1.5, 0, 0});
+    view.frame();
+    const SmartPtr<OglViewerPointLoadContext> loads = view.ogl().getPointLoadContext();
+    ASSERT_TRUE(loads);
+    EXPECT_TRUE(loads->isPC2RefinementRequested() && !loads->havePC2LoadRequests());
 
-    // A pass of its own, with nothing loaded meanwhile, finds all that it showed.
-    const Yx::PausePointLoading paused(&loader());
-    for (const auto& octree : Yx::ChunkedOctree::allOpen())
-        octree->setHidden(octree->hidden());
-    EXPECT_EQ(countDifferences(rested, drawnNow()), 0u);
-    EXPECT_FALSE(view.ogl().getPointLoadContext()->isPC2RefinementRequested());
+    {
+        // A pass of its own, with nothing loaded meanwhile, finds all that it showed.
+        const Yx::PausePointLoading paused(&loader());
+        for (const auto& octree : Yx::ChunkedOctree::allOpen())
+            octree->setHidden(octree->hidden());
+        Yx::SyncAll();
+        resting->ogl().update(true);
+        resting->ogl().waitForRenderSleep();
+        EXPECT_EQ(countDifferences(rested, resting->surface->getFrame()), 0u);
+        EXPECT_FALSE(resting->ogl().getPointLoadContext()->isPC2RefinementRequested());
+    }
+
+    // It closes a while after that pass.
+    clock.advanceTicks(3000);
+    resting.reset();
+    view.frame();
+    EXPECT_FALSE(loads->isPC2RefinementRequested());
 }
 
 INSTANTIATE_TEST_SUITE_P(, TwoViewsOfTwoWalls, testing::Values(CloudForm::Grid, CloudForm::Lists),
