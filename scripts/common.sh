@@ -1,14 +1,20 @@
 # Shared by ./run and ./check. Expects $root to be the project's folder.
 
+# missing_packages LIST...: the packages that the lists in scripts/ name and Debian lacks, one a line.
+missing_packages() {
+    local list package
+    for list; do
+        while read -r package; do
+            [[ $(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null) == installed ]] || echo "$package"
+        done < <(grep -Ev '^\s*(#|$)' "$root/scripts/$list")
+    done
+}
+
 # install_missing_packages LIST...: installs what the package lists in scripts/ name and Debian lacks, as root or
 # through sudo. Without either it prints the one line to run as root and exits, having changed nothing.
 install_missing_packages() {
-    local list package missing=() as_root=() log
-    for list; do
-        while read -r package; do
-            [[ $(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null) == installed ]] || missing+=("$package")
-        done < <(grep -Ev '^\s*(#|$)' "$root/scripts/$list")
-    done
+    local missing=() as_root=() log
+    mapfile -t missing < <(missing_packages "$@")
     ((${#missing[@]})) || return 0
 
     local line="apt-get install --no-install-recommends ${missing[*]}"
@@ -20,17 +26,82 @@ install_missing_packages() {
         as_root=(sudo)
     fi
     echo "Installing ${missing[*]}" >&2
-    # apt speaks only when it fails; sudo asks for a password on the terminal itself.
+    # apt's own words go to a log, which is shown when it fails; sudo asks for a password on the terminal itself.
     log=$(mktemp)
-    if ! { "${as_root[@]}" apt-get update &&
-        "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"; } \
-        >"$log" 2>&1; then
+    if ! { "${as_root[@]}" env LC_ALL=C apt-get update -o APT::Status-Fd=1 &&
+        "${as_root[@]}" env LC_ALL=C DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
+            -o APT::Status-Fd=1 "${missing[@]}"; } 2>&1 | show_apt_progress "$log"; then
         tail -n 20 "$log" >&2
         rm -f "$log"
         echo "The packages could not be installed. As root, run: $line" >&2
         exit 1
     fi
     rm -f "$log"
+}
+
+# show_apt_progress LOG: reads what apt writes with APT::Status-Fd=1. Says once how much the install brings, shows a
+# terminal how far each stage is on one line, and keeps apt's other words in LOG.
+show_apt_progress() {
+    LC_ALL=C awk -v logfile="$1" -v terminal="$([[ -t 2 ]] && echo 1)" '
+        function show(stage, percent) {
+            if (!terminal) return
+            printf "\r\033[K%s %d%%", stage, percent > "/dev/stderr"
+            fflush("/dev/stderr")
+            shown = 1
+        }
+        function clear() { if (terminal && shown) { printf "\r\033[K" > "/dev/stderr"; shown = 0 } }
+        function tell() {
+            if (told || !packages) return
+            clear()
+            printf "With what they need, that is %s%s%s\n", packages, size ? ": " size : "", disk ? ", " disk : "" \
+                > "/dev/stderr"
+            told = 1
+        }
+        # Status lines are "kind:item:percent:message". Before the install, apt-get update downloads package lists.
+        /^dlstatus:/ {
+            split($0, field, ":")
+            tell()
+            show(installing ? "Downloading" : "Updating the package lists", field[3])
+            next
+        }
+        /^pmstatus:/ { split($0, field, ":"); tell(); show("Unpacking and setting up", field[3]); next }
+        { print > logfile }
+        /upgraded, .* newly installed/ {
+            installing = 1
+            split($0, count, /[ ,]+/)
+            packages = count[3] " new packages" (count[1] > 0 ? " and " count[1] " upgrades" : "")
+        }
+        # "Need to get 286 MB of archives.", or "Need to get 12 MB/286 MB of archives." when some are already there.
+        /^Need to get / {
+            size = $0
+            sub(/^Need to get /, "", size); sub(/ of archives\.$/, "", size); sub(/\/.*/, "", size)
+            size = size " to download"
+        }
+        /^After this operation, .* will be used\.$/ {
+            disk = $0
+            sub(/^After this operation, /, "", disk); sub(/ of additional disk space will be used\.$/, "", disk)
+            disk = disk " more on disk"
+        }
+        END { tell(); clear() }'
+}
+
+# What a first ./run took on a bare Debian 12 (see the README): minutes of processor time to build the host, and
+# minutes to install all that packages.txt brings.
+readonly HostBuildProcessorMinutes=29 FullInstallMinutes=2
+
+# announce_first_build LIST...: says what building the host for the first time does, and about how long it takes.
+announce_first_build() {
+    local missing jobs minutes
+    missing=$(missing_packages "$@" | wc -l)
+    jobs=$(parallel_jobs)
+    minutes=$(((HostBuildProcessorMinutes + jobs - 1) / jobs + (missing ? FullInstallMinutes : 0)))
+    if ((missing)); then
+        echo "yx3d-host is not built yet. This installs $missing Debian packages and what they need, and then builds" \
+            "it with $jobs jobs: about $minutes minutes, less if a compiler cache has seen it before." >&2
+    else
+        echo "yx3d-host is not built yet. Building it with $jobs jobs takes about $minutes minutes, less if a compiler" \
+            "cache has seen it before." >&2
+    fi
 }
 
 # configure PRESET: configures build/PRESET, and speaks only of errors.
