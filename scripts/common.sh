@@ -171,6 +171,48 @@ fail_on_warnings() {
     ((!found)) || { echo "The compiler warned; warnings count as errors here." >&2; exit 1; }
 }
 
+# run_tests PRESET [ARGUMENT...]: runs ctest. Speaks of the tests that fail, gives each skipped test's reason on its
+# line, and ends with ctest's summary. A terminal sees the progress on one line, which is cleared at the end.
+run_tests() {
+    local preset=$1
+    shift
+    ctest --preset "$preset" "$@" 2>&1 | awk -v log_file="$root/build/$preset/Testing/Temporary/LastTest.log" \
+        -v terminal="$([[ -t 2 ]] && echo 1)" '
+        function clear() { if (terminal && shown) { printf "\r\033[K" > "/dev/stderr"; shown = 0 } }
+        function say(line) { clear(); print line > "/dev/stderr" }
+        # What a skipped GoogleTest test gave as its reason: the lines between "FILE:LINE: Skipped" and its result.
+        function readReasons(    line, name, reading) {
+            while ((getline line < log_file) > 0) {
+                if (line ~ /^[0-9]+\/[0-9]+ Testing: /) { name = line; sub(/^[^:]*: /, "", name); reading = 0 }
+                else if (line ~ /: Skipped$/) { reading = 1; reason[name] = "" }
+                else if (reading && line ~ /^\[  SKIPPED \]/) reading = 0
+                else if (reading && line != "") reason[name] = reason[name] (reason[name] == "" ? "" : " ") line
+            }
+        }
+        /^ *Start +[0-9]+: / { next }
+        /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: .*( Passed|\*\*\*Skipped) / {
+            if (terminal) { printf "\r\033[KTesting %s", $1 > "/dev/stderr"; fflush("/dev/stderr"); shown = 1 }
+            next
+        }
+        /^Test project / { next }
+        /^The following tests did not run:$/ { listing = 1; say($0); next }
+        listing && /^\t/ { skipped[++skips] = $0; next }
+        { listing = 0; say($0) }
+        END {
+            clear()
+            if (skips) readReasons()
+            for (i = 1; i <= skips; ++i) {
+                line = skipped[i]
+                name = line
+                sub(/^\t *[0-9]+ - /, "", name)
+                sub(/ \([^)]*\)$/, "", name)
+                if ((name in reason) && line ~ / \(Skipped\)$/)
+                    line = substr(line, 1, length(line) - 10) ": " (reason[name] == "" ? "no reason given" : reason[name])
+                print line > "/dev/stderr"
+            }
+        }'
+}
+
 # One job a core, but no more than there is memory for: a compiler can take a gigabyte.
 parallel_jobs() {
     local cores gigabytes
