@@ -42,7 +42,7 @@ install_missing_packages() {
 # show_apt_progress LOG: reads what apt writes with APT::Status-Fd=1. Says once how much the install brings, shows a
 # terminal how far each stage is on one line, and keeps apt's other words in LOG.
 show_apt_progress() {
-    LC_ALL=C awk -v logfile="$1" -v terminal="$([[ -t 2 ]] && echo 1)" '
+    LC_ALL=C line_awk -v logfile="$1" -v terminal="$([[ -t 2 ]] && echo 1)" '
         function show(stage, percent) {
             if (!terminal) return
             printf "\r\033[K%s %d%%", stage, percent > "/dev/stderr"
@@ -87,7 +87,7 @@ show_apt_progress() {
 
 # What a first ./run took on a bare Debian 12 (see the README): minutes of processor time to build the host, and
 # minutes to install all that packages.txt brings.
-readonly HostBuildProcessorMinutes=29 FullInstallMinutes=2
+readonly HostBuildProcessorMinutes=28 FullInstallMinutes=2
 
 # announce_first_build LIST...: says what building the host for the first time does, and about how long it takes.
 announce_first_build() {
@@ -125,7 +125,7 @@ build() {
 quietly() {
     local what=$1
     shift
-    "$@" 2>&1 | awk -v what="$what" -v terminal="$([[ -t 2 ]] && echo 1)" '
+    "$@" 2>&1 | line_awk -v what="$what" -v terminal="$([[ -t 2 ]] && echo 1)" '
         function clear() { if (terminal && shown) { printf "\r\033[K" > "/dev/stderr"; shown = 0 } }
         # The progress of each step, and the messages of a configuration that the build runs again.
         /^\[[0-9]+\/[0-9]+\] / {
@@ -176,7 +176,7 @@ fail_on_warnings() {
 run_tests() {
     local preset=$1
     shift
-    ctest --preset "$preset" "$@" 2>&1 | awk -v log_file="$root/build/$preset/Testing/Temporary/LastTest.log" \
+    ctest --preset "$preset" "$@" 2>&1 | line_awk -v log_file="$root/build/$preset/Testing/Temporary/LastTest.log" \
         -v terminal="$([[ -t 2 ]] && echo 1)" '
         function clear() { if (terminal && shown) { printf "\r\033[K" > "/dev/stderr"; shown = 0 } }
         function say(line) { clear(); print line > "/dev/stderr" }
@@ -211,6 +211,16 @@ run_tests() {
                 print line > "/dev/stderr"
             }
         }'
+}
+
+# line_awk ARGUMENT...: awk that takes each line as it comes. mawk, Debian's own, waits for a full buffer from a pipe,
+# which would hold the progress back.
+line_awk() {
+    if awk -W version 2>&1 | grep -q '^mawk'; then
+        awk -W interactive "$@"
+    else
+        awk "$@"
+    fi
 }
 
 # One job a core, but no more than there is memory for: a compiler can take a gigabyte.
