@@ -28,9 +28,10 @@ install_missing_packages() {
     echo "Installing ${missing[*]}" >&2
     # apt's own words go to a log, which is shown when it fails; sudo asks for a password on the terminal itself.
     log=$(mktemp)
-    if ! { "${as_root[@]}" env LC_ALL=C apt-get update -o APT::Status-Fd=1 &&
+    if ! { "${as_root[@]}" env LC_ALL=C apt-get update -o APT::Status-Fd=1 2>&1 |
+        show_apt_progress "$log" "Updating the package lists" &&
         "${as_root[@]}" env LC_ALL=C DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
-            -o APT::Status-Fd=1 "${missing[@]}"; } 2>&1 | show_apt_progress "$log"; then
+            -o APT::Status-Fd=1 "${missing[@]}" 2>&1 | show_apt_progress "$log" Downloading; }; then
         tail -n 20 "$log" >&2
         rm -f "$log"
         echo "The packages could not be installed. As root, run: $line" >&2
@@ -39,10 +40,11 @@ install_missing_packages() {
     rm -f "$log"
 }
 
-# show_apt_progress LOG: reads what apt writes with APT::Status-Fd=1. Says once how much the install brings, shows a
-# terminal how far each stage is on one line, and keeps apt's other words in LOG.
+# show_apt_progress LOG FETCHING: reads what apt writes with APT::Status-Fd=1, where FETCHING names its downloads.
+# Says once how much an install brings, shows a terminal how far each stage is on one line, and adds apt's other words
+# to LOG.
 show_apt_progress() {
-    LC_ALL=C line_awk -v logfile="$1" -v terminal="$([[ -t 2 ]] && echo 1)" '
+    LC_ALL=C line_awk -v logfile="$1" -v fetching="$2" -v terminal="$([[ -t 2 ]] && echo 1)" '
         function show(stage, percent) {
             if (!terminal) return
             printf "\r\033[K%s %d%%", stage, percent > "/dev/stderr"
@@ -57,17 +59,11 @@ show_apt_progress() {
                 > "/dev/stderr"
             told = 1
         }
-        # Status lines are "kind:item:percent:message". Before the install, apt-get update downloads package lists.
-        /^dlstatus:/ {
-            split($0, field, ":")
-            tell()
-            show(installing ? "Downloading" : "Updating the package lists", field[3])
-            next
-        }
+        # Status lines are "kind:item:percent:message".
+        /^dlstatus:/ { split($0, field, ":"); tell(); show(fetching, field[3]); next }
         /^pmstatus:/ { split($0, field, ":"); tell(); show("Unpacking and setting up", field[3]); next }
-        { print > logfile }
+        { print >> logfile }
         /upgraded, .* newly installed/ {
-            installing = 1
             split($0, count, /[ ,]+/)
             packages = count[3] " new packages" (count[1] > 0 ? " and " count[1] " upgrades" : "")
         }
