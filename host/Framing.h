@@ -16,7 +16,7 @@ void aimCamera(Yx3d::ModelView& view, const std::optional<Look>& look);
 float distanceToCenter(const Yx3d::Camera& camera);
 
 /// When the view shows nothing of the scene, because it lies wholly outside or is smaller than a pixel: a sentence that
-/// says so and gives the scene's bounds in the file's coordinates, at which --look can aim.
+/// says so and gives the scene's bounds in the model's coordinates, at which --look can aim.
 std::optional<String> describeSceneOutOfSight(Yx3d::ModelView& view);
 
 } // namespace Host

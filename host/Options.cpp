@@ -132,7 +132,8 @@ Shows .ptx, .ply, .obj, .wrl, .vrml, .wrl.gz and .Yxmod files; without a file, t
 
   --screenshot OUT.png      write the fully refined view and exit; needs no display
   --size WxH                size of the view
-  --look EX,EY,EZ,TX,TY,TZ  eye and target in the file's coordinates, +z up
+  --look EX,EY,EZ,TX,TY,TZ  eye and target in the model's coordinates, +z up, which .ptx and .ply files keep;
+                            an .obj or VRML file has +y up, so its point (x, y, z) is (x, -z, y) there
   --command ID              run a command after loading; repeatable, in order
   --select PATH             select an object, such as /Scans/Station 1, before the commands; repeatable
   --save OUT.Yxmod          save the model and exit; needs no display

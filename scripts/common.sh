@@ -1,14 +1,20 @@
 # Shared by ./run and ./check. Expects $root to be the project's folder.
 
+# missing_packages LIST...: the packages that the lists in scripts/ name and Debian lacks, one a line.
+missing_packages() {
+    local list package
+    for list; do
+        while read -r package; do
+            [[ $(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null) == installed ]] || echo "$package"
+        done < <(grep -Ev '^\s*(#|$)' "$root/scripts/$list")
+    done
+}
+
 # install_missing_packages LIST...: installs what the package lists in scripts/ name and Debian lacks, as root or
 # through sudo. Without either it prints the one line to run as root and exits, having changed nothing.
 install_missing_packages() {
-    local list package missing=() as_root=() log
-    for list; do
-        while read -r package; do
-            [[ $(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null) == installed ]] || missing+=("$package")
-        done < <(grep -Ev '^\s*(#|$)' "$root/scripts/$list")
-    done
+    local missing=() as_root=() log
+    mapfile -t missing < <(missing_packages "$@")
     ((${#missing[@]})) || return 0
 
     local line="apt-get install --no-install-recommends ${missing[*]}"
@@ -20,17 +26,78 @@ install_missing_packages() {
         as_root=(sudo)
     fi
     echo "Installing ${missing[*]}" >&2
-    # apt speaks only when it fails; sudo asks for a password on the terminal itself.
+    # apt's own words go to a log, which is shown when it fails; sudo asks for a password on the terminal itself.
     log=$(mktemp)
-    if ! { "${as_root[@]}" apt-get update &&
-        "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"; } \
-        >"$log" 2>&1; then
+    if ! { "${as_root[@]}" env LC_ALL=C apt-get update -o APT::Status-Fd=1 2>&1 |
+        show_apt_progress "$log" "Updating the package lists" &&
+        "${as_root[@]}" env LC_ALL=C DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
+            -o APT::Status-Fd=1 "${missing[@]}" 2>&1 | show_apt_progress "$log" Downloading; }; then
         tail -n 20 "$log" >&2
         rm -f "$log"
         echo "The packages could not be installed. As root, run: $line" >&2
         exit 1
     fi
     rm -f "$log"
+}
+
+# show_apt_progress LOG FETCHING: reads what apt writes with APT::Status-Fd=1, where FETCHING names its downloads.
+# Says once how much an install brings, shows a terminal how far each stage is on one line, and adds apt's other words
+# to LOG.
+show_apt_progress() {
+    LC_ALL=C line_awk -v logfile="$1" -v fetching="$2" -v terminal="$([[ -t 2 ]] && echo 1)" '
+        function show(stage, percent) {
+            if (!terminal) return
+            printf "\r\033[K%s %d%%", stage, percent > "/dev/stderr"
+            fflush("/dev/stderr")
+            shown = 1
+        }
+        function clear() { if (terminal && shown) { printf "\r\033[K" > "/dev/stderr"; shown = 0 } }
+        function tell() {
+            if (told || !packages) return
+            clear()
+            printf "With what they need, that is %s%s%s\n", packages, size ? ": " size : "", disk ? ", " disk : "" \
+                > "/dev/stderr"
+            told = 1
+        }
+        # Status lines are "kind:item:percent:message".
+        /^dlstatus:/ { split($0, field, ":"); tell(); show(fetching, field[3]); next }
+        /^pmstatus:/ { split($0, field, ":"); tell(); show("Unpacking and setting up", field[3]); next }
+        { print >> logfile }
+        /upgraded, .* newly installed/ {
+            split($0, count, /[ ,]+/)
+            packages = count[3] " new packages" (count[1] > 0 ? " and " count[1] " upgrades" : "")
+        }
+        # "Need to get 286 MB of archives.", or "Need to get 12 MB/286 MB of archives." when some are already there.
+        /^Need to get / {
+            size = $0
+            sub(/^Need to get /, "", size); sub(/ of archives\.$/, "", size); sub(/\/.*/, "", size)
+            size = size " to download"
+        }
+        /^After this operation, .* will be used\.$/ {
+            disk = $0
+            sub(/^After this operation, /, "", disk); sub(/ of additional disk space will be used\.$/, "", disk)
+            disk = disk " more on disk"
+        }
+        END { tell(); clear() }'
+}
+
+# What a first ./run took on a bare Debian 12 (see the README): minutes of processor time to build the host, and
+# minutes to install all that packages.txt brings.
+readonly HostBuildProcessorMinutes=28 FullInstallMinutes=2
+
+# announce_first_build LIST...: says what building the host for the first time does, and about how long it takes.
+announce_first_build() {
+    local missing jobs minutes
+    missing=$(missing_packages "$@" | wc -l)
+    jobs=$(parallel_jobs)
+    minutes=$(((HostBuildProcessorMinutes + jobs - 1) / jobs + (missing ? FullInstallMinutes : 0)))
+    if ((missing)); then
+        echo "yx3d-host is not built yet. This installs $missing Debian packages and what they need, and then builds" \
+            "it with $jobs jobs: about $minutes minutes, less if a compiler cache has seen it before." >&2
+    else
+        echo "yx3d-host is not built yet. Building it with $jobs jobs takes about $minutes minutes, less if a compiler" \
+            "cache has seen it before." >&2
+    fi
 }
 
 # configure PRESET: configures build/PRESET, and speaks only of errors.
@@ -54,7 +121,7 @@ build() {
 quietly() {
     local what=$1
     shift
-    "$@" 2>&1 | awk -v what="$what" -v terminal="$([[ -t 2 ]] && echo 1)" '
+    "$@" 2>&1 | line_awk -v what="$what" -v terminal="$([[ -t 2 ]] && echo 1)" '
         function clear() { if (terminal && shown) { printf "\r\033[K" > "/dev/stderr"; shown = 0 } }
         # The progress of each step, and the messages of a configuration that the build runs again.
         /^\[[0-9]+\/[0-9]+\] / {
@@ -98,6 +165,58 @@ fail_on_warnings() {
         fi
     done < <(find "$root/build/$1" -name '*.warnings' -print0)
     ((!found)) || { echo "The compiler warned; warnings count as errors here." >&2; exit 1; }
+}
+
+# run_tests PRESET [ARGUMENT...]: runs ctest. Speaks of the tests that fail, gives each skipped test's reason on its
+# line, and ends with ctest's summary. A terminal sees the progress on one line, which is cleared at the end.
+run_tests() {
+    local preset=$1
+    shift
+    ctest --preset "$preset" "$@" 2>&1 | line_awk -v log_file="$root/build/$preset/Testing/Temporary/LastTest.log" \
+        -v terminal="$([[ -t 2 ]] && echo 1)" '
+        function clear() { if (terminal && shown) { printf "\r\033[K" > "/dev/stderr"; shown = 0 } }
+        function say(line) { clear(); print line > "/dev/stderr" }
+        # What a skipped GoogleTest test gave as its reason: the lines between "FILE:LINE: Skipped" and its result.
+        function readReasons(    line, name, reading) {
+            while ((getline line < log_file) > 0) {
+                if (line ~ /^[0-9]+\/[0-9]+ Testing: /) { name = line; sub(/^[^:]*: /, "", name); reading = 0 }
+                else if (line ~ /: Skipped$/) { reading = 1; reason[name] = "" }
+                else if (reading && line ~ /^\[  SKIPPED \]/) reading = 0
+                else if (reading && line != "") reason[name] = reason[name] (reason[name] == "" ? "" : " ") line
+            }
+        }
+        /^ *Start +[0-9]+: / { next }
+        /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: .*( Passed|\*\*\*Skipped) / {
+            if (terminal) { printf "\r\033[KTesting %s", $1 > "/dev/stderr"; fflush("/dev/stderr"); shown = 1 }
+            next
+        }
+        /^Test project / { next }
+        /^The following tests did not run:$/ { listing = 1; say($0); next }
+        listing && /^\t/ { skipped[++skips] = $0; next }
+        { listing = 0; say($0) }
+        END {
+            clear()
+            if (skips) readReasons()
+            for (i = 1; i <= skips; ++i) {
+                line = skipped[i]
+                name = line
+                sub(/^\t *[0-9]+ - /, "", name)
+                sub(/ \([^)]*\)$/, "", name)
+                if ((name in reason) && line ~ / \(Skipped\)$/)
+                    line = substr(line, 1, length(line) - 10) ": " (reason[name] == "" ? "no reason given" : reason[name])
+                print line > "/dev/stderr"
+            }
+        }'
+}
+
+# line_awk ARGUMENT...: awk that takes each line as it comes. mawk, Debian's own, waits for a full buffer from a pipe,
+# which would hold the progress back.
+line_awk() {
+    if awk -W version 2>&1 | grep -q '^mawk'; then
+        awk -W interactive "$@"
+    else
+        awk "$@"
+    fi
 }
 
 # One job a core, but no more than there is memory for: a compiler can take a gigabyte.

@@ -230,6 +230,25 @@ TEST_F(CommandLine, ACloudInMapCoordinatesLooksAsItDoesAtTheOrigin)
     EXPECT_LT(difference(*near, *far), 0.01);
 }
 
+TEST_F(CommandLine, LookTakesTheModelsCoordinatesInWhichAnObjFilesUpIsZ)
+{
+    // A cube whose top in the file, at y = 1, is red and whose front, at z = 1, is green; the other faces are blue.
+    folder.write("cube.mtl", "newmtl top\nKd 1 0 0\nnewmtl front\nKd 0 1 0\nnewmtl side\nKd 0 0 1\n");
+    folder.write("cube.obj", "mtllib cube.mtl\n"
+                             "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
+                             "usemtl top\nf 4 8 7 3\nusemtl front\nf 5 6 7 8\n"
+                             "usemtl side\nf 1 4 3 2\nf 1 2 6 5\nf 2 3 7 6\nf 1 5 8 4\n");
+    const auto seen = [&](const char* look) {
+        const Rgba8 middle = photograph({"cube.obj", "--look", look})->getColor(160, 120);
+        const int strongest = std::max({middle.r, middle.g, middle.b});
+        return middle.r == strongest ? "top" : middle.g == strongest ? "front" : "side";
+    };
+    // The file's (x, y, z) is (x, -z, y) in the model: its +y is up, and its +z faces south.
+    EXPECT_STREQ(seen("0.5,-0.5,5,0.5,-0.5,0.5"), "top");
+    EXPECT_STREQ(seen("0.5,-5,0.5,0.5,-0.5,0.5"), "front");
+    EXPECT_STREQ(seen("0.5,5,0.5,0.5,-0.5,0.5"), "side");
+}
+
 TEST_F(CommandLine, AViewThatShowsNothingOfTheModelSaysWhereTheModelIs)
 {
     writeWall("wall.ply", {512000, 5403700, 300});

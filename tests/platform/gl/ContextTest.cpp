@@ -34,7 +34,7 @@ protected:
     void SetUp() override
     {
         if (GetParam() == Kind::Window && !X11Surface::connection())
-            GTEST_SKIP() << "no display";
+            GTEST_SKIP() << "no display; gl.WithDisplay runs it on an X server of its own";
     }
 
     static SmartPtr<Surface> makeSurface(Vec2i size)

@@ -83,17 +83,33 @@ TEST_F(DeletionSaving, DeletedPointsStayDeletedInEveryKindOfDataBase)
 /// The folder that a parent test hands to the test that it runs in a process of its own.
 constexpr const char* ChildFolder = "YX_TEST_SAVED_MODEL_FOLDER";
 
-TEST_F(DeletionSaving, ShownPointsOfTheModelSavedByTheParent)
-{
-    const char* saved = std::getenv(ChildFolder);
-    if (!saved)
-        GTEST_SKIP() << "run in a process of its own by the test of opening a model in a new process";
-    ASSERT_EQ(ModelStorage().load(std::filesystem::path(saved) / "model"), Result::Ok);
-    EXPECT_TRUE(model->root()->getExceptions().empty());
-    std::ofstream shown(std::filesystem::path(saved) / "shown");
-    for (const auto& point : shownPoints())
-        shown << point[0] << ' ' << point[1] << ' ' << point[2] << '\n';
-}
+/// The other process of the test below: opens the model that it saved and writes the points that it shows.
+class ShownPointsOfTheSavedModel : public DeletionSaving {
+public:
+    explicit ShownPointsOfTheSavedModel(std::filesystem::path saved) : m_saved(std::move(saved)) {}
+
+    void TestBody() override
+    {
+        ASSERT_EQ(ModelStorage().load(m_saved / "model"), Result::Ok);
+        EXPECT_TRUE(model->root()->getExceptions().empty());
+        std::ofstream shown(m_saved / "shown");
+        for (const auto& point : shownPoints())
+            shown << point[0] << ' ' << point[1] << ' ' << point[2] << '\n';
+    }
+
+private:
+    std::filesystem::path m_saved;
+};
+
+// Only that process has it, so that no run of all tests lists it as one that did not run.
+[[maybe_unused]] const bool childRegistered = [] {
+    if (const char* saved = std::getenv(ChildFolder))
+        testing::RegisterTest("DeletionSaving", "ShownPointsOfTheModelSavedByTheParent", nullptr, nullptr, __FILE__,
+                              __LINE__, [folder = std::filesystem::path(saved)]() -> DeletionSaving* {
+                                  return new ShownPointsOfTheSavedModel(folder);
+                              });
+    return true;
+}();
 
 TEST_F(DeletionSaving, DeletedPointsStayDeletedWhenTheModelIsOpenedInANewProcess)
 {
