@@ -151,23 +151,37 @@ SmartPtr<PtSelectionFormula> PtReference::getSelectionFormula() const
 
 SmartPtr<PtSelectionFormula> PtReference::readStoredFormula(const String& text) const
 {
-    // Only the grid of the scan that the text names tells whether its cells are sound; until that scan is in the
-    // model the text waits.
-    SmartPtr<RootObject> root = findRoot();
-    if (!root)
-        root = Models::theRoot();
-    const auto grid = root ? gridOfScan(*root, PtSelectionFormula::scanOfText(text)) : std::nullopt;
+    // Only the grid of the scan that the text names tells whether its cells are sound; until that scan is known the
+    // text waits. While a file is read, the scan is in the file's tree, which belongs to no model yet; a reference
+    // outside any tree, such as a fit's passing one, finds its scan in the current model.
+    const Uuid scan = PtSelectionFormula::scanOfText(text);
+    const Object* top = this;
+    while (top->getParent())
+        top = top->getParent();
+    auto grid = gridOfScan(const_cast<Object&>(*top), scan);
+    if (!grid && top == this) {
+        if (const auto root = Models::theRoot())
+            grid = gridOfScan(*root, scan);
+    }
     if (!grid)
         return nullptr;
     String refusal;
     auto formula = PtSelectionFormula::fromText(text, *grid, &refusal);
-    if (!formula && !m_storedFormulaRefused.exchange(true)) {
-        // A fit has no name of its own; the object that it fits has.
-        const Object* named = getName().isEmpty() && getParent() ? getParent() : this;
-        root->addException(Exception(Result::WrongFormat, named->getName(),
-                                     String("The stored selection of its points is refused: ") << refusal << "."));
-    }
+    if (!formula && !m_storedFormulaRefused.exchange(true))
+        reportRefusal(refusal);
     return formula;
+}
+
+void PtReference::reportRefusal(const String& refusal) const
+{
+    // A fit has no name of its own; the object that it fits has.
+    const Object* named = getName().isEmpty() && getParent() ? getParent() : this;
+    const Exception refused(Result::WrongFormat, named->getName(),
+                            String("The stored selection of its points is refused: ") << refusal << ".");
+    if (RootObject* root = findRoot())
+        root->addException(refused);
+    else
+        ExceptionManager::addException(refused);
 }
 
 void PtReference::setSelectionFormula(SmartPtr<PtSelectionFormula> formula)

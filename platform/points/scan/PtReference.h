@@ -87,6 +87,8 @@ private:
     /// Null when the text's scan is not in the model yet, and when the text does not fit that scan's grid: then the
     /// model is told, once.
     SmartPtr<PtSelectionFormula> readStoredFormula(const String& text) const;
+    /// Tells the model, or the current one while the file is read.
+    void reportRefusal(const String& refusal) const;
 
     mutable SpinLock m_selectionLock;
     mutable SmartPtr<BaseNode> m_formula;         ///< A PtSelectionFormula; read from the file on first use.

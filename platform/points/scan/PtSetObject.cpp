@@ -8,8 +8,10 @@
 #include "points/DeletionRecord.h"
 #include "points/ScanPointOctDataBase.h"
 #include "points/scan/PhotoData.h"
+#include "points/scan/PtReference.h"
 #include "points/scan/ScanDataRepository.h"
 #include "points/scan/ScanOpener.h"
+#include "points/selection/PointSelection.h"
 #include "storage/ModelInFormat.h"
 #include "storage/ModelOutFormat.h"
 #include "storage/ModelStorage.h"
@@ -145,6 +147,10 @@ void PtSetObject::initRead()
             scan->m_whiteBalance = WhiteBalanceStatus::Done;
         }
     }
+    // The grids are known now, so the selections that the file's fits keep of them are read against them while the
+    // file is read, and a damaged one is told of at once.
+    for (const auto& reference : top->collect<PtReference>())
+        reference->getSelectionFormula();
 }
 
 struct PtSetObject::SavedDeletions {

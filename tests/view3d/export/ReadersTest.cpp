@@ -117,8 +117,9 @@ TEST_F(IndependentReaders, FindNoFacesOnALineOrWithACornerTwice)
         ASSERT_EQ(dxf.status, 0) << testing::PrintToString(dxf.lines);
         EXPECT_THAT(dxf.lines, ElementsAre("polyface 6 1", "text odd", "polyface 266 0", "polyface 8 2"));
     }
-    if (const Output vrml = runReader("check_vrml.py", write("odd.wrl", "vrml")); vrml.status == 0)
+    if (const Output vrml = runReader("check_vrml.py", write("odd.wrl", "vrml")); vrml.status == 0) {
         EXPECT_EQ(vrml.lines.at(0), "actor 6 1");
+    }
     if (std::string(IGES_CHECKER).empty())
         GTEST_SKIP() << "Open CASCADE is not installed";
     const Output iges = runProgram(std::string(IGES_CHECKER) + " '" + write("odd.igs", "iges").string() + "'");

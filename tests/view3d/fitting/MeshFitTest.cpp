@@ -2,6 +2,7 @@
 #include "model/DlgBase.h"
 #include "model/RootObject.h"
 #include "points/scan/FilterStray.h"
+#include "points/scan/ScanImport.h"
 #include "points/selection/PointSelection.h"
 #include "storage/ModelStorage.h"
 #include "storage/StgFile.h"
@@ -406,16 +407,34 @@ TEST_F(MeshFits, AReferenceGivesBackTheFormulaOfItsSelection)
     EXPECT_EQ(reread->getSelectionData()->getPoints(), scan->getPointSet());
 }
 
+/// A wall of `columns` × `rows` points a tenth apart, two units in front of the scanner, as a scan file holds it.
+std::string wallPtx(int columns, int rows)
+{
+    std::ostringstream ptx;
+    ptx << columns << '\n' << rows << "\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n";
+    for (int column = 0; column < columns; ++column) {
+        for (int row = 0; row < rows; ++row)
+            ptx << column * 0.1 << " 2 " << row * 0.1 << " 0.5\n";
+    }
+    return ptx.str();
+}
+
 TEST_F(MeshFits, AModelFileWhoseFitKeepsCellsOutsideTheGridOpensWithoutThatSelectionAndSaysSoOnce)
 {
     const Yx::TempFolder folder;
     const auto file = folder / "model.Yxmod";
-    const auto scan = wall(10, 6, 0.1);
-    const auto mesh = dynamicCast<_3Mesh>(run("_3MeshFit:Match", {scan}));
+    Yx::importPtx(*context, folder.write("wall.ptx", wallPtx(10, 6)), {.octree = Yx::OctreeKind::None});
+    Yx::SyncAll();
+    const auto scans = model->collect<Yx::PtSetObject>();
+    ASSERT_EQ(scans.size(), 1u);
+    ASSERT_EQ(scans[0]->load(), Result::Ok);
+    const auto mesh = dynamicCast<_3Mesh>(run("_3MeshFit:Match", {scans[0]}));
     ASSERT_TRUE(mesh);
     const String sound = _3MeshFit::getActiveIn(mesh)->getSelectionFormula()->toText();
     ASSERT_EQ(Yx::ModelStorage().save(file), Result::Ok);
-    scan->remove();
+    const String scanId = scans[0]->getUuid().toString();
+    for (const auto& child : model->getChildren())
+        child->remove();
     Yx::SyncAll();
 
     // The stored cells become a column left of the grid, as a damaged file could hold them.
@@ -424,15 +443,16 @@ TEST_F(MeshFits, AModelFileWhoseFitKeepsCellsOutsideTheGridOpensWithoutThatSelec
     std::string tree = *container.findElement("Model");
     const size_t at = tree.find(sound.utf8());
     ASSERT_NE(at, tree.npos);
-    tree.replace(at, sound.utf8().size(), scan->getUuid().toString().utf8() + " -1 3 0 5 mask 2");
+    tree.replace(at, sound.utf8().size(), scanId.utf8() + " -1 3 0 5 mask 2");
     container.setElement("Model", tree);
     ASSERT_EQ(container.save(file), Result::Ok);
 
-    const auto openAndDraw = [&] {
+    const String refused = mesh->getName() +
+                           ": The stored selection of its points is refused: its cells -1 3 0 5 lie outside its "
+                           "scan's grid of 10 x 6 cells.";
+    const auto openAndDraw = [&](size_t timesRefused) {
         ASSERT_EQ(Yx::ModelStorage().load(file), Result::Ok);
-        // A scan of the test has no file to read its points from again; it is given them as a file would.
-        for (const auto& reloaded : model->collect<Yx::PtSetObject>())
-            reloaded->setPointSet(make<Yx::ScanDataXYZ>(std::make_shared<GridScan>(10, 6, flatWall(0.1))));
+        EXPECT_EQ(countLogged(refused), timesRefused) << "told as the file is read";
         const auto meshes = model->collect<_3Mesh>();
         ASSERT_EQ(meshes.size(), 1u);
         const auto fit = _3MeshFit::getActiveIn(meshes[0]);
@@ -440,21 +460,18 @@ TEST_F(MeshFits, AModelFileWhoseFitKeepsCellsOutsideTheGridOpensWithoutThatSelec
         EXPECT_FALSE(fit->getSelectionData());
         EXPECT_FALSE(fit->getSelectionFormula());
         TestView view;
-        view.lookAt({0.5, -3, 0.3}, {0.5, 0, 0.3});
+        view.lookAt({0.5, -3, 0.3}, {0.5, 2, 0.3});
         EXPECT_TRUE(view.host->waitUntilRefined());
         EXPECT_TRUE(view.nodeOf(meshes[0].get())) << "the mesh is drawn";
+        EXPECT_EQ(countLogged(refused), timesRefused) << "and only once";
     };
-    openAndDraw();
-    const String refused =
-        "Station 1_Mesh: The stored selection of its points is refused: its cells -1 3 0 5 lie outside its "
-        "scan's grid of 10 x 6 cells.";
-    EXPECT_EQ(countLogged(refused), 1u);
+    openAndDraw(1);
     ASSERT_EQ(Yx::ModelStorage().save(file), Result::Ok);
     for (const auto& child : model->getChildren())
         child->remove();
     Yx::SyncAll();
-    openAndDraw();
-    EXPECT_EQ(countLogged(refused), 2u) << "the file still holds what it was given; it is refused again";
+    // The file still holds what it was given, so it is refused again.
+    openAndDraw(2);
 }
 
 } // namespace
