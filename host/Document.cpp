@@ -178,12 +178,16 @@ void Document::addSampleSite(const Progress& progress)
     root->getSpecialFolder(Yx::ObjName::ClippingBoxes, true)->addChild(cutAway());
 }
 
-void Document::save(const Path& file)
+void Document::save(const Path& file) const
 {
     const Yx::CurrentModelScope current(m_model);
     Yx::ModelStorage storage;
     const Result result = storage.save(file);
     check(result, storage.getMessage());
+}
+
+void Document::setFile(const Path& file)
+{
     m_file = file;
     m_title = String::fromPath(file.filename());
 }

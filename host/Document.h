@@ -23,12 +23,15 @@ public:
     /// Fills a new document: from the files, or with the sample site when there are none.
     void open(const std::vector<Path>& files, const Progress& progress);
     void add(const Path& file, const Progress& progress);
-    void save(const Path& file);
+    /// Writes the model into a model file. The document keeps its name.
+    void save(const Path& file) const;
 
     Yx::ModelContext& model() const { return *m_model; }
-    /// Empty until the model has a model file.
+    /// Empty until the model has a model file. Once it is shown, the name is read and changed on the main thread alone.
     const Path& file() const { return m_file; }
     const String& title() const { return m_title; }
+    /// Names the document after the model file that it has been saved as.
+    void setFile(const Path& file);
 
 private:
     void addSampleSite(const Progress& progress);

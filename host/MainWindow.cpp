@@ -303,8 +303,13 @@ void MainWindow::save(bool underNewName, std::function<void()> then)
         progress("Saving", 0);
         document.save(*file);
     };
-    m_jobs->start(write, [=, this](std::exception_ptr failure) {
-        if (succeeded(failure))
+    // The job writes the file; the window takes its name here, on the thread that shows the name.
+    m_jobs->start(write, [=, this, document = m_document](std::exception_ptr failure) {
+        const bool saved = succeeded(failure);
+        if (saved)
+            document->setFile(*file);
+        updateStates();
+        if (saved)
             then();
     });
     for (QAction* action : m_fileActions)

@@ -1,22 +1,7 @@
 #include "host/HostProcess.h"
 
-#include <thread>
-
 namespace Yx {
 namespace {
-
-/// Another process gives no events to wait for, so this asks again and again.
-bool eventually(const std::function<bool()>& condition)
-{
-    using namespace std::chrono_literals;
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
 
 /// The real program on an X server of its own, told to open a view's properties from the command line.
 class HostDialogs : public testing::Test {

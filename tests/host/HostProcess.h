@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <functional>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace Yx {
@@ -66,6 +69,29 @@ private:
     pid_t m_id = 0;
     std::optional<int> m_status;
 };
+
+/// How many times longer the programs of this build take than those of a release build: the thread checker's build
+/// runs several times slower.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr int Slowdown = 5;
+#else
+inline constexpr int Slowdown = 1;
+#endif
+
+/// How long another process may take for one step.
+inline constexpr auto StepTimeout = std::chrono::seconds(60) * Slowdown;
+
+/// Another process gives no events to wait for, so this asks again and again.
+inline bool eventually(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + StepTimeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
 
 /// The share of the pixels that `test` accepts.
 template <class Test>

@@ -16,19 +16,6 @@
 namespace Yx {
 namespace {
 
-/// Another process gives no events to wait for, so this asks again and again.
-bool eventually(const std::function<bool()>& condition)
-{
-    using namespace std::chrono_literals;
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
-
 /// The pixels of one colour on the screen.
 struct Patch {
     int area = 0;
@@ -422,8 +409,9 @@ TEST_F(HostInHeadsetSecondView, ClosingTheViewThatTheHeadsetShowsClosesTheHeadse
     ASSERT_TRUE(eventually([&] { return std::filesystem::exists(m_folder / "frames/frame-0004.png"); })) << host->err();
     ASSERT_EQ(starts(), 1u) << host->err();
 
-    // The view that remains may show the headset again.
+    // The view that remains may show the headset again, once it has the window to itself.
     xdotool({"key", "ctrl+t"});
+    ASSERT_TRUE(eventually([&] { return red().area > alone * 9 / 10; })) << host->err();
     toggleHeadset();
     EXPECT_TRUE(eventually([&] { return starts() == 2; })) << host->err();
     xdotool({"key", "ctrl+q"});
@@ -538,7 +526,7 @@ TEST_F(HostWindowWithBox, DragsAHandleSavesTheMoveAndUndoesIt)
     const auto beforeUndo = std::chrono::steady_clock::now();
     xdotool({"key", "ctrl+z"});
     ASSERT_TRUE(eventually([&] { return std::abs(patch().center.x - start.center.x) <= 1; }));
-    EXPECT_LT(std::chrono::steady_clock::now() - beforeUndo, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - beforeUndo, std::chrono::seconds(1) * Slowdown);
     const Mat4d<double> back = savedAfter(modified());
     for (size_t i = 0; i < 16; ++i)
         EXPECT_NEAR(back[i], Mat4d<double>::scaling({4, 4, 4})[i], 1e-6) << i;
