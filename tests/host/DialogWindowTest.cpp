@@ -68,5 +68,27 @@ TEST_F(HostDialogs, FitPropertiesOpensOnAFittedObjectOfTheSampleSite)
     EXPECT_EQ(host->wait(), 0) << host->err();
 }
 
+TEST_F(HostDialogs, ReturnAcceptsTheImportSettingsAndEscapeCancelsThem)
+{
+    std::ofstream(m_folder / "square.obj") << "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n";
+    for (const char* key : {"Return", "Escape"}) {
+        start({"square.obj"});
+        ASSERT_TRUE(eventually([&] { return !windowsNamed("^OBJ Import").empty(); })) << host->err();
+        const std::string dialog = windowsNamed("^OBJ Import");
+        xdotool({"windowfocus", dialog.substr(0, dialog.find('\n'))});
+        xdotool({"key", key});
+        EXPECT_TRUE(eventually([&] { return windowsNamed("^OBJ Import").empty(); })) << key;
+        // Accepted, the mesh is the model.
+        if (key == std::string("Return")) {
+            EXPECT_TRUE(eventually([&] { return !windowsNamed("^square.obj - Yx3d$").empty(); })) << host->err();
+        }
+        ASSERT_TRUE(eventually([&] { return !windowsNamed("Yx3d").empty(); })) << key << host->err();
+        const std::string main = windowsNamed("Yx3d");
+        xdotool({"windowfocus", main.substr(0, main.find('\n'))});
+        xdotool({"key", "ctrl+q"});
+        EXPECT_EQ(host->wait(), 0) << host->err();
+    }
+}
+
 } // namespace
 } // namespace Yx
