@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/SmartPtr.h"
 #include "points/legacy/OctreeLeaf.h"
 
 #include <unordered_map>
@@ -28,7 +29,7 @@ public:
 private:
     struct Entry {
         /// An edit replaces a leaf's points; holding the old ones keeps their address from going to the new.
-        SmartPtr<const Yx::OctreeLeafPointData> data;
+        Kw_1_1::SmartPtr<const Yx::OctreeLeafPointData> data;
         State state;
     };
     std::unordered_map<const Yx::OctreeLeafPointData*, Entry> m_states;
