@@ -5,6 +5,8 @@
 #include "model/Visibility.h"
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace Yx {
 enum class ViewerRole;
@@ -75,6 +77,14 @@ public:
     /// Set while nodes have yet to follow a change of layer visibility.
     bool getVisibleLayerDirtyFlg() const { return m_visibleLayerDirty; }
     void setVisibleLayerDirtyFlg(bool dirty) { m_visibleLayerDirty = dirty; }
+    /// The box of a selected node, in the frame of the eye. The frame draws it once the scene is drawn, over the
+    /// picture but after the depths that picks read, so that a pick never takes it for a surface. Render thread.
+    struct SelectionOutline {
+        Mat4f toEye;
+        Vec3f min, max;
+    };
+    void addSelectionOutline(const SelectionOutline& outline) { m_selectionOutlines.push_back(outline); }
+    std::vector<SelectionOutline> takeSelectionOutlines() { return std::exchange(m_selectionOutlines, {}); }
     /// Set while the picture has to be drawn from scratch.
     bool getDrawReset() const { return m_drawReset; }
     void requestDrawReset() { m_drawReset = true; }
@@ -204,6 +214,7 @@ private:
     std::atomic<bool> m_continueRendering = false;
     std::atomic<int> m_idleDrawDelay = 0;
 
+    std::vector<SelectionOutline> m_selectionOutlines;
     Yx::Mat4dfStack m_matrixStack;
     mutable std::optional<Mat4f> m_matModelView, m_matCamIn, m_matAllOut;
     Vec3f m_viewFrustumMinCube{-1, -1, -1}, m_viewFrustumMaxCube{1, 1, 1};

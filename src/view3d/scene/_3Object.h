@@ -182,8 +182,11 @@ public:
     /// that changes meanwhile keeps its effect.
     void holdBackHighlight(bool held) { turn(HighlightHeldBack, held); }
     void setSubObjectId(unsigned subObject) { m_subObjectId = subObject; }
-    /// Draws a wire box around a highlighted node. `matrix` leads from its parent's frame to the world.
+    /// Has a wire box drawn around a highlighted node, once the frame's scene is drawn. `matrix` leads from its
+    /// parent's frame to the world.
     virtual void visualizeSelection(const Mat4f& matrix, Draw3dInfo& info);
+    /// Draws the boxes that nodes have asked for so far in the frame, over what it shows.
+    static void drawSelectionOutlines(Draw3dInfo& info);
     /// A new appearance: the selected look of the given one. Null for null.
     virtual SmartPtr<_3Appearance> setSelectionAppearance(_3Appearance* appearance);
     /// How many pick names the node takes.

@@ -77,12 +77,21 @@ void _3Object::visualizeSelection(const Mat4f& matrix, Draw3dInfo& info)
 
     const auto camera = info.getCamera();
     const Mat4f local(getDTrafoOut().value_or(Mat4d<double>()));
-    iRender3D& renderer = *info.getRenderer3D();
-    renderer.loadMatrix(local * matrix * (camera ? camera->getMatOut() : Mat4f()));
+    info.addSelectionOutline({local * matrix * (camera ? camera->getMatOut() : Mat4f()), box.min, box.max});
+}
 
+void _3Object::drawSelectionOutlines(Draw3dInfo& info)
+{
+    iRender3D& renderer = *info.getRenderer3D();
     const ScopedLighting unlit(renderer, false);
     renderer.applyAppearance(nullptr);
-    renderer.drawBoxWithAxes(box.min, box.max);
+    // Tested against what the scene has drawn, but leaving its depths as they are: picks read the scene's surfaces.
+    const ScopedDepthMode overTheScene(renderer, ZBufMode::LessEqualNoWrite);
+    for (const auto& outline : info.takeSelectionOutlines()) {
+        renderer.loadMatrix(outline.toEye);
+        renderer.drawBoxWithAxes(outline.min, outline.max);
+    }
+    info.invalidateMatModelView();
 }
 
 } // namespace Yx3d

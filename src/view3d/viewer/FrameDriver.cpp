@@ -229,7 +229,9 @@ bool OglViewer::FrameDriver::drawSecondScene(_3Root& scene, int flags)
     m_renderer.beginDraw(flags);
     const Yx::OnScopeExit finish([this] { m_renderer.finishDraw(); });
     Draw3dVisitor draw(m_info);
-    return !(scene.traverseVisitor(draw, Walk::PreAndDone) & Visit::Stop);
+    const bool complete = !(scene.traverseVisitor(draw, Walk::PreAndDone) & Visit::Stop);
+    _3Object::drawSelectionOutlines(m_info);
+    return complete;
 }
 
 SmartPtr<_3Texture> OglViewer::FrameDriver::getKeptPicture() const

@@ -8,6 +8,7 @@
 #include "view3d/camera/CameraAnimation.h"
 #include "view3d/material/_3Appearance.h"
 #include "view3d/scene/_3ModelContext.h"
+#include "view3d/scene/_3Object.h"
 #include "view3d/scene/visitors/Draw3dVisitor.h"
 #include "view3d/viewer/CameraObservers.h"
 #include "view3d/viewer/FrameDriver.h"
@@ -58,6 +59,8 @@ bool OglViewer::ScenePasses::drawFirstSceneNoOverlay(_3Root& scene, _3ModelConte
     const LoadedCamera camera(scene, *frame.camera, m_info);
     frame.viewMatrix = m_info.getMatrixStack().top();
     const Yx::OnScopeExit end([&] { endFrame(frame); });
+    // What an interrupted frame asked for is not drawn.
+    m_info.takeSelectionOutlines();
     // Each way clears the target itself, as late as it can: a tile renderer then clears and draws in one go.
     beginPicture(flags & ~DrawFlag::Clear);
     chooseEffects(frame);
@@ -68,6 +71,8 @@ bool OglViewer::ScenePasses::drawFirstSceneNoOverlay(_3Root& scene, _3ModelConte
         drawDirectly(frame);
     else
         drawThroughTargets(frame);
+    // Over the opaque picture, under what is transparent, and out of the depths that picks read.
+    _3Object::drawSelectionOutlines(m_info);
     drawTransparentGeometry(frame);
     grabDepthBuffer(frame, false);
     grabColorBufferIncludingObjects(frame);

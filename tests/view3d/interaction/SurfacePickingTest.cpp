@@ -4,6 +4,7 @@
 #include "model/RootObject.h"
 #include "view3d/grid/_3Grid.h"
 #include "view3d/grid/_3GridContainers.h"
+#include "view3d/interaction/AlignmentHandler.h"
 #include "view3d/interaction/CameraHandlers.h"
 #include "view3d/interaction/SurfaceActions.h"
 #include "view3d/scene/_3Root.h"
@@ -124,6 +125,28 @@ TEST_F(SurfacePicking, ThreeClicksOnAFloorHandOverItsTriangleAndEndTheMode)
         EXPECT_NEAR(Vec3(point).dot(floorNormal()), 0, 0.02);
     EXPECT_FALSE(visual->getVisibleFlg());
     EXPECT_NE(handler(), picking);
+}
+
+TEST_F(SurfacePicking, ThePicksOfTrianglesAndAlignmentsSeeTheSelectedBallButNotItsBox)
+{
+    const auto ball = addBall({0, 0, 0}, 1);
+    {
+        const AllocScene lock(&view.ogl(), AllocScene::getWriteContext());
+        view.nodeOf(ball)->setHighlighted(true);
+    }
+    view.frame();
+    // The selection box stands a tenth proud of the ball, and its axis along y pokes out of the ball towards the eye.
+    const Vec2i corner = view.pixelOf({-1.1f, -1.1f, 1.1f}), centre = view.pixelOf({0, 0, 0});
+
+    const auto offBall = pickAlignmentPoint(corner, &view.ogl());
+    EXPECT_FALSE(offBall.hit) << "at " << offBall.point.x << ", " << offBall.point.y << ", " << offBall.point.z;
+
+    const auto behaviour = pickTriangle<RecordingTriangle>();
+    click(corner);
+    EXPECT_EQ(behaviour->getPointCount(), 0) << "the box is no surface";
+    click(centre);
+    ASSERT_EQ(behaviour->getTriangleVisual()->getTriangle().size(), 1u);
+    EXPECT_THAT(behaviour->getTriangleVisual()->getTriangle()[0], IsNear(Vec3f(0, -1, 0), 0.01f));
 }
 
 TEST_F(SurfacePicking, EscapeAfterTwoPointsHidesThemAndEndsWithoutATriangle)
