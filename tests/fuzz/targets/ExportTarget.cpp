@@ -20,6 +20,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <sstream>
 
 namespace Fuzz {
@@ -44,11 +45,16 @@ std::vector<double> numbersOf(std::string_view line)
     return numbers;
 }
 
+/// Numbers that a float does not hold give none.
 Vec3f vectorOf(const std::vector<double>& numbers, size_t first)
 {
+    const auto holds = [&](size_t i) {
+        return i >= numbers.size() || std::abs(numbers[i]) <= std::numeric_limits<float>::max();
+    };
+    if (!holds(first) || !holds(first + 1) || !holds(first + 2))
+        return {};
     const auto at = [&](size_t i) { return i < numbers.size() ? float(numbers[i]) : 0.f; };
-    const Vec3f vector(at(first), at(first + 1), at(first + 2));
-    return vector.isFinite() ? vector : Vec3f();
+    return {at(first), at(first + 1), at(first + 2)};
 }
 
 /// A line of DXF's pairs of a group code and a value.
@@ -239,7 +245,7 @@ private:
                 for (const double index : numbers)
                     arrays.indices.push_back(index >= 0 && index < 1e9 ? uint32_t(index) : 0);
             } else if (word == "t") {
-                arrays.type = MeshType(std::clamp(int(number(0)), 0, int(MeshType::LineStrip)));
+                arrays.type = MeshType(int(std::clamp(number(0), 0.0, double(MeshType::LineStrip))));
             } else if (word == "sphere") {
                 objects.push_back(sphereAt(vectorOf(numbers, 0), number(3)));
             } else if (word == "pipe") {
