@@ -133,11 +133,12 @@ quietly() {
         END { clear() }'
 }
 
-# check_installed_headers PRESET: installs PRESET's build where build/package/prefix, and compiles each header there
-# on its own with only what find_package(Yx3d) gives, as a program that embeds the library would. Speaks only of the
-# headers that fail.
+# check_installed_headers PRESET: installs PRESET's build into build/package-PRESET/prefix, and compiles each header
+# there on its own with only what find_package(Yx3d) gives, as a program that embeds the library would. Speaks only of
+# the headers that fail.
 check_installed_headers() {
-    local package=$root/build/package output
+    # One folder a preset, so that checks of two presets may run at once.
+    local package=$root/build/package-$1 output
     # Afresh, so that no header that has gone from the sources is checked.
     rm -rf "$package/prefix"
     cmake --install "$root/build/$1" --prefix "$package/prefix" >/dev/null
