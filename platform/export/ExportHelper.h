@@ -23,8 +23,13 @@ public:
     /// Of the file.
     std::ostream* stream;
 
-    /// 1 where libraries write their meshes into the stream themselves.
-    virtual int getFormat() const { return 0; }
+    /// What `getFormat` answers.
+    enum Format : int {
+        OutputsOnly = 0,         ///< Everything goes through the output operations.
+        LibrariesWriteMeshes = 1 ///< Libraries write their meshes into the stream themselves.
+    };
+
+    virtual int getFormat() const { return OutputsOnly; }
     virtual const ExportObjectsSettings& getSettings() const { return m_settings; }
     virtual void exportText(const Vec3d<double>& /*position*/, String /*text*/) {}
     virtual void exportSphere(const Vec3d<double>& /*centre*/, double /*radius*/, String /*name*/) {}
