@@ -75,6 +75,56 @@ void ExportObjectsVisitorVrml::exportPipe(Vec3d<double> position, Vec3d<double> 
     writeShape(position, turnFromYOnto(axis), geometry.str());
 }
 
+void ExportObjectsVisitorVrml::exportBox(Vec3d<double> translation, Vec4d<double> rotation, Vec3d<double> size, String)
+{
+    const auto& length = m_helper.getLengthConverter();
+    beginSolid(translation, rotation, "Box");
+    m_stream << "\t\t\t\t\t\tsize " << length(size.x) << ' ' << length(size.y) << ' ' << length(size.z) << std::endl;
+    endSolid();
+}
+
+void ExportObjectsVisitorVrml::exportCone(Vec3d<double> position, Vec3d<double> axis, double radius, double height,
+                                          String)
+{
+    // The angle is taken between the two axes. A pipe's turn takes the cosine straight from the unit axis, which can
+    // differ in the last digit; each keeps its own, so that the files written stay as they were.
+    axis.normalize();
+    const Vec3d<double> up(0, 1, 0);
+    const Vec4d<double> rotation(up.cross(axis).normalized(), up.angle(axis));
+
+    const auto& length = m_helper.getLengthConverter();
+    beginSolid(position, rotation, "Cone");
+    m_stream << "\t\t\t\t\t\theight " << length(height) << std::endl;
+    m_stream << "\t\t\t\t\t\tbottomRadius " << length(radius) << std::endl;
+    endSolid();
+}
+
+void ExportObjectsVisitorVrml::beginSolid(const Vec3d<double>& translation, const Vec4d<double>& rotation,
+                                          const char* node)
+{
+    const std::string material = m_helper.useSharedMaterial().stringAnsi();
+    const auto& length = m_helper.getLengthConverter();
+    m_stream << "\t\tTransform {" << std::endl;
+    m_stream << "\t\ttranslation " << length(translation.x) << ' ' << length(translation.y) << ' '
+             << length(translation.z) << std::endl;
+    m_stream << "\t\trotation " << rotation.x << ' ' << rotation.y << ' ' << rotation.z << ' ' << rotation.w
+             << std::endl;
+    m_stream << "\t\tchildren [" << std::endl;
+    m_stream << "\t\t\tShape {" << std::endl;
+    m_stream << "\t\t\t\tappearance Appearance {" << std::endl;
+    m_stream << "\t\t\t\t\tmaterial USE " << material << std::endl;
+    m_stream << "\t\t\t\t}" << std::endl;
+    m_stream << "\t\t\t\tgeometry " << node << " {" << std::endl;
+}
+
+void ExportObjectsVisitorVrml::endSolid()
+{
+    m_stream << "\t\t\t\t}" << std::endl;
+    m_stream << "\t\t\t}" << std::endl;
+    m_stream << "\t\t]" << std::endl;
+    m_stream << "\t}" << std::endl;
+}
+
 void ExportObjectsVisitorVrml::writeShape(const Vec3d<double>& translation, const Vec4d<double>& rotation,
                                           const std::string& geometry)
 {
