@@ -17,6 +17,15 @@ Vec4d<double> turnFromYOnto(const Vec3d<double>& axis)
     return {about, std::acos(std::clamp(up.dot(direction), -1.0, 1.0))};
 }
 
+/// The same turn for a cone, whose angle is measured between the two axes. Now and then that differs from the one
+/// above in the last digit; each shape keeps its own, so that the files come out as they always have.
+Vec4d<double> coneTurnFromYOnto(Vec3d<double> axis)
+{
+    axis.normalize();
+    const Vec3d<double> up(0, 1, 0);
+    return {up.cross(axis).normalized(), up.angle(axis)};
+}
+
 } // namespace
 
 std::string singleLine(const String& name)
@@ -86,14 +95,8 @@ void ExportObjectsVisitorVrml::exportBox(Vec3d<double> translation, Vec4d<double
 void ExportObjectsVisitorVrml::exportCone(Vec3d<double> position, Vec3d<double> axis, double radius, double height,
                                           String)
 {
-    // The angle is taken between the two axes. A pipe's turn takes the cosine straight from the unit axis, which can
-    // differ in the last digit; each keeps its own, so that the files written stay as they were.
-    axis.normalize();
-    const Vec3d<double> up(0, 1, 0);
-    const Vec4d<double> rotation(up.cross(axis).normalized(), up.angle(axis));
-
     const auto& length = m_helper.getLengthConverter();
-    beginSolid(position, rotation, "Cone");
+    beginSolid(position, coneTurnFromYOnto(axis), "Cone");
     m_stream << "\t\t\t\t\t\theight " << length(height) << std::endl;
     m_stream << "\t\t\t\t\t\tbottomRadius " << length(radius) << std::endl;
     endSolid();
