@@ -23,8 +23,13 @@ public:
     /// Of the file.
     std::ostream* stream;
 
-    /// 1 where libraries write their meshes into the stream themselves.
-    virtual int getFormat() const { return 0; }
+    /// What `getFormat` answers.
+    enum Format : int {
+        OutputsOnly = 0,         ///< Everything goes through the output operations.
+        LibrariesWriteMeshes = 1 ///< Libraries write their meshes into the stream themselves.
+    };
+
+    virtual int getFormat() const { return OutputsOnly; }
     virtual const ExportObjectsSettings& getSettings() const { return m_settings; }
     virtual void exportText(const Vec3d<double>& /*position*/, String /*text*/) {}
     virtual void exportSphere(const Vec3d<double>& /*centre*/, double /*radius*/, String /*name*/) {}
@@ -81,7 +86,8 @@ private:
     bool m_materialDefined = false;
 };
 
-/// Writes spheres and pipes as VRML97 nodes, with the shared material.
+/// Writes spheres, pipes, boxes and cones as VRML97 nodes: each a Transform with one Shape that uses the shared
+/// material. Names are not written.
 class ExportObjectsVisitorVrml {
 public:
     ExportObjectsVisitorVrml(std::ostream& stream, const ExportObjectsSettings& settings, ExportHelperVrml& helper);
@@ -89,10 +95,18 @@ public:
     void exportSphere(Vec3d<double> centre, double radius, String name);
     /// A cylinder centred on `position`.
     void exportPipe(Vec3d<double> position, Vec3d<double> axis, double radius, double length, String name);
+    /// `rotation` is an axis and an angle in radians, `size` the full lengths of the edges.
+    void exportBox(Vec3d<double> translation, Vec4d<double> rotation, Vec3d<double> size, String name);
+    /// Centred on `position`, with the apex along +`axis`.
+    void exportCone(Vec3d<double> position, Vec3d<double> axis, double radius, double height, String name);
 
 private:
     /// A Transform with one Shape; `geometry` is its geometry node's name and fields.
     void writeShape(const Vec3d<double>& translation, const Vec4d<double>& rotation, const std::string& geometry);
+    /// The same for boxes and cones, one field to a line: everything up to the fields of the geometry node `node`,
+    /// and what closes them.
+    void beginSolid(const Vec3d<double>& translation, const Vec4d<double>& rotation, const char* node);
+    void endSolid();
 
     std::ostream& m_stream;
     ExportHelperVrml& m_helper;

@@ -59,22 +59,37 @@ void ExportHelperDxf::exportBox(const Vec3d<double>& position, const Vec4d<doubl
 void ExportHelperDxf::writePolyface(const FacetedShape& shape)
 {
     const auto faces = shape.soundFaces();
-    std::ostream& out = *stream;
-    out << "  0\nPOLYLINE\n  8\n0\n 66\n1\n 70\n64\n 71\n"
-        << shape.vertices.size() << "\n 72\n"
-        << faces.size() << '\n';
-    for (const auto& vertex : shape.vertices) {
-        out << "  0\nVERTEX\n  8\n0\n 10\n"
-            << vertex.x << "\n 20\n"
-            << vertex.y << "\n 30\n"
-            << vertex.z << "\n 70\n192\n";
-    }
-    for (const auto& face : faces) {
-        out << "  0\nVERTEX\n  8\n0\n 10\n0\n 20\n0\n 30\n0\n 70\n128\n";
-        for (size_t i = 0; i < face.size(); ++i)
-            out << ' ' << 71 + i << '\n' << face[i] + 1 << '\n';
-    }
-    out << "  0\nSEQEND\n";
+    DxfPolyface polyface(*stream, shape.vertices.size(), faces.size());
+    for (const auto& vertex : shape.vertices)
+        polyface.addVertex(vertex);
+    for (const auto& face : faces)
+        polyface.addFace(face);
+    polyface.end();
+}
+
+DxfPolyface::DxfPolyface(std::ostream& out, uint64_t vertexCount, uint64_t faceCount) : m_out(out)
+{
+    // Flag 64 makes the polyline a polyface mesh; 71 and 72 are its counts of vertices and faces.
+    m_out << "  0\nPOLYLINE\n  8\n0\n 66\n1\n 70\n64\n 71\n" << vertexCount << "\n 72\n" << faceCount << '\n';
+}
+
+void DxfPolyface::addVertex(const Vec3d<double>& point)
+{
+    // Flag 192: a vertex of a polyface mesh that has a position.
+    m_out << "  0\nVERTEX\n  8\n0\n 10\n" << point.x << "\n 20\n" << point.y << "\n 30\n" << point.z << "\n 70\n192\n";
+}
+
+void DxfPolyface::addFace(std::span<const uint32_t> corners)
+{
+    // Flag 128 alone: a face record, whose position is unused. Groups 71 to 74 number its corners from 1.
+    m_out << "  0\nVERTEX\n  8\n0\n 10\n0\n 20\n0\n 30\n0\n 70\n128\n";
+    for (size_t i = 0; i < corners.size(); ++i)
+        m_out << ' ' << 71 + i << '\n' << corners[i] + 1 << '\n';
+}
+
+void DxfPolyface::end()
+{
+    m_out << "  0\nSEQEND\n";
 }
 
 } // namespace Yx

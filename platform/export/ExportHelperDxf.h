@@ -2,6 +2,9 @@
 
 #include "export/ExportHelper.h"
 
+#include <cstdint>
+#include <span>
+
 namespace Yx {
 
 struct FacetedShape;
@@ -13,7 +16,7 @@ public:
     using ExportHelper::ExportHelper;
 
     /// Libraries write their meshes as polyface meshes themselves.
-    int getFormat() const override { return 1; }
+    int getFormat() const override { return LibrariesWriteMeshes; }
     void exportText(const Vec3d<double>& position, String text) override;
     void exportSphere(const Vec3d<double>& centre, double radius, String name) override;
     void exportPipe(const Vec3d<double>& position, const Vec3d<double>& axis, double radius, double length,
@@ -31,6 +34,23 @@ public:
 
 private:
     void writePolyface(const FacetedShape& shape);
+};
+
+/// One polyface mesh entity of a DXF file on layer 0: a POLYLINE with its counts, the vertices, one record of vertex
+/// numbers for each face, and SEQEND. The counts come first in the file, so the writer is made with them; the caller
+/// then adds exactly that many vertices and faces, in this order, and ends the entity.
+class DxfPolyface {
+public:
+    DxfPolyface(std::ostream& out, uint64_t vertexCount, uint64_t faceCount);
+    DxfPolyface(const DxfPolyface&) = delete;
+
+    void addVertex(const Vec3d<double>& point);
+    /// Three or four corners, as indices of the vertices counted from 0.
+    void addFace(std::span<const uint32_t> corners);
+    void end();
+
+private:
+    std::ostream& m_out;
 };
 
 } // namespace Yx

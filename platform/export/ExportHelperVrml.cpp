@@ -17,6 +17,15 @@ Vec4d<double> turnFromYOnto(const Vec3d<double>& axis)
     return {about, std::acos(std::clamp(up.dot(direction), -1.0, 1.0))};
 }
 
+/// The same turn for a cone, whose angle is measured between the two axes. Now and then that differs from the one
+/// above in the last digit; each shape keeps its own, so that the files come out as they always have.
+Vec4d<double> coneTurnFromYOnto(Vec3d<double> axis)
+{
+    axis.normalize();
+    const Vec3d<double> up(0, 1, 0);
+    return {up.cross(axis).normalized(), up.angle(axis)};
+}
+
 } // namespace
 
 std::string singleLine(const String& name)
@@ -73,6 +82,50 @@ void ExportObjectsVisitorVrml::exportPipe(Vec3d<double> position, Vec3d<double> 
     prepareExportStream(geometry);
     geometry << "Cylinder { radius " << converted(radius) << " height " << converted(length) << " }";
     writeShape(position, turnFromYOnto(axis), geometry.str());
+}
+
+void ExportObjectsVisitorVrml::exportBox(Vec3d<double> translation, Vec4d<double> rotation, Vec3d<double> size, String)
+{
+    const auto& length = m_helper.getLengthConverter();
+    beginSolid(translation, rotation, "Box");
+    m_stream << "\t\t\t\t\t\tsize " << length(size.x) << ' ' << length(size.y) << ' ' << length(size.z) << std::endl;
+    endSolid();
+}
+
+void ExportObjectsVisitorVrml::exportCone(Vec3d<double> position, Vec3d<double> axis, double radius, double height,
+                                          String)
+{
+    const auto& length = m_helper.getLengthConverter();
+    beginSolid(position, coneTurnFromYOnto(axis), "Cone");
+    m_stream << "\t\t\t\t\t\theight " << length(height) << std::endl;
+    m_stream << "\t\t\t\t\t\tbottomRadius " << length(radius) << std::endl;
+    endSolid();
+}
+
+void ExportObjectsVisitorVrml::beginSolid(const Vec3d<double>& translation, const Vec4d<double>& rotation,
+                                          const char* node)
+{
+    const std::string material = m_helper.useSharedMaterial().stringAnsi();
+    const auto& length = m_helper.getLengthConverter();
+    m_stream << "\t\tTransform {" << std::endl;
+    m_stream << "\t\ttranslation " << length(translation.x) << ' ' << length(translation.y) << ' '
+             << length(translation.z) << std::endl;
+    m_stream << "\t\trotation " << rotation.x << ' ' << rotation.y << ' ' << rotation.z << ' ' << rotation.w
+             << std::endl;
+    m_stream << "\t\tchildren [" << std::endl;
+    m_stream << "\t\t\tShape {" << std::endl;
+    m_stream << "\t\t\t\tappearance Appearance {" << std::endl;
+    m_stream << "\t\t\t\t\tmaterial USE " << material << std::endl;
+    m_stream << "\t\t\t\t}" << std::endl;
+    m_stream << "\t\t\t\tgeometry " << node << " {" << std::endl;
+}
+
+void ExportObjectsVisitorVrml::endSolid()
+{
+    m_stream << "\t\t\t\t}" << std::endl;
+    m_stream << "\t\t\t}" << std::endl;
+    m_stream << "\t\t]" << std::endl;
+    m_stream << "\t}" << std::endl;
 }
 
 void ExportObjectsVisitorVrml::writeShape(const Vec3d<double>& translation, const Vec4d<double>& rotation,

@@ -6,6 +6,8 @@
 #include "VRML/VRMLTextures.h"
 #include "storage/ZipIStream.h"
 
+#include "VRMLGrammar.hpp"
+
 namespace Yx3d {
 namespace {
 
@@ -197,16 +199,16 @@ void VRMLParser::endField()
 int VRMLParser::getFieldType(const char* name)
 {
     if (state() == InSkippedNode)
-        return 355;
+        return SKIPPED;
     VRMLNode* node = m_currentNode ? m_currentNode.get() : topStack();
     if (!node)
         return 0;
     if (const auto binder = binderFor(*node, name))
         return binder->getVRMLAttrTypeId();
     if (node->theField()->getFieldToken(name) != Yx::NoToken)
-        return 282;
+        return V_SFNODE;
     if (isA<VRMLGroup>(node) && String(name).compareIgnoreCase("children") == 0)
-        return 291;
+        return V_MFNODE;
     return 0;
 }
 

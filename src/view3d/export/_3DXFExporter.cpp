@@ -1,4 +1,4 @@
-#include "export/ExportHelper.h"
+#include "export/ExportHelperDxf.h"
 #include "export/Tessellation.h"
 #include "view3d/export/ExportedShapes.h"
 #include "view3d/export/MeshFaces.h"
@@ -31,51 +31,11 @@ void writePolyface(std::ostream& out, const _3Geometry& geometry, std::span<cons
 {
     uint64_t faces = 0;
     forEachWrittenTriangle(geometry, vertices, indices, m, [&](const Triangle&) { ++faces; });
-    out << "  0\nPOLYLINE\n"
-        << "  8\n"
-        << 0 << "\n"
-        << " 66\n"
-        << 1 << "\n"
-        << " 70\n"
-        << 64 << "\n"
-        << " 71\n"
-        << uint64_t(vertices.size()) << "\n"
-        << " 72\n"
-        << faces << "\n";
-    for (const Vec3f& vertex : vertices) {
-        const Vec3d<double> p = m.transformPoint(Vec3d<double>(vertex));
-        out << "  0\nVERTEX\n"
-            << "  8\n"
-            << 0 << "\n"
-            << " 10\n"
-            << p.x << "\n"
-            << " 20\n"
-            << p.y << "\n"
-            << " 30\n"
-            << p.z << "\n"
-            << " 70\n"
-            << 192 << "\n";
-    }
-    forEachWrittenTriangle(geometry, vertices, indices, m, [&](const Triangle& corners) {
-        out << "  0\nVERTEX\n"
-            << "  8\n"
-            << 0 << "\n"
-            << " 10\n"
-            << 0 << "\n"
-            << " 20\n"
-            << 0 << "\n"
-            << " 30\n"
-            << 0 << "\n"
-            << " 70\n"
-            << 128 << "\n"
-            << " 71\n"
-            << corners[0] + 1 << "\n"
-            << " 72\n"
-            << corners[1] + 1 << "\n"
-            << " 73\n"
-            << corners[2] + 1 << "\n";
-    });
-    out << "  0\nSEQEND\n";
+    Yx::DxfPolyface polyface(out, vertices.size(), faces);
+    for (const Vec3f& vertex : vertices)
+        polyface.addVertex(m.transformPoint(Vec3d<double>(vertex)));
+    forEachWrittenTriangle(geometry, vertices, indices, m, [&](const Triangle& corners) { polyface.addFace(corners); });
+    polyface.end();
 }
 
 void exportMesh(const _3Mesh& mesh, const Mat4d<double>& m, Yx::ExportHelper& helper)
@@ -100,7 +60,8 @@ bool _3DXFExporter::exportData(Yx::Object* object, const Mat4d<double>* transfor
     const Mat4d<double> m = transform ? *transform : Mat4d<double>();
     if (exportPrimitive(*object, m, *exportHelper))
         return true;
-    if (const auto* mesh = dynamicCast<_3Mesh>(object); mesh && exportHelper->getFormat() == 1)
+    if (const auto* mesh = dynamicCast<_3Mesh>(object);
+        mesh && exportHelper->getFormat() == Yx::ExportHelper::LibrariesWriteMeshes)
         exportMesh(*mesh, m, *exportHelper);
     return true;
 }

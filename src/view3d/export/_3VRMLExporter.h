@@ -8,8 +8,8 @@ class ExportHelperVrml;
 
 namespace Yx3d {
 
-/// Writes scene objects as VRML97 nodes: meshes as shapes with their own appearance, boxes and cones with the shared
-/// material, spheres and pipes through the export's own writer. The image of a textured mesh goes into a file beside
+/// Writes scene objects as VRML97 nodes: meshes as shapes with their own appearance; spheres, pipes, boxes and cones
+/// through the export's own writer, with the shared material. The image of a textured mesh goes into a file beside
 /// the export's.
 class _3VRMLExporter : public Yx::ExportExtension {
     KW_CLASS(_3VRMLExporter, Yx::ExportExtension)
