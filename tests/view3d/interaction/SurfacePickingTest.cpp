@@ -8,6 +8,7 @@
 #include "view3d/interaction/CameraHandlers.h"
 #include "view3d/interaction/SurfaceActions.h"
 #include "view3d/scene/_3Root.h"
+#include "view3d/shapes/_3BoxBase.h"
 
 #include <future>
 #include <numbers>
@@ -147,6 +148,43 @@ TEST_F(SurfacePicking, ThePicksOfTrianglesAndAlignmentsSeeTheSelectedBallButNotI
     click(centre);
     ASSERT_EQ(behaviour->getTriangleVisual()->getTriangle().size(), 1u);
     EXPECT_THAT(behaviour->getTriangleVisual()->getTriangle()[0], IsNear(Vec3f(0, -1, 0), 0.01f));
+}
+
+TEST_F(SurfacePicking, ThePicksOfTrianglesAndAlignmentsPassThroughTheHandlesOfASelectedClippingBox)
+{
+    // Edge 4 at the origin. Its faces are no surface for a pick; its handles stand on and beyond them.
+    const auto box = make<Yx::ClippingBox>();
+    box->setDTrafoOut(Mat4d<double>::scaling({4, 4, 4}));
+    add(box, model->getSpecialFolder(Yx::ObjName::ClippingBoxes, true));
+    view.frame();
+    model->setSelection({box});
+    view.frame();
+
+    struct HandleSet {
+        const char* name;
+        Vec3f onHandle;
+    };
+    // In the order in which the box shows them: a scale arrow beyond the face x = 2, the ring about y, the move
+    // arrow on the face nearest the camera.
+    const HandleSet sets[] = {{"scale", {2.3f, 0, 0}}, {"rotate", {2, 0, 2}}, {"move", {0.6f, -2, 0}}};
+    for (const auto& [name, onHandle] : sets) {
+        SCOPED_TRACE(name);
+        if (onHandle != sets[0].onHandle) {
+            dynamicCast<_3BoxBase>(view.nodeOf(box))->toggleManipulatorHandles();
+            view.frame();
+        }
+        const Vec2i pixel = view.pixelOf(onHandle);
+        const Rgba8 shown = view.colorAt(onHandle);
+        ASSERT_GT(std::max({shown.r, shown.g, shown.b}), 100) << "the handle is drawn there";
+        const auto pick = pickAlignmentPoint(pixel, &view.ogl());
+        EXPECT_FALSE(pick.hit) << "at " << pick.point.x << ", " << pick.point.y << ", " << pick.point.z;
+
+        // Straight to the pick: a press through the handler would start a drag of the handle instead.
+        const auto behaviour = pickTriangle<RecordingTriangle>();
+        behaviour->processLButtonDown(Yx::MouseFlag::LeftButton, pixel);
+        EXPECT_EQ(behaviour->getPointCount(), 0) << "a handle is no surface";
+        tap(Yx::Key::Escape);
+    }
 }
 
 TEST_F(SurfacePicking, EscapeAfterTwoPointsHidesThemAndEndsWithoutATriangle)
