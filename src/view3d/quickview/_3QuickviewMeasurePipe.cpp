@@ -235,17 +235,17 @@ bool QuickviewMeasureLineHandler::OnKeyUp(unsigned key)
 void QuickviewMeasureLineHandler::onMeasureReturnKey()
 {
     if (m_scanPositions.size() < 2 || m_points.size() < 2)
-        return beepRefused();
+        return Yx::MessageBeep();
     if (createSelection())
         clearSelection();
     else
-        beepRefused();
+        Yx::MessageBeep();
 }
 
 void QuickviewMeasureLineHandler::onMeasureHomeKey()
 {
     if (m_scanPositions.size() < 3 || m_points.size() < 3)
-        return beepRefused();
+        return Yx::MessageBeep();
     addPointAtStart();
     onMeasureReturnKey();
 }
@@ -269,7 +269,7 @@ void QuickviewMeasureLineHandler::onMeasureBackspace()
     clearSelection();
     showStatus(int(StringId::MeasureStart));
     if (wasEmpty)
-        beepRefused();
+        Yx::MessageBeep();
 }
 
 // intersectLines
