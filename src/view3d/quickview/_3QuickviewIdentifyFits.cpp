@@ -126,13 +126,7 @@ QuickviewIdentifyObjectsHandlerBase::createFormula(const Vec3d<double>& a, const
     Yx::BrushSelectionPath path(radius);
     path.addPathPoint(a);
     path.addPathPoint(b);
-    auto wrapper = make<Yx::ResultWrapperJob>();
-    setJobResultLink(wrapper.get(), Yx::createAttributes(path));
-    auto selection = make<Yx::Path3dSelectionJob>();
-    selection->setPermanentInput(0, wrapper, 1);
-    auto formula = make<Yx::PtSelectionFormula>();
-    formula->setPermanentInput(0, selection, 0);
-    return formula;
+    return makeSelectionFormula(make<Yx::Path3dSelectionJob>(), Yx::createAttributes(path));
 }
 
 SmartPtr<Yx::JobObject> QuickviewIdentifyObjectsHandler::createJobForFit(const SmartPtr<Yx::ObjectFit>& fit,
