@@ -16,12 +16,6 @@
 namespace Yx3d {
 namespace {
 
-std::atomic<int>& jobsRun()
-{
-    static std::atomic<int> count = 0;
-    return count;
-}
-
 /// The sphere, plane or point whose fit the job's result links; null without one.
 SmartPtr<Yx::Object> fittedObjectOf(Yx::JobObject& job)
 {
@@ -39,7 +33,6 @@ void runJob(const SmartPtr<Yx::JobObject>& job)
     const auto manager = context ? context->getJobManagerInterface() : nullptr;
     if (!job || !manager)
         return;
-    ++jobsRun();
     manager->executeJob(job, true);
 }
 
@@ -88,11 +81,6 @@ void sendSphereHint(const Yx::BaseViewer& viewer)
 }
 
 } // namespace
-
-int QuickviewIdentifyObjectsHandler::getNumJobsRun()
-{
-    return jobsRun();
-}
 
 std::set<Yx::Uuid>& QuickviewIdentifyObjectsHandler::onceFlags_markSphereAccuracyHint()
 {
