@@ -5,7 +5,7 @@
 #include "points/scan/PtSetObject.h"
 #include "view3d/camera/Camera.h"
 #include "view3d/camera/CameraAnimation.h"
-#include "view3d/interaction/_3TriangleAlign.h"
+#include "view3d/mesh/_3TriangleAlign.h"
 #include "view3d/scene/_3Root.h"
 #include "view3d/viewer/OglViewer.h"
 
