@@ -305,6 +305,13 @@ protected:
         return found.substr(0, found.find('\n'));
     }
 
+    bool standsAt(const std::string& window, int x, int y)
+    {
+        const std::string geometry = xdotool({"getwindowgeometry", "--shell", window}, false);
+        return geometry.find("X=" + std::to_string(x) + "\n") != std::string::npos &&
+               geometry.find("Y=" + std::to_string(y) + "\n") != std::string::npos;
+    }
+
     /// The share of the pixels there that are not black, which the view is where it shows nothing.
     double drawnShare(const Rect& area) const
     {
@@ -317,7 +324,10 @@ TEST_F(HostTwoQuickViews, TheSecondOpensWhileTheFirstStillLoadsAndBothShowTheirS
 {
     ASSERT_TRUE(eventually([&] { return !windowNamed("^Quick View - Station 1$").empty(); })) << host->err();
     // The first covers the tree; out of the way, the second station's row is chosen and its quick view opened.
-    xdotool({"windowmove", windowNamed("^Quick View - Station 1$"), "500", "350"});
+    const std::string first = windowNamed("^Quick View - Station 1$");
+    xdotool({"windowmove", first, "500", "350"});
+    // The click below would land on the quick view while it still covers the tree, which a loaded machine shows.
+    ASSERT_TRUE(eventually([&] { return standsAt(first, 500, 350); }));
     const std::string main = windowNamed("Yx3d$");
     xdotool({"windowfocus", main});
     // The tree's first row is the site's; two rows down is the second station's.
