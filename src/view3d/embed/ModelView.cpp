@@ -1,6 +1,6 @@
 #include "view3d/embed/ModelView.h"
 
-#include "view3d/annotation/_3LabelObject.h"
+#include "view3d/shapes/_3LabelObject.h"
 
 #include "Renderer3D/iRender3D.h"
 #include "Renderer3D/postprocess/_3PostProcessClearView.h"
@@ -11,8 +11,6 @@
 #include "model/RootObject.h"
 #include "points/scan/PtSetObject.h"
 #include "storage/Image.h"
-#include "view3d/annotation/_3DrawLabelObjects.h"
-#include "view3d/annotation/_3LabelObject.h"
 #include "view3d/camera/Camera.h"
 #include "view3d/camera/CameraAnimation.h"
 #include "view3d/interaction/CameraHandlers.h"
@@ -22,6 +20,8 @@
 #include "view3d/scene/_3Root.h"
 #include "view3d/scene/visitors/Create3dSceneVisitor.h"
 #include "view3d/scene/visitors/MaintenanceVisitors.h"
+#include "view3d/shapes/_3DrawLabelObjects.h"
+#include "view3d/shapes/_3LabelObject.h"
 #include "view3d/viewer/AllocScene.h"
 #include "view3d/viewer/OglViewer.h"
 #include "view3d/viewer/_3ObjectSelector.h"
