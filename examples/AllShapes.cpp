@@ -8,13 +8,13 @@
 #include <model/Shapes.h>
 #include <storage/ImageIO.h>
 #include <view3d/Library.h>
-#include <view3d/annotation/_3LabelObject.h>
 #include <view3d/camera/Camera.h>
 #include <view3d/embed/ModelView.h>
 #include <view3d/scene/_3Root.h>
 #include <view3d/shapes/ShapeParts.h>
 #include <view3d/shapes/_3Box.h>
 #include <view3d/shapes/_3Cone.h>
+#include <view3d/shapes/_3LabelObject.h>
 #include <view3d/shapes/_3Polygon2d.h>
 #include <view3d/shapes/_3SphereSegment.h>
 #include <view3d/viewer/AllocScene.h>

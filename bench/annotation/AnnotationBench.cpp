@@ -12,8 +12,8 @@
 #include "storage/ImageIO.h"
 #include "view3d/Library.h"
 #include "view3d/embed/ModelView.h"
-#include "view3d/material/_3LayoutPlan.h"
 #include "view3d/scene/_3Root.h"
+#include "view3d/shapes/_3LayoutPlan.h"
 #include "view3d/viewer/OglViewer.h"
 #include "window/OffscreenSurface.h"
 

@@ -53,6 +53,12 @@ SmartPtr<AppInterface> theApp()
     return Models::the()->getAppInterface();
 }
 
+void MessageBeep()
+{
+    if (const auto app = theApp())
+        app->beep();
+}
+
 void YxProcessMessages()
 {
     if (MainThreadIdContainer::isMainThread())

@@ -276,6 +276,9 @@ public:
 /// The registry's application: `theApp()->get(AppInterface::GlobalClipping)`.
 SmartPtr<AppInterface> theApp();
 
+/// Tells the user with a sound that a key or a click had no effect. Silent without an application.
+void MessageBeep();
+
 /// Lets the user interface breathe during long work on the UI thread. Does nothing on any other.
 void YxProcessMessages();
 

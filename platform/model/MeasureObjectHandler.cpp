@@ -5,11 +5,6 @@
 
 namespace Yx {
 
-void MessageBeep()
-{
-    theApp()->beep();
-}
-
 MeasureObjectHandler::MeasureObjectHandler(int typeCode, BaseViewer* viewer, bool objectMeasuring)
     : EventHandler(typeCode), m_objectMeasuring(objectMeasuring), m_current(viewer), m_input(viewer)
 {}

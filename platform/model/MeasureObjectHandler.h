@@ -5,9 +5,6 @@
 
 namespace Yx {
 
-/// Tells the user with a sound that a key or a click had no effect.
-void MessageBeep();
-
 /// The measuring tool of a viewer. It owns the measurement that is being made: between objects that the user clicks,
 /// or, in a subclass, between points. A click is a press and a release at one place. UI thread.
 class MeasureObjectHandler : public EventHandler {

@@ -1,8 +1,8 @@
 #include "view3d/annotation/_3MeasureObject.h"
 
 #include "model/AllocMain.h"
-#include "view3d/annotation/_3LabelObject.h"
 #include "view3d/scene/_3Root.h"
+#include "view3d/shapes/_3LabelObject.h"
 
 namespace Yx3d {
 namespace {

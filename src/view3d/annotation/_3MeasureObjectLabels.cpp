@@ -3,8 +3,8 @@
 #include "model/AllocMain.h"
 #include "model/LengthConverter.h"
 #include "view3d/Strings.h"
-#include "view3d/annotation/_3LabelObject.h"
 #include "view3d/annotation/_3MeasureObject.h"
+#include "view3d/shapes/_3LabelObject.h"
 
 namespace Yx3d {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "view3d/annotation/_3LabelObject.h"
 #include "view3d/material/_3Texture.h"
+#include "view3d/shapes/_3LabelObject.h"
 
 namespace Yx3d {
 

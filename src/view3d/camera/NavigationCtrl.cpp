@@ -5,7 +5,7 @@
 #include "points/scan/PtSetObject.h"
 #include "view3d/camera/Camera.h"
 #include "view3d/camera/CameraAnimation.h"
-#include "view3d/interaction/_3TriangleAlign.h"
+#include "view3d/mesh/_3TriangleAlign.h"
 #include "view3d/scene/_3Root.h"
 #include "view3d/viewer/OglViewer.h"
 
@@ -344,11 +344,8 @@ void NavigationCtrl::alignCamToTriangle(const Vec3f& a, const Vec3f& b, const Ve
     Vec3f normal = (b - a).cross(c - a).normalized();
     if (visual)
         visual->setNormal(normal);
-    // Where the medians cross; the mean stands in for three points on a line.
-    const Vec3f ab = a + (b - a) * 0.5f, ac = a + (c - a) * 0.5f;
-    const ClosestPoints medians = closestPointBetweenLines(ab, c - ab, ac, b - ac);
-    alignCamToTriangle(normal, medians.relation == LineRelation::Parallel ? (a + b + c) / 3 : medians.midpoint,
-                       std::move(visual));
+    // The centroid; for three points on a line, their mean.
+    alignCamToTriangle(normal, (a + b + c) / 3, std::move(visual));
 }
 
 void NavigationCtrl::alignCamToTriangle(Vec3f& normal, const Vec3f& center, SmartPtr<_3TriangleAlign> visual)
@@ -374,14 +371,7 @@ void NavigationCtrl::alignCamToTriangle(Vec3f& normal, const Vec3f& center, Smar
 
 ClosestPoints closestPointBetweenLines(const Vec3f& p0, const Vec3f& d0, const Vec3f& p1, const Vec3f& d1)
 {
-    // The squared length of the cross product is the system's determinant, without its cancellation.
-    const Vec3f normal = d0.cross(d1), gap = p1 - p0;
-    if (normal.length() < 0.5e-8f)
-        return {};
-    const float t0 = gap.cross(d1).dot(normal) / normal.squaredLength();
-    const float t1 = gap.cross(d0).dot(normal) / normal.squaredLength();
-    const bool meet = std::abs(gap.dot(normal.normalized())) < 0.5e-6f;
-    return {meet ? LineRelation::Intersecting : LineRelation::Skew, (p0 + d0 * t0 + p1 + d1 * t1) / 2, t0, t1};
+    return Yx::closestApproach(p0, d0, p1, d1);
 }
 
 // The history

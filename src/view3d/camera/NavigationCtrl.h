@@ -2,6 +2,7 @@
 
 #include "base/Result.h"
 #include "base/Vec.h"
+#include "geometry/LineApproach.h"
 #include "model/Observer.h"
 #include "view3d/Yx3d.h"
 
@@ -130,15 +131,10 @@ private:
     std::deque<SmartPtr<Camera>> m_history; ///< Oldest first; the newest is what the view shows.
 };
 
-enum class LineRelation { Intersecting = 0, Skew = 1, Parallel = 2 };
+using Yx::LineRelation;
+using ClosestPoints = Yx::LineApproach<float>;
 
-struct ClosestPoints {
-    LineRelation relation = LineRelation::Parallel;
-    Vec3f midpoint;       ///< Between the two closest points. Nothing is set for parallel lines.
-    float t0 = 0, t1 = 0; ///< Where they lie on their lines.
-};
-
-/// For the lines p0 + t0 d0 and p1 + t1 d1.
+/// For the lines p0 + t0 d0 and p1 + t1 d1, in single precision.
 ClosestPoints closestPointBetweenLines(const Vec3f& p0, const Vec3f& d0, const Vec3f& p1, const Vec3f& d1);
 
 } // namespace Yx3d

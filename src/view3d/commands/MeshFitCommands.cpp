@@ -6,8 +6,8 @@
 #include "model/RootObject.h"
 #include "points/scan/PtSetObject.h"
 #include "view3d/fitting/MeshGenParamsInput.h"
-#include "view3d/fitting/_3MeshFit.h"
 #include "view3d/mesh/_3Mesh.h"
+#include "view3d/mesh/_3MeshFit.h"
 #include "view3d/scene/_3Transform.h"
 #include "window/CursorShape.h"
 

@@ -5,7 +5,7 @@
 #include "model/Exception.h"
 #include "ui/Controls.h"
 #include "ui/Widgets.h"
-#include "view3d/fitting/_3MeshFit.h"
+#include "view3d/mesh/_3MeshFit.h"
 #include "view3d/scene/_3Geometry.h"
 
 #include <QCheckBox>

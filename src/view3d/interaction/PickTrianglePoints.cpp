@@ -1,5 +1,6 @@
 #include "view3d/interaction/PickTrianglePoints.h"
 
+#include "geometry/LineApproach.h"
 #include "model/BaseViewer.h"
 #include "view3d/interaction/AlignmentHandler.h"
 #include "view3d/scene/_3Root.h"
@@ -106,11 +107,9 @@ void PickTrianglePointsBehaviour::computeTriangleBarycenter(const std::vector<Ve
 {
     if (points.size() < 3)
         return;
-    const Vec3f &p0 = points[0], &p1 = points[1], &p2 = points[2];
-    const Vec3f m01 = p0 + (p1 - p0) * 0.5f, m02 = p0 + (p2 - p0) * 0.5f;
-    const ClosestPoints medians = closestPointBetweenLines(m01, p2 - m01, m02, p1 - m02);
-    if (medians.relation != LineRelation::Parallel)
-        out = medians.midpoint;
+    // Three points on a line have no centroid; the caller keeps what it had.
+    if (const auto centroid = Yx::triangleCentroid(points[0], points[1], points[2]))
+        out = *centroid;
 }
 
 void PickTrianglePointsBehaviour::computeTriangleNormal(const std::vector<Vec3f>& points, Vec3f& out) const

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "view3d/interaction/ManipulatingHandler.h"
-#include "view3d/interaction/_3TriangleAlign.h"
+#include "view3d/mesh/_3TriangleAlign.h"
 
 namespace Yx3d {
 

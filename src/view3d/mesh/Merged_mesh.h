@@ -64,7 +64,10 @@ private:
     bool is_polygon_overlapped(const SVec2d<double>* points, int count, uint16_t distance) const;
     /// Nothing for a mesh without geometry, indices or vertices.
     std::optional<Coverage> find_covered_polygons_by_mesh(const _3Mesh& mesh, const Mat4d<double>& toGrid) const;
+    /// How squarely a triangle faces the origin: the absolute cosine between its normal and its line of sight.
     static double calc_angle_to_triangle(const Vec3d<double>& a, const Vec3d<double>& b, const Vec3d<double>& c);
+    /// The name is the one this operation has always had, but it returns no angle: the mean facing measure of
+    /// `calc_angle_to_triangle` over `count` triangles, which is not a number for none.
     static double calc_avarage_angle_to_polygons(const _3Mesh& mesh, const uint32_t* starts, int count);
     void remove_overlapping_triangles(_3Mesh* mesh, _3Mesh* duplicate, size_t pairIndex);
     static void remove_overlapping_triangles(_3Mesh& mesh, const uint32_t* starts, int count);

@@ -16,12 +16,6 @@
 namespace Yx3d {
 namespace {
 
-std::atomic<int>& jobsRun()
-{
-    static std::atomic<int> count = 0;
-    return count;
-}
-
 /// The sphere, plane or point whose fit the job's result links; null without one.
 SmartPtr<Yx::Object> fittedObjectOf(Yx::JobObject& job)
 {
@@ -39,7 +33,6 @@ void runJob(const SmartPtr<Yx::JobObject>& job)
     const auto manager = context ? context->getJobManagerInterface() : nullptr;
     if (!job || !manager)
         return;
-    ++jobsRun();
     manager->executeJob(job, true);
 }
 
@@ -89,11 +82,6 @@ void sendSphereHint(const Yx::BaseViewer& viewer)
 
 } // namespace
 
-int QuickviewIdentifyObjectsHandler::getNumJobsRun()
-{
-    return jobsRun();
-}
-
 std::set<Yx::Uuid>& QuickviewIdentifyObjectsHandler::onceFlags_markSphereAccuracyHint()
 {
     static std::set<Yx::Uuid> views;
@@ -126,13 +114,7 @@ QuickviewIdentifyObjectsHandlerBase::createFormula(const Vec3d<double>& a, const
     Yx::BrushSelectionPath path(radius);
     path.addPathPoint(a);
     path.addPathPoint(b);
-    auto wrapper = make<Yx::ResultWrapperJob>();
-    setJobResultLink(wrapper.get(), Yx::createAttributes(path));
-    auto selection = make<Yx::Path3dSelectionJob>();
-    selection->setPermanentInput(0, wrapper, 1);
-    auto formula = make<Yx::PtSelectionFormula>();
-    formula->setPermanentInput(0, selection, 0);
-    return formula;
+    return makeSelectionFormula(make<Yx::Path3dSelectionJob>(), Yx::createAttributes(path));
 }
 
 SmartPtr<Yx::JobObject> QuickviewIdentifyObjectsHandler::createJobForFit(const SmartPtr<Yx::ObjectFit>& fit,

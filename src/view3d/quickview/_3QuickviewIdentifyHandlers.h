@@ -111,8 +111,6 @@ public:
 
     /// The views that have shown the hint that spheres are marked better in a view of their scan.
     static std::set<Yx::Uuid>& onceFlags_markSphereAccuracyHint();
-    /// How many fit jobs ran, for those who count them.
-    static int getNumJobsRun();
 
     /// Saves the scans a while after the last marking. Holds its handler by a raw pointer, which stays good: the
     /// handler holds the timer, and destroying the timer unschedules it.

@@ -1,3 +1,4 @@
+#include "geometry/LineApproach.h"
 #include "geometry/ObjectFits.h"
 #include "geometry/ScriptWriter.h"
 #include "model/AllocMain.h"
@@ -235,17 +236,17 @@ bool QuickviewMeasureLineHandler::OnKeyUp(unsigned key)
 void QuickviewMeasureLineHandler::onMeasureReturnKey()
 {
     if (m_scanPositions.size() < 2 || m_points.size() < 2)
-        return beepRefused();
+        return Yx::MessageBeep();
     if (createSelection())
         clearSelection();
     else
-        beepRefused();
+        Yx::MessageBeep();
 }
 
 void QuickviewMeasureLineHandler::onMeasureHomeKey()
 {
     if (m_scanPositions.size() < 3 || m_points.size() < 3)
-        return beepRefused();
+        return Yx::MessageBeep();
     addPointAtStart();
     onMeasureReturnKey();
 }
@@ -269,7 +270,7 @@ void QuickviewMeasureLineHandler::onMeasureBackspace()
     clearSelection();
     showStatus(int(StringId::MeasureStart));
     if (wasEmpty)
-        beepRefused();
+        Yx::MessageBeep();
 }
 
 // intersectLines
@@ -277,26 +278,16 @@ void QuickviewMeasureLineHandler::onMeasureBackspace()
 int intersectLines(const Vec3d<double>& p1, const Vec3d<double>& d1, const Vec3d<double>& p2, const Vec3d<double>& d2,
                    Vec3d<double>* mid, double* t1, double* t2)
 {
-    Vec3d<double> normal = d1.cross(d2);
-    if (std::round(normal.length() * 1e8) == 0)
-        return 2;
-    normal.normalize();
-    if (mid || t1 || t2) {
-        const double a = d1.dot(d1), b = d1.dot(d2), c = d2.dot(d2);
-        const double determinant = a * c - b * b;
-        if (std::round(determinant) == 0 && std::round(determinant * 1e16) == 0)
-            return 2;
-        const Vec3d<double> between = p2 - p1;
-        const double e = d1.dot(between), f = d2.dot(between);
-        const double s = (c * e - b * f) / determinant, u = (b * e - a * f) / determinant;
-        if (t1)
-            *t1 = s;
-        if (t2)
-            *t2 = u;
+    const auto approach = Yx::closestApproach(p1, d1, p2, d2);
+    if (approach.relation != Yx::LineRelation::Parallel) {
         if (mid)
-            *mid = ((p1 + d1 * s) + (p2 + d2 * u)) / 2.0;
+            *mid = approach.midpoint;
+        if (t1)
+            *t1 = approach.t0;
+        if (t2)
+            *t2 = approach.t1;
     }
-    return std::round((normal.dot(p1) - normal.dot(p2)) * 1e6) == 0 ? 0 : 1;
+    return static_cast<int>(approach.relation);
 }
 
 // QuickviewSelectPipeHandler

@@ -14,12 +14,6 @@
 
 namespace Yx3d {
 
-void beepRefused()
-{
-    if (const auto app = Yx::Models::the()->getAppInterface())
-        app->beep();
-}
-
 void showStatus(int textId)
 {
     if (const auto app = Yx::Models::the()->getAppInterface())

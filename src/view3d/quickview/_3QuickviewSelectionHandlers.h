@@ -409,8 +409,6 @@ private:
     SmartPtr<Yx::Plane> m_plane; ///< Under the model lock. Forgotten when it leaves.
 };
 
-/// Beeps as a refused click does.
-void beepRefused();
 /// Shows a text of the string table in the host's status bar.
 void showStatus(int textId);
 

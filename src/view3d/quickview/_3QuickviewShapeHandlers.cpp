@@ -169,7 +169,7 @@ bool Quickview3dSelectionLineHandler::OnLButtonUpDelayed(unsigned, Vec2i point)
         startNewCurLine(nodeAt(pos, dir));
         return true;
     }
-    beepRefused();
+    Yx::MessageBeep();
     return true;
 }
 
@@ -182,7 +182,7 @@ bool Quickview3dSelectionLineHandler::OnLButtonDblClk(unsigned flags, Vec2i poin
         if (createSelection())
             clearSelection();
         else
-            beepRefused();
+            Yx::MessageBeep();
     }
     m_doubleClicked = true;
     return true;

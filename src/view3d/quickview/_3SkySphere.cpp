@@ -18,6 +18,7 @@
 #include "view3d/quickview/_3Spinner.h"
 #include "view3d/scene/_3Root.h"
 #include "view3d/scene/visitors/Create3dSceneVisitor.h"
+#include "view3d/scene/visitors/VisitorAdapters.h"
 #include "view3d/viewer/AllocScene.h"
 #include "view3d/viewer/OglViewer.h"
 
@@ -33,6 +34,9 @@ bool wantsDepth()
     const auto app = Yx::theApp();
     return app && app->getApplicationName().compareIgnoreCase(DepthApplication) == 0;
 }
+
+// A panorama stands for its scan, even while it counts as part of the main tree.
+[[maybe_unused]] const bool s_standsForItsScan = (registerCorrespondingObjectStandIn(_3SkySphere::Class()), true);
 
 } // namespace
 

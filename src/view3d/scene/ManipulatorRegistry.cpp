@@ -2,10 +2,10 @@
 
 #include "base/Locks.h"
 #include "model/AllocMain.h"
-#include "view3d/interaction/_3LegacyManipulator.h"
 #include "view3d/material/_3Appearance.h"
 #include "view3d/scene/VisualizerRegistry.h"
 #include "view3d/scene/_3GeoContainer.h"
+#include "view3d/scene/_3LegacyManipulator.h"
 #include "view3d/scene/_3Root.h"
 #include "view3d/scene/visitors/GatherVisitors.h"
 #include "view3d/viewer/AllocScene.h"

@@ -3,6 +3,7 @@
 #include "Renderer3D/_3BufferManager.h"
 #include "Renderer3D/iFont.h"
 #include "model/AppInterface.h"
+#include "view3d/annotation/AnnotationAspectConstructors.h"
 #include "view3d/material/_3Appearance.h"
 #include "view3d/material/_3Texture.h"
 #include "view3d/mesh/MeshConverter.h"
@@ -46,12 +47,14 @@ void _3ModelContext::informDeleteContext()
 void _3ModelContext::create3dConstructors()
 {
     registerAspectConstructors();
+    registerAnnotationAspectConstructors();
     Yx::Mesh::setMeshConverter(make<MeshConverter>());
 }
 
 void _3ModelContext::clearStatics()
 {
     unregisterAspectConstructors();
+    unregisterAnnotationAspectConstructors();
     Yx::Mesh::setMeshConverter(nullptr);
     _3Models::cleanup(nullptr);
 }

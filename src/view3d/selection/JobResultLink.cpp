@@ -1,6 +1,7 @@
 #include "view3d/selection/JobResultLink.h"
 
 #include "points/selection/Jobs.h"
+#include "points/selection/PointSelection.h"
 
 namespace Yx3d {
 
@@ -19,6 +20,17 @@ void setJobResultLink(Yx::AttrContainer* job, const SmartPtr<Yx::AttrContainer>&
 {
     if (auto* wrapper = dynamicCast<Yx::JobObject>(job))
         wrapper->setResultLink(value);
+}
+
+SmartPtr<Yx::PtSelectionFormula> makeSelectionFormula(const SmartPtr<Yx::JobObject>& selection,
+                                                      const SmartPtr<Yx::AttrContainer>& volume)
+{
+    const auto wrapper = make<Yx::ResultWrapperJob>();
+    setJobResultLink(wrapper.get(), volume);
+    selection->setPermanentInput(0, wrapper, 1);
+    auto formula = make<Yx::PtSelectionFormula>();
+    formula->setPermanentInput(0, selection, 0);
+    return formula;
 }
 
 } // namespace Yx3d

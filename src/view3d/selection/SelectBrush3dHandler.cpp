@@ -203,12 +203,7 @@ bool SelectBrush3dHandler::OnLButtonUp(unsigned, Vec2i)
             toGlobal = Mat4d<double>::translation(root->getParentTranslation());
     }
     const auto attributes = Yx::createAttributes(m_strokePath->transformPath(toGlobal));
-    const auto wrapper = make<Yx::ResultWrapperJob>();
-    setJobResultLink(wrapper.get(), attributes);
-    const auto pathJob = make<Yx::Path3dSelectionJob>();
-    pathJob->setPermanentInput(0, wrapper, 1);
-    const auto formula = make<Yx::PtSelectionFormula>();
-    formula->setPermanentInput(0, pathJob, 0);
+    const auto formula = makeSelectionFormula(make<Yx::Path3dSelectionJob>(), attributes);
     formula->attr(Yx::JobObject::Complete).addObserver(this, Yx::Priority::Early);
     if (const auto app = Yx::Models::the()->getAppInterface())
         app->applySelectionFormula(formula, app->getCurrentSelectionMode(), nullptr);

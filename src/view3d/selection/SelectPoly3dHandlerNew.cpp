@@ -303,12 +303,7 @@ void SelectPoly3dHandlerNew::create_polygon()
     const auto attributes = make<Yx::PolygonFrustumAttributes>();
     Yx::writeToAttributes(frustum, attributes);
 
-    const auto selectionJob = make<Yx::Polygon3dSelectionJob>();
-    const auto wrapper = make<Yx::ResultWrapperJob>();
-    setJobResultLink(wrapper.get(), attributes);
-    selectionJob->setPermanentInput(0, wrapper, 1);
-    const auto formula = make<Yx::PtSelectionFormula>();
-    formula->setPermanentInput(0, selectionJob, 0);
+    const auto formula = makeSelectionFormula(make<Yx::Polygon3dSelectionJob>(), attributes);
     formula->attr(Yx::JobObject::Complete).addObserver(this, Yx::Priority::Early);
 
     if (const auto app = Yx::Models::the()->getAppInterface())

@@ -12,35 +12,24 @@
 namespace Yx3d {
 namespace {
 
-template <class... Constructors>
-struct ConstructorList {
-    static void add()
-    {
-        (Yx::Object::set3dAspectConstructor(Constructors::ObjectType::Class(), make<Constructors>()), ...);
-    }
-    static void remove() { (Yx::Object::remove3dAspectConstructor(Constructors::ObjectType::Class()), ...); }
-};
-
-using AllConstructors = ConstructorList<    //
-    Sphere3dAspectConstructor,              //
-    Pipe3dAspectConstructor,                //
-    Droplet3dAspectConstructor,             //
-    Origin3dAspectConstructor,              //
-    DocumentationObject3dAspectConstructor, //
-    ClippingBox3dAspectConstructor,         //
-    TransformWithScale3dAspectConstructor,  //
-    LayoutPlan3dAspectConstructor,          //
-    Mesh3dAspectConstructor,                //
-    Bounds3dAspectConstructor,              //
-    Plane3dAspectConstructor,               //
-    Rectangle3dAspectConstructor,           //
-    Slab3dAspectConstructor,                //
-    PlaneEx3dAspectConstructor,             //
-    Point2d3dAspectConstructor,             //
-    Line3dAspectConstructor,                //
-    MeasureObject3dAspectConstructor,       //
-    PtSet3dAspectConstructor,               //
-    Transform3dAspectConstructor,           //
+using AllConstructors = ConstructorList<   //
+    Sphere3dAspectConstructor,             //
+    Pipe3dAspectConstructor,               //
+    Droplet3dAspectConstructor,            //
+    Origin3dAspectConstructor,             //
+    ClippingBox3dAspectConstructor,        //
+    TransformWithScale3dAspectConstructor, //
+    LayoutPlan3dAspectConstructor,         //
+    Mesh3dAspectConstructor,               //
+    Bounds3dAspectConstructor,             //
+    Plane3dAspectConstructor,              //
+    Rectangle3dAspectConstructor,          //
+    Slab3dAspectConstructor,               //
+    PlaneEx3dAspectConstructor,            //
+    Point2d3dAspectConstructor,            //
+    Line3dAspectConstructor,               //
+    PtSet3dAspectConstructor,              //
+    Transform3dAspectConstructor,          //
     PtSetFolder3dAspectConstructor>;
 
 } // namespace

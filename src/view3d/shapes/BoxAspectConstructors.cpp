@@ -1,6 +1,6 @@
 #include "view3d/shapes/BoxAspectConstructors.h"
 
-#include "view3d/material/_3LayoutPlan.h"
+#include "view3d/shapes/_3LayoutPlan.h"
 
 #include "view3d/shapes/ShapeParts.h"
 #include "view3d/shapes/_3Bounds.h"

@@ -1,7 +1,5 @@
 #include "view3d/shapes/FlatAspectConstructors.h"
 
-#include "view3d/annotation/_3MeasureObject.h"
-
 #include "view3d/shapes/FitColors.h"
 #include "view3d/shapes/PlaneGrids.h"
 #include "view3d/shapes/ShapeParts.h"
@@ -74,18 +72,6 @@ void Line3dAspectConstructor::build(Yx::Line& line)
     adoptAsAspect(line, *makeShape<_3Line>(attributes, nullptr, _3Appearance::withColor(LineColor)));
     mirrorAttribute(line.attr(Yx::Line::Polygon), attributes->attr(Attributes::Polygon));
     mirrorAttribute(line.attr(Yx::Line::Position), attributes->attr(Attributes::Position));
-}
-
-void MeasureObject3dAspectConstructor::build(Yx::MeasureObject& measurement)
-{
-    using Attributes = _3MeasureObjectAttrContainer;
-    const auto attributes = make<Attributes>();
-    const auto appearance = make<_3Appearance>();
-    appearance->setMixMode(MixMode::Alpha);
-    const auto node = makeShape<_3MeasureObject>(attributes, make<_3Geometry>(), appearance);
-    adoptAsAspect(measurement, *node);
-    node->follow(measurement);
-    mirrorAttribute(measurement.attr(Yx::MeasureObject::Mode), attributes->attr(Attributes::Mode));
 }
 
 } // namespace Yx3d

@@ -31,10 +31,4 @@ protected:
     void build(Yx::Line& line) override;
 };
 
-class MeasureObject3dAspectConstructor : public AspectConstructor<Yx::MeasureObject> {
-    KW_CLASS(MeasureObject3dAspectConstructor, AspectConstructor)
-protected:
-    void build(Yx::MeasureObject& measurement) override;
-};
-
 } // namespace Yx3d

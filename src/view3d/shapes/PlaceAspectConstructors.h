@@ -13,10 +13,4 @@ protected:
     void build(Yx::Origin& origin) override;
 };
 
-class DocumentationObject3dAspectConstructor : public AspectConstructor<Yx::DocumentationObject> {
-    KW_CLASS(DocumentationObject3dAspectConstructor, AspectConstructor)
-protected:
-    void build(Yx::DocumentationObject& object) override;
-};
-
 } // namespace Yx3d

@@ -4,7 +4,7 @@
 #include "model/AllocMain.h"
 #include "model/AppInterface.h"
 #include "model/ClippingBox.h"
-#include "view3d/annotation/_3LabelObject.h"
+#include "view3d/shapes/_3LabelObject.h"
 
 namespace Yx3d {
 

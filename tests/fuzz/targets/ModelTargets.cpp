@@ -14,8 +14,8 @@
 #include "storage/StgFile.h"
 #include "view3d/Library.h"
 #include "view3d/embed/ModelView.h"
-#include "view3d/fitting/_3MeshFit.h"
 #include "view3d/mesh/_3Mesh.h"
+#include "view3d/mesh/_3MeshFit.h"
 #include "window/OffscreenSurface.h"
 
 namespace Fuzz {

@@ -2,9 +2,9 @@
 #include "model/Shapes.h"
 #include "support/Pictures.h"
 #include "support/ViewFixture.h"
-#include "view3d/annotation/_3DrawLabelObjects.h"
 #include "view3d/shapes/MeshArrays.h"
 #include "view3d/shapes/ShapeParts.h"
+#include "view3d/shapes/_3DrawLabelObjects.h"
 #include "view3d/shapes/_3PlaneEx.h"
 #include "window/Desktop.h"
 

@@ -1,7 +1,7 @@
 #include "model/Shapes.h"
 #include "support/ViewFixture.h"
-#include "view3d/annotation/_3LabelObject.h"
 #include "view3d/annotation/_3MeasureObject.h"
+#include "view3d/shapes/_3LabelObject.h"
 #include "view3d/viewer/Probe.h"
 
 namespace Yx3d {

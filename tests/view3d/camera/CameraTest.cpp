@@ -7,7 +7,7 @@
 #include "view3d/camera/CameraAnimation.h"
 #include "view3d/camera/CameraObserver.h"
 #include "view3d/camera/NavigationCtrl.h"
-#include "view3d/interaction/_3TriangleAlign.h"
+#include "view3d/mesh/_3TriangleAlign.h"
 #include "view3d/scene/_3Transform.h"
 
 namespace Yx3d {

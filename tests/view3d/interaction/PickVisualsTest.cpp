@@ -1,7 +1,7 @@
 #include "User.h"
 
 #include "view3d/interaction/_3AlignmentVis.h"
-#include "view3d/interaction/_3TriangleAlign.h"
+#include "view3d/mesh/_3TriangleAlign.h"
 
 namespace Yx3d {
 namespace {

@@ -9,8 +9,8 @@
 #include "view3d/dialogs/_3DlgMatSettings.h"
 #include "view3d/dialogs/_3DlgMeshGenParams.h"
 #include "view3d/dialogs/_3DlgMeshProperties.h"
-#include "view3d/fitting/_3MeshFit.h"
 #include "view3d/mesh/_3Mesh.h"
+#include "view3d/mesh/_3MeshFit.h"
 #include "view3d/scene/_3GeoContainer.h"
 #include "view3d/scene/_3Geometry.h"
 

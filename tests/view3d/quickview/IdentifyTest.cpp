@@ -1,8 +1,10 @@
 #include "QuickViewFixture.h"
 #include "Recorder.h"
 #include "geometry/ObjectMarker.h"
+#include "model/ModelContext.h"
 #include "model/RootObject.h"
 #include "model/Timer.h"
+#include "points/selection/Jobs.h"
 #include "points/site/SiteGeometry.h"
 #include "view3d/quickview/_3QuickviewIdentifyHandlers.h"
 #include "window/Keys.h"
@@ -37,6 +39,9 @@ protected:
                                     {.octree = Yx::OctreeKind::Legacy, .loadGrids = true});
         scans = site->collect<Yx::PtSetObject>();
     }
+
+    /// How many jobs the model's job manager has run.
+    int jobsRun() const { return context->getJobManagerInterface()->getNumJobsExecuted(); }
 
     void setObjectType(const char* name) { recorder->set(Yx::AppInterface::IdentifiedObjectType, String(name)); }
 
@@ -87,12 +92,12 @@ TEST_F(SiteIdentify, AClickOnABallInA3dViewFitsItInThreePasses)
     recorder->attr(Yx::AppInterface::LastIdentifiedObject).addObserver(witness.get());
 
     auto tool = make<QuickviewIdentifyObjectsHandler>();
-    const int jobsBefore = QuickviewIdentifyObjectsHandler::getNumJobsRun();
+    const int jobsBefore = jobsRun();
     ASSERT_TRUE(tool->create3dObject(main.get(), pixelOf(*main, front)));
     recorder->attr(Yx::AppInterface::LastIdentifiedObject).rmObserver(witness.get());
     Yx::Models::the()->rmContext(other->getId());
     EXPECT_THAT(witness->everyModelLocked, testing::ElementsAre(true));
-    EXPECT_EQ(QuickviewIdentifyObjectsHandler::getNumJobsRun() - jobsBefore, 3);
+    EXPECT_EQ(jobsRun() - jobsBefore, 3);
 
     const auto spheres = model->collect<Yx::Sphere>();
     ASSERT_EQ(spheres.size(), 1u);
@@ -121,15 +126,15 @@ TEST_F(SiteIdentify, PointsAndPlanesWidenTheirSearchAndFailWithTheirCodes)
 {
     const auto& wall = Yx::SiteGeometry::the().planes[0];
     setObjectType("Point");
-    int before = QuickviewIdentifyObjectsHandler::getNumJobsRun();
+    int before = jobsRun();
     EXPECT_FALSE(QuickviewIdentifyObjectsHandler::fit3dObject({0, 0, 30}, {0, 0, -1}, nullptr));
-    EXPECT_EQ(QuickviewIdentifyObjectsHandler::getNumJobsRun() - before, 10);
+    EXPECT_EQ(jobsRun() - before, 10);
     EXPECT_EQ(model->getNumExceptions(), 0u);
 
     setObjectType("Plane");
-    before = QuickviewIdentifyObjectsHandler::getNumJobsRun();
+    before = jobsRun();
     EXPECT_FALSE(QuickviewIdentifyObjectsHandler::fit3dObject({0, 0, 30}, {0, 0, -1}, nullptr));
-    EXPECT_EQ(QuickviewIdentifyObjectsHandler::getNumJobsRun() - before, 5);
+    EXPECT_EQ(jobsRun() - before, 5);
     ASSERT_EQ(model->getNumExceptions(), 1u);
     EXPECT_EQ(model->getExceptions()[0].getCode(), Result::PlaneNotFound);
 
@@ -138,9 +143,9 @@ TEST_F(SiteIdentify, PointsAndPlanesWidenTheirSearchAndFailWithTheirCodes)
     EXPECT_EQ(model->getExceptions().back().getCode(), Result::SphereNotFound);
 
     setObjectType("Cone");
-    before = QuickviewIdentifyObjectsHandler::getNumJobsRun();
+    before = jobsRun();
     EXPECT_FALSE(QuickviewIdentifyObjectsHandler::fit3dObject(wall.center, {0, 0, -1}, nullptr));
-    EXPECT_EQ(QuickviewIdentifyObjectsHandler::getNumJobsRun(), before);
+    EXPECT_EQ(jobsRun(), before);
 
     // Where a wall was scanned.
     setObjectType("Plane");

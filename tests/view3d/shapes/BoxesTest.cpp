@@ -3,12 +3,12 @@
 #include "storage/ModelInFormat.h"
 #include "support/Pictures.h"
 #include "support/ViewFixture.h"
-#include "view3d/annotation/_3LabelObject.h"
 #include "view3d/material/Texture2dMapping.h"
 #include "view3d/scene/_3Transform.h"
 #include "view3d/shapes/ShapeParts.h"
 #include "view3d/shapes/_3Box.h"
 #include "view3d/shapes/_3ClippingBox.h"
+#include "view3d/shapes/_3LabelObject.h"
 #include "view3d/viewer/PickDescriptor.h"
 
 #include <thread>

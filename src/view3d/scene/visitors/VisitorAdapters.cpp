@@ -1,17 +1,30 @@
 #include "view3d/scene/visitors/VisitorAdapters.h"
 
 #include "model/AllocMain.h"
-#include "view3d/quickview/_3SkySphere.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace Yx3d {
 namespace {
+
+std::vector<const YxClass*>& correspondingObjectStandIns()
+{
+    static std::vector<const YxClass*> classes;
+    return classes;
+}
+
+bool standsForCorrespondingObject(const _3Object& node)
+{
+    return std::ranges::any_of(correspondingObjectStandIns(),
+                               [&](const YxClass* type) { return node.getClassType()->isDerivedFrom(type); });
+}
 
 /// Null unless the node stands for something in the model's own tree.
 SmartPtr<Yx::Object> modelObjectOf(_3Object& node)
 {
     SmartPtr<Yx::Object> object = node.isInMainTree() ? &node : node.getCorrespondingYXObject().get();
-    // A panorama stands for its scan, even while it counts as part of the main tree.
-    if (object == &node && isA<_3SkySphere>(&node))
+    if (object == &node && standsForCorrespondingObject(node))
         object = node.getCorrespondingYXObject();
     if (!object || (isA<_3Object>(object) && node.isIn3Tree()) || !object->isPartOfMainTree())
         return nullptr;
@@ -19,6 +32,11 @@ SmartPtr<Yx::Object> modelObjectOf(_3Object& node)
 }
 
 } // namespace
+
+void registerCorrespondingObjectStandIn(const YxClass* nodeClass)
+{
+    correspondingObjectStandIns().push_back(nodeClass);
+}
 
 ObjectVisitorAdapter::ObjectVisitorAdapter(Yx::ObjectVisitor& inner)
     : GeneralVisitor(inner.firstLevel, inner.maxLevel), m_inner(inner)

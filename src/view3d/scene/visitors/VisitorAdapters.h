@@ -4,6 +4,11 @@
 
 namespace Yx3d {
 
+/// Lets the nodes of a class, and of those derived from it, stand for the object that they correspond to even while
+/// they count as part of the model's own tree, as a scan's panorama stands for its scan. The folder of such a class
+/// registers it while the library loads; from then on the list is only read.
+void registerCorrespondingObjectStandIn(const YxClass* nodeClass);
+
 /// Lets a visitor of data-model objects walk the nodes of a scene, on its own levels.
 class ObjectVisitorAdapter : public _3ObjectVisitor {
 public:

@@ -1,4 +1,4 @@
-#include "view3d/viewer/PointSetPhotographer.h"
+#include "view3d/embed/PointSetPhotographer.h"
 
 #include "points/PlyFile.h"
 #include "points/scan/ScanImport.h"

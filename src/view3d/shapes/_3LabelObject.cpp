@@ -1,11 +1,11 @@
-#include "view3d/annotation/_3LabelObject.h"
+#include "view3d/shapes/_3LabelObject.h"
 
 #include "Renderer3D/Draw3dInfo.h"
 #include "model/AllocMain.h"
-#include "view3d/annotation/_3DrawLabelObjects.h"
 #include "view3d/scene/_3Models.h"
 #include "view3d/scene/_3Root.h"
 #include "view3d/shapes/ShapeParts.h"
+#include "view3d/shapes/_3DrawLabelObjects.h"
 #include "view3d/viewer/OglViewer.h"
 
 namespace Yx3d {

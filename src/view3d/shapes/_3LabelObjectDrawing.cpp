@@ -3,8 +3,8 @@
 #include "Renderer3D/Draw3dInfo.h"
 #include "Renderer3D/GlScopes.h"
 #include "Renderer3D/RenderScopes.h"
-#include "view3d/annotation/_3LabelObject.h"
 #include "view3d/camera/Camera.h"
+#include "view3d/shapes/_3LabelObject.h"
 #include "view3d/viewer/OglViewer.h"
 #include "window/Surface.h"
 

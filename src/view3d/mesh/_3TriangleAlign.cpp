@@ -1,4 +1,4 @@
-#include "view3d/interaction/_3TriangleAlign.h"
+#include "view3d/mesh/_3TriangleAlign.h"
 
 #include "Renderer3D/Draw3dInfo.h"
 #include "Renderer3D/RenderModes.h"

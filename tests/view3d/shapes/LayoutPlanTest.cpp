@@ -3,7 +3,7 @@
 #include "model/Shapes.h"
 #include "support/TempFolder.h"
 #include "support/ViewFixture.h"
-#include "view3d/material/_3LayoutPlan.h"
+#include "view3d/shapes/_3LayoutPlan.h"
 
 namespace Yx3d {
 namespace {

@@ -7,7 +7,7 @@
 #include "model/Shapes.h"
 #include "storage/Bitmap.h"
 #include "view3d/Strings.h"
-#include "view3d/material/_3LayoutPlan.h"
+#include "view3d/shapes/_3LayoutPlan.h"
 
 #include <epoxy/gl.h>
 

@@ -1,4 +1,4 @@
-#include "view3d/interaction/_3LegacyManipulator.h"
+#include "view3d/scene/_3LegacyManipulator.h"
 
 #include "Renderer3D/BaseShaderProgram.h"
 #include "Renderer3D/Draw3dInfo.h"

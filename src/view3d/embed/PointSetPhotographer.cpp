@@ -1,4 +1,4 @@
-#include "view3d/viewer/PointSetPhotographer.h"
+#include "view3d/embed/PointSetPhotographer.h"
 
 #include "Renderer3D/Draw3dInfo.h"
 #include "base/Log.h"

@@ -5,8 +5,8 @@
 #include "points/scan/FilterStray.h"
 #include "points/scan/PtSetObject.h"
 #include "view3d/Strings.h"
-#include "view3d/fitting/_3MeshFit.h"
 #include "view3d/mesh/_3Mesh.h"
+#include "view3d/mesh/_3MeshFit.h"
 #include "view3d/scene/_3Transform.h"
 
 // A large selection is meshed in tiles, each a fit of its own.

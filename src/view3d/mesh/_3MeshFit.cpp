@@ -1,4 +1,4 @@
-#include "view3d/fitting/_3MeshFit.h"
+#include "view3d/mesh/_3MeshFit.h"
 
 #include "model/AllocMain.h"
 #include "model/Functors.h"

@@ -7,10 +7,10 @@
 #include "storage/ModelStorage.h"
 #include "storage/StgFile.h"
 #include "support/TempFolder.h"
-#include "view3d/fitting/_3MeshFit.h"
 #include "view3d/material/_3Appearance.h"
 #include "view3d/mesh/GridScan.h"
 #include "view3d/mesh/MeshFixture.h"
+#include "view3d/mesh/_3MeshFit.h"
 #include "view3d/scene/_3GeoContainer.h"
 #include "view3d/scene/_3Transform.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "view3d/annotation/_3LabelObject.h"
+#include "view3d/shapes/_3LabelObject.h"
 
 namespace Yx3d {
 

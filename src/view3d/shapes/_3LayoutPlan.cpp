@@ -1,4 +1,4 @@
-#include "view3d/material/_3LayoutPlan.h"
+#include "view3d/shapes/_3LayoutPlan.h"
 
 #include "Renderer3D/Draw3dInfo.h"
 #include "model/AllocMain.h"

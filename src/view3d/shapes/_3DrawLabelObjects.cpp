@@ -1,4 +1,4 @@
-#include "view3d/annotation/_3DrawLabelObjects.h"
+#include "view3d/shapes/_3DrawLabelObjects.h"
 
 #include "Renderer3D/Draw3dInfo.h"
 #include "model/AllocMain.h"
