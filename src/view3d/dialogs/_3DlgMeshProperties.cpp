@@ -10,11 +10,9 @@
 
 #include <QComboBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace Yx3d {
 
@@ -119,46 +117,8 @@ void DlgLOD_3Mesh::getValues()
 }
 
 _3DlgMeshProperties::_3DlgMeshProperties()
-    : DlgWindow("Properties"), m_sheet(new Yx::PropertySheet(this)), m_general(new _3DlgMeshProps),
-      m_mesh(new DlgLOD_3Mesh)
-{
-    m_sheet->setObjectName("IDC_3MESHPROPSHEET_AREA");
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_sheet);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(addCommonButton(this, "IDC_GET_3D", "Get"));
-    buttons->addWidget(addCommonButton(this, "IDC_SET_3D", "Apply"));
-    buttons->addWidget(addCommonButton(this, "IDOK", "OK"));
-    buttons->addWidget(addCommonButton(this, "IDCANCEL", "Cancel"));
-    layout->addLayout(buttons);
-}
-
-bool _3DlgMeshProperties::onInitDialog()
-{
-    {
-        const Yx::AllocMain lock;
-        m_general->setObject(getObject());
-        m_mesh->setObject(getObject());
-    }
-    m_sheet->addPage(m_general);
-    m_sheet->addPage(m_mesh);
-    for (Yx::PropBase* page : m_sheet->pages())
-        page->ensureInitialised();
-    m_sheet->setCurrentIndex(0);
-    getValues();
-    return true;
-}
-
-void _3DlgMeshProperties::getValues()
-{
-    m_general->getValues();
-    m_mesh->getValues();
-}
-
-void _3DlgMeshProperties::setValues()
-{
-    m_general->setValues();
-    m_mesh->setValues();
-}
+    : SheetDlgWindow("Properties", "IDC_3MESHPROPSHEET_AREA"), m_general(addPage(new _3DlgMeshProps)),
+      m_mesh(addPage(new DlgLOD_3Mesh))
+{}
 
 } // namespace Yx3d

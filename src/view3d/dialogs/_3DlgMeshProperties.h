@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/DlgWindow.h"
 #include "ui/PropBase.h"
+#include "ui/SheetDlgWindow.h"
 
 namespace Yx3d {
 
@@ -41,22 +41,15 @@ private:
 };
 
 /// "Properties" of a mesh and of most drawn objects: the general page and the mesh page. UI thread.
-class _3DlgMeshProperties : public Yx::DlgWindow {
-    KW_CLASS(_3DlgMeshProperties, Yx::DlgWindow)
+class _3DlgMeshProperties : public Yx::SheetDlgWindow {
+    KW_CLASS(_3DlgMeshProperties, Yx::SheetDlgWindow)
 public:
     _3DlgMeshProperties();
-
-    void getValues() override;
-    void setValues() override;
 
     _3DlgMeshProps* getGeneralPage() const { return m_general; }
     DlgLOD_3Mesh* getMeshPage() const { return m_mesh; }
 
-protected:
-    bool onInitDialog() override;
-
 private:
-    Yx::PropertySheet* m_sheet;
     _3DlgMeshProps* m_general;
     DlgLOD_3Mesh* m_mesh;
 };

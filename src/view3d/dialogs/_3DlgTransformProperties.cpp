@@ -10,11 +10,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace Yx3d {
 namespace {
@@ -106,56 +104,17 @@ void _3DlgTransformProps::assignActiveLayer()
 }
 
 _3DlgTransformProperties::_3DlgTransformProperties()
-    : DlgWindow("Properties"), m_sheet(new Yx::PropertySheet(this)), m_general(new _3DlgTransformProps),
-      m_transform(new _3DlgTransform)
+    : SheetDlgWindow("Properties", "IDC_3TRANSFORMPROPSHEET_AREA"), m_transform(addPage(new _3DlgTransform)),
+      m_general(addPage(new _3DlgTransformProps, ValuesOrder::First))
 {
-    m_sheet->setObjectName("IDC_3TRANSFORMPROPSHEET_AREA");
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_sheet);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(addCommonButton(this, "IDC_GET_3D", "Get"));
-    buttons->addWidget(addCommonButton(this, "IDC_SET_3D", "Apply"));
-    buttons->addWidget(addCommonButton(this, "IDOK", "OK"));
-    QPushButton* initial = Yx::addButton(this, "IDC_INITIAL_3D", "Initial");
+    QPushButton* initial = addButtonBeforeCancel("IDC_INITIAL_3D", "Initial");
     connect(initial, &QPushButton::clicked, this, [this] { m_transform->onInitial(); });
-    buttons->addWidget(initial);
-    buttons->addWidget(addCommonButton(this, "IDCANCEL", "Cancel"));
-    layout->addLayout(buttons);
 }
 
 void _3DlgTransformProperties::setOption(std::string_view name, bool on)
 {
     if (name == "showScaling")
         m_transform->showScaling(on);
-}
-
-bool _3DlgTransformProperties::onInitDialog()
-{
-    {
-        const Yx::AllocMain lock;
-        m_general->setObject(getObject());
-        m_transform->setObject(getObject());
-    }
-    m_sheet->addPage(m_transform);
-    m_sheet->addPage(m_general);
-    // The pages exist as windows once each has been shown.
-    for (Yx::PropBase* page : m_sheet->pages())
-        page->ensureInitialised();
-    m_sheet->setCurrentIndex(0);
-    getValues();
-    return true;
-}
-
-void _3DlgTransformProperties::getValues()
-{
-    m_general->getValues();
-    m_transform->getValues();
-}
-
-void _3DlgTransformProperties::setValues()
-{
-    m_general->setValues();
-    m_transform->setValues();
 }
 
 } // namespace Yx3d

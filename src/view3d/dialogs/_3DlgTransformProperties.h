@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/DlgWindow.h"
 #include "ui/PropBase.h"
+#include "ui/SheetDlgWindow.h"
 
 class QComboBox;
 
@@ -31,26 +31,20 @@ private:
 };
 
 /// "Properties" of a transform node: the transformation page and the general page. UI thread.
-class _3DlgTransformProperties : public Yx::DlgWindow {
-    KW_CLASS(_3DlgTransformProperties, Yx::DlgWindow)
+class _3DlgTransformProperties : public Yx::SheetDlgWindow {
+    KW_CLASS(_3DlgTransformProperties, Yx::SheetDlgWindow)
 public:
     _3DlgTransformProperties();
 
     /// "showScaling": whether the page shows the scale row; a camera has none.
     void setOption(std::string_view name, bool on) override;
-    void getValues() override;
-    void setValues() override;
 
     _3DlgTransform* getTransformPage() const { return m_transform; }
     _3DlgTransformProps* getGeneralPage() const { return m_general; }
 
-protected:
-    bool onInitDialog() override;
-
 private:
-    Yx::PropertySheet* m_sheet;
-    _3DlgTransformProps* m_general;
     _3DlgTransform* m_transform;
+    _3DlgTransformProps* m_general;
 };
 
 } // namespace Yx3d
