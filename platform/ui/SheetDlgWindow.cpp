@@ -9,17 +9,12 @@
 namespace Yx {
 
 SheetDlgWindow::SheetDlgWindow(const QString& caption, const char* sheetId, PageWindows windows, PropertySheet* sheet)
-    : DlgWindow(caption), m_sheet(sheet ? sheet : new PropertySheet(this)), m_buttons(new QHBoxLayout),
-      m_pageWindows(windows)
+    : DlgWindow(caption), m_sheet(sheet ? sheet : new PropertySheet(this)),
+      m_buttons(addButtonRow({GetButton, ApplyButton, OkButton, CancelButton})), m_pageWindows(windows)
 {
     m_sheet->setObjectName(sheetId);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_sheet);
-    m_buttons->addWidget(addCommonButton(this, "IDC_GET_3D", "Get"));
-    m_buttons->addWidget(addCommonButton(this, "IDC_SET_3D", "Apply"));
-    m_buttons->addWidget(addCommonButton(this, "IDOK", "OK"));
-    m_cancel = addCommonButton(this, "IDCANCEL", "Cancel");
-    m_buttons->addWidget(m_cancel);
     layout->addLayout(m_buttons);
 }
 
@@ -35,11 +30,12 @@ void SheetDlgWindow::registerPage(PropBase* page, ValuesOrder order)
         m_valuesOrder.push_back(page);
 }
 
-QPushButton* SheetDlgWindow::addButtonBeforeCancel(const char* id, const QString& text)
+QPushButton* SheetDlgWindow::addButtonBeforeCancel(CommonButton button)
 {
-    QPushButton* button = addCommonButton(this, id, text);
-    m_buttons->insertWidget(m_buttons->indexOf(m_cancel), button);
-    return button;
+    QPushButton* made = addCommonButton(this, button.id, button.text);
+    // "Cancel" ends the row.
+    m_buttons->insertWidget(m_buttons->count() - 1, made);
+    return made;
 }
 
 bool SheetDlgWindow::onInitDialog()

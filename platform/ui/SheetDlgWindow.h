@@ -38,7 +38,7 @@ protected:
         return page;
     }
     /// A button of the dialog's own, put between "OK" and "Cancel".
-    QPushButton* addButtonBeforeCancel(const char* id, const QString& text);
+    QPushButton* addButtonBeforeCancel(CommonButton button);
 
     /// Binds every page to the object, gives the sheet the pages that it takes, shows the first and reads the object.
     bool onInitDialog() override;
@@ -52,7 +52,6 @@ private:
 
     PropertySheet* m_sheet;
     QHBoxLayout* m_buttons;
-    QPushButton* m_cancel;
     const PageWindows m_pageWindows;
     std::vector<PropBase*> m_tabOrder;
     std::vector<PropBase*> m_valuesOrder;

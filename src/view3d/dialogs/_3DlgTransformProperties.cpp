@@ -107,7 +107,7 @@ _3DlgTransformProperties::_3DlgTransformProperties()
     : SheetDlgWindow("Properties", "IDC_3TRANSFORMPROPSHEET_AREA"), m_transform(addPage(new _3DlgTransform)),
       m_general(addPage(new _3DlgTransformProps, ValuesOrder::First))
 {
-    QPushButton* initial = addButtonBeforeCancel("IDC_INITIAL_3D", "Initial");
+    QPushButton* initial = addButtonBeforeCancel(Yx::InitialButton);
     connect(initial, &QPushButton::clicked, this, [this] { m_transform->onInitial(); });
 }
 
