@@ -35,6 +35,12 @@ void PropBase::showEvent(QShowEvent* event)
     ensureInitialised();
 }
 
+void PropBase::pushValues()
+{
+    const PushingValues pushing(*this);
+    exchange(false);
+}
+
 void PropBase::enableAllChildCtrl(bool enabled)
 {
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))

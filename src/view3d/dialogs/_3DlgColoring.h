@@ -38,7 +38,7 @@ private:
     /// The reference entries after "Default", in their order.
     std::vector<SmartPtr<_3Object>> listedObjects(_3Root& root) const;
     void enableOriginAndRanges(bool custom);
-    void pushValues();
+    void fillShownControls();
     void highlight(QWidget* field);
 
     int m_discrete = 0, m_blendPointColor = 0, m_increments = 2;

@@ -113,7 +113,7 @@ void _3DlgScanPointsSettings::buildControls()
             [this] { excludeEachOther(m_gapFilling, m_clearView); });
     for (const char* id : {"IDC_MOVEMENT_QUALITY", "IDC_TRANSPARENCY"})
         connect(control<QSlider>(id), &QSlider::valueChanged, this, [this] {
-            if (!m_pushing && m_autoApply && isWindowCreated())
+            if (!isPushing() && m_autoApply && isWindowCreated())
                 applyNow();
         });
     connect(autoApply, &QCheckBox::clicked, this, [this] { applyNow(); });
@@ -261,13 +261,6 @@ void _3DlgScanPointsSettings::setValues()
         writeAppSetting(Yx::AppInterface::ClearView, m_clearView);
     }
     view->update(true);
-}
-
-void _3DlgScanPointsSettings::pushValues()
-{
-    m_pushing = true;
-    exchange(false);
-    m_pushing = false;
 }
 
 void _3DlgScanPointsSettings::applyNow()

@@ -37,14 +37,11 @@ protected:
 private:
     void buildControls();
     void excludeEachOther(int& clicked, int& other);
-    /// Values to controls, without taking the sliders' moves for the user's.
-    void pushValues();
 
     ScanPointSettings m_initialSettings;
     int m_autoApply = 1;
     int m_transparencyPosition = 0, m_qualityPosition = 0;
     int m_clearView = 0, m_gapFilling = 0, m_supersampling = 0;
-    bool m_pushing = false;
 };
 
 } // namespace Yx3d

@@ -75,7 +75,7 @@ void _3DlgScanPointsSize::buildControls()
     connect(control<QRadioButton>("IDC_ADAPTIVE_OPTN"), &QRadioButton::clicked, this,
             [this] { chooseMode(PointSizeMode::Physical); });
     connect(control<QSlider>("IDC_PTSIZE_SLIDER"), &QSlider::valueChanged, this, [this] {
-        if (!m_pushing && isWindowCreated())
+        if (!isPushing() && isWindowCreated())
             onSlider();
     });
     connect(control<QComboBox>("IDC_SCANCOLORCOMBO"), &QComboBox::activated, this, [this] {
@@ -107,13 +107,6 @@ void _3DlgScanPointsSize::doDataExchange(Yx::DataExchange& exchange)
     exchange.check(control<QCheckBox>("IDC_AUTOAPPLY_3D"), m_autoApply);
 }
 
-void _3DlgScanPointsSize::pushValues()
-{
-    m_pushing = true;
-    exchange(false);
-    m_pushing = false;
-}
-
 bool _3DlgScanPointsSize::onInitDialog()
 {
     QStringList entries;
@@ -140,7 +133,7 @@ bool _3DlgScanPointsSize::onInitDialog()
 void _3DlgScanPointsSize::updateSizeControls(bool adaptive, bool setUpRange)
 {
     auto* slider = control<QSlider>("IDC_PTSIZE_SLIDER");
-    m_pushing = true;
+    const PushingValues pushing(*this);
     if (adaptive) {
         m_sizeText = String::printf("%.2f", smallLengthConverter().convert(double(m_adaptiveSize), 2u));
         m_unitText = smallLengthConverter().getUnitAbbrev(true);
@@ -157,7 +150,6 @@ void _3DlgScanPointsSize::updateSizeControls(bool adaptive, bool setUpRange)
     }
     if (setUpRange)
         slider->setValue(m_sliderPosition);
-    m_pushing = false;
 }
 
 void _3DlgScanPointsSize::chooseMode(PointSizeMode mode)
@@ -289,7 +281,7 @@ _3DlgShading::_3DlgShading() : PropBase("Shading")
     layout->addWidget(group);
     layout->addStretch();
     connect(control<QSlider>("IDC_OCCLUSION_STRENGTH"), &QSlider::valueChanged, this, [this] {
-        if (!m_pushing && isWindowCreated())
+        if (!isPushing() && isWindowCreated())
             setValues();
     });
 }
@@ -305,9 +297,10 @@ void _3DlgShading::doDataExchange(Yx::DataExchange& exchange)
 
 bool _3DlgShading::onInitDialog()
 {
-    m_pushing = true;
-    Yx::setSliderRange(control<QSlider>("IDC_OCCLUSION_STRENGTH"), 1, 5, 1, 1);
-    m_pushing = false;
+    {
+        const PushingValues pushing(*this);
+        Yx::setSliderRange(control<QSlider>("IDC_OCCLUSION_STRENGTH"), 1, 5, 1, 1);
+    }
     getValues();
     return true;
 }
@@ -324,11 +317,8 @@ void _3DlgShading::getValues()
                     : !parts.drawInfo->getApplyOcclusionToPoints() ? Meshes
                                                                    : Both;
     }
-    if (isWindowCreated()) {
-        m_pushing = true;
-        exchange(false);
-        m_pushing = false;
-    }
+    if (isWindowCreated())
+        pushValues();
 }
 
 void _3DlgShading::setValues()
@@ -344,11 +334,8 @@ void _3DlgShading::setValues()
         parts.drawInfo->setApplyOcclusionToMeshes(m_applyTo != Points);
         parts.drawInfo->setApplyOcclusionToPoints(m_applyTo != Meshes);
     }
-    if (isWindowCreated()) {
-        m_pushing = true;
-        exchange(false);
-        m_pushing = false;
-    }
+    if (isWindowCreated())
+        pushValues();
     parts.view->update(true);
 }
 

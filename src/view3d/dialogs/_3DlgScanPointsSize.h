@@ -29,7 +29,6 @@ private:
     void buildControls();
     void chooseMode(PointSizeMode mode);
     void onSlider();
-    void pushValues();
 
     int m_sizeMode = int(PointSizeMode::Physical);
     float m_adaptiveSize = 0.001f;
@@ -37,7 +36,6 @@ private:
     ScanPointSettings m_initialSettings;
     int m_autoApply = 1, m_sliderPosition = 0, m_colorEntry = 0;
     String m_sizeText, m_unitText;
-    bool m_pushing = false;
 };
 
 /// The "Shading" page: how strong the occlusion shading of the bound root's view is, and what it darkens.
@@ -59,7 +57,6 @@ protected:
 private:
     int m_strength = 3;
     int m_applyTo = Both;
-    bool m_pushing = false;
 };
 
 } // namespace Yx3d
