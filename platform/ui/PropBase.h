@@ -40,6 +40,8 @@ public:
     /// Sends the page's attribute writes.
     Observer* getObserver() const { return m_observer.get(); }
 
+    /// `setValues` as auto-apply runs it: a field that holds no number leaves the object as it was.
+    void applyNow();
     /// Fills the controls from the values, as the page's own change.
     void pushValues();
     /// Whether a control changes because the page fills it, not because the user moved it: a handler that applies

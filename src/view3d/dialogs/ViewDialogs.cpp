@@ -3,6 +3,8 @@
 #include "Renderer3D/Draw3dInfo.h"
 #include "model/BaseViewer.h"
 #include "ui/Widgets.h"
+#include "view3d/scene/_3ModelContext.h"
+#include "view3d/scene/_3Models.h"
 #include "view3d/scene/_3Root.h"
 #include "view3d/viewer/OglViewer.h"
 
@@ -38,6 +40,16 @@ ViewParts::ViewParts(SmartPtr<OglViewer> ofView) : view(std::move(ofView))
 SmartPtr<OglViewer> currentView()
 {
     return OglViewer::of(Yx::BaseViewer::getActiveViewer().get());
+}
+
+bool restoreScanPointSettings(const ScanPointSettings& settings)
+{
+    const auto view = currentView();
+    const auto context = _3Models::context();
+    if (!view || !context)
+        return false;
+    context->setScanPointSettings(view.get(), settings);
+    return true;
 }
 
 QColor toQColor(const Vec3f& rgb)

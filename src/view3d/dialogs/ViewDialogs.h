@@ -17,6 +17,7 @@ class _3Root;
 class Draw3dInfo;
 class OglViewer;
 class iRender3D;
+struct ScanPointSettings;
 
 // What the pages of a view's properties share. UI thread.
 
@@ -35,6 +36,9 @@ struct ViewParts {
 
 /// The view of the host's current viewer; null when that is no 3D view.
 SmartPtr<OglViewer> currentView();
+
+/// Gives the current view those scan point settings; false when there is no such view.
+bool restoreScanPointSettings(const ScanPointSettings& settings);
 
 /// Writes a setting of the application with the null sender under the locks of all models, with a held model lock
 /// given up meanwhile.

@@ -146,14 +146,6 @@ void _3DlgColoring::showEvent(QShowEvent* event)
     PropBase::showEvent(event);
 }
 
-void _3DlgColoring::applyNow()
-{
-    try {
-        setValues();
-    } catch (const Yx::Exception_StringIsInvalidNumber&) {
-    }
-}
-
 void _3DlgColoring::highlight(QWidget* field)
 {
     if (m_highlighted)

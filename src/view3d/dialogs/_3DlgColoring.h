@@ -19,8 +19,6 @@ public:
 
     void getValues() override;
     void setValues() override;
-    /// `setValues`, dropping a text that is no number.
-    void applyNow();
     void restoreInitial() override;
     /// A range edit lost the focus: only the ranges are written.
     void applyRanges();

@@ -263,22 +263,10 @@ void _3DlgScanPointsSettings::setValues()
     view->update(true);
 }
 
-void _3DlgScanPointsSettings::applyNow()
-{
-    try {
-        setValues();
-    } catch (const Yx::Exception_StringIsInvalidNumber&) {
-    }
-}
-
 void _3DlgScanPointsSettings::restoreInitial()
 {
-    const auto view = currentView();
-    const auto context = _3Models::context();
-    if (!isWindowCreated() || !view || !context)
-        return;
-    context->setScanPointSettings(view.get(), m_initialSettings);
-    getValues();
+    if (isWindowCreated() && restoreScanPointSettings(m_initialSettings))
+        getValues();
 }
 
 } // namespace Yx3d

@@ -21,8 +21,6 @@ public:
     void getValues() override;
     void setValues() override;
     void restoreInitial() override;
-    /// `setValues`, dropping a text that is no number.
-    void applyNow();
 
     /// The slider laws, both ways.
     static int movingPointCount(int position) { return int(qualityBase * std::exp2(position)); }

@@ -241,22 +241,10 @@ void _3DlgScanPointsSize::setValues()
     view->update(true);
 }
 
-void _3DlgScanPointsSize::applyNow()
-{
-    try {
-        setValues();
-    } catch (const Yx::Exception_StringIsInvalidNumber&) {
-    }
-}
-
 void _3DlgScanPointsSize::restoreInitial()
 {
-    const auto view = currentView();
-    const auto context = _3Models::context();
-    if (!isWindowCreated() || !view || !context)
-        return;
-    context->setScanPointSettings(view.get(), m_initialSettings);
-    getValues();
+    if (isWindowCreated() && restoreScanPointSettings(m_initialSettings))
+        getValues();
 }
 
 _3DlgShading::_3DlgShading() : PropBase("Shading")

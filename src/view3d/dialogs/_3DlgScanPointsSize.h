@@ -15,8 +15,6 @@ public:
     void getValues() override;
     void setValues() override;
     void restoreInitial() override;
-    /// `setValues`, dropping a text that is no number.
-    void applyNow();
 
     /// Fills the value box, the unit and the slider from the size of that mode, and its range when asked to.
     void updateSizeControls(bool adaptive, bool setUpRange);
