@@ -2,26 +2,18 @@
 
 #include "ui/PropBase.h"
 #include "ui/SheetDlgWindow.h"
+#include "view3d/dialogs/NameLayerPage.h"
 
 namespace Yx3d {
 
 /// The "General" page of a scene object: its name and its layer. UI thread.
-class _3DlgMeshProps : public Yx::PropBase {
-    KW_CLASS(_3DlgMeshProps, Yx::PropBase)
+class _3DlgMeshProps : public NameLayerPage {
+    KW_CLASS(_3DlgMeshProps, NameLayerPage)
 public:
     _3DlgMeshProps();
 
     void getValues() override;
     void setValues() override;
-    /// "Select active layer".
-    void assignActiveLayer();
-
-protected:
-    bool onInitDialog() override;
-    void doDataExchange(Yx::DataExchange& exchange) override;
-
-private:
-    Yx::String m_name;
 };
 
 /// The "Mesh" page: how many triangles and vertices a mesh has. Nothing on it is written back. UI thread.

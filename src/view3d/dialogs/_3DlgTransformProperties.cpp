@@ -8,10 +8,7 @@
 #include "view3d/scene/_3Transform.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QGridLayout>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 
 namespace Yx3d {
@@ -33,34 +30,16 @@ private:
 
 } // namespace
 
-_3DlgTransformProps::_3DlgTransformProps() : PropBase("General")
+_3DlgTransformProps::_3DlgTransformProps() : NameLayerPage("IDC_EDIT_GENERALEXT_NAME_3D", "IDC_ASSIGNACTIVE3LAYER")
 {
-    auto* grid = new QGridLayout(this);
-    grid->addWidget(Yx::addLabel(this, nullptr, "Name:"), 0, 0);
-    grid->addWidget(Yx::addEdit(this, "IDC_EDIT_GENERALEXT_NAME_3D"), 0, 1, 1, 2);
-    grid->addWidget(Yx::addLabel(this, nullptr, "Layer:"), 1, 0);
-    QComboBox* layer = Yx::addCombo(this, "IDC_LAYER3COMBO");
-    // A typed name makes a new layer.
-    layer->setEditable(true);
-    layer->setInsertPolicy(QComboBox::NoInsert);
-    grid->addWidget(layer, 1, 1);
-    QPushButton* active = Yx::addButton(this, "IDC_ASSIGNACTIVE3LAYER", "Select active layer");
-    connect(active, &QPushButton::clicked, this, [this] { assignActiveLayer(); });
-    grid->addWidget(active, 1, 2);
-    grid->addWidget(Yx::addCheck(this, "IDC_ASSIGNTOCHILDRENCHECK_3D", "Assign layer to all contained objects"), 2, 0,
-                    1, 3);
+    grid()->addWidget(Yx::addCheck(this, "IDC_ASSIGNTOCHILDRENCHECK_3D", "Assign layer to all contained objects"), 2, 0,
+                      1, 3);
 }
 
 void _3DlgTransformProps::doDataExchange(Yx::DataExchange& exchange)
 {
-    exchange.text(control<QLineEdit>("IDC_EDIT_GENERALEXT_NAME_3D"), m_name);
+    NameLayerPage::doDataExchange(exchange);
     exchange.check(control<QCheckBox>("IDC_ASSIGNTOCHILDRENCHECK_3D"), m_assignToChildren);
-}
-
-bool _3DlgTransformProps::onInitDialog()
-{
-    getValues();
-    return true;
 }
 
 void _3DlgTransformProps::getValues()
@@ -69,9 +48,7 @@ void _3DlgTransformProps::getValues()
     const auto transform = dynamicCast<_3Transform>(getObject());
     if (!transform || !isWindowCreated())
         return;
-    m_name = transform->getName();
-    if (LayerChoice::fill(control<QComboBox>("IDC_LAYER3COMBO"), *transform))
-        exchange(false);
+    readNameAndLayer(*transform);
 }
 
 void _3DlgTransformProps::setValues()
@@ -80,10 +57,7 @@ void _3DlgTransformProps::setValues()
     const auto object = getObject();
     if (!object || !isWindowCreated())
         return;
-    exchange(true);
-    if (object->getName() != m_name)
-        object->set(Yx::Object::NameAttr, m_name, {.who = getObserver()});
-    const auto layer = LayerChoice::resolve(control<QComboBox>("IDC_LAYER3COMBO"), lock);
+    const auto layer = writeNameAndResolveLayer(*object, lock);
     if (!layer)
         return;
     if (isA<_3Transform>(object.get())) {
@@ -94,13 +68,6 @@ void _3DlgTransformProps::setValues()
         object->setLayer(*layer);
     }
     LayerChoice::refreshView(*object, lock);
-}
-
-void _3DlgTransformProps::assignActiveLayer()
-{
-    exchange(true);
-    LayerChoice::selectActive(control<QComboBox>("IDC_LAYER3COMBO"));
-    exchange(false);
 }
 
 _3DlgTransformProperties::_3DlgTransformProperties()

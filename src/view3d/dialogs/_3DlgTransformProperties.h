@@ -2,6 +2,7 @@
 
 #include "ui/PropBase.h"
 #include "ui/SheetDlgWindow.h"
+#include "view3d/dialogs/NameLayerPage.h"
 
 class QComboBox;
 
@@ -11,23 +12,19 @@ class _3DlgTransform;
 
 /// The "General" page of a transform node: its name and its layer, which can be given to everything below it.
 /// UI thread.
-class _3DlgTransformProps : public Yx::PropBase {
-    KW_CLASS(_3DlgTransformProps, Yx::PropBase)
+class _3DlgTransformProps : public NameLayerPage {
+    KW_CLASS(_3DlgTransformProps, NameLayerPage)
 public:
     _3DlgTransformProps();
 
     void getValues() override;
     void setValues() override;
-    /// "Select active layer".
-    void assignActiveLayer();
 
 protected:
-    bool onInitDialog() override;
     void doDataExchange(Yx::DataExchange& exchange) override;
 
 private:
     int m_assignToChildren = 0;
-    Yx::String m_name;
 };
 
 /// "Properties" of a transform node: the transformation page and the general page. UI thread.
