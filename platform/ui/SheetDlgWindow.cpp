@@ -10,7 +10,8 @@ namespace Yx {
 
 SheetDlgWindow::SheetDlgWindow(const QString& caption, const char* sheetId, PageWindows windows, PropertySheet* sheet)
     : DlgWindow(caption), m_sheet(sheet ? sheet : new PropertySheet(this)),
-      m_buttons(addButtonRow({GetButton, ApplyButton, OkButton, CancelButton})), m_pageWindows(windows)
+      m_buttons(addButtonRow({GetButton, ApplyButton, OkButton, CancelButton})),
+      m_cancel(control<QPushButton>(CancelButton.id)), m_pageWindows(windows)
 {
     m_sheet->setObjectName(sheetId);
     auto* layout = new QVBoxLayout(this);
@@ -33,8 +34,11 @@ void SheetDlgWindow::registerPage(PropBase* page, ValuesOrder order)
 QPushButton* SheetDlgWindow::addButtonBeforeCancel(CommonButton button)
 {
     QPushButton* made = addCommonButton(this, button.id, button.text);
-    // "Cancel" ends the row.
-    m_buttons->insertWidget(m_buttons->count() - 1, made);
+    const int cancelAt = m_buttons->indexOf(m_cancel);
+    // Tab goes along the row as it stands, even when pages were made before this button.
+    setTabOrder(m_buttons->itemAt(cancelAt - 1)->widget(), made);
+    setTabOrder(made, m_cancel);
+    m_buttons->insertWidget(cancelAt, made);
     return made;
 }
 

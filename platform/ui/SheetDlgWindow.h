@@ -52,6 +52,7 @@ private:
 
     PropertySheet* m_sheet;
     QHBoxLayout* m_buttons;
+    QPushButton* m_cancel;
     const PageWindows m_pageWindows;
     std::vector<PropBase*> m_tabOrder;
     std::vector<PropBase*> m_valuesOrder;
