@@ -42,14 +42,24 @@ SmartPtr<OglViewer> currentView()
     return OglViewer::of(Yx::BaseViewer::getActiveViewer().get());
 }
 
+CurrentScanPoints::CurrentScanPoints() : view(currentView()), context(_3Models::context()) {}
+
+ScanPointSettings CurrentScanPoints::get() const
+{
+    return context->getScanPointSettings(view.get());
+}
+
+void CurrentScanPoints::set(const ScanPointSettings& settings) const
+{
+    context->setScanPointSettings(view.get(), settings);
+}
+
 bool restoreScanPointSettings(const ScanPointSettings& settings)
 {
-    const auto view = currentView();
-    const auto context = _3Models::context();
-    if (!view || !context)
-        return false;
-    context->setScanPointSettings(view.get(), settings);
-    return true;
+    const CurrentScanPoints current;
+    if (current)
+        current.set(settings);
+    return bool(current);
 }
 
 QColor toQColor(const Vec3f& rgb)

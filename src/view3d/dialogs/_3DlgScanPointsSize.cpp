@@ -117,10 +117,8 @@ bool _3DlgScanPointsSize::onInitDialog()
     {
         const Yx::AllocMain lock;
         setWindowTitle(Yx::toQt(loadString(StringId::ScanPointsPage)));
-        const auto view = currentView();
-        const auto context = _3Models::context();
-        if (view && context)
-            m_initialSettings = context->getScanPointSettings(view.get());
+        if (const CurrentScanPoints current; current)
+            m_initialSettings = current.get();
         m_adaptiveSize = m_initialSettings.physicalPointSize;
         m_fixedSize = m_initialSettings.pointSize;
         m_sizeMode = int(m_initialSettings.pointSizeMode);
@@ -176,14 +174,13 @@ void _3DlgScanPointsSize::onSlider()
 
 void _3DlgScanPointsSize::getValues()
 {
-    const auto view = currentView();
-    const auto context = _3Models::context();
-    if (!isWindowCreated() || !view || !context)
+    const CurrentScanPoints current;
+    if (!isWindowCreated() || !current)
         return;
     {
         const Yx::AllocMain lock;
         exchange(true);
-        const ScanPointSettings settings = context->getScanPointSettings(view.get());
+        const ScanPointSettings settings = current.get();
         for (size_t entry = 0; entry < std::size(ColorEntries); ++entry)
             if (ColorEntries[entry].mode == settings.forcedColorMode)
                 m_colorEntry = int(entry);
@@ -204,19 +201,18 @@ void _3DlgScanPointsSize::getValues()
 
 void _3DlgScanPointsSize::setValues()
 {
-    const auto view = currentView();
-    const auto context = _3Models::context();
-    if (!isWindowCreated() || !view || !context)
+    const CurrentScanPoints current;
+    if (!isWindowCreated() || !current)
         return;
     exchange(true);
     ScanPointSettings settings;
     {
         const Yx::AllocMain lock;
-        settings = context->getScanPointSettings(view.get());
+        settings = current.get();
         const ColorEntry& entry = ColorEntries[std::clamp(m_colorEntry, 0, int(std::size(ColorEntries)) - 1)];
         if (m_colorEntry >= 0) {
             settings.forcedColorMode = entry.mode;
-            SmartPtr<_3Root> root = view->getSceneRoot();
+            SmartPtr<_3Root> root = current.view->getSceneRoot();
             if (entry.rootColorMode >= 0 && root && root->get(_3Root::ColorMode) != entry.rootColorMode)
                 root->set(_3Root::ColorMode, entry.rootColorMode, {.who = getObserver()});
         }
@@ -231,14 +227,14 @@ void _3DlgScanPointsSize::setValues()
         } else if (m_sizeMode == int(PointSizeMode::Physical)) {
             settings.physicalPointSize = m_adaptiveSize;
         }
-        context->setScanPointSettings(view.get(), settings);
+        current.set(settings);
     }
     writeAppSetting(Yx::AppInterface::PointBudget, settings.pointBudget);
     writeAppSetting(Yx::AppInterface::MinPointsPerFrame, settings.pointBudget / 10);
     writeAppSetting(Yx::AppInterface::PointSize, double(settings.pointSize));
     writeAppSetting(Yx::AppInterface::PhysicalPointSize, double(settings.physicalPointSize));
     writeAppSetting(Yx::AppInterface::PointSizeMode, m_sizeMode);
-    view->update(true);
+    current.view->update(true);
 }
 
 void _3DlgScanPointsSize::restoreInitial()
