@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/DlgMeshImport.h"
+#include "model/MeshImportDialog.h"
 #include "ui/DlgWindow.h"
 
 namespace Yx {

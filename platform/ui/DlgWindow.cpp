@@ -5,6 +5,7 @@
 #include "ui/Widgets.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QWindow>
 
@@ -144,6 +145,16 @@ QPushButton* DlgWindow::addCommonButton(QWidget* parent, const char* id, const Q
     else if (symbol == "IDCLOSE")
         connect(button, &QPushButton::clicked, this, [this] { QDialog::reject(); });
     return button;
+}
+
+QHBoxLayout* DlgWindow::addButtonRow(std::initializer_list<CommonButton> buttons, RowAlign align)
+{
+    auto* row = new QHBoxLayout;
+    if (align == RowAlign::Right)
+        row->addStretch();
+    for (const CommonButton& button : buttons)
+        row->addWidget(addCommonButton(this, button.id, button.text));
+    return row;
 }
 
 } // namespace Yx

@@ -5,9 +5,24 @@
 
 #include <QDialog>
 
+#include <initializer_list>
+
+class QHBoxLayout;
 class QPushButton;
 
 namespace Yx {
+
+/// A button of a dialog's row: its resource symbol and its text.
+struct CommonButton {
+    const char* id;
+    const char* text;
+};
+inline constexpr CommonButton GetButton{"IDC_GET_3D", "Get"};
+inline constexpr CommonButton ApplyButton{"IDC_SET_3D", "Apply"};
+inline constexpr CommonButton OkButton{"IDOK", "OK"};
+inline constexpr CommonButton CancelButton{"IDCANCEL", "Cancel"};
+inline constexpr CommonButton CloseButton{"IDCLOSE", "Close"};
+inline constexpr CommonButton InitialButton{"IDC_INITIAL_3D", "Initial"};
 
 /// A dialog window that edits one object: "Get" reads the object again (`getValues`), "Apply" writes the dialog
 /// into it (`setValues`), "OK" applies first and closes unless a field holds no number, "Cancel" closes. A modeless
@@ -45,6 +60,10 @@ public:
     /// handlers; other symbols to nothing. "OK" is the default button, which Return presses unless another button has
     /// the focus; Escape cancels.
     QPushButton* addCommonButton(QWidget* parent, const char* id, const QString& text);
+    /// Where a row of buttons stands: from the left edge, or pushed to the right one.
+    enum class RowAlign { Left, Right };
+    /// The buttons in that order, each made by `addCommonButton`; a dialog connects its own by their symbols.
+    QHBoxLayout* addButtonRow(std::initializer_list<CommonButton> buttons, RowAlign align = RowAlign::Left);
 
 protected:
     explicit DlgWindow(const QString& caption);

@@ -1,6 +1,7 @@
 #include "ui/PropBase.h"
 
 #include "model/AllocMain.h"
+#include "model/Exception.h"
 #include "ui/Controls.h"
 #include "ui/DlgWindow.h"
 
@@ -33,6 +34,20 @@ void PropBase::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     ensureInitialised();
+}
+
+void PropBase::applyNow()
+{
+    try {
+        setValues();
+    } catch (const Exception_StringIsInvalidNumber&) {
+    }
+}
+
+void PropBase::pushValues()
+{
+    const PushingValues pushing(*this);
+    exchange(false);
 }
 
 void PropBase::enableAllChildCtrl(bool enabled)

@@ -7,6 +7,8 @@
 #include <QTabWidget>
 #include <QWidget>
 
+#include <utility>
+
 namespace Yx {
 
 /// One page of a dialog's sheet, bound to the dialog's object. `onInitDialog` runs when the page is first shown,
@@ -38,7 +40,28 @@ public:
     /// Sends the page's attribute writes.
     Observer* getObserver() const { return m_observer.get(); }
 
+    /// `setValues` as auto-apply runs it: a field that holds no number leaves the object as it was.
+    void applyNow();
+    /// Fills the controls from the values, as the page's own change.
+    void pushValues();
+    /// Whether a control changes because the page fills it, not because the user moved it: a handler that applies
+    /// at once leaves such a change alone.
+    bool isPushing() const { return m_pushing; }
+
 protected:
+    /// While it lives, the page's changes to its controls are its own.
+    class PushingValues {
+    public:
+        explicit PushingValues(PropBase& page) : m_page(page), m_was(std::exchange(page.m_pushing, true)) {}
+        ~PushingValues() { m_page.m_pushing = m_was; }
+        PushingValues(const PushingValues&) = delete;
+        PushingValues& operator=(const PushingValues&) = delete;
+
+    private:
+        PropBase& m_page;
+        const bool m_was;
+    };
+
     explicit PropBase(const QString& caption);
     virtual bool onInitDialog() { return true; }
     void showEvent(QShowEvent* event) override;
@@ -48,6 +71,7 @@ private:
     SmartPtr<Object> m_object;
     const SmartPtr<Observer> m_observer = make<Observer>();
     bool m_initialised = false;
+    bool m_pushing = false;
 };
 
 /// A page that shows the name of its object, which it writes back when it changed: the first page of an object's

@@ -107,11 +107,7 @@ void DlgCreateSlicesAlongAxis::buildControls()
     grid->addWidget(Yx::addPicture(settings, "IDC_ICON_DISTANCE", "IDI_ICON_DIST_BETWEEN_BOXES"), 0, 4, 2, 1);
     layout->addWidget(settings);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(addCommonButton(this, "IDOK", "OK"));
-    buttons->addWidget(addCommonButton(this, "IDCANCEL", "Cancel"));
-    layout->addLayout(buttons);
+    layout->addLayout(addButtonRow({Yx::OkButton, Yx::CancelButton}, RowAlign::Right));
 }
 
 void DlgCreateSlicesAlongAxis::setObject(SmartPtr<Yx::Object> object)

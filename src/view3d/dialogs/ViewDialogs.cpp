@@ -3,6 +3,8 @@
 #include "Renderer3D/Draw3dInfo.h"
 #include "model/BaseViewer.h"
 #include "ui/Widgets.h"
+#include "view3d/scene/_3ModelContext.h"
+#include "view3d/scene/_3Models.h"
 #include "view3d/scene/_3Root.h"
 #include "view3d/viewer/OglViewer.h"
 
@@ -38,6 +40,26 @@ ViewParts::ViewParts(SmartPtr<OglViewer> ofView) : view(std::move(ofView))
 SmartPtr<OglViewer> currentView()
 {
     return OglViewer::of(Yx::BaseViewer::getActiveViewer().get());
+}
+
+CurrentScanPoints::CurrentScanPoints() : view(currentView()), context(_3Models::context()) {}
+
+ScanPointSettings CurrentScanPoints::get() const
+{
+    return context->getScanPointSettings(view.get());
+}
+
+void CurrentScanPoints::set(const ScanPointSettings& settings) const
+{
+    context->setScanPointSettings(view.get(), settings);
+}
+
+bool restoreScanPointSettings(const ScanPointSettings& settings)
+{
+    const CurrentScanPoints current;
+    if (current)
+        current.set(settings);
+    return bool(current);
 }
 
 QColor toQColor(const Vec3f& rgb)

@@ -3,6 +3,7 @@
 #include "model/AllocMain.h"
 #include "model/AppInterface.h"
 #include "view3d/Yx3d.h"
+#include "view3d/scene/ScanPointSettings.h"
 
 #include <QColor>
 #include <QString>
@@ -13,6 +14,7 @@ class Object;
 
 namespace Yx3d {
 
+class _3ModelContext;
 class _3Root;
 class Draw3dInfo;
 class OglViewer;
@@ -35,6 +37,21 @@ struct ViewParts {
 
 /// The view of the host's current viewer; null when that is no 3D view.
 SmartPtr<OglViewer> currentView();
+
+/// The view of the host's current viewer and the model context that keeps its scan point settings; a view that is
+/// no 3D view, or no context, makes it false.
+struct CurrentScanPoints {
+    SmartPtr<OglViewer> view;
+    SmartPtr<_3ModelContext> context;
+
+    CurrentScanPoints();
+    explicit operator bool() const { return view && context; }
+    ScanPointSettings get() const;
+    void set(const ScanPointSettings& settings) const;
+};
+
+/// Gives the current view those scan point settings; false when there is no such view.
+bool restoreScanPointSettings(const ScanPointSettings& settings);
 
 /// Writes a setting of the application with the null sender under the locks of all models, with a held model lock
 /// given up meanwhile.

@@ -10,7 +10,6 @@
 #include "view3d/dialogs/_3DlgScanPointsSettings.h"
 #include "view3d/dialogs/_3DlgScanPointsSize.h"
 
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -36,15 +35,9 @@ _3Dlg3DProperties::_3Dlg3DProperties() : DlgWindow("3D Properties")
     m_coloring = make(new _3DlgColoring);
     m_shading = make(new _3DlgShading);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(addCommonButton(this, "IDC_GET_3D", "Get"));
-    buttons->addWidget(addCommonButton(this, "IDC_SET_3D", "Apply"));
-    buttons->addWidget(addCommonButton(this, "IDOK", "OK"));
-    QPushButton* initial = addCommonButton(this, "IDC_INITIAL_3D", "Initial");
-    connect(initial, &QPushButton::clicked, this, [this] { OnInitial(); });
-    buttons->addWidget(initial);
-    buttons->addWidget(addCommonButton(this, "IDCANCEL", "Cancel"));
-    layout->addLayout(buttons);
+    layout->addLayout(
+        addButtonRow({Yx::GetButton, Yx::ApplyButton, Yx::OkButton, Yx::InitialButton, Yx::CancelButton}));
+    connect(control<QPushButton>(Yx::InitialButton.id), &QPushButton::clicked, this, [this] { OnInitial(); });
 }
 
 _3Dlg3DProperties::~_3Dlg3DProperties() = default;

@@ -10,7 +10,6 @@
 #include "view3d/viewer/OglViewer.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -63,11 +62,7 @@ _3DlgAdjustObject::_3DlgAdjustObject() : DlgWindow("Match object into points")
         ++row;
     }
     layout->addLayout(grid);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(addCommonButton(this, "IDC_SET_3D", "Apply"));
-    buttons->addWidget(addCommonButton(this, "IDOK", "OK"));
-    buttons->addWidget(addCommonButton(this, "IDCANCEL", "Cancel"));
-    layout->addLayout(buttons);
+    layout->addLayout(addButtonRow({Yx::ApplyButton, Yx::OkButton, Yx::CancelButton}));
 }
 
 void _3DlgAdjustObject::doDataExchange(Yx::DataExchange& exchange)

@@ -146,14 +146,6 @@ void _3DlgColoring::showEvent(QShowEvent* event)
     PropBase::showEvent(event);
 }
 
-void _3DlgColoring::applyNow()
-{
-    try {
-        setValues();
-    } catch (const Yx::Exception_StringIsInvalidNumber&) {
-    }
-}
-
 void _3DlgColoring::highlight(QWidget* field)
 {
     if (m_highlighted)
@@ -177,7 +169,7 @@ void _3DlgColoring::doDataExchange(Yx::DataExchange& exchange)
     exchange.combo(control<QComboBox>("IDC_COORD_COLORING_COLORMAP"), m_colormap);
 }
 
-void _3DlgColoring::pushValues()
+void _3DlgColoring::fillShownControls()
 {
     if (isWindowCreated())
         exchange(false);
@@ -279,7 +271,7 @@ void _3DlgColoring::getValues()
     for (int axis = 0; axis < 3; ++axis)
         m_customOrigin[axis] = converter.convert(origin[axis], 5u);
     enableOriginAndRanges(m_reference == int(entries.size()) - 1);
-    pushValues();
+    fillShownControls();
 }
 
 void _3DlgColoring::setValues()
@@ -355,7 +347,7 @@ void _3DlgColoring::setValues()
         colorizer->detachClippingBox();
     parts.view->setCoordinateColorizer(colorizer.get());
     enableOriginAndRanges(isCustom);
-    pushValues();
+    fillShownControls();
     parts.view->update(true);
     getValues();
 }
@@ -375,7 +367,7 @@ void _3DlgColoring::applyRanges()
             *rangeOf(coding, axis) = {lengthConverter().revert(m_ranges[2 * axis]),
                                       lengthConverter().revert(m_ranges[2 * axis + 1])};
     });
-    pushValues();
+    fillShownControls();
     parts.view->update(true);
 }
 

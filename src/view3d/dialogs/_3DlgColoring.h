@@ -19,8 +19,6 @@ public:
 
     void getValues() override;
     void setValues() override;
-    /// `setValues`, dropping a text that is no number.
-    void applyNow();
     void restoreInitial() override;
     /// A range edit lost the focus: only the ranges are written.
     void applyRanges();
@@ -38,7 +36,7 @@ private:
     /// The reference entries after "Default", in their order.
     std::vector<SmartPtr<_3Object>> listedObjects(_3Root& root) const;
     void enableOriginAndRanges(bool custom);
-    void pushValues();
+    void fillShownControls();
     void highlight(QWidget* field);
 
     int m_discrete = 0, m_blendPointColor = 0, m_increments = 2;

@@ -9,12 +9,10 @@
 #include "view3d/viewer/OglViewer.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QVBoxLayout>
 
 namespace Yx3d {
 namespace {
@@ -72,45 +70,10 @@ void _3DlgDistanceGridProps::setValues()
         view->update(true);
 }
 
+// The size page's window comes when its tab is first chosen.
 _3DlgDistanceGrid::_3DlgDistanceGrid()
-    : DlgWindow("Distance Grid"), m_sheet(new Yx::PropertySheet(this)), m_transform(new _3DlgTransform),
-      m_size(new _3DlgDistanceGridProps)
-{
-    m_sheet->setObjectName("IDC_DISTANCEGRID_PROPSHEET");
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_sheet);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(addCommonButton(this, "IDC_GET_3D", "Get"));
-    buttons->addWidget(addCommonButton(this, "IDC_SET_3D", "Apply"));
-    buttons->addWidget(addCommonButton(this, "IDOK", "OK"));
-    buttons->addWidget(addCommonButton(this, "IDCANCEL", "Cancel"));
-    layout->addLayout(buttons);
-}
-
-bool _3DlgDistanceGrid::onInitDialog()
-{
-    const Yx::AllocMain lock;
-    m_transform->setObject(getObject());
-    m_size->setObject(getObject());
-    m_sheet->addPage(m_transform);
-    m_sheet->addPage(m_size);
-    // The size page's window comes when its tab is first chosen.
-    m_transform->ensureInitialised();
-    m_sheet->setCurrentIndex(0);
-    getValues();
-    return true;
-}
-
-void _3DlgDistanceGrid::getValues()
-{
-    m_transform->getValues();
-    m_size->getValues();
-}
-
-void _3DlgDistanceGrid::setValues()
-{
-    m_transform->setValues();
-    m_size->setValues();
-}
+    : SheetDlgWindow("Distance Grid", "IDC_DISTANCEGRID_PROPSHEET", PageWindows::First),
+      m_transform(addPage(new _3DlgTransform)), m_size(addPage(new _3DlgDistanceGridProps))
+{}
 
 } // namespace Yx3d

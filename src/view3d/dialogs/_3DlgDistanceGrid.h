@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/DlgWindow.h"
 #include "ui/PropBase.h"
+#include "ui/SheetDlgWindow.h"
 
 namespace Yx3d {
 
@@ -25,23 +25,15 @@ private:
 };
 
 /// "Distance Grid": where a distance grid lies, and its size. UI thread.
-class _3DlgDistanceGrid : public Yx::DlgWindow {
-    KW_CLASS(_3DlgDistanceGrid, Yx::DlgWindow)
+class _3DlgDistanceGrid : public Yx::SheetDlgWindow {
+    KW_CLASS(_3DlgDistanceGrid, Yx::SheetDlgWindow)
 public:
     _3DlgDistanceGrid();
 
-    void getValues() override;
-    void setValues() override;
-
     _3DlgTransform* getTransformPage() const { return m_transform; }
     _3DlgDistanceGridProps* getSizePage() const { return m_size; }
-    Yx::PropertySheet* getSheet() const { return m_sheet; }
-
-protected:
-    bool onInitDialog() override;
 
 private:
-    Yx::PropertySheet* m_sheet;
     _3DlgTransform* m_transform;
     _3DlgDistanceGridProps* m_size;
 };

@@ -7,7 +7,6 @@
 #include "view3d/scene/_3Object.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -51,13 +50,7 @@ _3DlgDocumentationObject::_3DlgDocumentationObject() : DlgWindow("Documentation"
     links->setTabChangesFocus(true);
     grid->addWidget(links, 2, 0, 1, 2);
     layout->addLayout(grid);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(addCommonButton(this, "IDC_GET_3D", "Get"));
-    buttons->addWidget(addCommonButton(this, "IDC_SET_3D", "Apply"));
-    buttons->addWidget(addCommonButton(this, "IDOK", "OK"));
-    buttons->addWidget(addCommonButton(this, "IDCANCEL", "Cancel"));
-    layout->addLayout(buttons);
+    layout->addLayout(addButtonRow({Yx::GetButton, Yx::ApplyButton, Yx::OkButton, Yx::CancelButton}, RowAlign::Right));
 }
 
 void _3DlgDocumentationObject::doDataExchange(Yx::DataExchange& exchange)

@@ -550,61 +550,27 @@ void _3DlgGridDisplayOptions::setValues()
 
 // The dialog
 
-_3DlgGridProperties::_3DlgGridProperties()
-    : DlgWindow("Properties"), m_sheet(new Yx::PropertySheet(this)), m_grid(new _3DlgGrid),
-      m_transformation(new _3DlgGridTransformation), m_general(new _3DlgMeshProps),
-      m_displayOptions(new _3DlgGridDisplayOptions)
+_3DlgGridProperties::_3DlgGridProperties() : SheetDlgWindow("Properties", "IDC_PROPSHEET_AREA")
 {
-    m_sheet->setObjectName("IDC_PROPSHEET_AREA");
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_sheet);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(addCommonButton(this, "IDC_GET_3D", "Get"));
-    buttons->addWidget(addCommonButton(this, "IDC_SET_3D", "Apply"));
-    buttons->addWidget(addCommonButton(this, "IDOK", "OK"));
-    buttons->addWidget(addCommonButton(this, "IDCANCEL", "Cancel"));
-    layout->addLayout(buttons);
+    addPage(new _3DlgGrid);
+    addPage(new _3DlgGridTransformation);
+    addPage(new _3DlgGridDisplayOptions);
+    m_general = addPage(new _3DlgMeshProps, ValuesOrder::First);
 }
 
-bool _3DlgGridProperties::onInitDialog()
+bool _3DlgGridProperties::takesPage(const Yx::PropBase& page) const
 {
-    for (Yx::PropBase* page :
-         std::initializer_list<Yx::PropBase*>{m_general, m_grid, m_transformation, m_displayOptions})
-        page->setObject(getObject());
-    m_sheet->addPage(m_grid);
-    m_sheet->addPage(m_transformation);
-    m_sheet->addPage(m_displayOptions);
-    bool isDefaultGrid = false;
-    if (const auto grid = dynamicCast<_3Grid>(getObject())) {
-        const AllocScene scene(nullptr, AllocScene::getWriteContext());
-        _3Root* root = grid->find3Root();
-        isDefaultGrid = root && _3Grid::getDefaultInstance(root, false) == grid.get();
-    }
-    if (isDefaultGrid)
-        m_general->setParent(this), m_general->hide();
-    else
-        m_sheet->addPage(m_general);
-    for (Yx::PropBase* page : m_sheet->pages())
-        page->ensureInitialised();
-    m_sheet->setCurrentIndex(0);
-    getValues();
-    return true;
+    return &page != m_general || !isDefaultGrid();
 }
 
-void _3DlgGridProperties::getValues()
+bool _3DlgGridProperties::isDefaultGrid() const
 {
-    m_general->getValues();
-    m_grid->getValues();
-    m_transformation->getValues();
-    m_displayOptions->getValues();
-}
-
-void _3DlgGridProperties::setValues()
-{
-    m_general->setValues();
-    m_grid->setValues();
-    m_transformation->setValues();
-    m_displayOptions->setValues();
+    const auto grid = dynamicCast<_3Grid>(getObject());
+    if (!grid)
+        return false;
+    const AllocScene scene(nullptr, AllocScene::getWriteContext());
+    _3Root* root = grid->find3Root();
+    return root && _3Grid::getDefaultInstance(root, false) == grid.get();
 }
 
 } // namespace Yx3d

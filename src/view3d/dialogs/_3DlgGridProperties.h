@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/DlgWindow.h"
 #include "ui/PropBase.h"
+#include "ui/SheetDlgWindow.h"
 #include "view3d/Yx3d.h"
 
 #include <QColor>
@@ -96,25 +96,19 @@ protected:
 
 /// "Properties" of a grid: style and ranges, placement, what shows and, but for a view's own grid, name and layer.
 /// UI thread.
-class _3DlgGridProperties : public Yx::DlgWindow {
-    KW_CLASS(_3DlgGridProperties, Yx::DlgWindow)
+class _3DlgGridProperties : public Yx::SheetDlgWindow {
+    KW_CLASS(_3DlgGridProperties, Yx::SheetDlgWindow)
 public:
     _3DlgGridProperties();
 
-    void getValues() override;
-    void setValues() override;
-
-    Yx::PropertySheet* getSheet() const { return m_sheet; }
-
 protected:
-    bool onInitDialog() override;
+    /// A view's own grid has no name or layer of its own to edit.
+    bool takesPage(const Yx::PropBase& page) const override;
 
 private:
-    Yx::PropertySheet* m_sheet;
-    _3DlgGrid* m_grid;
-    _3DlgGridTransformation* m_transformation;
+    bool isDefaultGrid() const;
+
     _3DlgMeshProps* m_general;
-    _3DlgGridDisplayOptions* m_displayOptions;
 };
 
 } // namespace Yx3d

@@ -116,15 +116,9 @@ void _3DlgMatSettings::buildControls()
     checks->addWidget(local);
     layout->addLayout(checks);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(addCommonButton(this, "IDC_GET_3D", "Get"));
-    buttons->addWidget(addCommonButton(this, "IDC_SET_3D", "Apply"));
-    QPushButton* initial = Yx::addButton(this, "IDC_INITIAL_3D", "Initial");
-    connect(initial, &QPushButton::clicked, this, [this] { restoreInitial(); });
-    buttons->addWidget(initial);
-    buttons->addWidget(addCommonButton(this, "IDOK", "OK"));
-    buttons->addWidget(addCommonButton(this, "IDCANCEL", "Cancel"));
-    layout->addLayout(buttons);
+    layout->addLayout(
+        addButtonRow({Yx::GetButton, Yx::ApplyButton, Yx::InitialButton, Yx::OkButton, Yx::CancelButton}));
+    connect(control<QPushButton>(Yx::InitialButton.id), &QPushButton::clicked, this, [this] { restoreInitial(); });
 }
 
 void _3DlgMatSettings::doDataExchange(Yx::DataExchange& exchange)

@@ -11,7 +11,6 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -73,11 +72,7 @@ _3DlgMeshGenParams::_3DlgMeshGenParams() : DlgWindow("Mesh Generation Parameters
     second->addWidget(Yx::addLabel(removal, "IDC_UNIT_4122", "[m]"), 3, 2);
     layout->addWidget(removal);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(addCommonButton(this, "IDOK", "OK"));
-    buttons->addWidget(addCommonButton(this, "IDCANCEL", "Cancel"));
-    layout->addLayout(buttons);
+    layout->addLayout(addButtonRow({Yx::OkButton, Yx::CancelButton}, RowAlign::Right));
 }
 
 void _3DlgMeshGenParams::doDataExchange(Yx::DataExchange& exchange)
@@ -164,11 +159,7 @@ _3DlgMeshFitProperties::_3DlgMeshFitProperties() : DlgWindow("Mesh Fit Propertie
     grid->addWidget(Yx::addLabel(this, nullptr, "Number of points:"), 3, 0);
     grid->addWidget(Yx::addEdit(this, "IDC_EDIT_POINTS", true), 3, 1);
     layout->addLayout(grid);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(addCommonButton(this, "IDOK", "OK"));
-    buttons->addWidget(addCommonButton(this, "IDCANCEL", "Cancel"));
-    layout->addLayout(buttons);
+    layout->addLayout(addButtonRow({Yx::OkButton, Yx::CancelButton}, RowAlign::Right));
 }
 
 void _3DlgMeshFitProperties::doDataExchange(Yx::DataExchange& exchange)

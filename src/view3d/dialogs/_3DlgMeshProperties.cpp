@@ -8,54 +8,20 @@
 #include "view3d/mesh/_3Mesh.h"
 #include "view3d/scene/_3Geometry.h"
 
-#include <QComboBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 namespace Yx3d {
 
-_3DlgMeshProps::_3DlgMeshProps() : PropBase("General")
-{
-    auto* grid = new QGridLayout(this);
-    grid->addWidget(Yx::addLabel(this, nullptr, "Name:"), 0, 0);
-    grid->addWidget(Yx::addEdit(this, "IDC_EDIT_GENERAL_NAME_3D"), 0, 1, 1, 2);
-    grid->addWidget(Yx::addLabel(this, nullptr, "Layer:"), 1, 0);
-    QComboBox* layer = Yx::addCombo(this, "IDC_LAYER3COMBO");
-    // A typed name makes a new layer.
-    layer->setEditable(true);
-    layer->setInsertPolicy(QComboBox::NoInsert);
-    grid->addWidget(layer, 1, 1);
-    QPushButton* active = Yx::addButton(this, "IDC_ASSIGNLAYERTOMESH", "Select active layer");
-    connect(active, &QPushButton::clicked, this, [this] { assignActiveLayer(); });
-    grid->addWidget(active, 1, 2);
-}
-
-void _3DlgMeshProps::doDataExchange(Yx::DataExchange& exchange)
-{
-    exchange.text(control<QLineEdit>("IDC_EDIT_GENERAL_NAME_3D"), m_name);
-}
-
-bool _3DlgMeshProps::onInitDialog()
-{
-    getValues();
-    return true;
-}
+_3DlgMeshProps::_3DlgMeshProps() : NameLayerPage("IDC_EDIT_GENERAL_NAME_3D", "IDC_ASSIGNLAYERTOMESH") {}
 
 void _3DlgMeshProps::getValues()
 {
     if (!isWindowCreated())
         return;
     const Yx::AllocMain lock;
-    const auto node = dynamicCast<_3Object>(getObject());
-    if (!node)
-        return;
-    m_name = node->getName();
-    if (LayerChoice::fill(control<QComboBox>("IDC_LAYER3COMBO"), *node))
-        exchange(false);
+    if (const auto node = dynamicCast<_3Object>(getObject()))
+        readNameAndLayer(*node);
 }
 
 void _3DlgMeshProps::setValues()
@@ -64,20 +30,10 @@ void _3DlgMeshProps::setValues()
     const auto node = dynamicCast<_3Object>(getObject());
     if (!isWindowCreated() || !node)
         return;
-    exchange(true);
-    if (node->getName() != m_name)
-        node->set(Yx::Object::NameAttr, m_name, {.who = getObserver()});
-    if (const auto layer = LayerChoice::resolve(control<QComboBox>("IDC_LAYER3COMBO"), lock)) {
+    if (const auto layer = writeNameAndResolveLayer(*node, lock)) {
         node->setLayer(*layer);
         LayerChoice::refreshView(*node, lock);
     }
-}
-
-void _3DlgMeshProps::assignActiveLayer()
-{
-    exchange(true);
-    LayerChoice::selectActive(control<QComboBox>("IDC_LAYER3COMBO"));
-    exchange(false);
 }
 
 DlgLOD_3Mesh::DlgLOD_3Mesh() : PropBase("Mesh")
@@ -119,46 +75,8 @@ void DlgLOD_3Mesh::getValues()
 }
 
 _3DlgMeshProperties::_3DlgMeshProperties()
-    : DlgWindow("Properties"), m_sheet(new Yx::PropertySheet(this)), m_general(new _3DlgMeshProps),
-      m_mesh(new DlgLOD_3Mesh)
-{
-    m_sheet->setObjectName("IDC_3MESHPROPSHEET_AREA");
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_sheet);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(addCommonButton(this, "IDC_GET_3D", "Get"));
-    buttons->addWidget(addCommonButton(this, "IDC_SET_3D", "Apply"));
-    buttons->addWidget(addCommonButton(this, "IDOK", "OK"));
-    buttons->addWidget(addCommonButton(this, "IDCANCEL", "Cancel"));
-    layout->addLayout(buttons);
-}
-
-bool _3DlgMeshProperties::onInitDialog()
-{
-    {
-        const Yx::AllocMain lock;
-        m_general->setObject(getObject());
-        m_mesh->setObject(getObject());
-    }
-    m_sheet->addPage(m_general);
-    m_sheet->addPage(m_mesh);
-    for (Yx::PropBase* page : m_sheet->pages())
-        page->ensureInitialised();
-    m_sheet->setCurrentIndex(0);
-    getValues();
-    return true;
-}
-
-void _3DlgMeshProperties::getValues()
-{
-    m_general->getValues();
-    m_mesh->getValues();
-}
-
-void _3DlgMeshProperties::setValues()
-{
-    m_general->setValues();
-    m_mesh->setValues();
-}
+    : SheetDlgWindow("Properties", "IDC_3MESHPROPSHEET_AREA"), m_general(addPage(new _3DlgMeshProps)),
+      m_mesh(addPage(new DlgLOD_3Mesh))
+{}
 
 } // namespace Yx3d

@@ -1,27 +1,19 @@
 #pragma once
 
-#include "ui/DlgWindow.h"
 #include "ui/PropBase.h"
+#include "ui/SheetDlgWindow.h"
+#include "view3d/dialogs/NameLayerPage.h"
 
 namespace Yx3d {
 
 /// The "General" page of a scene object: its name and its layer. UI thread.
-class _3DlgMeshProps : public Yx::PropBase {
-    KW_CLASS(_3DlgMeshProps, Yx::PropBase)
+class _3DlgMeshProps : public NameLayerPage {
+    KW_CLASS(_3DlgMeshProps, NameLayerPage)
 public:
     _3DlgMeshProps();
 
     void getValues() override;
     void setValues() override;
-    /// "Select active layer".
-    void assignActiveLayer();
-
-protected:
-    bool onInitDialog() override;
-    void doDataExchange(Yx::DataExchange& exchange) override;
-
-private:
-    Yx::String m_name;
 };
 
 /// The "Mesh" page: how many triangles and vertices a mesh has. Nothing on it is written back. UI thread.
@@ -41,22 +33,15 @@ private:
 };
 
 /// "Properties" of a mesh and of most drawn objects: the general page and the mesh page. UI thread.
-class _3DlgMeshProperties : public Yx::DlgWindow {
-    KW_CLASS(_3DlgMeshProperties, Yx::DlgWindow)
+class _3DlgMeshProperties : public Yx::SheetDlgWindow {
+    KW_CLASS(_3DlgMeshProperties, Yx::SheetDlgWindow)
 public:
     _3DlgMeshProperties();
-
-    void getValues() override;
-    void setValues() override;
 
     _3DlgMeshProps* getGeneralPage() const { return m_general; }
     DlgLOD_3Mesh* getMeshPage() const { return m_mesh; }
 
-protected:
-    bool onInitDialog() override;
-
 private:
-    Yx::PropertySheet* m_sheet;
     _3DlgMeshProps* m_general;
     DlgLOD_3Mesh* m_mesh;
 };

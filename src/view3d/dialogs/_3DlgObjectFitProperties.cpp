@@ -8,7 +8,6 @@
 #include "view3d/fitting/_3ObjectFit.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
@@ -63,13 +62,8 @@ _3DlgObjectFitProperties::_3DlgObjectFitProperties() : DlgWindow("Object Fit Pro
     m_driftLight = new _3TrafficLight(this, "IDC_LIGHTS_FITPOINTDRIFT_3D");
     grid->addWidget(m_driftLight, 4, 3);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(addCommonButton(this, "IDOK", "OK"));
-    buttons->addWidget(addCommonButton(this, "IDCANCEL", "Cancel"));
-    QPushButton* close = addCommonButton(this, "IDCLOSE", "Close");
-    close->hide();
-    buttons->addWidget(close);
-    grid->addLayout(buttons, 5, 0, 1, 4);
+    grid->addLayout(addButtonRow({OkButton, CancelButton, CloseButton}), 5, 0, 1, 4);
+    control<QPushButton>(CloseButton.id)->hide();
 }
 
 void _3DlgObjectFitProperties::doDataExchange(Yx::DataExchange& exchange)

@@ -113,7 +113,7 @@ void _3DlgScanPointsSettings::buildControls()
             [this] { excludeEachOther(m_gapFilling, m_clearView); });
     for (const char* id : {"IDC_MOVEMENT_QUALITY", "IDC_TRANSPARENCY"})
         connect(control<QSlider>(id), &QSlider::valueChanged, this, [this] {
-            if (!m_pushing && m_autoApply && isWindowCreated())
+            if (!isPushing() && m_autoApply && isWindowCreated())
                 applyNow();
         });
     connect(autoApply, &QCheckBox::clicked, this, [this] { applyNow(); });
@@ -145,10 +145,8 @@ bool _3DlgScanPointsSettings::onInitDialog()
         Yx::setSliderRange(control<QSlider>("IDC_MOVEMENT_QUALITY"), -qualitySteps, qualitySteps, 1, 1);
         control<QSlider>("IDC_MOVEMENT_QUALITY")->setValue(0);
         enableControl("IDC_GAPFILLSHADER", true);
-        const auto view = currentView();
-        const auto context = _3Models::context();
-        if (view && context)
-            m_initialSettings = context->getScanPointSettings(view.get());
+        if (const CurrentScanPoints current; current)
+            m_initialSettings = current.get();
     }
     getValues();
     return true;
@@ -167,17 +165,16 @@ void _3DlgScanPointsSettings::excludeEachOther(int& clicked, int& other)
 
 void _3DlgScanPointsSettings::getValues()
 {
-    const auto view = currentView();
-    const auto context = _3Models::context();
-    if (!isWindowCreated() || !view || !context)
+    const CurrentScanPoints current;
+    if (!isWindowCreated() || !current)
         return;
     {
         const Yx::AllocMain lock;
         exchange(true);
-        const ScanPointSettings settings = context->getScanPointSettings(view.get());
+        const ScanPointSettings settings = current.get();
         m_transparencyPosition = transparencyPosition(settings.tomographFactor);
         m_clearView = settings.clearViewOn;
-        const ViewParts parts(view);
+        const ViewParts parts(current.view);
         const iRender3D* renderer = parts.renderer;
         if (renderer) {
             m_gapFilling = renderer->isGapFilling();
@@ -199,41 +196,40 @@ void _3DlgScanPointsSettings::getValues()
 
 void _3DlgScanPointsSettings::setValues()
 {
-    const auto view = currentView();
-    const auto context = _3Models::context();
-    if (!isWindowCreated() || !view || !context)
+    const CurrentScanPoints current;
+    if (!isWindowCreated() || !current)
         return;
     exchange(true);
     Yx::AllocMain lock;
-    ScanPointSettings settings = context->getScanPointSettings(view.get());
+    ScanPointSettings settings = current.get();
     settings.pointBudget = movingPointCount(m_qualityPosition);
     settings.minPointsPerFrame = settings.pointBudget / 10;
     settings.pointBudgetEnabled = m_qualityPosition != qualitySteps;
     settings.tomographFactor = transparency(m_transparencyPosition);
     const bool clearViewWasOn = settings.clearViewOn;
-    context->setScanPointSettings(view.get(), settings);
+    current.set(settings);
     writeAppSetting(Yx::AppInterface::PointBudget, settings.pointBudget);
     writeAppSetting(Yx::AppInterface::MinPointsPerFrame, settings.minPointsPerFrame);
     writeAppSetting(Yx::AppInterface::Subsampling, settings.pointBudgetEnabled ? 1 : 0);
     writeAppSetting(Yx::AppInterface::ClearViewFactor, double(settings.tomographFactor));
 
-    const ViewParts parts(view);
+    const ViewParts parts(current.view);
     if (iRender3D* renderer = parts.renderer) {
         bool shown = false;
         if (!m_gapFilling) {
-            view->setEnableEffect(Effect::GapFilling, false);
+            current.view->setEnableEffect(Effect::GapFilling, false);
         } else if (renderer->isGapFilling() || renderer->canAllocateScreenTexture() ||
                    ask(StringId::LowMemoryForGapFilling)) {
-            view->setEnableEffect(Effect::GapFilling, true);
+            current.view->setEnableEffect(Effect::GapFilling, true);
         } else {
             m_gapFilling = renderer->isGapFilling();
             shown = true;
         }
 
         if (!m_clearView || clearViewWasOn || renderer->canAllocateScreenTexture()) {
-            view->setEnableEffect(Effect::ClearView, m_clearView != 0);
+            current.view->setEnableEffect(Effect::ClearView, m_clearView != 0);
         } else if (ask(StringId::LowMemoryForClearView)) {
-            view->setEnableEffect(Effect::ClearView, true);
+            current.view->setEnableEffect(Effect::ClearView, true);
         } else {
             m_clearView = 0;
             shown = true;
@@ -246,7 +242,7 @@ void _3DlgScanPointsSettings::setValues()
                                    !renderer->fitsMaxViewport(factor, unsigned(size.x), unsigned(size.y)));
         if (!questionable || ask(StringId::LowMemoryForSuperSampling)) {
             renderer->setSuperSamplingLevel(m_supersampling);
-            view->setEnableEffect(Effect::SuperSampling, m_supersampling != 0);
+            current.view->setEnableEffect(Effect::SuperSampling, m_supersampling != 0);
         } else {
             m_supersampling = renderer->getSuperSamplingLevel();
             shown = true;
@@ -260,32 +256,13 @@ void _3DlgScanPointsSettings::setValues()
         writeAppSetting(Yx::AppInterface::SuperSamplingLevel, m_supersampling);
         writeAppSetting(Yx::AppInterface::ClearView, m_clearView);
     }
-    view->update(true);
-}
-
-void _3DlgScanPointsSettings::pushValues()
-{
-    m_pushing = true;
-    exchange(false);
-    m_pushing = false;
-}
-
-void _3DlgScanPointsSettings::applyNow()
-{
-    try {
-        setValues();
-    } catch (const Yx::Exception_StringIsInvalidNumber&) {
-    }
+    current.view->update(true);
 }
 
 void _3DlgScanPointsSettings::restoreInitial()
 {
-    const auto view = currentView();
-    const auto context = _3Models::context();
-    if (!isWindowCreated() || !view || !context)
-        return;
-    context->setScanPointSettings(view.get(), m_initialSettings);
-    getValues();
+    if (isWindowCreated() && restoreScanPointSettings(m_initialSettings))
+        getValues();
 }
 
 } // namespace Yx3d

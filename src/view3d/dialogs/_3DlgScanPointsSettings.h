@@ -21,8 +21,6 @@ public:
     void getValues() override;
     void setValues() override;
     void restoreInitial() override;
-    /// `setValues`, dropping a text that is no number.
-    void applyNow();
 
     /// The slider laws, both ways.
     static int movingPointCount(int position) { return int(qualityBase * std::exp2(position)); }
@@ -37,14 +35,11 @@ protected:
 private:
     void buildControls();
     void excludeEachOther(int& clicked, int& other);
-    /// Values to controls, without taking the sliders' moves for the user's.
-    void pushValues();
 
     ScanPointSettings m_initialSettings;
     int m_autoApply = 1;
     int m_transparencyPosition = 0, m_qualityPosition = 0;
     int m_clearView = 0, m_gapFilling = 0, m_supersampling = 0;
-    bool m_pushing = false;
 };
 
 } // namespace Yx3d

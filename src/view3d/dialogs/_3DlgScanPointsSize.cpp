@@ -75,7 +75,7 @@ void _3DlgScanPointsSize::buildControls()
     connect(control<QRadioButton>("IDC_ADAPTIVE_OPTN"), &QRadioButton::clicked, this,
             [this] { chooseMode(PointSizeMode::Physical); });
     connect(control<QSlider>("IDC_PTSIZE_SLIDER"), &QSlider::valueChanged, this, [this] {
-        if (!m_pushing && isWindowCreated())
+        if (!isPushing() && isWindowCreated())
             onSlider();
     });
     connect(control<QComboBox>("IDC_SCANCOLORCOMBO"), &QComboBox::activated, this, [this] {
@@ -107,13 +107,6 @@ void _3DlgScanPointsSize::doDataExchange(Yx::DataExchange& exchange)
     exchange.check(control<QCheckBox>("IDC_AUTOAPPLY_3D"), m_autoApply);
 }
 
-void _3DlgScanPointsSize::pushValues()
-{
-    m_pushing = true;
-    exchange(false);
-    m_pushing = false;
-}
-
 bool _3DlgScanPointsSize::onInitDialog()
 {
     QStringList entries;
@@ -124,10 +117,8 @@ bool _3DlgScanPointsSize::onInitDialog()
     {
         const Yx::AllocMain lock;
         setWindowTitle(Yx::toQt(loadString(StringId::ScanPointsPage)));
-        const auto view = currentView();
-        const auto context = _3Models::context();
-        if (view && context)
-            m_initialSettings = context->getScanPointSettings(view.get());
+        if (const CurrentScanPoints current; current)
+            m_initialSettings = current.get();
         m_adaptiveSize = m_initialSettings.physicalPointSize;
         m_fixedSize = m_initialSettings.pointSize;
         m_sizeMode = int(m_initialSettings.pointSizeMode);
@@ -140,7 +131,7 @@ bool _3DlgScanPointsSize::onInitDialog()
 void _3DlgScanPointsSize::updateSizeControls(bool adaptive, bool setUpRange)
 {
     auto* slider = control<QSlider>("IDC_PTSIZE_SLIDER");
-    m_pushing = true;
+    const PushingValues pushing(*this);
     if (adaptive) {
         m_sizeText = String::printf("%.2f", smallLengthConverter().convert(double(m_adaptiveSize), 2u));
         m_unitText = smallLengthConverter().getUnitAbbrev(true);
@@ -157,7 +148,6 @@ void _3DlgScanPointsSize::updateSizeControls(bool adaptive, bool setUpRange)
     }
     if (setUpRange)
         slider->setValue(m_sliderPosition);
-    m_pushing = false;
 }
 
 void _3DlgScanPointsSize::chooseMode(PointSizeMode mode)
@@ -184,14 +174,13 @@ void _3DlgScanPointsSize::onSlider()
 
 void _3DlgScanPointsSize::getValues()
 {
-    const auto view = currentView();
-    const auto context = _3Models::context();
-    if (!isWindowCreated() || !view || !context)
+    const CurrentScanPoints current;
+    if (!isWindowCreated() || !current)
         return;
     {
         const Yx::AllocMain lock;
         exchange(true);
-        const ScanPointSettings settings = context->getScanPointSettings(view.get());
+        const ScanPointSettings settings = current.get();
         for (size_t entry = 0; entry < std::size(ColorEntries); ++entry)
             if (ColorEntries[entry].mode == settings.forcedColorMode)
                 m_colorEntry = int(entry);
@@ -212,19 +201,18 @@ void _3DlgScanPointsSize::getValues()
 
 void _3DlgScanPointsSize::setValues()
 {
-    const auto view = currentView();
-    const auto context = _3Models::context();
-    if (!isWindowCreated() || !view || !context)
+    const CurrentScanPoints current;
+    if (!isWindowCreated() || !current)
         return;
     exchange(true);
     ScanPointSettings settings;
     {
         const Yx::AllocMain lock;
-        settings = context->getScanPointSettings(view.get());
+        settings = current.get();
         const ColorEntry& entry = ColorEntries[std::clamp(m_colorEntry, 0, int(std::size(ColorEntries)) - 1)];
         if (m_colorEntry >= 0) {
             settings.forcedColorMode = entry.mode;
-            SmartPtr<_3Root> root = view->getSceneRoot();
+            SmartPtr<_3Root> root = current.view->getSceneRoot();
             if (entry.rootColorMode >= 0 && root && root->get(_3Root::ColorMode) != entry.rootColorMode)
                 root->set(_3Root::ColorMode, entry.rootColorMode, {.who = getObserver()});
         }
@@ -239,32 +227,20 @@ void _3DlgScanPointsSize::setValues()
         } else if (m_sizeMode == int(PointSizeMode::Physical)) {
             settings.physicalPointSize = m_adaptiveSize;
         }
-        context->setScanPointSettings(view.get(), settings);
+        current.set(settings);
     }
     writeAppSetting(Yx::AppInterface::PointBudget, settings.pointBudget);
     writeAppSetting(Yx::AppInterface::MinPointsPerFrame, settings.pointBudget / 10);
     writeAppSetting(Yx::AppInterface::PointSize, double(settings.pointSize));
     writeAppSetting(Yx::AppInterface::PhysicalPointSize, double(settings.physicalPointSize));
     writeAppSetting(Yx::AppInterface::PointSizeMode, m_sizeMode);
-    view->update(true);
-}
-
-void _3DlgScanPointsSize::applyNow()
-{
-    try {
-        setValues();
-    } catch (const Yx::Exception_StringIsInvalidNumber&) {
-    }
+    current.view->update(true);
 }
 
 void _3DlgScanPointsSize::restoreInitial()
 {
-    const auto view = currentView();
-    const auto context = _3Models::context();
-    if (!isWindowCreated() || !view || !context)
-        return;
-    context->setScanPointSettings(view.get(), m_initialSettings);
-    getValues();
+    if (isWindowCreated() && restoreScanPointSettings(m_initialSettings))
+        getValues();
 }
 
 _3DlgShading::_3DlgShading() : PropBase("Shading")
@@ -289,7 +265,7 @@ _3DlgShading::_3DlgShading() : PropBase("Shading")
     layout->addWidget(group);
     layout->addStretch();
     connect(control<QSlider>("IDC_OCCLUSION_STRENGTH"), &QSlider::valueChanged, this, [this] {
-        if (!m_pushing && isWindowCreated())
+        if (!isPushing() && isWindowCreated())
             setValues();
     });
 }
@@ -305,9 +281,10 @@ void _3DlgShading::doDataExchange(Yx::DataExchange& exchange)
 
 bool _3DlgShading::onInitDialog()
 {
-    m_pushing = true;
-    Yx::setSliderRange(control<QSlider>("IDC_OCCLUSION_STRENGTH"), 1, 5, 1, 1);
-    m_pushing = false;
+    {
+        const PushingValues pushing(*this);
+        Yx::setSliderRange(control<QSlider>("IDC_OCCLUSION_STRENGTH"), 1, 5, 1, 1);
+    }
     getValues();
     return true;
 }
@@ -324,11 +301,8 @@ void _3DlgShading::getValues()
                     : !parts.drawInfo->getApplyOcclusionToPoints() ? Meshes
                                                                    : Both;
     }
-    if (isWindowCreated()) {
-        m_pushing = true;
-        exchange(false);
-        m_pushing = false;
-    }
+    if (isWindowCreated())
+        pushValues();
 }
 
 void _3DlgShading::setValues()
@@ -344,11 +318,8 @@ void _3DlgShading::setValues()
         parts.drawInfo->setApplyOcclusionToMeshes(m_applyTo != Points);
         parts.drawInfo->setApplyOcclusionToPoints(m_applyTo != Meshes);
     }
-    if (isWindowCreated()) {
-        m_pushing = true;
-        exchange(false);
-        m_pushing = false;
-    }
+    if (isWindowCreated())
+        pushValues();
     parts.view->update(true);
 }
 

@@ -15,8 +15,6 @@ public:
     void getValues() override;
     void setValues() override;
     void restoreInitial() override;
-    /// `setValues`, dropping a text that is no number.
-    void applyNow();
 
     /// Fills the value box, the unit and the slider from the size of that mode, and its range when asked to.
     void updateSizeControls(bool adaptive, bool setUpRange);
@@ -29,7 +27,6 @@ private:
     void buildControls();
     void chooseMode(PointSizeMode mode);
     void onSlider();
-    void pushValues();
 
     int m_sizeMode = int(PointSizeMode::Physical);
     float m_adaptiveSize = 0.001f;
@@ -37,7 +34,6 @@ private:
     ScanPointSettings m_initialSettings;
     int m_autoApply = 1, m_sliderPosition = 0, m_colorEntry = 0;
     String m_sizeText, m_unitText;
-    bool m_pushing = false;
 };
 
 /// The "Shading" page: how strong the occlusion shading of the bound root's view is, and what it darkens.
@@ -59,7 +55,6 @@ protected:
 private:
     int m_strength = 3;
     int m_applyTo = Both;
-    bool m_pushing = false;
 };
 
 } // namespace Yx3d

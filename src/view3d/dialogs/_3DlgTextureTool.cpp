@@ -112,11 +112,7 @@ void _3DlgTextureTool::buildControls()
     }
     right->addWidget(coordinates);
     right->addStretch();
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(addCommonButton(this, "IDC_SET_3D", "Apply"));
-    buttons->addWidget(addCommonButton(this, "IDOK", "OK"));
-    buttons->addWidget(addCommonButton(this, "IDCANCEL", "Cancel"));
-    right->addLayout(buttons);
+    right->addLayout(addButtonRow({Yx::ApplyButton, Yx::OkButton, Yx::CancelButton}));
     layout->addLayout(right);
 }
 

@@ -8,13 +8,8 @@
 #include "view3d/scene/_3Transform.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace Yx3d {
 namespace {
@@ -35,34 +30,16 @@ private:
 
 } // namespace
 
-_3DlgTransformProps::_3DlgTransformProps() : PropBase("General")
+_3DlgTransformProps::_3DlgTransformProps() : NameLayerPage("IDC_EDIT_GENERALEXT_NAME_3D", "IDC_ASSIGNACTIVE3LAYER")
 {
-    auto* grid = new QGridLayout(this);
-    grid->addWidget(Yx::addLabel(this, nullptr, "Name:"), 0, 0);
-    grid->addWidget(Yx::addEdit(this, "IDC_EDIT_GENERALEXT_NAME_3D"), 0, 1, 1, 2);
-    grid->addWidget(Yx::addLabel(this, nullptr, "Layer:"), 1, 0);
-    QComboBox* layer = Yx::addCombo(this, "IDC_LAYER3COMBO");
-    // A typed name makes a new layer.
-    layer->setEditable(true);
-    layer->setInsertPolicy(QComboBox::NoInsert);
-    grid->addWidget(layer, 1, 1);
-    QPushButton* active = Yx::addButton(this, "IDC_ASSIGNACTIVE3LAYER", "Select active layer");
-    connect(active, &QPushButton::clicked, this, [this] { assignActiveLayer(); });
-    grid->addWidget(active, 1, 2);
-    grid->addWidget(Yx::addCheck(this, "IDC_ASSIGNTOCHILDRENCHECK_3D", "Assign layer to all contained objects"), 2, 0,
-                    1, 3);
+    grid()->addWidget(Yx::addCheck(this, "IDC_ASSIGNTOCHILDRENCHECK_3D", "Assign layer to all contained objects"), 2, 0,
+                      1, 3);
 }
 
 void _3DlgTransformProps::doDataExchange(Yx::DataExchange& exchange)
 {
-    exchange.text(control<QLineEdit>("IDC_EDIT_GENERALEXT_NAME_3D"), m_name);
+    NameLayerPage::doDataExchange(exchange);
     exchange.check(control<QCheckBox>("IDC_ASSIGNTOCHILDRENCHECK_3D"), m_assignToChildren);
-}
-
-bool _3DlgTransformProps::onInitDialog()
-{
-    getValues();
-    return true;
 }
 
 void _3DlgTransformProps::getValues()
@@ -71,9 +48,7 @@ void _3DlgTransformProps::getValues()
     const auto transform = dynamicCast<_3Transform>(getObject());
     if (!transform || !isWindowCreated())
         return;
-    m_name = transform->getName();
-    if (LayerChoice::fill(control<QComboBox>("IDC_LAYER3COMBO"), *transform))
-        exchange(false);
+    readNameAndLayer(*transform);
 }
 
 void _3DlgTransformProps::setValues()
@@ -82,10 +57,7 @@ void _3DlgTransformProps::setValues()
     const auto object = getObject();
     if (!object || !isWindowCreated())
         return;
-    exchange(true);
-    if (object->getName() != m_name)
-        object->set(Yx::Object::NameAttr, m_name, {.who = getObserver()});
-    const auto layer = LayerChoice::resolve(control<QComboBox>("IDC_LAYER3COMBO"), lock);
+    const auto layer = writeNameAndResolveLayer(*object, lock);
     if (!layer)
         return;
     if (isA<_3Transform>(object.get())) {
@@ -98,64 +70,18 @@ void _3DlgTransformProps::setValues()
     LayerChoice::refreshView(*object, lock);
 }
 
-void _3DlgTransformProps::assignActiveLayer()
-{
-    exchange(true);
-    LayerChoice::selectActive(control<QComboBox>("IDC_LAYER3COMBO"));
-    exchange(false);
-}
-
 _3DlgTransformProperties::_3DlgTransformProperties()
-    : DlgWindow("Properties"), m_sheet(new Yx::PropertySheet(this)), m_general(new _3DlgTransformProps),
-      m_transform(new _3DlgTransform)
+    : SheetDlgWindow("Properties", "IDC_3TRANSFORMPROPSHEET_AREA"), m_transform(addPage(new _3DlgTransform)),
+      m_general(addPage(new _3DlgTransformProps, ValuesOrder::First))
 {
-    m_sheet->setObjectName("IDC_3TRANSFORMPROPSHEET_AREA");
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_sheet);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(addCommonButton(this, "IDC_GET_3D", "Get"));
-    buttons->addWidget(addCommonButton(this, "IDC_SET_3D", "Apply"));
-    buttons->addWidget(addCommonButton(this, "IDOK", "OK"));
-    QPushButton* initial = Yx::addButton(this, "IDC_INITIAL_3D", "Initial");
+    QPushButton* initial = addButtonBeforeCancel(Yx::InitialButton);
     connect(initial, &QPushButton::clicked, this, [this] { m_transform->onInitial(); });
-    buttons->addWidget(initial);
-    buttons->addWidget(addCommonButton(this, "IDCANCEL", "Cancel"));
-    layout->addLayout(buttons);
 }
 
 void _3DlgTransformProperties::setOption(std::string_view name, bool on)
 {
     if (name == "showScaling")
         m_transform->showScaling(on);
-}
-
-bool _3DlgTransformProperties::onInitDialog()
-{
-    {
-        const Yx::AllocMain lock;
-        m_general->setObject(getObject());
-        m_transform->setObject(getObject());
-    }
-    m_sheet->addPage(m_transform);
-    m_sheet->addPage(m_general);
-    // The pages exist as windows once each has been shown.
-    for (Yx::PropBase* page : m_sheet->pages())
-        page->ensureInitialised();
-    m_sheet->setCurrentIndex(0);
-    getValues();
-    return true;
-}
-
-void _3DlgTransformProperties::getValues()
-{
-    m_general->getValues();
-    m_transform->getValues();
-}
-
-void _3DlgTransformProperties::setValues()
-{
-    m_general->setValues();
-    m_transform->setValues();
 }
 
 } // namespace Yx3d

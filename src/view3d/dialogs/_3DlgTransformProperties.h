@@ -1,7 +1,8 @@
 #pragma once
 
-#include "ui/DlgWindow.h"
 #include "ui/PropBase.h"
+#include "ui/SheetDlgWindow.h"
+#include "view3d/dialogs/NameLayerPage.h"
 
 class QComboBox;
 
@@ -11,46 +12,36 @@ class _3DlgTransform;
 
 /// The "General" page of a transform node: its name and its layer, which can be given to everything below it.
 /// UI thread.
-class _3DlgTransformProps : public Yx::PropBase {
-    KW_CLASS(_3DlgTransformProps, Yx::PropBase)
+class _3DlgTransformProps : public NameLayerPage {
+    KW_CLASS(_3DlgTransformProps, NameLayerPage)
 public:
     _3DlgTransformProps();
 
     void getValues() override;
     void setValues() override;
-    /// "Select active layer".
-    void assignActiveLayer();
 
 protected:
-    bool onInitDialog() override;
     void doDataExchange(Yx::DataExchange& exchange) override;
 
 private:
     int m_assignToChildren = 0;
-    Yx::String m_name;
 };
 
 /// "Properties" of a transform node: the transformation page and the general page. UI thread.
-class _3DlgTransformProperties : public Yx::DlgWindow {
-    KW_CLASS(_3DlgTransformProperties, Yx::DlgWindow)
+class _3DlgTransformProperties : public Yx::SheetDlgWindow {
+    KW_CLASS(_3DlgTransformProperties, Yx::SheetDlgWindow)
 public:
     _3DlgTransformProperties();
 
     /// "showScaling": whether the page shows the scale row; a camera has none.
     void setOption(std::string_view name, bool on) override;
-    void getValues() override;
-    void setValues() override;
 
     _3DlgTransform* getTransformPage() const { return m_transform; }
     _3DlgTransformProps* getGeneralPage() const { return m_general; }
 
-protected:
-    bool onInitDialog() override;
-
 private:
-    Yx::PropertySheet* m_sheet;
-    _3DlgTransformProps* m_general;
     _3DlgTransform* m_transform;
+    _3DlgTransformProps* m_general;
 };
 
 } // namespace Yx3d

@@ -1,4 +1,4 @@
-#include "model/DlgMeshImport.h"
+#include "model/MeshImportDialog.h"
 
 #include "base/Locks.h"
 #include "base/Threads.h"

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "ui/DlgWindow.h"
+#include "ui/PropBase.h"
+
+#include <vector>
+
+class QHBoxLayout;
+
+namespace Yx {
+
+/// A dialog whose body is a sheet of pages bound to its object, over the row "Get", "Apply", "OK", "Cancel". The
+/// dialog only registers its pages; Get and Apply go to each of them. UI thread.
+class SheetDlgWindow : public DlgWindow {
+    KW_CLASS(SheetDlgWindow, DlgWindow)
+public:
+    /// Which pages get their window when the dialog is first shown; the others get it with their first tab.
+    enum class PageWindows { All, First };
+    /// Where a page comes when Get and Apply go round: with its tab, or ahead of every other page. A name page goes
+    /// first, so that its write lands even when a later page holds no number.
+    enum class ValuesOrder { WithTab, First };
+
+    void getValues() override;
+    void setValues() override;
+
+    PropertySheet* getSheet() const { return m_sheet; }
+
+protected:
+    /// `sheet` is the dialog's own kind of sheet, or null for a plain one; the dialog takes it.
+    SheetDlgWindow(const QString& caption, const char* sheetId, PageWindows windows = PageWindows::All,
+                   PropertySheet* sheet = nullptr);
+
+    /// Registers a page in tab order. Until the sheet takes it, it is a hidden child of the sheet.
+    template <class Page>
+    Page* addPage(Page* page, ValuesOrder order = ValuesOrder::WithTab)
+    {
+        registerPage(page, order);
+        return page;
+    }
+    /// A button of the dialog's own, put between "OK" and "Cancel".
+    QPushButton* addButtonBeforeCancel(CommonButton button);
+
+    /// Binds every page to the object, gives the sheet the pages that it takes, shows the first and reads the object.
+    bool onInitDialog() override;
+    /// Whether the sheet shows the page; one that it does not is still bound, and never shown.
+    virtual bool takesPage(const PropBase&) const { return true; }
+
+private:
+    void registerPage(PropBase* page, ValuesOrder order);
+    void bindPages();
+    void fillSheet();
+
+    PropertySheet* m_sheet;
+    QHBoxLayout* m_buttons;
+    QPushButton* m_cancel;
+    const PageWindows m_pageWindows;
+    std::vector<PropBase*> m_tabOrder;
+    std::vector<PropBase*> m_valuesOrder;
+};
+
+} // namespace Yx
