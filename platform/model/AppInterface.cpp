@@ -5,6 +5,9 @@
 #include "model/BaseViewer.h"
 #include "model/Functors.h"
 #include "model/Models.h"
+#include "model/RootObject.h"
+#include "points/scan/ScanDataRepository.h"
+#include "points/selection/PointSelection.h"
 
 namespace Yx {
 namespace {
@@ -46,6 +49,43 @@ void AppInterface::refreshViews()
 void AppInterface::processMessages()
 {
     DelayedAppInterfaceOperations::processPending();
+}
+
+void AppInterface::applySelectionFormula(SmartPtr<PtSelectionFormula> formula, SelectionMode mode,
+                                         SmartPtr<SpatialPointsInput> /*pointsInput*/)
+{
+    const auto context = Models::theContext();
+    const auto root = context ? context->root() : nullptr;
+    if (!root)
+        return;
+    // Nothing in place of the selection clears it.
+    if (!formula) {
+        if (mode == SelectionMode::New || mode == SelectionMode::Replace) {
+            root->setCurrentSelectionFormula(nullptr, nullptr);
+            ScanDataRepository::of(context.get())->setOctreeSelection(nullptr);
+        }
+        return;
+    }
+    formula->run();
+    const auto combined = PtSelectionFormula::combination(root->getCurrentSelectionFormula(), formula, mode);
+    if (combined != formula)
+        combined->run();
+    root->setCurrentSelectionFormula(combined, combined->getPointsInputForFirstRun());
+    ScanDataRepository::of(context.get())->setOctreeSelection(combined->getSelection());
+}
+
+void AppInterface::setSelectionEntry(SmartPtr<SelectionEntry> /*entry*/)
+{
+    const auto context = Models::theContext();
+    if (const auto root = context ? context->root() : nullptr) {
+        root->setCurrentSelectionFormula(nullptr, nullptr);
+        ScanDataRepository::of(context.get())->setOctreeSelection(nullptr);
+    }
+}
+
+SmartPtr<PtSelectionFormula> AppInterface::generateAllSelectionFormula() const
+{
+    return PtSelectionFormula::everything();
 }
 
 SmartPtr<AppInterface> theApp()

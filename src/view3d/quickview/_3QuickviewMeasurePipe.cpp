@@ -1,5 +1,5 @@
-#include "geometry/ObjectFits.h"
-#include "geometry/ScriptWriter.h"
+#include "fits/ObjectFits.h"
+#include "fits/ScriptWriter.h"
 #include "model/AllocMain.h"
 #include "model/AppInterface.h"
 #include "model/DlgBase.h"

@@ -1,4 +1,4 @@
-#include "geometry/ObjectMarker.h"
+#include "fits/ObjectMarker.h"
 
 #include "model/AppInterface.h"
 #include "model/Models.h"
