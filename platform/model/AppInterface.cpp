@@ -6,6 +6,7 @@
 #include "model/Functors.h"
 #include "model/Models.h"
 #include "model/RootObject.h"
+#include "points/scan/PtReference.h"
 #include "points/scan/ScanDataRepository.h"
 #include "points/selection/PointSelection.h"
 
@@ -88,6 +89,20 @@ SmartPtr<PtSelectionFormula> AppInterface::generateAllSelectionFormula() const
     return PtSelectionFormula::everything();
 }
 
+bool AppInterface::applySelectionEntry(SmartPtr<SelectionEntry> entry)
+{
+    const auto root = Models::theRoot();
+    if (!root)
+        return false;
+    const auto current = root->getSelectedPoints2d();
+    const SelectionMode mode = getCurrentSelectionMode();
+    const bool replaces = !entry || !current || current->getPoints() != entry->getPoints() ||
+                          mode == SelectionMode::New || mode == SelectionMode::Replace;
+    root->setSelectedPoints2d(replaces ? entry : make<CombinedSelection>(current, entry, mode));
+    attr(Selection2dChanged).touch();
+    return true;
+}
+
 SmartPtr<AppInterface> theApp()
 {
     return Models::the()->getAppInterface();
@@ -97,6 +112,11 @@ void YxProcessMessages()
 {
     if (MainThreadIdContainer::isMainThread())
         theApp()->processMessages();
+}
+
+StatusBar::StatusBar(const String& text)
+{
+    theApp()->showStatusText(text);
 }
 
 ProgressBar::ProgressBar(String task) : m_task(std::move(task)), m_outer(std::exchange(innermostBar, this))
