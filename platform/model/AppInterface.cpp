@@ -5,6 +5,10 @@
 #include "model/BaseViewer.h"
 #include "model/Functors.h"
 #include "model/Models.h"
+#include "model/RootObject.h"
+#include "points/scan/PtReference.h"
+#include "points/scan/ScanDataRepository.h"
+#include "points/selection/PointSelection.h"
 
 namespace Yx {
 namespace {
@@ -48,6 +52,57 @@ void AppInterface::processMessages()
     DelayedAppInterfaceOperations::processPending();
 }
 
+void AppInterface::applySelectionFormula(SmartPtr<PtSelectionFormula> formula, SelectionMode mode,
+                                         SmartPtr<SpatialPointsInput> /*pointsInput*/)
+{
+    const auto context = Models::theContext();
+    const auto root = context ? context->root() : nullptr;
+    if (!root)
+        return;
+    // Nothing in place of the selection clears it.
+    if (!formula) {
+        if (mode == SelectionMode::New || mode == SelectionMode::Replace) {
+            root->setCurrentSelectionFormula(nullptr, nullptr);
+            ScanDataRepository::of(context.get())->setOctreeSelection(nullptr);
+        }
+        return;
+    }
+    formula->run();
+    const auto combined = PtSelectionFormula::combination(root->getCurrentSelectionFormula(), formula, mode);
+    if (combined != formula)
+        combined->run();
+    root->setCurrentSelectionFormula(combined, combined->getPointsInputForFirstRun());
+    ScanDataRepository::of(context.get())->setOctreeSelection(combined->getSelection());
+}
+
+void AppInterface::setSelectionEntry(SmartPtr<SelectionEntry> /*entry*/)
+{
+    const auto context = Models::theContext();
+    if (const auto root = context ? context->root() : nullptr) {
+        root->setCurrentSelectionFormula(nullptr, nullptr);
+        ScanDataRepository::of(context.get())->setOctreeSelection(nullptr);
+    }
+}
+
+SmartPtr<PtSelectionFormula> AppInterface::generateAllSelectionFormula() const
+{
+    return PtSelectionFormula::everything();
+}
+
+bool AppInterface::applySelectionEntry(SmartPtr<SelectionEntry> entry)
+{
+    const auto root = Models::theRoot();
+    if (!root)
+        return false;
+    const auto current = root->getSelectedPoints2d();
+    const SelectionMode mode = getCurrentSelectionMode();
+    const bool replaces = !entry || !current || current->getPoints() != entry->getPoints() ||
+                          mode == SelectionMode::New || mode == SelectionMode::Replace;
+    root->setSelectedPoints2d(replaces ? entry : make<CombinedSelection>(current, entry, mode));
+    attr(Selection2dChanged).touch();
+    return true;
+}
+
 SmartPtr<AppInterface> theApp()
 {
     return Models::the()->getAppInterface();
@@ -63,6 +118,11 @@ void YxProcessMessages()
 {
     if (MainThreadIdContainer::isMainThread())
         theApp()->processMessages();
+}
+
+StatusBar::StatusBar(const String& text)
+{
+    theApp()->showStatusText(text);
 }
 
 ProgressBar::ProgressBar(String task) : m_task(std::move(task)), m_outer(std::exchange(innermostBar, this))

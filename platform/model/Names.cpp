@@ -140,17 +140,17 @@ ObjName ObjNames::token(const String& key)
 String ClassNames::key(unsigned token)
 {
     switch (token) {
-    case 0: return "Sphere";
-    case 2: return "Plane";
-    case 5: return "Point";
+    case Sphere: return "Sphere";
+    case Plane: return "Plane";
+    case Point: return "Point";
     default: return {};
     }
 }
 
 unsigned ClassNames::token(const String& name)
 {
-    for (const unsigned token : {0u, 2u, 5u})
-        if (name.isEmpty() ? token == 0 : name == key(token))
+    for (const unsigned token : {Sphere, Plane, Point})
+        if (name.isEmpty() ? token == Sphere : name == key(token))
             return token;
     return NoToken;
 }

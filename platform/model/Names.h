@@ -96,7 +96,9 @@ struct AttrNames {
 
 /// The class names that the application stores for the kind of object to identify.
 struct ClassNames {
-    /// "Sphere" for 0, "Plane" for 2, "Point" for 5; empty for any other.
+    static constexpr unsigned Sphere = 0, Plane = 2, Point = 5;
+
+    /// "Sphere" for Sphere, "Plane" for Plane, "Point" for Point; empty for any other.
     static String key(unsigned token);
     /// NoToken for an unknown name; the empty name stands for spheres.
     static unsigned token(const String& name);

@@ -1,6 +1,7 @@
 #include "model/RootObject.h"
 
 #include "points/scan/PtReference.h"
+#include "points/selection/PointSelection.h"
 
 #include <unordered_set>
 
@@ -258,6 +259,32 @@ HandleExceptions::~HandleExceptions()
 {
     if (m_root && --m_root->m_exceptionScopes == 0)
         m_root->reportExceptions();
+}
+
+SmartPtr<PtSelectionFormula> RootObject::getCurrentSelectionFormula() const
+{
+    std::scoped_lock lock(m_mutex);
+    return static_cast<PtSelectionFormula*>(m_selectionFormula.get());
+}
+
+SmartPtr<SpatialPointsInput> RootObject::getCurrentPointsInput() const
+{
+    std::scoped_lock lock(m_mutex);
+    return static_cast<SpatialPointsInput*>(m_pointsInput.get());
+}
+
+SmartPtr<BaseNode> RootObject::getCurrentSelection() const
+{
+    const auto formula = getCurrentSelectionFormula();
+    return formula ? formula->getSelection() : nullptr;
+}
+
+void RootObject::setCurrentSelectionFormula(SmartPtr<PtSelectionFormula> formula,
+                                            SmartPtr<SpatialPointsInput> pointsInput)
+{
+    std::scoped_lock lock(m_mutex);
+    m_selectionFormula = std::move(formula);
+    m_pointsInput = std::move(pointsInput);
 }
 
 } // namespace Yx

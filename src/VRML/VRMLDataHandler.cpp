@@ -5,7 +5,7 @@
 #include "VRML/VRMLTransVisitor.h"
 #include "base/ChildProcess.h"
 #include "base/OnScopeExit.h"
-#include "geometry/ScriptWriter.h"
+#include "fits/ScriptWriter.h"
 #include "model/AllocMain.h"
 #include "model/AppInterface.h"
 #include "model/BaseViewer.h"

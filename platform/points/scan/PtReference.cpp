@@ -73,20 +73,6 @@ bool CombinedSelection::isSelected(Vec2i cell) const
     }
 }
 
-bool AppInterface::applySelectionEntry(SmartPtr<SelectionEntry> entry)
-{
-    const auto root = Models::theRoot();
-    if (!root)
-        return false;
-    const auto current = root->getSelectedPoints2d();
-    const SelectionMode mode = getCurrentSelectionMode();
-    const bool replaces = !entry || !current || current->getPoints() != entry->getPoints() ||
-                          mode == SelectionMode::New || mode == SelectionMode::Replace;
-    root->setSelectedPoints2d(replaces ? entry : make<CombinedSelection>(current, entry, mode));
-    attr(Selection2dChanged).touch();
-    return true;
-}
-
 SmartPtr<PtReference> PtReference::toWholeScan(const ScanDataInterf& scan)
 {
     auto reference = make<PtReference>();

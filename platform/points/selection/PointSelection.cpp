@@ -5,7 +5,6 @@
 #include "model/Models.h"
 #include "model/RootObject.h"
 #include "points/scan/PtSetObject.h"
-#include "points/scan/ScanDataRepository.h"
 
 namespace Yx {
 
@@ -281,6 +280,16 @@ SmartPtr<SpatialPointsInput> PtSelectionFormula::getPointsInputForFirstRun() con
     return m_pointsInput;
 }
 
+std::shared_ptr<const SelectionVolume> volumeOf(PtSelectionFormula& formula)
+{
+    const auto job = dynamicCast<VolumeSelectionJob>(formula.getPermanentInput(0));
+    if (!job)
+        return nullptr;
+    if (!job->isComplete())
+        job->run();
+    return job->getVolume();
+}
+
 void DeletePointsJob::init(CreateType type, const AttrContainer* source)
 {
     JobObject::init(type, source);
@@ -345,71 +354,6 @@ void DeletePointsJob::undo(int inputs)
         dataBase->removeDeletedShare(formula->getDeletionOwner());
     refreshGrids(*formula);
     JobObject::undo(inputs);
-}
-
-// The application's and the root's share of the selection.
-
-void AppInterface::applySelectionFormula(SmartPtr<PtSelectionFormula> formula, SelectionMode mode,
-                                         SmartPtr<SpatialPointsInput> /*pointsInput*/)
-{
-    const auto context = Models::theContext();
-    const auto root = context ? context->root() : nullptr;
-    if (!root)
-        return;
-    // Nothing in place of the selection clears it.
-    if (!formula) {
-        if (mode == SelectionMode::New || mode == SelectionMode::Replace) {
-            root->setCurrentSelectionFormula(nullptr, nullptr);
-            ScanDataRepository::of(context.get())->setOctreeSelection(nullptr);
-        }
-        return;
-    }
-    formula->run();
-    const auto combined = PtSelectionFormula::combination(root->getCurrentSelectionFormula(), formula, mode);
-    if (combined != formula)
-        combined->run();
-    root->setCurrentSelectionFormula(combined, combined->getPointsInputForFirstRun());
-    ScanDataRepository::of(context.get())->setOctreeSelection(combined->getSelection());
-}
-
-void AppInterface::setSelectionEntry(SmartPtr<SelectionEntry> /*entry*/)
-{
-    const auto context = Models::theContext();
-    if (const auto root = context ? context->root() : nullptr) {
-        root->setCurrentSelectionFormula(nullptr, nullptr);
-        ScanDataRepository::of(context.get())->setOctreeSelection(nullptr);
-    }
-}
-
-SmartPtr<PtSelectionFormula> AppInterface::generateAllSelectionFormula() const
-{
-    return PtSelectionFormula::everything();
-}
-
-SmartPtr<PtSelectionFormula> RootObject::getCurrentSelectionFormula() const
-{
-    std::scoped_lock lock(m_mutex);
-    return static_cast<PtSelectionFormula*>(m_selectionFormula.get());
-}
-
-SmartPtr<SpatialPointsInput> RootObject::getCurrentPointsInput() const
-{
-    std::scoped_lock lock(m_mutex);
-    return static_cast<SpatialPointsInput*>(m_pointsInput.get());
-}
-
-SmartPtr<BaseNode> RootObject::getCurrentSelection() const
-{
-    const auto formula = getCurrentSelectionFormula();
-    return formula ? formula->getSelection() : nullptr;
-}
-
-void RootObject::setCurrentSelectionFormula(SmartPtr<PtSelectionFormula> formula,
-                                            SmartPtr<SpatialPointsInput> pointsInput)
-{
-    std::scoped_lock lock(m_mutex);
-    m_selectionFormula = std::move(formula);
-    m_pointsInput = std::move(pointsInput);
 }
 
 } // namespace Yx

@@ -175,6 +175,9 @@ private:
     SmartPtr<SpatialPointsInput> m_pointsInput;
 };
 
+/// The volume that a formula of a volume selects in, made on first use; null for another formula.
+std::shared_ptr<const SelectionVolume> volumeOf(PtSelectionFormula& formula);
+
 /// Deletes what its formula selects, so that it can be undone and done again exactly. The formula owns the deleted
 /// share of each database, so a job that is replaced by one with the same formula changes nothing.
 class DeletePointsJob : public JobObject {

@@ -1,5 +1,5 @@
-#include "geometry/ObjectMarker.h"
-#include "geometry/ScriptWriter.h"
+#include "fits/ObjectMarker.h"
+#include "fits/ScriptWriter.h"
 #include "model/AllocMain.h"
 #include "model/AppInterface.h"
 #include "model/DlgBase.h"

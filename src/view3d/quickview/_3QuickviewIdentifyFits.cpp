@@ -1,4 +1,5 @@
-#include "geometry/ObjectMarker.h"
+#include "fits/ObjectMarker.h"
+#include "fits/SphereSearch.h"
 #include "model/AllocMain.h"
 #include "model/AppInterface.h"
 #include "model/Functors.h"
@@ -211,11 +212,8 @@ SmartPtr<Yx::Object> QuickviewIdentifyObjectsHandler::fit3dSphere(const Vec3d<do
         sendSphereHint(*viewer);
 
     const std::vector<double> defaultRadii = Yx::SphereFit::getDefaultRadius();
-    double defaultRadius = 0;
-    for (const double radius : defaultRadii)
-        defaultRadius = std::max(defaultRadius, radius);
-    defaultRadius = std::max(defaultRadius, 0.05);
-    const double firstRadius = defaultRadius / 2;
+    // The first pass looks in a ball of half the largest default radius, a quarter of that radius into the surface.
+    const double firstRadius = Yx::SphereSearch::startRadius() / 2;
 
     const auto [fit, sphere] = newFitOfNewObject<Yx::SphereFit, Yx::Sphere>(nullptr);
     // The spheres that the user works with: one that comes close to such a radius gets it.
@@ -224,34 +222,27 @@ SmartPtr<Yx::Object> QuickviewIdentifyObjectsHandler::fit3dSphere(const Vec3d<do
     const Yx::Exception::Block held;
     root->clearExceptions();
     std::vector<SmartPtr<Yx::JobObject>> keepAlive;
+    SmartPtr<Yx::JobObject> job;
 
-    const Vec3d<double> firstCenter = point + direction * (firstRadius / 2);
-    auto formula = createFormula(firstCenter, firstCenter, float(firstRadius));
-    fit->setSelectionFormula(formula);
-    showSelected(formula);
-    auto job = createJobForFit(fit, viewer, Yx::UpdateFitJob::KeepOutOfModel);
-    runJob(job);
-
-    for (const int pass : {2, 3}) {
-        if (root->getNumExceptions() > 0)
-            return nullptr;
-        // A pass that found no sphere leaves nothing to close in on.
-        if (!fittedObjectOf(*job))
-            break;
-        const Vec3d<double> center = fit->get(Yx::SphereFit::Center);
-        const double spread = fit->get(Yx::SphereFit::MeanDeviation) + fit->get(Yx::SphereFit::RmsDeviation);
-        const double searchRadius = fit->get(Yx::SphereFit::Radius) + (pass == 2 ? 3 * spread + 0.002 : 2 * spread);
-        formula = createFormula(center, center, float(searchRadius));
+    const auto fitPass = [&](int pass, const Yx::SearchBall& ball) {
+        // An exception that a pass left ends the search, and stays.
+        if (pass > 1 && root->getNumExceptions() > 0)
+            return false;
+        const auto formula = createFormula(ball.center, ball.center, float(ball.radius));
         fit->setSelectionFormula(formula);
-        if (pass == 3)
+        // The user sees where the search starts and where it ends.
+        if (pass != 2)
             showSelected(formula);
-        keepAlive.push_back(job);
+        if (job)
+            keepAlive.push_back(job);
         job =
-            createJobForFit(fit, viewer, pass == 2 ? Yx::UpdateFitJob::KeepOutOfModel : Yx::UpdateFitJob::FileInModel);
+            createJobForFit(fit, viewer, pass == 3 ? Yx::UpdateFitJob::FileInModel : Yx::UpdateFitJob::KeepOutOfModel);
         runJob(job);
-    }
+        return bool(fittedObjectOf(*job));
+    };
+    const bool found = Yx::SphereSearch::run(*fit, point, direction, firstRadius, fitPass);
     const Yx::AllocMain lock;
-    auto result = fittedObjectOf(*job);
+    auto result = found ? fittedObjectOf(*job) : nullptr;
     if (!result && root->getNumExceptions() == 0)
         root->addException(Yx::Exception(Result::SphereNotFound), false);
     return result;

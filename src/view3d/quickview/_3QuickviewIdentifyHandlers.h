@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Uuid.h"
+#include "model/Names.h"
 #include "view3d/quickview/_3QuickviewSelectionHandlers.h"
 
 namespace Yx {
@@ -60,7 +61,11 @@ class QuickviewIdentifyObjectsHandler : public QuickviewIdentifyObjectsHandlerBa
     KW_CLASS(QuickviewIdentifyObjectsHandler, QuickviewIdentifyObjectsHandlerBase)
 public:
     /// The object types: the class-name tokens of spheres, planes and points.
-    enum ObjectType : unsigned { SphereType = 0, PlaneType = 2, PointType = 5 };
+    enum ObjectType : unsigned {
+        SphereType = Yx::ClassNames::Sphere,
+        PlaneType = Yx::ClassNames::Plane,
+        PointType = Yx::ClassNames::Point
+    };
     /// How the scans with markers are saved when the tool ends.
     enum SaveMode : unsigned { AskUser = 0, AutoSave = 1 };
     static constexpr double AutoSaveDelay = 30.0;

@@ -1,6 +1,6 @@
+#include "fits/ObjectFits.h"
+#include "fits/ScriptWriter.h"
 #include "geometry/LineApproach.h"
-#include "geometry/ObjectFits.h"
-#include "geometry/ScriptWriter.h"
 #include "model/AllocMain.h"
 #include "model/AppInterface.h"
 #include "model/DlgBase.h"

@@ -23,7 +23,7 @@ namespace {
 
 /// A reference area of 5 by 5 cells in a view of the scan; a sphere of 5 cm in a 3D view.
 constexpr double EllipseCells = 5.0;
-constexpr float SphereRadius = 0.05f;
+constexpr double SphereRadius = 0.05;
 
 using Handler = QuickviewManualWhiteBalancingHandler;
 
@@ -262,9 +262,10 @@ bool QuickviewManualWhiteBalancingHandler::OnLButtonUpDelayedInternal(unsigned, 
         if (!depth->hasSelectedPoint())
             return false;
         // Half the sphere's radius into the surface.
-        const Vec3d<double> center = depth->getSelectedPointInGlobalCS() + depth->getSelectedDirInGlobalCS() * 0.025;
+        const Vec3d<double> center =
+            depth->getSelectedPointInGlobalCS() + depth->getSelectedDirInGlobalCS() * (SphereRadius / 2);
         depth->endUsage();
-        formula = createFormula(center, center, SphereRadius);
+        formula = createFormula(center, center, float(SphereRadius));
         in3d = true;
     } else {
         return wrongView();

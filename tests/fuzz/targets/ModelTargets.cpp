@@ -1,6 +1,6 @@
 #include "fuzz/targets/Target.h"
 
-#include "geometry/ObjectFits.h"
+#include "fits/ObjectFits.h"
 #include "mesh/Trigon.h"
 #include "model/AppInterface.h"
 #include "model/DataManager.h"

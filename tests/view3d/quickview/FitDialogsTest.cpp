@@ -1,7 +1,7 @@
 #include "QuickViewFixture.h"
 #include "Recorder.h"
 #include "base/Log.h"
-#include "geometry/ObjectMarker.h"
+#include "fits/ObjectMarker.h"
 #include "model/DlgBase.h"
 #include "view3d/quickview/_3QuickviewIdentifyHandlers.h"
 

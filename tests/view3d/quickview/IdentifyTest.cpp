@@ -1,6 +1,6 @@
 #include "QuickViewFixture.h"
 #include "Recorder.h"
-#include "geometry/ObjectMarker.h"
+#include "fits/ObjectMarker.h"
 #include "model/ModelContext.h"
 #include "model/RootObject.h"
 #include "model/Timer.h"

@@ -1,5 +1,5 @@
 #include "points/selection/GridSelections.h"
-#include "geometry/ObjectFits.h"
+#include "fits/ObjectFits.h"
 #include "model/Models.h"
 #include "model/RootObject.h"
 #include "points/scan/ScanImport.h"

@@ -1,4 +1,4 @@
-#include "geometry/ObjectFits.h"
+#include "fits/ObjectFits.h"
 
 #include "model/Models.h"
 #include "model/Names.h"
@@ -195,16 +195,6 @@ SmartPtr<Fit> activeFitIn(const Object* object, bool any)
 }
 
 } // namespace
-
-std::shared_ptr<const SelectionVolume> volumeOf(PtSelectionFormula& formula)
-{
-    const auto job = dynamicCast<VolumeSelectionJob>(formula.getPermanentInput(0));
-    if (!job)
-        return nullptr;
-    if (!job->isComplete())
-        job->run();
-    return job->getVolume();
-}
 
 std::vector<Vec3d<double>> readSelectedPoints(PtSelectionFormula& formula, Object& top)
 {

@@ -1,4 +1,4 @@
-#include "geometry/ScriptWriter.h"
+#include "fits/ScriptWriter.h"
 
 #include "base/Log.h"
 #include "model/Models.h"

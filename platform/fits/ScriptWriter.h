@@ -1,6 +1,6 @@
 #pragma once
 
-#include "geometry/ObjectMarker.h"
+#include "fits/ObjectMarker.h"
 #include "model/AppInterface.h"
 
 namespace Yx {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "geometry/ObjectFits.h"
+#include "fits/ObjectFits.h"
 #include "points/scan/PtSetObject.h"
 
 namespace Yx {

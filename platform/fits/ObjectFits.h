@@ -13,8 +13,6 @@ namespace Yx {
 /// The points that a formula of a volume selects, global, from the databases of the scans below `top`. Reads no
 /// lock of the model.
 std::vector<Vec3d<double>> readSelectedPoints(PtSelectionFormula& formula, Object& top);
-/// The volume that a formula of a volume selects in, made on first use; null for another formula.
-std::shared_ptr<const SelectionVolume> volumeOf(PtSelectionFormula& formula);
 /// The points of the selected cells of a grid, global. Empty when the grid is not loaded or cannot be locked.
 std::vector<Vec3d<double>> readSelectedPoints(const SelectionEntry& entry);
 

@@ -40,9 +40,4 @@ String AppInterface::openLink(const String& link, const String& directory)
     return String::printf("The opener ended with code %d", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
 }
 
-StatusBar::StatusBar(const String& text)
-{
-    theApp()->showStatusText(text);
-}
-
 } // namespace Yx

@@ -1,7 +1,7 @@
-#include "geometry/ObjectFits.h"
 #include "model/Functors.h"
 #include "points/scan/PtSetObject.h"
 #include "points/selection/GridSelections.h"
+#include "points/selection/PointSelection.h"
 
 namespace Yx {
 

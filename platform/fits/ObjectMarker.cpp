@@ -1,5 +1,6 @@
-#include "geometry/ObjectMarker.h"
+#include "fits/ObjectMarker.h"
 
+#include "fits/SphereSearch.h"
 #include "model/AppInterface.h"
 #include "model/Models.h"
 #include "model/Names.h"
@@ -8,6 +9,10 @@
 
 namespace Yx {
 namespace {
+
+/// How far from the marked point a fit takes the scan's points: a point's own, a plane's first fit, then the plane
+/// around it.
+constexpr double PointReach = 0.005, PlaneSeedReach = 0.1, PlaneReach = 0.5;
 
 /// The cells that can see a ball around a point of the grid, as a rectangle of the grid.
 Rect cellsAround(const ScanDataInterf& scan, const Vec3d<double>& center, double radius)
@@ -29,8 +34,8 @@ Rect cellsAround(const ScanDataInterf& scan, const Vec3d<double>& center, double
 unsigned currentObjectType()
 {
     const auto app = Models::the()->getAppInterface();
-    const unsigned type = app ? ClassNames::token(app->get(AppInterface::IdentifiedObjectType)) : 0;
-    return type == NoToken ? 0 : type;
+    const unsigned type = app ? ClassNames::token(app->get(AppInterface::IdentifiedObjectType)) : ClassNames::Sphere;
+    return type == NoToken ? ClassNames::Sphere : type;
 }
 
 } // namespace
@@ -103,40 +108,33 @@ SmartPtr<Object> ObjectMarker::fitRelatingObject(PtSetObject& scan, const Vec3d<
     };
 
     switch (type) {
-    case 5: {
+    case ClassNames::Point: {
         auto object = make<Point3d>();
-        return fitWithin(make<PointFit>(), object, point, 0.005) ? object : nullptr;
+        return fitWithin(make<PointFit>(), object, point, PointReach) ? object : nullptr;
     }
-    case 2: {
+    case ClassNames::Plane: {
         auto object = make<Plane>();
         auto fit = make<PlaneFit>();
-        if (!fitWithin(fit, object, point, 0.1))
+        if (!fitWithin(fit, object, point, PlaneSeedReach))
             return nullptr;
         // Then over what lies near that plane around it.
-        fit->setSelectionData(make<CellsWithinBall>(grid, point, 0.5));
+        fit->setSelectionData(make<CellsWithinBall>(grid, point, PlaneReach));
         return fit->fitParent(&scan) ? object : nullptr;
     }
-    case 0: {
-        // From the default radius, in passes that close in on the sphere's surface.
-        double radius = 0.05;
-        for (const double value : SphereFit::getDefaultRadius())
-            radius = std::max(radius, value);
+    case ClassNames::Sphere: {
         auto object = make<Sphere>();
         auto fit = make<SphereFit>();
         fit->addAttribute(AttrNames::key(AttrName::DefaultRadius),
                           make<Attr<std::vector<double>>>(SphereFit::getDefaultRadius()));
-        const Vec3d<double> inwards = point.normalized();
-        if (!fitWithin(fit, object, point + inwards * (radius / 2), radius))
-            return nullptr;
-        for (const double spread : {3.0, 2.0}) {
-            const double reach = fit->get(SphereFit::Radius) +
-                                 spread * (fit->get(SphereFit::MeanDeviation) + fit->get(SphereFit::RmsDeviation)) +
-                                 (spread == 3.0 ? 0.002 : 0.0);
-            const Mat4d<double> toScan = scan.calcTrafoTo(nullptr).inverted();
-            if (!fitWithin(fit, object, toScan.transformPoint(fit->get(SphereFit::Center)), reach))
-                return nullptr;
-        }
-        return object;
+        // A marker looks as wide as the largest sphere at first. The first ball lies in the scan's frame, as the
+        // point does; the later ones are global, as the fit keeps its centre.
+        const auto fitPass = [&](int pass, const SearchBall& ball) {
+            const Vec3d<double> center =
+                pass == 1 ? ball.center : scan.calcTrafoTo(nullptr).inverted().transformPoint(ball.center);
+            return fitWithin(fit, object, center, ball.radius);
+        };
+        return SphereSearch::run(*fit, point, point.normalized(), SphereSearch::startRadius(), fitPass) ? object
+                                                                                                        : nullptr;
     }
     default: return nullptr;
     }

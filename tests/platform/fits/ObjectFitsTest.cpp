@@ -1,4 +1,4 @@
-#include "geometry/ObjectFits.h"
+#include "fits/ObjectFits.h"
 #include "model/Models.h"
 #include "model/Names.h"
 #include "model/RootObject.h"
