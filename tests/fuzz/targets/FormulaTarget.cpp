@@ -54,8 +54,11 @@ public:
 
     std::vector<std::string> seeds() override
     {
-        return {std::string(ScanMark) + " 2 1 6 4", std::string(ScanMark) + " 2 1 6 4 mask 1 2 3 2 1 2 1",
-                std::string(ScanMark) + " 0 0 7 5 mask 0 7 1 27"};
+        // Built one by one: GCC's bounds warning misreads a list of temporaries joined with `+` under the checkers.
+        std::vector<std::string> seeds;
+        for (const char* cells : {" 2 1 6 4", " 2 1 6 4 mask 1 2 3 2 1 2 1", " 0 0 7 5 mask 0 7 1 27"})
+            seeds.push_back(std::string(ScanMark).append(cells));
+        return seeds;
     }
 
     bool run(std::string_view input) override
