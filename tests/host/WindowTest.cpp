@@ -322,9 +322,6 @@ protected:
 
 TEST_F(HostTwoQuickViews, TheSecondOpensWhileTheFirstStillLoadsAndBothShowTheirStation)
 {
-    // About one run in two the keys that choose the second station and its command reach no window that acts on
-    // them, and the second quick view is never asked for; until that is understood, the test proves nothing.
-    GTEST_SKIP() << "the keys that open the second quick view are lost in about one run in two";
     ASSERT_TRUE(eventually([&] { return !windowNamed("^Quick View - Station 1$").empty(); })) << host->err();
     // The first covers the tree; out of the way, the second station's row is chosen and its quick view opened.
     const std::string first = windowNamed("^Quick View - Station 1$");
@@ -337,7 +334,8 @@ TEST_F(HostTwoQuickViews, TheSecondOpensWhileTheFirstStillLoadsAndBothShowTheirS
     moveMouse({90, 56});
     xdotool({"click", "1"});
     xdotool({"key", "--delay", "100", "Down", "Down"});
-    xdotool({"key", "--delay", "300", "alt+v", "Up", "Up", "Return"});
+    // By the item's letter: counted steps up from the menu's end landed on the item below it in about one run of two.
+    xdotool({"key", "--delay", "300", "alt+v", "q"});
     ASSERT_TRUE(eventually([&] { return !windowNamed("^Quick View - Station 2$").empty(); })) << host->err();
     // Each looks along the horizon from its station, so the site fills the lower half of its window.
     const Rect lowerHalf{0, 300, 800, 600};
