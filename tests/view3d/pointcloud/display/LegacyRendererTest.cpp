@@ -118,23 +118,30 @@ TEST_F(LegacyRenderer, ClearViewMakesUpForThePointsThatTheLevelOfDetailLeavesOut
     EXPECT_EQ(alphas, (std::vector{200, 204}));
 }
 
+/// Draws every second point of the leaf first, then in two refinement frames the rest in white, noting each frame's
+/// total of drawn points at the index of its refinement level.
+SmartPtr<PointPainter> refiningPainter(const Yx::OctreeLeaf& leaf, const DataBase& dataBase, std::vector<int>& totals)
+{
+    return make<PointPainter>([&leaf, &dataBase, &totals](Draw3dInfo& info) {
+        const int level = info.getIdleDraw();
+        PC1Renderer renderer(info, dataBase, {}, {.subsampleFactor = level == 0 ? 2 : 1});
+        renderer.start();
+        if (level != 0)
+            renderer.setUniqueColor(PC1Renderer::White);
+        totals.resize(level);
+        totals.push_back(renderer.renderLeaf(leaf, true, false));
+        renderer.finish();
+        info.requestNumRedraw(2 - level);
+    });
+}
+
 TEST_F(LegacyRenderer, ARefinementAddsToAShuffledLeafOnlyWhatIsMissing)
 {
     view.host->makeActive();
     const auto leaf = leafAt({}, pattern(256), false);
     const auto dataBase = make<DataBase>(DataBase::Kind::Scan, make<Yx::OctreeBaseNode>());
     std::vector<int> totals;
-    const auto painter = view.addNode(make<PointPainter>([&](Draw3dInfo& info) {
-        const int level = info.getIdleDraw();
-        PC1Renderer renderer(info, *dataBase, {}, {.subsampleFactor = level == 0 ? 2 : 1});
-        renderer.start();
-        if (level != 0)
-            renderer.setUniqueColor(PC1Renderer::White);
-        totals.resize(level);
-        totals.push_back(renderer.renderLeaf(*leaf, true, false));
-        renderer.finish();
-        info.requestNumRedraw(2 - level);
-    }));
+    const auto painter = view.addNode(refiningPainter(*leaf, *dataBase, totals));
 
     const Yx::Frame frame = view.frame();
     EXPECT_EQ(totals, (std::vector{64, 256, 256}));
@@ -160,17 +167,7 @@ TEST_F(LegacyRendererInTwoViews, ARefinementAddsWhatItsOwnPictureLacksWhateverAn
     const auto leaf = leafAt({}, pattern(256), false);
     const auto dataBase = make<DataBase>(DataBase::Kind::Scan, make<Yx::OctreeBaseNode>());
     std::vector<int> totals;
-    const auto lead = view.addNode(make<PointPainter>([&](Draw3dInfo& info) {
-        const int level = info.getIdleDraw();
-        PC1Renderer renderer(info, *dataBase, {}, {.subsampleFactor = level == 0 ? 2 : 1});
-        renderer.start();
-        if (level != 0)
-            renderer.setUniqueColor(PC1Renderer::White);
-        totals.resize(level);
-        totals.push_back(renderer.renderLeaf(*leaf, true, false));
-        renderer.finish();
-        info.requestNumRedraw(2 - level);
-    }));
+    const auto lead = view.addNode(refiningPainter(*leaf, *dataBase, totals));
     const auto all = other.addNode(make<PointPainter>([&](Draw3dInfo& info) {
         PC1Renderer renderer(info, *dataBase, {});
         renderer.start();
