@@ -126,7 +126,11 @@ void PickOneClickPlaneBehaviour::processLButtonDown(unsigned, Vec2i point)
     // A failed fit would hand on the plane of nobody.
     if (fit.calcPlaneParam(3) == Yx::ExtractPlaneParam::Fitted) {
         Vec3f normal(fit.getNormal()), planePoint(fit.getPlanePoint());
-        m_triangleVisual->addPoint(planePoint);
+        {
+            // The render thread draws the visual's points.
+            const AllocScene lock(m_viewer.get(), AllocScene::getWriteContext());
+            m_triangleVisual->addPoint(planePoint);
+        }
         processPlane(normal, planePoint, m_triangleVisual);
         const AllocScene lock(m_viewer.get(), AllocScene::getWriteContext());
         m_triangleVisual->setVisible(false);

@@ -74,15 +74,18 @@ void PickTrianglePointsBehaviour::processLButtonDown(unsigned, Vec2i point)
     selector->beginUsage(m_viewer, false);
     selector->readPixelsFromBuffer(point, DepthBufferSelector::RADIUS_SMALL);
     if (selector->hasSelectedPoint()) {
-        if (m_pointCount == 0) {
-            const AllocScene lock(m_viewer.get(), AllocScene::getWriteContext());
-            root->addChild(m_triangleVisual);
-            m_triangleVisual->setVisible(true);
-        }
         selector->settleOnScanSurface();
         const Vec3f picked = fromViewToRootFrame(*m_viewer, selector->getSelectedPointInViewCS());
         m_trianglePoints.push_back(picked);
-        m_triangleVisual->addPoint(picked);
+        {
+            // The render thread draws the visual's points.
+            const AllocScene lock(m_viewer.get(), AllocScene::getWriteContext());
+            if (m_pointCount == 0) {
+                root->addChild(m_triangleVisual);
+                m_triangleVisual->setVisible(true);
+            }
+            m_triangleVisual->addPoint(picked);
+        }
         if (++m_pointCount == 3) {
             processTriangle(m_trianglePoints, m_triangleVisual);
             requestDeletion();
