@@ -16,7 +16,6 @@
 
 #include <cstring>
 #include <iostream>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Host {
@@ -88,35 +87,17 @@ private:
     std::atomic<size_t> m_told = 0;
 };
 
-/// Which file stands at a path. An export puts a new file in the place of the old one, so the stamps taken before and
-/// after it differ only when it has written its file.
-class FileStamp {
-public:
-    explicit FileStamp(const Path& file)
-    {
-        if (struct stat status{}; ::stat(file.c_str(), &status) == 0)
-            m_identity = {status.st_dev, status.st_ino};
-    }
-    bool operator==(const FileStamp&) const = default;
-
-private:
-    std::optional<std::pair<dev_t, ino_t>> m_identity;
-};
-
 /// Writes what the view shows, as its camera sees it. Throws when nothing was written.
 void exportFromView(Yx3d::ModelView& view, const Path& file, bool scans)
 {
     auto& app = static_cast<BatchApplication&>(*Yx::theApp());
     app.setExportTarget(file, scans);
-    const FileStamp before(file);
     const size_t told = app.toldCount();
-    if (scans)
-        Yx3d::_3ExportHelper::exportPoints(&view.scene());
-    else
-        Yx3d::_3ExportHelper::exportObjects(&view.scene());
+    const bool written =
+        scans ? Yx3d::_3ExportHelper::exportPoints(&view.scene()) : Yx3d::_3ExportHelper::exportObjects(&view.scene());
     if (!app.wasAsked())
         throw std::runtime_error(scans ? "The view shows no scans to export." : "The view shows no objects to export.");
-    if (FileStamp(file) == before) {
+    if (!written) {
         // The library has said why, on a line of its own.
         if (app.toldCount() > told)
             throw AlreadyTold();

@@ -331,22 +331,14 @@ void MainWindow::exportFromView(bool scans)
     const auto view = dynamicCast<Yx3d::ModelView>(Yx::BaseViewer::getActiveViewer());
     if (!view)
         throw std::runtime_error("There is no view to export from.");
-    if (scans)
-        return Yx3d::_3ExportHelper::exportPoints(&view->scene());
-    // The library tells of scans only. An export that fails removes its file, or leaves an old one as it was.
-    const auto written = [](const String& path) {
-        std::error_code error;
-        const auto time = std::filesystem::last_write_time(path.path(), error);
-        return error ? std::optional<std::filesystem::file_time_type>() : time;
-    };
-    m_application.lastObjectExport = {};
-    const auto started = std::filesystem::file_time_type::clock::now();
-    Yx3d::_3ExportHelper::exportObjects(&view->scene());
-    const String path = m_application.lastObjectExport;
-    if (path.isEmpty())
+    // The library tells of scans itself, and of a failure; an export that fails leaves the file that was there.
+    if (scans) {
+        Yx3d::_3ExportHelper::exportPoints(&view->scene());
         return;
-    if (const auto time = written(path); time && *time >= started)
-        m_application.onExported(path);
+    }
+    m_application.lastObjectExport = {};
+    if (Yx3d::_3ExportHelper::exportObjects(&view->scene()))
+        m_application.onExported(m_application.lastObjectExport);
 }
 
 void MainWindow::offerToSave(std::function<void()> then)

@@ -29,8 +29,8 @@ public:
     {}
 
     /// Formats "ptx", a section for each gridded scan, and "xyz_ascii", "x y z r g b" a line, unordered clouds too.
-    /// False, with a message to the user and to `failure` when there is one, when nothing could be written; a file that
-    /// was begun is removed then.
+    /// False, with a message to the user and to `failure` when there is one, when nothing could be written; the file
+    /// that was there stays as it was then.
     bool exportData(const String& path, String formatId, bool append, std::shared_ptr<IOMessages::IOResult> failure,
                     std::shared_ptr<IOMessages::IOResult> warning);
 

@@ -353,6 +353,35 @@ TEST_F(CommandLine, AVrmlFileWithANodeThatFailsImportsAndSaysSo)
     EXPECT_TRUE(exists(folder / "part.Yxmod"));
 }
 
+/// Counts the entities of a type in the directory of an IGES file, where each takes two lines.
+size_t igesEntitiesOfType(const std::string& file, int type)
+{
+    constexpr size_t SectionColumn = 72, FieldWidth = 8;
+    std::istringstream lines(file);
+    size_t count = 0, directoryLine = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.size() <= SectionColumn || line[SectionColumn] != 'D')
+            continue;
+        if (directoryLine++ % 2 == 0 && std::stoi(line.substr(0, FieldWidth)) == type)
+            ++count;
+    }
+    return count;
+}
+
+// Its faces lie on a line, share corners or are slivers; a cylinder of radius 0 cannot be shown and keeps its first
+// size; two points lie near the largest float, which the camera's frame turns beyond it.
+TEST_F(CommandLine, AFileOfDegenerateShapesAndFarPointsExportsItsSoundFacesWithTheFirstView)
+{
+    const std::string file = INPUTS_FOLDER "/degenerate-shapes-and-points-near-the-largest-float.wrl";
+    const Outcome outcome = run({file, "--export", "out.igs"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "Exported out.igs\n");
+    EXPECT_EQ(outcome.err, "yx3d-host: Some of the file's content could not be shown: " + file + "\n");
+    // The cylinder's 24 sides and two caps of 24; nothing of the mesh or of the box of no size.
+    constexpr int TrimmedSurface = 144;
+    EXPECT_EQ(igesEntitiesOfType(*readFile(folder / "out.igs"), TrimmedSurface), 72u);
+}
+
 TEST_F(CommandLine, ExportsWhatTheViewShowsInTheFormatOfItsExtension)
 {
     folder.write("wall.obj", "v 0 0 0\nv 1 0 0\nv 1 0 1\nv 0 0 1\nf 1 2 3 4\n");

@@ -6,6 +6,7 @@
 #include "model/Shapes.h"
 #include "points/PlyFile.h"
 #include "points/scan/Ptx.h"
+#include "storage/Files.h"
 #include "storage/ModelStorage.h"
 #include "support/MemoryCloud.h"
 
@@ -165,6 +166,57 @@ TEST_F(HostWindow, IsDraggedZoomedClickedResizedAndClosed)
 
     xdotool({"key", "ctrl+q"});
     EXPECT_EQ(host->wait(), 0) << host->err();
+}
+
+/// The program with the balls, where no file may grow beyond half a kilobyte, as on a disk that is almost full.
+class HostWindowWithSmallFiles : public HostWindow {
+protected:
+    Arguments arguments(const std::string& file) const override
+    {
+        // Writes past the limit fail once its signal is ignored; the shaders are not cached then. The log's errors
+        // give the reason of a failed write.
+        return {"sh", "-c",
+                "trap '' XFSZ; ulimit -f 1; MESA_SHADER_CACHE_DISABLE=1 YX3D_LOG=1 exec '" HOST_PROGRAM "' " + file +
+                    " --size 480x360 --look 0,-10,0,0,0,0"};
+    }
+
+    /// The ids of the visible windows whose names match, one a line.
+    std::string windowsNamed(const std::string& name)
+    {
+        return xdotool({"search", "--onlyvisible", "--name", name}, false);
+    }
+
+    void focus(const std::string& windows) { xdotool({"windowfocus", windows.substr(0, windows.find('\n'))}); }
+};
+
+TEST_F(HostWindowWithSmallFiles, AnExportThatFailsSaysWhyAndKeepsTheFileBeforeIt)
+{
+    std::ofstream(m_folder / "balls.dxf") << "previous\n";
+    ASSERT_TRUE(eventually([&] { return green().area > 2000; })) << host->err();
+    focus(windowsNamed("balls"));
+    xdotool({"key", "alt+f"});
+    xdotool({"key", "e"});
+    ASSERT_TRUE(eventually([&] { return !windowsNamed("^Export$").empty(); })) << host->err();
+
+    focus(windowsNamed("^Export$"));
+    xdotool({"type", (m_folder / "balls.dxf").string()});
+    xdotool({"key", "Return"});
+    // The dialog asks whether to replace the file, in a window of the same name.
+    ASSERT_TRUE(eventually([&] { return std::ranges::count(windowsNamed("^Export$"), '\n') == 2; }));
+    xdotool({"key", "alt+y"});
+
+    ASSERT_TRUE(eventually([&] { return !windowsNamed("^Yx3d$").empty(); })) << host->err();
+    EXPECT_THAT(host->err(), testing::HasSubstr("balls.dxf: File too large"));
+    EXPECT_EQ(*readFile(m_folder / "balls.dxf"), "previous\n");
+
+    focus(windowsNamed("^Yx3d$"));
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(eventually([&] { return windowsNamed("^Yx3d$").empty(); }));
+    focus(windowsNamed("balls"));
+    xdotool({"key", "ctrl+q"});
+    EXPECT_EQ(host->wait(), 0) << host->err();
+    for (const auto& entry : std::filesystem::directory_iterator(m_folder.path()))
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
 }
 
 /// The program with one clipping box of edge 4 at the origin.

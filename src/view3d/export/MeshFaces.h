@@ -66,18 +66,24 @@ void forEachFace(MeshType type, std::span<const uint32_t> indices, Visit&& visit
     }
 }
 
+/// Calls `visit(a, b, c)` with each triangle of a face, as formats of triangles alone take it: a triangle is one, a
+/// quad the two on the diagonal from its first corner to its third, both turned as the quad.
+template <class Visit>
+void forEachTriangleOf(const MeshFace& face, Visit&& visit)
+{
+    const auto& i = face.indices;
+    visit(i[0], i[1], i[2]);
+    if (face.size == 4)
+        visit(i[2], i[3], i[0]);
+}
+
 /// The same as triangles only: a quad becomes two, and meshes of points or lines have none.
 template <class Visit>
 void forEachTriangle(MeshType type, std::span<const uint32_t> indices, Visit&& visit)
 {
     if (!hasFaces(type))
         return;
-    forEachFace(type, indices, [&](const MeshFace& face) {
-        const auto& i = face.indices;
-        visit(i[0], i[1], i[2]);
-        if (face.size == 4)
-            visit(i[2], i[3], i[0]);
-    });
+    forEachFace(type, indices, [&](const MeshFace& face) { forEachTriangleOf(face, visit); });
 }
 
 /// Calls `read(geometry, vertices, indices)` with the vertices and indices of the mesh's shown geometry held for

@@ -62,11 +62,11 @@ std::pair<SmartPtr<Yx::Object>, const Yx::Object*> parentlessCopyOf(const Yx::Ob
 
 } // namespace
 
-void _3ExportHelper::exportObjects(_3Root* root)
+bool _3ExportHelper::exportObjects(_3Root* root)
 {
     Yx::AllocMain lock(true, Yx::Models::theContext());
     if (!root)
-        return;
+        return false;
     ObjectsInsideFrustumVisitor inside;
     root->traverseVisitor(inside, Walk::PreAndDone);
 
@@ -93,33 +93,33 @@ void _3ExportHelper::exportObjects(_3Root* root)
 
     const auto app = Yx::Models::the()->getAppInterface();
     if (copies.empty() || !app)
-        return;
+        return false;
     const Yx::HandleExceptions exceptions(Yx::Models::theRoot());
     lock.release();
     String path, formatId;
     if (app->getObjectExportTarget(path, formatId) != 0)
-        return;
+        return false;
     lock.lock();
-    Yx::ExportObjects(app->getExportObjectsSettings()).exportData(copies, path, formatId);
+    return Yx::ExportObjects(app->getExportObjectsSettings()).exportData(copies, path, formatId);
 }
 
-void _3ExportHelper::exportPoints(const SmartPtr<_3Root>& root)
+bool _3ExportHelper::exportPoints(const SmartPtr<_3Root>& root)
 {
     if (!root)
-        return;
+        return false;
     Yx::AllocMain lock(true, Yx::Models::theContext());
     if (!root->getCamera())
-        return;
+        return false;
     const auto pointSets = root->collect<_3PointSet>();
     const auto app = Yx::Models::the()->getAppInterface();
     if (!app)
-        return;
+        return false;
 
     String path, formatId;
     {
         const Yx::ReleaseAllocMain released(lock);
         if (app->getPointExportTarget(path, formatId, Yx::PointExportOptions()) != 0)
-            return;
+            return false;
     }
     Yx::ExportSettings settings = app->getExportSettings();
     settings.range = {std::numeric_limits<double>::min(), std::numeric_limits<double>::max()};
@@ -141,8 +141,10 @@ void _3ExportHelper::exportPoints(const SmartPtr<_3Root>& root)
     }
 
     const Yx::ReleaseAllocMain released(lock);
-    if (Yx::ExportPoints(settings, references).exportData(path, formatId, false, {}, {}))
-        app->exportDone(path);
+    if (!Yx::ExportPoints(settings, references).exportData(path, formatId, false, {}, {}))
+        return false;
+    app->exportDone(path);
+    return true;
 }
 
 void _3ExportHelper::saveTexture(_3Texture* texture, String path)

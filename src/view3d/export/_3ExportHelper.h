@@ -10,12 +10,13 @@ class _3Root;
 class _3Texture;
 
 /// What a host calls to export from a view. Each asks the application for the target, and says nothing when there is
-/// nothing to do or the user cancels. Call them without a lock, on the thread that may ask the user.
+/// nothing to do or the user cancels. Each returns whether it wrote the file: an export that failed has told the user
+/// why, and left the file that was there as it was. Call them without a lock, on the thread that may ask the user.
 struct _3ExportHelper {
     /// The visible objects that the view's camera sees, as copies in global coordinates.
-    static void exportObjects(_3Root* root);
+    static bool exportObjects(_3Root* root);
     /// The visible scans of the view.
-    static void exportPoints(const SmartPtr<_3Root>& root);
+    static bool exportPoints(const SmartPtr<_3Root>& root);
     /// Writes the image of a texture of the current model, if a texture descriptor of it holds that texture.
     static void saveTexture(_3Texture* texture, String path);
 };

@@ -150,33 +150,49 @@ private:
         m_shape.writeList(node, field, elements.size(), [&](std::ostream& out, size_t i) { write(out, elements[i]); });
     }
 
-    /// A face or line whose index lies past the vertices is left out, and so is a face that readers would not take.
+    /// A face or line whose index lies past the vertices is left out.
     void writeIndices(MeshType type, const _3BufferItem* buffer, const _3BufferItem* vertexBuffer)
     {
         const BufferReader<uint32_t> indices(buffer);
         if (indices.empty())
             return;
         const BufferReader<Vec3f> vertices(vertexBuffer);
-        const auto isWritten = [&](std::span<const uint32_t> face) {
-            if (!std::ranges::all_of(face, [&](uint32_t index) { return index < vertices.size(); }))
-                return false;
-            if (!hasFaces(type))
-                return true;
-            std::array<Point, 4> corners;
-            for (size_t i = 0; i < face.size(); ++i)
-                corners[i] = m_m.transformPoint(Point(vertices[face[i]]));
-            return Yx::isSoundFace(std::span(corners).first(face.size()));
-        };
-        const auto writeFace = [&](std::span<const uint32_t> face) {
-            if (isWritten(face))
-                m_shape.addIndexedFace(face);
+        const auto isWhole = [&](std::span<const uint32_t> face) {
+            return std::ranges::all_of(face, [&](uint32_t index) { return index < vertices.size(); });
         };
         m_shape.beginIndices();
-        if (type == MeshType::LineStrip)
-            writeFace(indices);
-        else
-            forEachFace(type, indices, [&](const MeshFace& face) { writeFace(face.view()); });
+        if (type == MeshType::LineStrip) {
+            if (isWhole(indices))
+                m_shape.addIndexedFace(indices);
+        } else {
+            forEachFace(type, indices, [&](const MeshFace& face) {
+                if (!isWhole(face.view()))
+                    return;
+                if (hasFaces(type))
+                    writeSoundParts(face, vertices);
+                else
+                    m_shape.addIndexedFace(face.view());
+            });
+        }
         m_shape.endIndices();
+    }
+
+    /// A face is judged by the triangles that DXF and IGES cut it into, so that the three formats hold one surface: a
+    /// quad whose halves are both sound stays whole, and one with a single sound half is written as that triangle.
+    void writeSoundParts(const MeshFace& face, std::span<const Vec3f> vertices)
+    {
+        const auto mapped = [&](uint32_t index) { return m_m.transformPoint(Point(vertices[index])); };
+        std::array<std::array<uint32_t, 3>, 2> sound;
+        size_t triangles = 0, soundOnes = 0;
+        forEachTriangleOf(face, [&](uint32_t a, uint32_t b, uint32_t c) {
+            ++triangles;
+            if (Yx::isSoundFace(std::array{mapped(a), mapped(b), mapped(c)}))
+                sound[soundOnes++] = {a, b, c};
+        });
+        if (soundOnes == triangles)
+            return m_shape.addIndexedFace(face.view());
+        for (size_t i = 0; i < soundOnes; ++i)
+            m_shape.addIndexedFace(sound[i]);
     }
 
     Yx::VrmlShapeWriter m_shape;

@@ -123,11 +123,12 @@ protected:
     ExportView() : ModelTest(make<ExportingApp>()) { view.lookAt({0, -20, 0}); }
 
     ExportingApp& user() { return static_cast<ExportingApp&>(*app); }
-    void exportObjects(const std::filesystem::path& file, const char* format = "dxf")
+    /// Whether the file was written.
+    bool exportObjects(const std::filesystem::path& file, const char* format = "dxf")
     {
         user().target = String::fromPath(file), user().format = format;
         Yx::SyncAll();
-        _3ExportHelper::exportObjects(&view.scene());
+        return _3ExportHelper::exportObjects(&view.scene());
     }
 
     TestView view;
@@ -271,23 +272,23 @@ TEST_F(ExportView, NothingToExportOrACancelledQueryWritesNothing)
 {
     // A node of the view alone stands for nothing in the model.
     view.addNode(sphereAt({0, 0, 0}, 1));
-    exportObjects(folder / "empty.dxf");
+    EXPECT_FALSE(exportObjects(folder / "empty.dxf"));
     EXPECT_EQ(user().objectQueries, 0);
 
     add(make<Yx::Sphere>());
     user().answer = 1;
-    exportObjects(folder / "cancelled.dxf");
+    EXPECT_FALSE(exportObjects(folder / "cancelled.dxf"));
     EXPECT_EQ(user().objectQueries, 1);
     EXPECT_EQ(folder.numFiles(), 0u);
 
     user().answer = 0;
-    exportObjects(folder / "absent" / "sphere.dxf");
-    exportObjects(folder / "sphere.obj", "obj");
+    EXPECT_FALSE(exportObjects(folder / "absent" / "sphere.dxf"));
+    EXPECT_FALSE(exportObjects(folder / "sphere.obj", "obj"));
     // Only a regular file is replaced: a device stays, and so does a link to one.
     const auto link = folder / "full.dxf";
     std::filesystem::create_symlink("/dev/full", link);
-    exportObjects("/dev/full");
-    exportObjects(link);
+    EXPECT_FALSE(exportObjects("/dev/full"));
+    EXPECT_FALSE(exportObjects(link));
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
     EXPECT_EQ(std::filesystem::read_symlink(link), "/dev/full");
     EXPECT_THAT(user().heard,
@@ -302,12 +303,12 @@ TEST_F(ExportView, AnExportThatCannotBeWrittenKeepsTheFileBeforeIt)
 {
     add(make<Yx::Sphere>());
     const auto file = folder / "sphere.dxf";
-    exportObjects(file);
+    EXPECT_TRUE(exportObjects(file));
     const std::string previous = contentsOf(file);
     ASSERT_NE(previous.find("POLYLINE"), std::string::npos) << "the sphere is written as a mesh";
     {
         const FileSizeLimit full(previous.size() / 2);
-        exportObjects(file);
+        EXPECT_FALSE(exportObjects(file));
     }
     EXPECT_EQ(contentsOf(file), previous);
     EXPECT_THAT(user().heard, ElementsAre(Yx::ExportFile::cannotWrite(file, "File too large")));
@@ -330,12 +331,12 @@ TEST_F(ExportView, VisibleScansGoToAPtxFileAndDoneIsToldAfterwards)
     EXPECT_EQ(std::ranges::count(linesOf(contentsOf(folder / "objects.dxf")), "POLYLINE"), 0);
 
     user().target = String::fromPath(folder / "cancelled.ptx"), user().format = "ptx", user().answer = 1;
-    _3ExportHelper::exportPoints(&view.scene());
+    EXPECT_FALSE(_3ExportHelper::exportPoints(&view.scene()));
     EXPECT_FALSE(std::filesystem::exists(folder / "cancelled.ptx"));
     EXPECT_TRUE(user().done.empty());
 
     user().target = String::fromPath(folder / "out.ptx"), user().answer = 0;
-    _3ExportHelper::exportPoints(&view.scene());
+    EXPECT_TRUE(_3ExportHelper::exportPoints(&view.scene()));
     const auto written = Yx::openPtx(folder / "out.ptx");
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0]->header().numCells(), all[0]->header().numCells());
@@ -429,7 +430,7 @@ TEST_F(ExportView, AScanExportThatCannotBeWrittenSaysSoAndIsNotDone)
         {
             // Less than the first block that the export writes.
             const FileSizeLimit full(64 * 1024);
-            _3ExportHelper::exportPoints(&view.scene());
+            EXPECT_FALSE(_3ExportHelper::exportPoints(&view.scene())) << format;
         }
         EXPECT_THAT(user().heard, ElementsAre(Yx::ExportFile::cannotWrite(file, "File too large"))) << format;
         EXPECT_EQ(contentsOf(file), "old\n");

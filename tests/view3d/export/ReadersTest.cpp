@@ -10,9 +10,6 @@ namespace {
 using testing::ElementsAre;
 using testing::UnorderedElementsAre;
 
-constexpr int Skipped = 77;
-constexpr int NoPython = 127; ///< The shell's status for a program that is not there.
-
 struct Output {
     int status = -1;
     std::vector<std::string> lines;
@@ -35,10 +32,32 @@ Output runProgram(const std::string& command)
     return result;
 }
 
-/// Another python3 may come first on the path; the system's has the readers' modules.
-Output runReader(const char* script, const std::filesystem::path& file)
+/// A script that reads a file with a library of another project, and the python3 that imports it, which the build
+/// found when it was configured.
+struct Reader {
+    const char* python;
+    const char* script;
+    const char* library;
+
+    /// Why it cannot run here; empty when it can.
+    std::string missing() const
+    {
+        return std::string_view(python).empty()
+                   ? std::string("No python3 imports ") + library + "; ./check installs it, then configures again."
+                   : std::string();
+    }
+    Output read(const std::filesystem::path& file) const
+    {
+        return runProgram(std::string(python) + ' ' + READERS_FOLDER + '/' + script + " '" + file.string() + "'");
+    }
+};
+
+const Reader DxfReader{DXF_READER_PYTHON, "check_dxf.py", "ezdxf"};
+const Reader VrmlReader{VRML_READER_PYTHON, "check_vrml.py", "vtk"};
+
+std::string igesCheckerMissing()
 {
-    return runProgram(std::string("/usr/bin/python3 ") + READERS_FOLDER + "/" + script + " '" + file.string() + "'");
+    return std::string_view(IGES_CHECKER).empty() ? "Open CASCADE is not installed" : "";
 }
 
 /// One of each kind that the formats know, written by the host's export as a view would hand them over.
@@ -73,9 +92,9 @@ protected:
 
 TEST_F(IndependentReaders, OpenTheDxfFileWithACleanAudit)
 {
-    const Output output = runReader("check_dxf.py", write("objects.dxf", "dxf"));
-    if (output.status == Skipped || output.status == NoPython)
-        GTEST_SKIP() << "ezdxf is not installed";
+    if (const std::string missing = DxfReader.missing(); !missing.empty())
+        GTEST_SKIP() << missing;
+    const Output output = DxfReader.read(write("objects.dxf", "dxf"));
     ASSERT_EQ(output.status, 0) << testing::PrintToString(output.lines);
     EXPECT_THAT(output.lines, ElementsAre("polyface 4 2", "text wall", "polyface 5 3", "text strip", "polyface 266 288",
                                           "polyface 50 72", "polyface 26 48", "polyface 8 6"));
@@ -83,9 +102,9 @@ TEST_F(IndependentReaders, OpenTheDxfFileWithACleanAudit)
 
 TEST_F(IndependentReaders, OpenTheVrmlFileWithoutADisplay)
 {
-    const Output output = runReader("check_vrml.py", write("objects.wrl", "vrml"));
-    if (output.status == Skipped || output.status == NoPython)
-        GTEST_SKIP() << "VTK is not installed";
+    if (const std::string missing = VrmlReader.missing(); !missing.empty())
+        GTEST_SKIP() << missing;
+    const Output output = VrmlReader.read(write("objects.wrl", "vrml"));
     ASSERT_EQ(output.status, 0) << testing::PrintToString(output.lines);
     // The primitives are faceted by VTK itself.
     ASSERT_EQ(std::ranges::count_if(output.lines, [](const auto& line) { return line.starts_with("actor "); }), 6)
@@ -97,8 +116,8 @@ TEST_F(IndependentReaders, OpenTheVrmlFileWithoutADisplay)
 
 TEST_F(IndependentReaders, OpenTheIgesFileAsAValidShapeOfAllFaces)
 {
-    if (std::string(IGES_CHECKER).empty())
-        GTEST_SKIP() << "Open CASCADE is not installed";
+    if (const std::string missing = igesCheckerMissing(); !missing.empty())
+        GTEST_SKIP() << missing;
     const Output output = runProgram(std::string(IGES_CHECKER) + " '" + write("objects.igs", "iges").string() + "'");
     ASSERT_EQ(output.status, 0) << testing::PrintToString(output.lines);
     // The reader tells of its progress first.
@@ -108,20 +127,39 @@ TEST_F(IndependentReaders, OpenTheIgesFileAsAValidShapeOfAllFaces)
 
 /// As an imported file can hold them: triangles on a line, with a corner twice, of one index, and one whose far corner
 /// makes it a sliver, beside one sound triangle; a sphere of no size; a box of no width, which keeps two sides.
-TEST_F(IndependentReaders, FindNoFacesOnALineOrWithACornerTwice)
+class IndependentReadersOfOddShapes : public IndependentReaders {
+protected:
+    IndependentReadersOfOddShapes()
+    {
+        objects = {meshOf({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 0, 0}, {1e30f, 1e30f, 1e30f}, {0, 1, 0}},
+                          {0, 1, 2, 0, 3, 1, 0, 0, 0, 4, 0, 1, 0, 1, 5}, MeshType::Triangles, "odd"),
+                   sphereAt({3, 0, 0}, 0), boxOf({0, 1, 1})};
+    }
+};
+
+TEST_F(IndependentReadersOfOddShapes, FindNoDxfFacesOnALineOrWithACornerTwice)
 {
-    objects = {meshOf({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 0, 0}, {1e30f, 1e30f, 1e30f}, {0, 1, 0}},
-                      {0, 1, 2, 0, 3, 1, 0, 0, 0, 4, 0, 1, 0, 1, 5}, MeshType::Triangles, "odd"),
-               sphereAt({3, 0, 0}, 0), boxOf({0, 1, 1})};
-    if (const Output dxf = runReader("check_dxf.py", write("odd.dxf", "dxf")); dxf.status != NoPython) {
-        ASSERT_EQ(dxf.status, 0) << testing::PrintToString(dxf.lines);
-        EXPECT_THAT(dxf.lines, ElementsAre("polyface 6 1", "text odd", "polyface 266 0", "polyface 8 2"));
-    }
-    if (const Output vrml = runReader("check_vrml.py", write("odd.wrl", "vrml")); vrml.status == 0) {
-        EXPECT_EQ(vrml.lines.at(0), "actor 6 1");
-    }
-    if (std::string(IGES_CHECKER).empty())
-        GTEST_SKIP() << "Open CASCADE is not installed";
+    if (const std::string missing = DxfReader.missing(); !missing.empty())
+        GTEST_SKIP() << missing;
+    const Output dxf = DxfReader.read(write("odd.dxf", "dxf"));
+    ASSERT_EQ(dxf.status, 0) << testing::PrintToString(dxf.lines);
+    EXPECT_THAT(dxf.lines, ElementsAre("polyface 6 1", "text odd", "polyface 266 0", "polyface 8 2"));
+}
+
+TEST_F(IndependentReadersOfOddShapes, FindNoVrmlFacesOnALineOrWithACornerTwice)
+{
+    if (const std::string missing = VrmlReader.missing(); !missing.empty())
+        GTEST_SKIP() << missing;
+    const Output vrml = VrmlReader.read(write("odd.wrl", "vrml"));
+    ASSERT_EQ(vrml.status, 0) << testing::PrintToString(vrml.lines);
+    ASSERT_FALSE(vrml.lines.empty());
+    EXPECT_EQ(vrml.lines[0], "actor 6 1");
+}
+
+TEST_F(IndependentReadersOfOddShapes, FindNoIgesFacesOnALineOrWithACornerTwice)
+{
+    if (const std::string missing = igesCheckerMissing(); !missing.empty())
+        GTEST_SKIP() << missing;
     const Output iges = runProgram(std::string(IGES_CHECKER) + " '" + write("odd.igs", "iges").string() + "'");
     ASSERT_EQ(iges.status, 0) << testing::PrintToString(iges.lines);
     ASSERT_FALSE(iges.lines.empty());

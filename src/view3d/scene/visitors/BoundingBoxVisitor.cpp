@@ -24,8 +24,14 @@ int BoundingBoxVisitor::visit(_3Object* node)
 {
     enter(*node);
     if (counts(*node))
-        m_box.add(place(node->getBBox()));
+        include(place(node->getBBox()));
     return descent(*node);
+}
+
+void BoundingBoxVisitor::include(const Yx::Box& box)
+{
+    if (box.min.isFinite() && box.max.isFinite())
+        m_box.add(box);
 }
 
 int BoundingBoxVisitor::descent(const _3Object& node) const

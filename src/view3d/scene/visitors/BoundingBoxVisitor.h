@@ -28,6 +28,9 @@ protected:
     bool counts(const _3Object& node) const { return !isHidden(node) && isValidObject(&node); }
     /// What `visit` returns.
     int descent(const _3Object& node) const;
+    /// Adds a node's box. Points near the largest float, turned into another frame, can lie beyond it; a box with such
+    /// a corner would make the whole one endless, so it is left out, and the rest can still be framed.
+    void include(const Yx::Box& box);
 
     Yx::Box m_box;
 

@@ -143,9 +143,9 @@ int SceneBoundingBoxVisitor::visit(_3Object* node)
     if (const auto cloud = projectCloudAt(*node)) {
         const Yx::Box box = getOctreeBoundingBox(*cloud);
         m_octreeBoxFound |= box.isValid();
-        m_box.add(box);
+        include(box);
     } else if (counts(*node)) {
-        m_box.add(measure(*node));
+        include(measure(*node));
     }
     return descent(*node);
 }

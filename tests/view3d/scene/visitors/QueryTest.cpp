@@ -13,6 +13,8 @@
 #include "view3d/scene/visitors/PickCandidatesVisitor.h"
 #include "view3d/scene/visitors/SceneBoundingBoxVisitor.h"
 
+#include <numbers>
+
 namespace Yx3d {
 namespace {
 
@@ -60,6 +62,27 @@ TEST_F(Queries, BoxesFollowNestedFramesAndVisibility)
     BoundingBoxVisitor ignoring;
     ignoring.addClassToIgnore(BoxProbe::Class());
     EXPECT_EQ(boxOf(root, ignoring), Yx::Box({-1, -1, -1}, {1, 1, 1}));
+}
+
+TEST_F(Queries, ANodeThatFloatsCannotHoldInTheFrameLeavesTheBoxOfTheRest)
+{
+    // Turned by an eighth, the far corner lies at 3e38 * sqrt(2), beyond the largest float.
+    constexpr float Far = 3e38f;
+    add(make<BoxProbe>(Yx::Box({-Far, -Far, 0}, {-Far, -Far, 0})), root);
+    add(make<BoxProbe>(UnitCube), root);
+    const auto turned = Mat4d<double>::rotation({0, 0, 1}, std::numbers::pi / 4);
+    BoundingBoxVisitor visitor(nullptr, true, turned);
+
+    const Yx::Box box = walk(root, visitor).getBBox();
+    const float halfDiagonal = std::sqrt(2.f) / 2;
+    EXPECT_NEAR(box.min.x, -halfDiagonal, 1e-6);
+    EXPECT_NEAR(box.max.x, halfDiagonal, 1e-6);
+    EXPECT_NEAR(box.min.y, 0, 1e-6);
+    EXPECT_NEAR(box.max.y, 2 * halfDiagonal, 1e-6);
+    EXPECT_EQ(box.min.z, 0);
+    EXPECT_EQ(box.max.z, 1);
+    // Unturned, the far node counts.
+    EXPECT_EQ(walk(root, BoundingBoxVisitor()).getBBox().min.x, -Far);
 }
 
 TEST_F(Queries, AFlatNodeBelowAnInvisibleParentIsAPickCandidate)
