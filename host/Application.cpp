@@ -82,6 +82,7 @@ public:
     }
 
     void informUser(const String& text) override { m_application.showMessage(text); }
+    void beep() override { m_application.post(QApplication::beep); }
     bool hasMessageSink() const override { return true; }
     void sendMessage(const String& topic, const std::vector<uint8_t>& payload, const String&) override
     {
@@ -207,11 +208,6 @@ void Application::showMessage(const String& text)
 void Application::moveCursor(Vec2i screen)
 {
     QCursor::setPos((QPointF(screen.x, screen.y) / QApplication::primaryScreen()->devicePixelRatio()).toPoint());
-}
-
-void Application::beep()
-{
-    post(QApplication::beep);
 }
 
 } // namespace Host

@@ -34,7 +34,6 @@ private:
     Kw_1_1::Vec2i getScreenSize() const override { return m_screenSize; }
     Kw_1_1::Vec2i getDpi() const override { return m_dpi; }
     void moveCursor(Kw_1_1::Vec2i screen) override;
-    void beep() override;
 
     void post(std::function<void()> function);
     void serveQueue();

@@ -33,7 +33,6 @@ public:
 
     /// See InputState::warpCursor.
     virtual void moveCursor(Vec2i /*screen*/) {}
-    virtual void beep() {}
     /// A message box with an OK button; here, a line in the log.
     virtual void showMessage(const String& text);
     /// Opens a file or a URL with the program that the user has chosen for it. No shell sees the text.

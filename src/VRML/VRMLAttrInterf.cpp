@@ -1,7 +1,30 @@
 #include "VRML/VRMLAttrInterf.h"
 
+#include "VRMLGrammar.hpp"
+
 namespace Yx3d {
 namespace {
+
+/// The codes that a binder keeps of the attribute type that it serves.
+enum AttrCode : int {
+    Int = 0,
+    Double = 9,
+    Text = 10,
+    Bool = 11,
+    Vec3Double = 12,
+    Vec3Float = 13,
+    Vec4Double = 15,
+    Vec4Float = 16,
+    Vec2Float = 18,
+    TextList = 21,
+    Mat4Float = 24,
+    Mat4Double = 25,
+    DoubleList = 26,
+    Vec3DoubleList = 27, ///< No binder is made for it; it has a value type all the same.
+    Vec3FloatList = 28,
+    Vec2FloatList = 32,
+    IntList = 33,
+};
 
 template <class T, template <class> class Binder>
 SmartPtr<VRMLAttrInterf> bind(Yx::Attribute* attribute, int code)
@@ -41,45 +64,45 @@ SmartPtr<VRMLAttrInterf> VRMLAttrInterf::createVRMLAttrInterf(Yx::Attribute* att
         if (!binder)
             binder = bind<T, Binder>(attribute, code);
     };
-    tryType.operator()<int, VRMLAttrPrimInterf>(0);
-    tryType.operator()<double, VRMLAttrPrimInterf>(9);
-    tryType.operator()<String, VRMLAttrPrimInterf>(10);
-    tryType.operator()<bool, VRMLAttrPrimInterf>(11);
-    tryType.operator()<Vec3d<double>, VRMLAttrPrimInterf>(12);
-    tryType.operator()<Vec3f, VRMLAttrPrimInterf>(13);
-    tryType.operator()<Vec4d<double>, VRMLAttrPrimInterf>(15);
-    tryType.operator()<Vec4f, VRMLAttrPrimInterf>(16);
-    tryType.operator()<Vec2f, VRMLAttrPrimInterf>(18);
-    tryType.operator()<Mat4d<double>, VRMLAttrPrimInterf>(25);
-    tryType.operator()<Mat4f, VRMLAttrPrimInterf>(24);
-    tryType.operator()<std::vector<String>, VRMLAttrVecInterf>(21);
-    tryType.operator()<std::vector<double>, VRMLAttrVecInterf>(26);
-    tryType.operator()<std::vector<int>, VRMLAttrVecInterf>(33);
-    tryType.operator()<std::vector<Vec3f>, VRMLAttrVecInterf>(28);
-    tryType.operator()<std::vector<Vec2f>, VRMLAttrVecInterf>(32);
+    tryType.operator()<int, VRMLAttrPrimInterf>(Int);
+    tryType.operator()<double, VRMLAttrPrimInterf>(Double);
+    tryType.operator()<String, VRMLAttrPrimInterf>(Text);
+    tryType.operator()<bool, VRMLAttrPrimInterf>(Bool);
+    tryType.operator()<Vec3d<double>, VRMLAttrPrimInterf>(Vec3Double);
+    tryType.operator()<Vec3f, VRMLAttrPrimInterf>(Vec3Float);
+    tryType.operator()<Vec4d<double>, VRMLAttrPrimInterf>(Vec4Double);
+    tryType.operator()<Vec4f, VRMLAttrPrimInterf>(Vec4Float);
+    tryType.operator()<Vec2f, VRMLAttrPrimInterf>(Vec2Float);
+    tryType.operator()<Mat4d<double>, VRMLAttrPrimInterf>(Mat4Double);
+    tryType.operator()<Mat4f, VRMLAttrPrimInterf>(Mat4Float);
+    tryType.operator()<std::vector<String>, VRMLAttrVecInterf>(TextList);
+    tryType.operator()<std::vector<double>, VRMLAttrVecInterf>(DoubleList);
+    tryType.operator()<std::vector<int>, VRMLAttrVecInterf>(IntList);
+    tryType.operator()<std::vector<Vec3f>, VRMLAttrVecInterf>(Vec3FloatList);
+    tryType.operator()<std::vector<Vec2f>, VRMLAttrVecInterf>(Vec2FloatList);
     return binder;
 }
 
 int VRMLAttrInterf::getVRMLAttrTypeId() const
 {
     switch (m_attrTypeId) {
-    case 0: return 281;
-    case 9: return 279;
-    case 10: return 284;
-    case 11: return 277;
-    case 12:
-    case 13: return 287;
-    case 15:
-    case 16: return 333;
-    case 18: return 286;
-    case 24:
-    case 25: return 329;
-    case 21: return 293;
-    case 26: return 289;
-    case 33: return 290;
-    case 27:
-    case 28: return 296;
-    case 32: return 295;
+    case Int: return V_SFINT32;
+    case Double: return V_SFFLOAT;
+    case Text: return V_SFSTRING;
+    case Bool: return V_SFBOOL;
+    case Vec3Double:
+    case Vec3Float: return V_SFVEC3F;
+    case Vec4Double:
+    case Vec4Float: return V_SFVEC4F;
+    case Vec2Float: return V_SFVEC2F;
+    case Mat4Float:
+    case Mat4Double: return V_SFMATRIX;
+    case TextList: return V_MFSTRING;
+    case DoubleList: return V_MFFLOAT;
+    case IntList: return V_MFINT32;
+    case Vec3DoubleList:
+    case Vec3FloatList: return V_MFVEC3F;
+    case Vec2FloatList: return V_MFVEC2F;
     default: return 0;
     }
 }

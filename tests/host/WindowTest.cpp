@@ -10,6 +10,7 @@
 #include "storage/ModelStorage.h"
 #include "support/MemoryCloud.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <gmock/gmock.h>
@@ -118,7 +119,11 @@ protected:
 
 private:
     Process m_server{m_folder, {"Xvfb", "-displayfd", "1", "-noreset", "-screen", "0", "1000x700x24"}};
+
+protected:
     std::string m_displayName;
+
+private:
     std::unique_ptr<Display, decltype(&XCloseDisplay)> m_display{nullptr, XCloseDisplay};
 
 protected:
@@ -475,6 +480,51 @@ TEST_F(HostInHeadsetSecondView, ClosingTheViewThatTheHeadsetShowsClosesTheHeadse
     EXPECT_TRUE(eventually([&] { return starts() == 2; })) << host->err();
     xdotool({"key", "ctrl+q"});
     EXPECT_EQ(host->wait(), 0) << host->err();
+}
+
+/// The program with the measuring tool in its view, and a second client of its X server that hears the bell.
+class HostMeasuring : public HostWindow {
+protected:
+    void SetUp() override
+    {
+        HostWindow::SetUp();
+        m_listener.reset(XkbOpenDisplay(m_displayName.data(), &m_xkbEvents, nullptr, nullptr, nullptr, nullptr));
+        ASSERT_TRUE(m_listener) << "the server has no keyboard extension";
+        XkbSelectEvents(m_listener.get(), XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask);
+        XSync(m_listener.get(), False);
+    }
+
+    Arguments arguments(const std::string& file) const override
+    {
+        return {HOST_PROGRAM, file, "--size", "480x360", "--look", "0,-10,0,0,0,0", "--command", "View3d:Measure"};
+    }
+
+    /// Whether any client has rung the bell since the last call.
+    bool bellRang()
+    {
+        bool rang = false;
+        while (XPending(m_listener.get()) > 0) {
+            XkbEvent event;
+            XNextEvent(m_listener.get(), &event.core);
+            rang |= event.type == m_xkbEvents && event.any.xkb_type == XkbBellNotify;
+        }
+        return rang;
+    }
+
+private:
+    int m_xkbEvents = 0;
+    std::unique_ptr<Display, decltype(&XCloseDisplay)> m_listener{nullptr, XCloseDisplay};
+};
+
+TEST_F(HostMeasuring, ReturnWithoutAMeasurementRingsTheBell)
+{
+    ASSERT_TRUE(eventually([&] { return green().area > 2000; })) << host->err();
+    xdotool({"windowfocus", std::to_string(std::stol(xdotool({"search", "--onlyvisible", "--name", "balls"})))});
+    moveMouse(green().center + Vec2i(0, -100));
+    EXPECT_FALSE(bellRang());
+    xdotool({"key", "Return"});
+    EXPECT_TRUE(eventually([&] { return bellRang(); })) << host->err();
+    // The tool has marked the model changed, so quitting would ask whether to save it; the fixture ends the program.
 }
 
 /// The same, with the identification tool in the quick view, which marks points.

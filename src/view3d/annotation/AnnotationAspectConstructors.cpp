@@ -2,6 +2,7 @@
 
 #include "view3d/annotation/_3DocumentationObject.h"
 #include "view3d/annotation/_3MeasureObject.h"
+#include "view3d/scene/_3ModelContext.h"
 #include "view3d/shapes/AspectConstructors.h"
 #include "view3d/shapes/ShapeParts.h"
 
@@ -10,6 +11,11 @@ namespace {
 
 using AnnotationConstructors =
     ConstructorList<DocumentationObject3dAspectConstructor, MeasureObject3dAspectConstructor>;
+
+// The scene knows nothing of annotations, so they join the model context's constructors from here.
+[[maybe_unused]] const bool s_joined =
+    (_3ModelContext::addConstructorSet(&registerAnnotationAspectConstructors, &unregisterAnnotationAspectConstructors),
+     true);
 
 } // namespace
 

@@ -3,7 +3,6 @@
 #include "Renderer3D/_3BufferManager.h"
 #include "Renderer3D/iFont.h"
 #include "model/AppInterface.h"
-#include "view3d/annotation/AnnotationAspectConstructors.h"
 #include "view3d/material/_3Appearance.h"
 #include "view3d/material/_3Texture.h"
 #include "view3d/mesh/MeshConverter.h"
@@ -17,8 +16,23 @@
 #include "view3d/shapes/AspectConstructors.h"
 
 #include <cmath>
+#include <vector>
 
 namespace Yx3d {
+namespace {
+
+struct ConstructorSet {
+    void (*add)();
+    void (*remove)();
+};
+
+std::vector<ConstructorSet>& constructorSets()
+{
+    static std::vector<ConstructorSet> sets;
+    return sets;
+}
+
+} // namespace
 
 _3ModelContext::_3ModelContext()
     : m_dataPool(make<_3DataPool>()), m_textureDescriptors(std::make_unique<TextureFolder>()),
@@ -47,14 +61,21 @@ void _3ModelContext::informDeleteContext()
 void _3ModelContext::create3dConstructors()
 {
     registerAspectConstructors();
-    registerAnnotationAspectConstructors();
+    for (const ConstructorSet& set : constructorSets())
+        set.add();
     Yx::Mesh::setMeshConverter(make<MeshConverter>());
+}
+
+void _3ModelContext::addConstructorSet(void (*add)(), void (*remove)())
+{
+    constructorSets().push_back({add, remove});
 }
 
 void _3ModelContext::clearStatics()
 {
     unregisterAspectConstructors();
-    unregisterAnnotationAspectConstructors();
+    for (const ConstructorSet& set : constructorSets())
+        set.remove();
     Yx::Mesh::setMeshConverter(nullptr);
     _3Models::cleanup(nullptr);
 }

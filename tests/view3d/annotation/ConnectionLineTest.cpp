@@ -1,8 +1,8 @@
 #include "model/Correspondence.h"
 #include "model/Shapes.h"
 #include "support/ViewFixture.h"
+#include "view3d/annotation/CreateConnectionLinesVisitor.h"
 #include "view3d/annotation/_3ConnectionLine.h"
-#include "view3d/scene/visitors/ReferenceVisitors.h"
 
 namespace Yx3d {
 namespace {

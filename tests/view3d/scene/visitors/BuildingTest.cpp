@@ -3,6 +3,7 @@
 #include "model/Shapes.h"
 #include "points/scan/PtReference.h"
 #include "support/ProbeNodes.h"
+#include "view3d/annotation/CreateConnectionLinesVisitor.h"
 #include "view3d/material/_3Appearance.h"
 #include "view3d/material/_3Texture.h"
 #include "view3d/material/_3TextureDescriptor.h"
