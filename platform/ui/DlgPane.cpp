@@ -1,5 +1,7 @@
 #include "ui/DlgPane.h"
 
+#include "model/Exception.h"
+
 namespace Yx {
 
 void DlgPane::exchange(bool save)
@@ -7,6 +9,16 @@ void DlgPane::exchange(bool save)
     DataExchange exchange(save);
     doDataExchange(exchange);
     exchange.finish();
+}
+
+bool DlgPane::readControls()
+{
+    try {
+        exchange(true);
+        return true;
+    } catch (const Exception_StringIsInvalidNumber&) {
+        return false;
+    }
 }
 
 void DlgPane::enableControl(const char* id, bool enabled) const

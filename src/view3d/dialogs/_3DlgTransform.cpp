@@ -84,18 +84,12 @@ void _3DlgTransform::buildControls()
             edit->installEventFilter(this);
             connect(edit, &QLineEdit::editingFinished, this, [this, row] {
                 if (row == Scale) {
-                    try {
-                        exchange(true);
-                        exchange(false);
-                    } catch (const Yx::Exception_StringIsInvalidNumber&) {
+                    if (!readControls())
                         return;
-                    }
+                    exchange(false);
                 }
-                try {
-                    exchange(true);
-                } catch (const Yx::Exception_StringIsInvalidNumber&) {
+                if (!readControls())
                     return;
-                }
                 if (m_autoApply)
                     apply();
             });
@@ -275,10 +269,7 @@ void _3DlgTransform::getValues()
     const auto object = getObject();
     if (!object || !isWindowCreated())
         return;
-    try {
-        exchange(true);
-    } catch (const Yx::Exception_StringIsInvalidNumber&) {
-    }
+    readControls();
     if (const auto app = Yx::theApp()) {
         m_posIncrementIndex = app->get(Yx::AppInterface::PositionIncrement);
         control<QComboBox>("IDC_SLIDER_INC_3D")->setCurrentIndex(m_posIncrementIndex);
@@ -371,11 +362,8 @@ void _3DlgTransform::onInitial()
 
 void _3DlgTransform::slide(Row row, int value)
 {
-    try {
-        exchange(true);
-    } catch (const Yx::Exception_StringIsInvalidNumber&) {
+    if (!readControls())
         return;
-    }
     const int axis = m_axes[row];
     Vec3d<double>& values = row == Position ? m_position : row == Scale ? m_scale : m_angles;
     std::optional<double>& start = m_startValues[row][axis];
@@ -407,10 +395,7 @@ void _3DlgTransform::slide(Row row, int value)
 
 void _3DlgTransform::chooseTarget(Row row, int axis)
 {
-    try {
-        exchange(true);
-    } catch (const Yx::Exception_StringIsInvalidNumber&) {
-    }
+    readControls();
     m_axes[row] = axis;
     m_startValues[row].fill(std::nullopt);
     m_movingSliders = true;
@@ -424,11 +409,8 @@ void _3DlgTransform::chooseTarget(Row row, int axis)
 
 void _3DlgTransform::toggleGlobal()
 {
-    try {
-        exchange(true);
-    } catch (const Yx::Exception_StringIsInvalidNumber&) {
+    if (!readControls())
         return;
-    }
     if (!getObject())
         return;
     Mat4d<double> toOther = ancestorsTrafo();
