@@ -6,7 +6,7 @@ namespace Yx {
 
 void DlgPane::exchange(bool save)
 {
-    DataExchange exchange(save);
+    DataExchange exchange(save, m_widget);
     doDataExchange(exchange);
     exchange.finish();
 }

@@ -150,13 +150,13 @@ void _3Dlg3DViewProperties::buildControls()
 
 void _3Dlg3DViewProperties::doDataExchange(Yx::DataExchange& exchange)
 {
-    exchange.check(control<QCheckBox>("IDC_COORDINATESYSTEM"), m_coordinateSystem);
-    exchange.check(control<QCheckBox>("IDC_WIREFRAME"), m_wireframe);
-    exchange.check(control<QCheckBox>("IDC_SMOOTH"), m_smoothShading);
-    exchange.check(control<QCheckBox>("IDC_FPS"), m_displayFps);
-    exchange.check(control<QCheckBox>("IDC_CULLING"), m_frustumCulling);
-    exchange.check(control<QCheckBox>("IDC_BF_CULLING"), m_backFaceCulling);
-    exchange.check(control<QCheckBox>("IDC_POINTSHADERRENDERING"), m_acceleratedRendering);
+    exchange.checks({{"IDC_COORDINATESYSTEM", m_coordinateSystem},
+                     {"IDC_WIREFRAME", m_wireframe},
+                     {"IDC_SMOOTH", m_smoothShading},
+                     {"IDC_FPS", m_displayFps},
+                     {"IDC_CULLING", m_frustumCulling},
+                     {"IDC_BF_CULLING", m_backFaceCulling},
+                     {"IDC_POINTSHADERRENDERING", m_acceleratedRendering}});
     exchange.radio({control<QRadioButton>("IDC_GRADIENT_COLOR"), control<QRadioButton>("IDC_ENVIRONMENT_MAP")},
                    m_backgroundRadio);
     exchange.radio({control<QRadioButton>("IDC_PERSPECTIVE"), control<QRadioButton>("IDC_ORTHO")}, m_cameraRadio);

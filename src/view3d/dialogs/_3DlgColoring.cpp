@@ -175,9 +175,9 @@ void _3DlgColoring::doDataExchange(Yx::DataExchange& exchange)
         exchange.number(control<QLineEdit>(RangeEdits[index]), m_ranges[index]);
     for (int axis = 0; axis < 3; ++axis)
         exchange.number(control<QLineEdit>(OriginEdits[axis]), m_customOrigin[axis]);
-    exchange.check(control<QCheckBox>("IDC_COORD_COLORING_USE_LOCAL_TRAFO"), m_useLocalCoordinates);
-    exchange.check(control<QCheckBox>("IDC_COORD_COLORING_BLEND_POINT_COLOR"), m_blendPointColor);
-    exchange.check(control<QCheckBox>("IDC_COORD_COLORING_DISCRETE_COLORS"), m_discrete);
+    exchange.checks({{"IDC_COORD_COLORING_USE_LOCAL_TRAFO", m_useLocalCoordinates},
+                     {"IDC_COORD_COLORING_BLEND_POINT_COLOR", m_blendPointColor},
+                     {"IDC_COORD_COLORING_DISCRETE_COLORS", m_discrete}});
     exchange.integer(control<QLineEdit>("IDC_COORD_COLORING_DISCRETE_INTERVAL"), m_increments);
     exchange.combo(control<QComboBox>("IDC_COORD_COLORING_REF_PNT"), m_reference);
     exchange.combo(control<QComboBox>("IDC_COORD_COLORING_COLORMAP"), m_colormap);

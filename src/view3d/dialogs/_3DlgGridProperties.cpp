@@ -375,9 +375,8 @@ _3DlgGridTransformation::_3DlgGridTransformation() : PropBase("Transformation")
 
 void _3DlgGridTransformation::doDataExchange(Yx::DataExchange& exchange)
 {
-    exchange.text(control<QLineEdit>("IDC_3PROP_POSITION"), m_position);
-    exchange.text(control<QLineEdit>("IDC_3PROP_NORMAL"), m_normal);
-    exchange.text(control<QLineEdit>("IDC_3PROP_ROTATION"), m_rotation);
+    exchange.texts(
+        {{"IDC_3PROP_POSITION", m_position}, {"IDC_3PROP_NORMAL", m_normal}, {"IDC_3PROP_ROTATION", m_rotation}});
     exchange.check(control<QCheckBox>("IDC_GLOBAL_COORD"), m_globalCoordinates);
 }
 

@@ -164,10 +164,10 @@ _3DlgMeshFitProperties::_3DlgMeshFitProperties() : DlgWindow("Mesh Fit Propertie
 
 void _3DlgMeshFitProperties::doDataExchange(Yx::DataExchange& exchange)
 {
-    exchange.text(control<QLineEdit>("IDC_EDIT_MESHNAME"), m_meshName);
-    exchange.text(control<QLineEdit>("IDC_EDIT_NAME_3D"), m_name);
-    exchange.text(control<QLineEdit>("IDC_EDIT_TRIANGLES"), m_triangles);
-    exchange.text(control<QLineEdit>("IDC_EDIT_POINTS"), m_points);
+    exchange.texts({{"IDC_EDIT_MESHNAME", m_meshName},
+                    {"IDC_EDIT_NAME_3D", m_name},
+                    {"IDC_EDIT_TRIANGLES", m_triangles},
+                    {"IDC_EDIT_POINTS", m_points}});
 }
 
 bool _3DlgMeshFitProperties::onInitDialog()

@@ -139,9 +139,8 @@ void _3DlgTransform::doDataExchange(Yx::DataExchange& exchange)
         exchange.number(control<QLineEdit>(Edits[Scale][axis]), m_scale[axis]);
         exchange.number(control<QLineEdit>(Edits[Angle][axis]), m_angles[axis]);
     }
-    exchange.check(control<QCheckBox>("IDC_GLOBAL_COORD_3D"), m_global);
-    exchange.check(control<QCheckBox>("IDC_TRANSFORM_AUTOAPPLY"), m_autoApply);
-    exchange.check(control<QCheckBox>("IDC_INC_ROT"), m_axisSnap);
+    exchange.checks(
+        {{"IDC_GLOBAL_COORD_3D", m_global}, {"IDC_TRANSFORM_AUTOAPPLY", m_autoApply}, {"IDC_INC_ROT", m_axisSnap}});
 }
 
 bool _3DlgTransform::eventFilter(QObject* watched, QEvent* event)
