@@ -26,6 +26,15 @@ public:
     void setValues() override;
 
     PropertySheet* getSheet() const { return m_sheet; }
+    /// The dialog's page of that kind, shown or not; null when it has none.
+    template <class Page>
+    Page* page() const
+    {
+        for (PropBase* registered : m_tabOrder)
+            if (auto* typed = dynamic_cast<Page*>(registered))
+                return typed;
+        return nullptr;
+    }
 
 protected:
     /// `sheet` is the dialog's own kind of sheet, made without a parent, or null for a plain one; the dialog takes it.

@@ -72,8 +72,10 @@ void _3DlgDistanceGridProps::setValues()
 
 // The size page's window comes when its tab is first chosen.
 _3DlgDistanceGrid::_3DlgDistanceGrid()
-    : SheetDlgWindow("Distance Grid", "IDC_DISTANCEGRID_PROPSHEET", PageWindows::First),
-      m_transform(addPage(new _3DlgTransform)), m_size(addPage(new _3DlgDistanceGridProps))
-{}
+    : SheetDlgWindow("Distance Grid", "IDC_DISTANCEGRID_PROPSHEET", PageWindows::First)
+{
+    addPage(new _3DlgTransform);
+    addPage(new _3DlgDistanceGridProps);
+}
 
 } // namespace Yx3d

@@ -255,7 +255,7 @@ std::optional<Vec3d<double>> _3DlgTransform::anglesOfTwin() const
     // widgets of any other open dialog.
     for (const auto& dialog : Yx::DlgBase::getDlgList()) {
         const auto* other = dynamic_cast<const _3DlgTransformProperties*>(dialog.get());
-        const _3DlgTransform* page = other ? other->getTransformPage() : nullptr;
+        const _3DlgTransform* page = other ? other->page<_3DlgTransform>() : nullptr;
         if (page && page != this && page->getObject() == getObject())
             return page->revertAngles(page->getShownAngles());
     }
