@@ -170,12 +170,6 @@ void _3DlgMeshFitProperties::doDataExchange(Yx::DataExchange& exchange)
                     {"IDC_EDIT_POINTS", m_points}});
 }
 
-bool _3DlgMeshFitProperties::onInitDialog()
-{
-    getValues();
-    return true;
-}
-
 void _3DlgMeshFitProperties::getValues()
 {
     const Yx::AllocMain lock;

@@ -75,12 +75,6 @@ void _3DlgObjectFitProperties::doDataExchange(Yx::DataExchange& exchange)
                     {"IDC_PROP_FITPOINTDRIFT_3D", m_pointDrift}});
 }
 
-bool _3DlgObjectFitProperties::onInitDialog()
-{
-    getValues();
-    return true;
-}
-
 void _3DlgObjectFitProperties::showEvent(QShowEvent* event)
 {
     DlgWindow::showEvent(event);
