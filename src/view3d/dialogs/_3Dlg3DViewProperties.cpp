@@ -96,9 +96,7 @@ void _3Dlg3DViewProperties::buildControls()
     cameraLayout->addWidget(addCheck(camera, "IDC_BF_CULLING", "Back Face Culling"));
     layout->addWidget(camera, 0, 0);
 
-    auto* hint = addGroup(this, nullptr, "Navigation Hint");
-    (new QVBoxLayout(hint))->addWidget(addCheck(hint, "IDC_COORDINATESYSTEM", "Coordinate System"));
-    layout->addWidget(hint, 1, 0);
+    layout->addWidget(addCheckGroup(this, "Navigation Hint", "IDC_COORDINATESYSTEM", "Coordinate System"), 1, 0);
 
     auto* renderMode = addGroup(this, nullptr, "Render Mode");
     auto* renderLayout = new QVBoxLayout(renderMode);
@@ -109,9 +107,7 @@ void _3Dlg3DViewProperties::buildControls()
     renderLayout->addWidget(accelerated);
     layout->addWidget(renderMode, 2, 0);
 
-    auto* statistics = addGroup(this, nullptr, "Statistics");
-    (new QVBoxLayout(statistics))->addWidget(addCheck(statistics, "IDC_FPS", "Display FPS"));
-    layout->addWidget(statistics, 3, 0);
+    layout->addWidget(addCheckGroup(this, "Statistics", "IDC_FPS", "Display FPS"), 3, 0);
 
     auto* background = addGroup(this, nullptr, "Background");
     auto* backgroundLayout = new QGridLayout(background);

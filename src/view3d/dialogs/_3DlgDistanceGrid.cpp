@@ -24,11 +24,8 @@ constexpr int MaxGridSize = 200;
 _3DlgDistanceGridProps::_3DlgDistanceGridProps() : PropBase("Properties")
 {
     auto* grid = new QGridLayout(this);
-    grid->addWidget(Yx::addLabel(this, nullptr, "Grid size:"), 0, 0);
-    QLineEdit* size = Yx::addEdit(this, "IDC_GRIDSIZE");
+    QLineEdit* size = Yx::addEditRow(grid, 0, this, {"Grid size:", "IDC_GRIDSIZE", "IDC_UNIT", "[m]"});
     size->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), size));
-    grid->addWidget(size, 0, 1);
-    grid->addWidget(Yx::addLabel(this, "IDC_UNIT", "[m]"), 0, 2);
     grid->addWidget(Yx::addLabel(this, nullptr, "(max. 200)"), 1, 1);
 }
 

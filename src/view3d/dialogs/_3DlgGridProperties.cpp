@@ -358,16 +358,12 @@ void _3DlgGrid::writeStyle(A& attributes)
 _3DlgGridTransformation::_3DlgGridTransformation() : PropBase("Transformation")
 {
     auto* grid = new QGridLayout(this);
-    const std::tuple<const char*, const char*, const char*> rows[] = {
-        {"Position:", "IDC_3PROP_POSITION", "IDC_UNIT_4122"},
-        {"Normal:", "IDC_3PROP_NORMAL", "IDC_UNIT_4121"},
-        {"Rotation:", "IDC_3PROP_ROTATION", "IDC_UNIT_4116"}};
+    const Yx::EditRow rows[] = {{"Position:", "IDC_3PROP_POSITION", "IDC_UNIT_4122", "[m   ]"},
+                                {"Normal:", "IDC_3PROP_NORMAL", "IDC_UNIT_4121", "[m   ]"},
+                                {"Rotation:", "IDC_3PROP_ROTATION", "IDC_UNIT_4116", "[m   ]"}};
     int row = 0;
-    for (const auto& [text, edit, unit] : rows) {
-        grid->addWidget(Yx::addLabel(this, nullptr, text), row, 0);
-        grid->addWidget(Yx::addEdit(this, edit), row, 1);
-        grid->addWidget(Yx::addLabel(this, unit, "[m   ]"), row++, 2);
-    }
+    for (const Yx::EditRow& entry : rows)
+        Yx::addEditRow(grid, row++, this, entry);
     QCheckBox* global = Yx::addCheck(this, "IDC_GLOBAL_COORD", "Global Coordinates: ");
     connect(global, &QCheckBox::clicked, this, [this] { toggleGlobal(); });
     grid->addWidget(global, row, 0, 1, 3);

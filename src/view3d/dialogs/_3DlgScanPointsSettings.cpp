@@ -86,9 +86,7 @@ void _3DlgScanPointsSettings::buildControls()
     clearLayout->addWidget(addLabel(clearView, "IDC_STATIC_MORE", "More"), 2, 2);
     layout->addWidget(clearView);
 
-    auto* gapFilling = addGroup(this, nullptr, "Gap Filling");
-    (new QVBoxLayout(gapFilling))->addWidget(addCheck(gapFilling, "IDC_GAPFILLSHADER", "Enable Gap Filling"));
-    layout->addWidget(gapFilling);
+    layout->addWidget(addCheckGroup(this, "Gap Filling", "IDC_GAPFILLSHADER", "Enable Gap Filling"));
 
     auto* supersampling = addGroup(this, "IDC_SUPERSAMPLING", "Supersampling");
     auto* superLayout = new QHBoxLayout(supersampling);
