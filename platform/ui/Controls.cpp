@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -66,6 +67,23 @@ QLabel* addLabel(QWidget* parent, const char* id, const QString& text)
 QGroupBox* addGroup(QWidget* parent, const char* id, const QString& title)
 {
     return named(new QGroupBox(title, parent), id);
+}
+
+QLineEdit* addEditRow(QGridLayout* grid, int row, QWidget* parent, const EditRow& entry)
+{
+    grid->addWidget(addLabel(parent, nullptr, entry.text), row, 0);
+    QLineEdit* edit = addEdit(parent, entry.id, entry.readOnly);
+    grid->addWidget(edit, row, 1);
+    if (entry.unit)
+        grid->addWidget(addLabel(parent, entry.unitId, entry.unit), row, 2);
+    return edit;
+}
+
+QGroupBox* addCheckGroup(QWidget* parent, const QString& title, const char* checkId, const QString& text)
+{
+    QGroupBox* group = addGroup(parent, nullptr, title);
+    (new QVBoxLayout(group))->addWidget(addCheck(group, checkId, text));
+    return group;
 }
 
 QSlider* addSlider(QWidget* parent, const char* id)

@@ -9,6 +9,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -39,6 +40,19 @@ QListWidget* addCheckList(QWidget* parent, const char* id);
 QLabel* addSwatch(QWidget* parent, const char* id);
 /// A label that shows one of the dialogs' pictures; see `setPicture`.
 QLabel* addPicture(QWidget* parent, const char* id, const QString& resource = {});
+
+/// A row of a form: a label, an edit and, where it has one, the label of its unit.
+struct EditRow {
+    const char* text;
+    const char* id;
+    const char* unitId = nullptr;
+    const char* unit = nullptr;
+    bool readOnly = false;
+};
+/// Lays the row out in columns 0 to 2 of that row of `grid`, and returns its edit.
+QLineEdit* addEditRow(QGridLayout* grid, int row, QWidget* parent, const EditRow& entry);
+/// A group box that holds one check box.
+QGroupBox* addCheckGroup(QWidget* parent, const QString& title, const char* checkId, const QString& text);
 
 /// Two small buttons, <id>_UP and <id>_DOWN, that step a value: up is +1, down -1.
 class ArrowPair : public QWidget {

@@ -34,6 +34,18 @@ void DataExchange::text(QLineEdit* edit, String& value)
         edit->setText(toQt(value));
 }
 
+void DataExchange::texts(Bindings<String> edits)
+{
+    for (const auto& [id, value] : edits)
+        text(m_pane.findChild<QLineEdit*>(QString::fromLatin1(id)), value);
+}
+
+void DataExchange::checks(Bindings<int> boxes)
+{
+    for (const auto& [id, value] : boxes)
+        check(m_pane.findChild<QAbstractButton*>(QString::fromLatin1(id)), value);
+}
+
 void DataExchange::number(QLineEdit* edit, double& value, int decimals)
 {
     if (!edit)

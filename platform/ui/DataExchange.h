@@ -3,6 +3,8 @@
 #include "base/String.h"
 
 #include <functional>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 class QAbstractButton;
@@ -15,10 +17,15 @@ namespace Yx {
 
 /// One pass between a dialog's controls and its values, in either direction. A pane declares its pairs in
 /// `doDataExchange`; saving reads every control first and changes no value at all when one edit holds no number.
-/// UI thread.
+/// A missing control is passed over. UI thread.
 class DataExchange {
 public:
-    explicit DataExchange(bool save) : m_save(save) {}
+    /// Controls named by their resource symbols, each with its value.
+    template <class Value>
+    using Bindings = std::initializer_list<std::pair<const char*, Value&>>;
+
+    /// `pane` holds the controls that the bindings name.
+    DataExchange(bool save, const QWidget& pane) : m_save(save), m_pane(pane) {}
 
     bool isSaving() const { return m_save; }
 
@@ -33,6 +40,9 @@ public:
     void integerText(QLineEdit* edit, String& value);
     /// 0 or 1.
     void check(QAbstractButton* box, int& value);
+    /// A table of `text` and of `check`.
+    void texts(Bindings<String> edits);
+    void checks(Bindings<int> boxes);
     /// The index of the checked button of a group, -1 for none.
     void radio(const std::vector<QAbstractButton*>& group, int& value);
     void slider(QSlider* slider, int& value);
@@ -45,6 +55,7 @@ public:
 
 private:
     bool m_save;
+    const QWidget& m_pane;
     std::vector<std::function<void()>> m_writes;
     QLineEdit* m_failed = nullptr;
 };

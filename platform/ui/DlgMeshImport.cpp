@@ -49,12 +49,6 @@ void DlgMeshImport::doDataExchange(DataExchange& exchange)
     exchange.check(control<QCheckBox>("IDC_MERGE_MESHES"), m_merge);
 }
 
-bool DlgMeshImport::onInitDialog()
-{
-    getValues();
-    return true;
-}
-
 void DlgMeshImport::getValues()
 {
     if (const auto app = theApp()) {

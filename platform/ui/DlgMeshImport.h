@@ -17,7 +17,6 @@ public:
     void setValues() override;
 
 protected:
-    bool onInitDialog() override;
     void doDataExchange(DataExchange& exchange) override;
 
 private:

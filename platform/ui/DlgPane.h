@@ -16,6 +16,9 @@ public:
 
     /// Saving reads the controls into the values; see DataExchange::finish for a field that holds no number.
     void exchange(bool save);
+    /// Reads the controls into the values; false, with the values as they were, when a field held no number, of
+    /// which the user has been told.
+    bool readControls();
 
     /// The control with that resource symbol, or null.
     template <class Control = QWidget>

@@ -57,12 +57,6 @@ void DlgPointContainer::doDataExchange(DataExchange& exchange)
     exchange.number(control<QLineEdit>("IDC_POINT_Z"), m_z, PositionDecimals);
 }
 
-bool DlgPointContainer::onInitDialog()
-{
-    getValues();
-    return true;
-}
-
 void DlgPointContainer::getValues()
 {
     {

@@ -21,7 +21,6 @@ public:
     bool isCancelFitEnabled() const { return m_cancelRemoves; }
 
 protected:
-    bool onInitDialog() override;
     void doDataExchange(DataExchange& exchange) override;
 
 private:

@@ -47,6 +47,12 @@ void DlgWindow::doSetTitle()
     setWindowTitle(isWindowModified() ? m_title + "[*]" : m_title);
 }
 
+bool DlgWindow::onInitDialog()
+{
+    getValues();
+    return true;
+}
+
 void DlgWindow::ensureInitialised()
 {
     if (m_initialised)

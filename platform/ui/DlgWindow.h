@@ -68,8 +68,8 @@ public:
 protected:
     explicit DlgWindow(const QString& caption);
 
-    /// Before the window is first shown: bind pages, fill controls. The base's does nothing.
-    virtual bool onInitDialog() { return true; }
+    /// Before the window is first shown: bind pages, fill controls. The base's reads the object.
+    virtual bool onInitDialog();
 
     void accept() override { onOK(); }
     void reject() override { onCancel(); }

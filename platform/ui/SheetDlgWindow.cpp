@@ -8,15 +8,25 @@
 
 namespace Yx {
 
-SheetDlgWindow::SheetDlgWindow(const QString& caption, const char* sheetId, PageWindows windows, PropertySheet* sheet)
-    : DlgWindow(caption), m_sheet(sheet ? sheet : new PropertySheet(this)),
+SheetDlgWindow::SheetDlgWindow(const QString& caption, const char* sheetId, PageWindows windows, PropertySheet* sheet,
+                               TabOrder tabOrder)
+    : DlgWindow(caption), m_sheet(adoptSheet(sheet)),
       m_buttons(addButtonRow({GetButton, ApplyButton, OkButton, CancelButton})),
-      m_cancel(control<QPushButton>(CancelButton.id)), m_pageWindows(windows)
+      m_cancel(control<QPushButton>(CancelButton.id)), m_pageWindows(windows), m_tabOrderOfButtons(tabOrder)
 {
     m_sheet->setObjectName(sheetId);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_sheet);
     layout->addLayout(m_buttons);
+}
+
+PropertySheet* SheetDlgWindow::adoptSheet(PropertySheet* sheet)
+{
+    if (!sheet)
+        return new PropertySheet(this);
+    // Before the buttons are made, so that Tab reaches the sheet's tabs first, as it does a plain sheet's.
+    sheet->setParent(this);
+    return sheet;
 }
 
 void SheetDlgWindow::registerPage(PropBase* page, ValuesOrder order)
@@ -29,6 +39,26 @@ void SheetDlgWindow::registerPage(PropBase* page, ValuesOrder order)
         m_valuesOrder.insert(m_valuesOrder.begin(), page);
     else
         m_valuesOrder.push_back(page);
+    // A new child joins the end of the focus chain, behind the buttons.
+    if (m_tabOrderOfButtons == TabOrder::PageFirst)
+        moveButtonsAfterPages();
+}
+
+QWidget* SheetDlgWindow::lastInTabOrder()
+{
+    // The focus chain is a ring through the dialog. Tab orders only widgets that take the focus, and the chain holds
+    // others too, such as the parts of a list.
+    QWidget* last = previousInFocusChain();
+    while (last != this && last->focusPolicy() == Qt::NoFocus)
+        last = last->previousInFocusChain();
+    return last;
+}
+
+void SheetDlgWindow::moveButtonsAfterPages()
+{
+    for (int index = 0; index < m_buttons->count(); ++index)
+        if (QWidget* button = m_buttons->itemAt(index)->widget())
+            setTabOrder(lastInTabOrder(), button);
 }
 
 QPushButton* SheetDlgWindow::addButtonBeforeCancel(CommonButton button)
@@ -74,13 +104,15 @@ void SheetDlgWindow::fillSheet()
 void SheetDlgWindow::getValues()
 {
     for (PropBase* page : m_valuesOrder)
-        page->getValues();
+        if (asksPage(*page))
+            page->getValues();
 }
 
 void SheetDlgWindow::setValues()
 {
     for (PropBase* page : m_valuesOrder)
-        page->setValues();
+        if (asksPage(*page))
+            page->setValues();
 }
 
 } // namespace Yx

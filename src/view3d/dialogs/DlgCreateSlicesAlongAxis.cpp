@@ -2,7 +2,6 @@
 
 #include "model/AllocMain.h"
 #include "model/AppInterface.h"
-#include "model/Exception.h"
 #include "model/LengthConverter.h"
 #include "ui/Controls.h"
 #include "ui/Widgets.h"
@@ -259,21 +258,15 @@ void DlgCreateSlicesAlongAxis::stepSpacing(int step)
 
 void DlgCreateSlicesAlongAxis::takeTypedValues()
 {
-    try {
-        exchange(true);
-    } catch (const Yx::Exception_StringIsInvalidNumber&) {
+    if (!readControls())
         return;
-    }
     updatePreview();
 }
 
 void DlgCreateSlicesAlongAxis::changeSpacingMode()
 {
-    try {
-        exchange(true);
-    } catch (const Yx::Exception_StringIsInvalidNumber&) {
+    if (!readControls())
         return;
-    }
     const String mode = Yx::fromQt(control<QComboBox>("IDC_COMBO_DIST_BETWEEN_SLICES")->currentText());
     if (mode != m_spacingMode) {
         m_spacingMode = mode;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "model/Visibility.h"
-#include "ui/DlgWindow.h"
 #include "ui/PropBase.h"
+#include "ui/SheetDlgWindow.h"
 #include "view3d/Yx3d.h"
 
 namespace Yx {
@@ -28,8 +28,8 @@ public:
 
 /// The "3D Properties" of one view, bound to its scene root: a sheet of pages for the camera and background, the
 /// point display, colouring, shading, layers and visualisation. Modeless; the host opens it. UI thread.
-class _3Dlg3DProperties : public Yx::DlgWindow {
-    KW_CLASS(_3Dlg3DProperties, Yx::DlgWindow)
+class _3Dlg3DProperties : public Yx::SheetDlgWindow {
+    KW_CLASS(_3Dlg3DProperties, Yx::SheetDlgWindow)
 public:
     /// A reduced view has no View, Scan Points, Coloring and Shading pages, and no camera or stereo controls.
     enum VIEW_TYPE : int { FullView = 0, ReducedView = 1 };
@@ -42,7 +42,6 @@ public:
     /// Puts the pages that apply into the sheet. False when it cannot be made.
     virtual bool createPropertySheet();
 
-    void getValues() override;
     void setValues() override;
     /// "Initial": the pages give their views what they found when they were opened.
     void OnInitial();
@@ -52,16 +51,22 @@ public:
     VIEW_TYPE getViewType() const { return m_viewType; }
     void setViewType(VIEW_TYPE viewType);
 
-    _3Dlg3DPropertiesPropertySheet* getSheet() const { return m_sheet; }
+    _3Dlg3DPropertiesPropertySheet* getSheet() const;
 
 protected:
+    /// Fills the sheet before the pages are bound, so that the first page is set up before it sees the view.
     bool onInitDialog() override;
+    bool takesPage(const Yx::PropBase& page) const override;
+    /// A reduced view's pages alone.
+    bool asksPage(const Yx::PropBase& page) const override;
 
 private:
-    bool hasPage(const Yx::PropBase* page) const;
+    /// The View, Scan Points, Coloring and Shading pages, which a reduced view has not.
+    bool isFullViewPage(const Yx::PropBase& page) const;
 
-    _3Dlg3DPropertiesPropertySheet* m_sheet;
     VIEW_TYPE m_viewType = FullView;
+    /// The application's "view settings locked" as the sheet was filled: no General and Scan Points pages.
+    bool m_settingsLocked = false;
     _3Dlg3DViewProperties* m_general;
     _3DlgScanPointsSettings* m_view;
     _3DlgScanPointsSize* m_scanPoints;

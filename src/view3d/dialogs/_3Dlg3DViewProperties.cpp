@@ -96,9 +96,7 @@ void _3Dlg3DViewProperties::buildControls()
     cameraLayout->addWidget(addCheck(camera, "IDC_BF_CULLING", "Back Face Culling"));
     layout->addWidget(camera, 0, 0);
 
-    auto* hint = addGroup(this, nullptr, "Navigation Hint");
-    (new QVBoxLayout(hint))->addWidget(addCheck(hint, "IDC_COORDINATESYSTEM", "Coordinate System"));
-    layout->addWidget(hint, 1, 0);
+    layout->addWidget(addCheckGroup(this, "Navigation Hint", "IDC_COORDINATESYSTEM", "Coordinate System"), 1, 0);
 
     auto* renderMode = addGroup(this, nullptr, "Render Mode");
     auto* renderLayout = new QVBoxLayout(renderMode);
@@ -109,9 +107,7 @@ void _3Dlg3DViewProperties::buildControls()
     renderLayout->addWidget(accelerated);
     layout->addWidget(renderMode, 2, 0);
 
-    auto* statistics = addGroup(this, nullptr, "Statistics");
-    (new QVBoxLayout(statistics))->addWidget(addCheck(statistics, "IDC_FPS", "Display FPS"));
-    layout->addWidget(statistics, 3, 0);
+    layout->addWidget(addCheckGroup(this, "Statistics", "IDC_FPS", "Display FPS"), 3, 0);
 
     auto* background = addGroup(this, nullptr, "Background");
     auto* backgroundLayout = new QGridLayout(background);
@@ -150,13 +146,13 @@ void _3Dlg3DViewProperties::buildControls()
 
 void _3Dlg3DViewProperties::doDataExchange(Yx::DataExchange& exchange)
 {
-    exchange.check(control<QCheckBox>("IDC_COORDINATESYSTEM"), m_coordinateSystem);
-    exchange.check(control<QCheckBox>("IDC_WIREFRAME"), m_wireframe);
-    exchange.check(control<QCheckBox>("IDC_SMOOTH"), m_smoothShading);
-    exchange.check(control<QCheckBox>("IDC_FPS"), m_displayFps);
-    exchange.check(control<QCheckBox>("IDC_CULLING"), m_frustumCulling);
-    exchange.check(control<QCheckBox>("IDC_BF_CULLING"), m_backFaceCulling);
-    exchange.check(control<QCheckBox>("IDC_POINTSHADERRENDERING"), m_acceleratedRendering);
+    exchange.checks({{"IDC_COORDINATESYSTEM", m_coordinateSystem},
+                     {"IDC_WIREFRAME", m_wireframe},
+                     {"IDC_SMOOTH", m_smoothShading},
+                     {"IDC_FPS", m_displayFps},
+                     {"IDC_CULLING", m_frustumCulling},
+                     {"IDC_BF_CULLING", m_backFaceCulling},
+                     {"IDC_POINTSHADERRENDERING", m_acceleratedRendering}});
     exchange.radio({control<QRadioButton>("IDC_GRADIENT_COLOR"), control<QRadioButton>("IDC_ENVIRONMENT_MAP")},
                    m_backgroundRadio);
     exchange.radio({control<QRadioButton>("IDC_PERSPECTIVE"), control<QRadioButton>("IDC_ORTHO")}, m_cameraRadio);

@@ -39,27 +39,16 @@ _3DlgAdjustObject::_3DlgAdjustObject() : DlgWindow("Match object into points")
 {
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
-    struct Row {
-        const char* text;
-        const char* id;
-        const char* unitId;
-        const char* unit;
-        bool readOnly;
-    };
-    const Row rows[] = {{"Number of scan points:", "IDC_NOOFSCANPOINTS", nullptr, nullptr, false},
-                        {"Number of triangles:", "IDC_NOOFTRIANGLES", nullptr, nullptr, false},
-                        {"Max. scan point distance:", "IDC_MAXDIST", "IDC_UNIT_4121", "[m   ]", false},
-                        {"Scan point distance:", "IDC_BEST_SCANPTDIST", "IDC_UNIT_4133", "[mm]", true},
-                        {"Scan point drift:", "IDC_BEST_SCANPTDRIFT", "IDC_UNIT_4134", "[mm]", true}};
+    const Yx::EditRow rows[] = {{"Number of scan points:", "IDC_NOOFSCANPOINTS"},
+                                {"Number of triangles:", "IDC_NOOFTRIANGLES"},
+                                {"Max. scan point distance:", "IDC_MAXDIST", "IDC_UNIT_4121", "[m   ]"},
+                                {"Scan point distance:", "IDC_BEST_SCANPTDIST", "IDC_UNIT_4133", "[mm]", true},
+                                {"Scan point drift:", "IDC_BEST_SCANPTDRIFT", "IDC_UNIT_4134", "[mm]", true}};
     int row = 0;
-    for (const Row& entry : rows) {
+    for (const Yx::EditRow& entry : rows) {
         if (row == 3)
             grid->addWidget(Yx::addLabel(this, nullptr, "Current achievments:"), row++, 0, 1, 3);
-        grid->addWidget(Yx::addLabel(this, nullptr, entry.text), row, 0);
-        grid->addWidget(Yx::addEdit(this, entry.id, entry.readOnly), row, 1);
-        if (entry.unit)
-            grid->addWidget(Yx::addLabel(this, entry.unitId, entry.unit), row, 2);
-        ++row;
+        Yx::addEditRow(grid, row++, this, entry);
     }
     layout->addLayout(grid);
     layout->addLayout(addButtonRow({Yx::ApplyButton, Yx::OkButton, Yx::CancelButton}));

@@ -58,6 +58,15 @@ Mat4d<double> frameInScene(const _3Object& node, const _3Root& root)
     return node.calcTrafoTo(&root) * root.getDTrafoOut().value_or(Mat4d<double>());
 }
 
+/// The root that the page is bound to, and its view, whose colour coding the page edits; false without either.
+struct ColoredView {
+    SmartPtr<_3Root> root;
+    SmartPtr<OglViewer> view;
+
+    explicit ColoredView(const SmartPtr<Yx::Object>& object) : root(rootOf(object)), view(ViewParts(root.get()).view) {}
+    explicit operator bool() const { return root && view; }
+};
+
 } // namespace
 
 _3DlgColoring::_3DlgColoring() : PropBase("Coloring")
@@ -141,9 +150,14 @@ bool _3DlgColoring::eventFilter(QObject* watched, QEvent* event)
 
 void _3DlgColoring::showEvent(QShowEvent* event)
 {
+    showLengthUnit();
+    PropBase::showEvent(event);
+}
+
+void _3DlgColoring::showLengthUnit()
+{
     for (const char* id : UnitLabels)
         control<QLabel>(id)->setText(Yx::toQt(lengthConverter().getUnitAbbrev(true)));
-    PropBase::showEvent(event);
 }
 
 void _3DlgColoring::highlight(QWidget* field)
@@ -161,9 +175,9 @@ void _3DlgColoring::doDataExchange(Yx::DataExchange& exchange)
         exchange.number(control<QLineEdit>(RangeEdits[index]), m_ranges[index]);
     for (int axis = 0; axis < 3; ++axis)
         exchange.number(control<QLineEdit>(OriginEdits[axis]), m_customOrigin[axis]);
-    exchange.check(control<QCheckBox>("IDC_COORD_COLORING_USE_LOCAL_TRAFO"), m_useLocalCoordinates);
-    exchange.check(control<QCheckBox>("IDC_COORD_COLORING_BLEND_POINT_COLOR"), m_blendPointColor);
-    exchange.check(control<QCheckBox>("IDC_COORD_COLORING_DISCRETE_COLORS"), m_discrete);
+    exchange.checks({{"IDC_COORD_COLORING_USE_LOCAL_TRAFO", m_useLocalCoordinates},
+                     {"IDC_COORD_COLORING_BLEND_POINT_COLOR", m_blendPointColor},
+                     {"IDC_COORD_COLORING_DISCRETE_COLORS", m_discrete}});
     exchange.integer(control<QLineEdit>("IDC_COORD_COLORING_DISCRETE_INTERVAL"), m_increments);
     exchange.combo(control<QComboBox>("IDC_COORD_COLORING_REF_PNT"), m_reference);
     exchange.combo(control<QComboBox>("IDC_COORD_COLORING_COLORMAP"), m_colormap);
@@ -177,8 +191,7 @@ void _3DlgColoring::fillShownControls()
 
 bool _3DlgColoring::onInitDialog()
 {
-    for (const char* id : UnitLabels)
-        control<QLabel>(id)->setText(Yx::toQt(lengthConverter().getUnitAbbrev(true)));
+    showLengthUnit();
     Yx::fillCombo(control<QComboBox>("IDC_COORD_COLORING_COLORMAP"),
                   {Yx::toQt(loadString(StringId::ColormapRainbow)), Yx::toQt(loadString(StringId::ColormapColdHot)),
                    Yx::toQt(loadString(StringId::ColormapLinear))});
@@ -215,14 +228,11 @@ void _3DlgColoring::enableOriginAndRanges(bool custom)
 
 void _3DlgColoring::getValues()
 {
-    const auto root = rootOf(getObject());
-    const ViewParts parts(root.get());
-    if (!root || !parts.view)
+    const ColoredView colored(getObject());
+    if (!colored)
         return;
-    const auto colorizer = parts.view->getCoordinateColorizer();
-    if (!colorizer)
-        return;
-    ColorCoding coding = colorizer->getCoding();
+    const auto& [root, view] = colored;
+    ColorCoding coding = view->getCoordinateColorizer()->getCoding();
     const auto& converter = lengthConverter();
     for (int axis = 0; axis < 4; ++axis) {
         const ColorCoding::Range range = *rangeOf(coding, axis);
@@ -264,7 +274,7 @@ void _3DlgColoring::getValues()
     }
 
     Vec3d<double> origin = Vec3d<double>(coding.referencePoint) + root->getParentTranslation();
-    if (coding.isFromCamera && parts.view->getCoordColoringPostProcessingMode() == CoordColoringMode::Distance) {
+    if (coding.isFromCamera && view->getCoordColoringPostProcessingMode() == CoordColoringMode::Distance) {
         if (const auto camera = root->getCamera())
             origin = Vec3d<double>(camera->getCamPos());
     }
@@ -280,14 +290,12 @@ void _3DlgColoring::setValues()
     if (!isWindowCreated())
         return;
     exchange(true);
-    const auto root = rootOf(getObject());
-    const ViewParts parts(root.get());
-    if (!root || !parts.view)
+    const ColoredView colored(getObject());
+    if (!colored)
         return;
+    const auto& [root, view] = colored;
     enableControl("IDC_COORD_COLORING_USE_LOCAL_TRAFO", false);
-    const auto colorizer = parts.view->getCoordinateColorizer();
-    if (!colorizer)
-        return;
+    const auto colorizer = view->getCoordinateColorizer();
     const auto& converter = lengthConverter();
     auto* references = control<QComboBox>("IDC_COORD_COLORING_REF_PNT");
     const QString selected = references->currentText();
@@ -297,8 +305,7 @@ void _3DlgColoring::setValues()
 
     colorizer->edit([&](ColorCoding& coding) {
         coding.resetToDefaults();
-        for (int axis = 0; axis < 4; ++axis)
-            *rangeOf(coding, axis) = {converter.revert(m_ranges[2 * axis]), converter.revert(m_ranges[2 * axis + 1])};
+        writeRanges(coding);
         coding.colormap = Colormap(std::clamp(m_colormap, 0, 2));
         coding.discreteInterval = m_increments;
         coding.isDiscreteColors = m_discrete != 0;
@@ -310,7 +317,7 @@ void _3DlgColoring::setValues()
 
     SmartPtr<_3Object> boxToAttach;
     if (isDefault) {
-        colorizer->initDefaultFromScene(*parts.view, false);
+        colorizer->initDefaultFromScene(*view, false);
         m_useLocalCoordinates = 0;
     } else if (isCustom) {
         const Vec3d<double> origin{converter.revert(m_customOrigin[0]), converter.revert(m_customOrigin[1]),
@@ -345,38 +352,37 @@ void _3DlgColoring::setValues()
         colorizer->attachClippingBox(boxToAttach.get());
     else if (!m_useLocalCoordinates)
         colorizer->detachClippingBox();
-    parts.view->setCoordinateColorizer(colorizer.get());
+    view->setCoordinateColorizer(colorizer.get());
     enableOriginAndRanges(isCustom);
     fillShownControls();
-    parts.view->update(true);
+    view->update(true);
     getValues();
 }
 
 void _3DlgColoring::applyRanges()
 {
     exchange(true);
-    const auto root = rootOf(getObject());
-    const ViewParts parts(root.get());
-    if (!root || !parts.view)
+    const ColoredView colored(getObject());
+    if (!colored)
         return;
-    const auto colorizer = parts.view->getCoordinateColorizer();
-    if (!colorizer)
-        return;
-    colorizer->edit([&](ColorCoding& coding) {
-        for (int axis = 0; axis < 4; ++axis)
-            *rangeOf(coding, axis) = {lengthConverter().revert(m_ranges[2 * axis]),
-                                      lengthConverter().revert(m_ranges[2 * axis + 1])};
-    });
+    colored.view->getCoordinateColorizer()->edit([&](ColorCoding& coding) { writeRanges(coding); });
     fillShownControls();
-    parts.view->update(true);
+    colored.view->update(true);
+}
+
+void _3DlgColoring::writeRanges(ColorCoding& coding) const
+{
+    for (int axis = 0; axis < 4; ++axis)
+        *rangeOf(coding, axis) = {lengthConverter().revert(m_ranges[2 * axis]),
+                                  lengthConverter().revert(m_ranges[2 * axis + 1])};
 }
 
 void _3DlgColoring::useActiveClippingBoxes()
 {
-    const auto root = rootOf(getObject());
-    const ViewParts parts(root.get());
-    if (!root || !parts.view)
+    const ColoredView colored(getObject());
+    if (!colored)
         return;
+    const auto& [root, view] = colored;
     Yx::BoundingBoxTemplate<double> united;
     bool found = false;
     for (const auto& node : root->collect<_3ClippingBox>()) {
@@ -392,29 +398,28 @@ void _3DlgColoring::useActiveClippingBoxes()
     }
     if (!found)
         return;
-    const auto colorizer = parts.view->getCoordinateColorizer();
+    const auto colorizer = view->getCoordinateColorizer();
     colorizer->edit([&](ColorCoding& coding) {
         coding.isFromCamera = false;
         coding.setBoundingBox(united);
         coding.name = ActiveClipBoxesName;
         coding.referencePose = Mat4f();
     });
-    parts.view->setCoordinateColorizer(colorizer.get());
-    parts.view->update(true);
+    view->setCoordinateColorizer(colorizer.get());
+    view->update(true);
     m_useLocalCoordinates = 0;
     getValues();
 }
 
 void _3DlgColoring::restoreInitial()
 {
-    const auto root = rootOf(getObject());
-    const ViewParts parts(root.get());
-    if (!root || !parts.view)
+    const ColoredView colored(getObject());
+    if (!colored)
         return;
     const auto fresh = make<CoordinateColorizer>();
-    fresh->initDefaultFromScene(*parts.view, true);
-    parts.view->setCoordinateColorizer(fresh.get());
-    parts.view->update(true);
+    fresh->initDefaultFromScene(*colored.view, true);
+    colored.view->setCoordinateColorizer(fresh.get());
+    colored.view->update(true);
     m_reference = 0;
     m_useLocalCoordinates = 0;
     getValues();

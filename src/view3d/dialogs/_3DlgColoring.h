@@ -8,6 +8,7 @@ namespace Yx3d {
 
 class _3Object;
 class _3Root;
+struct ColorCoding;
 
 /// The "Coloring" page: the coordinate colouring of the bound root's view. Its reference (the scene, a point set,
 /// a clipping box, a 2D point or an origin typed in), the ranges along X, Y, Z and the distance, the colour map and
@@ -36,6 +37,9 @@ private:
     /// The reference entries after "Default", in their order.
     std::vector<SmartPtr<_3Object>> listedObjects(_3Root& root) const;
     void enableOriginAndRanges(bool custom);
+    /// The typed ranges, in metres.
+    void writeRanges(ColorCoding& coding) const;
+    void showLengthUnit();
     void fillShownControls();
     void highlight(QWidget* field);
 

@@ -24,11 +24,8 @@ constexpr int MaxGridSize = 200;
 _3DlgDistanceGridProps::_3DlgDistanceGridProps() : PropBase("Properties")
 {
     auto* grid = new QGridLayout(this);
-    grid->addWidget(Yx::addLabel(this, nullptr, "Grid size:"), 0, 0);
-    QLineEdit* size = Yx::addEdit(this, "IDC_GRIDSIZE");
+    QLineEdit* size = Yx::addEditRow(grid, 0, this, {"Grid size:", "IDC_GRIDSIZE", "IDC_UNIT", "[m]"});
     size->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), size));
-    grid->addWidget(size, 0, 1);
-    grid->addWidget(Yx::addLabel(this, "IDC_UNIT", "[m]"), 0, 2);
     grid->addWidget(Yx::addLabel(this, nullptr, "(max. 200)"), 1, 1);
 }
 
@@ -72,8 +69,10 @@ void _3DlgDistanceGridProps::setValues()
 
 // The size page's window comes when its tab is first chosen.
 _3DlgDistanceGrid::_3DlgDistanceGrid()
-    : SheetDlgWindow("Distance Grid", "IDC_DISTANCEGRID_PROPSHEET", PageWindows::First),
-      m_transform(addPage(new _3DlgTransform)), m_size(addPage(new _3DlgDistanceGridProps))
-{}
+    : SheetDlgWindow("Distance Grid", "IDC_DISTANCEGRID_PROPSHEET", PageWindows::First)
+{
+    addPage(new _3DlgTransform);
+    addPage(new _3DlgDistanceGridProps);
+}
 
 } // namespace Yx3d

@@ -5,8 +5,6 @@
 
 namespace Yx3d {
 
-class _3DlgTransform;
-
 /// The "Properties" page of a distance grid: its size, at most 200. UI thread.
 class _3DlgDistanceGridProps : public Yx::PropBase {
     KW_CLASS(_3DlgDistanceGridProps, Yx::PropBase)
@@ -29,13 +27,6 @@ class _3DlgDistanceGrid : public Yx::SheetDlgWindow {
     KW_CLASS(_3DlgDistanceGrid, Yx::SheetDlgWindow)
 public:
     _3DlgDistanceGrid();
-
-    _3DlgTransform* getTransformPage() const { return m_transform; }
-    _3DlgDistanceGridProps* getSizePage() const { return m_size; }
-
-private:
-    _3DlgTransform* m_transform;
-    _3DlgDistanceGridProps* m_size;
 };
 
 } // namespace Yx3d

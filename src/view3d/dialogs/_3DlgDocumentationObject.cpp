@@ -58,12 +58,6 @@ void _3DlgDocumentationObject::doDataExchange(Yx::DataExchange& exchange)
     exchange.text(control<QLineEdit>("IDC_DOCUMENTATION_NAME"), m_name);
 }
 
-bool _3DlgDocumentationObject::onInitDialog()
-{
-    getValues();
-    return true;
-}
-
 SmartPtr<Yx::DocumentationObject> _3DlgDocumentationObject::getDocument() const
 {
     const SmartPtr<Yx::Object> bound = getObject();

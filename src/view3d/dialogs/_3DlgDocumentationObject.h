@@ -27,7 +27,6 @@ public:
     SmartPtr<Yx::DocumentationObject> getDocument() const;
 
 protected:
-    bool onInitDialog() override;
     void doDataExchange(Yx::DataExchange& exchange) override;
 
 private:

@@ -116,6 +116,24 @@ Vec3d<double> vectorOf(const Converter& converter, const String& text, const Vec
     return v;
 }
 
+/// Runs `write(grid, attributes)` under the scene's read lock and the model lock, which come in that order; nothing
+/// when the page is bound to no grid.
+template <class Write>
+void writeGridOf(const Yx::PropBase& page, Write write)
+{
+    {
+        // A page without a grid never waits for the scene.
+        const Yx::AllocMain lock;
+        if (!gridOf(page).second)
+            return;
+    }
+    const AllocScene scene(nullptr, AllocScene::getReadContext());
+    const Yx::AllocMain lock;
+    // Found again: the grid may have gone while no lock was held.
+    if (const auto [grid, attributes] = gridOf(page); attributes)
+        write(*grid, *attributes);
+}
+
 void updateViewOf(const _3Grid& grid)
 {
     const _3Root* root = grid.find3Root();
@@ -298,44 +316,41 @@ void _3DlgGrid::getValues()
 void _3DlgGrid::setValues()
 {
     exchangeTexts(true);
-    {
-        const Yx::AllocMain lock;
-        if (!gridOf(*this).second)
-            return;
-    }
-    const AllocScene scene(nullptr, AllocScene::getReadContext());
-    const Yx::AllocMain lock;
-    const auto [grid, attributes] = gridOf(*this);
-    if (!attributes)
-        return;
+    writeGridOf(*this, [this](const _3Grid& grid, A& attributes) {
+        writeStyle(attributes);
+        getValues();
+        updateViewOf(grid);
+    });
+}
+
+void _3DlgGrid::writeStyle(A& attributes)
+{
     const Yx::Sender sender{.who = getObserver()};
     const int selected = control<QComboBox>("IDC_GRID_STYLE")->currentIndex();
     if (selected >= 0 && selected < int(m_styles.size()) && !m_styles[selected].name.isEmpty() &&
-        m_styles[selected].name != attributes->get(A::GridStyle)) {
+        m_styles[selected].name != attributes.get(A::GridStyle)) {
         m_current = selected;
-        attributes->set(A::GridStyle, m_styles[selected].name, sender);
+        attributes.set(A::GridStyle, m_styles[selected].name, sender);
     }
     for (const auto& [token, color] : {std::pair{A::GridXColor, m_colors[0]}, {A::GridYColor, m_colors[1]}}) {
-        if (const String text = textOf(color); text != attributes->get(token))
-            attributes->set(token, text, sender);
+        if (const String text = textOf(color); text != attributes.get(token))
+            attributes.set(token, text, sender);
     }
-    if (m_current >= 0) {
-        const RangeTexts& texts = m_rangeTexts[m_styles[m_current].name];
-        const auto xScale = attributes->get(A::GridXScale);
-        const SVec2d<double> x{parse(0, texts[0], xScale.x), parse(0, texts[1], xScale.y)};
-        if (x != xScale)
-            attributes->set(A::GridXScale, x, sender);
-        const auto yScale = attributes->get(A::GridYScale);
-        const SVec2d<double> y{parse(1, texts[2], yScale.x), parse(1, texts[3], yScale.y)};
-        if (y != yScale)
-            attributes->set(A::GridYScale, y, sender);
-        const auto resolution = attributes->get(A::GridResolution);
-        const SVec2d<double> steps{parse(0, texts[4], resolution.x), parse(1, texts[5], resolution.y)};
-        if (steps != resolution)
-            attributes->set(A::GridResolution, steps, sender);
-    }
-    getValues();
-    updateViewOf(*grid);
+    if (m_current < 0)
+        return;
+    const RangeTexts& texts = m_rangeTexts[m_styles[m_current].name];
+    const auto xScale = attributes.get(A::GridXScale);
+    const SVec2d<double> x{parse(0, texts[0], xScale.x), parse(0, texts[1], xScale.y)};
+    if (x != xScale)
+        attributes.set(A::GridXScale, x, sender);
+    const auto yScale = attributes.get(A::GridYScale);
+    const SVec2d<double> y{parse(1, texts[2], yScale.x), parse(1, texts[3], yScale.y)};
+    if (y != yScale)
+        attributes.set(A::GridYScale, y, sender);
+    const auto resolution = attributes.get(A::GridResolution);
+    const SVec2d<double> steps{parse(0, texts[4], resolution.x), parse(1, texts[5], resolution.y)};
+    if (steps != resolution)
+        attributes.set(A::GridResolution, steps, sender);
 }
 
 // The transformation page
@@ -343,16 +358,12 @@ void _3DlgGrid::setValues()
 _3DlgGridTransformation::_3DlgGridTransformation() : PropBase("Transformation")
 {
     auto* grid = new QGridLayout(this);
-    const std::tuple<const char*, const char*, const char*> rows[] = {
-        {"Position:", "IDC_3PROP_POSITION", "IDC_UNIT_4122"},
-        {"Normal:", "IDC_3PROP_NORMAL", "IDC_UNIT_4121"},
-        {"Rotation:", "IDC_3PROP_ROTATION", "IDC_UNIT_4116"}};
+    const Yx::EditRow rows[] = {{"Position:", "IDC_3PROP_POSITION", "IDC_UNIT_4122", "[m   ]"},
+                                {"Normal:", "IDC_3PROP_NORMAL", "IDC_UNIT_4121", "[m   ]"},
+                                {"Rotation:", "IDC_3PROP_ROTATION", "IDC_UNIT_4116", "[m   ]"}};
     int row = 0;
-    for (const auto& [text, edit, unit] : rows) {
-        grid->addWidget(Yx::addLabel(this, nullptr, text), row, 0);
-        grid->addWidget(Yx::addEdit(this, edit), row, 1);
-        grid->addWidget(Yx::addLabel(this, unit, "[m   ]"), row++, 2);
-    }
+    for (const Yx::EditRow& entry : rows)
+        Yx::addEditRow(grid, row++, this, entry);
     QCheckBox* global = Yx::addCheck(this, "IDC_GLOBAL_COORD", "Global Coordinates: ");
     connect(global, &QCheckBox::clicked, this, [this] { toggleGlobal(); });
     grid->addWidget(global, row, 0, 1, 3);
@@ -360,9 +371,8 @@ _3DlgGridTransformation::_3DlgGridTransformation() : PropBase("Transformation")
 
 void _3DlgGridTransformation::doDataExchange(Yx::DataExchange& exchange)
 {
-    exchange.text(control<QLineEdit>("IDC_3PROP_POSITION"), m_position);
-    exchange.text(control<QLineEdit>("IDC_3PROP_NORMAL"), m_normal);
-    exchange.text(control<QLineEdit>("IDC_3PROP_ROTATION"), m_rotation);
+    exchange.texts(
+        {{"IDC_3PROP_POSITION", m_position}, {"IDC_3PROP_NORMAL", m_normal}, {"IDC_3PROP_ROTATION", m_rotation}});
     exchange.check(control<QCheckBox>("IDC_GLOBAL_COORD"), m_globalCoordinates);
 }
 
@@ -532,20 +542,14 @@ void _3DlgGridDisplayOptions::getValues()
 
 void _3DlgGridDisplayOptions::setValues()
 {
-    {
-        const Yx::AllocMain lock;
-        if (!gridOf(*this).second || !isWindowCreated())
-            return;
-    }
-    const AllocScene scene(nullptr, AllocScene::getReadContext());
-    const Yx::AllocMain lock;
-    const auto [grid, attributes] = gridOf(*this);
-    if (!attributes)
+    if (!isWindowCreated())
         return;
-    const unsigned flags = unsigned(attributes->get(A::GridFlags));
-    const unsigned chosen = Yx::readCheckList(control<QListWidget>("IDC_GRID_FLAGS"), flags);
-    if (chosen != flags)
-        attributes->set(A::GridFlags, int(chosen), {.who = getObserver()});
+    writeGridOf(*this, [this](const _3Grid&, A& attributes) {
+        const unsigned flags = unsigned(attributes.get(A::GridFlags));
+        const unsigned chosen = Yx::readCheckList(control<QListWidget>("IDC_GRID_FLAGS"), flags);
+        if (chosen != flags)
+            attributes.set(A::GridFlags, int(chosen), {.who = getObserver()});
+    });
 }
 
 // The dialog

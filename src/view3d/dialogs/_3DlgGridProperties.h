@@ -41,6 +41,8 @@ private:
     };
 
     void exchangeTexts(bool save);
+    /// The chosen style, the colours and the typed ranges, each where it differs from the grid's.
+    void writeStyle(_3GridAttrContainer& attributes);
     void changeStyle();
     void step(int field, int delta, Qt::KeyboardModifiers modifiers);
     void pickColor(int axis);

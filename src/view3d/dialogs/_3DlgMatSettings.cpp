@@ -227,11 +227,8 @@ void _3DlgMatSettings::slide(const Row& row)
 
 void _3DlgMatSettings::finishEdit(const Row& row)
 {
-    try {
-        exchange(true);
-    } catch (const Yx::Exception_StringIsInvalidNumber&) {
+    if (!readControls())
         return;
-    }
     int& field = *fieldOf(row.value);
     field = std::clamp(field, 0, row.maximum);
     if (m_editing)

@@ -45,9 +45,7 @@ _3DlgMeshGenParams::_3DlgMeshGenParams() : DlgWindow("Mesh Generation Parameters
     first->addWidget(Yx::addCheck(simplification, "IDC_SIMPACTIVE", "2nd level simplification"), 0, 0, 1, 3);
     first->addWidget(Yx::addLabel(simplification, nullptr, "(Speeds mesh creation up but may yield poor results.)"), 1,
                      0, 1, 3);
-    first->addWidget(Yx::addLabel(simplification, nullptr, "Distance threshold:"), 2, 0);
-    first->addWidget(Yx::addEdit(simplification, "IDC_NOISE"), 2, 1);
-    first->addWidget(Yx::addLabel(simplification, "IDC_UNIT_4121", "[m]"), 2, 2);
+    Yx::addEditRow(first, 2, simplification, {"Distance threshold:", "IDC_NOISE", "IDC_UNIT_4121", "[m]"});
     QLabel* borderLabel = Yx::addLabel(simplification, "IDC_DEPTH_LABEL", "Minimal border size:");
     QLineEdit* border = Yx::addEdit(simplification, "IDC_DEPTH");
     QLabel* points = Yx::addLabel(simplification, nullptr, "[points]");
@@ -64,12 +62,8 @@ _3DlgMeshGenParams::_3DlgMeshGenParams() : DlgWindow("Mesh Generation Parameters
     second->addWidget(Yx::addCheck(removal, "IDC_TRIANGLEACTIVE", "Activate triangle removal"), 0, 0, 1, 3);
     second->addWidget(Yx::addLabel(removal, nullptr, "Remove triangles which match both following requirements:"), 1, 0,
                       1, 3);
-    second->addWidget(Yx::addLabel(removal, nullptr, "Angle below:"), 2, 0);
-    second->addWidget(Yx::addEdit(removal, "IDC_ANGLE_3D"), 2, 1);
-    second->addWidget(Yx::addLabel(removal, "IDC_UNIT_4116", "[deg]"), 2, 2);
-    second->addWidget(Yx::addLabel(removal, nullptr, "Edge length above:"), 3, 0);
-    second->addWidget(Yx::addEdit(removal, "IDC_EDIT_4112"), 3, 1);
-    second->addWidget(Yx::addLabel(removal, "IDC_UNIT_4122", "[m]"), 3, 2);
+    Yx::addEditRow(second, 2, removal, {"Angle below:", "IDC_ANGLE_3D", "IDC_UNIT_4116", "[deg]"});
+    Yx::addEditRow(second, 3, removal, {"Edge length above:", "IDC_EDIT_4112", "IDC_UNIT_4122", "[m]"});
     layout->addWidget(removal);
 
     layout->addLayout(addButtonRow({Yx::OkButton, Yx::CancelButton}, RowAlign::Right));
@@ -150,30 +144,23 @@ _3DlgMeshFitProperties::_3DlgMeshFitProperties() : DlgWindow("Mesh Fit Propertie
 {
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
-    grid->addWidget(Yx::addLabel(this, nullptr, "Mesh Name:"), 0, 0);
-    grid->addWidget(Yx::addEdit(this, "IDC_EDIT_MESHNAME"), 0, 1);
-    grid->addWidget(Yx::addLabel(this, nullptr, "Name:"), 1, 0);
-    grid->addWidget(Yx::addEdit(this, "IDC_EDIT_NAME_3D"), 1, 1);
-    grid->addWidget(Yx::addLabel(this, nullptr, "Number of triangles:"), 2, 0);
-    grid->addWidget(Yx::addEdit(this, "IDC_EDIT_TRIANGLES", true), 2, 1);
-    grid->addWidget(Yx::addLabel(this, nullptr, "Number of points:"), 3, 0);
-    grid->addWidget(Yx::addEdit(this, "IDC_EDIT_POINTS", true), 3, 1);
+    const Yx::EditRow rows[] = {{"Mesh Name:", "IDC_EDIT_MESHNAME"},
+                                {"Name:", "IDC_EDIT_NAME_3D"},
+                                {.text = "Number of triangles:", .id = "IDC_EDIT_TRIANGLES", .readOnly = true},
+                                {.text = "Number of points:", .id = "IDC_EDIT_POINTS", .readOnly = true}};
+    int row = 0;
+    for (const Yx::EditRow& entry : rows)
+        Yx::addEditRow(grid, row++, this, entry);
     layout->addLayout(grid);
     layout->addLayout(addButtonRow({Yx::OkButton, Yx::CancelButton}, RowAlign::Right));
 }
 
 void _3DlgMeshFitProperties::doDataExchange(Yx::DataExchange& exchange)
 {
-    exchange.text(control<QLineEdit>("IDC_EDIT_MESHNAME"), m_meshName);
-    exchange.text(control<QLineEdit>("IDC_EDIT_NAME_3D"), m_name);
-    exchange.text(control<QLineEdit>("IDC_EDIT_TRIANGLES"), m_triangles);
-    exchange.text(control<QLineEdit>("IDC_EDIT_POINTS"), m_points);
-}
-
-bool _3DlgMeshFitProperties::onInitDialog()
-{
-    getValues();
-    return true;
+    exchange.texts({{"IDC_EDIT_MESHNAME", m_meshName},
+                    {"IDC_EDIT_NAME_3D", m_name},
+                    {"IDC_EDIT_TRIANGLES", m_triangles},
+                    {"IDC_EDIT_POINTS", m_points}});
 }
 
 void _3DlgMeshFitProperties::getValues()

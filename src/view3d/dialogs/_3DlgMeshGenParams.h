@@ -50,7 +50,6 @@ public:
     void setValues() override;
 
 protected:
-    bool onInitDialog() override;
     void doDataExchange(Yx::DataExchange& exchange) override;
 
 private:

@@ -74,9 +74,10 @@ void DlgLOD_3Mesh::getValues()
     exchange(false);
 }
 
-_3DlgMeshProperties::_3DlgMeshProperties()
-    : SheetDlgWindow("Properties", "IDC_3MESHPROPSHEET_AREA"), m_general(addPage(new _3DlgMeshProps)),
-      m_mesh(addPage(new DlgLOD_3Mesh))
-{}
+_3DlgMeshProperties::_3DlgMeshProperties() : SheetDlgWindow("Properties", "IDC_3MESHPROPSHEET_AREA")
+{
+    addPage(new _3DlgMeshProps);
+    addPage(new DlgLOD_3Mesh);
+}
 
 } // namespace Yx3d

@@ -37,13 +37,6 @@ class _3DlgMeshProperties : public Yx::SheetDlgWindow {
     KW_CLASS(_3DlgMeshProperties, Yx::SheetDlgWindow)
 public:
     _3DlgMeshProperties();
-
-    _3DlgMeshProps* getGeneralPage() const { return m_general; }
-    DlgLOD_3Mesh* getMeshPage() const { return m_mesh; }
-
-private:
-    _3DlgMeshProps* m_general;
-    DlgLOD_3Mesh* m_mesh;
 };
 
 } // namespace Yx3d

@@ -68,17 +68,11 @@ _3DlgObjectFitProperties::_3DlgObjectFitProperties() : DlgWindow("Object Fit Pro
 
 void _3DlgObjectFitProperties::doDataExchange(Yx::DataExchange& exchange)
 {
-    exchange.text(control<QLineEdit>("IDC_EDIT_3DOBJECTNAME"), m_objectName);
-    exchange.text(control<QLineEdit>("IDC_EDIT_NAME_3D"), m_name);
-    exchange.text(control<QLineEdit>("IDC_PROP_FITNUMPOINTS_3D"), m_pointCount);
-    exchange.text(control<QLineEdit>("IDC_PROP_FITPOINTDIST_3D"), m_pointDistance);
-    exchange.text(control<QLineEdit>("IDC_PROP_FITPOINTDRIFT_3D"), m_pointDrift);
-}
-
-bool _3DlgObjectFitProperties::onInitDialog()
-{
-    getValues();
-    return true;
+    exchange.texts({{"IDC_EDIT_3DOBJECTNAME", m_objectName},
+                    {"IDC_EDIT_NAME_3D", m_name},
+                    {"IDC_PROP_FITNUMPOINTS_3D", m_pointCount},
+                    {"IDC_PROP_FITPOINTDIST_3D", m_pointDistance},
+                    {"IDC_PROP_FITPOINTDRIFT_3D", m_pointDrift}});
 }
 
 void _3DlgObjectFitProperties::showEvent(QShowEvent* event)

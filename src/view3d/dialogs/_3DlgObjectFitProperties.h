@@ -32,7 +32,6 @@ public:
     bool isNewObjectMode() const { return m_newObjectMode; }
 
 protected:
-    bool onInitDialog() override;
     void doDataExchange(Yx::DataExchange& exchange) override;
     void showEvent(QShowEvent* event) override;
 

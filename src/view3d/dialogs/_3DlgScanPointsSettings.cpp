@@ -59,7 +59,7 @@ int _3DlgScanPointsSettings::transparencyPosition(float value)
     return std::isfinite(position) ? std::clamp(int(std::lround(position)), -transparencySteps, transparencySteps) : 0;
 }
 
-_3DlgScanPointsSettings::_3DlgScanPointsSettings() : PropBase("View")
+_3DlgScanPointsSettings::_3DlgScanPointsSettings() : ScanPointsPage("View")
 {
     buildControls();
 }
@@ -86,9 +86,7 @@ void _3DlgScanPointsSettings::buildControls()
     clearLayout->addWidget(addLabel(clearView, "IDC_STATIC_MORE", "More"), 2, 2);
     layout->addWidget(clearView);
 
-    auto* gapFilling = addGroup(this, nullptr, "Gap Filling");
-    (new QVBoxLayout(gapFilling))->addWidget(addCheck(gapFilling, "IDC_GAPFILLSHADER", "Enable Gap Filling"));
-    layout->addWidget(gapFilling);
+    layout->addWidget(addCheckGroup(this, "Gap Filling", "IDC_GAPFILLSHADER", "Enable Gap Filling"));
 
     auto* supersampling = addGroup(this, "IDC_SUPERSAMPLING", "Supersampling");
     auto* superLayout = new QHBoxLayout(supersampling);
@@ -96,10 +94,7 @@ void _3DlgScanPointsSettings::buildControls()
     for (int index = 0; index < 4; ++index) {
         QRadioButton* radio = addRadio(supersampling, SupersamplingRadios[index], texts[index]);
         superLayout->addWidget(radio);
-        connect(radio, &QRadioButton::clicked, this, [this] {
-            if (m_autoApply)
-                applyNow();
-        });
+        connect(radio, &QRadioButton::clicked, this, [this] { applyIfAuto(); });
     }
     layout->addWidget(supersampling);
 
@@ -113,8 +108,8 @@ void _3DlgScanPointsSettings::buildControls()
             [this] { excludeEachOther(m_gapFilling, m_clearView); });
     for (const char* id : {"IDC_MOVEMENT_QUALITY", "IDC_TRANSPARENCY"})
         connect(control<QSlider>(id), &QSlider::valueChanged, this, [this] {
-            if (!isPushing() && m_autoApply && isWindowCreated())
-                applyNow();
+            if (!isPushing() && isWindowCreated())
+                applyIfAuto();
         });
     connect(autoApply, &QCheckBox::clicked, this, [this] { applyNow(); });
 }
@@ -132,24 +127,16 @@ void _3DlgScanPointsSettings::doDataExchange(Yx::DataExchange& exchange)
     exchange.check(control<QCheckBox>("IDC_AUTOAPPLY_3D"), m_autoApply);
 }
 
-bool _3DlgScanPointsSettings::onInitDialog()
+void _3DlgScanPointsSettings::setUpControls(const ScanPointSettings&)
 {
-    {
-        const Yx::AllocMain lock;
-        setWindowTitle(Yx::toQt(loadString(StringId::ScanPointsPage)));
-        // Filling the sliders must not apply them.
-        const QSignalBlocker transparency(control<QSlider>("IDC_TRANSPARENCY"));
-        const QSignalBlocker quality(control<QSlider>("IDC_MOVEMENT_QUALITY"));
-        Yx::setSliderRange(control<QSlider>("IDC_TRANSPARENCY"), -transparencySteps, transparencySteps, 1, 1);
-        control<QSlider>("IDC_TRANSPARENCY")->setValue(0);
-        Yx::setSliderRange(control<QSlider>("IDC_MOVEMENT_QUALITY"), -qualitySteps, qualitySteps, 1, 1);
-        control<QSlider>("IDC_MOVEMENT_QUALITY")->setValue(0);
-        enableControl("IDC_GAPFILLSHADER", true);
-        if (const CurrentScanPoints current; current)
-            m_initialSettings = current.get();
-    }
-    getValues();
-    return true;
+    // Filling the sliders must not apply them.
+    const QSignalBlocker transparency(control<QSlider>("IDC_TRANSPARENCY"));
+    const QSignalBlocker quality(control<QSlider>("IDC_MOVEMENT_QUALITY"));
+    Yx::setSliderRange(control<QSlider>("IDC_TRANSPARENCY"), -transparencySteps, transparencySteps, 1, 1);
+    control<QSlider>("IDC_TRANSPARENCY")->setValue(0);
+    Yx::setSliderRange(control<QSlider>("IDC_MOVEMENT_QUALITY"), -qualitySteps, qualitySteps, 1, 1);
+    control<QSlider>("IDC_MOVEMENT_QUALITY")->setValue(0);
+    enableControl("IDC_GAPFILLSHADER", true);
 }
 
 void _3DlgScanPointsSettings::excludeEachOther(int& clicked, int& other)
@@ -159,47 +146,30 @@ void _3DlgScanPointsSettings::excludeEachOther(int& clicked, int& other)
         other = 0;
         pushValues();
     }
-    if (m_autoApply)
-        applyNow();
+    applyIfAuto();
 }
 
-void _3DlgScanPointsSettings::getValues()
+void _3DlgScanPointsSettings::readSettings(const CurrentScanPoints& current, const ScanPointSettings& settings)
 {
-    const CurrentScanPoints current;
-    if (!isWindowCreated() || !current)
-        return;
-    {
-        const Yx::AllocMain lock;
-        exchange(true);
-        const ScanPointSettings settings = current.get();
-        m_transparencyPosition = transparencyPosition(settings.tomographFactor);
-        m_clearView = settings.clearViewOn;
-        const ViewParts parts(current.view);
-        const iRender3D* renderer = parts.renderer;
-        if (renderer) {
-            m_gapFilling = renderer->isGapFilling();
-            m_supersampling = renderer->getSuperSamplingLevel();
-        }
-        enableControl("IDC_GAPFILLSHADER",
-                      renderer && renderer->isGapfillerAvailable() && renderer->isGapFillingAllowed());
-        for (const char* id :
-             {"IDC_TOMOGRAPH", "IDC_STATIC_TRANS", "IDC_STATIC_LESS", "IDC_STATIC_MORE", "IDC_TRANSPARENCY"})
-            enableControl(id, renderer && renderer->isClearViewPostProcessAvailable());
-        for (const char* id : SupersamplingRadios)
-            enableControl(id, renderer && renderer->isSuperSamplingAvailable());
-        m_qualityPosition = qualityPosition(settings.pointBudget);
-        pushValues();
+    m_transparencyPosition = transparencyPosition(settings.tomographFactor);
+    m_clearView = settings.clearViewOn;
+    const ViewParts parts(current.view);
+    const iRender3D* renderer = parts.renderer;
+    if (renderer) {
+        m_gapFilling = renderer->isGapFilling();
+        m_supersampling = renderer->getSuperSamplingLevel();
     }
-    if (m_autoApply)
-        applyNow();
+    enableControl("IDC_GAPFILLSHADER", renderer && renderer->isGapfillerAvailable() && renderer->isGapFillingAllowed());
+    for (const char* id :
+         {"IDC_TOMOGRAPH", "IDC_STATIC_TRANS", "IDC_STATIC_LESS", "IDC_STATIC_MORE", "IDC_TRANSPARENCY"})
+        enableControl(id, renderer && renderer->isClearViewPostProcessAvailable());
+    for (const char* id : SupersamplingRadios)
+        enableControl(id, renderer && renderer->isSuperSamplingAvailable());
+    m_qualityPosition = qualityPosition(settings.pointBudget);
 }
 
-void _3DlgScanPointsSettings::setValues()
+void _3DlgScanPointsSettings::writeSettings(const CurrentScanPoints& current)
 {
-    const CurrentScanPoints current;
-    if (!isWindowCreated() || !current)
-        return;
-    exchange(true);
     Yx::AllocMain lock;
     ScanPointSettings settings = current.get();
     settings.pointBudget = movingPointCount(m_qualityPosition);
@@ -256,13 +226,6 @@ void _3DlgScanPointsSettings::setValues()
         writeAppSetting(Yx::AppInterface::SuperSamplingLevel, m_supersampling);
         writeAppSetting(Yx::AppInterface::ClearView, m_clearView);
     }
-    current.view->update(true);
-}
-
-void _3DlgScanPointsSettings::restoreInitial()
-{
-    if (isWindowCreated() && restoreScanPointSettings(m_initialSettings))
-        getValues();
 }
 
 } // namespace Yx3d

@@ -1,14 +1,13 @@
 #pragma once
 
-#include "ui/PropBase.h"
-#include "view3d/scene/ScanPointSettings.h"
+#include "view3d/dialogs/ScanPointsPage.h"
 
 namespace Yx3d {
 
 /// The "View" page of a view's properties: how many points the host's current view draws while the camera moves,
 /// the strength of clear view, and the gap filling, clear view and supersampling effects. It asks before it turns
 /// on an effect that the graphics memory may not hold. UI thread.
-class _3DlgScanPointsSettings : public Yx::PropBase {
+class _3DlgScanPointsSettings : public ScanPointsPage {
     KW_CLASS(_3DlgScanPointsSettings, Yx::PropBase)
 public:
     static constexpr int transparencySteps = 5;
@@ -18,10 +17,6 @@ public:
 
     _3DlgScanPointsSettings();
 
-    void getValues() override;
-    void setValues() override;
-    void restoreInitial() override;
-
     /// The slider laws, both ways.
     static int movingPointCount(int position) { return int(qualityBase * std::exp2(position)); }
     static int qualityPosition(int movingPointCount);
@@ -29,15 +24,15 @@ public:
     static int transparencyPosition(float transparency);
 
 protected:
-    bool onInitDialog() override;
     void doDataExchange(Yx::DataExchange& exchange) override;
+    void setUpControls(const ScanPointSettings& initial) override;
+    void readSettings(const CurrentScanPoints& current, const ScanPointSettings& settings) override;
+    void writeSettings(const CurrentScanPoints& current) override;
 
 private:
     void buildControls();
     void excludeEachOther(int& clicked, int& other);
 
-    ScanPointSettings m_initialSettings;
-    int m_autoApply = 1;
     int m_transparencyPosition = 0, m_qualityPosition = 0;
     int m_clearView = 0, m_gapFilling = 0, m_supersampling = 0;
 };

@@ -41,7 +41,7 @@ constexpr float AdaptiveSizePerStep = 0.0005f;
 
 } // namespace
 
-_3DlgScanPointsSize::_3DlgScanPointsSize() : PropBase("Scan Points")
+_3DlgScanPointsSize::_3DlgScanPointsSize() : ScanPointsPage("Scan Points")
 {
     buildControls();
 }
@@ -80,8 +80,7 @@ void _3DlgScanPointsSize::buildControls()
     });
     connect(control<QComboBox>("IDC_SCANCOLORCOMBO"), &QComboBox::activated, this, [this] {
         exchange(true);
-        if (m_autoApply)
-            applyNow();
+        applyIfAuto();
     });
     connect(control<QCheckBox>("IDC_AUTOAPPLY_3D"), &QCheckBox::clicked, this, [this] {
         exchange(true);
@@ -107,25 +106,17 @@ void _3DlgScanPointsSize::doDataExchange(Yx::DataExchange& exchange)
     exchange.check(control<QCheckBox>("IDC_AUTOAPPLY_3D"), m_autoApply);
 }
 
-bool _3DlgScanPointsSize::onInitDialog()
+void _3DlgScanPointsSize::setUpControls(const ScanPointSettings& initial)
 {
     QStringList entries;
     for (const QString& entry : Yx::toQt(loadString(StringId::ScanPointColors)).split(';'))
         if (!entry.isEmpty())
             entries << entry;
     Yx::fillCombo(control<QComboBox>("IDC_SCANCOLORCOMBO"), entries);
-    {
-        const Yx::AllocMain lock;
-        setWindowTitle(Yx::toQt(loadString(StringId::ScanPointsPage)));
-        if (const CurrentScanPoints current; current)
-            m_initialSettings = current.get();
-        m_adaptiveSize = m_initialSettings.physicalPointSize;
-        m_fixedSize = m_initialSettings.pointSize;
-        m_sizeMode = int(m_initialSettings.pointSizeMode);
-        updateSizeControls(m_sizeMode == int(PointSizeMode::Physical), true);
-    }
-    getValues();
-    return true;
+    m_adaptiveSize = initial.physicalPointSize;
+    m_fixedSize = initial.pointSize;
+    m_sizeMode = int(initial.pointSizeMode);
+    updateSizeControls(m_sizeMode == int(PointSizeMode::Physical), true);
 }
 
 void _3DlgScanPointsSize::updateSizeControls(bool adaptive, bool setUpRange)
@@ -155,8 +146,7 @@ void _3DlgScanPointsSize::chooseMode(PointSizeMode mode)
     m_sizeMode = int(mode);
     updateSizeControls(mode == PointSizeMode::Physical, true);
     pushValues();
-    if (m_autoApply)
-        applyNow();
+    applyIfAuto();
 }
 
 void _3DlgScanPointsSize::onSlider()
@@ -168,43 +158,27 @@ void _3DlgScanPointsSize::onSlider()
         m_adaptiveSize = float(m_sliderPosition) * AdaptiveSizePerStep;
     updateSizeControls(m_sizeMode == int(PointSizeMode::Physical), false);
     pushValues();
-    if (m_autoApply)
-        applyNow();
+    applyIfAuto();
 }
 
-void _3DlgScanPointsSize::getValues()
+void _3DlgScanPointsSize::readSettings(const CurrentScanPoints&, const ScanPointSettings& settings)
 {
-    const CurrentScanPoints current;
-    if (!isWindowCreated() || !current)
-        return;
-    {
-        const Yx::AllocMain lock;
-        exchange(true);
-        const ScanPointSettings settings = current.get();
-        for (size_t entry = 0; entry < std::size(ColorEntries); ++entry)
-            if (ColorEntries[entry].mode == settings.forcedColorMode)
-                m_colorEntry = int(entry);
-        m_sizeMode = int(settings.pointSizeMode);
-        m_adaptiveSize = settings.physicalPointSize;
-        m_fixedSize = settings.pointSize;
-        const bool adaptive = m_sizeMode == int(PointSizeMode::Physical);
-        // A mode that is neither leaves the radios as they are.
-        if (m_sizeMode <= int(PointSizeMode::Physical))
-            control<QRadioButton>(adaptive ? "IDC_ADAPTIVE_OPTN" : "IDC_FIXED_OPTN")->setChecked(true);
-        // The range follows the mode, so that the slider can show the size.
-        updateSizeControls(adaptive, true);
-        pushValues();
-    }
-    if (m_autoApply)
-        applyNow();
+    for (size_t entry = 0; entry < std::size(ColorEntries); ++entry)
+        if (ColorEntries[entry].mode == settings.forcedColorMode)
+            m_colorEntry = int(entry);
+    m_sizeMode = int(settings.pointSizeMode);
+    m_adaptiveSize = settings.physicalPointSize;
+    m_fixedSize = settings.pointSize;
+    const bool adaptive = m_sizeMode == int(PointSizeMode::Physical);
+    // A mode that is neither leaves the radios as they are.
+    if (m_sizeMode <= int(PointSizeMode::Physical))
+        control<QRadioButton>(adaptive ? "IDC_ADAPTIVE_OPTN" : "IDC_FIXED_OPTN")->setChecked(true);
+    // The range follows the mode, so that the slider can show the size.
+    updateSizeControls(adaptive, true);
 }
 
-void _3DlgScanPointsSize::setValues()
+void _3DlgScanPointsSize::writeSettings(const CurrentScanPoints& current)
 {
-    const CurrentScanPoints current;
-    if (!isWindowCreated() || !current)
-        return;
-    exchange(true);
     ScanPointSettings settings;
     {
         const Yx::AllocMain lock;
@@ -234,13 +208,6 @@ void _3DlgScanPointsSize::setValues()
     writeAppSetting(Yx::AppInterface::PointSize, double(settings.pointSize));
     writeAppSetting(Yx::AppInterface::PhysicalPointSize, double(settings.physicalPointSize));
     writeAppSetting(Yx::AppInterface::PointSizeMode, m_sizeMode);
-    current.view->update(true);
-}
-
-void _3DlgScanPointsSize::restoreInitial()
-{
-    if (isWindowCreated() && restoreScanPointSettings(m_initialSettings))
-        getValues();
 }
 
 _3DlgShading::_3DlgShading() : PropBase("Shading")

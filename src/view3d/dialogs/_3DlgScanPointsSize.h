@@ -1,27 +1,25 @@
 #pragma once
 
 #include "ui/PropBase.h"
-#include "view3d/scene/ScanPointSettings.h"
+#include "view3d/dialogs/ScanPointsPage.h"
 
 namespace Yx3d {
 
 /// The "Scan Points" page of a view's properties: a fixed size in pixels or an adaptive size in metres, and the
 /// colour of the host's current view's scan points. UI thread.
-class _3DlgScanPointsSize : public Yx::PropBase {
+class _3DlgScanPointsSize : public ScanPointsPage {
     KW_CLASS(_3DlgScanPointsSize, Yx::PropBase)
 public:
     _3DlgScanPointsSize();
-
-    void getValues() override;
-    void setValues() override;
-    void restoreInitial() override;
 
     /// Fills the value box, the unit and the slider from the size of that mode, and its range when asked to.
     void updateSizeControls(bool adaptive, bool setUpRange);
 
 protected:
-    bool onInitDialog() override;
     void doDataExchange(Yx::DataExchange& exchange) override;
+    void setUpControls(const ScanPointSettings& initial) override;
+    void readSettings(const CurrentScanPoints& current, const ScanPointSettings& settings) override;
+    void writeSettings(const CurrentScanPoints& current) override;
 
 private:
     void buildControls();
@@ -31,8 +29,7 @@ private:
     int m_sizeMode = int(PointSizeMode::Physical);
     float m_adaptiveSize = 0.001f;
     float m_fixedSize = 1.0f;
-    ScanPointSettings m_initialSettings;
-    int m_autoApply = 1, m_sliderPosition = 0, m_colorEntry = 0;
+    int m_sliderPosition = 0, m_colorEntry = 0;
     String m_sizeText, m_unitText;
 };
 

@@ -122,9 +122,7 @@ void _3DlgTextureTool::doDataExchange(Yx::DataExchange& exchange)
     exchange.number(control<QLineEdit>("IDC_SIZEY"), m_params.scaleY);
     exchange.number(control<QLineEdit>("IDC_OFSY"), m_params.offsetY);
     exchange.number(control<QLineEdit>("IDC_OFSX"), m_params.offsetX);
-    exchange.check(control<QCheckBox>("IDC_TC_CUBE"), m_cube);
-    exchange.check(control<QCheckBox>("IDC_TC_ORIGINAL"), m_original);
-    exchange.check(control<QCheckBox>("IDC_TC_OBJ"), m_object);
+    exchange.checks({{"IDC_TC_CUBE", m_cube}, {"IDC_TC_ORIGINAL", m_original}, {"IDC_TC_OBJ", m_object}});
 }
 
 bool _3DlgTextureTool::onInitDialog()

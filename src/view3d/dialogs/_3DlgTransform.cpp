@@ -84,18 +84,12 @@ void _3DlgTransform::buildControls()
             edit->installEventFilter(this);
             connect(edit, &QLineEdit::editingFinished, this, [this, row] {
                 if (row == Scale) {
-                    try {
-                        exchange(true);
-                        exchange(false);
-                    } catch (const Yx::Exception_StringIsInvalidNumber&) {
+                    if (!readControls())
                         return;
-                    }
+                    exchange(false);
                 }
-                try {
-                    exchange(true);
-                } catch (const Yx::Exception_StringIsInvalidNumber&) {
+                if (!readControls())
                     return;
-                }
                 if (m_autoApply)
                     apply();
             });
@@ -145,9 +139,8 @@ void _3DlgTransform::doDataExchange(Yx::DataExchange& exchange)
         exchange.number(control<QLineEdit>(Edits[Scale][axis]), m_scale[axis]);
         exchange.number(control<QLineEdit>(Edits[Angle][axis]), m_angles[axis]);
     }
-    exchange.check(control<QCheckBox>("IDC_GLOBAL_COORD_3D"), m_global);
-    exchange.check(control<QCheckBox>("IDC_TRANSFORM_AUTOAPPLY"), m_autoApply);
-    exchange.check(control<QCheckBox>("IDC_INC_ROT"), m_axisSnap);
+    exchange.checks(
+        {{"IDC_GLOBAL_COORD_3D", m_global}, {"IDC_TRANSFORM_AUTOAPPLY", m_autoApply}, {"IDC_INC_ROT", m_axisSnap}});
 }
 
 bool _3DlgTransform::eventFilter(QObject* watched, QEvent* event)
@@ -262,7 +255,7 @@ std::optional<Vec3d<double>> _3DlgTransform::anglesOfTwin() const
     // widgets of any other open dialog.
     for (const auto& dialog : Yx::DlgBase::getDlgList()) {
         const auto* other = dynamic_cast<const _3DlgTransformProperties*>(dialog.get());
-        const _3DlgTransform* page = other ? other->getTransformPage() : nullptr;
+        const _3DlgTransform* page = other ? other->page<_3DlgTransform>() : nullptr;
         if (page && page != this && page->getObject() == getObject())
             return page->revertAngles(page->getShownAngles());
     }
@@ -275,10 +268,7 @@ void _3DlgTransform::getValues()
     const auto object = getObject();
     if (!object || !isWindowCreated())
         return;
-    try {
-        exchange(true);
-    } catch (const Yx::Exception_StringIsInvalidNumber&) {
-    }
+    readControls();
     if (const auto app = Yx::theApp()) {
         m_posIncrementIndex = app->get(Yx::AppInterface::PositionIncrement);
         control<QComboBox>("IDC_SLIDER_INC_3D")->setCurrentIndex(m_posIncrementIndex);
@@ -371,11 +361,8 @@ void _3DlgTransform::onInitial()
 
 void _3DlgTransform::slide(Row row, int value)
 {
-    try {
-        exchange(true);
-    } catch (const Yx::Exception_StringIsInvalidNumber&) {
+    if (!readControls())
         return;
-    }
     const int axis = m_axes[row];
     Vec3d<double>& values = row == Position ? m_position : row == Scale ? m_scale : m_angles;
     std::optional<double>& start = m_startValues[row][axis];
@@ -407,10 +394,7 @@ void _3DlgTransform::slide(Row row, int value)
 
 void _3DlgTransform::chooseTarget(Row row, int axis)
 {
-    try {
-        exchange(true);
-    } catch (const Yx::Exception_StringIsInvalidNumber&) {
-    }
+    readControls();
     m_axes[row] = axis;
     m_startValues[row].fill(std::nullopt);
     m_movingSliders = true;
@@ -424,11 +408,8 @@ void _3DlgTransform::chooseTarget(Row row, int axis)
 
 void _3DlgTransform::toggleGlobal()
 {
-    try {
-        exchange(true);
-    } catch (const Yx::Exception_StringIsInvalidNumber&) {
+    if (!readControls())
         return;
-    }
     if (!getObject())
         return;
     Mat4d<double> toOther = ancestorsTrafo();

@@ -71,9 +71,9 @@ void _3DlgTransformProps::setValues()
 }
 
 _3DlgTransformProperties::_3DlgTransformProperties()
-    : SheetDlgWindow("Properties", "IDC_3TRANSFORMPROPSHEET_AREA"), m_transform(addPage(new _3DlgTransform)),
-      m_general(addPage(new _3DlgTransformProps, ValuesOrder::First))
+    : SheetDlgWindow("Properties", "IDC_3TRANSFORMPROPSHEET_AREA"), m_transform(addPage(new _3DlgTransform))
 {
+    addPage(new _3DlgTransformProps, ValuesOrder::First);
     QPushButton* initial = addButtonBeforeCancel(Yx::InitialButton);
     connect(initial, &QPushButton::clicked, this, [this] { m_transform->onInitial(); });
 }

@@ -36,12 +36,8 @@ public:
     /// "showScaling": whether the page shows the scale row; a camera has none.
     void setOption(std::string_view name, bool on) override;
 
-    _3DlgTransform* getTransformPage() const { return m_transform; }
-    _3DlgTransformProps* getGeneralPage() const { return m_general; }
-
 private:
     _3DlgTransform* m_transform;
-    _3DlgTransformProps* m_general;
 };
 
 } // namespace Yx3d

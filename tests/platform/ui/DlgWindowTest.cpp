@@ -143,6 +143,23 @@ TEST_F(DialogTest, ATextThatIsNoNumberPromptsKeepsTheFieldAndChangesNothing)
     EXPECT_FALSE(dialog->isVisible());
 }
 
+TEST_F(DialogTest, ReadingTheControlsAnswersWhetherEveryFieldHeldANumber)
+{
+    const auto dialog = make<NameDialog>();
+    dialog->setObject(namedObject("before"));
+    dialog->showWindow();
+    dialog->control<QLineEdit>("IDC_NAME")->setText("after");
+    dialog->control<QLineEdit>("IDC_NUMBER")->setText("abc");
+    EXPECT_FALSE(dialog->readControls());
+    EXPECT_EQ(dialog->name, "before");
+    EXPECT_THAT(app->told, testing::ElementsAre(String("Please enter a number.")));
+
+    dialog->control<QLineEdit>("IDC_NUMBER")->setText("2.25");
+    EXPECT_TRUE(dialog->readControls());
+    EXPECT_EQ(dialog->name, "after");
+    EXPECT_EQ(dialog->number, 2.25);
+}
+
 TEST_F(DialogTest, ReturnPressesOkOrTheFocusedButtonAndEscapeCancels)
 {
     const auto object = namedObject("before");

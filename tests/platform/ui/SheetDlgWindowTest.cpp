@@ -29,12 +29,13 @@ private:
     std::vector<std::string>& m_log;
 };
 
-/// Tabs A, B, C; C is read and written first; B can be left out of the sheet.
+/// Tabs A, B, C; C is read and written first; B can be left out of the sheet, and out of Get and Apply.
 class ThreePages : public SheetDlgWindow {
     KW_CLASS(ThreePages, SheetDlgWindow)
 public:
-    explicit ThreePages(PageWindows windows = PageWindows::All, bool withB = true)
-        : SheetDlgWindow("Three", "IDC_SHEET", windows), m_withB(withB)
+    explicit ThreePages(PageWindows windows = PageWindows::All, bool withB = true, bool asksB = true,
+                        TabOrder tabOrder = TabOrder::ButtonsFirst)
+        : SheetDlgWindow("Three", "IDC_SHEET", windows, nullptr, tabOrder), m_withB(withB), m_asksB(asksB)
     {
         a = addPage(new LoggingPage("A", log));
         b = addPage(new LoggingPage("B", log));
@@ -47,9 +48,10 @@ public:
 
 protected:
     bool takesPage(const PropBase& page) const override { return m_withB || &page != b; }
+    bool asksPage(const PropBase& page) const override { return m_asksB || &page != b; }
 
 private:
-    bool m_withB;
+    bool m_withB, m_asksB;
 };
 
 QStringList tabsOf(const SheetDlgWindow& dialog)
@@ -106,6 +108,22 @@ TEST(SheetDlgWindow, WithFirstWindowsOnlyTheFirstPageHasItsWindowUntilItsTabIsCh
     dialog->ensureInitialised();
     EXPECT_TRUE(dialog->a->isWindowCreated());
     EXPECT_FALSE(dialog->b->isWindowCreated() || dialog->c->isWindowCreated());
+}
+
+TEST(SheetDlgWindow, APageLeftOutOfGetAndApplyIsStillShownAndThePagesCanComeBeforeTheButtonsInTabOrder)
+{
+    const auto dialog =
+        make<ThreePages>(SheetDlgWindow::PageWindows::All, true, false, SheetDlgWindow::TabOrder::PageFirst);
+    dialog->setObject(make<Object>());
+    dialog->ensureInitialised();
+    EXPECT_EQ(tabsOf(*dialog), (QStringList{"A", "B", "C"}));
+    EXPECT_EQ(buttonsInTabOrder(*dialog),
+              (QStringList{"in A", "in B", "in C", "Get", "Apply", "OK", "Extra", "Cancel"}));
+
+    dialog->log.clear();
+    dialog->onGet();
+    ASSERT_TRUE(dialog->onSet());
+    EXPECT_THAT(dialog->log, ElementsAre("get C", "get A", "set C", "set A"));
 }
 
 } // namespace

@@ -116,6 +116,32 @@ TEST_F(ViewProperties, ShowsItsPagesInTheSheetsOrderLessThoseOfAReducedOrLockedV
     EXPECT_THAT(tabs(*open()), ElementsAre("View", "Coloring", "Shading", "Layers", "Visualization"));
 }
 
+/// The controls with a resource symbol that Tab reaches from the dialog on, in that order.
+QStringList tabOrderOf(QWidget& dialog)
+{
+    QStringList ids;
+    for (QWidget* widget = dialog.nextInFocusChain(); widget != &dialog; widget = widget->nextInFocusChain())
+        if (widget->focusPolicy() != Qt::NoFocus && widget->isVisibleTo(&dialog) &&
+            widget->objectName().startsWith("ID"))
+            ids << widget->objectName();
+    return ids;
+}
+
+TEST_F(ViewProperties, TabGoesFromTheSheetIntoTheShownPageAndThenAlongTheButtons)
+{
+    const QStringList buttons{"IDC_GET_3D", "IDC_SET_3D", "IDOK", "IDC_INITIAL_3D", "IDCANCEL"};
+    const auto full = open();
+    full->getSheet()->setCurrentIndex(5);
+    EXPECT_EQ(tabOrderOf(*full),
+              QStringList({"IDC_3DPROPERTIESPROPSHEET_AREA", "IDC_LAYER_LIST", "IDC_LAYER_NAME_LIST"}) + buttons);
+
+    const auto reduced = open(_3Dlg3DProperties::ReducedView);
+    const QStringList general = tabOrderOf(*reduced);
+    ASSERT_GT(general.size(), 7);
+    EXPECT_EQ(general.mid(0, 2), QStringList({"IDC_3DPROPERTIESPROPSHEET_AREA", "IDC_PERSPECTIVE"}));
+    EXPECT_EQ(general.mid(general.size() - 5), buttons);
+}
+
 TEST_F(ViewProperties, ApplyingGivesTheViewsLayersAndSwitchesToNewViewsToo)
 {
     const int pipes = context->getLayerManager().addLayer("Pipes");

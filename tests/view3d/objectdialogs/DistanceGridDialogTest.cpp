@@ -21,10 +21,10 @@ TEST_F(DistanceGridDialog, TakesSizesUpTo200AndLeavesOthersAlone)
     grid->setDimension(10);
     const auto dialog = open<_3DlgDistanceGrid>(grid);
     dialog->getSheet()->setCurrentIndex(1);
-    dialog->getSizePage()->ensureInitialised();
-    auto* size = dialog->getSizePage()->control<QLineEdit>("IDC_GRIDSIZE");
+    dialog->page<_3DlgDistanceGridProps>()->ensureInitialised();
+    auto* size = dialog->page<_3DlgDistanceGridProps>()->control<QLineEdit>("IDC_GRIDSIZE");
     EXPECT_EQ(size->text(), "10");
-    EXPECT_EQ(dialog->getSizePage()->control<QLabel>("IDC_UNIT")->text(), "[m]");
+    EXPECT_EQ(dialog->page<_3DlgDistanceGridProps>()->control<QLabel>("IDC_UNIT")->text(), "[m]");
     for (const auto& [typed, kept] : {std::pair{"200", 200}, {"0", 200}, {"201", 200}, {"7", 7}}) {
         size->setText(typed);
         QTest::mouseClick(dialog->control<QPushButton>("IDC_SET_3D"), Qt::LeftButton);
@@ -37,8 +37,8 @@ TEST_F(DistanceGridDialog, BeforeThePropertiesTabIsShownApplyWritesOnlyThePlacem
     const auto grid = view.addNode(make<_3DistanceGrid>());
     grid->setDimension(10);
     const auto dialog = open<_3DlgDistanceGrid>(grid);
-    EXPECT_FALSE(dialog->getSizePage()->isWindowCreated());
-    dialog->getTransformPage()->control<QLineEdit>("IDC_POS_X_3D")->setText("3");
+    EXPECT_FALSE(dialog->page<_3DlgDistanceGridProps>()->isWindowCreated());
+    dialog->page<_3DlgTransform>()->control<QLineEdit>("IDC_POS_X_3D")->setText("3");
     QTest::mouseClick(dialog->control<QPushButton>("IDC_SET_3D"), Qt::LeftButton);
     EXPECT_FLOAT_EQ(grid->getTrafoOut().getTranslation().x, 3);
     EXPECT_EQ(grid->getDimension(), 10);

@@ -54,12 +54,12 @@ TEST_F(MeshDialogs, TheMeshPageCountsWholeTrianglesAndAPlaneShowsNone)
     };
     for (const Case& c : {Case{1000, 500, "333", "500"}, Case{900, 152, "300", "152"}}) {
         const auto dialog = open<_3DlgMeshProperties>(meshOf(c.indices, c.vertices));
-        EXPECT_EQ(labelText(*dialog->getMeshPage(), "IDC_TRIANGE_COUNT"), c.triangles);
-        EXPECT_EQ(labelText(*dialog->getMeshPage(), "IDC_VERTEX_COUNT"), c.shown);
+        EXPECT_EQ(labelText(*dialog->page<DlgLOD_3Mesh>(), "IDC_TRIANGE_COUNT"), c.triangles);
+        EXPECT_EQ(labelText(*dialog->page<DlgLOD_3Mesh>(), "IDC_VERTEX_COUNT"), c.shown);
     }
     const auto dialog = open<_3DlgMeshProperties>(view.nodeOf(add(make<Yx::Plane>())));
-    EXPECT_EQ(labelText(*dialog->getMeshPage(), "IDC_TRIANGE_COUNT"), "");
-    EXPECT_EQ(labelText(*dialog->getMeshPage(), "IDC_VERTEX_COUNT"), "");
+    EXPECT_EQ(labelText(*dialog->page<DlgLOD_3Mesh>(), "IDC_TRIANGE_COUNT"), "");
+    EXPECT_EQ(labelText(*dialog->page<DlgLOD_3Mesh>(), "IDC_VERTEX_COUNT"), "");
 }
 
 TEST_F(MeshDialogs, ATypedLayerIsMadeAndGivenAndTheLayersStaySorted)
@@ -68,7 +68,7 @@ TEST_F(MeshDialogs, ATypedLayerIsMadeAndGivenAndTheLayersStaySorted)
     context->getLayerManager().addLayer("Alpha");
     const auto node = view.nodeOf(add(make<Yx::Plane>()));
     const auto dialog = open<_3DlgMeshProperties>(node);
-    auto* layer = dialog->getGeneralPage()->control<QComboBox>("IDC_LAYER3COMBO");
+    auto* layer = dialog->page<_3DlgMeshProps>()->control<QComboBox>("IDC_LAYER3COMBO");
     EXPECT_EQ(layer->currentText(), "none");
     const auto entries = [&] {
         QStringList texts;

@@ -105,7 +105,7 @@ TEST_F(TransformDialog, ThePositionSliderMovesFiveIncrementsEachWayAndTheMiddleR
 {
     const auto dialog = openOnFolder();
     const auto node = dynamicCast<_3Transform>(view.nodeOf(folder));
-    auto* page = dialog->getTransformPage();
+    auto* page = dialog->page<_3DlgTransform>();
     page->control<QCheckBox>("IDC_TRANSFORM_AUTOAPPLY")->click();
     auto* increment = page->control<QComboBox>("IDC_SLIDER_INC_3D");
     increment->setCurrentIndex(1);
@@ -149,7 +149,7 @@ TEST_F(TransformDialog, UnderIdentityAncestorsGlobalValuesAreTheLocalOnesAndTwoT
     const QStringList before{shown(*dialog, "IDC_POS_X_3D"), shown(*dialog, "IDC_POS_Y_3D"),
                              shown(*dialog, "IDC_ANGLE_Z_3D")};
     EXPECT_EQ(before, (QStringList{"1", "2", "30"}));
-    auto* global = dialog->getTransformPage()->control<QCheckBox>("IDC_GLOBAL_COORD_3D");
+    auto* global = dialog->page<_3DlgTransform>()->control<QCheckBox>("IDC_GLOBAL_COORD_3D");
     global->click();
     EXPECT_EQ(shown(*dialog, "IDC_POS_X_3D"), "1");
     global->click();
@@ -161,7 +161,7 @@ TEST_F(TransformDialog, UnderIdentityAncestorsGlobalValuesAreTheLocalOnesAndTwoT
 TEST_F(TransformDialog, WithAxisSnapTheSliderTurnsAboutAParentAxisOnlyWhenAppliedAtOnce)
 {
     const auto dialog = openOnFolder();
-    auto* page = dialog->getTransformPage();
+    auto* page = dialog->page<_3DlgTransform>();
     page->control<QCheckBox>("IDC_INC_ROT")->click();
     page->chooseTarget(_3DlgTransform::Angle, 2);
     auto* slider = page->control<QSlider>("IDC_ANGLESLIDER_3D");
@@ -182,14 +182,14 @@ TEST_F(TransformDialog, ThePositionIncrementIsKeptForTheNextDialog)
 {
     {
         const auto dialog = openOnFolder();
-        auto* increment = dialog->getTransformPage()->control<QComboBox>("IDC_SLIDER_INC_3D");
+        auto* increment = dialog->page<_3DlgTransform>()->control<QComboBox>("IDC_SLIDER_INC_3D");
         increment->setCurrentIndex(3);
         Q_EMIT increment->activated(3);
         press(*dialog, "IDC_SET_3D");
     }
     EXPECT_EQ(app->get(Yx::AppInterface::PositionIncrement), 3);
     const auto next = openOnFolder();
-    EXPECT_EQ(next->getTransformPage()->control<QComboBox>("IDC_SLIDER_INC_3D")->currentText(), "1/100");
+    EXPECT_EQ(next->page<_3DlgTransform>()->control<QComboBox>("IDC_SLIDER_INC_3D")->currentText(), "1/100");
 }
 
 TEST_F(TransformDialog, ACameraShowsNoScaleRow)
@@ -199,7 +199,7 @@ TEST_F(TransformDialog, ACameraShowsNoScaleRow)
     dialog->setObject(view.nodeOf(folder));
     dialog->ensureInitialised();
     for (const char* id : {"IDC_SCALEX", "IDC_SCALESLIDER", "IDC_STATIC_SCALE"})
-        EXPECT_TRUE(dialog->getTransformPage()->control(id)->isHidden()) << id;
+        EXPECT_TRUE(dialog->page<_3DlgTransform>()->control(id)->isHidden()) << id;
 }
 
 } // namespace
@@ -212,7 +212,7 @@ TEST_F(TransformDialog, TheGeneralPageNamesTheNodeAndGivesItsLayerToAllBelowIt)
 {
     const auto dialog = openOnFolder();
     const auto node = view.nodeOf(folder);
-    auto* general = dialog->getGeneralPage();
+    auto* general = dialog->page<_3DlgTransformProps>();
     auto* layer = general->control<QComboBox>("IDC_LAYER3COMBO");
     EXPECT_EQ(layer->currentText(), "none");
     layer->setEditText("Pipes");
