@@ -63,8 +63,6 @@ _3DlgTransform::_3DlgTransform() : PropBase("Transformation")
     buildControls();
 }
 
-_3DlgTransform::~_3DlgTransform() = default;
-
 void _3DlgTransform::buildControls()
 {
     auto* grid = new QGridLayout(this);

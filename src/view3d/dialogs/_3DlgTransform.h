@@ -22,7 +22,6 @@ public:
     enum Row : int { Position, Scale, Angle };
 
     _3DlgTransform();
-    ~_3DlgTransform() override;
 
     void getValues() override;
     void setValues() override;
