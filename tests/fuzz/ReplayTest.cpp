@@ -34,6 +34,16 @@ TEST_P(Replay, PastFindingsDoNoHarm)
     }
 }
 
+/// What the fuzzer found worth keeping, minimised: each covers something that the seeds do not.
+TEST_P(Replay, TheKeptCorpusDoesNoHarm)
+{
+    const fs::path folder = fs::path(CORPUS_FOLDER) / GetParam();
+    if (!exists(folder))
+        return;
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_NO_THROW(target->run(*Yx::readFile(entry.path()))) << entry.path().filename();
+}
+
 std::vector<std::string> targetNames()
 {
     const auto names = std::views::keys(Target::all());

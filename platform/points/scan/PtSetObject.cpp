@@ -51,6 +51,24 @@ Result reportingFailure(const Object& scan, Work work)
     }
 }
 
+/// Gains that a colour channel can be multiplied by and stay a colour.
+bool areSoundGains(const Vec3f& gains)
+{
+    return std::ranges::all_of(std::array{gains.x, gains.y, gains.z},
+                               [](float gain) { return std::isfinite(gain) && gain >= 0; });
+}
+
+/// Sets back gains read from a file that would make no colour, and says so. Only a damaged or foreign file holds
+/// such gains; the scan then opens in the colours it was scanned in.
+void refuseUnsoundWhiteBalance(PtSetObject& scan)
+{
+    if (areSoundGains(scan.get(PtSetObject::WhiteBalance)))
+        return;
+    scan.attr(PtSetObject::WhiteBalance).store(Vec3f(1, 1, 1));
+    report(scan, Exception(Result::WrongFormat, scan.getName(),
+                           "The stored white balance is refused: its gains must be finite and not negative."));
+}
+
 } // namespace
 
 /// Acts for the scan after all other observers have heard of a change, where the scan itself would be the first.
@@ -139,6 +157,7 @@ void PtSetObject::initRead()
             theApp()->showProgress(task, fraction);
             return !theApp()->isCancelRequested();
         };
+        refuseUnsoundWhiteBalance(*scan);
         if (!std::exchange(scan->m_opened, true) && scan->get(Source) != NoSource)
             reportingFailure(*scan, [&] { opener.open(*scan, progress); });
         scan->applySavedDeletions();

@@ -2,8 +2,10 @@
 
 #include "fuzz/targets/Target.h"
 
+#include <algorithm>
 #include <iostream>
 #include <random>
+#include <span>
 
 extern "C" int LLVMFuzzerRunDriver(int* argc, char*** argv, int (*run)(const uint8_t*, size_t));
 extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t capacity);
@@ -61,20 +63,51 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t cap
     return withOnePieceChanged({text, size}, random).copy(text, capacity);
 }
 
+namespace {
+
+/// libFuzzer starts this program again for a merge, a fork or a crash to minimise, with its own arguments only: the
+/// target's name reaches those runs through the environment.
+constexpr const char* TargetVariable = "YX3D_FUZZ_TARGET";
+
+bool isMerge(std::span<char*> arguments)
+{
+    return std::ranges::any_of(
+        arguments, [](std::string_view argument) { return argument.starts_with("-merge=") && argument != "-merge=0"; });
+}
+
+/// The first folder named is the corpus; a new one starts from the seeds, or empty as the output of a merge.
+void makeMissingCorpus(std::span<char*> arguments)
+{
+    const auto corpus =
+        std::ranges::find_if(arguments, [](std::string_view argument) { return !argument.starts_with('-'); });
+    if (corpus == arguments.end() || std::filesystem::exists(*corpus))
+        return;
+    const std::filesystem::path folder = *corpus;
+    create_directories(folder);
+    if (isMerge(arguments))
+        return;
+    for (int number = 0; const std::string& seed : s_target->seeds())
+        std::ofstream(folder / ("seed-" + std::to_string(++number)), std::ios::binary) << seed;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
-    const auto chosen = Fuzz::Target::all().find(argc > 2 ? argv[1] : "");
-    if (chosen == Fuzz::Target::all().end()) {
+    const auto& targets = Fuzz::Target::all();
+    const bool named = argc > 2 && targets.contains(argv[1]);
+    const char* const inherited = getenv(TargetVariable);
+    const auto chosen = targets.find(named ? argv[1] : inherited ? inherited : "");
+    if (chosen == targets.end()) {
         std::cerr << "usage: yx3d-fuzz TARGET CORPUS_FOLDER|FILE [libFuzzer's options]\n";
         return 2;
     }
-    s_target = chosen->second().release();
-    if (const std::filesystem::path corpus = argv[2]; !exists(corpus)) {
-        create_directories(corpus);
-        for (int number = 0; const std::string& seed : s_target->seeds())
-            std::ofstream(corpus / ("seed-" + std::to_string(++number)), std::ios::binary) << seed;
+    setenv(TargetVariable, chosen->first.c_str(), true);
+    if (named) {
+        argv[1] = argv[0];
+        --argc, ++argv;
     }
-    argv[1] = argv[0];
-    --argc, ++argv;
+    s_target = chosen->second().release();
+    makeMissingCorpus({argv + 1, size_t(argc - 1)});
     return LLVMFuzzerRunDriver(&argc, &argv, runOne);
 }

@@ -14,6 +14,8 @@
 #include "storage/StgFile.h"
 #include "view3d/Library.h"
 #include "view3d/embed/ModelView.h"
+#include "view3d/grid/_3DistanceGrid.h"
+#include "view3d/grid/_3Grid.h"
 #include "view3d/mesh/_3Mesh.h"
 #include "view3d/mesh/_3MeshFit.h"
 #include "window/OffscreenSurface.h"
@@ -143,7 +145,10 @@ public:
             saved([&](auto& model) { importPly(model, m_folder / "cloud.ply"); }),
             saved([&](auto& model) { importPhoto(model, m_folder / "picture.png"); }),
             saved([&](auto& model) { importSampleSite(model, {.points = 50, .stations = 1}); }),
-            saved([&](auto& model) { addFits(model); })};
+            saved([&](auto& model) { addFits(model); }),
+            saved([&](auto& model) { addMeasurements(model); }),
+            saved([&](auto& model) { addPlan(model); }),
+            saved([&](auto& model) { addGrids(model); })};
         for (const char* name : {"Point3d",
                                  "Line",
                                  "Plane",
@@ -155,8 +160,6 @@ public:
                                  "Pipe",
                                  "Droplet",
                                  "DocumentationObject",
-                                 "MeasureObject",
-                                 "LayoutPlan",
                                  "Bounds",
                                  "Viewpoint",
                                  "ClippingBox",
@@ -171,8 +174,6 @@ public:
                                  "_3SphereSegment",
                                  "_3ClippingBox",
                                  "_3LabelObject",
-                                 "_3Grid",
-                                 "_3DistanceGrid",
                                  "PlaneFit",
                                  "SphereFit",
                                  "_3MeshFit"}) {
@@ -235,6 +236,82 @@ private:
         if (!mesh)
             throw std::logic_error("The mesh of the seed cannot be fitted.");
         scans[0]->addChild(mesh);
+    }
+
+    /// Between points in space, on a scan's points in its frame, and between a point and a plane.
+    void addMeasurements(ModelContext& model) const
+    {
+        importPtx(model, m_folder / "scan.ptx", {.octree = OctreeKind::None});
+        SyncAll();
+        const auto scans = model.root()->collect<PtSetObject>();
+        if (scans.size() != 1)
+            throw std::logic_error("The scan of the seed cannot be read.");
+
+        const auto inSpace = make<MeasureObject>();
+        inSpace->set(MeasureObject::Kind, MeasureObject::InSpace);
+        inSpace->set(MeasureObject::Mode, 7);
+        inSpace->setSimplePolygon3d({{0, 0, 0}, {3, 4, 0}, {3, 4, 12}});
+        inSpace->setFinished(true);
+
+        const auto onScan = make<MeasureObject>();
+        onScan->setMeasureLine(MeasureLine::InPointSetFrame);
+        onScan->setSimplePolygon3d({{2, 0, 1}, {0, 2, -1}});
+        onScan->setPointScans({scans[0]->getUuid(), scans[0]->getUuid()});
+        onScan->setFinished(true);
+        scans[0]->addChild(onScan);
+
+        const auto point = make<Point3d>();
+        point->set(Point3d::Position, {1, 2, 3});
+        const auto plane = make<Plane>();
+        plane->set(Plane::Position, {0, 0, -1});
+        model.root()->addChild(point);
+        model.root()->addChild(plane);
+        const auto between = make<MeasureObject>();
+        between->set(MeasureObject::Kind, MeasureObject::BetweenObjects);
+        between->setMeasuredObjects({point, plane});
+        between->setFinished(true);
+
+        if (!inSpace->attachToModel() || !between->attachToModel() || onScan->getParent() != scans[0].get())
+            throw std::logic_error("The measurements of the seed cannot be placed.");
+    }
+
+    /// A plan whose picture lies beside the model, placed on a floor.
+    void addPlan(ModelContext& model) const
+    {
+        const auto plan = make<LayoutPlan>();
+        plan->setName("Floor");
+        plan->set(LayoutPlan::PictureFile, String::fromPath(m_folder / "picture.png"));
+        plan->setDTrafoOut(Mat4d<double>::scaling({8, 6, 1}) * Mat4d<double>::translation({2, 1, 0}));
+        model.root()->addChild(plan);
+    }
+
+    /// A stored grid of each style with the values that a user sets, and a distance grid, level and raised.
+    void addGrids(ModelContext& model) const
+    {
+        using Attributes = Yx3d::_3GridAttrContainer;
+        const auto plane = make<Plane>();
+        plane->setName("Wall");
+        plane->set(Plane::Normal, {0, 1, 0});
+        model.root()->addChild(plane);
+        Yx3d::_3Grid* const raster = Yx3d::_3Grid::createGridTo(model.root(), false);
+        Yx3d::_3Grid* const polar = Yx3d::_3Grid::createGridTo(plane, false);
+        if (!raster || !polar || !polar->switchGridStyle("_3DistanceGridStyle", true))
+            throw std::logic_error("The grids of the seed cannot be made.");
+        Attributes& attributes = *raster->getGridAttrContainer();
+        attributes.set(Attributes::Position, {1, 2, 0});
+        attributes.set(Attributes::Normal, {0, 0.6f, 0.8f});
+        attributes.set(Attributes::Rotation, 0.5);
+        attributes.set(Attributes::GridXColor, String("0, 0, 255"));
+        attributes.set(Attributes::GridXScale, {-2, 3});
+        attributes.set(Attributes::GridYScale, {-1, 4});
+        attributes.set(Attributes::GridResolution, {0.5, 0.25});
+
+        const auto distances = make<Yx3d::_3DistanceGrid>();
+        distances->init(CreateType::New, nullptr);
+        distances->setVisible(true);
+        distances->set(Yx3d::_3DistanceGrid::OpMode, 1);
+        distances->setTrafoOut(Mat4f::rotation({1, 0, 0}, 0.3f) * Mat4f::translation({0, 0, 1.5f}));
+        model.root()->addChild(distances);
     }
 
     std::string saved(const std::function<void(ModelContext&)>& fill) const

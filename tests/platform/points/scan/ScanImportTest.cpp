@@ -199,5 +199,27 @@ TEST_F(ScanImport, AModelFileCannotMakeALoadHangOrFillTheDisk)
     }
 }
 
+TEST_F(ScanImport, AStoredWhiteBalanceThatNoColourCanTakeIsRefusedAndTheScanOpensAsScanned)
+{
+    const Vec3f unsound[] = {{-INFINITY, 1, 1}, {1, NAN, 1}, {1, 1, -2}};
+    for (const Vec3f& gains : unsound) {
+        startOver();
+        importScanFile(*model, siteFile("site.ptx"), {.octree = OctreeKind::Chunked});
+        const Rgb8 scanned = scans()[0]->getOwnDataBase()->getChunkedOctree()->records().rootNode->color;
+        // As a file from elsewhere may hold it: no change would have let it through.
+        scans()[0]->attr(PtSetObject::WhiteBalance).store(gains);
+        saveAndReopen();
+
+        ASSERT_EQ(scans().size(), size_t(SmallSite.stations));
+        const auto& scan = *scans()[0];
+        ASSERT_TRUE(scan.hasDataBase());
+        EXPECT_EQ(scan.get(PtSetObject::WhiteBalance), Vec3f(1, 1, 1));
+        EXPECT_EQ(scan.getWhiteBalanceStatus(), PtSetObject::WhiteBalanceStatus::None);
+        EXPECT_EQ(scan.getOwnDataBase()->getChunkedOctree()->records().rootNode->color, scanned);
+        ASSERT_EQ(model->root()->getExceptions().size(), 1u);
+        EXPECT_THAT(model->root()->getExceptions()[0].what(), testing::HasSubstr("white balance"));
+    }
+}
+
 } // namespace
 } // namespace Yx
