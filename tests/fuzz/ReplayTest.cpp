@@ -38,8 +38,8 @@ TEST_P(Replay, PastFindingsDoNoHarm)
 TEST_P(Replay, TheKeptCorpusDoesNoHarm)
 {
     const fs::path folder = fs::path(CORPUS_FOLDER) / GetParam();
-    if (!exists(folder))
-        return;
+    // Every target keeps one; a missing folder would replay nothing and pass.
+    ASSERT_TRUE(is_directory(folder)) << folder << " holds no kept corpus";
     for (const auto& entry : fs::directory_iterator(folder))
         EXPECT_NO_THROW(target->run(*Yx::readFile(entry.path()))) << entry.path().filename();
 }
