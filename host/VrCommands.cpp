@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <condition_variable>
+#include <stdexcept>
 
 namespace Host {
 namespace {
@@ -76,6 +77,11 @@ public:
         const auto error = m_vr->activateForView(&view, [this, session] { noteEnd(session); });
         if (error) {
             stop();
+            // In batch mode what follows would go on without the headset, so the run fails as a refused command does.
+            if (batch) {
+                const std::string text = error->getText().utf8();
+                throw std::runtime_error(text.ends_with('.') ? text : text + ".");
+            }
             Yx::theApp()->informUser(error->getText());
             return;
         }

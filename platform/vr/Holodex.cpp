@@ -186,6 +186,24 @@ std::optional<std::string> excessIn(const Json::Value& script)
     return {};
 }
 
+/// The JSON reader's report, which gives each error as "* place" and then indented lines, in one line: the errors
+/// apart by "; ", the lines of one by ": ".
+std::string oneLine(const std::string& report)
+{
+    std::string line;
+    std::istringstream lines(report);
+    for (std::string part; std::getline(lines, part);) {
+        const size_t start = part.find_first_not_of(" \t");
+        if (start == std::string::npos)
+            continue;
+        const bool nextError = part.compare(start, 2, "* ") == 0;
+        if (!line.empty())
+            line += nextError ? "; " : ": ";
+        line += part.substr(nextError ? start + 2 : start);
+    }
+    return line;
+}
+
 /// The script's text, or nothing when no headset is there.
 std::optional<std::string> scriptText()
 {
@@ -223,6 +241,7 @@ struct VRManager::Impl {
     IVRView* view;
 
     Json::Value steps{Json::arrayValue};
+    std::string refusal;
     int width = 320, height = 240;
     float fieldOfView = 90, rate = 30;
     /// The eyes' depth range, within which the view finds their points.
@@ -438,24 +457,19 @@ VRManager::~VRManager() = default;
 VRGlobals::ErrorCodes VRManager::init(int /*flag*/, const Vec3f& topColor, const Vec3f& bottomColor,
                                       const std::string& /*text*/)
 {
+    m_impl->refusal.clear();
     const auto text = scriptText();
     if (!text)
         return VRGlobals::NoHeadset;
     Json::Value script;
     std::string errors;
     const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
-    if (!reader->parse(text->data(), text->data() + text->size(), &script, &errors) || !script.isObject()) {
-        Kw_1_1::log(Kw_1_1::LogLevel::Error, "The headset script is not a JSON object: " + errors);
-        return VRGlobals::Failed;
-    }
-    if (const auto misfit = misfitIn(script)) {
-        Kw_1_1::log(Kw_1_1::LogLevel::Error, "The headset script has a value of the wrong kind at " + *misfit);
-        return VRGlobals::Failed;
-    }
-    if (const auto excess = excessIn(script)) {
-        Kw_1_1::log(Kw_1_1::LogLevel::Error, "The headset script has a value out of bounds at " + *excess);
-        return VRGlobals::Failed;
-    }
+    if (!reader->parse(text->data(), text->data() + text->size(), &script, &errors) || !script.isObject())
+        return refuse("The headset script is not a JSON object" + (errors.empty() ? "" : ": " + oneLine(errors)));
+    if (const auto misfit = misfitIn(script))
+        return refuse("The headset script has a value of the wrong kind at " + *misfit);
+    if (const auto excess = excessIn(script))
+        return refuse("The headset script has a value out of bounds at " + *excess);
     Impl& impl = *m_impl;
     if (script.isMember("device"))
         impl.view->setVRDeviceType(IVRView::VRDeviceType(script["device"].asInt()));
@@ -472,6 +486,18 @@ VRGlobals::ErrorCodes VRManager::init(int /*flag*/, const Vec3f& topColor, const
     impl.topColor = topColor;
     impl.bottomColor = bottomColor;
     return VRGlobals::ErrorCodes(script.get("init", 0).asInt());
+}
+
+const std::string& VRManager::refusal() const
+{
+    return m_impl->refusal;
+}
+
+VRGlobals::ErrorCodes VRManager::refuse(std::string why)
+{
+    Kw_1_1::log(Kw_1_1::LogLevel::Error, why);
+    m_impl->refusal = std::move(why);
+    return VRGlobals::Failed;
 }
 
 VRGlobals::ErrorCodes VRManager::runRenderLoop()

@@ -165,6 +165,8 @@ public:
     /// Takes the script. The two colours are the top and bottom of the background, from 0 to 1; the flag and the
     /// text are kept for a real device.
     VRGlobals::ErrorCodes init(int flag, const Vec3f& topColor, const Vec3f& bottomColor, const std::string& text);
+    /// Why the last `init` refused the script, in one line for the user; empty when it did not refuse one.
+    const std::string& refusal() const;
     /// Plays the script, then holds the last pose; returns when VR is closed.
     VRGlobals::ErrorCodes runRenderLoop();
     /// From any thread, also before `runRenderLoop`, which then returns at once.
@@ -177,6 +179,9 @@ public:
     static void setFrameSink(FrameSink sink);
 
 private:
+    /// Logs why the script is refused and keeps it for `refusal`.
+    VRGlobals::ErrorCodes refuse(std::string why);
+
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };

@@ -298,8 +298,9 @@ TEST_F(CommandLine, TheHeadsetPlaysItsScriptBeforeTheModelIsSavedAndWithoutOneSa
 {
     writeWall("wall.ply", {});
     const Outcome missing = run({"wall.ply", "--command", "View3d:ToggleVRView", "--save", "plain.Yxmod"});
-    EXPECT_EQ(missing.status, 0);
-    EXPECT_THAT(missing.err, HasSubstr("Missing resource: VRGoggles"));
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "yx3d-host: Missing resource: VRGoggles.\n");
+    EXPECT_FALSE(exists(folder / "plain.Yxmod"));
 
     folder.write("headset.json", R"({"frames": "frames", "steps": [{"pose": {}, "frames": 2}, {"screenshot": true},
         {"measure": [{"point": [0, 0, 0], "radius": 0, "hit": 1}, {"point": [1, 0, 0], "radius": 0, "hit": 1}]}]})");
@@ -315,6 +316,27 @@ TEST_F(CommandLine, TheHeadsetPlaysItsScriptBeforeTheModelIsSavedAndWithoutOneSa
     const auto frame = ImageIO::loadImage(folder / "frames/frame-0002.png");
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->getColor(2, frame->getHeight() - 2), (Rgba8{0x1d, 0x24, 0x30, 255}));
+}
+
+TEST_F(CommandLine, ARefusedHeadsetScriptSaysWhyInOneLineAndSavesNothing)
+{
+    writeWall("wall.ply", {});
+    const std::pair<const char*, const char*> cases[] = {
+        // Points of this size had a frame draw for hours.
+        {R"({"steps": [{"pointSize": 100000}, {"pose": {"position": [0, 0, 1.5]}, "frames": 1}]})",
+         "yx3d-host: The headset script has a value out of bounds at steps[0].pointSize, which may be from 1 to 16.\n"},
+        {R"({"rate": "fast"})", "yx3d-host: The headset script has a value of the wrong kind at rate.\n"},
+        {"{\"steps\": [\n}", "yx3d-host: The headset script is not a JSON object: Line 2, Column 1: Syntax error: "
+                             "value, object or array expected.\n"},
+    };
+    for (const auto& [script, line] : cases) {
+        folder.write("headset.json", script);
+        Process host(folder, {"YX3D_VR_HEADSET=headset.json", HOST_PROGRAM, "wall.ply", "--command",
+                              "View3d:ToggleVRView", "--save", "vr.Yxmod"});
+        EXPECT_EQ(host.wait(), 1) << script;
+        EXPECT_EQ(host.err(), line);
+        EXPECT_FALSE(exists(folder / "vr.Yxmod")) << script;
+    }
 }
 
 TEST_F(CommandLine, AGzippedVrmlFileKeepsItsTextureInAnotherProcess)

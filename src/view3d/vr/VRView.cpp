@@ -47,9 +47,21 @@ String deviceTypeName(VR::IVRView::VRDeviceType type)
     return "Unknown";
 }
 
-/// What the runtime's start-up means for the host.
-std::unique_ptr<Yx::IError> initError(VR::VRGlobals::ErrorCodes code)
+/// The runtime refused what it was asked to play; the text says what, for the user.
+class RefusedScriptError : public Yx::IError {
+public:
+    explicit RefusedScriptError(String why) : m_why(std::move(why)) {}
+    String getText() const override { return m_why; }
+
+private:
+    String m_why;
+};
+
+/// What the runtime's start-up means for the host. A refusal names its reason, which the user can mend.
+std::unique_ptr<Yx::IError> initError(VR::VRGlobals::ErrorCodes code, const std::string& refusal)
 {
+    if (code != VR::VRGlobals::Ok && !refusal.empty())
+        return std::make_unique<RefusedScriptError>(String(refusal));
     switch (code) {
     case VR::VRGlobals::Ok: return nullptr;
     case VR::VRGlobals::RuntimeMissing: return std::make_unique<Yx::UnknownResourceError>("Steam");
@@ -185,12 +197,14 @@ void VRView::runRenderLoopTask(SmartPtr<OglViewer> view,
         const BlockRender noFrames(view.get(), false);
         // Whatever the runtime throws, the host hears of the start-up and the loop's end below still comes.
         VR::VRGlobals::ErrorCodes code = VR::VRGlobals::Failed;
+        std::string refusal;
         try {
             code = m_manager->init(settings.flag, settings.topColor, settings.bottomColor, settings.text);
+            refusal = m_manager->refusal();
         } catch (const std::exception& failure) {
             log(LogLevel::Error, String("The headset did not start: ") + failure.what());
         }
-        result->set_value(initError(code));
+        result->set_value(initError(code, refusal));
 
         Jotter::Message usage;
         usage.add("component", "VR").add("action", "started");

@@ -118,11 +118,12 @@ TEST_F(VrTest, AScriptValueOfTheWrongKindFailsTheStartUpAndTellsWhere)
     };
     for (const auto& [script, where] : cases) {
         closes = 0;
-        EXPECT_EQ(textOf(activate(script)), "Missing resource: Unknown") << script;
+        const std::string line = std::string("The headset script has a value of the wrong kind at ") + where;
+        EXPECT_EQ(textOf(activate(script)), line);
         EXPECT_EQ(vr.deactivate(), nullptr);
         EXPECT_EQ(closes, 1) << script;
         EXPECT_FALSE(view.host->isVRView());
-        EXPECT_EQ(countLogged(std::string("a value of the wrong kind at ") + where), 1u) << script;
+        EXPECT_EQ(countLogged(line), 1u) << script;
     }
     EXPECT_TRUE(allFrames().empty());
 }
@@ -149,12 +150,32 @@ TEST_F(VrTest, AScriptValueOutOfBoundsFailsTheStartUpAndNamesTheFieldAndItsBound
     };
     for (const auto& [script, where] : cases) {
         closes = 0;
-        const std::string line = std::string("a value out of bounds at ") + where;
+        const std::string line = std::string("The headset script has a value out of bounds at ") + where;
         const size_t before = countLogged(line);
-        EXPECT_EQ(textOf(activate(script)), "Missing resource: Unknown") << script;
+        EXPECT_EQ(textOf(activate(script)), line);
         EXPECT_EQ(vr.deactivate(), nullptr);
         EXPECT_EQ(closes, 1) << script;
         EXPECT_EQ(countLogged(line), before + 1) << script;
+    }
+    EXPECT_TRUE(allFrames().empty());
+}
+
+TEST_F(VrTest, AScriptThatIsNoJsonObjectFailsTheStartUpAndSaysWhereInOneLine)
+{
+    addWall();
+    const std::pair<const char*, const char*> cases[] = {
+        {"[1, 2]", "The headset script is not a JSON object"},
+        {"{\"steps\": [\n}",
+         "The headset script is not a JSON object: Line 2, Column 1: Syntax error: value, object or array expected."},
+        {"",
+         "The headset script is not a JSON object: Line 1, Column 1: Syntax error: value, object or array expected."},
+    };
+    for (const auto& [script, line] : cases) {
+        closes = 0;
+        EXPECT_EQ(textOf(activate(script)), line) << script;
+        EXPECT_EQ(vr.deactivate(), nullptr);
+        EXPECT_EQ(closes, 1) << script;
+        EXPECT_FALSE(view.host->isVRView());
     }
     EXPECT_TRUE(allFrames().empty());
 }
