@@ -38,8 +38,10 @@ struct Scheduler {
             std::exchange(work, nullptr)();
             std::scoped_lock lock(mutex);
             const auto id = std::this_thread::get_id();
-            auto& among = running.contains(id) ? running : sessions;
-            ended.push_back(std::move(among.extract(id).mapped()));
+            if (auto awaited = running.extract(id))
+                ended.push_back(std::move(awaited.mapped()));
+            else // Nothing waits for a session to end, so nothing would be sure to join it: it lets go of itself.
+                sessions.extract(id).mapped().detach();
             changed.notify_all();
         });
         (awaited == FunctorThread::Awaited::Yes ? running : sessions).emplace(thread.get_id(), std::move(thread));

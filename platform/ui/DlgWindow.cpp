@@ -2,6 +2,7 @@
 
 #include "model/Exception.h"
 #include "ui/Controls.h"
+#include "ui/Post.h"
 #include "ui/Widgets.h"
 
 #include <QApplication>
@@ -103,8 +104,7 @@ void DlgWindow::done(int result)
     leaveDlgList();
     // The last reference may be this one, and a handler of this dialog may still be running.
     if (m_self)
-        QMetaObject::invokeMethod(
-            qApp, [keep = std::move(m_self)] {}, Qt::QueuedConnection);
+        post(qApp, [keep = std::move(m_self)] {});
 }
 
 void DlgWindow::onGet()

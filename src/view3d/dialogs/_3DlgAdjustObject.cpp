@@ -4,6 +4,7 @@
 #include "model/BaseViewer.h"
 #include "model/DlgBase.h"
 #include "ui/Controls.h"
+#include "ui/Post.h"
 #include "ui/Widgets.h"
 #include "view3d/scene/_3Root.h"
 #include "view3d/scene/_3Transform.h"
@@ -135,7 +136,7 @@ Yx::ExecReturn _3DlgAdjustObject::dialogChanged(const Yx::Notification& change)
     if (QThread::currentThread() == thread())
         show();
     else
-        QMetaObject::invokeMethod(this, show, Qt::QueuedConnection);
+        Yx::post(this, show);
     return Yx::ExecReturn::Done;
 }
 

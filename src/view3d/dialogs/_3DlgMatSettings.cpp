@@ -3,6 +3,7 @@
 #include "model/AllocMain.h"
 #include "model/Exception.h"
 #include "ui/Controls.h"
+#include "ui/Post.h"
 #include "ui/Widgets.h"
 
 #include <QCheckBox>
@@ -88,8 +89,7 @@ void _3DlgMatSettings::buildControls()
         connect(slider, &QSlider::sliderMoved, this, [this, drive] { slide(drive); });
         connect(slider, &QSlider::actionTriggered, this, [this, drive, slider](int action) {
             if (action != QAbstractSlider::SliderMove)
-                QMetaObject::invokeMethod(
-                    this, [this, drive] { slide(drive); }, Qt::QueuedConnection);
+                Yx::post(this, [this, drive] { slide(drive); });
         });
         grid->addWidget(slider, row, 1);
         QLineEdit* edit = Yx::addEdit(this, number.edit);

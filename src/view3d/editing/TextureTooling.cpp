@@ -85,7 +85,8 @@ void TextureTooling::apply(_3Texture* texture, TextureCoordinateMode mode, const
 {
     Blocks blocks;
     {
-        const Yx::AllocMain lock;
+        // The views read the nodes while they draw, so their locks come first; the model lock comes with them.
+        const AllocScene views(nullptr, AllocScene::getWriteContext());
         applyTexture(texture, blocks);
         applyTextureCoordinates(mode, params, blocks);
     }

@@ -31,7 +31,7 @@ bool setTextureCoordinates(_3Geometry& geometry, Texture2dMapping& mapping, cons
 
 /// What the texture tool does to the nodes at and below one object, without its widgets: it remembers the
 /// coordinates that they had when it was opened, and puts on a texture with coordinates of one of the modes. The
-/// views that show the nodes draw nothing until an apply is done. UI thread; it takes the model lock itself.
+/// views that show the nodes draw nothing until an apply is done. UI thread; it takes the scene and model locks itself.
 class TextureTooling {
 public:
     explicit TextureTooling(SmartPtr<_3Object> object);

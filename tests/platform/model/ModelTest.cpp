@@ -266,7 +266,7 @@ TEST_F(Model, WaitingForAllFunctorsLeavesOutASessionThatRunsUntilItIsEnded)
     EXPECT_EQ(ended.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
     end.set_value();
     ended.get();
-    // Its thread is joined like any other.
+    // Its thread lets go of itself as it ends, which may be after this wait: none is left unjoined at exit.
     SyncAll();
 }
 

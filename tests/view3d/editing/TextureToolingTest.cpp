@@ -9,11 +9,17 @@
 #include "view3d/scene/_3GeoContainer.h"
 #include "view3d/scene/_3Geometry.h"
 #include "view3d/shapes/_3Box.h"
+#include "view3d/viewer/AllocScene.h"
 
 #include <algorithm>
+#include <future>
+#include <thread>
 
 namespace Yx3d {
 namespace {
+
+/// Far longer than an apply takes, even under the thread checker.
+constexpr auto ApplyTimeout = std::chrono::seconds(2);
 
 TEST(TextureNames, AreWhatFollowsTheLastBackslashSlashOrColon)
 {
@@ -109,6 +115,25 @@ TEST_F(TextureToolInView, AScaleOfZeroLeavesTheCoordinatesAsTheyWere)
         for (const Vec2f uv : coordinatesOf(*box))
             ASSERT_TRUE(std::isfinite(uv.x) && std::isfinite(uv.y));
     }
+}
+
+TEST_F(TextureToolInView, AnApplyWaitsForAFrameThatTheViewIsDrawing)
+{
+    const auto box = boxInFolder();
+    TextureTooling tool(dynamicCast<_3Object>(box->getParent()));
+    // A frame holds the view's lock while it reads the nodes.
+    std::promise<void> frameStarted, frameDone;
+    std::jthread frame([&] {
+        const AllocScene drawing(&view.ogl(), AllocScene::getReadContext());
+        frameStarted.set_value();
+        frameDone.get_future().wait();
+    });
+    frameStarted.get_future().wait();
+    auto applied = std::async(std::launch::async, [&] { tool.apply(checker, TextureCoordinateMode::Cube, {}); });
+    EXPECT_EQ(applied.wait_for(ApplyTimeout), std::future_status::timeout) << "the box changed under the frame";
+    frameDone.set_value();
+    applied.get();
+    EXPECT_EQ(box->getAppearance()->getTexture(), checker.get());
 }
 
 TEST(TextureCoordinates, WithoutIndicesAreZeroAndOtherPrimitivesGetNone)

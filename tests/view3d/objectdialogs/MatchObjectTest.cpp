@@ -1,6 +1,7 @@
 // The command and dialog that fit a selected object into the visible scans of a view.
 
 #include "DialogFixture.h"
+#include "model/AllocMain.h"
 #include "model/Shapes.h"
 #include "view3d/dialogs/Dialogs.h"
 #include "view3d/dialogs/_3DlgAdjustObject.h"
@@ -8,10 +9,13 @@
 #include "view3d/scene/_3Root.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+
+#include <thread>
 
 namespace Yx3d {
 namespace {
@@ -121,6 +125,41 @@ TEST_F(MatchObject, AScanThatLeftTheSceneTakesNoPartInTheNextApply)
     Yx::SyncAll();
     EXPECT_FALSE(model->getExceptions().empty());
     EXPECT_TRUE(folder->collect<_3ObjectFit>(1, 1).empty());
+    dialog->closeWindow();
+}
+
+} // namespace
+} // namespace Yx3d
+
+namespace Yx3d {
+namespace {
+
+TEST_F(MatchObject, AResultThatAnotherThreadGivesShowsFromTheEventLoop)
+{
+    addScanOfTheSphere();
+    ASSERT_TRUE(command().execute({view.host, {folder}}));
+    SmartPtr<_3DlgAdjustObject> dialog;
+    for (const auto& open : Yx::DlgBase::getDlgList()) {
+        if (const auto match = dynamicCast<_3DlgAdjustObject>(open))
+            dialog = match;
+    }
+    ASSERT_TRUE(dialog);
+    QTest::mouseClick(dialog->control<QPushButton>("IDC_SET_3D"), Qt::LeftButton);
+    const SmartPtr<_3ObjectFit> fit = dialog->getFit();
+    ASSERT_TRUE(fit);
+
+    // The thread is left running while the event loop shows its result: joining it first would order everything that
+    // it did before the dialog's reading for the thread checker, whatever way the result took.
+    std::jthread fitting([fit] {
+        const Yx::AllocMain lock;
+        fit->set(Yx::ObjectFit::RmsDistance, 0.0025);
+    });
+    const auto distance = [&] { return dialog->control<QLineEdit>("IDC_BEST_SCANPTDIST")->text(); };
+    const QDeadlineTimer deadline(std::chrono::seconds(30));
+    while (distance() != "2.50" && !deadline.hasExpired())
+        QCoreApplication::processEvents();
+    EXPECT_EQ(distance(), "2.50");
+    fitting.join();
     dialog->closeWindow();
 }
 

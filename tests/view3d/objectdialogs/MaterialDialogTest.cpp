@@ -83,5 +83,18 @@ TEST_F(MaterialDialog, AddingAmbientToAGroupCapsItAtAHundredPercent)
         EXPECT_EQ(copy->getMaterial()->getAmbientIntensity(), 1.0);
 }
 
+TEST_F(MaterialDialog, APageStepOfASliderShowsInItsFieldOnceTheSliderHasMoved)
+{
+    const auto dialog = open<_3DlgMatSettings>(sphereAt({}));
+    auto* slider = dialog->control<QSlider>("IDC_ALPHASLIDER");
+    slider->setValue(20);
+    Q_EMIT slider->sliderMoved(20);
+    // The slider tells of the step before it takes it, so the field follows from the event loop.
+    slider->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    QCoreApplication::sendPostedEvents(dialog.get());
+    EXPECT_EQ(slider->value(), 30);
+    EXPECT_EQ(dialog->control<QLineEdit>("IDC_ALPHAEDIT")->text(), "30");
+}
+
 } // namespace
 } // namespace Yx3d
