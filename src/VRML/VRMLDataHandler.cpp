@@ -2,6 +2,7 @@
 
 #include "VRML/VRMLGroups.h"
 #include "VRML/VRMLParser.h"
+#include "VRML/VRMLShapes.h"
 #include "VRML/VRMLTransVisitor.h"
 #include "base/ChildProcess.h"
 #include "base/OnScopeExit.h"
@@ -53,13 +54,6 @@ void warnOfTranslation(const String& file)
     Yx::Exception warning(Result::TranslationFailed, file);
     warning.setDisplayStyle(Yx::DisplayStyle::Warning);
     warning.report();
-}
-
-/// A mesh whose set failed draws nothing, and is no result.
-bool isEmptyMesh(const Yx::AttrContainer* node)
-{
-    const auto* mesh = dynamicCast<_3Mesh>(node);
-    return mesh && (!mesh->getGeometry() || !mesh->getGeometry()->getIndexBuffer());
 }
 
 String folderOf(const String& file)
@@ -217,7 +211,8 @@ bool VRMLDataHandler::translate(VRMLNode& top, const String& folder, uint32_t nu
 SmartPtr<Yx::Object> VRMLDataHandler::resultOf(const VRMLNode& top)
 {
     Yx::AttrContainer* made = top.get3Node();
-    if (!made || isEmptyMesh(made))
+    const auto* shape = dynamicCast<VRMLShape>(&top);
+    if (!made || (shape && showsNothingOfItsFile(*shape)))
         return nullptr;
     SmartPtr<Yx::Object> result = dynamicCast<Yx::Object>(made);
     if (!result) {

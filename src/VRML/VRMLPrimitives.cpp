@@ -7,6 +7,8 @@
 #include "view3d/shapes/_3Pipe.h"
 #include "view3d/shapes/_3Sphere.h"
 
+#include <cmath>
+
 namespace Yx3d {
 namespace {
 
@@ -23,6 +25,12 @@ template <class T>
 T* attributesOf(_3GeoContainer* container)
 {
     return container ? dynamicCast<T>(container->getAttributes()) : nullptr;
+}
+
+/// The sizes that make a cone, cylinder or sphere of some extent; the Shape leaves the others out.
+bool isAcceptedSize(double size)
+{
+    return std::isfinite(size) && size > 0;
 }
 
 } // namespace
@@ -47,7 +55,7 @@ Result VRMLCone::translateAndConnectTo(VRMLNode* parent)
     translatedNode.reset();
     const double height = valueOf(Height);
     const double radius = valueOf(BottomRadius);
-    if (height <= 0 || radius <= 0)
+    if (!isAcceptedSize(height) || !isAcceptedSize(radius))
         return Result::TranslationFailed;
     const auto geometry = make<_3Geometry>();
     translatedNode = geometry;
@@ -71,7 +79,7 @@ Result VRMLCylinder::translateAndConnectTo(VRMLNode* parent)
     translatedNode.reset();
     const double height = valueOf(Height);
     const double radius = valueOf(Radius);
-    if (height <= 0 || radius <= 0)
+    if (!isAcceptedSize(height) || !isAcceptedSize(radius))
         return Result::TranslationFailed;
     const auto geometry = make<_3Geometry>();
     translatedNode = geometry;
@@ -90,7 +98,7 @@ Result VRMLSphere::translateAndConnectTo(VRMLNode* parent)
 {
     translatedNode.reset();
     const double radius = valueOf(Radius);
-    if (radius <= 0)
+    if (!isAcceptedSize(radius))
         return Result::TranslationFailed;
     const auto geometry = make<_3Geometry>();
     translatedNode = geometry;

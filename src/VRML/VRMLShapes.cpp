@@ -81,6 +81,17 @@ Result VRMLShape::translateAndConnectTo(VRMLNode* parent)
     return Result::Ok;
 }
 
+bool VRMLShape::refusedItsPrimitive() const
+{
+    const VRMLNode* geometry = fieldNode<VRMLGeometry>(Geometry);
+    if (!isA<VRMLBox>(geometry) && !isA<VRMLSphere>(geometry) && !isA<VRMLCylinder>(geometry) &&
+        !isA<VRMLCone>(geometry))
+        return false;
+    // An accepted primitive gives the container the geometry it made; a refused one leaves the Shape's own.
+    const _3GeoContainer* container = containerOf(this);
+    return container && container->getGeometry() != geometry->get3Node();
+}
+
 Result VRMLAppearance::translateAndConnectTo(VRMLNode* parent)
 {
     if (!translatedNode)

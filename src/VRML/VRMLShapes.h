@@ -16,6 +16,9 @@ public:
     YX_FIELDS(Appearance, Geometry)
 
     Result translateAndConnectTo(VRMLNode* parent) override;
+    /// Whether its primitive refused its size, once the Shape's fields are translated. Such an object would show
+    /// at the size its attributes start with, so it is left out of the scene.
+    bool refusedItsPrimitive() const;
 
 private:
     /// The scene object for the geometry's class, with its container; null for a class that has none.

@@ -35,16 +35,22 @@ int _3FromVRMLVisitor::visit(Yx::AttrContainer* container)
 int _3FromVRMLVisitor::visitDone(Yx::AttrContainer* container)
 {
     const auto* shape = dynamicCast<VRMLShape>(container);
-    auto* mesh = shape ? dynamicCast<_3Mesh>(shape->get3Node()) : nullptr;
-    if (!mesh || !mesh->data())
+    auto* object = shape ? dynamicCast<_3Object>(shape->get3Node()) : nullptr;
+    if (!object || !showsNothingOfItsFile(*shape))
         return Continue;
-    const auto* data = dynamicCast<_3GeoContainer>(mesh->data());
-    const _3Geometry* geometry = data ? data->getGeometry() : nullptr;
-    if (data && (!geometry || !geometry->getIndexBuffer())) {
-        if (const SmartPtr<Yx::Object> parent = mesh->getParent())
-            parent->rmChild(mesh);
-    }
+    if (const SmartPtr<Yx::Object> parent = object->getParent())
+        parent->rmChild(object);
     return Continue;
+}
+
+bool showsNothingOfItsFile(const VRMLShape& shape)
+{
+    if (shape.refusedItsPrimitive())
+        return true;
+    const auto* mesh = dynamicCast<_3Mesh>(shape.get3Node());
+    const auto* data = mesh ? dynamicCast<_3GeoContainer>(mesh->data()) : nullptr;
+    const _3Geometry* geometry = data ? data->getGeometry() : nullptr;
+    return data && (!geometry || !geometry->getIndexBuffer());
 }
 
 } // namespace Yx3d

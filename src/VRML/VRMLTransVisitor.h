@@ -6,9 +6,10 @@
 namespace Yx3d {
 
 class VRMLNode;
+class VRMLShape;
 
 /// The walk over a parsed VRML tree that has each node translate itself, after its parent and before its children.
-/// It reports progress, drops the meshes of shapes that made no geometry and notes whether any node failed.
+/// It reports progress, drops the objects of shapes that show nothing of the file and notes whether any node failed.
 class _3FromVRMLVisitor : public Yx::FieldVisitor {
 public:
     using FieldVisitor::FieldVisitor;
@@ -30,5 +31,9 @@ private:
     int m_visitCount = 0;
     bool m_translationError = false;
 };
+
+/// Whether a translated Shape's object shows nothing that the file holds: a mesh whose set made no geometry, or a
+/// primitive whose size was refused.
+bool showsNothingOfItsFile(const VRMLShape& shape);
 
 } // namespace Yx3d

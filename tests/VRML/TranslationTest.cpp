@@ -96,6 +96,26 @@ TEST_F(VrmlTranslation, PrimitivesTakeTheirDimensions)
     EXPECT_EQ(warnings(), 1u);
 }
 
+// A refused size would otherwise leave the object at the size its attributes start with.
+TEST_F(VrmlTranslation, PrimitivesOfRefusedSizesAreLeftOutOfTheScene)
+{
+    const auto top =
+        imported("Group { children [\n" + shape("Cylinder { radius 0 height 2 }") +
+                 shape("Cylinder { radius 1 height -2 }") + shape("Sphere { radius -5 }") +
+                 shape("Cone { bottomRadius 0 }") + "Transform { children [ DEF Flat " + shape("Cone { height 0 }") +
+                 "] }\n" + "Transform { children [ USE Flat ] }\n" + shape("Sphere { radius 2 }") + "] }");
+    EXPECT_TRUE(top->collect<_3Pipe>().empty());
+    EXPECT_TRUE(top->collect<_3Cone>().empty());
+    const auto spheres = top->collect<_3Sphere>();
+    ASSERT_EQ(spheres.size(), 1u);
+    EXPECT_EQ(spheres[0]->getRadius(), 2);
+    EXPECT_EQ(warnings(), 1u);
+
+    const auto alone = import(Header + shape("Sphere { radius 0 }"));
+    EXPECT_TRUE(isSevere(alone.result));
+    EXPECT_FALSE(alone.object);
+}
+
 TEST_F(VrmlTranslation, MaterialsAreScaledOnceAndTransparencyMixes)
 {
     const auto top = imported("Group { children [\n" + shape("Box { }", "DEF A Appearance { material Material { } }") +

@@ -390,8 +390,8 @@ size_t igesEntitiesOfType(const std::string& file, int type)
     return count;
 }
 
-// Its faces lie on a line, share corners or are slivers; a cylinder of radius 0 cannot be shown and keeps its first
-// size; two points lie near the largest float, which the camera's frame turns beyond it.
+// Its faces lie on a line, share corners or are slivers; a cylinder of radius 0 cannot be shown and is left out, beside
+// a sound one that is written; two points lie near the largest float, which the camera's frame turns beyond it.
 TEST_F(CommandLine, AFileOfDegenerateShapesAndFarPointsExportsItsSoundFacesWithTheFirstView)
 {
     const std::string file = INPUTS_FOLDER "/degenerate-shapes-and-points-near-the-largest-float.wrl";
@@ -399,7 +399,8 @@ TEST_F(CommandLine, AFileOfDegenerateShapesAndFarPointsExportsItsSoundFacesWithT
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.out, "Exported out.igs\n");
     EXPECT_EQ(outcome.err, "yx3d-host: Some of the file's content could not be shown: " + file + "\n");
-    // The cylinder's 24 sides and two caps of 24; nothing of the mesh or of the box of no size.
+    // The sound cylinder's 24 sides and two caps of 24; nothing of the mesh, of the box of no size or of the cylinder
+    // of radius 0.
     constexpr int TrimmedSurface = 144;
     EXPECT_EQ(igesEntitiesOfType(*readFile(folder / "out.igs"), TrimmedSurface), 72u);
 }

@@ -1,11 +1,14 @@
 #include "view3d/export/ExportedShapes.h"
 
 #include "export/ExportHelper.h"
+#include "export/Tessellation.h"
 #include "view3d/export/AxisAngle.h"
 #include "view3d/shapes/_3Box.h"
 #include "view3d/shapes/_3Cone.h"
 #include "view3d/shapes/_3Pipe.h"
 #include "view3d/shapes/_3Sphere.h"
+
+#include <optional>
 
 namespace Yx3d {
 namespace {
@@ -19,11 +22,34 @@ bool isNegligible(double size)
     return std::round(size * Resolution) == 0;
 }
 
+/// The primitive's faces where the formats without solids write them: only its dimensions matter here.
+std::optional<Yx::FacetedShape> facetsOf(const Yx::Object& object)
+{
+    const Point origin, up(0, 1, 0);
+    if (const auto* sphere = dynamicCast<_3Sphere>(&object))
+        return Yx::FacetedShape::sphere(origin, sphere->getRadius());
+    if (const auto* pipe = dynamicCast<_3Pipe>(&object))
+        return Yx::FacetedShape::pipe(origin, up, pipe->getRadius(), pipe->getLength());
+    if (const auto* cone = dynamicCast<_3Cone>(&object))
+        return Yx::FacetedShape::cone(origin, up, cone->getRadius(), cone->getLength());
+    if (const auto* box = dynamicCast<_3Box2>(&object))
+        return Yx::FacetedShape::box(origin, {1, 0, 0, 0}, Point(box->getSize()));
+    return std::nullopt;
+}
+
 } // namespace
+
+bool isPrimitiveOfNoSize(const Yx::Object& object)
+{
+    const auto facets = facetsOf(object);
+    return facets && facets->soundFaces().empty();
+}
 
 bool exportPrimitive(Yx::Object& object, const Mat4d<double>& m, Yx::ExportHelper& helper)
 {
     const String name = object.getName();
+    if (isPrimitiveOfNoSize(object))
+        return true;
     if (const auto* sphere = dynamicCast<_3Sphere>(&object)) {
         helper.exportSphere(m.transformPoint(Point(sphere->getPosition())), sphere->getRadius(), name);
     } else if (const auto* pipe = dynamicCast<_3Pipe>(&object)) {

@@ -10,8 +10,12 @@ class Object;
 
 namespace Yx3d {
 
+/// Whether the object is a sphere, pipe, cone or box without a single sound face, as a shape of no size: every
+/// export leaves such a shape out, as it leaves out degenerate faces.
+bool isPrimitiveOfNoSize(const Yx::Object& object);
+
 /// Hands a sphere, pipe, cone or box on to the export's own entities, as DXF and IGES do. False for anything else.
-/// A pipe whose radius or length is below half of 1e-5 is left out.
+/// A pipe whose radius or length is below half of 1e-5 is left out, and so is a primitive of no size.
 bool exportPrimitive(Yx::Object& object, const Mat4d<double>& transform, Yx::ExportHelper& helper);
 
 } // namespace Yx3d

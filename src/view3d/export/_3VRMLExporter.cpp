@@ -5,6 +5,7 @@
 #include "export/VrmlShapeWriter.h"
 #include "storage/Image.h"
 #include "view3d/export/AxisAngle.h"
+#include "view3d/export/ExportedShapes.h"
 #include "view3d/export/MeshFaces.h"
 #include "view3d/export/_3ExportHelper.h"
 #include "view3d/material/_3Appearance.h"
@@ -215,6 +216,8 @@ bool _3VRMLExporter::exportData(Yx::Object* object, const Mat4d<double>* transfo
         return false;
     const Mat4d<double> m = transform ? *transform : Mat4d<double>();
     const String name = object->getName();
+    if (isPrimitiveOfNoSize(*object))
+        return false;
 
     if (const auto* sphere = dynamicCast<_3Sphere>(object)) {
         primitiveWriterOf(*vrml).exportSphere(m.transformPoint(Point(sphere->getPosition())), sphere->getRadius(),

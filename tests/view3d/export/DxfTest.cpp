@@ -99,7 +99,7 @@ TEST_F(Dxf, AMeshWithoutNameOrWithoutTheFlagHasNoLabel)
     EXPECT_TRUE(unnamed.text.str().empty());
 }
 
-TEST_F(Dxf, PrimitivesGoToTheHostMappedAndPipesBelowTheResolutionAreLeftOut)
+TEST_F(Dxf, PrimitivesGoToTheHostMappedAndThoseBelowTheResolutionAreLeftOut)
 {
     const Mat4d<double> turned =
         Mat4d<double>::rotation({0, 0, 1}, std::numbers::pi / 2) * Mat4d<double>::translation({100, 0, 0});
@@ -110,6 +110,7 @@ TEST_F(Dxf, PrimitivesGoToTheHostMappedAndPipesBelowTheResolutionAreLeftOut)
     write(*coneAt({0, 1, 0}, {0, 1, 0}, 1, 2), &turned);
     write(*boxOf({1, 2, 3}));
     write(*boxOf({1, 2, 3}), &turned);
+    write(*boxOf({0, 0, 0}));
 
     ASSERT_EQ(helper.calls.size(), 5u);
     const auto near = [](const Point& a, const Point& b) { return (a - b).length() < 1e-12; };

@@ -126,7 +126,8 @@ TEST_F(IndependentReaders, OpenTheIgesFileAsAValidShapeOfAllFaces)
 }
 
 /// As an imported file can hold them: triangles on a line, with a corner twice, of one index, and one whose far corner
-/// makes it a sliver, beside one sound triangle; a sphere of no size; a box of no width, which keeps two sides.
+/// makes it a sliver, beside one sound triangle; a sphere of no size, which is left out; a box of no width, which keeps
+/// two sides.
 class IndependentReadersOfOddShapes : public IndependentReaders {
 protected:
     IndependentReadersOfOddShapes()
@@ -143,7 +144,7 @@ TEST_F(IndependentReadersOfOddShapes, FindNoDxfFacesOnALineOrWithACornerTwice)
         GTEST_SKIP() << missing;
     const Output dxf = DxfReader.read(write("odd.dxf", "dxf"));
     ASSERT_EQ(dxf.status, 0) << testing::PrintToString(dxf.lines);
-    EXPECT_THAT(dxf.lines, ElementsAre("polyface 6 1", "text odd", "polyface 266 0", "polyface 8 2"));
+    EXPECT_THAT(dxf.lines, ElementsAre("polyface 6 1", "text odd", "polyface 8 2"));
 }
 
 TEST_F(IndependentReadersOfOddShapes, FindNoVrmlFacesOnALineOrWithACornerTwice)

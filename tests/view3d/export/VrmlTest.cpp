@@ -143,6 +143,19 @@ TEST_F(Vrml, BoxesAndConesUseTheSharedMaterialAndOtherObjectsNothing)
     EXPECT_TRUE(notVrml.text.str().empty());
 }
 
+// VRML97 takes only sizes above 0; such a shape has no sound face for the other formats either.
+TEST_F(Vrml, PrimitivesOfNoSizeAreLeftOut)
+{
+    const std::vector<SmartPtr<_3Object>> flat{boxOf({0, 0, 0}), pipeAt({0, 0, 0}, {0, 1, 0}, 0, 2),
+                                               coneAt({0, 0, 0}, {0, 1, 0}, 0, 2), sphereAt({0, 0, 0}, 0)};
+    for (size_t i = 0; i < flat.size(); ++i) {
+        EXPECT_TRUE(write(flat[i]).empty()) << i;
+        EXPECT_FALSE(result);
+    }
+    EXPECT_TRUE(
+        contains(write(pipeAt({0, 0, 0}, {0, 1, 0}, 0.5, 2)), "\t\t\t\tgeometry Cylinder { radius 0.5 height 2 }"));
+}
+
 TEST_F(Vrml, ATexturedMeshWritesItsPictureBesideTheFile)
 {
     Yx::TempFolder folder;
