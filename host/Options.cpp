@@ -137,8 +137,10 @@ Shows .ptx, .ply, .obj, .wrl, .vrml, .wrl.gz and .Yxmod files; without a file, t
   --command ID              run a command after loading; repeatable, in order
   --select PATH             select an object, such as /Scans/Station 1, before the commands; repeatable
   --save OUT.Yxmod          save the model and exit; needs no display
-  --export OUT.dxf|.igs|.wrl  write the view's visible objects and exit; needs no display
-  --export-scans OUT.ptx|.xyz write the view's visible scans and exit; needs no display
+  --export OUT.dxf|.igs|.wrl
+                            write the view's visible objects and exit; needs no display
+  --export-scans OUT.ptx|.xyz
+                            write the view's visible scans and exit; needs no display
   --legacy-octree           build the older kind of point database
   --list-commands           print the ids of all commands
   --help, --version

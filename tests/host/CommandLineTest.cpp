@@ -194,6 +194,34 @@ TEST_F(CommandLine, WithoutADisplayItWritesAPictureAndSaysSo)
     EXPECT_TRUE(ImageIO::loadImage(folder / "yx3d-view.png"));
 }
 
+TEST_F(CommandLine, TheHelpKeepsEveryOptionInItsColumnAndEveryDescriptionInTheNext)
+{
+    const Outcome outcome = run({"--help"});
+    ASSERT_EQ(outcome.status, 0);
+    const size_t column = outcome.out.find("write the fully refined view") - outcome.out.find("  --screenshot");
+    std::vector<std::string> lines;
+    std::istringstream text(outcome.out);
+    for (std::string line; std::getline(text, line);) {
+        if (line.starts_with("  "))
+            lines.push_back(line);
+    }
+    ASSERT_GE(lines.size(), 10u);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        const bool option = line.starts_with("  -");
+        // Two blanks at least part an option from its description; an option that is too long for that has its
+        // description on the next line.
+        const size_t optionEnd = option ? std::min(line.find("  ", 2), line.size()) : 0;
+        const size_t description = line.find_first_not_of(' ', optionEnd);
+        if (description != std::string::npos) {
+            EXPECT_EQ(description, column) << line;
+            EXPECT_LE(optionEnd + 2, column) << line;
+        } else if (i + 1 < lines.size()) {
+            EXPECT_EQ(lines[i + 1].find_first_not_of(' '), column) << line << " has no description";
+        }
+    }
+}
+
 TEST_F(CommandLine, ThePointToolsAndSelectionModesRunByTheirIdsAndDeleteWantsASelection)
 {
     writeWall("wall.ply", {});
