@@ -23,7 +23,9 @@ public:
     Yx::ExecReturn changedNotify(const Yx::Notification& change) override
     {
         using enum Yx::Message;
-        if (change.message == ChildrenAdded || change.message == ChildrenRemoved)
+        if (change.token == Yx::Object::NameAttr)
+            m_namesChanged = true;
+        else if (change.message == ChildrenAdded || change.message == ChildrenRemoved)
             m_structureChanged = true;
         else if (change.message != SelectionChanged)
             return Yx::ExecReturn::Ignored;
@@ -39,9 +41,12 @@ private:
         if (!m_tree)
             return;
         if (m_structureChanged.exchange(false)) {
+            m_namesChanged = false;
             m_tree->rebuild();
             lookAgainWhenTheViewsFollow();
         } else {
+            if (m_namesChanged.exchange(false))
+                m_tree->updateNames();
             m_tree->updateStates();
         }
         m_tree->onSelectionChanged();
@@ -60,7 +65,7 @@ private:
     }
 
     QPointer<ObjectTree> m_tree;
-    std::atomic<bool> m_queued = false, m_structureChanged = false;
+    std::atomic<bool> m_queued = false, m_structureChanged = false, m_namesChanged = false;
 };
 
 ObjectTree::ObjectTree(QWidget* parent) : QTreeWidget(parent), m_listener(make<Listener>(this))
@@ -144,7 +149,18 @@ void ObjectTree::addItems(QTreeWidgetItem* parent, const Yx::Object& object)
             continue;
         auto* item = new QTreeWidgetItem(parent, {toQt(child->getDisplayName())});
         m_objects[item] = child;
+        child->attr(Yx::Object::NameAttr).addObserver(m_listener);
         addItems(item, *child);
+    }
+}
+
+void ObjectTree::updateNames()
+{
+    const QSignalBlocker quiet(this);
+    const Yx::AllocMain lock;
+    for (const auto& [item, object] : m_objects) {
+        if (const QString name = toQt(object->getDisplayName()); item->text(0) != name)
+            item->setText(0, name);
     }
 }
 

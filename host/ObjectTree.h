@@ -19,6 +19,8 @@ public:
     void showModel(SmartPtr<Yx::RootObject> root);
     /// Reads the selection, and what the active view shows, again.
     void updateStates();
+    /// Reads the names of the rows' objects again.
+    void updateNames();
 
     std::function<void()> onSelectionChanged = [] {};
     /// A command that the context menu of an object offers has been chosen; the object is then the selection.

@@ -71,5 +71,22 @@ TEST_F(Tree, UncheckingAFolderUnchecksWhatItHoldsAndCheckingOneOfThoseShowsItAnd
     EXPECT_FALSE(view.nodeOf(second)->getVisibleFlg());
 }
 
+TEST_F(Tree, ARowFollowsARenameOfItsObjectAndKeepsItsBox)
+{
+    const auto folder = add(make<Yx::Transform>());
+    folder->setName("Stations");
+    const auto target = add(make<Yx::Sphere>(), folder.get());
+    target->setName("Target");
+    Yx::SyncAll();
+    ASSERT_EQ(tick(row("Target")), QVariant(Qt::Checked));
+
+    target->setName("Tank");
+    folder->setName("Plant");
+    Yx::SyncAll();
+    EXPECT_TRUE(tree.findItems("Target", Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
+    EXPECT_EQ(tick(row("Tank")), QVariant(Qt::Checked));
+    EXPECT_EQ(row("Tank")->parent(), row("Plant"));
+}
+
 } // namespace
 } // namespace Yx3d

@@ -2,6 +2,7 @@
 
 #include "ui/Controls.h"
 #include "view3d/dialogs/LayerChoice.h"
+#include "view3d/scene/_3Object.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -38,18 +39,27 @@ bool NameLayerPage::onInitDialog()
     return true;
 }
 
-void NameLayerPage::readNameAndLayer(const Yx::Object& object)
+SmartPtr<Yx::Object> NameLayerPage::namedObjectOf(Yx::Object& object)
 {
-    m_name = object.getName();
-    if (LayerChoice::fill(control<QComboBox>("IDC_LAYER3COMBO"), object))
+    const auto* node = dynamicCast<_3Object>(&object);
+    const auto mirrored = node ? node->getCorrespondingYXObject() : nullptr;
+    return mirrored ? mirrored : SmartPtr<Yx::Object>(&object);
+}
+
+void NameLayerPage::readNameAndLayer(Yx::Object& object)
+{
+    const auto named = namedObjectOf(object);
+    m_name = named->getName();
+    if (LayerChoice::fill(control<QComboBox>("IDC_LAYER3COMBO"), *named))
         exchange(false);
 }
 
 std::optional<int> NameLayerPage::writeNameAndResolveLayer(Yx::Object& object, Yx::AllocMain& lock)
 {
     exchange(true);
-    if (object.getName() != m_name)
-        object.set(Yx::Object::NameAttr, m_name, {.who = getObserver()});
+    const auto named = namedObjectOf(object);
+    if (named->getName() != m_name)
+        named->set(Yx::Object::NameAttr, m_name, {.who = getObserver()});
     return LayerChoice::resolve(control<QComboBox>("IDC_LAYER3COMBO"), lock);
 }
 

@@ -25,9 +25,12 @@ protected:
     void doDataExchange(Yx::DataExchange& exchange) override;
 
     QGridLayout* grid() const { return m_grid; }
-    /// Fills the name and the layer combo from the object.
-    void readNameAndLayer(const Yx::Object& object);
-    /// Gives the object the typed name unless it has it; then the layer that the combo names, if any.
+    /// What a node's name and layer belong to: the data-model object that it mirrors, which the model keeps and
+    /// saves, or else the node itself. Under the model lock.
+    static Kw_1_1::SmartPtr<Yx::Object> namedObjectOf(Yx::Object& object);
+    /// Fills the name and the layer combo from the object's named object.
+    void readNameAndLayer(Yx::Object& object);
+    /// Gives the named object the typed name unless it has it; then the layer that the combo names, if any.
     std::optional<int> writeNameAndResolveLayer(Yx::Object& object, Yx::AllocMain& lock);
 
 private:

@@ -31,7 +31,7 @@ void _3DlgMeshProps::setValues()
     if (!isWindowCreated() || !node)
         return;
     if (const auto layer = writeNameAndResolveLayer(*node, lock)) {
-        node->setLayer(*layer);
+        namedObjectOf(*node)->setLayer(*layer);
         LayerChoice::refreshView(*node, lock);
     }
 }

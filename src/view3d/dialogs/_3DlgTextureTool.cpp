@@ -32,7 +32,8 @@ namespace {
 
 constexpr int PreviewSide = 160;
 const QString NoTexture = "none";
-const QString ImageFilesName = "Image Files (*.bmp;*.gif;*.jpg;*png;*.tif)";
+// The name lists the types by their patterns, each with its dot.
+const QString ImageFilesName = "Image Files (*.bmp;*.gif;*.jpg;*.png;*.tif)";
 const QString AllFilesName = "All Files (*.*)";
 
 /// The parameter controls, which original coordinates do not need.

@@ -61,11 +61,13 @@ void _3DlgTransformProps::setValues()
     if (!layer)
         return;
     if (isA<_3Transform>(object.get())) {
+        // The model's objects carry the layer; their nodes in every view follow them.
+        const auto named = namedObjectOf(*object);
         if (m_assignToChildren) {
             SetLayerVisitor setLayer(*layer);
-            object->structureVisitor(setLayer);
+            named->structureVisitor(setLayer);
         }
-        object->setLayer(*layer);
+        named->setLayer(*layer);
     }
     LayerChoice::refreshView(*object, lock);
 }

@@ -66,7 +66,9 @@ TEST_F(MeshDialogs, ATypedLayerIsMadeAndGivenAndTheLayersStaySorted)
 {
     context->getLayerManager().addLayer("zeta");
     context->getLayerManager().addLayer("Alpha");
-    const auto node = view.nodeOf(add(make<Yx::Plane>()));
+    const auto plane = add(make<Yx::Plane>());
+    const auto node = view.nodeOf(plane);
+    context->setModified(false);
     const auto dialog = open<_3DlgMeshProperties>(node);
     auto* layer = dialog->page<_3DlgMeshProps>()->control<QComboBox>("IDC_LAYER3COMBO");
     EXPECT_EQ(layer->currentText(), "none");
@@ -86,8 +88,12 @@ TEST_F(MeshDialogs, ATypedLayerIsMadeAndGivenAndTheLayersStaySorted)
     QTest::mouseClick(dialog->control<QPushButton>("IDC_SET_3D"), Qt::LeftButton);
     const int walls = context->getLayerManager().getID("Walls");
     EXPECT_NE(walls, Yx::NoLayer);
+    // Both reach the model, which keeps and saves them; the view's node follows.
+    EXPECT_EQ(plane->getLayer(), walls);
+    EXPECT_EQ(plane->getName(), "Front");
+    EXPECT_TRUE(context->isModified());
     EXPECT_EQ(node->getLayer(), walls);
-    EXPECT_EQ(node->getName(), "Front");
+    EXPECT_EQ(node->getDisplayName(), "Front");
     EXPECT_EQ(layer->currentText(), "Walls");
     EXPECT_GE(layer->findText("Walls"), 0);
     EXPECT_LT(layer->findText("Walls"), layer->findText("zeta"));

@@ -210,6 +210,7 @@ namespace {
 
 TEST_F(TransformDialog, TheGeneralPageNamesTheNodeAndGivesItsLayerToAllBelowIt)
 {
+    context->setModified(false);
     const auto dialog = openOnFolder();
     const auto node = view.nodeOf(folder);
     auto* general = dialog->page<_3DlgTransformProps>();
@@ -221,9 +222,17 @@ TEST_F(TransformDialog, TheGeneralPageNamesTheNodeAndGivesItsLayerToAllBelowIt)
     press(*dialog, "IDC_SET_3D");
     const int pipes = context->getLayerManager().getID("Pipes");
     ASSERT_NE(pipes, Yx::NoLayer);
-    EXPECT_EQ(node->getName(), "Rack");
+    // The model's folder takes them, so that they are saved; the view's nodes follow.
+    EXPECT_EQ(folder->getName(), "Rack");
+    EXPECT_TRUE(context->isModified());
+    EXPECT_EQ(node->getDisplayName(), "Rack");
+    for (const auto& below : folder->collect<Yx::Object>())
+        EXPECT_EQ(below->getLayer(), pipes) << below->getClassType()->getName();
     for (const auto& below : node->collect<Yx::Object>())
         EXPECT_EQ(below->getLayer(), pipes) << below->getClassType()->getName();
+    general->control<QLineEdit>("IDC_EDIT_GENERALEXT_NAME_3D")->setText("");
+    press(*dialog, "IDC_GET_3D");
+    EXPECT_EQ(general->control<QLineEdit>("IDC_EDIT_GENERALEXT_NAME_3D")->text(), "Rack");
 }
 
 } // namespace
