@@ -230,7 +230,7 @@ TEST_F(Measurements, TheSearchTakesTheHeadsetsDepthRangeAndTheHeadsetShowsItsPoi
     ASSERT_EQ(activate(R"({"steps": [{"pose": {}, "frames": 1}, {"pointSize": 3}, {"pose": {}, "frames": 10}]})"),
               nullptr);
     const auto last = waitForScript();
-    save(last, "/tmp/vr-points-frame.png");
+    save(last, "vr-points-frame.png");
     EXPECT_GT(last.pointCount, 10'000u);
     EXPECT_EQ(colorAt(last, last.width / 2, last.height / 2), (std::array{200, 0, 0}));
 }

@@ -208,7 +208,7 @@ TEST_F(Meshes, TheHeadsetDrawsTheMeshesUntilTheyAreSwitchedOff)
     EXPECT_EQ(colorAt(shown[0], x, y), (std::array{255, 0, 0}));
     EXPECT_NE(colorAt(shown[1], x, y), (std::array{255, 0, 0}));
     EXPECT_TRUE(std::filesystem::exists(folder / "frames" / "frame-0001.png"));
-    save(shown[0], "/tmp/vr-mesh-frame.png");
+    save(shown[0], "vr-mesh-frame.png");
 }
 
 TEST_F(Meshes, TheHeadsetShowsATextureUpright)
@@ -225,7 +225,7 @@ TEST_F(Meshes, TheHeadsetShowsATextureUpright)
                         MeshType::Triangles, appearance, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}));
     ASSERT_EQ(activate(R"({"steps": [{"pose": {}, "frames": 1}]})"), nullptr);
     const auto last = waitForScript();
-    save(last, "/tmp/vr-texture-frame.png");
+    save(last, "vr-texture-frame.png");
     const int x = last.width / 2, y = last.height / 2;
     EXPECT_EQ(colorAt(last, x, y - 40), (std::array{255, 0, 0}));
     EXPECT_EQ(colorAt(last, x, y + 40), (std::array{0, 255, 0}));

@@ -58,9 +58,9 @@ TEST_F(VrTest, ThePanelShowsThePageWhoseLinkAnswersTheController)
     EXPECT_EQ(link(shown[1]), (std::array{0, 0, 255}));
     EXPECT_EQ(link(shown[3]), (std::array{255, 0, 0}));
     EXPECT_EQ(page(shown.back()), (std::array{255, 255, 0}));
-    save(shown[1], "/tmp/vr-panel-frame.png");
-    save(shown[3], "/tmp/vr-panel-hover.png");
-    save(shown.back(), "/tmp/vr-panel-next.png");
+    save(shown[1], "vr-panel-frame.png");
+    save(shown[3], "vr-panel-hover.png");
+    save(shown.back(), "vr-panel-next.png");
 }
 
 TEST_F(VrTest, WithoutAPageFolderThePanelTellsThatItsPageCannotBeRead)

@@ -158,12 +158,18 @@ protected:
         return {pixel[0], pixel[1], pixel[2]};
     }
 
-    /// For looking at.
-    static void save(const VR::FrameRecord& frame, const std::filesystem::path& file)
+    /// For looking at while the test runs: the picture goes into the test's own folder, and reads back as drawn.
+    std::filesystem::path save(const VR::FrameRecord& frame, const std::string& name) const
     {
+        const std::filesystem::path file = pictures / name;
         cv::Mat rgba(frame.height, frame.width, CV_8UC4, const_cast<unsigned char*>(frame.rgba.data())), bgra;
         cv::cvtColor(rgba, bgra, cv::COLOR_RGBA2BGRA);
-        cv::imwrite(file.string(), bgra);
+        EXPECT_TRUE(cv::imwrite(file.string(), bgra)) << file;
+        const cv::Mat read = cv::imread(file.string(), cv::IMREAD_UNCHANGED);
+        const bool same =
+            read.size == bgra.size && read.type() == bgra.type() && cv::norm(read, bgra, cv::NORM_INF) == 0;
+        EXPECT_TRUE(same) << file << " does not read back as drawn";
+        return file;
     }
 
     const SmartPtr<MessageApp> app;
@@ -171,6 +177,7 @@ protected:
     VRView vr;
     int closes = 0;
     std::vector<VR::FrameRecord> frames;
+    const Yx::TempFolder pictures;
 
 private:
     std::mutex m_framesLock;
