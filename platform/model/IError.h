@@ -22,12 +22,16 @@ public:
 /// Something that the operation needs is not there: a device, a library, a piece of the model.
 class UnknownResourceError : public IError {
 public:
-    explicit UnknownResourceError(String resource) : m_resource(std::move(resource)) {}
+    /// `sentence` tells the user what is missing; without one, the resource's name has to do.
+    explicit UnknownResourceError(String resource, String sentence = {})
+        : m_resource(std::move(resource)), m_sentence(std::move(sentence))
+    {}
     const String& getResource() const { return m_resource; }
-    String getText() const override { return "Missing resource: " + m_resource; }
+    String getText() const override { return m_sentence.isEmpty() ? "Missing resource: " + m_resource : m_sentence; }
 
 private:
     String m_resource;
+    String m_sentence;
 };
 
 /// A state that should not occur; the text identifies the place.

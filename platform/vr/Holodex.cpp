@@ -4,11 +4,13 @@
 #include "base/Time.h"
 #include "vr/SoftwareFrame.h"
 
+#include <cmath>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <json/json.h>
+#include <limits>
 #include <locale>
 #include <mutex>
 #include <numbers>
@@ -16,6 +18,7 @@
 #include <opencv2/imgproc.hpp>
 #include <sstream>
 #include <thread>
+#include <unistd.h>
 
 namespace VR {
 namespace {
@@ -43,12 +46,18 @@ Vec3f vectorOf(const Json::Value& value, const Vec3f& fallback)
     return {value[0].asFloat(), value[1].asFloat(), value[2].asFloat()};
 }
 
+/// A number without a fraction, of any size: whether it also fits is for its bounds to say.
+bool isWhole(const Json::Value& value)
+{
+    return value.isNumeric() && std::trunc(value.asDouble()) == value.asDouble();
+}
+
 bool isVector(const Json::Value& value, unsigned size, bool whole = false)
 {
     if (!value.isArray() || value.size() != size)
         return false;
     for (const Json::Value& item : value) {
-        if (whole ? !item.isInt() : !item.isNumeric())
+        if (whole ? !isWhole(item) : !item.isNumeric())
             return false;
     }
     return true;
@@ -66,7 +75,7 @@ std::optional<std::string> misfitIn(const Json::Value& script)
         }
         return {};
     };
-    const Check whole = [](const Json::Value& v) { return v.isInt(); };
+    const Check whole = isWhole;
     const Check number = [](const Json::Value& v) { return v.isNumeric(); };
     const Check text = [](const Json::Value& v) { return v.isString(); };
     const Check flag = [](const Json::Value& v) { return v.isBool(); };
@@ -146,7 +155,8 @@ struct Bounds {
 };
 
 constexpr Bounds EyePixels{1, 4096}, FieldOfView{1, 179}, FrameRate{1, 1000}, PoseFrames{0, 10'000}, PointSize{1, 16},
-    Coordinates{-1e6, 1e6}, HitRadius{0, 1e3}, HitKind{1, 2}, Depth{1e-3, 1e7};
+    Coordinates{-1e6, 1e6}, HitRadius{0, 1e3}, HitKind{1, 2}, Depth{1e-3, 1e7},
+    Code{std::numeric_limits<int>::min(), std::numeric_limits<int>::max()};
 
 /// Where a number of the script, of the right kind already, lies outside its bounds, and what they are.
 std::optional<std::string> excessIn(const Json::Value& script)
@@ -159,10 +169,15 @@ std::optional<std::string> excessIn(const Json::Value& script)
         }
         return {};
     };
-    if (auto found = excess(
-            script,
-            {{"eye", EyePixels}, {"fieldOfView", FieldOfView}, {"near", Depth}, {"far", Depth}, {"rate", FrameRate}},
-            ""))
+    if (auto found = excess(script,
+                            {{"init", Code},
+                             {"device", Code},
+                             {"eye", EyePixels},
+                             {"fieldOfView", FieldOfView},
+                             {"near", Depth},
+                             {"far", Depth},
+                             {"rate", FrameRate}},
+                            ""))
         return found;
     if (script.get("near", 0.02).asDouble() >= script.get("far", 1000).asDouble())
         return std::string("near, which must be less than far");
@@ -170,7 +185,9 @@ std::optional<std::string> excessIn(const Json::Value& script)
     for (Json::ArrayIndex i = 0; i < steps.size(); ++i) {
         const std::string at = "steps[" + std::to_string(i) + "]";
         const Json::Value& step = steps[i];
-        if (auto found = excess(step, {{"frames", PoseFrames}, {"pointSize", PointSize}}, at + "."))
+        if (auto found = excess(
+                step, {{"frames", PoseFrames}, {"pointSize", PointSize}, {"move", Coordinates}, {"click", Coordinates}},
+                at + "."))
             return found;
         if (auto found =
                 excess(step["pose"], {{"position", Coordinates}, {"direction", Coordinates}, {"up", Coordinates}},
@@ -181,6 +198,38 @@ std::optional<std::string> excessIn(const Json::Value& script)
             if (auto found = excess(step["measure"][hit],
                                     {{"point", Coordinates}, {"radius", HitRadius}, {"hit", HitKind}}, where))
                 return found;
+        }
+    }
+    return {};
+}
+
+/// How deep arrays and objects of a script may nest. A script needs four levels; the JSON reader gives up far
+/// deeper, without saying where.
+constexpr int NestingLimit = 100;
+
+/// Where the script's arrays and objects first nest deeper than the limit, as the JSON reader gives places;
+/// nothing when they do not.
+std::optional<std::string> tooDeepIn(std::string_view text)
+{
+    int depth = 0, line = 1;
+    size_t lineStart = 0;
+    bool inText = false, escaped = false;
+    for (size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '\n') {
+            ++line;
+            lineStart = at + 1;
+        } else if (inText) {
+            inText = escaped || c != '"';
+            escaped = !escaped && c == '\\';
+        } else if (c == '"') {
+            inText = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > NestingLimit)
+                return "Line " + std::to_string(line) + ", Column " + std::to_string(at - lineStart + 1) +
+                       ": arrays and objects nest deeper than " + std::to_string(NestingLimit) + " levels";
+        } else if (c == ']' || c == '}') {
+            --depth;
         }
     }
     return {};
@@ -202,6 +251,19 @@ std::string oneLine(const std::string& report)
         line += part.substr(nextError ? start + 2 : start);
     }
     return line;
+}
+
+/// Why the frames cannot go into `folder`, which is made when missing; nothing when they can.
+std::optional<std::string> framesFolderFault(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    if (std::filesystem::exists(folder, error) && !std::filesystem::is_directory(folder, error))
+        return "is not a folder";
+    if (!std::filesystem::create_directories(folder, error) && error)
+        return "cannot be made: " + error.message();
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        return "cannot be written: " + std::generic_category().message(errno);
+    return {};
 }
 
 /// The script's text, or nothing when no headset is there.
@@ -247,6 +309,8 @@ struct VRManager::Impl {
     /// The eyes' depth range, within which the view finds their points.
     float nearDistance = 0.02f, farDistance = 1000.f;
     std::filesystem::path framesFolder;
+    /// Set once the frame that ends the script is written, or a frame could not be: then no more are written.
+    bool framesEnded = false;
     Vec3f topColor, bottomColor;
 
     std::mutex mutex;
@@ -333,16 +397,19 @@ struct VRManager::Impl {
 
     void deliver(const FrameRecord& record)
     {
-        if (!framesFolder.empty()) {
+        if (!framesFolder.empty() && !framesEnded) {
             cv::Mat rgba(record.height, record.width, CV_8UC4, const_cast<unsigned char*>(record.rgba.data()));
             cv::Mat bgra;
             cv::cvtColor(rgba, bgra, cv::COLOR_RGBA2BGRA);
             char name[32];
             std::snprintf(name, sizeof name, "frame-%04d.png", record.index);
-            std::error_code ignored;
-            std::filesystem::create_directories(framesFolder, ignored);
-            if (!cv::imwrite((framesFolder / name).string(), bgra))
-                Kw_1_1::log(Kw_1_1::LogLevel::Error, "A headset frame cannot be written to " + framesFolder.string());
+            // The last pose holds until the headset is closed: its frames would be copies of the last one.
+            framesEnded = record.scriptDone;
+            if (!cv::imwrite((framesFolder / name).string(), bgra)) {
+                Kw_1_1::log(Kw_1_1::LogLevel::Error, "A headset frame cannot be written to " + framesFolder.string() +
+                                                         "; no more frames are written");
+                framesEnded = true;
+            }
         }
         VRManager::FrameSink sink;
         {
@@ -461,15 +528,29 @@ VRGlobals::ErrorCodes VRManager::init(int /*flag*/, const Vec3f& topColor, const
     const auto text = scriptText();
     if (!text)
         return VRGlobals::NoHeadset;
+    constexpr std::string_view NoObject = "The headset script is not a JSON object";
+    if (const auto tooDeep = tooDeepIn(*text))
+        return refuse(std::string(NoObject) + ": " + *tooDeep);
     Json::Value script;
     std::string errors;
     const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
-    if (!reader->parse(text->data(), text->data() + text->size(), &script, &errors) || !script.isObject())
-        return refuse("The headset script is not a JSON object" + (errors.empty() ? "" : ": " + oneLine(errors)));
+    bool parsed = false;
+    try {
+        parsed = reader->parse(text->data(), text->data() + text->size(), &script, &errors);
+    } catch (const Json::Exception& failure) {
+        errors = failure.what();
+    }
+    if (!parsed || !script.isObject())
+        return refuse(std::string(NoObject) + (errors.empty() ? "" : ": " + oneLine(errors)));
     if (const auto misfit = misfitIn(script))
         return refuse("The headset script has a value of the wrong kind at " + *misfit);
     if (const auto excess = excessIn(script))
         return refuse("The headset script has a value out of bounds at " + *excess);
+    const std::filesystem::path framesFolder = script.get("frames", "").asString();
+    if (!framesFolder.empty()) {
+        if (const auto fault = framesFolderFault(framesFolder))
+            return refuse("The headset script's frames folder " + framesFolder.string() + " " + *fault);
+    }
     Impl& impl = *m_impl;
     if (script.isMember("device"))
         impl.view->setVRDeviceType(IVRView::VRDeviceType(script["device"].asInt()));
@@ -481,7 +562,7 @@ VRGlobals::ErrorCodes VRManager::init(int /*flag*/, const Vec3f& topColor, const
     impl.rate = script.get("rate", 30).asFloat();
     impl.nearDistance = script.get("near", impl.nearDistance).asFloat();
     impl.farDistance = script.get("far", impl.farDistance).asFloat();
-    impl.framesFolder = script.get("frames", "").asString();
+    impl.framesFolder = framesFolder;
     impl.steps = script["steps"].isArray() ? script["steps"] : Json::Value(Json::arrayValue);
     impl.topColor = topColor;
     impl.bottomColor = bottomColor;

@@ -327,7 +327,7 @@ TEST_F(CommandLine, TheHeadsetPlaysItsScriptBeforeTheModelIsSavedAndWithoutOneSa
     writeWall("wall.ply", {});
     const Outcome missing = run({"wall.ply", "--command", "View3d:ToggleVRView", "--save", "plain.Yxmod"});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "yx3d-host: Missing resource: VRGoggles.\n");
+    EXPECT_EQ(missing.err, "yx3d-host: VR View cannot start: no VR headset is connected.\n");
     EXPECT_FALSE(exists(folder / "plain.Yxmod"));
 
     folder.write("headset.json", R"({"frames": "frames", "steps": [{"pose": {}, "frames": 2}, {"screenshot": true},

@@ -62,14 +62,17 @@ std::unique_ptr<Yx::IError> initError(VR::VRGlobals::ErrorCodes code, const std:
 {
     if (code != VR::VRGlobals::Ok && !refusal.empty())
         return std::make_unique<RefusedScriptError>(String(refusal));
+    const auto missing = [](const char* resource, const String& sentence) {
+        return std::make_unique<Yx::UnknownResourceError>(resource, "VR View cannot start: " + sentence);
+    };
     switch (code) {
     case VR::VRGlobals::Ok: return nullptr;
-    case VR::VRGlobals::RuntimeMissing: return std::make_unique<Yx::UnknownResourceError>("Steam");
-    case VR::VRGlobals::NoHeadset: return std::make_unique<Yx::UnknownResourceError>("VRGoggles");
-    case VR::VRGlobals::HeadsetLocked: return std::make_unique<Yx::UnknownResourceError>("VRLock");
+    case VR::VRGlobals::RuntimeMissing: return missing("Steam", "the VR runtime is not installed.");
+    case VR::VRGlobals::NoHeadset: return missing("VRGoggles", "no VR headset is connected.");
+    case VR::VRGlobals::HeadsetLocked: return missing("VRLock", "the VR headset is locked.");
     default:
         // Any other code leaves the loop unentered as well, so it is a failure too.
-        return std::make_unique<Yx::UnknownResourceError>("Unknown");
+        return missing("Unknown", String::printf("the VR headset failed with code %d.", int(code)));
     }
 }
 
@@ -124,13 +127,14 @@ std::unique_ptr<Yx::IError> VRView::activateForView(Yx::Base3dViewer* viewer, On
 
     const SmartPtr<Yx::AppInterface> app = Yx::Models::the()->getAppInterface();
     if (!app)
-        return std::make_unique<Yx::UnknownResourceError>("App");
+        return std::make_unique<Yx::UnknownResourceError>("App", "VR View cannot start: the application is missing.");
     LoopSettings settings;
     {
         const Yx::AllocMain lock;
         if (isRefusedAdapter(app->get(Yx::AppInterface::GraphicsVendor))) {
             log(LogLevel::Error, "ERROR: Intel graphics cards are not supported");
-            return std::make_unique<Yx::UnknownResourceError>("IntelGPU");
+            return std::make_unique<Yx::UnknownResourceError>(
+                "IntelGPU", "VR View cannot start: Intel graphics cards are not supported.");
         }
         settings.topColor = app->get(Yx::AppInterface::BackgroundTopColor);
         settings.bottomColor = app->get(Yx::AppInterface::BackgroundBottomColor);
@@ -145,7 +149,8 @@ std::unique_ptr<Yx::IError> VRView::activateForView(Yx::Base3dViewer* viewer, On
     const SmartPtr<Yx::ScanPointOctDataBase> spatialDB = repository ? repository->getSpatialDB() : nullptr;
     const auto separateScans = separateScansBelow(context ? context->root().get() : nullptr);
     if (!spatialDB && separateScans.empty())
-        return std::make_unique<Yx::UnknownResourceError>("Project Point Cloud");
+        return std::make_unique<Yx::UnknownResourceError>("Project Point Cloud",
+                                                          "VR View cannot start: the model has no point cloud.");
     m_modelRoot = context->root();
     if (!m_modelRoot)
         return std::make_unique<Yx::UnexpectedError>("cf076ce2-de42-468e-a2a2-327b61b194ce");
@@ -211,7 +216,9 @@ void VRView::runRenderLoopTask(SmartPtr<OglViewer> view,
         if (code != VR::VRGlobals::Ok)
             usage.add("error", std::to_string(int(code)));
         usage.add("vrdevicetype", deviceTypeName(m_deviceType));
-        Yx::Models::logCustomizedMsgOnline("VR was started.", usage.pairs());
+        // The record keeps its fields either way; its text does not call a failed start a start.
+        Yx::Models::logCustomizedMsgOnline(code == VR::VRGlobals::Ok ? "VR was started." : "VR did not start.",
+                                           usage.pairs());
 
         std::exception_ptr failure;
         if (code == VR::VRGlobals::Ok) {

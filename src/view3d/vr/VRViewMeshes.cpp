@@ -1,4 +1,5 @@
 #include "mesh/Trigon.h"
+#include "model/DlgBase.h"
 #include "model/ServiceLocator.h"
 #include "view3d/mesh/_3TriangleMesh.h"
 #include "view3d/vr/VRView.h"
@@ -73,8 +74,14 @@ bool VRView::loadMeshFromFile(const String& path, std::vector<float>& positions,
                               std::vector<unsigned int>& indices)
 {
     const Trigon::ImportResult read = Trigon::importMesh(Trigon::Format::Ply, path.path());
-    if (!read.error.isEmpty() || read.meshes.size() != 1)
+    if (!read.error.isEmpty() || read.meshes.size() != 1) {
+        const String why = !read.error.isEmpty() ? read.error
+                           : read.meshes.empty() ? String("it holds no triangles")
+                                                 : String("it holds more than one mesh");
+        const String line = "The headset cannot show " + path + ": " + why;
+        Yx::SyncMessageBoxUserInform(line.endsWith(".") ? line : line + ".");
         return false;
+    }
     positions.clear();
     colors.clear();
     indices.clear();

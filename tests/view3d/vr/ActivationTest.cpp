@@ -17,7 +17,7 @@ std::string textOf(const std::unique_ptr<Yx::IError>& error)
 TEST_F(VrTest, ANullViewerIsNotAllowedAndKeepsTheEarlierCallback)
 {
     addWall();
-    ASSERT_EQ(textOf(activate(R"({"init": 2})")), "Missing resource: VRGoggles");
+    ASSERT_EQ(textOf(activate(R"({"init": 2})")), "VR View cannot start: no VR headset is connected.");
     vr.deactivate();
     ASSERT_EQ(closes, 1);
     const auto error = vr.activateForView(nullptr, [] { FAIL() << "the new callback is not kept"; });
@@ -32,10 +32,10 @@ TEST_F(VrTest, AdaptersAreRefusedByTheStartOfTheirName)
     addWall();
     VR::VRManager::installScript(std::nullopt);
     const std::pair<const char*, const char*> cases[] = {
-        {"Intel(R) UHD Graphics 620", "Missing resource: IntelGPU"},
-        {"GMA 950", "Missing resource: IntelGPU"},
-        {"Mesa Intel(R) UHD Graphics", "Missing resource: VRGoggles"},
-        {"llvmpipe (LLVM 15.0.6, 256 bits)", "Missing resource: VRGoggles"},
+        {"Intel(R) UHD Graphics 620", "VR View cannot start: Intel graphics cards are not supported."},
+        {"GMA 950", "VR View cannot start: Intel graphics cards are not supported."},
+        {"Mesa Intel(R) UHD Graphics", "VR View cannot start: no VR headset is connected."},
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", "VR View cannot start: no VR headset is connected."},
     };
     for (const auto& [adapter, expected] : cases) {
         app->set(Yx::AppInterface::GraphicsVendor, adapter);
@@ -48,7 +48,7 @@ TEST_F(VrTest, AdaptersAreRefusedByTheStartOfTheirName)
 
 TEST_F(VrTest, WithoutPointsNothingStarts)
 {
-    EXPECT_EQ(textOf(activate("{}")), "Missing resource: Project Point Cloud");
+    EXPECT_EQ(textOf(activate("{}")), "VR View cannot start: the model has no point cloud.");
     EXPECT_TRUE(service->getProviders().empty());
     EXPECT_FALSE(view.host->isVRView());
     EXPECT_EQ(closes, 0);
@@ -80,27 +80,34 @@ TEST_F(VrTest, FailedStartUpsAreReportedAndRecordedAndEndTheLoop)
     addWall();
     struct Case {
         int code, device;
-        std::string error, record;
+        std::string resource, error, record;
     };
     const Case cases[] = {
-        {1, 0, "Missing resource: Steam", R"("error":"1","vrdevicetype":"Vive")"},
-        {2, 1, "Missing resource: VRGoggles", R"("error":"2","vrdevicetype":"Oculus")"},
-        {3, 5, "Missing resource: VRLock", R"("error":"3","vrdevicetype":"Unknown")"},
-        {4, 1, "Missing resource: Unknown", R"("error":"4")"},
+        {1, 0, "Steam", "VR View cannot start: the VR runtime is not installed.",
+         R"("error":"1","vrdevicetype":"Vive")"},
+        {2, 1, "VRGoggles", "VR View cannot start: no VR headset is connected.",
+         R"("error":"2","vrdevicetype":"Oculus")"},
+        {3, 5, "VRLock", "VR View cannot start: the VR headset is locked.", R"("error":"3","vrdevicetype":"Unknown")"},
+        {4, 1, "Unknown", "VR View cannot start: the VR headset failed with code 4.", R"("error":"4")"},
         // The loop is not entered for any other code either, so it is no success.
-        {7, 1, "Missing resource: Unknown", R"("error":"7")"},
-        {-1, 1, "Missing resource: Unknown", R"("error":"-1")"},
+        {7, 1, "Unknown", "VR View cannot start: the VR headset failed with code 7.", R"("error":"7")"},
+        {-1, 1, "Unknown", "VR View cannot start: the VR headset failed with code -1.", R"("error":"-1")"},
     };
     for (const Case& one : cases) {
         closes = 0;
         const std::string script =
             R"({"init": )" + std::to_string(one.code) + R"(, "device": )" + std::to_string(one.device) + "}";
-        EXPECT_EQ(textOf(activate(script)), one.error);
+        const auto error = activate(script);
+        EXPECT_EQ(textOf(error), one.error);
+        const auto* missing = dynamic_cast<const Yx::UnknownResourceError*>(error.get());
+        EXPECT_EQ(missing ? missing->getResource().utf8() : "none", one.resource);
         vr.deactivate();
         EXPECT_EQ(closes, 1) << one.code;
         EXPECT_FALSE(view.host->isVRView());
-        EXPECT_EQ(countLogged(R"("component":"VR","action":"started",)" + one.record), 1u) << one.code;
+        EXPECT_EQ(countLogged(R"(VR did not start. {"component":"VR","action":"started",)" + one.record), 1u)
+            << one.code;
     }
+    EXPECT_EQ(countLogged("VR was started."), 0u);
     EXPECT_TRUE(allFrames().empty());
 }
 
@@ -115,6 +122,7 @@ TEST_F(VrTest, AScriptValueOfTheWrongKindFailsTheStartUpAndTellsWhere)
         {R"({"steps": [{"pose": {}, "frames": "2"}]})", "steps[0].frames"},
         {R"({"steps": [{"pose": {"up": [0, 0]}}]})", "steps[0].pose.up"},
         {R"({"steps": [{"measure": [{"point": [0, 0, 0]}, {"radius": "near"}]}]})", "steps[0].measure[1].radius"},
+        {R"({"steps": [{"click": [1.5, 2]}]})", "steps[0].click"},
     };
     for (const auto& [script, where] : cases) {
         closes = 0;
@@ -147,6 +155,11 @@ TEST_F(VrTest, AScriptValueOutOfBoundsFailsTheStartUpAndNamesTheFieldAndItsBound
          "steps[1].pose.position, which may be from -1000000 to 1000000"},
         {R"({"steps": [{"measure": [{"point": [0, 0, 0]}, {"point": [0, 0, 0], "hit": 3}]}]})",
          "steps[0].measure[1].hit, which may be from 1 to 2"},
+        // Whole numbers, if far too large ones.
+        {R"({"steps": [{"move": [1e308, -1e308]}]})", "steps[0].move, which may be from -1000000 to 1000000"},
+        {R"({"steps": [{"click": [0, 3000000]}]})", "steps[0].click, which may be from -1000000 to 1000000"},
+        {R"({"init": 1e10})", "init, which may be from -2147483648 to 2147483647"},
+        {R"({"steps": [{"pose": {}, "frames": 1e300}]})", "steps[0].frames, which may be from 0 to 10000"},
     };
     for (const auto& [script, where] : cases) {
         closes = 0;
@@ -163,12 +176,19 @@ TEST_F(VrTest, AScriptValueOutOfBoundsFailsTheStartUpAndNamesTheFieldAndItsBound
 TEST_F(VrTest, AScriptThatIsNoJsonObjectFailsTheStartUpAndSaysWhereInOneLine)
 {
     addWall();
-    const std::pair<const char*, const char*> cases[] = {
+    const std::pair<std::string, std::string> cases[] = {
         {"[1, 2]", "The headset script is not a JSON object"},
         {"{\"steps\": [\n}",
          "The headset script is not a JSON object: Line 2, Column 1: Syntax error: value, object or array expected."},
         {"",
          "The headset script is not a JSON object: Line 1, Column 1: Syntax error: value, object or array expected."},
+        // The JSON reader would give up without saying where.
+        {"{\"steps\":\n" + std::string(100'000, '[') + std::string(100'000, ']') + "}",
+         "The headset script is not a JSON object: Line 2, Column 100: arrays and objects nest deeper than 100 "
+         "levels"},
+        // Brackets in texts are no nesting.
+        {R"({"steps": [{"select": ")" + std::string(200, '[') + R"("}], "rate": 0.5})",
+         "The headset script has a value out of bounds at rate, which may be from 1 to 1000"},
     };
     for (const auto& [script, line] : cases) {
         closes = 0;
@@ -178,6 +198,43 @@ TEST_F(VrTest, AScriptThatIsNoJsonObjectFailsTheStartUpAndSaysWhereInOneLine)
         EXPECT_FALSE(view.host->isVRView());
     }
     EXPECT_TRUE(allFrames().empty());
+}
+
+TEST_F(VrTest, AFramesFolderThatCannotBeWrittenFailsTheStartUp)
+{
+    addWall();
+    const Yx::TempFolder folder;
+    const std::string file = folder.write("file", "").string();
+    const std::pair<std::string, std::string> cases[] = {
+        {"/dev/null", "/dev/null is not a folder"},
+        {file, file + " is not a folder"},
+        {file + "/frames", file + "/frames cannot be made: Not a directory"},
+    };
+    for (const auto& [frames, fault] : cases) {
+        closes = 0;
+        EXPECT_EQ(textOf(activate(R"({"frames": ")" + frames + R"(", "steps": [{"pose": {}}]})")),
+                  "The headset script's frames folder " + fault);
+        EXPECT_EQ(vr.deactivate(), nullptr);
+        EXPECT_EQ(closes, 1) << frames;
+    }
+    EXPECT_TRUE(allFrames().empty());
+}
+
+TEST_F(VrTest, FramesAreWrittenUntilTheScriptEndsThoughTheHeadsetDrawsOn)
+{
+    addWall();
+    const Yx::TempFolder folder;
+    Kw_1_1::SteadyClock::setManual(false);
+    ASSERT_EQ(activate(R"({"frames": ")" + (folder / "frames").string() +
+                       R"(", "rate": 1000, "eye": [8, 8], "steps": [{"pose": {}, "frames": 2}]})"),
+              nullptr);
+    // The two frames of the step, then the one in which the script is done, and more of the last pose.
+    const auto shown = waitForFrames(20);
+    vr.deactivate();
+    ASSERT_TRUE(shown[2].scriptDone);
+    EXPECT_TRUE(shown.back().scriptDone);
+    EXPECT_EQ(std::ranges::distance(std::filesystem::directory_iterator(folder / "frames")), 3);
+    EXPECT_TRUE(std::filesystem::exists(folder / "frames" / "frame-0003.png"));
 }
 
 TEST_F(VrTest, AFailureInTheLoopEndsItAndReachesTheUser)

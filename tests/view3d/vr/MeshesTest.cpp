@@ -249,5 +249,23 @@ TEST_F(Meshes, TheHeadsetShowsAMeshFileThatItLoads)
     EXPECT_EQ(countLogged("The headset could not load the mesh missing.ply"), 1u);
 }
 
+TEST_F(Meshes, AMeshFileThatCannotBeShownIsNamedToTheUserOnce)
+{
+    addWall();
+    const Yx::TempFolder folder;
+    const std::string missing = (folder / "missing.ply").string();
+    ASSERT_EQ(activate(R"({"steps": [{"load": ")" + missing + R"("}, {"load": "."}, {"load": "/dev/zero"},
+                                    {"pose": {}, "frames": 1}]})"),
+              nullptr);
+    waitForScript();
+    const std::scoped_lock lock(app->mutex);
+    ASSERT_EQ(app->informed.size(), 3u);
+    EXPECT_THAT(app->informed[0], testing::StartsWith("The headset cannot show " + missing + ": "));
+    EXPECT_THAT(app->informed[1], testing::StartsWith("The headset cannot show .: "));
+    EXPECT_THAT(app->informed[2], testing::StartsWith("The headset cannot show /dev/zero: "));
+    for (const std::string& line : app->informed)
+        EXPECT_FALSE(line.ends_with("..")) << line;
+}
+
 } // namespace
 } // namespace Yx3d

@@ -34,6 +34,11 @@ struct MessageApp : Yx::AppInterface {
         messages.push_back({name, std::string(payload.begin(), payload.end()), contentType});
     }
     String getHtmlBaseLocation() const override { return htmlFolder; }
+    void informUser(const String& text) override
+    {
+        const std::scoped_lock lock(mutex);
+        informed.push_back(text.utf8());
+    }
     void reportException(const Yx::Exception& exception) override
     {
         const std::scoped_lock lock(mutex);
@@ -52,6 +57,7 @@ struct MessageApp : Yx::AppInterface {
     std::vector<Message> messages;
     String refused;               ///< A message that the host answers by throwing.
     std::vector<String> reported; ///< The infos of the exceptions that reached the user.
+    std::vector<std::string> informed;
     /// As the host names it.
     String htmlFolder = String::fromPath(dataFile("html"));
 };
@@ -144,6 +150,14 @@ protected:
         std::unique_lock lock(m_framesLock);
         m_framesChanged.wait(lock, [&] { return !frames.empty() && frames.back().scriptDone; });
         return frames.back();
+    }
+
+    /// Once the headset has drawn `count` frames, all of them.
+    std::vector<VR::FrameRecord> waitForFrames(size_t count)
+    {
+        std::unique_lock lock(m_framesLock);
+        m_framesChanged.wait(lock, [&] { return frames.size() >= count; });
+        return frames;
     }
 
     std::vector<VR::FrameRecord> allFrames()
