@@ -16,6 +16,7 @@
 #include "view3d/viewer/OglViewer.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -86,6 +87,14 @@ public:
         m_scan->attr(Yx::Object::ActionAttr).addObserver(m_follower);
         m_scan->attr(Yx::Object::MessageAttr).addObserver(m_follower);
         updatePanorama();
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        // Qt destroys the window that the view draws to right after this, long before the window is deleted.
+        m_widget->closeView();
+        QWidget::closeEvent(event);
     }
 
 private:

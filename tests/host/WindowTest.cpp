@@ -67,6 +67,27 @@ protected:
 
     void moveMouse(Vec2i to) { xdotool({"mousemove", String() << to.x, String() << to.y}); }
 
+    /// What a window manager sends when the user closes the window.
+    void requestClose(const std::string& window)
+    {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = std::stoul(window);
+        event.xclient.message_type = XInternAtom(m_display.get(), "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = long(XInternAtom(m_display.get(), "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(m_display.get(), event.xclient.window, False, NoEventMask, &event);
+        XSync(m_display.get(), False);
+    }
+
+    /// The first visible window whose name matches; empty when there is none.
+    std::string windowNamed(const std::string& name)
+    {
+        const std::string found = xdotool({"search", "--onlyvisible", "--name", name}, false);
+        return found.substr(0, found.find('\n'));
+    }
+
     /// Leaves out what is thinner than twice the rim and a pixel, such as the compass.
     Patch find(const std::function<bool(int r, int g, int b)>& isWanted, int rim = 4,
                Rect within = {0, 0, ScreenSize.x, ScreenSize.y}) const
@@ -356,12 +377,6 @@ protected:
                 "Host:OpenQuickView"};
     }
 
-    std::string windowNamed(const std::string& name)
-    {
-        const std::string found = xdotool({"search", "--onlyvisible", "--name", name}, false);
-        return found.substr(0, found.find('\n'));
-    }
-
     bool standsAt(const std::string& window, int x, int y)
     {
         const std::string geometry = xdotool({"getwindowgeometry", "--shell", window}, false);
@@ -550,6 +565,36 @@ TEST_F(HostQuickViewIdentify, AClickMarksAPointShowsItsFitAndSavesTheMarkingBesi
     // Half a minute later, by itself.
     EXPECT_TRUE(eventually([&] { return std::filesystem::exists(m_folder / "room.ptx.objects.Yxmod"); }))
         << host->err();
+}
+
+/// The same, with planes: the quick view draws what the tool fits.
+class HostQuickViewIdentifyPlanes : public HostQuickView {
+protected:
+    Arguments arguments(const std::string& file) const override
+    {
+        Arguments words = HostQuickView::arguments(file);
+        for (const char* command : {"Quickview:ObjectType#Plane", "Quickview:Identify"})
+            words.insert(words.end(), {"--command", command});
+        return words;
+    }
+};
+
+TEST_F(HostQuickViewIdentifyPlanes, ClosingTheQuickViewAfterAFitLeavesTheProgramRunning)
+{
+    ASSERT_TRUE(eventually([&] { return red().area > 200; })) << host->err();
+    moveMouse(red().center);
+    xdotool({"click", "1"});
+    ASSERT_TRUE(eventually([&] { return !windowNamed("^Plane Fit Properties$").empty(); })) << host->err();
+    xdotool({"windowfocus", windowNamed("^Plane Fit Properties$")});
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(eventually([&] { return windowNamed("^Plane Fit Properties$").empty(); })) << host->err();
+
+    requestClose(windowNamed("^Quick View - room$"));
+    ASSERT_TRUE(eventually([&] { return windowNamed("^Quick View - room$").empty(); })) << host->err();
+    // Still there: quitting asks whether to keep the plane.
+    xdotool({"windowfocus", windowNamed("room.ptx")});
+    xdotool({"key", "ctrl+q"});
+    EXPECT_TRUE(eventually([&] { return !windowNamed("^Yx3d$").empty(); })) << host->err();
 }
 
 TEST_F(HostWindowWithBox, DragsAHandleSavesTheMoveAndUndoesIt)
