@@ -4,6 +4,7 @@
 #include "view3d/dialogs/Dialogs.h"
 #include "window/X11Surface.h"
 
+#include <csignal>
 #include <iomanip>
 #include <iostream>
 
@@ -35,6 +36,8 @@ void run(Host::Options options, char* programName)
 
 int main(int argc, char* argv[])
 {
+    // Beyond a file size limit a write then fails with EFBIG, which every save reports, instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     try {
         // The commands that the dialog library brings are listed and checked with all others.
         Yx3d::attachDialogs();

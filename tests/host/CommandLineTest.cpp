@@ -185,6 +185,39 @@ TEST_F(CommandLine, AnExportThatCannotBeWrittenKeepsTheFileBeforeItAndSaysWhy)
         EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
 }
 
+TEST_F(CommandLine, AFileSizeLimitFailsTheWriteWithoutEndingTheHost)
+{
+    // A wall of 256 squares, which no output fits into 512 bytes.
+    std::ostringstream wall;
+    constexpr int Side = 16;
+    for (int i = 0; i <= Side; ++i) {
+        for (int k = 0; k <= Side; ++k)
+            wall << "v " << i << " 0 " << k << '\n';
+    }
+    for (int i = 0; i < Side; ++i) {
+        for (int k = 0; k < Side; ++k) {
+            const int corner = i * (Side + 1) + k + 1;
+            wall << "f " << corner << ' ' << corner + Side + 1 << ' ' << corner + Side + 2 << ' ' << corner + 1 << '\n';
+        }
+    }
+    folder.write("wall.obj", wall.str());
+    for (const auto& [option, file] :
+         {std::pair("--save", "old.Yxmod"), std::pair("--screenshot", "old.png"), std::pair("--export", "old.dxf")}) {
+        folder.write(file, "previous\n");
+        // The limit, unlike its signal, is inherited as the shell sets it.
+        Process limited(folder, {"sh", "-c",
+                                 std::string("ulimit -f 1; MESA_SHADER_CACHE_DISABLE=1 exec '" HOST_PROGRAM
+                                             "' wall.obj --size 320x240 ") +
+                                     option + " " + file});
+        EXPECT_EQ(limited.wait(), 1) << option;
+        EXPECT_THAT(limited.err(), HasSubstr("File too large")) << option;
+        EXPECT_EQ(std::ranges::count(limited.err(), '\n'), 1) << limited.err();
+        EXPECT_EQ(*readFile(folder / file), "previous\n") << option;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+}
+
 TEST_F(CommandLine, WithoutADisplayItWritesAPictureAndSaysSo)
 {
     writeWall("wall.ply", {});
