@@ -3,6 +3,7 @@
 #include "base/Log.h"
 
 #include <charconv>
+#include <climits>
 #include <condition_variable>
 #include <cstring>
 #include <fstream>
@@ -43,20 +44,47 @@ void syncFolder(const fs::path& folder)
     }
 }
 
+/// The longest name that the folder takes.
+size_t longestNameIn(const fs::path& folder)
+{
+    const long longest = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    return longest > 0 ? size_t(longest) : NAME_MAX;
+}
+
+/// ".NAME." that starts the name of a temporary file of `target`. Where the whole name would not fit beside the
+/// process and ".tmp", NAME is cut, and a hash of the whole name keeps the temporary files of different targets apart.
+std::string temporaryStem(const fs::path& target)
+{
+    constexpr size_t ProcessDigits = 10, Suffix = 4;
+    const std::string name = target.filename().string();
+    const size_t room = longestNameIn(target.parent_path()) - ProcessDigits - Suffix - 2;
+    if (name.size() <= room)
+        return "." + name + ".";
+    uint64_t hash = 0xcbf29ce484222325;
+    for (const char c : name)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3;
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
+    size_t kept = room - 1 - 16;
+    // A character cut in two would not read as one.
+    while (kept > 0 && (static_cast<unsigned char>(name[kept]) & 0xC0) == 0x80)
+        --kept;
+    return "." + name.substr(0, kept) + "~" + digits + ".";
+}
+
 /// ".NAME.PID.tmp" beside the target.
 fs::path temporaryOf(const fs::path& target, pid_t process)
 {
-    return target.parent_path() / ("." + target.filename().string() + "." + std::to_string(process) + ".tmp");
+    return target.parent_path() / (temporaryStem(target) + std::to_string(process) + ".tmp");
 }
 
 /// The process that wrote `name` as a temporary file of `target`, or 0 for another name.
-pid_t writerOf(std::string_view name, const fs::path& target)
+pid_t writerOf(std::string_view name, const std::string& stem)
 {
-    const std::string prefix = "." + target.filename().string() + ".";
     constexpr std::string_view Suffix = ".tmp";
-    if (!name.starts_with(prefix) || !name.ends_with(Suffix))
+    if (!name.starts_with(stem) || !name.ends_with(Suffix) || name.size() < stem.size() + Suffix.size())
         return 0;
-    const std::string_view digits = name.substr(prefix.size(), name.size() - prefix.size() - Suffix.size());
+    const std::string_view digits = name.substr(stem.size(), name.size() - stem.size() - Suffix.size());
     pid_t process = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), process);
     const bool isNumber = !digits.empty() && error == std::errc() && end == digits.data() + digits.size();
@@ -68,8 +96,9 @@ pid_t writerOf(std::string_view name, const fs::path& target)
 void removeAbandonedTemporaries(const fs::path& target)
 {
     std::error_code error;
+    const std::string stem = temporaryStem(target);
     for (const auto& entry : fs::directory_iterator(target.parent_path(), error)) {
-        const pid_t writer = writerOf(entry.path().filename().string(), target);
+        const pid_t writer = writerOf(entry.path().filename().string(), stem);
         const bool isGone = writer == ::getpid() || (writer > 0 && ::kill(writer, 0) != 0 && errno == ESRCH);
         if (isGone)
             ::unlink(entry.path().c_str());

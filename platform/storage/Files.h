@@ -15,8 +15,9 @@ std::optional<std::string> readFile(const std::filesystem::path& file);
 
 /// Writes a temporary file beside `file`, syncs it and renames it, so that at any moment `file` is either the old
 /// one or the new one, whole. An old file's permissions are kept, and a link to it stays a link. The temporary file
-/// is ".NAME.PID.tmp", after the file's name and this process; those that killed processes left of the same file
-/// are removed first. The threads of one process take turns with a file.
+/// is ".NAME.PID.tmp", after the file's name and this process, with NAME cut and a hash of it added where a long name
+/// would not leave it room; those that killed processes left of the same file are removed first. The threads of one
+/// process take turns with a file.
 Result replaceFile(const std::filesystem::path& file, std::span<const std::byte> contents);
 
 /// A new file for `file` that is written in parts, as `replaceFile` writes one whole: the bytes go into its temporary
