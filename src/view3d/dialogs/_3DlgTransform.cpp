@@ -5,6 +5,7 @@
 #include "model/DlgBase.h"
 #include "model/Exception.h"
 #include "model/LengthConverter.h"
+#include "model/Shapes.h"
 #include "model/Transform.h"
 #include "ui/Controls.h"
 #include "ui/Widgets.h"
@@ -47,13 +48,40 @@ Mat4d<double> readTrafo(const _3Transform& transform)
     return trafo ? *trafo : Mat4d<double>(transform.getTrafoOut());
 }
 
-void writeTrafo(_3Transform& transform, const Mat4d<double>& trafo)
+/// The pipe whose place and axis the node shows, if it shows one: its node turns the y axis onto the pipe's axis.
+SmartPtr<Yx::Pipe> mirroredPipe(const _3Transform& transform)
+{
+    return dynamicCast<Yx::Pipe>(transform.getCorrespondingYXObject());
+}
+
+/// Other objects of the model are placed by their attributes, which the node follows and the model saves: a pipe by
+/// its centre, its axis and its size, which the scale multiplies (from `size`, the one it had when it was read),
+/// and anything else by its position alone. A node of nothing in the model keeps the transformation itself.
+void writeTrafo(_3Transform& transform, const Mat4d<double>& trafo, const std::optional<ShapeSize>& size)
 {
     const auto mirrored = transform.getCorrespondingYXObject();
-    if (mirrored && mirrored->getDTrafoOut())
+    if (mirrored && mirrored->getDTrafoOut()) {
         mirrored->setDTrafoOut(trafo);
-    else
+    } else if (const auto pipe = mirroredPipe(transform)) {
+        const Yx::AllocMain lock;
+        pipe->set(Yx::Pipe::Position, trafo.getTranslation());
+        if (Vec3d<double> axis = trafo.getRow(1); axis.normalize())
+            pipe->set(Yx::Pipe::Axis, axis);
+        if (size) {
+            pipe->set(Yx::Pipe::Radius, size->radius * trafo.getRow(0).length());
+            pipe->set(Yx::Pipe::Length, size->length * trafo.getRow(1).length());
+        }
+    } else if (const auto placed = dynamicCast<Yx::Object2d>(mirrored)) {
+        placed->set(Yx::Object2d::Position, trafo.getTranslation());
+    } else {
         transform.setTrafoOut(Mat4f(trafo));
+    }
+}
+
+std::optional<ShapeSize> readSize(const _3Transform& transform)
+{
+    const auto pipe = mirroredPipe(transform);
+    return pipe ? std::optional(ShapeSize{pipe->get(Yx::Pipe::Radius), pipe->get(Yx::Pipe::Length)}) : std::nullopt;
 }
 
 } // namespace
@@ -175,8 +203,10 @@ bool _3DlgTransform::onInitDialog()
                        ScaleTickSpacing);
     m_movingSliders = false;
     m_axes = {0, 0, 0};
-    if (const auto transform = dynamicCast<_3Transform>(getObject()))
+    if (const auto transform = dynamicCast<_3Transform>(getObject())) {
         m_initialTrafo = readTrafo(*transform);
+        m_initialSize = readSize(*transform);
+    }
     m_firstRead = true;
     recentreSliders();
     highlightTargets();
@@ -276,8 +306,10 @@ void _3DlgTransform::getValues()
     chooseAngleIncrement(m_angleIncrementIndex);
 
     Mat4d<double> matrix;
-    if (const auto transform = dynamicCast<_3Transform>(object))
+    if (const auto transform = dynamicCast<_3Transform>(object)) {
         matrix = readTrafo(*transform);
+        m_size = readSize(*transform);
+    }
     if (m_global)
         matrix = matrix * ancestorsTrafo();
     TransformParts parts;
@@ -331,7 +363,7 @@ void _3DlgTransform::setValues()
     {
         const Yx::ReleaseAllocMain released(lock);
         const AllocScene scene(nullptr, AllocScene::getWriteContext());
-        writeTrafo(*transform, matrix);
+        writeTrafo(*transform, matrix, m_size);
     }
     if (const auto app = Yx::theApp()) {
         const Yx::ReleaseAllocMain released(lock);
@@ -353,7 +385,7 @@ void _3DlgTransform::onInitial()
     if (!isWindowCreated())
         return;
     if (const auto transform = dynamicCast<_3Transform>(getObject()))
-        writeTrafo(*transform, m_initialTrafo);
+        writeTrafo(*transform, m_initialTrafo, m_initialSize);
     getValues();
 }
 

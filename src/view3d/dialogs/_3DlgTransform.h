@@ -13,6 +13,11 @@ namespace Yx3d {
 
 class _3Transform;
 
+/// The size of a shape that its own attributes give, which a scale multiplies: that of a pipe.
+struct ShapeSize {
+    double radius = 0, length = 0;
+};
+
 /// The "Transformation" page of a transform node: position, three angles and three scale factors, in the parent's
 /// frame or in global coordinates, typed or moved by sliders; with "Auto Apply" every change is written at once.
 /// UI thread.
@@ -72,6 +77,8 @@ private:
     bool m_firstRead = true;
     bool m_angleSliderReleased = true;
     Mat4d<double> m_initialTrafo;
+    /// The shape's size when the page was opened, and when it last read the node: the scale shown is relative to it.
+    std::optional<ShapeSize> m_initialSize, m_size;
     bool m_showScaling = true;
     bool m_movingSliders = false;
 

@@ -192,6 +192,47 @@ TEST_F(TransformDialog, ThePositionIncrementIsKeptForTheNextDialog)
     EXPECT_EQ(next->page<_3DlgTransform>()->control<QComboBox>("IDC_SLIDER_INC_3D")->currentText(), "1/100");
 }
 
+TEST_F(TransformDialog, APipeTakesATypedPlaceTurnAndScaleIntoItsOwnAttributesWhichInitialRestores)
+{
+    const auto pipe = make<Yx::Pipe>();
+    pipe->set(Yx::Pipe::Position, {1, 2, 3});
+    pipe->set(Yx::Pipe::Axis, {0, 0, 1});
+    pipe->set(Yx::Pipe::Radius, 0.5);
+    pipe->set(Yx::Pipe::Length, 2.0);
+    add(pipe);
+    Yx::SyncAll();
+    context->setModified(false);
+    const auto dialog = open<_3DlgTransformProperties>(dynamicCast<_3Transform>(view.nodeOf(pipe)));
+    EXPECT_EQ(shown(*dialog, "IDC_POS_Z_3D"), "3");
+    type(*dialog, "IDC_POS_X_3D", "5");
+    type(*dialog, "IDC_ANGLE_X_3D", "0");
+    type(*dialog, "IDC_ANGLE_Y_3D", "0");
+    type(*dialog, "IDC_ANGLE_Z_3D", "90");
+    type(*dialog, "IDC_SCALEX", "2");
+    type(*dialog, "IDC_SCALEY", "3");
+    type(*dialog, "IDC_SCALEZ", "2");
+    // Pressed twice, as Apply and then OK would: the scale is of the size that the page read.
+    press(*dialog, "IDC_SET_3D");
+    press(*dialog, "IDC_SET_3D");
+    Yx::SyncAll();
+    EXPECT_TRUE(context->isModified());
+    EXPECT_EQ(pipe->get(Yx::Pipe::Position), Vec3d<double>(5, 2, 3));
+    EXPECT_NEAR(std::abs(pipe->get(Yx::Pipe::Axis).x), 1, 1e-9);
+    EXPECT_DOUBLE_EQ(pipe->get(Yx::Pipe::Radius), 1);
+    EXPECT_DOUBLE_EQ(pipe->get(Yx::Pipe::Length), 6);
+    // The node shows what the pipe now is, unscaled, so a new read shows a scale of 1 of the new size.
+    press(*dialog, "IDC_GET_3D");
+    EXPECT_EQ(shown(*dialog, "IDC_SCALEX"), "1");
+    EXPECT_EQ(shown(*dialog, "IDC_POS_X_3D"), "5");
+
+    press(*dialog, "IDC_INITIAL_3D");
+    Yx::SyncAll();
+    EXPECT_EQ(pipe->get(Yx::Pipe::Position), Vec3d<double>(1, 2, 3));
+    EXPECT_NEAR(pipe->get(Yx::Pipe::Axis).z, 1, 1e-9);
+    EXPECT_DOUBLE_EQ(pipe->get(Yx::Pipe::Radius), 0.5);
+    EXPECT_DOUBLE_EQ(pipe->get(Yx::Pipe::Length), 2);
+}
+
 TEST_F(TransformDialog, ACameraShowsNoScaleRow)
 {
     auto dialog = make<_3DlgTransformProperties>();
