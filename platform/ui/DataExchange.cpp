@@ -13,6 +13,8 @@
 namespace Yx {
 namespace {
 
+const String NoNumber = "Please enter a number.";
+
 QString shownNumber(double value, int decimals)
 {
     if (decimals >= 0)
@@ -56,8 +58,8 @@ void DataExchange::number(QLineEdit* edit, double& value, int decimals)
     }
     if (const auto parsed = parseNumber(fromQt(edit->text())))
         m_writes.push_back([&value, parsed = *parsed] { value = parsed; });
-    else if (!m_failed)
-        m_failed = edit;
+    else
+        fail(edit, NoNumber);
 }
 
 void DataExchange::number(QLineEdit* edit, float& value, int decimals)
@@ -70,8 +72,8 @@ void DataExchange::number(QLineEdit* edit, float& value, int decimals)
     }
     if (const auto parsed = parseNumber(fromQt(edit->text())))
         m_writes.push_back([&value, parsed = float(*parsed)] { value = parsed; });
-    else if (!m_failed)
-        m_failed = edit;
+    else
+        fail(edit, NoNumber);
 }
 
 void DataExchange::integer(QLineEdit* edit, int& value)
@@ -84,21 +86,21 @@ void DataExchange::integer(QLineEdit* edit, int& value)
     }
     if (const auto parsed = parseInteger(fromQt(edit->text())))
         m_writes.push_back([&value, parsed = *parsed] { value = parsed; });
-    else if (!m_failed)
-        m_failed = edit;
+    else
+        fail(edit, NoNumber);
 }
 
 void DataExchange::numberText(QLineEdit* edit, String& value)
 {
-    if (m_save && edit && !parseNumber(fromQt(edit->text())) && !m_failed)
-        m_failed = edit;
+    if (m_save && edit && !parseNumber(fromQt(edit->text())))
+        fail(edit, NoNumber);
     text(edit, value);
 }
 
 void DataExchange::integerText(QLineEdit* edit, String& value)
 {
-    if (m_save && edit && !parseInteger(fromQt(edit->text())) && !m_failed)
-        m_failed = edit;
+    if (m_save && edit && !parseInteger(fromQt(edit->text())))
+        fail(edit, NoNumber);
     text(edit, value);
 }
 
@@ -163,11 +165,45 @@ void DataExchange::combo(QComboBox* combo, int& value)
         combo->setCurrentIndex(value < combo->count() ? value : -1);
 }
 
+void DataExchange::fail(QLineEdit* edit, const String& sentence)
+{
+    if (!m_failed) {
+        m_failed = edit;
+        m_sentence = sentence;
+    }
+}
+
+std::optional<double> DataExchange::typedNumber(const QLineEdit* edit)
+{
+    return edit ? parseNumber(fromQt(edit->text())) : std::nullopt;
+}
+
+void DataExchange::refuse(QLineEdit* edit, const String& sentence)
+{
+    if (m_save && edit)
+        fail(edit, sentence);
+}
+
+void DataExchange::requireNumber(QLineEdit* edit, const String& field)
+{
+    if (m_save && edit && !typedNumber(edit))
+        fail(edit, field + ": please enter a number.");
+}
+
+void DataExchange::notBelow(QLineEdit* edit, double minimum, const String& field)
+{
+    if (const auto value = m_save ? typedNumber(edit) : std::nullopt; value && *value < minimum) {
+        String sentence = field + ": please enter a number of at least ";
+        sentence << minimum;
+        fail(edit, sentence + ".");
+    }
+}
+
 void DataExchange::finish()
 {
     if (m_failed) {
         const String typed = fromQt(m_failed->text());
-        SyncMessageBoxUserInform("Please enter a number.");
+        SyncMessageBoxUserInform(m_sentence);
         m_failed->setFocus();
         m_failed->selectAll();
         throw Exception_StringIsInvalidNumber(typed);

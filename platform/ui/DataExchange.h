@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -38,6 +39,17 @@ public:
     /// unless it is a number, or a whole number.
     void numberText(QLineEdit* edit, String& value);
     void integerText(QLineEdit* edit, String& value);
+
+    // Values that a field's meaning rules out. While saving, they are refused as a text that is no number is, but
+    // the user is told a sentence that names the field; the first refusal of a pass is the one told.
+
+    /// The number that the edit holds, if it holds one.
+    static std::optional<double> typedNumber(const QLineEdit* edit);
+    void refuse(QLineEdit* edit, const String& sentence);
+    /// Refuses a text that is no number with a sentence that names the field, as the dialog labels it.
+    void requireNumber(QLineEdit* edit, const String& field);
+    /// Refuses a number below `minimum`.
+    void notBelow(QLineEdit* edit, double minimum, const String& field);
     /// 0 or 1.
     void check(QAbstractButton* box, int& value);
     /// A table of `text` and of `check`.
@@ -50,14 +62,18 @@ public:
     void combo(QComboBox* combo, int& value);
 
     /// Writes what was read into the values. Without a failure, true; otherwise the user is told "Please enter a
-    /// number.", the edit gets the focus with its text as typed, and Exception_StringIsInvalidNumber is thrown.
+    /// number." or the sentence of the refusal, the edit gets the focus with its text as typed, and
+    /// Exception_StringIsInvalidNumber is thrown.
     void finish();
 
 private:
+    void fail(QLineEdit* edit, const String& sentence);
+
     bool m_save;
     const QWidget& m_pane;
     std::vector<std::function<void()>> m_writes;
     QLineEdit* m_failed = nullptr;
+    String m_sentence;
 };
 
 } // namespace Yx

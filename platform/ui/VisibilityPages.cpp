@@ -129,9 +129,19 @@ void DlgVisualizationProperties::doDataExchange(DataExchange& exchange)
 {
     for (size_t index = 0; index < switches().size(); ++index)
         exchange.check(control<QCheckBox>(switches()[index].id), m_on[index]);
-    exchange.number(control<QLineEdit>("IDC_VIS_MIN_DIST"), m_minDist);
-    exchange.number(control<QLineEdit>("IDC_VIS_MAX_DIST"), m_maxDist);
-    exchange.number(control<QLineEdit>("IDC_VIS_DOC_MAX_DIST"), m_docObjectMaxDist);
+    // A distance below 0 means nothing, and a far distance that is not beyond the near one would show nothing.
+    auto* nearest = control<QLineEdit>("IDC_VIS_MIN_DIST");
+    auto* farthest = control<QLineEdit>("IDC_VIS_MAX_DIST");
+    auto* documentation = control<QLineEdit>("IDC_VIS_DOC_MAX_DIST");
+    exchange.notBelow(nearest, 0, "Near");
+    exchange.notBelow(farthest, 0, "Far");
+    if (const auto nearValue = DataExchange::typedNumber(nearest), farValue = DataExchange::typedNumber(farthest);
+        nearValue && farValue && *farValue <= *nearValue && *farValue >= 0)
+        exchange.refuse(farthest, "Far: please enter a distance beyond Near.");
+    exchange.notBelow(documentation, 0, "Documentation up to");
+    exchange.number(nearest, m_minDist);
+    exchange.number(farthest, m_maxDist);
+    exchange.number(documentation, m_docObjectMaxDist);
 }
 
 void DlgVisualizationProperties::getValues()

@@ -71,13 +71,20 @@ _3DlgMeshGenParams::_3DlgMeshGenParams() : DlgWindow("Mesh Generation Parameters
 
 void _3DlgMeshGenParams::doDataExchange(Yx::DataExchange& exchange)
 {
+    // A value that is no number is refused, so that the mesh is never made with a 0 that nobody typed; so is a
+    // negative distance, angle or length, which means nothing. The user is told which field it was.
+    const auto measure = [&](const char* id, const char* field, String& value) {
+        QLineEdit* edit = control<QLineEdit>(id);
+        exchange.requireNumber(edit, field);
+        exchange.notBelow(edit, 0, field);
+        exchange.numberText(edit, value);
+    };
     exchange.check(control<QCheckBox>("IDC_SIMPACTIVE"), m_simplification);
-    // A value that is no number is refused, so that the mesh is never made with a 0 that nobody typed.
-    exchange.numberText(control<QLineEdit>("IDC_NOISE"), m_distanceThreshold);
+    measure("IDC_NOISE", "Distance threshold", m_distanceThreshold);
     exchange.integerText(control<QLineEdit>("IDC_DEPTH"), m_minBorderSize);
     exchange.check(control<QCheckBox>("IDC_TRIANGLEACTIVE"), m_triangleRemoval);
-    exchange.numberText(control<QLineEdit>("IDC_ANGLE_3D"), m_angle);
-    exchange.numberText(control<QLineEdit>("IDC_EDIT_4112"), m_edgeLength);
+    measure("IDC_ANGLE_3D", "Angle below", m_angle);
+    measure("IDC_EDIT_4112", "Edge length above", m_edgeLength);
 }
 
 bool _3DlgMeshGenParams::onInitDialog()

@@ -8,6 +8,7 @@
 #include "model/Shapes.h"
 #include "model/Transform.h"
 #include "ui/Controls.h"
+#include "ui/DataExchange.h"
 #include "ui/Widgets.h"
 #include "view3d/dialogs/_3DlgTransformProperties.h"
 #include "view3d/scene/_3Transform.h"
@@ -27,6 +28,7 @@ namespace {
 constexpr const char* Edits[3][3] = {{"IDC_POS_X_3D", "IDC_POS_Y_3D", "IDC_POS_Z_3D"},
                                      {"IDC_SCALEX", "IDC_SCALEY", "IDC_SCALEZ"},
                                      {"IDC_ANGLE_X_3D", "IDC_ANGLE_Y_3D", "IDC_ANGLE_Z_3D"}};
+constexpr const char* ScaleFields[3] = {"Scale Width", "Scale Length", "Scale Height"};
 constexpr const char* Sliders[3] = {"IDC_POSSLIDER_3D", "IDC_SCALESLIDER", "IDC_ANGLESLIDER_3D"};
 constexpr const char* ScaleRow[] = {"IDC_SCALEX",         "IDC_SCALEY",        "IDC_SCALEZ",
                                     "IDC_SCALESLIDER",    "IDC_STATIC_SCALE",  "IDC_STATIC_SCALE_X",
@@ -162,8 +164,18 @@ void _3DlgTransform::doDataExchange(Yx::DataExchange& exchange)
 {
     for (int axis = 0; axis < 3; ++axis) {
         exchange.number(control<QLineEdit>(Edits[Position][axis]), m_position[axis]);
+        // A factor of 0 leaves out the scaling; one below it would turn the object inside out.
+        exchange.notBelow(control<QLineEdit>(Edits[Scale][axis]), 0, ScaleFields[axis]);
         exchange.number(control<QLineEdit>(Edits[Scale][axis]), m_scale[axis]);
         exchange.number(control<QLineEdit>(Edits[Angle][axis]), m_angles[axis]);
+    }
+    if (m_size && exchange.isSaving()) {
+        // Width and height both scale a pipe's radius.
+        const auto width = Yx::DataExchange::typedNumber(control<QLineEdit>(Edits[Scale][0]));
+        const auto height = Yx::DataExchange::typedNumber(control<QLineEdit>(Edits[Scale][2]));
+        if (width && height && *width != *height)
+            exchange.refuse(control<QLineEdit>(Edits[Scale][2]),
+                            "Scale: a pipe stays round, so its Width and Height take the same factor.");
     }
     exchange.checks(
         {{"IDC_GLOBAL_COORD_3D", m_global}, {"IDC_TRANSFORM_AUTOAPPLY", m_autoApply}, {"IDC_INC_ROT", m_axisSnap}});

@@ -377,5 +377,29 @@ TEST_F(DialogTest, TheVisibilityPagesEditTheirManager)
     Models::the()->rmContext(context->getId());
 }
 
+TEST_F(DialogTest, DistancesThatMeanNothingAreRefusedByTheirFieldsName)
+{
+    const auto manager = make<VisibilityManager>();
+    manager->setMinDist(0.1);
+    manager->setMaxDist(300);
+    DlgVisualizationProperties visualisation;
+    visualisation.setVisibilityManager(manager);
+    visualisation.show();
+    struct Case {
+        const char *nearest, *farthest, *told;
+    };
+    for (const Case& c : {Case{"0.1", "-5", "Far: please enter a number of at least 0."},
+                          Case{"2", "1", "Far: please enter a distance beyond Near."},
+                          Case{"-1", "300", "Near: please enter a number of at least 0."}}) {
+        visualisation.control<QLineEdit>("IDC_VIS_MIN_DIST")->setText(c.nearest);
+        visualisation.control<QLineEdit>("IDC_VIS_MAX_DIST")->setText(c.farthest);
+        app->told.clear();
+        EXPECT_THROW(visualisation.setValues(), Exception_StringIsInvalidNumber) << c.farthest;
+        EXPECT_THAT(app->told, testing::ElementsAre(String(c.told)));
+        EXPECT_EQ(manager->getMinDist(), 0.1);
+        EXPECT_EQ(manager->getMaxDist(), 300);
+    }
+}
+
 } // namespace
 } // namespace Yx

@@ -108,20 +108,33 @@ TEST_F(MeshDialogs, GenerationStartsOnTheDefaultsInTheDisplayUnitsWithBothBoxesS
     EXPECT_TRUE(dialog->control<QCheckBox>("IDC_SIMPACTIVE")->isChecked());
     EXPECT_TRUE(dialog->control<QCheckBox>("IDC_TRIANGLEACTIVE")->isChecked());
 
-    // What is no number, or too large a whole number, is refused: the dialog stays, and nothing becomes 0.
+    // What is no number, too large a whole number, or a negative measure is refused: the dialog stays, nothing
+    // becomes 0, and the user is told which field it was.
     QLineEdit* distance = dialog->control<QLineEdit>("IDC_NOISE");
+    QLineEdit* angle = dialog->control<QLineEdit>("IDC_ANGLE_3D");
+    QLineEdit* edge = dialog->control<QLineEdit>("IDC_EDIT_4112");
     QLineEdit* border = dialog->control<QLineEdit>("IDC_DEPTH");
-    const std::pair<QLineEdit*, const char*> refused[] = {
-        {distance, "abc"}, {dialog->control<QLineEdit>("IDC_ANGLE_3D"), "10 deg"}, {border, "99999999999"}};
-    for (const auto& [edit, typed] : refused) {
-        const QString before = edit->text();
-        edit->setText(typed);
+    struct Refused {
+        QLineEdit* edit;
+        const char *typed, *told;
+    };
+    const Refused refused[] = {
+        {distance, "abc", "Distance threshold: please enter a number."},
+        {angle, "10 deg", "Angle below: please enter a number."},
+        {border, "99999999999", "Please enter a number."},
+        {distance, "-5", "Distance threshold: please enter a number of at least 0."},
+        {angle, "-1", "Angle below: please enter a number of at least 0."},
+        {edge, "-0.2", "Edge length above: please enter a number of at least 0."},
+    };
+    for (const Refused& r : refused) {
+        const QString before = r.edit->text();
+        r.edit->setText(r.typed);
+        listening().told.clear();
         dialog->onOK();
-        EXPECT_EQ(dialog->result(), QDialog::Rejected) << typed;
-        edit->setText(before);
+        EXPECT_EQ(dialog->result(), QDialog::Rejected) << r.typed;
+        EXPECT_THAT(listening().told, testing::ElementsAre(String(r.told))) << r.typed;
+        r.edit->setText(before);
     }
-    EXPECT_THAT(listening().told, testing::Each(String("Please enter a number.")));
-    EXPECT_EQ(listening().told.size(), 3u);
 
     distance->setText("0.02");
     dialog->control<QCheckBox>("IDC_SIMPACTIVE")->setChecked(false);

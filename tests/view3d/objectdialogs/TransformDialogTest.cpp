@@ -8,6 +8,8 @@
 #include "view3d/dialogs/_3DlgTransformProperties.h"
 #include "view3d/scene/_3Transform.h"
 
+#include <gmock/gmock.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -231,6 +233,25 @@ TEST_F(TransformDialog, APipeTakesATypedPlaceTurnAndScaleIntoItsOwnAttributesWhi
     EXPECT_NEAR(pipe->get(Yx::Pipe::Axis).z, 1, 1e-9);
     EXPECT_DOUBLE_EQ(pipe->get(Yx::Pipe::Radius), 0.5);
     EXPECT_DOUBLE_EQ(pipe->get(Yx::Pipe::Length), 2);
+}
+
+TEST_F(TransformDialog, ANegativeScaleOrAnOvalPipeIsRefusedByNameAndChangesNothing)
+{
+    const auto dialog = openOnFolder();
+    type(*dialog, "IDC_SCALEY", "-2");
+    press(*dialog, "IDC_SET_3D");
+    EXPECT_THAT(listening().told, testing::ElementsAre(String("Scale Length: please enter a number of at least 0.")));
+    EXPECT_EQ(*folder->getDTrafoOut(), Mat4d<double>());
+
+    const auto pipe = add(make<Yx::Pipe>());
+    Yx::SyncAll();
+    const auto onPipe = open<_3DlgTransformProperties>(dynamicCast<_3Transform>(view.nodeOf(pipe)));
+    type(*onPipe, "IDC_SCALEX", "2");
+    listening().told.clear();
+    press(*onPipe, "IDC_SET_3D");
+    EXPECT_THAT(listening().told, testing::ElementsAre(String(
+                                      "Scale: a pipe stays round, so its Width and Height take the same factor.")));
+    EXPECT_EQ(pipe->get(Yx::Pipe::Radius), 1);
 }
 
 TEST_F(TransformDialog, ACameraShowsNoScaleRow)
