@@ -72,6 +72,16 @@ const std::pair<const char*, const char*> Shortcuts[] = {
     {"Object3D:ManipulatorRedo", "Ctrl+Shift+Z"},
 };
 
+/// What the status bar says of an entry: its title as people read it, without the mark of its key or the dots that
+/// promise a dialog.
+QString statusTipOf(const Yx::Command& command)
+{
+    QString tip = toQt(command.getTitle()).remove('&');
+    if (tip.endsWith("..."))
+        tip.chop(3);
+    return tip;
+}
+
 QMenu* inqMenu(QMenuBar& menuBar, const QString& title)
 {
     for (const QAction* entry : menuBar.actions()) {
@@ -87,7 +97,7 @@ CommandActions::CommandActions(QWidget& owner, std::function<void(Yx::Command&)>
 {
     for (Yx::Command* command : Yx::UIDispatcher::getCommands()) {
         auto* action = new QAction(toQt(command->getTitle()), &owner);
-        action->setStatusTip(toQt(command->getId()));
+        action->setStatusTip(statusTipOf(*command));
         QObject::connect(action, &QAction::triggered, &owner, [=] { run(*command); });
         for (const auto& [id, keys] : Shortcuts) {
             if (command->getId() == id)

@@ -30,6 +30,11 @@ Module::StringTable::StringTable(std::initializer_list<std::pair<int, const char
     strings().insert(entries.begin(), entries.end());
 }
 
+Module::StringTable::StringTable(std::span<const std::pair<int, const char*>> entries)
+{
+    strings().insert(entries.begin(), entries.end());
+}
+
 std::span<const std::byte> Module::loadResource(std::string_view name)
 {
     return std::as_bytes(std::span(loadStringResource(name)));

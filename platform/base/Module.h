@@ -27,6 +27,7 @@ public:
     };
     struct StringTable {
         StringTable(std::initializer_list<std::pair<int, const char*>> entries);
+        explicit StringTable(std::span<const std::pair<int, const char*>> entries);
     };
 };
 

@@ -2,6 +2,8 @@
 
 #include "base/Module.h"
 
+#include <algorithm>
+
 namespace Yx3d {
 namespace {
 
@@ -10,7 +12,7 @@ constexpr std::pair<int, const char*> entry(StringId id, const char* text)
     return {static_cast<int>(id), text};
 }
 
-const Module::StringTable table{
+constexpr std::pair<int, const char*> texts[]{
     entry(StringId::ScanPointsPage, "Scan Points"),
     entry(StringId::ScanDataFilter, "Scan Data Filter"),
     entry(StringId::DeletingPoints, "Deleting points..."),
@@ -97,11 +99,15 @@ const Module::StringTable table{
           "to a crash of the application. Please update your graphics card driver to the newest version."),
 };
 
+const Module::StringTable table(texts);
+
 } // namespace
 
 String loadString(StringId id)
 {
-    return Module::loadString(static_cast<int>(id));
+    // Read from the array, which needs no start-up, so that the statics of other files may ask while the library loads.
+    const auto text = std::ranges::find(texts, static_cast<int>(id), &std::pair<int, const char*>::first);
+    return text == std::end(texts) ? String::EMPTY : String(text->second);
 }
 
 } // namespace Yx3d

@@ -3,6 +3,8 @@
 #include "model/AllocMain.h"
 #include "model/Command.h"
 #include "model/Models.h"
+#include "model/RootObject.h"
+#include "view3d/Strings.h"
 #include "view3d/camera/Camera.h"
 #include "view3d/grid/_3Grid.h"
 #include "view3d/scene/_3Models.h"
@@ -33,6 +35,16 @@ class CreateCommand_3Grid : public Yx::Command {
 public:
     CreateCommand_3Grid() : Command("_3Grid:Create", "Create Grid", {CommandInput::SelectedObject}) {}
 
+    /// Without a selection the grid is the model's; a grid is no place for another one.
+    CommandState evaluate(const StateContext& context) const override
+    {
+        const SmartPtr<Yx::Object> selected = context.getFirstSelectionObject();
+        if (!selected)
+            return {Yx::Models::theRoot() ? Accessibility::Enabled : Accessibility::Hidden};
+        const CommandState base = Command::evaluate(context);
+        return base.isEnabled() && isA<_3Grid>(selected.get()) ? CommandState{Accessibility::Disabled} : base;
+    }
+
     SmartPtr<Yx::Object> execute(const StateContext& context) override
     {
         return _3Grid::createGridTo(context.getFirstSelectionObject(), true);
@@ -53,10 +65,11 @@ public:
         const Yx::AllocMain lock;
         _3Root* root = rootOf(viewOf(context));
         const _3Object* node = root ? root->lookupMatchToObject(context.getFirstSelectionObject()) : nullptr;
-        const _3Grid* grid = _3Grid::lookupObjectGrid(context.getFirstSelectionObject(), root);
+        const _3Grid* grid = gridOf(context.getFirstSelectionObject(), root);
         if (!node || !grid)
             return {Accessibility::Hidden, Switchability::Off};
-        return {node->getVisibleFlg() ? Accessibility::Enabled : Accessibility::Disabled,
+        // A selected grid is shown again, as its object's grid is while the object shows.
+        return {node == grid || node->getVisibleFlg() ? Accessibility::Enabled : Accessibility::Disabled,
                 Yx::switchedOn(grid->getVisibleFlg())};
     }
 
@@ -64,7 +77,7 @@ public:
     {
         const Yx::AllocMain lock;
         const auto view = viewOf(context);
-        _3Grid* grid = _3Grid::lookupObjectGrid(context.getFirstSelectionObject(), rootOf(view));
+        _3Grid* grid = gridOf(context.getFirstSelectionObject(), rootOf(view));
         if (!grid)
             return nullptr;
         const SmartPtr<_3Grid> kept(grid);
@@ -72,6 +85,16 @@ public:
         if (view)
             view->update(true);
         return kept;
+    }
+
+private:
+    /// The selected grid itself, or the grid of the selected object.
+    static _3Grid* gridOf(const SmartPtr<Yx::Object>& selected, _3Root* root)
+    {
+        Yx::Object* node = root && selected ? root->lookupMatchToObject(selected) : selected.get();
+        if (auto* grid = dynamicCast<_3Grid>(node))
+            return grid;
+        return _3Grid::lookupObjectGrid(selected, root);
     }
 };
 
@@ -88,7 +111,7 @@ public:
         const Yx::AllocMain lock;
         const auto view = viewOf(context);
         _3Root* root = rootOf(view);
-        _3Grid* grid = _3Grid::getDefaultInstance(root, false);
+        _3Grid* grid = gridOf(context, root);
         return evaluateOn(context, root, grid && grid->getVisibleFlg() ? grid : nullptr, base);
     }
 
@@ -98,7 +121,7 @@ public:
         const AllocScene scene(view, AllocScene::getReadContext());
         const Yx::AllocMain lock;
         _3Root* root = rootOf(view);
-        _3Grid* grid = _3Grid::getDefaultInstance(root, false);
+        _3Grid* grid = gridOf(context, root);
         const SmartPtr<_3Grid> kept(grid);
         SmartPtr<Yx::Object> result = grid ? act(context, *root, *grid) : nullptr;
         if (result && view)
@@ -107,7 +130,10 @@ public:
     }
 
 protected:
-    /// `visible` is the default grid while it shows, else null.
+    /// Whether a selected stored grid that the view shows is what the command works on, in place of the default grid.
+    virtual bool takesSelectedGrid() const { return false; }
+
+    /// `visible` is the grid that the command works on, while it shows; else null.
     virtual CommandState evaluateOn(const StateContext& context, _3Root* root, _3Grid* visible,
                                     CommandState base) const = 0;
     virtual SmartPtr<Yx::Object> act(const StateContext& context, _3Root& root, _3Grid& grid) = 0;
@@ -115,6 +141,16 @@ protected:
     static CommandState enabledIf(bool enabled, Switchability switchability = Switchability::None)
     {
         return {enabled ? Accessibility::Enabled : Accessibility::Disabled, switchability};
+    }
+
+private:
+    _3Grid* gridOf(const StateContext& context, _3Root* root) const
+    {
+        if (takesSelectedGrid() && root) {
+            if (auto* selected = dynamicCast<_3Grid>(root->lookupMatchToObject(context.getFirstSelectionObject())))
+                return selected;
+        }
+        return _3Grid::getDefaultInstance(root, false);
     }
 };
 
@@ -154,6 +190,7 @@ public:
     {}
 
 private:
+    bool takesSelectedGrid() const override { return true; }
     CommandState evaluateOn(const StateContext&, _3Root*, _3Grid* visible, CommandState base) const override
     {
         return enabledIf(visible, base.switchability);
@@ -173,6 +210,7 @@ public:
     {}
 
 private:
+    bool takesSelectedGrid() const override { return true; }
     CommandState evaluateOn(const StateContext&, _3Root*, _3Grid* visible, CommandState base) const override
     {
         if (!visible)
@@ -311,11 +349,14 @@ private:
 
 class Grid3Command_Style : public DefaultGridCommand {
 public:
-    explicit Grid3Command_Style(const wchar_t* style)
-        : DefaultGridCommand(String("Grid3d:") + String(style), String(style), {CommandInput::Viewer3d}), m_style(style)
+    /// The menu shows the style's own name for people.
+    Grid3Command_Style(const wchar_t* style, StringId displayName)
+        : DefaultGridCommand(String("Grid3d:") + String(style), loadString(displayName), {CommandInput::Viewer3d}),
+          m_style(style)
     {}
 
 private:
+    bool takesSelectedGrid() const override { return true; }
     CommandState evaluateOn(const StateContext&, _3Root*, _3Grid* visible, CommandState) const override
     {
         const _3GridAttrContainer* attributes = visible ? visible->getGridAttrContainer() : nullptr;
@@ -343,8 +384,8 @@ Grid3Command_AttachToCamera attachGridToCamera;
 Grid3Command_Detach detachGrid;
 Grid3Command_Store storeGrid;
 Grid3Command_Layer gridLayer;
-Grid3Command_Style regularGrid(rasterGridStyleName());
-Grid3Command_Style polarGrid(distanceGridStyleName());
+Grid3Command_Style regularGrid(rasterGridStyleName(), StringId::GridStyleRegular);
+Grid3Command_Style polarGrid(distanceGridStyleName(), StringId::GridStylePolar);
 
 } // namespace
 } // namespace Yx3d::Commands

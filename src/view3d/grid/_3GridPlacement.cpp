@@ -141,6 +141,20 @@ _3Grid* _3Grid::lookupObjectGrid(Yx::Object* object, _3Root* root)
     return choice;
 }
 
+String _3Grid::storedGridName(Yx::Object& object)
+{
+    const String name = object.getName() + " " + name_postfix;
+    long long highest = -1;
+    for (const auto& grid : object.collect<_3Grid>(1, 1)) {
+        const String other = grid->getName();
+        if (other == name)
+            highest = std::max(highest, 1LL);
+        else if (other.view().starts_with(name.view()))
+            highest = std::max(highest, numberAfterGrid(other, name.view().size()));
+    }
+    return highest < 1 ? name : name + " " + String(std::to_string(highest + 1));
+}
+
 _3Grid* _3Grid::createGridTo(Yx::Object* object, bool showInView)
 {
     const Yx::AllocMain lock;
@@ -159,7 +173,7 @@ _3Grid* _3Grid::createGridTo(Yx::Object* object, bool showInView)
         if (const int layer = getGridLayerID(&context->getLayerManager(), true); layer != Yx::NoLayer)
             grid->setLayer(layer);
     }
-    grid->setName(target->getName() + name_postfix);
+    grid->setName(storedGridName(*target));
     if (!target->addChild(grid))
         return nullptr;
     if (!showInView && grid->find3Root())
@@ -309,7 +323,7 @@ _3Grid* _3Grid::storeInWorkspace(bool independent)
             node->getCorrespondingYXObject() ? node->getCorrespondingYXObject() : SmartPtr<Yx::Object>(context->root());
     if (!target)
         return nullptr;
-    copy->setName(target->getName() + name_postfix);
+    copy->setName(storedGridName(*target));
     if (!target->addChild(copy))
         return nullptr;
     if (!independent) {

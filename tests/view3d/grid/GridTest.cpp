@@ -4,6 +4,7 @@
 #include "storage/ModelStorage.h"
 #include "support/TempFolder.h"
 #include "support/ViewFixture.h"
+#include "view3d/Strings.h"
 #include "view3d/grid/_3BasicGridStyle.h"
 #include "view3d/grid/_3DistanceGrid.h"
 #include "view3d/grid/_3Grid.h"
@@ -177,6 +178,14 @@ TEST_F(Grids, TheRegistryListsBothStylesInOrder)
     GridStyleFactory::DescriptionMap all;
     EXPECT_TRUE(factory.enumerateImplementations(all, 0, true));
     EXPECT_EQ(all.size(), 2u);
+
+    // The menu entries that choose a style carry the names that the dialog lists.
+    for (const auto& [name, descriptor] : all) {
+        const Yx::Command* choose = Yx::UIDispatcher::getCommand(String("Grid3d:") + String(name));
+        ASSERT_NE(choose, nullptr) << String(name);
+        EXPECT_EQ(choose->getTitle(), loadString(descriptor->displayName)) << String(name);
+    }
+    EXPECT_EQ(Yx::UIDispatcher::getCommand("Grid3d:_3DistanceGridStyle")->getTitle(), "Polar");
 }
 
 TEST_F(Grids, ThePolarStyleResetsExtentsAndDrawsRingsAndRays)
@@ -288,7 +297,7 @@ TEST_F(Grids, StoringLeavesAGridOnTheGridLayerThatAFileKeeps)
     ASSERT_TRUE(run("Grid3d:Store"));
     EXPECT_FALSE(defaultGrid()->getVisibleFlg());
     EXPECT_FALSE(evaluate("Grid3d:Store").isEnabled());
-    const auto stored = dynamicCast<_3Grid>(model->findChild("SiteGrid"));
+    const auto stored = dynamicCast<_3Grid>(model->findChild("Site Grid"));
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->getLayer(), int(Yx::ObjName::Grids));
     EXPECT_EQ(view.colorAt({3, 0, 0}).b, 255);
@@ -364,7 +373,7 @@ TEST_F(Grids, AStoredGridOfAPlaneIsFoundAndToggled)
     ASSERT_TRUE(evaluate("_3Grid:Create").isEnabled());
     const SmartPtr<Yx::Object> made = Yx::UIDispatcher::getCommand("_3Grid:Create")->execute(context());
     ASSERT_NE(made, nullptr);
-    EXPECT_EQ(made->getName(), "PlaneGrid");
+    EXPECT_EQ(made->getName(), "Plane Grid");
     EXPECT_EQ(made->getParent(), plane.get());
     Yx::SyncAll();
     EXPECT_EQ(countLogged("_3DlgGridProperties"), 1u) << "its dialog is asked for";
@@ -379,6 +388,61 @@ TEST_F(Grids, AStoredGridOfAPlaneIsFoundAndToggled)
 
     ASSERT_TRUE(run("_3Object:ToggleVisible"));
     EXPECT_EQ(evaluate("_3Grid:ToggleVisible").accessibility, Yx::Accessibility::Disabled);
+}
+
+TEST_F(Grids, TheGridMenuWorksOnASelectedGridAndMakesAGridForNothingSelected)
+{
+    model->setName("Site");
+    auto plane = make<Yx::Plane>();
+    plane->setName("Plane");
+    add(plane);
+    selection = {plane};
+    ASSERT_TRUE(run("_3Grid:Create"));
+    ASSERT_TRUE(run("_3Grid:Create"));
+    Yx::SyncAll();
+    const auto grids = plane->collect<_3Grid>(1, 1);
+    ASSERT_EQ(grids.size(), 2u);
+    EXPECT_EQ(grids[0]->getName(), "Plane Grid");
+    EXPECT_EQ(grids[1]->getName(), "Plane Grid 2");
+    {
+        const Yx::AllocMain lock;
+        EXPECT_EQ(_3Grid::lookupObjectGrid(plane, nullptr), grids[1]) << "the newest is the object's grid";
+    }
+    grids[1]->remove();
+    Yx::SyncAll();
+    const SmartPtr<_3Grid> grid = grids[0];
+    const size_t dialogs = countLogged("_3DlgGridProperties");
+
+    // Selected, the grid is what the entries that edit a grid work on, while the view has no grid of its own.
+    selection = {grid};
+    EXPECT_FALSE(evaluate("_3Grid:Create").isEnabled()) << "a grid is no place for a grid";
+    for (const char* id : {"Grid3d:Properties", "Grid3d:Finer", "Grid3d:Coarse", "Grid3d:_3DistanceGridStyle"})
+        EXPECT_TRUE(evaluate(id).isEnabled()) << id;
+    EXPECT_EQ(evaluate("Grid3d:_3RasterGridStyle").switchability, Yx::Switchability::Selected);
+    for (const char* id : {"Grid3d:AttachToCamera", "Grid3d:Detach", "Grid3d:Store"})
+        EXPECT_FALSE(evaluate(id).isEnabled()) << id << " places or stores the view's own grid";
+    ASSERT_TRUE(run("Grid3d:Finer"));
+    EXPECT_EQ(grid->getGridAttrContainer()->get(A::GridResolution), SVec2d<double>(0.5, 0.5));
+    ASSERT_TRUE(run("Grid3d:Properties"));
+    Yx::SyncAll();
+    EXPECT_EQ(countLogged("_3DlgGridProperties"), dialogs + 1);
+    EXPECT_EQ(defaultGrid(), nullptr);
+    EXPECT_EQ(evaluate("_3Grid:ToggleVisible").switchability, Yx::Switchability::On);
+    ASSERT_TRUE(run("_3Grid:ToggleVisible"));
+    EXPECT_FALSE(view.scene().lookupMatchToObject(grid)->getVisibleFlg());
+    EXPECT_TRUE(evaluate("_3Grid:ToggleVisible").isEnabled()) << "and it can be shown again";
+
+    // With the view's grid shown, an unselected grid leaves the entries to it.
+    selection = {};
+    ASSERT_TRUE(run("Grid3d:Show"));
+    ASSERT_TRUE(run("Grid3d:Finer"));
+    EXPECT_EQ(attributes().get(A::GridResolution), SVec2d<double>(0.5, 0.5));
+    EXPECT_EQ(grid->getGridAttrContainer()->get(A::GridResolution), SVec2d<double>(0.5, 0.5));
+
+    ASSERT_TRUE(evaluate("_3Grid:Create").isEnabled());
+    ASSERT_TRUE(run("_3Grid:Create"));
+    Yx::SyncAll();
+    EXPECT_NE(model->findChild("Site Grid"), nullptr) << "with nothing selected the grid is the model's";
 }
 
 TEST_F(Grids, AGridOnAPlaneLiesInThePlanesAxes)
