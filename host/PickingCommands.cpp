@@ -2,9 +2,11 @@
 
 #include "model/Models.h"
 #include "model/RootObject.h"
+#include "view3d/grid/_3Grid.h"
 #include "view3d/interaction/AlignmentHandler.h"
 #include "view3d/interaction/PointAlignmentBehaviours.h"
 #include "view3d/interaction/SurfaceActions.h"
+#include "view3d/viewer/AllocScene.h"
 #include "view3d/viewer/OglViewer.h"
 
 namespace Host {
@@ -32,6 +34,19 @@ void pickTriangle(ModelView& view)
 void pickOneClick(ModelView& view, PickPointHandler::PickPtHandlerBehaviour mode)
 {
     installTemporary<PickPointHandler>(view, mode);
+}
+
+/// The pick places the view's grid, which shows from now on, so that the pick has a grid to place.
+template <class Pick>
+ViewCommand::Action withGridShown(Pick pick)
+{
+    return [=](ModelView& view) {
+        {
+            const AllocScene lock(&view.ogl(), AllocScene::getWriteContext());
+            _3Grid::setDefaultInstanceVisible(&view.scene(), true);
+        }
+        pick(view);
+    };
 }
 
 /// Defines a coordinate system whose origin is at 0 and whose x axis (and y axis) the picks give, for the model's
@@ -67,9 +82,10 @@ ViewCommand commands[] = {
      }},
     {"View3d:LevelViewObjectOneClick", "Level on Surface",
      [](ModelView& view) { pickOneClick(view, PickPointHandler::LevelViewObjectOneClick); }},
-    {"View3d:AttachGridToSurface", "Grid on Surface (3 Points)", pickTriangle<AttachDefaultGridToSurfacetBehaviour>},
+    {"View3d:AttachGridToSurface", "Grid on Surface (3 Points)",
+     withGridShown(pickTriangle<AttachDefaultGridToSurfacetBehaviour>)},
     {"View3d:AttachGridToSurfaceOneClick", "Grid on Surface",
-     [](ModelView& view) { pickOneClick(view, PickPointHandler::AttachGridToSurfaceOneClick); }},
+     withGridShown([](ModelView& view) { pickOneClick(view, PickPointHandler::AttachGridToSurfaceOneClick); })},
     {"View3d:CreateClippingBoxOnSurface", "Clipping Box on Surface (3 Points)",
      pickTriangle<CreateClippingBoxAttachedToSurfaceBehaviour>},
     {"View3d:CreateClippingBoxOnSurfaceOneClick", "Clipping Box on Surface",

@@ -348,6 +348,19 @@ TEST_F(CommandLine, TwoTexturedMeshesKeepTheirOwnPixelsInAnotherProcess)
     EXPECT_EQ(picture->getColor(240, 120), (Rgba8{0, 255, 0, 255}));
 }
 
+TEST_F(CommandLine, GridOnSurfaceShowsTheViewsGridForThePickToPlace)
+{
+    writeWall("wall.ply", {});
+    const auto orange = [](Rgba8 p) { return p.r > 200 && p.g > 90 && p.g < 170 && p.b < 80; };
+    const Arguments look{"wall.ply", "--look", "0.5,-4,4,0.5,0,0"};
+    EXPECT_EQ(shareOf(*photograph(look), orange), 0);
+    for (const char* id : {"View3d:AttachGridToSurfaceOneClick", "View3d:AttachGridToSurface"}) {
+        Arguments arguments = look;
+        arguments.insert(arguments.end(), {"--command", id});
+        EXPECT_GT(shareOf(*photograph(arguments), orange), 0.001) << id << ": the x axis of the grid shows";
+    }
+}
+
 TEST_F(CommandLine, TheSampleSiteSurvivesSavingAndCommandsChangeItsPicture)
 {
     const auto original = photograph({"--save", "site.Yxmod"});
