@@ -17,6 +17,8 @@ public:
 
     /// As the header gives it, with the points that will be dropped.
     uint64_t vertexCount() const;
+    /// The records of the other elements, which a cloud of points has no place for: "2 faces and 1 edge", or empty.
+    std::string leftOut() const;
 
     void read(const Sink& sink) const override;
     std::string identity() const override;

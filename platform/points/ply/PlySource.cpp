@@ -111,6 +111,8 @@ public:
         }
     }
 
+    const std::vector<Element>& elements() const { return m_header.elements; }
+
     const BinaryFile file;
     const Element* vertices = nullptr;
     bool hasColor = false;
@@ -276,6 +278,19 @@ PlySource::~PlySource() = default;
 uint64_t PlySource::vertexCount() const
 {
     return m_reader->vertices->count;
+}
+
+std::string PlySource::leftOut() const
+{
+    std::vector<std::string> parts;
+    for (const Element& element : m_reader->elements()) {
+        if (&element != m_reader->vertices && element.count > 0)
+            parts.push_back(std::to_string(element.count) + " " + element.name + (element.count == 1 ? "" : "s"));
+    }
+    std::string text;
+    for (size_t i = 0; i < parts.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+    return text;
 }
 
 void PlySource::read(const Sink& sink) const

@@ -1,5 +1,6 @@
 #include "points/scan/ScanImport.h"
 
+#include "model/DlgBase.h"
 #include "model/ModelOrigin.h"
 #include "model/RootObject.h"
 #include "points/PlyFile.h"
@@ -101,19 +102,27 @@ public:
     {
         if (m_options.octree == OctreeKind::None)
             throw PointDataError(file.string() + " has no grid, so it cannot be shown without an octree.");
-        const Point origin = originNear(firstPointOf(PlySource(file)));
+        const PlySource points(file);
+        const Point origin = originNear(firstPointOf(points));
         const auto cloud = describe(PtSetObject::PlyFile, file);
         cloud->set(PtSetObject::SourceOrigin, origin);
         cloud->set(PtSetObject::Octree, int(m_options.octree));
         cloud->set(PtSetObject::HasOwnDataBase, true);
         m_opener.open(*cloud, m_options.progress);
 
-        std::scoped_lock lock(commitLock());
-        if (m_model.root()->collect<PtSetObject>().empty()) {
-            cloud->setProjectDataBase(cloud->getOwnDataBase()->shareOctree(ScanPointOctDataBase::Kind::Project));
-            cloud->setOwnDataBase(nullptr);
+        SmartPtr<PtSetFolder> folder;
+        {
+            std::scoped_lock lock(commitLock());
+            if (m_model.root()->collect<PtSetObject>().empty()) {
+                cloud->setProjectDataBase(cloud->getOwnDataBase()->shareOctree(ScanPointOctDataBase::Kind::Project));
+                cloud->setOwnDataBase(nullptr);
+            }
+            folder = commit({cloud}, origin);
         }
-        return commit({cloud}, origin);
+        if (const std::string leftOut = points.leftOut(); !leftOut.empty())
+            SyncMessageBoxUserInform("The scan of " + String::fromPath(file.filename()) +
+                                     " shows only its points, not its " + leftOut + ".");
+        return folder;
     }
 
 private:

@@ -1,4 +1,5 @@
 #include "ScanModelTest.h"
+#include "model/AppInterface.h"
 #include "points/PlyFile.h"
 #include "points/scan/PhotoData.h"
 #include "points/scan/Ptx.h"
@@ -83,6 +84,39 @@ TEST_F(ScanImport, EveryWayInKeepsMapCoordinatesAndComesBackFromAModelFile)
             }
         }
     }
+}
+
+TEST_F(ScanImport, WhatAPlyFileHoldsBesidesItsPointsIsNamedOnce)
+{
+    struct Told : AppInterface {
+        void informUser(const String& text) override { lines.push_back(text.utf8()); }
+        std::vector<std::string> lines;
+    };
+    const auto told = make<Told>();
+    Models::the()->setAppInterface(told);
+    const std::string points = "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\n"
+                               "property float z\n";
+    const std::string corners = "0 0 0\n1 0 0\n1 1 0\n0 1 0\n";
+    const std::pair<std::string, std::string> cases[] = {
+        {points + "element face 2\nproperty list uchar int vertex_indices\nend_header\n" + corners +
+             "3 0 1 2\n3 0 2 3\n",
+         "The scan of a.ply shows only its points, not its 2 faces."},
+        {points +
+             "element face 1\nproperty list uchar int vertex_indices\nelement edge 3\nproperty int a\n"
+             "end_header\n" +
+             corners + "3 0 1 2\n1\n2\n3\n",
+         "The scan of a.ply shows only its points, not its 1 face and 3 edges."},
+        {points + "element face 0\nproperty list uchar int vertex_indices\nend_header\n" + corners, ""},
+        {points + "end_header\n" + corners, ""},
+    };
+    for (const auto& [contents, line] : cases) {
+        startOver();
+        told->lines.clear();
+        importPly(*model, folder.write("a.ply", contents));
+        EXPECT_EQ(scans().size(), 1u);
+        EXPECT_EQ(told->lines, line.empty() ? std::vector<std::string>() : std::vector{line});
+    }
+    Models::the()->setAppInterface(make<AppInterface>());
 }
 
 TEST_F(ScanImport, ASecondCloudGetsItsOwnDataBaseAndBothFollowTheirFolders)
