@@ -2,6 +2,7 @@
 
 #include "mesh/ObjLines.h"
 #include "storage/Files.h"
+#include "storage/ImageHeader.h"
 #include "storage/ImageIO.h"
 
 #include <sstream>
@@ -12,18 +13,38 @@ namespace {
 
 using std::filesystem::path;
 
-/// A name that was written on another machine is also tried without its folders. Empty when there is no such file.
-path locate(std::string_view name, std::initializer_list<path> folders)
+/// A file that a name leads to, or else why there is none.
+struct Located {
+    path file;
+    std::string fault;
+};
+
+/// A name that was written on another machine is also tried without its folders.
+Located locate(std::string_view name, std::initializer_list<path> folders)
 {
     std::string portable(name);
     std::ranges::replace(portable, '\\', '/');
+    std::string fault;
     for (const path& relative : {path(portable), path(portable).filename()}) {
         for (const path& folder : folders) {
-            if (std::error_code error; is_regular_file(folder / relative, error))
-                return canonical(folder / relative, error);
+            std::error_code error;
+            const auto status = std::filesystem::status(folder / relative, error);
+            if (is_regular_file(status))
+                return {canonical(folder / relative, error), {}};
+            if (fault.empty() && exists(status))
+                fault = is_directory(status) ? "is a folder" : "is not a regular file";
         }
     }
-    return {};
+    return {{}, fault.empty() ? std::string(Shortfall::NotFound) : fault};
+}
+
+/// Why a picture that could be read cannot be used.
+std::string faultOfPicture(std::span<const std::byte> bytes)
+{
+    const auto pixels = Yx::claimedPixels(bytes);
+    if (!pixels)
+        return "is no picture in a known format";
+    return "is a picture that cannot be decoded, of " + std::to_string(*pixels) + " pixels as its header says";
 }
 
 std::vector<tinyobj::material_t> parseLibrary(std::string text)
@@ -73,19 +94,26 @@ ObjMaterials::ObjMaterials(path folder, const std::vector<std::string>& librarie
 {
     // A statement holds one name with blanks in it, or else several names.
     for (const std::string& names : libraries) {
-        if (readLibrary(names))
+        if (!readLibrary(names))
             continue;
-        for (const std::string_view name : wordsOf(names))
-            m_libraryMissing |= !readLibrary(name);
+        for (const std::string_view name : wordsOf(names)) {
+            if (const auto fault = readLibrary(name)) {
+                m_libraryMissing = true;
+                m_shortfalls.push_back({Shortfall::Kind::Materials, String(name), String(*fault)});
+            }
+        }
     }
 }
 
-bool ObjMaterials::readLibrary(std::string_view name)
+std::optional<std::string> ObjMaterials::readLibrary(std::string_view name)
 {
-    const path file = locate(name, {m_folder});
-    auto text = file.empty() ? std::nullopt : Yx::readFile(file);
+    const Located found = locate(name, {m_folder});
+    if (found.file.empty())
+        return found.fault;
+    auto text = Yx::readFile(found.file);
     if (!text)
-        return false;
+        return "cannot be read";
+    const path& file = found.file;
     for (const tinyobj::material_t& stated : parseLibrary(std::move(*text))) {
         const tinyobj::texture_option_t& mapping = stated.diffuse_texopt;
         const Look look{.material = materialOf(stated),
@@ -96,7 +124,7 @@ bool ObjMaterials::readLibrary(std::string_view name)
             m_definitions.try_emplace(std::string(trimmed(stated.name)), look, stated.diffuse_texname,
                                       file.parent_path());
     }
-    return true;
+    return {};
 }
 
 ObjMaterials::Look ObjMaterials::lookOf(const std::string& name)
@@ -114,10 +142,23 @@ ObjMaterials::Look ObjMaterials::lookOf(const std::string& name)
 
 SmartPtr<Yx::Image> ObjMaterials::loadTexture(const Definition& definition)
 {
-    const path file = locate(definition.textureName, {definition.folder, m_folder});
-    const auto [entry, isNew] = m_textures.try_emplace(file);
-    if (isNew && !file.empty())
-        entry->second = Yx::ImageIO::loadImage(file);
+    const Located found = locate(definition.textureName, {definition.folder, m_folder});
+    // A name that leads nowhere is told once, as a file is.
+    const auto [entry, isNew] = m_textures.try_emplace(found.file.empty() ? path(definition.textureName) : found.file);
+    if (!isNew)
+        return entry->second;
+    std::string fault = found.fault;
+    if (std::error_code error; !found.file.empty() && !std::in_range<int>(file_size(found.file, error))) {
+        fault = "is larger than any picture that can be decoded";
+    } else if (!found.file.empty()) {
+        const auto bytes = Yx::readFile(found.file);
+        const auto encoded = bytes ? std::as_bytes(std::span(*bytes)) : std::span<const std::byte>();
+        entry->second = bytes ? Yx::ImageIO::loadImage(encoded) : nullptr;
+        if (!entry->second)
+            fault = bytes ? faultOfPicture(encoded) : "cannot be read";
+    }
+    if (!entry->second)
+        m_shortfalls.push_back({Shortfall::Kind::Texture, String(definition.textureName), String(fault)});
     return entry->second;
 }
 

@@ -26,6 +26,8 @@ public:
     Look lookOf(const std::string& name);
     /// Of the libraries, and of the pictures that were asked for.
     ImportStatus status() const;
+    /// The libraries and the pictures asked for that could not be used, each once.
+    const std::vector<Shortfall>& shortfalls() const { return m_shortfalls; }
 
 private:
     struct Definition {
@@ -34,12 +36,14 @@ private:
         std::filesystem::path folder;
     };
 
-    bool readLibrary(std::string_view name);
+    /// Why the library cannot be read; nothing once it is.
+    std::optional<std::string> readLibrary(std::string_view name);
     SmartPtr<Yx::Image> loadTexture(const Definition& definition);
 
     const std::filesystem::path m_folder;
     std::map<std::string, Definition> m_definitions;
     std::map<std::filesystem::path, SmartPtr<Yx::Image>> m_textures;
+    std::vector<Shortfall> m_shortfalls;
     bool m_libraryMissing = false, m_textureMissing = false;
 };
 

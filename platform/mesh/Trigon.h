@@ -56,10 +56,22 @@ String getFormatExtension(Format format);
 /// What an import that succeeded had to do without.
 enum class ImportStatus { Complete = 0, MaterialMissing = 8, TextureMissing = 9 };
 
+/// A file of materials or a picture that a mesh file names, and that could not be used.
+struct Shortfall {
+    enum class Kind { Materials, Texture };
+    Kind kind;
+    String file; ///< As the mesh file names it.
+    String why;  ///< Such as "was not found" or "is a folder", to follow the name.
+
+    bool wasNotFound() const { return why == NotFound; }
+    static constexpr const char* NotFound = "was not found";
+};
+
 struct ImportResult {
     std::vector<Mesh> meshes{};
     ImportStatus status = ImportStatus::Complete;
     String error{}; ///< Why there are no meshes, in words for the user. Empty for a sound file, even one without faces.
+    std::vector<Shortfall> shortfalls{}; ///< Each file that the status counts as missing, once.
 };
 
 /// Every record that it returns has faces, finite positions, indices in range and, if it is textured, all its pixels

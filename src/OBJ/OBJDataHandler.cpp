@@ -28,12 +28,40 @@ Vec3d<double> centerOf(const std::vector<Trigon::Mesh>& records)
     return box.getCenter();
 }
 
-Result warnOf(Trigon::ImportStatus status)
+/// "Some texture files were not found. a.png was not found; b.png is a folder.", or where every file is there but
+/// of no use, "Some texture files cannot be used. ...". Empty when there are no such files of the kind.
+String describe(const std::vector<Trigon::Shortfall>& shortfalls, Trigon::Shortfall::Kind kind)
+{
+    const bool materials = kind == Trigon::Shortfall::Kind::Materials;
+    String files;
+    bool anyMissing = false;
+    for (const Trigon::Shortfall& shortfall : shortfalls) {
+        if (shortfall.kind != kind)
+            continue;
+        files += (files.isEmpty() ? "" : "; ") + shortfall.file + " " + shortfall.why;
+        anyMissing |= shortfall.wasNotFound();
+    }
+    if (files.isEmpty())
+        return {};
+    const String heading = anyMissing
+                               ? loadString(materials ? StringId::MaterialFilesMissing : StringId::TextureFilesMissing)
+                               : String("Some ") + (materials ? "material" : "texture") + " files cannot be used.";
+    return heading + " " + files + ".";
+}
+
+/// Tells the user once which files of materials and textures could not be used, and why.
+Result warnOf(Trigon::ImportStatus status, const std::vector<Trigon::Shortfall>& shortfalls)
 {
     if (status == Trigon::ImportStatus::Complete)
         return Result::Ok;
     const bool material = status == Trigon::ImportStatus::MaterialMissing;
-    Yx::SyncMessageBoxUserInform(loadString(material ? StringId::MaterialFilesMissing : StringId::TextureFilesMissing));
+    String text = describe(shortfalls, Trigon::Shortfall::Kind::Materials);
+    const String textures = describe(shortfalls, Trigon::Shortfall::Kind::Texture);
+    text += (text.isEmpty() || textures.isEmpty() ? "" : " ") + textures;
+    // The status alone, where a reader gives no files.
+    if (text.isEmpty())
+        text = loadString(material ? StringId::MaterialFilesMissing : StringId::TextureFilesMissing);
+    Yx::SyncMessageBoxUserInform(text);
     return material ? Result::MaterialMissing : Result::TextureMissing;
 }
 
@@ -73,7 +101,7 @@ Result OBJDataHandler::load(const String& file)
     if (format == Trigon::Formats.end())
         return fail(Result::CannotOpen, "its format is not known");
 
-    auto [records, status, error] = Trigon::importMesh(*format, file.path());
+    auto [records, status, error, shortfalls] = Trigon::importMesh(*format, file.path());
     if (!error.isEmpty())
         return fail(Result::StreamError, error);
     if (records.empty())
@@ -94,7 +122,7 @@ Result OBJDataHandler::load(const String& file)
         mesh->setLayer(Yx::ObjName::Models);
         m_object->addChild(mesh);
     }
-    return warnOf(status);
+    return warnOf(status, shortfalls);
 }
 
 Result OBJDataHandler::addToTree(Yx::RootObject& root, SmartPtr<Yx::Object>& added)

@@ -162,22 +162,49 @@ TEST_F(ObjReading, OnlyFacesWithCoordinatesAreTextured)
     EXPECT_FALSE(result.meshes[1].isTextured());
 }
 
-TEST_F(ObjReading, WhatIsNoFileOfTheRightKindCountsAsMissing)
+TEST_F(ObjReading, WhatIsNoFileOfTheRightKindCountsAsMissingAndIsNamedOnceWithWhy)
 {
     ASSERT_EQ(mkfifo((folder / "pipe").c_str(), 0600), 0);
     writePicture("moved.png");
-    const auto statusOf = [&](const std::string& library, const std::string& picture) {
+    // A picture whose header claims 30000 x 30000 pixels in a few bytes.
+    std::string huge = "\x89PNG\r\n\x1a\n";
+    huge += std::string("\0\0\0\x0dIHDR", 8) + std::string("\0\0\x75\x30\0\0\x75\x30\x08\x02\0\0\0", 13) + "crc!";
+    folder.write("huge.png", huge);
+    const auto readWith = [&](const std::string& library, const std::string& picture) {
+        // Two faces of one material ask for its picture twice.
         folder.write("a.mtl", "newmtl wall\nmap_Kd " + picture + "\nnewmtl unused\nmap_Kd absent.png\n");
-        const auto result = read("mtllib " + library + "\nusemtl wall\n" + Square + "vt 0 0\nf 1/1 2/1 3/1\n");
+        const auto result =
+            read("mtllib " + library + "\nusemtl wall\n" + Square + "vt 0 0\nf 1/1 2/1 3/1\no b\nf 1/1 3/1 4/1\n");
         EXPECT_EQ(result.meshes.at(0).isTextured(), result.status == ImportStatus::Complete);
-        return result.status;
+        return result;
     };
-    for (const char* name : {"absent", "pipe", "/dev/zero", "."}) {
-        EXPECT_EQ(statusOf(name, "moved.png"), ImportStatus::MaterialMissing) << name;
-        EXPECT_EQ(statusOf("a.mtl", name), ImportStatus::TextureMissing) << name;
+    const auto expectOne = [](const ImportResult& result, Shortfall::Kind kind, const std::string& file,
+                              const std::string& why) {
+        ASSERT_EQ(result.shortfalls.size(), 1u) << file;
+        EXPECT_EQ(result.shortfalls[0].kind, kind) << file;
+        EXPECT_EQ(result.shortfalls[0].file, file);
+        EXPECT_EQ(result.shortfalls[0].why, why) << file;
+    };
+    const std::pair<const char*, const char*> cases[] = {{"absent", "was not found"},
+                                                         {"pipe", "is not a regular file"},
+                                                         {"/dev/zero", "is not a regular file"},
+                                                         {".", "is a folder"}};
+    for (const auto& [name, why] : cases) {
+        const auto withoutLibrary = readWith(name, "moved.png");
+        EXPECT_EQ(withoutLibrary.status, ImportStatus::MaterialMissing) << name;
+        expectOne(withoutLibrary, Shortfall::Kind::Materials, name, why);
+        const auto withoutPicture = readWith("a.mtl", name);
+        EXPECT_EQ(withoutPicture.status, ImportStatus::TextureMissing) << name;
+        expectOne(withoutPicture, Shortfall::Kind::Texture, name, why);
     }
-    EXPECT_EQ(statusOf("a.mtl", "model.obj"), ImportStatus::TextureMissing);
-    EXPECT_EQ(statusOf("a.mtl", "C:\\Users\\Ann\\moved.png"), ImportStatus::Complete);
+    const auto notAPicture = readWith("a.mtl", "model.obj");
+    EXPECT_EQ(notAPicture.status, ImportStatus::TextureMissing);
+    expectOne(notAPicture, Shortfall::Kind::Texture, "model.obj", "is no picture in a known format");
+    expectOne(readWith("a.mtl", "huge.png"), Shortfall::Kind::Texture, "huge.png",
+              "is a picture that cannot be decoded, of 900000000 pixels as its header says");
+    const auto moved = readWith("a.mtl", "C:\\Users\\Ann\\moved.png");
+    EXPECT_EQ(moved.status, ImportStatus::Complete);
+    EXPECT_TRUE(moved.shortfalls.empty());
 }
 
 TEST_F(ObjReading, ManyObjectsDoNotEachCopyALargePicture)

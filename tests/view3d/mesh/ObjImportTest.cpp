@@ -85,7 +85,16 @@ TEST_F(ObjImport, MissingFilesAreReportedOnceAndTheMeshShows)
     EXPECT_EQ(view.colorAt({}).r, 0);
 
     EXPECT_EQ(import("mtllib absent.mtl\n" + Wall).result, Result::MaterialMissing);
-    EXPECT_THAT(user().heard, ElementsAre("Some texture files were not found.", "Some material files were not found."));
+    // One line for each import, which names each file and why it cannot be used.
+    folder.write("b.mtl", "newmtl wall\nmap_Kd /dev/zero\nnewmtl door\nmap_Kd .\n");
+    EXPECT_EQ(import("mtllib b.mtl\nusemtl wall\n" + Wall + "usemtl door\nf 1 2 3\n").result, Result::TextureMissing);
+    EXPECT_EQ(import("mtllib . absent.mtl\nusemtl wall\n" + Wall).result, Result::MaterialMissing);
+    EXPECT_THAT(user().heard, ElementsAre("Some texture files were not found. absent.png was not found.",
+                                          "Some material files were not found. absent.mtl was not found.",
+                                          "Some texture files cannot be used. /dev/zero is not a regular file; . is "
+                                          "a folder.",
+                                          "Some material files were not found. . is a folder; absent.mtl was not "
+                                          "found."));
 }
 
 TEST_F(ObjImport, ATexturedMeshIsUprightAndCanBePickedHiddenAndRemoved)
