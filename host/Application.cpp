@@ -3,8 +3,10 @@
 #include "Commands.h"
 #include "JobBar.h"
 #include "QtGlue.h"
+#include "base/Locks.h"
 #include "base/Log.h"
 #include "base/Threads.h"
+#include "export/ExportFormats.h"
 #include "model/Exception.h"
 #include "model/Functors.h"
 #include "model/Models.h"
@@ -12,7 +14,6 @@
 #include "view3d/Library.h"
 #include "view3d/camera/CameraAnimation.h"
 #include "view3d/dialogs/Dialogs.h"
-#include "view3d/export/ExportFileTypes.h"
 #include "window/PopupMenu.h"
 
 #include <QApplication>
@@ -21,6 +22,8 @@
 #include <QMessageBox>
 #include <QScreen>
 
+#include <future>
+
 namespace Host {
 
 using namespace Kw_1_1;
@@ -28,38 +31,44 @@ using UiQueue = Yx::DelayedAppInterfaceOperations;
 
 namespace {
 
-/// Asks for the file of an export, offering the formats of the export file types whose ids are given; objects are
-/// written as VRML where the table names the scans' kind of VRML. 0 when the user chose a file.
-int askForExportFile(std::initializer_list<std::string_view> formats, String& path, String& formatId)
+/// Asks for the file of an export of the kind, offering its formats. The name's own extension decides the format
+/// where it names one; a name without one is given the chosen type's; any other name is refused, and asked for again.
+/// 0 when the user chose a file.
+int askForExportFile(Yx::ExportKind kind, String& path, String& formatId)
 {
-    if (!MainThreadIdContainer::isMainThread())
-        return 1;
+    const auto formats = Yx::exportFormats(kind);
     QStringList filters;
-    std::vector<std::pair<QString, String>> idsByFilter;
-    for (const auto& type : Yx3d::exportFileTypes()) {
-        if (std::ranges::find(formats, type.formatId.utf8()) == formats.end())
-            continue;
-        const QString filter = toQt(type.displayName) + " (" + toQt(type.fileMask) + ")";
-        filters << filter;
-        idsByFilter.emplace_back(filter, type.formatId == "vrml_point_cloud" ? String("vrml") : type.formatId);
-    }
+    for (const Yx::ExportFormat* format : formats)
+        filters << QString::fromStdString(format->filter());
     QFileDialog dialog(QApplication::activeWindow(), "Export");
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters(filters);
-    if (!dialog.exec() || dialog.selectedFiles().isEmpty())
-        return 1;
-    QString file = dialog.selectedFiles().front();
-    const QString filter = dialog.selectedNameFilter();
-    const auto chosen = std::ranges::find(idsByFilter, filter, &std::pair<QString, String>::first);
-    if (chosen == idsByFilter.end())
-        return 1;
-    // The mask's extension, when the name has none.
-    const QString suffix = filter.section("*", 1).section(")", 0, 0);
-    if (!suffix.isEmpty() && !file.endsWith(suffix, Qt::CaseInsensitive) && QFileInfo(file).suffix().isEmpty())
-        file += suffix;
-    path = String::fromPath(toPath(file));
-    formatId = chosen->second;
-    return 0;
+    while (dialog.exec() && !dialog.selectedFiles().isEmpty()) {
+        const qsizetype chosen = filters.indexOf(dialog.selectedNameFilter());
+        if (chosen < 0)
+            return 1;
+        const auto target = Yx::exportTargetOf(toPath(dialog.selectedFiles().front()), kind, *formats[chosen]);
+        if (!target.format) {
+            QMessageBox::warning(QApplication::activeWindow(), "Yx3d", QString::fromStdString(target.refusal));
+            continue;
+        }
+        path = String::fromPath(target.file);
+        formatId = target.format->id;
+        return 0;
+    }
+    return 1;
+}
+
+/// Runs `ask` on the main thread, which alone may show a dialog, and waits for its answer. The main thread must not be
+/// waiting for the caller meanwhile: a job asks so, while the window goes on.
+int askOnMainThread(const std::function<int()>& ask)
+{
+    if (MainThreadIdContainer::isMainThread())
+        return ask();
+    std::promise<int> answer;
+    post(QApplication::instance(), [&] { answer.set_value(ask()); });
+    const BlockingWait waiting;
+    return answer.get_future().get();
 }
 
 } // namespace
@@ -125,13 +134,14 @@ public:
 
     int getObjectExportTarget(String& path, String& formatId) override
     {
-        const int answer = askForExportFile({"dxf", "iges", "vrml_point_cloud"}, path, formatId);
+        const int answer =
+            MainThreadIdContainer::isMainThread() ? askForExportFile(Yx::ExportKind::Objects, path, formatId) : 1;
         m_application.lastObjectExport = answer == 0 ? path : String();
         return answer;
     }
     int getPointExportTarget(String& path, String& formatId, const Yx::PointExportOptions&) override
     {
-        return askForExportFile({"ptx", "xyz_ascii"}, path, formatId);
+        return askOnMainThread([&] { return askForExportFile(Yx::ExportKind::Scans, path, formatId); });
     }
     void exportDone(const String& path) override
     {

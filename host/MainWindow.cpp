@@ -333,7 +333,11 @@ void MainWindow::exportFromView(bool scans)
         throw std::runtime_error("There is no view to export from.");
     // The library tells of scans itself, and of a failure; an export that fails leaves the file that was there.
     if (scans) {
-        Yx3d::_3ExportHelper::exportPoints(&view->scene());
+        // Writing the points takes a while, so it is a job that shows its progress and can be cancelled; the file is
+        // asked for on this thread all the same.
+        m_jobs->start([view](const auto&) { Yx3d::_3ExportHelper::exportPoints(&view->scene()); },
+                      [this](std::exception_ptr failure) { succeeded(failure); });
+        updateStates();
         return;
     }
     m_application.lastObjectExport = {};

@@ -1,5 +1,7 @@
 #include "Options.h"
 
+#include "export/ExportFormats.h"
+
 #include <charconv>
 #include <utility>
 
@@ -24,17 +26,33 @@ std::optional<std::array<T, Count>> parseNumbers(std::string_view text, char sep
     return next == end ? std::optional(numbers) : std::nullopt;
 }
 
+/// The export formats' extensions, such as ".dxf, .igs or .wrl".
+std::string extensionsOf(Yx::ExportKind kind, std::string_view separator, std::string_view last)
+{
+    const std::vector<std::string> extensions = Yx::exportExtensions(kind);
+    std::string text;
+    for (size_t i = 0; i < extensions.size(); ++i)
+        text.append(i == 0 ? "" : i + 1 < extensions.size() ? separator : last).append(extensions[i]);
+    return text;
+}
+
+/// The text with each "{}" replaced by the extensions of objects, then those of scans.
+std::string withExportExtensions(std::string text)
+{
+    for (const auto kind : {Yx::ExportKind::Objects, Yx::ExportKind::Scans}) {
+        const size_t place = text.find("{}");
+        text.replace(place, 2, extensionsOf(kind, "|", "|"));
+    }
+    return text;
+}
+
 } // namespace
 
 String exportFormatOf(const Path& file, bool scans)
 {
-    const String extension = String::fromPath(file.extension()).toLower();
-    if (scans)
-        return extension == ".ptx" ? "ptx" : extension == ".xyz" ? "xyz_ascii" : "";
-    return extension == ".dxf"                           ? "dxf"
-           : extension == ".igs" || extension == ".iges" ? "iges"
-           : extension == ".wrl"                         ? "vrml"
-                                                         : "";
+    const Yx::ExportFormat* format =
+        Yx::exportFormatOfFile(file, scans ? Yx::ExportKind::Scans : Yx::ExportKind::Objects);
+    return format ? String(format->id) : String();
 }
 
 Vec2i parseSize(std::string_view text)
@@ -118,15 +136,16 @@ Options Options::parse(std::span<char* const> arguments)
     if (options.save && String::fromPath(options.save->extension()).toLower() != ".yxmod")
         throw UsageError("--save takes a name that ends in .Yxmod");
     if (options.exportObjects && exportFormatOf(*options.exportObjects, false).isEmpty())
-        throw UsageError("--export takes a name that ends in .dxf, .igs or .wrl");
+        throw UsageError("--export takes a name that ends in " + extensionsOf(Yx::ExportKind::Objects, ", ", " or "));
     if (options.exportScans && exportFormatOf(*options.exportScans, true).isEmpty())
-        throw UsageError("--export-scans takes a name that ends in .ptx or .xyz");
+        throw UsageError("--export-scans takes a name that ends in " +
+                         extensionsOf(Yx::ExportKind::Scans, ", ", " or "));
     return options;
 }
 
 const char* Options::helpText()
 {
-    return R"(usage: yx3d-host [options] [FILE...]
+    static const std::string text = withExportExtensions(R"(usage: yx3d-host [options] [FILE...]
 
 Shows .ptx, .ply, .obj, .wrl, .vrml, .wrl.gz and .Yxmod files; without a file, the sample site.
 
@@ -137,14 +156,15 @@ Shows .ptx, .ply, .obj, .wrl, .vrml, .wrl.gz and .Yxmod files; without a file, t
   --command ID              run a command after loading; repeatable, in order
   --select PATH             select an object, such as /Scans/Station 1, before the commands; repeatable
   --save OUT.Yxmod          save the model and exit; needs no display
-  --export OUT.dxf|.igs|.wrl
+  --export OUT{}
                             write the view's visible objects and exit; needs no display
-  --export-scans OUT.ptx|.xyz
+  --export-scans OUT{}
                             write the view's visible scans and exit; needs no display
   --legacy-octree           build the older kind of point database
   --list-commands           print the ids of all commands
   --help, --version
-)";
+)");
+    return text.c_str();
 }
 
 } // namespace Host

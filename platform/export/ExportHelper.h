@@ -77,6 +77,15 @@ public:
     /// asks for it before it begins the node that uses it.
     const String& useSharedMaterial();
 
+    /// Through `ExportObjectsVisitorVrml`, with the shared material.
+    void exportSphere(const Vec3d<double>& centre, double radius, String name) override;
+    void exportPipe(const Vec3d<double>& position, const Vec3d<double>& axis, double radius, double length,
+                    String name) override;
+    void exportCone(const Vec3d<double>& position, const Vec3d<double>& axis, double radius, double length,
+                    String name) override;
+    void exportBox(const Vec3d<double>& position, const Vec4d<double>& rotation, const Vec3d<double>& size,
+                   String name) override;
+
     void start() override;
     void finish() override;
 

@@ -50,6 +50,29 @@ const String& ExportHelperVrml::useSharedMaterial()
     return m_materialName;
 }
 
+void ExportHelperVrml::exportSphere(const Vec3d<double>& centre, double radius, String name)
+{
+    ExportObjectsVisitorVrml(*stream, getSettings(), *this).exportSphere(centre, radius, name);
+}
+
+void ExportHelperVrml::exportPipe(const Vec3d<double>& position, const Vec3d<double>& axis, double radius,
+                                  double length, String name)
+{
+    ExportObjectsVisitorVrml(*stream, getSettings(), *this).exportPipe(position, axis, radius, length, name);
+}
+
+void ExportHelperVrml::exportCone(const Vec3d<double>& position, const Vec3d<double>& axis, double radius,
+                                  double length, String name)
+{
+    ExportObjectsVisitorVrml(*stream, getSettings(), *this).exportCone(position, axis, radius, length, name);
+}
+
+void ExportHelperVrml::exportBox(const Vec3d<double>& position, const Vec4d<double>& rotation,
+                                 const Vec3d<double>& size, String name)
+{
+    ExportObjectsVisitorVrml(*stream, getSettings(), *this).exportBox(position, rotation, size, name);
+}
+
 void ExportHelperVrml::start()
 {
     *stream << "#VRML V2.0 utf8\n\nGroup {\n\tchildren [\n";

@@ -1,8 +1,8 @@
 #include "export/ExportObjects.h"
 
 #include "export/ExportFile.h"
-#include "export/ExportHelperDxf.h"
-#include "export/ExportHelperIges.h"
+#include "export/ExportFormats.h"
+#include "export/ExportHelper.h"
 #include "model/AllocMain.h"
 #include "model/AppInterface.h"
 #include "model/Exporters.h"
@@ -14,29 +14,6 @@
 
 namespace Yx {
 namespace {
-
-using Extension = ExportExtension* (ExternalExporter::*)() const;
-
-struct Format {
-    const char* id;
-    Extension extension;
-};
-
-constexpr Format Formats[] = {
-    {"dxf", &ExternalExporter::getDxfExporter},
-    {"iges", &ExternalExporter::getIgesExporter},
-    {"vrml", &ExternalExporter::getVrmlExporter},
-};
-
-std::unique_ptr<ExportHelper> makeHelper(const String& formatId, std::ostream& stream,
-                                         const ExportObjectsSettings& settings)
-{
-    if (formatId == "dxf")
-        return std::make_unique<ExportHelperDxf>(stream, settings);
-    if (formatId == "iges")
-        return std::make_unique<ExportHelperIges>(stream, settings);
-    return std::make_unique<ExportHelperVrml>(stream, settings);
-}
 
 /// What draws the object: the object itself when it is a scene node, else its aspect, which is made for it here.
 SmartPtr<Object> drawingNodeOf(Object& object)
@@ -50,9 +27,9 @@ SmartPtr<Object> drawingNodeOf(Object& object)
 
 bool ExportObjects::exportData(const SelectionList& objects, const String& path, const String& formatId)
 {
-    const auto format = std::ranges::find_if(Formats, [&](const Format& entry) { return formatId == entry.id; });
+    const ExportFormat* format = findExportFormat(formatId.utf8(), ExportKind::Objects);
     try {
-        if (format == std::end(Formats))
+        if (!format)
             throw ExportError("Objects cannot be exported as \"" + formatId.utf8() + "\".");
         const auto context = Models::theContext();
         if (!context)
@@ -60,14 +37,14 @@ bool ExportObjects::exportData(const SelectionList& objects, const String& path,
         std::vector<ExportExtension*> extensions;
         const auto exporters = context->getObjectExporters();
         for (const auto& exporter : exporters) {
-            if (ExportExtension* extension = std::invoke(format->extension, *exporter))
+            if (ExportExtension* extension = std::invoke(format->libraryExtension, *exporter))
                 extensions.push_back(extension);
         }
 
         ExportFile file(path.path());
         ExportObjectsSettings settings = m_settings;
         settings.targetPath = path;
-        const auto helper = makeHelper(formatId, file.stream(), settings);
+        const auto helper = format->objectWriter(file.stream(), settings);
         const AllocMain lock;
         const Mat4d<double> toGlobal = context->root()->getDTrafoOut().value_or(Mat4d<double>());
         helper->start();

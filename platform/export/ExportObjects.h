@@ -12,8 +12,8 @@ class ExportObjects {
 public:
     explicit ExportObjects(ExportObjectsSettings settings) : m_settings(std::move(settings)) {}
 
-    /// Formats "dxf", "iges" and "vrml". False, with a message to the user, when the file could not be written; the
-    /// file that was there stays as it was then.
+    /// The object formats of `exportFormats()`. False, with a message to the user, when the file could not be written;
+    /// the file that was there stays as it was then.
     bool exportData(const SelectionList& objects, const String& path, const String& formatId);
 
 private:

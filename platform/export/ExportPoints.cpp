@@ -1,7 +1,9 @@
 #include "export/ExportPoints.h"
 
 #include "export/ExportFile.h"
+#include "export/ExportFormats.h"
 #include "model/AppInterface.h"
+#include "points/HeightTint.h"
 #include "points/PlyFile.h"
 #include "points/PointSource.h"
 #include "points/scan/PtReference.h"
@@ -16,16 +18,44 @@
 namespace Yx {
 namespace {
 
+/// How much of an export is done, told to the application whenever another hundredth is; the export stops with
+/// PointWorkCancelled when the user asks to cancel it. Any thread.
+class ExportProgress {
+public:
+    ExportProgress(String task, double total) : m_task(std::move(task)), m_total(std::max(total, 1.0)) {}
+
+    /// `amount` counts in the units of the total.
+    void advance(double amount) const
+    {
+        const std::scoped_lock lock(m_lock);
+        m_done += amount;
+        const auto hundredths = int(std::min(m_done / m_total, 1.0) * 100);
+        if (hundredths != m_told) {
+            m_told = hundredths;
+            theApp()->showProgress(m_task, hundredths / 100.0);
+        }
+        if (theApp()->isCancelRequested())
+            throw PointWorkCancelled();
+    }
+
+private:
+    const String m_task;
+    const double m_total;
+    mutable std::mutex m_lock;
+    mutable double m_done = 0;
+    mutable int m_told = -1;
+};
+
 /// A scan as it stands in the model now: the cells that a reference names, without the points that have been deleted
 /// or that lie outside the distances asked for.
 class PlacedScan : public ScanSource {
 public:
-    using Deleted = std::function<bool(size_t cell, const Vec3f& position)>;
+    using Deleted = PlacedCloud::Deleted;
 
     PlacedScan(std::shared_ptr<const ScanSource> scan, const Mat4d<double>& pose, const Rect& referenced,
-               std::pair<double, double> range, Deleted deleted)
+               std::pair<double, double> range, Deleted deleted, const ExportProgress& progress)
         : ScanSource(withPose(scan->header(), pose)), m_scan(std::move(scan)), m_referenced(referenced), m_range(range),
-          m_deleted(std::move(deleted))
+          m_deleted(std::move(deleted)), m_progress(progress)
     {}
 
     void read(const Sink& sink) const override
@@ -35,14 +65,17 @@ public:
                 return isReferenced(firstCell + i) && isWithinRange(cells[i]) && !isDeleted(firstCell + i, cells[i]);
             };
             const auto all = std::views::iota(size_t(0), cells.size());
-            if (std::ranges::all_of(all, isKept))
-                return sink(firstCell, cells);
-            std::vector<ScanPt> kept(cells.begin(), cells.end());
-            for (const size_t i : all) {
-                if (!isKept(i))
-                    kept[i] = {};
+            if (std::ranges::all_of(all, isKept)) {
+                sink(firstCell, cells);
+            } else {
+                std::vector<ScanPt> kept(cells.begin(), cells.end());
+                for (const size_t i : all) {
+                    if (!isKept(i))
+                        kept[i] = {};
+                }
+                sink(firstCell, kept);
             }
-            sink(firstCell, kept);
+            m_progress.advance(double(cells.size()));
         });
     }
 
@@ -79,20 +112,19 @@ private:
     Rect m_referenced;
     std::pair<double, double> m_range;
     Deleted m_deleted;
+    const ExportProgress& m_progress;
 };
 
-/// An unordered cloud, which has no grid: the points of its file, less what `origin` takes off them.
-struct PlacedCloud {
-    std::filesystem::path file;
-    Vec3d<double> origin;
-    Mat4d<double> pose;
-    PlacedScan::Deleted deleted;
-};
-
-/// "x y z r g b" a line, in the order in which the points are read; each batch is written whole.
+/// "x y z r g b" a line, in the order in which the points are read; each batch is written whole. The colour columns
+/// are left out when no scan has colours; a cloud without them, beside scans that have them, is given the tint of
+/// its heights that the views draw it in.
 class XyzWriter {
 public:
-    explicit XyzWriter(ExportFile& file) : m_file(file) {}
+    XyzWriter(ExportFile& file, const ExportedScans& scans) : m_file(file), m_progress(scans.advance)
+    {
+        m_withColors = !scans.grids.empty() ||
+                       std::ranges::any_of(scans.clouds, [](const PlacedCloud& cloud) { return cloud.hasColor(); });
+    }
 
     void write(const ScanSource& scan)
     {
@@ -110,23 +142,47 @@ public:
 
     void write(const PlacedCloud& cloud)
     {
-        PlySource(cloud.file).read([&](std::span<const SourcePoint> batch, double) {
+        const PlySource source(cloud.file);
+        const bool hasColor = source.hasColor();
+        const auto [low, high] = m_withColors && !hasColor ? heightsOf(source) : std::pair(0.0, 0.0);
+        source.read([&](std::span<const SourcePoint> batch, double) {
             fmt::memory_buffer lines;
             for (const SourcePoint& point : batch) {
                 const Vec3d<double> local = point.position - cloud.origin;
-                const bool isFinite = std::isfinite(local.x) && std::isfinite(local.y) && std::isfinite(local.z);
-                if (isFinite && !(cloud.deleted && cloud.deleted(PtDataScan::NoPoint, Vec3f(local))))
-                    addLine(lines, cloud.pose.transformPoint(local), point.color);
+                if (local.isFinite() && !(cloud.deleted && cloud.deleted(PtDataScan::NoPoint, Vec3f(local)))) {
+                    const Rgb8 color = hasColor ? point.color : tintForHeight(point.position.z, low, high);
+                    addLine(lines, cloud.pose.transformPoint(local), color);
+                }
             }
             flush(lines);
+            if (m_progress)
+                m_progress(double(batch.size()));
         });
     }
 
 private:
-    static void addLine(fmt::memory_buffer& lines, const Vec3d<double>& p, const Rgb8& color)
+    /// The lowest and highest point of a cloud, between which the views spread their tint.
+    static std::pair<double, double> heightsOf(const PointSource& source)
     {
-        fmt::format_to(fmt::appender(lines), "{:.4f} {:.4f} {:.4f} {} {} {}\n", p.x, p.y, p.z, color.r, color.g,
-                       color.b);
+        std::mutex lock;
+        double low = std::numeric_limits<double>::infinity(), high = -low;
+        source.read([&](std::span<const SourcePoint> batch, double) {
+            const std::scoped_lock locked(lock);
+            for (const SourcePoint& point : batch) {
+                if (point.position.isFinite())
+                    low = std::min(low, point.position.z), high = std::max(high, point.position.z);
+            }
+        });
+        return {low, high};
+    }
+
+    void addLine(fmt::memory_buffer& lines, const Vec3d<double>& p, const Rgb8& color) const
+    {
+        if (m_withColors)
+            fmt::format_to(fmt::appender(lines), "{:.4f} {:.4f} {:.4f} {} {} {}\n", p.x, p.y, p.z, color.r, color.g,
+                           color.b);
+        else
+            fmt::format_to(fmt::appender(lines), "{:.4f} {:.4f} {:.4f}\n", p.x, p.y, p.z);
     }
 
     /// Sources may hand on their batches on several threads at once. A failed write ends the reading.
@@ -138,62 +194,103 @@ private:
     }
 
     ExportFile& m_file;
+    const std::function<void(double)>& m_progress;
+    bool m_withColors = true;
     std::mutex m_lock;
 };
 
+/// The points of a cloud, as its file says; an estimate for the progress.
+double pointCountOf(const PlacedCloud& cloud)
+{
+    return double(PlySource(cloud.file).vertexCount());
+}
+
 } // namespace
+
+bool PlacedCloud::hasColor() const
+{
+    return PlySource(file).hasColor();
+}
+
+void writeXyz(ExportFile& file, const ExportedScans& scans)
+{
+    XyzWriter writer(file, scans);
+    for (const auto& scan : scans.grids)
+        writer.write(*scan);
+    for (const auto& cloud : scans.clouds)
+        writer.write(cloud);
+}
+
+void writePtxFile(ExportFile& file, const ExportedScans& scans)
+{
+    writePtx(file.stream(), scans.grids);
+}
 
 bool ExportPoints::exportData(const String& path, String formatId, bool, std::shared_ptr<IOMessages::IOResult> failure,
                               std::shared_ptr<IOMessages::IOResult>)
 {
+    const auto tell = [&](const std::string& message) {
+        if (failure)
+            failure->message = message;
+        theApp()->informUser(message);
+    };
     try {
-        if (formatId != "ptx" && formatId != "xyz_ascii")
+        const ExportFormat* format = findExportFormat(formatId.utf8(), ExportKind::Scans);
+        if (!format)
             throw ExportError("Scans cannot be exported as \"" + formatId.utf8() + "\".");
-        ScanSources scans;
-        std::vector<PlacedCloud> clouds;
+        struct Grid {
+            std::shared_ptr<const ScanSource> source;
+            Mat4d<double> pose;
+            Rect referenced;
+            PlacedCloud::Deleted deleted;
+        };
+        std::vector<Grid> grids;
+        ExportedScans scans;
         for (const auto& object : m_references) {
             const auto* reference = dynamicCast<PtReference>(object.get());
             const auto points = reference ? reference->getPointSet() : nullptr;
             const auto scan = points ? points->getContainer() : nullptr;
             if (scan && points->getSource())
-                scans.push_back(std::make_shared<PlacedScan>(points->getSource(), scan->calcTrafoTo(nullptr),
-                                                             reference->getSelectionData()->getRect(), m_settings.range,
-                                                             scan->getDeletedSourcePoints()));
+                grids.push_back({points->getSource(), scan->calcTrafoTo(nullptr),
+                                 reference->getSelectionData()->getRect(), scan->getDeletedSourcePoints()});
             else if (scan && scan->isPointCloud())
-                clouds.push_back({scan->get(scan->SourceFile).path(), scan->get(scan->SourceOrigin),
-                                  scan->calcTrafoTo(nullptr), scan->getDeletedSourcePoints()});
+                scans.clouds.push_back({scan->get(scan->SourceFile).path(), scan->get(scan->SourceOrigin),
+                                        scan->calcTrafoTo(nullptr), scan->getDeletedSourcePoints()});
         }
-        // A PTX file holds grids only.
-        if (formatId == "ptx" && !clouds.empty()) {
-            if (scans.empty())
-                throw ExportError(
-                    "A PTX file holds gridded scans only, and the view shows unordered point clouds alone.");
-            theApp()->informUser("A PTX file holds gridded scans only, so the unordered point clouds are left out.");
-            clouds.clear();
+        std::string label = format->extensions.front().substr(1);
+        std::ranges::transform(label, label.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+        label = "A " + label + " file";
+        if (format->gridsOnly && !scans.clouds.empty()) {
+            if (grids.empty())
+                throw ExportError(label +
+                                  " holds gridded scans only, and the view shows unordered point clouds alone.");
+            theApp()->informUser(label + " holds gridded scans only, so the unordered point clouds are left out.");
+            scans.clouds.clear();
         }
-        if (scans.empty() && clouds.empty())
+        if (grids.empty() && scans.clouds.empty())
             throw ExportError("None of the scans has points to export.");
 
+        double total = 0;
+        for (const Grid& grid : grids)
+            total += double(grid.source->header().numCells());
+        for (const PlacedCloud& cloud : scans.clouds)
+            total += pointCountOf(cloud);
+        const ExportProgress progress(m_settings.actionName, total);
+        for (Grid& grid : grids)
+            scans.grids.push_back(std::make_shared<PlacedScan>(grid.source, grid.pose, grid.referenced,
+                                                               m_settings.range, std::move(grid.deleted), progress));
+        scans.advance = [&progress](double amount) { progress.advance(amount); };
+
         ExportFile file(path.path());
-        if (formatId == "ptx") {
-            writePtx(file.stream(), scans);
-        } else {
-            XyzWriter writer(file);
-            for (const auto& scan : scans)
-                writer.write(*scan);
-            for (const auto& cloud : clouds)
-                writer.write(cloud);
-        }
+        format->scanWriter(file, scans);
         file.finish();
         return true;
     } catch (const ExportError& error) {
-        if (failure)
-            failure->message = error.what();
-        theApp()->informUser(error.what());
+        tell(error.what());
     } catch (const PointDataError& error) {
-        if (failure)
-            failure->message = error.what();
-        theApp()->informUser(error.what());
+        tell(error.what());
+    } catch (const PointWorkCancelled&) {
+        // The user asked for it; the file that was there stays.
     } catch (const std::bad_alloc&) {
         theApp()->informUser("There is not enough memory to export " + path + ".");
     }

@@ -88,6 +88,26 @@ protected:
         return found.substr(0, found.find('\n'));
     }
 
+    /// The ids of the visible windows whose names match, one a line.
+    std::string windowsNamed(const std::string& name)
+    {
+        return xdotool({"search", "--onlyvisible", "--name", name}, false);
+    }
+
+    void focus(const std::string& windows) { xdotool({"windowfocus", windows.substr(0, windows.find('\n'))}); }
+
+    /// Chooses File > Export Objects or Export Scans, and gives the dialog a name, with the type left as it is.
+    void exportAs(const char* menuKey, const std::filesystem::path& file)
+    {
+        focus(windowsNamed(" - Yx3d$"));
+        xdotool({"key", "alt+f"});
+        xdotool({"key", menuKey});
+        ASSERT_TRUE(eventually([&] { return !windowsNamed("^Export$").empty(); })) << host->err();
+        focus(windowsNamed("^Export$"));
+        xdotool({"type", file.string()});
+        xdotool({"key", "Return"});
+    }
+
     /// Leaves out what is thinner than twice the rim and a pixel, such as the compass.
     Patch find(const std::function<bool(int r, int g, int b)>& isWanted, int rim = 4,
                Rect within = {0, 0, ScreenSize.x, ScreenSize.y}) const
@@ -194,6 +214,36 @@ TEST_F(HostWindow, IsDraggedZoomedClickedResizedAndClosed)
     EXPECT_EQ(host->wait(), 0) << host->err();
 }
 
+TEST_F(HostWindow, AnExportIsWrittenInTheFormatThatItsNameSays)
+{
+    ASSERT_TRUE(eventually([&] { return green().area > 2000; })) << host->err();
+    // The list of types begins with VRML, and is left there: the typed extension decides.
+    exportAs("e", m_folder / "typed.dxf");
+    ASSERT_TRUE(eventually([&] { return readFile(m_folder / "typed.dxf").has_value(); })) << host->err();
+    EXPECT_THAT(*readFile(m_folder / "typed.dxf"), testing::StartsWith("  0\nSECTION\n"));
+
+    // A name without an extension gets the chosen type's.
+    exportAs("e", m_folder / "plain");
+    ASSERT_TRUE(eventually([&] { return readFile(m_folder / "plain.wrl").has_value(); })) << host->err();
+    EXPECT_THAT(*readFile(m_folder / "plain.wrl"), testing::StartsWith("#VRML V2.0 utf8\n"));
+
+    // Any other extension is refused with a message, and the dialog asks again.
+    exportAs("e", m_folder / "notes.txt");
+    ASSERT_TRUE(eventually([&] { return !windowsNamed("^Yx3d$").empty(); }));
+    focus(windowsNamed("^Yx3d$"));
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(eventually([&] { return !windowsNamed("^Export$").empty(); }));
+    focus(windowsNamed("^Export$"));
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(eventually([&] { return windowsNamed("^Export$").empty(); }));
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "notes.txt"));
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "notes.txt.wrl"));
+
+    focus(windowsNamed(" - Yx3d$"));
+    xdotool({"key", "ctrl+q"});
+    EXPECT_EQ(host->wait(), 0) << host->err();
+}
+
 /// The program with the balls, where no file may grow beyond half a kilobyte, as on a disk that is almost full.
 class HostWindowWithSmallFiles : public HostWindow {
 protected:
@@ -205,14 +255,6 @@ protected:
                 "trap '' XFSZ; ulimit -f 1; MESA_SHADER_CACHE_DISABLE=1 YX3D_LOG=1 exec '" HOST_PROGRAM "' " + file +
                     " --size 480x360 --look 0,-10,0,0,0,0"};
     }
-
-    /// The ids of the visible windows whose names match, one a line.
-    std::string windowsNamed(const std::string& name)
-    {
-        return xdotool({"search", "--onlyvisible", "--name", name}, false);
-    }
-
-    void focus(const std::string& windows) { xdotool({"windowfocus", windows.substr(0, windows.find('\n'))}); }
 };
 
 TEST_F(HostWindowWithSmallFiles, AnExportThatFailsSaysWhyAndKeepsTheFileBeforeIt)

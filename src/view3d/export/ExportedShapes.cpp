@@ -45,8 +45,10 @@ bool isPrimitiveOfNoSize(const Yx::Object& object)
     return facets && facets->soundFaces().empty();
 }
 
-bool exportPrimitive(Yx::Object& object, const Mat4d<double>& m, Yx::ExportHelper& helper)
+bool exportPrimitive(Yx::Object& object, const Mat4d<double>* transform, Yx::ExportHelper& helper,
+                     const Vec4d<double>& unplacedBoxRotation)
 {
+    const Mat4d<double> m = transform ? *transform : Mat4d<double>();
     const String name = object.getName();
     if (isPrimitiveOfNoSize(object))
         return true;
@@ -60,8 +62,9 @@ bool exportPrimitive(Yx::Object& object, const Mat4d<double>& m, Yx::ExportHelpe
         helper.exportCone(m.transformPoint(Point(cone->getPosition())), m.transformDirection(Point(cone->getAxis())),
                           cone->getRadius(), cone->getLength(), name);
     } else if (const auto* box = dynamicCast<_3Box2>(&object)) {
-        Vec4d<double> rotation;
-        matrixToAxisAngle(m, rotation);
+        Vec4d<double> rotation = unplacedBoxRotation;
+        if (transform)
+            matrixToAxisAngle(*transform, rotation);
         helper.exportBox(m.getTranslation(), rotation, Point(box->getSize()), name);
     } else {
         return false;

@@ -58,7 +58,7 @@ bool _3DXFExporter::exportData(Yx::Object* object, const Mat4d<double>* transfor
     if (!object || !exportHelper)
         return true;
     const Mat4d<double> m = transform ? *transform : Mat4d<double>();
-    if (exportPrimitive(*object, m, *exportHelper))
+    if (exportPrimitive(*object, transform, *exportHelper))
         return true;
     if (const auto* mesh = dynamicCast<_3Mesh>(object);
         mesh && exportHelper->getFormat() == Yx::ExportHelper::LibrariesWriteMeshes)

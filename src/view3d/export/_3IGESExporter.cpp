@@ -34,7 +34,7 @@ bool _3IGESExporter::exportData(Yx::Object* object, const Mat4d<double>* transfo
     if (!object || !exportHelper)
         return true;
     const Mat4d<double> m = transform ? *transform : Mat4d<double>();
-    if (exportPrimitive(*object, m, *exportHelper))
+    if (exportPrimitive(*object, transform, *exportHelper))
         return true;
     if (const auto* mesh = dynamicCast<_3Mesh>(object))
         exportMesh(*mesh, m, *exportHelper);

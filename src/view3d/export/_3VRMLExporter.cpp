@@ -4,7 +4,6 @@
 #include "export/Tessellation.h"
 #include "export/VrmlShapeWriter.h"
 #include "storage/Image.h"
-#include "view3d/export/AxisAngle.h"
 #include "view3d/export/ExportedShapes.h"
 #include "view3d/export/MeshFaces.h"
 #include "view3d/export/_3ExportHelper.h"
@@ -12,10 +11,6 @@
 #include "view3d/material/_3Material.h"
 #include "view3d/mesh/_3Mesh.h"
 #include "view3d/scene/_3GeoContainer.h"
-#include "view3d/shapes/_3Box.h"
-#include "view3d/shapes/_3Cone.h"
-#include "view3d/shapes/_3Pipe.h"
-#include "view3d/shapes/_3Sphere.h"
 
 #include <filesystem>
 #include <optional>
@@ -214,37 +209,10 @@ bool _3VRMLExporter::exportData(Yx::Object* object, const Mat4d<double>* transfo
     auto* vrml = dynamic_cast<Yx::ExportHelperVrml*>(exportHelper);
     if (!object || !vrml)
         return false;
+    // Without a transform a box has no turn at all, not even about an axis.
+    if (exportPrimitive(*object, transform, *vrml, {0, 0, 0, 0}))
+        return false;
     const Mat4d<double> m = transform ? *transform : Mat4d<double>();
-    const String name = object->getName();
-    if (isPrimitiveOfNoSize(*object))
-        return false;
-
-    if (const auto* sphere = dynamicCast<_3Sphere>(object)) {
-        primitiveWriterOf(*vrml).exportSphere(m.transformPoint(Point(sphere->getPosition())), sphere->getRadius(),
-                                              name);
-        return false;
-    }
-    if (const auto* pipe = dynamicCast<_3Pipe>(object)) {
-        primitiveWriterOf(*vrml).exportPipe(m.transformPoint(Point(pipe->getPosition())),
-                                            m.transformDirection(Point(pipe->getAxis())), pipe->getRadius(),
-                                            pipe->getLength(), name);
-        return false;
-    }
-    if (const auto* cone = dynamicCast<_3Cone>(object)) {
-        exportCone(m.transformPoint(Point(cone->getPosition())), m.transformDirection(Point(cone->getAxis())),
-                   cone->getRadius(), cone->getLength(), name, vrml);
-        return false;
-    }
-    if (const auto* box = dynamicCast<_3Box2>(object)) {
-        Point translation;
-        Vec4d<double> rotation(0, 0, 0, 0);
-        if (transform) {
-            translation = transform->getTranslation();
-            matrixToAxisAngle(*transform, rotation);
-        }
-        exportBox(translation, rotation, Point(box->getSize()), name, vrml);
-        return false;
-    }
 
     const auto* mesh = dynamicCast<_3Mesh>(object);
     const _3GeoContainer* container = mesh ? mesh->getGeoContainer() : nullptr;

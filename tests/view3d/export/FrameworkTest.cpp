@@ -20,6 +20,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <mutex>
 #include <sys/resource.h>
 
 namespace Yx3d {
@@ -43,10 +44,19 @@ struct ExportingApp : Yx::AppInterface {
     }
     void exportDone(const String& path) override { done.push_back(path); }
     void informUser(const String& text) override { heard.push_back(text); }
+    void showProgress(const String& task, double fraction) override
+    {
+        const std::scoped_lock lock(progressLock);
+        progress.emplace_back(task, fraction);
+    }
+    bool isCancelRequested() const override { return cancelling; }
 
     String target, format;
     int answer = 0, objectQueries = 0, pointQueries = 0;
     std::vector<String> done, heard;
+    std::mutex progressLock;
+    std::vector<std::pair<String, double>> progress;
+    std::atomic<bool> cancelling = false;
 };
 
 /// Writes past `bytes` into any file fail while it lives, as they do on a full disk, though with a reason of their own.
@@ -490,6 +500,57 @@ TEST_F(ExportView, AnUnorderedCloudGoesIntoAnXyzFileButNotIntoAPtxFile)
     EXPECT_FALSE(std::filesystem::exists(folder / "cloud.ptx"));
     EXPECT_THAT(user().heard,
                 ElementsAre("A PTX file holds gridded scans only, and the view shows unordered point clouds alone."));
+    EXPECT_EQ(user().done.size(), 1u);
+}
+
+TEST_F(ExportView, AnXyzFileHasTheColourColumnsOfItsClouds)
+{
+    const std::string header = "ply\nformat ascii 1.0\nelement vertex 2\nproperty double x\nproperty double y\n"
+                               "property double z\n";
+    const auto grey = folder.write("grey.ply", header + "end_header\n10 0 300\n10 0 301\n");
+    Yx::importPly(*context, grey);
+    Yx::SyncAll();
+    view.lookAt({5, -20, 300}, {5, 0, 300});
+    user().target = String::fromPath(folder / "grey.xyz"), user().format = "xyz_ascii";
+    ASSERT_TRUE(_3ExportHelper::exportPoints(&view.scene()));
+    auto lines = linesOf(contentsOf(folder / "grey.xyz"));
+    std::ranges::sort(lines);
+    EXPECT_THAT(lines, ElementsAre("10.0000 0.0000 300.0000", "10.0000 0.0000 301.0000"));
+
+    // Beside a cloud with colours, one without them has the tint that the views give it: from the slate blue of its
+    // lowest point to the clay of its highest.
+    const auto red = folder.write("red.ply", header + "property uchar red\nproperty uchar green\n"
+                                                      "property uchar blue\nend_header\n0 0 300 255 0 0\n"
+                                                      "0 0 301 255 0 0\n");
+    Yx::importPly(*context, red);
+    Yx::SyncAll();
+    user().target = String::fromPath(folder / "both.xyz");
+    ASSERT_TRUE(_3ExportHelper::exportPoints(&view.scene()));
+    lines = linesOf(contentsOf(folder / "both.xyz"));
+    std::ranges::sort(lines);
+    EXPECT_THAT(lines, ElementsAre("0.0000 0.0000 300.0000 255 0 0", "0.0000 0.0000 301.0000 255 0 0",
+                                   "10.0000 0.0000 300.0000 84 116 160", "10.0000 0.0000 301.0000 222 150 112"));
+}
+
+TEST_F(ExportView, AScanExportShowsItsProgressAndCanBeCancelled)
+{
+    writePtx(folder / "site.ptx", Yx::scanSampleSite({.points = 100'000, .stations = 2}));
+    Yx::importPtx(*context, folder / "site.ptx", {.octree = Yx::OctreeKind::None});
+    Yx::SyncAll();
+    user().format = "xyz_ascii", user().target = String::fromPath(folder / "site.xyz");
+    ASSERT_TRUE(_3ExportHelper::exportPoints(&view.scene()));
+    const auto& progress = user().progress;
+    ASSERT_GT(progress.size(), 2u);
+    EXPECT_TRUE(std::ranges::all_of(progress, [](const auto& step) { return step.first == "Export Scans"; }));
+    EXPECT_TRUE(std::ranges::is_sorted(progress, {}, &std::pair<String, double>::second));
+    EXPECT_EQ(progress.back().second, 1.0);
+
+    // Cancelled, it leaves the file that was there and says nothing more.
+    const auto old = folder.write("old.xyz", "old\n");
+    user().target = String::fromPath(old), user().cancelling = true;
+    EXPECT_FALSE(_3ExportHelper::exportPoints(&view.scene()));
+    EXPECT_EQ(contentsOf(old), "old\n");
+    EXPECT_TRUE(user().heard.empty());
     EXPECT_EQ(user().done.size(), 1u);
 }
 

@@ -154,6 +154,10 @@ TEST_F(Vrml, PrimitivesOfNoSizeAreLeftOut)
     }
     EXPECT_TRUE(
         contains(write(pipeAt({0, 0, 0}, {0, 1, 0}, 0.5, 2)), "\t\t\t\tgeometry Cylinder { radius 0.5 height 2 }"));
+    // The formats leave out the same pipes: those thinner or shorter than their resolution, half of 1e-5.
+    EXPECT_TRUE(write(pipeAt({0, 0, 0}, {0, 1, 0}, 4e-6, 2)).empty());
+    EXPECT_TRUE(write(pipeAt({0, 0, 0}, {0, 1, 0}, 1, 4e-6)).empty());
+    EXPECT_FALSE(write(pipeAt({0, 0, 0}, {0, 1, 0}, 5e-6, 2)).empty());
 }
 
 TEST_F(Vrml, ATexturedMeshWritesItsPictureBesideTheFile)
