@@ -3,6 +3,8 @@
 #include "base/Log.h"
 
 #include <cstdlib>
+#include <mutex>
+#include <set>
 
 namespace Yx {
 
@@ -25,6 +27,17 @@ std::shared_ptr<ChunkedOctree> openIfSound(const fs::path& path, const std::stri
         log(LogLevel::Warning, String(error.what()) + " It is built again.");
         return nullptr;
     }
+}
+
+/// Once a folder in each process: a build finds the abandoned files of earlier processes, and that of every other
+/// octree would list the folder again, which grows by one file with each of them.
+void removeAbandonedTemporariesOnce(const fs::path& folder)
+{
+    static std::mutex mutex;
+    static std::set<fs::path> cleared;
+    const std::scoped_lock lock(mutex);
+    if (cleared.insert(folder).second)
+        BinaryFile::removeAbandonedTemporaries(folder);
 }
 
 } // namespace
@@ -68,7 +81,7 @@ std::shared_ptr<ChunkedOctree> openOctree(const PointSource& source, const Octre
     fs::create_directories(path.parent_path(), error);
     if (error)
         throw PointDataError("Cannot create \"" + path.parent_path().string() + "\": " + error.message() + ".");
-    BinaryFile::removeAbandonedTemporaries(path.parent_path());
+    removeAbandonedTemporariesOnce(path.parent_path());
     buildOctreeFile(source, path, options);
     return ChunkedOctree::open(path);
 }

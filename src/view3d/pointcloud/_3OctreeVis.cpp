@@ -48,11 +48,12 @@ void _3OctreeVis::init(CreateType type, const Yx::AttrContainer* source)
 void _3OctreeVis::setViewObject(SmartPtr<Yx::Object> object)
 {
     const Yx::AllocMain lock;
+    bool changed = false;
     if (m_viewObject) {
         for (const auto& scan : m_viewObject->collect<PtSetObject>())
-            removeScan(scan);
+            changed |= forgetScan(scan);
     }
-    if (m_dataBaseList.clear())
+    if (m_dataBaseList.clear() || changed)
         onDataBaseListChanged();
     m_viewObject = std::move(object);
     if (!m_viewObject)
@@ -71,19 +72,29 @@ void _3OctreeVis::addScansBelow(Yx::Object& top)
 {
     for (const auto& folder : top.collect<Yx::PtSetFolder>())
         folder->attr(MessageAttr).addObserver(this, Yx::Priority::Early);
+    const Yx::AllocMain lock;
+    bool changed = false;
     for (const auto& scan : top.collect<PtSetObject>())
-        addOrUpdateScan(scan);
+        changed |= followScan(scan);
+    // Once for all of them: telling the view takes as long as the list is.
+    if (changed)
+        onDataBaseListChanged();
 }
 
 void _3OctreeVis::addOrUpdateScan(PtSetObject* scan)
 {
     const Yx::AllocMain lock;
+    if (followScan(scan))
+        onDataBaseListChanged();
+}
+
+bool _3OctreeVis::followScan(PtSetObject* scan)
+{
     if (!scan || scan->isLeaving())
-        return;
+        return false;
     for (const Yx::Token token : ScanTokens)
         scan->getAttr(token)->addObserver(this, Yx::Priority::Early);
-    if (m_dataBaseList.setDataBaseOf(*scan, chooseDataBase(*scan)))
-        onDataBaseListChanged();
+    return m_dataBaseList.setDataBaseOf(*scan, chooseDataBase(*scan));
 }
 
 SmartPtr<_3OctreeVis::DataBase> _3OctreeVis::chooseDataBase(const PtSetObject& scan) const
@@ -97,15 +108,20 @@ SmartPtr<_3OctreeVis::DataBase> _3OctreeVis::chooseDataBase(const PtSetObject& s
 
 void _3OctreeVis::removeScan(PtSetObject* scan)
 {
-    if (!scan)
-        return;
     const Yx::AllocMain lock;
+    if (forgetScan(scan))
+        onDataBaseListChanged();
+}
+
+bool _3OctreeVis::forgetScan(PtSetObject* scan)
+{
+    if (!scan)
+        return false;
     if (m_dataBaseList.getDataBaseOf(*scan)) {
         for (const Yx::Token token : ScanTokens)
             scan->getAttr(token)->rmObserver(this);
     }
-    if (m_dataBaseList.removeScan(*scan))
-        onDataBaseListChanged();
+    return m_dataBaseList.removeScan(*scan);
 }
 
 bool _3OctreeVis::containedInProjectPointCloud(const PtSetObject* scan)

@@ -64,6 +64,10 @@ private:
     // Following the model, under the model lock: _3OctreeVis.cpp
     void onModelMessage(Yx::Object& sender, Yx::Message message);
     void addScansBelow(Yx::Object& top);
+    /// Observes the scan and lists its database; true when the list changed, which the caller announces.
+    bool followScan(Yx::PtSetObject* scan);
+    /// Stops observing the scan and drops its database; true when the list changed, which the caller announces.
+    bool forgetScan(Yx::PtSetObject* scan);
     SmartPtr<DataBase> chooseDataBase(const Yx::PtSetObject& scan) const;
     void onDataBaseListChanged();
     void announceDataBases(OglViewer& viewer) const;

@@ -38,11 +38,13 @@ ExecReturn openMaterialDialog(_3Object& node, const Yx::Notification& change)
     return ExecReturn::Ignored;
 }
 
-/// True for an aspect that no view shows itself, and for the geometry node inside such an aspect.
+/// True for an aspect that no view shows itself, and for the geometry node inside such an aspect. A view's copy is
+/// never one, even where it stands outside every scene, as a scanner's symbol does: it would tell all the other copies.
 bool isPrototypeOf(const _3Object& node, const Yx::Object& object)
 {
     const auto* aspect = dynamicCast<_3Object>(object.get3dAspect());
-    return aspect && !aspect->isIn3Tree() && (aspect == &node || aspect->getChild(0) == &node);
+    return aspect && aspect->isInMainTree() && !aspect->isIn3Tree() &&
+           (aspect == &node || aspect->getChild(0) == &node);
 }
 
 } // namespace

@@ -58,7 +58,8 @@ SmartPtr<Yx::ScanPointOctDataBase> projectCloudAt(const _3Object& node)
     return repository ? repository->getSpatialDB() : nullptr;
 }
 
-std::vector<CellBox> denseCells(const Yx::ScanPointOctDataBase& database, Yx::Object* clipObject, bool withStrays)
+std::vector<CellBox> denseCells(const Yx::ScanPointOctDataBase& database, Yx::OctVisibilityFilter* filter,
+                                bool withStrays)
 {
     Yx::CollectBoundingBoxVisitor2 collector;
     collector.run(*database.getChunkedOctree());
@@ -66,12 +67,10 @@ std::vector<CellBox> denseCells(const Yx::ScanPointOctDataBase& database, Yx::Ob
         return {};
     const auto threshold = uint64_t(double(collector.totalPoints / collector.cells.size()) * ShareOfMeanCount);
 
-    Yx::AllocMain lock;
-    const bool clipping = Yx::theApp()->get(Yx::AppInterface::GlobalClipping);
-    const auto filter = Yx::createMultipleOrientedClippingBoxVisFilter(clipObject, clipping);
-    if (filter)
+    if (filter) {
+        const Yx::AllocMain lock;
         filter->setTrafoToLocal(database.getTrafoToGlobal().inverted());
-    lock.release();
+    }
 
     std::vector<CellBox> boxes;
     for (const Yx::OctreeCell& cell : collector.cells) {
@@ -188,9 +187,19 @@ Yx::Box SceneBoundingBoxVisitor::getOctreeBoundingBox(Yx::ScanPointOctDataBase& 
     const Mat4d<double> matrix = placeDataBase(database, frame(), m_startMatrix);
     CellBox total;
     for (const CellBox& box :
-         database.isPC2() ? denseCells(database, m_clipObject, withStrays) : denseLeaves(*root, withStrays))
+         database.isPC2() ? denseCells(database, clippingFilter(), withStrays) : denseLeaves(*root, withStrays))
         total.add(box.transform(matrix));
     return Yx::Box(total);
+}
+
+Yx::OctVisibilityFilter* SceneBoundingBoxVisitor::clippingFilter() const
+{
+    if (!m_clippingFilter) {
+        const Yx::AllocMain lock;
+        const bool clipping = Yx::theApp()->get(Yx::AppInterface::GlobalClipping);
+        m_clippingFilter = Yx::createMultipleOrientedClippingBoxVisFilter(m_clipObject, clipping);
+    }
+    return m_clippingFilter->get();
 }
 
 ScansBoundingBoxVisitor::ScansBoundingBoxVisitor(bool skipSpecialFolders, const Yx::Object* root,

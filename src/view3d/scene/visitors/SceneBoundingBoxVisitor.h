@@ -1,6 +1,9 @@
 #pragma once
 
+#include "points/legacy/OctVisibilityFilter.h"
 #include "view3d/scene/visitors/BoundingBoxVisitor.h"
+
+#include <optional>
 
 namespace Yx {
 class AllocMain;
@@ -37,8 +40,11 @@ protected:
 
 private:
     Yx::Box measure(const _3Object& node) const;
+    /// Null without clipping. Gathered once a walk, not once an octree: the boxes can be anywhere in the model.
+    Yx::OctVisibilityFilter* clippingFilter() const;
 
     SmartPtr<Yx::Object> m_clipObject;
+    mutable std::optional<SmartPtr<Yx::OctVisibilityFilter>> m_clippingFilter;
     bool m_skipSpecialFolders;
     bool m_octreeBoxFound = false; ///< The model's one cloud holds the points of all scans.
 };

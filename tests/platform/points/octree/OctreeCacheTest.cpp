@@ -96,6 +96,26 @@ TEST_F(OctreeCache, DamageInThePointsBehindSolidLeavesIsMendedToo)
     EXPECT_NO_THROW(readAll());
 }
 
+TEST_F(OctreeCache, FilesOfDeadBuildsGoWithTheFirstBuildInTheFolder)
+{
+    const auto abandon = [&](const char* name) {
+        const fs::path file = folder / "yx3d" / name;
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << "left by a build whose process died";
+        return file;
+    };
+    const fs::path first = abandon("0123456789abcdef-points.octree.Xk3pQ0.partial");
+    open();
+    EXPECT_FALSE(fs::exists(first));
+
+    // The folder is not listed again for each octree that this process builds.
+    const fs::path second = abandon("fedcba9876543210-points.octree.Jw7mR2.partial");
+    writeCloud(10);
+    open();
+    EXPECT_TRUE(wasBuilt);
+    EXPECT_TRUE(fs::exists(second));
+}
+
 TEST_F(OctreeCache, ACancelledBuildLeavesNothing)
 {
     for (double limit : {0.0, 0.3, 0.7, 0.999}) {
