@@ -39,6 +39,9 @@ public:
     virtual void enableCancelFit(SmartPtr<Object> /*marker*/) {}
     /// The same, for a fit whose marker stays where it is.
     virtual void enableCancelFit() {}
+    /// The option that tells a fit's dialog that the model had no unsaved change before the fit, and that its
+    /// "Cancel" takes back all that the fit added; the model then counts as unchanged again, unless more came since.
+    static constexpr std::string_view UnchangedBeforeFit = "unchangedBeforeFit";
     /// Puts the window where new dialogs go.
     virtual void positionDialog() {}
     /// Left, top, right and bottom on the screen; nothing while there is no window.

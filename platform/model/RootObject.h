@@ -87,9 +87,15 @@ public:
     bool removeException(size_t index);
     void clearExceptions();
 
-    void markModified() override { m_modified = true; }
+    void markModified() override
+    {
+        m_modified = true;
+        ++m_modifications;
+    }
     bool isModified() const { return m_modified; }
     void setModified(bool modified) { m_modified = modified; }
+    /// Grows with every change, saved or not: a caller that takes a change back can tell whether others came since.
+    uint64_t getModificationCount() const { return m_modifications; }
 
     /// The current selection of scan points and the formula that made it; null for none. Defined with the point
     /// selections.
@@ -112,6 +118,7 @@ private:
     size_t m_reportedExceptions = 0;
     std::atomic<int> m_exceptionScopes = 0;
     std::atomic<bool> m_modified = false;
+    std::atomic<uint64_t> m_modifications = 0;
 };
 
 /// Holds back the exceptions that a root collects, and reports them when the outermost scope ends.

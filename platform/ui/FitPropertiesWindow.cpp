@@ -1,6 +1,8 @@
 #include "ui/FitPropertiesWindow.h"
 
 #include "model/AllocMain.h"
+#include "model/Models.h"
+#include "model/RootObject.h"
 #include "model/Shapes.h"
 #include "ui/Controls.h"
 
@@ -104,15 +106,28 @@ void FitPropertiesWindow::enableCancelFit()
     enableCancelFit(nullptr);
 }
 
+void FitPropertiesWindow::setOption(std::string_view name, bool on)
+{
+    if (name != UnchangedBeforeFit)
+        return DlgWindow::setOption(name, on);
+    const AllocMain lock;
+    const auto root = Models::theRoot();
+    m_changesOfFit = on && root ? std::optional(root->getModificationCount()) : std::nullopt;
+}
+
 void FitPropertiesWindow::onCancel()
 {
     if (m_cancelFit) {
         // The new fit is taken back: its object leaves the model, and the marker that led to it.
         const AllocMain lock;
+        const auto root = Models::theRoot();
+        const bool onlyTheFitChanged = root && m_changesOfFit == root->getModificationCount();
         const auto fit = getObject();
         for (const SmartPtr<Object>& gone : {fit ? SmartPtr<Object>(fit->getParent()) : nullptr, m_marker})
             if (gone && gone->getParent())
                 gone->getParent()->rmChild(gone.get());
+        if (onlyTheFitChanged)
+            root->setModified(false);
         m_cancelFit = false;
     }
     DlgWindow::onCancel();

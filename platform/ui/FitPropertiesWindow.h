@@ -17,6 +17,7 @@ public:
     void getValues() override;
     void onCancel() override;
 
+    void setOption(std::string_view name, bool on) override;
     void enableCancelFit(SmartPtr<Object> marker) override;
     void enableCancelFit() override;
     void positionDialog() override;
@@ -38,6 +39,8 @@ private:
     QLabel* m_text = nullptr;
     bool m_cancelFit = false;
     SmartPtr<Object> m_marker;
+    /// The model's count of changes when it had none but the fit's, if it was so.
+    std::optional<uint64_t> m_changesOfFit;
 };
 
 #define YX_FIT_WINDOW(Name, Caption)                                                                                   \

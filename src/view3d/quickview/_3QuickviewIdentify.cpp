@@ -29,6 +29,13 @@ bool isUiThread()
     return MainThreadIdContainer::isMainThread();
 }
 
+bool isModelChanged()
+{
+    const Yx::AllocMain lock;
+    const auto root = Yx::Models::theRoot();
+    return root && root->isModified();
+}
+
 bool isShown(const SmartPtr<Yx::DlgBase>& dialog)
 {
     const auto shown = Yx::DlgBase::getDlgList();
@@ -273,6 +280,7 @@ bool QuickviewIdentifyObjectsHandler::createObjectMarker(const SmartPtr<Yx::PtSe
     Yx::AllocMain lock;
     if (!scan)
         return false;
+    m_changedBeforeFit = isModelChanged();
     const Yx::HandleExceptions exceptions(scan->findRoot());
     SmartPtr<Yx::ObjectMarker> marker;
     {
@@ -305,6 +313,7 @@ bool QuickviewIdentifyObjectsHandler::create3dObject(Yx::BaseViewer* viewer, Vec
     const Vec3d<double> picked = depth->getSelectedPointInGlobalCS();
     const Vec3d<double> direction = depth->getSelectedDirInGlobalCS();
     depth->endUsage();
+    m_changedBeforeFit = isModelChanged();
 
     const auto object = fit3dObject(picked, direction, viewer);
     if (!object)
@@ -374,6 +383,9 @@ void QuickviewIdentifyObjectsHandler::openDialog(const SmartPtr<Yx::PtSetObject>
                 dialog->enableCancelFit(marker);
             else
                 dialog->enableCancelFit();
+            // A marker that stays in the model after "Cancel" is a change of its own.
+            const bool cancelTakesAllBack = fit.cancelsMarker || !marker || !marker->getParent();
+            dialog->setOption(Yx::DlgBase::UnchangedBeforeFit, !m_changedBeforeFit && cancelTakesAllBack);
             m_dialog = dialog;
             const Yx::ReleaseAllocMain released(lock);
             dialog->showWindow();

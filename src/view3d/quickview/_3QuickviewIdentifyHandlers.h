@@ -136,6 +136,8 @@ private:
     std::set<SmartPtr<Yx::PtSetObject>> m_scans;
     unsigned m_saveMode = AutoSave;
     SmartPtr<AutoSaveTimer> m_autoSave;
+    /// Whether the model had unsaved changes before the latest identification.
+    bool m_changedBeforeFit = false;
 };
 
 /// White-balances a scan from a click on something white: an ellipse of cells in a view of the scan, a small sphere

@@ -298,8 +298,9 @@ Yx::ExecReturn _3SkySphere::changedNotify(const Yx::Notification& change)
     {
         Yx::AllocMain lock;
         const bool fromApp = isA<Yx::AppInterface>(change.container);
-        const bool fromScan = change.container && change.container == getCorrespondingYXObject().get() &&
-                              change.message == Yx::Message::ChildrenAdded;
+        const bool fromScan =
+            change.container && change.container == getCorrespondingYXObject().get() &&
+            (change.message == Yx::Message::ChildrenAdded || change.message == Yx::Message::ChildrenRemoved);
         if ((fromApp || fromScan) && lock.isHeldFurtherUp() && findViewer())
             return Yx::deferToModelThread(change, *this);
         lock.release();
@@ -313,8 +314,12 @@ Yx::ExecReturn _3SkySphere::changedNotify(const Yx::Notification& change)
             return Yx::ExecReturn::Done;
         }
         if (fromScan) {
-            if (SmartPtr<Yx::Object> shown = getCorrespondingYXObject())
-                mirrorNewChildren(*shown);
+            if (SmartPtr<Yx::Object> shown = getCorrespondingYXObject()) {
+                if (change.message == Yx::Message::ChildrenAdded)
+                    mirrorNewChildren(*shown);
+                else
+                    dropNodesOfFormerChildren(*shown);
+            }
             return Yx::ExecReturn::Done;
         }
         if (change.container == this && change.message == Yx::Message::Leaving)
@@ -382,6 +387,45 @@ Yx::ObjectList _3SkySphere::findUnmirroredChildren(const Yx::Object& shown) cons
     Yx::ObjectList children = shown.getChildren();
     std::erase_if(children, [this](const auto& child) { return lookupMatchToChildRef(child) != NoMatch; });
     return children;
+}
+
+void _3SkySphere::dropNodesOfFormerChildren(Yx::Object& shown)
+{
+    const auto view = viewOfScene();
+    if (!view)
+        return;
+    if (!AllocScene::mayLock(view)) {
+        Yx::postToModelThread([self = SmartPtr<_3SkySphere>(this), scan = SmartPtr<Yx::Object>(&shown)] {
+            self->dropNodesOfFormerChildren(*scan);
+        });
+        return;
+    }
+    if (findNodesOfFormerChildren(shown).empty())
+        return;
+    // With the model lock, no object can come back between the look and the removal.
+    const AllocScene sceneLock(view, AllocScene::getWriteContext());
+    for (const auto& node : findNodesOfFormerChildren(shown))
+        node->remove();
+}
+
+_3ObjectList _3SkySphere::findNodesOfFormerChildren(const Yx::Object& shown) const
+{
+    const auto isBelowShown = [&](const Yx::Object& object) {
+        for (const Yx::Object* parent = object.getParent(); parent; parent = parent->getParent())
+            if (parent == &shown)
+                return true;
+        return false;
+    };
+    const Yx::AllocMain lock;
+    _3ObjectList stale;
+    for (const auto& child : getChildren()) {
+        // The spinner mirrors nothing.
+        const auto node = dynamicCast<_3Object>(child);
+        const auto mirrored = node ? node->getCorrespondingYXObject() : nullptr;
+        if (mirrored && !mirrored->isIn3Tree() && !isBelowShown(*mirrored))
+            stale.push_back(node);
+    }
+    return stale;
 }
 
 } // namespace Yx3d

@@ -134,6 +134,9 @@ private:
     void mirrorNewChildren(Yx::Object& scan);
     /// The scan's children that have no node below this one yet; none while the node shares its data with others.
     Yx::ObjectList findUnmirroredChildren(const Yx::Object& scan) const;
+    /// Removes the nodes of the objects that have left the scan.
+    void dropNodesOfFormerChildren(Yx::Object& scan);
+    _3ObjectList findNodesOfFormerChildren(const Yx::Object& scan) const;
     SmartPtr<Yx::Image> paintSelection(const Yx::SelectionEntry& selection, const Rect& rect, Vec2i size) const;
 
     /// Each made on the render thread, with a copy of the deleter.

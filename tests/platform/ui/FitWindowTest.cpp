@@ -89,6 +89,25 @@ TEST_F(FitWindow, CancellingANewFitTakesItsObjectAndMarkerBack)
     EXPECT_FALSE(marker->getParent());
 }
 
+TEST_F(FitWindow, CancellingTheFitOfAnUnchangedModelLeavesItUnchangedUnlessMoreChangedSince)
+{
+    struct Case {
+        bool unchangedBefore, changeMeanwhile, modifiedAfter;
+    };
+    for (const Case& step : {Case{true, false, false}, Case{true, true, true}, Case{false, false, true}}) {
+        model->root()->addChildren({sphere, marker});
+        model->setModified(false);
+        const auto dialog = open("DlgSphereFitProperties");
+        dialog->enableCancelFit(marker);
+        dialog->setOption(DlgBase::UnchangedBeforeFit, step.unchangedBefore);
+        if (step.changeMeanwhile)
+            sphere->set(Sphere::Radius, 0.2);
+        dialog->onCancel();
+        EXPECT_FALSE(sphere->getParent());
+        EXPECT_EQ(model->isModified(), step.modifiedAfter) << step.unchangedBefore << " " << step.changeMeanwhile;
+    }
+}
+
 TEST_F(FitWindow, ASlabShowsItsThicknessAnExtendedPlaneItsOutlineAndTheirCancelLeavesTheMarkerAsAsked)
 {
     const auto slab = make<Slab>();

@@ -12,6 +12,7 @@ namespace {
 struct Opened {
     std::string dialog, fitClass;
     bool cancelsFit = false, cancelsMarker = false;
+    std::optional<bool> unchangedBeforeFit;
 };
 std::vector<Opened>& opened()
 {
@@ -40,6 +41,11 @@ public:
         opened().back().cancelsMarker = marker != nullptr;
     }
     void enableCancelFit() override { opened().back().cancelsFit = true; }
+    void setOption(std::string_view name, bool on) override
+    {
+        if (name == UnchangedBeforeFit)
+            opened().back().unchangedBeforeFit = on;
+    }
 
     /// As a window might that is busy.
     static inline bool refusesToClose = false;
@@ -113,6 +119,35 @@ TEST_F(FitDialogs, TheFitOfASlabComesFirstThenOfAnExtendedPlaneAPlaneAPointAndAS
     tool->openDialog(nullptr, object, marker);
     EXPECT_EQ(opened().size(), 5u);
     EXPECT_EQ(lines.size(), 6u);
+}
+
+TEST_F(FitDialogs, TellTheirCancelWhetherItLeavesTheModelAsItWasBeforeTheFit)
+{
+    app->set(Yx::AppInterface::AutoSaveMarkings, true);
+    app->set(Yx::AppInterface::IdentifiedObjectType, String("Point"));
+    const auto scan = importRoom();
+    auto tool = make<QuickviewIdentifyObjectsHandler>();
+    const Vec2i straightAhead{180, 60};
+
+    model->setModified(false);
+    ASSERT_TRUE(tool->createObjectMarker(scan, straightAhead));
+    ASSERT_EQ(opened().size(), 1u);
+    EXPECT_EQ(opened().back().unchangedBeforeFit, true);
+    // Now the model has the first point.
+    ASSERT_TRUE(tool->createObjectMarker(scan, straightAhead + Vec2i(10, 0)));
+    EXPECT_EQ(opened().back().unchangedBeforeFit, false);
+
+    // The marker of a plane stays when its fit is taken back, unless the marker is not in the model.
+    tool = make<QuickviewIdentifyObjectsHandler>();
+    const auto wall = make<Yx::Plane>();
+    wall->addChild(make<Yx::PlaneFit>());
+    model->addChild(wall);
+    const auto marker = make<Yx::ObjectMarker>();
+    tool->openDialog(nullptr, wall, marker);
+    EXPECT_EQ(opened().back().unchangedBeforeFit, true);
+    model->addChild(marker);
+    tool->openDialog(nullptr, wall, marker);
+    EXPECT_EQ(opened().back().unchangedBeforeFit, false);
 }
 
 TEST_F(FitDialogs, ADialogThatDoesNotCloseStaysTheToolsAndNoSecondOpens)

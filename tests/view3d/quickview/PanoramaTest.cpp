@@ -241,6 +241,24 @@ TEST_F(Panorama, MirrorsNewObjectsOfTheScanAndStandsForItInTheScene)
     EXPECT_THAT(recorder.names, testing::IsSupersetOf({scan->getName(), String("Ball")}));
 }
 
+TEST_F(Panorama, DropsTheNodeOfAnObjectThatLeavesTheScan)
+{
+    const auto scan = importRoom();
+    openQuickView(*scan);
+    const auto ball = make<Yx::Sphere>(), kept = make<Yx::Sphere>();
+    add(ball, scan.get());
+    add(kept, scan.get());
+    Yx::SyncAll();
+    scan->rmChild(ball.get());
+    Yx::SyncAll();
+    const Yx::AllocMain lock;
+    EXPECT_EQ(sphere->lookupMatchToChildRef(ball), _3Object::NoMatch);
+    EXPECT_NE(sphere->lookupMatchToChildRef(kept), _3Object::NoMatch);
+    EXPECT_TRUE(std::ranges::any_of(sphere->getChildren(), [&](const auto& child) {
+        return child == sphere->getSpinner();
+    })) << "the spinner stays";
+}
+
 TEST_F(Panorama, BuildsNoNodeForAnObjectThatLeftTheScanWhileItWaitedForTheView)
 {
     const auto scan = importRoom();
