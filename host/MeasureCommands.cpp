@@ -22,7 +22,10 @@ void toggleMeasuring(ModelView& view, bool betweenObjects)
     if (measuringOf(view, betweenObjects))
         return view.installDefaultHandler();
     view.makeActive();
-    view.setEventHandler(make<MeasureObject3dHandler>(MeasureObject3dHandler::TypeCode, &view, betweenObjects));
+    // A tool on top of the view's way of moving, which Escape gives back.
+    const auto measuring = make<MeasureObject3dHandler>(MeasureObject3dHandler::TypeCode, &view, betweenObjects);
+    measuring->setTemporary(true);
+    view.setEventHandler(measuring);
 }
 
 ViewCommand commands[] = {

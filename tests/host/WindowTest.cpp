@@ -584,6 +584,23 @@ TEST_F(HostMeasuring, ReturnWithoutAMeasurementRingsTheBell)
     // The tool has marked the model changed, so quitting would ask whether to save it; the fixture ends the program.
 }
 
+TEST_F(HostMeasuring, EscapeEndsTheToolAndGivesTheMouseBackToTheView)
+{
+    ASSERT_TRUE(eventually([&] { return green().area > 2000 && red().area > 2000; })) << host->err();
+    xdotool({"windowfocus", std::to_string(std::stol(xdotool({"search", "--onlyvisible", "--name", "balls"})))});
+    const Vec2i center = green().center;
+    moveMouse(center + Vec2i(0, -100));
+    xdotool({"key", "Escape"});
+
+    // As in the first test, half the view's width is half an orbit, which brings the red ball to the left.
+    moveMouse(center + Vec2i(-120, -100));
+    xdotool({"mousedown", "1"});
+    for (int x = -100; x <= 120; x += 20)
+        moveMouse(center + Vec2i(x, -100));
+    xdotool({"mouseup", "1"});
+    EXPECT_TRUE(eventually([&] { return red().area > 1000 && red().center.x < green().center.x - 80; })) << host->err();
+}
+
 /// The same, with the identification tool in the quick view, which marks points.
 class HostQuickViewIdentify : public HostQuickView {
 protected:

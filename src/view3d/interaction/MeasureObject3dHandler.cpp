@@ -356,6 +356,12 @@ bool MeasureObject3dHandler::OnKeyUp(unsigned key)
     const auto view = getOglViewer();
     if (!acceptKeyEvents() || !view || !view->getNavigationCtrl())
         return false;
+    // As in every other tool, Escape ends it; what has been measured stays, as when the tool ends otherwise.
+    if (key == Key::Escape) {
+        resetMeasurement();
+        leave();
+        return true;
+    }
     if (const unsigned bit = motionBitOf(key); bit && !isNoMove())
         m_motionKeys &= ~bit;
     if (!m_motionKeys)

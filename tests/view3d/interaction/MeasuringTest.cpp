@@ -212,6 +212,22 @@ TEST_F(Measuring, KeysStepBackCloseAndBeepWhereTheyCannot)
     EXPECT_TRUE(made[0]->isFinished());
 }
 
+TEST_F(Measuring, EscapeLeavesTheToolAndKeepsWhatWasMeasured)
+{
+    const auto regular = view.host->getEventHandler();
+    auto measuring = make<MeasureObject3dHandler>(MeasureObject3dHandler::TypeCode, view.host, false);
+    measuring->setTemporary(true);
+    view.host->setEventHandler(measuring);
+    click(at(0, 0));
+    click(at(2, 0));
+    tap(Key::Escape);
+    EXPECT_EQ(view.host->getEventHandler(), regular) << "the view has its own handler back";
+    const auto made = measurements();
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_TRUE(made[0]->isFinished());
+    EXPECT_EQ(listener->beeps, 0);
+}
+
 TEST_F(Measuring, ANearerObjectWinsOverTheScanPoint)
 {
     const auto measuring = start();
