@@ -18,6 +18,9 @@ std::unique_ptr<ExportHelper> writerOf(std::ostream& stream, const ExportObjects
     return std::make_unique<Helper>(stream, settings);
 }
 
+/// VRML has +y up: the model's (x, y, z) is the file's (x, z, -y).
+const Mat4d<double> ZUpToYUp(std::array<double, 16>{1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1});
+
 std::string lowerCase(std::string text)
 {
     std::ranges::transform(text, text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
@@ -47,7 +50,8 @@ std::span<const ExportFormat> exportFormats()
          .name = "VRML File",
          .extensions = {".wrl"},
          .objectWriter = writerOf<ExportHelperVrml>,
-         .libraryExtension = &ExternalExporter::getVrmlExporter},
+         .libraryExtension = &ExternalExporter::getVrmlExporter,
+         .toFileAxes = ZUpToYUp},
         {.id = "dxf",
          .kind = ExportKind::Objects,
          .name = "DXF File",

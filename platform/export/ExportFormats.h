@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Mat4d.h"
 #include "model/ExportSettings.h"
 
 #include <filesystem>
@@ -37,6 +38,9 @@ struct ExportFormat {
                                                   const ExportObjectsSettings& settings) = nullptr;
     /// Objects: where a library's exporter for this format is found, for what only the library knows how to write.
     ExportExtension* (ExternalExporter::*libraryExtension)() const = nullptr;
+    /// Objects: from the model's coordinates, +z up, to the file's, for a format whose readers take another axis as
+    /// up. The identity where the file keeps the model's.
+    Mat4d<double> toFileAxes;
 
     /// Scans: writes the scans into the file.
     void (*scanWriter)(ExportFile& file, const ExportedScans& scans) = nullptr;

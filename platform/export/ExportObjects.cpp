@@ -46,7 +46,7 @@ bool ExportObjects::exportData(const SelectionList& objects, const String& path,
         settings.targetPath = path;
         const auto helper = format->objectWriter(file.stream(), settings);
         const AllocMain lock;
-        const Mat4d<double> toGlobal = context->root()->getDTrafoOut().value_or(Mat4d<double>());
+        const Mat4d<double> toFile = context->root()->getDTrafoOut().value_or(Mat4d<double>()) * format->toFileAxes;
         helper->start();
         for (const auto& object : objects) {
             const auto node = object ? drawingNodeOf(*object) : nullptr;
@@ -56,12 +56,12 @@ bool ExportObjects::exportData(const SelectionList& objects, const String& path,
                 for (ExportExtension* extension : extensions)
                     extension->exportData(part, &matrix, helper.get());
             };
-            write(node, toGlobal);
+            write(node, toFile);
             // An aspect may be made of parts, such as the shape below the transform that places a pipe, whose
             // dimensions are given in the aspect's frame. A scene node has children only where the caller has put
             // them below the node that places them.
             const Mat4d<double> below =
-                node == object ? node->getDTrafoOut().value_or(Mat4d<double>()) * toGlobal : toGlobal;
+                node == object ? node->getDTrafoOut().value_or(Mat4d<double>()) * toFile : toFile;
             for (const auto& part : node->getChildren())
                 write(part, below);
         }

@@ -7,7 +7,8 @@ namespace Yx {
 
 /// Writes objects of the current model into a file, through the exporters that the model's libraries have added.
 /// The objects are parentless, placed within the model's root frame (adjustToKeepGlobalCoord); the file gets global
-/// coordinates, the root's transformation included. Call it on any thread, with or without the model lock.
+/// coordinates, the root's transformation included, along the axes that its format's readers take (a VRML file has
+/// +y up). Call it on any thread, with or without the model lock.
 class ExportObjects {
 public:
     explicit ExportObjects(ExportObjectsSettings settings) : m_settings(std::move(settings)) {}

@@ -224,16 +224,18 @@ TEST_F(ExportView, SceneNodesInTheModelKeepTheirPlaceAndAreLeftAsTheyWere)
     upright->addChild(uprightPipe);
     add(upright);
 
+    // The file has VRML's +y up: the model's (x, y, z) is its (x, z, -y), a quarter turn about x.
     exportObjects(folder / "nodes.wrl", "vrml");
     const auto lines = linesOf(contentsOf(folder / "nodes.wrl"));
-    EXPECT_TRUE(std::ranges::find(lines, "\t\ttranslation 1 0 3") != lines.end());
+    EXPECT_TRUE(std::ranges::find(lines, "\t\ttranslation 1 3 0") != lines.end());
     const auto box = std::ranges::find(lines, "\t\ttranslation 2 0 0");
     ASSERT_TRUE(box != lines.end()) << contentsOf(folder / "nodes.wrl");
     std::istringstream rotation(box[1].substr(std::string("\t\trotation ").size()));
     Vec4d<double> axisAngle;
     rotation >> axisAngle.x >> axisAngle.y >> axisAngle.z >> axisAngle.w;
-    EXPECT_LT((axisAngle.xyz() - Point(0, 0, 1)).length(), 1e-6);
-    EXPECT_NEAR(axisAngle.w, std::numbers::pi / 2, 1e-6);
+    // A quarter turn about z, then the quarter turn back about x: a third of a turn about (-1, 1, 1).
+    EXPECT_LT((axisAngle.xyz() - Point(-1, 1, 1) / std::sqrt(3.0)).length(), 1e-6);
+    EXPECT_NEAR(axisAngle.w, 2 * std::numbers::pi / 3, 1e-6);
     EXPECT_EQ(cone->getPosition(), Vec3f(1, 0, 0));
 
     const auto pipe = std::ranges::find(lines, "\t\ttranslation 5 0 0");
@@ -241,8 +243,8 @@ TEST_F(ExportView, SceneNodesInTheModelKeepTheirPlaceAndAreLeftAsTheyWere)
     EXPECT_EQ(pipe[3], "\t\t\tShape {");
     std::istringstream turn(pipe[1].substr(std::string("\t\trotation ").size()));
     turn >> axisAngle.x >> axisAngle.y >> axisAngle.z >> axisAngle.w;
-    EXPECT_LT((axisAngle.xyz() - Point(1, 0, 0)).length(), 1e-6);
-    EXPECT_NEAR(axisAngle.w, std::numbers::pi / 2, 1e-6);
+    // Drawn along the model's z, which is the file's y, the axis of VRML's cylinders.
+    EXPECT_NEAR(axisAngle.w, 0, 1e-6);
     Yx::SyncAll();
     EXPECT_EQ(upright->getTrafoOut(), uprightPlace);
     EXPECT_EQ(uprightPipe->getAxis(), Vec3f(1, 0, 0));

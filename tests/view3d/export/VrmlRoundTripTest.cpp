@@ -93,15 +93,16 @@ TEST_F(VrmlRoundTrip, WhatIsImportedComesBackTheSame)
             text.append(block, read);
         if (const int status = pclose(pipe); WEXITSTATUS(status) != 77) {
             EXPECT_EQ(WEXITSTATUS(status), 0);
-            // The quad was imported as two triangles, the line strip as two lines.
+            // The quad was imported as two triangles, the line strip as two lines. The reader places the shapes
+            // where the file that was imported had them, +y up.
             EXPECT_THAT(linesOf(text), IsSupersetOf({"actor 3 1", "colors 255 0 0, 0 255 0, 0 0 255", "actor 4 2",
-                                                     "actor 3 2", "actor 2 2"}))
+                                                     "actor 3 2", "actor 2 2", "bounds 0 3 0 3 0 0"}))
                 << text;
         }
     }
 
-    // The file has the scene's z-up coordinates, so it is read back without turning.
-    app->meshImport().set(Settings::Orientation, Settings::ZUp);
+    // Read back as every VRML file is, +y up, the export comes back in its place.
+    ASSERT_EQ(app->meshImport().get(Settings::Orientation), Settings::YUp);
     const auto second = Yx::DataManager::the().importFile(folder / "out" / "site.wrl");
     ASSERT_EQ(second.result, Result::Ok);
     const auto before = verticesBelow(*first.object), after = verticesBelow(*second.object);

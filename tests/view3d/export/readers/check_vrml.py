@@ -1,5 +1,6 @@
 """Reads a VRML97 file with VTK, without a display, and prints 'actor POINTS CELLS' for each actor that has
-geometry, followed by 'colors R G B, ...' (bytes) when the actor shows colours of its own. Exits with 77 where VTK is
+geometry, followed by 'colors R G B, ...' (bytes) when the actor shows colours of its own, and at the end 'bounds XMIN
+XMAX YMIN YMAX ZMIN ZMAX' of all the actors as the reader places them, to three places. Exits with 77 where VTK is
 missing."""
 import sys
 
@@ -29,3 +30,5 @@ for _ in range(actors.GetNumberOfItems()):
     if mapper.GetScalarVisibility() and isinstance(table, vtk.vtkLookupTable):
         colors = [table.GetTableValue(i)[:3] for i in range(table.GetNumberOfTableValues())]
         print("colors", ", ".join(" ".join(str(round(c * 255)) for c in color) for color in colors))
+bounds = renderer.ComputeVisiblePropBounds()
+print("bounds", " ".join(f"{round(value, 3) + 0:g}" for value in bounds))
