@@ -21,35 +21,38 @@ QString number(double value)
     return QString::number(value, 'f', 4);
 }
 
+QString numbers(const Vec3d<double>& v)
+{
+    return QString("%1, %2, %3").arg(number(v.x), number(v.y), number(v.z));
+}
+
+/// In the project's coordinates, as the log and the measurements give them: a fit below a scan is stored in the
+/// scan's own frame.
 QString figuresOf(const Object& object)
 {
+    const Object* parent = object.getParent();
+    const Mat4d<double> toProject = parent ? parent->calcTrafoTo(nullptr) : Mat4d<double>();
     const auto position = [&] {
-        const Vec3d<double> p = object.get(Object2d::Position);
-        return QString("Position: %1, %2, %3").arg(number(p.x), number(p.y), number(p.z));
+        return "Position: " + numbers(toProject.transformPoint(object.get(Object2d::Position)));
+    };
+    const auto direction = [&](const char* name, const Vec3d<double>& local) {
+        return QString("\n%1: ").arg(name) + numbers(toProject.transformDirection(local).normalized());
     };
     if (const auto* sphere = dynamicCast<Sphere>(&object))
         return position() + "\nRadius: " + number(sphere->get(Sphere::Radius));
-    if (const auto* pipe = dynamicCast<Pipe>(&object)) {
-        const Vec3d<double> axis = pipe->get(Pipe::Axis);
-        return position() + QString("\nAxis: %1, %2, %3").arg(number(axis.x), number(axis.y), number(axis.z)) +
-               "\nRadius: " + number(pipe->get(Pipe::Radius)) + "\nLength: " + number(pipe->get(Pipe::Length));
-    }
-    if (const auto* slab = dynamicCast<Slab>(&object)) {
-        const Vec3d<double> normal = slab->get(Slab::Normal);
-        return position() + QString("\nNormal: %1, %2, %3").arg(number(normal.x), number(normal.y), number(normal.z)) +
+    if (const auto* pipe = dynamicCast<Pipe>(&object))
+        return position() + direction("Axis", pipe->get(Pipe::Axis)) + "\nRadius: " + number(pipe->get(Pipe::Radius)) +
+               "\nLength: " + number(pipe->get(Pipe::Length));
+    if (const auto* slab = dynamicCast<Slab>(&object))
+        return position() + direction("Normal", slab->get(Slab::Normal)) +
                "\nThickness: " + number(slab->get(Slab::Thickness));
-    }
-    if (const auto* plane = dynamicCast<PlaneEx>(&object)) {
-        const Vec3d<double> normal = plane->get(PlaneEx::Normal);
-        return position() + QString("\nNormal: %1, %2, %3").arg(number(normal.x), number(normal.y), number(normal.z)) +
+    if (const auto* plane = dynamicCast<PlaneEx>(&object))
+        return position() + direction("Normal", plane->get(PlaneEx::Normal)) +
                QString("\nOutline: %1 corners\nHoles: %2")
                    .arg(plane->get(PlaneEx::Outline).size())
                    .arg(plane->get(PlaneEx::Holes).size());
-    }
-    if (const auto* plane = dynamicCast<Plane>(&object)) {
-        const Vec3d<double> normal = plane->get(Plane::Normal);
-        return position() + QString("\nNormal: %1, %2, %3").arg(number(normal.x), number(normal.y), number(normal.z));
-    }
+    if (const auto* plane = dynamicCast<Plane>(&object))
+        return position() + direction("Normal", plane->get(Plane::Normal));
     return dynamicCast<Object2d>(&object) ? position() : QString();
 }
 

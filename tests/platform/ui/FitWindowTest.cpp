@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 
+#include <numbers>
+
 #include <gmock/gmock.h>
 
 namespace Yx {
@@ -87,6 +89,32 @@ TEST_F(FitWindow, CancellingANewFitTakesItsObjectAndMarkerBack)
     dialog->onCancel();
     EXPECT_FALSE(sphere->getParent());
     EXPECT_FALSE(marker->getParent());
+}
+
+TEST_F(FitWindow, GivesTheFiguresOfAFitBelowAScanInTheProjectsCoordinates)
+{
+    // A station 10 along x, turned a quarter to the left: its x axis is the project's y axis.
+    const auto station = make<Transform>();
+    station->setDTrafoOut(Mat4d<double>::rotation({0, 0, 1}, std::numbers::pi / 2) *
+                          Mat4d<double>::translation({10, 0, 0}));
+    model->root()->addChild(station);
+    const auto wall = make<Plane>();
+    wall->set(Plane::Position, {2, 0, 1});
+    wall->set(Plane::Normal, {1, 0, 0});
+    const auto wallFit = make<ObjectFit>();
+    wall->addChild(wallFit);
+    station->addChildren({wall, sphere});
+
+    const auto dialog = open("DlgSphereFitProperties");
+    EXPECT_THAT(dialog->getText().toStdString(), testing::HasSubstr("Position: 8.0000, 1.0000, 3.0000"));
+    dialog->destroyWindow();
+    const auto planeDialog = dynamicCast<FitPropertiesWindow>(DlgBase::create("DlgPlaneFitProperties"));
+    ASSERT_TRUE(planeDialog);
+    planeDialog->setObject(wallFit);
+    planeDialog->showWindow();
+    EXPECT_THAT(planeDialog->getText().toStdString(),
+                testing::HasSubstr("Position: 10.0000, 2.0000, 1.0000\nNormal: 0.0000, 1.0000, 0.0000"));
+    planeDialog->destroyWindow();
 }
 
 TEST_F(FitWindow, CancellingTheFitOfAnUnchangedModelLeavesItUnchangedUnlessMoreChangedSince)
