@@ -231,7 +231,9 @@ Result ModelStorage::run(Result (*operation)(const ModelFileInfo&), const std::f
     const auto model = Models::theContext();
     const CurrentModelScope keepCurrent(model);
     const Result result = model ? guarded([&] { return operation({file, m_loadTexturesAtOnce}); }) : Result::Missing;
-    const String reason = result == Result::CannotWrite ? takeWriteFailure() : "";
+    std::string reason = result == Result::CannotWrite ? takeWriteFailure() : "";
+    if (const std::string refusal = StgFile::takeFailure(); reason.empty() && result != Result::Ok)
+        reason = refusal;
     m_message = result == Result::Ok ? String() : Exception(result, String::fromPath(file), reason).what();
     return result;
 }

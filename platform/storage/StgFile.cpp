@@ -1,10 +1,14 @@
 #include "storage/StgFile.h"
 
 #include "storage/Files.h"
+#include "storage/InflateBound.h"
 
 #include <zip.h>
 
+#include <limits>
 #include <memory>
+#include <set>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -18,6 +22,13 @@ using Source = Owned<zip_source_t, zip_source_free>;
 
 /// The fastest: the higher levels take several times as long over a mesh and save a tenth.
 constexpr zip_uint32_t CompressionLevel = 1;
+
+thread_local std::string t_failure;
+
+std::string entryNamed(const String& name)
+{
+    return "The entry \"" + name.utf8() + "\"";
+}
 
 /// Entries that share their packed bytes would let a small file unpack to any size.
 bool entriesFitInto(zip_t* archive, uint64_t bytes)
@@ -41,15 +52,16 @@ Result openArchive(const fs::path& file, Archive& archive)
     return archive ? Result::Ok : error == ZIP_ER_OPEN ? Result::CannotOpen : Result::WrongFormat;
 }
 
-/// Grows with the bytes that really come, whatever size the directory claims. False on an error.
-bool readToEnd(auto read, auto* from, std::string& contents)
+/// Grows with the bytes that really come, whatever size the directory claims, and stops once there are more than
+/// `most`. False on an error.
+bool readToEnd(auto read, auto* from, std::string& contents, uint64_t most = std::numeric_limits<uint64_t>::max())
 {
     contents.clear();
     char chunk[1 << 16];
     zip_int64_t count = 0;
-    while ((count = read(from, chunk, sizeof chunk)) > 0)
+    while (contents.size() <= most && (count = read(from, chunk, sizeof chunk)) > 0)
         contents.append(chunk, size_t(count));
-    return count == 0;
+    return count == 0 || contents.size() > most;
 }
 
 Result unpack(zip_t* archive, zip_uint64_t index, std::string& contents)
@@ -59,21 +71,29 @@ Result unpack(zip_t* archive, zip_uint64_t index, std::string& contents)
     if (zip_stat_index(archive, index, 0, &entry) != 0 ||
         (entry.comp_method != ZIP_CM_STORE && entry.comp_method != ZIP_CM_DEFLATE))
         return Result::WrongFormat;
+    if (!InflateBound::allows(entry.comp_size, entry.size)) {
+        t_failure = InflateBound::refusal(entryNamed(entry.name), entry.comp_size, entry.size);
+        return Result::OutOfRange;
+    }
+    // The size is bounded now, and an entry that brings more than it says is damaged.
+    contents.reserve(entry.size);
     const Owned<zip_file_t, zip_fclose> stream(zip_fopen_index(archive, index, 0));
-    const bool whole = stream && readToEnd(zip_fread, stream.get(), contents) && contents.size() == entry.size;
+    const bool whole =
+        stream && readToEnd(zip_fread, stream.get(), contents, entry.size) && contents.size() == entry.size;
     return whole ? Result::Ok : Result::StreamError;
 }
 
-bool pack(zip_t* archive, const String& name, const std::string& contents)
+bool pack(zip_t* archive, const String& name, const std::string& contents, bool deflated)
 {
     zip_source_t* source = zip_source_buffer(archive, contents.data(), contents.size(), 0);
     const zip_int64_t index = zip_file_add(archive, name.utf8().c_str(), source, ZIP_FL_ENC_UTF_8);
     if (index < 0)
         zip_source_free(source);
-    return index >= 0 && zip_set_file_compression(archive, index, ZIP_CM_DEFLATE, CompressionLevel) == 0;
+    const zip_int32_t method = deflated ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
+    return index >= 0 && zip_set_file_compression(archive, index, method, deflated ? CompressionLevel : 0) == 0;
 }
 
-bool packAll(const std::map<String, std::string>& entries, std::string& zipped)
+bool packAll(const std::map<String, std::string>& entries, std::string& zipped, const std::set<String>& stored = {})
 {
     const Source memory(zip_source_buffer_create(nullptr, 0, 0, nullptr));
     Archive archive(zip_open_from_source(memory.get(), ZIP_TRUNCATE, nullptr));
@@ -81,7 +101,7 @@ bool packAll(const std::map<String, std::string>& entries, std::string& zipped)
         return false;
     zip_source_keep(memory.get());
     for (const auto& [name, contents] : entries)
-        if (!pack(archive.get(), name, contents))
+        if (!pack(archive.get(), name, contents, !stored.contains(name)))
             return false;
     if (zip_close(archive.get()) != 0)
         return false;
@@ -89,10 +109,35 @@ bool packAll(const std::map<String, std::string>& entries, std::string& zipped)
     return zip_source_open(memory.get()) == 0 && readToEnd(zip_source_read, memory.get(), zipped);
 }
 
+/// The entries of a packed container that a reader would refuse for packing too well.
+std::set<String> packedBeyondBound(const std::string& zipped)
+{
+    std::set<String> found;
+    zip_error_t error;
+    zip_source_t* buffer = zip_source_buffer_create(zipped.data(), zipped.size(), 0, &error);
+    const Archive archive(buffer ? zip_open_from_source(buffer, ZIP_RDONLY, &error) : nullptr);
+    if (!archive) {
+        zip_source_free(buffer);
+        return found;
+    }
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive.get(), 0); ++i) {
+        zip_stat_t entry;
+        if (zip_stat_index(archive.get(), i, 0, &entry) == 0 && !InflateBound::allows(entry.comp_size, entry.size))
+            found.insert(String(entry.name));
+    }
+    return found;
+}
+
 } // namespace
+
+std::string StgFile::takeFailure()
+{
+    return std::exchange(t_failure, {});
+}
 
 Result StgFile::load(const fs::path& file)
 {
+    t_failure.clear();
     m_entries.clear();
     Archive archive;
     Result result = openArchive(file, archive);
@@ -109,6 +154,7 @@ Result StgFile::load(const fs::path& file)
 
 Result StgFile::loadElement(const fs::path& file, const String& name, std::string& contents)
 {
+    t_failure.clear();
     Archive archive;
     if (const Result result = openArchive(file, archive); result != Result::Ok)
         return result;
@@ -118,8 +164,20 @@ Result StgFile::loadElement(const fs::path& file, const String& name, std::strin
 
 Result StgFile::save(const fs::path& file) const
 {
+    t_failure.clear();
+    for (const auto& [name, contents] : m_entries) {
+        if (contents.size() > InflateBound::MostRead) {
+            t_failure = InflateBound::refusal(entryNamed(name), contents.size(), contents.size());
+            return Result::CannotWrite;
+        }
+    }
     std::string zipped;
-    return packAll(m_entries, zipped) ? replaceFile(file, std::as_bytes(std::span(zipped))) : Result::CannotWrite;
+    if (!packAll(m_entries, zipped))
+        return Result::CannotWrite;
+    // What packs better than a reader takes is stored as it is, so that the file can be read again.
+    if (const auto stored = packedBeyondBound(zipped); !stored.empty() && !packAll(m_entries, zipped, stored))
+        return Result::CannotWrite;
+    return replaceFile(file, std::as_bytes(std::span(zipped)));
 }
 
 const std::string* StgFile::findElement(const String& name) const

@@ -4,12 +4,14 @@
 #include "model/RootObject.h"
 #include "model/Shapes.h"
 #include "storage/Files.h"
+#include "storage/InflateBound.h"
 #include "storage/ZipExtStream.h"
 #include "support/TempFolder.h"
 
 #include <gmock/gmock.h>
 
 #include <csignal>
+#include <cstring>
 #include <random>
 #include <regex>
 #include <sys/resource.h>
@@ -336,6 +338,43 @@ TEST_F(ModelFile, EntriesCannotShareTheirPackedBytes)
     for (size_t field : {LocalPackedSize, zip.find("PK\1\2") + ListedPackedSize})
         zip[field + 1] = char(noise.size() >> 8);
     EXPECT_EQ(container.load(folder.write("bomb", zip)), Result::WrongFormat);
+}
+
+TEST(InflateBound, AnythingUnpacksSomeWayAndMoreOnlyInProportionUpToACeiling)
+{
+    constexpr uint64_t MB = 1'000'000;
+    const std::pair<uint64_t, uint64_t> packedAndMost[] = {
+        {0, 256 * MB}, {MB, 256 * MB}, {3 * MB, 300 * MB}, {40 * MB, 4000 * MB}, {~uint64_t(0), 4000 * MB}};
+    for (const auto& [packed, most] : packedAndMost) {
+        EXPECT_EQ(InflateBound::mostUnpackedFrom(packed), most) << packed;
+        EXPECT_TRUE(InflateBound::allows(packed, most) && !InflateBound::allows(packed, most + 1)) << packed;
+    }
+}
+
+TEST_F(ModelFile, AnEntryThatWouldUnpackTooFarIsRefusedInOneLineBeforeItIsRead)
+{
+    StgFile container;
+    container.setElement("Model", "Yxmod \"Model tree\" 1 Version 1 0 0 Start { Layers 0 Root { } } End");
+    ASSERT_EQ(container.save(file), Result::Ok);
+    const std::string zip = *readFile(file);
+    const auto claimingToUnpackTo = [&](uint32_t size) {
+        std::string claim = zip;
+        constexpr size_t LocalSize = 22, ListedSize = 24;
+        for (size_t field : {LocalSize, zip.find("PK\1\2") + ListedSize})
+            std::memcpy(&claim[field], &size, sizeof size);
+        return folder.write("claim.Yxmod", claim);
+    };
+    add<Sphere>(*root, "kept");
+    const std::string before = describe(root);
+
+    // Within the bound, the missing bytes are damage; beyond it, nothing is unpacked.
+    EXPECT_EQ(storage.load(claimingToUnpackTo(200'000'000)), Result::StreamError);
+    EXPECT_EQ(storage.load(claimingToUnpackTo(1'073'741'824)), Result::OutOfRange);
+    const std::string message = storage.getMessage().utf8();
+    EXPECT_THAT(message, testing::HasSubstr("The entry \"Model\" unpacks from "));
+    EXPECT_THAT(message, testing::HasSubstr(" to 1.07 GB, more than is read"));
+    EXPECT_EQ(message.find('\n'), std::string::npos);
+    EXPECT_EQ(describe(root), before);
 }
 
 /// A paint whose attributes hold these values, and `other` in place of each default.
