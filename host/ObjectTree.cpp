@@ -167,7 +167,7 @@ void ObjectTree::updateNames()
 void ObjectTree::updateStates()
 {
     const QSignalBlocker quiet(this);
-    const auto view = dynamicCast<Yx3d::ModelView>(Yx::BaseViewer::getActiveViewer());
+    const auto view = boxesView();
     const auto selection = m_root ? m_root->getSelectionList() : Yx::SelectionList();
     const std::unordered_set<const Yx::Object*> selected(selection.begin(), selection.end());
 
@@ -193,9 +193,25 @@ void ObjectTree::applySelection()
         m_root->setSelection(std::move(selection));
 }
 
+SmartPtr<Yx3d::ModelView> ObjectTree::boxesView()
+{
+    // A quick view shows one scan from its station, and has no say in what the 3D views show.
+    const auto isSpatial = [](const SmartPtr<Yx3d::ModelView>& view) { return view && !view->isQuickView(); };
+    if (auto active = dynamicCast<Yx3d::ModelView>(Yx::BaseViewer::getActiveViewer()); isSpatial(active))
+        m_boxesView = std::move(active);
+    if (m_boxesView && Yx::BaseViewer::isKnownViewer(m_boxesView.get()))
+        return m_boxesView;
+    m_boxesView = nullptr;
+    for (const auto& viewer : Yx::BaseViewer::getViewerList()) {
+        if (auto view = dynamicCast<Yx3d::ModelView>(viewer); isSpatial(view))
+            return m_boxesView = std::move(view);
+    }
+    return nullptr;
+}
+
 void ObjectTree::applyCheckBox(QTreeWidgetItem* item)
 {
-    const auto view = Yx::BaseViewer::getActiveViewer();
+    const auto view = boxesView();
     if (!view)
         return;
     // A folder's rows go with it.

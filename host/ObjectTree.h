@@ -2,6 +2,7 @@
 
 #include "Options.h"
 #include "model/RootObject.h"
+#include "view3d/embed/ModelView.h"
 
 #include <QTreeWidget>
 
@@ -9,7 +10,8 @@
 
 namespace Host {
 
-/// The model's objects. The selection is the model's; a check box shows or hides its object in the active view.
+/// The model's objects. The selection is the model's; a check box shows or hides its object in the active 3D view,
+/// or, while a quick view is active, in the 3D view that was active before.
 class ObjectTree : public QTreeWidget {
 public:
     explicit ObjectTree(QWidget* parent = nullptr);
@@ -37,10 +39,13 @@ private:
     void collectRows(QTreeWidgetItem* item, Yx::ObjectList& objects,
                      std::optional<Qt::CheckState> state = std::nullopt) const;
     void showContextMenu(const QPoint& position);
+    /// The view whose visibility the boxes show and set; null while there is none.
+    SmartPtr<Yx3d::ModelView> boxesView();
 
     SmartPtr<Yx::RootObject> m_root;
     SmartPtr<Listener> m_listener;
     std::unordered_map<QTreeWidgetItem*, SmartPtr<Yx::Object>> m_objects;
+    SmartPtr<Yx3d::ModelView> m_boxesView;
 };
 
 } // namespace Host

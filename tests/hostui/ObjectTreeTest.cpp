@@ -3,6 +3,7 @@
 #include "model/Shapes.h"
 #include "support/ViewFixture.h"
 #include "view3d/mesh/GridScan.h"
+#include "window/OffscreenSurface.h"
 
 namespace Yx3d {
 namespace {
@@ -69,6 +70,28 @@ TEST_F(Tree, UncheckingAFolderUnchecksWhatItHoldsAndCheckingOneOfThoseShowsItAnd
         EXPECT_EQ(tick(row(name)), QVariant(Qt::Unchecked)) << name;
     EXPECT_TRUE(view.nodeOf(first)->getVisibleFlg());
     EXPECT_FALSE(view.nodeOf(second)->getVisibleFlg());
+}
+
+TEST_F(Tree, WhileAQuickViewIsActiveTheBoxesFollowTheViewWhoseObjectsTheyShowAndHide)
+{
+    const auto scan = add(loadedGridScan(4, 3, flatWall(0.1), "First"));
+    const auto target = add(make<Yx::Sphere>());
+    target->setName("Target");
+    Yx::SyncAll();
+    const auto quickView =
+        ModelView::open(make<Yx::OffscreenSurface>(Vec2i(160, 120)), Yx::ViewerRole::QuickView, scan);
+    quickView->makeActive();
+    tree.updateStates();
+    EXPECT_EQ(tick(row("First")), QVariant(Qt::Checked));
+    EXPECT_EQ(tick(row("Target")), QVariant(Qt::Checked));
+
+    row("First")->setCheckState(0, Qt::Unchecked);
+    Yx::SyncAll();
+    EXPECT_FALSE(view.nodeOf(scan)->getVisibleFlg());
+    EXPECT_EQ(tick(row("First")), QVariant(Qt::Unchecked));
+    EXPECT_EQ(Yx::BaseViewer::getActiveViewer(), quickView) << "the quick view stays active";
+    Yx::SyncAll();
+    quickView->destroyWindow();
 }
 
 TEST_F(Tree, ARowFollowsARenameOfItsObjectAndKeepsItsBox)
