@@ -530,7 +530,7 @@ VRGlobals::ErrorCodes VRManager::init(int /*flag*/, const Vec3f& topColor, const
         return VRGlobals::NoHeadset;
     constexpr std::string_view NoObject = "The headset script is not a JSON object";
     if (const auto tooDeep = tooDeepIn(*text))
-        return refuse(std::string(NoObject) + ": " + *tooDeep);
+        return refuse(std::string(NoObject).append(": ").append(*tooDeep));
     Json::Value script;
     std::string errors;
     const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());

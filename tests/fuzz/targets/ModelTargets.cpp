@@ -68,11 +68,11 @@ public:
     {
         auto parts = partsOf(input, "model.obj");
         m_folder.write("model.mtl", parts["model.mtl"]);
-        const auto [records, status, error] =
+        const auto imported =
             Trigon::importMesh(Trigon::Formats.front(), m_folder.write("model.obj", parts["model.obj"]));
-        if (!std::ranges::all_of(records, isSound))
+        if (!std::ranges::all_of(imported.meshes, isSound))
             throw std::logic_error("A mesh is not as importMesh promises.");
-        return error.isEmpty() && !records.empty();
+        return imported.error.isEmpty() && !imported.meshes.empty();
     }
 
 private:
