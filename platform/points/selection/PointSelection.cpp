@@ -356,4 +356,13 @@ void DeletePointsJob::undo(int inputs)
     JobObject::undo(inputs);
 }
 
+Result runDeletion(JobManagerCompletion& manager, SmartPtr<PtSelectionFormula> formula)
+{
+    if (!formula)
+        return Result::Missing;
+    const auto job = make<DeletePointsJob>();
+    job->setPermanentInput(DeletePointsJob::INPUT_SELECTION, formula, 0);
+    return manager.runJob(job, true, formula->getPointsInputForFirstRun());
+}
+
 } // namespace Yx

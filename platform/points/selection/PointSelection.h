@@ -199,4 +199,8 @@ private:
     std::vector<SmartPtr<ScanPointOctDataBase>> m_changed;
 };
 
+/// Deletes what the formula selects through a new job, which the manager lists so that it can be undone. The formula
+/// is evaluated first when it has not been yet.
+Result runDeletion(JobManagerCompletion& manager, SmartPtr<PtSelectionFormula> formula);
+
 } // namespace Yx

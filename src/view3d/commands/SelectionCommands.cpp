@@ -98,14 +98,6 @@ bool isFittingDeletion(const Yx::JobObject* job, const Yx::StateContext& context
     return formula && matchesActiveView(formula->getPointsInputForFirstRun(), context);
 }
 
-/// Runs a new deletion of the formula, to the end.
-void runDeletion(JobManagerCompletion& manager, SmartPtr<PtSelectionFormula> formula)
-{
-    const auto job = make<DeletePointsJob>();
-    job->setPermanentInput(DeletePointsJob::INPUT_SELECTION, formula, 0);
-    manager.runJob(job, true, formula->getPointsInputForFirstRun());
-}
-
 void clearSelectionEntry()
 {
     if (const auto app = Yx::theApp())
@@ -230,7 +222,7 @@ private:
             return nullptr;
         if (const auto manager = jobManager()) {
             waitForJobManager(*manager);
-            runDeletion(*manager, formula);
+            Yx::runDeletion(*manager, formula);
             // A new deletion leaves nothing that was undone to be done again.
             manager->getRedoStack().clear();
         }
@@ -339,7 +331,7 @@ private:
                 continue;
             manager.removeJob(job);
             if (const auto formula = getJobInputFormulaAt(job, 0))
-                runDeletion(manager, formula);
+                Yx::runDeletion(manager, formula);
         }
     }
 };
@@ -387,7 +379,7 @@ private:
             if (!finder.found)
                 return nullptr;
             if (const auto formula = getJobInputFormulaAt(finder.found, 0))
-                runDeletion(*manager, formula);
+                Yx::runDeletion(*manager, formula);
             manager->getRedoStack().remove(finder.found);
             clearSelectionEntry();
         }

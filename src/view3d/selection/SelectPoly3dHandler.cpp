@@ -4,8 +4,11 @@
 #include "model/AllocMain.h"
 #include "model/AppInterface.h"
 #include "model/Functors.h"
+#include "model/Models.h"
+#include "points/PointLoadHandler.h"
 #include "points/scan/PtReference.h"
 #include "points/scan/PtSetObject.h"
+#include "points/selection/PointSelection.h"
 #include "view3d/Strings.h"
 #include "view3d/camera/Camera.h"
 #include "view3d/pointcloud/_3PointSet.h"
@@ -18,6 +21,8 @@
 #include "window/Keys.h"
 #include "window/PopupMenu.h"
 #include "window/Surface.h"
+
+#include <thread>
 
 namespace Yx3d {
 
@@ -233,6 +238,44 @@ bool SelectPoly3dHandler::OnCmdMsg(unsigned id, int code, void* extra)
     return true;
 }
 
+SmartPtr<Yx::PtSelectionFormula> SelectPoly3dHandler::polygonFormula(bool inside) const
+{
+    const auto view = getOglViewer();
+    const auto& polygon = getSelPolygon();
+    if (!view || !polygon)
+        return nullptr;
+    const float width = float(view->getViewSizeX()), height = float(view->getViewSizeY());
+    std::vector<Vec2f> corners;
+    for (const auto& corner : polygon->getPolygon())
+        corners.emplace_back(2 * float(corner.x) * (1 / width) - 1, 2 * float(corner.y) * (1 / height) - 1);
+    auto formula = makePolygonFormula(*view, std::move(corners));
+    if (!formula || inside)
+        return formula;
+    return Yx::PtSelectionFormula::combination(Yx::PtSelectionFormula::everything(), formula,
+                                               Yx::SelectionMode::Remove);
+}
+
+bool SelectPoly3dHandler::deleteInDataBases(bool inside)
+{
+    const auto context = Yx::Models::theContext();
+    const auto manager = Yx::JobManagerCompletion::of(context.get());
+    const auto formula = polygonFormula(inside);
+    if (!manager || !formula)
+        return false;
+    while (manager->isPerformingRunNow())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const Yx::PausePointLoading paused(context->getPointLoadHandler().get());
+    // The deletion is listed only when there is something to take back.
+    if (formula->run() != Result::Ok || !formula->getSelection() || formula->getSelection()->isEmpty())
+        return false;
+    if (Yx::runDeletion(*manager, formula) != Result::Ok)
+        return false;
+    // As after any new deletion, nothing that was undone before can be done again.
+    manager->getRedoStack().clear();
+    context->setModified(true);
+    return true;
+}
+
 void SelectPoly3dHandler::deletePoints(bool inside)
 {
     const auto view = getOglViewer();
@@ -240,25 +283,41 @@ void SelectPoly3dHandler::deletePoints(bool inside)
     const SmartPtr<_3Polygon2d> polygon = getSelPolygon();
     if (!polygon || !root)
         return;
-    std::vector<SmartPtr<_3PointSet>> pointSets;
+    // What the view shows from databases is deleted there, as a deletion that can be undone; grids without a
+    // database are deleted in, for good.
+    bool withDataBase = false;
+    std::vector<SmartPtr<_3PointSet>> gridsAlone;
     {
         const Yx::AllocMain lock;
-        for (const auto& node : root->collect<_3PointSet>())
-            pointSets.push_back(node);
+        for (const auto& node : root->collect<_3PointSet>()) {
+            const auto scan = dynamicCast<Yx::PtSetObject>(node->getCorrespondingYXObject());
+            if (scan && scan->hasDataBase())
+                withDataBase = true;
+            else
+                gridsAlone.push_back(node);
+        }
     }
-    // With several scans the run has a bar of its own, one step for each scan, which the scan's bar fills.
+    // With several steps the run has a bar of its own, one step for each, which the step's bar fills.
     std::optional<Yx::ProgressBar> progress;
-    if (pointSets.size() > 1) {
+    if (gridsAlone.size() + (withDataBase ? 1 : 0) > 1) {
         progress.emplace(loadString(StringId::DeletingPoints));
-        Yx::ProgressBar::setNumTasks(int(pointSets.size()));
+        Yx::ProgressBar::setNumTasks(int(gridsAlone.size() + (withDataBase ? 1 : 0)));
     }
 
     // No frame shows a part of the run.
     std::vector<std::unique_ptr<BlockRender>> blocks;
     for (const auto& other : OglViewer::getAllViews())
         blocks.push_back(std::make_unique<BlockRender>(other.get(), true));
+    if (withDataBase) {
+        if (progress) {
+            Yx::ProgressBar::nextTask(nullptr);
+            Yx::ProgressBar::mergeToNextTask();
+        }
+        const Yx::ProgressBar step(loadString(StringId::DeletingPoints));
+        deleteInDataBases(inside);
+    }
     try {
-        for (const auto& node : pointSets) {
+        for (const auto& node : gridsAlone) {
             if (progress)
                 Yx::ProgressBar::nextTask(nullptr);
             const auto reference = dynamicCast<Yx::PtReference>(node->getRefObject(0));
@@ -290,6 +349,10 @@ void SelectPoly3dHandler::deletePoints(bool inside)
         // The scans not reached yet stay whole; the lock's own wait was all the user sees.
     }
     blocks.clear();
+    for (const auto& other : OglViewer::getAllViews()) {
+        other->requestNonIncrementalFrame();
+        other->update(true);
+    }
 }
 
 bool SelectPoly3dHandler::OnKillFocus()

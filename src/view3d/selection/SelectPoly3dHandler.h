@@ -3,12 +3,17 @@
 #include "view3d/interaction/NavigationHandler.h"
 #include "view3d/selection/PolygonTrace.h"
 
+namespace Yx {
+class PtSelectionFormula;
+}
+
 namespace Yx3d {
 
 /// The older polygon tool: the user clicks the corners of a polygon, closes it with a double click, and right-clicks
-/// inside it for a menu that deletes the scan points inside it or outside it, or clears it. Deleting works on the
-/// loaded grids of the view's scans, for good, without undo. The corners stay on the camera's near plane, so the
-/// polygon keeps to the world when the camera moves. UI thread.
+/// inside it for a menu that deletes the scan points inside it or outside it, or clears it. What the view shows from
+/// the scans' databases is deleted there, as one deletion that "Undo Delete" takes back; grids without a database lose
+/// their points for good. The corners stay on the camera's near plane, so the polygon keeps to the world when the
+/// camera moves. UI thread.
 class SelectPoly3dHandler : public Base3dHandler {
     KW_CLASS(SelectPoly3dHandler, Base3dHandler)
 public:
@@ -48,6 +53,10 @@ protected:
     void deletePoints(bool inside);
 
 private:
+    /// What the view's camera sees inside the polygon now, or outside it.
+    SmartPtr<Yx::PtSelectionFormula> polygonFormula(bool inside) const;
+    /// Whether there was something to delete.
+    bool deleteInDataBases(bool inside);
     void observeCamera(bool observe);
     /// The view to draw the line in: none once the viewer that the handler started in is gone.
     SmartPtr<OglViewer> lineView() const;

@@ -289,21 +289,11 @@ void SelectPoly3dHandlerNew::create_polygon()
     if (calcNormal().z > 0)
         std::ranges::reverse(corners);
 
-    const Mat4f viewProjection = camera->getMatOut() * camera->getPMat();
-    // The translation stays in double: map coordinates lose decimetres in float.
-    Mat4d<double> localToGlobal;
-    {
-        const Yx::AllocMain lock;
-        localToGlobal = Mat4d<double>(root->getTrafoOut());
-        localToGlobal.setTranslation(root->getParentTranslation());
-        localToGlobal[15] = 1;
+    const auto formula = makePolygonFormula(*view, std::move(corners));
+    if (!formula) {
+        unblockPointLoaderUpdates();
+        return;
     }
-    const Yx::PolygonFrustum frustum(std::move(corners), viewProjection, localToGlobal, true, camera->getZNear(),
-                                     camera->getZFar());
-    const auto attributes = make<Yx::PolygonFrustumAttributes>();
-    Yx::writeToAttributes(frustum, attributes);
-
-    const auto formula = makeSelectionFormula(make<Yx::Polygon3dSelectionJob>(), attributes);
     formula->attr(Yx::JobObject::Complete).addObserver(this, Yx::Priority::Early);
 
     if (const auto app = Yx::Models::the()->getAppInterface())

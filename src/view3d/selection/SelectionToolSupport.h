@@ -1,16 +1,25 @@
 #pragma once
 
+#include "base/Vec.h"
 #include "model/BaseViewer.h"
 #include "view3d/Yx3d.h"
 
 #include <memory>
+#include <vector>
 
 namespace Yx {
 class BlockPointLoadingRenderUpdates;
 class EventHandler;
+class PtSelectionFormula;
 } // namespace Yx
 
 namespace Yx3d {
+
+class OglViewer;
+
+/// A selection of what the view's camera sees now inside a polygon, between its near and its far plane. The corners
+/// are in normalised device coordinates; fewer than three select nothing. Null without a camera. UI thread.
+SmartPtr<Yx::PtSelectionFormula> makePolygonFormula(OglViewer& view, std::vector<Vec2f> corners);
 
 /// Keeps the point loader from asking for new frames while a selection is being drawn, so that the picture under
 /// it stays still. UI thread.

@@ -103,7 +103,7 @@ struct OlderTool : ScanUser {
     }
     ~OlderTool() override { Yx::PopupMenu::setPresenter(nullptr); }
 
-    SmartPtr<Yx::PtSetObject> addGridScan(double y, bool withDataBase = true)
+    SmartPtr<Yx::PtSetObject> addGridScan(double y, bool withDataBase = true, bool loaded = true)
     {
         const auto source = std::make_shared<const WallGrid>(y);
         const auto scan = make<Yx::PtSetObject>();
@@ -112,10 +112,20 @@ struct OlderTool : ScanUser {
             scan->setOwnDataBase(make<Yx::ScanPointOctDataBase>(Yx::ScanPointOctDataBase::Kind::Scan,
                                                                 Yx::openOctree(Yx::ScanPointSource(source))));
         add(scan);
-        EXPECT_EQ(scan->load(), Result::Ok);
+        if (loaded) {
+            EXPECT_EQ(scan->load(), Result::Ok);
+        }
         Yx::SyncAll();
         view.frame();
         return scan;
+    }
+
+    void deleteWith(unsigned command)
+    {
+        answer = command;
+        handler()->OnRButtonUp(0, middlePixel());
+        Yx::SyncAll();
+        view.frame();
     }
 
     static size_t gridPoints(const Yx::PtSetObject& scan)
@@ -180,6 +190,50 @@ TEST_F(OlderTool, InsideAndOutsideSplitAScanUnderBothKindsOfCamera)
             tap(Yx::Key::Escape);
             scan->remove();
         }
+    }
+}
+
+TEST_F(OlderTool, DeletesInEveryKindOfScanAndIsUndoneAndDoneAgainAsOtherDeletions)
+{
+    // A scan shown from its octree, whose grid is not in memory, and a cloud that has no grid at all.
+    const std::vector<std::pair<const char*, std::function<SmartPtr<Yx::PtSetObject>()>>> kinds{
+        {"grid not loaded", [&] { return addGridScan(0, true, false); }},
+        {"cloud",
+         [&] {
+             return addScan(wall({0, 0, 0}, 2, {0, 200, 0}));
+         }},
+    };
+    for (const auto& [kind, addOne] : kinds) {
+        SCOPED_TRACE(kind);
+        const auto scan = addOne();
+        const PointKeys all = shownPoints(*scan);
+        const size_t inSquare = std::ranges::count_if(
+            all, [](const auto& key) { return std::abs(key[0]) < 5000 && std::abs(key[2]) < 5000; });
+        Yx::Models::theContext()->setModified(false);
+        useTool<SelectPoly3dHandler>();
+        drawPolygon(square);
+        EXPECT_FALSE(isEnabled("Selected3d:UndoDelete"));
+        deleteWith(SelectPoly3dHandler::ID_DEL_INS_SEL);
+        const PointKeys kept = shownPoints(*scan);
+        EXPECT_NEAR(double(all.size() - kept.size()), double(inSquare), 0.1 * double(inSquare));
+        EXPECT_TRUE(Yx::Models::theContext()->isModified());
+        EXPECT_EQ(scan->isLoaded(), false) << "the grid stays where it was";
+
+        ASSERT_TRUE(isEnabled("Selected3d:UndoDelete"));
+        ASSERT_TRUE(run("Selected3d:UndoDelete"));
+        EXPECT_EQ(shownPoints(*scan), all);
+        ASSERT_TRUE(run("Selected3d:RedoDelete"));
+        EXPECT_EQ(shownPoints(*scan), kept);
+        ASSERT_TRUE(run("Selected3d:UndoDelete"));
+
+        deleteWith(SelectPoly3dHandler::ID_DEL_OUT_SEL);
+        EXPECT_EQ(shownPoints(*scan).size(), all.size() - kept.size()) << "outside keeps what inside deleted";
+        ASSERT_TRUE(run("Selected3d:UndoDelete"));
+        EXPECT_EQ(shownPoints(*scan), all);
+        tap(Yx::Key::Escape);
+        tap(Yx::Key::Escape);
+        scan->remove();
+        Yx::SyncAll();
     }
 }
 
@@ -362,7 +416,7 @@ TEST_F(OlderTool, EachScanShowsItsProgressWithinTheWholeRun)
         ended{"Deleting points...", 1};
 
     // One scan has only its own bar.
-    const auto first = addGridScan(0);
+    const auto first = addGridScan(0, false);
     const size_t firstAll = gridPoints(*first);
     useTool<SelectPoly3dHandler>();
     drawPolygon(square);
@@ -371,7 +425,7 @@ TEST_F(OlderTool, EachScanShowsItsProgressWithinTheWholeRun)
     EXPECT_LT(firstKept, firstAll);
 
     // With two, the second scan's bar starts where the first one's step ends.
-    const auto second = addGridScan(-1);
+    const auto second = addGridScan(-1, false);
     const size_t secondAll = gridPoints(*second);
     useTool<SelectPoly3dHandler>();
     drawPolygon(square);
@@ -385,7 +439,7 @@ TEST_F(OlderTool, EachScanShowsItsProgressWithinTheWholeRun)
 
 TEST_F(OlderTool, ALockThatCannotBeHadEndsTheRunAndLeavesTheRestWhole)
 {
-    const auto first = addGridScan(0), second = addGridScan(-1);
+    const auto first = addGridScan(0, false), second = addGridScan(-1, false);
     const size_t firstAll = gridPoints(*first), secondAll = gridPoints(*second);
     useTool<SelectPoly3dHandler>();
     drawPolygon(square);
