@@ -40,8 +40,9 @@ void GLRender3D::applyAppearance(_3Appearance* appearance)
 {
     setBlending(appearance ? appearance->getMixMode() : MixMode::Copy);
     applyDepthStencilState(appearance ? appearance->getZBufMode() : ZBufMode::Less);
-    if (const _3Material* material = appearance ? appearance->getMaterial() : nullptr)
-        m_state.setMaterial(toGl(*material));
+    // The material of the surface drawn before is no business of this one.
+    const _3Material* material = appearance ? appearance->getMaterial() : nullptr;
+    m_state.setMaterial(material ? toGl(*material) : GlState::Unlit);
     if (_3Texture* texture = appearance ? appearance->getTexture() : nullptr)
         applyTexture(*texture, textureMatrixOf(*appearance));
     else

@@ -62,9 +62,9 @@ void GlState::readTextureUnits()
 
 void GlState::resetMaterial()
 {
-    constexpr Vec4f White(1, 1, 1, 0), Unknown(NAN, NAN, NAN, NAN);
+    constexpr Vec4f Unknown(NAN, NAN, NAN, NAN);
     m_material = {Unknown, Unknown, Unknown, Unknown, NAN};
-    setMaterial({White, White, White, White, 0});
+    setMaterial(Unlit);
 }
 
 void GlState::set(Switch which, bool on)

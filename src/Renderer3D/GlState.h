@@ -34,6 +34,8 @@ public:
         Vec4f diffuse, ambient, specular, emission;
         float shininess = 0;
     };
+    /// What a surface without a material shows: white, whatever the light.
+    static constexpr Material Unlit{{1, 1, 1, 0}, {1, 1, 1, 0}, {1, 1, 1, 0}, {1, 1, 1, 0}, 0};
 
     /// Takes everything over from the current context, except the material, which it makes white.
     void readFromGl();

@@ -172,6 +172,9 @@ Result VRMLDataHandler::scanVRMLFile(const String& file, SmartPtr<Yx::Object>& i
 
     std::optional<Yx::ProgressBar> translating(std::in_place, loadString(StringId::TranslatingVrmlFile));
     const SmartPtr<VRMLNode> top = translationRoot(parser);
+    // The group that gathers the file's nodes stands for the file in the tree.
+    if (parser.getNumRoots() > 1)
+        top->setName(String::fromPath(m_fileName.path().filename()));
     const bool translationError = translate(*top, folderOf(file), parsed);
     imported = resultOf(*top);
     translating.reset();

@@ -73,6 +73,19 @@ TEST_F(VrmlImport, APlainAndAGzippedFileGiveTheSameNodesAndPicture)
               2u);
 }
 
+// The top row of a file of several nodes stands for the file, and is named after it.
+TEST_F(VrmlImport, AFileOfSeveralNodesIsNamedAfterItself)
+{
+    const auto several = import(Header + "Shape { geometry Box { } }\nShape { geometry Sphere { } }\n", "two.wrl");
+    ASSERT_EQ(several.result, Result::Ok) << several.failure;
+    EXPECT_EQ(several.object->getDisplayName(), String("two.wrl"));
+    EXPECT_EQ(several.object->getChildren().size(), 2u);
+    // One node keeps the name that it has in the file.
+    const auto one = import(Header + "DEF Hall Transform { }\n", "one.wrl");
+    ASSERT_EQ(one.result, Result::Ok) << one.failure;
+    EXPECT_EQ(one.object->getDisplayName(), String("Hall"));
+}
+
 TEST_F(VrmlImport, AFailureLeavesTheModelAndTellsTheCause)
 {
     struct Case {

@@ -131,6 +131,22 @@ TEST_F(VrmlTranslation, MaterialsAreScaledOnceAndTransparencyMixes)
     EXPECT_EQ(boxes[3]->getAppearance()->getMixMode(), 0x40000080u);
 }
 
+// A shape without a material is drawn unlit and white, whatever was drawn before it.
+TEST_F(VrmlTranslation, AShapeWithoutMaterialIsWhiteAfterAColouredOne)
+{
+    const std::string sphere = "Transform { translation 2 0 0 children " + shape("Sphere { }") + "}\n";
+    const std::string blueBox = "Transform { translation -2 0 0 children " +
+                                shape("Box { }", "Appearance { material Material { diffuseColor 0 0 1 } }") + "}\n";
+    for (const std::string& file : {sphere, blueBox + sphere}) {
+        const auto top = imported(file);
+        ASSERT_TRUE(top);
+        view.lookAt({0, -10, 0});
+        const Rgba8 color = view.colorAt({2, 0, 0});
+        EXPECT_EQ((std::array{color.r, color.g, color.b}), (std::array<uint8_t, 3>{255, 255, 255})) << file;
+        top->getParent()->remove();
+    }
+}
+
 TEST_F(VrmlTranslation, ATextureShowsItsPixelsThroughAWhiteMaterial)
 {
     Yx::Image picture(8, 8);
