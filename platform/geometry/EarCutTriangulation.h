@@ -8,8 +8,11 @@
 
 namespace Yx {
 
-/// Cuts a roughly planar polygon, which may be concave, into triangles. Repeated and collinear points are allowed.
-/// It fails, without triangles, on a polygon that has no area or whose self-crossings leave no ear to cut.
+/// Cuts a roughly planar polygon, which may be concave, into triangles, in time that grows with its corners about as
+/// n log n. Repeated and collinear points are allowed: a point repeated next to itself, and an outline that doubles
+/// back, hold no area and give no triangle; a point that comes back later, as where a bridge leads to a hole, is cut as
+/// any other; an outline that runs round the same points several times gives the triangles of each round, one on the
+/// other. It fails, without triangles, on a polygon that has no area or whose self-crossings leave no ear to cut.
 class EarCutTriangulation {
 public:
     /// How the triangles run, seen from where the normal points to. The polygon itself may run either way.

@@ -133,11 +133,12 @@ double areaFacingUp(const Polygon& points, const EarCutTriangulation& cut)
 TEST(EarCutTriangulation, CoversAwkwardPolygonsFromAnyStartAndInBothDirections)
 {
     const std::pair<std::vector<Vec2i>, double> cases[] = {
-        {{{0, 0}, {3, 0}, {3, 3}, {2, 3}, {2, 1}, {1, 1}, {1, 3}, {0, 3}}, 7},                  // U
-        {{{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}, {1, 1}}, 2},                                  // collinear
-        {{{0, 0}, {2, 0}, {2, 0}, {2, 2}, {1, 1}, {1, 1}, {0, 2}, {0, 0}}, 3},                  // repeats
-        {{{0, 0}, {2, 0}, {2, 1}, {5, 1}, {2, 1}, {2, 2}, {0, 2}}, 4},                          // spike
-        {{{0, 0}, {3, 0}, {3, 3}, {0, 3}, {0, 0}, {1, 1}, {1, 2}, {2, 2}, {2, 1}, {1, 1}}, 8}}; // bridged hole
+        {{{0, 0}, {3, 0}, {3, 3}, {2, 3}, {2, 1}, {1, 1}, {1, 3}, {0, 3}}, 7},                 // U
+        {{{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}, {1, 1}}, 2},                                 // collinear
+        {{{0, 0}, {2, 0}, {2, 0}, {2, 2}, {1, 1}, {1, 1}, {0, 2}, {0, 0}}, 3},                 // repeats
+        {{{0, 0}, {2, 0}, {2, 1}, {5, 1}, {2, 1}, {2, 2}, {0, 2}}, 4},                         // spike
+        {{{0, 0}, {3, 0}, {3, 3}, {0, 3}, {0, 0}, {1, 1}, {1, 2}, {2, 2}, {2, 1}, {1, 1}}, 8}, // bridged hole
+        {{{0, 0}, {2, 0}, {0, 2}, {0, 0}, {2, 0}, {0, 2}, {0, 0}, {2, 0}, {0, 2}}, 6}};        // three rounds
     for (const auto& [outline, area] : cases) {
         Polygon points;
         for (Vec2i p : outline)
@@ -149,6 +150,43 @@ TEST(EarCutTriangulation, CoversAwkwardPolygonsFromAnyStartAndInBothDirections)
             const EarCutTriangulation cut(points, {0, 0, 1}, EarCutTriangulation::VertexOrder::CounterClockwise);
             EXPECT_DOUBLE_EQ(areaFacingUp(points, cut), area) << "round " << round;
         }
+    }
+}
+
+/// The area that the outline encloses, positive where it runs counter-clockwise.
+double areaInside(const Polygon& points)
+{
+    double twice = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const Point& a = points[i];
+        const Point& b = points[(i + 1) % points.size()];
+        twice += a.x * b.y - b.x * a.y;
+    }
+    return twice / 2;
+}
+
+TEST(EarCutTriangulation, UsesEveryCornerOfLargeOutlinesWithFineDetail)
+{
+    // A square of a kilometre with teeth of a hundredth of a millimetre on its lower side, a star of random spikes, and
+    // a circle of so many corners that each turns by little.
+    std::vector<Polygon> outlines(3);
+    for (int i = 0; i <= 200; ++i)
+        outlines[0].emplace_back(i * 5e-4, i % 2 ? -1e-5 : 0, 0);
+    outlines[0].insert(outlines[0].end(), {{1000, 0, 0}, {1000, 1000, 0}, {0, 1000, 0}});
+    std::mt19937 random(3);
+    constexpr int Spikes = 5000, Round = 100000;
+    for (int i = 0; i < Spikes; ++i) {
+        const double angle = 2 * std::numbers::pi * i / Spikes, radius = 1 + double(random() % 1000) / 100;
+        outlines[1].emplace_back(radius * std::cos(angle), radius * std::sin(angle), 0);
+    }
+    for (int i = 0; i < Round; ++i) {
+        const double angle = 2 * std::numbers::pi * i / Round;
+        outlines[2].emplace_back(std::cos(angle), std::sin(angle), 0);
+    }
+    for (const Polygon& outline : outlines) {
+        const EarCutTriangulation cut(outline);
+        EXPECT_EQ(cut.getNumIndices(), 3 * (outline.size() - 2)) << outline.size() << " corners";
+        EXPECT_NEAR(areaFacingUp(outline, cut), areaInside(outline), 1e-9 * areaInside(outline));
     }
 }
 
