@@ -6,8 +6,11 @@
 #include "view3d/scene/_3GeoContainer.h"
 #include "view3d/scene/_3Geometry.h"
 
+#include <bit>
 #include <numbers>
+#include <numeric>
 #include <optional>
+#include <unordered_map>
 
 namespace Yx3d {
 namespace {
@@ -37,6 +40,230 @@ Vec3f normalised(const Vec3f& normal)
         return {1, 0, 0};
     return normal / std::sqrt(squared);
 }
+
+/// A sum of normals that is exact, whatever the order of its terms, in steps of 2^-30: far finer than a float's
+/// step near 1, and room for 2^32 normals.
+using ExactSum = std::array<int64_t, 3>;
+constexpr double ExactStep = 1 << 30;
+
+ExactSum exactly(const Vec3f& normal)
+{
+    return {std::llround(double(normal.x) * ExactStep), std::llround(double(normal.y) * ExactStep),
+            std::llround(double(normal.z) * ExactStep)};
+}
+
+void add(ExactSum& sum, const ExactSum& term)
+{
+    for (size_t axis = 0; axis < 3; ++axis)
+        sum[axis] += term[axis];
+}
+
+Vec3f toFloats(const ExactSum& sum)
+{
+    return {float(double(sum[0]) / ExactStep), float(double(sum[1]) / ExactStep), float(double(sum[2]) / ExactStep)};
+}
+
+double dot(const Vec3f& a, const Vec3f& b)
+{
+    return double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z;
+}
+
+/// The smoothed normals of the corners that share one coordinate. Each corner gets the normal of its face and those of
+/// the other faces there that meet it at less than the crease angle, each face once for each of its triangles there.
+/// Faces of the same normal always join, and with no crease angle only they do. Faces are gathered by their normals,
+/// and those into a tree whose nodes know the sum of their normals, so that a disc or a cone tip of many faces costs
+/// about as many steps as it has corners, not their square.
+class CreaseSums {
+public:
+    explicit CreaseSums(float creaseAngle) : m_cosine(std::cos(double(creaseAngle))), m_faceted(creaseAngle <= 0) {}
+
+    void sum(std::span<const Vec3f> normals, std::vector<ExactSum>& sums)
+    {
+        gather(normals);
+        std::vector<ExactSum> groupSums(m_groups.size());
+        const bool small = m_groups.size() <= LeafSize;
+        if (!m_faceted && !small)
+            buildTree();
+        for (size_t g = 0; g < m_groups.size(); ++g) {
+            const Group& group = m_groups[g];
+            ExactSum& total = groupSums[g];
+            total = group.total;
+            if (m_faceted || !group.normal.isFinite())
+                continue;
+            if (small) {
+                for (size_t h = 0; h < m_groups.size(); ++h)
+                    if (h != g && joins(group.normal, m_groups[h]))
+                        add(total, m_groups[h].total);
+                continue;
+            }
+            // The tree counts the group itself where its normal meets itself within the angle, which rounding decides.
+            total = {};
+            addJoining(0, group.normal, total);
+            if (!joins(group.normal, group))
+                add(total, group.total);
+        }
+        sums.resize(normals.size());
+        for (size_t i = 0; i < normals.size(); ++i)
+            sums[i] = groupSums[m_groupOf[i]];
+    }
+
+private:
+    static constexpr size_t LeafSize = 16;
+    /// Decisions for whole nodes keep this far from the angle, which covers the rounding of their bounds.
+    static constexpr double Margin = 1e-12;
+
+    struct Group {
+        Vec3f normal;
+        ExactSum total;
+    };
+    struct Node {
+        Vec3f low, high;
+        ExactSum total{};
+        uint32_t begin = 0, end = 0;
+        uint32_t left = 0, right = 0; ///< 0 in a leaf.
+    };
+
+    bool joins(const Vec3f& normal, const Group& other) const { return dot(normal, other.normal) > m_cosine; }
+
+    /// Groups the corners by their normals, in the order of first appearance.
+    void gather(std::span<const Vec3f> normals)
+    {
+        const auto bitsOf = [](const Vec3f& n) {
+            // Zero and minus zero are one direction.
+            return std::array{std::bit_cast<uint32_t>(n.x + 0.0f), std::bit_cast<uint32_t>(n.y + 0.0f),
+                              std::bit_cast<uint32_t>(n.z + 0.0f)};
+        };
+        m_order.resize(normals.size());
+        std::iota(m_order.begin(), m_order.end(), 0u);
+        std::ranges::stable_sort(m_order, {}, [&](uint32_t i) { return bitsOf(normals[i]); });
+        m_groups.clear();
+        m_groupOf.resize(normals.size());
+        for (size_t k = 0; k < m_order.size(); ++k) {
+            const uint32_t i = m_order[k];
+            if (k == 0 || bitsOf(normals[i]) != bitsOf(normals[m_order[k - 1]]))
+                m_groups.push_back({normals[i], {}});
+            m_groupOf[i] = uint32_t(m_groups.size() - 1);
+            add(m_groups.back().total, exactly(normals[i]));
+        }
+    }
+
+    void buildTree()
+    {
+        m_members.clear();
+        for (uint32_t g = 0; g < m_groups.size(); ++g)
+            if (m_groups[g].normal.isFinite())
+                m_members.push_back(g);
+        m_nodes.clear();
+        m_nodes.emplace_back();
+        build(0, 0, uint32_t(m_members.size()));
+    }
+
+    void build(size_t at, uint32_t begin, uint32_t end)
+    {
+        Node node{.low = m_groups[m_members[begin]].normal,
+                  .high = m_groups[m_members[begin]].normal,
+                  .begin = begin,
+                  .end = end};
+        for (uint32_t k = begin; k < end; ++k) {
+            const Group& group = m_groups[m_members[k]];
+            for (size_t axis = 0; axis < 3; ++axis) {
+                node.low[axis] = std::min(node.low[axis], group.normal[axis]);
+                node.high[axis] = std::max(node.high[axis], group.normal[axis]);
+            }
+            add(node.total, group.total);
+        }
+        if (end - begin > LeafSize) {
+            const size_t axis = std::ranges::max({0, 1, 2}, {}, [&](int a) { return node.high[a] - node.low[a]; });
+            const uint32_t middle = begin + (end - begin) / 2;
+            std::nth_element(
+                m_members.begin() + begin, m_members.begin() + middle, m_members.begin() + end,
+                [&](uint32_t a, uint32_t b) { return m_groups[a].normal[axis] < m_groups[b].normal[axis]; });
+            node.left = uint32_t(m_nodes.size());
+            node.right = node.left + 1;
+            m_nodes.resize(m_nodes.size() + 2);
+            build(node.left, begin, middle);
+            build(node.right, middle, end);
+        }
+        m_nodes[at] = node;
+    }
+
+    void addJoining(uint32_t at, const Vec3f& normal, ExactSum& total) const
+    {
+        const Node& node = m_nodes[at];
+        double least = 0, most = 0;
+        for (size_t axis = 0; axis < 3; ++axis) {
+            const double a = double(normal[axis]) * node.low[axis], b = double(normal[axis]) * node.high[axis];
+            least += std::min(a, b);
+            most += std::max(a, b);
+        }
+        if (least > m_cosine + Margin) {
+            add(total, node.total);
+        } else if (most > m_cosine - Margin) {
+            if (node.left) {
+                addJoining(node.left, normal, total);
+                addJoining(node.right, normal, total);
+            } else {
+                for (uint32_t k = node.begin; k < node.end; ++k)
+                    if (joins(normal, m_groups[m_members[k]]))
+                        add(total, m_groups[m_members[k]].total);
+            }
+        }
+    }
+
+    const double m_cosine;
+    const bool m_faceted;
+    std::vector<uint32_t> m_order, m_groupOf, m_members;
+    std::vector<Group> m_groups;
+    std::vector<Node> m_nodes;
+};
+
+/// Finds, among the corners of one coordinate, the first one that looks like another: its vertex number.
+class VertexKeys {
+public:
+    using Key = std::array<int64_t, 4>;
+
+    void startCoordinate(size_t corners)
+    {
+        m_few.clear();
+        // Clearing would go over all the buckets of the largest coordinate so far, for every coordinate.
+        if (m_isMany)
+            m_many = {};
+        m_isMany = corners > Few;
+        if (m_isMany)
+            m_many.reserve(corners);
+    }
+
+    /// The number of the first corner of this key, or `next` when it is the first.
+    int numberOf(const Key& key, int next)
+    {
+        if (m_isMany)
+            return m_many.try_emplace(key, next).first->second;
+        for (const auto& [seen, number] : m_few)
+            if (seen == key)
+                return number;
+        m_few.emplace_back(key, next);
+        return next;
+    }
+
+private:
+    static constexpr size_t Few = 16;
+
+    struct Hash {
+        size_t operator()(const Key& key) const
+        {
+            uint64_t hash = 0x9e3779b97f4a7c15u;
+            for (const int64_t part : key) {
+                hash ^= uint64_t(part) + 0x9e3779b97f4a7c15u + (hash << 6) + (hash >> 2);
+                hash *= 0xbf58476d1ce4e5b9u;
+            }
+            return size_t(hash ^ (hash >> 31));
+        }
+    };
+
+    bool m_isMany = false;
+    std::vector<std::pair<Key, int>> m_few;
+    std::unordered_map<Key, int, Hash> m_many;
+};
 
 } // namespace
 
@@ -216,8 +443,10 @@ bool VRMLIndexedFaceSetTranslator2::numberVertices()
     BufferWriter<uint32_t> indices(m_indices.get());
     if (!indices)
         return false;
-    const float cosine = std::cos(m_creaseAngle);
-    std::vector<Vec3f> sums;
+    CreaseSums creases(m_creaseAngle);
+    std::vector<Vec3f> faceNormals;
+    std::vector<ExactSum> sums;
+    VertexKeys keys;
     const auto cornerOf = [&](const std::pair<uint32_t, uint8_t>& entry) -> Corner& {
         return m_faces[entry.first].corners[entry.second];
     };
@@ -227,32 +456,23 @@ bool VRMLIndexedFaceSetTranslator2::numberVertices()
                 continue;
             const auto& users = m_adjacency[size_t(m_faces[t].corners[k].coordinate)];
             if (m_generateNormals) {
-                sums.assign(users.size(), {});
-                for (size_t i = 0; i < users.size(); ++i) {
-                    const Vec3f own = m_faces[users[i].first].normal;
-                    sums[i] = own;
-                    for (size_t j = 0; j < users.size() && users.size() > 1; ++j) {
-                        const Vec3f other = m_faces[users[j].first].normal;
-                        if (j != i && other.dot(own) > cosine)
-                            sums[i] += other;
-                    }
-                }
+                faceNormals.clear();
+                for (const auto& user : users)
+                    faceNormals.push_back(m_faces[user.first].normal);
+                creases.sum(faceNormals, sums);
             }
+            // Each corner takes the number of the first one before it that looks the same.
+            keys.startCoordinate(users.size());
             for (size_t i = 0; i < users.size(); ++i) {
                 Corner& corner = cornerOf(users[i]);
-                for (size_t j = 0; j < i && corner.vertex == Unset; ++j) {
-                    const Corner& earlier = cornerOf(users[j]);
-                    const bool same = m_generateNormals
-                                          ? sums[j] == sums[i] && earlier.texture == corner.texture
-                                          : earlier.normal == corner.normal && earlier.color == corner.color &&
-                                                earlier.texture == corner.texture;
-                    if (same)
-                        corner.vertex = earlier.vertex;
-                }
-                if (corner.vertex == Unset) {
-                    corner.vertex = m_vertexCount++;
+                const VertexKeys::Key key = m_generateNormals
+                                                ? VertexKeys::Key{sums[i][0], sums[i][1], sums[i][2], corner.texture}
+                                                : VertexKeys::Key{corner.normal, corner.color, corner.texture, 0};
+                corner.vertex = keys.numberOf(key, m_vertexCount);
+                if (corner.vertex == m_vertexCount) {
+                    ++m_vertexCount;
                     if (m_generateNormals)
-                        m_vertexNormals.push_back(normalised(sums[i]));
+                        m_vertexNormals.push_back(normalised(toFloats(sums[i])));
                 }
                 indices[3 * users[i].first + users[i].second] = uint32_t(corner.vertex);
             }

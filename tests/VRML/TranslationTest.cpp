@@ -15,6 +15,7 @@
 #include "view3d/viewer/_3ObjectSelector.h"
 
 #include <numbers>
+#include <set>
 
 namespace Yx3d {
 namespace {
@@ -249,6 +250,51 @@ TEST_F(VrmlTranslation, FaceSetsShareVerticesByTheirNormals)
     const auto reversed = meshGeometry(shape("IndexedFaceSet { " + square + " ccw FALSE }", Lit));
     expectNear(contentsOf<Vec3f>(reversed->getNormalBuffer()).at(0), {0, 0, -1});
     expectNear(contentsOf<Vec3f>(reversed->getVertexBuffer()).at(0), {0, 1, 0});
+}
+
+// The tip of a cone of many faces: each corner there is smoothed with the faces within the crease angle of its own,
+// three on either side, and a disc of the same faces, flat, gives one vertex in the middle.
+TEST_F(VrmlTranslation, ManyFacesAroundOneCornerAreSmoothedWithThoseWithinTheCreaseAngle)
+{
+    constexpr int Faces = 64;
+    const double step = 2 * std::numbers::pi / Faces;
+    for (const double height : {0.0, 0.5}) {
+        std::string points = "0 " + std::to_string(height) + " 0", corners;
+        std::vector<Vec3d<double>> base;
+        for (int f = 0; f < Faces; ++f) {
+            base.emplace_back(std::cos(f * step), 0, -std::sin(f * step));
+            points += ", " + std::to_string(base.back().x) + " 0 " + std::to_string(base.back().z);
+            corners += "0 " + std::to_string(f + 1) + " " + std::to_string((f + 1) % Faces + 1) + " -1 ";
+        }
+        // Between the angles to the third and to the fourth face on.
+        const Vec3d<double> apex(0, height, 0);
+        std::vector<Vec3d<double>> normals;
+        for (int f = 0; f < Faces; ++f) {
+            const Vec3d<double> n = (base[f] - apex).cross(base[(f + 1) % Faces] - apex);
+            normals.push_back(n / n.length());
+        }
+        const double crease = (std::acos(normals[0].dot(normals[3])) + std::acos(normals[0].dot(normals[4]))) / 2;
+        const auto geometry =
+            meshGeometry(shape("IndexedFaceSet { coord Coordinate { point [ " + points + " ] } coordIndex [ " +
+                                   corners + "] creaseAngle " + std::to_string(height == 0 ? 0.5 : crease) + " }",
+                               Lit));
+        ASSERT_TRUE(geometry);
+        const auto vertices = contentsOf<Vec3f>(geometry->getVertexBuffer());
+        const auto shading = contentsOf<Vec3f>(geometry->getNormalBuffer());
+        const auto indices = contentsOf<uint32_t>(geometry->getIndexBuffer());
+        ASSERT_EQ(indices.size(), 3u * Faces);
+        std::set<uint32_t> tips;
+        for (int f = 0; f < Faces; ++f) {
+            const uint32_t tip = indices[3 * f];
+            tips.insert(tip);
+            expectNear(vertices[tip], Vec3f(apex));
+            Vec3d<double> sum;
+            for (int j = -3; j <= 3; ++j)
+                sum += normals[(f + j + Faces) % Faces];
+            expectNear(shading[tip], height == 0 ? Vec3f(0, 1, 0) : Vec3f(sum / sum.length()));
+        }
+        EXPECT_EQ(tips.size(), height == 0 ? 1u : size_t(Faces)) << height;
+    }
 }
 
 TEST_F(VrmlTranslation, GivenNormalsDropColoursAndConcaveFacesKeepTheirArea)
