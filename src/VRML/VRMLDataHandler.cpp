@@ -21,6 +21,7 @@
 #include "view3d/viewer/OglViewer.h"
 #include "view3d/viewer/ShowLayer.h"
 
+#include <cctype>
 #include <mutex>
 
 namespace Yx3d {
@@ -46,6 +47,17 @@ Yx::Exception withFile(const Yx::Exception& parsed, const String& file)
 {
     const String info = parsed.getInfo().isEmpty() ? file : file + " - " + parsed.getInfo();
     return Yx::Exception(parsed.getCode(), info, parsed.getInfo2());
+}
+
+/// What the user is told after "FILE cannot be imported: ". A sentence about the cause goes there as a clause.
+String reasonOf(const Yx::Exception& exception)
+{
+    const std::string sentence = exception.getInfo2().utf8();
+    if (sentence.size() < 2 || !sentence.ends_with('.'))
+        return String(exception.what());
+    std::string clause = sentence.substr(0, sentence.size() - 1);
+    clause[0] = char(std::tolower(static_cast<unsigned char>(clause[0])));
+    return String(clause);
 }
 
 /// Tells the user at once that some of the file could not be shown.
@@ -91,7 +103,7 @@ Result VRMLDataHandler::failWith(const Yx::Exception& exception)
 {
     if (const auto root = Yx::Models::theRoot())
         root->addException(exception, false);
-    return fail(Result::WrongFormat, exception.what());
+    return fail(Result::WrongFormat, reasonOf(exception));
 }
 
 Result VRMLDataHandler::load(const String& file)

@@ -2,6 +2,7 @@
 
 #include "VRML/VRMLScanning.h"
 
+#include <cctype>
 #include <fstream>
 #include <mutex>
 
@@ -84,6 +85,12 @@ bool VRMLParseSkel::verifyHeader(const char* line)
 
 void VRMLParseSkel::parseError(const char* message, int line, const char* text)
 {
+    // The grammar's stack is as deep as the nodes and lists are nested, and has a limit.
+    if (std::string_view(message) == "memory exhausted") {
+        setException(Result::SyntaxError, {},
+                     String("Its nodes are nested too deeply to be read, at line ") << line << ".");
+        return;
+    }
     String detail = String(message) << " in line number " << line;
     if (text)
         detail << " reading '" << text << "'";
@@ -93,6 +100,14 @@ void VRMLParseSkel::parseError(const char* message, int line, const char* text)
 void VRMLParseSkel::parseFatal(const char* message)
 {
     setException(Result::WrongKind, {}, message);
+}
+
+void VRMLParseSkel::readFailed(const char* why, int line)
+{
+    std::string sentence(why);
+    if (!sentence.empty())
+        sentence[0] = char(std::toupper(static_cast<unsigned char>(sentence[0])));
+    setException(Result::WrongKind, {}, String(sentence) << " (read up to line " << line << ").");
 }
 
 void VRMLParseSkel::setException(Result code, const String& info, const String& info2)

@@ -60,6 +60,8 @@ public:
     virtual void parseError(const char* message, int line, const char* text);
     /// Code 3, with the message.
     virtual void parseFatal(const char* message);
+    /// Code 3, with why the input could not be read on, a clause in lower case, and how far it was read.
+    void readFailed(const char* why, int line);
 
     bool getMapFieldTypes() const { return mapFieldTypes; }
     void setMapTypeIds(bool on) { mapFieldTypes = on; }

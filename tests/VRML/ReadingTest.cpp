@@ -86,6 +86,17 @@ TEST_F(VrmlImport, AFileOfSeveralNodesIsNamedAfterItself)
     EXPECT_EQ(one.object->getDisplayName(), String("Hall"));
 }
 
+std::string nested(int depth)
+{
+    std::string text = Header;
+    for (int i = 0; i < depth; ++i)
+        text += "Transform { children [\n";
+    text += "Shape { geometry Box { } }\n";
+    for (int i = 0; i < depth; ++i)
+        text += "] }\n";
+    return text;
+}
+
 TEST_F(VrmlImport, AFailureLeavesTheModelAndTellsTheCause)
 {
     struct Case {
@@ -101,6 +112,7 @@ TEST_F(VrmlImport, AFailureLeavesTheModelAndTellsTheCause)
         {"#VRML V2.0\nGroup { }\n", Result::WrongHeader, "#VRML V2.0"},
         {Header + "EXTERNPROTO A [ ] \"a.wrl\"\n", Result::SyntaxError, "syntax error"},
         {Header + "Shape { geometry Box { size 1. 2 3 } }\n", Result::SyntaxError, "syntax error"},
+        {nested(30000), Result::SyntaxError, "nested too deeply to be read, at line "},
     };
     const size_t objects = model->collect().size();
     for (const Case& bad : cases) {
@@ -131,7 +143,20 @@ TEST_F(VrmlImport, AFailureLeavesTheModelAndTellsTheCause)
     folder.write("cut.wrl.gz", whole.substr(0, whole.size() / 2));
     EXPECT_EQ(Yx::DataManager::the().importFile(folder / "cut.wrl.gz").result, Result::WrongFormat);
     ASSERT_EQ(model->getExceptions().size(), 1u);
-    EXPECT_EQ(model->getExceptions().front().getInfo2(), String("input in flex scanner failed"));
+    EXPECT_THAT(model->getExceptions().front().getInfo2().utf8(),
+                testing::StartsWith("Its compressed data breaks off (read up to line "));
+
+    // Nor is data that inflates to far more than a file of its size would hold.
+    model->clearExceptions();
+    std::string comments = Header;
+    comments.reserve(70 << 20);
+    while (comments.size() < 70 << 20)
+        comments += "# a comment\n";
+    const auto inflating = importGzipped(comments, "inflating.wrl.gz");
+    EXPECT_EQ(inflating.result, Result::WrongFormat);
+    EXPECT_THAT(inflating.failure.utf8(),
+                HasSubstr("inflating.wrl.gz cannot be imported: its compressed data inflates to more than 64 MiB"));
+    EXPECT_THAT(rootCodes(), ElementsAre(Result::WrongKind));
 
     app->meshImport().set(Settings::Cancel, true);
     EXPECT_EQ(import(Scene).result, Result::Cancelled);
@@ -161,14 +186,7 @@ TEST_F(VrmlImport, ANodeThatWouldHoldItselfIsRefused)
 
 TEST_F(VrmlImport, DeeplyNestedTransformsImport)
 {
-    std::string text = Header;
-    constexpr int Depth = 1100;
-    for (int i = 0; i < Depth; ++i)
-        text += "Transform { children [\n";
-    text += "Shape { geometry Box { } }\n";
-    for (int i = 0; i < Depth; ++i)
-        text += "] }\n";
-    const auto imported = import(text);
+    const auto imported = import(nested(1100));
     ASSERT_EQ(imported.result, Result::Ok) << imported.failure;
     EXPECT_EQ(imported.object->collect<_3Box2>().size(), 1u);
     EXPECT_EQ(countLogged("Potential endless loop"), 1u);
