@@ -92,8 +92,7 @@ ToolCommand tools[] = {
     {QuickviewManualWhiteBalancingHandler::CommandId, "Manual &White Balancing",
      plain<QuickviewManualWhiteBalancingHandler>(),
      [](const Yx::BaseViewer* viewer, const Yx::StateContext&) {
-         return QuickviewIdentifyObjectsHandlerBase::isScanBasedView(viewer) ||
-                QuickviewIdentifyObjectsHandlerBase::is3dBasedView(viewer);
+         return QuickviewManualWhiteBalancingHandler::canRunIn(viewer);
      }},
 };
 

@@ -157,6 +157,14 @@ public:
     static bool waitForMWBOnScanCompleted(SmartPtr<Yx::PtSetObject> scan);
     static void forcePointLoaderRevalidate(SmartPtr<OglViewer> view);
     static void forceViewUpdate();
+
+    /// Whether a click in the viewer could white-balance a scan: in a view of one scan, or in a 3D view whose
+    /// selected scan has an octree of its own. Elsewhere the tool would only refuse.
+    static bool canRunIn(const Yx::BaseViewer* viewer);
+
+private:
+    /// Whether the model had unsaved changes before the latest balance, which No then leaves it with.
+    bool m_changedBeforeBalance = true;
 };
 
 } // namespace Yx3d

@@ -6,6 +6,7 @@
 #include "model/Exception.h"
 #include "model/Functors.h"
 #include "model/Models.h"
+#include "model/RootObject.h"
 #include "points/selection/GridSelections.h"
 #include "view3d/Strings.h"
 #include "view3d/pointcloud/OglViewerPointLoadContext.h"
@@ -190,6 +191,14 @@ bool askOnUiThread(const String& question)
     }
 }
 
+/// The model's count of changes; none without a model.
+std::optional<uint64_t> modificationCount()
+{
+    const Yx::AllocMain lock;
+    const auto root = Yx::Models::theRoot();
+    return root ? std::optional(root->getModificationCount()) : std::nullopt;
+}
+
 String withName(const String& text, const String& name)
 {
     const size_t mark = text.find(String("%ls"));
@@ -247,6 +256,11 @@ bool QuickviewManualWhiteBalancingHandler::OnLButtonUpDelayedInternal(unsigned, 
     }
     if (!scan)
         return wrongView();
+    {
+        const Yx::AllocMain lock;
+        const auto root = Yx::Models::theRoot();
+        m_changedBeforeBalance = !root || root->isModified();
+    }
 
     SmartPtr<Yx::PtSelectionFormula> formula;
     bool in3d = false;
@@ -305,11 +319,20 @@ void QuickviewManualWhiteBalancingHandler::handleUpdateView(SmartPtr<Yx::PtSetOb
     showNewColors(scan);
     if (view)
         view->update(true);
+    const auto changesBeforeQuestion = modificationCount();
     if (askOnUiThread(question))
         return;
+    // The balance was the model's only change, and nothing else came while the user looked at it.
+    const bool takesAllBack = !m_changedBeforeBalance && changesBeforeQuestion == modificationCount();
+    const auto markUnchanged = [takesAllBack] {
+        const Yx::AllocMain lock;
+        if (const auto root = Yx::Models::theRoot(); root && takesAllBack)
+            root->setModified(false);
+    };
 
     scan->revertScanPointCloudWhiteBalancing();
     if (in3d) {
+        markUnchanged();
         showNewColors(scan);
         if (!view)
             return;
@@ -319,6 +342,7 @@ void QuickviewManualWhiteBalancingHandler::handleUpdateView(SmartPtr<Yx::PtSetOb
         // The scan is read again from its file, without the balance and without its other unsaved changes.
         scan->unload();
         scan->load();
+        markUnchanged();
         showNewColors(scan);
     }
     // The tool starts again where it was, from the UI thread; a viewer that has gone starts nothing.
@@ -330,6 +354,19 @@ void QuickviewManualWhiteBalancingHandler::handleUpdateView(SmartPtr<Yx::PtSetOb
     } else if (planar) {
         Yx::postToUiThread(make<OpenPlanarViewFunctor>(scan));
     }
+}
+
+bool QuickviewManualWhiteBalancingHandler::canRunIn(const Yx::BaseViewer* viewer)
+{
+    if (!viewer)
+        return false;
+    const Yx::AllocMain lock;
+    const auto scan = scanOf(*viewer);
+    if (!scan)
+        return false;
+    if (isScanBasedView(viewer))
+        return scan->getScanDataInterf() != nullptr;
+    return is3dBasedView(viewer) && scan->getPointSet() && !scan->refusesWhiteBalancingIn3d();
 }
 
 bool QuickviewManualWhiteBalancingHandler::waitForMWBOnScanCompleted(SmartPtr<Yx::PtSetObject> scan)

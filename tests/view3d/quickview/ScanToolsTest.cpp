@@ -311,10 +311,13 @@ TEST_F(ScanTools, AWhitePatchBecomesNeutralAndNoBringsTheTintBackAndStartsTheToo
     };
     ASSERT_FALSE(isGrey(colorToward(restingFrame(), ahead)));
 
+    EXPECT_TRUE(QuickviewManualWhiteBalancingHandler::canRunIn(view.get()));
+    model->setModified(false);
     recorder->answer = true;
     use<QuickviewManualWhiteBalancingHandler>();
     click(patch);
     settle();
+    EXPECT_TRUE(model->isModified()) << "the balance is kept";
     EXPECT_TRUE(recorder->questionsOffUiThread.empty());
     ASSERT_EQ(recorder->questions.size(), 1u);
     EXPECT_TRUE(recorder->questions[0].contains(scan->getName()));
@@ -337,10 +340,13 @@ TEST_F(ScanTools, AWhitePatchBecomesNeutralAndNoBringsTheTintBackAndStartsTheToo
     EXPECT_NE(view->getEventHandler()->getClassType(), QuickviewManualWhiteBalancingHandler::Class());
     EXPECT_TRUE(restart.viewers.empty());
 
+    // With the first balance saved, the second is all that changed, and No takes it back.
+    model->setModified(false);
     recorder->answer = false;
     use<QuickviewManualWhiteBalancingHandler>();
     click(patch);
     settle();
+    EXPECT_FALSE(model->isModified());
     EXPECT_EQ(scan->getScanPointCloudWhiteBalancingStatus(), int(Yx::PtSetObject::WhiteBalanceStatus::None));
     {
         const auto grid = scan->getPointSet();
@@ -425,6 +431,7 @@ TEST_F(ScanTools, AWhitePatchInA3dViewBecomesNeutralThereAndTheModelFileKeepsThe
     scan->unload();
     Yx::SyncAll();
     ASSERT_FALSE(scan->isLoaded());
+    EXPECT_TRUE(QuickviewManualWhiteBalancingHandler::canRunIn(main.get()));
     recorder->answer = true;
     whiteBalanceWithAClick(*main, clock);
     settle();
@@ -476,6 +483,7 @@ TEST_F(ScanTools, WhiteBalancingInAViewWithoutAScanOrOfAProjectCloudSaysSoAndEnd
         auto main = openMainViewOf(room);
         if (!test.selected)
             model->setSelection({});
+        EXPECT_FALSE(QuickviewManualWhiteBalancingHandler::canRunIn(main.get())) << "it is not offered there";
         whiteBalanceWithAClick(*main, clock);
         settle();
         ASSERT_EQ(recorder->information.size(), 1u);
