@@ -24,6 +24,8 @@ public:
     /// False when the file could not be put in place.
     bool commit() { return writeBlock() && m_file.commit() == Result::Ok; }
 
+    size_t size() const { return m_passedOn + size_t(pptr() - pbase()); }
+
 protected:
     int_type overflow(int_type character) override
     {
@@ -42,12 +44,14 @@ private:
     bool writeBlock()
     {
         const std::span<const char> block(pbase(), pptr());
+        m_passedOn += block.size();
         setp(m_block.data(), m_block.data() + m_block.size());
         return block.empty() ? bool(m_file) : m_file.write(std::as_bytes(block));
     }
 
     FileReplacement m_file;
     std::vector<char> m_block = std::vector<char>(BlockSize);
+    size_t m_passedOn = 0;
 };
 
 void prepareExportStream(std::ostream& stream)
@@ -71,6 +75,11 @@ ExportFile::ExportFile(std::filesystem::path path) : m_path(std::move(path)), m_
 
 // The buffer's file goes without a commit, and the old one stays.
 ExportFile::~ExportFile() = default;
+
+size_t ExportFile::size() const
+{
+    return m_buffer->size();
+}
 
 void ExportFile::check() const
 {

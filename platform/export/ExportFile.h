@@ -24,6 +24,8 @@ public:
     ~ExportFile();
 
     std::ostream& stream() { return *m_stream; }
+    /// How many bytes have been written into the stream so far.
+    size_t size() const;
     /// Throws ExportError once a write has failed, so that a long export can stop early.
     void check() const;
     /// Writes what is left and puts the file in place. Throws ExportError, and the old file stays then.

@@ -29,6 +29,8 @@ struct ExportFormat {
     ExportKind kind;
     /// As the file dialog lists it, such as "DXF File".
     const char* name;
+    /// As a sentence names the format, such as "DXF".
+    const char* label;
     /// In lower case, with the dot. The first is the one that a name without an extension gets.
     std::vector<std::string> extensions;
 

@@ -48,6 +48,9 @@ public:
                            const Vec3d<double>& /*size*/, String /*name*/)
     {}
 
+    /// How many entities the writer holds back from the stream until `finish`.
+    virtual size_t heldEntities() const { return 0; }
+
     /// What the file has before the objects, and after them. `finish` may throw ExportError.
     virtual void start() {}
     virtual void finish() {}

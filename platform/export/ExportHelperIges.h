@@ -31,6 +31,8 @@ public:
     void exportBox(const Vec3d<double>& position, const Vec4d<double>& rotation, const Vec3d<double>& size,
                    String name) override;
 
+    /// All of them: the directory and the parameters go into the stream at the end.
+    size_t heldEntities() const override { return size_t(m_directoryLines) / 2; }
     void finish() override;
 
     /// The height of labels, in metres.

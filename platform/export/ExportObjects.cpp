@@ -10,6 +10,7 @@
 #include "model/Models.h"
 #include "model/RootObject.h"
 
+#include <fmt/format.h>
 #include <functional>
 
 namespace Yx {
@@ -48,6 +49,7 @@ bool ExportObjects::exportData(const SelectionList& objects, const String& path,
         const AllocMain lock;
         const Mat4d<double> toFile = context->root()->getDTrafoOut().value_or(Mat4d<double>()) * format->toFileAxes;
         helper->start();
+        const size_t begun = file.size();
         for (const auto& object : objects) {
             const auto node = object ? drawingNodeOf(*object) : nullptr;
             if (!node)
@@ -65,6 +67,11 @@ bool ExportObjects::exportData(const SelectionList& objects, const String& path,
             for (const auto& part : node->getChildren())
                 write(part, below);
         }
+        // A file of no entities would look like an export; the file that was there stays instead.
+        if (file.size() == begun && helper->heldEntities() == 0)
+            throw ExportError(fmt::format("Nothing was exported: none of the objects that the view shows has a shape "
+                                          "that {} can hold, so {} was not written.",
+                                          format->label, path.utf8()));
         helper->finish();
         file.finish();
         return true;

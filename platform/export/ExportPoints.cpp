@@ -257,9 +257,7 @@ bool ExportPoints::exportData(const String& path, String formatId, bool, std::sh
                 scans.clouds.push_back({scan->get(scan->SourceFile).path(), scan->get(scan->SourceOrigin),
                                         scan->calcTrafoTo(nullptr), scan->getDeletedSourcePoints()});
         }
-        std::string label = format->extensions.front().substr(1);
-        std::ranges::transform(label, label.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-        label = "A " + label + " file";
+        const std::string label = fmt::format("A {} file", format->label);
         if (format->gridsOnly && !scans.clouds.empty()) {
             if (grids.empty())
                 throw ExportError(label +

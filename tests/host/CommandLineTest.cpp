@@ -1,10 +1,14 @@
 #include "host/HostProcess.h"
 
+#include "model/Models.h"
+#include "model/RootObject.h"
+#include "model/Shapes.h"
 #include "points/PlyFile.h"
 #include "points/scan/Ptx.h"
 #include "points/site/SampleSite.h"
 #include "storage/Files.h"
 #include "storage/ImageIO.h"
+#include "storage/ModelStorage.h"
 #include "storage/StgFile.h"
 #include "support/MemoryCloud.h"
 
@@ -504,6 +508,32 @@ TEST_F(CommandLine, ExportsWhatTheViewShowsInTheFormatOfItsExtension)
     for (size_t i = 0; i < again.size(); ++i)
         EXPECT_EQ(again[i]->readGrid().size(), original[i]->readGrid().size());
     EXPECT_EQ(run({"again.ptx", "--size", "64x48", "--screenshot", "again.png"}).status, 0);
+}
+
+TEST_F(CommandLine, AViewWhoseObjectsHaveNothingToExportWritesNoFileAndSaysSo)
+{
+    // A measurement and a ball of no size, which no format holds.
+    const auto context = Models::the()->newContext();
+    {
+        const CurrentModelScope current(context);
+        const auto measurement = make<MeasureObject>();
+        measurement->set(MeasureObject::LinePolygon, Polygon3d{{0, 0, 0}, {1, 0, 0}});
+        measurement->set(MeasureObject::Distance, 1.0);
+        context->root()->addChild(measurement);
+        const auto ball = make<Sphere>();
+        ball->set(Sphere::Radius, 0.0);
+        context->root()->addChild(ball);
+        ASSERT_EQ(ModelStorage().save(folder / "nothing.Yxmod"), Result::Ok);
+    }
+    Models::the()->rmContext(context->getId());
+
+    for (const char* name : {"nothing.dxf", "nothing.igs", "nothing.wrl"}) {
+        const Outcome outcome = run({"nothing.Yxmod", "--look", "0.5,-5,0,0.5,0,0", "--export", name});
+        EXPECT_EQ(outcome.status, 1) << name;
+        EXPECT_EQ(outcome.out, "") << name;
+        EXPECT_THAT(outcome.err, HasSubstr("Nothing was exported")) << name;
+        EXPECT_FALSE(std::filesystem::exists(folder / name)) << name;
+    }
 }
 
 } // namespace
