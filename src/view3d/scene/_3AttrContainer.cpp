@@ -68,6 +68,17 @@ _3ObjectList _3AttrContainer::extractSharedObjects() const
     return nodes;
 }
 
+void _3AttrContainer::markModified()
+{
+    // A node that stands in the model's own tree, as a grid does, is saved with the model, and so is what it keeps.
+    // The copies in the views, and the aspects, which follow objects of the model, are not.
+    for (const auto& host : livingHosts()) {
+        auto* node = dynamicCast<_3Object>(host.get());
+        if (!node || node->isPartOfMainTree())
+            host->markModified();
+    }
+}
+
 void _3AttrContainer::updateViews(bool force)
 {
     for (const auto& node : extractSharedObjects())

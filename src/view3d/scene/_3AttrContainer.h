@@ -30,6 +30,8 @@ public:
 
     /// Every node that uses this container, directly or through others; each once.
     virtual _3ObjectList extractSharedObjects() const;
+    /// Tells the hosts that stand in the model's tree that it has changed.
+    void markModified() override;
     /// Asks the views of those nodes for a new frame.
     virtual void updateViews(bool force);
 

@@ -1,6 +1,8 @@
 // The grid's properties: style and ranges, placement and what shows.
 
 #include "DialogFixture.h"
+#include "model/ModelContext.h"
+#include "model/Transform.h"
 #include "ui/Widgets.h"
 #include "view3d/dialogs/_3DlgGridProperties.h"
 #include "view3d/grid/_3BasicGridStyle.h"
@@ -156,6 +158,30 @@ TEST_F(GridDialog, ARangeTypedAndAppliedReachesTheGrid)
     const A& attributes = *grid.getGridAttrContainer();
     EXPECT_EQ(attributes.get(A::GridXScale).x, -2);
     EXPECT_EQ(attributes.get(A::GridResolution).y, 0.5);
+}
+
+TEST_F(GridDialog, MovingAGridOfTheModelChangesTheModelAndMovingTheViewsOwnDoesNot)
+{
+    const auto folder = add(make<Yx::Transform>());
+    auto grid = make<_3Grid>();
+    grid->init(CreateType::New, nullptr);
+    grid->setVisible(true);
+    folder->addChild(grid);
+    Yx::SyncAll();
+    struct Case {
+        SmartPtr<Yx::Object> shown;
+        bool changesModel;
+    };
+    for (const Case& c : {Case{view.nodeOf(grid), true}, Case{&defaultGrid(), false}}) {
+        const auto dialog = open<_3DlgGridProperties>(c.shown);
+        context->setModified(false);
+        QTest::mouseClick(dialog->control<QPushButton>("IDC_SET_3D"), Qt::LeftButton);
+        EXPECT_FALSE(context->isModified()) << "nothing was typed";
+        dialog->control<QLineEdit>("IDC_3PROP_POSITION")->setText("0 0 2");
+        QTest::mouseClick(dialog->control<QPushButton>("IDC_SET_3D"), Qt::LeftButton);
+        EXPECT_EQ(context->isModified(), c.changesModel);
+    }
+    EXPECT_EQ(grid->getGridAttrContainer()->get(_3PrimitiveAttrContainer::Position), Vec3f(0, 0, 2));
 }
 
 TEST_F(GridDialog, TogglingGlobalCoordinatesTwiceShowsTheStoredValuesAgain)
