@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "ViewWidget.h"
 
 #include "model/AppInterface.h"
 #include "view3d/interaction/CameraHandlers.h"
@@ -70,11 +71,20 @@ void pickDestination(ModelView& view)
     view.setEventHandler(pick);
 }
 
+/// A way of moving takes keys, which the view then has, wherever the user clicked before.
+ViewCommand::Action withKeys(void (*start)(ModelView&))
+{
+    return [start](ModelView& view) {
+        start(view);
+        ViewWidget::focus(view);
+    };
+}
+
 ViewCommand commands[] = {
-    {"View3d:Examine", "Examine", examine, isExamining},
-    {"View3d:ToggleNavigationMode", "Fly", toggleFlying, isFlying, mayMove},
-    {"View3d:ToggleWalkMode", "Walk", toggleWalking, isWalking, mayMove},
-    {"View3d:CameraAttachToPt", "Fly to Point", pickDestination, nullptr, mayMove},
+    {"View3d:Examine", "Examine", withKeys(examine), isExamining},
+    {"View3d:ToggleNavigationMode", "Fly", withKeys(toggleFlying), isFlying, mayMove},
+    {"View3d:ToggleWalkMode", "Walk", withKeys(toggleWalking), isWalking, mayMove},
+    {"View3d:CameraAttachToPt", "Fly to Point", withKeys(pickDestination), nullptr, mayMove},
 };
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "window/Keys.h"
 #include "window/X11Surface.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -146,6 +147,14 @@ void ViewWidget::closeView()
     }
     if (const auto surface = std::exchange(m_surface, nullptr))
         surface->setWakeUp(nullptr);
+}
+
+void ViewWidget::focus(const Yx3d::ModelView& view)
+{
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (auto* shows = dynamic_cast<ViewWidget*>(widget); shows && shows->view() == &view)
+            return shows->setFocus();
+    }
 }
 
 void ViewWidget::serveSurface()

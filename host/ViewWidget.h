@@ -24,6 +24,9 @@ public:
     void closeView();
     /// Null while closed.
     Yx3d::ModelView* view() const { return m_view; }
+    /// Gives the keyboard to the widget that shows the view, as a button that starts a way of moving does, so that
+    /// the keys that move go to the view and not to the widget that was clicked last.
+    static void focus(const Yx3d::ModelView& view);
 
     /// Called after input that may have changed the state of a command.
     std::function<void()> onInput = [] {};

@@ -244,6 +244,23 @@ TEST_F(HostWindow, AnExportIsWrittenInTheFormatThatItsNameSays)
     EXPECT_EQ(host->wait(), 0) << host->err();
 }
 
+TEST_F(HostWindow, TheFlyButtonGivesTheKeysToTheViewAfterAClickInTheTree)
+{
+    ASSERT_TRUE(eventually([&] { return green().area > 2000; })) << host->err();
+    xdotool({"windowfocus", std::to_string(std::stol(xdotool({"search", "--onlyvisible", "--name", "balls"})))});
+    // The tree below its rows, and then the Fly button of the toolbar, which lies where its neighbours leave it.
+    moveMouse({100, 300});
+    xdotool({"click", "1"});
+    moveMouse({480, 33});
+    xdotool({"click", "1"});
+
+    // W flies ahead, towards the ball and soon past it; in the tree it would look for a row that begins with it.
+    const int areaBefore = green().area;
+    xdotool({"keydown", "w"});
+    EXPECT_TRUE(eventually([&] { return std::abs(green().area - areaBefore) > areaBefore / 3; })) << host->err();
+    xdotool({"keyup", "w"});
+}
+
 /// The program with the balls, where no file may grow beyond half a kilobyte, as on a disk that is almost full.
 class HostWindowWithSmallFiles : public HostWindow {
 protected:
