@@ -6,10 +6,12 @@
 #include "view3d/scene/_3GeoContainer.h"
 #include "view3d/scene/_3Geometry.h"
 
+#include <array>
 #include <bit>
 #include <numbers>
 #include <numeric>
 #include <optional>
+#include <span>
 #include <unordered_map>
 
 namespace Yx3d {
@@ -27,9 +29,17 @@ struct Corner {
     int vertex = Unset;
 };
 
+/// A face of the set: its corners in the list of all corners.
 struct Face {
-    std::vector<Corner> corners;
+    uint32_t first = 0, count = 0;
     Vec3f normal{};
+};
+
+/// Three corners of the list of all corners, and the face they were cut from. The triangles of one face share the
+/// records of its corners.
+struct Triangle {
+    std::array<uint32_t, 3> corners;
+    uint32_t face;
 };
 
 /// A normal of unit length; one of no length becomes x.
@@ -297,13 +307,20 @@ private:
     bool numberVertices();
     bool fillBuffers(const std::vector<Vec3f>& points);
 
+    std::span<Corner> cornersOf(const Face& face) { return {m_corners.data() + face.first, face.count}; }
+    Corner& cornerOf(const Triangle& triangle, size_t k) { return m_corners[triangle.corners[k]]; }
+
     const VRMLIndexedFaceSet& m_node;
+    std::vector<Corner> m_corners;
     std::vector<Face> m_faces;
+    std::vector<Triangle> m_triangles;
     bool m_hasNormals = false, m_hasColors = false, m_hasTexCoords = false, m_generateNormals = false;
     float m_creaseAngle = 0;
     int m_largestNormal = Unset, m_largestColor = Unset, m_largestTexture = Unset, m_largestCoordinate = 0;
-    /// For each coordinate, the (triangle, corner) pairs that use it, in triangle order.
-    std::vector<std::vector<std::pair<uint32_t, uint8_t>>> m_adjacency;
+    /// For each coordinate, the (triangle, corner) pairs that use it, in triangle order: those of coordinate c start at
+    /// `m_usersStart[c]` in `m_users`.
+    std::vector<uint32_t> m_usersStart;
+    std::vector<std::pair<uint32_t, uint8_t>> m_users;
     std::vector<Vec3f> m_vertexNormals;
     std::vector<Vec3f> m_normals;
     SmartPtr<_3BufferItem> m_indices, m_vertices, m_colors, m_texCoords;
@@ -313,13 +330,15 @@ private:
 bool VRMLIndexedFaceSetTranslator2::splitFaces(const std::vector<int>& coordIndex)
 {
     const bool ccw = value(Set::Ccw);
+    m_corners.reserve(coordIndex.size() - size_t(std::ranges::count(coordIndex, -1)));
     m_faces.emplace_back();
     size_t faceStart = 0;
     const auto closeFace = [&](size_t end) {
         if (!ccw) {
             for (size_t i = end; i-- > faceStart;)
-                m_faces.back().corners.push_back({.coordinate = coordIndex[i], .position = int(i)});
+                m_corners.push_back({.coordinate = coordIndex[i], .position = int(i)});
         }
+        m_faces.back().count = uint32_t(m_corners.size() - m_faces.back().first);
     };
     for (size_t i = 0; i < coordIndex.size(); ++i) {
         const int value = coordIndex[i];
@@ -329,14 +348,14 @@ bool VRMLIndexedFaceSetTranslator2::splitFaces(const std::vector<int>& coordInde
             closeFace(i);
             faceStart = i + 1;
             if (i + 1 < coordIndex.size())
-                m_faces.emplace_back();
+                m_faces.push_back({.first = uint32_t(m_corners.size())});
             continue;
         }
         m_largestCoordinate = std::max(m_largestCoordinate, value);
         if (ccw)
-            m_faces.back().corners.push_back({.coordinate = value, .position = int(i)});
+            m_corners.push_back({.coordinate = value, .position = int(i)});
     }
-    if (!ccw && (coordIndex.empty() || coordIndex.back() != -1))
+    if (coordIndex.empty() || coordIndex.back() != -1)
         closeFace(coordIndex.size());
     return true;
 }
@@ -348,7 +367,7 @@ int VRMLIndexedFaceSetTranslator2::assignIndices(const std::vector<int>& list, b
         return Unset;
     int largest = Unset;
     for (size_t f = 0; f < m_faces.size(); ++f) {
-        for (Corner& corner : m_faces[f].corners) {
+        for (Corner& corner : cornersOf(m_faces[f])) {
             const int given =
                 list.empty() ? (perVertex ? corner.coordinate : int(f)) : list[perVertex ? size_t(corner.position) : f];
             corner.*index = given;
@@ -363,11 +382,9 @@ int VRMLIndexedFaceSetTranslator2::assignTextureIndices(const std::vector<int>& 
     if (!list.empty() && list.size() != value(Set::CoordIndex).size())
         return Unset;
     int largest = Unset;
-    for (Face& face : m_faces) {
-        for (Corner& corner : face.corners) {
-            corner.texture = list.empty() ? corner.coordinate : list[size_t(corner.position)];
-            largest = std::max(largest, corner.texture);
-        }
+    for (Corner& corner : m_corners) {
+        corner.texture = list.empty() ? corner.coordinate : list[size_t(corner.position)];
+        largest = std::max(largest, corner.texture);
     }
     return largest;
 }
@@ -376,7 +393,7 @@ void VRMLIndexedFaceSetTranslator2::computeFaceNormals(const std::vector<Vec3f>&
 {
     for (Face& face : m_faces) {
         Vec3f sum{};
-        const auto& corners = face.corners;
+        const auto corners = cornersOf(face);
         for (size_t k = 2; k < corners.size(); ++k) {
             const Vec3f origin = points[size_t(corners[0].coordinate)];
             sum += (points[size_t(corners[k - 1].coordinate)] - origin)
@@ -391,55 +408,63 @@ bool VRMLIndexedFaceSetTranslator2::triangulate(const std::vector<Vec3f>& points
     // Each face keeps its first triangle in its place; the others follow all the faces, in the order of their faces.
     // Vertices are numbered in triangle order, so this order is what the index buffer shows, and what exports write.
     const bool convex = value(Set::Convex);
-    std::vector<Face> triangles, further;
-    triangles.reserve(m_faces.size());
-    for (Face& face : m_faces) {
-        auto& corners = face.corners;
+    std::vector<Triangle> further;
+    m_triangles.reserve(m_faces.size());
+    for (uint32_t f = 0; f < m_faces.size(); ++f) {
+        const Face& face = m_faces[f];
+        const uint32_t c = face.first;
         // Lines and points have no area; the indices of the lists have counted them already.
-        if (corners.size() < 3)
+        if (face.count < 3)
             continue;
-        if (corners.size() == 3) {
-            triangles.push_back(std::move(face));
+        if (face.count == 3) {
+            m_triangles.push_back({{c, c + 1, c + 2}, f});
             continue;
         }
-        if (corners.size() == 4) {
+        if (face.count == 4) {
             // Always across the first corner, whatever the shape of the quad.
-            further.push_back({{corners[0], corners[2], corners[3]}, face.normal});
-            triangles.push_back({{corners[0], corners[1], corners[2]}, face.normal});
+            further.push_back({{c, c + 2, c + 3}, f});
+            m_triangles.push_back({{c, c + 1, c + 2}, f});
             continue;
         }
         std::vector<Vec3d<double>> polygon;
-        polygon.reserve(corners.size());
-        for (const Corner& corner : corners)
+        polygon.reserve(face.count);
+        for (const Corner& corner : cornersOf(face))
             polygon.emplace_back(points[size_t(corner.coordinate)]);
         const Yx::EarCutTriangulation cut(polygon, convex);
         const auto& indices = cut.getIndices();
         if (!cut.succeeded() || indices.size() < 3)
             return false;
-        const auto triangle = [&](size_t first) -> Face {
-            return {{corners[indices[first]], corners[indices[first + 1]], corners[indices[first + 2]]}, face.normal};
+        const auto triangle = [&](size_t first) -> Triangle {
+            return {{c + indices[first], c + indices[first + 1], c + indices[first + 2]}, f};
         };
         for (size_t i = 3; i + 2 < indices.size(); i += 3)
             further.push_back(triangle(i));
-        triangles.push_back(triangle(0));
+        m_triangles.push_back(triangle(0));
     }
-    std::ranges::move(further, std::back_inserter(triangles));
-    m_faces = std::move(triangles);
+    m_triangles.insert(m_triangles.end(), further.begin(), further.end());
     return true;
 }
 
 void VRMLIndexedFaceSetTranslator2::buildAdjacency(size_t numPoints)
 {
-    m_adjacency.assign(numPoints, {});
-    for (size_t t = 0; t < m_faces.size(); ++t) {
+    m_usersStart.assign(numPoints + 1, 0);
+    for (const Triangle& triangle : m_triangles) {
+        for (size_t k = 0; k < 3; ++k)
+            ++m_usersStart[size_t(cornerOf(triangle, k).coordinate) + 1];
+    }
+    for (size_t c = 0; c < numPoints; ++c)
+        m_usersStart[c + 1] += m_usersStart[c];
+    std::vector<uint32_t> filled(m_usersStart.begin(), m_usersStart.end() - 1);
+    m_users.resize(3 * m_triangles.size());
+    for (size_t t = 0; t < m_triangles.size(); ++t) {
         for (uint8_t k = 0; k < 3; ++k)
-            m_adjacency[size_t(m_faces[t].corners[k].coordinate)].emplace_back(uint32_t(t), k);
+            m_users[filled[size_t(cornerOf(m_triangles[t], k).coordinate)]++] = {uint32_t(t), k};
     }
 }
 
 bool VRMLIndexedFaceSetTranslator2::numberVertices()
 {
-    m_indices = _3BufferManager::the()->createUIntBuffer(3 * m_faces.size());
+    m_indices = _3BufferManager::the()->createUIntBuffer(3 * m_triangles.size());
     BufferWriter<uint32_t> indices(m_indices.get());
     if (!indices)
         return false;
@@ -447,24 +472,26 @@ bool VRMLIndexedFaceSetTranslator2::numberVertices()
     std::vector<Vec3f> faceNormals;
     std::vector<ExactSum> sums;
     VertexKeys keys;
-    const auto cornerOf = [&](const std::pair<uint32_t, uint8_t>& entry) -> Corner& {
-        return m_faces[entry.first].corners[entry.second];
+    const auto userOf = [&](const std::pair<uint32_t, uint8_t>& entry) -> Corner& {
+        return cornerOf(m_triangles[entry.first], entry.second);
     };
-    for (size_t t = 0; t < m_faces.size(); ++t) {
+    for (const Triangle& triangle : m_triangles) {
         for (size_t k = 0; k < 3; ++k) {
-            if (m_faces[t].corners[k].vertex != Unset)
+            if (cornerOf(triangle, k).vertex != Unset)
                 continue;
-            const auto& users = m_adjacency[size_t(m_faces[t].corners[k].coordinate)];
+            const auto coordinate = size_t(cornerOf(triangle, k).coordinate);
+            const std::span users(m_users.data() + m_usersStart[coordinate],
+                                  m_usersStart[coordinate + 1] - m_usersStart[coordinate]);
             if (m_generateNormals) {
                 faceNormals.clear();
                 for (const auto& user : users)
-                    faceNormals.push_back(m_faces[user.first].normal);
+                    faceNormals.push_back(m_faces[m_triangles[user.first].face].normal);
                 creases.sum(faceNormals, sums);
             }
             // Each corner takes the number of the first one before it that looks the same.
             keys.startCoordinate(users.size());
             for (size_t i = 0; i < users.size(); ++i) {
-                Corner& corner = cornerOf(users[i]);
+                Corner& corner = userOf(users[i]);
                 const VertexKeys::Key key = m_generateNormals
                                                 ? VertexKeys::Key{sums[i][0], sums[i][1], sums[i][2], corner.texture}
                                                 : VertexKeys::Key{corner.normal, corner.color, corner.texture, 0};
@@ -514,8 +541,9 @@ bool VRMLIndexedFaceSetTranslator2::fillBuffers(const std::vector<Vec3f>& points
         return false;
 
     std::vector<bool> written(count);
-    for (const Face& triangle : m_faces) {
-        for (const Corner& corner : triangle.corners) {
+    for (const Triangle& triangle : m_triangles) {
+        for (size_t k = 0; k < 3; ++k) {
+            const Corner& corner = cornerOf(triangle, k);
             const auto v = size_t(corner.vertex);
             if (written[v])
                 continue;
@@ -548,11 +576,9 @@ bool VRMLIndexedFaceSetTranslator2::assignAllIndices(bool colorNode)
         m_hasTexCoords = m_largestTexture >= 0;
     }
     // Indices below zero where a corner's value should stand fall outside every list.
-    return std::ranges::all_of(m_faces, [this](const Face& face) {
-        return std::ranges::all_of(face.corners, [this](const Corner& corner) {
-            return (!m_hasNormals || corner.normal >= 0) && (!m_hasColors || corner.color >= 0) &&
-                   (!m_hasTexCoords || corner.texture >= 0);
-        });
+    return std::ranges::all_of(m_corners, [this](const Corner& corner) {
+        return (!m_hasNormals || corner.normal >= 0) && (!m_hasColors || corner.color >= 0) &&
+               (!m_hasTexCoords || corner.texture >= 0);
     });
 }
 
@@ -578,7 +604,7 @@ SmartPtr<_3Geometry> VRMLIndexedFaceSetTranslator2::translate()
     m_generateNormals = m_creaseAngle >= 0 && !colorNode && !m_hasNormals;
     if (m_generateNormals)
         computeFaceNormals(points);
-    if (!triangulate(points) || m_faces.empty())
+    if (!triangulate(points) || m_triangles.empty())
         return nullptr;
     buildAdjacency(points.size());
     if (!numberVertices() || !fillBuffers(points))
