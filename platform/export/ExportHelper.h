@@ -82,6 +82,9 @@ public:
 
     /// Through `ExportObjectsVisitorVrml`, with the shared material.
     void exportSphere(const Vec3d<double>& centre, double radius, String name) override;
+    /// A Shape with the shared material and an IndexedFaceSet of one face, seen from both sides; the outline is convex.
+    void exportPlanarFace(const Vec3d<double>& point, const Vec3d<double>& normal,
+                          const std::vector<Vec3d<double>>& outline, const String& name) override;
     void exportPipe(const Vec3d<double>& position, const Vec3d<double>& axis, double radius, double length,
                     String name) override;
     void exportCone(const Vec3d<double>& position, const Vec3d<double>& axis, double radius, double length,

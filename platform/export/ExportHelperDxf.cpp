@@ -38,6 +38,12 @@ void ExportHelperDxf::exportSphere(const Vec3d<double>& centre, double radius, S
     writePolyface(FacetedShape::sphere(centre, radius));
 }
 
+void ExportHelperDxf::exportPlanarFace(const Vec3d<double>&, const Vec3d<double>&,
+                                       const std::vector<Vec3d<double>>& outline, const String&)
+{
+    writePolyface(FacetedShape::convexFace(outline));
+}
+
 void ExportHelperDxf::exportPipe(const Vec3d<double>& position, const Vec3d<double>& axis, double radius, double length,
                                  String)
 {

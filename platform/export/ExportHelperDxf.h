@@ -19,6 +19,9 @@ public:
     int getFormat() const override { return LibrariesWriteMeshes; }
     void exportText(const Vec3d<double>& position, String text) override;
     void exportSphere(const Vec3d<double>& centre, double radius, String name) override;
+    /// A polyface mesh of one face; the outline is convex.
+    void exportPlanarFace(const Vec3d<double>& point, const Vec3d<double>& normal,
+                          const std::vector<Vec3d<double>>& outline, const String& name) override;
     void exportPipe(const Vec3d<double>& position, const Vec3d<double>& axis, double radius, double length,
                     String name) override;
     void exportCone(const Vec3d<double>& position, const Vec3d<double>& axis, double radius, double length,

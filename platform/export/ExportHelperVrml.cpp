@@ -1,6 +1,7 @@
 #include "export/ExportHelper.h"
 
 #include "export/ExportFile.h"
+#include "export/Tessellation.h"
 
 #include <cmath>
 #include <numbers>
@@ -53,6 +54,26 @@ const String& ExportHelperVrml::useSharedMaterial()
 void ExportHelperVrml::exportSphere(const Vec3d<double>& centre, double radius, String name)
 {
     ExportObjectsVisitorVrml(*stream, getSettings(), *this).exportSphere(centre, radius, name);
+}
+
+void ExportHelperVrml::exportPlanarFace(const Vec3d<double>&, const Vec3d<double>&,
+                                        const std::vector<Vec3d<double>>& outline, const String&)
+{
+    const FacetedShape face = FacetedShape::convexFace(outline);
+    if (face.soundFaces().empty())
+        return;
+    const std::string material = useSharedMaterial().utf8();
+    const auto& length = getLengthConverter();
+    *stream << "\tShape {\n\t\tappearance Appearance { material USE " << material
+            << " }\n\t\tgeometry IndexedFaceSet {\n\t\t\tsolid FALSE\n\t\t\tcoord Coordinate { point [";
+    for (size_t i = 0; i < face.vertices.size(); ++i) {
+        const Vec3d<double>& p = face.vertices[i];
+        *stream << (i == 0 ? " " : ", ") << length(p.x) << ' ' << length(p.y) << ' ' << length(p.z);
+    }
+    *stream << " ] }\n\t\t\tcoordIndex [";
+    for (size_t i = 0; i < face.vertices.size(); ++i)
+        *stream << ' ' << i;
+    *stream << " -1 ]\n\t\t}\n\t}\n";
 }
 
 void ExportHelperVrml::exportPipe(const Vec3d<double>& position, const Vec3d<double>& axis, double radius,

@@ -116,6 +116,22 @@ FacetedShape FacetedShape::box(const Point& position, const Vec4d<double>& rotat
     return shape;
 }
 
+FacetedShape FacetedShape::convexFace(std::span<const Point> outline)
+{
+    if (outline.size() > 1 && outline.front() == outline.back())
+        outline = outline.first(outline.size() - 1);
+    FacetedShape shape;
+    shape.vertices.assign(outline.begin(), outline.end());
+    const auto corners = uint32_t(outline.size());
+    if (corners == 3 || corners == 4) {
+        shape.faces.push_back(corners == 3 ? std::vector<uint32_t>{0, 1, 2} : std::vector<uint32_t>{0, 1, 2, 3});
+        return shape;
+    }
+    for (uint32_t corner = 2; corner < corners; ++corner)
+        shape.faces.push_back({0, corner - 1, corner});
+    return shape;
+}
+
 Point FacetedShape::normalOf(const std::vector<uint32_t>& face) const
 {
     Point normal;

@@ -25,6 +25,10 @@ struct FacetedShape {
     /// Six quads. `rotation` is an axis and an angle in radians; `size` the full lengths of the edges.
     static FacetedShape box(const Vec3d<double>& position, const Vec4d<double>& rotation, const Vec3d<double>& size);
 
+    /// One face of a convex outline, whose last point may repeat its first: of three or four corners as it is, or
+    /// else cut into a fan of triangles about its first corner.
+    static FacetedShape convexFace(std::span<const Vec3d<double>> outline);
+
     /// The unit normal of a face, by Newell's method; (1, 0, 0) for a degenerate one.
     Vec3d<double> normalOf(const std::vector<uint32_t>& face) const;
     /// The faces that `isSoundFace` takes, as a shape of no size has none.

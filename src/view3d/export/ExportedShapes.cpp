@@ -6,6 +6,7 @@
 #include "view3d/shapes/_3Box.h"
 #include "view3d/shapes/_3Cone.h"
 #include "view3d/shapes/_3Pipe.h"
+#include "view3d/shapes/_3Rectangle.h"
 #include "view3d/shapes/_3Sphere.h"
 
 #include <optional>
@@ -22,10 +23,30 @@ bool isNegligible(double size)
     return std::round(size * Resolution) == 0;
 }
 
+/// The corners of a rectangle, counter-clockwise about its normal, the last one the first again, mapped by `m`.
+std::vector<Point> outlineOf(const _3Rectangle& rectangle, const Mat4d<double>& m)
+{
+    const auto* attributes = dynamicCast<_3RectangleAttrContainer>(rectangle.getPlaneAttrContainer());
+    if (!attributes)
+        return {};
+    const Point centre(attributes->getPosition()), major = attributes->getMajorAxis(),
+                                                   minor = attributes->getMinorAxis();
+    const double sense = major.cross(minor).dot(Point(attributes->getNormal())) < 0 ? -1 : 1;
+    const std::array<Point, 4> corners{centre - major - minor * sense, centre + major - minor * sense,
+                                       centre + major + minor * sense, centre - major + minor * sense};
+    std::vector<Point> outline;
+    for (const Point& corner : corners)
+        outline.push_back(m.transformPoint(corner));
+    outline.push_back(outline.front());
+    return outline;
+}
+
 /// The primitive's faces where the formats without solids write them: only its dimensions matter here.
 std::optional<Yx::FacetedShape> facetsOf(const Yx::Object& object)
 {
     const Point origin, up(0, 1, 0);
+    if (const auto* rectangle = dynamicCast<_3Rectangle>(&object))
+        return Yx::FacetedShape::convexFace(outlineOf(*rectangle, Mat4d<double>()));
     if (const auto* sphere = dynamicCast<_3Sphere>(&object))
         return Yx::FacetedShape::sphere(origin, sphere->getRadius());
     if (const auto* pipe = dynamicCast<_3Pipe>(&object))
@@ -61,6 +82,10 @@ bool exportPrimitive(Yx::Object& object, const Mat4d<double>* transform, Yx::Exp
     } else if (const auto* cone = dynamicCast<_3Cone>(&object)) {
         helper.exportCone(m.transformPoint(Point(cone->getPosition())), m.transformDirection(Point(cone->getAxis())),
                           cone->getRadius(), cone->getLength(), name);
+    } else if (const auto* rectangle = dynamicCast<_3Rectangle>(&object)) {
+        const std::vector<Point> outline = outlineOf(*rectangle, m);
+        const Point normal = m.transformDirection(Point(rectangle->getNormal())).normalized();
+        helper.exportPlanarFace(outline.front(), normal, outline, name);
     } else if (const auto* box = dynamicCast<_3Box2>(&object)) {
         Vec4d<double> rotation = unplacedBoxRotation;
         if (transform)

@@ -7,6 +7,7 @@
 #include "model/Functors.h"
 #include "model/Models.h"
 #include "model/RootObject.h"
+#include "model/Shapes.h"
 #include "points/scan/PtReference.h"
 #include "points/scan/PtSetObject.h"
 #include "storage/Image.h"
@@ -20,6 +21,7 @@
 #include "view3d/scene/visitors/GatherVisitors.h"
 #include "view3d/shapes/_3Box.h"
 #include "view3d/shapes/_3Pipe.h"
+#include "view3d/shapes/_3PlaneEx.h"
 #include "view3d/shapes/_3Point.h"
 #include "view3d/shapes/_3Point2d.h"
 
@@ -30,13 +32,15 @@ namespace Yx3d {
 namespace {
 
 /// The data-model object that a node in the view stands for. A pipe or a point has its own node below the
-/// transform that places it, and that transform stands for the object.
+/// transform that places it, and an extended plane's surface below the one that cuts its holes; that transform stands
+/// for the object.
 SmartPtr<Yx::Object> exportedObjectOf(const _3Object& node)
 {
     if (auto object = node.getCorrespondingYXObject())
         return object;
     const auto* parent = dynamicCast<_3Transform>(node.getParent());
-    const bool isPartOfTransform = isA<_3Pipe>(&node) || isA<_3Point2d>(&node) || isA<_3Point>(&node);
+    const bool isPartOfTransform =
+        isA<_3Pipe>(&node) || isA<_3Point2d>(&node) || isA<_3Point>(&node) || isA<_3PlaneEx>(&node);
     return parent && isPartOfTransform ? parent->getCorrespondingYXObject() : nullptr;
 }
 
@@ -58,6 +62,37 @@ std::pair<SmartPtr<Yx::Object>, const Yx::Object*> parentlessCopyOf(const Yx::Ob
     const auto holder = Yx::duplicateOf<Yx::Object>(*placing);
     holder->addChild(copy);
     return {holder, placing->getParent()};
+}
+
+/// The sentence that tells what of the objects the formats have no face for, and why; empty when there is none. A
+/// rectangle is written as its face; a plane has no bounds, and an extended plane's holes would have to be cut.
+String leftOutPlanes(const Yx::SelectionList& objects)
+{
+    std::vector<String> planes, extended;
+    for (const auto& object : objects) {
+        if (isA<Yx::PlaneEx>(object))
+            extended.push_back(object->getName());
+        else if (isA<Yx::Plane>(object) && !isA<Yx::Rectangle>(object))
+            planes.push_back(object->getName());
+    }
+    const auto listed = [](const char* one, const char* several, const std::vector<String>& names) {
+        constexpr size_t MostNamed = 5;
+        String text = String(names.size() == 1 ? one : several) + " ";
+        for (size_t i = 0; i < std::min(names.size(), MostNamed); ++i)
+            text += String(i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + "\"" + names[i] + "\"";
+        if (names.size() > MostNamed)
+            text += String(" and ") + std::to_string(names.size() - MostNamed) + " more";
+        return text;
+    };
+    std::vector<String> parts;
+    if (!planes.empty())
+        parts.push_back(listed("the plane", "the planes", planes) + ", since a plane has no bounds to write");
+    if (!extended.empty())
+        parts.push_back(listed("the extended plane", "the extended planes", extended) +
+                        ", whose holes no face of the export can have");
+    if (parts.empty())
+        return {};
+    return "The export leaves out " + (parts.size() == 1 ? parts[0] : parts[0] + "; and " + parts[1]) + ".";
 }
 
 } // namespace
@@ -100,7 +135,10 @@ bool _3ExportHelper::exportObjects(_3Root* root)
     if (app->getObjectExportTarget(path, formatId) != 0)
         return false;
     lock.lock();
-    return Yx::ExportObjects(app->getExportObjectsSettings()).exportData(copies, path, formatId);
+    const bool written = Yx::ExportObjects(app->getExportObjectsSettings()).exportData(copies, path, formatId);
+    if (const String leftOut = leftOutPlanes(copies); !leftOut.isEmpty())
+        app->informUser(leftOut);
+    return written;
 }
 
 bool _3ExportHelper::exportPoints(const SmartPtr<_3Root>& root)

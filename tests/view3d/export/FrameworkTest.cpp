@@ -203,6 +203,47 @@ TEST_F(ExportView, APipeIsWrittenThroughItsTransformsObject)
     EXPECT_EQ(std::ranges::count(linesOf(text), "\t\t\t\tgeometry Cylinder { radius 1 height 1 }"), 1) << text;
 }
 
+TEST_F(ExportView, ARectangleIsWrittenAsItsFaceAndThePlanesLeftOutAreNamed)
+{
+    // A wall of 4 by 2 facing -y, whose corners lie at x = 3 and 7, z = 0 and 2.
+    const auto rectangle = add(make<Yx::Rectangle>());
+    rectangle->setName("Door");
+    rectangle->set(Yx::Rectangle::Position, {5, 0, 1});
+    rectangle->set(Yx::Rectangle::Normal, {0, -1, 0});
+    rectangle->set(Yx::Rectangle::MajorAxis, {2, 0, 0});
+    rectangle->set(Yx::Rectangle::MinorAxis, {0, 0, 1});
+    add(make<Yx::Plane>())->setName("Floor");
+    const auto roof = add(make<Yx::PlaneEx>());
+    roof->setName("Roof");
+    roof->set(Yx::PlaneEx::Outline, Yx::Polygon3d{{0, 0, 3}, {1, 0, 3}, {1, 1, 3}});
+
+    exportObjects(folder / "door.dxf");
+    auto lines = linesOf(contentsOf(folder / "door.dxf"));
+    ASSERT_EQ(std::ranges::count(lines, "POLYLINE"), 1);
+    std::vector<Point> corners;
+    for (auto x = std::ranges::find(lines, " 10"); x != lines.end(); x = std::find(x + 1, lines.end(), " 10")) {
+        if (x[1] != "0")
+            corners.emplace_back(std::stod(x[1]), std::stod(x[3]), std::stod(x[5]));
+    }
+    EXPECT_THAT(corners, testing::UnorderedElementsAre(Point(3, 0, 0), Point(7, 0, 0), Point(7, 0, 2), Point(3, 0, 2)));
+    EXPECT_THAT(user().heard, ElementsAre("The export leaves out the plane \"Floor\", since a plane has no bounds to "
+                                          "write; and the extended plane \"Roof\", whose holes no face of the export "
+                                          "can have."));
+
+    exportObjects(folder / "door.wrl", "vrml");
+    const std::string vrml = contentsOf(folder / "door.wrl");
+    // In VRML's axes, +y up.
+    EXPECT_NE(vrml.find("coord Coordinate { point [ 3 0 0, 7 0 0, 7 2 0, 3 2 0 ] }"), std::string::npos) << vrml;
+    EXPECT_NE(vrml.find("coordIndex [ 0 1 2 3 -1 ]"), std::string::npos);
+
+    exportObjects(folder / "door.igs", "iges");
+    constexpr std::string_view TrimmedSurface = "     144";
+    size_t faces = 0;
+    for (const auto& line : linesOf(contentsOf(folder / "door.igs")))
+        faces += line.size() == 80 && line[72] == 'D' && line.starts_with(TrimmedSurface);
+    EXPECT_EQ(faces, 2u) << "each entry of the directory takes two lines";
+}
+
 TEST_F(ExportView, SceneNodesInTheModelKeepTheirPlaceAndAreLeftAsTheyWere)
 {
     const auto placed = add(make<Yx::Transform>());
