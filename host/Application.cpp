@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "Alignment.h"
 #include "Commands.h"
 #include "JobBar.h"
 #include "QtGlue.h"
@@ -95,8 +96,9 @@ public:
     bool hasMessageSink() const override { return true; }
     void sendMessage(const String& topic, const std::vector<uint8_t>& payload, const String&) override
     {
-        log(LogLevel::Debug,
-            topic + ": " + String(std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size())));
+        const std::string_view text(reinterpret_cast<const char*>(payload.data()), payload.size());
+        log(LogLevel::Debug, topic + ": " + String(text));
+        PointAlignment::the().receive(topic, text);
     }
     String getHtmlBaseLocation() const override { return libraryPageFolder(); }
     /// Its panoramas have depth.

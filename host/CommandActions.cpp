@@ -33,6 +33,7 @@ const std::pair<const char*, Layout> Menus[] = {
       "",
       "View3d:TwoPointAlignment",
       "View3d:ThreePointAlignment",
+      "Host:UndoAlignment",
       "",
       "View3d:Properties",
       "",

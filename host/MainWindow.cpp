@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "Alignment.h"
 #include "Application.h"
 #include "Batch.h"
 #include "CommandActions.h"
@@ -114,6 +115,7 @@ MainWindow::MainWindow(const Options& options, Application& application)
         m_tree->updateStates();
     };
     m_application.onExported = [this](const String& path) { statusBar()->showMessage(toQt("Exported " + path), 5000); };
+    PointAlignment::the().onStatus = [this](const String& text) { statusBar()->showMessage(toQt(text)); };
 
     // --size counts the screen's pixels, as it does for a screenshot.
     const Vec2i viewSize = options.size ? Vec2i(SVec2d<double>(*options.size) / devicePixelRatioF()) : DefaultViewSize;
@@ -128,6 +130,7 @@ MainWindow::MainWindow(const Options& options, Application& application)
 MainWindow::~MainWindow()
 {
     m_application.onViewSettingsChanged = [] {};
+    PointAlignment::the().onStatus = nullptr;
     m_application.onExported = [](const String&) {};
     m_application.jobs = nullptr;
     quickViews() = {};

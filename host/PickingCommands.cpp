@@ -1,5 +1,7 @@
+#include "AlignmentDialog.h"
 #include "Commands.h"
 
+#include "model/AppInterface.h"
 #include "model/Models.h"
 #include "model/RootObject.h"
 #include "view3d/grid/_3Grid.h"
@@ -8,6 +10,8 @@
 #include "view3d/interaction/SurfaceActions.h"
 #include "view3d/viewer/AllocScene.h"
 #include "view3d/viewer/OglViewer.h"
+
+#include <QApplication>
 
 namespace Host {
 
@@ -49,24 +53,31 @@ ViewCommand::Action withGridShown(Pick pick)
     };
 }
 
-/// Defines a coordinate system whose origin is at 0 and whose x axis (and y axis) the picks give, for the model's
-/// root. The handler reports each step to the host.
-template <class Behaviour>
+/// Moves the selected object, or the whole model, into a coordinate system that the user defines by picks: the
+/// dialog asks which coordinates the first pick gets and which axes the picked directions become.
 void alignByPoints(ModelView& view, bool withPlane)
 {
-    const auto handler = make<AlignmentHandler>(std::make_shared<Behaviour>());
-    handler->setTemporary(true);
-    view.makeActive();
-    view.setEventHandler(handler);
-    AlignmentHandlerBehaviour::Settings settings{
-        {"Object", Yx::Models::theRoot()->getUuid().toString()}, {"x", "0"}, {"y", "0"}, {"z", "0"}, {"step", "0"}};
-    if (withPlane) {
-        settings["axis1"] = "px";
-        settings["axis2"] = "py";
-    } else {
-        settings["axis"] = "px";
+    String refusal;
+    const auto object = PointAlignment::target(refusal);
+    if (!object) {
+        if (const auto app = Yx::theApp())
+            app->informUser(refusal);
+        return;
     }
-    handler->configure(settings, view.ogl());
+    // Each kind starts from what was asked of it the last time.
+    static AlignmentRequest byTwo, byThree{.withPlane = true};
+    AlignmentRequest& request = withPlane ? byThree : byTwo;
+    AlignmentRequest asked = request;
+    // A run without a window goes on with them as they are.
+    if (QApplication::instance() && !askAlignmentSettings(asked, PointAlignment::nameOf(*object)))
+        return;
+    try {
+        PointAlignment::the().start(view, object, asked);
+        request = asked;
+    } catch (const std::invalid_argument& refused) {
+        if (const auto app = Yx::theApp())
+            app->informUser(refused.what());
+    }
 }
 
 ViewCommand commands[] = {
@@ -90,10 +101,10 @@ ViewCommand commands[] = {
      pickTriangle<CreateClippingBoxAttachedToSurfaceBehaviour>},
     {"View3d:CreateClippingBoxOnSurfaceOneClick", "Clipping Box on Surface",
      [](ModelView& view) { pickOneClick(view, PickPointHandler::CreateClippingBoxOneClick); }},
-    {"View3d:TwoPointAlignment", "Align by Two Points",
-     [](ModelView& view) { alignByPoints<TwoPointsAlignmentBehaviour>(view, false); }},
-    {"View3d:ThreePointAlignment", "Align by Three Points",
-     [](ModelView& view) { alignByPoints<ThreePointsAlignmentBehaviour>(view, true); }},
+    {"View3d:TwoPointAlignment", "Align by Two Points", [](ModelView& view) { alignByPoints(view, false); }},
+    {"View3d:ThreePointAlignment", "Align by Three Points", [](ModelView& view) { alignByPoints(view, true); }},
+    {"Host:UndoAlignment", "Undo Alignment", [](ModelView&) { PointAlignment::the().undo(); }, nullptr,
+     [](ModelView&) { return PointAlignment::the().canUndo(); }},
 };
 
 } // namespace

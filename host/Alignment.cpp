@@ -1,0 +1,223 @@
+#include "Alignment.h"
+
+#include "model/AllocMain.h"
+#include "model/Command.h"
+#include "model/Functors.h"
+#include "model/Models.h"
+#include "model/RootObject.h"
+#include "view3d/embed/ModelView.h"
+#include "view3d/interaction/AlignmentHandler.h"
+#include "view3d/interaction/PointAlignmentBehaviours.h"
+
+#include <cstdio>
+#include <json/reader.h>
+#include <json/value.h>
+
+namespace Host {
+
+using namespace Yx3d;
+
+namespace {
+
+constexpr const char* TwoPointTopic = TwoPointsAlignmentTraits::Topic;
+constexpr const char* ThreePointTopic = ThreePointsAlignmentTraits::Topic;
+constexpr int Finished = 255;
+
+/// "+X" for "px".
+String axisName(const String& axis)
+{
+    const std::string text = axis.utf8();
+    if (text.size() < 2)
+        return axis;
+    return String(text[0] == 'n' ? "-" : "+") + String(std::string(1, char(std::toupper(text[1]))));
+}
+
+String number(double value, int digits)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.*g", digits, value);
+    return String(text);
+}
+
+String coordinates(const Vec3d<double>& point)
+{
+    return "(" + number(point.x, 6) + ", " + number(point.y, 6) + ", " + number(point.z, 6) + ")";
+}
+
+} // namespace
+
+String PointAlignment::nameOf(const Yx::Object& object)
+{
+    return isA<Yx::RootObject>(&object) ? String("the model") : "\"" + object.getName() + "\"";
+}
+
+PointAlignment& PointAlignment::the()
+{
+    static PointAlignment alignment;
+    return alignment;
+}
+
+SmartPtr<Yx::Transform> PointAlignment::target(String& refusal)
+{
+    const auto selected = Yx::StateContext::current().getFirstSelectionObject();
+    if (!selected)
+        return Yx::Models::theRoot();
+    if (auto object = dynamicCast<Yx::Transform>(selected))
+        return object;
+    refusal = selected->getName() + " cannot be aligned: only a scan, a folder, a model or an object that has a place "
+                                    "of its own can be moved.";
+    return nullptr;
+}
+
+void PointAlignment::start(ModelView& view, SmartPtr<Yx::Transform> object, const AlignmentRequest& request)
+{
+    if (!object)
+        throw std::invalid_argument("Nothing to align.");
+    const char* const letters = request.withPlane ? "xyz" : "xy";
+    const int axesUsed = request.withPlane ? 2 : 1;
+    for (int i = 0; i < axesUsed; ++i) {
+        const std::string axis = request.axes[i].utf8();
+        if (axis.size() != 2 || (axis[0] != 'p' && axis[0] != 'n') || !std::strchr(letters, axis[1]) || !axis[1])
+            throw std::invalid_argument("The axis " + axis + " is not one of " +
+                                        (request.withPlane ? "+X, -X, +Y, -Y, +Z, -Z." : "+X, -X, +Y, -Y."));
+    }
+    if (request.withPlane && request.axes[0].utf8()[1] == request.axes[1].utf8()[1])
+        throw std::invalid_argument("The two axes of an alignment by three points must be different axes.");
+
+    AlignmentHandlerBehaviour::Settings settings{{"Object", object->getUuid().toString()},
+                                                 {"x", number(request.origin.x, 17)},
+                                                 {"y", number(request.origin.y, 17)},
+                                                 {"z", number(request.origin.z, 17)},
+                                                 {"step", "0"}};
+    if (request.withPlane) {
+        settings["axis1"] = request.axes[0];
+        settings["axis2"] = request.axes[1];
+    } else {
+        settings["axis"] = request.axes[0];
+    }
+    std::shared_ptr<AlignmentHandlerBehaviour> behaviour;
+    if (request.withPlane)
+        behaviour = std::make_shared<ThreePointsAlignmentBehaviour>();
+    else
+        behaviour = std::make_shared<TwoPointsAlignmentBehaviour>();
+    const auto handler = make<AlignmentHandler>(std::move(behaviour));
+    handler->setTemporary(true);
+
+    // An alignment that runs still ends here, and its end is not this one's.
+    m_running = false;
+    view.makeActive();
+    view.setEventHandler(handler);
+    m_request = request;
+    m_objectName = nameOf(*object);
+    m_view = &view;
+    m_lastStep = 0;
+    m_running = true;
+    try {
+        handler->configure(settings, view.ogl());
+    } catch (const std::exception& error) {
+        m_running = false;
+        handler->leave();
+        throw std::invalid_argument(std::string("The alignment could not start: ") + error.what());
+    }
+}
+
+String PointAlignment::prompt(int completed) const
+{
+    const String first = axisName(m_request.axes[0]), second = axisName(m_request.axes[1]);
+    const String heading = "Aligning " + m_objectName + ": ";
+    switch (completed) {
+    case 0: return heading + "pick the point that gets the coordinates " + coordinates(m_request.origin) + ".";
+    case 1:
+        return heading + "pick a point in the direction of " + first +
+               (m_request.withPlane ? String(".") : String(", the height does not count."));
+    default:
+        return heading + "pick a point on the side of " + second + " in the plane of " + first + " and " + second + ".";
+    }
+}
+
+void PointAlignment::tell(const String& text) const
+{
+    if (onStatus)
+        onStatus(text);
+}
+
+bool PointAlignment::receive(const String& topic, std::string_view json)
+{
+    if (topic != TwoPointTopic && topic != ThreePointTopic)
+        return false;
+    Json::Value message;
+    if (!Json::Reader().parse(json.data(), json.data() + json.size(), message) || !message.isObject())
+        return true;
+    const int step = message["step"].asInt();
+    if (!m_running)
+        return true;
+    if (step == Finished) {
+        m_running = false;
+        tell("The alignment of " + m_objectName + " was left before its last pick; nothing moved.");
+        return true;
+    }
+    const int lastPick = m_request.withPlane ? 2 : 1;
+    const bool completed = step == 0 && m_lastStep == lastPick;
+    m_lastStep = step;
+    if (!completed) {
+        tell(prompt(step));
+        return true;
+    }
+    const Json::Value& elements = message["Transformation"];
+    Mat4d<double> inDesired;
+    for (Json::ArrayIndex i = 0; i < 16 && elements.isArray() && i < elements.size(); ++i)
+        inDesired[i] = elements[i].asDouble();
+    const Yx::Uuid uuid = Yx::Uuid::fromString(String(message["Object"].asString()));
+    // The mode is in the middle of its own input: the move and its end come after it.
+    Yx::postToUiThread([this, uuid, inDesired] {
+        m_running = false;
+        if (!uuid.isNil())
+            apply(uuid, inDesired);
+        if (m_view && Yx::BaseViewer::isKnownViewer(m_view)) {
+            if (const auto handler = m_view->getEventHandler(); dynamic_cast<AlignmentHandler*>(handler.get()))
+                handler->leave();
+        }
+    });
+    return true;
+}
+
+void PointAlignment::apply(const Yx::Uuid& uuid, const Mat4d<double>& inDesired)
+{
+    const auto root = Yx::Models::theRoot();
+    if (!root)
+        return;
+    SmartPtr<Yx::Transform> object;
+    Mat4d<double> before, parentToGlobal;
+    {
+        const Yx::AllocMain lock;
+        object = root->getUuid() == uuid ? SmartPtr<Yx::Transform>(root)
+                                         : dynamicCast<Yx::Transform>(root->findObject(uuid));
+        if (!object)
+            return;
+        before = object->getDTrafoOut().value_or(Mat4d<double>());
+        if (const Yx::Object* parent = object->getParent())
+            parentToGlobal = parent->calcTrafoTo(nullptr);
+    }
+    // The message gives the object's frame in global coordinates; the object keeps it in its parent's.
+    object->setDTrafoOut(inDesired * parentToGlobal.inverted());
+    m_undo.push_back({object, before});
+    if (const auto context = Yx::Models::theContext())
+        context->setModified(true);
+    tell("Aligned " + nameOf(*object) + "; Undo Alignment puts it back.");
+}
+
+void PointAlignment::undo()
+{
+    if (m_undo.empty())
+        return;
+    const Step step = m_undo.back();
+    m_undo.pop_back();
+    if (!step.object->findRoot())
+        return;
+    step.object->setDTrafoOut(step.before);
+    if (const auto context = Yx::Models::theContext())
+        context->setModified(true);
+    tell("The alignment of " + nameOf(*step.object) + " is undone.");
+}
+
+} // namespace Host

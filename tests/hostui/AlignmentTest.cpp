@@ -1,0 +1,134 @@
+#include "Alignment.h"
+#include "model/RootObject.h"
+#include "model/Shapes.h"
+#include "view3d/interaction/AlignmentHandler.h"
+#include "view3d/interaction/User.h"
+
+namespace Yx3d {
+namespace {
+
+/// Hands the mode's messages to the alignment, as the host's application does.
+struct HostApp : Yx::AppInterface {
+    bool hasMessageSink() const override { return true; }
+    void sendMessage(const String& topic, const std::vector<uint8_t>& payload, const String&) override
+    {
+        Host::PointAlignment::the().receive(
+            topic, std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size()));
+    }
+};
+
+/// Two sphere targets of a station at (10, 0, 5) and (10, 4, 5), seen from beside them.
+class HostAlignment : public User {
+protected:
+    HostAlignment()
+    {
+        hostApp->init(CreateType(0), nullptr);
+        Yx::Models::the()->setAppInterface(hostApp);
+        Host::PointAlignment::the().onStatus = [this](const String& text) { told.push_back(text); };
+        view.lookAt({20, 2, 5}, {10, 2, 5});
+        station->setName("Station");
+        add(station);
+        for (const Vec3d<double>& centre : {Vec3d<double>(10, 0, 5), Vec3d<double>(10, 4, 5)}) {
+            const auto ball = make<Yx::Sphere>();
+            ball->set(Yx::Sphere::Position, centre);
+            ball->set(Yx::Sphere::Radius, 0.3);
+            add(ball, station.get());
+            targets.push_back(ball);
+        }
+        view.frame();
+    }
+    ~HostAlignment() override
+    {
+        Host::PointAlignment::the().onStatus = nullptr;
+        Yx::Models::the()->setAppInterface(app);
+    }
+
+    /// In global coordinates.
+    static Vec3d<double> placeOf(const Yx::Sphere& target)
+    {
+        return target.getParent()->calcTrafoTo(nullptr).transformPoint(target.get(Yx::Sphere::Position));
+    }
+    bool isAligning() const { return dynamic_cast<AlignmentHandler*>(handler().get()) != nullptr; }
+    bool modified() const { return Yx::Models::theContext()->isModified(); }
+
+    void pick(const std::vector<Vec3d<double>>& points)
+    {
+        for (const auto& point : points)
+            click(view.pixelOf(Vec3f(point)));
+        Yx::SyncAll();
+        view.frame();
+    }
+
+    const SmartPtr<HostApp> hostApp = make<HostApp>();
+    const SmartPtr<Yx::Transform> station = make<Yx::Transform>();
+    std::vector<SmartPtr<Yx::Sphere>> targets;
+    std::vector<String> told;
+};
+
+TEST_F(HostAlignment, TwoPicksMoveTheSelectedObjectIntoTheFrameTheyDefineAndUndoPutsItBack)
+{
+    model->setSelection({station});
+    String refusal;
+    const auto object = Host::PointAlignment::target(refusal);
+    ASSERT_EQ(object, station);
+    Yx::Models::theContext()->setModified(false);
+    Host::PointAlignment::the().start(*view.host, object, {.origin = {1, 2, 3}, .axes = {"ny", "py"}});
+    ASSERT_FALSE(told.empty());
+    EXPECT_NE(told.back().utf8().find("(1, 2, 3)"), std::string::npos) << told.back().utf8();
+
+    pick({{10, 0, 5}});
+    EXPECT_NE(told.back().utf8().find("-Y"), std::string::npos) << "what the second pick gives: " << told.back().utf8();
+    EXPECT_FALSE(modified()) << "nothing moves before the last pick";
+    EXPECT_LT((placeOf(*targets[0]) - Vec3d<double>(10, 0, 5)).length(), 1e-9);
+
+    pick({{10, 4, 5}});
+    // The first target gets the coordinates asked, the second lies 4 along -y from it, and up stays up.
+    EXPECT_LT((placeOf(*targets[0]) - Vec3d<double>(1, 2, 3)).length(), 1e-6);
+    EXPECT_LT((placeOf(*targets[1]) - Vec3d<double>(1, -2, 3)).length(), 1e-6);
+    EXPECT_TRUE(modified());
+    EXPECT_FALSE(isAligning()) << "the mode has ended";
+    EXPECT_NE(told.back().utf8().find("\"Station\""), std::string::npos) << told.back().utf8();
+
+    ASSERT_TRUE(Host::PointAlignment::the().canUndo());
+    Host::PointAlignment::the().undo();
+    EXPECT_LT((placeOf(*targets[0]) - Vec3d<double>(10, 0, 5)).length(), 1e-9);
+    EXPECT_LT((placeOf(*targets[1]) - Vec3d<double>(10, 4, 5)).length(), 1e-9);
+    EXPECT_FALSE(Host::PointAlignment::the().canUndo());
+}
+
+TEST_F(HostAlignment, ThreePicksTurnTheModelWithNothingSelectedAndAnObjectThatCannotMoveIsRefused)
+{
+    String refusal;
+    const auto object = Host::PointAlignment::target(refusal);
+    ASSERT_EQ(object, SmartPtr<Yx::Transform>(model));
+    Host::PointAlignment::the().start(*view.host, object,
+                                      {.withPlane = true, .origin = {0, 0, 0}, .axes = {"px", "pz"}});
+    const auto ball = make<Yx::Sphere>();
+    ball->set(Yx::Sphere::Position, Vec3d<double>(10, 0, 7));
+    ball->set(Yx::Sphere::Radius, 0.3);
+    add(ball, station.get());
+    view.frame();
+    // The second pick gives +x, the third the side of +z, and +x becomes +y.
+    pick({{10, 0, 5}, {10, 0, 7}});
+    EXPECT_TRUE(isAligning()) << "one pick is still to come";
+    pick({{10, 4, 5}});
+    EXPECT_LT(placeOf(*targets[0]).length(), 1e-6);
+    EXPECT_LT((placeOf(*ball) - Vec3d<double>(2, 0, 0)).length(), 1e-6);
+    EXPECT_LT((placeOf(*targets[1]) - Vec3d<double>(0, 0, 4)).length(), 1e-6);
+    Host::PointAlignment::the().undo();
+    EXPECT_LT((placeOf(*ball) - Vec3d<double>(10, 0, 7)).length(), 1e-9);
+
+    // A measurement has no place of its own to move.
+    const auto distance = make<Yx::MeasureObject>();
+    add(distance);
+    model->setSelection({distance});
+    EXPECT_FALSE(Host::PointAlignment::target(refusal));
+    EXPECT_NE(refusal.utf8().find("cannot be aligned"), std::string::npos);
+    // Two axes of one letter are refused before the mode starts.
+    EXPECT_THROW(Host::PointAlignment::the().start(*view.host, station, {.withPlane = true, .axes = {"px", "nx"}}),
+                 std::invalid_argument);
+    EXPECT_FALSE(isAligning());
+}
+
+} // namespace
+} // namespace Yx3d
