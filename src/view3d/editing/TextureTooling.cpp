@@ -5,15 +5,14 @@
 #include "model/Transform.h"
 #include "view3d/material/Texture2dMapping.h"
 #include "view3d/material/_3Appearance.h"
-#include "view3d/mesh/_3Mesh.h"
+#include "view3d/material/_3TextureDescriptor.h"
 #include "view3d/scene/_3GeoContainer.h"
 #include "view3d/scene/_3Geometry.h"
-#include "view3d/shapes/_3Box.h"
-#include "view3d/shapes/_3PlaneEx.h"
+#include "view3d/scene/_3Models.h"
 #include "view3d/viewer/AllocScene.h"
 #include "view3d/viewer/OglViewer.h"
 
-#include <cmath>
+#include <set>
 
 namespace Yx3d {
 
@@ -24,50 +23,9 @@ String textureNameFromPath(const String& path)
     return last == std::wstring_view::npos ? path : String(text.substr(last + 1));
 }
 
-bool setTextureCoordinates(_3Geometry& geometry, Texture2dMapping& mapping, const Mat4d<float>& toGlobal)
-{
-    size_t corners = 0;
-    if (geometry.getMeshType() == MeshType::Triangles)
-        corners = 3;
-    else if (geometry.getMeshType() == MeshType::Quads)
-        corners = 4;
-    const SmartPtr<_3BufferItem> vertexItem = geometry.getVertexBuffer();
-    const SmartPtr<_3BufferItem> indexItem = geometry.getIndexBuffer();
-    if (!corners || !vertexItem || !indexItem)
-        return false;
-
-    const auto coordinates = make<_3BufferItem>(vertexItem->getCount(), sizeof(Vec2f), BufferKind::Static);
-    {
-        const BufferReader<Vec3f> vertices(vertexItem.get());
-        const BufferReader<uint32_t> indices(indexItem.get());
-        BufferWriter<Vec2f> written(coordinates.get());
-        std::vector<Vec3f> polygon(corners);
-        for (size_t first = 0; first + corners <= indices.size(); first += corners) {
-            bool inside = true;
-            for (size_t corner = 0; corner < corners; ++corner) {
-                const uint32_t index = indices[first + corner];
-                inside = inside && index < vertices.size();
-                polygon[corner] = inside ? toGlobal.transformPoint(vertices[index]) : Vec3f();
-            }
-            if (!inside)
-                continue;
-            mapping.computeTextureCoordinates(polygon);
-            for (size_t corner = 0; corner < corners; ++corner)
-                written[indices[first + corner]] = mapping.coordinates[corner];
-        }
-    }
-    geometry.setTexCoordBuffer(coordinates, 0);
-    return true;
-}
-
 TextureTooling::TextureTooling(SmartPtr<_3Object> object) : m_object(std::move(object)) {}
 
 TextureTooling::~TextureTooling() = default;
-
-bool TextureTooling::hasOwnCoordinateMapping(const _3Object& node)
-{
-    return isA<_3Mesh>(&node) || isA<_3Box2>(&node) || isA<_3PlaneEx>(&node);
-}
 
 bool TextureTooling::saveOriginal()
 {
@@ -89,6 +47,7 @@ void TextureTooling::apply(_3Texture* texture, TextureCoordinateMode mode, const
         const AllocScene views(nullptr, AllocScene::getWriteContext());
         applyTexture(texture, blocks);
         applyTextureCoordinates(mode, params, blocks);
+        keepUse(texture, mode, params);
     }
     // The views draw again as the blocks go, each once.
 }
@@ -110,12 +69,8 @@ void TextureTooling::applyTextureCoordinates(TextureCoordinateMode mode, const T
                                              Blocks& blocks)
 {
     // A scale of 0 would make every coordinate infinite: then the coordinates are left as they are.
-    const TextureMappingParams mapping{.scaleU = float(1 / params.scaleX),
-                                       .scaleV = float(1 / params.scaleY),
-                                       .offsetU = float(params.offsetX),
-                                       .offsetV = float(params.offsetY)};
-    const bool usable = std::isfinite(mapping.scaleU) && std::isfinite(mapping.scaleV) &&
-                        std::isfinite(mapping.offsetU) && std::isfinite(mapping.offsetV);
+    const std::optional<TextureMappingParams> usable = mappingOf(params);
+    const TextureMappingParams mapping = usable.value_or(TextureMappingParams());
     const auto cube = make<Texture2dCubeMapping>();
     cube->params = mapping;
 
@@ -138,6 +93,27 @@ void TextureTooling::applyTextureCoordinates(TextureCoordinateMode mode, const T
         }
         block(*node, blocks);
     }
+}
+
+void TextureTooling::keepUse(const _3Texture* texture, TextureCoordinateMode mode,
+                             const TextureToolParams& params) const
+{
+    const auto extension = _3Models::context();
+    const _3TextureDescriptor* descriptor = texture && extension ? extension->findTextureDescriptor(texture) : nullptr;
+    const String name = descriptor ? descriptor->getName() : String();
+    // A node inside an aspect, such as a pipe's shape below its placement, shows the object that its parent shows.
+    std::set<SmartPtr<Yx::Object>> objects;
+    for (const auto& node : m_object->collect<_3Object>()) {
+        if (!node->getNumRenderObjects() || !node->getGeoContainer())
+            continue;
+        auto shown = node->getCorrespondingYXObject();
+        if (const auto parent = dynamicCast<_3Object>(node->retainParent()); !shown && parent)
+            shown = parent->getCorrespondingYXObject();
+        if (shown && !isA<_3Object>(shown.get()))
+            objects.insert(shown);
+    }
+    for (const auto& object : objects)
+        keepTextureUse(*object, name, mode, params);
 }
 
 void TextureTooling::block(const _3Object& node, Blocks& blocks)

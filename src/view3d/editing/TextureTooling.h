@@ -1,6 +1,7 @@
 #pragma once
 
 #include "view3d/scene/_3Object.h"
+#include "view3d/shapes/KeptTexture.h"
 
 #include <map>
 #include <memory>
@@ -12,22 +13,8 @@ class _3Geometry;
 class _3Texture;
 class Texture2dMapping;
 
-/// How the texture tool gives the geometries that it textures their coordinates.
-enum class TextureCoordinateMode { Original, Object, Cube };
-
-/// Scale and offset of the coordinates; a scale of 2 repeats the texture half as often.
-struct TextureToolParams {
-    double scaleX = 1, scaleY = 1;
-    double offsetX = 0, offsetY = 0;
-};
-
 /// What comes after the last backslash, slash or colon of a path; the whole path when it has none.
 String textureNameFromPath(const String& path);
-
-/// Gives the triangles or quads of the geometry the coordinates that `mapping` makes of their corners in the frame
-/// of `toGlobal`, as its texture coordinates of stage 0. A corner of several keeps those of the last. Without
-/// indices the coordinates are zero. False, and no change, for other primitives or without vertices.
-bool setTextureCoordinates(_3Geometry& geometry, Texture2dMapping& mapping, const Mat4d<float>& toGlobal);
 
 /// What the texture tool does to the nodes at and below one object, without its widgets: it remembers the
 /// coordinates that they had when it was opened, and puts on a texture with coordinates of one of the modes. The
@@ -42,7 +29,7 @@ public:
     bool saveOriginal();
     bool hasOriginals() const { return !m_originals.empty(); }
 
-    /// Null takes the textures away.
+    /// Null takes the textures away. The objects of the model that the nodes show keep what was put on them.
     void apply(_3Texture* texture, TextureCoordinateMode mode, const TextureToolParams& params);
 
 private:
@@ -52,7 +39,8 @@ private:
     void applyTextureCoordinates(TextureCoordinateMode mode, const TextureToolParams& params, Blocks& blocks);
     /// Keeps the views of the node, and of all that share its data, from drawing, and asks them for a frame.
     static void block(const _3Object& node, Blocks& blocks);
-    static bool hasOwnCoordinateMapping(const _3Object& node);
+    /// Each object of the model whose nodes were textured keeps what they were given, so that the model saves it.
+    void keepUse(const _3Texture* texture, TextureCoordinateMode mode, const TextureToolParams& params) const;
 
     SmartPtr<_3Object> m_object;
     std::map<SmartPtr<_3Geometry>, SmartPtr<_3BufferItem>> m_originals;

@@ -2,6 +2,7 @@
 
 #include "model/AllocMain.h"
 #include "view3d/scene/_3Object.h"
+#include "view3d/shapes/KeptTexture.h"
 
 namespace Yx3d {
 
@@ -18,8 +19,11 @@ public:
         if (!typed)
             return nullptr;
         // Two views can ask at once.
-        if (!isA<_3Object>(typed->get3dAspect()))
+        if (!isA<_3Object>(typed->get3dAspect())) {
             build(*typed);
+            if (auto* aspect = dynamicCast<_3Object>(typed->get3dAspect()))
+                takeUpKeptTexture(*typed, *aspect);
+        }
         return typed->get3dAspect();
     }
 

@@ -47,8 +47,12 @@ void Tessellated<Node>::init(CreateType type, const Yx::AttrContainer* source)
     Node::init(type, source);
     if (!source && !this->data())
         this->setData(makeDefaultData());
-    else if (const auto* original = dynamicCast<_3Object>(source); original && type == CreateType::Shared)
+    else if (const auto* original = dynamicCast<_3Object>(source); original && type == CreateType::Shared) {
         original->createViewDependentContainerData(*this);
+        // A view's copy makes its own coordinates, as the original does.
+        if (const auto* shape = dynamic_cast<const Tessellated*>(original))
+            m_texMapping = shape->m_texMapping.load();
+    }
     forceNewTess();
 }
 

@@ -1,7 +1,11 @@
 // The texture tool, driven through its controls.
 
 #include "DialogFixture.h"
+#include "Renderer3D/_3BufferItem.h"
+#include "model/ModelContext.h"
+#include "model/Shapes.h"
 #include "storage/ImageIO.h"
+#include "storage/ModelStorage.h"
 #include "support/Pictures.h"
 #include "support/TempFolder.h"
 #include "ui/Widgets.h"
@@ -9,10 +13,13 @@
 #include "view3d/material/_3Appearance.h"
 #include "view3d/material/_3TextureDescriptor.h"
 #include "view3d/scene/_3GeoContainer.h"
+#include "view3d/scene/_3Models.h"
 #include "view3d/scene/_3Transform.h"
 #include "view3d/shapes/_3Box.h"
+#include "view3d/shapes/_3Pipe.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -99,6 +106,49 @@ TEST_F(TextureToolDialog, ALoadedImageIsNamedAfterItsFileAndGoesOnEveryFaceOfABo
     EXPECT_EQ(_3DlgTextureTool::previewSize({8, 8}, {160, 160}), QSize(8, 8));
     EXPECT_EQ(_3DlgTextureTool::previewSize({800, 400}, {160, 160}), QSize(160, 80));
     EXPECT_EQ(_3DlgTextureTool::previewSize({300, 600}, {160, 160}), QSize(80, 160));
+}
+
+TEST_F(TextureToolDialog, ATextureOnAnObjectOfTheModelIsAChangeThatIsSavedAndComesBackWithTheModel)
+{
+    const auto pipe = add(make<Yx::Pipe>());
+    Yx::SyncAll();
+    context->setModified(false);
+    const auto file = quartersFile("wood.png");
+    Yx::setFileChooser([&](const Yx::FileRequest&) { return std::optional(QString::fromStdString(file.string())); });
+    const auto dialog = open<_3DlgTextureTool>(view.nodeOf(pipe));
+    QTest::mouseClick(dialog->control<QPushButton>("IDC_LOADTEXTURE"), Qt::LeftButton);
+    dialog->control<QLineEdit>("IDC_SIZEX")->setText("2");
+    QTest::mouseClick(dialog->control<QPushButton>("IDC_SET_3D"), Qt::LeftButton);
+    EXPECT_TRUE(context->isModified());
+    const auto model = temp / "textured.Yxmod";
+    ASSERT_EQ(Yx::ModelStorage().save(model), Result::Ok);
+
+    Yx::SyncAll();
+    Yx::Models::the()->rmContext(context->getId());
+    context = Yx::Models::the()->newContext();
+    context->makeCurrent();
+    ASSERT_EQ(Yx::ModelStorage().load(model), Result::Ok);
+    const auto pipes = context->root()->collect<Yx::Pipe>();
+    ASSERT_EQ(pipes.size(), 1u);
+    TestView reopened;
+    const auto node = reopened.nodeOf(pipes[0]);
+    ASSERT_TRUE(node);
+    const auto shapes = node->collect<_3Pipe>();
+    ASSERT_EQ(shapes.size(), 1u);
+    const _3Texture* texture = shapes[0]->getAppearance() ? shapes[0]->getAppearance()->getTexture() : nullptr;
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(_3Models::context()->findTextureDescriptor(texture)->getName(), "wood.png");
+    EXPECT_FALSE(context->isModified());
+    // The view's copy of the pipe makes its coordinates with the kept scale: a scale of 2 spans half the texture.
+    reopened.lookAt({0, -6, 0});
+    reopened.colorAt({0, 0, 0});
+    const BufferReader<Vec2f> coordinates(shapes[0]->getGeometry()->getTexCoordBuffer(0));
+    ASSERT_FALSE(coordinates.empty());
+    float lowest = 1, highest = 0;
+    for (const Vec2f& uv : coordinates)
+        lowest = std::min(lowest, uv.x), highest = std::max(highest, uv.x);
+    EXPECT_NEAR(lowest, 0.25f, 1e-4);
+    EXPECT_NEAR(highest, 0.75f, 1e-4);
 }
 
 TEST_F(TextureToolDialog, AFileThatIsNoImageIsReportedAndChangesNothing)
