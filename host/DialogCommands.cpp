@@ -102,12 +102,10 @@ SmartPtr<Yx::Object> selectedClippingBox(ModelView&, const Yx::StateContext& con
     return isA<Yx::ClippingBox>(selected.get()) ? selected : nullptr;
 }
 
-/// The view's distance grid, when it has one.
-SmartPtr<Yx::Object> viewDistanceGrid(ModelView& view, const Yx::StateContext&)
+/// The view's selected distance grid, or else the one made last, when it has one.
+SmartPtr<Yx::Object> viewDistanceGrid(ModelView& view, const Yx::StateContext& context)
 {
-    const Yx::AllocMain lock;
-    const auto grids = view.scene().collect<_3DistanceGrid>(1, 1);
-    return grids.empty() ? nullptr : SmartPtr<Yx::Object>(grids.front());
+    return _3DistanceGrid::chosenIn(&view.scene(), context.getFirstSelectionObject().get());
 }
 
 void openTextureTool(ModelView&, SmartPtr<Yx::Object> node)

@@ -6,7 +6,10 @@
 #include "model/Functors.h"
 #include "model/Shapes.h"
 #include "view3d/embed/ModelView.h"
+#include "view3d/grid/_3DistanceGrid.h"
 #include "view3d/scene/_3Root.h"
+#include "view3d/viewer/AllocScene.h"
+#include "view3d/viewer/OglViewer.h"
 
 #include <QMenu>
 #include <QPointer>
@@ -79,12 +82,23 @@ ObjectTree::ObjectTree(QWidget* parent) : QTreeWidget(parent), m_listener(make<L
     connect(this, &QWidget::customContextMenuRequested, this, &ObjectTree::showContextMenu);
 }
 
+namespace {
+
+/// A node that only a view holds; null for an object of the model.
+Yx3d::_3DistanceGrid* viewNodeOf(const SmartPtr<Yx::Object>& object)
+{
+    return dynamicCast<Yx3d::_3DistanceGrid>(object.get());
+}
+
+} // namespace
+
 void ObjectTree::showContextMenu(const QPoint& position)
 {
     // The commands of an object that open its dialogs.
-    static const char* const Entries[] = {"_3Object:Properties",  "_3Object:FitProperties",
-                                          "_3Object:Material",    "Object:MatchObject",
-                                          "_3Object:TextureTool", "ClippingBox:CreateAlongAxis"};
+    static const std::vector<const char*> Entries = {"_3Object:Properties",  "_3Object:FitProperties",
+                                                     "_3Object:Material",    "Object:MatchObject",
+                                                     "_3Object:TextureTool", "ClippingBox:CreateAlongAxis"};
+    static const std::vector<const char*> DistanceGridEntries = {"_3DistanceGrid:Properties", "_3DistanceGrid:Remove"};
     QTreeWidgetItem* item = itemAt(position);
     if (!item)
         return;
@@ -93,7 +107,7 @@ void ObjectTree::showContextMenu(const QPoint& position)
         item->setSelected(true);
     }
     QMenu menu(this);
-    for (const char* id : Entries) {
+    for (const char* id : viewNodeOf(m_objects.at(item)) ? DistanceGridEntries : Entries) {
         Yx::Command* command = Yx::UIDispatcher::getCommand(id);
         if (!command)
             continue;
@@ -133,8 +147,11 @@ void ObjectTree::rebuild()
         m_listener->stopObserving();
         clear();
         m_objects.clear();
-        if (m_root)
+        m_viewNodes.clear();
+        if (m_root) {
             addItems(invisibleRootItem(), *m_root);
+            addViewRows();
+        }
         for (const auto& [item, object] : m_objects)
             item->setExpanded(expanded.contains(object));
     }
@@ -154,6 +171,34 @@ void ObjectTree::addItems(QTreeWidgetItem* parent, const Yx::Object& object)
     }
 }
 
+namespace {
+
+/// The nodes that the views hold apart from the model, in the order of their rows.
+std::vector<SmartPtr<Yx::Object>> viewNodes()
+{
+    std::vector<SmartPtr<Yx::Object>> nodes;
+    for (const auto& viewer : Yx::BaseViewer::getViewerList()) {
+        const auto view = dynamicCast<Yx3d::ModelView>(viewer);
+        if (!view || view->isQuickView())
+            continue;
+        const Yx::AllocMain lock;
+        for (const auto& grid : view->scene().collect<Yx3d::_3DistanceGrid>(1, 1))
+            nodes.emplace_back(grid);
+    }
+    return nodes;
+}
+
+} // namespace
+
+void ObjectTree::addViewRows()
+{
+    m_viewNodes = viewNodes();
+    for (const auto& node : m_viewNodes) {
+        auto* item = new QTreeWidgetItem(invisibleRootItem(), {toQt(node->getDisplayName())});
+        m_objects[item] = node;
+    }
+}
+
 void ObjectTree::updateNames()
 {
     const QSignalBlocker quiet(this);
@@ -166,6 +211,10 @@ void ObjectTree::updateNames()
 
 void ObjectTree::updateStates()
 {
+    // Nodes of a view tell nobody of their children, so the rows of those that a command has made or removed are
+    // looked for here, where the tree looks again after every command.
+    if (m_root && viewNodes() != m_viewNodes)
+        return rebuild();
     const QSignalBlocker quiet(this);
     const auto view = boxesView();
     const auto selection = m_root ? m_root->getSelectionList() : Yx::SelectionList();
@@ -173,7 +222,9 @@ void ObjectTree::updateStates()
 
     const Yx::AllocMain lock;
     for (const auto& [item, object] : m_objects) {
-        const Yx3d::_3Object* node = view ? view->scene().lookupMatchToObject(object) : nullptr;
+        const Yx3d::_3Object* node = viewNodeOf(object);
+        if (!node)
+            node = view ? view->scene().lookupMatchToObject(object) : nullptr;
         const QVariant shown = node && node->getVisibleFlg() ? Qt::Checked : Qt::Unchecked;
         item->setData(0, Qt::CheckStateRole, node ? shown : QVariant());
         if (const bool wanted = selected.contains(object); wanted != item->isSelected()) {
@@ -211,11 +262,21 @@ SmartPtr<Yx3d::ModelView> ObjectTree::boxesView()
 
 void ObjectTree::applyCheckBox(QTreeWidgetItem* item)
 {
+    const bool shown = item->checkState(0) == Qt::Checked;
+    if (Yx3d::_3DistanceGrid* node = viewNodeOf(m_objects.at(item))) {
+        Yx3d::OglViewer* view = node->find3Root() ? node->find3Root()->getViewer() : nullptr;
+        {
+            const Yx3d::AllocScene lock(view, Yx3d::AllocScene::getWriteContext());
+            node->setVisible(shown);
+        }
+        if (view)
+            view->update(true);
+        return updateStates();
+    }
     const auto view = boxesView();
     if (!view)
         return;
     // A folder's rows go with it.
-    const bool shown = item->checkState(0) == Qt::Checked;
     Yx::ObjectList objects;
     collectRows(item, objects);
     if (!shown) {

@@ -33,6 +33,8 @@ private:
 
     void rebuild();
     void addItems(QTreeWidgetItem* parent, const Yx::Object& object);
+    /// Rows for what a user has put into a view that the model does not hold, such as a distance grid.
+    void addViewRows();
     void applySelection();
     void applyCheckBox(QTreeWidgetItem* item);
     /// The row's object and those of the rows below it; with `state`, only those of the rows that have it.
@@ -45,6 +47,8 @@ private:
     SmartPtr<Yx::RootObject> m_root;
     SmartPtr<Listener> m_listener;
     std::unordered_map<QTreeWidgetItem*, SmartPtr<Yx::Object>> m_objects;
+    /// Those of `m_objects` that only a view holds.
+    std::vector<SmartPtr<Yx::Object>> m_viewNodes;
     SmartPtr<Yx3d::ModelView> m_boxesView;
 };
 

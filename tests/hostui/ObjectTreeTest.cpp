@@ -1,7 +1,9 @@
 #include "ObjectTree.h"
 #include "model/AllocMain.h"
+#include "model/Command.h"
 #include "model/Shapes.h"
 #include "support/ViewFixture.h"
+#include "view3d/grid/_3DistanceGrid.h"
 #include "view3d/mesh/GridScan.h"
 #include "window/OffscreenSurface.h"
 
@@ -109,6 +111,37 @@ TEST_F(Tree, ARowFollowsARenameOfItsObjectAndKeepsItsBox)
     EXPECT_TRUE(tree.findItems("Target", Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
     EXPECT_EQ(tick(row("Tank")), QVariant(Qt::Checked));
     EXPECT_EQ(row("Tank")->parent(), row("Plant"));
+}
+
+TEST_F(Tree, ADistanceGridHasARowWhoseBoxShowsItAndWhichGoesWithIt)
+{
+    // As the program does, the tree looks again after each command.
+    const auto run = [&](const char* id, Yx::SelectionList selection) {
+        const bool ran = Yx::UIDispatcher::run(id, {view.host, std::move(selection)});
+        tree.updateStates();
+        return ran;
+    };
+    ASSERT_TRUE(run("_3DistanceGrid:Create", {model->inqViews()}));
+    const auto grids = view.scene().collect<_3DistanceGrid>(1, 1);
+    ASSERT_EQ(grids.size(), 1u);
+    const SmartPtr<_3DistanceGrid> grid = grids.front();
+    QTreeWidgetItem* item = row("Distance Grid");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(tick(item), QVariant(Qt::Checked));
+
+    item->setCheckState(0, Qt::Unchecked);
+    EXPECT_FALSE(grid->getVisibleFlg());
+    item->setCheckState(0, Qt::Checked);
+    EXPECT_TRUE(grid->getVisibleFlg());
+
+    // Chosen in the tree, the grid is what its entries work on.
+    item->setSelected(true);
+    EXPECT_EQ(model->getSelectionList(), Yx::SelectionList{grid});
+    ASSERT_TRUE(run("_3DistanceGrid:Remove", model->getSelectionList()));
+    Yx::SyncAll();
+    EXPECT_EQ(grid->getParent(), nullptr);
+    EXPECT_TRUE(tree.findItems("Distance Grid", Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
+    EXPECT_TRUE(model->getSelectionList().empty());
 }
 
 } // namespace

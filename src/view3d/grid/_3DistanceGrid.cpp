@@ -6,6 +6,7 @@
 #include "model/AllocMain.h"
 #include "model/Command.h"
 #include "model/LengthConverter.h"
+#include "model/Models.h"
 #include "model/RootObject.h"
 #include "view3d/camera/Camera.h"
 #include "view3d/material/_3Appearance.h"
@@ -222,6 +223,17 @@ std::vector<_3DistanceGrid::Label> _3DistanceGrid::layoutLabels(const Vec3f& xIn
     return labels;
 }
 
+_3DistanceGrid* _3DistanceGrid::chosenIn(_3Root* root, Yx::Object* selected)
+{
+    if (!root)
+        return nullptr;
+    const Yx::AllocMain lock;
+    if (auto* grid = dynamicCast<_3DistanceGrid>(selected); grid && grid->getParent() == root)
+        return grid;
+    const auto grids = root->collect<_3DistanceGrid>(1, 1);
+    return grids.empty() ? nullptr : grids.back().get();
+}
+
 namespace Commands {
 namespace {
 
@@ -245,6 +257,8 @@ public:
         const AllocScene lock(view, AllocScene::getWriteContext());
         auto grid = make<_3DistanceGrid>();
         grid->init(CreateType::New, nullptr);
+        // What the object tree calls its row.
+        grid->setName(getTitle());
         grid->setVisible(true);
         root->addChild(grid);
         if (const auto camera = root->getCamera()) {
@@ -265,7 +279,49 @@ public:
     }
 };
 
+/// Takes the grid out of its view; nothing else holds it.
+class RemoveCommand_3DistanceGrid : public Yx::Command {
+public:
+    RemoveCommand_3DistanceGrid()
+        : Command("_3DistanceGrid:Remove", "Remove Distance Grid", {Yx::CommandInput::Viewer3d})
+    {}
+
+    Yx::CommandState evaluate(const Yx::StateContext& context) const override
+    {
+        const Yx::CommandState base = Command::evaluate(context);
+        if (!base.isEnabled())
+            return base;
+        return {chosen(context) ? Yx::Accessibility::Enabled : Yx::Accessibility::Disabled};
+    }
+
+    SmartPtr<Yx::Object> execute(const Yx::StateContext& context) override
+    {
+        const SmartPtr<_3DistanceGrid> grid(chosen(context));
+        _3Root* root = grid ? grid->find3Root() : nullptr;
+        if (!root)
+            return nullptr;
+        if (const auto model = Yx::Models::theRoot())
+            model->deselectSubtree(grid);
+        OglViewer* view = root->getViewer();
+        {
+            const AllocScene lock(view, AllocScene::getWriteContext());
+            root->rmChild(grid);
+        }
+        if (view)
+            view->update(true);
+        return grid;
+    }
+
+private:
+    static _3DistanceGrid* chosen(const Yx::StateContext& context)
+    {
+        const auto view = OglViewer::of(context.getInputViewer());
+        return _3DistanceGrid::chosenIn(view ? view->getSceneRoot() : nullptr, context.getFirstSelectionObject());
+    }
+};
+
 CreateCommand_3DistanceGrid createDistanceGrid;
+RemoveCommand_3DistanceGrid removeDistanceGrid;
 
 } // namespace
 } // namespace Commands

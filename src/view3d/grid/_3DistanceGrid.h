@@ -4,6 +4,8 @@
 
 namespace Yx3d {
 
+class _3Root;
+
 /// A square grid of tubes on a dark plate, with distance labels along its two centre lines: a measuring aid that
 /// "_3DistanceGrid:Create" lays under the camera. It has no data-model counterpart and is never picked.
 /// The dialog sets its size on the UI thread under the model lock; it is rebuilt and drawn on the render thread.
@@ -34,6 +36,10 @@ public:
     /// The labels for a view in which the grid's x axis points along `xInEye`: upright from the viewer's side, the
     /// middle ones of the set that runs towards the viewer left out where the two sets meet.
     std::vector<Label> layoutLabels(const Vec3f& xInEye) const;
+
+    /// The grid that a command on distance grids works on in the view of `root`: the selected one, or else the one
+    /// made last; null when the view has none.
+    static _3DistanceGrid* chosenIn(_3Root* root, Yx::Object* selected);
 
     int draw3d(Draw3dInfo& info) override;
     unsigned getNumRenderObjects() const override { return 0; }

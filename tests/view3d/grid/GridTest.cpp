@@ -617,6 +617,32 @@ TEST_F(Grids, ADistanceGridLiesLevelBelowTheCamera)
     EXPECT_EQ(grid->getDimension(), 21);
 }
 
+TEST_F(Grids, ADistanceGridHasANameForItsRowAndIsRemovedSelectedOrElseTheLastOne)
+{
+    EXPECT_FALSE(evaluate("_3DistanceGrid:Remove").isEnabled());
+    selection = {model->inqViews()};
+    ASSERT_TRUE(run("_3DistanceGrid:Create"));
+    ASSERT_TRUE(run("_3DistanceGrid:Create"));
+    const auto grids = view.scene().collect<_3DistanceGrid>(1, 1);
+    ASSERT_EQ(grids.size(), 2u);
+    EXPECT_EQ(grids[0]->getDisplayName(), "Distance Grid");
+    const SmartPtr<_3DistanceGrid> first = grids[0], second = grids[1];
+
+    selection = {};
+    ASSERT_TRUE(run("_3DistanceGrid:Remove"));
+    EXPECT_EQ(second->getParent(), nullptr) << "the one made last goes first";
+    selection = {model->inqViews()};
+    ASSERT_TRUE(run("_3DistanceGrid:Create"));
+    selection = {first};
+    ASSERT_TRUE(run("_3DistanceGrid:Remove"));
+    EXPECT_EQ(first->getParent(), nullptr);
+    EXPECT_EQ(view.scene().collect<_3DistanceGrid>(1, 1).size(), 1u);
+    selection = {};
+    ASSERT_TRUE(run("_3DistanceGrid:Remove"));
+    EXPECT_TRUE(view.scene().collect<_3DistanceGrid>(1, 1).empty());
+    EXPECT_FALSE(evaluate("_3DistanceGrid:Remove").isEnabled());
+}
+
 TEST_F(Grids, NearTheCameraTheMainLinesShowThroughWhatIsDrawnBefore)
 {
     // The top of a ball just above the grid, which the view draws before the grid.
