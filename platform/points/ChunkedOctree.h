@@ -86,6 +86,8 @@ public:
     bool readsFinestLevel(size_t chunk, unsigned level) const;
     /// Throws PointDataError when the file turns out to be damaged, and removes it so that it is built again.
     void loadNextLevel(size_t chunk);
+    /// True only the first time: whoever finds the file damaged tells the user once, however many chunks fail.
+    bool isFirstDamage() { return !m_damageFound.exchange(true); }
     /// Returns the bytes freed: 0 when a pass is inside the chunk, or when only its preview levels are left.
     size_t evictFinestLevel(size_t chunk);
 
@@ -130,6 +132,7 @@ private:
     std::vector<std::atomic<const pc2_OctreeNode*>> m_levelPointers;
     std::atomic<size_t> m_loadedBytes = 0;
     std::atomic<uint64_t> m_hiddenRevision = 0;
+    std::atomic<bool> m_damageFound = false;
 
     mutable std::mutex m_residencyLock; ///< Among those who load, evict and hide. Passes never take it.
     std::vector<Chunk> m_chunks;

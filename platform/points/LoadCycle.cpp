@@ -2,6 +2,7 @@
 
 #include "base/Log.h"
 #include "base/Parallel.h"
+#include "model/Exception.h"
 
 #include <malloc.h>
 
@@ -30,6 +31,17 @@ void trimHeapAfterLoading(size_t bytes)
         loaded = 0;
         malloc_trim(0);
     }
+}
+
+/// The views go on without the points that could not be read, and the user hears of it once for each octree: the
+/// picture lacks them. The file is gone by then, so the next open builds it again.
+void reportDamage(ChunkedOctree& octree, const PointDataError& error)
+{
+    const String text = String("Points could not be loaded. ") + error.what();
+    log(LogLevel::Error, text);
+    if (octree.isFirstDamage())
+        ExceptionManager::addException(Exception(
+            Result::StreamError, {}, text + " Its points are missing from the view until the scan is opened again."));
 }
 
 /// A node of the finest loaded level that is `footprint` points wide is split at least this many times more before its
@@ -121,6 +133,9 @@ std::vector<LoadCycle::Serving> LoadCycle::serveOneLevel(std::vector<Serving>& p
         try {
             serving.chunk.octree->loadNextLevel(serving.chunk.index);
             serving.servedAny = true;
+        } catch (const PointDataError& error) {
+            reportDamage(*serving.chunk.octree, error);
+            serving.levelsLeft = 0;
         } catch (const std::exception& error) {
             log(LogLevel::Error, String("Points could not be loaded. ") + error.what());
             serving.levelsLeft = 0;

@@ -3,6 +3,7 @@
 #include "model/Models.h"
 #include "model/RootObject.h"
 #include "model/Shapes.h"
+#include "points/OctreeFormat.h"
 #include "points/PlyFile.h"
 #include "points/scan/Ptx.h"
 #include "points/site/SampleSite.h"
@@ -14,6 +15,8 @@
 
 #include <gmock/gmock.h>
 #include <zlib.h>
+
+#include <cstring>
 
 namespace Yx {
 namespace {
@@ -148,6 +151,41 @@ TEST_F(CommandLine, AFullDiskIsNamedAndKeepsWhatItHeld)
         EXPECT_EQ(std::ranges::count(outcome.err, '\n'), 1) << outcome.err;
         EXPECT_EQ(outcome.out, "old\n") << command;
     }
+}
+
+TEST_F(CommandLine, ADamagedOctreeCacheIsNamedInOneLineAndBuiltAgainByTheNextRun)
+{
+    // So many points that the top of the tree does not hold them all.
+    writeBinaryPly(MemoryCloud().addWall({}, {0.002, 0, 0}, {0, 0, 0.002}, 600, {200, 80, 0}), folder / "wall.ply");
+    photograph({"wall.ply"});
+    std::filesystem::path cache;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "cache" / "yx3d"))
+        cache = entry.path();
+    // In the levels of every chunk that opening does not read, but refining does.
+    std::string damaged = *readFile(cache);
+    OctreeFormat::Header header;
+    std::memcpy(&header, damaged.data(), sizeof header);
+    const unsigned levels = header.chunkLevel + 1;
+    ASSERT_GT(OctreeFormat::previewLevel(header.chunkLevel), 0u);
+    for (uint64_t chunk = 0; chunk < header.chunkDirectory.bytes / sizeof(OctreeFormat::Extent) / levels; ++chunk) {
+        for (unsigned level = 0; level < OctreeFormat::previewLevel(header.chunkLevel); ++level) {
+            OctreeFormat::Extent extent;
+            const uint64_t at = header.chunkDirectory.offset + (chunk * levels + level) * sizeof extent;
+            std::memcpy(&extent, &damaged[at], sizeof extent);
+            if (extent.bytes > 0)
+                damaged[extent.offset] = char(~damaged[extent.offset]);
+        }
+    }
+    folder.write(std::filesystem::relative(cache, folder.path()).string(), damaged);
+
+    const Outcome outcome = run({"wall.ply", "--size", "320x240", "--screenshot", "view.png"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_THAT(outcome.err, HasSubstr("\" is damaged at byte "));
+    EXPECT_EQ(std::ranges::count(outcome.err, '\n'), 1) << outcome.err;
+    EXPECT_FALSE(std::filesystem::exists(folder / "view.png"));
+
+    photograph({"wall.ply"});
+    EXPECT_TRUE(std::filesystem::exists(cache));
 }
 
 TEST_F(CommandLine, AnExportThatCannotBeWrittenKeepsTheFileBeforeItAndSaysWhy)
