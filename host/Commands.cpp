@@ -7,6 +7,7 @@
 #include "model/Models.h"
 #include "model/RootObject.h"
 #include "view3d/camera/Camera.h"
+#include "view3d/camera/CameraAnimation.h"
 #include "view3d/camera/NavigationCtrl.h"
 #include "view3d/grid/_3Grid.h"
 #include "view3d/interaction/CreateDocumentationObjectHandler.h"
@@ -26,9 +27,41 @@ namespace {
 /// It leans a little, so that it has a heading.
 constexpr Vec3f DownWithNorthUp(0, 0.001f, -1);
 
+/// A quick view shows its scan from the station, where its camera stays: it turns there, towards a direction of the
+/// project's, or without one back along the scan's first column, where it opened.
+void lookFromStation(ModelView& view, std::optional<Vec3f> direction)
+{
+    Vec3f along(1, 0, 0);
+    if (direction) {
+        const Yx::AllocMain lock;
+        const auto& scan = view.getViewObject();
+        const Mat4d<double> toScan = scan ? scan->calcTrafoTo(nullptr).inverted() : Mat4d<double>();
+        along = Vec3f(toScan.transformDirection(Vec3d<double>(*direction)).normalized());
+    }
+    const CameraAnimation flight(&view.ogl(), true);
+    const auto camera = view.camera();
+    const AllocCamera lock(camera);
+    camera->setCamPos({});
+    camera->setCamDir(along);
+}
+
+void viewAllFrom(ModelView& view, std::optional<Vec3f> direction)
+{
+    if (view.isQuickView())
+        lookFromStation(view, direction);
+    else
+        viewAll(view, direction, true);
+}
+
 ViewCommand::Action viewAllAlong(std::optional<Vec3f> direction)
 {
-    return [=](ModelView& view) { viewAll(view, direction, true); };
+    return [=](ModelView& view) { viewAllFrom(view, direction); };
+}
+
+/// A parallel projection sends every ray of a panorama the same way, which shows one colour.
+bool isNotQuickView(ModelView& view)
+{
+    return !view.isQuickView();
 }
 
 ViewCommand::Action stepViewingDirection(int step)
@@ -39,7 +72,7 @@ ViewCommand::Action stepViewingDirection(int step)
         const unsigned first = step > 0 ? 0 : count - 1;
         const unsigned next = current == _3Root::NoIndex ? first : (current + count + step) % count;
         view.scene().setCurrentPredefinedViewingDirection(next);
-        viewAll(view, _3Root::getPredefinedViewingDirection(next), true);
+        viewAllFrom(view, _3Root::getPredefinedViewingDirection(next));
     };
 }
 
@@ -142,10 +175,10 @@ ViewCommand commands[] = {
     {"View3d:CameraUndoMove", "Previous Camera",
      [](ModelView& view) { view.ogl().getNavigationCtrl()->activatePreviousCam(); }, nullptr,
      [](ModelView& view) { return view.ogl().getNavigationCtrl()->getNumberOfStoredCamPositions() > 1; }},
-    {"View3d:ShowOverlays", "Overview Map", toggleOverlays, showsOverlays},
+    {"View3d:ShowOverlays", "Overview Map", toggleOverlays, showsOverlays, isNotQuickView},
     {"Camera3d:ActivateNextViewingDirection", "Next Direction", stepViewingDirection(+1)},
     {"Camera3d:ActivatePrevViewingDirection", "Previous Direction", stepViewingDirection(-1)},
-    {"Camera3d:ToggleCameraPerspOrtho", "Orthographic", toggleProjection, isOrthographic},
+    {"Camera3d:ToggleCameraPerspOrtho", "Orthographic", toggleProjection, isOrthographic, isNotQuickView},
     {"View3d:ToggleBetweenManipulators", "Scale, Rotate or Move", toggleManipulators, nullptr,
      [](ModelView& view) { return !manipulatedBoxes(view).empty(); }},
 

@@ -419,6 +419,27 @@ TEST_F(HostQuickView, ShowsThePanoramaOfTheSelectedScanUprightAndUnmirrored)
     EXPECT_EQ(host->wait(), 0) << host->err();
 }
 
+/// The same, where the quick view is then shown from the left: along +x, as it opened, towards the red patch.
+class HostQuickViewFromTheLeft : public HostQuickView {
+protected:
+    Arguments arguments(const std::string& file) const override
+    {
+        Arguments words = HostQuickView::arguments(file);
+        words.insert(words.end(), {"--command", "Overview:SetCamDirMode#Left"});
+        return words;
+    }
+};
+
+TEST_F(HostQuickViewFromTheLeft, TurnsAtTheStationAndKeepsShowingThePanorama)
+{
+    // The quick view's window, of 800 x 600, stands in the top left corner.
+    ASSERT_TRUE(eventually([&] { return red().area > 200 && green().area > 200; }))
+        << host->err() << " red " << red().area << " green " << green().area;
+    EXPECT_NEAR(red().center.x, 400, 40);
+    EXPECT_NEAR(red().center.y, 300, 40);
+    EXPECT_LT(green().center.x, red().center.x - 40);
+}
+
 /// The program showing the sample site, saved as a model so that its scans load when a quick view asks for them; the
 /// quick view of its first station is open.
 class HostTwoQuickViews : public HostWindow {
