@@ -12,7 +12,9 @@
 #include "view3d/viewer/OglViewer.h"
 
 #include <QMenu>
+#include <QPixmap>
 #include <QPointer>
+#include <QStyle>
 
 #include <unordered_set>
 
@@ -209,6 +211,15 @@ void ObjectTree::updateNames()
     }
 }
 
+QPixmap ObjectTree::blankForBox() const
+{
+    const int width = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this);
+    const int height = style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, this);
+    QPixmap blank(std::max(width, 1), std::max(height, 1));
+    blank.fill(Qt::transparent);
+    return blank;
+}
+
 void ObjectTree::updateStates()
 {
     // Nodes of a view tell nobody of their children, so the rows of those that a command has made or removed are
@@ -227,6 +238,8 @@ void ObjectTree::updateStates()
             node = view ? view->scene().lookupMatchToObject(object) : nullptr;
         const QVariant shown = node && node->getVisibleFlg() ? Qt::Checked : Qt::Unchecked;
         item->setData(0, Qt::CheckStateRole, node ? shown : QVariant());
+        // Else its text would start where the boxes of its siblings are, and they would look like its children.
+        item->setData(0, Qt::DecorationRole, node ? QVariant() : QVariant(blankForBox()));
         if (const bool wanted = selected.contains(object); wanted != item->isSelected()) {
             item->setSelected(wanted);
             if (wanted)

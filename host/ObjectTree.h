@@ -41,6 +41,8 @@ private:
     void collectRows(QTreeWidgetItem* item, Yx::ObjectList& objects,
                      std::optional<Qt::CheckState> state = std::nullopt) const;
     void showContextMenu(const QPoint& position);
+    /// As wide as a check box, for a row that has none.
+    QPixmap blankForBox() const;
     /// The view whose visibility the boxes show and set; null while there is none.
     SmartPtr<Yx3d::ModelView> boxesView();
 

@@ -1,4 +1,5 @@
 #include "ObjectTree.h"
+#include "fits/ObjectMarker.h"
 #include "model/AllocMain.h"
 #include "model/Command.h"
 #include "model/Shapes.h"
@@ -94,6 +95,38 @@ TEST_F(Tree, WhileAQuickViewIsActiveTheBoxesFollowTheViewWhoseObjectsTheyShowAnd
     EXPECT_EQ(Yx::BaseViewer::getActiveViewer(), quickView) << "the quick view stays active";
     Yx::SyncAll();
     quickView->destroyWindow();
+}
+
+TEST_F(Tree, ARowWithoutABoxStandsInLineWithItsSiblingsAndNotAboveThem)
+{
+    // A marker has no node in the view, and so no box; the ball after it lies beside it, below the scan. Both have
+    // one name, so that their texts are as wide.
+    const auto scan = add(loadedGridScan(4, 3, flatWall(0.1), "First"));
+    add(make<Yx::ObjectMarker>(), scan.get())->setName("Twin");
+    add(make<Yx::Sphere>(), scan.get())->setName("Twin");
+    Yx::SyncAll();
+    tree.expandAll();
+    tree.resize(300, 200);
+    const auto twins = tree.findItems("Twin", Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(twins.size(), 2);
+    ASSERT_FALSE(tick(twins[0]).isValid());
+    ASSERT_EQ(tick(twins[1]), QVariant(Qt::Checked));
+
+    // Where its text ends, in a colour that only the text and a tick have; the tick stands left of the text.
+    const auto textEnd = [&](QTreeWidgetItem* item) {
+        item->setForeground(0, QColor(255, 0, 0));
+        const QImage picture = tree.viewport()->grab().toImage();
+        const QRect rect = tree.visualItemRect(item);
+        int end = -1;
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            for (int y = rect.top(); y <= rect.bottom(); ++y)
+                if (const QColor c = picture.pixelColor(x, y); c.red() > 150 && c.green() < 100 && c.blue() < 100)
+                    end = x;
+        return end;
+    };
+    const int marker = textEnd(twins[0]), ball = textEnd(twins[1]);
+    ASSERT_GE(marker, 0);
+    EXPECT_NEAR(marker, ball, 2);
 }
 
 TEST_F(Tree, ARowFollowsARenameOfItsObjectAndKeepsItsBox)
