@@ -85,10 +85,11 @@ bool VRMLParseSkel::verifyHeader(const char* line)
 
 void VRMLParseSkel::parseError(const char* message, int line, const char* text)
 {
-    // The grammar's stack is as deep as the nodes and lists are nested, and has a limit.
+    // The grammar's stack is as deep as the nodes and lists are nested, and has a limit. The parser's own words
+    // follow in brackets, for whoever reads the log against the grammar.
     if (std::string_view(message) == "memory exhausted") {
         setException(Result::SyntaxError, {},
-                     String("Its nodes are nested too deeply to be read, at line ") << line << ".");
+                     String("Its nodes are nested too deeply to be read, at line ") << line << " (" << message << ").");
         return;
     }
     String detail = String(message) << " in line number " << line;

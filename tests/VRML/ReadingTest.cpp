@@ -112,7 +112,7 @@ TEST_F(VrmlImport, AFailureLeavesTheModelAndTellsTheCause)
         {"#VRML V2.0\nGroup { }\n", Result::WrongHeader, "#VRML V2.0"},
         {Header + "EXTERNPROTO A [ ] \"a.wrl\"\n", Result::SyntaxError, "syntax error"},
         {Header + "Shape { geometry Box { size 1. 2 3 } }\n", Result::SyntaxError, "syntax error"},
-        {nested(30000), Result::SyntaxError, "nested too deeply to be read, at line "},
+        {nested(30000), Result::SyntaxError, "nested too deeply to be read, at line 1112 (memory exhausted)."},
     };
     const size_t objects = model->collect().size();
     for (const Case& bad : cases) {
