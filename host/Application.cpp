@@ -44,6 +44,15 @@ int askForExportFile(Yx::ExportKind kind, String& path, String& formatId)
     QFileDialog dialog(QApplication::activeWindow(), "Export");
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters(filters);
+    // The dialog gives a name without an extension the chosen type's before it asks whether to replace the file.
+    const auto suffixOf = [&](qsizetype chosen) {
+        return QString::fromStdString(formats[size_t(chosen)]->extensions.front().substr(1));
+    };
+    dialog.setDefaultSuffix(suffixOf(0));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, [&](const QString& filter) {
+        if (const qsizetype chosen = filters.indexOf(filter); chosen >= 0)
+            dialog.setDefaultSuffix(suffixOf(chosen));
+    });
     while (dialog.exec() && !dialog.selectedFiles().isEmpty()) {
         const qsizetype chosen = filters.indexOf(dialog.selectedNameFilter());
         if (chosen < 0)

@@ -226,6 +226,14 @@ TEST_F(HostWindow, AnExportIsWrittenInTheFormatThatItsNameSays)
     exportAs("e", m_folder / "plain");
     ASSERT_TRUE(eventually([&] { return readFile(m_folder / "plain.wrl").has_value(); })) << host->err();
     EXPECT_THAT(*readFile(m_folder / "plain.wrl"), testing::StartsWith("#VRML V2.0 utf8\n"));
+    // Given again, the name stands for that file, which the dialog asks before it replaces.
+    exportAs("e", m_folder / "plain");
+    ASSERT_TRUE(eventually([&] { return std::ranges::count(windowsNamed("^Export$"), '\n') == 2; }));
+    xdotool({"key", "alt+n"});
+    ASSERT_TRUE(eventually([&] { return std::ranges::count(windowsNamed("^Export$"), '\n') == 1; }));
+    focus(windowsNamed("^Export$"));
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(eventually([&] { return windowsNamed("^Export$").empty(); }));
 
     // Any other extension is refused with a message, and the dialog asks again.
     exportAs("e", m_folder / "notes.txt");
