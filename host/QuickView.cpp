@@ -15,6 +15,7 @@
 #include "view3d/viewer/AllocScene.h"
 #include "view3d/viewer/OglViewer.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QTimer>
@@ -53,6 +54,11 @@ public:
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(m_widget);
         resize(800, 600);
+        // The program's own keys, such as those that save and quit, work here as in the main window.
+        for (QAction* action : quickViews().owner ? quickViews().owner->findChildren<QAction*>() : QList<QAction*>()) {
+            if (!action->shortcut().isEmpty())
+                addAction(action);
+        }
         openWindows().push_back(this);
     }
 

@@ -427,6 +427,17 @@ TEST_F(HostQuickView, ShowsThePanoramaOfTheSelectedScanUprightAndUnmirrored)
     EXPECT_EQ(host->wait(), 0) << host->err();
 }
 
+TEST_F(HostQuickView, TheProgramsOwnKeysWorkInTheQuickViewToo)
+{
+    ASSERT_TRUE(eventually([&] { return red().area > 200; })) << host->err();
+    xdotool({"windowfocus", std::to_string(std::stol(xdotool({"search", "--onlyvisible", "--name", "^Quick View"})))});
+    xdotool({"key", "ctrl+q"});
+    ASSERT_TRUE(eventually([&] {
+        return xdotool({"search", "--onlyvisible", "--name", "room.ptx"}, false).empty();
+    })) << host->err();
+    EXPECT_EQ(host->wait(), 0) << host->err();
+}
+
 /// The same, where the quick view is then shown from the left: along +x, as it opened, towards the red patch.
 class HostQuickViewFromTheLeft : public HostQuickView {
 protected:
