@@ -169,14 +169,6 @@ void _3DlgTransform::doDataExchange(Yx::DataExchange& exchange)
         exchange.number(control<QLineEdit>(Edits[Scale][axis]), m_scale[axis]);
         exchange.number(control<QLineEdit>(Edits[Angle][axis]), m_angles[axis]);
     }
-    if (m_size && exchange.isSaving()) {
-        // Width and height both scale a pipe's radius.
-        const auto width = Yx::DataExchange::typedNumber(control<QLineEdit>(Edits[Scale][0]));
-        const auto height = Yx::DataExchange::typedNumber(control<QLineEdit>(Edits[Scale][2]));
-        if (width && height && *width != *height)
-            exchange.refuse(control<QLineEdit>(Edits[Scale][2]),
-                            "Scale: a pipe stays round, so its Width and Height take the same factor.");
-    }
     exchange.checks(
         {{"IDC_GLOBAL_COORD_3D", m_global}, {"IDC_TRANSFORM_AUTOAPPLY", m_autoApply}, {"IDC_INC_ROT", m_axisSnap}});
 }
@@ -351,6 +343,18 @@ void _3DlgTransform::setValues()
     if (!transform || !isWindowCreated())
         return;
     exchange(true);
+    // Width and height both scale a pipe's radius. They are compared only when the values are written, so that one
+    // can be typed after the other.
+    if (m_size && m_scale[0] != m_scale[2]) {
+        QLineEdit* height = control<QLineEdit>(Edits[Scale][2]);
+        {
+            const Yx::ReleaseAllocMain released(lock);
+            Yx::SyncMessageBoxUserInform("Scale: a pipe stays round, so its Width and Height take the same factor.");
+        }
+        height->setFocus();
+        height->selectAll();
+        throw Yx::Exception_StringIsInvalidNumber(Yx::fromQt(height->text()));
+    }
 
     EulerAngles angles = revertAngles(m_angles);
     if (m_axisSnap && !m_angleSliderReleased) {

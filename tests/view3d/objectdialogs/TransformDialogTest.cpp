@@ -248,6 +248,9 @@ TEST_F(TransformDialog, ANegativeScaleOrAnOvalPipeIsRefusedByNameAndChangesNothi
     const auto onPipe = open<_3DlgTransformProperties>(dynamicCast<_3Transform>(view.nodeOf(pipe)));
     type(*onPipe, "IDC_SCALEX", "2");
     listening().told.clear();
+    // Leaving the width for the height is no refusal yet.
+    Q_EMIT onPipe->control<QLineEdit>("IDC_SCALEX")->editingFinished();
+    EXPECT_TRUE(listening().told.empty());
     press(*onPipe, "IDC_SET_3D");
     EXPECT_THAT(listening().told, testing::ElementsAre(String(
                                       "Scale: a pipe stays round, so its Width and Height take the same factor.")));
