@@ -1,0 +1,57 @@
+#include "CommandActions.h"
+#include "support/ViewFixture.h"
+
+#include <QMenu>
+
+namespace Yx3d {
+namespace {
+
+/// The menus of the program's commands, without its window.
+class Menus : public ModelTest {
+protected:
+    Menus() { actions.addTo(bar); }
+
+    /// The entries of the menu with that title.
+    QList<QAction*> entriesOf(const QString& title) const
+    {
+        for (QAction* menu : bar.actions()) {
+            if (menu->text() == title)
+                return menu->menu()->actions();
+        }
+        return {};
+    }
+
+    QWidget owner;
+    Host::CommandActions actions{owner, [](Yx::Command&) {}};
+    QMenuBar bar;
+};
+
+TEST_F(Menus, EntriesAndTheStatusBarShowNamesForPeople)
+{
+    QStringList grid;
+    for (const QAction* entry : entriesOf("&Grid"))
+        grid.push_back(entry->text());
+    EXPECT_TRUE(grid.contains("Polar") && grid.contains("Regular")) << grid.join(", ").toStdString();
+
+    int entries = 0;
+    for (QAction* menu : bar.actions()) {
+        for (const QAction* entry : menu->menu()->actions()) {
+            if (entry->isSeparator())
+                continue;
+            ++entries;
+            // An id has a colon, and a style's class name its mark.
+            EXPECT_FALSE(entry->text().contains(':') || entry->text().startsWith("_3")) << entry->text().toStdString();
+            EXPECT_FALSE(entry->statusTip().contains(':')) << entry->statusTip().toStdString();
+            EXPECT_FALSE(entry->statusTip().isEmpty()) << entry->text().toStdString();
+        }
+    }
+    EXPECT_GT(entries, 50);
+    for (const QAction* entry : entriesOf("&Camera")) {
+        if (entry->text() == "View All") {
+            EXPECT_EQ(entry->statusTip(), "View All");
+        }
+    }
+}
+
+} // namespace
+} // namespace Yx3d
