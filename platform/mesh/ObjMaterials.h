@@ -4,6 +4,7 @@
 #include "storage/Image.h"
 
 #include <map>
+#include <optional>
 
 namespace Trigon {
 
