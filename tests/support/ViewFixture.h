@@ -143,16 +143,6 @@ public:
         return shown.at(pixel.x, pixel.y);
     }
 
-    /// For looking at.
-    void save(const std::filesystem::path& file) const
-    {
-        const Yx::Frame shown = frame();
-        Yx::Image image(shown.size.x, shown.size.y, Yx::ImageFormat::Color);
-        for (int y = 0; y < shown.size.y; ++y)
-            std::copy_n(&shown.pixels[size_t(y) * shown.size.x], shown.size.x, image.row(shown.size.y - 1 - y).begin());
-        EXPECT_EQ(Yx::ImageIO::saveImage(image, file), Result::Ok);
-    }
-
     const SmartPtr<Yx::OffscreenSurface> surface;
     const SmartPtr<ModelView> host;
 };

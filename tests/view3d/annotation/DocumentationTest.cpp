@@ -71,7 +71,6 @@ TEST_F(Documentation, ALinkedLabelIsUnderlinedInDarkBlueWithItsPropertyIconAtThe
     const auto node = document({"A", "B"});
     ASSERT_TRUE(node);
     const Yx::Frame frame = view.frame();
-    view.save("documentation.png");
     EXPECT_EQ(node->getCaption(), "Pump");
     const Rect box = areaOf(frame), text = areaOf(frame, _3DocumentationObject::LinkColor);
     // Without the spot at the anchor.

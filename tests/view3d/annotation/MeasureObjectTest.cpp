@@ -98,7 +98,6 @@ TEST_F(Measurements, ADistanceShowsWithItsHorizontalAndVerticalParts)
     // A spot in the line's colour.
     const Vec2i end = view.pixelOf({3, 4, 12});
     EXPECT_TRUE(is(frame.at(end.x, end.y), _3MeasureObject::COLOR_SPOT));
-    view.save("measure-distance.png");
 }
 
 TEST_F(Measurements, ModeZeroHidesTheLabelsAtTheNextFrame)

@@ -78,7 +78,6 @@ TEST_F(LayoutPlans, APictureIsCutColumnByColumnIntoTilesThatStandUprightOnTheUni
     const auto node = nodeIn(view, floor);
     ASSERT_TRUE(node);
     const Yx::Frame frame = view.frame();
-    view.save("layout-plan.png");
 
     const std::vector<_3LayoutPlan::Tile> tiles = node->getTiles();
     ASSERT_EQ(tiles.size(), 4);
