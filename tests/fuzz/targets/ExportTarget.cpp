@@ -182,11 +182,17 @@ void checkIges(const std::string& text)
 /// A mesh and shapes as text, exported in each format; what is written is read back by the project's own VRML reader
 /// or checked for being well-formed. Lines: "v x y z", "i index...", "t kind", "sphere x y z r",
 /// "pipe x y z ax ay az r length", "cone" as a pipe, "box x y z", "root x y z" for the model's placement.
+/// Keeps what the user was last told.
+struct TellingApp : AppInterface {
+    void informUser(const String& text) override { told = text.utf8(); }
+    std::string told;
+};
+
 class ExportTarget : public Target {
 public:
     ExportTarget()
     {
-        Models::the()->setAppInterface(make<AppInterface>());
+        Models::the()->setAppInterface(m_app);
         Yx3d::attach();
         m_model->makeCurrent();
     }
@@ -214,13 +220,21 @@ public:
         if (objects.empty())
             return false;
         for (const auto& [format, file] : Files) {
-            if (!ExportObjects({.names = true, .targetPath = {}})
-                     .exportData(objects, String::fromPath(m_folder / file), format))
-                throw std::logic_error(std::string("Objects are not exported as ") + format);
+            std::filesystem::remove(m_folder / file);
+            m_app->told.clear();
+            if (ExportObjects({.names = true, .targetPath = {}})
+                    .exportData(objects, String::fromPath(m_folder / file), format))
+                continue;
+            // Where the objects hold nothing that a format can write, the export says so and writes no file.
+            if (!m_app->told.starts_with("Nothing was exported") || std::filesystem::exists(m_folder / file))
+                throw std::logic_error(std::string("Objects are not exported as ") + format + ": " + m_app->told);
         }
-        checkDxf(*readFile(m_folder / "objects.dxf"));
-        checkIges(*readFile(m_folder / "objects.igs"));
-        readVrmlBack(m_folder / "objects.wrl");
+        if (const auto dxf = readFile(m_folder / "objects.dxf"))
+            checkDxf(*dxf);
+        if (const auto iges = readFile(m_folder / "objects.igs"))
+            checkIges(*iges);
+        if (std::filesystem::exists(m_folder / "objects.wrl"))
+            readVrmlBack(m_folder / "objects.wrl");
         return true;
     }
 
@@ -309,6 +323,7 @@ private:
         imported.object->remove();
     }
 
+    const SmartPtr<TellingApp> m_app = make<TellingApp>();
     const SmartPtr<ModelContext> m_model = Models::the()->newContext();
 };
 
