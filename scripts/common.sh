@@ -10,6 +10,11 @@ missing_packages() {
     done
 }
 
+# can_install: whether this user can install packages, as root or through sudo.
+can_install() {
+    ((EUID == 0)) || command -v sudo >/dev/null
+}
+
 # install_missing_packages LIST...: installs what the package lists in scripts/ name and Debian lacks, as root or
 # through sudo. Without either it prints the one line to run as root and exits, having changed nothing.
 install_missing_packages() {
@@ -17,14 +22,13 @@ install_missing_packages() {
     mapfile -t missing < <(missing_packages "$@")
     ((${#missing[@]})) || return 0
 
-    local line="apt-get install --no-install-recommends ${missing[*]}"
-    if ((EUID != 0)); then
-        if ! command -v sudo >/dev/null; then
-            echo "Packages are missing. As root, run: $line" >&2
-            exit 1
-        fi
-        as_root=(sudo)
+    # A bare system's package lists may be empty or old.
+    local line="apt-get update && apt-get install --no-install-recommends ${missing[*]}"
+    if ! can_install; then
+        echo "Packages are missing. As root, run: $line" >&2
+        exit 1
     fi
+    ((EUID == 0)) || as_root=(sudo)
     echo "Installing ${missing[*]}" >&2
     # apt's own words go to a log, which is shown when it fails; sudo asks for a password on the terminal itself.
     log=$(mktemp)
@@ -86,13 +90,17 @@ show_apt_progress() {
 readonly HostBuildProcessorMinutes=28 FullInstallMinutes=2
 
 # announce_first_build LIST...: says what building the host for the first time does, and about how long it takes.
+# When packages are missing that this user cannot install, it says nothing: install_missing_packages tells what to do.
 announce_first_build() {
     local missing jobs minutes
     missing=$(missing_packages "$@" | wc -l)
+    ((missing == 0)) || can_install || return 0
     jobs=$(parallel_jobs)
     minutes=$(((HostBuildProcessorMinutes + jobs - 1) / jobs + (missing ? FullInstallMinutes : 0)))
     if ((missing)); then
-        echo "yx3d-host is not built yet. This installs $missing Debian packages and what they need, and then builds" \
+        local packages="$missing Debian packages"
+        ((missing > 1)) || packages="a Debian package"
+        echo "yx3d-host is not built yet. This installs $packages and what they need, and then builds" \
             "it with $jobs jobs: about $minutes minutes, less if a compiler cache has seen it before." >&2
     else
         echo "yx3d-host is not built yet. Building it with $jobs jobs takes about $minutes minutes, less if a compiler" \

@@ -297,6 +297,22 @@ TEST_F(CommandLine, TheHelpKeepsEveryOptionInItsColumnAndEveryDescriptionInTheNe
     }
 }
 
+TEST_F(CommandLine, BeforeTheFirstBuildRunGivesTheProgramsHelpAndVersionAndNeitherInstallsNorBuilds)
+{
+    // A fresh copy of the project: the scripts, and no build.
+    namespace fs = std::filesystem;
+    fs::copy(fs::path(SOURCE_FOLDER) / "run", folder / "run");
+    fs::copy(fs::path(SOURCE_FOLDER) / "CMakeLists.txt", folder / "CMakeLists.txt");
+    fs::copy(fs::path(SOURCE_FOLDER) / "scripts", folder / "scripts", fs::copy_options::recursive);
+    for (const char* question : {"--help", "--version"}) {
+        Process script(folder, {"./run", question});
+        ASSERT_EQ(script.wait(), 0) << script.err();
+        EXPECT_EQ(script.out(), run({question}).out) << question << ": scripts/host-help.txt is the program's --help";
+        EXPECT_THAT(script.err(), HasSubstr("not built yet"));
+    }
+    EXPECT_FALSE(fs::exists(folder / "build"));
+}
+
 TEST_F(CommandLine, ThePointToolsAndSelectionModesRunByTheirIdsAndDeleteWantsASelection)
 {
     writeWall("wall.ply", {});
