@@ -93,8 +93,7 @@ public:
     static _3Grid* lookupObjectGrid(Yx::Object* object, _3Root* root);
     /// A stored grid for the object, or for the model's root.
     static _3Grid* createGridTo(Yx::Object* object, bool showInView);
-    /// The name of a new stored grid of the object: "Station 1 Grid", and "Station 1 Grid 2" beside that one, so that
-    /// the newest is the one that `lookupObjectGrid` finds.
+    /// The name of a new stored grid of the object: its own name followed by "Grid".
     static String storedGridName(Yx::Object& object);
 
     /// Moves the grid below the target, or the nearest ancestor of it that takes the grid.

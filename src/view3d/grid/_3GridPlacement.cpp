@@ -143,16 +143,8 @@ _3Grid* _3Grid::lookupObjectGrid(Yx::Object* object, _3Root* root)
 
 String _3Grid::storedGridName(Yx::Object& object)
 {
-    const String name = object.getName() + " " + name_postfix;
-    long long highest = -1;
-    for (const auto& grid : object.collect<_3Grid>(1, 1)) {
-        const String other = grid->getName();
-        if (other == name)
-            highest = std::max(highest, 1LL);
-        else if (other.view().starts_with(name.view()))
-            highest = std::max(highest, numberAfterGrid(other, name.view().size()));
-    }
-    return highest < 1 ? name : name + " " + String(std::to_string(highest + 1));
+    // A second grid of the same object takes the same name; the lookup of the object's grid finds the later one.
+    return object.getName() + name_postfix;
 }
 
 _3Grid* _3Grid::createGridTo(Yx::Object* object, bool showInView)

@@ -297,7 +297,7 @@ TEST_F(Grids, StoringLeavesAGridOnTheGridLayerThatAFileKeeps)
     ASSERT_TRUE(run("Grid3d:Store"));
     EXPECT_FALSE(defaultGrid()->getVisibleFlg());
     EXPECT_FALSE(evaluate("Grid3d:Store").isEnabled());
-    const auto stored = dynamicCast<_3Grid>(model->findChild("Site Grid"));
+    const auto stored = dynamicCast<_3Grid>(model->findChild("SiteGrid"));
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->getLayer(), int(Yx::ObjName::Grids));
     EXPECT_EQ(view.colorAt({3, 0, 0}).b, 255);
@@ -373,7 +373,7 @@ TEST_F(Grids, AStoredGridOfAPlaneIsFoundAndToggled)
     ASSERT_TRUE(evaluate("_3Grid:Create").isEnabled());
     const SmartPtr<Yx::Object> made = Yx::UIDispatcher::getCommand("_3Grid:Create")->execute(context());
     ASSERT_NE(made, nullptr);
-    EXPECT_EQ(made->getName(), "Plane Grid");
+    EXPECT_EQ(made->getName(), "PlaneGrid");
     EXPECT_EQ(made->getParent(), plane.get());
     Yx::SyncAll();
     EXPECT_EQ(countLogged("_3DlgGridProperties"), 1u) << "its dialog is asked for";
@@ -402,8 +402,8 @@ TEST_F(Grids, TheGridMenuWorksOnASelectedGridAndMakesAGridForNothingSelected)
     Yx::SyncAll();
     const auto grids = plane->collect<_3Grid>(1, 1);
     ASSERT_EQ(grids.size(), 2u);
-    EXPECT_EQ(grids[0]->getName(), "Plane Grid");
-    EXPECT_EQ(grids[1]->getName(), "Plane Grid 2");
+    EXPECT_EQ(grids[0]->getName(), "PlaneGrid");
+    EXPECT_EQ(grids[1]->getName(), "PlaneGrid");
     {
         const Yx::AllocMain lock;
         EXPECT_EQ(_3Grid::lookupObjectGrid(plane, nullptr), grids[1]) << "the newest is the object's grid";
@@ -442,7 +442,7 @@ TEST_F(Grids, TheGridMenuWorksOnASelectedGridAndMakesAGridForNothingSelected)
     ASSERT_TRUE(evaluate("_3Grid:Create").isEnabled());
     ASSERT_TRUE(run("_3Grid:Create"));
     Yx::SyncAll();
-    EXPECT_NE(model->findChild("Site Grid"), nullptr) << "with nothing selected the grid is the model's";
+    EXPECT_NE(model->findChild("SiteGrid"), nullptr) << "with nothing selected the grid is the model's";
 }
 
 TEST_F(Grids, AGridOnAPlaneLiesInThePlanesAxes)
