@@ -32,8 +32,8 @@ namespace {
 
 constexpr int PreviewSide = 160;
 const QString NoTexture = "none";
-// The name lists the types by their patterns, each with its dot.
-const QString ImageFilesName = "Image Files (*.bmp;*.gif;*.jpg;*.png;*.tif)";
+// The name stands as users have always read it, "*png" included; the patterns that filter follow it.
+const QString ImageFilesName = "Image Files (*.bmp;*.gif;*.jpg;*png;*.tif)";
 const QString AllFilesName = "All Files (*.*)";
 
 /// The parameter controls, which original coordinates do not need.

@@ -169,7 +169,7 @@ TEST_F(TextureToolDialog, AFileThatIsNoImageIsReportedAndChangesNothing)
     EXPECT_TRUE(asked.open);
     EXPECT_TRUE(asked.hidePatterns);
     EXPECT_EQ(asked.filter.split(";;"),
-              QStringList({"Image Files (*.bmp;*.gif;*.jpg;*.png;*.tif) (*.bmp *.gif *.jpg *.jpeg *.png *.tif *.tiff)",
+              QStringList({"Image Files (*.bmp;*.gif;*.jpg;*png;*.tif) (*.bmp *.gif *.jpg *.jpeg *.png *.tif *.tiff)",
                            "All Files (*.*) (*)"}));
 }
 
