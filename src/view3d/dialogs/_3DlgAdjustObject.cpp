@@ -34,6 +34,19 @@ std::vector<SmartPtr<_3PointSet>> visiblePointSets(const _3Root& root)
     return visible;
 }
 
+/// The fit of this kind that the object has already, which a match refits in place of adding a second one beside it;
+/// else a new one. Under the model lock.
+SmartPtr<_3ObjectFit> fitOf(const _3Transform& transform)
+{
+    if (const auto object = transform.getCorrespondingYXObject()) {
+        for (const auto& child : object->getChildren()) {
+            if (const auto fit = dynamicCast<_3ObjectFit>(child))
+                return fit;
+        }
+    }
+    return make<_3ObjectFit>();
+}
+
 } // namespace
 
 _3DlgAdjustObject::_3DlgAdjustObject() : DlgWindow("Match object into points")
@@ -98,7 +111,7 @@ void _3DlgAdjustObject::setValues()
     if (!transform)
         return;
     if (!m_fit)
-        m_fit = make<_3ObjectFit>();
+        m_fit = fitOf(*transform);
     for (const auto& token : {Yx::ObjectFit::RmsDistance.token, Yx::ObjectFit::MeanDistance.token}) {
         if (Yx::Attribute* result = m_fit->getAttr(token))
             result->addObserver(getObserver(), 50);

@@ -99,27 +99,16 @@ bool Adjust_object_to_points::set_data(_3ObjectFit* fit, _3Transform* object, co
     reset_param();
     m_numParams = 6;
     m_object = object;
+    m_numSelectedPoints = 0;
     if (!object || !object->find3Root())
         return false;
+    m_placement = Mat4d<double>(object->getTrafoOut());
 
     BoundingBoxVisitor boxes(nullptr, true, {}, BelowTheObject, 0x7FFFFFFF);
     object->traverseVisitor(boxes, Walk::PreAndDone);
     const Vec3f centre = boxes.getBBox().getCenter();
     m_toCentre = Mat4d<double>::translation(-Vec3d<double>(centre));
     m_fromCentre = Mat4d<double>::translation(Vec3d<double>(centre));
-
-    std::vector<std::vector<Vec3f>> lists;
-    const uint64_t total = extract_points(pointSets, lists);
-    const uint64_t stride = std::max<uint64_t>(total / m_pointLimit, 1);
-    m_pointLists.clear();
-    m_numKeptPoints = 0;
-    for (const auto& list : lists) {
-        auto& kept = m_pointLists.emplace_back();
-        kept.reserve(list.size() / stride);
-        for (size_t i = 0; i < list.size() / stride; ++i)
-            kept.push_back(list[i * stride]);
-        m_numKeptPoints += kept.size();
-    }
 
     m_soup = make<_3TriangleMesh>();
     m_soup->addMesh(object, nullptr, BelowTheObject, AllLevels);
@@ -130,7 +119,63 @@ bool Adjust_object_to_points::set_data(_3ObjectFit* fit, _3Transform* object, co
 
     m_primitives = std::make_unique<ExtractObjectVisitor>(Mat4f(), BelowTheObject, AllLevels);
     object->traverseVisitor(*m_primitives, Walk::PreAndDone);
+
+    std::vector<std::vector<Vec3f>> lists;
+    m_numSelectedPoints = extract_points(pointSets, lists);
+    keepPointsWithinReach(lists);
+    uint64_t total = 0;
+    for (const auto& list : lists)
+        total += list.size();
+    const uint64_t stride = std::max<uint64_t>(total / m_pointLimit, 1);
+    m_pointLists.clear();
+    m_numKeptPoints = 0;
+    for (const auto& list : lists) {
+        auto& kept = m_pointLists.emplace_back();
+        kept.reserve(list.size() / stride);
+        for (size_t i = 0; i < list.size() / stride; ++i)
+            kept.push_back(list[i * stride]);
+        m_numKeptPoints += kept.size();
+    }
     return (m_soup->getNumVertices() > 0 && triangles > 0) || m_primitives->getNumObjects() > 0;
+}
+
+Yx::Box Adjust_object_to_points::surfaceBox() const
+{
+    Yx::Box box;
+    for (const Vec3f& vertex : m_soup->vertices())
+        box.add(vertex);
+    const auto addAll = [&](const std::vector<ExtractObjectVisitor::ObjParams>& entries, auto halfSize) {
+        for (const auto& entry : entries) {
+            const Vec3f half = halfSize(entry);
+            box.add(Yx::Box(-half, half).transform(entry.matrix));
+        }
+    };
+    using Entry = ExtractObjectVisitor::ObjParams;
+    // Pipes and cones stand along their y axis, and a sphere's size is its radius.
+    const auto alongY = [](const Entry& e) { return Vec3f(e.dim2, e.dim1 / 2, e.dim2); };
+    addAll(m_primitives->getPipes(), alongY);
+    addAll(m_primitives->getCones(), alongY);
+    addAll(m_primitives->getSpheres(), [](const Entry& e) { return Vec3f(e.dim2, e.dim2, e.dim2); });
+    addAll(m_primitives->getBoxes(), [](const Entry& e) { return Vec3f(e.dim1, e.dim2, e.dim3) / 2; });
+    return box;
+}
+
+void Adjust_object_to_points::keepPointsWithinReach(std::vector<std::vector<Vec3f>>& lists) const
+{
+    // A scan of a whole site has most of its points far from the object, where none can be paired, and the limit of
+    // points is for those that can. A point farther from the box of the object's surface than the distance limit is
+    // farther from the surface too; twice the limit leaves those that come within it as the fit moves the object, for
+    // the pairs that are chosen anew from where it is then.
+    const Yx::Box box = surfaceBox();
+    const Yx::AllocMain lock;
+    const auto model = counterpart();
+    const double reach2 = 4 * maxDist2InUnitsOf(objectFrameToGlobal(model.get()));
+    for (size_t i = 0; i < lists.size(); ++i) {
+        const Mat4f toObject(toObjectFrame(i, model.get()));
+        std::erase_if(lists[i], [&](const Vec3f& point) {
+            return !(double(box.squaredDistance(toObject.transformPoint(point))) <= reach2);
+        });
+    }
 }
 
 uint64_t Adjust_object_to_points::extract_points(const std::vector<_3PointSet*>& pointSets,
@@ -203,23 +248,52 @@ SmartPtr<Yx::Object> Adjust_object_to_points::counterpart() const
     return m_object ? m_object->getCorrespondingYXObject() : nullptr;
 }
 
+Mat4d<double> Adjust_object_to_points::placementOf(const Yx::Object* counterpart) const
+{
+    const auto own = counterpart ? counterpart->getDTrafoOut() : std::nullopt;
+    return own ? *own : m_placement;
+}
+
+Mat4d<double> Adjust_object_to_points::objectFrameToGlobal(const Yx::Object* counterpart) const
+{
+    if (!counterpart)
+        return {};
+    const Mat4d<double> global = counterpart->calcTrafoTo(nullptr);
+    // An object that keeps no transformation of its own is placed by its attributes, which its node follows.
+    return counterpart->getDTrafoOut() ? global : placementOf(counterpart) * global;
+}
+
+Mat4d<double> Adjust_object_to_points::toObjectFrame(size_t list, const Yx::Object* counterpart) const
+{
+    const Mat4d<double> toCounterpart = m_containers[list]->calcTrafoTo(counterpart);
+    if (!counterpart || counterpart->getDTrafoOut())
+        return toCounterpart;
+    return toCounterpart * placementOf(counterpart).inverted();
+}
+
+double Adjust_object_to_points::maxDist2InUnitsOf(const Mat4d<double>& global) const
+{
+    if (keepsLengths(global))
+        return m_maxDist2;
+    Mat4d<double> scale, rotation;
+    global.decompose(scale, rotation);
+    const double factor = 1 / scale[0];
+    return factor * factor * m_maxDist2;
+}
+
 uint64_t Adjust_object_to_points::set_current_state()
 {
     const Yx::AllocMain lock;
     m_params.x = m_params.y = m_params.z = 0;
     const auto object = counterpart();
-    m_global = object ? object->calcTrafoTo(nullptr) : Mat4d<double>();
-    if (!keepsLengths(m_global)) {
-        Mat4d<double> scale, rotation;
-        m_global.decompose(scale, rotation);
-        const double factor = 1 / scale[0];
-        m_maxDist2InObjectUnits = factor * factor * m_maxDist2;
-    }
+    m_global = objectFrameToGlobal(object.get());
+    if (!keepsLengths(m_global))
+        m_maxDist2InObjectUnits = maxDist2InUnitsOf(m_global);
 
     m_points.clear();
     m_points.reserve(m_numKeptPoints);
     for (size_t i = 0; i < m_pointLists.size(); ++i) {
-        const Mat4f toObject(m_containers[i]->calcTrafoTo(object.get()));
+        const Mat4f toObject(toObjectFrame(i, object.get()));
         for (const Vec3f& point : m_pointLists[i])
             m_points.push_back(toObject.transformPoint(point));
     }

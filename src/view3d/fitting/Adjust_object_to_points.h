@@ -2,6 +2,7 @@
 
 #include "base/BaseNode.h"
 #include "base/Mat4d.h"
+#include "geometry/Box.h"
 #include "view3d/Yx3d.h"
 
 #include <memory>
@@ -53,8 +54,8 @@ public:
     Adjust_object_to_points();
     ~Adjust_object_to_points() override;
 
-    /// Gathers the points, thinned to the fit's limits, and the object's surface. False for an object outside a
-    /// view, or one without triangles or primitives.
+    /// Gathers the points that lie within the fit's distance of the object's box, thinned to the fit's limit of
+    /// points, and the object's surface. False for an object outside a view, or one without triangles or primitives.
     bool set_data(_3ObjectFit* fit, _3Transform* object, const std::vector<_3PointSet*>& pointSets);
     /// Runs the whole fit and leaves the object where it fitted best. Writes the fit's mean and rms distances.
     void adjust();
@@ -72,7 +73,8 @@ public:
     /// Whether the user stopped the fit.
     bool wasCancelled() const { return m_cancelled; }
 
-    /// The scan points that were kept, and the triangles.
+    /// The scan points that the point sets select, those of them that were kept, and the triangles.
+    uint64_t getNumSelectedPoints() const { return m_numSelectedPoints; }
     uint64_t getNumKeptPoints() const { return m_numKeptPoints; }
     const std::vector<std::vector<Vec3f>>& getPointLists() const { return m_pointLists; }
     const _3TriangleMesh* getSoup() const { return m_soup; }
@@ -98,6 +100,10 @@ private:
     uint64_t calc_nearest_points(const Vec3f* points, uint64_t count);
     /// The squared distance, or -1 when no surface is found.
     double find_nearest_point(NearestPointOnObject& search, const Vec3f& point, Vec3f& nearest) const;
+    /// The box of the triangles and primitives, in the object's own frame.
+    Yx::Box surfaceBox() const;
+    /// Drops the points that lie too far from the object's surface to be paired with it during the fit.
+    void keepPointsWithinReach(std::vector<std::vector<Vec3f>>& lists) const;
     uint64_t extract_points(const std::vector<_3PointSet*>& pointSets, std::vector<std::vector<Vec3f>>& lists);
     int reduce_number_of_triangles();
     void reset_param();
@@ -121,9 +127,18 @@ private:
     Vec3d<double> limitColumn(const Vec3d<double>& nearest, Vec3d<double> (*axisTurn)(const Vec3d<double>&)) const;
     double rmsOf(uint64_t count) const;
 
-    /// Into the counterpart's transformation; under the model lock, which a scene node's write gives up meanwhile.
-    static void writeTransform(Yx::Object& counterpart, const Mat4d<double>& matrix);
+    /// Into the counterpart's transformation, or into the attributes that place it (a pipe's centre and axis); under
+    /// the model lock, which a scene node's write gives up meanwhile.
+    void writeTransform(Yx::Object& counterpart, const Mat4d<double>& matrix);
     SmartPtr<Yx::Object> counterpart() const;
+    /// The object's own frame in its parent's: the counterpart's transformation where it keeps one, else the
+    /// placement that the fit last gave it, at first that of its node.
+    Mat4d<double> placementOf(const Yx::Object* counterpart) const;
+    /// From a point list's scan to the object's own frame, and from that frame to global coordinates.
+    Mat4d<double> toObjectFrame(size_t list, const Yx::Object* counterpart) const;
+    Mat4d<double> objectFrameToGlobal(const Yx::Object* counterpart) const;
+    /// The squared distance limit in the object's own units, for that frame's scale.
+    double maxDist2InUnitsOf(const Mat4d<double>& global) const;
 
     Delta_params m_params;
     Delta_params m_bestSigma;
@@ -147,10 +162,13 @@ private:
     Mat4d<double> m_global;
     Mat4d<double> m_result;
     Mat4d<double> m_toCentre, m_fromCentre;
+    /// For an object whose model object places itself by its attributes.
+    Mat4d<double> m_placement;
     Vec3d<double> m_markerPoint;
     int m_triangleLimit = 2000;
     uint64_t m_pointLimit = 20000;
     uint64_t m_numKeptPoints = 0;
+    uint64_t m_numSelectedPoints = 0;
     bool m_cancelled = false;
 
     int m_rows = 0;

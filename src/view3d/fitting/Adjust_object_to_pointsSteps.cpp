@@ -236,6 +236,10 @@ void Adjust_object_to_points::writeTransform(Yx::Object& counterpart, const Mat&
         const Yx::ReleaseAllocMain released;
         if (_3TransformData* data = node->getTransformData())
             data->setTrafoOut(Mat4f(matrix));
+    } else if (!counterpart.getDTrafoOut()) {
+        // A pipe keeps its place in its centre and axis: it moves by what takes its present frame to the new one.
+        counterpart.adjustGlobalParamsToTrafo(m_placement.inverted() * matrix);
+        m_placement = matrix;
     }
 }
 
@@ -245,7 +249,7 @@ bool Adjust_object_to_points::adjustment(Delta_params& sigma)
     const auto object = counterpart();
     if (!object)
         return false;
-    const Mat start = object->getDTrafoOut().value_or(Mat());
+    const Mat start = placementOf(object.get());
     const uint64_t count = m_correspondences.size();
 
     Delta_params previous;

@@ -97,10 +97,12 @@ Result _3ObjectFit::calcObjectParam(const std::vector<_3PointSet*>& pointSets, _
     // A fit that paired no scan point with the object has fitted nothing, and keeps nothing: its distances of 0 would
     // read as a perfect fit.
     const bool hasSurface = adjuster->set_data(this, object, pointSets);
-    if (adjuster->getNumKeptPoints() == 0)
+    if (adjuster->getNumSelectedPoints() == 0)
         return Result::NoScan;
     if (!hasSurface)
         return Result::NoTriangles;
+    if (adjuster->getNumKeptPoints() == 0)
+        return Result::OutOfRange;
     adjuster->adjust();
     if (adjuster->getNumPoints() == 0)
         return adjuster->wasCancelled() ? Result::Failed : Result::OutOfRange;

@@ -36,11 +36,12 @@ private:
     std::vector<double> m_precisions;
 };
 
+/// Close together, all within reach of the unit box at the origin for a distance limit of 1.
 std::vector<Vec3f> pointsAlongX(int count)
 {
     std::vector<Vec3f> points;
     for (int i = 0; i < count; ++i)
-        points.push_back({1 + 0.001f * float(i), 0.5f, 0.25f});
+        points.push_back({1 + 0.00001f * float(i), 0.5f, 0.25f});
     return points;
 }
 
@@ -77,8 +78,8 @@ TEST_F(Adjuster, ThinsAllPointListsByOneStride)
     const auto adjuster = make<Adjust_object_to_points>();
     ASSERT_TRUE(adjuster->set_data(fitWith(6, 100, 1), node, pointSets()));
     const auto x = [&](int list, int i) { return adjuster->getPointLists()[size_t(list)][size_t(i)].x; };
-    EXPECT_FLOAT_EQ(x(0, 1), 1.002f);
-    EXPECT_FLOAT_EQ(x(1, 2), 1.004f);
+    EXPECT_FLOAT_EQ(x(0, 1), 1.00002f);
+    EXPECT_FLOAT_EQ(x(1, 2), 1.00004f);
 }
 
 TEST_F(Adjuster, KeepsTheLargestTrianglesInMeshOrder)

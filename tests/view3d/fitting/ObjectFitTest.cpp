@@ -328,3 +328,87 @@ TEST_F(BoxFit, ItsPropertiesOpenOnTheUiThreadAndOtherActionsReachTheBase)
 
 } // namespace
 } // namespace Yx3d
+namespace Yx3d {
+namespace {
+
+/// A pipe in a turned folder, and a scan of a site in which the pipe's wall is a small part: most points lie on a floor
+/// far away, as in a scan of a whole hall.
+class PipeFit : public FitScene {
+protected:
+    static constexpr double Radius = 0.5, Length = 2;
+    const Vec3d<double> centre{3, 1, 1};
+
+    SmartPtr<_3Transform> placePipe(const Vec3d<double>& off)
+    {
+        std::vector<Vec3f> points;
+        for (int around = 0; around < 24; ++around) {
+            const double angle = 2 * std::numbers::pi * around / 24;
+            for (int along = 0; along < 20; ++along)
+                points.push_back(Vec3f(centre + Vec3d<double>(Radius * std::cos(angle), Radius * std::sin(angle),
+                                                              (along + 0.5) * Length / 20 - Length / 2)));
+        }
+        for (int i = 0; i < 20'000; ++i)
+            points.push_back({20 + 0.01f * float(i % 200), 10 + 0.01f * float(i / 200), 0});
+        scanOf(points, Matrix::rotation({0, 0, 1}, -1.0) * Matrix::translation({4, -3, 1.5}));
+
+        folder = add(make<Yx::Transform>());
+        folder->setDTrafoOut(folderPlacement);
+        pipe = make<Yx::Pipe>();
+        pipe->set(Yx::Pipe::Position, folderPlacement.inverted().transformPoint(centre) + off);
+        pipe->set(Yx::Pipe::Axis, {0, 0, 1});
+        pipe->set(Yx::Pipe::Radius, Radius);
+        pipe->set(Yx::Pipe::Length, Length);
+        add(pipe, folder.get());
+        Yx::SyncAll();
+        return dynamicCast<_3Transform>(view.nodeOf(pipe));
+    }
+
+    /// How far the pipe's axis lies from the scanned one, globally: across it, and in its direction. A scan of the wall
+    /// alone does not say where along its axis a pipe lies.
+    double centreOff() const
+    {
+        const Vec3d<double> off = folderPlacement.transformPoint(pipe->get(Yx::Pipe::Position)) - centre;
+        return std::hypot(off.x, off.y);
+    }
+    double axisOff() const
+    {
+        return 1 - std::abs(folderPlacement.transformDirection(pipe->get(Yx::Pipe::Axis)).normalized().z);
+    }
+
+    const Matrix folderPlacement = Matrix::rotation({0, 0, 1}, std::numbers::pi / 2) * Matrix::translation({1, 2, 0});
+    SmartPtr<Yx::Transform> folder;
+    SmartPtr<Yx::Pipe> pipe;
+};
+
+TEST_F(PipeFit, WithTheDialogsLimitsMovesThePipeOntoTheNearbyPointsOfASite)
+{
+    // The limits of the match dialog as it opens: 100 points, 100 triangles, half a metre.
+    for (const Vec3d<double>& off : {Vec3d<double>(0.3, 0, 0), Vec3d<double>(0, -0.2, 0.1), Vec3d<double>()}) {
+        SCOPED_TRACE(testing::Message() << off.x << ", " << off.y << ", " << off.z);
+        nodes.clear();
+        const auto node = placePipe(off);
+        ASSERT_TRUE(node);
+        model->setModified(false);
+        const auto fit = fitWith(100, 100, 0.5);
+        ASSERT_TRUE(fit->updateFit(pointSets(), node));
+        Yx::SyncAll();
+        // The 480 points of the wall are thinned to about the hundred asked; the floor takes no share of them.
+        EXPECT_GE(fit->getStatistics().numPoints, 100u);
+        EXPECT_LE(fit->getStatistics().numPoints, 160u);
+        EXPECT_LT(centreOff(), 0.0001);
+        EXPECT_LT(axisOff(), 1e-4);
+        EXPECT_DOUBLE_EQ(pipe->get(Yx::Pipe::Radius), Radius);
+        EXPECT_LT(fit->get(Yx::ObjectFit::RmsDistance), 0.0001);
+        if (off != Vec3d<double>()) {
+            EXPECT_TRUE(model->isModified());
+        }
+        // The view draws the pipe where the model has it.
+        const Vec3d<double> drawn = node->calcTrafoTo(nullptr).getTranslation();
+        EXPECT_LT((drawn - folderPlacement.transformPoint(pipe->get(Yx::Pipe::Position))).length(), 1e-5);
+        pipe->remove();
+        folder->remove();
+    }
+}
+
+} // namespace
+} // namespace Yx3d

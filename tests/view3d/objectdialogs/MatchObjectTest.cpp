@@ -165,3 +165,69 @@ TEST_F(MatchObject, AResultThatAnotherThreadGivesShowsFromTheEventLoop)
 
 } // namespace
 } // namespace Yx3d
+
+namespace Yx3d {
+namespace {
+
+/// A fitted pipe, as fitting leaves it with its fit below it, and a scan of its wall 0.3 m beside it.
+class MatchPipe : public MatchObject {
+protected:
+    MatchPipe()
+    {
+        constexpr int Columns = 24, Rows = 10;
+        add(loadedGridScan(Columns, Rows, [this](int column, int row) -> std::optional<Yx::ScanPt> {
+            const double angle = 2 * std::numbers::pi * column / Columns;
+            const Vec3d<double> point =
+                wall + Vec3d<double>(0.5 * std::cos(angle), 0.5 * std::sin(angle), 0.2 * row + 0.1 - 1);
+            return Yx::ScanPt::withIntensity(Vec3f(point), 900);
+        }));
+        pipe->set(Yx::Pipe::Position, wall + Vec3d<double>(0.3, 0, 0));
+        pipe->set(Yx::Pipe::Axis, {0, 0, 1});
+        pipe->set(Yx::Pipe::Radius, 0.5);
+        pipe->set(Yx::Pipe::Length, 2.0);
+        pipe->addChild(make<_3ObjectFit>());
+        add(pipe, folder.get());
+        Yx::SyncAll();
+    }
+
+    SmartPtr<_3DlgAdjustObject> openDialog()
+    {
+        EXPECT_EQ(command().evaluate({view.host, {pipe}}).accessibility, Yx::Accessibility::Enabled);
+        EXPECT_TRUE(command().execute({view.host, {pipe}}));
+        for (const auto& open : Yx::DlgBase::getDlgList()) {
+            if (const auto match = dynamicCast<_3DlgAdjustObject>(open))
+                return match;
+        }
+        return nullptr;
+    }
+
+    double offTheWall() const
+    {
+        const Vec3d<double> off = pipe->get(Yx::Pipe::Position) - wall;
+        return std::hypot(off.x, off.y);
+    }
+
+    const Vec3d<double> wall{1, 2, 1};
+    const SmartPtr<Yx::Pipe> pipe = make<Yx::Pipe>();
+};
+
+TEST_F(MatchPipe, ApplyWithTheDefaultsMovesThePipeIntoItsPointsAndRefitsTheFitItHas)
+{
+    const auto dialog = openDialog();
+    ASSERT_TRUE(dialog);
+    ASSERT_GT(offTheWall(), 0.29);
+    context->setModified(false);
+    QTest::mouseClick(dialog->control<QPushButton>("IDC_SET_3D"), Qt::LeftButton);
+    Yx::SyncAll();
+    EXPECT_LT(offTheWall(), 0.001);
+    EXPECT_TRUE(context->isModified());
+    const auto fits = pipe->collect<_3ObjectFit>(1, 1);
+    ASSERT_EQ(fits.size(), 1u) << "no second fit beside the one the pipe has";
+    EXPECT_EQ(dialog->getFit(), fits.front());
+    EXPECT_GE(fits.front()->getStatistics().numPoints, 100u);
+    EXPECT_EQ(dialog->control<QLineEdit>("IDC_BEST_SCANPTDIST")->text(), "0.00");
+    dialog->closeWindow();
+}
+
+} // namespace
+} // namespace Yx3d
