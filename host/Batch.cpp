@@ -35,7 +35,7 @@ public:
     void informUser(const String& text) override
     {
         showProgress({}, 1);
-        std::cerr << "yx3d-host: " + text.utf8() + "\n";
+        std::cerr << "yx3d-host: " + text.readable().utf8() + "\n";
         ++m_told;
     }
     /// How many lines the user has been told.

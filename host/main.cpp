@@ -12,6 +12,12 @@ namespace {
 
 enum ExitStatus { Success = 0, Failure = 1, BadUsage = 2 };
 
+/// A message that names a file whose name is not UTF-8, as the user can read it.
+std::string readable(const char* message)
+{
+    return Kw_1_1::String(message).readable().utf8();
+}
+
 void listCommands()
 {
     constexpr int idColumn = 42;
@@ -52,13 +58,13 @@ int main(int argc, char* argv[])
             run(options, argv[0]);
         return Success;
     } catch (const Host::UsageError& error) {
-        std::cerr << "yx3d-host: " << error.what() << " (see " << error.see << ")\n";
+        std::cerr << "yx3d-host: " << readable(error.what()) << " (see " << error.see << ")\n";
         return BadUsage;
     } catch (const Host::AlreadyTold&) {
     } catch (const std::bad_alloc&) {
         std::cerr << "yx3d-host: There is not enough memory.\n";
     } catch (const std::exception& error) {
-        std::cerr << "yx3d-host: " << error.what() << '\n';
+        std::cerr << "yx3d-host: " << readable(error.what()) << '\n';
     }
     return Failure;
 }

@@ -1,5 +1,6 @@
 #include "base/String.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <clocale>
@@ -20,6 +21,15 @@ namespace {
 constinit StringVal emptyValue{1, {}};
 
 constexpr char32_t LastCodePoint = 0x10FFFF;
+/// A byte that is not part of valid UTF-8 stands for itself as one of these, which valid UTF-8 never gives.
+constexpr char32_t FirstEscapedByte = 0xDC80, LastEscapedByte = 0xDCFF;
+constexpr char32_t FirstSurrogate = 0xD800, LastSurrogate = 0xDFFF;
+constexpr char32_t ReplacementCharacter = 0xFFFD, FirstPrintableLatin1 = 0xA0;
+
+bool isEscapedByte(char32_t code)
+{
+    return code >= FirstEscapedByte && code <= LastEscapedByte;
+}
 
 locale_t neutralLocale()
 {
@@ -39,9 +49,13 @@ wchar_t decodeOne(std::string_view& bytes)
     for (; used < length && used < bytes.size() && (bytes[used] & 0xC0) == 0x80; ++used)
         code = code << 6 | (bytes[used] & 0x3F);
 
-    const bool valid = length > 1 && used == length && code >= smallestOfLength[length] && code <= LastCodePoint;
+    const bool isSurrogate = code >= FirstSurrogate && code <= LastSurrogate;
+    const bool valid =
+        length > 1 && used == length && code >= smallestOfLength[length] && code <= LastCodePoint && !isSurrogate;
     bytes.remove_prefix(valid ? length : 1);
-    return static_cast<wchar_t>(valid ? code : lead);
+    if (valid)
+        return static_cast<wchar_t>(code);
+    return static_cast<wchar_t>(lead < 0x80 ? lead : FirstEscapedByte + (lead - 0x80));
 }
 
 std::wstring decode(std::string_view bytes)
@@ -55,6 +69,10 @@ std::wstring decode(std::string_view bytes)
 
 void encodeOne(char32_t code, std::string& bytes)
 {
+    if (isEscapedByte(code)) {
+        bytes += static_cast<char>(code - FirstEscapedByte + 0x80);
+        return;
+    }
     if (code > LastCodePoint)
         code = U'\uFFFD';
     const int trailing = code < 0x80 ? 0 : code < 0x800 ? 1 : code < 0x10000 ? 2 : 3;
@@ -134,9 +152,24 @@ std::string String::utf8() const
 std::string String::stringAnsi() const
 {
     std::string bytes;
-    for (const char32_t c : view())
+    const String shown = readable();
+    for (const char32_t c : shown.view())
         bytes += c <= 0xFF ? static_cast<char>(c) : '?';
     return bytes;
+}
+
+String String::readable() const
+{
+    if (std::ranges::none_of(view(), [](char32_t c) { return isEscapedByte(c); }))
+        return *this;
+    std::wstring text(view());
+    for (wchar_t& c : text) {
+        if (!isEscapedByte(c))
+            continue;
+        const char32_t byte = c - FirstEscapedByte + 0x80;
+        c = static_cast<wchar_t>(byte >= FirstPrintableLatin1 ? byte : ReplacementCharacter);
+    }
+    return text;
 }
 
 String String::toLower() const

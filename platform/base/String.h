@@ -14,6 +14,8 @@ struct StringVal;
 
 /// Wide text, shared between copies. Narrow text that goes in or comes out is UTF-8; numbers ignore the locale.
 /// A null string (the default) reads and compares like the empty one; only `isNull` tells them apart.
+/// Narrow text need not be valid UTF-8, as a file's name need not be: each byte that is not part of valid UTF-8 is
+/// kept as a character of its own, U+DC80 to U+DCFF, so that `utf8` and `path` give back the very bytes.
 class String {
 public:
     static constexpr size_t npos = std::wstring_view::npos;
@@ -24,7 +26,7 @@ public:
     String(std::wstring text);
     String(std::wstring_view text) : String(std::wstring(text)) {}
     String(const wchar_t* text) : String(std::wstring(text)) {}
-    /// Bytes that are not valid UTF-8 are taken as Latin-1.
+    /// Bytes that are not valid UTF-8 are kept as they are (see above).
     String(std::string_view utf8);
     String(const std::string& utf8) : String(std::string_view(utf8)) {}
     String(const char* utf8) : String(std::string_view(utf8)) {}
@@ -43,8 +45,12 @@ public:
     std::wstring_view view() const;
     wchar_t operator[](size_t index) const { return view()[index]; }
 
+    /// The bytes that came in, where they were not UTF-8.
     std::string utf8() const;
-    /// One Latin-1 byte a character, '?' for the rest. This is what fonts draw.
+    /// For people: a byte kept because it was not UTF-8 reads as its Latin-1 character, or U+FFFD where that is a
+    /// control character. Text that came in as UTF-8 stays as it is.
+    String readable() const;
+    /// One Latin-1 byte a character of the readable text, '?' for the rest. This is what fonts draw.
     std::string stringAnsi() const;
     std::filesystem::path path() const { return utf8(); }
 

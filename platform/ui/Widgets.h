@@ -14,7 +14,9 @@ namespace Yx {
 
 inline QString toQt(const String& text)
 {
-    return QString::fromWCharArray(text.view().data(), qsizetype(text.length()));
+    // A name's bytes that are not UTF-8 are shown, not kept: what goes back to the file system keeps its String.
+    const Kw_1_1::String shown = text.readable();
+    return QString::fromWCharArray(shown.view().data(), qsizetype(shown.length()));
 }
 
 inline String fromQt(const QString& text)

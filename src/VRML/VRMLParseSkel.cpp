@@ -78,7 +78,7 @@ bool VRMLParseSkel::verifyHeader(const char* line)
     const std::string_view text(line);
     if (text.starts_with(reference))
         return true;
-    // The text stands as it was read: bytes that are not UTF-8 are taken as Latin-1.
+    // The text stands as it was read: bytes that are not UTF-8 are kept, and read as Latin-1.
     setException(Result::WrongHeader, {}, String(text.substr(0, text.ends_with('\n') ? text.size() - 1 : text.size())));
     return false;
 }

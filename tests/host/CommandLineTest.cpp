@@ -260,6 +260,22 @@ TEST_F(CommandLine, AFileSizeLimitFailsTheWriteWithoutEndingTheHost)
         EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
 }
 
+TEST_F(CommandLine, NamesThatAreNotUtf8AreOpenedAndSavedAsTheyAreAndShownReadably)
+{
+    writeWall("lat\xE4.ply", {});
+    const Outcome saved = run({"lat\xE4.ply", "--save", "lat\xE4.Yxmod"});
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    EXPECT_TRUE(exists(folder / "lat\xE4.Yxmod"));
+    // The model finds its scan again by the name's bytes.
+    const auto reopened = photograph({"lat\xE4.Yxmod"});
+    EXPECT_LT(difference(*reopened, *photograph({"lat\xE4.ply"})), 0.002);
+    EXPECT_GT(shareOf(*reopened, [](Rgba8 p) { return p.r > 150 && p.g < 100 && p.b < 100; }), 0.01);
+
+    const Outcome missing = run({"gone\xE4.ply", "--save", "x.Yxmod"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_THAT(missing.err, HasSubstr("gone\u00E4.ply"));
+}
+
 TEST_F(CommandLine, WithoutADisplayItWritesAPictureAndSaysSo)
 {
     writeWall("wall.ply", {});

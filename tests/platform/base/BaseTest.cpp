@@ -59,8 +59,27 @@ TEST(String, ConvertsAtTheEdges)
     EXPECT_EQ(text.length(), 10u);
     EXPECT_EQ(String(text.utf8()), text);
     EXPECT_EQ(text.stringAnsi(), "Ma\xDF 5\xB0 ? ?");
-    EXPECT_EQ(String("a\xE4z\xC3"), String(L"aäzÃ"));
     EXPECT_EQ((String() << 0.1 << " " << 0.1f << " " << -3), "0.1 0.1 -3");
+}
+
+TEST(String, BytesThatAreNotUtf8GoBackOutAsTheyCameAndReadAsLatin1)
+{
+    // A name from the file system is bytes: Latin-1, cut UTF-8, an encoded surrogate, a byte that UTF-8 never has.
+    const std::string names[] = {"lat\xE4.ptx",    "a\xE4z\xC3",   "\xC3\xA4\xE2\x82",
+                                 "x\xED\xB2\x80y", "\xFF\x80\x9F", "ä€"};
+    for (const std::string& name : names) {
+        EXPECT_EQ(String(name).utf8(), name);
+        EXPECT_EQ(String(name).path(), std::filesystem::path(name));
+        EXPECT_EQ(String::fromPath(name).utf8(), name);
+    }
+    EXPECT_NE(String("lat\xE4.ptx"), String("lat\xC3\xA4.ptx"));
+    EXPECT_EQ(String("a\xE4z\xC3").readable(), String(L"aäzÃ"));
+    EXPECT_EQ(String("a\xE4z\xC3").stringAnsi(), "a\xE4z\xC3");
+    EXPECT_EQ(String("\x85ok").readable(), String(L"\uFFFDok"));
+    EXPECT_EQ(String("ä€").readable(), String("ä€"));
+    // Kept bytes join and part as characters do.
+    EXPECT_EQ((String("lat\xE4") + ".ptx").utf8(), "lat\xE4.ptx");
+    EXPECT_EQ(String("lat\xE4.ptx").substr(3, 1).utf8(), "\xE4");
 }
 
 TEST(String, AppendingLeavesCopiesAlone)

@@ -86,6 +86,22 @@ TEST_F(ScanImport, EveryWayInKeepsMapCoordinatesAndComesBackFromAModelFile)
     }
 }
 
+TEST_F(ScanImport, AFileWhoseNameIsNotUtf8OpensAndComesBackFromAModelFile)
+{
+    // Latin-1, as older systems named their files.
+    for (const char* name : {"lat\xE4.ply", "lat\xE4.ptx"}) {
+        SCOPED_TRACE(name);
+        startOver();
+        importScanFile(*model, siteFile(name), {});
+        expectSiteAt(MapOrigin);
+        EXPECT_EQ(scans().front()->get(PtSetObject::SourceFile).path(), folder / name);
+        EXPECT_EQ(model->root()->collect<PtSetFolder>().front()->getName().readable(),
+                  String(L"lat\u00E4") + (name + 4));
+        saveAndReopen();
+        expectSiteAt(MapOrigin);
+    }
+}
+
 TEST_F(ScanImport, WhatAPlyFileHoldsBesidesItsPointsIsNamedOnce)
 {
     struct Told : AppInterface {
