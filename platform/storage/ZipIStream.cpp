@@ -1,6 +1,6 @@
 #include "storage/ZipIStream.h"
 
-#include "storage/InflationLimit.h"
+#include "storage/InflateBound.h"
 
 #include <zlib.h>
 
@@ -17,8 +17,8 @@ public:
     {
         std::error_code error;
         const auto size = std::filesystem::file_size(file, error);
-        m_limit = InflationLimit::of(error ? 0 : uint64_t(size));
         m_compressedSize = error ? 0 : uint64_t(size);
+        m_limit = InflateBound::mostUnpackedFrom(m_compressedSize);
     }
     Buffer(const Buffer&) = delete;
     ~Buffer() override
@@ -47,12 +47,21 @@ protected:
             return traits_type::eof();
         // A plain file costs what it holds; compressed data could stand for far more.
         if (!gzdirect(m_file) && (m_inflated += uint64_t(count)) > m_limit)
-            throw std::runtime_error(InflationLimit::describeExcess(m_compressedSize));
+            throw std::runtime_error(tooFar(m_compressedSize));
         setg(m_bytes.data(), m_bytes.data(), m_bytes.data() + count);
         return traits_type::to_int_type(*gptr());
     }
 
 private:
+    /// A clause, as the reasons below are: the reader adds where it stopped.
+    static std::string tooFar(uint64_t compressedSize)
+    {
+        std::string clause = InflateBound::refusal("its compressed data", compressedSize);
+        if (clause.ends_with('.'))
+            clause.pop_back();
+        return clause;
+    }
+
     static std::string whyNotRead(int error)
     {
         switch (error) {

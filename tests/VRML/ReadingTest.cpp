@@ -1,5 +1,6 @@
 #include "VRML/VrmlFixture.h"
 #include "storage/Files.h"
+#include "storage/InflateBound.h"
 #include "view3d/material/_3Appearance.h"
 #include "view3d/material/_3Material.h"
 #include "view3d/shapes/_3Box.h"
@@ -149,13 +150,15 @@ TEST_F(VrmlImport, AFailureLeavesTheModelAndTellsTheCause)
     // Nor is data that inflates to far more than a file of its size would hold.
     model->clearExceptions();
     std::string comments = Header;
-    comments.reserve(70 << 20);
-    while (comments.size() < 70 << 20)
+    const size_t beyondTheBound = Yx::InflateBound::AlwaysRead + (1 << 20);
+    comments.reserve(beyondTheBound);
+    while (comments.size() < beyondTheBound)
         comments += "# a comment\n";
     const auto inflating = importGzipped(comments, "inflating.wrl.gz");
     EXPECT_EQ(inflating.result, Result::WrongFormat);
     EXPECT_THAT(inflating.failure.utf8(),
-                HasSubstr("inflating.wrl.gz cannot be imported: its compressed data inflates to more than 64 MiB"));
+                HasSubstr("inflating.wrl.gz cannot be imported: its compressed data unpacks from "));
+    EXPECT_THAT(inflating.failure.utf8(), HasSubstr("to more than 256 MB, more than is read"));
     EXPECT_THAT(rootCodes(), ElementsAre(Result::WrongKind));
 
     app->meshImport().set(Settings::Cancel, true);
