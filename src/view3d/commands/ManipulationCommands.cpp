@@ -6,6 +6,7 @@
 #include "view3d/interaction/TransformationAnimation.h"
 #include "view3d/scene/ManipulatorRegistry.h"
 #include "view3d/scene/_3Models.h"
+#include "view3d/scene/_3Root.h"
 #include "view3d/scene/_3Transform.h"
 #include "view3d/viewer/AllocScene.h"
 #include "view3d/viewer/OglViewer.h"
@@ -62,6 +63,35 @@ void animate(OglViewer& view, _3Transform& manipulator, const Mat4f& from, const
     animation.setRotationCenter(centreOf(manipulator));
 }
 
+/// What the undo and redo of manipulations go through: the current manipulator, else the node of the selected object
+/// in the active view when a move without a manipulator, such as a fit's, left its steps there. Under the model lock.
+SmartPtr<_3Transform> historyHolder(const StateContext& context)
+{
+    if (auto manipulator = currentManipulator())
+        return manipulator;
+    SmartPtr<OglViewer> view = OglViewer::of(context.getInputViewer().get());
+    if (!view)
+        view = activeView();
+    const _3Root* root = view ? view->getSceneRoot() : nullptr;
+    const auto node =
+        root ? dynamicCast<_3Transform>(root->lookupMatchToObject(context.getFirstSelectionObject())) : nullptr;
+    return node && historyOf(*node, undoName()) && historyOf(*node, redoName()) ? node : nullptr;
+}
+
+/// Gives the object of a node that has no manipulator another placement in its parent's frame: an object with a
+/// transformation takes it, and one placed by its attributes, a pipe by its centre and axis, moves by what takes the
+/// one to the other. Under the model lock.
+void placeObjectOf(_3Transform& node, const Matrix& from, const Matrix& to)
+{
+    const auto object = node.getCorrespondingYXObject();
+    if (!object)
+        node.setDTrafoOut(to);
+    else if (object->getDTrafoOut())
+        object->setDTrafoOut(to);
+    else
+        object->adjustGlobalParamsToTrafo(from.inverted() * to);
+}
+
 /// The two lists of the current manipulator, as they are kept, and put back in place without telling anybody.
 struct Histories {
     static std::optional<Histories> of(const SmartPtr<_3Transform>& manipulator)
@@ -70,17 +100,29 @@ struct Histories {
         auto* redo = manipulator ? historyOf(*manipulator, redoName()) : nullptr;
         if (!undo || !redo)
             return std::nullopt;
-        return Histories{manipulator, undo, redo, undo->getValue(), redo->getValue()};
+        return Histories{
+            manipulator, undo, redo, undo->getValue(), redo->getValue(), manipulator != currentManipulator()};
     }
     void writeBack() const
     {
         undoAttr->store(undo);
         redoAttr->store(redo);
     }
+    /// Shows the holder moving from where it is to the step `to`, and moves the object of a node that stands for no
+    /// manipulator, whose model keeps where it is.
+    void moveTo(const Matrix& to, const Matrix* from = nullptr) const
+    {
+        const Matrix start = from ? *from : Matrix(manipulator->getTrafoOut());
+        if (const auto view = activeView())
+            animate(*view, *manipulator, Mat4f(start), Mat4f(to));
+        if (isObjectNode)
+            placeObjectOf(*manipulator, start, to);
+    }
 
     SmartPtr<_3Transform> manipulator;
     Yx::Attr<History>*undoAttr, *redoAttr;
     History undo, redo;
+    bool isObjectNode;
 };
 
 /// Not available where the application has no manipulators; else enabled when `enabled` says so.
@@ -99,10 +141,14 @@ public:
             state.accessibility = Accessibility::NotAvailable;
             return state;
         }
-        const auto manipulator = currentManipulator();
+        const auto manipulator = holder(context);
         state.accessibility = manipulator && enabled(*manipulator) ? Accessibility::Enabled : Accessibility::Disabled;
         return state;
     }
+
+protected:
+    /// What the command works on.
+    virtual SmartPtr<_3Transform> holder(const StateContext&) const { return currentManipulator(); }
 
 private:
     virtual bool enabled(const _3Transform& manipulator) const = 0;
@@ -120,23 +166,21 @@ class Object3_Command_UndoManipulation : public ManipulatorCommand {
 public:
     Object3_Command_UndoManipulation() : ManipulatorCommand("Object3D:ManipulatorUndo", "Undo Manipulation", true) {}
 
-    SmartPtr<Yx::Object> execute(const StateContext&) override
+    SmartPtr<Yx::Object> execute(const StateContext& context) override
     {
         Yx::AllocMain lock;
-        auto lists = Histories::of(currentManipulator());
+        auto lists = Histories::of(historyHolder(context));
         if (!lists || lists->undo.size() < 2)
             return nullptr;
         lists->redo.push_back(lists->undo.back());
         lists->undo.pop_back();
-        if (const auto view = activeView()) {
-            _3Transform& manipulator = *lists->manipulator;
-            animate(*view, manipulator, manipulator.getTrafoOut(), Mat4f(lists->undo.back()));
-        }
+        lists->moveTo(lists->undo.back());
         lists->writeBack();
         return nullptr;
     }
 
 private:
+    SmartPtr<_3Transform> holder(const StateContext& context) const override { return historyHolder(context); }
     bool enabled(const _3Transform& manipulator) const override { return entriesOf(manipulator, undoName()) >= 2; }
 };
 
@@ -146,17 +190,15 @@ public:
         : ManipulatorCommand("Object3D:ManipulatorUndoAll", "Undo All Manipulations", true)
     {}
 
-    SmartPtr<Yx::Object> execute(const StateContext&) override
+    SmartPtr<Yx::Object> execute(const StateContext& context) override
     {
         Yx::AllocMain lock;
-        auto lists = Histories::of(currentManipulator());
+        auto lists = Histories::of(historyHolder(context));
         if (!lists)
             return nullptr;
-        const auto view = activeView();
         while (lists->undo.size() >= 2) {
             const Matrix last = lists->undo.back();
-            if (view)
-                animate(*view, *lists->manipulator, Mat4f(last), Mat4f(lists->undo[lists->undo.size() - 2]));
+            lists->moveTo(lists->undo[lists->undo.size() - 2], &last);
             lists->redo.push_back(last);
             lists->undo.pop_back();
         }
@@ -165,6 +207,7 @@ public:
     }
 
 private:
+    SmartPtr<_3Transform> holder(const StateContext& context) const override { return historyHolder(context); }
     bool enabled(const _3Transform& manipulator) const override { return entriesOf(manipulator, "TrafoUndo") >= 2; }
 };
 
@@ -176,15 +219,12 @@ public:
     {
         {
             Yx::AllocMain lock;
-            auto lists = Histories::of(currentManipulator());
+            auto lists = Histories::of(historyHolder(context));
             if (!lists || lists->redo.empty())
                 return nullptr;
             lists->undo.push_back(lists->redo.back());
             lists->redo.pop_back();
-            if (const auto view = activeView()) {
-                _3Transform& manipulator = *lists->manipulator;
-                animate(*view, manipulator, manipulator.getTrafoOut(), Mat4f(lists->undo.back()));
-            }
+            lists->moveTo(lists->undo.back());
             lists->writeBack();
         }
         // Only to bring the host's idea of it up to date.
@@ -194,6 +234,7 @@ public:
     }
 
 private:
+    SmartPtr<_3Transform> holder(const StateContext& context) const override { return historyHolder(context); }
     bool enabled(const _3Transform& manipulator) const override { return entriesOf(manipulator, redoName()) >= 1; }
 };
 

@@ -254,6 +254,12 @@ Mat4d<double> Adjust_object_to_points::placementOf(const Yx::Object* counterpart
     return own ? *own : m_placement;
 }
 
+Mat4d<double> Adjust_object_to_points::getPlacement() const
+{
+    const Yx::AllocMain lock;
+    return placementOf(counterpart().get());
+}
+
 Mat4d<double> Adjust_object_to_points::objectFrameToGlobal(const Yx::Object* counterpart) const
 {
     if (!counterpart)

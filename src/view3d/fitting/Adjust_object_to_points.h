@@ -65,6 +65,8 @@ public:
 
     /// The object's latest transformation in its parent's frame.
     const Mat4d<double>& get_transform_to_adjust_object() const { return m_result; }
+    /// Where the object stands now, in its parent's frame.
+    Mat4d<double> getPlacement() const;
     /// Of the best run.
     uint64_t getNumPoints() const { return m_bestCount; }
     double getSumDist2() const { return m_bestSumDist2; }

@@ -9,6 +9,7 @@
 #include "points/scan/PtSetObject.h"
 #include "view3d/fitting/Adjust_object_to_points.h"
 #include "view3d/pointcloud/_3PointSet.h"
+#include "view3d/scene/ManipulatorRegistry.h"
 #include "view3d/scene/_3Transform.h"
 
 namespace Yx3d {
@@ -103,9 +104,15 @@ Result _3ObjectFit::calcObjectParam(const std::vector<_3PointSet*>& pointSets, _
         return Result::NoTriangles;
     if (adjuster->getNumKeptPoints() == 0)
         return Result::OutOfRange;
+    const Mat4d<double> before = adjuster->getPlacement();
     adjuster->adjust();
     if (adjuster->getNumPoints() == 0)
         return adjuster->wasCancelled() ? Result::Failed : Result::OutOfRange;
+    // The move is a manipulation of the object, which the undo of manipulations takes back.
+    if (const Mat4d<double>& after = adjuster->get_transform_to_adjust_object(); after != before) {
+        const Yx::AllocMain lock;
+        recordManipulationStep(*object, before, after);
+    }
 
     VaryStatistics statistics;
     statistics.numPoints = adjuster->getNumPoints();

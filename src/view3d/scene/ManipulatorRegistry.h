@@ -10,6 +10,12 @@
 
 namespace Yx3d {
 
+/// Appends a step to the two lists of manipulations that the undo and redo commands go back and forth through, kept on
+/// `holder`: a manipulator, or the node of an object that moves without one, such as one that a fit moved. The lists
+/// hold the placements in the parent's frame, the first before the first step and the last the current one; a new
+/// step empties the list of steps undone. Under the model lock.
+void recordManipulationStep(_3Object& holder, const Mat4d<double>& before, const Mat4d<double>& after);
+
 /// The manipulators of one model, one for each manipulated object, and the templates that they are copied from.
 /// See _3ModelContext::manipulators. Any thread; its own lock is never held while another is asked for.
 class ManipulatorRegistry {

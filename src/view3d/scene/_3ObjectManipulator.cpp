@@ -36,7 +36,37 @@ void ensureHistory(_3Object& manipulator)
     }
 }
 
+/// An object with a transformation of its own is where that puts it. One placed by its attributes is where its centre
+/// and the axis onto which its node turns the y axis are: a pipe is the same whatever turn about its axis it is given,
+/// and its node keeps that turn in single precision.
+bool isSamePlacement(const _3Object& holder, const Mat4d<double>& a, const Mat4d<double>& b)
+{
+    const auto object = holder.getCorrespondingYXObject();
+    if (!object || object->getDTrafoOut())
+        return a == b;
+    constexpr double Tolerance = 1e-5;
+    return (a.getTranslation() - b.getTranslation()).length() <= Tolerance &&
+           (a.getRow(1) - b.getRow(1)).length() <= Tolerance;
+}
+
 } // namespace
+
+void recordManipulationStep(_3Object& holder, const Mat4d<double>& before, const Mat4d<double>& after)
+{
+    using History = std::vector<Mat4d<double>>;
+    ensureHistory(holder);
+    auto* undo = holder.findAttribute<History>(Yx::AttrStrings::key(Yx::Message::TrafoUndo));
+    auto* redo = holder.findAttribute<History>(Yx::AttrStrings::key(Yx::Message::TrafoRedo));
+    if (!undo || !redo)
+        return;
+    History steps = undo->getValue();
+    // Moved meanwhile in a way that kept no step: the steps before that no longer lead back.
+    if (steps.empty() || !isSamePlacement(holder, steps.back(), before))
+        steps = {before};
+    steps.push_back(after);
+    undo->store(steps);
+    redo->store({});
+}
 
 SmartPtr<_3Object> _3Object::getManipulatorCustom()
 {

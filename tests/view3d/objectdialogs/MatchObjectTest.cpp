@@ -231,3 +231,52 @@ TEST_F(MatchPipe, ApplyWithTheDefaultsMovesThePipeIntoItsPointsAndRefitsTheFitIt
 
 } // namespace
 } // namespace Yx3d
+
+namespace Yx3d {
+namespace {
+
+TEST_F(MatchPipe, UndoManipulationPutsTheMatchedPipeBackAndRedoMovesItAgain)
+{
+    const Yx::StateContext state{view.host, {pipe}};
+    const auto accessibility = [&](const char* id) {
+        return Yx::UIDispatcher::getCommand(id)->evaluate(state).accessibility;
+    };
+    const auto run = [&](const char* id) { Yx::UIDispatcher::getCommand(id)->execute(state); };
+    EXPECT_EQ(accessibility("Object3D:ManipulatorUndo"), Yx::Accessibility::Disabled);
+    const Vec3d<double> start = pipe->get(Yx::Pipe::Position);
+
+    const auto dialog = openDialog();
+    ASSERT_TRUE(dialog);
+    QTest::mouseClick(dialog->control<QPushButton>("IDC_SET_3D"), Qt::LeftButton);
+    Yx::SyncAll();
+    ASSERT_LT(offTheWall(), 0.001);
+    const Vec3d<double> matched = pipe->get(Yx::Pipe::Position);
+    // OK fits once more, from where the pipe is now: a step of its own, after the first.
+    QTest::mouseClick(dialog->control<QPushButton>("IDOK"), Qt::LeftButton);
+    Yx::SyncAll();
+    EXPECT_EQ(accessibility("Object3D:ManipulatorUndo"), Yx::Accessibility::Enabled);
+    run("Object3D:ManipulatorUndo");
+    Yx::SyncAll();
+    EXPECT_LT((pipe->get(Yx::Pipe::Position) - matched).length(), 1e-5);
+    EXPECT_EQ(accessibility("Object3D:ManipulatorUndo"), Yx::Accessibility::Enabled) << "the first fit's step";
+
+    context->setModified(false);
+    run("Object3D:ManipulatorUndo");
+    Yx::SyncAll();
+    EXPECT_LT((pipe->get(Yx::Pipe::Position) - start).length(), 1e-5);
+    EXPECT_NEAR(pipe->get(Yx::Pipe::Axis).z, 1, 1e-6);
+    EXPECT_TRUE(context->isModified());
+    EXPECT_EQ(accessibility("Object3D:ManipulatorUndo"), Yx::Accessibility::Disabled);
+    EXPECT_EQ(accessibility("Object3D:ManipulatorRedo"), Yx::Accessibility::Enabled);
+
+    run("Object3D:ManipulatorRedo");
+    Yx::SyncAll();
+    EXPECT_LT((pipe->get(Yx::Pipe::Position) - matched).length(), 1e-5);
+    EXPECT_LT(offTheWall(), 0.001);
+    run("Object3D:ManipulatorUndoAll");
+    Yx::SyncAll();
+    EXPECT_LT((pipe->get(Yx::Pipe::Position) - start).length(), 1e-5);
+}
+
+} // namespace
+} // namespace Yx3d
