@@ -5,6 +5,8 @@
 
 #include <QTimer>
 
+#include <optional>
+
 namespace Host {
 
 class JobBar;
@@ -23,8 +25,9 @@ public:
     std::function<void()> onViewSettingsChanged = [] {};
     /// Called on the main thread when a file has been exported.
     std::function<void(const Kw_1_1::String&)> onExported = [](const Kw_1_1::String&) {};
-    /// The file that the user chose for the last export of objects; empty after a cancellation. Main thread.
-    Kw_1_1::String lastObjectExport;
+    /// The file that the user chose for the last export of objects; empty after a cancellation, and none where the
+    /// user was not asked, since the view showed nothing to export. Main thread.
+    std::optional<Kw_1_1::String> lastObjectExport;
     /// Where the progress that the library reports goes.
     std::atomic<JobBar*> jobs = nullptr;
 

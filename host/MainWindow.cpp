@@ -343,9 +343,12 @@ void MainWindow::exportFromView(bool scans)
         updateStates();
         return;
     }
-    m_application.lastObjectExport = {};
-    if (Yx3d::_3ExportHelper::exportObjects(&view->scene()))
-        m_application.onExported(m_application.lastObjectExport);
+    m_application.lastObjectExport.reset();
+    const bool written = Yx3d::_3ExportHelper::exportObjects(&view->scene());
+    if (!m_application.lastObjectExport)
+        throw std::runtime_error("The view shows no objects to export.");
+    if (written)
+        m_application.onExported(*m_application.lastObjectExport);
 }
 
 void MainWindow::offerToSave(std::function<void()> then)

@@ -312,6 +312,35 @@ TEST_F(HostWindowWithSmallFiles, AnExportThatFailsSaysWhyAndKeepsTheFileBeforeIt
         EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
 }
 
+/// The program with a wall of scanned points, and no other object.
+class HostWindowWithAScan : public HostWindow {
+protected:
+    std::string saveModel() override
+    {
+        MemoryCloud wall;
+        wall.addWall({-1, 3, -1}, {0.02, 0, 0}, {0, 0, 0.02}, 100, {255, 0, 0});
+        writeBinaryPly(wall, m_folder / "wall.ply", PlyPrecision::Double);
+        return "wall.ply";
+    }
+};
+
+TEST_F(HostWindowWithAScan, ExportObjectsSaysThatTheViewShowsNoneAndAsksForNoFile)
+{
+    ASSERT_TRUE(eventually([&] { return !windowsNamed(" - Yx3d$").empty(); })) << host->err();
+    focus(windowsNamed(" - Yx3d$"));
+    xdotool({"key", "alt+f"});
+    xdotool({"key", "e"});
+    ASSERT_TRUE(eventually([&] { return !windowsNamed("^Yx3d$").empty(); })) << host->err();
+    EXPECT_TRUE(windowsNamed("^Export$").empty());
+
+    focus(windowsNamed("^Yx3d$"));
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(eventually([&] { return windowsNamed("^Yx3d$").empty(); }));
+    focus(windowsNamed(" - Yx3d$"));
+    xdotool({"key", "ctrl+q"});
+    EXPECT_EQ(host->wait(), 0) << host->err();
+}
+
 /// The program with one clipping box of edge 4 at the origin.
 class HostWindowWithBox : public HostWindow {
 protected:
