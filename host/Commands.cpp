@@ -162,14 +162,6 @@ void showDefaultGrid(ModelView& view, bool visible)
     _3Grid::setDefaultInstanceVisible(&view.scene(), visible);
 }
 
-template <class Handler, class... Args>
-void installTemporary(ModelView& view, Args... args)
-{
-    const auto handler = make<Handler>(args...);
-    handler->setTemporary(true);
-    view.setEventHandler(handler);
-}
-
 ViewCommand commands[] = {
     {"View3d:ViewAll", "View All", viewAllAlong({})},
     {"View3d:CameraUndoMove", "Previous Camera",

@@ -4,6 +4,8 @@
 #include "model/Command.h"
 #include "view3d/embed/ModelView.h"
 
+#include <utility>
+
 namespace Host {
 
 /// A command of the host, which acts on the view that had the last input.
@@ -22,6 +24,16 @@ private:
     Action m_action;
     Query m_isOn, m_isPossible;
 };
+
+/// Makes a `Handler` of those arguments the view's tool until the next one, on top of its way of moving, which
+/// Escape gives back.
+template <class Handler, class... Args>
+void installTemporary(Yx3d::ModelView& view, Args&&... args)
+{
+    const auto handler = make<Handler>(std::forward<Args>(args)...);
+    handler->setTemporary(true);
+    view.setEventHandler(handler);
+}
 
 /// Throws UsageError when the command is unknown.
 void checkCommandExists(const String& id);

@@ -22,10 +22,7 @@ void toggleMeasuring(ModelView& view, bool betweenObjects)
     if (measuringOf(view, betweenObjects))
         return view.installDefaultHandler();
     view.makeActive();
-    // A tool on top of the view's way of moving, which Escape gives back.
-    const auto measuring = make<MeasureObject3dHandler>(MeasureObject3dHandler::TypeCode, &view, betweenObjects);
-    measuring->setTemporary(true);
-    view.setEventHandler(measuring);
+    installTemporary<MeasureObject3dHandler>(view, MeasureObject3dHandler::TypeCode, &view, betweenObjects);
 }
 
 ViewCommand commands[] = {

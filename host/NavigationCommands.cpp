@@ -66,9 +66,7 @@ void toggleWalking(ModelView& view)
 
 void pickDestination(ModelView& view)
 {
-    const auto pick = make<PickPointHandler>(PickPointHandler::SetCameraPosToPt);
-    pick->setTemporary(true);
-    view.setEventHandler(pick);
+    installTemporary<PickPointHandler>(view, PickPointHandler::SetCameraPosToPt);
 }
 
 /// A way of moving takes keys, which the view then has, wherever the user clicked before.

@@ -19,14 +19,6 @@ using namespace Yx3d;
 
 namespace {
 
-template <class Handler, class... Args>
-void installTemporary(ModelView& view, Args... args)
-{
-    const auto handler = make<Handler>(args...);
-    handler->setTemporary(true);
-    view.setEventHandler(handler);
-}
-
 /// A pick of three points on a surface, for the behaviour.
 template <class Behaviour>
 void pickTriangle(ModelView& view)

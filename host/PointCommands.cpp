@@ -16,9 +16,7 @@ namespace {
 template <class Tool>
 void install(ModelView& view)
 {
-    const auto tool = make<Tool>(HandlerType::Flying);
-    tool->setTemporary(true);
-    view.setEventHandler(tool);
+    installTemporary<Tool>(view, HandlerType::Flying);
 }
 
 template <class Tool>

@@ -4,26 +4,11 @@
 #include "model/Command.h"
 #include "model/DlgBase.h"
 #include "ui/PropBase.h"
-#include "view3d/dialogs/DlgCreateSlicesAlongAxis.h"
-#include "view3d/dialogs/_3Dlg3DProperties.h"
-#include "view3d/dialogs/_3Dlg3DViewProperties.h"
 #include "view3d/dialogs/_3DlgAdjustObject.h"
-#include "view3d/dialogs/_3DlgColoring.h"
-#include "view3d/dialogs/_3DlgDistanceGrid.h"
-#include "view3d/dialogs/_3DlgDocumentationObject.h"
-#include "view3d/dialogs/_3DlgGridProperties.h"
-#include "view3d/dialogs/_3DlgMatSettings.h"
-#include "view3d/dialogs/_3DlgMeshGenParams.h"
-#include "view3d/dialogs/_3DlgMeshProperties.h"
-#include "view3d/dialogs/_3DlgObjectFitProperties.h"
-#include "view3d/dialogs/_3DlgScanPointsSettings.h"
-#include "view3d/dialogs/_3DlgScanPointsSize.h"
-#include "view3d/dialogs/_3DlgTextureTool.h"
-#include "view3d/dialogs/_3DlgTransform.h"
-#include "view3d/dialogs/_3DlgTransformProperties.h"
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace Yx3d {
 namespace {
@@ -59,42 +44,10 @@ const YxClass* materialPageRecord()
 
 } // namespace
 
-const std::vector<const YxClass*>& dialogClasses()
-{
-    // A dialog joins with one line here.
-    static const std::vector<const YxClass*> records{
-        // Objects' dialogs and their pages
-        _3DlgMatSettings::Class(),
-        _3DlgTextureTool::Class(),
-        DlgCreateSlicesAlongAxis::Class(),
-        _3DlgTransform::Class(),
-        _3DlgTransformProperties::Class(),
-        _3DlgTransformProps::Class(),
-        DlgLOD_3Mesh::Class(),
-        _3DlgMeshProperties::Class(),
-        _3DlgMeshProps::Class(),
-        _3DlgMeshFitProperties::Class(),
-        _3DlgMeshGenParams::Class(),
-        _3DlgDistanceGridProps::Class(),
-        _3DlgDistanceGrid::Class(),
-        _3DlgGridDisplayOptions::Class(),
-        _3DlgGrid::Class(),
-        _3DlgGridTransformation::Class(),
-        _3DlgGridProperties::Class(),
-        _3DlgAdjustObject::Class(),
-        _3DlgDocumentationObject::Class(),
-    };
-    return records;
-}
-
 void attachDialogs()
 {
     static std::once_flag once;
-    std::call_once(once, [] {
-        // The records registered themselves when the library was loaded; asking for them keeps the library linked.
-        [[maybe_unused]] const size_t count = dialogClasses().size();
-        makeCommands(commands());
-    });
+    std::call_once(once, [] { makeCommands(commands()); });
 }
 
 } // namespace Yx3d

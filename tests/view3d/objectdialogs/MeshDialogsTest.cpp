@@ -204,6 +204,29 @@ TEST_F(MeshDialogs, TheLayoutsWithoutADialogAreKnownByNameAndMakeNothing)
     }
 }
 
+TEST_F(MeshDialogs, EveryDialogAndPageOfTheLibraryIsKnownByNameAndCanBeMade)
+{
+    // Nodes and the host open these by name alone: each must be registered without being listed anywhere. The page
+    // of a layer's name is left out: its dialog makes it with the names that it edits.
+    const char* const names[] = {
+        "DlgCreateSlicesAlongAxis", "DlgLOD_3Mesh",        "_3Dlg3DProperties",        "_3Dlg3DViewProperties",
+        "_3DlgAdjustObject",        "_3DlgColoring",       "_3DlgDistanceGrid",        "_3DlgDistanceGridProps",
+        "_3DlgDocumentationObject", "_3DlgGrid",           "_3DlgGridDisplayOptions",  "_3DlgGridProperties",
+        "_3DlgGridTransformation",  "_3DlgMatSettings",    "_3DlgMeshFitProperties",   "_3DlgMeshGenParams",
+        "_3DlgMeshProperties",      "_3DlgMeshProps",      "_3DlgObjectFitProperties", "_3DlgScanPointsSettings",
+        "_3DlgScanPointsSize",      "_3DlgShading",        "_3DlgTextureTool",         "_3DlgTransform",
+        "_3DlgTransformProperties", "_3DlgTransformProps",
+    };
+    for (const char* name : names) {
+        const YxClass* record = YxClass::find(name);
+        ASSERT_TRUE(record) << name;
+        EXPECT_TRUE(record->isDerivedFrom(Yx::DlgBase::Class()) || record->isDerivedFrom(Yx::PropBase::Class()))
+            << name;
+        const SmartPtr<BaseNode> made(record->create());
+        EXPECT_TRUE(made) << name;
+    }
+}
+
 TEST_F(MeshDialogs, ObjectsOpenTheirDialogsByNameWhenAsked)
 {
     const auto plane = add(make<Yx::Plane>());
