@@ -8,7 +8,6 @@
 #include "points/ChunkedOctree.h"
 #include "points/PointLoadHandler.h"
 #include "view3d/camera/Camera.h"
-#include "view3d/pointcloud/OglViewerPointLoadContext.h"
 #include "view3d/pointcloud/_3OctreeVis.h"
 #include "view3d/pointcloud/kernels/VisibilityPass.h"
 #include "view3d/scene/_3ModelContext.h"
@@ -16,6 +15,7 @@
 #include "view3d/scene/_3Root.h"
 #include "view3d/viewer/AllocScene.h"
 #include "view3d/viewer/OglViewer.h"
+#include "view3d/viewer/OglViewerPointLoadContext.h"
 #include "window/InputState.h"
 #include "window/OffscreenSurface.h"
 

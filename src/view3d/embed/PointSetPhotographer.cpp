@@ -14,13 +14,13 @@
 #include "view3d/camera/Camera.h"
 #include "view3d/embed/ModelView.h"
 #include "view3d/grid/_3Grid.h"
-#include "view3d/pointcloud/OglViewerPointLoadContext.h"
 #include "view3d/pointcloud/_3OctreeVis.h"
 #include "view3d/scene/_3Models.h"
 #include "view3d/scene/_3Root.h"
 #include "view3d/shapes/_3Compass.h"
 #include "view3d/viewer/AllocScene.h"
 #include "view3d/viewer/OglViewer.h"
+#include "view3d/viewer/OglViewerPointLoadContext.h"
 #include "window/OffscreenSurface.h"
 
 namespace Yx3d {

@@ -2,7 +2,7 @@
 
 #include "export/ExportHelper.h"
 #include "export/Tessellation.h"
-#include "view3d/export/AxisAngle.h"
+#include "view3d/scene/AxisAngle.h"
 #include "view3d/shapes/_3Box.h"
 #include "view3d/shapes/_3Cone.h"
 #include "view3d/shapes/_3Pipe.h"

@@ -3,7 +3,7 @@
 #include "model/BaseViewer.h"
 #include "model/Timer.h"
 #include "view3d/Yx3d.h"
-#include "view3d/interaction/HandlerType.h"
+#include "view3d/viewer/HandlerType.h"
 #include "window/CursorShape.h"
 
 namespace Yx3d {

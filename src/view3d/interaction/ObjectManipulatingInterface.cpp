@@ -2,9 +2,9 @@
 
 #include "model/AllocMain.h"
 #include "model/Transform.h"
-#include "view3d/export/AxisAngle.h"
 #include "view3d/grid/_3Grid.h"
 #include "view3d/interaction/ManipulatingHandlerBehaviour.h"
+#include "view3d/scene/AxisAngle.h"
 #include "view3d/scene/_3DataContainer.h"
 #include "view3d/scene/_3Object.h"
 #include "view3d/viewer/AllocScene.h"

@@ -6,10 +6,10 @@
 #include "model/RootObject.h"
 #include "model/Shapes.h"
 #include "view3d/grid/_3Grid.h"
-#include "view3d/interaction/HandlerType.h"
 #include "view3d/scene/_3Root.h"
 #include "view3d/viewer/AllocScene.h"
 #include "view3d/viewer/DepthBufferSelector.h"
+#include "view3d/viewer/HandlerType.h"
 #include "view3d/viewer/OglViewer.h"
 #include "window/Keys.h"
 

@@ -8,9 +8,9 @@
 #include "model/Models.h"
 #include "model/RootObject.h"
 #include "points/scan/ScanDataRepository.h"
-#include "view3d/pointcloud/OglViewerPointLoadContext.h"
 #include "view3d/scene/_3GeoContainer.h"
 #include "view3d/viewer/OglViewer.h"
+#include "view3d/viewer/OglViewerPointLoadContext.h"
 
 namespace Yx3d {
 

@@ -3,8 +3,8 @@
 #include "Renderer3D/PC2Renderer.h"
 #include "Renderer3D/PointGridProgram.h"
 #include "base/Time.h"
-#include "view3d/pointcloud/OglViewerPointLoadContext.h"
 #include "view3d/pointcloud/_3OctreeVisFrame.h"
+#include "view3d/viewer/OglViewerPointLoadContext.h"
 
 namespace Yx3d {
 

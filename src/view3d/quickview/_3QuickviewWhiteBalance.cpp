@@ -9,13 +9,13 @@
 #include "model/RootObject.h"
 #include "points/selection/GridSelections.h"
 #include "view3d/Strings.h"
-#include "view3d/pointcloud/OglViewerPointLoadContext.h"
 #include "view3d/quickview/_3QuickviewIdentifyHandlers.h"
 #include "view3d/quickview/_3SkySphere.h"
 #include "view3d/scene/_3Root.h"
 #include "view3d/viewer/AllocScene.h"
 #include "view3d/viewer/DepthBufferSelector.h"
 #include "view3d/viewer/OglViewer.h"
+#include "view3d/viewer/OglViewerPointLoadContext.h"
 
 #include <future>
 

@@ -12,7 +12,6 @@
 #include "points/PointLoadHandler.h"
 #include "view3d/camera/NavigationCtrl.h"
 #include "view3d/material/_3Texture.h"
-#include "view3d/pointcloud/OglViewerPointLoadContext.h"
 #include "view3d/scene/ManipulatorRegistry.h"
 #include "view3d/scene/_3Models.h"
 #include "view3d/scene/_3Root.h"
@@ -21,6 +20,7 @@
 #include "view3d/viewer/CameraObservers.h"
 #include "view3d/viewer/FrameDriver.h"
 #include "view3d/viewer/Grabbers.h"
+#include "view3d/viewer/OglViewerPointLoadContext.h"
 #include "view3d/viewer/RenderThread.h"
 #include "view3d/viewer/SceneLock.h"
 

@@ -3,10 +3,10 @@
 #include "model/Functors.h"
 #include "view3d/camera/Camera.h"
 #include "view3d/camera/NavigationCtrl.h"
-#include "view3d/pointcloud/OglViewerPointLoadContext.h"
 #include "view3d/scene/_3Root.h"
 #include "view3d/viewer/AllocScene.h"
 #include "view3d/viewer/CameraObservers.h"
+#include "view3d/viewer/OglViewerPointLoadContext.h"
 #include "view3d/viewer/RenderThread.h"
 
 namespace Yx3d {

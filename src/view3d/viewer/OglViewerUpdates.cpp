@@ -3,8 +3,8 @@
 #include "model/Exception.h"
 #include "model/Functors.h"
 #include "points/PointLoadHandler.h"
-#include "view3d/pointcloud/OglViewerPointLoadContext.h"
 #include "view3d/viewer/AllocScene.h"
+#include "view3d/viewer/OglViewerPointLoadContext.h"
 #include "view3d/viewer/RenderThread.h"
 
 namespace Yx3d {

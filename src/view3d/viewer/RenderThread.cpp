@@ -10,8 +10,8 @@
 #include "model/Exception.h"
 #include "model/Models.h"
 #include "view3d/Strings.h"
-#include "view3d/pointcloud/OglViewerPointLoadContext.h"
 #include "view3d/viewer/FrameDriver.h"
+#include "view3d/viewer/OglViewerPointLoadContext.h"
 
 namespace Yx3d {
 namespace {

@@ -10,12 +10,12 @@
 #include "points/scan/ScanImport.h"
 #include "storage/ImageIO.h"
 #include "support/TempFolder.h"
-#include "view3d/export/AxisAngle.h"
 #include "view3d/export/ExportFileTypes.h"
 #include "view3d/export/ExportFixture.h"
 #include "view3d/export/_3ExportHelper.h"
 #include "view3d/export/_3VRMLExporter.h"
 #include "view3d/material/_3Texture.h"
+#include "view3d/scene/AxisAngle.h"
 #include "view3d/scene/_3Models.h"
 
 #include <csignal>

@@ -1,9 +1,9 @@
 #include "User.h"
 
-#include "view3d/export/AxisAngle.h"
 #include "view3d/grid/_3Grid.h"
 #include "view3d/interaction/ObjectManipulatingInterface.h"
 #include "view3d/interaction/ObjectManipulationHandler.h"
+#include "view3d/scene/AxisAngle.h"
 
 namespace Yx3d {
 namespace {

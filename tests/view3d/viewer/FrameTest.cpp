@@ -1,10 +1,10 @@
 #include "Probe.h"
 #include "Renderer3D/GLRender3D.h"
 #include "points/PointLoadHandler.h"
-#include "view3d/interaction/HandlerType.h"
-#include "view3d/pointcloud/OglViewerPointLoadContext.h"
 #include "view3d/scene/_3Models.h"
 #include "view3d/viewer/DepthBufferGrabber.h"
+#include "view3d/viewer/HandlerType.h"
+#include "view3d/viewer/OglViewerPointLoadContext.h"
 
 namespace Yx3d {
 namespace {

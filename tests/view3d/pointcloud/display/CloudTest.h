@@ -6,10 +6,10 @@
 #include "points/scan/ScanImport.h"
 #include "support/MemoryCloud.h"
 #include "support/ViewFixture.h"
-#include "view3d/pointcloud/OglViewerPointLoadContext.h"
 #include "view3d/pointcloud/_3OctreeVis.h"
 #include "view3d/scene/_3ModelContext.h"
 #include "view3d/scene/_3Models.h"
+#include "view3d/viewer/OglViewerPointLoadContext.h"
 
 namespace Yx3d {
 

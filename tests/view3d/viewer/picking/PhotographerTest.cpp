@@ -5,8 +5,8 @@
 #include "storage/OverviewMapImage.h"
 #include "support/MemoryCloud.h"
 #include "support/ViewFixture.h"
-#include "view3d/pointcloud/OglViewerPointLoadContext.h"
 #include "view3d/shapes/_3Compass.h"
+#include "view3d/viewer/OglViewerPointLoadContext.h"
 
 #include <gmock/gmock.h>
 

@@ -1,4 +1,4 @@
-#include "view3d/export/AxisAngle.h"
+#include "view3d/scene/AxisAngle.h"
 
 #include <numbers>
 

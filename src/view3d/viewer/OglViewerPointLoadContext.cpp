@@ -1,4 +1,4 @@
-#include "view3d/pointcloud/OglViewerPointLoadContext.h"
+#include "view3d/viewer/OglViewerPointLoadContext.h"
 
 #include "base/Log.h"
 #include "base/OnScopeExit.h"
