@@ -58,6 +58,9 @@ constexpr double ExactStep = 1 << 30;
 
 ExactSum exactly(const Vec3f& normal)
 {
+    // A face too large for floats has no direction to add; it is left out of every sum.
+    if (!normal.isFinite())
+        return {};
     return {std::llround(double(normal.x) * ExactStep), std::llround(double(normal.y) * ExactStep),
             std::llround(double(normal.z) * ExactStep)};
 }
