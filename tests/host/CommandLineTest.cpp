@@ -188,22 +188,27 @@ TEST_F(CommandLine, ADamagedOctreeCacheIsNamedInOneLineAndBuiltAgainByTheNextRun
     EXPECT_TRUE(std::filesystem::exists(cache));
 }
 
+/// An OBJ file of a wall in the x-z plane, of side by side squares from the origin.
+std::string squaresOfAWall(int side)
+{
+    std::ostringstream wall;
+    for (int i = 0; i <= side; ++i) {
+        for (int k = 0; k <= side; ++k)
+            wall << "v " << i << " 0 " << k << '\n';
+    }
+    for (int i = 0; i < side; ++i) {
+        for (int k = 0; k < side; ++k) {
+            const int corner = i * (side + 1) + k + 1;
+            wall << "f " << corner << ' ' << corner + side + 1 << ' ' << corner + side + 2 << ' ' << corner + 1 << '\n';
+        }
+    }
+    return wall.str();
+}
+
 TEST_F(CommandLine, AnExportThatCannotBeWrittenKeepsTheFileBeforeItAndSaysWhy)
 {
     // A wall of 64 squares, whose export takes some kilobytes.
-    std::ostringstream wall;
-    constexpr int Side = 8;
-    for (int i = 0; i <= Side; ++i) {
-        for (int k = 0; k <= Side; ++k)
-            wall << "v " << i << " 0 " << k << '\n';
-    }
-    for (int i = 0; i < Side; ++i) {
-        for (int k = 0; k < Side; ++k) {
-            const int corner = i * (Side + 1) + k + 1;
-            wall << "f " << corner << ' ' << corner + Side + 1 << ' ' << corner + Side + 2 << ' ' << corner + 1 << '\n';
-        }
-    }
-    folder.write("wall.obj", wall.str());
+    folder.write("wall.obj", squaresOfAWall(8));
     folder.write("wall.dxf", "previous\n");
     // Writes fail past the file size limit, once its signal is ignored; both are inherited. The limit of 512 bytes
     // leaves room for the host's message, not for the export. Unlike a full disk, this needs no file system of its own.
@@ -230,19 +235,7 @@ TEST_F(CommandLine, AnExportThatCannotBeWrittenKeepsTheFileBeforeItAndSaysWhy)
 TEST_F(CommandLine, AFileSizeLimitFailsTheWriteWithoutEndingTheHost)
 {
     // A wall of 256 squares, which no output fits into 512 bytes.
-    std::ostringstream wall;
-    constexpr int Side = 16;
-    for (int i = 0; i <= Side; ++i) {
-        for (int k = 0; k <= Side; ++k)
-            wall << "v " << i << " 0 " << k << '\n';
-    }
-    for (int i = 0; i < Side; ++i) {
-        for (int k = 0; k < Side; ++k) {
-            const int corner = i * (Side + 1) + k + 1;
-            wall << "f " << corner << ' ' << corner + Side + 1 << ' ' << corner + Side + 2 << ' ' << corner + 1 << '\n';
-        }
-    }
-    folder.write("wall.obj", wall.str());
+    folder.write("wall.obj", squaresOfAWall(16));
     for (const auto& [option, file] :
          {std::pair("--save", "old.Yxmod"), std::pair("--screenshot", "old.png"), std::pair("--export", "old.dxf")}) {
         folder.write(file, "previous\n");

@@ -687,16 +687,24 @@ TEST_F(HostMeasuring, EscapeEndsTheToolAndGivesTheMouseBackToTheView)
     EXPECT_TRUE(eventually([&] { return red().area > 1000 && red().center.x < green().center.x - 80; })) << host->err();
 }
 
-/// The same, with the identification tool in the quick view, which marks points.
-class HostQuickViewIdentify : public HostQuickView {
+/// The same, with the identification tool in the quick view, set to the kind of object that it fits.
+class HostQuickViewIdentifying : public HostQuickView {
 protected:
+    virtual std::string objectType() const = 0;
+
     Arguments arguments(const std::string& file) const override
     {
         Arguments words = HostQuickView::arguments(file);
-        for (const char* command : {"Quickview:ObjectType#Point", "Quickview:Identify"})
-            words.insert(words.end(), {"--command", command});
+        words.insert(words.end(),
+                     {"--command", "Quickview:ObjectType#" + objectType(), "--command", "Quickview:Identify"});
         return words;
     }
+};
+
+/// Points, which the tool marks.
+class HostQuickViewIdentify : public HostQuickViewIdentifying {
+protected:
+    std::string objectType() const override { return "Point"; }
 };
 
 TEST_F(HostQuickViewIdentify, AClickMarksAPointShowsItsFitAndSavesTheMarkingBesideTheScanFile)
@@ -712,16 +720,10 @@ TEST_F(HostQuickViewIdentify, AClickMarksAPointShowsItsFitAndSavesTheMarkingBesi
         << host->err();
 }
 
-/// The same, with planes: the quick view draws what the tool fits.
-class HostQuickViewIdentifyPlanes : public HostQuickView {
+/// Planes: the quick view draws what the tool fits.
+class HostQuickViewIdentifyPlanes : public HostQuickViewIdentifying {
 protected:
-    Arguments arguments(const std::string& file) const override
-    {
-        Arguments words = HostQuickView::arguments(file);
-        for (const char* command : {"Quickview:ObjectType#Plane", "Quickview:Identify"})
-            words.insert(words.end(), {"--command", command});
-        return words;
-    }
+    std::string objectType() const override { return "Plane"; }
 };
 
 TEST_F(HostQuickViewIdentifyPlanes, ClosingTheQuickViewAfterAFitLeavesTheProgramRunning)
