@@ -1,5 +1,6 @@
 #include "Alignment.h"
 
+#include "Commands.h"
 #include "model/AllocMain.h"
 #include "model/Command.h"
 #include "model/Functors.h"
@@ -100,13 +101,10 @@ void PointAlignment::start(ModelView& view, SmartPtr<Yx::Transform> object, cons
         behaviour = std::make_shared<ThreePointsAlignmentBehaviour>();
     else
         behaviour = std::make_shared<TwoPointsAlignmentBehaviour>();
-    const auto handler = make<AlignmentHandler>(std::move(behaviour));
-    handler->setTemporary(true);
-
     // An alignment that runs still ends here, and its end is not this one's.
     m_running = false;
     view.makeActive();
-    view.setEventHandler(handler);
+    const auto handler = installTemporary<AlignmentHandler>(view, std::move(behaviour));
     m_request = request;
     m_objectName = nameOf(*object);
     m_view = &view;

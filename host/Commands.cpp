@@ -232,6 +232,12 @@ SmartPtr<Yx::Object> ViewCommand::execute(const Yx::StateContext& context)
     return nullptr;
 }
 
+void installTemporary(Yx::BaseViewer& viewer, SmartPtr<Yx::EventHandler> handler)
+{
+    handler->setTemporary(true);
+    viewer.setEventHandler(std::move(handler));
+}
+
 void checkCommandExists(const String& id)
 {
     if (!Yx::UIDispatcher::getCommand(id))

@@ -25,14 +25,16 @@ private:
     Query m_isOn, m_isPossible;
 };
 
-/// Makes a `Handler` of those arguments the view's tool until the next one, on top of its way of moving, which
-/// Escape gives back.
+/// Makes `handler` the viewer's tool until the next one, on top of its way of moving, which Escape gives back.
+void installTemporary(Yx::BaseViewer& viewer, SmartPtr<Yx::EventHandler> handler);
+
+/// The same for a `Handler` of those arguments, which it returns for the caller to set up.
 template <class Handler, class... Args>
-void installTemporary(Yx3d::ModelView& view, Args&&... args)
+SmartPtr<Handler> installTemporary(Yx::BaseViewer& viewer, Args&&... args)
 {
-    const auto handler = make<Handler>(std::forward<Args>(args)...);
-    handler->setTemporary(true);
-    view.setEventHandler(handler);
+    auto handler = make<Handler>(std::forward<Args>(args)...);
+    installTemporary(viewer, handler);
+    return handler;
 }
 
 /// Throws UsageError when the command is unknown.

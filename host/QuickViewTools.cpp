@@ -1,5 +1,6 @@
 // The commands that put the quick view's tools into a view, and choose what identification fits.
 
+#include "Commands.h"
 #include "model/AppInterface.h"
 #include "model/Command.h"
 #include "model/Models.h"
@@ -41,10 +42,8 @@ public:
             return nullptr;
         if (viewer != Yx::BaseViewer::getActiveViewer())
             viewer->makeActive();
-        if (auto tool = m_make(context)) {
-            tool->setTemporary(true);
-            viewer->setEventHandler(tool);
-        }
+        if (auto tool = m_make(context))
+            installTemporary(*viewer, std::move(tool));
         return nullptr;
     }
 
