@@ -32,11 +32,6 @@ if(CCACHE)
     add_compile_options(-fpch-preprocess)
 endif()
 
-find_program(MOLD mold)
-if(MOLD)
-    add_link_options(-fuse-ld=mold)
-endif()
-
 file(CONFIGURE OUTPUT precompiled.cpp CONTENT "")
 add_library(yx_precompiled OBJECT ${PROJECT_BINARY_DIR}/precompiled.cpp)
 target_precompile_headers(yx_precompiled PRIVATE
