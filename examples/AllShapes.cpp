@@ -10,8 +10,8 @@
 #include <view3d/Library.h>
 #include <view3d/camera/Camera.h>
 #include <view3d/embed/ModelView.h>
+#include <view3d/scene/ShapeParts.h>
 #include <view3d/scene/_3Root.h>
-#include <view3d/shapes/ShapeParts.h>
 #include <view3d/shapes/_3Box.h>
 #include <view3d/shapes/_3Cone.h>
 #include <view3d/shapes/_3LabelObject.h>

@@ -23,9 +23,9 @@
 #include "view3d/mesh/PolygonTree.h"
 #include "view3d/mesh/_3Mesh.h"
 #include "view3d/pointcloud/_3PointSet.h"
+#include "view3d/scene/MeshArrays.h"
 #include "view3d/scene/_3GeoContainer.h"
 #include "view3d/scene/_3Root.h"
-#include "view3d/shapes/MeshArrays.h"
 #include "window/OffscreenSurface.h"
 
 #include <cstdio>

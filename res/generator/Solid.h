@@ -1,6 +1,6 @@
 #pragma once
 
-#include "view3d/shapes/MeshArrays.h"
+#include "view3d/scene/MeshArrays.h"
 
 namespace Yx3d {
 

@@ -2,9 +2,9 @@
 
 #include "view3d/annotation/_3DocumentationObject.h"
 #include "view3d/annotation/_3MeasureObject.h"
+#include "view3d/scene/ShapeParts.h"
 #include "view3d/scene/_3ModelContext.h"
 #include "view3d/shapes/AspectConstructors.h"
-#include "view3d/shapes/ShapeParts.h"
 
 namespace Yx3d {
 namespace {

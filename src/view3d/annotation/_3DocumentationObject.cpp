@@ -8,7 +8,7 @@
 #include "model/Functors.h"
 #include "model/RootObject.h"
 #include "view3d/annotation/_3ScanLabel.h"
-#include "view3d/shapes/ShapeParts.h"
+#include "view3d/scene/ShapeParts.h"
 
 namespace Yx3d {
 namespace {

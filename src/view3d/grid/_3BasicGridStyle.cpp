@@ -8,7 +8,7 @@
 #include "view3d/grid/_3Grid.h"
 #include "view3d/material/_3Appearance.h"
 #include "view3d/material/_3Material.h"
-#include "view3d/shapes/ShapeDrawing.h"
+#include "view3d/scene/ShapeDrawing.h"
 
 #include <cmath>
 #include <numeric>

@@ -11,12 +11,12 @@
 #include "view3d/camera/Camera.h"
 #include "view3d/material/_3Appearance.h"
 #include "view3d/material/_3Material.h"
+#include "view3d/scene/MeshGenerators.h"
 #include "view3d/scene/_3GeoContainer.h"
 #include "view3d/scene/_3Geometry.h"
 #include "view3d/scene/_3ModelContext.h"
 #include "view3d/scene/_3Models.h"
 #include "view3d/scene/_3Root.h"
-#include "view3d/shapes/MeshGenerators.h"
 #include "view3d/viewer/AllocScene.h"
 #include "view3d/viewer/OglViewer.h"
 

@@ -8,8 +8,8 @@
 #include "points/scan/PtSetObject.h"
 #include "view3d/camera/Camera.h"
 #include "view3d/material/_3Appearance.h"
+#include "view3d/scene/ShapeDrawing.h"
 #include "view3d/scene/_3Root.h"
-#include "view3d/shapes/ShapeDrawing.h"
 
 #include <cmath>
 #include <numbers>

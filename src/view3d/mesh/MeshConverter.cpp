@@ -6,8 +6,8 @@
 #include "view3d/material/_3Texture.h"
 #include "view3d/material/_3TextureDescriptor.h"
 #include "view3d/mesh/_3Mesh.h"
+#include "view3d/scene/ShapeParts.h"
 #include "view3d/scene/_3Models.h"
-#include "view3d/shapes/ShapeParts.h"
 
 namespace Yx3d {
 namespace {

@@ -2,9 +2,9 @@
 
 #include "view3d/material/_3Appearance.h"
 #include "view3d/mesh/_3Mesh.h"
+#include "view3d/scene/MeshArrays.h"
 #include "view3d/scene/_3GeoContainer.h"
 #include "view3d/scene/_3Transform.h"
-#include "view3d/shapes/MeshArrays.h"
 
 #include <numeric>
 

@@ -7,9 +7,9 @@
 #include "storage/ModelOutFormat.h"
 #include "view3d/material/Texture2dMapping.h"
 #include "view3d/mesh/_3MeshFit.h"
+#include "view3d/scene/ShapeDrawing.h"
+#include "view3d/scene/ShapeParts.h"
 #include "view3d/scene/_3Transform.h"
-#include "view3d/shapes/ShapeDrawing.h"
-#include "view3d/shapes/ShapeParts.h"
 #include "view3d/viewer/AllocScene.h"
 
 #include <json/value.h>

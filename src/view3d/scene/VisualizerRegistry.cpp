@@ -8,8 +8,8 @@
 #include "view3d/DataFiles.h"
 #include "view3d/material/_3Appearance.h"
 #include "view3d/mesh/_3Mesh.h"
+#include "view3d/scene/MeshGenerators.h"
 #include "view3d/scene/_3GeoContainer.h"
-#include "view3d/shapes/MeshGenerators.h"
 #include "view3d/viewer/OglViewer.h"
 
 namespace Yx3d {

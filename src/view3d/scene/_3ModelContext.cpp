@@ -13,7 +13,6 @@
 #include "view3d/scene/_3DataPool.h"
 #include "view3d/scene/_3Geometry.h"
 #include "view3d/scene/_3Models.h"
-#include "view3d/shapes/AspectConstructors.h"
 
 #include <cmath>
 #include <vector>
@@ -60,7 +59,6 @@ void _3ModelContext::informDeleteContext()
 
 void _3ModelContext::create3dConstructors()
 {
-    registerAspectConstructors();
     for (const ConstructorSet& set : constructorSets())
         set.add();
     Yx::Mesh::setMeshConverter(make<MeshConverter>());
@@ -73,7 +71,6 @@ void _3ModelContext::addConstructorSet(void (*add)(), void (*remove)())
 
 void _3ModelContext::clearStatics()
 {
-    unregisterAspectConstructors();
     for (const ConstructorSet& set : constructorSets())
         set.remove();
     Yx::Mesh::setMeshConverter(nullptr);

@@ -63,8 +63,9 @@ public:
     static void create3dConstructors();
     /// Takes that back.
     static void clearStatics();
-    /// Constructors of a folder that builds on the scene, which `create3dConstructors` registers after its own and
-    /// `clearStatics` takes back. From a static initialiser, before the library is attached.
+    /// Constructors of a folder that builds on the scene, which `create3dConstructors` registers and `clearStatics`
+    /// takes back. From a static initialiser, before the library is attached. Nothing fixes the order in which the sets
+    /// join, so each serves data-model types that no other set serves, and the order changes nothing.
     static void addConstructorSet(void (*add)(), void (*remove)());
 
     _3DataPool* getDataPool() const { return m_dataPool.get(); }

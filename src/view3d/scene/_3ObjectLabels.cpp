@@ -4,8 +4,8 @@
 #include "Renderer3D/RenderScopes.h"
 #include "view3d/camera/Camera.h"
 #include "view3d/material/_3Appearance.h"
+#include "view3d/scene/ShapeDrawing.h"
 #include "view3d/scene/_3Models.h"
-#include "view3d/shapes/ShapeDrawing.h"
 
 namespace Yx3d {
 namespace {

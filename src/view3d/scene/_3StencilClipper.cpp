@@ -2,8 +2,8 @@
 
 #include "Renderer3D/Draw3dInfo.h"
 #include "Renderer3D/RenderScopes.h"
+#include "view3d/scene/ShapeDrawing.h"
 #include "view3d/scene/_3Geometry.h"
-#include "view3d/shapes/ShapeDrawing.h"
 
 namespace Yx3d {
 

@@ -1,6 +1,7 @@
 #include "view3d/shapes/AspectConstructors.h"
 
 #include "view3d/mesh/MeshConverter.h"
+#include "view3d/scene/_3ModelContext.h"
 #include "view3d/shapes/BoxAspectConstructors.h"
 #include "view3d/shapes/FlatAspectConstructors.h"
 #include "view3d/shapes/PlaceAspectConstructors.h"
@@ -31,6 +32,10 @@ using AllConstructors = ConstructorList<   //
     PtSet3dAspectConstructor,              //
     Transform3dAspectConstructor,          //
     PtSetFolder3dAspectConstructor>;
+
+// The scene knows nothing of shapes, so they join the model context's constructors from here, as annotations do.
+[[maybe_unused]] const bool s_joined =
+    (_3ModelContext::addConstructorSet(&registerAspectConstructors, &unregisterAspectConstructors), true);
 
 } // namespace
 

@@ -2,7 +2,7 @@
 
 #include "view3d/shapes/_3LayoutPlan.h"
 
-#include "view3d/shapes/ShapeParts.h"
+#include "view3d/scene/ShapeParts.h"
 #include "view3d/shapes/_3Bounds.h"
 #include "view3d/shapes/_3ClippingBox.h"
 

@@ -1,8 +1,8 @@
 #include "view3d/shapes/FlatAspectConstructors.h"
 
+#include "view3d/scene/ShapeParts.h"
 #include "view3d/shapes/FitColors.h"
 #include "view3d/shapes/PlaneGrids.h"
-#include "view3d/shapes/ShapeParts.h"
 #include "view3d/shapes/_3Line.h"
 #include "view3d/shapes/_3Rectangle.h"
 #include "view3d/shapes/_3Slab.h"

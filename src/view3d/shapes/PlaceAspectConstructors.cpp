@@ -1,7 +1,7 @@
 #include "view3d/shapes/PlaceAspectConstructors.h"
 
+#include "view3d/scene/ShapeParts.h"
 #include "view3d/shapes/FitColors.h"
-#include "view3d/shapes/ShapeParts.h"
 #include "view3d/shapes/_3Origin.h"
 
 namespace Yx3d {

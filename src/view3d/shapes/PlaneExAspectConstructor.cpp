@@ -1,10 +1,10 @@
 #include "view3d/shapes/PlaneExAspectConstructor.h"
 
 #include "geometry/EarCutTriangulation.h"
+#include "view3d/scene/MeshGenerators.h"
+#include "view3d/scene/ShapeParts.h"
 #include "view3d/scene/_3StencilClipper.h"
 #include "view3d/shapes/FitColors.h"
-#include "view3d/shapes/MeshGenerators.h"
-#include "view3d/shapes/ShapeParts.h"
 #include "view3d/shapes/_3PlaneEx.h"
 
 namespace Yx3d {

@@ -1,7 +1,7 @@
 #include "view3d/shapes/PlaneGrids.h"
 
+#include "view3d/scene/MeshArrays.h"
 #include "view3d/scene/_3Models.h"
-#include "view3d/shapes/MeshArrays.h"
 
 namespace Yx3d {
 namespace {

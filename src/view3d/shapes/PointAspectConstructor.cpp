@@ -2,10 +2,10 @@
 
 #include "storage/ImageIO.h"
 #include "view3d/material/_3Texture.h"
+#include "view3d/scene/MeshArrays.h"
+#include "view3d/scene/ShapeParts.h"
 #include "view3d/scene/_3Models.h"
 #include "view3d/scene/_3Transform.h"
-#include "view3d/shapes/MeshArrays.h"
-#include "view3d/shapes/ShapeParts.h"
 #include "view3d/shapes/_3Point2d.h"
 
 #include <bit>

@@ -1,8 +1,8 @@
 #include "view3d/shapes/RoundAspectConstructors.h"
 
+#include "view3d/scene/ShapeParts.h"
 #include "view3d/scene/_3Transform.h"
 #include "view3d/shapes/FitColors.h"
-#include "view3d/shapes/ShapeParts.h"
 #include "view3d/shapes/_3Droplet.h"
 #include "view3d/shapes/_3Pipe.h"
 #include "view3d/shapes/_3Sphere.h"

@@ -3,8 +3,8 @@
 #include "Renderer3D/Draw3dInfo.h"
 #include "gl/Gl.h"
 #include "view3d/camera/Camera.h"
-#include "view3d/shapes/ShapeDrawing.h"
-#include "view3d/shapes/ShapeParts.h"
+#include "view3d/scene/ShapeDrawing.h"
+#include "view3d/scene/ShapeParts.h"
 
 namespace Yx3d {
 namespace {

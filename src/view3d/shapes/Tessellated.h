@@ -2,7 +2,7 @@
 
 #include "base/Guarded.h"
 #include "view3d/material/Texture2dMapping.h"
-#include "view3d/shapes/MeshArrays.h"
+#include "view3d/scene/MeshArrays.h"
 #include "view3d/shapes/_3Primitive.h"
 
 namespace Yx3d {

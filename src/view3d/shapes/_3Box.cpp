@@ -5,8 +5,8 @@
 #include "Renderer3D/RenderScopes.h"
 #include "model/AllocMain.h"
 #include "storage/ModelInFormat.h"
-#include "view3d/shapes/ShapeDrawing.h"
-#include "view3d/shapes/ShapeParts.h"
+#include "view3d/scene/ShapeDrawing.h"
+#include "view3d/scene/ShapeParts.h"
 #include "view3d/shapes/UnitCube.h"
 
 namespace Yx3d {

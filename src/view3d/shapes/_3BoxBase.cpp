@@ -8,8 +8,8 @@
 #include "model/Functors.h"
 #include "model/ManipulatorObserver.h"
 #include "storage/ModelInFormat.h"
-#include "view3d/shapes/ShapeDrawing.h"
-#include "view3d/shapes/ShapeParts.h"
+#include "view3d/scene/ShapeDrawing.h"
+#include "view3d/scene/ShapeParts.h"
 
 namespace Yx3d {
 namespace {

@@ -3,10 +3,10 @@
 #include "Renderer3D/Draw3dInfo.h"
 #include "Renderer3D/RenderScopes.h"
 #include "view3d/camera/Camera.h"
+#include "view3d/scene/MeshGenerators.h"
+#include "view3d/scene/ShapeParts.h"
 #include "view3d/scene/_3Models.h"
 #include "view3d/scene/_3Root.h"
-#include "view3d/shapes/MeshGenerators.h"
-#include "view3d/shapes/ShapeParts.h"
 #include "view3d/viewer/AllocScene.h"
 #include "view3d/viewer/OglViewer.h"
 

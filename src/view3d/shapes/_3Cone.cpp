@@ -1,8 +1,8 @@
 #include "view3d/shapes/_3Cone.h"
 
 #include "storage/ModelInFormat.h"
-#include "view3d/shapes/MeshGenerators.h"
-#include "view3d/shapes/ShapeParts.h"
+#include "view3d/scene/MeshGenerators.h"
+#include "view3d/scene/ShapeParts.h"
 
 namespace Yx3d {
 

@@ -1,7 +1,7 @@
 #include "view3d/shapes/_3Droplet.h"
 
-#include "view3d/shapes/MeshGenerators.h"
-#include "view3d/shapes/ShapeParts.h"
+#include "view3d/scene/MeshGenerators.h"
+#include "view3d/scene/ShapeParts.h"
 
 namespace Yx3d {
 namespace {

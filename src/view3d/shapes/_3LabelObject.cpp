@@ -2,9 +2,9 @@
 
 #include "Renderer3D/Draw3dInfo.h"
 #include "model/AllocMain.h"
+#include "view3d/scene/ShapeParts.h"
 #include "view3d/scene/_3Models.h"
 #include "view3d/scene/_3Root.h"
-#include "view3d/shapes/ShapeParts.h"
 #include "view3d/shapes/_3DrawLabelObjects.h"
 #include "view3d/viewer/OglViewer.h"
 

@@ -4,10 +4,10 @@
 #include "Renderer3D/RenderScopes.h"
 #include "model/AllocMain.h"
 #include "view3d/camera/Camera.h"
+#include "view3d/scene/ShapeDrawing.h"
+#include "view3d/scene/ShapeParts.h"
 #include "view3d/scene/_3Models.h"
 #include "view3d/scene/_3Root.h"
-#include "view3d/shapes/ShapeDrawing.h"
-#include "view3d/shapes/ShapeParts.h"
 #include "view3d/viewer/OglViewer.h"
 
 namespace Yx3d {

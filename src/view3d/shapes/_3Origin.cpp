@@ -6,14 +6,14 @@
 #include "model/Shapes.h"
 #include "storage/ModelInFormat.h"
 #include "view3d/camera/Camera.h"
+#include "view3d/scene/ShapeDrawing.h"
+#include "view3d/scene/ShapeParts.h"
 #include "view3d/scene/VisualizerRegistry.h"
 #include "view3d/scene/_3Models.h"
 #include "view3d/scene/_3Root.h"
 #include "view3d/scene/_3Transform.h"
 #include "view3d/scene/visitors/Create3dSceneVisitor.h"
 #include "view3d/scene/visitors/Draw3dVisitor.h"
-#include "view3d/shapes/ShapeDrawing.h"
-#include "view3d/shapes/ShapeParts.h"
 
 namespace Yx3d {
 namespace {

@@ -1,10 +1,10 @@
 #include "view3d/shapes/_3Pipe.h"
 
 #include "model/AllocMain.h"
+#include "view3d/scene/MeshGenerators.h"
+#include "view3d/scene/ShapeParts.h"
 #include "view3d/scene/_3Transform.h"
 #include "view3d/shapes/FitColors.h"
-#include "view3d/shapes/MeshGenerators.h"
-#include "view3d/shapes/ShapeParts.h"
 
 namespace Yx3d {
 

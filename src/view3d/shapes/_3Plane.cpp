@@ -3,10 +3,10 @@
 #include "Renderer3D/Draw3dInfo.h"
 #include "Renderer3D/RenderScopes.h"
 #include "model/BaseViewer.h"
-#include "view3d/shapes/MeshArrays.h"
+#include "view3d/scene/MeshArrays.h"
+#include "view3d/scene/ShapeDrawing.h"
+#include "view3d/scene/ShapeParts.h"
 #include "view3d/shapes/PlaneGrids.h"
-#include "view3d/shapes/ShapeDrawing.h"
-#include "view3d/shapes/ShapeParts.h"
 
 namespace Yx3d {
 namespace {

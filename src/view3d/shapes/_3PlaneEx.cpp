@@ -5,10 +5,10 @@
 #include "model/Functors.h"
 #include "model/Shapes.h"
 #include "view3d/material/Texture2dMapping.h"
+#include "view3d/scene/MeshArrays.h"
+#include "view3d/scene/ShapeDrawing.h"
+#include "view3d/scene/ShapeParts.h"
 #include "view3d/scene/visitors/Create3dSceneVisitor.h"
-#include "view3d/shapes/MeshArrays.h"
-#include "view3d/shapes/ShapeDrawing.h"
-#include "view3d/shapes/ShapeParts.h"
 #include "view3d/viewer/AllocScene.h"
 
 namespace Yx3d {

@@ -2,7 +2,7 @@
 
 #include "Renderer3D/Draw3dInfo.h"
 #include "view3d/material/_3Appearance.h"
-#include "view3d/shapes/ShapeDrawing.h"
+#include "view3d/scene/ShapeDrawing.h"
 
 namespace Yx3d {
 

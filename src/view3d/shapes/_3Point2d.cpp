@@ -6,8 +6,8 @@
 #include "model/BaseViewer.h"
 #include "view3d/camera/Camera.h"
 #include "view3d/material/_3Appearance.h"
+#include "view3d/scene/ShapeDrawing.h"
 #include "view3d/scene/_3Models.h"
-#include "view3d/shapes/ShapeDrawing.h"
 #include "view3d/viewer/OglViewer.h"
 
 namespace Yx3d {

@@ -6,9 +6,9 @@
 #include "storage/Image.h"
 #include "view3d/camera/Camera.h"
 #include "view3d/material/_3Texture.h"
+#include "view3d/scene/MeshArrays.h"
+#include "view3d/scene/ShapeParts.h"
 #include "view3d/scene/_3Root.h"
-#include "view3d/shapes/MeshArrays.h"
-#include "view3d/shapes/ShapeParts.h"
 #include "view3d/shapes/_3Line.h"
 #include "view3d/viewer/OglViewer.h"
 

@@ -1,7 +1,7 @@
 #include "view3d/shapes/_3Primitive.h"
 
+#include "view3d/scene/ShapeParts.h"
 #include "view3d/shapes/FitColors.h"
-#include "view3d/shapes/ShapeParts.h"
 
 namespace Yx3d {
 namespace {

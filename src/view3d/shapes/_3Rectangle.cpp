@@ -1,7 +1,7 @@
 #include "view3d/shapes/_3Rectangle.h"
 
+#include "view3d/scene/ShapeParts.h"
 #include "view3d/shapes/PlaneGrids.h"
-#include "view3d/shapes/ShapeParts.h"
 
 namespace Yx3d {
 

@@ -1,6 +1,6 @@
 #include "view3d/shapes/_3SphereSegment.h"
 
-#include "view3d/shapes/ShapeParts.h"
+#include "view3d/scene/ShapeParts.h"
 
 namespace Yx3d {
 namespace {

@@ -9,8 +9,8 @@
 #include "view3d/grid/_3DistanceGrid.h"
 #include "view3d/grid/_3Grid.h"
 #include "view3d/interaction/PlacementBehaviours.h"
+#include "view3d/scene/MeshGenerators.h"
 #include "view3d/scene/_3Models.h"
-#include "view3d/shapes/MeshGenerators.h"
 #include "view3d/viewer/_3ObjectSelector.h"
 #include "window/Keys.h"
 

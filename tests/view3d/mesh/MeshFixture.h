@@ -3,8 +3,8 @@
 #include "model/Command.h"
 #include "support/ViewFixture.h"
 #include "view3d/mesh/_3Mesh.h"
-#include "view3d/shapes/MeshArrays.h"
-#include "view3d/shapes/ShapeParts.h"
+#include "view3d/scene/MeshArrays.h"
+#include "view3d/scene/ShapeParts.h"
 
 #include <gmock/gmock.h>
 

@@ -5,8 +5,8 @@
 #include "points/PlyFile.h"
 #include "points/PointLoadHandler.h"
 #include "view3d/material/_3Appearance.h"
-#include "view3d/shapes/MeshArrays.h"
-#include "view3d/shapes/ShapeParts.h"
+#include "view3d/scene/MeshArrays.h"
+#include "view3d/scene/ShapeParts.h"
 
 #include <gmock/gmock.h>
 

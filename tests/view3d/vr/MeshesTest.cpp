@@ -4,10 +4,10 @@
 #include "support/Pictures.h"
 #include "view3d/material/_3Appearance.h"
 #include "view3d/material/_3Material.h"
+#include "view3d/scene/MeshArrays.h"
+#include "view3d/scene/ShapeParts.h"
 #include "view3d/scene/_3Models.h"
 #include "view3d/scene/_3Transform.h"
-#include "view3d/shapes/MeshArrays.h"
-#include "view3d/shapes/ShapeParts.h"
 
 #include <gmock/gmock.h>
 

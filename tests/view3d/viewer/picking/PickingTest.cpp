@@ -3,8 +3,8 @@
 #include "model/Shapes.h"
 #include "support/ViewFixture.h"
 #include "view3d/mesh/MeshFixture.h"
+#include "view3d/scene/ShapeParts.h"
 #include "view3d/scene/_3Models.h"
-#include "view3d/shapes/ShapeParts.h"
 #include "view3d/shapes/_3Primitive.h"
 #include "view3d/viewer/_3ObjectSelector.h"
 

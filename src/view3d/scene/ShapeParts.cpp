@@ -1,4 +1,4 @@
-#include "view3d/shapes/ShapeParts.h"
+#include "view3d/scene/ShapeParts.h"
 
 namespace Yx3d {
 

@@ -1,4 +1,4 @@
-#include "view3d/shapes/MeshGenerators.h"
+#include "view3d/scene/MeshGenerators.h"
 
 namespace Yx3d {
 namespace {

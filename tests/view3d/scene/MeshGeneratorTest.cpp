@@ -1,5 +1,5 @@
-#include "view3d/shapes/MeshGenerators.h"
-#include "view3d/shapes/ShapeParts.h"
+#include "view3d/scene/MeshGenerators.h"
+#include "view3d/scene/ShapeParts.h"
 
 #include <gtest/gtest.h>
 

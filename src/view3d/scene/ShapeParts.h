@@ -4,7 +4,7 @@
 #include "view3d/scene/_3GeoContainer.h"
 #include "view3d/scene/_3Geometry.h"
 
-// What the shapes are put together from.
+// What nodes with a geometry are put together from.
 
 namespace Yx3d {
 

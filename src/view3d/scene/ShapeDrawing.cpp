@@ -1,4 +1,4 @@
-#include "view3d/shapes/ShapeDrawing.h"
+#include "view3d/scene/ShapeDrawing.h"
 
 #include "Renderer3D/Draw3dInfo.h"
 #include "view3d/camera/Camera.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "view3d/shapes/MeshArrays.h"
+#include "view3d/scene/MeshArrays.h"
 
 // Closed triangle meshes about the origin, with normals and texture coordinates. Seen from outside, every triangle
 // runs counter-clockwise. Any thread.

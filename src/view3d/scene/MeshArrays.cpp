@@ -1,4 +1,4 @@
-#include "view3d/shapes/MeshArrays.h"
+#include "view3d/scene/MeshArrays.h"
 
 namespace Yx3d {
 namespace {
