@@ -2,6 +2,8 @@
 
 #include "fuzz/targets/Target.h"
 
+#include <link.h>
+
 #include <algorithm>
 #include <iostream>
 #include <random>
@@ -14,6 +16,30 @@ namespace {
 
 [[gnu::section("__libfuzzer_extra_counters"), gnu::used]] uint8_t s_counters[1 << 16];
 Fuzz::Target* s_target = nullptr;
+
+/// The code of a loaded library. A place in it is known by its offset there and the code's number, the same in every
+/// process wherever the library was loaded: libFuzzer compares what inputs reach in different processes, such as those
+/// of a merge that starts again after a crash.
+struct Code {
+    uintptr_t begin, end, origin;
+};
+std::vector<Code> s_code;
+thread_local const Code* t_lastCode = nullptr;
+
+void findCode()
+{
+    dl_iterate_phdr(
+        [](dl_phdr_info* library, size_t, void*) {
+            for (const auto& segment : std::span(library->dlpi_phdr, library->dlpi_phnum)) {
+                if (segment.p_type == PT_LOAD && segment.p_flags & PF_X) {
+                    const uintptr_t begin = library->dlpi_addr + segment.p_vaddr;
+                    s_code.push_back({begin, begin + segment.p_memsz, library->dlpi_addr - (s_code.size() << 40)});
+                }
+            }
+            return 0;
+        },
+        nullptr);
+}
 
 /// What lies between the two separators around a random place.
 std::string_view anyPiece(std::string_view text, std::string_view separators, std::minstd_rand& random)
@@ -51,7 +77,20 @@ int runOne(const uint8_t* data, size_t size) noexcept
 
 extern "C" [[gnu::no_sanitize("address", "undefined")]] void __wrap___sanitizer_cov_trace_pc()
 {
-    ++s_counters[reinterpret_cast<uintptr_t>(__builtin_return_address(0)) * 0x9E3779B97F4A7C15 >> 48];
+    uintptr_t place = reinterpret_cast<uintptr_t>(__builtin_return_address(0));
+    const Code* code = t_lastCode;
+    if (!code || place - code->begin >= code->end - code->begin) {
+        code = nullptr;
+        for (const Code& candidate : s_code)
+            if (place - candidate.begin < candidate.end - candidate.begin)
+                code = &candidate;
+        t_lastCode = code;
+    }
+    if (code)
+        place -= code->origin;
+    // A count that wrapped would make a place reached 256 times look as if it were not reached.
+    uint8_t& counter = s_counters[place * 0x9E3779B97F4A7C15 >> 48];
+    counter += counter != 255;
 }
 
 extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t capacity, unsigned seed)
@@ -109,5 +148,6 @@ int main(int argc, char** argv)
     }
     s_target = chosen->second().release();
     makeMissingCorpus({argv + 1, size_t(argc - 1)});
+    findCode();
     return LLVMFuzzerRunDriver(&argc, &argv, runOne);
 }
