@@ -268,6 +268,19 @@ _3Object* _3Object::matchPickResult(_3Object* picked, unsigned)
     return isInnerNode ? parent.get() : this;
 }
 
+bool _3Object::isNearerHit2d(const Yx::Object* a, const Yx::Object* b, const Vec3d<double>& eye)
+{
+    const auto positionOf = [](const Yx::Object* object) {
+        const auto* node = dynamicCast<_3Object>(object);
+        return node ? node->getHit2dPosition() : std::nullopt;
+    };
+    const auto first = positionOf(a);
+    if (!first)
+        return false;
+    const auto second = positionOf(b);
+    return !second || (*first - eye).squaredLength() < (*second - eye).squaredLength();
+}
+
 bool _3Object::addRefObject(Yx::Object* object)
 {
     if (object)

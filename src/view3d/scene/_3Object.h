@@ -195,6 +195,11 @@ public:
     virtual _3Object* matchPickResult(_3Object* picked, unsigned index);
     /// For what is drawn in screen space: whether it covers that pixel.
     virtual bool hit2d(Vec2i /*pixel*/, OglViewer*) const { return false; }
+    /// The point, in global coordinates, by which the nodes that cover one pixel are ordered, the nearest to the eye
+    /// first; the picker takes the first. A node without one never comes before another. Under the model lock.
+    virtual std::optional<Vec3d<double>> getHit2dPosition() const { return std::nullopt; }
+    /// Whether `a` comes before `b` in that order, seen from `eye`. An object that is not a node has no position.
+    static bool isNearerHit2d(const Yx::Object* a, const Yx::Object* b, const Vec3d<double>& eye);
 
     // Labels, about 12 pixels a character. Positions are in camera coordinates, and `matrix` leads there.
 

@@ -9,6 +9,7 @@
 #include "view3d/scene/_3Root.h"
 #include "view3d/viewer/AllocScene.h"
 #include "view3d/viewer/OglViewer.h"
+#include "view3d/viewer/ViewCompass.h"
 
 #include <numbers>
 
@@ -181,6 +182,28 @@ void drawFrameRate(const Draw3dInfo& info)
     if (root && root->getDrawFPS())
         renderer.drawTextAtPixel("FPS: " + std::to_string(info.getFps()), {10, info.getViewSizeY() - 15}, {1, 0, 0});
 }
+
+/// A view's hold on the compass of its scene.
+class CompassOfView : public ViewCompass {
+public:
+    explicit CompassOfView(_3Compass& compass) : m_compass(&compass) {}
+
+    void drawExternally(Draw3dInfo& info) override { m_compass->drawExternally(info); }
+
+private:
+    const SmartPtr<_3Compass> m_compass;
+};
+
+SmartPtr<ViewCompass> showCompassOf(_3Root& scene)
+{
+    _3Compass* compass = _3Compass::getDefaultInstance(&scene, true);
+    if (!compass)
+        return nullptr;
+    compass->setVisible(true);
+    return make<CompassOfView>(*compass);
+}
+
+[[maybe_unused]] const bool s_viewsShowTheirCompass = (ViewCompass::setMaker(showCompassOf), true);
 
 } // namespace
 

@@ -5,7 +5,8 @@
 namespace Yx3d {
 
 /// The axis tripod in a corner of every view. It hangs below the camera, but no walk draws it: the view calls
-/// `drawExternally` after the scene, on its render thread. The settings work on any thread and ask for no frame.
+/// `drawExternally` after the scene, on its render thread, through the `ViewCompass` that this folder makes for each
+/// scene that a view makes. The settings work on any thread and ask for no frame.
 class _3Compass : public _3Object {
     KW_CLASS(_3Compass, _3Object)
 public:

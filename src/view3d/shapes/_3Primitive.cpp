@@ -4,16 +4,6 @@
 #include "view3d/shapes/FitColors.h"
 
 namespace Yx3d {
-namespace {
-
-Vec3d<double> globalPositionOf(const _3Primitive& primitive)
-{
-    const Vec3d<double> position(primitive.getPosition());
-    const Yx::Object* parent = primitive.getParent();
-    return parent ? parent->calcTrafoTo(nullptr).transformPoint(position) : position;
-}
-
-} // namespace
 
 Yx::ExecReturn _3PrimitiveAttrContainer::changedNotify(const Yx::Notification& change)
 {
@@ -25,8 +15,7 @@ Yx::ExecReturn _3PrimitiveAttrContainer::changedNotify(const Yx::Notification& c
 
 bool _3Primitive::CompareDistance::operator()(const Yx::Object* a, const Yx::Object* b) const
 {
-    const auto *first = dynamicCast<_3Primitive>(a), *second = dynamicCast<_3Primitive>(b);
-    return first && (!second || isNearer(globalPositionOf(*first), globalPositionOf(*second)));
+    return _3Object::isNearerHit2d(a, b, m_reference);
 }
 
 bool _3Primitive::CompareDistance::isNearer(const Vec3d<double>& a, const Vec3d<double>& b) const
@@ -47,6 +36,13 @@ Vec3f _3Primitive::getPosition() const
 std::optional<Mat4d<double>> _3Primitive::getDTrafoOut() const
 {
     return Mat4d<double>::translation(Vec3d<double>(getPosition()));
+}
+
+std::optional<Vec3d<double>> _3Primitive::getHit2dPosition() const
+{
+    const Vec3d<double> position(getPosition());
+    const Yx::Object* parent = getParent();
+    return parent ? parent->calcTrafoTo(nullptr).transformPoint(position) : position;
 }
 
 void _3Primitive::adjustGlobalParamsToTrafo(const Mat4d<double>& trafo)

@@ -21,7 +21,8 @@ public:
 class _3Primitive : public _3Object {
     KW_CLASS(_3Primitive, _3Object)
 public:
-    /// Orders the nearest to a point of the scene first, and primitives before all other objects.
+    /// Orders the nearest to a point of the scene first, and primitives before all other objects. Objects go by
+    /// `getHit2dPosition`, as the picker orders what covers one pixel; labels by their anchor as of the last frame.
     class CompareDistance {
     public:
         explicit CompareDistance(const Vec3d<double>& reference) : m_reference(reference) {}
@@ -47,6 +48,8 @@ public:
     Vec3f getPosition() const;
 
     std::optional<Mat4d<double>> getDTrafoOut() const override;
+    /// The position, in global coordinates.
+    std::optional<Vec3d<double>> getHit2dPosition() const override;
     /// Moves the position.
     void adjustGlobalParamsToTrafo(const Mat4d<double>& trafo) override;
     /// Pushes the node's transformation if it is visible; `draw3dDone` pops it.

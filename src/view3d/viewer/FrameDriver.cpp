@@ -11,13 +11,13 @@
 #include "view3d/material/_3Texture.h"
 #include "view3d/scene/_3Models.h"
 #include "view3d/scene/visitors/Draw3dVisitor.h"
-#include "view3d/shapes/_3Compass.h"
 #include "view3d/viewer/AllocScene.h"
 #include "view3d/viewer/Grabbers.h"
 #include "view3d/viewer/HandlerType.h"
 #include "view3d/viewer/LoadedCamera.h"
 #include "view3d/viewer/RenderThread.h"
 #include "view3d/viewer/ScenePasses.h"
+#include "view3d/viewer/ViewCompass.h"
 
 namespace Yx3d {
 namespace {
@@ -263,7 +263,7 @@ void OglViewer::FrameDriver::drawFullScreenTexture(_3Texture& texture)
 
 void OglViewer::FrameDriver::drawCompass(_3Root& scene)
 {
-    const SmartPtr<_3Compass> compass = m_view.m_compass;
+    const SmartPtr<ViewCompass> compass = m_view.m_compass;
     if (!compass)
         return;
     m_info.setCamera(scene.getCamera());

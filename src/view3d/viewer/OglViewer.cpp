@@ -15,7 +15,6 @@
 #include "view3d/scene/ManipulatorRegistry.h"
 #include "view3d/scene/_3Models.h"
 #include "view3d/scene/_3Root.h"
-#include "view3d/shapes/_3Compass.h"
 #include "view3d/viewer/AllocScene.h"
 #include "view3d/viewer/CameraObservers.h"
 #include "view3d/viewer/FrameDriver.h"
@@ -23,6 +22,7 @@
 #include "view3d/viewer/OglViewerPointLoadContext.h"
 #include "view3d/viewer/RenderThread.h"
 #include "view3d/viewer/SceneLock.h"
+#include "view3d/viewer/ViewCompass.h"
 
 #include <set>
 
@@ -165,10 +165,7 @@ void OglViewer::createScene()
 
     const AllocScene lock(this, AllocScene::getWriteContext());
     setNavigationCtrl(make<NavigationCtrl>());
-    if (_3Compass* compass = _3Compass::getDefaultInstance(root, true)) {
-        compass->setVisible(true);
-        m_compass = compass;
-    }
+    m_compass = ViewCompass::makeFor(*root);
 }
 
 Result OglViewer::shutdown()

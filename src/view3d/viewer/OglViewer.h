@@ -18,7 +18,6 @@ class Transform;
 
 namespace Yx3d {
 
-class _3Compass;
 class _3Object;
 class _3RenderTargetHandle;
 class _3RenderTargetManager;
@@ -34,6 +33,7 @@ class OglViewerPointLoadContext;
 class OverlayImage;
 class OverlayImagesManager;
 class RenderedLeaves;
+class ViewCompass;
 struct DepthBufferGrabber;
 struct PickDescriptor;
 
@@ -361,7 +361,7 @@ private:
     Guarded<SmartPtr<Yx::Surface>> m_window;
     Guarded<SmartPtr<Draw3dInfo>> m_drawInfo;
     Guarded<SmartPtr<_3Root>> m_sceneRoot, m_secondarySceneRoot;
-    Guarded<SmartPtr<_3Compass>> m_compass;
+    Guarded<SmartPtr<ViewCompass>> m_compass; ///< Made with the scene that the view makes; null without a maker.
     Guarded<SmartPtr<NavigationCtrl>> m_navigationCtrl;
     Guarded<SmartPtr<OglViewerPointLoadContext>> m_pointLoadContext;
     Guarded<SmartPtr<_3Texture>> m_screenGrabber;

@@ -6,7 +6,6 @@
 #include "view3d/scene/_3ModelContext.h"
 #include "view3d/scene/_3Root.h"
 #include "view3d/scene/visitors/PickCandidatesVisitor.h"
-#include "view3d/shapes/_3Primitive.h"
 #include "view3d/viewer/AllocScene.h"
 #include "view3d/viewer/OglViewer.h"
 
@@ -60,10 +59,13 @@ Yx::ObjectList findNodesAlong(const Ray<float>& ray, _3Object& top)
     return candidates;
 }
 
+/// The candidate nearest to the eye; the first of equals wins.
 PickDescriptor nearestLabel(const Yx::ObjectList& labels, const Vec3f& eye)
 {
-    const auto nearest =
-        std::ranges::min(labels, _3Primitive::CompareDistance(Vec3d<double>(eye)), &SmartPtr<Yx::Object>::get);
+    const auto nearer = [origin = Vec3d<double>(eye)](const Yx::Object* a, const Yx::Object* b) {
+        return _3Object::isNearerHit2d(a, b, origin);
+    };
+    const auto nearest = std::ranges::min(labels, nearer, &SmartPtr<Yx::Object>::get);
     return {.hitObject = dynamicCast<_3Object>(nearest), .hitObjects = labels};
 }
 

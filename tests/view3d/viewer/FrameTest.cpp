@@ -1,10 +1,12 @@
 #include "Probe.h"
 #include "Renderer3D/GLRender3D.h"
+#include "base/OnScopeExit.h"
 #include "points/PointLoadHandler.h"
 #include "view3d/scene/_3Models.h"
 #include "view3d/viewer/DepthBufferGrabber.h"
 #include "view3d/viewer/HandlerType.h"
 #include "view3d/viewer/OglViewerPointLoadContext.h"
+#include "view3d/viewer/ViewCompass.h"
 
 namespace Yx3d {
 namespace {
@@ -433,6 +435,65 @@ TEST_F(Frames, ShowTheNavigationAidsOfTheCurrentHandler)
 
     ogl.drawRollIndicatorOverlay(true, false, false);
     EXPECT_GT(std::ranges::count_if(view.frame().pixels, std::not_fn(isBlack)), none);
+}
+
+/// Stands for the compass: a green square in the lower left corner, which it paints over anything.
+class CornerSquare : public ViewCompass {
+public:
+    static constexpr int Side = 20;
+
+    void drawExternally(Draw3dInfo& info) override
+    {
+        {
+            const std::scoped_lock lock(m_mutex);
+            m_cameras.emplace_back(info.getCamera());
+        }
+        const PixelSpace pixels(*info.getRenderer3D());
+        glPushAttrib(GL_ENABLE_BIT);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_LIGHTING);
+        glColor3fv(Green.data());
+        glRecti(0, 0, Side, Side);
+        glPopAttrib();
+    }
+
+    std::vector<SmartPtr<Camera>> cameras() const
+    {
+        const std::scoped_lock lock(m_mutex);
+        return m_cameras;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<SmartPtr<Camera>> m_cameras;
+};
+
+TEST_F(Frames, DrawTheCompassOfANewSceneOverItWithItsCameraAndNoneWithoutAMaker)
+{
+    static SmartPtr<CornerSquare> compass;
+    compass = make<CornerSquare>();
+    const ViewCompass::Maker shapes = ViewCompass::setMaker([](_3Root&) -> SmartPtr<ViewCompass> { return compass; });
+    const Yx::OnScopeExit restore([&] {
+        ViewCompass::setMaker(shapes);
+        compass = nullptr;
+    });
+    const auto cornerOf = [](const TestView& shown) {
+        const Yx::Frame frame = shown.frame();
+        return frame.at(CornerSquare::Side / 2, frame.size.y - CornerSquare::Side / 2);
+    };
+
+    TestView withCompass;
+    ViewCompass::setMaker(nullptr);
+    TestView withNone;
+    for (TestView* shown : {&withCompass, &withNone})
+        shown->addNode(square(Probe::Opaque, Ahead, 100, Red));
+    EXPECT_THAT(cornerOf(withCompass), HasColor(Green));
+    EXPECT_THAT(cornerOf(withNone), HasColor(Red));
+    EXPECT_THAT(withCompass.colorAt(Ahead), HasColor(Red));
+    const auto cameras = compass->cameras();
+    ASSERT_FALSE(cameras.empty());
+    EXPECT_TRUE(
+        std::ranges::all_of(cameras, [&](const auto& camera) { return camera == withCompass.scene().getCamera(); }));
 }
 
 } // namespace
