@@ -146,8 +146,9 @@ int main(int argc, char** argv)
         argv[1] = argv[0];
         --argc, ++argv;
     }
+    // Before any target code runs, which might start a thread that reaches the coverage hook.
+    findCode();
     s_target = chosen->second().release();
     makeMissingCorpus({argv + 1, size_t(argc - 1)});
-    findCode();
     return LLVMFuzzerRunDriver(&argc, &argv, runOne);
 }
