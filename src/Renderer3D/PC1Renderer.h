@@ -2,7 +2,7 @@
 
 #include "Renderer3D/OctreeRendererBase.h"
 #include "Renderer3D/PC1LeafFilters.h"
-#include "view3d/pointcloud/kernels/RenderPoint.h"
+#include "Renderer3D/RenderPoint.h"
 
 namespace Yx {
 class OctreeLeafSelection;

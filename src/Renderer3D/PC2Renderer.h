@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Renderer3D/OctreeRendererBase.h"
-#include "view3d/pointcloud/kernels/RenderPoint.h"
+#include "Renderer3D/RenderPoint.h"
 
 namespace Yx3d {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Renderer3D/BaseShaderProgram.h"
-#include "view3d/pointcloud/kernels/PointRaster.h"
+#include "Renderer3D/raster/PointRaster.h"
 
 namespace Yx3d {
 

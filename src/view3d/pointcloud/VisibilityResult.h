@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Renderer3D/RenderPoint.h"
 #include "points/ChunkedOctree.h"
 #include "points/ShownLevels.h"
 #include "points/legacy/OctVisibilityFilter.h"
 #include "view3d/pointcloud/kernels/OctreeVisibilityContext.h"
-#include "view3d/pointcloud/kernels/RenderPoint.h"
 
 #include <optional>
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Renderer3D/raster/PointRaster.h"
 #include "view3d/pointcloud/ClippingBoxCollector.h"
 #include "view3d/pointcloud/DrawPtInfo.h"
 #include "view3d/pointcloud/OctreeDebugOverlay.h"
 #include "view3d/pointcloud/ScanDataBaseList.h"
-#include "view3d/pointcloud/kernels/PointRaster.h"
 #include "view3d/pointcloud/kernels/VisibilityPass.h"
 
 namespace Yx3d {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Renderer3D/RenderPoint.h"
 #include "view3d/pointcloud/kernels/PlacedDepth.h"
-#include "view3d/pointcloud/kernels/RenderPoint.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Renderer3D/RenderPoint.h"
 #include "view3d/pointcloud/kernels/OctreeVisibilityContext.h"
-#include "view3d/pointcloud/kernels/RenderPoint.h"
 
 #include <cmath>
 #include <optional>

@@ -2,9 +2,9 @@
 
 #include "Renderer3D/ClientPoints.h"
 #include "Renderer3D/Draw3dInfo.h"
+#include "Renderer3D/RenderPoint.h"
 #include "base/OnScopeExit.h"
 #include "points/scan/PointSet.h"
-#include "view3d/pointcloud/kernels/RenderPoint.h"
 
 namespace Yx3d {
 

@@ -1,4 +1,4 @@
-#include "view3d/pointcloud/kernels/PointRaster.h"
+#include "Renderer3D/raster/PointRaster.h"
 
 #include "base/Parallel.h"
 

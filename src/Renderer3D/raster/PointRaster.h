@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Renderer3D/RenderPoint.h"
 #include "base/Mat4d.h"
-#include "view3d/pointcloud/kernels/RenderPoint.h"
 
 #include <cstdint>
 #include <optional>
