@@ -1,5 +1,6 @@
 #include "fuzz/targets/Target.h"
 
+#include "export/ExportFormats.h"
 #include "export/ExportObjects.h"
 #include "export/Tessellation.h"
 #include "model/AppInterface.h"
@@ -219,28 +220,42 @@ public:
         const SelectionList objects = objectsOf(input);
         if (objects.empty())
             return false;
-        for (const auto& [format, file] : Files) {
-            std::filesystem::remove(m_folder / file);
+        const auto fileOf = [&](const ExportFormat& format) {
+            return m_folder / ("objects" + format.extensions.front());
+        };
+        for (const ExportFormat* format : exportFormats(ExportKind::Objects)) {
+            const std::filesystem::path file = fileOf(*format);
+            std::filesystem::remove(file);
             m_app->told.clear();
             if (ExportObjects({.names = true, .targetPath = {}})
-                    .exportData(objects, String::fromPath(m_folder / file), format))
+                    .exportData(objects, String::fromPath(file), format->id))
                 continue;
             // Where the objects hold nothing that a format can write, the export says so and writes no file.
-            if (!m_app->told.starts_with("Nothing was exported") || std::filesystem::exists(m_folder / file))
-                throw std::logic_error(std::string("Objects are not exported as ") + format + ": " + m_app->told);
+            if (!m_app->told.starts_with("Nothing was exported") || std::filesystem::exists(file))
+                throw std::logic_error(std::string("Objects are not exported as ") + format->id + ": " + m_app->told);
         }
-        if (const auto dxf = readFile(m_folder / "objects.dxf"))
-            checkDxf(*dxf);
-        if (const auto iges = readFile(m_folder / "objects.igs"))
-            checkIges(*iges);
-        if (std::filesystem::exists(m_folder / "objects.wrl"))
-            readVrmlBack(m_folder / "objects.wrl");
+        // Once all are written, since reading a file back changes the model.
+        for (const ExportFormat* format : exportFormats(ExportKind::Objects))
+            checkWritten(*format, fileOf(*format));
         return true;
     }
 
 private:
-    static constexpr std::pair<const char*, const char*> Files[]{
-        {"dxf", "objects.dxf"}, {"iges", "objects.igs"}, {"vrml", "objects.wrl"}};
+    /// What is known of a format's files, checked by the format's id where the export wrote one. A format without a
+    /// check here is only exported: it must succeed, or say that it wrote nothing.
+    void checkWritten(const ExportFormat& format, const std::filesystem::path& file) const
+    {
+        const std::string_view id = format.id;
+        if (id == "vrml") {
+            if (std::filesystem::exists(file))
+                readVrmlBack(file);
+        } else if (const auto text = readFile(file)) {
+            if (id == "dxf")
+                checkDxf(*text);
+            else if (id == "iges")
+                checkIges(*text);
+        }
+    }
 
     SelectionList objectsOf(std::string_view input)
     {
