@@ -37,6 +37,15 @@ SmartPtr<Handler> installTemporary(Yx::BaseViewer& viewer, Args&&... args)
     return handler;
 }
 
+/// The action of a command that makes a new `Handler` of those arguments the view's tool, as `installTemporary` does,
+/// each time it runs. The arguments are copied into the action; one that is known only when the command runs, such as
+/// the view, needs a lambda of the caller's.
+template <class Handler, class... Args>
+ViewCommand::Action installing(Args... args)
+{
+    return [=](Yx3d::ModelView& view) { installTemporary<Handler>(view, args...); };
+}
+
 /// Throws UsageError when the command is unknown.
 void checkCommandExists(const String& id);
 /// Throws when the command is not available now.

@@ -64,15 +64,10 @@ void toggleWalking(ModelView& view)
     view.ogl().getNavigationCtrl()->prepareWalkMode();
 }
 
-void pickDestination(ModelView& view)
-{
-    installTemporary<PickPointHandler>(view, PickPointHandler::SetCameraPosToPt);
-}
-
 /// A way of moving takes keys, which the view then has, wherever the user clicked before.
-ViewCommand::Action withKeys(void (*start)(ModelView&))
+ViewCommand::Action withKeys(ViewCommand::Action start)
 {
-    return [start](ModelView& view) {
+    return [start = std::move(start)](ModelView& view) {
         start(view);
         ViewWidget::focus(view);
     };
@@ -82,7 +77,8 @@ ViewCommand commands[] = {
     {"View3d:Examine", "Examine", withKeys(examine), isExamining},
     {"View3d:ToggleNavigationMode", "Fly", withKeys(toggleFlying), isFlying, mayMove},
     {"View3d:ToggleWalkMode", "Walk", withKeys(toggleWalking), isWalking, mayMove},
-    {"View3d:CameraAttachToPt", "Fly to Point", withKeys(pickDestination), nullptr, mayMove},
+    {"View3d:CameraAttachToPt", "Fly to Point",
+     withKeys(installing<PickPointHandler>(PickPointHandler::SetCameraPosToPt)), nullptr, mayMove},
 };
 
 } // namespace

@@ -19,17 +19,15 @@ using namespace Yx3d;
 
 namespace {
 
-/// A pick of three points on a surface, for the behaviour.
-template <class Behaviour>
-void pickTriangle(ModelView& view)
+/// A pick of three points on a surface for a `Behaviour` of those arguments. Each pick gets a behaviour of its own,
+/// which keeps the points picked so far; `installing` would hand every pick the one that it holds.
+template <class Behaviour, class... Args>
+ViewCommand::Action pickTriangle(Args... args)
 {
-    installTemporary<PickTrianglePointsHandler>(
-        view, std::shared_ptr<PickTrianglePointsBehaviour>(std::make_shared<Behaviour>()));
-}
-
-void pickOneClick(ModelView& view, PickPointHandler::PickPtHandlerBehaviour mode)
-{
-    installTemporary<PickPointHandler>(view, mode);
+    return [=](ModelView& view) {
+        installTemporary<PickTrianglePointsHandler>(
+            view, std::shared_ptr<PickTrianglePointsBehaviour>(std::make_shared<Behaviour>(args...)));
+    };
 }
 
 /// The pick places the view's grid, which shows from now on, so that the pick has a grid to place.
@@ -74,25 +72,20 @@ void alignByPoints(ModelView& view, bool withPlane)
 
 ViewCommand commands[] = {
     {"View3d:AlignCamToPlaneNormal", "Look at Surface (3 Points)",
-     pickTriangle<DefineCamAlignmentTrianglePointBehaviour>},
+     pickTriangle<DefineCamAlignmentTrianglePointBehaviour>()},
     {"View3d:AlignCamToPlaneNormalOneClick", "Look at Surface",
-     [](ModelView& view) { pickOneClick(view, PickPointHandler::AlignCamToPlaneOneClick); }},
-    {"View3d:LevelViewObject", "Level on Surface (3 Points)",
-     [](ModelView& view) {
-         installTemporary<PickTrianglePointsHandler>(view,
-                                                     std::shared_ptr<PickTrianglePointsBehaviour>(
-                                                         std::make_shared<AlignViewObjToPickedTriangleBehavior>(true)));
-     }},
+     installing<PickPointHandler>(PickPointHandler::AlignCamToPlaneOneClick)},
+    {"View3d:LevelViewObject", "Level on Surface (3 Points)", pickTriangle<AlignViewObjToPickedTriangleBehavior>(true)},
     {"View3d:LevelViewObjectOneClick", "Level on Surface",
-     [](ModelView& view) { pickOneClick(view, PickPointHandler::LevelViewObjectOneClick); }},
+     installing<PickPointHandler>(PickPointHandler::LevelViewObjectOneClick)},
     {"View3d:AttachGridToSurface", "Grid on Surface (3 Points)",
-     withGridShown(pickTriangle<AttachDefaultGridToSurfacetBehaviour>)},
+     withGridShown(pickTriangle<AttachDefaultGridToSurfacetBehaviour>())},
     {"View3d:AttachGridToSurfaceOneClick", "Grid on Surface",
-     withGridShown([](ModelView& view) { pickOneClick(view, PickPointHandler::AttachGridToSurfaceOneClick); })},
+     withGridShown(installing<PickPointHandler>(PickPointHandler::AttachGridToSurfaceOneClick))},
     {"View3d:CreateClippingBoxOnSurface", "Clipping Box on Surface (3 Points)",
-     pickTriangle<CreateClippingBoxAttachedToSurfaceBehaviour>},
+     pickTriangle<CreateClippingBoxAttachedToSurfaceBehaviour>()},
     {"View3d:CreateClippingBoxOnSurfaceOneClick", "Clipping Box on Surface",
-     [](ModelView& view) { pickOneClick(view, PickPointHandler::CreateClippingBoxOneClick); }},
+     installing<PickPointHandler>(PickPointHandler::CreateClippingBoxOneClick)},
     {"View3d:TwoPointAlignment", "Align by Two Points", [](ModelView& view) { alignByPoints(view, false); }},
     {"View3d:ThreePointAlignment", "Align by Three Points", [](ModelView& view) { alignByPoints(view, true); }},
     {"Host:UndoAlignment", "Undo Alignment", [](ModelView&) { PointAlignment::the().undo(); }, nullptr,

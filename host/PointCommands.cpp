@@ -14,12 +14,6 @@ using namespace Yx3d;
 namespace {
 
 template <class Tool>
-void install(ModelView& view)
-{
-    installTemporary<Tool>(view, HandlerType::Flying);
-}
-
-template <class Tool>
 bool isInstalled(ModelView& view)
 {
     return isA<Tool>(view.getEventHandler().get());
@@ -41,12 +35,12 @@ ViewCommand::Query isChosen(Yx::SelectionMode mode)
 }
 
 ViewCommand commands[] = {
-    {"Points:SelectBrush", "Select with Brush", install<SelectBrush3dHandler>, isInstalled<SelectBrush3dHandler>,
-     isMainView},
-    {"Points:SelectPolygon", "Select with Polygon", install<SelectPoly3dHandlerNew>,
+    {"Points:SelectBrush", "Select with Brush", installing<SelectBrush3dHandler>(HandlerType::Flying),
+     isInstalled<SelectBrush3dHandler>, isMainView},
+    {"Points:SelectPolygon", "Select with Polygon", installing<SelectPoly3dHandlerNew>(HandlerType::Flying),
      isInstalled<SelectPoly3dHandlerNew>, isMainView},
-    {"Points:DeletePolygon", "Delete in Polygon", install<SelectPoly3dHandler>, isInstalled<SelectPoly3dHandler>,
-     isMainView},
+    {"Points:DeletePolygon", "Delete in Polygon", installing<SelectPoly3dHandler>(HandlerType::Flying),
+     isInstalled<SelectPoly3dHandler>, isMainView},
     {"Points:SelectionMode#New", "Selection Mode: New", choose(Yx::SelectionMode::New),
      isChosen(Yx::SelectionMode::New)},
     {"Points:SelectionMode#Add", "Selection Mode: Add", choose(Yx::SelectionMode::Add),
