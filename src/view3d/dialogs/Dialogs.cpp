@@ -26,7 +26,9 @@ void makeCommands(std::vector<std::unique_ptr<Yx::Command>>& list)
 }
 
 /// The records of two layouts that the library keeps although no dialog is made from them: the texture tool loads
-/// images itself, and the material dialog has no page form. Asked for by name, they make nothing.
+/// images itself, and the material dialog has no page form. They serve a program that looks a layout up by name: it
+/// finds the name with its kind, a dialog or a page, and `Yx::DlgBase::create` makes no window of the dialog's without
+/// the warning that a name of no loaded library gets. Nothing of this project asks for them but their test.
 const YxClass* createTextureRecord()
 {
     static const YxClass record("_3DlgCreateTexture", Yx::DlgBase::Class(), nullptr);
