@@ -1,6 +1,6 @@
 // The texture tool, driven through its controls.
 
-#include "DialogFixture.h"
+#include "DialogInView.h"
 #include "Renderer3D/_3BufferItem.h"
 #include "model/ModelContext.h"
 #include "model/Shapes.h"

@@ -1,6 +1,6 @@
 // The properties of meshes and of mesh fits, and the parameters of making a mesh.
 
-#include "DialogFixture.h"
+#include "DialogInView.h"
 #include "Renderer3D/_3BufferItem.h"
 #include "model/ModelContext.h"
 #include "model/Shapes.h"

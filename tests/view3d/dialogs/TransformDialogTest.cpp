@@ -1,6 +1,6 @@
 // The transformation dialog of a transform node, driven through its controls, with the node shown in two views.
 
-#include "DialogFixture.h"
+#include "DialogInView.h"
 #include "model/ModelContext.h"
 #include "model/Shapes.h"
 #include "model/Visibility.h"

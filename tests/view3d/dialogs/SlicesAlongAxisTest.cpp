@@ -1,6 +1,6 @@
 // The dialog that makes a row of clipping boxes along an axis of one box.
 
-#include "DialogFixture.h"
+#include "DialogInView.h"
 #include "model/ClippingBox.h"
 #include "model/RootObject.h"
 #include "view3d/dialogs/DlgCreateSlicesAlongAxis.h"

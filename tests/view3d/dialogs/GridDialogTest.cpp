@@ -1,6 +1,6 @@
 // The grid's properties: style and ranges, placement and what shows.
 
-#include "DialogFixture.h"
+#include "DialogInView.h"
 #include "model/ModelContext.h"
 #include "model/Transform.h"
 #include "ui/Widgets.h"

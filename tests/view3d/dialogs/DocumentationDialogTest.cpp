@@ -1,6 +1,6 @@
 // The dialog in which a documentation object gets its name and links.
 
-#include "DialogFixture.h"
+#include "DialogInView.h"
 #include "model/AllocMain.h"
 #include "model/Functors.h"
 #include "model/InfoOpenPropertiesDlg.h"

@@ -1,6 +1,6 @@
 // The command and dialog that fit a selected object into the visible scans of a view.
 
-#include "DialogFixture.h"
+#include "DialogInView.h"
 #include "model/AllocMain.h"
 #include "model/Shapes.h"
 #include "view3d/dialogs/Dialogs.h"

@@ -1,6 +1,6 @@
 // The distance grid's dialog: its placement and its size.
 
-#include "DialogFixture.h"
+#include "DialogInView.h"
 #include "view3d/dialogs/_3DlgDistanceGrid.h"
 #include "view3d/dialogs/_3DlgTransform.h"
 #include "view3d/grid/_3DistanceGrid.h"

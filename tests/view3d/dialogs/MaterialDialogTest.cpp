@@ -1,6 +1,6 @@
 // The material dialog, driven through its controls.
 
-#include "DialogFixture.h"
+#include "DialogInView.h"
 #include "model/Shapes.h"
 #include "ui/Controls.h"
 #include "ui/Widgets.h"

@@ -1,3 +1,0 @@
-#include "support/QtMain.h"
-
-YX_QT_TEST_MAIN()
