@@ -67,12 +67,12 @@ GLRender3D::GLRender3D(Tgx::IRenderer* graphicsRenderer)
 
 GLRender3D::~GLRender3D() = default;
 
-bool GLRender3D::initRenderer(Draw3dInfo& info, OglViewer* view)
+bool GLRender3D::initRenderer(Draw3dInfo& info, iRenderedView* view)
 {
     if (!Tgx::ogl_LoadFunctions())
         return false;
     m_info = &info;
-    m_viewer = view;
+    m_view = view;
     readDriverLimits();
     setInitialState();
     m_textureCache = GLTextureCache::acquire(uint64_t(TextureShareOfGpuMemory * double(m_gpuMemoryBytes)));
@@ -135,7 +135,7 @@ int GLRender3D::releaseRenderer()
     m_textureCache->flushPendingDeletes();
     m_textureCache.reset();
     m_info = nullptr;
-    m_viewer = nullptr;
+    m_view = nullptr;
     glFinish();
     return int(glGetError());
 }

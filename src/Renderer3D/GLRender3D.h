@@ -28,9 +28,9 @@ public:
     static bool staticIsStereoAvailable();
     static const YXGLExtensionManager& getExtensionMananger();
 
-    bool initRenderer(Draw3dInfo& info, OglViewer* view) override;
+    bool initRenderer(Draw3dInfo& info, iRenderedView* view) override;
     int releaseRenderer() override;
-    OglViewer* getViewer() const override { return m_viewer; }
+    iRenderedView* getView() const override { return m_view; }
     void beginDraw(int flags) override;
     void finishDraw() override;
     void flush() override;
@@ -176,7 +176,7 @@ private:
     SmartPtr<Camera> sceneCamera() const;
 
     Tgx::IRenderer* const m_graphicsRenderer;
-    std::atomic<OglViewer*> m_viewer = nullptr;
+    std::atomic<iRenderedView*> m_view = nullptr;
     Draw3dInfo* m_info = nullptr; ///< Null while the renderer is not set up.
 
     bool m_hasStencil = false;

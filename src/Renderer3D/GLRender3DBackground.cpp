@@ -1,12 +1,12 @@
 #include "Renderer3D/BaseShaderProgram.h"
 #include "Renderer3D/Draw3dInfo.h"
 #include "Renderer3D/GLRender3D.h"
+#include "Renderer3D/iRenderedView.h"
 #include "Renderer3D/postprocess/FullScreenDraw.h"
 #include "gl/Gl.h"
 #include "view3d/camera/Camera.h"
 #include "view3d/material/_3Texture.h"
 #include "view3d/scene/_3Models.h"
-#include "view3d/viewer/OglViewer.h"
 
 namespace Yx3d {
 namespace {
@@ -35,7 +35,7 @@ struct BackgroundState {
 
 SmartPtr<Camera> GLRender3D::sceneCamera() const
 {
-    if (const OglViewer* view = m_viewer)
+    if (const iRenderedView* view = m_view)
         return view->getSceneCamera();
     return m_info ? m_info->getCamera() : nullptr;
 }

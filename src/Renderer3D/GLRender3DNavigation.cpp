@@ -1,10 +1,10 @@
 #include "Renderer3D/GLRender3D.h"
 #include "Renderer3D/RenderScopes.h"
+#include "Renderer3D/iRenderedView.h"
 #include "storage/ImageIO.h"
 #include "view3d/camera/Camera.h"
 #include "view3d/material/_3Texture.h"
 #include "view3d/scene/_3Models.h"
-#include "view3d/viewer/OglViewer.h"
 
 namespace Yx3d {
 namespace {
@@ -55,7 +55,7 @@ void GLRender3D::drawRotationCenter()
 
 void GLRender3D::drawNavigationBorder(float alpha)
 {
-    const OglViewer* view = m_viewer;
+    const iRenderedView* view = m_view;
     if (!view || alpha <= 0)
         return;
     const OverlayState state(*this);
@@ -86,7 +86,7 @@ void GLRender3D::drawRollSensitiveBars(float alpha, bool atBorder)
     const int width = std::max(MinWidth, int(std::min(size.x, size.y) * 0.04));
     const int top = int(size.y * 0.5 + 2 * width), bottom = int(size.y * 0.5 - 2 * width);
     int leftEdge = Margin, rightEdge = size.x - Margin;
-    if (const OglViewer* view = m_viewer; view && atBorder) {
+    if (const iRenderedView* view = m_view; view && atBorder) {
         const int reach = view->getNavigationBorderRadius() + width;
         leftEdge = size.x / 2 - reach;
         rightEdge = size.x / 2 + reach;

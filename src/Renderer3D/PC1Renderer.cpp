@@ -3,13 +3,13 @@
 #include "Renderer3D/ClientPoints.h"
 #include "Renderer3D/Draw3dInfo.h"
 #include "Renderer3D/RenderedLeaves.h"
+#include "Renderer3D/iRenderedView.h"
 #include "base/Log.h"
 #include "model/AppInterface.h"
 #include "points/ScanPointOctDataBase.h"
 #include "points/legacy/OctreeLeafSelection.h"
 #include "view3d/camera/Camera.h"
 #include "view3d/scene/ScanPointSettings.h"
-#include "view3d/viewer/OglViewer.h"
 
 #include <numeric>
 
@@ -204,9 +204,9 @@ std::vector<uint32_t> PC1Renderer::refinementIndices(unsigned earlier, unsigned 
 unsigned PC1Renderer::renderLeafInternalPointsRandomized(const ActiveLeaf& active)
 {
     iRender3D& renderer = *getDrawInfo().getRenderer3D();
-    OglViewer* viewer = renderer.getViewer();
-    const bool incremental = !active.selection && viewer && viewer->isIncrementalRenderingActive();
-    const unsigned earlier = incremental ? viewer->renderedLegacyLeaves().of(active.data).drawn : 0;
+    iRenderedView* view = renderer.getView();
+    const bool incremental = !active.selection && view && view->isIncrementalRenderingActive();
+    const unsigned earlier = incremental ? view->renderedLegacyLeaves().of(active.data).drawn : 0;
     const unsigned due = active.due(active.data.getNumPoints());
 
     unsigned drawn = 0, offset = 0;
@@ -231,8 +231,8 @@ unsigned PC1Renderer::renderLeafInternalPointsRandomized(const ActiveLeaf& activ
     if (pass != Draw3dInfo::RenderPass::Mono && pass != Draw3dInfo::RenderPass::RightEye)
         return due <= earlier ? earlier : drawn;
     // Also when nothing was drawn: else the next frame would skip what some older picture had.
-    if (!active.selection && viewer)
-        viewer->renderedLegacyLeaves().note(active.data, {offset, earlier + drawn});
+    if (!active.selection && view)
+        view->renderedLegacyLeaves().note(active.data, {offset, earlier + drawn});
     return earlier + drawn;
 }
 

@@ -2,13 +2,13 @@
 
 #include "Renderer3D/Draw3dInfo.h"
 #include "Renderer3D/PointGridProgram.h"
+#include "Renderer3D/iRenderedView.h"
 #include "gl/Gl.h"
 #include "gl/ScopedState.h"
 #include "model/AppInterface.h"
 #include "view3d/camera/Camera.h"
 #include "view3d/scene/_3ModelContext.h"
 #include "view3d/scene/_3Models.h"
-#include "view3d/viewer/OglViewer.h"
 
 namespace Yx3d {
 
@@ -29,8 +29,10 @@ std::vector<ShaderSource> loadShaders(PointRenderingMode mode)
 
 ScanPointSettings scanPointSettingsOf(const iRender3D& renderer)
 {
+    if (const iRenderedView* view = renderer.getView())
+        return view->getScanPointSettings();
     const auto context = _3Models::context();
-    return context ? context->getScanPointSettings(renderer.getViewer()) : ScanPointSettings();
+    return context ? context->getScanPointSettings(nullptr) : ScanPointSettings();
 }
 
 PointRenderingShaderProgram::PointRenderingShaderProgram(RenderingMode mode) : m_renderingMode(mode)
@@ -46,17 +48,17 @@ PointRenderingShaderProgram::~PointRenderingShaderProgram() = default;
 
 double PointRenderingShaderProgram::getPixelScale(const iRender3D& renderer)
 {
-    const OglViewer* viewer = renderer.getViewer();
-    if (!viewer)
+    const iRenderedView* view = renderer.getView();
+    if (!view)
         return 1;
-    return (viewer->shouldScalingBeUsed() ? renderer.getDownsamplingFactor() : 1) *
-           (viewer->shouldSuperSamplingBeUsed() ? renderer.getSuperSamplingFactor() : 1);
+    return (view->shouldScalingBeUsed() ? renderer.getDownsamplingFactor() : 1) *
+           (view->shouldSuperSamplingBeUsed() ? renderer.getSuperSamplingFactor() : 1);
 }
 
 PointSize PointRenderingShaderProgram::determinePointSize(const iRender3D& renderer)
 {
     PointSize size{.physical = float(Yx::theApp()->get(Yx::AppInterface::PhysicalPointSize))};
-    if (!renderer.getViewer())
+    if (!renderer.getView())
         return size;
 
     const ScanPointSettings settings = scanPointSettingsOf(renderer);

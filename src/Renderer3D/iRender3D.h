@@ -29,8 +29,8 @@ class _3RenderTargetManager;
 class _3Texture;
 class Draw3dInfo;
 class iTextureHandle;
+class iRenderedView;
 class Light2;
-class OglViewer;
 class PointRenderingShaderProgram;
 
 /// One hit record of a selection frame.
@@ -42,7 +42,7 @@ struct SelectionHit {
 
 /// What all drawing goes through; a view has one. It keeps a copy of the GL state and calls GL only for a change, so
 /// code that changes GL state itself does that inside a ScopedAttribs (RenderScopes.h).
-/// Options, capabilities and `getViewer` are for any thread, the rest for the render thread with its context current.
+/// Options, capabilities and `getView` are for any thread, the rest for the render thread with its context current.
 class iRender3D : public BaseNode, public RenderOptions {
     KW_CLASS(iRender3D, BaseNode)
 public:
@@ -53,10 +53,11 @@ public:
 
     /// Sets up the current context; false without one. `info` and `view` must stay until `releaseRenderer`.
     /// Without a view there is no navigation border, and the camera of `info` stands for the scene's.
-    virtual bool initRenderer(Draw3dInfo& info, OglViewer* view) = 0;
+    virtual bool initRenderer(Draw3dInfo& info, iRenderedView* view) = 0;
     /// Before the context goes. Returns GL's error code.
     virtual int releaseRenderer() = 0;
-    virtual OglViewer* getViewer() const = 0;
+    /// The view that it draws for, or null.
+    virtual iRenderedView* getView() const = 0;
 
     /// `flags` are DrawFlag bits.
     virtual void beginDraw(int flags) = 0;

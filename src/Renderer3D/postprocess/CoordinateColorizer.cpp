@@ -1,10 +1,10 @@
 #include "Renderer3D/postprocess/CoordinateColorizer.h"
 
+#include "Renderer3D/iRenderedView.h"
 #include "model/ClippingBox.h"
 #include "model/RootObject.h"
 #include "view3d/scene/_3Root.h"
 #include "view3d/scene/visitors/SceneBoundingBoxVisitor.h"
-#include "view3d/viewer/OglViewer.h"
 
 namespace Yx3d {
 
@@ -36,7 +36,7 @@ bool isRegularPart(const Yx::Object* object)
     return root && root != object && !root->isSpecialFolderOrDescendand(object);
 }
 
-Yx::Box boxOfPoints(OglViewer& view)
+Yx::Box boxOfPoints(iRenderedView& view)
 {
     const SmartPtr<_3Root> scene = view.getSceneRoot();
     if (!scene)
@@ -84,7 +84,7 @@ SmartPtr<_3Object> CoordinateColorizer::getClippingBox() const
     return m_clippingBox;
 }
 
-void CoordinateColorizer::initDefaultFromScene(OglViewer& view, bool withRanges)
+void CoordinateColorizer::initDefaultFromScene(iRenderedView& view, bool withRanges)
 {
     const Yx::Box box = boxOfPoints(view);
     edit([&](ColorCoding& coding) {

@@ -10,7 +10,7 @@
 namespace Yx3d {
 
 class _3Object;
-class OglViewer;
+class iRenderedView;
 
 enum class Colormap { Rainbow = 0, ColdHot = 1, Linear = 2 };
 
@@ -59,7 +59,7 @@ public:
 
     /// Centres the frame on the view's points and, `withRanges`, fits the ranges to them. An empty scene gives the
     /// defaults.
-    void initDefaultFromScene(OglViewer& view, bool withRanges);
+    void initDefaultFromScene(iRenderedView& view, bool withRanges);
 
     /// Measures in the box's own frame, from face to face, wherever it moves. `box` is its node in a view.
     void attachClippingBox(_3Object* box);

@@ -2,9 +2,9 @@
 
 #include "Renderer3D/Draw3dInfo.h"
 #include "Renderer3D/iRender3D.h"
+#include "Renderer3D/iRenderedView.h"
 #include "Renderer3D/postprocess/CoordinateColorizer.h"
 #include "Renderer3D/postprocess/FullScreenDraw.h"
-#include "view3d/viewer/OglViewer.h"
 
 namespace Yx3d {
 
@@ -40,7 +40,7 @@ FullScreenDraw& setScale(FullScreenDraw& draw, const ColorCoding& coding)
 Result PostProcessCoordColoring::apply(const Inputs& inputs, _3RenderTargetHandle*, const Projection& projection,
                                        Draw3dInfo& info)
 {
-    OglViewer* view = info.getRenderer3D() ? info.getRenderer3D()->getViewer() : nullptr;
+    iRenderedView* view = info.getRenderer3D() ? info.getRenderer3D()->getView() : nullptr;
     return view ? colorize(inputs, view->getCoordinateColorizer()->getCoding(), projection, info) : Result::Failed;
 }
 

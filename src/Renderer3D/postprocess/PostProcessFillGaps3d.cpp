@@ -2,9 +2,9 @@
 
 #include "Renderer3D/Draw3dInfo.h"
 #include "Renderer3D/iRender3D.h"
+#include "Renderer3D/iRenderedView.h"
 #include "Renderer3D/postprocess/FullScreenDraw.h"
 #include "model/AppInterface.h"
-#include "view3d/viewer/OglViewer.h"
 
 namespace Yx3d {
 
@@ -19,8 +19,8 @@ float physicalPointRadius()
 float viewWidth(const iRender3D& renderer)
 {
     constexpr float WidthWithoutView = 1000;
-    const OglViewer* view = renderer.getViewer();
-    return view ? float(view->getViewSizeX()) : WidthWithoutView;
+    const iRenderedView* view = renderer.getView();
+    return view ? float(view->getViewSize().x) : WidthWithoutView;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "Renderer3D/Draw3dInfo.h"
 #include "Renderer3D/RenderScopes.h"
 #include "Renderer3D/iRender3D.h"
+#include "Renderer3D/iRenderedView.h"
 #include "Renderer3D/postprocess/FullScreenDraw.h"
 #include "view3d/scene/_3Models.h"
 
@@ -12,10 +13,11 @@ Result PostProcessMergeDepth::process(const Inputs& inputs, _3RenderTargetHandle
 {
     const iRender3D* renderer = info.getRenderer3D();
     const auto context = _3Models::context();
-    if (!renderer || !renderer->getViewer() || !context)
+    const iRenderedView* view = renderer ? renderer->getView() : nullptr;
+    if (!view || !context)
         return Result::Failed;
 
-    const ScanPointSettings settings = context->getScanPointSettings(renderer->getViewer());
+    const ScanPointSettings settings = view->getScanPointSettings();
     return merge(inputs, settings.clearView == 1 ? clearViewAlpha(settings.tomographFactor) : 1, info);
 }
 

@@ -2,10 +2,10 @@
 
 #include "Renderer3D/Draw3dInfo.h"
 #include "Renderer3D/RenderScopes.h"
+#include "Renderer3D/iRenderedView.h"
 #include "Renderer3D/postprocess/FullScreenDraw.h"
 #include "Renderer3D/postprocess/PostProcessMergeDepth.h"
 #include "view3d/scene/_3Models.h"
-#include "view3d/viewer/OglViewer.h"
 
 namespace Yx3d {
 
@@ -15,12 +15,12 @@ void _3PostProcessClearView::preRender(Draw3dInfo& info)
         return;
     const auto context = _3Models::context();
     iRender3D* renderer = info.getRenderer3D();
-    OglViewer* view = renderer ? renderer->getViewer() : nullptr;
+    iRenderedView* view = renderer ? renderer->getView() : nullptr;
     if (!context || !view || !renderer->isClearViewPostProcessAvailable() || renderer->isSelectionFrame())
         return;
 
-    const ScanPointSettings settings = context->getScanPointSettings(view);
-    const bool isWorthComposing = info.getIdleDraw() > 0 || view->getNumberOfPointClouds(PointCloudVersion::PC2) == 1;
+    const ScanPointSettings settings = view->getScanPointSettings();
+    const bool isWorthComposing = info.getIdleDraw() > 0 || view->getPc2SinglePointCloudRendering();
     if (settings.clearView == 0 || !isWorthComposing)
         return;
 
@@ -46,7 +46,7 @@ _3Texture* _3PostProcessClearView::drawBackgroundTexture(Draw3dInfo& info, float
     const BoundRenderTarget bound(*targets, target, info.getViewSize());
     renderer.beginDraw(DrawFlag::Clear);
     renderer.drawBackground();
-    renderer.getViewer()->blendOpaqueGeometryColorBuffer(objectAlpha);
+    renderer.getView()->blendOpaqueGeometryColorBuffer(objectAlpha);
 
     const auto* framebuffer = target->getOffscreenFramebuffer();
     return framebuffer ? framebuffer->getColorTexture() : nullptr;

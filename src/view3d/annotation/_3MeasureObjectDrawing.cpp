@@ -80,7 +80,7 @@ int _3MeasureObject::draw3d(Draw3dInfo& info)
 {
     updateVisibilityFlgs(info);
     iRender3D* renderer = info.getRenderer3D();
-    OglViewer* viewer = renderer ? renderer->getViewer() : nullptr;
+    OglViewer* viewer = OglViewer::of(renderer);
     if (viewer && isHiddenInPartialView(*viewer)) {
         removeAllLabels();
         return Visit::SkipChildren;

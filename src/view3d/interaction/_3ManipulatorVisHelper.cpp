@@ -295,7 +295,7 @@ void _3ManipulatorVisHelper::draw2dText(Draw3dInfo& info, const Vec3f& position,
 {
     const auto context = _3Models::context();
     iRender3D& renderer = *info.getRenderer3D();
-    const OglViewer* view = renderer.getViewer();
+    const OglViewer* view = OglViewer::of(&renderer);
     const auto camera = info.getCamera();
     if (!context || !view || !camera)
         return;

@@ -49,7 +49,7 @@ _3OctreeVis::Frame::Frame(Draw3dInfo& info, OglViewer& viewer, _3Root& root, Sor
 int _3OctreeVis::draw3dPrepare(Draw3dInfo& info)
 {
     iRender3D* renderer = info.getRenderer3D();
-    OglViewer* viewer = renderer ? renderer->getViewer() : nullptr;
+    OglViewer* viewer = OglViewer::of(renderer);
     if (!viewer)
         return Visit::SkipChildren;
     if (!std::exchange(m_announced, true)) {
@@ -76,7 +76,7 @@ int _3OctreeVis::draw3dPrepare(Draw3dInfo& info)
 int _3OctreeVis::draw3d(Draw3dInfo& info)
 {
     const iRender3D* renderer = info.getRenderer3D();
-    OglViewer* viewer = renderer ? renderer->getViewer() : nullptr;
+    OglViewer* viewer = OglViewer::of(renderer);
     _3Root* root = find3Root();
     if (!viewer || !root)
         return Visit::SkipChildren;

@@ -211,7 +211,7 @@ bool _3PointSet::drawsGrid(const Draw3dInfo& info) const
     if (!scan || !renderer || renderer->isSelectionFrame() || getShowScanPosOnly() || !isVisible(info) ||
         info.getViewerRole() == Yx::ViewerRole::QuickView)
         return false;
-    const auto host = dynamicCast<Yx::Base3dViewer>(Yx::BaseViewer::getViewer(renderer->getViewer()));
+    const auto host = dynamicCast<Yx::Base3dViewer>(Yx::BaseViewer::getViewer(OglViewer::of(renderer)));
     return m_render2dSelection || !host || !host->showsAsPointCloud(*scan);
 }
 

@@ -104,7 +104,7 @@ void _3PointSet::drawScanPos(Draw3dInfo& info)
 
     // It is no child, so the view's own walks do not reach it.
     iRender3D& renderer = *info.getRenderer3D();
-    if (OglViewer* viewer = renderer.getViewer(); viewer && !symbol->isInit3d()) {
+    if (OglViewer* viewer = OglViewer::of(&renderer); viewer && !symbol->isInit3d()) {
         Init3dVisitor init(*viewer);
         symbol->traverseVisitor(init, Walk::PreOrder);
     }

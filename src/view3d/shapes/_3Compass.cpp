@@ -178,7 +178,8 @@ void usePlainFont(iRender3D& renderer)
 void drawFrameRate(const Draw3dInfo& info)
 {
     iRender3D& renderer = *info.getRenderer3D();
-    const _3Root* root = renderer.getViewer() ? renderer.getViewer()->getSceneRoot() : nullptr;
+    const OglViewer* view = OglViewer::of(&renderer);
+    const _3Root* root = view ? view->getSceneRoot() : nullptr;
     if (root && root->getDrawFPS())
         renderer.drawTextAtPixel("FPS: " + std::to_string(info.getFps()), {10, info.getViewSizeY() - 15}, {1, 0, 0});
 }

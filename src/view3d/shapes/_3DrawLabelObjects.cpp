@@ -71,7 +71,7 @@ void _3DrawLabelObjects::unregisterAllRegisteredLabels()
 int _3DrawLabelObjects::draw3d(Draw3dInfo& info)
 {
     iRender3D* renderer = info.getRenderer3D();
-    const OglViewer* viewer = renderer ? renderer->getViewer() : nullptr;
+    const OglViewer* viewer = OglViewer::of(renderer);
     if (const _3Root* root = viewer ? viewer->getSceneRoot() : nullptr) {
         renderer->applyAppearance(nullptr);
         sortByDistanceTo(root->getCamPos());

@@ -123,7 +123,7 @@ bool _3LabelObject::isHit(PixelRect Layout::*member, Vec2f pixel) const
 int _3LabelObject::draw3d(Draw3dInfo& info)
 {
     const iRender3D* renderer = info.getRenderer3D();
-    const OglViewer* viewer = renderer ? renderer->getViewer() : nullptr;
+    const OglViewer* viewer = OglViewer::of(renderer);
     if (const _3Root* root = viewer ? viewer->getSceneRoot() : nullptr)
         m_cachedPos = inqPosition(*root);
     return Visit::Continue;

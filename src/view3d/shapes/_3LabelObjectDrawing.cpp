@@ -80,7 +80,8 @@ void _3LabelObject::drawLabel(Draw3dInfo& info)
 {
     updateVisibilityFlgs(info);
     iRender3D* renderer = info.getRenderer3D();
-    if (!renderer || !renderer->getViewer() || !isVisible(info))
+    const OglViewer* view = OglViewer::of(renderer);
+    if (!view || !isVisible(info))
         return;
     const auto camera = info.getCamera();
     const Vec3f position = getCachedPos();
@@ -94,8 +95,7 @@ void _3LabelObject::drawLabel(Draw3dInfo& info)
     const Vec3f projected = camera->fromWorldToClipSpace(position, info.getViewSizeX(), info.getViewSizeY());
     const std::string caption = getCaption().stringAnsi();
     const Vec2f anchor(std::round(projected.x), std::round(projected.y));
-    const Layout layout =
-        updateDrawingCoordinates(style, anchor, font->getTextExtent(caption), verticalDpiOf(*renderer->getViewer()));
+    const Layout layout = updateDrawingCoordinates(style, anchor, font->getTextExtent(caption), verticalDpiOf(*view));
 
     const SmartPtr<i2DFont> previousFont = renderer->get2DFont();
     renderer->set2DFont(font);

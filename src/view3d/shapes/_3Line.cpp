@@ -42,7 +42,7 @@ Vec3f toWorld(const _3Object& node, const Vec3f& point)
 /// The main scene's camera for a child of the secondary scene's root; else null.
 SmartPtr<Camera> borrowedCameraOf(const _3Object& node, const iRender3D& renderer)
 {
-    const OglViewer* viewer = renderer.getViewer();
+    const OglViewer* viewer = OglViewer::of(&renderer);
     const _3Root* secondary = viewer ? viewer->getSecondarySceneRoot() : nullptr;
     return secondary && secondary == node.getParent() ? viewer->getSceneRoot()->getCamera() : nullptr;
 }

@@ -29,7 +29,7 @@ bool keepsMarkersInFront(const Draw3dInfo& info)
     if (info.getViewerRole() == Yx::ViewerRole::Correspondence)
         return true;
     const iRender3D* renderer = info.getRenderer3D();
-    const OglViewer* view = renderer ? renderer->getViewer() : nullptr;
+    const OglViewer* view = OglViewer::of(renderer);
     return view && Yx::theApp()->getCorrespondenceSplitviewManager()->isRelevantView(Yx::BaseViewer::getViewer(view));
 }
 

@@ -69,6 +69,11 @@ OglViewer::~OglViewer()
     detachScenes();
 }
 
+OglViewer* OglViewer::of(const iRender3D* renderer)
+{
+    return renderer ? dynamicCast<OglViewer>(renderer->getView()) : nullptr;
+}
+
 std::vector<SmartPtr<OglViewer>> OglViewer::getAllViews()
 {
     std::vector<SmartPtr<OglViewer>> views;

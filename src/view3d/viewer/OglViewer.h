@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Renderer3D/RenderModes.h"
+#include "Renderer3D/iRenderedView.h"
 #include "base/Guarded.h"
 #include "base/Result.h"
 #include "model/BaseViewer.h"
@@ -44,8 +45,8 @@ enum class PointCloudVersion { PC1 = 0, PC2 = 1 };
 /// The host's thread opens, resizes and closes it. All else is for any thread, unless it says otherwise. What waits
 /// for the render thread must be called without a scene lock and without the model lock. The plain pointers that it
 /// returns are null before `init`, and good until `shutdown`.
-class OglViewer : public Yx::Viewer3dInterf {
-    KW_CLASS(OglViewer, Yx::Viewer3dInterf)
+class OglViewer : public iRenderedView {
+    KW_CLASS(OglViewer, iRenderedView)
 public:
     static constexpr float MAX_ALPHA_VALUE_FOR_NAVIGATION_CIRCLE = 0.3f;
     static constexpr float INNER_RADIUS_NAVIGATION_CIRCLE = 0.2f;
@@ -71,6 +72,8 @@ public:
     {
         return viewer ? dynamicCast<OglViewer>(viewer->getViewer3d()) : nullptr;
     }
+    /// The view that a renderer draws for; null for null, or for a renderer without a view.
+    static OglViewer* of(const iRender3D* renderer);
     /// Every view there is, in the order in which they are locked.
     static std::vector<SmartPtr<OglViewer>> getAllViews();
 
@@ -113,14 +116,14 @@ public:
     void requestDrawReset();
 
     /// While incremental rendering is active, a refinement frame adds its points to those of the frame before.
-    bool isIncrementalRenderingActive() const { return m_incrementalActive; }
+    bool isIncrementalRenderingActive() const final { return m_incrementalActive; }
     bool isIncrementalRenderingEnabled() const;
     void setEnableIncrementalRendering(bool enable) { m_incrementalEnabled = enable; }
     /// Back to the application's setting.
     void resetIsIncrementalRenderingEnabled();
     void requestNonIncrementalFrame() { m_nonIncrementalFrameRequested = true; }
     /// What the picture holds of shuffled legacy leaves, which a refinement frame adds to. Render thread.
-    RenderedLeaves& renderedLegacyLeaves() const { return *m_renderedLeaves; }
+    RenderedLeaves& renderedLegacyLeaves() const final { return *m_renderedLeaves; }
 
     // The render thread
 
@@ -148,10 +151,10 @@ public:
 
     // The scene
 
-    _3Root* getSceneRoot() const;
+    _3Root* getSceneRoot() const final;
     void setSceneRoot(_3Root* root);
     /// The scene root's main camera, or null.
-    SmartPtr<Camera> getSceneCamera() const;
+    SmartPtr<Camera> getSceneCamera() const final;
     /// A second scene, drawn over the first with a copy of its camera.
     _3Root* getSecondarySceneRoot() const;
     /// False when there is one already. Waits for the render thread.
@@ -171,7 +174,7 @@ public:
     void setPointLoadContextEnabled(bool enabled);
     int getNumberOfPointClouds(PointCloudVersion version) const { return m_pointClouds[size_t(version)]; }
     void setNumberOfPointClouds(PointCloudVersion version, int count) { m_pointClouds[size_t(version)] = count; }
-    bool getPc2SinglePointCloudRendering() const { return getNumberOfPointClouds(PointCloudVersion::PC2) == 1; }
+    bool getPc2SinglePointCloudRendering() const final { return getNumberOfPointClouds(PointCloudVersion::PC2) == 1; }
 
     // Keeping the scene in step with the model
 
@@ -196,7 +199,7 @@ public:
 
     // Geometry of the view
 
-    Vec2i getViewSize() const { return m_viewSize; }
+    Vec2i getViewSize() const final { return m_viewSize; }
     int getViewSizeX() const { return getViewSize().x; }
     int getViewSizeY() const { return getViewSize().y; }
     /// Without a camera of the caller's, these use the one being drawn with, or else the scene's.
@@ -214,6 +217,8 @@ public:
     bool getCorrespondenceViewFlg() const;
     void setCorrespondenceViewFlg(bool on);
     bool isBackFaceCullingEnabled() const override;
+    /// The current model's settings of scan points for this view.
+    ScanPointSettings getScanPointSettings() const final;
 
     bool getInStereoscopicMode() const { return m_stereoscopic; }
     void setInStereoscopicMode(bool on) { m_stereoscopic = on; }
@@ -230,8 +235,8 @@ public:
     void setInnerRadiusCircle(float radius) { m_circleInnerRadius = radius; }
     float getOuterRadiusCircle() const { return m_circleOuterRadius; }
     void setOuterRadiusCircle(float radius) { m_circleOuterRadius = radius; }
-    int getNavigationBorderRadius() const;
-    int getRollSensitiveAreaRadius() const;
+    int getNavigationBorderRadius() const final;
+    int getRollSensitiveAreaRadius() const final;
     int getRollSensitiveAreaWidth() const;
     int getRollSensitiveAreaHeight() const;
     /// Chooses what the coming frames show.
@@ -255,15 +260,15 @@ public:
     bool getGapFillingPostProcessingEnabled() const;
     void setGapFillingPostProcessingEnabled(bool enabled);
     /// Made on first use, with the range of the scene.
-    SmartPtr<CoordinateColorizer> getCoordinateColorizer();
+    SmartPtr<CoordinateColorizer> getCoordinateColorizer() final;
     void setCoordinateColorizer(CoordinateColorizer* colorizer);
 
     /// What the frame at hand does.
     bool shouldGapFillingBeUsed() const;
-    bool shouldScalingBeUsed() const;
-    bool shouldSuperSamplingBeUsed() const;
+    bool shouldScalingBeUsed() const final;
+    bool shouldSuperSamplingBeUsed() const final;
     /// Blends the frame's picture of the opaque objects over the bound target. For a node that is being drawn.
-    Result blendOpaqueGeometryColorBuffer(float alpha);
+    Result blendOpaqueGeometryColorBuffer(float alpha) final;
 
     // Picking and reading back
 

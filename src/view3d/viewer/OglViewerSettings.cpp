@@ -287,6 +287,12 @@ void OglViewer::setCoordinateColorizer(CoordinateColorizer* colorizer)
     m_colorizer = colorizer;
 }
 
+ScanPointSettings OglViewer::getScanPointSettings() const
+{
+    const auto context = _3Models::context();
+    return context ? context->getScanPointSettings(this) : ScanPointSettings();
+}
+
 bool OglViewer::shouldGapFillingBeUsed() const
 {
     const SmartPtr<Draw3dInfo> info = m_drawInfo;

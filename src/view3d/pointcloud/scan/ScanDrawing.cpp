@@ -22,7 +22,7 @@ void loadNodeMatrix(Draw3dInfo& info)
 void requestFreshFrames(Draw3dInfo& info, int count)
 {
     info.requestNumRedraw(count);
-    if (OglViewer* viewer = info.getRenderer3D()->getViewer(); viewer && count > 0)
+    if (OglViewer* viewer = OglViewer::of(info.getRenderer3D()); viewer && count > 0)
         viewer->requestNonIncrementalFrame();
 }
 
