@@ -9,6 +9,8 @@
 
 namespace Yx3d {
 
+class CameraView;
+
 /// A half-line in world coordinates. The direction is not normalised.
 template <class T>
 struct Ray {
@@ -41,6 +43,8 @@ public:
     Yx::ExecReturn changedNotify(const Yx::Notification& change) override;
     /// A camera is no child of its scene root, which is its host instead.
     _3Root* find3Root() const override;
+    /// The view whose scene holds this camera, or null. Good while the caller holds the model lock.
+    CameraView* findView() const;
 
     // The pose. Angles are in degrees.
 

@@ -4,9 +4,8 @@
 #include "base/Time.h"
 #include "model/AppInterface.h"
 #include "view3d/camera/Camera.h"
+#include "view3d/camera/CameraView.h"
 #include "view3d/scene/_3Root.h"
-#include "view3d/viewer/AllocScene.h"
-#include "view3d/viewer/OglViewer.h"
 
 namespace Yx3d {
 namespace {
@@ -23,7 +22,7 @@ float ease(float x)
 
 } // namespace
 
-CameraAnimation::CameraAnimation(SmartPtr<OglViewer> viewer, bool interruptible)
+CameraAnimation::CameraAnimation(SmartPtr<CameraView> viewer, bool interruptible)
     : m_viewer(std::move(viewer)), m_camera(currentCamera()), m_interruptible(interruptible),
       m_startParams(getCameraParams())
 {}
@@ -114,7 +113,7 @@ void CameraAnimation::doAnimation()
     if (!m_camera || stepsLeft <= 0 || std::ranges::all_of(delta, isStill))
         return m_viewer->update(true);
 
-    std::optional<BlockIdleDraw> noRefinement(std::in_place, m_viewer);
+    std::optional<CameraView::NoRefinement> noRefinement(std::in_place, m_viewer);
     const double startTime = Time::now();
     Parameters placed = endParams;
     while (--stepsLeft > 0) {

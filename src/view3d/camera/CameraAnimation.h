@@ -8,7 +8,7 @@
 namespace Yx3d {
 
 class Camera;
-class OglViewer;
+class CameraView;
 
 /// Turns the camera changes of a scope into a flight. The destructor puts the camera back to where the constructor
 /// found it and eases it to where the scope left it, and returns when it has arrived or was stopped. Any thread that
@@ -19,7 +19,7 @@ public:
 
     /// An interruptible flight stops when somebody else moves the camera, and keeps the user interface running.
     /// Every flight stops when a newer one starts.
-    CameraAnimation(SmartPtr<OglViewer> viewer, bool interruptible);
+    CameraAnimation(SmartPtr<CameraView> viewer, bool interruptible);
     CameraAnimation(const CameraAnimation&) = delete;
     ~CameraAnimation() noexcept(false);
 
@@ -43,7 +43,7 @@ private:
     Parameters computeAnimationStep(const Parameters& endParams) const;
     void doAnimation();
 
-    SmartPtr<OglViewer> m_viewer;
+    SmartPtr<CameraView> m_viewer;
     SmartPtr<Camera> m_camera;
     bool m_interruptible;
     float m_fps = 30;

@@ -5,9 +5,9 @@
 #include "model/Functors.h"
 #include "model/RootObject.h"
 #include "view3d/camera/CameraAnimation.h"
+#include "view3d/camera/CameraView.h"
 #include "view3d/scene/_3Root.h"
 #include "view3d/scene/visitors/SceneBoundingBoxVisitor.h"
-#include "view3d/viewer/OglViewer.h"
 
 // The camera as a member of its scene: what it hears from other nodes, and the moves that look at them.
 
@@ -44,10 +44,10 @@ float distanceAfterFlight(float distance, float nearDistance)
     return distance <= 32 ? 2 + (distance - 8) / 24 : 3 + (distance - 32) * 0.02f;
 }
 
-SmartPtr<OglViewer> viewerOf(const Camera& camera)
+SmartPtr<CameraView> viewOf(const Camera& camera)
 {
     const Yx::AllocMain lock;
-    return camera.findViewer();
+    return camera.findView();
 }
 
 } // namespace
@@ -58,11 +58,17 @@ _3Root* Camera::find3Root() const
     return host ? host->find3Root() : Base::find3Root();
 }
 
+CameraView* Camera::findView() const
+{
+    const _3Root* root = find3Root();
+    return root ? root->getCameraView() : nullptr;
+}
+
 void Camera::viewAll(bool animate)
 {
     Yx::AllocMain lock;
     const SmartPtr<_3Root> root = find3Root();
-    const SmartPtr<OglViewer> viewer = findViewer();
+    const SmartPtr<CameraView> viewer = findView();
     if (!viewer)
         return;
     const Yx::Box box = boxOfScene(*root, viewer->inqViewObject(), getMatOut(), lock);
@@ -80,7 +86,7 @@ void Camera::flyToObject(SmartPtr<_3Object> object)
         return Yx::spawnFunctorThread([self = SmartPtr(this), object] { self->flyToObject(object); });
 
     Yx::AllocMain lock;
-    const SmartPtr<OglViewer> viewer = findViewer();
+    const SmartPtr<CameraView> viewer = findView();
     if (!viewer || !object)
         return;
     Yx::Box box = object->getTotalBBox(find3Root()->lookupMatchToObject(object->getParent()), false);
@@ -104,7 +110,7 @@ void Camera::flyToPoint(const Vec3f& target)
         offset *= distanceAfterFlight(distance, getZNear());
     setRotCenter(target);
 
-    if (const auto viewer = viewerOf(*this)) {
+    if (const auto viewer = viewOf(*this)) {
         CameraAnimation flight(viewer, true);
         flight.setDuration(CameraAnimation::DURATION_MEDIUM);
         changePose([&](Pose& pose) {

@@ -5,9 +5,8 @@
 #include "points/scan/PtSetObject.h"
 #include "view3d/camera/Camera.h"
 #include "view3d/camera/CameraAnimation.h"
-#include "view3d/mesh/_3TriangleAlign.h"
+#include "view3d/camera/CameraView.h"
 #include "view3d/scene/_3Root.h"
-#include "view3d/viewer/OglViewer.h"
 
 namespace Yx3d {
 namespace {
@@ -89,10 +88,10 @@ SmartPtr<Camera> NavigationCtrl::camera() const
     return root ? root->getCamera() : nullptr;
 }
 
-SmartPtr<OglViewer> NavigationCtrl::viewer() const
+SmartPtr<CameraView> NavigationCtrl::viewer() const
 {
     const auto root = getSceneRoot();
-    return root ? root->getViewer() : nullptr;
+    return root ? root->getCameraView() : nullptr;
 }
 
 SmartPtr<Yx::Base3dViewer> NavigationCtrl::hostViewer() const
@@ -336,37 +335,26 @@ void NavigationCtrl::disableSimpleExamineModeIfNotLeveled() const
 
 // Alignment
 
-void NavigationCtrl::alignCamToTriangle(const Vec3f& a, const Vec3f& b, const Vec3f& c,
-                                        SmartPtr<_3TriangleAlign> visual)
+Result NavigationCtrl::alignCamToTriangle(const Vec3f& a, const Vec3f& b, const Vec3f& c)
 {
-    if (!camera())
-        return;
     Vec3f normal = (b - a).cross(c - a).normalized();
-    if (visual)
-        visual->setNormal(normal);
     // The centroid; for three points on a line, their mean.
-    alignCamToTriangle(normal, (a + b + c) / 3, std::move(visual));
+    return alignCamToTriangle(normal, (a + b + c) / 3);
 }
 
-void NavigationCtrl::alignCamToTriangle(Vec3f& normal, const Vec3f& center, SmartPtr<_3TriangleAlign> visual)
+Result NavigationCtrl::alignCamToTriangle(Vec3f& normal, const Vec3f& center)
 {
     if (!camera())
-        return;
-    if (visual)
-        visual->setBarycenter(center);
-    {
-        const CameraAnimation flight(viewer(), true);
-        changeCamera([&](Camera& camera) {
-            const Vec3f toCamera = camera.getCamPos() - center;
-            if (toCamera.normalized().angle(normal) < std::numbers::pi_v<float> / 2)
-                normal = -normal;
-            camera.setRotCenter(center);
-            camera.setCamPos(center - normal * toCamera.length());
-            camera.setCamDir(normal);
-        });
-    }
-    if (visual)
-        visual->setVisible(false);
+        return Result::Failed;
+    const CameraAnimation flight(viewer(), true);
+    return changeCamera([&](Camera& camera) {
+        const Vec3f toCamera = camera.getCamPos() - center;
+        if (toCamera.normalized().angle(normal) < std::numbers::pi_v<float> / 2)
+            normal = -normal;
+        camera.setRotCenter(center);
+        camera.setCamPos(center - normal * toCamera.length());
+        camera.setCamDir(normal);
+    });
 }
 
 ClosestPoints closestPointBetweenLines(const Vec3f& p0, const Vec3f& d0, const Vec3f& p1, const Vec3f& d1)
@@ -376,9 +364,9 @@ ClosestPoints closestPointBetweenLines(const Vec3f& p0, const Vec3f& d0, const V
 
 // The history
 
-void NavigationCtrl::rememberCamera(const Draw3dInfo& info, OglViewer& viewer)
+void NavigationCtrl::rememberCamera(const Draw3dInfo& info, CameraView& view)
 {
-    const SmartPtr<_3Root> root = viewer.getSceneRoot();
+    const SmartPtr<_3Root> root = view.getSceneRoot();
     const SmartPtr<Camera> resting = root && info.getIdleDraw() != 0 ? root->getCamera() : nullptr;
     if (!resting)
         return;
@@ -399,7 +387,8 @@ void NavigationCtrl::rememberCamera(const Draw3dInfo& info, OglViewer& viewer)
 
 void NavigationCtrl::activatePreviousCam()
 {
-    const auto view = OglViewer::of(Yx::BaseViewer::getActiveLeadViewer());
+    const auto host = Yx::BaseViewer::getActiveLeadViewer();
+    const auto view = host ? dynamicCast<CameraView>(host->getViewer3d()) : nullptr;
     const SmartPtr<_3Root> root = view ? view->getSceneRoot() : nullptr;
     SmartPtr<Camera> dropped, previous;
     {

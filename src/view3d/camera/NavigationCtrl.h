@@ -15,12 +15,10 @@ class Base3dViewer;
 
 namespace Yx3d {
 
-class _3Object;
-class _3TriangleAlign;
 class _3Root;
 class Camera;
+class CameraView;
 class Draw3dInfo;
-class OglViewer;
 
 /// Moves are faster while the user holds Shift.
 enum class Pace { Plain, Accelerated };
@@ -91,15 +89,15 @@ public:
     /// A cloud or a group that is not level needs a rolled camera, which simple examine mode would undo.
     void disableSimpleExamineModeIfNotLeveled() const;
 
-    /// Flies to face a triangle head-on, from the present side and distance, and then hides `visual`.
-    void alignCamToTriangle(const Vec3f& a, const Vec3f& b, const Vec3f& c, SmartPtr<_3TriangleAlign> visual);
+    /// Flies to face a triangle head-on, from the present side and distance, and returns once there.
+    Result alignCamToTriangle(const Vec3f& a, const Vec3f& b, const Vec3f& c);
     /// Turns `normal` round when it points towards the camera.
-    void alignCamToTriangle(Vec3f& normal, const Vec3f& center, SmartPtr<_3TriangleAlign> visual);
+    Result alignCamToTriangle(Vec3f& normal, const Vec3f& center);
 
     // The history
 
     /// Called after every frame; only a refinement frame shows that the camera rests. Render thread.
-    void rememberCamera(const Draw3dInfo& info, OglViewer& viewer);
+    void rememberCamera(const Draw3dInfo& info, CameraView& view);
     void activatePreviousCam();
     void clearCamHistory();
     size_t getNumberOfStoredCamPositions() const;
@@ -109,7 +107,7 @@ private:
     static constexpr size_t MaxStoredCamPositions = 50;
 
     SmartPtr<Camera> camera() const;
-    SmartPtr<OglViewer> viewer() const;
+    SmartPtr<CameraView> viewer() const;
     SmartPtr<Yx::Base3dViewer> hostViewer() const;
     template <class Change>
     Result changeCamera(Change change);

@@ -9,6 +9,7 @@
 namespace Yx3d {
 
 class ObjectManipulatingInterface;
+class OglViewer;
 
 /// One mode of a ManipulatingHandler, which hands it the events of a view. This base has what the modes share: the
 /// common keys, panning and the roll zone. An operation that answers true has moved something. UI thread.

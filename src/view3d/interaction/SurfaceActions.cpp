@@ -223,8 +223,17 @@ void DefineCamAlignmentTrianglePointBehaviour::processTriangle(std::vector<Vec3f
     const Mat4f toView(rootTrafo(*root));
     for (Vec3f& point : points)
         point = toView.transformPoint(point);
-    if (NavigationCtrl* control = m_viewer->getNavigationCtrl())
-        control->alignCamToTriangle(points[0], points[1], points[2], std::move(visual));
+    NavigationCtrl* control = m_viewer->getNavigationCtrl();
+    if (!control)
+        return;
+    Vec3f normal;
+    computeTriangleNormal(points, normal);
+    // The centroid; for three points on a line, their mean.
+    const Vec3f centre = (points[0] + points[1] + points[2]) / 3;
+    visual->setNormal(normal);
+    visual->setBarycenter(centre);
+    if (control->alignCamToTriangle(normal, centre) == Result::Ok)
+        visual->setVisible(false);
 }
 
 // Planes
@@ -281,8 +290,11 @@ void DefineCamAlignmentTrianglePointOneClickBehaviour::processPlane(Vec3f& norma
 {
     const _3Root* root = m_viewer ? m_viewer->getSceneRoot() : nullptr;
     NavigationCtrl* control = root ? m_viewer->getNavigationCtrl() : nullptr;
-    if (control)
-        control->alignCamToTriangle(normal, point, std::move(visual));
+    if (!control)
+        return;
+    visual->setBarycenter(point);
+    if (control->alignCamToTriangle(normal, point) == Result::Ok)
+        visual->setVisible(false);
 }
 
 } // namespace Yx3d

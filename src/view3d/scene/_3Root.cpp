@@ -68,6 +68,11 @@ SmartPtr<Yx::Observer> _3Root::inqObserver(const String& name) const
     return camera && camera->getName() == name ? camera : nullptr;
 }
 
+CameraView* _3Root::getCameraView() const
+{
+    return getViewer();
+}
+
 void _3Root::setViewer(OglViewer* viewer)
 {
     const auto camera = getCamera();

@@ -14,6 +14,7 @@ namespace Yx3d {
 
 class _3ScanNode;
 class Camera;
+class CameraView;
 class Light;
 class PerspCamera;
 
@@ -51,6 +52,8 @@ public:
 
     /// The view owns the root, and takes itself out before it goes.
     OglViewer* getViewer() const { return m_viewer; }
+    /// The same view, as its camera sees it.
+    CameraView* getCameraView() const;
     void setViewer(OglViewer* viewer);
     virtual void makeSecondarySceneRoot() { m_secondary = true; }
     bool isSecondarySceneRoot() const { return m_secondary; }

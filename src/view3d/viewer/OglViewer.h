@@ -5,6 +5,7 @@
 #include "base/Guarded.h"
 #include "base/Result.h"
 #include "model/BaseViewer.h"
+#include "view3d/camera/CameraView.h"
 
 #include <chrono>
 #include <functional>
@@ -45,8 +46,8 @@ enum class PointCloudVersion { PC1 = 0, PC2 = 1 };
 /// The host's thread opens, resizes and closes it. All else is for any thread, unless it says otherwise. What waits
 /// for the render thread must be called without a scene lock and without the model lock. The plain pointers that it
 /// returns are null before `init`, and good until `shutdown`.
-class OglViewer : public iRenderedView {
-    KW_CLASS(OglViewer, iRenderedView)
+class OglViewer : public CameraView {
+    KW_CLASS(OglViewer, CameraView)
 public:
     static constexpr float MAX_ALPHA_VALUE_FOR_NAVIGATION_CIRCLE = 0.3f;
     static constexpr float INNER_RADIUS_NAVIGATION_CIRCLE = 0.2f;
@@ -96,7 +97,7 @@ public:
     // Asking for frames. Without `force`, these only carry out an update that a BlockRender has left pending.
 
     /// Starts the picture over.
-    void update(bool force);
+    void update(bool force) final;
     void updateOverlay(bool force) { update(force); }
     /// Goes on refining the picture, and never interrupts a frame.
     void updateMoreDetails(bool force);
@@ -328,6 +329,9 @@ private:
     struct RollIndicator {
         bool showBars = false, showDisc = false, barsAtBorder = false;
     };
+
+    void suspendRefinement() final;
+    void resumeRefinement() final;
 
     void resetParam();
     void createDrawContext();

@@ -17,6 +17,16 @@ void OglViewer::update(bool force)
     m_renderThread->update(force);
 }
 
+void OglViewer::suspendRefinement()
+{
+    m_renderThread->suspendRefinement();
+}
+
+void OglViewer::resumeRefinement()
+{
+    m_renderThread->resumeRefinement();
+}
+
 void OglViewer::updateMoreDetails(bool force)
 {
     followMainCamera(force);

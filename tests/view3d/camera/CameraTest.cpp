@@ -7,7 +7,6 @@
 #include "view3d/camera/CameraAnimation.h"
 #include "view3d/camera/CameraObserver.h"
 #include "view3d/camera/NavigationCtrl.h"
-#include "view3d/mesh/_3TriangleAlign.h"
 #include "view3d/scene/_3Transform.h"
 
 namespace Yx3d {
@@ -336,7 +335,7 @@ TEST_F(TwoViews, ACameraFollowsItsSymbol)
 TEST_F(Cameras, AligningFacesATriangleFromTheSameSideAndDistance)
 {
     view.lookAt({1, -3, 5}, {});
-    navigation().alignCamToTriangle({0, 0, 0}, {0, 0, 3}, {3, 0, 0}, nullptr);
+    EXPECT_EQ(navigation().alignCamToTriangle({0, 0, 0}, {0, 0, 3}, {3, 0, 0}), Result::Ok);
     expectNear(view.camera()->getCamPos(), {1, -5, 1});
     expectNear(view.camera()->extractCamDir(), {0, 1, 0});
 
