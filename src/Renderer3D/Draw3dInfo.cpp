@@ -3,7 +3,6 @@
 #include "gl/Gl.h"
 #include "model/AppInterface.h"
 #include "model/BaseViewer.h"
-#include "view3d/camera/Camera.h"
 
 namespace Yx3d {
 namespace {
@@ -63,12 +62,12 @@ Draw3dInfo& Draw3dInfo::operator=(const Draw3dInfo& other)
 
 Draw3dInfo::~Draw3dInfo() = default;
 
-SmartPtr<Camera> Draw3dInfo::getCamera() const
+SmartPtr<iRenderCamera> Draw3dInfo::getCamera() const
 {
     return m_camera;
 }
 
-void Draw3dInfo::setCamera(Camera* camera)
+void Draw3dInfo::setCamera(iRenderCamera* camera)
 {
     m_camera = camera;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Renderer3D/iRender3D.h"
+#include "Renderer3D/iRenderCamera.h"
 #include "geometry/Mat4dfStack.h"
 #include "model/Visibility.h"
 
@@ -14,8 +15,6 @@ enum class ViewerType;
 } // namespace Yx
 
 namespace Yx3d {
-
-class Camera;
 
 /// What the point display has drawn in a frame, and what it could have drawn.
 struct RenderStat {
@@ -42,9 +41,10 @@ public:
     /// Set once, before the render thread starts.
     iRender3D* getRenderer3D() const { return m_renderer; }
     void setRenderer3D(iRender3D* renderer) { m_renderer = renderer; }
-    /// Null outside the drawing of a scene.
-    SmartPtr<Camera> getCamera() const;
-    void setCamera(Camera* camera);
+    /// The camera that the scene is drawn through; null outside the drawing of a scene. The code above the renderer
+    /// asks `cameraOf` for it as a Camera.
+    SmartPtr<iRenderCamera> getCamera() const;
+    void setCamera(iRenderCamera* camera);
     SmartPtr<Yx::VisibilityManager> getVisibilityManager() const { return m_visibilityManager; }
     void setVisibilityManager(Yx::VisibilityManager* manager) { m_visibilityManager = manager; }
 
@@ -194,7 +194,7 @@ public:
 
 private:
     SmartPtr<iRender3D> m_renderer;
-    Guarded<SmartPtr<Camera>> m_camera;
+    Guarded<SmartPtr<iRenderCamera>> m_camera;
     Guarded<SmartPtr<Yx::VisibilityManager>> m_visibilityManager;
     std::atomic<int> m_viewSizeX = 1, m_viewSizeY = 1;
     std::atomic<Yx::ViewerType> m_viewerType;

@@ -6,7 +6,7 @@
 
 namespace Yx3d {
 
-class Camera;
+class iRenderCamera;
 class FullScreenQuadShaderProgram;
 class GLTextureCache;
 struct YXGLExtensionManager;
@@ -173,7 +173,7 @@ private:
     void drawRollDisc(int radius, int rollDegrees);
     void drawRollAngle(float degrees);
     Vec2i viewSize() const;
-    SmartPtr<Camera> sceneCamera() const;
+    SmartPtr<iRenderCamera> sceneCamera() const;
 
     Tgx::IRenderer* const m_graphicsRenderer;
     std::atomic<iRenderedView*> m_view = nullptr;

@@ -4,7 +4,6 @@
 #include "Renderer3D/iRenderedView.h"
 #include "Renderer3D/postprocess/FullScreenDraw.h"
 #include "gl/Gl.h"
-#include "view3d/camera/Camera.h"
 #include "view3d/material/_3Texture.h"
 #include "view3d/scene/_3Models.h"
 
@@ -33,10 +32,10 @@ struct BackgroundState {
 
 } // namespace
 
-SmartPtr<Camera> GLRender3D::sceneCamera() const
+SmartPtr<iRenderCamera> GLRender3D::sceneCamera() const
 {
     if (const iRenderedView* view = m_view)
-        return view->getSceneCamera();
+        return view->getSceneRenderCamera();
     return m_info ? m_info->getCamera() : nullptr;
 }
 
@@ -44,7 +43,7 @@ void GLRender3D::drawBackground()
 {
     switch (getBackgroundMode()) {
     case BackgroundMode::Environment:
-        if (isA<PerspCamera>(sceneCamera()))
+        if (const auto camera = sceneCamera(); camera && !camera->isOrthographic())
             return drawEnvironmentBackground();
         [[fallthrough]];
     case BackgroundMode::Gradient: return drawGradientBackground(getBackgroundTopColor(), getBackgroundBottomColor());

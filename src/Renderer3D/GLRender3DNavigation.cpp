@@ -1,8 +1,8 @@
 #include "Renderer3D/GLRender3D.h"
 #include "Renderer3D/RenderScopes.h"
+#include "Renderer3D/iRenderCamera.h"
 #include "Renderer3D/iRenderedView.h"
 #include "storage/ImageIO.h"
-#include "view3d/camera/Camera.h"
 #include "view3d/material/_3Texture.h"
 #include "view3d/scene/_3Models.h"
 

@@ -2,7 +2,6 @@
 #include "Renderer3D/GLRender3D.h"
 #include "Renderer3D/GlScopes.h"
 #include "Renderer3D/RenderScopes.h"
-#include "view3d/camera/Camera.h"
 
 namespace Yx3d {
 namespace {

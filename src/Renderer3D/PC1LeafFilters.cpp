@@ -1,6 +1,6 @@
 #include "Renderer3D/PC1LeafFilters.h"
 
-#include "view3d/camera/Camera.h"
+#include "Renderer3D/iRenderCamera.h"
 
 namespace Yx3d {
 
@@ -57,8 +57,8 @@ bool PC1LeafFilters::filterSignificance(unsigned scanIndex) const
            m_leaf.getNodeSize() / distanceOf(scanIndex) * share < LeastSignificance;
 }
 
-float PC1LeafFilters::calculatePointSize(unsigned scanIndex, const Camera& camera, const Vec3d<double>& cameraPosition,
-                                         int viewWidth, double thinning) const
+float PC1LeafFilters::calculatePointSize(unsigned scanIndex, const iRenderCamera& camera,
+                                         const Vec3d<double>& cameraPosition, int viewWidth, double thinning) const
 {
     constexpr double UnknownIncidence = -1, LargestSize = 3;
     const auto& box = m_leaf.getBoundingBox();

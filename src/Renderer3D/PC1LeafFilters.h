@@ -7,7 +7,7 @@
 
 namespace Yx3d {
 
-class Camera;
+class iRenderCamera;
 
 /// Which real-time filters are on. The others count only together with `realTimeFilters`.
 struct PC1FilterSwitches {
@@ -37,7 +37,7 @@ public:
 
     /// The size in pixels, at most 3, that closes the gaps of a scan of which every `thinning`th point is drawn.
     /// `cameraPosition` is in the database's frame.
-    float calculatePointSize(unsigned scanIndex, const Camera& camera, const Vec3d<double>& cameraPosition,
+    float calculatePointSize(unsigned scanIndex, const iRenderCamera& camera, const Vec3d<double>& cameraPosition,
                              int viewWidth, double thinning) const;
 
 private:

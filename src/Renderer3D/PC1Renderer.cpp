@@ -8,7 +8,6 @@
 #include "model/AppInterface.h"
 #include "points/ScanPointOctDataBase.h"
 #include "points/legacy/OctreeLeafSelection.h"
-#include "view3d/camera/Camera.h"
 #include "view3d/scene/ScanPointSettings.h"
 
 #include <numeric>
@@ -32,14 +31,14 @@ float pointsPerPixelOf(const Draw3dInfo& info)
 
 std::optional<Yx::OctLevelOfDetailHint> viewOf(const Draw3dInfo& info, const Mat4d<double>& dataBaseToModel)
 {
-    const SmartPtr<Camera> camera = info.getCamera();
+    const auto camera = info.getCamera();
     if (!camera)
         return {};
 
     const Mat4d<double> modelToCamera(info.getMatrixStack().top());
     Yx::OctLevelOfDetailHint view;
     view.cameraPosition = (dataBaseToModel * modelToCamera).inverted().getTranslation();
-    (isA<OrthoCamera>(camera) ? view.pixelSize : view.pixelAngle) = camera->getWidth(1) / double(info.getViewSizeX());
+    (camera->isOrthographic() ? view.pixelSize : view.pixelAngle) = camera->getWidth(1) / double(info.getViewSizeX());
     view.pointsPerPixel = pointsPerPixelOf(info);
     return view;
 }

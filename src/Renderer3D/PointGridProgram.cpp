@@ -3,7 +3,6 @@
 #include "Renderer3D/Draw3dInfo.h"
 #include "gl/Exception.h"
 #include "gl/Gl.h"
-#include "view3d/camera/Camera.h"
 
 namespace Yx3d {
 
@@ -73,11 +72,11 @@ void PointGridProgram::drawCells(const Draw3dInfo& info, CellTexture& texture, c
     glActiveTexture(GL_TEXTURE0);
     texture.upload(size, cells);
 
-    const SmartPtr<Camera> camera = info.getCamera();
+    const auto camera = info.getCamera();
     setUniform("cells", 0);
     setUniform("gridSize", Vec2f(size));
     setUniform("matP", camera ? camera->getMatProjection() : Mat4f());
-    setUniform("orthographic", isA<OrthoCamera>(camera));
+    setUniform("orthographic", camera && camera->isOrthographic());
 
     // What holds for the scene's faces does not hold for points.
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);

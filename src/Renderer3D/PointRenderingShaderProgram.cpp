@@ -6,7 +6,6 @@
 #include "gl/Gl.h"
 #include "gl/ScopedState.h"
 #include "model/AppInterface.h"
-#include "view3d/camera/Camera.h"
 #include "view3d/scene/_3ModelContext.h"
 #include "view3d/scene/_3Models.h"
 
@@ -72,18 +71,20 @@ PointSize PointRenderingShaderProgram::determinePointSize(const iRender3D& rende
 
 void PointRenderingShaderProgram::setInitialUniformParameters(const Draw3dInfo& info)
 {
-    const SmartPtr<Camera> camera = info.getCamera();
+    const auto camera = info.getCamera();
     setUniform("matP", camera ? camera->getMatProjection() : Mat4f());
     setUniform("viewSizeX", float(info.getViewSizeX()));
-    const auto ortho = dynamicCast<OrthoCamera>(camera);
-    setUniform("orthoRangeX", ortho ? ortho->getRangeX() : 0.0f);
+    // An orthographic view is as wide at any distance; a perspective one is twice the tangent of half its angle wide
+    // at a distance of 1.
+    const float width = camera ? camera->getWidth(1) : 0;
+    const bool orthographic = camera && camera->isOrthographic(), perspective = camera && !orthographic;
+    setUniform("orthoRangeX", orthographic ? width : 0.0f);
     if (m_renderingMode == RenderingMode::PC2SingleCloud) {
         setUniform("viewSizeY", float(info.getViewSizeY()));
         return;
     }
 
-    const auto perspective = dynamicCast<PerspCamera>(camera);
-    setUniform("viewFOV", perspective ? std::tan(perspective->getFOVX() / 2) : 1.0f);
+    setUniform("viewFOV", perspective ? width / 2 : 1.0f);
     setUniform("matMV", info.getMatrixStack().top());
     setPointSize(determinePointSize(*info.getRenderer3D()));
     setColorCast({});

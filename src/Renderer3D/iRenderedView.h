@@ -8,8 +8,8 @@
 namespace Yx3d {
 
 class _3Root;
-class Camera;
 class CoordinateColorizer;
+class iRenderCamera;
 class RenderedLeaves;
 struct ScanPointSettings;
 
@@ -20,7 +20,7 @@ class iRenderedView : public Yx::Viewer3dInterf {
 public:
     virtual _3Root* getSceneRoot() const = 0;
     /// The scene root's main camera, or null.
-    virtual SmartPtr<Camera> getSceneCamera() const = 0;
+    virtual SmartPtr<iRenderCamera> getSceneRenderCamera() const = 0;
     virtual Vec2i getViewSize() const = 0;
     /// The current model's settings for this view.
     virtual ScanPointSettings getScanPointSettings() const = 0;

@@ -2,7 +2,6 @@
 
 #include "Renderer3D/Draw3dInfo.h"
 #include "Renderer3D/iRender3D.h"
-#include "view3d/camera/Camera.h"
 
 namespace Yx3d {
 

@@ -88,7 +88,7 @@ int _3MeasureObject::draw3d(Draw3dInfo& info)
     const int children = drawChildren() ? Visit::Continue : Visit::SkipChildren;
     if (!isVisible(info))
         return children;
-    const auto camera = info.getCamera();
+    const auto camera = cameraOf(info);
     const _3Root* root = viewer ? viewer->getSceneRoot() : nullptr;
     if (!renderer || !camera || !root || renderer->isSelectionFrame())
         return Visit::Continue;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Renderer3D/iRenderCamera.h"
 #include "base/Result.h"
 #include "geometry/ViewFrustum.h"
 #include "view3d/scene/_3Object.h"
@@ -27,8 +28,8 @@ struct ClippingPlane {
 ///
 /// Every getter and setter is safe on any thread and gives a consistent value. A change in several steps holds an
 /// AllocCamera, so that no frame sees half of it. Observers of CameraTransform hear of each new view matrix once.
-/// Window positions count from the bottom left unless said otherwise.
-class Camera : public _3Object {
+/// Window positions count from the bottom left unless said otherwise. The renderer sees it as an iRenderCamera.
+class Camera : public _3Object, public iRenderCamera {
     KW_CLASS(Camera, _3Object)
 public:
     /// The view matrix: world to camera.
@@ -45,6 +46,9 @@ public:
     _3Root* find3Root() const override;
     /// The view whose scene holds this camera, or null. Good while the caller holds the model lock.
     CameraView* findView() const;
+    /// A SmartPtr of the camera and one of its iRenderCamera count the same node.
+    void ref() const final { _3Object::ref(); }
+    void unref() const final { _3Object::unref(); }
 
     // The pose. Angles are in degrees.
 
@@ -57,21 +61,21 @@ public:
     float getRotZVal() const;
     void setRotZVal(float degrees);
     /// The roll about the viewing axis.
-    float getRotViewVal() const;
+    float getRotViewVal() const final;
     void setRotViewVal(float degrees);
     void setCamDir(const Vec3f& direction, const Vec3f& up = WorldUp);
     Vec3f extractCamDir();
     Vec3f extractCamUpDir();
 
     /// The point that the camera orbits.
-    Vec3f getRotCenter() const;
+    Vec3f getRotCenter() const final;
     void setRotCenter(const Vec3f& center);
     /// Makes the present screen-up direction the vertical of orbits, until it is released.
     void setReferenceUpVector();
     void releaseReferenceUpVector();
 
     /// World to camera, camera to world, and the same without translation.
-    Mat4f getMatOut();
+    Mat4f getMatOut() final;
     void fillMatOut(Mat4f& viewMatrix) { viewMatrix = getMatOut(); }
     Mat4f getMatIn();
     Mat4f getRotOut();
@@ -83,9 +87,9 @@ public:
 
     // The projection
 
-    float getZNear() const;
+    float getZNear() const final;
     void setZNear(float distance);
-    float getZFar() const;
+    float getZFar() const final;
     void setZFar(float distance);
     float getDocObjZFar() const;
     void setDocObjZFar(float distance);
@@ -93,16 +97,16 @@ public:
     double getAspectRatio() const;
     void setAspectRatio(double ratio);
     /// The width of the view at a distance.
-    virtual float getWidth(float distance) const = 0;
+    float getWidth(float distance) const override = 0;
     virtual void setWidth(float width, float distance) = 0;
     void setWidth() { setWidth(getDefaultWidth(), getDefaultDistance()); }
     static constexpr float getDefaultWidth() { return 4.5f; }
     static constexpr float getDefaultDistance() { return 3.0f; }
 
     /// The projection as the parameters define it.
-    Mat4f getPMat() const;
+    Mat4f getPMat() const final;
     /// The projection as it was last loaded into OpenGL, pick matrix included.
-    Mat4f getMatProjection();
+    Mat4f getMatProjection() final;
     /// In camera coordinates, as is the box to test.
     Yx::ViewFrustum getViewFrustum() const;
     bool isBoxIntersectingFrustum(const Yx::Box& box) const;
@@ -115,36 +119,36 @@ public:
     bool isMatInDirty() const { return isMatOutDirty(); }
     bool isRotOutDirty() const { return isMatOutDirty(); }
     bool isRotInDirty() const { return isMatOutDirty(); }
-    bool isMatProjectionDirty() const;
+    bool isMatProjectionDirty() const final;
 
     // Between world, camera and window
 
     /// x and y in pixels, z from -1 at the near plane to 1 at the far plane.
-    Vec3f fromWorldToClipSpace(const Vec3f& point, int width, int height);
+    Vec3f fromWorldToClipSpace(const Vec3f& point, int width, int height) final;
     Vec3f fromCameraToClipSpace(const Vec3f& point, int width, int height) const;
     virtual Vec3d<double> fromClipSpaceToWorld(Vec2i pixel, double depth, int width, int height) = 0;
     virtual Ray<double> getRayFromViewportCoordDouble(Vec2i pixel, int width, int height) = 0;
     Ray<float> getRayFromViewportCoord(Vec2i pixel, int width, int height);
     /// The share of the window that a length covers at a depth.
-    double getWindowPartX(double size, double depth) const;
+    double getWindowPartX(double size, double depth) const final;
     double getWindowPartY(double size, double depth) const;
     /// The plane through the viewing rays of two pixels, in camera coordinates.
     virtual ClippingPlane calcClippingPlane(Vec2i first, Vec2i second, int width, int height) = 0;
     virtual Vec3f makePersp(const Vec3f& point) const { return point; }
-    virtual float mapZFromDeviceToCam(float deviceZ) const = 0;
+    float mapZFromDeviceToCam(float deviceZ) const override = 0;
 
     // Picking. The position counts from the top of the window.
 
     void pickingOn(int x, int y, float size);
     void pickingOff();
-    bool isPicking() const;
+    bool isPicking() const final;
     int getPickPosX() const;
     int getPickPosZ() const;
 
     // Drawing, on the render thread
 
     void loadCameraMatrices(Draw3dInfo& info);
-    Mat4f getPickMatrix() const;
+    Mat4f getPickMatrix() const final;
     /// Loads the projection, with the pick matrix when `picking`.
     void activateFrustum(bool picking);
     /// The camera's children are drawn in camera coordinates.
@@ -273,6 +277,7 @@ public:
     void setFOVX(float angle);
     /// Also sets the aspect ratio. False, and no change, for a horizontal angle of 0.
     bool setFOV(float angleX, float angleY);
+    bool isOrthographic() const final { return false; }
     float getWidth(float distance) const override;
     void setWidth(float width, float distance) override;
     using Camera::setWidth;
@@ -314,6 +319,7 @@ public:
     void setRangeY(float range);
     /// Also sets the aspect ratio. False, and no change, for a width of 0.
     bool setRange(float rangeX, float rangeY);
+    bool isOrthographic() const final { return true; }
     float getWidth(float) const override { return getRangeX(); }
     void setWidth(float width, float) override { setRangeX(width); }
     using Camera::setWidth;
@@ -334,6 +340,9 @@ protected:
 private:
     Vec3d<double> onCameraPlane(Vec2i pixel, int width, int height) const;
 };
+
+/// The camera that `info` draws the scene through, or null. Every iRenderCamera is a Camera.
+SmartPtr<Camera> cameraOf(const Draw3dInfo& info);
 
 /// Holds a camera, if there is one, for a change in several steps. Its release tells the camera's observers.
 class AllocCamera {

@@ -124,6 +124,11 @@ int Camera::draw3dDone(Draw3dInfo& info)
     return Visit::Continue;
 }
 
+SmartPtr<Camera> cameraOf(const Draw3dInfo& info)
+{
+    return static_cast<Camera*>(info.getCamera().get());
+}
+
 EnsureCameraFrustum::EnsureCameraFrustum(Camera* camera, float zNear, float zFar)
 {
     constexpr float closest = 0.001f;

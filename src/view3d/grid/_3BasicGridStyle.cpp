@@ -150,7 +150,7 @@ void _3BasicGridStyle::render3d(const _3GeoContainer& geo, _3Grid& grid, Draw3dI
 {
     const auto layout = getLayout();
     _3Geometry* geometry = layout ? layout->geometry.get() : nullptr;
-    const SmartPtr<Camera> camera = draw.getCamera();
+    const SmartPtr<Camera> camera = cameraOf(draw);
     if (!geometry || !camera || isCulled(geometry->getBBox(), draw.getMatrixStack().top(), draw))
         return;
     iRender3D& renderer = *draw.getRenderer3D();
@@ -230,7 +230,7 @@ int _3BasicGridStyle::drawSubdivisions(const std::vector<SubdivisionLevel>& leve
                                        const GridRender3dInfo& info, Draw3dInfo& draw) const
 {
     _3Geometry* geometry = info.layout->geometry;
-    const SmartPtr<Camera> camera = draw.getCamera();
+    const SmartPtr<Camera> camera = cameraOf(draw);
     const double distance = (std::abs(viewComponent) + 1) * info.depth;
     const double width = draw.getViewSizeX(), height = draw.getViewSizeY();
     int chosen = -2;

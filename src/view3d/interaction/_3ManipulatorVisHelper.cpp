@@ -255,7 +255,7 @@ void _3ManipulatorVisHelper::drawScaleHelper(Draw3dInfo& info)
 {
     const Vec3f drag = m_posCurrent - m_posInitial;
     const float length = drag.length();
-    const auto camera = info.getCamera();
+    const auto camera = cameraOf(info);
     if (length == 0 || !camera)
         return;
 
@@ -296,7 +296,7 @@ void _3ManipulatorVisHelper::draw2dText(Draw3dInfo& info, const Vec3f& position,
     const auto context = _3Models::context();
     iRender3D& renderer = *info.getRenderer3D();
     const OglViewer* view = OglViewer::of(&renderer);
-    const auto camera = info.getCamera();
+    const auto camera = cameraOf(info);
     if (!context || !view || !camera)
         return;
     renderer.set2DFont(context->get2DFont(FontId::Plain));

@@ -72,7 +72,7 @@ void renderNodeDebugInfo(const Yx::OctreeBaseNode& node, Draw3dInfo& info, const
 {
     constexpr float FarthestShown = 15, MarkPerBox = 0.02f;
     const Yx::Box box = boxInModel(node, item);
-    const SmartPtr<Camera> camera = info.getCamera();
+    const SmartPtr<Camera> camera = cameraOf(info);
     const Mat4f& modelToCamera = info.getMatrixStack().top();
     const float distance = std::sqrt(box.squaredDistance(modelToCamera.inverted().getTranslation()));
     if (distance > FarthestShown)

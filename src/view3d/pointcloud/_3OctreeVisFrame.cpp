@@ -34,7 +34,7 @@ bool isSelected(const Yx::PtSetObject& scan)
 } // namespace
 
 _3OctreeVis::Frame::Frame(Draw3dInfo& info, OglViewer& viewer, _3Root& root, SortItems listed)
-    : info(info), renderer(*info.getRenderer3D()), viewer(viewer), root(root), camera(info.getCamera()),
+    : info(info), renderer(*info.getRenderer3D()), viewer(viewer), root(root), camera(cameraOf(info)),
       visibility(info.getVisibilityManager()), settings(scanPointSettingsOf(renderer)), items(std::move(listed)),
       chunkedCount(std::ranges::count_if(items, [](const auto& item) { return item->dataBase->isPC2(); }))
 {

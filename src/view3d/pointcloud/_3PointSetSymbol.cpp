@@ -85,7 +85,7 @@ bool _3PointSet::isSymbolInSight(const Draw3dInfo& info) const
     if (!showsSymbol() || !getVisibleGeometryFlg())
         return false;
     const auto visibility = info.getVisibilityManager();
-    const auto camera = info.getCamera();
+    const auto camera = cameraOf(info);
     if (!visibility || !visibility->renderOpaqueGeometry() || !camera || isSFMScan())
         return false;
 

@@ -79,7 +79,7 @@ int _3SkySphere::draw3d(Draw3dInfo& info)
     if ((info.getDrawBeginFlags() & DrawFlag::Selection) || (visibility && !visibility->renderScanPoints()) ||
         !getVisibleFlg() || !m_shaderProgram || !m_shaderProgram->isInitialised())
         return visited;
-    const auto camera = info.getCamera();
+    const auto camera = cameraOf(info);
     if (!camera)
         return visited;
 

@@ -8,7 +8,7 @@ namespace Yx3d {
 
 bool isCulled(const Yx::Box& box, const Mat4f& toEye, const Draw3dInfo& info)
 {
-    const auto camera = info.frustumCulling() ? info.getCamera() : nullptr;
+    const auto camera = info.frustumCulling() ? cameraOf(info) : nullptr;
     return camera && !camera->isBoxIntersectingFrustum(box.transform(toEye));
 }
 
@@ -32,7 +32,7 @@ SmartPtr<_3Appearance> appearanceToDraw(_3Object& node, const Draw3dInfo& info)
 void drawSelection(_3Object& node, const Mat4f& parentToEye, Draw3dInfo& info)
 {
     if (node.isHighlighted() || (info.highlightMode() & Highlight::Marker)) {
-        const auto camera = info.getCamera();
+        const auto camera = cameraOf(info);
         node.visualizeSelection(camera ? parentToEye * camera->getMatIn() : parentToEye, info);
     }
 }

@@ -21,7 +21,7 @@ public:
     Label(const Draw3dInfo& info, const Vec3f& anchor, const String& text)
         : m_renderer(info.getRenderer3D()), m_anchor(anchor), m_text(text.stringAnsi())
     {
-        const auto camera = info.getCamera();
+        const auto camera = cameraOf(info);
         if (!m_renderer || !camera || m_text.empty())
             return;
         const auto context = _3Models::context();
@@ -108,7 +108,7 @@ void _3Object::drawText(Draw3dInfo& info, const Vec3f& position, const String& t
 
 void _3Object::drawObjNameBelow(Draw3dInfo& info, const Mat4f& matrix)
 {
-    const auto camera = info.getCamera();
+    const auto camera = cameraOf(info);
     if (!camera)
         return;
 

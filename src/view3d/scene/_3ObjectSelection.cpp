@@ -75,7 +75,7 @@ void _3Object::visualizeSelection(const Mat4f& matrix, Draw3dInfo& info)
         return;
     box.setSize(box.getSize() * SelectionBoxScale);
 
-    const auto camera = info.getCamera();
+    const auto camera = cameraOf(info);
     const Mat4f local(getDTrafoOut().value_or(Mat4d<double>()));
     info.addSelectionOutline({local * matrix * (camera ? camera->getMatOut() : Mat4f()), box.min, box.max});
 }

@@ -100,7 +100,7 @@ int _3Transform::draw3dDone(Draw3dInfo& info)
 
 void _3Transform::drawHighlight(Draw3dInfo& info)
 {
-    const auto camera = info.getCamera();
+    const auto camera = cameraOf(info);
     visualizeSelection(info.getMatrixStack().top() * (camera ? camera->getMatIn() : Mat4f()), info);
     m_subtreeState.showAsSelected(info);
 }

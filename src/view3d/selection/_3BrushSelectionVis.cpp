@@ -64,7 +64,7 @@ size_t _3BrushSelectionVis::getNumPoints() const
 
 int _3BrushSelectionVis::draw3d(Draw3dInfo& info)
 {
-    const auto camera = info.getCamera();
+    const auto camera = cameraOf(info);
     iRender3D* renderer = info.getRenderer3D();
     if (!m_viewer || !isVisible(info) || !renderer || !camera)
         return Visit::Continue;

@@ -64,7 +64,7 @@ int Tessellated<Node>::draw3d(Draw3dInfo& info)
     Node::draw3d(info);
 
     _3Geometry* geometry = this->getGeometry();
-    const auto camera = info.getCamera();
+    const auto camera = cameraOf(info);
     const Mat4f toEye = info.getMatrixStack().top();
     if (this->isVisible(info) && geometry && camera && isDrawable() && !isCulled(getBBox(), toEye, info)) {
         updateTessellation(*geometry, chooseSegments({*camera, getViewportWidth(), -toEye.getTranslation().z}));

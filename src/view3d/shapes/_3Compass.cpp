@@ -278,7 +278,7 @@ void _3Compass::drawExternally(Draw3dInfo& info)
 
 void _3Compass::drawCompass(Draw3dInfo& info)
 {
-    const auto camera = info.getCamera();
+    const auto camera = cameraOf(info);
     const _3Geometry* geometry = getGeometry();
     if (!camera || !geometry)
         return;

@@ -83,7 +83,7 @@ void _3LabelObject::drawLabel(Draw3dInfo& info)
     const OglViewer* view = OglViewer::of(renderer);
     if (!view || !isVisible(info))
         return;
-    const auto camera = info.getCamera();
+    const auto camera = cameraOf(info);
     const Vec3f position = getCachedPos();
     if (!camera || !isWithinLabelRange(*camera, position))
         return;

@@ -144,7 +144,7 @@ int _3Line::draw3d(Draw3dInfo& info)
     const Path path = getPath();
     if (isVisible(info)) {
         const auto borrowed = borrowedCameraOf(*this, *renderer);
-        const auto camera = borrowed ? borrowed : info.getCamera();
+        const auto camera = borrowed ? borrowed : cameraOf(info);
         if (!camera)
             return Visit::Continue;
         drawPath(info, path, *camera, borrowed ? camera->getMatOut() : info.getMatrixStack().top());
@@ -197,7 +197,7 @@ void _3Line::drawDescription(Draw3dInfo& info, const Path& path) const
     const std::vector<Vec3f>& points = *path.points;
     Vec3f middle = points.size() > 1 ? (points[0] + points[1]) / 2 : points[0];
     if (!path.inWindowCoords) {
-        const auto camera = info.getCamera();
+        const auto camera = cameraOf(info);
         if (!camera)
             return;
         middle = camera->fromWorldToClipSpace(toWorld(*this, middle), info.getViewSizeX(), info.getViewSizeY());

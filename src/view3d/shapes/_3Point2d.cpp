@@ -47,7 +47,7 @@ int _3Point2d::draw3d(Draw3dInfo& info)
     updateVisibilityFlgs(info);
     const Mat4f toEye = info.getMatrixStack().top();
     const Vec3f fromEye = toEye.getTranslation();
-    const auto camera = isVisible(info) ? info.getCamera() : nullptr;
+    const auto camera = isVisible(info) ? cameraOf(info) : nullptr;
     if (camera && std::abs(fromEye.z) >= LeastDepth) {
         if (const auto placement = placeInWindow(info, *camera, fromEye))
             drawMarker(info, *placement);

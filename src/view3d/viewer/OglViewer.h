@@ -30,6 +30,7 @@ class CameraObserver;
 class CoordinateColorizer;
 class Draw3dInfo;
 class iRender3D;
+class iRenderCamera;
 class NavigationCtrl;
 class OglViewerPointLoadContext;
 class OverlayImage;
@@ -155,7 +156,9 @@ public:
     _3Root* getSceneRoot() const final;
     void setSceneRoot(_3Root* root);
     /// The scene root's main camera, or null.
-    SmartPtr<Camera> getSceneCamera() const final;
+    SmartPtr<Camera> getSceneCamera() const;
+    /// The same camera, as the renderer draws with it.
+    SmartPtr<iRenderCamera> getSceneRenderCamera() const final;
     /// A second scene, drawn over the first with a copy of its camera.
     _3Root* getSecondarySceneRoot() const;
     /// False when there is one already. Waits for the render thread.

@@ -40,6 +40,11 @@ SmartPtr<Camera> OglViewer::getSceneCamera() const
     return root ? root->getCamera() : nullptr;
 }
 
+SmartPtr<iRenderCamera> OglViewer::getSceneRenderCamera() const
+{
+    return getSceneCamera();
+}
+
 void OglViewer::setSceneRoot(_3Root* root)
 {
     if (root == getSceneRoot())

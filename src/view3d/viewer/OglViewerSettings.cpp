@@ -48,7 +48,7 @@ SmartPtr<Camera> OglViewer::cameraForConversion(Camera* given) const
     if (given)
         return given;
     const SmartPtr<Draw3dInfo> info = m_drawInfo;
-    const auto drawing = info ? info->getCamera() : nullptr;
+    const auto drawing = info ? cameraOf(*info) : nullptr;
     return drawing ? drawing : getSceneCamera();
 }
 

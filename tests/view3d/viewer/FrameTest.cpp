@@ -446,7 +446,7 @@ public:
     {
         {
             const std::scoped_lock lock(m_mutex);
-            m_cameras.emplace_back(info.getCamera());
+            m_cameras.emplace_back(cameraOf(info));
         }
         const PixelSpace pixels(*info.getRenderer3D());
         glPushAttrib(GL_ENABLE_BIT);

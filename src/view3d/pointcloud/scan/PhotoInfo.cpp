@@ -163,7 +163,7 @@ int PhotoInfo::drawFront(Draw3dInfo& info, const std::optional<Rect>& part)
     // With an offset, the photo hides and is hidden as if it hung that much nearer to its camera.
     m_offsetQuad.reset();
     if (const double offset = Yx::theApp()->get(AppInterface::PhotoOffset); offset != 0 && !renderer.isWireframe()) {
-        const bool perspective = isA<PerspCamera>(info.getCamera());
+        const bool perspective = isA<PerspCamera>(cameraOf(info));
         for (Corner& corner : m_offsetQuad.emplace(cornersOf(cells))) {
             const auto sight = perspective ? Vec3d<double>(info.getLocalCamPos()) - corner.point
                                            : Vec3d<double>(info.getLocalCamDir());

@@ -103,7 +103,7 @@ void ScanDrawing::updateDrawPtInfo(Draw3dInfo& info, const ScanPointSettings& se
 
 CellSight ScanDrawing::sightOfCell(const Draw3dInfo& info) const
 {
-    const SmartPtr<Camera> camera = info.getCamera();
+    const SmartPtr<Camera> camera = cameraOf(info);
     if (m_cellMetrics.photoRefDistance <= 0 || !camera)
         return {0, 0, float(m_rate.subsampleRate)};
 

@@ -58,7 +58,7 @@ Rect wrapAround(Rect part, const Yx::SelectionEntry& selection)
 
 std::optional<Rect> retrieveScanPart(const Draw3dInfo& info, const Yx::SelectionEntry& selection)
 {
-    const SmartPtr<Camera> camera = info.getCamera();
+    const SmartPtr<Camera> camera = cameraOf(info);
     const Vec3f direction = info.getLocalCamDir().normalized();
     const double elevation = std::asin(std::clamp(direction.z, -1.0f, 1.0f));
     if (!camera || !selection.getPoints()->getAngles().isKnown() || info.getNumRenderedPtSets() > 1 ||

@@ -56,7 +56,7 @@ std::optional<ScaleOverlay::Bar> ScaleOverlay::barFor(double metresPerPixel) con
 void ScaleOverlay::draw(Draw3dInfo& info) const
 {
     iRender3D* renderer = info.getRenderer3D();
-    const auto camera = info.getCamera();
+    const auto camera = cameraOf(info);
     const auto bar = renderer && camera ? barFor(metresPerPixel(*camera, info.getViewSize())) : std::nullopt;
     if (!bar)
         return;
