@@ -121,6 +121,31 @@ TEST_F(Cameras, APointIsDrawnWhereItProjectsAndThatPixelsRayPassesIt)
     }
 }
 
+/// A frame's draw info holds the camera through the renderer's interface: that hold counts as one on the camera, so a
+/// frame that a view's new camera overtakes draws on with the old one, and cameraOf gives that same camera back.
+TEST_F(Cameras, TheRenderersHoldOfACameraCountsOnTheCameraItself)
+{
+    SmartPtr<Camera> camera = make<PerspCamera>();
+    Camera* const raw = camera.get();
+    Draw3dInfo info;
+    info.setCamera(raw);
+    EXPECT_EQ(raw->getRefCount(), 2u);
+    {
+        const SmartPtr<iRenderCamera> drawnWith = info.getCamera();
+        EXPECT_EQ(raw->getRefCount(), 3u);
+        EXPECT_EQ(cameraOf(info).get(), raw);
+        EXPECT_EQ(raw->getRefCount(), 3u);
+
+        info.setCamera(make<OrthoCamera>().get());
+        camera = nullptr;
+        EXPECT_EQ(raw->getRefCount(), 1u);
+        EXPECT_EQ(drawnWith->getMatOut(), raw->getMatOut());
+        EXPECT_FALSE(drawnWith->isOrthographic());
+        EXPECT_TRUE(info.getCamera()->isOrthographic());
+    }
+    EXPECT_EQ(cameraOf(info)->getRefCount(), 2u);
+}
+
 TEST_F(Cameras, AnglesReproduceAnyDirectionAndUpVector)
 {
     const auto camera = make<PerspCamera>();
