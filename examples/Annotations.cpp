@@ -1,5 +1,7 @@
 // Draws docs/annotations.png: a measurement, a documentation object and a layout plan over a scan of a room.
-// Takes the scan's PLY file and the picture's name. Needs no display.
+// Takes the scan's PLY file and the picture's name; without a scan it makes a room of its own of the same size. The
+// picture in docs/ was drawn over a real scan of a room, room.ply of the scans that the project's maintainers keep to
+// try by hand, which the repository does not hold. Needs no display.
 
 #include <model/AppInterface.h>
 #include <model/Models.h>
@@ -12,7 +14,10 @@
 #include <window/OffscreenSurface.h>
 
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <string_view>
+#include <vector>
 
 using namespace Kw_1_1;
 
@@ -36,6 +41,31 @@ std::filesystem::path drawPlan(const std::filesystem::path& file, Vec2i size, do
         }
     }
     return Yx::ImageIO::saveImage(plan, file) == Result::Ok ? file : std::filesystem::path();
+}
+
+/// The four walls of an empty room sampled every 10 cm, with the size and the floor height of the real scan that the
+/// picture in docs/ shows; without floor and ceiling, so that one sees in and the plan on the floor shows.
+std::filesystem::path makeRoom(const std::filesystem::path& file)
+{
+    constexpr double step = 0.1, minX = -13.8, maxX = 15.4, minY = -6.55, maxY = 7.95, floorZ = -1.35, wallTopZ = 1.6;
+    std::vector<Vec3d<float>> points;
+    const auto sample = [&](double fromU, double toU, double fromV, double toV, auto place) {
+        for (double u = fromU; u <= toU; u += step)
+            for (double v = fromV; v <= toV; v += step)
+                points.push_back(place(u, v));
+    };
+    const auto f = [](double value) { return static_cast<float>(value); };
+    for (const double y : {minY, maxY})
+        sample(minX, maxX, floorZ, wallTopZ, [&](double x, double z) { return Vec3d<float>(f(x), f(y), f(z)); });
+    for (const double x : {minX, maxX})
+        sample(minY, maxY, floorZ, wallTopZ, [&](double y, double z) { return Vec3d<float>(f(x), f(y), f(z)); });
+
+    std::ofstream out(file);
+    out << "ply\nformat ascii 1.0\nelement vertex " << points.size()
+        << "\nproperty float x\nproperty float y\nproperty float z\nend_header\n";
+    for (const auto& point : points)
+        out << point.x << ' ' << point.y << ' ' << point.z << '\n';
+    return out.flush() ? file : std::filesystem::path();
 }
 
 bool photographRoom(Yx::ModelContext& model, const std::filesystem::path& scan, const char* file)
@@ -75,8 +105,8 @@ bool photographRoom(Yx::ModelContext& model, const std::filesystem::path& scan, 
 
 int main(int argc, char* argv[])
 {
-    if (argc < 2) {
-        std::cerr << "Usage: annotations <room.ply> [picture.png]\n";
+    if (argc > 3 || (argc > 1 && std::string_view(argv[1]).starts_with('-'))) {
+        std::cerr << "Usage: annotations [room.ply [picture.png]]\n";
         return 2;
     }
     const char* file = argc > 2 ? argv[2] : "annotations.png";
@@ -86,7 +116,11 @@ int main(int argc, char* argv[])
 
     bool saved = false;
     try {
-        saved = photographRoom(*model, argv[1], file);
+        const auto madeRoom = std::filesystem::temp_directory_path() / "yx3d-room.ply";
+        const std::filesystem::path scan = argc > 1 ? std::filesystem::path(argv[1]) : makeRoom(madeRoom);
+        saved = !scan.empty() && photographRoom(*model, scan, file);
+        if (argc == 1)
+            std::filesystem::remove(madeRoom);
         std::cout << (saved ? "Wrote " : "Could not write ") << file << '\n';
     } catch (const std::exception& error) {
         std::cerr << error.what() << '\n';
