@@ -9,12 +9,40 @@
 
 namespace Yx {
 
+Vec2i SelectionEntry::cellOfSpan(Vec2i cell) const
+{
+    const int columns = getPoints()->sizeCols();
+    if (columns > 0 && (cell.x < 0 || cell.x >= columns))
+        cell.x = (cell.x % columns + columns) % columns;
+    return cell;
+}
+
 RectSelection::RectSelection(const ScanDataInterf& scan, const Rect& cells) : SelectionEntry(scan)
 {
-    m_rect.left = std::clamp(cells.left, 0, scan.sizeCols());
-    m_rect.top = std::clamp(cells.top, 0, scan.sizeRows());
-    m_rect.right = std::clamp(cells.right, m_rect.left, scan.sizeCols());
-    m_rect.bottom = std::clamp(cells.bottom, m_rect.top, scan.sizeRows());
+    setCells(cells);
+}
+
+void RectSelection::setCells(const Rect& cells)
+{
+    const int columns = getPoints()->sizeCols(), rows = getPoints()->sizeRows();
+    m_rect.top = std::clamp(cells.top, 0, rows);
+    m_rect.bottom = std::clamp(cells.bottom, m_rect.top, rows);
+    if (cells.left < 0 && cells.right > 0 && cells.right <= columns && int64_t(cells.right) - cells.left < columns) {
+        m_rect.left = 0;
+        m_rect.right = columns;
+        m_span = {cells.left, m_rect.top, cells.right, m_rect.bottom};
+        return;
+    }
+    m_rect.left = std::clamp(cells.left, 0, columns);
+    m_rect.right = std::clamp(cells.right, m_rect.left, columns);
+    m_span = m_rect;
+}
+
+bool RectSelection::liesInSpan(Vec2i cell) const
+{
+    if (!m_rect.contains(cell))
+        return false;
+    return m_span == m_rect || cell.x < m_span.right || cell.x >= m_span.left + m_rect.width();
 }
 
 namespace {

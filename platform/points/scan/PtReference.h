@@ -19,6 +19,12 @@ public:
     PointSet* getPoints() const final { return m_points; }
     /// Whether the cell belongs to the selection, whether or not it holds a point.
     virtual bool isSelected(Vec2i cell) const { return getRect().contains(cell); }
+    /// The columns and rows that the selection takes, as its rectangle does, unless it crosses the seam of a scan
+    /// whose columns go once all the way round: then it starts left of the grid, column -1 standing for the grid's
+    /// last, and ends within it, while its rectangle takes every column.
+    virtual Rect getSpan() const { return getRect(); }
+    /// The grid's cell that a cell of the span stands for.
+    Vec2i cellOfSpan(Vec2i cell) const;
     bool isCellVisited(Vec2i cell) const final { return isSelected(cell); }
     bool visitsEveryCell() const final { return false; }
     /// A formula that selects exactly these cells' points, in views that show the scan through an octree. The flag
@@ -34,13 +40,21 @@ class RectSelection : public SelectionEntry {
 public:
     /// The whole scan.
     explicit RectSelection(const ScanDataInterf& scan) : RectSelection(scan, scan.getRect()) {}
-    /// What lies outside the grid is cut off.
+    /// What lies outside the grid is cut off, but for the columns of a span across the seam (see `getSpan`): cells
+    /// that start left of the grid and end within it, fewer than the grid has.
     RectSelection(const ScanDataInterf& scan, const Rect& cells);
 
     Rect getRect() const override { return m_rect; }
+    Rect getSpan() const override { return m_span; }
+    bool isSelected(Vec2i cell) const override { return liesInSpan(cell); }
+
+protected:
+    /// For the shapes that are made before they know their cells.
+    void setCells(const Rect& cells);
+    bool liesInSpan(Vec2i cell) const;
 
 private:
-    Rect m_rect;
+    Rect m_rect, m_span;
 };
 
 /// Two selections of the same scan, combined as a SelectionMode asks.

@@ -16,11 +16,11 @@ SmartPtr<PtSelectionFormula> PtSelectionFormula::ofCells(SmartPtr<SelectionEntry
     Cells& cells = formula->m_cells;
     if (const auto scan = entry->getPoints()->getContainer())
         cells.scan = scan->getUuid();
-    cells.rect = entry->getRect();
+    cells.rect = entry->getSpan();
     if (isA<MaskSelection>(entry.get())) {
         for (int y = cells.rect.top; y < cells.rect.bottom; ++y) {
             for (int x = cells.rect.left; x < cells.rect.right; ++x)
-                cells.mask.push_back(entry->isSelected({x, y}));
+                cells.mask.push_back(entry->isSelected(entry->cellOfSpan({x, y})));
         }
     }
     formula->m_entry = std::move(entry);
@@ -93,6 +93,14 @@ bool liesIn(const Rect& cells, const Rect& grid)
            cells.top <= cells.bottom && cells.bottom <= grid.bottom;
 }
 
+/// Columns that start left of the grid and end within it, fewer than the grid has: a span across the seam.
+bool crossesSeam(const Rect& cells, const Rect& grid)
+{
+    return cells.left < grid.left && grid.left < cells.right && cells.right <= grid.right &&
+           int64_t(cells.right) - cells.left < grid.width() && grid.top <= cells.top && cells.top <= cells.bottom &&
+           cells.bottom <= grid.bottom;
+}
+
 // Why a text is refused, as the end of a sentence about the selection that it keeps.
 constexpr const char* NamesNoScan = "it names no scan";
 constexpr const char* HasNoCells = "its cells are not four whole numbers";
@@ -124,8 +132,9 @@ SmartPtr<PtSelectionFormula> PtSelectionFormula::fromText(const String& text, co
     if (!words.nextNumber(rect.left) || !words.nextNumber(rect.top) || !words.nextNumber(rect.right) ||
         !words.nextNumber(rect.bottom))
         return refused(refusal, HasNoCells);
-    // Checked before the mask is read, so that its length is bounded by the grid.
-    if (!liesIn(rect, grid)) {
+    // Checked before the mask is read, so that its length is bounded by the grid. Only the cells of a rectangle
+    // cross the seam; a mask keeps to the grid.
+    if (!liesIn(rect, grid) && !(crossesSeam(rect, grid) && words.atEnd())) {
         return refused(refusal, String("its cells ") << rect.left << " " << rect.top << " " << rect.right << " "
                                                      << rect.bottom << " lie outside its scan's grid of "
                                                      << grid.width() << " x " << grid.height() << " cells");
@@ -164,7 +173,8 @@ SmartPtr<SelectionEntry> PtSelectionFormula::getSelectionEntry(const Object* roo
         if (m_entry && m_entry->getPoints() == points->getPoints())
             return m_entry;
         // The grid was checked when the text was read, but the scan's file may have changed since.
-        if (!liesIn(m_cells.rect, points->getRect()))
+        const Rect grid = points->getRect();
+        if (!liesIn(m_cells.rect, grid) && !(crossesSeam(m_cells.rect, grid) && m_cells.mask.empty()))
             return nullptr;
         if (m_cells.mask.empty())
             return make<RectSelection>(*points, m_cells.rect);

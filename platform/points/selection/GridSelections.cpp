@@ -106,7 +106,7 @@ void PolySelection::setPolygon(const Point2dSet& corners, bool /*close*/)
 {
     m_corners = corners;
     if (corners.size() < 3) {
-        m_bounds = {};
+        setCells({});
         return;
     }
     double left = INFINITY, right = -INFINITY, top = INFINITY, bottom = -INFINITY;
@@ -120,11 +120,25 @@ void PolySelection::setPolygon(const Point2dSet& corners, bool /*close*/)
 void PolySelection::setBounds(double left, double right, double top, double bottom)
 {
     const Rect grid = getPoints()->getRect();
-    const bool acrossSeam = m_period > 0 && (left < grid.left || right > grid.right);
-    m_bounds.left = acrossSeam ? grid.left : std::clamp(int(std::floor(left)), grid.left, grid.right);
-    m_bounds.right = acrossSeam ? grid.right : std::clamp(int(std::ceil(right)), grid.left, grid.right);
-    m_bounds.top = std::clamp(int(std::floor(top)), grid.top, grid.bottom);
-    m_bounds.bottom = std::clamp(int(std::ceil(bottom)), grid.top, grid.bottom);
+    const int columns = grid.width();
+    // A few turns away nothing is left to tell apart, and the numbers stay within reach of the grid's.
+    const double reach = 4.0 * std::max(columns, grid.height());
+    const auto bounded = [reach](double at) { return std::clamp(at, -reach, reach); };
+    Rect cells{int(std::floor(bounded(left))), int(std::floor(bounded(top))), int(std::ceil(bounded(right))),
+               int(std::ceil(bounded(bottom)))};
+    if (m_period > 0 && (left < grid.left || right > grid.right)) {
+        // Where the columns make exactly one turn, the span starts left of the grid and ends within it; elsewhere
+        // it takes every column.
+        if (std::abs(m_period - columns) > 0.5 || cells.width() >= columns) {
+            cells.left = grid.left, cells.right = grid.right;
+        } else {
+            const int turns = int(std::floor(double(cells.left - grid.left) / columns));
+            cells.left -= turns * columns, cells.right -= turns * columns;
+            if (cells.right > grid.right)
+                cells.left -= columns, cells.right -= columns;
+        }
+    }
+    setCells(cells);
 }
 
 bool PolySelection::anyTurn(Vec2i cell, const std::function<bool(SVec2d<double>)>& inside) const
@@ -142,7 +156,7 @@ bool PolySelection::anyTurn(Vec2i cell, const std::function<bool(SVec2d<double>)
 
 bool PolySelection::isSelected(Vec2i cell) const
 {
-    return m_bounds.contains(cell) && anyTurn(cell, [&](Cell2d middle) { return isInsidePolygon(m_corners, middle); });
+    return liesInSpan(cell) && anyTurn(cell, [&](Cell2d middle) { return isInsidePolygon(m_corners, middle); });
 }
 
 // EllipseSelection
@@ -158,7 +172,7 @@ EllipseSelection::EllipseSelection(const ScanDataInterf& scan, double column, do
 
 bool EllipseSelection::isSelected(Vec2i cell) const
 {
-    if (!getRect().contains(cell) || m_radii.x <= 0 || m_radii.y <= 0)
+    if (!liesInSpan(cell) || m_radii.x <= 0 || m_radii.y <= 0)
         return false;
     return anyTurn(cell, [&](Cell2d middle) {
         const Cell2d d = middle - m_center;
@@ -184,7 +198,7 @@ void LineSelection::setLine(const Point2dSet& corners)
 
 bool LineSelection::isSelected(Vec2i cell) const
 {
-    if (!getRect().contains(cell) || m_line.empty())
+    if (!liesInSpan(cell) || m_line.empty())
         return false;
     return anyTurn(cell, [&](Cell2d middle) {
         if (m_line.size() == 1)

@@ -13,7 +13,8 @@ namespace Yx {
 using Point2dSet = std::vector<SVec2d<double>>;
 
 /// The cells whose middles lie within a polygon. The polygon's columns may run past either side of the grid: a scan
-/// that covers a whole turn then continues on the other side of its seam.
+/// that covers a whole turn then continues on the other side of its seam, and the selection's span (`getSpan`)
+/// crosses it where the grid's columns make that turn.
 class PolySelection : public RectSelection {
     KW_CLASS(PolySelection, RectSelection)
 public:
@@ -25,7 +26,6 @@ public:
     void setPolygon(const Point2dSet& corners, bool close);
     const Point2dSet& getPolygon() const { return m_corners; }
 
-    Rect getRect() const override { return m_bounds; }
     bool isSelected(Vec2i cell) const override;
 
 protected:
@@ -38,7 +38,6 @@ protected:
 private:
     Point2dSet m_corners;
     double m_period = 0;
-    Rect m_bounds;
 };
 
 /// The cells within an ellipse around a cell: radii in columns and rows, turned by `angle` (radians).

@@ -123,7 +123,8 @@ public:
     /// The scan that a text of `toText` names; nil for a text that names none.
     static Uuid scanOfText(const String& text);
     /// Of a text that `toText` wrote for a scan whose grid is `grid`. Null for any other text and for one whose cells
-    /// do not lie in the grid; then `refusal`, when given, says why, as the end of a sentence.
+    /// neither lie in the grid nor, as a rectangle without a mask, span its seam (`SelectionEntry::getSpan`); then
+    /// `refusal`, when given, says why, as the end of a sentence.
     static SmartPtr<PtSelectionFormula> fromText(const String& text, const Rect& grid, String* refusal = nullptr);
     /// What `mode` makes of the selection `current` (which may be null) and the new one.
     static SmartPtr<PtSelectionFormula> combination(SmartPtr<PtSelectionFormula> current,
@@ -151,8 +152,8 @@ protected:
 private:
     enum class Kind { Volume, Everything, Combination, Cells };
 
-    /// Where a formula of cells lies: the scan's uuid (nil outside a model), the rectangle and, for some of its
-    /// cells, one flag a cell, row by row.
+    /// Where a formula of cells lies: the scan's uuid (nil outside a model), the span of the cells and, for some of
+    /// its cells, one flag a cell, row by row.
     struct Cells {
         Uuid scan;
         Rect rect;

@@ -17,9 +17,7 @@ constexpr double LodMaxEdgeLength = 0.04;
 
 Vec3f pointOfCell(const Yx::SelectionEntry& selection, Vec2i cell)
 {
-    if (cell.x == selection.getPoints()->sizeCols())
-        cell.x = 0;
-    const size_t index = selection.getPoints()->hitTest(cell);
+    const size_t index = selection.getPoints()->hitTest(selection.cellOfSpan(cell));
     return index == Yx::PtDataScan::NoPoint ? Vec3f() : selection.getScanPt(index).position;
 }
 
@@ -40,7 +38,9 @@ Result MeshCreator::createMesh(const Yx::PtReference* reference)
     const auto selection = reference ? reference->getSelectionData() : nullptr;
     if (!selection || !selection->getPoints() || !selection->isAvailable())
         return Result::Missing;
-    const Rect bounds = selection->getRect();
+    // Across the seam the cells are taken in the order of the span, so that the triangulation has the two sides
+    // next to each other and not a grid's width apart.
+    const Rect bounds = selection->getSpan();
     if (bounds.width() <= 0 || bounds.height() <= 0)
         return Result::Missing;
 
@@ -85,14 +85,15 @@ Result MeshCreator::createMesh(const Yx::PtReference* reference)
 
 int MeshCreator::classifyCells(const Yx::SelectionEntry& selection, Yx::TwoBitArray& grid) const
 {
-    const Rect bounds = selection.getRect();
+    const Rect bounds = selection.getSpan();
     const Yx::PointSet& points = *selection.getPoints();
     int valid = 0;
     for (int y = bounds.top; y < bounds.bottom; ++y) {
         for (int x = bounds.left; x < bounds.right; ++x) {
-            if (!selection.isSelected({x, y}))
+            const Vec2i cell = selection.cellOfSpan({x, y});
+            if (!selection.isSelected(cell))
                 grid.set(x, y, NotSelected);
-            else if (points.hitTest({x, y}) == Yx::PtDataScan::NoPoint)
+            else if (points.hitTest(cell) == Yx::PtDataScan::NoPoint)
                 grid.set(x, y, NoVertex);
             else
                 ++valid;
@@ -123,7 +124,7 @@ void MeshCreator::insertCandidates(Yx::Delaunay& delaunay, const Yx::TwoBitArray
 
 void MeshCreator::triangle_enclosing(const Yx::SelectionEntry& selection, double factor, Vec2i& a, Vec2i& b, Vec2i& c)
 {
-    const Rect bounds = selection.getRect();
+    const Rect bounds = selection.getSpan();
     const double xMin = bounds.left, xMax = bounds.right - 1, yMin = bounds.top, yMax = bounds.bottom - 1;
     const double cx = (xMin + xMax) * 0.5, cy = (yMin + yMax) * 0.5;
     double r = factor * std::sqrt((xMax - cx) * (xMax - cx) + (yMax - cy) * (yMax - cy));
@@ -290,7 +291,7 @@ bool MeshCreator::isBadTriangle(const Vec3f& a, const Vec3f& b, const Vec3f& c) 
 
 void MeshCreator::createTexture(const Yx::SelectionEntry& selection)
 {
-    const Rect bounds = selection.getRect();
+    const Rect bounds = selection.getSpan();
     const Yx::PointSet& points = *selection.getPoints();
     const Yx::MapColor& colors = *points.getMapColor();
     const uint8_t emptyGrey = colors.getGrey(0);
@@ -303,7 +304,7 @@ void MeshCreator::createTexture(const Yx::SelectionEntry& selection)
         // The bottom row of the selection comes first.
         Rgba8* row = pixels + size_t(bounds.bottom - y - 1) * size_t(bounds.width());
         for (int x = bounds.left; x < bounds.right; ++x) {
-            const size_t index = points.hitTest({x, y});
+            const size_t index = points.hitTest(selection.cellOfSpan({x, y}));
             Rgba8& pixel = row[x - bounds.left];
             if (index == Yx::PtDataScan::NoPoint) {
                 pixel = empty;

@@ -12,7 +12,7 @@
 
 namespace Yx3d {
 
-/// Turns the selected points of one scan into a textured triangle mesh. Cells of the selection's rectangle are
+/// Turns the selected points of one scan into a textured triangle mesh. Cells of the selection's span are
 /// classified, large blocks of valid cells become regular grids (or, with simplification, flat regions become a few
 /// triangles), and the rest is triangulated in grid coordinates. Made for one mesh on one thread; takes no lock: the
 /// caller holds the scan's points for reading.
@@ -140,8 +140,8 @@ private:
     double m_triangleToSelectionRatio = 0.03125;
 };
 
-/// The position of a cell's point, or zero for a cell without one.
-/// The point of a cell, or zero for a cell without one. The column one past the last of the scan's grid is its first.
+/// The point of a cell of the selection's span, or zero for a cell without one. The column one past the last of the
+/// scan's grid is its first.
 Vec3f pointOfCell(const Yx::SelectionEntry& selection, Vec2i cell);
 
 } // namespace Yx3d

@@ -27,7 +27,7 @@ double smallestExtentOf(std::span<const Vec3f> points)
 int MeshCreator::simplify(const Yx::SelectionEntry* selection, Yx::TwoBitArray& grid,
                           std::vector<SubArea>& subAreas) const
 {
-    const Rect bounds = selection->getRect();
+    const Rect bounds = selection->getSpan();
     const Rect inclusive{bounds.left, bounds.top, bounds.right - 1, bounds.bottom - 1};
     if (inclusive.right - inclusive.left < 2 || inclusive.bottom - inclusive.top < 2)
         return 0;

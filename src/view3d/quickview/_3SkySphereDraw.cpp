@@ -156,8 +156,9 @@ Result _3SkySphere::updateSelection(SmartPtr<Yx::SelectionEntry> selection)
     sceneLock.reset();
 
     SmartPtr<Yx::Image> image;
-    // Only a plain rectangle selects every cell of its bounds; the shapes derived from it select some of theirs.
-    if (selection->getClassType() == Yx::RectSelection::Class() &&
+    // Only a plain rectangle that keeps to one side of the seam selects every cell of its bounds; the shapes derived
+    // from it select some of theirs.
+    if (selection->getClassType() == Yx::RectSelection::Class() && selection->getSpan() == rect &&
         rect == Rect{0, 0, calcScanSize(selected).x, calcScanSize(selected).y}) {
         image = make<Yx::Image>(2, 2, Yx::ImageFormat::ColorAlpha);
         fillPixels(image->getImageData(), 4, SelectionColor);

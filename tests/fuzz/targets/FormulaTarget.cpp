@@ -56,7 +56,7 @@ public:
     {
         // Built one by one: GCC's bounds warning misreads a list of temporaries joined with `+` under the checkers.
         std::vector<std::string> seeds;
-        for (const char* cells : {" 2 1 6 4", " 2 1 6 4 mask 1 2 3 2 1 2 1", " 0 0 7 5 mask 0 7 1 27"})
+        for (const char* cells : {" 2 1 6 4", " 2 1 6 4 mask 1 2 3 2 1 2 1", " 0 0 7 5 mask 0 7 1 27", " -2 1 3 4"})
             seeds.push_back(std::string(ScanMark).append(cells));
         return seeds;
     }

@@ -344,8 +344,10 @@ TEST(SelectionFormula, TextAndMaskGoBothWays)
 {
     const std::string scan = Yx::Uuid::generate().toString().utf8();
     const Rect grid{0, 0, 10, 6};
-    // The whole rectangle; a mask that starts selected; one that starts with no selected cell; the whole grid.
-    for (const std::string cells : {" 2 3 6 5", " 2 3 6 5 mask 1 2 3 2", " 2 3 6 5 mask 0 7 1", " 0 0 10 6 mask 60"}) {
+    // The whole rectangle; a mask that starts selected; one that starts with no selected cell; the whole grid; a
+    // rectangle across the seam, from two columns left of the grid's first.
+    for (const std::string cells :
+         {" 2 3 6 5", " 2 3 6 5 mask 1 2 3 2", " 2 3 6 5 mask 0 7 1", " 0 0 10 6 mask 60", " -2 3 4 5"}) {
         const auto formula = Yx::PtSelectionFormula::fromText(String(scan + cells), grid);
         ASSERT_TRUE(formula) << cells;
         EXPECT_TRUE(formula->isOfCells());
@@ -374,6 +376,10 @@ TEST(SelectionFormula, ATextThatDoesNotFitItsScansGridIsRefusedWithItsReason)
         {scan + " 0 0 1 2147483647 mask 0 2147483647", "lie outside its scan's grid"},
         {scan + " 0 0 11 6", "lie outside its scan's grid"},
         {scan + " 3 0 2 6", "lie outside its scan's grid"},
+        {scan + " -5 0 5 6", "lie outside its scan's grid"},
+        {scan + " -2 0 9 6", "lie outside its scan's grid"},
+        {scan + " -2 0 3 7", "lie outside its scan's grid"},
+        {scan + " -2 3 4 5 mask 12", "its cells -2 3 4 5 lie outside its scan's grid"},
         {scan + " 2 3 6 5 cells 8", "it holds more than its cells and their mask"},
         {scan + " 2 3 6 5 mask 1 2 18446744073709551615 2", "its mask does not cover its cells exactly"},
         {scan + " 2 3 6 5 mask 1 2 -1 2", "its mask does not cover its cells exactly"},

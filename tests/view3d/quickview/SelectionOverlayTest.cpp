@@ -66,6 +66,17 @@ TEST_F(SelectionOverlay, OfTheWholeScanTintsEverything)
         EXPECT_TRUE(isTinted(shown, cellAt(column, row))) << column << " " << row;
 }
 
+TEST_F(SelectionOverlay, OfEveryRowAcrossTheSeamTintsOnlyItsColumns)
+{
+    // Its rectangle is every column of the grid; its span, five columns on either side of the seam.
+    app->applySelectionEntry(cells({-5, 0, 5, 120}));
+    const Yx::Frame shown = restingFrame();
+    for (const auto& [column, row] : {std::pair{0, 40}, {3, 30}, {356, 40}, {359, 45}})
+        EXPECT_TRUE(isTinted(shown, cellAt(column, row))) << column << " " << row;
+    for (const auto& [column, row] : {std::pair{10, 40}, {7, 30}, {352, 40}})
+        EXPECT_FALSE(isTinted(shown, cellAt(column, row))) << column << " " << row;
+}
+
 TEST_F(SelectionOverlay, OfAShapeAsLargeAsTheScanTintsOnlyItsCells)
 {
     look(0, -40);

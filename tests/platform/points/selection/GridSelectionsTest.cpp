@@ -96,6 +96,20 @@ TEST_F(StationGrid, AnOutlineAcrossTheSeamSelectsBothSides)
     auto expected = block(columns - 4, columns, 40, 50);
     expected.merge(block(0, 3, 40, 50));
     EXPECT_EQ(selectedCells(*entry), expected);
+
+    // Its span starts left of the grid and takes those columns, give or take the rounding of its corners, and no
+    // others; a rectangle of that span selects its cells on both sides.
+    const Rect span = entry->getSpan();
+    EXPECT_TRUE(span.left >= -5 && span.left <= -4 && span.right >= 3 && span.right <= 4 && span.top >= 39 &&
+                span.top <= 40 && span.bottom >= 50 && span.bottom <= 51)
+        << span.left << " " << span.top << " " << span.right << " " << span.bottom;
+    EXPECT_EQ(entry->getRect(), (Rect{0, span.top, columns, span.bottom}));
+    EXPECT_EQ(entry->cellOfSpan({-4, 40}), (Vec2i{columns - 4, 40}));
+    const auto rectangle = make<RectSelection>(*grid, span);
+    EXPECT_EQ(rectangle->getSpan(), span);
+    auto spanned = block(columns + span.left, columns, span.top, span.bottom);
+    spanned.merge(block(0, span.right, span.top, span.bottom));
+    EXPECT_EQ(selectedCells(*rectangle), spanned);
 }
 
 TEST_F(StationGrid, EllipsesAndLinesSelectAroundTheirCells)
