@@ -164,8 +164,11 @@ void _3DlgTransform::doDataExchange(Yx::DataExchange& exchange)
 {
     for (int axis = 0; axis < 3; ++axis) {
         exchange.number(control<QLineEdit>(Edits[Position][axis]), m_position[axis]);
-        // A factor of 0 leaves out the scaling; one below it would turn the object inside out.
-        exchange.notBelow(control<QLineEdit>(Edits[Scale][axis]), 0, ScaleFields[axis]);
+        // A factor below 0 would turn the object inside out, and one of 0 flatten it to nothing.
+        QLineEdit* scale = control<QLineEdit>(Edits[Scale][axis]);
+        exchange.notBelow(scale, 0, ScaleFields[axis]);
+        if (const auto factor = Yx::DataExchange::typedNumber(scale); factor && Yx::roundToPlaces(*factor, 5) == 0)
+            exchange.refuse(scale, String(ScaleFields[axis]) + ": please enter a number above 0.");
         exchange.number(control<QLineEdit>(Edits[Scale][axis]), m_scale[axis]);
         exchange.number(control<QLineEdit>(Edits[Angle][axis]), m_angles[axis]);
     }

@@ -257,6 +257,25 @@ TEST_F(TransformDialog, ANegativeScaleOrAnOvalPipeIsRefusedByNameAndChangesNothi
     EXPECT_EQ(pipe->get(Yx::Pipe::Radius), 1);
 }
 
+TEST_F(TransformDialog, AZeroScaleIsRefusedByTheFieldsName)
+{
+    const auto dialog = openOnFolder();
+    struct Case {
+        const char* id;
+        const char* told;
+    };
+    for (const Case& c : {Case{"IDC_SCALEX", "Scale Width: please enter a number above 0."},
+                          Case{"IDC_SCALEZ", "Scale Height: please enter a number above 0."}}) {
+        type(*dialog, "IDC_SCALEX", "2");
+        type(*dialog, "IDC_SCALEZ", "2");
+        type(*dialog, c.id, "0.000001");
+        listening().told.clear();
+        press(*dialog, "IDC_SET_3D");
+        EXPECT_THAT(listening().told, testing::ElementsAre(String(c.told))) << c.id;
+        EXPECT_EQ(*folder->getDTrafoOut(), Mat4d<double>()) << c.id;
+    }
+}
+
 TEST_F(TransformDialog, ACameraShowsNoScaleRow)
 {
     auto dialog = make<_3DlgTransformProperties>();
