@@ -7,6 +7,8 @@
 #include "model/LengthConverter.h"
 #include "model/Shapes.h"
 #include "model/Transform.h"
+#include "points/ScanPointOctDataBase.h"
+#include "points/scan/PtSetObject.h"
 #include "ui/Controls.h"
 #include "ui/DataExchange.h"
 #include "ui/Widgets.h"
@@ -30,6 +32,7 @@ constexpr const char* Edits[3][3] = {{"IDC_POS_X_3D", "IDC_POS_Y_3D", "IDC_POS_Z
                                      {"IDC_SCALEX", "IDC_SCALEY", "IDC_SCALEZ"},
                                      {"IDC_ANGLE_X_3D", "IDC_ANGLE_Y_3D", "IDC_ANGLE_Z_3D"}};
 constexpr const char* ScaleFields[3] = {"Scale Width", "Scale Length", "Scale Height"};
+constexpr const char* RowNames[3] = {"Position", "Scale", "Rot. Angle"};
 constexpr const char* Sliders[3] = {"IDC_POSSLIDER_3D", "IDC_SCALESLIDER", "IDC_ANGLESLIDER_3D"};
 constexpr const char* ScaleRow[] = {"IDC_SCALEX",         "IDC_SCALEY",        "IDC_SCALEZ",
                                     "IDC_SCALESLIDER",    "IDC_STATIC_SCALE",  "IDC_STATIC_SCALE_X",
@@ -58,6 +61,13 @@ Mat4d<double> readTrafo(const _3Transform& transform)
 SmartPtr<Yx::Pipe> mirroredPipe(const _3Transform& transform)
 {
     return dynamicCast<Yx::Pipe>(transform.getCorrespondingYXObject());
+}
+
+/// A station whose points went into the project's cloud, which is placed as a whole.
+bool isStationOfProjectCloud(const _3Transform& transform)
+{
+    const auto scan = dynamicCast<Yx::PtSetObject>(transform.getCorrespondingYXObject());
+    return scan && scan->getProjectDataBase();
 }
 
 /// A point has a place and nothing more; its node follows it.
@@ -466,6 +476,13 @@ void _3DlgTransform::setValues()
     if (m_size && m_scale[0] != m_scale[2])
         refuse(Scale, 2, "Scale: a pipe stays round, so its Width and Height take the same factor.", lock);
     const std::optional<Row> changed = changedRow();
+    if (changed && isStationOfProjectCloud(*transform)) {
+        refuse(*changed, *changedAxis(*changed),
+               String(RowNames[*changed]) +
+                   ": a station of a project cloud shares its points with the other stations and is placed only "
+                   "with them, by their folder.",
+               lock);
+    }
     if (isPoint(*transform)) {
         if (const auto axis = changedAxis(Angle))
             refuse(Angle, *axis, "Rot. Angle: a point has no turn of its own; only its Position changes.", lock);

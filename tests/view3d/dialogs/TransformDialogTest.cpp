@@ -4,6 +4,8 @@
 #include "model/ModelContext.h"
 #include "model/Shapes.h"
 #include "model/Visibility.h"
+#include "points/ScanPointOctDataBase.h"
+#include "points/scan/ScanImport.h"
 #include "view3d/dialogs/_3DlgTransform.h"
 #include "view3d/dialogs/_3DlgTransformProperties.h"
 #include "view3d/scene/_3Transform.h"
@@ -384,6 +386,35 @@ TEST_F(TransformDialog, AnExtendedPlaneStaysPutOnAnUnchangedApplyAndTakesATypedM
     EXPECT_EQ(plane->get(Yx::PlaneEx::Position), Vec3d<double>(1, 2, 3));
     EXPECT_EQ(plane->get(Yx::PlaneEx::Outline), planeAroundOneTwoThree()->get(Yx::PlaneEx::Outline));
     EXPECT_EQ(shown(*dialog, "IDC_POS_X_3D"), "1");
+}
+
+TEST_F(TransformDialog, AStationOfAProjectCloudRefusesToMoveAloneWhileAScanWithItsOwnPointsMoves)
+{
+    for (const bool project : {true, false}) {
+        const auto site = Yx::importSampleSite(*context, {.points = 3'000, .stations = 2}, {.projectCloud = project});
+        const auto station = site->collect<Yx::PtSetObject>().at(0);
+        const Mat4d<double> placed = *station->getDTrafoOut();
+        const Mat4d<double> cloudPlaced = station->getDataBase()->getTrafoToGlobal();
+        const auto dialog = open<_3DlgTransformProperties>(dynamicCast<_3Transform>(view.nodeOf(station)));
+        listening().told.clear();
+        press(*dialog, "IDC_SET_3D");
+        EXPECT_TRUE(listening().told.empty()) << project;
+        type(*dialog, "IDC_POS_X_3D", QString::number(placed.getTranslation().x + 5));
+        press(*dialog, "IDC_SET_3D");
+        Yx::SyncAll();
+        if (project) {
+            EXPECT_THAT(listening().told,
+                        testing::ElementsAre(String("Position: a station of a project cloud shares its points with the "
+                                                    "other stations and is placed only with them, by their folder.")));
+            EXPECT_EQ(*station->getDTrafoOut(), placed);
+            EXPECT_EQ(station->getDataBase()->getTrafoToGlobal(), cloudPlaced);
+        } else {
+            EXPECT_TRUE(listening().told.empty());
+            EXPECT_NEAR(station->getDTrafoOut()->getTranslation().x, placed.getTranslation().x + 5, 1e-9);
+        }
+        site->remove();
+        Yx::SyncAll();
+    }
 }
 
 TEST_F(TransformDialog, ACameraShowsNoScaleRow)
