@@ -592,6 +592,10 @@ void _3DlgTransform::toggleGlobal()
 {
     if (!readControls())
         return;
+    {
+        const Yx::AllocMain lock;
+        currentNode();
+    }
     if (!getObject())
         return;
     const bool unchanged = !changedRow();

@@ -388,6 +388,19 @@ TEST_F(TransformDialog, AnExtendedPlaneStaysPutOnAnUnchangedApplyAndTakesATypedM
     EXPECT_EQ(shown(*dialog, "IDC_POS_X_3D"), "1");
 }
 
+TEST_F(TransformDialog, AMovedExtendedPlaneShowsItsGlobalPlaceUnderAMovedFolder)
+{
+    folder->setDTrafoOut(Mat4d<double>::translation({10, 0, 0}));
+    const auto plane = add(planeAroundOneTwoThree(), folder.get());
+    Yx::SyncAll();
+    const auto dialog = open<_3DlgTransformProperties>(dynamicCast<_3Transform>(view.nodeOf(plane)));
+    type(*dialog, "IDC_POS_X_3D", "2");
+    press(*dialog, "IDC_SET_3D");
+    Yx::SyncAll();
+    dialog->page<_3DlgTransform>()->control<QCheckBox>("IDC_GLOBAL_COORD_3D")->click();
+    EXPECT_EQ(shown(*dialog, "IDC_POS_X_3D"), "12");
+}
+
 TEST_F(TransformDialog, AStationOfAProjectCloudRefusesToMoveAloneWhileAScanWithItsOwnPointsMoves)
 {
     for (const bool project : {true, false}) {
