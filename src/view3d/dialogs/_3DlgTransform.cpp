@@ -284,7 +284,8 @@ bool _3DlgTransform::onInitDialog()
         m_initialTrafo = readTrafo(*transform);
         m_initialSize = readSize(*transform);
         m_initialPlane = readOutlines(*transform);
-        m_root = transform->find3Root();
+        if (m_initialPlane)
+            m_root = transform->find3Root();
     }
     m_firstRead = true;
     recentreSliders();

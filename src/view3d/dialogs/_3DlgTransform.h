@@ -106,7 +106,7 @@ private:
     std::optional<ShapeSize> m_initialSize, m_size;
     /// The same of an extended plane, which is placed by its outlines.
     std::optional<PlaneOutlines> m_initialPlane, m_plane;
-    /// The tree that the node was found in, where a node made anew for the object is found again.
+    /// The tree that an extended plane's node was found in, where the nodes made anew for it are found.
     SmartPtr<_3Root> m_root;
     /// What the node holds, by row, as the page shows it: the values of its last read or write.
     std::optional<std::array<Vec3d<double>, 3>> m_shownAtRead;
