@@ -192,7 +192,11 @@ double roundToPlaces(double value, unsigned places)
     const double magnitude = std::abs(value);
     const double whole = std::floor(magnitude);
     const double scale = std::pow(10.0, places);
-    const double rounded = whole + std::round((magnitude - whole) * scale) / scale;
+    const double fraction = std::round((magnitude - whole) * scale);
+    // Adding the rounded fraction to the whole part could land one step beside the number that the digits name, which
+    // then shows with all seventeen of them; one division of the exact count of steps lands on it.
+    const double steps = whole * scale + fraction;
+    const double rounded = steps < 0x1p53 ? steps / scale : whole + fraction / scale;
     return std::copysign(rounded, value);
 }
 

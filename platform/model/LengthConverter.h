@@ -12,7 +12,8 @@ enum class LengthUnit { Metre = 0, Centimetre = 1, Millimetre = 2, Foot = 3, Inc
 /// 1 for a number that is no unit.
 double metresPer(LengthUnit unit);
 
-/// The integer part stays; the fraction is rounded to that many places, halves away from zero. The sign is kept.
+/// The integer part stays; the fraction is rounded to that many places, halves away from zero. The sign is kept. The
+/// result is the double nearest to its digits, so that the shortest text that reads back shows no more of them.
 double roundToPlaces(double value, unsigned places);
 
 /// What a length is shown for.

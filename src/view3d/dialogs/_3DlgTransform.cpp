@@ -7,10 +7,13 @@
 #include "model/LengthConverter.h"
 #include "model/Shapes.h"
 #include "model/Transform.h"
+#include "points/ScanPointOctDataBase.h"
+#include "points/scan/PtSetObject.h"
 #include "ui/Controls.h"
 #include "ui/DataExchange.h"
 #include "ui/Widgets.h"
 #include "view3d/dialogs/_3DlgTransformProperties.h"
+#include "view3d/scene/_3Root.h"
 #include "view3d/scene/_3Transform.h"
 #include "view3d/viewer/AllocScene.h"
 
@@ -29,6 +32,7 @@ constexpr const char* Edits[3][3] = {{"IDC_POS_X_3D", "IDC_POS_Y_3D", "IDC_POS_Z
                                      {"IDC_SCALEX", "IDC_SCALEY", "IDC_SCALEZ"},
                                      {"IDC_ANGLE_X_3D", "IDC_ANGLE_Y_3D", "IDC_ANGLE_Z_3D"}};
 constexpr const char* ScaleFields[3] = {"Scale Width", "Scale Length", "Scale Height"};
+constexpr const char* RowNames[3] = {"Position", "Scale", "Rot. Angle"};
 constexpr const char* Sliders[3] = {"IDC_POSSLIDER_3D", "IDC_SCALESLIDER", "IDC_ANGLESLIDER_3D"};
 constexpr const char* ScaleRow[] = {"IDC_SCALEX",         "IDC_SCALEY",        "IDC_SCALEZ",
                                     "IDC_SCALESLIDER",    "IDC_STATIC_SCALE",  "IDC_STATIC_SCALE_X",
@@ -42,10 +46,13 @@ constexpr double AngleIncrementFactors[] = {1, 0.1, 0.01, 0.001};
 const Vec3d<double> ParentAxes[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 
 /// A node that mirrors a data-model object follows that object's transformation, which is kept in doubles and
-/// saved with the model; the dialog reads and writes it there.
+/// saved with the model; the dialog reads and writes it there. An extended plane's node stays where its parent is,
+/// and the plane is where its position is.
 Mat4d<double> readTrafo(const _3Transform& transform)
 {
     const auto mirrored = transform.getCorrespondingYXObject();
+    if (const auto plane = dynamicCast<Yx::PlaneEx>(mirrored))
+        return Mat4d<double>::translation(plane->get(Yx::PlaneEx::Position));
     const auto trafo = mirrored ? mirrored->getDTrafoOut() : std::nullopt;
     return trafo ? *trafo : Mat4d<double>(transform.getTrafoOut());
 }
@@ -56,10 +63,60 @@ SmartPtr<Yx::Pipe> mirroredPipe(const _3Transform& transform)
     return dynamicCast<Yx::Pipe>(transform.getCorrespondingYXObject());
 }
 
+/// A station whose points went into the project's cloud, which is placed as a whole.
+bool isStationOfProjectCloud(const _3Transform& transform)
+{
+    const auto scan = dynamicCast<Yx::PtSetObject>(transform.getCorrespondingYXObject());
+    return scan && scan->getProjectDataBase();
+}
+
+/// A point has a place and nothing more; its node follows it.
+bool isPoint(const _3Transform& transform)
+{
+    return isA<Yx::Point3d>(transform.getCorrespondingYXObject().get());
+}
+
+Yx::Polygon3d transformed(const Yx::Polygon3d& polygon, const Mat4d<double>& trafo)
+{
+    Yx::Polygon3d points;
+    points.reserve(polygon.size());
+    for (const Vec3d<double>& point : polygon)
+        points.push_back(trafo.transformPoint(point));
+    return points;
+}
+
+std::vector<Yx::Polygon3d> transformed(const std::vector<Yx::Polygon3d>& polygons, const Mat4d<double>& trafo)
+{
+    std::vector<Yx::Polygon3d> result;
+    result.reserve(polygons.size());
+    for (const Yx::Polygon3d& polygon : polygons)
+        result.push_back(transformed(polygon, trafo));
+    return result;
+}
+
+/// Gives the plane, as `read` holds it, the place `trafo`: what leads from the place it was read at to `trafo` moves
+/// all its points and turns its normal. The outline goes last: it has the plane's nodes made anew, from all the rest.
+void writePlane(Yx::PlaneEx& plane, const PlaneOutlines& read, const Mat4d<double>& trafo)
+{
+    const Mat4d<double> change = Mat4d<double>::translation(read.position).inverted() * trafo;
+    // A normal stays square to the surface under a scale that differs by axis through the inverse's transpose.
+    Vec3d<double> normal = change.inverted().transposed().transformDirection(read.normal);
+    if (!normal.normalize())
+        normal = read.normal;
+    const Yx::AllocMain lock;
+    plane.set(Yx::PlaneEx::Position, change.transformPoint(read.position));
+    plane.set(Yx::PlaneEx::Normal, normal);
+    plane.set(Yx::PlaneEx::Holes, transformed(read.holes, change));
+    plane.set(Yx::PlaneEx::Overs, transformed(read.overs, change));
+    plane.set(Yx::PlaneEx::Outline, transformed(read.outline, change));
+}
+
 /// Other objects of the model are placed by their attributes, which the node follows and the model saves: a pipe by
-/// its centre, its axis and its size, which the scale multiplies (from `size`, the one it had when it was read),
-/// and anything else by its position alone. A node of nothing in the model keeps the transformation itself.
-void writeTrafo(_3Transform& transform, const Mat4d<double>& trafo, const std::optional<ShapeSize>& size)
+/// its centre, its axis and its size, which the scale multiplies (from `size`, the one it had when it was read), an
+/// extended plane by its outlines (from `outlines`, as they were read), and anything else by its position alone. A
+/// node of nothing in the model keeps the transformation itself.
+void writeTrafo(_3Transform& transform, const Mat4d<double>& trafo, const std::optional<ShapeSize>& size,
+                const std::optional<PlaneOutlines>& outlines)
 {
     const auto mirrored = transform.getCorrespondingYXObject();
     if (mirrored && mirrored->getDTrafoOut()) {
@@ -73,6 +130,9 @@ void writeTrafo(_3Transform& transform, const Mat4d<double>& trafo, const std::o
             pipe->set(Yx::Pipe::Radius, size->radius * trafo.getRow(0).length());
             pipe->set(Yx::Pipe::Length, size->length * trafo.getRow(1).length());
         }
+    } else if (const auto plane = dynamicCast<Yx::PlaneEx>(mirrored)) {
+        if (outlines)
+            writePlane(*plane, *outlines, trafo);
     } else if (const auto placed = dynamicCast<Yx::Object2d>(mirrored)) {
         placed->set(Yx::Object2d::Position, trafo.getTranslation());
     } else {
@@ -84,6 +144,16 @@ std::optional<ShapeSize> readSize(const _3Transform& transform)
 {
     const auto pipe = mirroredPipe(transform);
     return pipe ? std::optional(ShapeSize{pipe->get(Yx::Pipe::Radius), pipe->get(Yx::Pipe::Length)}) : std::nullopt;
+}
+
+std::optional<PlaneOutlines> readOutlines(const _3Transform& transform)
+{
+    const auto plane = dynamicCast<Yx::PlaneEx>(transform.getCorrespondingYXObject());
+    if (!plane)
+        return std::nullopt;
+    return PlaneOutlines{plane->get(Yx::PlaneEx::Position), plane->get(Yx::PlaneEx::Normal),
+                         plane->get(Yx::PlaneEx::Outline), plane->get(Yx::PlaneEx::Holes),
+                         plane->get(Yx::PlaneEx::Overs)};
 }
 
 } // namespace
@@ -164,8 +234,11 @@ void _3DlgTransform::doDataExchange(Yx::DataExchange& exchange)
 {
     for (int axis = 0; axis < 3; ++axis) {
         exchange.number(control<QLineEdit>(Edits[Position][axis]), m_position[axis]);
-        // A factor of 0 leaves out the scaling; one below it would turn the object inside out.
-        exchange.notBelow(control<QLineEdit>(Edits[Scale][axis]), 0, ScaleFields[axis]);
+        // A factor below 0 would turn the object inside out, and one of 0 flatten it to nothing.
+        QLineEdit* scale = control<QLineEdit>(Edits[Scale][axis]);
+        exchange.notBelow(scale, 0, ScaleFields[axis]);
+        if (const auto factor = Yx::DataExchange::typedNumber(scale); factor && Yx::roundToPlaces(*factor, 5) == 0)
+            exchange.refuse(scale, String(ScaleFields[axis]) + ": please enter a number above 0.");
         exchange.number(control<QLineEdit>(Edits[Scale][axis]), m_scale[axis]);
         exchange.number(control<QLineEdit>(Edits[Angle][axis]), m_angles[axis]);
     }
@@ -210,6 +283,9 @@ bool _3DlgTransform::onInitDialog()
     if (const auto transform = dynamicCast<_3Transform>(getObject())) {
         m_initialTrafo = readTrafo(*transform);
         m_initialSize = readSize(*transform);
+        m_initialPlane = readOutlines(*transform);
+        if (m_initialPlane)
+            m_root = transform->find3Root();
     }
     m_firstRead = true;
     recentreSliders();
@@ -246,6 +322,57 @@ void _3DlgTransform::highlightTargets()
         for (int axis = 0; axis < 3; ++axis)
             Yx::setHighlighted(control(Edits[row][axis]), axis == m_axes[row]);
     }
+}
+
+SmartPtr<_3Transform> _3DlgTransform::currentNode()
+{
+    auto node = dynamicCast<_3Transform>(getObject());
+    const auto mirrored = node && !node->getParent() ? node->getCorrespondingYXObject() : nullptr;
+    if (const auto fresh =
+            mirrored && m_root ? dynamicCast<_3Transform>(m_root->lookupMatchToObject(mirrored)) : nullptr;
+        fresh && fresh != node) {
+        setObject(fresh);
+        node = fresh;
+    }
+    return node;
+}
+
+void _3DlgTransform::rememberShown()
+{
+    m_shownAtRead = {m_position, m_scale, m_angles};
+}
+
+std::optional<int> _3DlgTransform::changedAxis(Row row) const
+{
+    const Vec3d<double>& shown = row == Position ? m_position : row == Scale ? m_scale : m_angles;
+    for (int axis = 0; axis < 3; ++axis) {
+        if (!m_shownAtRead || shown[axis] != (*m_shownAtRead)[row][axis])
+            return axis;
+    }
+    if (row == Angle && m_axisSnap && !m_angleSliderReleased)
+        return m_axes[Angle];
+    return std::nullopt;
+}
+
+std::optional<_3DlgTransform::Row> _3DlgTransform::changedRow() const
+{
+    for (const Row row : {Position, Angle, Scale}) {
+        if (changedAxis(row))
+            return row;
+    }
+    return std::nullopt;
+}
+
+void _3DlgTransform::refuse(Row row, int axis, const String& sentence, Yx::AllocMain& lock)
+{
+    {
+        const Yx::ReleaseAllocMain released(lock);
+        Yx::SyncMessageBoxUserInform(sentence);
+    }
+    QLineEdit* edit = control<QLineEdit>(Edits[row][axis]);
+    edit->setFocus();
+    edit->selectAll();
+    throw Yx::Exception_StringIsInvalidNumber(Yx::fromQt(edit->text()));
 }
 
 Mat4d<double> _3DlgTransform::ancestorsTrafo() const
@@ -310,9 +437,10 @@ void _3DlgTransform::getValues()
     chooseAngleIncrement(m_angleIncrementIndex);
 
     Mat4d<double> matrix;
-    if (const auto transform = dynamicCast<_3Transform>(object)) {
+    if (const auto transform = currentNode()) {
         matrix = readTrafo(*transform);
         m_size = readSize(*transform);
+        m_plane = readOutlines(*transform);
     }
     if (m_global)
         matrix = matrix * ancestorsTrafo();
@@ -328,6 +456,7 @@ void _3DlgTransform::getValues()
     m_firstRead = false;
     showMatrix(matrix, chosen);
     exchange(false);
+    rememberShown();
     clearStartValues();
     recentreSliders();
     if (m_autoApply) {
@@ -339,21 +468,27 @@ void _3DlgTransform::getValues()
 void _3DlgTransform::setValues()
 {
     Yx::AllocMain lock;
-    const auto transform = dynamicCast<_3Transform>(getObject());
-    if (!transform || !isWindowCreated())
+    const auto transform = isWindowCreated() ? currentNode() : nullptr;
+    if (!transform)
         return;
     exchange(true);
     // Width and height both scale a pipe's radius. They are compared only when the values are written, so that one
     // can be typed after the other.
-    if (m_size && m_scale[0] != m_scale[2]) {
-        QLineEdit* height = control<QLineEdit>(Edits[Scale][2]);
-        {
-            const Yx::ReleaseAllocMain released(lock);
-            Yx::SyncMessageBoxUserInform("Scale: a pipe stays round, so its Width and Height take the same factor.");
-        }
-        height->setFocus();
-        height->selectAll();
-        throw Yx::Exception_StringIsInvalidNumber(Yx::fromQt(height->text()));
+    if (m_size && m_scale[0] != m_scale[2])
+        refuse(Scale, 2, "Scale: a pipe stays round, so its Width and Height take the same factor.", lock);
+    const std::optional<Row> changed = changedRow();
+    if (changed && isStationOfProjectCloud(*transform)) {
+        refuse(*changed, *changedAxis(*changed),
+               String(RowNames[*changed]) +
+                   ": a station of a project cloud shares its points with the other stations and is placed only "
+                   "with them, by their folder.",
+               lock);
+    }
+    if (isPoint(*transform)) {
+        if (const auto axis = changedAxis(Angle))
+            refuse(Angle, *axis, "Rot. Angle: a point has no turn of its own; only its Position changes.", lock);
+        if (const auto axis = changedAxis(Scale))
+            refuse(Scale, *axis, "Scale: a point has no size; only its Position changes.", lock);
     }
 
     EulerAngles angles = revertAngles(m_angles);
@@ -376,11 +511,13 @@ void _3DlgTransform::setValues()
         toParent.invert();
         matrix = matrix * toParent;
     }
-    {
+    // Unchanged values would write back the rounded numbers that show the exact ones read.
+    if (changed) {
         const Yx::ReleaseAllocMain released(lock);
         const AllocScene scene(nullptr, AllocScene::getWriteContext());
-        writeTrafo(*transform, matrix, m_size);
+        writeTrafo(*transform, matrix, m_size, m_plane);
     }
+    rememberShown();
     if (const auto app = Yx::theApp()) {
         const Yx::ReleaseAllocMain released(lock);
         const Yx::AllocMainAll all;
@@ -400,8 +537,8 @@ void _3DlgTransform::onInitial()
 {
     if (!isWindowCreated())
         return;
-    if (const auto transform = dynamicCast<_3Transform>(getObject()))
-        writeTrafo(*transform, m_initialTrafo, m_initialSize);
+    if (const auto transform = currentNode())
+        writeTrafo(*transform, m_initialTrafo, m_initialSize, m_initialPlane);
     getValues();
 }
 
@@ -456,8 +593,13 @@ void _3DlgTransform::toggleGlobal()
 {
     if (!readControls())
         return;
+    {
+        const Yx::AllocMain lock;
+        currentNode();
+    }
     if (!getObject())
         return;
+    const bool unchanged = !changedRow();
     Mat4d<double> toOther = ancestorsTrafo();
     if (!m_global)
         toOther.invert();
@@ -467,6 +609,8 @@ void _3DlgTransform::toggleGlobal()
     splitTransform(matrix, parts, second);
     showMatrix(matrix, parts.angles);
     exchange(false);
+    if (unchanged)
+        rememberShown();
     clearStartValues();
     recentreSliders();
     if (m_autoApply)

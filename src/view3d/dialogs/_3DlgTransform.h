@@ -1,21 +1,35 @@
 #pragma once
 
+#include "model/ValueText.h"
 #include "ui/PropBase.h"
 #include "view3d/editing/EulerAngles.h"
 
 #include <array>
 #include <optional>
+#include <vector>
 
 class QComboBox;
 class QSlider;
 
+namespace Yx {
+class AllocMain;
+}
+
 namespace Yx3d {
 
+class _3Root;
 class _3Transform;
 
 /// The size of a shape that its own attributes give, which a scale multiplies: that of a pipe.
 struct ShapeSize {
     double radius = 0, length = 0;
+};
+
+/// An extended plane's own place, in its parent's frame: a transformation moves, turns and scales all of it.
+struct PlaneOutlines {
+    Vec3d<double> position, normal;
+    Yx::Polygon3d outline;
+    std::vector<Yx::Polygon3d> holes, overs;
 };
 
 /// The "Transformation" page of a transform node: position, three angles and three scale factors, in the parent's
@@ -63,6 +77,17 @@ private:
     Mat4d<double> shownMatrix(const EulerAngles& angles) const;
     void showMatrix(const Mat4d<double>& matrix, const EulerAngles& angles);
     EulerAngles revertAngles(const Vec3d<double>& shown) const;
+    /// The node that shows the object now: an extended plane's nodes are made anew when its outline changes.
+    SmartPtr<_3Transform> currentNode();
+    /// The values shown now are what the node holds: they were read from it or written to it, or are what such
+    /// values became in the other frame. A write of unchanged values writes nothing.
+    void rememberShown();
+    /// The first component of a row that differs from the unchanged values, or that a pending axis snap turns.
+    std::optional<int> changedAxis(Row row) const;
+    std::optional<Row> changedRow() const;
+    /// A change that the object cannot take, told in `sentence` with the component's edit focused; it throws as a
+    /// refused field does.
+    [[noreturn]] void refuse(Row row, int axis, const String& sentence, Yx::AllocMain& lock);
     /// The other open dialog on the same node, whose angles the first read agrees with.
     std::optional<Vec3d<double>> anglesOfTwin() const;
 
@@ -79,6 +104,12 @@ private:
     Mat4d<double> m_initialTrafo;
     /// The shape's size when the page was opened, and when it last read the node: the scale shown is relative to it.
     std::optional<ShapeSize> m_initialSize, m_size;
+    /// The same of an extended plane, which is placed by its outlines.
+    std::optional<PlaneOutlines> m_initialPlane, m_plane;
+    /// The tree that an extended plane's node was found in, where the nodes made anew for it are found.
+    SmartPtr<_3Root> m_root;
+    /// What the node holds, by row, as the page shows it: the values of its last read or write.
+    std::optional<std::array<Vec3d<double>, 3>> m_shownAtRead;
     bool m_showScaling = true;
     bool m_movingSliders = false;
 

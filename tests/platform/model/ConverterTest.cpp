@@ -35,6 +35,20 @@ TEST(Numbers, RoundingKeepsTheWholePartAndRoundsHalvesAwayFromZero)
     EXPECT_EQ(roundToPlaces(123456789.000004, 5), 123456789.0);
 }
 
+TEST(Numbers, ARoundedValueIsTheNumberNearestItsDigitsSoThatItShowsNoMore)
+{
+    struct Case {
+        double value;
+        const char* shown;
+    };
+    for (const Case& c : {Case{-1.715, "-1.715"}, Case{1.715, "1.715"}, Case{2.675, "2.675"}, Case{0.1 + 0.2, "0.3"},
+                          Case{7.000014, "7.00001"}}) {
+        String shown;
+        shown << roundToPlaces(c.value, 5);
+        EXPECT_EQ(shown, c.shown) << c.value;
+    }
+}
+
 TEST(Numbers, OnlyAWholeNumberParses)
 {
     EXPECT_EQ(parseNumber(" 2.5 "), 2.5);

@@ -4,6 +4,8 @@
 #include "model/ModelContext.h"
 #include "model/Shapes.h"
 #include "model/Visibility.h"
+#include "points/ScanPointOctDataBase.h"
+#include "points/scan/ScanImport.h"
 #include "view3d/dialogs/_3DlgTransform.h"
 #include "view3d/dialogs/_3DlgTransformProperties.h"
 #include "view3d/scene/_3Transform.h"
@@ -255,6 +257,177 @@ TEST_F(TransformDialog, ANegativeScaleOrAnOvalPipeIsRefusedByNameAndChangesNothi
     EXPECT_THAT(listening().told, testing::ElementsAre(String(
                                       "Scale: a pipe stays round, so its Width and Height take the same factor.")));
     EXPECT_EQ(pipe->get(Yx::Pipe::Radius), 1);
+}
+
+TEST_F(TransformDialog, AZeroScaleIsRefusedByTheFieldsName)
+{
+    const auto dialog = openOnFolder();
+    struct Case {
+        const char* id;
+        const char* told;
+    };
+    for (const Case& c : {Case{"IDC_SCALEX", "Scale Width: please enter a number above 0."},
+                          Case{"IDC_SCALEZ", "Scale Height: please enter a number above 0."}}) {
+        type(*dialog, "IDC_SCALEX", "2");
+        type(*dialog, "IDC_SCALEZ", "2");
+        type(*dialog, c.id, "0.000001");
+        listening().told.clear();
+        press(*dialog, "IDC_SET_3D");
+        EXPECT_THAT(listening().told, testing::ElementsAre(String(c.told))) << c.id;
+        EXPECT_EQ(*folder->getDTrafoOut(), Mat4d<double>()) << c.id;
+    }
+}
+
+TEST_F(TransformDialog, AnUnchangedApplyWritesNothingAndKeepsEveryDigit)
+{
+    const Mat4d<double> placed = Mat4d<double>::translation({1.234567891, -1.715, 0});
+    folder->setDTrafoOut(placed);
+    const auto point = make<Yx::Point3d>();
+    point->set(Yx::Point3d::Position, {1, 2, 3});
+    add(point);
+    Yx::SyncAll();
+    context->setModified(false);
+    const auto onFolder = openOnFolder();
+    EXPECT_EQ(shown(*onFolder, "IDC_POS_Y_3D"), "-1.715");
+    const auto onPoint = open<_3DlgTransformProperties>(dynamicCast<_3Transform>(view.nodeOf(point)));
+    for (const auto* dialog : {onFolder.get(), onPoint.get()})
+        press(*dialog, "IDC_SET_3D");
+    Yx::SyncAll();
+    EXPECT_EQ(*folder->getDTrafoOut(), placed);
+    EXPECT_EQ(point->get(Yx::Point3d::Position), Vec3d<double>(1, 2, 3));
+    EXPECT_FALSE(context->isModified());
+}
+
+TEST_F(TransformDialog, APointMovesButRefusesATypedTurnOrScaleInASentence)
+{
+    const auto point = make<Yx::Point3d>();
+    point->set(Yx::Point3d::Position, {1, 2, 3});
+    add(point);
+    Yx::SyncAll();
+    const auto dialog = open<_3DlgTransformProperties>(dynamicCast<_3Transform>(view.nodeOf(point)));
+    struct Case {
+        const char* id;
+        const char* typed;
+        const char* told;
+    };
+    for (const Case& c :
+         {Case{"IDC_ANGLE_Z_3D", "10", "Rot. Angle: a point has no turn of its own; only its Position changes."},
+          Case{"IDC_SCALEY", "2", "Scale: a point has no size; only its Position changes."}}) {
+        type(*dialog, c.id, c.typed);
+        type(*dialog, "IDC_POS_X_3D", "5");
+        listening().told.clear();
+        press(*dialog, "IDC_SET_3D");
+        Yx::SyncAll();
+        EXPECT_THAT(listening().told, testing::ElementsAre(String(c.told))) << c.id;
+        EXPECT_EQ(point->get(Yx::Point3d::Position), Vec3d<double>(1, 2, 3)) << c.id;
+        press(*dialog, "IDC_GET_3D");
+    }
+    type(*dialog, "IDC_POS_X_3D", "5");
+    listening().told.clear();
+    press(*dialog, "IDC_SET_3D");
+    Yx::SyncAll();
+    EXPECT_TRUE(listening().told.empty());
+    EXPECT_EQ(point->get(Yx::Point3d::Position), Vec3d<double>(5, 2, 3));
+}
+
+SmartPtr<Yx::PlaneEx> planeAroundOneTwoThree()
+{
+    auto plane = make<Yx::PlaneEx>();
+    plane->set(Yx::PlaneEx::Position, {1, 2, 3});
+    plane->set(Yx::PlaneEx::Outline, {{0, 1, 3}, {2, 1, 3}, {2, 3, 3}, {0, 3, 3}});
+    plane->set(Yx::PlaneEx::Holes, {{{0.5, 1.5, 3}, {1, 1.5, 3}, {1, 2, 3}}});
+    return plane;
+}
+
+void expectNear(const Yx::Polygon3d& polygon, const Yx::Polygon3d& expected)
+{
+    ASSERT_EQ(polygon.size(), expected.size());
+    for (size_t i = 0; i < polygon.size(); ++i)
+        EXPECT_LT((polygon[i] - expected[i]).length(), 1e-9) << i;
+}
+
+TEST_F(TransformDialog, AnExtendedPlaneStaysPutOnAnUnchangedApplyAndTakesATypedMoveAndTurnWhichInitialRestores)
+{
+    const auto plane = add(planeAroundOneTwoThree());
+    Yx::SyncAll();
+    context->setModified(false);
+    const auto dialog = open<_3DlgTransformProperties>(dynamicCast<_3Transform>(view.nodeOf(plane)));
+    EXPECT_EQ(
+        (QStringList{shown(*dialog, "IDC_POS_X_3D"), shown(*dialog, "IDC_POS_Y_3D"), shown(*dialog, "IDC_POS_Z_3D")}),
+        (QStringList{"1", "2", "3"}));
+    press(*dialog, "IDC_SET_3D");
+    Yx::SyncAll();
+    EXPECT_EQ(plane->get(Yx::PlaneEx::Position), Vec3d<double>(1, 2, 3));
+    EXPECT_FALSE(context->isModified());
+
+    type(*dialog, "IDC_POS_X_3D", "2");
+    type(*dialog, "IDC_ANGLE_Z_3D", "90");
+    // Pressed twice, as Apply and then OK would: the turn is of the plane that the page read.
+    press(*dialog, "IDC_SET_3D");
+    Yx::SyncAll();
+    press(*dialog, "IDC_SET_3D");
+    Yx::SyncAll();
+    EXPECT_TRUE(context->isModified());
+    EXPECT_LT((plane->get(Yx::PlaneEx::Position) - Vec3d<double>(2, 2, 3)).length(), 1e-9);
+    expectNear(plane->get(Yx::PlaneEx::Outline), {{3, 1, 3}, {3, 3, 3}, {1, 3, 3}, {1, 1, 3}});
+    expectNear(plane->get(Yx::PlaneEx::Holes).at(0), {{2.5, 1.5, 3}, {2.5, 2, 3}, {2, 2, 3}});
+    EXPECT_LT((plane->get(Yx::PlaneEx::Normal) - Vec3d<double>(0, 0, 1)).length(), 1e-9);
+    // The view shows the plane where it now is.
+    view.lookAt({2, 2, 20}, {2, 2, 3});
+    EXPECT_FALSE(isBlack(view.colorAt({2.8f, 1.2f, 3})));
+    press(*dialog, "IDC_GET_3D");
+    EXPECT_EQ(shown(*dialog, "IDC_POS_X_3D"), "2");
+    EXPECT_EQ(shown(*dialog, "IDC_ANGLE_Z_3D"), "0");
+    // The new outline has the plane's nodes made anew; the page follows them.
+    EXPECT_EQ(dialog->page<_3DlgTransform>()->getObject(), view.nodeOf(plane));
+
+    press(*dialog, "IDC_INITIAL_3D");
+    Yx::SyncAll();
+    EXPECT_EQ(plane->get(Yx::PlaneEx::Position), Vec3d<double>(1, 2, 3));
+    EXPECT_EQ(plane->get(Yx::PlaneEx::Outline), planeAroundOneTwoThree()->get(Yx::PlaneEx::Outline));
+    EXPECT_EQ(shown(*dialog, "IDC_POS_X_3D"), "1");
+}
+
+TEST_F(TransformDialog, AMovedExtendedPlaneShowsItsGlobalPlaceUnderAMovedFolder)
+{
+    folder->setDTrafoOut(Mat4d<double>::translation({10, 0, 0}));
+    const auto plane = add(planeAroundOneTwoThree(), folder.get());
+    Yx::SyncAll();
+    const auto dialog = open<_3DlgTransformProperties>(dynamicCast<_3Transform>(view.nodeOf(plane)));
+    type(*dialog, "IDC_POS_X_3D", "2");
+    press(*dialog, "IDC_SET_3D");
+    Yx::SyncAll();
+    dialog->page<_3DlgTransform>()->control<QCheckBox>("IDC_GLOBAL_COORD_3D")->click();
+    EXPECT_EQ(shown(*dialog, "IDC_POS_X_3D"), "12");
+}
+
+TEST_F(TransformDialog, AStationOfAProjectCloudRefusesToMoveAloneWhileAScanWithItsOwnPointsMoves)
+{
+    for (const bool project : {true, false}) {
+        const auto site = Yx::importSampleSite(*context, {.points = 3'000, .stations = 2}, {.projectCloud = project});
+        const auto station = site->collect<Yx::PtSetObject>().at(0);
+        const Mat4d<double> placed = *station->getDTrafoOut();
+        const Mat4d<double> cloudPlaced = station->getDataBase()->getTrafoToGlobal();
+        const auto dialog = open<_3DlgTransformProperties>(dynamicCast<_3Transform>(view.nodeOf(station)));
+        listening().told.clear();
+        press(*dialog, "IDC_SET_3D");
+        EXPECT_TRUE(listening().told.empty()) << project;
+        type(*dialog, "IDC_POS_X_3D", QString::number(placed.getTranslation().x + 5));
+        press(*dialog, "IDC_SET_3D");
+        Yx::SyncAll();
+        if (project) {
+            EXPECT_THAT(listening().told,
+                        testing::ElementsAre(String("Position: a station of a project cloud shares its points with the "
+                                                    "other stations and is placed only with them, by their folder.")));
+            EXPECT_EQ(*station->getDTrafoOut(), placed);
+            EXPECT_EQ(station->getDataBase()->getTrafoToGlobal(), cloudPlaced);
+        } else {
+            EXPECT_TRUE(listening().told.empty());
+            EXPECT_NEAR(station->getDTrafoOut()->getTranslation().x, placed.getTranslation().x + 5, 1e-9);
+        }
+        site->remove();
+        Yx::SyncAll();
+    }
 }
 
 TEST_F(TransformDialog, ACameraShowsNoScaleRow)
