@@ -220,8 +220,24 @@ void MeasureObject::updateDistance()
 bool MeasureObject::attachToModel()
 {
     const AllocMain lock;
+    const bool hadFolder = findMeasurementsFolder(false, nullptr) != nullptr;
     const auto folder = findMeasurementsFolder(true, nullptr);
-    return folder && folder->addChild(this);
+    m_madeFolder = folder && !hadFolder;
+    if (folder && folder->addChild(this))
+        return true;
+    dropFolderMadeForIt();
+    return false;
+}
+
+void MeasureObject::dropFolderMadeForIt()
+{
+    const AllocMain lock;
+    if (!std::exchange(m_madeFolder, false))
+        return;
+    const auto root = Models::theRoot();
+    const auto folder = root ? root->getSpecialFolder(ObjName::Measurements, false) : nullptr;
+    if (folder && folder->getNumChildren() == 0)
+        root->rmChild(folder.get());
 }
 
 SmartPtr<Object> MeasureObject::findMeasurementsFolder(bool create, const Object* commonParent)

@@ -82,6 +82,7 @@ void MeasureObjectHandler::removeMeasureObject()
         const AllocMain lock;
         if (const auto parent = measurement->retainParent())
             parent->rmChild(measurement);
+        measurement->dropFolderMadeForIt();
     }
     m_objects.clear();
 }

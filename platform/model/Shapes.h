@@ -209,8 +209,11 @@ public:
     /// The sum of the segments.
     double getOverallDistance() const;
 
-    /// Puts the measurement into the model's Measurements folder.
+    /// Puts the measurement into the model's Measurements folder, which is made for it when there is none.
     bool attachToModel();
+    /// Once the measurement has left the folder that attachToModel made for it: removes that folder, unless something
+    /// else has gone into it meanwhile.
+    void dropFolderMadeForIt();
     /// Below `commonParent` when that is given and not the root, else the model's special folder.
     static SmartPtr<Object> findMeasurementsFolder(bool create, const Object* commonParent);
 
@@ -224,6 +227,8 @@ public:
 
 private:
     void updateDistance();
+
+    bool m_madeFolder = false; ///< By attachToModel. Under the model lock.
 };
 
 class Bitmap;

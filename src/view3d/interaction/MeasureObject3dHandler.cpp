@@ -52,10 +52,16 @@ SmartPtr<OglViewer> oglOf(const Yx::BaseViewer* viewer)
     return viewer ? SmartPtr<OglViewer>(dynamicCast<OglViewer>(viewer->getViewer3d().get())) : nullptr;
 }
 
-SmartPtr<Yx::Transform> measurementsFolder()
+/// Where a measurement of the model's Measurements folder lies: that folder's frame, or, until a measurement makes
+/// the folder, the frame in which it will stand.
+std::optional<Mat4d<double>> measurementsFolderTransform()
 {
     const auto root = Yx::Models::theRoot();
-    return root ? root->getSpecialFolder(Yx::ObjName::Measurements, true) : nullptr;
+    if (!root)
+        return std::nullopt;
+    if (const auto folder = root->getSpecialFolder(Yx::ObjName::Measurements, false))
+        return folder->calcTrafoTo(nullptr);
+    return root->calcTrafoTo(nullptr);
 }
 
 constexpr Vec3f RubberBandColor{1, 1, 0};
@@ -92,8 +98,8 @@ void MeasureObject3dHandler::init()
     initOverlay();
     {
         const Yx::AllocMain lock;
-        if (const auto folder = measurementsFolder()) {
-            m_folderTransform = folder->calcTrafoTo(nullptr);
+        if (const auto toGlobal = measurementsFolderTransform()) {
+            m_folderTransform = *toGlobal;
             m_folderTransform.invertRigid();
         }
     }
@@ -325,6 +331,7 @@ void MeasureObject3dHandler::moveNextToTheScans(Yx::MeasureObject& measurement) 
     if (folder && commonParent && !isA<Yx::RootObject>(commonParent) && folder != measurement.retainParent())
         measurement.set(Yx::Object::ActionAttr,
                         Yx::AttrStrings::key(Yx::Message::MoveTo) + " " + folder->inqObjPath() + " 1");
+    measurement.dropFolderMadeForIt();
 }
 
 // Keys and the wheel

@@ -42,6 +42,16 @@ bool isShown(const SmartPtr<Yx::DlgBase>& dialog)
     return std::ranges::find(shown, dialog) != shown.end();
 }
 
+/// The name from which the next identified object's name counts on.
+void rememberLastIdentified(const String& name)
+{
+    if (const auto app = Yx::Models::the()->getAppInterface()) {
+        // A setting of the application, which every model reads.
+        const Yx::AllocMainAll locks;
+        app->set(Yx::AppInterface::LastIdentifiedObject, name);
+    }
+}
+
 } // namespace
 
 // QuickviewIdentifyObjectsHandlerBase
@@ -286,6 +296,12 @@ bool QuickviewIdentifyObjectsHandler::createObjectMarker(const SmartPtr<Yx::PtSe
     {
         const Yx::ReleaseAllocMain released(lock);
         marker = Yx::ObjectMarker::createAndAttachToModel(scan, gridPos, false);
+        // The object that the marker finds is named after it, so both take the next name, as in a 3D view.
+        if (marker) {
+            const String name = getCurrentMarkerName();
+            marker->setName(name);
+            rememberLastIdentified(name);
+        }
     }
     if (!marker)
         return false;
@@ -332,11 +348,7 @@ bool QuickviewIdentifyObjectsHandler::create3dObject(Yx::BaseViewer* viewer, Vec
         marker->set(Yx::ObjectMarker::ObjectType, Yx::ClassNames::key(getCurrentObjType()));
         marker->setReferringScan(scan);
     }
-    if (const auto app = Yx::Models::the()->getAppInterface()) {
-        // A setting of the application, which every model reads.
-        const Yx::AllocMainAll locks;
-        app->set(Yx::AppInterface::LastIdentifiedObject, object->getName());
-    }
+    rememberLastIdentified(object->getName());
     openDialog(scan, object, marker);
     return true;
 }
@@ -354,19 +366,17 @@ void QuickviewIdentifyObjectsHandler::openDialog(const SmartPtr<Yx::PtSetObject>
         m_dialog = nullptr;
     const std::optional<Rect> place = m_dialog ? m_dialog->getWindowRect() : std::nullopt;
 
-    // The most special of the fits first. Cancelling the fit of a plane leaves its marker.
+    // The most special of the fits first.
     struct FitDialog {
         const char* className;
         SmartPtr<Yx::ObjectFit> fit;
-        bool cancelsMarker;
     };
     FitDialog fit{};
-    for (const FitDialog& found :
-         {FitDialog{"DlgSlabFitProperties", Yx::SlabFit::getActiveIn(object.get(), true), true},
-          {"DlgPlaneExFitProperties", Yx::PlaneExFit::getActiveIn(object.get(), true), false},
-          {"DlgPlaneFitProperties", Yx::PlaneFit::getActiveIn(object.get(), true), false},
-          {"DlgPointFitProperties", Yx::PointFit::getActiveIn(object.get(), true), true},
-          {"DlgSphereFitProperties", Yx::SphereFit::getActiveIn(object.get(), true), true}})
+    for (const FitDialog& found : {FitDialog{"DlgSlabFitProperties", Yx::SlabFit::getActiveIn(object.get(), true)},
+                                   {"DlgPlaneExFitProperties", Yx::PlaneExFit::getActiveIn(object.get(), true)},
+                                   {"DlgPlaneFitProperties", Yx::PlaneFit::getActiveIn(object.get(), true)},
+                                   {"DlgPointFitProperties", Yx::PointFit::getActiveIn(object.get(), true)},
+                                   {"DlgSphereFitProperties", Yx::SphereFit::getActiveIn(object.get(), true)}})
         if (found.fit && !fit.fit)
             fit = found;
 
@@ -379,13 +389,9 @@ void QuickviewIdentifyObjectsHandler::openDialog(const SmartPtr<Yx::PtSetObject>
     if (fit.fit && !m_dialog) {
         if (auto dialog = Yx::DlgBase::create(fit.className)) {
             dialog->setObject(fit.fit);
-            if (fit.cancelsMarker)
-                dialog->enableCancelFit(marker);
-            else
-                dialog->enableCancelFit();
-            // A marker that stays in the model after "Cancel" is a change of its own.
-            const bool cancelTakesAllBack = fit.cancelsMarker || !marker || !marker->getParent();
-            dialog->setOption(Yx::DlgBase::UnchangedBeforeFit, !m_changedBeforeFit && cancelTakesAllBack);
+            // "Cancel" takes back the marker as well as the object: a fit that is taken back leaves nothing.
+            dialog->enableCancelFit(marker);
+            dialog->setOption(Yx::DlgBase::UnchangedBeforeFit, !m_changedBeforeFit);
             m_dialog = dialog;
             const Yx::ReleaseAllocMain released(lock);
             dialog->showWindow();

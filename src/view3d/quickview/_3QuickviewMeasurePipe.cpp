@@ -194,6 +194,7 @@ void QuickviewMeasureLineHandler::removeMeasureObject()
     const Yx::AllocMain lock;
     if (const auto parent = measurement->retainParent())
         parent->rmChild(measurement);
+    measurement->dropFolderMadeForIt();
 }
 
 void QuickviewMeasureLineHandler::removePoint()

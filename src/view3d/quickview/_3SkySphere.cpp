@@ -301,7 +301,9 @@ Yx::ExecReturn _3SkySphere::changedNotify(const Yx::Notification& change)
         const bool fromScan =
             change.container && change.container == getCorrespondingYXObject().get() &&
             (change.message == Yx::Message::ChildrenAdded || change.message == Yx::Message::ChildrenRemoved);
-        if ((fromApp || fromScan) && lock.isHeldFurtherUp() && findViewer())
+        // A panorama that joins a view starts from what the scan already holds; it then follows what it gains.
+        const bool joinedView = change.container == this && change.message == Yx::Message::Joined;
+        if ((fromApp || fromScan || joinedView) && lock.isHeldFurtherUp() && findViewer())
             return Yx::deferToModelThread(change, *this);
         lock.release();
 
@@ -321,6 +323,10 @@ Yx::ExecReturn _3SkySphere::changedNotify(const Yx::Notification& change)
                     dropNodesOfFormerChildren(*shown);
             }
             return Yx::ExecReturn::Done;
+        }
+        if (joinedView) {
+            if (SmartPtr<Yx::Object> shown = getCorrespondingYXObject())
+                mirrorNewChildren(*shown);
         }
         if (change.container == this && change.message == Yx::Message::Leaving)
             m_cancelRequested = true;

@@ -56,7 +56,7 @@ public:
     ~_3SkySphere() override;
 
     /// A node for the scan; Result::NoScan and null for none. The settings are not used. The node follows the scan's
-    /// messages, the distance range and the 2D selection.
+    /// messages, the distance range and the 2D selection, and shows the scan's objects once it is in a view.
     static std::pair<SmartPtr<_3SkySphere>, Result> create(Yx::PtSetObject* scan, const Yx::ViewSettings& settings,
                                                            float logoScale);
 
@@ -130,7 +130,8 @@ private:
 
     void followDistanceRange();
     void followSelection();
-    /// Builds the nodes of the scan's new children below this node.
+    /// Builds below this node the nodes of the scan's children that have none yet: all of them once the node joins a
+    /// view, the new ones later.
     void mirrorNewChildren(Yx::Object& scan);
     /// The scan's children that have no node below this one yet; none while the node shares its data with others.
     Yx::ObjectList findUnmirroredChildren(const Yx::Object& scan) const;

@@ -173,6 +173,38 @@ TEST_F(Measuring, FinishingMovesTheMeasurementNextToItsScansWhereItStays)
     EXPECT_EQ(model->getSelectionList(), Yx::SelectionList{made});
 }
 
+TEST_F(Measuring, AMeasurementThatLeavesTheFolderMadeForItLeavesNoEmptyFolder)
+{
+    const auto site = add(make<Yx::Transform>());
+    site->setName("Site");
+    addScanOnThePlane({}, site);
+    const auto rootFolder = [&] { return model->getSpecialFolder(Yx::ObjName::Measurements); };
+    ASSERT_FALSE(rootFolder());
+    start();
+    click(at(0.04f, 0.04f));
+    click(at(1.04f, 1.04f));
+    doubleClick(at(-1.04f, 1.04f));
+    const auto next = site->findChild(String("Measurements"));
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->collect<Yx::MeasureObject>(1, 1).size(), 1);
+    EXPECT_FALSE(rootFolder()) << "an empty folder stays at the root";
+
+    // A measurement that is taken back takes the folder made for it too.
+    click(at(0.04f, 0.04f));
+    click(at(1.04f, 1.04f));
+    ASSERT_TRUE(rootFolder());
+    tap(Key::Backspace);
+    tap(Key::Backspace);
+    EXPECT_FALSE(rootFolder());
+
+    // A folder that the model had stays, empty or not.
+    const auto kept = model->getSpecialFolder(Yx::ObjName::Measurements, true);
+    click(at(0.04f, 0.04f));
+    doubleClick(at(1.04f, 1.04f));
+    EXPECT_EQ(rootFolder(), kept);
+    EXPECT_EQ(next->collect<Yx::MeasureObject>(1, 1).size(), 2);
+}
+
 TEST_F(Measuring, BackspaceForgetsTheScanOfThePoint)
 {
     const auto scan = addScanOnThePlane();

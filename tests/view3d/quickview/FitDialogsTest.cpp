@@ -88,20 +88,19 @@ TEST_F(FitDialogs, TheFitOfASlabComesFirstThenOfAnExtendedPlaneAPlaneAPointAndAS
     auto tool = make<QuickviewIdentifyObjectsHandler>();
     struct Expected {
         const char *dialog, *fit;
-        bool cancelsMarker;
     };
-    for (const Expected& expected : {Expected{"DlgSlabFitProperties", "SlabFit", true},
-                                     {"DlgPlaneExFitProperties", "PlaneExFit", false},
-                                     {"DlgPlaneFitProperties", "PlaneFit", false},
-                                     {"DlgPointFitProperties", "PointFit", true},
-                                     {"DlgSphereFitProperties", "SphereFit", true}}) {
+    for (const Expected& expected : {Expected{"DlgSlabFitProperties", "SlabFit"},
+                                     {"DlgPlaneExFitProperties", "PlaneExFit"},
+                                     {"DlgPlaneFitProperties", "PlaneFit"},
+                                     {"DlgPointFitProperties", "PointFit"},
+                                     {"DlgSphereFitProperties", "SphereFit"}}) {
         tool->openDialog(nullptr, object, marker);
         ASSERT_FALSE(opened().empty());
         const Opened shown = opened().back();
         EXPECT_EQ(shown.dialog, expected.dialog);
         EXPECT_EQ(shown.fitClass, expected.fit);
         EXPECT_TRUE(shown.cancelsFit);
-        EXPECT_EQ(shown.cancelsMarker, expected.cancelsMarker) << expected.dialog;
+        EXPECT_TRUE(shown.cancelsMarker) << "the cancel of " << expected.dialog << " leaves the marker";
         EXPECT_TRUE(tool->getDialog());
         for (const auto& fit : fits)
             if (fit->getClassType()->getName() == std::string(expected.fit))
@@ -137,7 +136,7 @@ TEST_F(FitDialogs, TellTheirCancelWhetherItLeavesTheModelAsItWasBeforeTheFit)
     ASSERT_TRUE(tool->createObjectMarker(scan, straightAhead + Vec2i(10, 0)));
     EXPECT_EQ(opened().back().unchangedBeforeFit, false);
 
-    // The marker of a plane stays when its fit is taken back, unless the marker is not in the model.
+    // The marker of a plane goes back with its fit too, whether it is in the model or not.
     tool = make<QuickviewIdentifyObjectsHandler>();
     const auto wall = make<Yx::Plane>();
     wall->addChild(make<Yx::PlaneFit>());
@@ -147,7 +146,33 @@ TEST_F(FitDialogs, TellTheirCancelWhetherItLeavesTheModelAsItWasBeforeTheFit)
     EXPECT_EQ(opened().back().unchangedBeforeFit, true);
     model->addChild(marker);
     tool->openDialog(nullptr, wall, marker);
-    EXPECT_EQ(opened().back().unchangedBeforeFit, false);
+    EXPECT_EQ(opened().back().unchangedBeforeFit, true);
+    EXPECT_TRUE(opened().back().cancelsMarker);
+}
+
+TEST_F(FitDialogs, AMarkingInTheScansViewNamesItsMarkerLikeItsObjectAndHandsTheMarkerToTheCancel)
+{
+    app->set(Yx::AppInterface::AutoSaveMarkings, true);
+    const auto scan = importRoom();
+    auto tool = make<QuickviewIdentifyObjectsHandler>();
+    std::vector<String> names;
+    for (const auto& [type, cell] : {std::pair{"Point", Vec2i(180, 60)}, {"Plane", Vec2i(90, 60)}}) {
+        SCOPED_TRACE(type);
+        app->set(Yx::AppInterface::IdentifiedObjectType, String(type));
+        ASSERT_TRUE(tool->createObjectMarker(scan, cell));
+        const auto markers = scan->collect<Yx::ObjectMarker>(1, 1);
+        const auto objects = scan->collect<Yx::Object3d>(1, 1);
+        ASSERT_FALSE(markers.empty());
+        const auto& marker = markers.back();
+        const auto object = std::ranges::find_if(objects, [&](const auto& found) {
+            return !isA<Yx::ObjectMarker>(found) && found->getName() == marker->getName();
+        });
+        EXPECT_FALSE(marker->getName().isEmpty());
+        EXPECT_NE(object, objects.end()) << "no object is named like its marker " << marker->getName();
+        names.push_back(marker->getName());
+        EXPECT_TRUE(opened().back().cancelsMarker);
+    }
+    EXPECT_EQ(names, (std::vector<String>{"Point1", "Point2"})) << "each marking takes the next name";
 }
 
 TEST_F(FitDialogs, ADialogThatDoesNotCloseStaysTheToolsAndNoSecondOpens)

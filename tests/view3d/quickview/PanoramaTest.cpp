@@ -4,6 +4,7 @@
 #include "points/PointSource.h"
 #include "points/scan/PtDataAccess.h"
 #include "storage/ModelStorage.h"
+#include "view3d/export/_3ExportHelper.h"
 #include "view3d/scene/visitors/VisitorAdapters.h"
 
 #include <opencv2/core.hpp>
@@ -239,6 +240,55 @@ TEST_F(Panorama, MirrorsNewObjectsOfTheScanAndStandsForItInTheScene)
     CorrespondingObjectVisitorAdapter adapter(recorder, Walk::PreOrder, true, false);
     view->scene().traverseVisitor(adapter, Walk::PreAndDone);
     EXPECT_THAT(recorder.names, testing::IsSupersetOf({scan->getName(), String("Ball")}));
+}
+
+/// Counts the exports that found objects to write, and writes none.
+struct ExportAskingApp : Yx::AppInterface {
+    int getObjectExportTarget(String&, String&) override { return ++asked, 1; }
+    int asked = 0;
+};
+
+class PanoramaOfAScanWithObjects : public QuickViewTest {
+protected:
+    PanoramaOfAScanWithObjects() : QuickViewTest(make<ExportAskingApp>()) {}
+};
+
+TEST_F(PanoramaOfAScanWithObjects, ShowsThemAndExportsThemEachTimeItOpens)
+{
+    const auto scan = importRoom();
+    // Ahead of the scanner, before the red patch at +x.
+    const auto ball = make<Yx::Sphere>();
+    ball->set(Yx::Sphere::Position, {2, 0, 0});
+    ball->set(Yx::Sphere::Radius, 0.5);
+    add(ball, scan.get());
+    const auto plane = add(make<Yx::Plane>(), scan.get());
+    const Vec3f ahead{1, 0, 0};
+
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE("opening " + std::to_string(opening));
+        openQuickView(*scan);
+        sphere->updateSkySphere(view->getViewSettings(), true);
+        const Yx::Frame shown = restingFrame();
+        {
+            const Yx::AllocMain lock;
+            EXPECT_NE(sphere->lookupMatchToChildRef(ball), _3Object::NoMatch);
+            EXPECT_NE(sphere->lookupMatchToChildRef(plane), _3Object::NoMatch);
+            EXPECT_EQ(std::ranges::count_if(sphere->getChildren(),
+                                            [&](const auto& child) {
+                                                const auto node = dynamicCast<_3Object>(child);
+                                                return node && node->getCorrespondingYXObject() == ball;
+                                            }),
+                      1)
+                << "the ball is built once";
+        }
+        EXPECT_FALSE(isNear(colorToward(shown, ahead), LandmarkRoom::Landmarks[0].color))
+            << "the red patch behind the ball shows";
+        auto& exports = static_cast<ExportAskingApp&>(*app);
+        const int before = exports.asked;
+        _3ExportHelper::exportObjects(&view->scene());
+        EXPECT_EQ(exports.asked, before + 1) << "the view has no objects to export";
+        closeQuickView();
+    }
 }
 
 TEST_F(Panorama, DropsTheNodeOfAnObjectThatLeavesTheScan)

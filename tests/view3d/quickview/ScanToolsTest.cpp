@@ -194,6 +194,7 @@ TEST_F(ScanTools, BackspaceAtTwoPointsRemovesTheMeasurementAndLeavingMidwayToo)
     ASSERT_EQ(model->collect<Yx::MeasureObject>().size(), 1u);
     tap(Yx::Key::Backspace);
     EXPECT_TRUE(model->collect<Yx::MeasureObject>().empty());
+    EXPECT_FALSE(model->getSpecialFolder(Yx::ObjName::Measurements)) << "the folder made for it stays";
     EXPECT_EQ(measure.getPoints().size(), 1u);
     const int beeps = recorder->beeps;
     tap(Yx::Key::Backspace);
@@ -210,6 +211,7 @@ TEST_F(ScanTools, BackspaceAtTwoPointsRemovesTheMeasurementAndLeavingMidwayToo)
     EXPECT_EQ(recorder->beeps, beeps + 2);
     view->setEventHandler(make<CameraExaminingHandler>());
     EXPECT_TRUE(model->collect<Yx::MeasureObject>().empty());
+    EXPECT_FALSE(model->getSpecialFolder(Yx::ObjName::Measurements));
 }
 
 TEST_F(ScanTools, APointGoesWhereTheRayThroughTheClickMeetsThePlane)
