@@ -157,10 +157,16 @@ std::optional<Vec3d<double>> surfaceHit(std::vector<Vec3d<double>> points, const
     constexpr size_t PatchPoints = 24;
     // A ray that grazes the plane meets it where a small tilt of the fit would move it far.
     constexpr double LeastIncidence = 0.2;
+    // Points of two surfaces, as at an edge or in a corner, span a plane that runs through the air between them: each
+    // point of a patch lies on the plane, up to a small part of the reach.
+    constexpr double FlatnessOfReach = 1.0 / 16;
     std::ranges::sort(points, {}, [&](const Vec3d<double>& p) { return distanceToRay(p, origin, direction); });
     points.resize(std::min(points.size(), PatchPoints));
     const auto plane = fitPlane(points);
-    if (!plane || std::abs(plane->normal.dot(direction)) < LeastIncidence || plane->deviation.rms > reach / 4)
+    if (!plane || std::abs(plane->normal.dot(direction)) < LeastIncidence)
+        return std::nullopt;
+    const auto offPlane = [&](const Vec3d<double>& p) { return std::abs((p - plane->centroid).dot(plane->normal)); };
+    if (std::ranges::any_of(points, [&](const Vec3d<double>& p) { return offPlane(p) > reach * FlatnessOfReach; }))
         return std::nullopt;
     const auto hit = intersectRayWithPlane(origin, direction, plane->centroid, plane->normal);
     return hit && (*hit - picked).length() <= 2 * reach ? hit : std::nullopt;
@@ -192,9 +198,9 @@ std::optional<Vec3d<double>> View3dPtsCollector::getSurfacePoint(const BaseViewe
         return std::nullopt;
     if (const auto hit = surfaceHit(points, origin, direction, picked, reach))
         return hit;
-    const Vec3d<double> nearest = *std::ranges::min_element(
-        points, {}, [&](const Vec3d<double>& p) { return distanceToRay(p, origin, direction); });
-    return origin + direction * (nearest - origin).dot(direction);
+    // The point itself: level with it on the ray, the pick would lie as far off the surface as the point off the ray.
+    return *std::ranges::min_element(points, {},
+                                     [&](const Vec3d<double>& p) { return distanceToRay(p, origin, direction); });
 }
 
 Vec3d<double> View3dPtsCollector::getPointFromActiveView(const Vec3d<double>& point, double radius, double scanRange)

@@ -19,8 +19,8 @@ public:
     static Vec3d<double> getPointFromActiveView(const Vec3d<double>& point, double radius, double scanRange);
     /// Where the ray from `origin` along the unit `direction` meets the surface of the scan points that the viewer
     /// draws within `reach` of the ray, not farther than twice that from `picked`; all global. The surface is the plane
-    /// that the points nearest to the ray span; where they span none, the point is level with the nearest. Nothing
-    /// without such points.
+    /// that the points nearest to the ray span; where they span none, or lie on more than one surface, it is the
+    /// point nearest to the ray. Nothing without such points.
     static std::optional<Vec3d<double>> getSurfacePoint(const BaseViewer& viewer, const Vec3d<double>& origin,
                                                         const Vec3d<double>& direction, const Vec3d<double>& picked,
                                                         double reach);

@@ -201,14 +201,18 @@ void MeasureObject3dHandler::handleClickOnScanPoint(Vec2i pixel)
     double depthDistance = Far;
     if (m_depthSelector->hasSelectedPoint()) {
         // A drawn point lies off its scan points by up to half its octree cell: at 10 m, more than a centimetre.
-        m_depthSelector->settleOnScanSurface();
+        const bool settled = m_depthSelector->settleOnScanSurface();
         scanPoint = m_depthSelector->getSelectedPointInGlobalCS();
         // The depth is that of a drawn disc: the scan point nearest to it is what was meant.
         if (const Vec3d<double> snapped =
                 Yx::View3dPtsCollector::getPointFromActiveView(*scanPoint, SnapRadius, SnapScanRange);
             snapped != Vec3d<double>())
             scanPoint = snapped;
-        depthDistance = (*scanPoint - eye).length();
+        else if (!settled && view->wasClearViewActive())
+            // There the depth may be that of a point behind the surface, on the pixel's ray where no point is.
+            scanPoint.reset();
+        if (scanPoint)
+            depthDistance = (*scanPoint - eye).length();
     }
 
     std::optional<Vec3d<double>> chosen;

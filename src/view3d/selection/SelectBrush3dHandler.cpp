@@ -123,6 +123,8 @@ bool SelectBrush3dHandler::OnLButtonDown(unsigned, Vec2i point)
                                    true);
     if (known && m_strokePath)
         m_strokePath->addPathPoint(m_centre);
+    if (known)
+        m_previousStroke = point;
     return true;
 }
 
@@ -144,11 +146,49 @@ void SelectBrush3dHandler::update2dBBoxes(Vec2i point)
     stroke.add(first);
     stroke.add(second);
 
-    const auto [previousFirst, previousSecond] = footprintOf(m_previousStroke);
+    // The segment painted now reaches from the previous position to this one, farther than a footprint when the
+    // mouse moves fast.
     Yx::Box& read = m_depthSelector->getBBoxSegment();
-    read = Yx::Box(previousFirst, previousSecond);
+    read = Yx::Box(first, second);
+    if (m_previousStroke.x != -1) {
+        const auto [previousFirst, previousSecond] = footprintOf(m_previousStroke);
+        read.add(previousFirst);
+        read.add(previousSecond);
+        stroke.add(previousFirst);
+        stroke.add(previousSecond);
+    }
     if (m_brushVisual)
-        m_brushVisual->setSelectionMapUpdateArea(previousFirst, previousSecond);
+        m_brushVisual->setSelectionMapUpdateArea(read.min, read.max);
+}
+
+void SelectBrush3dHandler::joinStroke(const Vec3f& point, bool keep)
+{
+    if (!m_strokePath->isEmpty() && !m_strokePath->containsPoint(point))
+        return;
+    // Points close together add nothing to the swept volume but the time that each test of it takes.
+    const auto& points = m_strokePath->getPoints();
+    if (keep || points.empty() || (Vec3d<double>(point) - points.back()).length() > m_strokePath->getRadius() / 4)
+        m_strokePath->addPathPoint(point);
+}
+
+void SelectBrush3dHandler::followSurface(Vec2i from, Vec2i to)
+{
+    // Between two events a hand moves the mouse tens of pixels. Each pixel on the way joins the stroke only within
+    // the brush of what has joined before, so that the stroke keeps to the surface that it began on and does not
+    // jump to one behind an edge.
+    const Vec2i along = to - from;
+    const int steps = from.x == -1 || m_strokePath->isEmpty() ? 0 : std::max(std::abs(along.x), std::abs(along.y));
+    std::vector<Vec2i> pixels;
+    for (int step = 1; step < steps; ++step) {
+        const double t = double(step) / steps;
+        pixels.emplace_back(from.x + int(std::lround(along.x * t)), from.y + int(std::lround(along.y * t)));
+    }
+    // The same square as the cursor's point is read from.
+    for (const auto& point : m_depthSelector->readPointsUnder(pixels, 1)) {
+        if (point)
+            joinStroke(*point, false);
+    }
+    joinStroke(m_centre, true);
 }
 
 bool SelectBrush3dHandler::OnLButtonMove(unsigned, Vec2i point)
@@ -164,13 +204,13 @@ bool SelectBrush3dHandler::OnLButtonMove(unsigned, Vec2i point)
                                      *m_strokeMask, FootprintRed);
         m_rasterizer->rasterCircle(point.x, height - point.y, radius, *m_strokeMask, FootprintRed, true);
     }
-    m_previousStroke = point;
+    const Vec2i previous = std::exchange(m_previousStroke, point);
+    if (m_strokePath)
+        followSurface(previous, point);
 
     std::vector<Vec3f> candidates;
     m_depthSelector->readPixelsFromBuffer(candidates, m_strokeMask);
     if (m_depthSelector->hasSelectedPoint() && m_rasterizer && m_strokePath) {
-        if (m_strokePath->isEmpty() || m_strokePath->containsPoint(m_centre))
-            m_strokePath->addPathPoint(m_centre);
         const auto mapLock = m_brushVisual ? m_brushVisual->lockSelectionMap() : std::unique_lock<std::mutex>();
         for (const Vec3f& candidate : candidates) {
             if (!m_strokePath->containsPoint(candidate))

@@ -60,6 +60,10 @@ private:
     void init();
     /// The four corners of the brush's footprint around a pixel, in pixels from the bottom.
     std::pair<Vec3f, Vec3f> footprintOf(Vec2i point) const;
+    /// Extends the stroke over the surface under the line from one mouse position to the next.
+    void followSurface(Vec2i from, Vec2i to);
+    /// A point joins the stroke when it lies within the stroke's brush; unless `keep`, only one that widens it.
+    void joinStroke(const Vec3f& point, bool keep);
 
     Vec2i m_previousStroke{-1, -1};
     Vec2i m_lastMouse{-1, -1};

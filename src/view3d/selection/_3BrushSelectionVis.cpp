@@ -124,10 +124,13 @@ void _3BrushSelectionVis::drawSelectionMap(Draw3dInfo& info)
     if (!m_texture->getTextureHandle(0))
         return;
     iRender3D& renderer = *info.getRenderer3D();
+    const AlphaBlending blending(renderer);
     const ScopedDepthMode depth(renderer, ZBufMode::Off);
     const ScopedLighting lighting(renderer, false);
-    const Vec2i size = info.getViewSize();
-    renderer.drawTexturedRect(m_texture.get(), Rect{0, 0, size.x, size.y}, 1.0f);
+    const PixelSpace pixels(renderer);
+    // The map's rows count from the bottom, as the pixels do here.
+    const Vec2f size(info.getViewSize());
+    renderer.drawTexturedRect(m_texture.get(), Yx::DepthRect<float>{.right = size.x, .bottom = size.y}, 1.0f);
 }
 
 } // namespace Yx3d

@@ -147,6 +147,37 @@ std::vector<Vec3f> DepthBufferSelector::readPixelsFromBufferInternal(std::span<c
     return points;
 }
 
+std::vector<std::optional<Vec3f>> DepthBufferSelector::readPointsUnder(std::span<const Vec2i> pixels, int radius)
+{
+    std::vector<std::optional<Vec3f>> found(pixels.size());
+    const auto camera = isCreated() ? m_viewer->getSceneCamera() : nullptr;
+    if (!camera)
+        return found;
+    const BlockIdleDraw noRefinement(m_viewer);
+    const Vec2i viewSize = m_viewer->getViewSize();
+
+    std::vector<Sample> chosen;
+    std::vector<size_t> chosenFor;
+    Mat4f drawnWith;
+    if (const Lock lock = lockDepths(Patience::TakeLastFrame)) {
+        drawnWith = m_grabber->viewMatrix;
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            if (!Rect{0, 0, m_grabber->width, m_grabber->height}.contains(pixels[i]))
+                continue;
+            const auto samples = samplesAround(*m_grabber, {pixels[i].x, viewSize.y - pixels[i].y}, radius);
+            const auto closest = std::span(samples).first(std::min(samples.size(), MAX_AMOUNT_OF_POINTS_TO_CHECK));
+            if (closest.empty())
+                continue;
+            chosen.push_back(*std::ranges::min_element(closest, {}, &Sample::depth));
+            chosenFor.push_back(i);
+        }
+    }
+    const std::vector<Vec3f> points = pointsOf(chosen, drawnWith, *camera, viewSize);
+    for (size_t i = 0; i < points.size(); ++i)
+        found[chosenFor[i]] = points[i];
+    return found;
+}
+
 std::vector<Vec3f> DepthBufferSelector::readPixelsFromBuffer(Vec2i pixel, int radius)
 {
     const Square square{pixel, radius};

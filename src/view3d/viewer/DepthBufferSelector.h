@@ -3,6 +3,7 @@
 #include "geometry/Box.h"
 #include "view3d/viewer/OglViewer.h"
 
+#include <optional>
 #include <span>
 
 namespace Yx3d {
@@ -41,6 +42,9 @@ public:
     /// `outerDistance`. Rather than wait long for a frame, it takes the depths of the last one.
     void readPixelsInQuadraticPattern(Vec2i pixel, int centreRadius, int innerRadius, int outerRadius,
                                       int innerDistance, int outerDistance);
+    /// For each pixel, which counts from the top, the point that a read of the square around it would select, or none.
+    /// The selected point stays. Rather than wait long for a frame, it takes the depths of the last one.
+    std::vector<std::optional<Vec3f>> readPointsUnder(std::span<const Vec2i> pixels, int radius);
     /// The points under a brush: its mask is red where it has painted, and green where that has been read before.
     /// While the picture is changing all of the path is read, else what is new in the latest segment.
     void readPixelsFromBuffer(std::vector<Vec3f>& points, const SmartPtr<Yx::Image>& mask);

@@ -114,6 +114,9 @@ public:
     bool isIdleDrawDisabled() const;
     /// True until a fully refined frame has been shown.
     bool isFrameDirty() const;
+    /// Whether the latest frame drew the scan points in clear view. Its depths are then not always those of the
+    /// nearest point: where points are blended, a pixel keeps the depth of the one drawn last.
+    bool wasClearViewActive() const { return m_clearViewWasActive; }
     /// Makes the nodes drop what they keep from frame to frame.
     void requestDrawReset();
 

@@ -129,6 +129,18 @@ TEST_F(Measuring, WithoutAScanPointNearByTheDepthPointStays)
     EXPECT_THAT(measuring->getMeasuredPoints()[0], testing::Not(IsOnTheScansGrid()));
 }
 
+TEST_F(Measuring, InClearViewADepthThatNoScanPointBacksIsNotMeasured)
+{
+    // As in the test before, but the depth may now lie behind what is drawn.
+    addScanOnThePlane({30, 0, 0});
+    view.ogl().setEnableEffect(OglViewer::ShaderEffect::ClearView, true);
+    view.frame();
+    ASSERT_TRUE(view.ogl().wasClearViewActive());
+    const auto measuring = start();
+    click(at(0.04f, 0.04f));
+    EXPECT_TRUE(measuring->getMeasuredPoints().empty());
+}
+
 TEST_F(Measuring, TheCollectorFindsTheNearestShownScanPointWithinTheRadius)
 {
     using Yx::View3dPtsCollector;

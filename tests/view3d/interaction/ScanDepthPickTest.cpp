@@ -141,5 +141,69 @@ TEST_F(ScanDepthPick, AMeasurementBetweenTheLargePointsOfASparseObliqueWallStays
         EXPECT_LT(std::abs((Vec3(point) - onPlane).dot(normal)), 0.01) << point.x << ", " << point.y << ", " << point.z;
 }
 
+/// The corner of a hall as three scanners see it from near the middle: a floor 1.6 m below the eye and a wall 12 m
+/// ahead, points 3 cm apart across the view and, on the floor, 20 cm apart along it, shared out among the scans.
+struct HallCorner : ScanUser {
+    static constexpr double Across = 0.03, Along = 0.2, Floor = -1.6, Wall = 2;
+
+    HallCorner()
+    {
+        std::array<Yx::MemoryCloud, 3> scans;
+        int next = 0;
+        const auto share = [&](const Vec3& point, Rgb8 color) {
+            scans[size_t(next++ % 3)].points.push_back({point, color});
+        };
+        for (double x = -4; x <= 4; x += Across) {
+            for (double y = Wall - 10; y < Wall; y += Along)
+                share({x, y, Floor}, {0, 0, 200});
+            for (double z = Floor; z <= Floor + 4; z += Across)
+                share({x, Wall, z}, {200, 0, 0});
+        }
+        // Scanned from where the camera stands, too far for the measuring tool to snap to the corner's points.
+        const Vec3 scanner(Start);
+        for (auto& cloud : scans) {
+            for (auto& point : cloud.points)
+                point.position -= scanner;
+            const auto scan = make<Yx::PtSetObject>();
+            scan->setDTrafoOut(Mat4d<double>::translation(scanner));
+            const auto dataBase = make<Yx::ScanPointOctDataBase>(Yx::ScanPointOctDataBase::Kind::Scan, cloud.octree());
+            dataBase->setTrafoToGlobal(Mat4d<double>::translation(scanner));
+            scan->setOwnDataBase(dataBase);
+            add(scan);
+        }
+        Yx::SyncAll();
+        view.frame();
+    }
+
+    /// How far the point lies from the scanned surfaces.
+    static double offTheScan(const Vec3f& point)
+    {
+        const double fromFloor = std::hypot(point.z - Floor, std::max(0.0, point.y - Wall));
+        const double fromWall = std::hypot(point.y - Wall, std::max(0.0, Floor - point.z));
+        return std::min(fromFloor, fromWall);
+    }
+};
+
+TEST_F(HallCorner, AMeasurementOnTheEdgeOfTheFloorFindsScanPointsWhateverTheEffect)
+{
+    const SVec2d<double> corner = windowOf({0.3, Wall, Floor});
+    for (const bool clearView : {false, true}) {
+        SCOPED_TRACE(clearView ? "clear view" : "no effect");
+        view.ogl().setEnableEffect(OglViewer::ShaderEffect::ClearView, clearView);
+        view.frame();
+        const auto measuring = make<MeasureObject3dHandler>(MeasureObject3dHandler::TypeCode, view.host, false);
+        view.host->setEventHandler(measuring);
+        // Up two slants from the floor in front of the wall to the wall above it.
+        for (const int column : {0, 3}) {
+            for (int row = -4; row <= 4; ++row)
+                click({int(corner.x) + column + row, int(corner.y) + row});
+        }
+        for (const Vec3f& point : measuring->getMeasuredPoints())
+            EXPECT_LT(offTheScan(point), 0.002) << point.x << ", " << point.y << ", " << point.z;
+        EXPECT_GE(measuring->getMeasuredPoints().size(), 12u);
+        tap(Yx::Key::Escape);
+    }
+}
+
 } // namespace
 } // namespace Yx3d

@@ -44,6 +44,10 @@ struct Brush : ScanUser {
 
     SelectBrush3dHandler& brush() const { return static_cast<SelectBrush3dHandler&>(*handler()); }
 
+    Yx::Frame paintAcross(Vec2i from, Vec2i to, int spacing);
+    static std::vector<double> goneAlong(const PointKeys& before, const PointKeys& after, const Vec3& from,
+                                         const Vec3& to, double core);
+
     /// Deletes a stroke across the near wall and checks what went; the scene lies `offset` from the global origin.
     void strokeAndCheck(const Vec3& offset);
 
@@ -89,6 +93,100 @@ void Brush::strokeAndCheck(const Vec3& offset)
     }
     EXPECT_GT(inCore, 1000u);
     EXPECT_LT(keptInCore, inCore / 20) << "nearly all points well inside the stroke are selected";
+}
+
+/// A hand's stroke: mouse events so many pixels apart, each of them after the view has shown the last. Returns what
+/// the view showed before the button went up.
+Yx::Frame Brush::paintAcross(Vec2i from, Vec2i to, int spacing)
+{
+    moveTo(from);
+    view.frame();
+    press(Left);
+    const int length = int(std::lround((to - from).length()));
+    for (int done = spacing; done < length + spacing; done += spacing) {
+        const double t = std::min(1.0, double(done) / length);
+        moveTo({int(std::lround(from.x + (to.x - from.x) * t)), int(std::lround(from.y + (to.y - from.y) * t))});
+        view.frame();
+    }
+    Yx::Frame shown = view.frame();
+    release(Left);
+    return shown;
+}
+
+/// The share of the near wall's points within `core` of the segment that are gone, in bins of 5 cm along it.
+std::vector<double> Brush::goneAlong(const PointKeys& before, const PointKeys& after, const Vec3& from, const Vec3& to,
+                                     double core)
+{
+    constexpr double Bin = 0.05;
+    const Vec3 along = to - from;
+    const size_t bins = size_t(std::floor(along.length() / Bin));
+    std::vector<int> all(bins), gone(bins);
+    for (const auto& key : before) {
+        const Vec3 point(key[0] * 1e-4, key[1] * 1e-4, key[2] * 1e-4);
+        const double t = (point - from).dot(along) / along.squaredLength();
+        if (t < 0 || t >= 1 || distanceToSegment(point, from, to) > core)
+            continue;
+        const size_t bin = std::min(bins - 1, size_t(t * along.length() / Bin));
+        ++all[bin], gone[bin] += !after.contains(key);
+    }
+    std::vector<double> shares;
+    for (size_t bin = 0; bin < bins; ++bin)
+        shares.push_back(all[bin] ? double(gone[bin]) / all[bin] : 0.0);
+    return shares;
+}
+
+TEST_F(Brush, AStrokeSelectsAnUnbrokenBandWhateverTheSpeedOfTheMouse)
+{
+    const Vec3 from(-1, 0, 0.3), to(1, 0, 0.3);
+    const PointKeys nearBefore = shownPoints(*near), farBefore = shownPoints(*far);
+    for (const int spacing : {1, 4, 20}) {
+        SCOPED_TRACE(testing::Message() << "mouse events " << spacing << " px apart");
+        useTool<SelectBrush3dHandler>();
+        const Vec2i start = pixelAt(from), end = pixelAt(to);
+        const Yx::Frame shown = paintAcross(start, end, spacing);
+        // The red wall under the highlight's (255, 255, 0) at 0.6.
+        std::vector<int> unmarked;
+        for (int x = start.x; x <= end.x; ++x) {
+            if (shown.at(x, start.y).g < 120)
+                unmarked.push_back(x - start.x);
+        }
+        EXPECT_THAT(unmarked, testing::IsEmpty()) << "pixels along the stroke that show no selection";
+        ASSERT_TRUE(currentFormula());
+        ASSERT_TRUE(run("Selected3d:Delete"));
+        const PointKeys nearAfter = shownPoints(*near);
+        EXPECT_EQ(shownPoints(*far), farBefore);
+        // The ends lie half a bin inside, as the pixels of the events round them.
+        const auto shares = goneAlong(nearBefore, nearAfter, from + Vec3(0.025, 0, 0), to - Vec3(0.025, 0, 0), 0.05);
+        for (size_t bin = 0; bin < shares.size(); ++bin)
+            EXPECT_GT(shares[bin], 0.9) << "at " << from.x + 0.025 + 0.05 * double(bin) << " m";
+        for (const auto& key : nearBefore) {
+            const Vec3 point(key[0] * 1e-4, key[1] * 1e-4, key[2] * 1e-4);
+            if (!nearAfter.contains(key)) {
+                ASSERT_LE(distanceToSegment(point, from, to), 0.1 + 0.02) << point.x << ", " << point.z;
+            }
+        }
+        ASSERT_TRUE(run("Selected3d:UndoDelete"));
+    }
+}
+
+TEST_F(Brush, AStrokeOverTheEdgeOfASurfaceStopsAtItAndSelectsNothingOfTheWallBehind)
+{
+    // The near wall ends at x = 1.5; the far one, a metre behind, goes on to 3.
+    const Vec3 from(0.6, 0, -0.4), to(2.6, 0, -0.4);
+    const PointKeys nearBefore = shownPoints(*near), farBefore = shownPoints(*far);
+    for (const int spacing : {1, 4, 20}) {
+        SCOPED_TRACE(testing::Message() << "mouse events " << spacing << " px apart");
+        useTool<SelectBrush3dHandler>();
+        paintAcross(pixelAt(from), pixelAt(to), spacing);
+        ASSERT_TRUE(currentFormula());
+        ASSERT_TRUE(run("Selected3d:Delete"));
+        EXPECT_EQ(shownPoints(*far), farBefore) << "the stroke went on over the wall behind";
+        const auto shares =
+            goneAlong(nearBefore, shownPoints(*near), from + Vec3(0.025, 0, 0), {1.425, 0, from.z}, 0.05);
+        for (size_t bin = 0; bin < shares.size(); ++bin)
+            EXPECT_GT(shares[bin], 0.9) << "at " << from.x + 0.025 + 0.05 * double(bin) << " m";
+        ASSERT_TRUE(run("Selected3d:UndoDelete"));
+    }
 }
 
 TEST_F(Brush, APressBeforeAnySurfaceWasUnderTheCursorStillStartsAStroke)
