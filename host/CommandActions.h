@@ -28,6 +28,8 @@ public:
     void updateStates();
 
 private:
+    void addSharedKey(QWidget& owner, const QKeySequence& keys, const std::vector<Kw_1_1::String>& ids,
+                      const std::function<void(Yx::Command&)>& run);
     template <class Bar>
     void fill(Bar& bar, const std::vector<Kw_1_1::String>& layout) const;
 

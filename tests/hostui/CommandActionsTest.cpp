@@ -1,4 +1,6 @@
 #include "CommandActions.h"
+#include "model/Command.h"
+#include "model/Shapes.h"
 #include "support/ViewFixture.h"
 
 #include <QMenu>
@@ -21,8 +23,19 @@ protected:
         return {};
     }
 
+    /// The action of the owner that the keys start.
+    QAction* keyAction(const QKeySequence& keys) const
+    {
+        for (QAction* action : owner.actions()) {
+            if (action->shortcut() == keys)
+                return action;
+        }
+        return nullptr;
+    }
+
     QWidget owner;
-    Host::CommandActions actions{owner, [](Yx::Command&) {}};
+    std::vector<String> ran;
+    Host::CommandActions actions{owner, [this](Yx::Command& command) { ran.push_back(command.getId()); }};
     QMenuBar bar;
 };
 
@@ -51,6 +64,23 @@ TEST_F(Menus, EntriesAndTheStatusBarShowNamesForPeople)
             EXPECT_EQ(entry->statusTip(), "View All");
         }
     }
+}
+
+TEST_F(Menus, TheDeleteKeyDeletesTheSelectedObjectsWhereNoPointsAreSelected)
+{
+    const QList<QAction*> object = entriesOf("&Object");
+    ASSERT_FALSE(object.empty());
+    EXPECT_EQ(object.back()->text(), "Delete Selected Objects\tDel");
+    QAction* key = keyAction(QKeySequence::Delete);
+    ASSERT_TRUE(key);
+
+    key->trigger();
+    EXPECT_TRUE(ran.empty()) << "nothing is selected";
+    TestView view;
+    view.host->makeActive();
+    model->setSelection({add(make<Yx::Plane>())});
+    key->trigger();
+    EXPECT_EQ(ran, std::vector<String>{"Host:DeleteObjects"});
 }
 
 } // namespace
