@@ -290,16 +290,19 @@ void MainWindow::showDocument(std::shared_ptr<Document> document)
 
 void MainWindow::start(std::exception_ptr failure)
 {
+    if (failure) {
+        // Files that cannot be read are told of as File > Open tells of them, beside an empty model; the selections
+        // and commands were for them. A window that closes meanwhile has stopped the loading itself.
+        if (!m_closing && !succeeded(failure))
+            guarded([this] { showDocument(std::make_shared<Document>(m_options.legacyOctree)); });
+        return;
+    }
     try {
-        if (failure)
-            std::rethrow_exception(failure);
         if (!m_closing) {
             selectObjects(m_options.selections);
             std::ranges::for_each(m_options.commands, runCommand);
         }
         return updateStates();
-    } catch (const Yx::PointWorkCancelled&) {
-        return guarded([this] { showDocument(std::make_shared<Document>(m_options.legacyOctree)); });
     } catch (...) {
         startFailure = std::current_exception();
     }

@@ -375,6 +375,33 @@ TEST_F(HostExportingScans, ClosingWhileTheyAreExportedAsksFirstAndKeepingTheWind
     EXPECT_FALSE(windowsNamed(" - Yx3d$").empty());
 }
 
+/// The program started with a scan whose file ends too soon.
+class HostWindowWithATruncatedScan : public HostWindow {
+protected:
+    std::string saveModel() override
+    {
+        MemoryCloud wall;
+        wall.addWall({-1, 3, -1}, {0.02, 0, 0}, {0, 0, 0.02}, 100, {255, 0, 0});
+        writeBinaryPly(wall, m_folder / "truncated.ply", PlyPrecision::Double);
+        std::filesystem::resize_file(m_folder / "truncated.ply",
+                                     std::filesystem::file_size(m_folder / "truncated.ply") / 2);
+        return "truncated.ply";
+    }
+};
+
+TEST_F(HostWindowWithATruncatedScan, OpensTheWindowAndSaysThereWhyTheFileWasNotRead)
+{
+    // Until the window shows a model, it has the message's name too.
+    ASSERT_TRUE(eventually([&] { return !windowsNamed("^Untitled - Yx3d$").empty(); })) << host->err();
+    ASSERT_TRUE(eventually([&] { return !windowsNamed("^Yx3d$").empty(); })) << host->err();
+    focus(windowsNamed("^Yx3d$"));
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(eventually([&] { return windowsNamed("^Yx3d$").empty(); }));
+    focus(windowsNamed(" - Yx3d$"));
+    xdotool({"key", "ctrl+q"});
+    EXPECT_EQ(host->wait(), 0) << host->err();
+}
+
 /// The program with one clipping box of edge 4 at the origin.
 class HostWindowWithBox : public HostWindow {
 protected:
