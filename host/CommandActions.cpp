@@ -177,10 +177,24 @@ void CommandActions::updateStates()
     for (const auto& [command, action] : m_actions) {
         const Yx::CommandState state = command->evaluate(commandContext(*command));
         action->setEnabled(state.isEnabled());
+        if (state.switchability == Yx::Switchability::Selected || state.switchability == Yx::Switchability::NotSelected)
+            joinChoice(*command, *action);
         action->setCheckable(state.switchability != Yx::Switchability::None);
         action->setChecked(state.switchability == Yx::Switchability::On ||
                            state.switchability == Yx::Switchability::Selected);
     }
+}
+
+void CommandActions::joinChoice(const Yx::Command& command, QAction& action)
+{
+    const std::wstring_view id = command.getId().view();
+    const size_t mark = id.find('#');
+    if (mark == std::wstring_view::npos || action.actionGroup())
+        return;
+    QActionGroup*& group = m_choices[std::wstring(id.substr(0, mark))];
+    if (!group)
+        group = new QActionGroup(action.parent());
+    group->addAction(&action);
 }
 
 } // namespace Host

@@ -3,6 +3,7 @@
 #include "model/Shapes.h"
 #include "support/ViewFixture.h"
 
+#include <QActionGroup>
 #include <QMenu>
 
 namespace Yx3d {
@@ -81,6 +82,24 @@ TEST_F(Menus, TheDeleteKeyDeletesTheSelectedObjectsWhereNoPointsAreSelected)
     model->setSelection({add(make<Yx::Plane>())});
     key->trigger();
     EXPECT_EQ(ran, std::vector<String>{"Host:DeleteObjects"});
+}
+
+TEST_F(Menus, TheKindsThatIdentificationFitsAreOneChoice)
+{
+    actions.updateStates();
+    std::vector<const QAction*> kinds;
+    for (const QAction* entry : entriesOf("&Quick View")) {
+        if (entry->text().remove('&') == "Spheres" || entry->text().remove('&') == "Planes" ||
+            entry->text().remove('&') == "Points")
+            kinds.push_back(entry);
+    }
+    ASSERT_EQ(kinds.size(), 3u);
+    const QActionGroup* group = kinds.front()->actionGroup();
+    ASSERT_TRUE(group);
+    EXPECT_TRUE(group->isExclusive());
+    EXPECT_EQ(std::ranges::count_if(kinds, [&](const QAction* kind) { return kind->actionGroup() == group; }), 3);
+    EXPECT_EQ(std::ranges::count_if(kinds, &QAction::isChecked), 1);
+    EXPECT_EQ(group->actions().size(), 3) << "and no other entry";
 }
 
 } // namespace
