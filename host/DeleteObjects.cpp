@@ -84,12 +84,15 @@ bool holdsOthers(const Yx::Object& object)
 
 String question(const Sorted& sorted)
 {
+    const bool holdOthers =
+        std::ranges::any_of(sorted.objects, [](const auto& object) { return holdsOthers(*object); });
     String text;
     if (sorted.count() == 1) {
         const Yx::Object& only = sorted.objects.empty() ? *sorted.distanceGrids.front() : *sorted.objects.front();
-        text = "Delete \"" + only.getDisplayName() + "\"" + (holdsOthers(only) ? " and all that it holds?" : "?");
+        text = "Delete \"" + only.getDisplayName() + "\"" + (holdOthers ? " and all that it holds?" : "?");
     } else {
-        text = String::printf("Delete the %zu selected objects, with what they hold?", sorted.count());
+        text = String::printf("Delete the %zu selected objects", sorted.count()) +
+               (holdOthers ? " and all that they hold?" : "?");
     }
     if (const size_t kept = sorted.scansKept + sorted.othersKept; kept > 0)
         text += (kept == 1 ? String(" One of the selected objects stays.")

@@ -58,7 +58,7 @@ TEST_F(DeleteObjects, AskFirstAndTakeTheObjectsWithWhatTheyHoldOutOfTheModelAndT
     ASSERT_TRUE(view.nodeOf(plane));
     deleteSelected({plane, notes, note});
     ASSERT_EQ(user.asked.size(), 1u);
-    EXPECT_EQ(user.asked.front(), "Delete the 2 selected objects, with what they hold? This cannot be undone.")
+    EXPECT_EQ(user.asked.front(), "Delete the 2 selected objects and all that they hold? This cannot be undone.")
         << "the note goes with its folder";
     EXPECT_TRUE(isInModel(*plane) && isInModel(*note)) << "the answer was no";
     EXPECT_FALSE(context->isModified());
