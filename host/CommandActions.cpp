@@ -4,6 +4,7 @@
 #include "QtGlue.h"
 #include "model/Command.h"
 
+#include <QApplication>
 #include <QMenu>
 
 namespace Host {
@@ -50,7 +51,7 @@ const std::pair<const char*, Layout> Menus[] = {
     {"&Object",
      {"_3Object:ToggleVisible", "View3d:ToggleBetweenManipulators", "Object3D:Manipulator", "", "View3d:Object", "",
       "_3Mesh:", "_3MeshFit:", "", "_3Object:Properties", "_3Object:FitProperties", "_3Object:Material",
-      "Object:MatchObject", "_3Object:TextureTool", "", "ClippingBox:CreateAlongAxis"}},
+      "Object:MatchObject", "_3Object:TextureTool", "", "ClippingBox:CreateAlongAxis", "", "Host:DeleteObjects"}},
     {"&Grid", {"Grid3d:", "View3d:PlaceGrid", "", "_3Grid:", "", "_3DistanceGrid:", "View3d:SetReferencePoint"}},
     {"&Quick View",
      {"Quickview:Circle", "Quickview:Ellipse", "Quickview:Rectangle", "Quickview:Polygon", "Quickview:Line", "",
@@ -71,6 +72,11 @@ const String WithoutMenuEntry[] = {"Overview:ViewAll", "Host:ShowFloatingToolbar
 const std::pair<const char*, const char*> Shortcuts[] = {
     {"Object3D:ManipulatorUndo", "Ctrl+Z"},
     {"Object3D:ManipulatorRedo", "Ctrl+Shift+Z"},
+};
+
+/// A key that runs the first of its commands that is enabled.
+const std::pair<const char*, std::vector<String>> SharedKeys[] = {
+    {"Del", {"Selected3d:Delete", "Host:DeleteObjects"}},
 };
 
 /// What the status bar says of an entry: its title as people read it, without the mark of its key or the dots that
@@ -106,6 +112,29 @@ CommandActions::CommandActions(QWidget& owner, std::function<void(Yx::Command&)>
         }
         m_actions.emplace_back(command, action);
     }
+    for (const auto& [keys, ids] : SharedKeys)
+        addSharedKey(owner, QKeySequence(keys), ids, run);
+}
+
+void CommandActions::addSharedKey(QWidget& owner, const QKeySequence& keys, const std::vector<String>& ids,
+                                  const std::function<void(Yx::Command&)>& run)
+{
+    // A menu shows the key beside each entry that it may run; text after a tab stands where a shortcut would.
+    for (const auto& [command, action] : m_actions) {
+        if (std::ranges::count(ids, command->getId()))
+            action->setText(action->text() + '\t' + keys.toString(QKeySequence::NativeText));
+    }
+    auto* key = new QAction(&owner);
+    key->setShortcut(keys);
+    owner.addAction(key);
+    QObject::connect(key, &QAction::triggered, &owner, [ids, run] {
+        for (const String& id : ids) {
+            Yx::Command* command = Yx::UIDispatcher::getCommand(id);
+            if (command && command->evaluate(commandContext(*command)).isEnabled())
+                return run(*command);
+        }
+        QApplication::beep();
+    });
 }
 
 void CommandActions::addTo(QMenuBar& menuBar) const
@@ -148,10 +177,24 @@ void CommandActions::updateStates()
     for (const auto& [command, action] : m_actions) {
         const Yx::CommandState state = command->evaluate(commandContext(*command));
         action->setEnabled(state.isEnabled());
+        if (state.switchability == Yx::Switchability::Selected || state.switchability == Yx::Switchability::NotSelected)
+            joinChoice(*command, *action);
         action->setCheckable(state.switchability != Yx::Switchability::None);
         action->setChecked(state.switchability == Yx::Switchability::On ||
                            state.switchability == Yx::Switchability::Selected);
     }
+}
+
+void CommandActions::joinChoice(const Yx::Command& command, QAction& action)
+{
+    const std::wstring_view id = command.getId().view();
+    const size_t mark = id.find('#');
+    if (mark == std::wstring_view::npos || action.actionGroup())
+        return;
+    QActionGroup*& group = m_choices[std::wstring(id.substr(0, mark))];
+    if (!group)
+        group = new QActionGroup(action.parent());
+    group->addAction(&action);
 }
 
 } // namespace Host

@@ -3,10 +3,12 @@
 #include "base/String.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QMenuBar>
 #include <QToolBar>
 
 #include <functional>
+#include <map>
 
 namespace Yx {
 class Command;
@@ -28,10 +30,15 @@ public:
     void updateStates();
 
 private:
+    void addSharedKey(QWidget& owner, const QKeySequence& keys, const std::vector<Kw_1_1::String>& ids,
+                      const std::function<void(Yx::Command&)>& run);
     template <class Bar>
     void fill(Bar& bar, const std::vector<Kw_1_1::String>& layout) const;
+    /// A command that is one of a choice, whose id it shares up to its '#', is shown as one of them.
+    void joinChoice(const Yx::Command& command, QAction& action);
 
     std::vector<std::pair<Yx::Command*, QAction*>> m_actions;
+    std::map<std::wstring, QActionGroup*> m_choices;
 };
 
 } // namespace Host

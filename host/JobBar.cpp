@@ -51,6 +51,11 @@ void JobBar::start(Work work, Finish finish)
     });
 }
 
+QString JobBar::task() const
+{
+    return m_task->text();
+}
+
 bool JobBar::report(const String& task, double fraction)
 {
     post(this, [=, this] {

@@ -23,6 +23,8 @@ public:
     ~JobBar() override { cancel(); }
 
     bool isBusy() const { return m_worker.joinable(); }
+    /// What the job said it does last; empty until it says anything.
+    QString task() const;
     void start(Work work, Finish finish);
     void cancel() { m_cancelled = isBusy(); }
 

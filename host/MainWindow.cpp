@@ -31,6 +31,8 @@
 #include <QSplitter>
 #include <QStatusBar>
 
+#include <iostream>
+
 namespace Host {
 namespace {
 
@@ -66,8 +68,13 @@ private:
     void saveScreenshot();
     /// Of the active view: its visible objects, or its visible scans.
     void exportFromView(bool scans);
-    /// Goes on with `then` unless the user would rather keep the unsaved changes.
-    void offerToSave(std::function<void()> then);
+    /// Goes on with `then` unless the user would rather keep the unsaved changes. `note` follows the question.
+    void offerToSave(std::function<void()> then, const QString& note = {});
+    /// Asks what closing would cost, and closes when the user agrees. The job goes on meanwhile.
+    void askToClose();
+    /// Stops the job that runs, if any, and goes on with `then` once it has ended.
+    void whenJobStopped(std::function<void()> then);
+    void stopJob();
 
     std::vector<Path> askForFiles();
     std::optional<Path> askForName(const char* filter, const char* suffix);
@@ -86,6 +93,10 @@ private:
     std::vector<QAction*> m_fileActions;
     QString m_lastFolder;
     bool m_closing = false;
+    /// What the job that closing stops said it was doing; empty when none was stopped.
+    QString m_stoppedTask;
+    /// The job is a save, which runs to its end.
+    bool m_saving = false;
 };
 
 MainWindow::MainWindow(const Options& options, Application& application)
@@ -279,16 +290,19 @@ void MainWindow::showDocument(std::shared_ptr<Document> document)
 
 void MainWindow::start(std::exception_ptr failure)
 {
+    if (failure) {
+        // Files that cannot be read are told of as File > Open tells of them, beside an empty model; the selections
+        // and commands were for them. A window that closes meanwhile has stopped the loading itself.
+        if (!m_closing && !succeeded(failure))
+            guarded([this] { showDocument(std::make_shared<Document>(m_options.legacyOctree)); });
+        return;
+    }
     try {
-        if (failure)
-            std::rethrow_exception(failure);
         if (!m_closing) {
             selectObjects(m_options.selections);
             std::ranges::for_each(m_options.commands, runCommand);
         }
         return updateStates();
-    } catch (const Yx::PointWorkCancelled&) {
-        return guarded([this] { showDocument(std::make_shared<Document>(m_options.legacyOctree)); });
     } catch (...) {
         startFailure = std::current_exception();
     }
@@ -306,17 +320,22 @@ void MainWindow::save(bool underNewName, std::function<void()> then)
         progress("Saving", 0);
         document.save(*file);
     };
-    // The job writes the file; the window takes its name here, on the thread that shows the name.
-    m_jobs->start(write, [=, this, document = m_document](std::exception_ptr failure) {
-        const bool saved = succeeded(failure);
-        if (saved)
-            document->setFile(*file);
-        updateStates();
-        if (saved)
-            then();
+    // One job runs at a time: a save on closing takes the place of the job that closing stops.
+    whenJobStopped([=, this] {
+        // The job writes the file; the window takes its name here, on the thread that shows the name.
+        m_saving = true;
+        m_jobs->start(write, [=, this, document = m_document](std::exception_ptr failure) {
+            m_saving = false;
+            const bool saved = succeeded(failure);
+            if (saved)
+                document->setFile(*file);
+            updateStates();
+            if (saved)
+                then();
+        });
+        for (QAction* action : m_fileActions)
+            action->setEnabled(false);
     });
-    for (QAction* action : m_fileActions)
-        action->setEnabled(false);
 }
 
 void MainWindow::saveScreenshot()
@@ -351,11 +370,12 @@ void MainWindow::exportFromView(bool scans)
         m_application.onExported(*m_application.lastObjectExport);
 }
 
-void MainWindow::offerToSave(std::function<void()> then)
+void MainWindow::offerToSave(std::function<void()> then, const QString& note)
 {
     if (!m_document || !m_document->model().isModified())
         return then();
-    const auto answer = QMessageBox::question(this, "Yx3d", "The model has changed. Do you want to save it?",
+    const QString question = "The model has changed. Do you want to save it?";
+    const auto answer = QMessageBox::question(this, "Yx3d", note.isEmpty() ? question : question + "\n\n" + note,
                                               QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
     if (answer == QMessageBox::Save)
         save(false, std::move(then));
@@ -363,28 +383,61 @@ void MainWindow::offerToSave(std::function<void()> then)
         then();
 }
 
+void MainWindow::askToClose()
+{
+    const auto closeNow = [this] {
+        m_closing = true;
+        QTimer::singleShot(0, this, &QWidget::close);
+    };
+    // Closing waits for a save.
+    if (!m_jobs->isBusy() || m_saving)
+        return offerToSave(closeNow);
+    const QString task = m_jobs->task().isEmpty() ? QString("The work in progress") : m_jobs->task();
+    const QString note = task + " has not finished: closing stops it.";
+    if (m_document && m_document->model().isModified())
+        return offerToSave(closeNow, note);
+    if (QMessageBox::question(this, "Yx3d", note + " Close all the same?") == QMessageBox::Yes)
+        closeNow();
+}
+
+void MainWindow::whenJobStopped(std::function<void()> then)
+{
+    if (!m_jobs->isBusy())
+        return then();
+    stopJob();
+    QTimer::singleShot(20, this, [this, then = std::move(then)]() mutable { whenJobStopped(std::move(then)); });
+}
+
+void MainWindow::stopJob()
+{
+    if (!m_jobs->isBusy() || m_jobs->isCancelled() || m_saving)
+        return;
+    m_stoppedTask = m_jobs->task().isEmpty() ? QString("The work in progress") : m_jobs->task();
+    m_jobs->cancel();
+}
+
 // Events
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     event->ignore();
-    if (m_jobs->isBusy() || Yx3d::CameraAnimation::isRunningAnimation()) {
+    if (!m_closing) {
+        askToClose();
+    } else if (m_jobs->isBusy() || Yx3d::CameraAnimation::isRunningAnimation()) {
         // Both use the model. Ask again when they have let go of it.
-        m_jobs->cancel();
+        stopJob();
         Yx3d::CameraAnimation::stopAll();
         QTimer::singleShot(20, this, &QWidget::close);
-    } else if (m_closing) {
+    } else {
+        // The window has gone by the time anybody could read it.
+        if (!m_stoppedTask.isEmpty())
+            std::cerr << "yx3d-host: " << m_stoppedTask.toStdString() << " was stopped, since the window closed.\n";
         // The dialogs edit the views and the model, so they go first.
         for (const auto& dialog : Yx::DlgBase::getDlgList())
             dialog->closeWindow();
         // Before Qt destroys the windows that the views draw to.
         showDocument(nullptr);
         event->accept();
-    } else {
-        offerToSave([this] {
-            m_closing = true;
-            QTimer::singleShot(0, this, &QWidget::close);
-        });
     }
 }
 

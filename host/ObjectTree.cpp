@@ -96,10 +96,15 @@ Yx3d::_3DistanceGrid* viewNodeOf(const SmartPtr<Yx::Object>& object)
 
 void ObjectTree::showContextMenu(const QPoint& position)
 {
-    // The commands of an object that open its dialogs.
-    static const std::vector<const char*> Entries = {"_3Object:Properties",  "_3Object:FitProperties",
-                                                     "_3Object:Material",    "Object:MatchObject",
-                                                     "_3Object:TextureTool", "ClippingBox:CreateAlongAxis"};
+    // The commands of an object that open its dialogs, and its deletion.
+    static const std::vector<const char*> Entries = {"_3Object:Properties",
+                                                     "_3Object:FitProperties",
+                                                     "_3Object:Material",
+                                                     "Object:MatchObject",
+                                                     "_3Object:TextureTool",
+                                                     "ClippingBox:CreateAlongAxis",
+                                                     "",
+                                                     "Host:DeleteObjects"};
     static const std::vector<const char*> DistanceGridEntries = {"_3DistanceGrid:Properties", "_3DistanceGrid:Remove"};
     QTreeWidgetItem* item = itemAt(position);
     if (!item)
@@ -110,6 +115,10 @@ void ObjectTree::showContextMenu(const QPoint& position)
     }
     QMenu menu(this);
     for (const char* id : viewNodeOf(m_objects.at(item)) ? DistanceGridEntries : Entries) {
+        if (!*id) {
+            menu.addSeparator();
+            continue;
+        }
         Yx::Command* command = Yx::UIDispatcher::getCommand(id);
         if (!command)
             continue;

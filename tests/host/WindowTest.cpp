@@ -341,6 +341,67 @@ TEST_F(HostWindowWithAScan, ExportObjectsSaysThatTheViewShowsNoneAndAsksForNoFil
     EXPECT_EQ(host->wait(), 0) << host->err();
 }
 
+/// The program with a wall of some millions of points, which take a while to export, and a change to save.
+class HostExportingScans : public HostWindow {
+protected:
+    std::string saveModel() override
+    {
+        MemoryCloud wall;
+        wall.addWall({-15, 3, -15}, {0.02, 0, 0}, {0, 0, 0.02}, 1500, {255, 0, 0});
+        writeBinaryPly(wall, m_folder / "wall.ply", PlyPrecision::Float);
+        return "wall.ply";
+    }
+
+    /// A grid that is stored is a change.
+    Arguments arguments(const std::string& file) const override
+    {
+        return {HOST_PROGRAM, file, "--size", "480x360", "--command", "Overview:ShowGrid", "--command", "Grid3d:Store"};
+    }
+};
+
+TEST_F(HostExportingScans, ClosingWhileTheyAreExportedAsksFirstAndKeepingTheWindowLetsTheExportFinish)
+{
+    ASSERT_TRUE(eventually([&] { return !windowsNamed("\\* - Yx3d$").empty(); })) << host->err();
+
+    exportAs("n", m_folder / "wall.xyz");
+    focus(windowsNamed(" - Yx3d$"));
+    xdotool({"key", "ctrl+q"});
+    ASSERT_TRUE(eventually([&] { return !windowsNamed("^Yx3d$").empty(); })) << host->err();
+    // Cancel keeps the window, and the export goes on.
+    focus(windowsNamed("^Yx3d$"));
+    xdotool({"key", "Escape"});
+    EXPECT_TRUE(eventually([&] { return std::filesystem::exists(m_folder / "wall.xyz"); })) << host->err();
+    EXPECT_TRUE(eventually([&] { return windowsNamed("^Yx3d$").empty(); }));
+    EXPECT_FALSE(windowsNamed(" - Yx3d$").empty());
+}
+
+/// The program started with a scan whose file ends too soon.
+class HostWindowWithATruncatedScan : public HostWindow {
+protected:
+    std::string saveModel() override
+    {
+        MemoryCloud wall;
+        wall.addWall({-1, 3, -1}, {0.02, 0, 0}, {0, 0, 0.02}, 100, {255, 0, 0});
+        writeBinaryPly(wall, m_folder / "truncated.ply", PlyPrecision::Double);
+        std::filesystem::resize_file(m_folder / "truncated.ply",
+                                     std::filesystem::file_size(m_folder / "truncated.ply") / 2);
+        return "truncated.ply";
+    }
+};
+
+TEST_F(HostWindowWithATruncatedScan, OpensTheWindowAndSaysThereWhyTheFileWasNotRead)
+{
+    // Until the window shows a model, it has the message's name too.
+    ASSERT_TRUE(eventually([&] { return !windowsNamed("^Untitled - Yx3d$").empty(); })) << host->err();
+    ASSERT_TRUE(eventually([&] { return !windowsNamed("^Yx3d$").empty(); })) << host->err();
+    focus(windowsNamed("^Yx3d$"));
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(eventually([&] { return windowsNamed("^Yx3d$").empty(); }));
+    focus(windowsNamed(" - Yx3d$"));
+    xdotool({"key", "ctrl+q"});
+    EXPECT_EQ(host->wait(), 0) << host->err();
+}
+
 /// The program with one clipping box of edge 4 at the origin.
 class HostWindowWithBox : public HostWindow {
 protected:

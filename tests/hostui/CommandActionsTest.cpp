@@ -1,6 +1,9 @@
 #include "CommandActions.h"
+#include "model/Command.h"
+#include "model/Shapes.h"
 #include "support/ViewFixture.h"
 
+#include <QActionGroup>
 #include <QMenu>
 
 namespace Yx3d {
@@ -21,8 +24,19 @@ protected:
         return {};
     }
 
+    /// The action of the owner that the keys start.
+    QAction* keyAction(const QKeySequence& keys) const
+    {
+        for (QAction* action : owner.actions()) {
+            if (action->shortcut() == keys)
+                return action;
+        }
+        return nullptr;
+    }
+
     QWidget owner;
-    Host::CommandActions actions{owner, [](Yx::Command&) {}};
+    std::vector<String> ran;
+    Host::CommandActions actions{owner, [this](Yx::Command& command) { ran.push_back(command.getId()); }};
     QMenuBar bar;
 };
 
@@ -51,6 +65,41 @@ TEST_F(Menus, EntriesAndTheStatusBarShowNamesForPeople)
             EXPECT_EQ(entry->statusTip(), "View All");
         }
     }
+}
+
+TEST_F(Menus, TheDeleteKeyDeletesTheSelectedObjectsWhereNoPointsAreSelected)
+{
+    const QList<QAction*> object = entriesOf("&Object");
+    ASSERT_FALSE(object.empty());
+    EXPECT_EQ(object.back()->text(), "Delete Selected Objects\tDel");
+    QAction* key = keyAction(QKeySequence::Delete);
+    ASSERT_TRUE(key);
+
+    key->trigger();
+    EXPECT_TRUE(ran.empty()) << "nothing is selected";
+    TestView view;
+    view.host->makeActive();
+    model->setSelection({add(make<Yx::Plane>())});
+    key->trigger();
+    EXPECT_EQ(ran, std::vector<String>{"Host:DeleteObjects"});
+}
+
+TEST_F(Menus, TheKindsThatIdentificationFitsAreOneChoice)
+{
+    actions.updateStates();
+    std::vector<const QAction*> kinds;
+    for (const QAction* entry : entriesOf("&Quick View")) {
+        if (entry->text().remove('&') == "Spheres" || entry->text().remove('&') == "Planes" ||
+            entry->text().remove('&') == "Points")
+            kinds.push_back(entry);
+    }
+    ASSERT_EQ(kinds.size(), 3u);
+    const QActionGroup* group = kinds.front()->actionGroup();
+    ASSERT_TRUE(group);
+    EXPECT_TRUE(group->isExclusive());
+    EXPECT_EQ(std::ranges::count_if(kinds, [&](const QAction* kind) { return kind->actionGroup() == group; }), 3);
+    EXPECT_EQ(std::ranges::count_if(kinds, &QAction::isChecked), 1);
+    EXPECT_EQ(group->actions().size(), 3) << "and no other entry";
 }
 
 } // namespace

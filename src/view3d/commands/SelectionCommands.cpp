@@ -298,29 +298,36 @@ private:
     SmartPtr<Yx::Object> perform(const Yx::StateContext& context) override
     {
         const PausedLoading paused;
+        bool undone = false;
         if (const auto manager = jobManager()) {
-            undoNewest(*manager, context);
+            undone = undoNewest(*manager, context);
             runRemainingAgain(*manager);
         }
         clearSelectionEntry();
         triggerLoadCycle();
-        redrawViews();
+        // The points that came back are missing from a file saved after their deletion.
+        if (undone)
+            noteChangedPoints();
+        else
+            redrawViews();
         return nullptr;
     }
 
-    static void undoNewest(JobManagerCompletion& manager, const Yx::StateContext& context)
+    /// False when no deletion fits the active view.
+    static bool undoNewest(JobManagerCompletion& manager, const Yx::StateContext& context)
     {
         const auto jobs = manager.getJobs();
         const auto newest =
             std::find_if(jobs.rbegin(), jobs.rend(), [&](const auto& job) { return isFittingDeletion(job, context); });
         if (newest == jobs.rend())
-            return;
+            return false;
         const SmartPtr<Yx::JobObject> job = *newest;
         job->prepareUndo();
         waitForJobManager(manager);
         manager.removeJob(job);
         job->undo(Yx::JobObjectInOut::NO_INPUTS);
         manager.getRedoStack().push(job);
+        return true;
     }
 
     /// The deletions that stay are applied again, in their order, to the points that came back.
@@ -372,7 +379,8 @@ private:
     SmartPtr<Yx::Object> perform(const Yx::StateContext& context) override
     {
         const PausedLoading paused;
-        if (const auto manager = jobManager()) {
+        const auto manager = jobManager();
+        if (manager) {
             waitForJobManager(*manager);
             FindRelevantRedo finder(context);
             manager->getRedoStack().runJobVisitor(finder);
@@ -384,7 +392,10 @@ private:
             clearSelectionEntry();
         }
         triggerLoadCycle();
-        redrawViews();
+        if (manager)
+            noteChangedPoints();
+        else
+            redrawViews();
         return nullptr;
     }
 };

@@ -1,6 +1,7 @@
 #include "SelectionTest.h"
 
 #include "model/Functors.h"
+#include "storage/ModelStorage.h"
 #include "view3d/selection/SelectPoly3dHandlerNew.h"
 
 #include <thread>
@@ -71,6 +72,22 @@ TEST_F(PointCommands, DeletionsAreUndoneNewestFirstAndRedoneExactly)
     selectRectangle(-0.2, -0.2, 0.2, 0.2);
     ASSERT_TRUE(run("Selected3d:Delete"));
     EXPECT_FALSE(isEnabled("Selected3d:RedoDelete")) << "a new deletion empties the redo stack";
+}
+
+TEST_F(PointCommands, AnUndoOrARedoAfterASaveIsAChangeToSave)
+{
+    const Yx::TempFolder folder;
+    const auto file = folder / "wall.Yxmod";
+    selectRectangle(-1, -1, -0.5, 1);
+    ASSERT_TRUE(run("Selected3d:Delete"));
+    ASSERT_EQ(Yx::ModelStorage().save(file), Result::Ok);
+    ASSERT_FALSE(context->isModified());
+
+    ASSERT_TRUE(run("Selected3d:UndoDelete"));
+    EXPECT_TRUE(context->isModified()) << "the points that came back are not in the file";
+    ASSERT_EQ(Yx::ModelStorage().save(file), Result::Ok);
+    ASSERT_TRUE(run("Selected3d:RedoDelete"));
+    EXPECT_TRUE(context->isModified());
 }
 
 TEST_F(PointCommands, ALegacyOctreeDeletesAndGetsItsPointsBackToo)

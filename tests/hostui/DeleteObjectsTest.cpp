@@ -1,0 +1,122 @@
+#include "model/Command.h"
+#include "model/DlgBase.h"
+#include "model/Shapes.h"
+#include "support/AnsweringApp.h"
+#include "support/ViewFixture.h"
+#include "view3d/grid/_3DistanceGrid.h"
+#include "view3d/mesh/GridScan.h"
+
+#include <gmock/gmock.h>
+
+namespace Yx3d {
+namespace {
+
+/// A model of a plane, a folder of notes, and a folder of stations whose scan holds a fit.
+class DeleteObjects : public ModelTest {
+protected:
+    DeleteObjects() : ModelTest(make<AnsweringApp>()), user(static_cast<AnsweringApp&>(*app))
+    {
+        view.host->makeActive();
+        plane = add(make<Yx::Plane>());
+        plane->setName("Wall");
+        notes = add(make<Yx::Transform>());
+        notes->setName("Notes");
+        note = add(make<Yx::DocumentationObject>(), notes.get());
+        stations = add(make<Yx::Transform>());
+        stations->setName("Stations");
+        scan = add(loadedGridScan(4, 3, flatWall(0.1), "First"), stations.get());
+        fit = add(make<Yx::Sphere>(), scan.get());
+        fit->setName("Ball");
+        Yx::SyncAll();
+        context->setModified(false);
+    }
+
+    /// As the window runs it: what went wrong is thrown, for the window to show.
+    void deleteSelected(Yx::SelectionList selection)
+    {
+        model->setSelection(std::move(selection));
+        const Yx::StateContext current = Yx::StateContext::current();
+        Yx::Command* command = Yx::UIDispatcher::getCommand("Host:DeleteObjects");
+        ASSERT_TRUE(command && command->evaluate(current).isEnabled());
+        command->execute(current);
+        Yx::SyncAll();
+    }
+
+    static bool isInModel(const Yx::Object& object) { return object.isPartOfMainTree(); }
+
+    AnsweringApp& user;
+    TestView view;
+    SmartPtr<Yx::Plane> plane;
+    SmartPtr<Yx::Transform> notes, stations;
+    SmartPtr<Yx::DocumentationObject> note;
+    SmartPtr<Yx::PtSetObject> scan;
+    SmartPtr<Yx::Sphere> fit;
+};
+
+TEST_F(DeleteObjects, AskFirstAndTakeTheObjectsWithWhatTheyHoldOutOfTheModelAndTheViews)
+{
+    ASSERT_TRUE(view.nodeOf(plane));
+    deleteSelected({plane, notes, note});
+    ASSERT_EQ(user.asked.size(), 1u);
+    EXPECT_EQ(user.asked.front(), "Delete the 2 selected objects and all that they hold? This cannot be undone.")
+        << "the note goes with its folder";
+    EXPECT_TRUE(isInModel(*plane) && isInModel(*note)) << "the answer was no";
+    EXPECT_FALSE(context->isModified());
+
+    user.answer = true;
+    deleteSelected({plane, notes});
+    EXPECT_FALSE(isInModel(*plane) || isInModel(*notes) || isInModel(*note));
+    EXPECT_FALSE(view.nodeOf(plane));
+    EXPECT_TRUE(context->isModified());
+    EXPECT_TRUE(model->getSelectionList().empty());
+    EXPECT_TRUE(isInModel(*scan) && isInModel(*fit));
+}
+
+TEST_F(DeleteObjects, AScanAndItsFolderStayWithASentenceAndWhatAScanHoldsCanGo)
+{
+    user.answer = true;
+    EXPECT_THROW(
+        {
+            try {
+                deleteSelected({stations});
+            } catch (const std::runtime_error& error) {
+                EXPECT_THAT(error.what(), testing::StartsWith("Nothing of the selection can be deleted. A scan is "));
+                throw;
+            }
+        },
+        std::runtime_error);
+    EXPECT_TRUE(user.asked.empty());
+
+    deleteSelected({scan, fit});
+    ASSERT_EQ(user.asked.size(), 1u);
+    EXPECT_THAT(user.asked.front().utf8(),
+                testing::StartsWith("Delete \"Ball\"? One of the selected objects stays. A scan is "));
+    EXPECT_FALSE(isInModel(*fit));
+    EXPECT_TRUE(isInModel(*scan) && isInModel(*stations));
+}
+
+TEST_F(DeleteObjects, WithoutAnybodyToAskTheCommandIsTheAnswer)
+{
+    const Yx::DlgBaseBlock nobody;
+    deleteSelected({note, scan});
+    EXPECT_TRUE(user.asked.empty());
+    EXPECT_FALSE(isInModel(*note));
+    EXPECT_TRUE(isInModel(*notes) && isInModel(*scan));
+    ASSERT_EQ(user.told.size(), 1u);
+    EXPECT_THAT(user.told.front().utf8(), testing::StartsWith("A scan is not deleted"));
+}
+
+TEST_F(DeleteObjects, ADistanceGridLeavesItsViewAndTheModelHasNothingNewToSave)
+{
+    ASSERT_TRUE(Yx::UIDispatcher::run("_3DistanceGrid:Create", {view.host, {model->inqViews()}}));
+    const auto grids = view.scene().collect<_3DistanceGrid>(1, 1);
+    ASSERT_EQ(grids.size(), 1u);
+    context->setModified(false);
+    user.answer = true;
+    deleteSelected({grids.front()});
+    EXPECT_EQ(grids.front()->getParent(), nullptr);
+    EXPECT_FALSE(context->isModified());
+}
+
+} // namespace
+} // namespace Yx3d
