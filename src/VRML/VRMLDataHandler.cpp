@@ -185,10 +185,11 @@ Result VRMLDataHandler::scanVRMLFile(const String& file, SmartPtr<Yx::Object>& i
     std::optional<Yx::ProgressBar> translating(std::in_place, loadString(StringId::TranslatingVrmlFile));
     const SmartPtr<VRMLNode> top = translationRoot(parser);
     // The group that gathers the file's nodes stands for the file in the tree.
-    if (parser.getNumRoots() > 1)
+    const bool gathers = top != parser.getRootNode(0);
+    if (gathers)
         top->setName(String::fromPath(m_fileName.path().filename()));
     const bool translationError = translate(*top, folderOf(file), parsed);
-    imported = resultOf(*top);
+    imported = resultOf(*top, gathers);
     translating.reset();
     // Nothing to show is no success, even though the file could be read.
     if (!imported || translationError)
@@ -200,7 +201,8 @@ Result VRMLDataHandler::scanVRMLFile(const String& file, SmartPtr<Yx::Object>& i
 
 SmartPtr<VRMLNode> VRMLDataHandler::translationRoot(const VRMLParser& parser)
 {
-    if (parser.getNumRoots() == 1)
+    // Only a top group turns the file's axes into the model's, so a lone Shape gets one too.
+    if (parser.getNumRoots() == 1 && isA<VRMLGroup>(parser.getRootNode(0)))
         return parser.getRootNode(0);
     const auto group = make<VRMLGroup>();
     for (int i = 0; i < parser.getNumRoots(); ++i) {
@@ -223,11 +225,10 @@ bool VRMLDataHandler::translate(VRMLNode& top, const String& folder, uint32_t nu
     return walk.translationError();
 }
 
-SmartPtr<Yx::Object> VRMLDataHandler::resultOf(const VRMLNode& top)
+SmartPtr<Yx::Object> VRMLDataHandler::resultOf(const VRMLNode& top, bool gathers)
 {
     Yx::AttrContainer* made = top.get3Node();
-    const auto* shape = dynamicCast<VRMLShape>(&top);
-    if (!made || (shape && showsNothingOfItsFile(*shape)))
+    if (!made || (gathers && dynamicCast<Yx::Object>(made) && dynamicCast<Yx::Object>(made)->getChildren().empty()))
         return nullptr;
     SmartPtr<Yx::Object> result = dynamicCast<Yx::Object>(made);
     if (!result) {

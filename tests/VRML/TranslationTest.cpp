@@ -328,6 +328,25 @@ TEST_F(VrmlTranslation, GivenNormalsDropColoursAndConcaveFacesKeepTheirArea)
     EXPECT_NEAR(area, 3, 1e-5);
 }
 
+// The file's +y is the model's +z whatever holds the shape.
+TEST_F(VrmlTranslation, ALoneShapeIsTurnedAsOneInAGroup)
+{
+    const std::string face = shape("IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 5 0 ] } "
+                                   "coordIndex [ 0 1 2 ] }",
+                                   Lit);
+    for (const std::string& body : {face, "Group { children [ " + face + " ] }", "DEF Tent " + face}) {
+        const auto top = imported(body);
+        ASSERT_TRUE(top) << body;
+        const auto mesh = firstMesh(*top);
+        ASSERT_TRUE(mesh) << body;
+        const auto tip = contentsOf<Vec3f>(mesh->getGeometry()->getVertexBuffer()).at(2);
+        const Vec3d<double> placed = mesh->calcTrafoTo(nullptr).transformPoint(Vec3d<double>(tip));
+        EXPECT_LT((placed - Vec3d<double>(0, 0, 5)).length(), 1e-6)
+            << body << placed.x << " " << placed.y << " " << placed.z;
+    }
+    EXPECT_EQ(firstMesh(*imported("DEF Tent " + face))->getName(), String("Tent"));
+}
+
 TEST_F(VrmlTranslation, LineSetsKeepTheirPolylinesAndTakeTheEmissiveColour)
 {
     const std::string lines = "IndexedLineSet { coord Coordinate { point [ 0 0 0, 1 0 0, 2 0 0, 0 1 0, 1 1 0 ] } "
