@@ -10,6 +10,7 @@
 #include "model/AllocMain.h"
 #include "model/AppInterface.h"
 #include "model/BaseViewer.h"
+#include "model/DlgBase.h"
 #include "model/Functors.h"
 #include "model/MeshImportDialog.h"
 #include "model/Models.h"
@@ -58,6 +59,25 @@ String reasonOf(const Yx::Exception& exception)
     std::string clause = sentence.substr(0, sentence.size() - 1);
     clause[0] = char(std::tolower(static_cast<unsigned char>(clause[0])));
     return String(clause);
+}
+
+/// Tells the user in one message what of the file was not read or left out, in sentences.
+void tellWhatWasLeftOut(const String& file, const std::vector<String>& sentences)
+{
+    if (sentences.empty())
+        return;
+    String text = String::fromPath(file.path().filename()) + ":";
+    for (const String& sentence : sentences)
+        text += " " + sentence;
+    Yx::SyncMessageBoxUserInform(text);
+}
+
+String facesLeftOut(int count)
+{
+    return count == 1 ? String("1 face was left out: its corners enclose no area that can be cut into triangles.")
+                      : String::printf("%d faces were left out: their corners enclose no area that can be cut into "
+                                       "triangles.",
+                                       count);
 }
 
 /// Tells the user at once that some of the file could not be shown.
@@ -188,11 +208,15 @@ Result VRMLDataHandler::scanVRMLFile(const String& file, SmartPtr<Yx::Object>& i
     const bool gathers = top != parser.getRootNode(0);
     if (gathers)
         top->setName(String::fromPath(m_fileName.path().filename()));
-    const bool translationError = translate(*top, folderOf(file), parsed);
+    const Translation translation = translate(*top, folderOf(file), parsed);
     imported = resultOf(*top, gathers);
     translating.reset();
+    std::vector<String> leftOut;
+    if (translation.facesLeftOut > 0)
+        leftOut.push_back(facesLeftOut(translation.facesLeftOut));
+    tellWhatWasLeftOut(m_fileName, leftOut);
     // Nothing to show is no success, even though the file could be read.
-    if (!imported || translationError)
+    if (!imported || translation.failed)
         warnOfTranslation(m_fileName);
     if (imported && merge)
         MeshCompiler::merge(imported);
@@ -212,7 +236,7 @@ SmartPtr<VRMLNode> VRMLDataHandler::translationRoot(const VRMLParser& parser)
     return group;
 }
 
-bool VRMLDataHandler::translate(VRMLNode& top, const String& folder, uint32_t numNodes)
+VRMLDataHandler::Translation VRMLDataHandler::translate(VRMLNode& top, const String& folder, uint32_t numNodes)
 {
     _3FromVRMLVisitor walk(0, -1);
     if (numNodes > 0)
@@ -222,7 +246,7 @@ bool VRMLDataHandler::translate(VRMLNode& top, const String& folder, uint32_t nu
     if (!folder.isEmpty())
         inFolder.emplace(folder.path());
     top.fieldVisitor(walk);
-    return walk.translationError();
+    return {walk.translationError(), walk.facesLeftOut()};
 }
 
 SmartPtr<Yx::Object> VRMLDataHandler::resultOf(const VRMLNode& top, bool gathers)

@@ -37,8 +37,12 @@ private:
     Result scanVRMLFile(const String& file, SmartPtr<Yx::Object>& imported);
     /// The node whose walk translates the file: the only root when it is a group, else a new group of the roots.
     static SmartPtr<VRMLNode> translationRoot(const VRMLParser& parser);
-    /// Has every node below `top` make its scene objects. Whether any failed.
-    static bool translate(VRMLNode& top, const String& folder, uint32_t numNodes);
+    struct Translation {
+        bool failed;      ///< Whether any node failed.
+        int facesLeftOut; ///< Faces that gave no triangles.
+    };
+    /// Has every node below `top` make its scene objects.
+    static Translation translate(VRMLNode& top, const String& folder, uint32_t numNodes);
     /// The scene object of the top node, in the models' layer; null when it makes nothing to show, as a group that
     /// `gathers` the file's nodes and holds none of them.
     static SmartPtr<Yx::Object> resultOf(const VRMLNode& top, bool gathers);

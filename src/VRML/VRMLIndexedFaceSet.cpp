@@ -288,6 +288,8 @@ public:
     /// Null when the set cannot be made.
     SmartPtr<_3Geometry> translate();
     std::vector<Vec3f> takeNormals() { return std::move(m_normals); }
+    /// Faces of corners that give no triangle: too few, or a polygon that cannot be cut.
+    int facesLeftOut() const { return m_facesLeftOut; }
 
 private:
     using Set = VRMLIndexedFaceSet;
@@ -305,7 +307,7 @@ private:
     /// False when a corner's index cannot name anything.
     bool assignAllIndices(bool colorNode);
     void computeFaceNormals(const std::vector<Vec3f>& points);
-    bool triangulate(const std::vector<Vec3f>& points);
+    void triangulate(const std::vector<Vec3f>& points);
     void buildAdjacency(size_t numPoints);
     bool numberVertices();
     bool fillBuffers(const std::vector<Vec3f>& points);
@@ -328,6 +330,7 @@ private:
     std::vector<Vec3f> m_normals;
     SmartPtr<_3BufferItem> m_indices, m_vertices, m_colors, m_texCoords;
     int m_vertexCount = 0;
+    int m_facesLeftOut = 0;
 };
 
 bool VRMLIndexedFaceSetTranslator2::splitFaces(const std::vector<int>& coordIndex)
@@ -406,7 +409,7 @@ void VRMLIndexedFaceSetTranslator2::computeFaceNormals(const std::vector<Vec3f>&
     }
 }
 
-bool VRMLIndexedFaceSetTranslator2::triangulate(const std::vector<Vec3f>& points)
+void VRMLIndexedFaceSetTranslator2::triangulate(const std::vector<Vec3f>& points)
 {
     // Each face keeps its first triangle in its place; the others follow all the faces, in the order of their faces.
     // Vertices are numbered in triangle order, so this order is what the index buffer shows, and what exports write.
@@ -416,9 +419,12 @@ bool VRMLIndexedFaceSetTranslator2::triangulate(const std::vector<Vec3f>& points
     for (uint32_t f = 0; f < m_faces.size(); ++f) {
         const Face& face = m_faces[f];
         const uint32_t c = face.first;
-        // Lines and points have no area; the indices of the lists have counted them already.
-        if (face.count < 3)
+        // Lines and points have no area; the indices of the lists have counted them already. Two separators in a row
+        // make no face at all.
+        if (face.count < 3) {
+            m_facesLeftOut += face.count > 0;
             continue;
+        }
         if (face.count == 3) {
             m_triangles.push_back({{c, c + 1, c + 2}, f});
             continue;
@@ -435,8 +441,11 @@ bool VRMLIndexedFaceSetTranslator2::triangulate(const std::vector<Vec3f>& points
             polygon.emplace_back(points[size_t(corner.coordinate)]);
         const Yx::EarCutTriangulation cut(polygon, convex);
         const auto& indices = cut.getIndices();
-        if (!cut.succeeded() || indices.size() < 3)
-            return false;
+        // One such face, a point or a line drawn as a polygon, costs only itself: the set's other faces stay.
+        if (!cut.succeeded() || indices.size() < 3) {
+            ++m_facesLeftOut;
+            continue;
+        }
         const auto triangle = [&](size_t first) -> Triangle {
             return {{c + indices[first], c + indices[first + 1], c + indices[first + 2]}, f};
         };
@@ -445,7 +454,6 @@ bool VRMLIndexedFaceSetTranslator2::triangulate(const std::vector<Vec3f>& points
         m_triangles.push_back(triangle(0));
     }
     m_triangles.insert(m_triangles.end(), further.begin(), further.end());
-    return true;
 }
 
 void VRMLIndexedFaceSetTranslator2::buildAdjacency(size_t numPoints)
@@ -607,7 +615,8 @@ SmartPtr<_3Geometry> VRMLIndexedFaceSetTranslator2::translate()
     m_generateNormals = m_creaseAngle >= 0 && !colorNode && !m_hasNormals;
     if (m_generateNormals)
         computeFaceNormals(points);
-    if (!triangulate(points) || m_triangles.empty())
+    triangulate(points);
+    if (m_triangles.empty())
         return nullptr;
     buildAdjacency(points.size());
     if (!numberVertices() || !fillBuffers(points))
@@ -628,6 +637,7 @@ void VRMLIndexedFaceSet::init(CreateType type, const Yx::AttrContainer* source)
 {
     Base::init(type, source);
     m_keptNormals.clear();
+    m_facesLeftOut = 0;
 }
 
 Result VRMLIndexedFaceSet::translateAndConnectTo(VRMLNode* parent)
@@ -635,6 +645,7 @@ Result VRMLIndexedFaceSet::translateAndConnectTo(VRMLNode* parent)
     if (!translatedNode) {
         VRMLIndexedFaceSetTranslator2 translator(*this);
         translatedNode = translator.translate();
+        m_facesLeftOut = translator.facesLeftOut();
         if (!translatedNode)
             return Result::TranslationFailed;
         m_keptNormals = translator.takeNormals();

@@ -328,6 +328,56 @@ TEST_F(VrmlTranslation, GivenNormalsDropColoursAndConcaveFacesKeepTheirArea)
     EXPECT_NEAR(area, 3, 1e-5);
 }
 
+// A grid of 30 x 30 squares, and faces that give no triangles: one point five times, five corners on a line and a
+// pentagon that crosses itself. They are left out, the user hears of them once, and the grid stays whole.
+TEST_F(VrmlTranslation, FacesThatGiveNoTrianglesAreLeftOutAndTheRestStays)
+{
+    constexpr int Side = 30;
+    std::string points, corners;
+    for (int y = 0; y <= Side; ++y) {
+        for (int x = 0; x <= Side; ++x)
+            points += std::to_string(x) + " " + std::to_string(y) + " 0, ";
+    }
+    for (int y = 0; y < Side; ++y) {
+        for (int x = 0; x < Side; ++x) {
+            const int corner = y * (Side + 1) + x;
+            corners += std::to_string(corner) + " " + std::to_string(corner + 1) + " " +
+                       std::to_string(corner + Side + 2) + " " + std::to_string(corner + Side + 1) + " -1 ";
+        }
+    }
+    const int star = (Side + 1) * (Side + 1);
+    points += "0 1 1, 0.95 0.31 1, 0.59 -0.81 1, -0.59 -0.81 1, -0.95 0.31 1";
+    const std::string pentagram = std::to_string(star) + " " + std::to_string(star + 2) + " " +
+                                  std::to_string(star + 4) + " " + std::to_string(star + 1) + " " +
+                                  std::to_string(star + 3) + " -1 ";
+    const auto geometry =
+        meshGeometry(shape("IndexedFaceSet { convex FALSE coord Coordinate { point [ " + points +
+                               " ] } coordIndex [ 0 0 0 0 0 -1 " + corners + "0 1 2 3 4 -1 " + pentagram + "] }",
+                           Lit));
+    ASSERT_TRUE(geometry);
+    const auto vertices = contentsOf<Vec3f>(geometry->getVertexBuffer());
+    const auto indices = contentsOf<uint32_t>(geometry->getIndexBuffer());
+    float gridArea = 0;
+    for (size_t i = 0; i + 2 < indices.size(); i += 3) {
+        const Vec3f a = vertices[indices[i]], b = vertices[indices[i + 1]], c = vertices[indices[i + 2]];
+        if (a.z == 0 && b.z == 0 && c.z == 0)
+            gridArea += (b - a).cross(c - a).length() / 2;
+    }
+    EXPECT_GE(indices.size(), 3u * 2 * Side * Side);
+    EXPECT_NEAR(gridArea, Side * Side, 1e-3);
+    EXPECT_EQ(warnings(), 0u);
+    ASSERT_EQ(user().heard.size(), 1u);
+    EXPECT_THAT(user().heard[0].utf8(), testing::StartsWith("scene.wrl: "));
+    EXPECT_THAT(user().heard[0].utf8(), testing::HasSubstr("left out: their corners enclose no area"));
+
+    // A set of nothing else is still no set.
+    user().heard.clear();
+    EXPECT_FALSE(import(Header + shape("IndexedFaceSet { coord " + Triangle + " coordIndex [ 0 0 0 0 0 ] }")).object);
+    EXPECT_EQ(warnings(), 1u);
+    EXPECT_THAT(user().heard, ElementsAre("scene.wrl: 1 face was left out: its corners enclose no area that can be "
+                                          "cut into triangles."));
+}
+
 // The file's +y is the model's +z whatever holds the shape.
 TEST_F(VrmlTranslation, ALoneShapeIsTurnedAsOneInAGroup)
 {
