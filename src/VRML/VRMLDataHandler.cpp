@@ -211,7 +211,7 @@ Result VRMLDataHandler::scanVRMLFile(const String& file, SmartPtr<Yx::Object>& i
     const Translation translation = translate(*top, folderOf(file), parsed);
     imported = resultOf(*top, gathers);
     translating.reset();
-    std::vector<String> leftOut;
+    std::vector<String> leftOut = parser.notes();
     if (translation.facesLeftOut > 0)
         leftOut.push_back(facesLeftOut(translation.facesLeftOut));
     tellWhatWasLeftOut(m_fileName, leftOut);
