@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <set>
 #include <span>
 #include <tiny_obj_loader.h>
 
@@ -32,6 +33,28 @@ std::optional<Vec3f> colorIn(std::string_view arguments)
             return {};
     }
     return color.isFinite() ? std::optional(color) : std::nullopt;
+}
+
+/// Whether any statement of the text is one of an OBJ file. Text without statements is an OBJ file without faces.
+bool holdsObjStatements(std::string_view text)
+{
+    static const std::set<std::string_view> keywords{
+        "v",      "vt",     "vn",     "vp",  "f",    "l",     "p",    "g",    "o",   "s",    "mg",
+        "usemtl", "mtllib", "cstype", "deg", "curv", "curv2", "surf", "parm", "end", "bmat", "step"};
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+    bool anyStatement = false;
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        const std::string_view line = trimmed(text.substr(start, end - start));
+        start = end + 1;
+        if (line.empty() || line.front() == '#')
+            continue;
+        anyStatement = true;
+        if (keywords.contains(wordsOf(line).front()))
+            return true;
+    }
+    return !anyStatement;
 }
 
 /// Whether the three numbers of a vertex's position are finite: "nan" and "inf" are not.
@@ -233,6 +256,8 @@ ObjFile ObjFile::read(const std::filesystem::path& file)
     text->erase(text->find_last_not_of('\0') + 1);
     if (text->find('\0') != std::string::npos)
         throw ObjError("it is not ASCII or UTF-8 text");
+    if (!holdsObjStatements(*text))
+        throw ObjError(Yx::notAFileOf("OBJ"));
     return Collector(std::move(*text)).run();
 }
 

@@ -4,6 +4,7 @@
 #include "VRML/VRMLGroups.h"
 #include "VRML/VRMLShapes.h"
 #include "VRML/VRMLTextures.h"
+#include "storage/Files.h"
 #include "storage/ZipIStream.h"
 
 #include "VRML/VRMLScanning.h"
@@ -122,6 +123,7 @@ void VRMLParser::beginNode(const char* typeName, const char* defName)
 {
     m_states.push_back(InNode);
     m_openTypes.emplace_back(typeName ? typeName : "");
+    m_anyNode = true;
     m_currentNode.reset();
     const VRMLNode* original = lookupPrototype(typeName);
     if (!original) {
@@ -227,10 +229,19 @@ int VRMLParser::getFieldType(const char* name)
 void VRMLParser::parseError(const char* message, int line, const char* text)
 {
     VRMLParseSkel::parseError(message, line, text);
-    if (m_unreadField.isEmpty() || !exception)
+    if (!exception)
         return;
+    // Text without a header whose first statement is no node is something else than VRML.
+    const bool isOtherText = !headerRead && !m_anyNode;
+    if (m_unreadField.isEmpty() && !isOtherText)
+        return;
+    String sentence = m_unreadField;
+    if (isOtherText) {
+        const std::string clause = Yx::notAFileOf("VRML");
+        sentence = String(std::string(1, char(std::toupper(clause[0]))) + clause.substr(1));
+    }
     // The grammar's own words follow in brackets, for whoever reads the log against the grammar.
-    setException(exception->getCode(), {}, m_unreadField + " (" + exception->getInfo2() + ").");
+    setException(exception->getCode(), {}, sentence + " (" + exception->getInfo2() + ").");
 }
 
 std::vector<String> VRMLParser::notes() const

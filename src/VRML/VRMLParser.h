@@ -78,6 +78,7 @@ private:
     /// Set when a field cannot be read; the syntax error that follows tells it.
     String m_unreadField;
     int m_inlines = 0, m_firstInlineLine = 0;
+    bool m_anyNode = false;
 };
 
 } // namespace Yx3d

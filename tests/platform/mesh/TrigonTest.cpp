@@ -95,6 +95,7 @@ TEST_F(ObjReading, AMalformedFileGivesAReasonAndNoMeshes)
         {Square + "vn 0 0 1\nf 1//1 2//1 3//2\n", "normal 2 of 1"},
         {"v 1e300 0 0\n", "out of range"},
         {std::string("\0v\0 ", 4), "text"},
+        {"ply\nformat ascii 1.0\nend_header\n", "it is not an OBJ file"},
     };
     for (const auto& [text, reason] : cases) {
         const ImportResult result = read(text);
