@@ -18,11 +18,13 @@ String leftOutOf(const ObjFile& contents)
     const size_t vertices = contents.vertexesWithoutPlace, faces = contents.facesLeftOut;
     if (vertices == 0)
         return {};
+    const char* them = vertices == 1 ? "it" : "them";
     return String::printf("%zu %s written as no number or as infinite", vertices,
                           vertices == 1 ? "vertex has a coordinate" : "vertices have coordinates") +
-           (faces == 0   ? String(", and no face names them.")
-            : faces == 1 ? String("; the face that names them was left out.")
-                         : String::printf("; the %zu faces that name them were left out.", faces));
+           (faces == 0   ? String(", and no face names ") + them
+            : faces == 1 ? String("; the face that names ") + them + " was left out"
+                         : String::printf("; the %zu faces that name ", faces) + them + " were left out") +
+           ".";
 }
 
 } // namespace

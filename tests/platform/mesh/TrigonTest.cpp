@@ -118,7 +118,7 @@ TEST_F(ObjReading, VerticesWithoutAPlaceLeaveTheirFacesOut)
 
     EXPECT_EQ(read(Square + "f 1 2 3\n").leftOut, "");
     EXPECT_EQ(read(Square + "v 0 nan 0\nf 1 2 3\n").leftOut,
-              "1 vertex has a coordinate written as no number or as infinite, and no face names them.");
+              "1 vertex has a coordinate written as no number or as infinite, and no face names it.");
     // A colour is no coordinate.
     EXPECT_EQ(read(Square + "v 0 0 0 nan 0 0\nf 1 2 3\n").leftOut, "");
 }
