@@ -19,19 +19,20 @@ namespace {
 
 constexpr int Unset = -1;
 
-/// One corner of a face. Indices are Unset until they are given.
+/// One corner of a face. Indices are Unset until they are given. Its place in coordIndex is its face's to know, and
+/// its vertex number the index buffer's: a set has three corners or more for each of its triangles.
 struct Corner {
     int coordinate = Unset;
     int normal = Unset;
     int color = Unset;
     int texture = Unset;
-    int position = Unset; ///< In coordIndex, separators counted.
-    int vertex = Unset;
 };
 
-/// A face of the set: its corners in the list of all corners.
+/// A face of the set: its corners in the list of all corners, and where its values stand in coordIndex, separators
+/// counted.
 struct Face {
     uint32_t first = 0, count = 0;
+    uint32_t position = 0;
     Vec3f normal{};
 };
 
@@ -310,22 +311,27 @@ private:
     void triangulate(const std::vector<Vec3f>& points);
     void buildAdjacency(size_t numPoints);
     bool numberVertices();
+    /// Frees the faces and the adjacency before the buffers are made, and the room that the normals grew into.
+    void forgetWhatNumberingNeeded();
     bool fillBuffers(const std::vector<Vec3f>& points);
 
     std::span<Corner> cornersOf(const Face& face) { return {m_corners.data() + face.first, face.count}; }
+    /// In coordIndex, of the face's corner `k`.
+    size_t positionOf(const Face& face, size_t k) const { return face.position + (m_ccw ? k : face.count - 1 - k); }
     Corner& cornerOf(const Triangle& triangle, size_t k) { return m_corners[triangle.corners[k]]; }
 
     const VRMLIndexedFaceSet& m_node;
     std::vector<Corner> m_corners;
     std::vector<Face> m_faces;
     std::vector<Triangle> m_triangles;
+    bool m_ccw = true;
     bool m_hasNormals = false, m_hasColors = false, m_hasTexCoords = false, m_generateNormals = false;
     float m_creaseAngle = 0;
     int m_largestNormal = Unset, m_largestColor = Unset, m_largestTexture = Unset, m_largestCoordinate = 0;
     /// For each coordinate, the (triangle, corner) pairs that use it, in triangle order: those of coordinate c start at
-    /// `m_usersStart[c]` in `m_users`.
+    /// `m_usersStart[c]` in `m_users`. Each is 3 t + k for corner k of triangle t, its place in the index buffer.
     std::vector<uint32_t> m_usersStart;
-    std::vector<std::pair<uint32_t, uint8_t>> m_users;
+    std::vector<uint32_t> m_users;
     std::vector<Vec3f> m_vertexNormals;
     std::vector<Vec3f> m_normals;
     SmartPtr<_3BufferItem> m_indices, m_vertices, m_colors, m_texCoords;
@@ -335,14 +341,16 @@ private:
 
 bool VRMLIndexedFaceSetTranslator2::splitFaces(const std::vector<int>& coordIndex)
 {
-    const bool ccw = value(Set::Ccw);
-    m_corners.reserve(coordIndex.size() - size_t(std::ranges::count(coordIndex, -1)));
+    const bool ccw = m_ccw = value(Set::Ccw);
+    const auto separators = size_t(std::ranges::count(coordIndex, -1));
+    m_corners.reserve(coordIndex.size() - separators);
+    m_faces.reserve(separators + 1);
     m_faces.emplace_back();
     size_t faceStart = 0;
     const auto closeFace = [&](size_t end) {
         if (!ccw) {
             for (size_t i = end; i-- > faceStart;)
-                m_corners.push_back({.coordinate = coordIndex[i], .position = int(i)});
+                m_corners.push_back({.coordinate = coordIndex[i]});
         }
         m_faces.back().count = uint32_t(m_corners.size() - m_faces.back().first);
     };
@@ -354,12 +362,12 @@ bool VRMLIndexedFaceSetTranslator2::splitFaces(const std::vector<int>& coordInde
             closeFace(i);
             faceStart = i + 1;
             if (i + 1 < coordIndex.size())
-                m_faces.push_back({.first = uint32_t(m_corners.size())});
+                m_faces.push_back({.first = uint32_t(m_corners.size()), .position = uint32_t(i + 1)});
             continue;
         }
         m_largestCoordinate = std::max(m_largestCoordinate, value);
         if (ccw)
-            m_corners.push_back({.coordinate = value, .position = int(i)});
+            m_corners.push_back({.coordinate = value});
     }
     if (coordIndex.empty() || coordIndex.back() != -1)
         closeFace(coordIndex.size());
@@ -373,9 +381,11 @@ int VRMLIndexedFaceSetTranslator2::assignIndices(const std::vector<int>& list, b
         return Unset;
     int largest = Unset;
     for (size_t f = 0; f < m_faces.size(); ++f) {
-        for (Corner& corner : cornersOf(m_faces[f])) {
-            const int given =
-                list.empty() ? (perVertex ? corner.coordinate : int(f)) : list[perVertex ? size_t(corner.position) : f];
+        const auto corners = cornersOf(m_faces[f]);
+        for (size_t k = 0; k < corners.size(); ++k) {
+            Corner& corner = corners[k];
+            const int given = list.empty() ? (perVertex ? corner.coordinate : int(f))
+                                           : list[perVertex ? positionOf(m_faces[f], k) : f];
             corner.*index = given;
             largest = std::max(largest, given);
         }
@@ -388,9 +398,12 @@ int VRMLIndexedFaceSetTranslator2::assignTextureIndices(const std::vector<int>& 
     if (!list.empty() && list.size() != value(Set::CoordIndex).size())
         return Unset;
     int largest = Unset;
-    for (Corner& corner : m_corners) {
-        corner.texture = list.empty() ? corner.coordinate : list[size_t(corner.position)];
-        largest = std::max(largest, corner.texture);
+    for (const Face& face : m_faces) {
+        const auto corners = cornersOf(face);
+        for (size_t k = 0; k < corners.size(); ++k) {
+            corners[k].texture = list.empty() ? corners[k].coordinate : list[positionOf(face, k)];
+            largest = std::max(largest, corners[k].texture);
+        }
     }
     return largest;
 }
@@ -469,7 +482,7 @@ void VRMLIndexedFaceSetTranslator2::buildAdjacency(size_t numPoints)
     m_users.resize(3 * m_triangles.size());
     for (size_t t = 0; t < m_triangles.size(); ++t) {
         for (uint8_t k = 0; k < 3; ++k)
-            m_users[filled[size_t(cornerOf(m_triangles[t], k).coordinate)]++] = {uint32_t(t), k};
+            m_users[filled[size_t(cornerOf(m_triangles[t], k).coordinate)]++] = uint32_t(3 * t + k);
     }
 }
 
@@ -483,40 +496,49 @@ bool VRMLIndexedFaceSetTranslator2::numberVertices()
     std::vector<Vec3f> faceNormals;
     std::vector<ExactSum> sums;
     VertexKeys keys;
-    const auto userOf = [&](const std::pair<uint32_t, uint8_t>& entry) -> Corner& {
-        return cornerOf(m_triangles[entry.first], entry.second);
-    };
+    const auto userOf = [&](uint32_t entry) -> const Corner& { return cornerOf(m_triangles[entry / 3], entry % 3); };
+    // Every corner of a coordinate is numbered at once.
+    std::vector<bool> numbered(m_usersStart.size() - 1);
     for (const Triangle& triangle : m_triangles) {
         for (size_t k = 0; k < 3; ++k) {
-            if (cornerOf(triangle, k).vertex != Unset)
-                continue;
             const auto coordinate = size_t(cornerOf(triangle, k).coordinate);
+            if (numbered[coordinate])
+                continue;
+            numbered[coordinate] = true;
             const std::span users(m_users.data() + m_usersStart[coordinate],
                                   m_usersStart[coordinate + 1] - m_usersStart[coordinate]);
             if (m_generateNormals) {
                 faceNormals.clear();
                 for (const auto& user : users)
-                    faceNormals.push_back(m_faces[m_triangles[user.first].face].normal);
+                    faceNormals.push_back(m_faces[m_triangles[user / 3].face].normal);
                 creases.sum(faceNormals, sums);
             }
             // Each corner takes the number of the first one before it that looks the same.
             keys.startCoordinate(users.size());
             for (size_t i = 0; i < users.size(); ++i) {
-                Corner& corner = userOf(users[i]);
+                const Corner& corner = userOf(users[i]);
                 const VertexKeys::Key key = m_generateNormals
                                                 ? VertexKeys::Key{sums[i][0], sums[i][1], sums[i][2], corner.texture}
                                                 : VertexKeys::Key{corner.normal, corner.color, corner.texture, 0};
-                corner.vertex = keys.numberOf(key, m_vertexCount);
-                if (corner.vertex == m_vertexCount) {
+                const int vertex = keys.numberOf(key, m_vertexCount);
+                if (vertex == m_vertexCount) {
                     ++m_vertexCount;
                     if (m_generateNormals)
                         m_vertexNormals.push_back(normalised(toFloats(sums[i])));
                 }
-                indices[3 * users[i].first + users[i].second] = uint32_t(corner.vertex);
+                indices[users[i]] = uint32_t(vertex);
             }
         }
     }
     return true;
+}
+
+void VRMLIndexedFaceSetTranslator2::forgetWhatNumberingNeeded()
+{
+    m_faces = {};
+    m_users = {};
+    m_usersStart = {};
+    m_vertexNormals.shrink_to_fit();
 }
 
 bool VRMLIndexedFaceSetTranslator2::fillBuffers(const std::vector<Vec3f>& points)
@@ -551,11 +573,14 @@ bool VRMLIndexedFaceSetTranslator2::fillBuffers(const std::vector<Vec3f>& points
     if (!vertices || (m_hasTexCoords && !texCoords) || (m_hasColors && !colorBytes))
         return false;
 
+    const BufferReader<uint32_t> indices(m_indices.get());
+    if (!indices)
+        return false;
     std::vector<bool> written(count);
-    for (const Triangle& triangle : m_triangles) {
+    for (size_t t = 0; t < m_triangles.size(); ++t) {
         for (size_t k = 0; k < 3; ++k) {
-            const Corner& corner = cornerOf(triangle, k);
-            const auto v = size_t(corner.vertex);
+            const Corner& corner = cornerOf(m_triangles[t], k);
+            const auto v = size_t(indices[3 * t + k]);
             if (written[v])
                 continue;
             written[v] = true;
@@ -619,7 +644,10 @@ SmartPtr<_3Geometry> VRMLIndexedFaceSetTranslator2::translate()
     if (m_triangles.empty())
         return nullptr;
     buildAdjacency(points.size());
-    if (!numberVertices() || !fillBuffers(points))
+    if (!numberVertices())
+        return nullptr;
+    forgetWhatNumberingNeeded();
+    if (!fillBuffers(points))
         return nullptr;
 
     const auto geometry = make<_3Geometry>();

@@ -201,6 +201,8 @@ void VRMLParser::beginField(const char* name, int /*type*/)
 
 void VRMLParser::endField()
 {
+    if (m_currentBinder)
+        m_currentBinder->endValues();
     m_currentBinder.reset();
     m_currentFieldToken = -1;
 }
