@@ -96,25 +96,30 @@ public:
         gather(normals);
         std::vector<ExactSum> groupSums(m_groups.size());
         const bool small = m_groups.size() <= LeafSize;
-        if (!m_faceted && !small)
-            buildTree();
-        for (size_t g = 0; g < m_groups.size(); ++g) {
-            const Group& group = m_groups[g];
-            ExactSum& total = groupSums[g];
-            total = group.total;
-            if (m_faceted || !group.normal.isFinite())
-                continue;
-            if (small) {
+        for (size_t g = 0; g < m_groups.size(); ++g)
+            groupSums[g] = m_groups[g].total;
+        if (!m_faceted && small) {
+            for (size_t g = 0; g < m_groups.size(); ++g) {
+                if (!m_groups[g].normal.isFinite())
+                    continue;
                 for (size_t h = 0; h < m_groups.size(); ++h)
-                    if (h != g && joins(group.normal, m_groups[h]))
-                        add(total, m_groups[h].total);
-                continue;
+                    if (h != g && joins(m_groups[g].normal, m_groups[h]))
+                        add(groupSums[g], m_groups[h].total);
             }
-            // The tree counts the group itself where its normal meets itself within the angle, which rounding decides.
-            total = {};
-            addJoining(0, group.normal, total);
-            if (!joins(group.normal, group))
-                add(total, group.total);
+        } else if (!m_faceted) {
+            buildTree();
+            // In the tree's order, one group's walk finds the nodes of the one before it still in the cache.
+            for (size_t k = 0; k < m_members.size(); ++k) {
+                const Group& group = m_packed[k];
+                ExactSum& total = groupSums[m_members[k]];
+                // The tree counts the group itself where its normal meets itself within the angle, which rounding
+                // decides.
+                total = {};
+                const Vec3d<double> direction(group.normal);
+                addJoining(0, group.normal, direction / direction.length(), total);
+                if (!joins(group.normal, group))
+                    add(total, group.total);
+            }
         }
         sums.resize(normals.size());
         for (size_t i = 0; i < normals.size(); ++i)
@@ -123,15 +128,18 @@ public:
 
 private:
     static constexpr size_t LeafSize = 16;
-    /// Decisions for whole nodes keep this far from the angle, which covers the rounding of their bounds.
-    static constexpr double Margin = 1e-12;
+    /// Decisions for whole nodes keep this far from the angle. It covers the rounding of their bounds, and normals
+    /// whose length is 1 only to a float's precision, of which the cones see only the directions.
+    static constexpr double Margin = 1e-5;
 
     struct Group {
         Vec3f normal;
         ExactSum total;
     };
+    /// The normals of a node lie within a cone about `axis`: their angle to it has the cosine `cosine` at least.
     struct Node {
-        Vec3f low, high;
+        Vec3d<double> axis{};
+        double cosine = 1, sine = 0;
         ExactSum total{};
         uint32_t begin = 0, end = 0;
         uint32_t left = 0, right = 0; ///< 0 in a leaf.
@@ -170,24 +178,28 @@ private:
         m_nodes.clear();
         m_nodes.emplace_back();
         build(0, 0, uint32_t(m_members.size()));
+        m_packed.clear();
+        for (const uint32_t g : m_members)
+            m_packed.push_back(m_groups[g]);
     }
 
     void build(size_t at, uint32_t begin, uint32_t end)
     {
-        Node node{.low = m_groups[m_members[begin]].normal,
-                  .high = m_groups[m_members[begin]].normal,
-                  .begin = begin,
-                  .end = end};
+        Node node{.begin = begin, .end = end};
+        Vec3f low = m_groups[m_members[begin]].normal, high = low;
+        Vec3d<double> mean;
         for (uint32_t k = begin; k < end; ++k) {
             const Group& group = m_groups[m_members[k]];
             for (size_t axis = 0; axis < 3; ++axis) {
-                node.low[axis] = std::min(node.low[axis], group.normal[axis]);
-                node.high[axis] = std::max(node.high[axis], group.normal[axis]);
+                low[axis] = std::min(low[axis], group.normal[axis]);
+                high[axis] = std::max(high[axis], group.normal[axis]);
             }
             add(node.total, group.total);
+            mean += Vec3d<double>(group.normal);
         }
+        setCone(node, mean);
         if (end - begin > LeafSize) {
-            const size_t axis = std::ranges::max({0, 1, 2}, {}, [&](int a) { return node.high[a] - node.low[a]; });
+            const size_t axis = std::ranges::max({0, 1, 2}, {}, [&](int a) { return high[a] - low[a]; });
             const uint32_t middle = begin + (end - begin) / 2;
             std::nth_element(
                 m_members.begin() + begin, m_members.begin() + middle, m_members.begin() + end,
@@ -201,25 +213,51 @@ private:
         m_nodes[at] = node;
     }
 
-    void addJoining(uint32_t at, const Vec3f& normal, ExactSum& total) const
+    /// The narrowest cone about the mean of the node's normals, or the whole sphere where the mean has no direction.
+    void setCone(Node& node, const Vec3d<double>& mean) const
+    {
+        const double length = mean.length();
+        if (!(length > 1e-9))
+            return void(node.cosine = -1);
+        node.axis = mean / length;
+        double cosine = 1;
+        for (uint32_t k = node.begin; k < node.end; ++k) {
+            const Vec3f& n = m_groups[m_members[k]].normal;
+            cosine = std::min(cosine, node.axis.dot(Vec3d<double>(n)) / Vec3d<double>(n).length());
+        }
+        node.cosine = std::clamp(cosine, -1.0, 1.0);
+        node.sine = std::sqrt(1 - node.cosine * node.cosine);
+    }
+
+    /// Bounds of the cosine of the angle between `normal` and any normal of the node: the angle to the axis, less and
+    /// more the cone's.
+    static std::pair<double, double> cosineRange(const Node& node, const Vec3d<double>& direction)
+    {
+        if (node.cosine <= -1)
+            return {-1, 1};
+        const double toAxis = std::clamp(node.axis.dot(direction), -1.0, 1.0);
+        const double across = std::sqrt(1 - toAxis * toAxis);
+        const double least = node.cosine >= -toAxis ? toAxis * node.cosine - across * node.sine : -1;
+        const double most = toAxis <= node.cosine ? toAxis * node.cosine + across * node.sine : 1;
+        return {least, most};
+    }
+
+    /// `direction` is `normal` of length 1: a float's normal of length 1 is so only to its precision, which would make
+    /// the angle of two normals that nearly agree far from their dot product.
+    void addJoining(uint32_t at, const Vec3f& normal, const Vec3d<double>& direction, ExactSum& total) const
     {
         const Node& node = m_nodes[at];
-        double least = 0, most = 0;
-        for (size_t axis = 0; axis < 3; ++axis) {
-            const double a = double(normal[axis]) * node.low[axis], b = double(normal[axis]) * node.high[axis];
-            least += std::min(a, b);
-            most += std::max(a, b);
-        }
+        const auto [least, most] = cosineRange(node, direction);
         if (least > m_cosine + Margin) {
             add(total, node.total);
         } else if (most > m_cosine - Margin) {
             if (node.left) {
-                addJoining(node.left, normal, total);
-                addJoining(node.right, normal, total);
+                addJoining(node.left, normal, direction, total);
+                addJoining(node.right, normal, direction, total);
             } else {
                 for (uint32_t k = node.begin; k < node.end; ++k)
-                    if (joins(normal, m_groups[m_members[k]]))
-                        add(total, m_groups[m_members[k]].total);
+                    if (joins(normal, m_packed[k]))
+                        add(total, m_packed[k].total);
             }
         }
     }
@@ -228,6 +266,8 @@ private:
     const bool m_faceted;
     std::vector<uint32_t> m_order, m_groupOf, m_members;
     std::vector<Group> m_groups;
+    /// The groups of the tree in its order, so that a leaf's are side by side.
+    std::vector<Group> m_packed;
     std::vector<Node> m_nodes;
 };
 

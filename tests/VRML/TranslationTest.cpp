@@ -297,6 +297,55 @@ TEST_F(VrmlTranslation, ManyFacesAroundOneCornerAreSmoothedWithThoseWithinTheCre
     }
 }
 
+// Faces round one corner that point anywhere: each corner there is smoothed with exactly the faces within the crease
+// angle of its own, as a sum over all pairs finds them.
+TEST_F(VrmlTranslation, FacesThatPointAnywhereAreSmoothedWithThoseWithinTheCreaseAngle)
+{
+    constexpr int Faces = 400;
+    constexpr double Crease = 0.6;
+    uint64_t state = 12345;
+    const auto next = [&state] {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        return double(state >> 11) / double(uint64_t(1) << 53) * 2 - 1;
+    };
+    std::vector<Vec3d<double>> rim;
+    std::string points = "0 0 0", corners;
+    for (int f = 0; f < Faces; ++f) {
+        rim.emplace_back(std::round(next() * 1000) / 1000, std::round(next() * 1000) / 1000,
+                         std::round(next() * 1000) / 1000);
+        points += ", " + std::to_string(rim.back().x) + " " + std::to_string(rim.back().y) + " " +
+                  std::to_string(rim.back().z);
+        corners += "0 " + std::to_string(f + 1) + " " + std::to_string((f + 1) % Faces + 1) + " -1 ";
+    }
+    std::vector<Vec3d<double>> normals;
+    for (int f = 0; f < Faces; ++f) {
+        const Vec3d<double> n = rim[f].cross(rim[(f + 1) % Faces]);
+        normals.push_back(n / n.length());
+    }
+    // No pair so near the crease that a float could decide it either way.
+    double nearest = 1;
+    for (const auto& a : normals)
+        for (const auto& b : normals)
+            nearest = std::min(nearest, std::abs(a.dot(b) - std::cos(Crease)));
+    ASSERT_GT(nearest, 1e-5);
+
+    const auto geometry =
+        meshGeometry(shape("IndexedFaceSet { coord Coordinate { point [ " + points + " ] } coordIndex [ " + corners +
+                               "] creaseAngle " + std::to_string(Crease) + " }",
+                           Lit));
+    ASSERT_TRUE(geometry);
+    const auto shading = contentsOf<Vec3f>(geometry->getNormalBuffer());
+    const auto indices = contentsOf<uint32_t>(geometry->getIndexBuffer());
+    ASSERT_EQ(indices.size(), 3u * Faces);
+    for (int f = 0; f < Faces; ++f) {
+        Vec3d<double> sum;
+        for (const auto& other : normals)
+            if (other.dot(normals[f]) > std::cos(Crease))
+                sum += other;
+        expectNear(shading[indices[3 * f]], Vec3f(sum / sum.length()));
+    }
+}
+
 TEST_F(VrmlTranslation, GivenNormalsDropColoursAndConcaveFacesKeepTheirArea)
 {
     const auto both = meshGeometry(
