@@ -19,14 +19,18 @@ namespace {
 
 constexpr int Unset = -1;
 
-/// One corner of a face. Indices are Unset until they are given. Its place in coordIndex is its face's to know, and
-/// its vertex number the index buffer's: a set has three corners or more for each of its triangles.
+/// One corner of a face: its coordinate. A set has three corners or more for each of its triangles, so the rest is
+/// kept apart: its normal, colour and texture indices in lists that stay empty for a kind that the set does not give,
+/// its place in coordIndex with its face, and its vertex number in the index buffer.
 struct Corner {
     int coordinate = Unset;
-    int normal = Unset;
-    int color = Unset;
-    int texture = Unset;
 };
+
+/// A corner's index in such a list; Unset where the list is empty.
+int indexIn(const std::vector<int>& list, uint32_t corner)
+{
+    return list.empty() ? Unset : list[corner];
+}
 
 /// A face of the set: its corners in the list of all corners, and where its values stand in coordIndex, separators
 /// counted.
@@ -343,7 +347,7 @@ private:
 
     bool splitFaces(const std::vector<int>& coordIndex);
     /// For normals and colours. The largest index given, or Unset when the kind is left out.
-    int assignIndices(const std::vector<int>& list, bool perVertex, int Corner::*index);
+    int assignIndices(const std::vector<int>& list, bool perVertex, std::vector<int>& indices);
     int assignTextureIndices(const std::vector<int>& list);
     /// False when a corner's index cannot name anything.
     bool assignAllIndices(bool colorNode);
@@ -362,6 +366,8 @@ private:
 
     const VRMLIndexedFaceSet& m_node;
     std::vector<Corner> m_corners;
+    /// For each corner; empty for a kind that the set does not give.
+    std::vector<int> m_normalOf, m_colorOf, m_textureOf;
     std::vector<Face> m_faces;
     std::vector<Triangle> m_triangles;
     bool m_ccw = true;
@@ -414,19 +420,20 @@ bool VRMLIndexedFaceSetTranslator2::splitFaces(const std::vector<int>& coordInde
     return true;
 }
 
-int VRMLIndexedFaceSetTranslator2::assignIndices(const std::vector<int>& list, bool perVertex, int Corner::*index)
+int VRMLIndexedFaceSetTranslator2::assignIndices(const std::vector<int>& list, bool perVertex,
+                                                 std::vector<int>& indices)
 {
     const size_t expected = perVertex ? value(Set::CoordIndex).size() : m_faces.size();
     if (!list.empty() && (perVertex ? list.size() != expected : list.size() < expected))
         return Unset;
+    indices.assign(m_corners.size(), Unset);
     int largest = Unset;
     for (size_t f = 0; f < m_faces.size(); ++f) {
-        const auto corners = cornersOf(m_faces[f]);
-        for (size_t k = 0; k < corners.size(); ++k) {
-            Corner& corner = corners[k];
-            const int given = list.empty() ? (perVertex ? corner.coordinate : int(f))
-                                           : list[perVertex ? positionOf(m_faces[f], k) : f];
-            corner.*index = given;
+        const Face& face = m_faces[f];
+        for (size_t k = 0; k < face.count; ++k) {
+            const int given = list.empty() ? (perVertex ? m_corners[face.first + k].coordinate : int(f))
+                                           : list[perVertex ? positionOf(face, k) : f];
+            indices[face.first + k] = given;
             largest = std::max(largest, given);
         }
     }
@@ -437,12 +444,13 @@ int VRMLIndexedFaceSetTranslator2::assignTextureIndices(const std::vector<int>& 
 {
     if (!list.empty() && list.size() != value(Set::CoordIndex).size())
         return Unset;
+    m_textureOf.assign(m_corners.size(), Unset);
     int largest = Unset;
     for (const Face& face : m_faces) {
-        const auto corners = cornersOf(face);
-        for (size_t k = 0; k < corners.size(); ++k) {
-            corners[k].texture = list.empty() ? corners[k].coordinate : list[positionOf(face, k)];
-            largest = std::max(largest, corners[k].texture);
+        for (size_t k = 0; k < face.count; ++k) {
+            const int given = list.empty() ? m_corners[face.first + k].coordinate : list[positionOf(face, k)];
+            m_textureOf[face.first + k] = given;
+            largest = std::max(largest, given);
         }
     }
     return largest;
@@ -536,7 +544,7 @@ bool VRMLIndexedFaceSetTranslator2::numberVertices()
     std::vector<Vec3f> faceNormals;
     std::vector<ExactSum> sums;
     VertexKeys keys;
-    const auto userOf = [&](uint32_t entry) -> const Corner& { return cornerOf(m_triangles[entry / 3], entry % 3); };
+    const auto userOf = [&](uint32_t entry) { return m_triangles[entry / 3].corners[entry % 3]; };
     // Every corner of a coordinate is numbered at once.
     std::vector<bool> numbered(m_usersStart.size() - 1);
     for (const Triangle& triangle : m_triangles) {
@@ -556,10 +564,12 @@ bool VRMLIndexedFaceSetTranslator2::numberVertices()
             // Each corner takes the number of the first one before it that looks the same.
             keys.startCoordinate(users.size());
             for (size_t i = 0; i < users.size(); ++i) {
-                const Corner& corner = userOf(users[i]);
-                const VertexKeys::Key key = m_generateNormals
-                                                ? VertexKeys::Key{sums[i][0], sums[i][1], sums[i][2], corner.texture}
-                                                : VertexKeys::Key{corner.normal, corner.color, corner.texture, 0};
+                const uint32_t corner = userOf(users[i]);
+                const int texture = indexIn(m_textureOf, corner);
+                const VertexKeys::Key key =
+                    m_generateNormals
+                        ? VertexKeys::Key{sums[i][0], sums[i][1], sums[i][2], texture}
+                        : VertexKeys::Key{indexIn(m_normalOf, corner), indexIn(m_colorOf, corner), texture, 0};
                 const int vertex = keys.numberOf(key, m_vertexCount);
                 if (vertex == m_vertexCount) {
                     ++m_vertexCount;
@@ -619,18 +629,18 @@ bool VRMLIndexedFaceSetTranslator2::fillBuffers(const std::vector<Vec3f>& points
     std::vector<bool> written(count);
     for (size_t t = 0; t < m_triangles.size(); ++t) {
         for (size_t k = 0; k < 3; ++k) {
-            const Corner& corner = cornerOf(m_triangles[t], k);
+            const uint32_t corner = m_triangles[t].corners[k];
             const auto v = size_t(indices[3 * t + k]);
             if (written[v])
                 continue;
             written[v] = true;
-            vertices[v] = points[size_t(corner.coordinate)];
+            vertices[v] = points[size_t(m_corners[corner].coordinate)];
             if (m_hasNormals && !m_generateNormals)
-                m_normals[v] = (*vectors)[size_t(corner.normal)];
+                m_normals[v] = (*vectors)[size_t(m_normalOf[corner])];
             if (m_hasTexCoords)
-                texCoords[v] = (*texPoints)[size_t(corner.texture)];
+                texCoords[v] = (*texPoints)[size_t(m_textureOf[corner])];
             if (m_hasColors)
-                colorBytes[v] = colorBytesOf((*colors)[size_t(corner.color)]);
+                colorBytes[v] = colorBytesOf((*colors)[size_t(m_colorOf[corner])]);
         }
     }
     return true;
@@ -639,12 +649,12 @@ bool VRMLIndexedFaceSetTranslator2::fillBuffers(const std::vector<Vec3f>& points
 bool VRMLIndexedFaceSetTranslator2::assignAllIndices(bool colorNode)
 {
     if (m_node.fieldNode<VRMLNormal>(Set::Normal)) {
-        m_largestNormal = assignIndices(value(Set::NormalIndex), value(Set::NormalPerVertex), &Corner::normal);
+        m_largestNormal = assignIndices(value(Set::NormalIndex), value(Set::NormalPerVertex), m_normalOf);
         m_hasNormals = m_largestNormal >= 0;
     }
     // A set with normals of its own is drawn lit, and its colours do not count.
     if (!m_hasNormals && colorNode) {
-        m_largestColor = assignIndices(value(Set::ColorIndex), value(Set::ColorPerVertex), &Corner::color);
+        m_largestColor = assignIndices(value(Set::ColorIndex), value(Set::ColorPerVertex), m_colorOf);
         m_hasColors = m_largestColor >= 0;
     }
     if (m_node.fieldNode<VRMLTexCoord>(Set::TexCoord)) {
@@ -652,10 +662,11 @@ bool VRMLIndexedFaceSetTranslator2::assignAllIndices(bool colorNode)
         m_hasTexCoords = m_largestTexture >= 0;
     }
     // Indices below zero where a corner's value should stand fall outside every list.
-    return std::ranges::all_of(m_corners, [this](const Corner& corner) {
-        return (!m_hasNormals || corner.normal >= 0) && (!m_hasColors || corner.color >= 0) &&
-               (!m_hasTexCoords || corner.texture >= 0);
-    });
+    const auto allGiven = [](bool has, const std::vector<int>& indices) {
+        return !has || std::ranges::all_of(indices, [](int index) { return index >= 0; });
+    };
+    return allGiven(m_hasNormals, m_normalOf) && allGiven(m_hasColors, m_colorOf) &&
+           allGiven(m_hasTexCoords, m_textureOf);
 }
 
 SmartPtr<_3Geometry> VRMLIndexedFaceSetTranslator2::translate()
