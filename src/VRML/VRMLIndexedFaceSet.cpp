@@ -8,6 +8,7 @@
 
 #include <array>
 #include <bit>
+#include <deque>
 #include <numbers>
 #include <numeric>
 #include <optional>
@@ -355,7 +356,7 @@ private:
     void triangulate(const std::vector<Vec3f>& points);
     void buildAdjacency(size_t numPoints);
     bool numberVertices();
-    /// Frees the faces and the adjacency before the buffers are made, and the room that the normals grew into.
+    /// Frees the faces and the adjacency before the buffers are made.
     void forgetWhatNumberingNeeded();
     bool fillBuffers(const std::vector<Vec3f>& points);
 
@@ -378,7 +379,8 @@ private:
     /// `m_usersStart[c]` in `m_users`. Each is 3 t + k for corner k of triangle t, its place in the index buffer.
     std::vector<uint32_t> m_usersStart;
     std::vector<uint32_t> m_users;
-    std::vector<Vec3f> m_vertexNormals;
+    /// In blocks, which grow without copies and without room to spare, while the faces are still kept.
+    std::deque<Vec3f> m_vertexNormals;
     std::vector<Vec3f> m_normals;
     SmartPtr<_3BufferItem> m_indices, m_vertices, m_colors, m_texCoords;
     int m_vertexCount = 0;
@@ -585,10 +587,10 @@ bool VRMLIndexedFaceSetTranslator2::numberVertices()
 
 void VRMLIndexedFaceSetTranslator2::forgetWhatNumberingNeeded()
 {
-    m_faces = {};
-    m_users = {};
-    m_usersStart = {};
-    m_vertexNormals.shrink_to_fit();
+    // Assigning braces would keep the room.
+    std::exchange(m_faces, {});
+    std::exchange(m_users, {});
+    std::exchange(m_usersStart, {});
 }
 
 bool VRMLIndexedFaceSetTranslator2::fillBuffers(const std::vector<Vec3f>& points)
@@ -608,10 +610,12 @@ bool VRMLIndexedFaceSetTranslator2::fillBuffers(const std::vector<Vec3f>& points
     if (m_hasColors && (!colors || int(colors->size()) <= m_largestColor))
         return false;
 
-    if (m_generateNormals)
-        m_normals = std::move(m_vertexNormals);
-    else if (m_hasNormals)
+    if (m_generateNormals) {
+        m_normals.assign(m_vertexNormals.begin(), m_vertexNormals.end());
+        std::exchange(m_vertexNormals, {});
+    } else if (m_hasNormals) {
         m_normals.resize(count);
+    }
     m_vertices = manager->createVec3fBuffer(count);
     if (m_hasTexCoords)
         m_texCoords = manager->createVec2fBuffer(count);
