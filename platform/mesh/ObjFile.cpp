@@ -255,7 +255,7 @@ ObjFile ObjFile::read(const std::filesystem::path& file)
     // Some writers pad their files with zeros.
     text->erase(text->find_last_not_of('\0') + 1);
     if (text->find('\0') != std::string::npos)
-        throw ObjError("it is not ASCII or UTF-8 text");
+        throw ObjError(Yx::notAFileOf("OBJ") + ": it is not ASCII or UTF-8 text");
     if (!holdsObjStatements(*text))
         throw ObjError(Yx::notAFileOf("OBJ"));
     return Collector(std::move(*text)).run();

@@ -237,13 +237,14 @@ void VRMLParser::parseError(const char* message, int line, const char* text)
     const bool isOtherText = !headerRead && !m_anyNode;
     if (m_unreadField.isEmpty() && !isOtherText)
         return;
-    String sentence = m_unreadField;
     if (isOtherText) {
+        // What the grammar would say of it, such as the bytes of a picture, would tell nothing more.
         const std::string clause = Yx::notAFileOf("VRML");
-        sentence = String(std::string(1, char(std::toupper(clause[0]))) + clause.substr(1));
+        setException(exception->getCode(), {}, String(char(std::toupper(clause[0])) + clause.substr(1) + "."));
+        return;
     }
     // The grammar's own words follow in brackets, for whoever reads the log against the grammar.
-    setException(exception->getCode(), {}, sentence + " (" + exception->getInfo2() + ").");
+    setException(exception->getCode(), {}, m_unreadField + " (" + exception->getInfo2() + ").");
 }
 
 std::vector<String> VRMLParser::notes() const

@@ -114,7 +114,8 @@ TEST_F(VrmlImport, AFailureLeavesTheModelAndTellsTheCause)
         {Header + "EXTERNPROTO A [ ] \"a.wrl\"\n", Result::SyntaxError, "syntax error"},
         {Header + "Shape { geometry Box { size 1. 2 3 } }\n", Result::SyntaxError, "syntax error"},
         // Without a header, text that starts with no node is of another kind.
-        {"v 0 0 0\nf 1 2 3\n", Result::SyntaxError, "t is not a VRML file (syntax error in line number 1"},
+        {"v 0 0 0\nf 1 2 3\n", Result::SyntaxError, "t is not a VRML file."},
+        {"\x89PNG\r\n\x1a\n", Result::SyntaxError, "t is not a VRML file."},
         {"Shape { geometry Box { size 1. 2 3 } }\n", Result::SyntaxError, "syntax error in line number 1"},
         {nested(30000), Result::SyntaxError, "nested too deeply to be read, at line 1112 (memory exhausted)."},
     };
