@@ -1,7 +1,8 @@
 // Times the faces that once cost the square of their size: one polygon of many corners, cut into triangles directly,
 // imported as an OBJ face and as a VRML face, and many VRML triangles around one corner (a disc, the tip of a cone,
-// and the same triangle again and again). Each is timed at a size and at twice that size, and one JSON object gives the
-// times and their ratios: about 2 where the cost follows the size, 4 where it follows its square.
+// a tip whose faces point anywhere, and the same triangle again and again). Each is timed at a size and at twice that
+// size, and one JSON object gives the times and their ratios: about 2 where the cost follows the size, 4 where it
+// follows its square.
 //
 //     yx3d-bench-faces [CORNERS [CASE]]     (20000 by default; each size is timed three times, and the fastest counts;
 //                                            with CASE, such as vrml_disc, only that one)
@@ -114,6 +115,22 @@ path vrmlFan(int triangles, double height, const std::string& more)
     return vrmlFile(points, corners, more);
 }
 
+/// Triangles around one corner whose far edges point anywhere, so that their normals scatter over the sphere.
+path vrmlScatteredFan(int triangles, const std::string& more)
+{
+    uint64_t state = 0x9e3779b97f4a7c15u;
+    const auto next = [&state] {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        return double(state >> 11) / double(uint64_t(1) << 53) * 2 - 1;
+    };
+    std::string points = "0 0 0", corners;
+    for (int i = 0; i < triangles; ++i) {
+        points += ", " + std::to_string(next()) + ' ' + std::to_string(next()) + ' ' + std::to_string(next());
+        corners += "0 " + std::to_string(i + 1) + ' ' + std::to_string((i + 1) % triangles + 1) + " -1\n";
+    }
+    return vrmlFile(points, corners, more);
+}
+
 path vrmlEqualTriangles(int triangles)
 {
     std::string corners;
@@ -173,6 +190,8 @@ int main(int argc, char** argv)
         {"vrml_cone_tip", [](int n) { return secondsToImport(vrmlFan(n, 0.5, "")); }},
         {"vrml_cone_tip_smoothed", [](int n) { return secondsToImport(vrmlFan(n, 0.5, "creaseAngle 0.5")); }},
         {"vrml_equal_triangles", [](int n) { return secondsToImport(vrmlEqualTriangles(n)); }},
+        {"vrml_scattered_tip", [](int n) { return secondsToImport(vrmlScatteredFan(n, "")); }},
+        {"vrml_scattered_tip_smoothed", [](int n) { return secondsToImport(vrmlScatteredFan(n, "creaseAngle 0.5")); }},
     };
     std::printf("{\"corners\": %d", corners);
     for (const Case& timed : cases) {

@@ -1,6 +1,7 @@
 // Times importing a terrain of one and of two million triangles, as an OBJ file and as one VRML IndexedFaceSet, and
 // exporting the OBJ import as DXF and as VRML97, and prints one JSON object. Twice the triangles should cost at most
-// 2.5 times as much time, and an export as much memory.
+// 2.5 times as much time, and an export as much memory. For the VRML import it also gives the bytes a triangle that
+// the import needs at its peak and that the imported mesh keeps.
 //
 //     yx3d-bench-import
 
@@ -74,6 +75,9 @@ struct Seconds {
     double import = HUGE_VAL, dxf = HUGE_VAL, vrml = HUGE_VAL;
     /// How far the memory in use rose above where it stood before an export, at most, in MiB.
     double exportGrowth = 0;
+    /// How far the memory in use rose above where it stood before the import, at most, and how much the imported
+    /// objects hold, in bytes.
+    size_t importPeak = 0, importKept = 0;
 };
 
 /// The bytes that operator new has handed out and not yet got back, now and at most since the last reset.
@@ -102,11 +106,15 @@ double secondsToExport(const SelectionList& meshes, const char* format, double& 
 /// Keeps the fastest of each. Without `exporting` only the import is timed.
 void importAndExport(const path& file, Seconds& best, bool exporting)
 {
+    resetPeak();
+    const size_t before = allocatedBytes;
     const double start = Time::now();
     const auto import = DataManager::the().importFile(file);
     best.import = std::min(best.import, Time::now() - start);
     if (!import.object)
         throw std::runtime_error(import.failure.utf8());
+    best.importPeak = std::max(best.importPeak, peakBytes - before);
+    best.importKept = std::max(best.importKept, allocatedBytes - before);
     const SelectionList meshes = import.object->getChildren();
     if (exporting) {
         best.dxf = std::min(best.dxf, secondsToExport(meshes, "dxf", best.exportGrowth));
@@ -161,10 +169,13 @@ int main()
     std::printf("{\"triangles\": %d, \"import_s\": %.3f, \"twice_as_many_s\": %.3f, \"ratio\": %.2f, "
                 "\"vrml_import_s\": %.3f, \"vrml_twice_as_many_s\": %.3f, \"vrml_ratio\": %.2f, "
                 "\"dxf_s\": %.3f, \"dxf_ratio\": %.2f, \"vrml_s\": %.3f, \"vrml_export_ratio\": %.2f, "
-                "\"export_growth_mb\": %.1f, \"twice_as_many_export_growth_mb\": %.1f}\n",
+                "\"export_growth_mb\": %.1f, \"twice_as_many_export_growth_mb\": %.1f, "
+                "\"vrml_import_peak_bytes_a_triangle\": %.0f, \"vrml_import_kept_bytes_a_triangle\": %.0f}\n",
                 2 * Rows * Columns, single.import, twice.import, twice.import / single.import, singleVrml.import,
                 twiceVrml.import, twiceVrml.import / singleVrml.import, single.dxf, twice.dxf / single.dxf, single.vrml,
-                twice.vrml / single.vrml, single.exportGrowth, twice.exportGrowth);
+                twice.vrml / single.vrml, single.exportGrowth, twice.exportGrowth,
+                double(twiceVrml.importPeak) / (4 * Rows * Columns),
+                double(twiceVrml.importKept) / (4 * Rows * Columns));
 
     for (const path& file : {small, large, smallVrml, largeVrml})
         remove(file);

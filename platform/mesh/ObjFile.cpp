@@ -4,7 +4,9 @@
 #include "storage/Files.h"
 
 #include <charconv>
+#include <cmath>
 #include <map>
+#include <set>
 #include <span>
 #include <tiny_obj_loader.h>
 
@@ -31,6 +33,42 @@ std::optional<Vec3f> colorIn(std::string_view arguments)
             return {};
     }
     return color.isFinite() ? std::optional(color) : std::nullopt;
+}
+
+/// Whether any statement of the text is one of an OBJ file. Text without statements is an OBJ file without faces.
+bool holdsObjStatements(std::string_view text)
+{
+    static const std::set<std::string_view> keywords{
+        "v",      "vt",     "vn",     "vp",  "f",    "l",     "p",    "g",    "o",   "s",    "mg",
+        "usemtl", "mtllib", "cstype", "deg", "curv", "curv2", "surf", "parm", "end", "bmat", "step"};
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+    bool anyStatement = false;
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        const std::string_view line = trimmed(text.substr(start, end - start));
+        start = end + 1;
+        if (line.empty() || line.front() == '#')
+            continue;
+        anyStatement = true;
+        if (keywords.contains(wordsOf(line).front()))
+            return true;
+    }
+    return !anyStatement;
+}
+
+/// Whether the three numbers of a vertex's position are finite: "nan" and "inf" are not.
+bool hasFinitePosition(std::string_view arguments)
+{
+    const auto words = wordsOf(arguments);
+    for (size_t axis = 0; axis < 3 && axis < words.size(); ++axis) {
+        double value = 0;
+        const std::string_view word = words[axis];
+        const char* begin = word.data() + (word.starts_with('+') ? 1 : 0);
+        if (std::from_chars(begin, word.data() + word.size(), value).ec == std::errc() && !std::isfinite(value))
+            return false;
+    }
+    return true;
 }
 
 /// Collects what the parser reports. Its own containers are not used: they cut a polygon off at 255 corners, and its
@@ -60,6 +98,7 @@ public:
         stream.exceptions(std::ios::badbit);
         tinyobj::LoadObjWithCallback(stream, on, this, this);
         checkIndices();
+        dropFacesWithoutPlace();
         finishColors();
         return std::move(m_file);
     }
@@ -89,7 +128,10 @@ private:
 
     void addVertex(const Position& position)
     {
-        if (!(position.length() < MaxCoordinate))
+        // The parser reads "nan" and "inf" as 0, which would put such a vertex where it never was.
+        if (!hasFinitePosition(m_lines.arguments()))
+            m_withoutPlace.push_back(uint32_t(m_file.positions.size()));
+        else if (!(position.length() < MaxCoordinate))
             fail("a coordinate is out of range");
         // Colours count only when every vertex has one.
         if (m_file.colors.size() == m_file.positions.size()) {
@@ -155,6 +197,34 @@ private:
         }
     }
 
+    /// Faces that name a vertex without a place are left out whole.
+    void dropFacesWithoutPlace()
+    {
+        if (m_withoutPlace.empty())
+            return;
+        std::vector<bool> placeless(m_file.positions.size());
+        for (const uint32_t vertex : m_withoutPlace)
+            placeless[vertex] = true;
+        for (ObjFile::Part& part : m_file.parts) {
+            std::vector<ObjFile::Corner> corners;
+            std::vector<uint32_t> sizes;
+            std::span<const ObjFile::Corner> rest = part.corners;
+            for (const uint32_t size : part.polygonSizes) {
+                const auto polygon = rest.first(size);
+                rest = rest.subspan(size);
+                if (std::ranges::any_of(polygon, [&](const ObjFile::Corner& c) { return placeless[c.vertex]; })) {
+                    ++m_file.facesLeftOut;
+                    continue;
+                }
+                corners.insert(corners.end(), polygon.begin(), polygon.end());
+                sizes.push_back(size);
+            }
+            part.corners = std::move(corners);
+            part.polygonSizes = std::move(sizes);
+        }
+        m_file.vertexesWithoutPlace = m_withoutPlace.size();
+    }
+
     void finishColors()
     {
         std::vector<Vec3f>& colors = m_file.colors;
@@ -172,6 +242,7 @@ private:
     std::string m_object, m_group, m_material;
     std::map<std::array<std::string, 3>, size_t> m_partPlaces;
     ObjFile::Part* m_part = nullptr; ///< For those three names; null until a face needs it.
+    std::vector<uint32_t> m_withoutPlace;
 };
 
 } // namespace
@@ -184,7 +255,9 @@ ObjFile ObjFile::read(const std::filesystem::path& file)
     // Some writers pad their files with zeros.
     text->erase(text->find_last_not_of('\0') + 1);
     if (text->find('\0') != std::string::npos)
-        throw ObjError("it is not ASCII or UTF-8 text");
+        throw ObjError(Yx::notAFileOf("OBJ") + ": it is not ASCII or UTF-8 text");
+    if (!holdsObjStatements(*text))
+        throw ObjError(Yx::notAFileOf("OBJ"));
     return Collector(std::move(*text)).run();
 }
 

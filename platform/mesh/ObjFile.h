@@ -35,6 +35,9 @@ struct ObjFile {
     std::vector<Vec3f> normals;
     std::vector<Part> parts;
     std::vector<std::string> libraries; ///< What follows each `mtllib`.
+    /// Vertices whose coordinates are written as no number (nan) or as infinite, and the faces that named them, which
+    /// were left out.
+    size_t vertexesWithoutPlace = 0, facesLeftOut = 0;
 };
 
 } // namespace Trigon

@@ -1,5 +1,6 @@
 #include "mesh/Trigon.h"
 
+#include "mesh/ObjFile.h"
 #include "mesh/ObjMeshes.h"
 #include "mesh/PlyMeshes.h"
 
@@ -9,6 +10,24 @@ String getFormatExtension(Format format)
 {
     return format == Format::Obj ? "obj" : format == Format::Ply ? "ply" : "";
 }
+
+namespace {
+
+String leftOutOf(const ObjFile& contents)
+{
+    const size_t vertices = contents.vertexesWithoutPlace, faces = contents.facesLeftOut;
+    if (vertices == 0)
+        return {};
+    const char* them = vertices == 1 ? "it" : "them";
+    return String::printf("%zu %s written as no number or as infinite", vertices,
+                          vertices == 1 ? "vertex has a coordinate" : "vertices have coordinates") +
+           (faces == 0   ? String(", and no face names ") + them
+            : faces == 1 ? String("; the face that names ") + them + " was left out"
+                         : String::printf("; the %zu faces that name ", faces) + them + " were left out") +
+           ".";
+}
+
+} // namespace
 
 ImportResult importMesh(Format format, const std::filesystem::path& file)
 {
@@ -27,7 +46,7 @@ ImportResult importMesh(Format format, const std::filesystem::path& file)
         const ObjFile contents = ObjFile::read(file);
         ObjMaterials materials(file.parent_path(), contents.libraries);
         std::vector<Mesh> meshes = meshesOf(contents, materials);
-        return {std::move(meshes), materials.status(), {}, materials.shortfalls()};
+        return {std::move(meshes), materials.status(), {}, materials.shortfalls(), leftOutOf(contents)};
     } catch (const ObjError& error) {
         return {.error = error.what()};
     } catch (const std::bad_alloc&) {

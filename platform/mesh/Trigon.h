@@ -72,6 +72,7 @@ struct ImportResult {
     ImportStatus status = ImportStatus::Complete;
     String error{}; ///< Why there are no meshes, in words for the user. Empty for a sound file, even one without faces.
     std::vector<Shortfall> shortfalls{}; ///< Each file that the status counts as missing, once.
+    String leftOut{}; ///< What of a sound file was left out, in a sentence for the user; empty when nothing was.
 };
 
 /// Every record that it returns has faces, finite positions, indices in range and, if it is textured, all its pixels

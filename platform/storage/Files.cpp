@@ -107,6 +107,12 @@ void removeAbandonedTemporaries(const fs::path& target)
 
 } // namespace
 
+std::string notAFileOf(std::string_view kind)
+{
+    const bool vowel = !kind.empty() && std::string_view("AEIOU").find(kind.front()) != std::string_view::npos;
+    return std::string("it is not ") + (vowel ? "an " : "a ") + std::string(kind) + " file";
+}
+
 std::optional<std::string> readFile(const fs::path& file)
 {
     std::error_code error;

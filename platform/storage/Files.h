@@ -10,6 +10,10 @@
 
 namespace Yx {
 
+/// Why a file that its name calls one of `kind`, such as "PLY", cannot be read when it holds something else: "it is
+/// not a PLY file".
+std::string notAFileOf(std::string_view kind);
+
 /// All bytes of a regular file; nothing when it cannot be read.
 std::optional<std::string> readFile(const std::filesystem::path& file);
 

@@ -5,6 +5,8 @@
 
 #include <zip.h>
 
+#include <cctype>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <set>
@@ -42,6 +44,13 @@ bool entriesFitInto(zip_t* archive, uint64_t bytes)
     return true;
 }
 
+bool startsAsAZipFile(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    char start[2] = {};
+    return in.read(start, sizeof start) && start[0] == 'P' && start[1] == 'K';
+}
+
 Result openArchive(const fs::path& file, Archive& archive)
 {
     if (std::error_code error; !fs::is_regular_file(file, error))
@@ -49,6 +58,11 @@ Result openArchive(const fs::path& file, Archive& archive)
     // No checksum covers the entries' names, but they are stored twice and the consistency check compares them.
     int error = ZIP_ER_OK;
     archive.reset(zip_open(file.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
+    // A model file that has lost its end is damaged; one that does not start as a zip file is something else.
+    if (error == ZIP_ER_NOZIP && !startsAsAZipFile(file)) {
+        t_failure = notAFileOf("Yxmod model");
+        t_failure = char(std::toupper(static_cast<unsigned char>(t_failure[0]))) + t_failure.substr(1) + ".";
+    }
     return archive ? Result::Ok : error == ZIP_ER_OPEN ? Result::CannotOpen : Result::WrongFormat;
 }
 

@@ -101,9 +101,11 @@ Result OBJDataHandler::load(const String& file)
     if (format == Trigon::Formats.end())
         return fail(Result::CannotOpen, "its format is not known");
 
-    auto [records, status, error, shortfalls] = Trigon::importMesh(*format, file.path());
+    auto [records, status, error, shortfalls, leftOut] = Trigon::importMesh(*format, file.path());
     if (!error.isEmpty())
         return fail(Result::StreamError, error);
+    if (!leftOut.isEmpty())
+        Yx::SyncMessageBoxUserInform(leftOut);
     if (records.empty())
         return fail(Result::WrongKind, "it holds no faces");
 

@@ -49,6 +49,13 @@ bool VRMLAttrPrimInterf<T>::addFieldValue(const char* text)
 }
 
 template <class T>
+void VRMLAttrVecInterf<T>::endValues()
+{
+    if (m_attribute && m_attribute->getValue().capacity() > m_attribute->getValue().size() * 9 / 8 + 16)
+        m_attribute->storeInPlace([](T& list) { list.shrink_to_fit(); });
+}
+
+template <class T>
 bool VRMLAttrVecInterf<T>::addFieldValue(const char* text)
 {
     if (!m_attribute || !text)

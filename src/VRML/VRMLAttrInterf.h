@@ -16,6 +16,8 @@ public:
 
     /// One value, or one element of a list. False without an attribute or a text.
     virtual bool addFieldValue(const char* /*text*/) { return false; }
+    /// After the field's last value.
+    virtual void endValues() {}
 
     int getAttrTypeId() const { return m_attrTypeId; }
     void setAttrTypeId(int id) { m_attrTypeId = id; }
@@ -43,6 +45,9 @@ class VRMLAttrVecInterf : public VRMLAttrInterf {
 public:
     explicit VRMLAttrVecInterf(SmartPtr<Yx::Attr<T>> attribute) : m_attribute(std::move(attribute)) {}
     bool addFieldValue(const char* text) override;
+    /// Gives back the room that the list grew into beyond its elements, which a large list would keep until the
+    /// import ends.
+    void endValues() override;
 
 private:
     SmartPtr<Yx::Attr<T>> m_attribute;

@@ -10,6 +10,7 @@
 #include "model/AllocMain.h"
 #include "model/AppInterface.h"
 #include "model/BaseViewer.h"
+#include "model/DlgBase.h"
 #include "model/Functors.h"
 #include "model/MeshImportDialog.h"
 #include "model/Models.h"
@@ -58,6 +59,25 @@ String reasonOf(const Yx::Exception& exception)
     std::string clause = sentence.substr(0, sentence.size() - 1);
     clause[0] = char(std::tolower(static_cast<unsigned char>(clause[0])));
     return String(clause);
+}
+
+/// Tells the user in one message what of the file was not read or left out, in sentences.
+void tellWhatWasLeftOut(const String& file, const std::vector<String>& sentences)
+{
+    if (sentences.empty())
+        return;
+    String text = String::fromPath(file.path().filename()) + ":";
+    for (const String& sentence : sentences)
+        text += " " + sentence;
+    Yx::SyncMessageBoxUserInform(text);
+}
+
+String facesLeftOut(int count)
+{
+    return count == 1 ? String("1 face was left out: its corners enclose no area that can be cut into triangles.")
+                      : String::printf("%d faces were left out: their corners enclose no area that can be cut into "
+                                       "triangles.",
+                                       count);
 }
 
 /// Tells the user at once that some of the file could not be shown.
@@ -185,13 +205,18 @@ Result VRMLDataHandler::scanVRMLFile(const String& file, SmartPtr<Yx::Object>& i
     std::optional<Yx::ProgressBar> translating(std::in_place, loadString(StringId::TranslatingVrmlFile));
     const SmartPtr<VRMLNode> top = translationRoot(parser);
     // The group that gathers the file's nodes stands for the file in the tree.
-    if (parser.getNumRoots() > 1)
+    const bool gathers = top != parser.getRootNode(0);
+    if (gathers)
         top->setName(String::fromPath(m_fileName.path().filename()));
-    const bool translationError = translate(*top, folderOf(file), parsed);
-    imported = resultOf(*top);
+    const Translation translation = translate(*top, folderOf(file), parsed);
+    imported = resultOf(*top, gathers);
     translating.reset();
+    std::vector<String> leftOut = parser.notes();
+    if (translation.facesLeftOut > 0)
+        leftOut.push_back(facesLeftOut(translation.facesLeftOut));
+    tellWhatWasLeftOut(m_fileName, leftOut);
     // Nothing to show is no success, even though the file could be read.
-    if (!imported || translationError)
+    if (!imported || translation.failed)
         warnOfTranslation(m_fileName);
     if (imported && merge)
         MeshCompiler::merge(imported);
@@ -200,7 +225,8 @@ Result VRMLDataHandler::scanVRMLFile(const String& file, SmartPtr<Yx::Object>& i
 
 SmartPtr<VRMLNode> VRMLDataHandler::translationRoot(const VRMLParser& parser)
 {
-    if (parser.getNumRoots() == 1)
+    // Only a top group turns the file's axes into the model's, so a lone Shape gets one too.
+    if (parser.getNumRoots() == 1 && isA<VRMLGroup>(parser.getRootNode(0)))
         return parser.getRootNode(0);
     const auto group = make<VRMLGroup>();
     for (int i = 0; i < parser.getNumRoots(); ++i) {
@@ -210,7 +236,7 @@ SmartPtr<VRMLNode> VRMLDataHandler::translationRoot(const VRMLParser& parser)
     return group;
 }
 
-bool VRMLDataHandler::translate(VRMLNode& top, const String& folder, uint32_t numNodes)
+VRMLDataHandler::Translation VRMLDataHandler::translate(VRMLNode& top, const String& folder, uint32_t numNodes)
 {
     _3FromVRMLVisitor walk(0, -1);
     if (numNodes > 0)
@@ -220,14 +246,13 @@ bool VRMLDataHandler::translate(VRMLNode& top, const String& folder, uint32_t nu
     if (!folder.isEmpty())
         inFolder.emplace(folder.path());
     top.fieldVisitor(walk);
-    return walk.translationError();
+    return {walk.translationError(), walk.facesLeftOut()};
 }
 
-SmartPtr<Yx::Object> VRMLDataHandler::resultOf(const VRMLNode& top)
+SmartPtr<Yx::Object> VRMLDataHandler::resultOf(const VRMLNode& top, bool gathers)
 {
     Yx::AttrContainer* made = top.get3Node();
-    const auto* shape = dynamicCast<VRMLShape>(&top);
-    if (!made || (shape && showsNothingOfItsFile(*shape)))
+    if (!made || (gathers && dynamicCast<Yx::Object>(made) && dynamicCast<Yx::Object>(made)->getChildren().empty()))
         return nullptr;
     SmartPtr<Yx::Object> result = dynamicCast<Yx::Object>(made);
     if (!result) {

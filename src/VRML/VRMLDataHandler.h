@@ -35,12 +35,17 @@ private:
     /// Parses and translates the file. On success `imported` is the result; it may be null for a file whose nodes
     /// make nothing.
     Result scanVRMLFile(const String& file, SmartPtr<Yx::Object>& imported);
-    /// The node whose walk translates the file: the only root, or a new group of all of them.
+    /// The node whose walk translates the file: the only root when it is a group, else a new group of the roots.
     static SmartPtr<VRMLNode> translationRoot(const VRMLParser& parser);
-    /// Has every node below `top` make its scene objects. Whether any failed.
-    static bool translate(VRMLNode& top, const String& folder, uint32_t numNodes);
-    /// The scene object of the top node, in the models' layer; null when it makes nothing to show.
-    static SmartPtr<Yx::Object> resultOf(const VRMLNode& top);
+    struct Translation {
+        bool failed;      ///< Whether any node failed.
+        int facesLeftOut; ///< Faces that gave no triangles.
+    };
+    /// Has every node below `top` make its scene objects.
+    static Translation translate(VRMLNode& top, const String& folder, uint32_t numNodes);
+    /// The scene object of the top node, in the models' layer; null when it makes nothing to show, as a group that
+    /// `gathers` the file's nodes and holds none of them.
+    static SmartPtr<Yx::Object> resultOf(const VRMLNode& top, bool gathers);
     /// Converts a VRML 1.0 file and reads the result. Ok or WrongFormat.
     Result loadConverted(const String& file, SmartPtr<Yx::Object>& imported);
     /// Keeps the exception on the model's root for the record, and its words for the user.

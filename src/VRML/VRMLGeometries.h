@@ -124,12 +124,16 @@ public:
     /// A copy starts without the kept normals.
     void init(CreateType type, const Yx::AttrContainer* source) override;
     Result translateAndConnectTo(VRMLNode* parent) override;
+    /// The faces that gave no triangles and were left out of the geometry; 0 once taken, so that a set met in several
+    /// places counts once.
+    int takeFacesLeftOut() { return std::exchange(m_facesLeftOut, 0); }
 
 private:
     friend class VRMLIndexedFaceSetTranslator2;
 
     /// The normals that wait for a Shape with a material: three floats a vertex.
     std::vector<Vec3f> m_keptNormals;
+    int m_facesLeftOut = 0;
 };
 
 /// IndexedLineSet: a geometry of open polylines, coloured by the file or by the Shape's material.

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <bit>
+#include <deque>
 #include <numbers>
 #include <numeric>
 #include <optional>
@@ -19,19 +20,24 @@ namespace {
 
 constexpr int Unset = -1;
 
-/// One corner of a face. Indices are Unset until they are given.
+/// One corner of a face: its coordinate. A set has three corners or more for each of its triangles, so the rest is
+/// kept apart: its normal, colour and texture indices in lists that stay empty for a kind that the set does not give,
+/// its place in coordIndex with its face, and its vertex number in the index buffer.
 struct Corner {
     int coordinate = Unset;
-    int normal = Unset;
-    int color = Unset;
-    int texture = Unset;
-    int position = Unset; ///< In coordIndex, separators counted.
-    int vertex = Unset;
 };
 
-/// A face of the set: its corners in the list of all corners.
+/// A corner's index in such a list; Unset where the list is empty.
+int indexIn(const std::vector<int>& list, uint32_t corner)
+{
+    return list.empty() ? Unset : list[corner];
+}
+
+/// A face of the set: its corners in the list of all corners, and where its values stand in coordIndex, separators
+/// counted.
 struct Face {
     uint32_t first = 0, count = 0;
+    uint32_t position = 0;
     Vec3f normal{};
 };
 
@@ -95,25 +101,30 @@ public:
         gather(normals);
         std::vector<ExactSum> groupSums(m_groups.size());
         const bool small = m_groups.size() <= LeafSize;
-        if (!m_faceted && !small)
-            buildTree();
-        for (size_t g = 0; g < m_groups.size(); ++g) {
-            const Group& group = m_groups[g];
-            ExactSum& total = groupSums[g];
-            total = group.total;
-            if (m_faceted || !group.normal.isFinite())
-                continue;
-            if (small) {
+        for (size_t g = 0; g < m_groups.size(); ++g)
+            groupSums[g] = m_groups[g].total;
+        if (!m_faceted && small) {
+            for (size_t g = 0; g < m_groups.size(); ++g) {
+                if (!m_groups[g].normal.isFinite())
+                    continue;
                 for (size_t h = 0; h < m_groups.size(); ++h)
-                    if (h != g && joins(group.normal, m_groups[h]))
-                        add(total, m_groups[h].total);
-                continue;
+                    if (h != g && joins(m_groups[g].normal, m_groups[h]))
+                        add(groupSums[g], m_groups[h].total);
             }
-            // The tree counts the group itself where its normal meets itself within the angle, which rounding decides.
-            total = {};
-            addJoining(0, group.normal, total);
-            if (!joins(group.normal, group))
-                add(total, group.total);
+        } else if (!m_faceted) {
+            buildTree();
+            // In the tree's order, one group's walk finds the nodes of the one before it still in the cache.
+            for (size_t k = 0; k < m_members.size(); ++k) {
+                const Group& group = m_packed[k];
+                ExactSum& total = groupSums[m_members[k]];
+                // The tree counts the group itself where its normal meets itself within the angle, which rounding
+                // decides.
+                total = {};
+                const Vec3d<double> direction(group.normal);
+                addJoining(0, group.normal, direction / direction.length(), total);
+                if (!joins(group.normal, group))
+                    add(total, group.total);
+            }
         }
         sums.resize(normals.size());
         for (size_t i = 0; i < normals.size(); ++i)
@@ -122,15 +133,18 @@ public:
 
 private:
     static constexpr size_t LeafSize = 16;
-    /// Decisions for whole nodes keep this far from the angle, which covers the rounding of their bounds.
-    static constexpr double Margin = 1e-12;
+    /// Decisions for whole nodes keep this far from the angle. It covers the rounding of their bounds, and normals
+    /// whose length is 1 only to a float's precision, of which the cones see only the directions.
+    static constexpr double Margin = 1e-5;
 
     struct Group {
         Vec3f normal;
         ExactSum total;
     };
+    /// The normals of a node lie within a cone about `axis`: their angle to it has the cosine `cosine` at least.
     struct Node {
-        Vec3f low, high;
+        Vec3d<double> axis{};
+        double cosine = 1, sine = 0;
         ExactSum total{};
         uint32_t begin = 0, end = 0;
         uint32_t left = 0, right = 0; ///< 0 in a leaf.
@@ -169,24 +183,28 @@ private:
         m_nodes.clear();
         m_nodes.emplace_back();
         build(0, 0, uint32_t(m_members.size()));
+        m_packed.clear();
+        for (const uint32_t g : m_members)
+            m_packed.push_back(m_groups[g]);
     }
 
     void build(size_t at, uint32_t begin, uint32_t end)
     {
-        Node node{.low = m_groups[m_members[begin]].normal,
-                  .high = m_groups[m_members[begin]].normal,
-                  .begin = begin,
-                  .end = end};
+        Node node{.begin = begin, .end = end};
+        Vec3f low = m_groups[m_members[begin]].normal, high = low;
+        Vec3d<double> mean;
         for (uint32_t k = begin; k < end; ++k) {
             const Group& group = m_groups[m_members[k]];
             for (size_t axis = 0; axis < 3; ++axis) {
-                node.low[axis] = std::min(node.low[axis], group.normal[axis]);
-                node.high[axis] = std::max(node.high[axis], group.normal[axis]);
+                low[axis] = std::min(low[axis], group.normal[axis]);
+                high[axis] = std::max(high[axis], group.normal[axis]);
             }
             add(node.total, group.total);
+            mean += Vec3d<double>(group.normal);
         }
+        setCone(node, mean);
         if (end - begin > LeafSize) {
-            const size_t axis = std::ranges::max({0, 1, 2}, {}, [&](int a) { return node.high[a] - node.low[a]; });
+            const size_t axis = std::ranges::max({0, 1, 2}, {}, [&](int a) { return high[a] - low[a]; });
             const uint32_t middle = begin + (end - begin) / 2;
             std::nth_element(
                 m_members.begin() + begin, m_members.begin() + middle, m_members.begin() + end,
@@ -200,25 +218,51 @@ private:
         m_nodes[at] = node;
     }
 
-    void addJoining(uint32_t at, const Vec3f& normal, ExactSum& total) const
+    /// The narrowest cone about the mean of the node's normals, or the whole sphere where the mean has no direction.
+    void setCone(Node& node, const Vec3d<double>& mean) const
+    {
+        const double length = mean.length();
+        if (!(length > 1e-9))
+            return void(node.cosine = -1);
+        node.axis = mean / length;
+        double cosine = 1;
+        for (uint32_t k = node.begin; k < node.end; ++k) {
+            const Vec3f& n = m_groups[m_members[k]].normal;
+            cosine = std::min(cosine, node.axis.dot(Vec3d<double>(n)) / Vec3d<double>(n).length());
+        }
+        node.cosine = std::clamp(cosine, -1.0, 1.0);
+        node.sine = std::sqrt(1 - node.cosine * node.cosine);
+    }
+
+    /// Bounds of the cosine of the angle between `normal` and any normal of the node: the angle to the axis, less and
+    /// more the cone's.
+    static std::pair<double, double> cosineRange(const Node& node, const Vec3d<double>& direction)
+    {
+        if (node.cosine <= -1)
+            return {-1, 1};
+        const double toAxis = std::clamp(node.axis.dot(direction), -1.0, 1.0);
+        const double across = std::sqrt(1 - toAxis * toAxis);
+        const double least = node.cosine >= -toAxis ? toAxis * node.cosine - across * node.sine : -1;
+        const double most = toAxis <= node.cosine ? toAxis * node.cosine + across * node.sine : 1;
+        return {least, most};
+    }
+
+    /// `direction` is `normal` of length 1: a float's normal of length 1 is so only to its precision, which would make
+    /// the angle of two normals that nearly agree far from their dot product.
+    void addJoining(uint32_t at, const Vec3f& normal, const Vec3d<double>& direction, ExactSum& total) const
     {
         const Node& node = m_nodes[at];
-        double least = 0, most = 0;
-        for (size_t axis = 0; axis < 3; ++axis) {
-            const double a = double(normal[axis]) * node.low[axis], b = double(normal[axis]) * node.high[axis];
-            least += std::min(a, b);
-            most += std::max(a, b);
-        }
+        const auto [least, most] = cosineRange(node, direction);
         if (least > m_cosine + Margin) {
             add(total, node.total);
         } else if (most > m_cosine - Margin) {
             if (node.left) {
-                addJoining(node.left, normal, total);
-                addJoining(node.right, normal, total);
+                addJoining(node.left, normal, direction, total);
+                addJoining(node.right, normal, direction, total);
             } else {
                 for (uint32_t k = node.begin; k < node.end; ++k)
-                    if (joins(normal, m_groups[m_members[k]]))
-                        add(total, m_groups[m_members[k]].total);
+                    if (joins(normal, m_packed[k]))
+                        add(total, m_packed[k].total);
             }
         }
     }
@@ -227,6 +271,8 @@ private:
     const bool m_faceted;
     std::vector<uint32_t> m_order, m_groupOf, m_members;
     std::vector<Group> m_groups;
+    /// The groups of the tree in its order, so that a leaf's are side by side.
+    std::vector<Group> m_packed;
     std::vector<Node> m_nodes;
 };
 
@@ -288,6 +334,8 @@ public:
     /// Null when the set cannot be made.
     SmartPtr<_3Geometry> translate();
     std::vector<Vec3f> takeNormals() { return std::move(m_normals); }
+    /// Faces of corners that give no triangle: too few, or a polygon that cannot be cut.
+    int facesLeftOut() const { return m_facesLeftOut; }
 
 private:
     using Set = VRMLIndexedFaceSet;
@@ -300,46 +348,57 @@ private:
 
     bool splitFaces(const std::vector<int>& coordIndex);
     /// For normals and colours. The largest index given, or Unset when the kind is left out.
-    int assignIndices(const std::vector<int>& list, bool perVertex, int Corner::*index);
+    int assignIndices(const std::vector<int>& list, bool perVertex, std::vector<int>& indices);
     int assignTextureIndices(const std::vector<int>& list);
     /// False when a corner's index cannot name anything.
     bool assignAllIndices(bool colorNode);
     void computeFaceNormals(const std::vector<Vec3f>& points);
-    bool triangulate(const std::vector<Vec3f>& points);
+    void triangulate(const std::vector<Vec3f>& points);
     void buildAdjacency(size_t numPoints);
     bool numberVertices();
+    /// Frees the faces and the adjacency before the buffers are made.
+    void forgetWhatNumberingNeeded();
     bool fillBuffers(const std::vector<Vec3f>& points);
 
     std::span<Corner> cornersOf(const Face& face) { return {m_corners.data() + face.first, face.count}; }
+    /// In coordIndex, of the face's corner `k`.
+    size_t positionOf(const Face& face, size_t k) const { return face.position + (m_ccw ? k : face.count - 1 - k); }
     Corner& cornerOf(const Triangle& triangle, size_t k) { return m_corners[triangle.corners[k]]; }
 
     const VRMLIndexedFaceSet& m_node;
     std::vector<Corner> m_corners;
+    /// For each corner; empty for a kind that the set does not give.
+    std::vector<int> m_normalOf, m_colorOf, m_textureOf;
     std::vector<Face> m_faces;
     std::vector<Triangle> m_triangles;
+    bool m_ccw = true;
     bool m_hasNormals = false, m_hasColors = false, m_hasTexCoords = false, m_generateNormals = false;
     float m_creaseAngle = 0;
     int m_largestNormal = Unset, m_largestColor = Unset, m_largestTexture = Unset, m_largestCoordinate = 0;
     /// For each coordinate, the (triangle, corner) pairs that use it, in triangle order: those of coordinate c start at
-    /// `m_usersStart[c]` in `m_users`.
+    /// `m_usersStart[c]` in `m_users`. Each is 3 t + k for corner k of triangle t, its place in the index buffer.
     std::vector<uint32_t> m_usersStart;
-    std::vector<std::pair<uint32_t, uint8_t>> m_users;
-    std::vector<Vec3f> m_vertexNormals;
+    std::vector<uint32_t> m_users;
+    /// In blocks, which grow without copies and without room to spare, while the faces are still kept.
+    std::deque<Vec3f> m_vertexNormals;
     std::vector<Vec3f> m_normals;
     SmartPtr<_3BufferItem> m_indices, m_vertices, m_colors, m_texCoords;
     int m_vertexCount = 0;
+    int m_facesLeftOut = 0;
 };
 
 bool VRMLIndexedFaceSetTranslator2::splitFaces(const std::vector<int>& coordIndex)
 {
-    const bool ccw = value(Set::Ccw);
-    m_corners.reserve(coordIndex.size() - size_t(std::ranges::count(coordIndex, -1)));
+    const bool ccw = m_ccw = value(Set::Ccw);
+    const auto separators = size_t(std::ranges::count(coordIndex, -1));
+    m_corners.reserve(coordIndex.size() - separators);
+    m_faces.reserve(separators + 1);
     m_faces.emplace_back();
     size_t faceStart = 0;
     const auto closeFace = [&](size_t end) {
         if (!ccw) {
             for (size_t i = end; i-- > faceStart;)
-                m_corners.push_back({.coordinate = coordIndex[i], .position = int(i)});
+                m_corners.push_back({.coordinate = coordIndex[i]});
         }
         m_faces.back().count = uint32_t(m_corners.size() - m_faces.back().first);
     };
@@ -351,29 +410,32 @@ bool VRMLIndexedFaceSetTranslator2::splitFaces(const std::vector<int>& coordInde
             closeFace(i);
             faceStart = i + 1;
             if (i + 1 < coordIndex.size())
-                m_faces.push_back({.first = uint32_t(m_corners.size())});
+                m_faces.push_back({.first = uint32_t(m_corners.size()), .position = uint32_t(i + 1)});
             continue;
         }
         m_largestCoordinate = std::max(m_largestCoordinate, value);
         if (ccw)
-            m_corners.push_back({.coordinate = value, .position = int(i)});
+            m_corners.push_back({.coordinate = value});
     }
     if (coordIndex.empty() || coordIndex.back() != -1)
         closeFace(coordIndex.size());
     return true;
 }
 
-int VRMLIndexedFaceSetTranslator2::assignIndices(const std::vector<int>& list, bool perVertex, int Corner::*index)
+int VRMLIndexedFaceSetTranslator2::assignIndices(const std::vector<int>& list, bool perVertex,
+                                                 std::vector<int>& indices)
 {
     const size_t expected = perVertex ? value(Set::CoordIndex).size() : m_faces.size();
     if (!list.empty() && (perVertex ? list.size() != expected : list.size() < expected))
         return Unset;
+    indices.assign(m_corners.size(), Unset);
     int largest = Unset;
     for (size_t f = 0; f < m_faces.size(); ++f) {
-        for (Corner& corner : cornersOf(m_faces[f])) {
-            const int given =
-                list.empty() ? (perVertex ? corner.coordinate : int(f)) : list[perVertex ? size_t(corner.position) : f];
-            corner.*index = given;
+        const Face& face = m_faces[f];
+        for (size_t k = 0; k < face.count; ++k) {
+            const int given = list.empty() ? (perVertex ? m_corners[face.first + k].coordinate : int(f))
+                                           : list[perVertex ? positionOf(face, k) : f];
+            indices[face.first + k] = given;
             largest = std::max(largest, given);
         }
     }
@@ -384,10 +446,14 @@ int VRMLIndexedFaceSetTranslator2::assignTextureIndices(const std::vector<int>& 
 {
     if (!list.empty() && list.size() != value(Set::CoordIndex).size())
         return Unset;
+    m_textureOf.assign(m_corners.size(), Unset);
     int largest = Unset;
-    for (Corner& corner : m_corners) {
-        corner.texture = list.empty() ? corner.coordinate : list[size_t(corner.position)];
-        largest = std::max(largest, corner.texture);
+    for (const Face& face : m_faces) {
+        for (size_t k = 0; k < face.count; ++k) {
+            const int given = list.empty() ? m_corners[face.first + k].coordinate : list[positionOf(face, k)];
+            m_textureOf[face.first + k] = given;
+            largest = std::max(largest, given);
+        }
     }
     return largest;
 }
@@ -406,7 +472,7 @@ void VRMLIndexedFaceSetTranslator2::computeFaceNormals(const std::vector<Vec3f>&
     }
 }
 
-bool VRMLIndexedFaceSetTranslator2::triangulate(const std::vector<Vec3f>& points)
+void VRMLIndexedFaceSetTranslator2::triangulate(const std::vector<Vec3f>& points)
 {
     // Each face keeps its first triangle in its place; the others follow all the faces, in the order of their faces.
     // Vertices are numbered in triangle order, so this order is what the index buffer shows, and what exports write.
@@ -416,9 +482,12 @@ bool VRMLIndexedFaceSetTranslator2::triangulate(const std::vector<Vec3f>& points
     for (uint32_t f = 0; f < m_faces.size(); ++f) {
         const Face& face = m_faces[f];
         const uint32_t c = face.first;
-        // Lines and points have no area; the indices of the lists have counted them already.
-        if (face.count < 3)
+        // Lines and points have no area; the indices of the lists have counted them already. Two separators in a row
+        // make no face at all.
+        if (face.count < 3) {
+            m_facesLeftOut += face.count > 0;
             continue;
+        }
         if (face.count == 3) {
             m_triangles.push_back({{c, c + 1, c + 2}, f});
             continue;
@@ -435,8 +504,11 @@ bool VRMLIndexedFaceSetTranslator2::triangulate(const std::vector<Vec3f>& points
             polygon.emplace_back(points[size_t(corner.coordinate)]);
         const Yx::EarCutTriangulation cut(polygon, convex);
         const auto& indices = cut.getIndices();
-        if (!cut.succeeded() || indices.size() < 3)
-            return false;
+        // One such face, a point or a line drawn as a polygon, costs only itself: the set's other faces stay.
+        if (!cut.succeeded() || indices.size() < 3) {
+            ++m_facesLeftOut;
+            continue;
+        }
         const auto triangle = [&](size_t first) -> Triangle {
             return {{c + indices[first], c + indices[first + 1], c + indices[first + 2]}, f};
         };
@@ -445,7 +517,6 @@ bool VRMLIndexedFaceSetTranslator2::triangulate(const std::vector<Vec3f>& points
         m_triangles.push_back(triangle(0));
     }
     m_triangles.insert(m_triangles.end(), further.begin(), further.end());
-    return true;
 }
 
 void VRMLIndexedFaceSetTranslator2::buildAdjacency(size_t numPoints)
@@ -461,7 +532,7 @@ void VRMLIndexedFaceSetTranslator2::buildAdjacency(size_t numPoints)
     m_users.resize(3 * m_triangles.size());
     for (size_t t = 0; t < m_triangles.size(); ++t) {
         for (uint8_t k = 0; k < 3; ++k)
-            m_users[filled[size_t(cornerOf(m_triangles[t], k).coordinate)]++] = {uint32_t(t), k};
+            m_users[filled[size_t(cornerOf(m_triangles[t], k).coordinate)]++] = uint32_t(3 * t + k);
     }
 }
 
@@ -475,40 +546,51 @@ bool VRMLIndexedFaceSetTranslator2::numberVertices()
     std::vector<Vec3f> faceNormals;
     std::vector<ExactSum> sums;
     VertexKeys keys;
-    const auto userOf = [&](const std::pair<uint32_t, uint8_t>& entry) -> Corner& {
-        return cornerOf(m_triangles[entry.first], entry.second);
-    };
+    const auto userOf = [&](uint32_t entry) { return m_triangles[entry / 3].corners[entry % 3]; };
+    // Every corner of a coordinate is numbered at once.
+    std::vector<bool> numbered(m_usersStart.size() - 1);
     for (const Triangle& triangle : m_triangles) {
         for (size_t k = 0; k < 3; ++k) {
-            if (cornerOf(triangle, k).vertex != Unset)
-                continue;
             const auto coordinate = size_t(cornerOf(triangle, k).coordinate);
+            if (numbered[coordinate])
+                continue;
+            numbered[coordinate] = true;
             const std::span users(m_users.data() + m_usersStart[coordinate],
                                   m_usersStart[coordinate + 1] - m_usersStart[coordinate]);
             if (m_generateNormals) {
                 faceNormals.clear();
                 for (const auto& user : users)
-                    faceNormals.push_back(m_faces[m_triangles[user.first].face].normal);
+                    faceNormals.push_back(m_faces[m_triangles[user / 3].face].normal);
                 creases.sum(faceNormals, sums);
             }
             // Each corner takes the number of the first one before it that looks the same.
             keys.startCoordinate(users.size());
             for (size_t i = 0; i < users.size(); ++i) {
-                Corner& corner = userOf(users[i]);
-                const VertexKeys::Key key = m_generateNormals
-                                                ? VertexKeys::Key{sums[i][0], sums[i][1], sums[i][2], corner.texture}
-                                                : VertexKeys::Key{corner.normal, corner.color, corner.texture, 0};
-                corner.vertex = keys.numberOf(key, m_vertexCount);
-                if (corner.vertex == m_vertexCount) {
+                const uint32_t corner = userOf(users[i]);
+                const int texture = indexIn(m_textureOf, corner);
+                const VertexKeys::Key key =
+                    m_generateNormals
+                        ? VertexKeys::Key{sums[i][0], sums[i][1], sums[i][2], texture}
+                        : VertexKeys::Key{indexIn(m_normalOf, corner), indexIn(m_colorOf, corner), texture, 0};
+                const int vertex = keys.numberOf(key, m_vertexCount);
+                if (vertex == m_vertexCount) {
                     ++m_vertexCount;
                     if (m_generateNormals)
                         m_vertexNormals.push_back(normalised(toFloats(sums[i])));
                 }
-                indices[3 * users[i].first + users[i].second] = uint32_t(corner.vertex);
+                indices[users[i]] = uint32_t(vertex);
             }
         }
     }
     return true;
+}
+
+void VRMLIndexedFaceSetTranslator2::forgetWhatNumberingNeeded()
+{
+    // Assigning braces would keep the room.
+    std::exchange(m_faces, {});
+    std::exchange(m_users, {});
+    std::exchange(m_usersStart, {});
 }
 
 bool VRMLIndexedFaceSetTranslator2::fillBuffers(const std::vector<Vec3f>& points)
@@ -528,10 +610,12 @@ bool VRMLIndexedFaceSetTranslator2::fillBuffers(const std::vector<Vec3f>& points
     if (m_hasColors && (!colors || int(colors->size()) <= m_largestColor))
         return false;
 
-    if (m_generateNormals)
-        m_normals = std::move(m_vertexNormals);
-    else if (m_hasNormals)
+    if (m_generateNormals) {
+        m_normals.assign(m_vertexNormals.begin(), m_vertexNormals.end());
+        std::exchange(m_vertexNormals, {});
+    } else if (m_hasNormals) {
         m_normals.resize(count);
+    }
     m_vertices = manager->createVec3fBuffer(count);
     if (m_hasTexCoords)
         m_texCoords = manager->createVec2fBuffer(count);
@@ -543,21 +627,24 @@ bool VRMLIndexedFaceSetTranslator2::fillBuffers(const std::vector<Vec3f>& points
     if (!vertices || (m_hasTexCoords && !texCoords) || (m_hasColors && !colorBytes))
         return false;
 
+    const BufferReader<uint32_t> indices(m_indices.get());
+    if (!indices)
+        return false;
     std::vector<bool> written(count);
-    for (const Triangle& triangle : m_triangles) {
+    for (size_t t = 0; t < m_triangles.size(); ++t) {
         for (size_t k = 0; k < 3; ++k) {
-            const Corner& corner = cornerOf(triangle, k);
-            const auto v = size_t(corner.vertex);
+            const uint32_t corner = m_triangles[t].corners[k];
+            const auto v = size_t(indices[3 * t + k]);
             if (written[v])
                 continue;
             written[v] = true;
-            vertices[v] = points[size_t(corner.coordinate)];
+            vertices[v] = points[size_t(m_corners[corner].coordinate)];
             if (m_hasNormals && !m_generateNormals)
-                m_normals[v] = (*vectors)[size_t(corner.normal)];
+                m_normals[v] = (*vectors)[size_t(m_normalOf[corner])];
             if (m_hasTexCoords)
-                texCoords[v] = (*texPoints)[size_t(corner.texture)];
+                texCoords[v] = (*texPoints)[size_t(m_textureOf[corner])];
             if (m_hasColors)
-                colorBytes[v] = colorBytesOf((*colors)[size_t(corner.color)]);
+                colorBytes[v] = colorBytesOf((*colors)[size_t(m_colorOf[corner])]);
         }
     }
     return true;
@@ -566,12 +653,12 @@ bool VRMLIndexedFaceSetTranslator2::fillBuffers(const std::vector<Vec3f>& points
 bool VRMLIndexedFaceSetTranslator2::assignAllIndices(bool colorNode)
 {
     if (m_node.fieldNode<VRMLNormal>(Set::Normal)) {
-        m_largestNormal = assignIndices(value(Set::NormalIndex), value(Set::NormalPerVertex), &Corner::normal);
+        m_largestNormal = assignIndices(value(Set::NormalIndex), value(Set::NormalPerVertex), m_normalOf);
         m_hasNormals = m_largestNormal >= 0;
     }
     // A set with normals of its own is drawn lit, and its colours do not count.
     if (!m_hasNormals && colorNode) {
-        m_largestColor = assignIndices(value(Set::ColorIndex), value(Set::ColorPerVertex), &Corner::color);
+        m_largestColor = assignIndices(value(Set::ColorIndex), value(Set::ColorPerVertex), m_colorOf);
         m_hasColors = m_largestColor >= 0;
     }
     if (m_node.fieldNode<VRMLTexCoord>(Set::TexCoord)) {
@@ -579,10 +666,11 @@ bool VRMLIndexedFaceSetTranslator2::assignAllIndices(bool colorNode)
         m_hasTexCoords = m_largestTexture >= 0;
     }
     // Indices below zero where a corner's value should stand fall outside every list.
-    return std::ranges::all_of(m_corners, [this](const Corner& corner) {
-        return (!m_hasNormals || corner.normal >= 0) && (!m_hasColors || corner.color >= 0) &&
-               (!m_hasTexCoords || corner.texture >= 0);
-    });
+    const auto allGiven = [](bool has, const std::vector<int>& indices) {
+        return !has || std::ranges::all_of(indices, [](int index) { return index >= 0; });
+    };
+    return allGiven(m_hasNormals, m_normalOf) && allGiven(m_hasColors, m_colorOf) &&
+           allGiven(m_hasTexCoords, m_textureOf);
 }
 
 SmartPtr<_3Geometry> VRMLIndexedFaceSetTranslator2::translate()
@@ -607,10 +695,14 @@ SmartPtr<_3Geometry> VRMLIndexedFaceSetTranslator2::translate()
     m_generateNormals = m_creaseAngle >= 0 && !colorNode && !m_hasNormals;
     if (m_generateNormals)
         computeFaceNormals(points);
-    if (!triangulate(points) || m_triangles.empty())
+    triangulate(points);
+    if (m_triangles.empty())
         return nullptr;
     buildAdjacency(points.size());
-    if (!numberVertices() || !fillBuffers(points))
+    if (!numberVertices())
+        return nullptr;
+    forgetWhatNumberingNeeded();
+    if (!fillBuffers(points))
         return nullptr;
 
     const auto geometry = make<_3Geometry>();
@@ -628,6 +720,7 @@ void VRMLIndexedFaceSet::init(CreateType type, const Yx::AttrContainer* source)
 {
     Base::init(type, source);
     m_keptNormals.clear();
+    m_facesLeftOut = 0;
 }
 
 Result VRMLIndexedFaceSet::translateAndConnectTo(VRMLNode* parent)
@@ -635,6 +728,7 @@ Result VRMLIndexedFaceSet::translateAndConnectTo(VRMLNode* parent)
     if (!translatedNode) {
         VRMLIndexedFaceSetTranslator2 translator(*this);
         translatedNode = translator.translate();
+        m_facesLeftOut = translator.facesLeftOut();
         if (!translatedNode)
             return Result::TranslationFailed;
         m_keptNormals = translator.takeNormals();

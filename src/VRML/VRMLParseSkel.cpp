@@ -66,6 +66,7 @@ void VRMLParseSkel::scanFile(const char* fileName, int options)
 
 bool VRMLParseSkel::verifyHeader(const char* line)
 {
+    headerRead = true;
     if (!line) {
         setException(Result::WrongHeader, {}, "(NULL)");
         return false;

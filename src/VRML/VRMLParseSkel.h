@@ -77,6 +77,8 @@ protected:
     bool mapFieldTypes = false;
     String referenceHeader;
     std::unique_ptr<Yx::Exception> exception;
+    /// Whether the text began with a header line, good or bad.
+    bool headerRead = false;
 };
 
 } // namespace Yx3d

@@ -4,8 +4,10 @@
 #include "VRML/VRMLGroups.h"
 #include "VRML/VRMLShapes.h"
 #include "VRML/VRMLTextures.h"
+#include "storage/Files.h"
 #include "storage/ZipIStream.h"
 
+#include "VRML/VRMLScanning.h"
 #include "VRMLGrammar.hpp"
 
 namespace Yx3d {
@@ -120,9 +122,14 @@ void VRMLParser::connect(VRMLNode* node, VRMLNode* parent, bool protoTop)
 void VRMLParser::beginNode(const char* typeName, const char* defName)
 {
     m_states.push_back(InNode);
+    m_openTypes.emplace_back(typeName ? typeName : "");
+    m_anyNode = true;
     m_currentNode.reset();
     const VRMLNode* original = lookupPrototype(typeName);
     if (!original) {
+        // Other nodes that are not read show nothing; an Inline would show another file.
+        if (m_openTypes.back() == "Inline" && m_inlines++ == 0)
+            m_firstInlineLine = vrmlScanLine;
         m_states.back() = InSkippedNode;
         m_skipDepth = 1;
         return;
@@ -148,6 +155,8 @@ void VRMLParser::endNode()
         return;
     const State popped = m_states.back();
     m_states.pop_back();
+    if (!m_openTypes.empty())
+        m_openTypes.pop_back();
     m_currentNode.reset();
     if (popped == InSkippedNode)
         return;
@@ -192,6 +201,8 @@ void VRMLParser::beginField(const char* name, int /*type*/)
 
 void VRMLParser::endField()
 {
+    if (m_currentBinder)
+        m_currentBinder->endValues();
     m_currentBinder.reset();
     m_currentFieldToken = -1;
 }
@@ -209,7 +220,41 @@ int VRMLParser::getFieldType(const char* name)
         return V_SFNODE;
     if (isA<VRMLGroup>(node) && String(name).compareIgnoreCase("children") == 0)
         return V_MFNODE;
+    if (!m_openTypes.empty() && m_userPrototypes.contains(m_openTypes.back())) {
+        m_unreadField = String("Line ") << vrmlScanLine << " sets the field '" << (name ? name : "") << "' of '"
+                                        << String(m_openTypes.back()) << "', an instance of a PROTO"
+                                        << ", and the fields of PROTO instances are not read";
+    }
     return 0;
+}
+
+void VRMLParser::parseError(const char* message, int line, const char* text)
+{
+    VRMLParseSkel::parseError(message, line, text);
+    if (!exception)
+        return;
+    // Text without a header whose first statement is no node is something else than VRML.
+    const bool isOtherText = !headerRead && !m_anyNode;
+    if (m_unreadField.isEmpty() && !isOtherText)
+        return;
+    if (isOtherText) {
+        // What the grammar would say of it, such as the bytes of a picture, would tell nothing more.
+        const std::string clause = Yx::notAFileOf("VRML");
+        setException(exception->getCode(), {}, String(char(std::toupper(clause[0])) + clause.substr(1) + "."));
+        return;
+    }
+    // The grammar's own words follow in brackets, for whoever reads the log against the grammar.
+    setException(exception->getCode(), {}, m_unreadField + " (" + exception->getInfo2() + ").");
+}
+
+std::vector<String> VRMLParser::notes() const
+{
+    if (m_inlines == 0)
+        return {};
+    const String where = m_inlines == 1 ? String("The Inline node at line ") << m_firstInlineLine
+                                        : String::printf("%d Inline nodes, the first at line ", m_inlines)
+                                              << m_firstInlineLine << ",";
+    return {where + (m_inlines == 1 ? " was" : " were") + " passed over: files that a file includes are not read."};
 }
 
 void VRMLParser::addFieldValue(const char* text)
@@ -259,6 +304,8 @@ void VRMLParser::endProto()
         m_currentNode->setName(name);
         if (!addPrototype(m_currentNode))
             setException(Result::ProtoNameInUse, {}, name);
+        else
+            m_userPrototypes.insert(name.utf8());
     }
     m_protoNode.reset();
     m_currentNode.reset();

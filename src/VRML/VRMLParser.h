@@ -5,6 +5,7 @@
 #include "VRML/VRMLParseSkel.h"
 
 #include <map>
+#include <set>
 
 namespace Yx3d {
 
@@ -41,6 +42,11 @@ public:
     void addFieldValue(const char* text) override;
     int checkSkip(const char* text) override;
     int getFieldType(const char* name) override;
+    /// Says what the grammar could not read, where the reason is known: a field of a PROTO instance.
+    void parseError(const char* message, int line, const char* text) override;
+
+    /// What of the file was passed over, each a sentence for the user.
+    std::vector<String> notes() const;
 
 private:
     enum State { InProto = 1, InRejectedProto = 2, InNode = 3, InSkippedNode = 4 };
@@ -66,6 +72,13 @@ private:
     size_t m_protoBase = 0;
     std::vector<State> m_states;
     int m_skipDepth = 0;
+    /// The type names of the open nodes, innermost last.
+    std::vector<std::string> m_openTypes;
+    std::set<std::string> m_userPrototypes;
+    /// Set when a field cannot be read; the syntax error that follows tells it.
+    String m_unreadField;
+    int m_inlines = 0, m_firstInlineLine = 0;
+    bool m_anyNode = false;
 };
 
 } // namespace Yx3d

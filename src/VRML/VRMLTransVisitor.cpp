@@ -1,5 +1,6 @@
 #include "VRML/VRMLTransVisitor.h"
 
+#include "VRML/VRMLGeometries.h"
 #include "VRML/VRMLShapes.h"
 #include "base/Log.h"
 #include "model/AppInterface.h"
@@ -23,6 +24,8 @@ int _3FromVRMLVisitor::visit(Yx::AttrContainer* container)
     VRMLNode* parent = depth > 0 ? m_parents[depth - 1] : nullptr;
     if (node->translateAndConnectTo(parent) == Result::TranslationFailed)
         m_translationError = true;
+    if (auto* faces = dynamicCast<VRMLIndexedFaceSet>(node))
+        m_facesLeftOut += faces->takeFacesLeftOut();
 
     ++m_visitCount;
     if (const int percent = static_cast<int>(std::lround(m_visitCount * m_progressFact)); percent > m_lastProgress) {

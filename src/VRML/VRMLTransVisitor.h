@@ -20,6 +20,8 @@ public:
     /// Percent for each visited node.
     void setProgressFact(double factor) { m_progressFact = factor; }
     bool translationError() const { return m_translationError; }
+    /// Faces of the face sets that gave no triangles.
+    int facesLeftOut() const { return m_facesLeftOut; }
 
     /// A walk this deep may be one without end.
     static constexpr int SuspiciousDepth = 1024;
@@ -30,6 +32,7 @@ private:
     int m_lastProgress = 0;
     int m_visitCount = 0;
     bool m_translationError = false;
+    int m_facesLeftOut = 0;
 };
 
 /// Whether a translated Shape's object shows nothing that the file holds: a mesh whose set made no geometry, or a

@@ -65,7 +65,9 @@ TEST_F(VrmlConversion, AnOldFileIsConvertedFirst)
     ASSERT_EQ(passed.size(), 2u);
     EXPECT_EQ(passed[0], (folder / "a b;c'd.wrl").string());
     EXPECT_TRUE(passed[1].ends_with(".wrl"));
-    EXPECT_EQ(dynamicCast<_3Box2>(imported.object)->getSize(), Vec3f(1, 2, 3));
+    const auto boxes = imported.object->collect<_3Box2>();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0]->getSize(), Vec3f(1, 2, 3));
     EXPECT_THAT(rootCodes(), ElementsAre(Result::Missing));
     EXPECT_EQ(filesIn(tools / "temp"), 0u);
 }

@@ -113,6 +113,10 @@ TEST_F(VrmlImport, AFailureLeavesTheModelAndTellsTheCause)
         {"#VRML V2.0\nGroup { }\n", Result::WrongHeader, "#VRML V2.0"},
         {Header + "EXTERNPROTO A [ ] \"a.wrl\"\n", Result::SyntaxError, "syntax error"},
         {Header + "Shape { geometry Box { size 1. 2 3 } }\n", Result::SyntaxError, "syntax error"},
+        // Without a header, text that starts with no node is of another kind.
+        {"v 0 0 0\nf 1 2 3\n", Result::SyntaxError, "t is not a VRML file."},
+        {"\x89PNG\r\n\x1a\n", Result::SyntaxError, "t is not a VRML file."},
+        {"Shape { geometry Box { size 1. 2 3 } }\n", Result::SyntaxError, "syntax error in line number 1"},
         {nested(30000), Result::SyntaxError, "nested too deeply to be read, at line 1112 (memory exhausted)."},
     };
     const size_t objects = model->collect().size();
@@ -163,6 +167,40 @@ TEST_F(VrmlImport, AFailureLeavesTheModelAndTellsTheCause)
 
     app->meshImport().set(Settings::Cancel, true);
     EXPECT_EQ(import(Scene).result, Result::Cancelled);
+}
+
+// What the reader passes over is said, and where: a field that a PROTO's instance sets ends the parse, an Inline is
+// left out of an import that goes on.
+TEST_F(VrmlImport, WhatIsNotReadIsNamedWithItsLine)
+{
+    const auto post = import(Header + "PROTO Post [ field SFVec3f at 0 0 0 ] {\n"
+                                      "  Transform { children Shape { geometry Box { } } }\n"
+                                      "}\n"
+                                      "Group { children [\n"
+                                      "  Post { }\n"
+                                      "  Post { at 4 1 0 }\n"
+                                      "] }\n");
+    EXPECT_EQ(post.result, Result::WrongFormat);
+    EXPECT_THAT(post.failure.utf8(), HasSubstr("scene.wrl cannot be imported: line 7 sets the field 'at' of 'Post', "
+                                               "an instance of a PROTO, and the fields of PROTO instances are not "
+                                               "read (syntax error in line number 7"));
+    EXPECT_THAT(rootCodes(), ElementsAre(Result::SyntaxError));
+    // Without the field it is read.
+    const auto plain = import(Header + "PROTO Post [ field SFVec3f at 0 0 0 ] { Shape { geometry Box { } } }\n"
+                                       "Group { children [ Post { } Post { } ] }\n");
+    ASSERT_EQ(plain.result, Result::Ok) << plain.failure;
+    EXPECT_EQ(plain.object->collect<_3Box2>().size(), 2u);
+    EXPECT_TRUE(user().heard.empty());
+
+    const auto inlined = import(Header + "Group { children [\n"
+                                         "  Shape { geometry Box { } }\n"
+                                         "  Inline { url \"absent.wrl\" }\n"
+                                         "  Inline { url [ \"other.wrl\" ] }\n"
+                                         "] }\n");
+    ASSERT_EQ(inlined.result, Result::Ok) << inlined.failure;
+    EXPECT_EQ(inlined.object->collect<_3Box2>().size(), 1u);
+    EXPECT_THAT(user().heard, ElementsAre("scene.wrl: 2 Inline nodes, the first at line 4, were passed over: files "
+                                          "that a file includes are not read."));
 }
 
 TEST_F(VrmlImport, ValuesAreReadAsWritten)

@@ -297,6 +297,55 @@ TEST_F(VrmlTranslation, ManyFacesAroundOneCornerAreSmoothedWithThoseWithinTheCre
     }
 }
 
+// Faces round one corner that point anywhere: each corner there is smoothed with exactly the faces within the crease
+// angle of its own, as a sum over all pairs finds them.
+TEST_F(VrmlTranslation, FacesThatPointAnywhereAreSmoothedWithThoseWithinTheCreaseAngle)
+{
+    constexpr int Faces = 400;
+    constexpr double Crease = 0.6;
+    uint64_t state = 12345;
+    const auto next = [&state] {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        return double(state >> 11) / double(uint64_t(1) << 53) * 2 - 1;
+    };
+    std::vector<Vec3d<double>> rim;
+    std::string points = "0 0 0", corners;
+    for (int f = 0; f < Faces; ++f) {
+        rim.emplace_back(std::round(next() * 1000) / 1000, std::round(next() * 1000) / 1000,
+                         std::round(next() * 1000) / 1000);
+        points += ", " + std::to_string(rim.back().x) + " " + std::to_string(rim.back().y) + " " +
+                  std::to_string(rim.back().z);
+        corners += "0 " + std::to_string(f + 1) + " " + std::to_string((f + 1) % Faces + 1) + " -1 ";
+    }
+    std::vector<Vec3d<double>> normals;
+    for (int f = 0; f < Faces; ++f) {
+        const Vec3d<double> n = rim[f].cross(rim[(f + 1) % Faces]);
+        normals.push_back(n / n.length());
+    }
+    // No pair so near the crease that a float could decide it either way.
+    double nearest = 1;
+    for (const auto& a : normals)
+        for (const auto& b : normals)
+            nearest = std::min(nearest, std::abs(a.dot(b) - std::cos(Crease)));
+    ASSERT_GT(nearest, 1e-5);
+
+    const auto geometry =
+        meshGeometry(shape("IndexedFaceSet { coord Coordinate { point [ " + points + " ] } coordIndex [ " + corners +
+                               "] creaseAngle " + std::to_string(Crease) + " }",
+                           Lit));
+    ASSERT_TRUE(geometry);
+    const auto shading = contentsOf<Vec3f>(geometry->getNormalBuffer());
+    const auto indices = contentsOf<uint32_t>(geometry->getIndexBuffer());
+    ASSERT_EQ(indices.size(), 3u * Faces);
+    for (int f = 0; f < Faces; ++f) {
+        Vec3d<double> sum;
+        for (const auto& other : normals)
+            if (other.dot(normals[f]) > std::cos(Crease))
+                sum += other;
+        expectNear(shading[indices[3 * f]], Vec3f(sum / sum.length()));
+    }
+}
+
 TEST_F(VrmlTranslation, GivenNormalsDropColoursAndConcaveFacesKeepTheirArea)
 {
     const auto both = meshGeometry(
@@ -326,6 +375,75 @@ TEST_F(VrmlTranslation, GivenNormalsDropColoursAndConcaveFacesKeepTheirArea)
     for (size_t i = 0; i + 2 < indices.size(); i += 3)
         area += (points[indices[i + 1]] - points[indices[i]]).cross(points[indices[i + 2]] - points[indices[i]]).z / 2;
     EXPECT_NEAR(area, 3, 1e-5);
+}
+
+// A grid of 30 x 30 squares, and faces that give no triangles: one point five times, five corners on a line and a
+// pentagon that crosses itself. They are left out, the user hears of them once, and the grid stays whole.
+TEST_F(VrmlTranslation, FacesThatGiveNoTrianglesAreLeftOutAndTheRestStays)
+{
+    constexpr int Side = 30;
+    std::string points, corners;
+    for (int y = 0; y <= Side; ++y) {
+        for (int x = 0; x <= Side; ++x)
+            points += std::to_string(x) + " " + std::to_string(y) + " 0, ";
+    }
+    for (int y = 0; y < Side; ++y) {
+        for (int x = 0; x < Side; ++x) {
+            const int corner = y * (Side + 1) + x;
+            corners += std::to_string(corner) + " " + std::to_string(corner + 1) + " " +
+                       std::to_string(corner + Side + 2) + " " + std::to_string(corner + Side + 1) + " -1 ";
+        }
+    }
+    const int star = (Side + 1) * (Side + 1);
+    points += "0 1 1, 0.95 0.31 1, 0.59 -0.81 1, -0.59 -0.81 1, -0.95 0.31 1";
+    const std::string pentagram = std::to_string(star) + " " + std::to_string(star + 2) + " " +
+                                  std::to_string(star + 4) + " " + std::to_string(star + 1) + " " +
+                                  std::to_string(star + 3) + " -1 ";
+    const auto geometry =
+        meshGeometry(shape("IndexedFaceSet { convex FALSE coord Coordinate { point [ " + points +
+                               " ] } coordIndex [ 0 0 0 0 0 -1 " + corners + "0 1 2 3 4 -1 " + pentagram + "] }",
+                           Lit));
+    ASSERT_TRUE(geometry);
+    const auto vertices = contentsOf<Vec3f>(geometry->getVertexBuffer());
+    const auto indices = contentsOf<uint32_t>(geometry->getIndexBuffer());
+    float gridArea = 0;
+    for (size_t i = 0; i + 2 < indices.size(); i += 3) {
+        const Vec3f a = vertices[indices[i]], b = vertices[indices[i + 1]], c = vertices[indices[i + 2]];
+        if (a.z == 0 && b.z == 0 && c.z == 0)
+            gridArea += (b - a).cross(c - a).length() / 2;
+    }
+    EXPECT_GE(indices.size(), 3u * 2 * Side * Side);
+    EXPECT_NEAR(gridArea, Side * Side, 1e-3);
+    EXPECT_EQ(warnings(), 0u);
+    ASSERT_EQ(user().heard.size(), 1u);
+    EXPECT_THAT(user().heard[0].utf8(), testing::StartsWith("scene.wrl: "));
+    EXPECT_THAT(user().heard[0].utf8(), testing::HasSubstr("left out: their corners enclose no area"));
+
+    // A set of nothing else is still no set.
+    user().heard.clear();
+    EXPECT_FALSE(import(Header + shape("IndexedFaceSet { coord " + Triangle + " coordIndex [ 0 0 0 0 0 ] }")).object);
+    EXPECT_EQ(warnings(), 1u);
+    EXPECT_THAT(user().heard, ElementsAre("scene.wrl: 1 face was left out: its corners enclose no area that can be "
+                                          "cut into triangles."));
+}
+
+// The file's +y is the model's +z whatever holds the shape.
+TEST_F(VrmlTranslation, ALoneShapeIsTurnedAsOneInAGroup)
+{
+    const std::string face = shape("IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 5 0 ] } "
+                                   "coordIndex [ 0 1 2 ] }",
+                                   Lit);
+    for (const std::string& body : {face, "Group { children [ " + face + " ] }", "DEF Tent " + face}) {
+        const auto top = imported(body);
+        ASSERT_TRUE(top) << body;
+        const auto mesh = firstMesh(*top);
+        ASSERT_TRUE(mesh) << body;
+        const auto tip = contentsOf<Vec3f>(mesh->getGeometry()->getVertexBuffer()).at(2);
+        const Vec3d<double> placed = mesh->calcTrafoTo(nullptr).transformPoint(Vec3d<double>(tip));
+        EXPECT_LT((placed - Vec3d<double>(0, 0, 5)).length(), 1e-6)
+            << body << placed.x << " " << placed.y << " " << placed.z;
+    }
+    EXPECT_EQ(firstMesh(*imported("DEF Tent " + face))->getName(), String("Tent"));
 }
 
 TEST_F(VrmlTranslation, LineSetsKeepTheirPolylinesAndTakeTheEmissiveColour)

@@ -1,6 +1,7 @@
 #include "points/ply/PlyHeader.h"
 
 #include "points/PointSource.h"
+#include "storage/Files.h"
 
 #include <charconv>
 #include <map>
@@ -38,7 +39,7 @@ public:
     {
         const size_t size = text.size();
         if (startLine(text) != "ply")
-            failHere("this is not a PLY file");
+            failHere(Yx::notAFileOf("PLY"));
         for (std::string_view keyword; (keyword = startLine(text)) != "end_header";) {
             if (text.empty())
                 failHere("the header has no end");

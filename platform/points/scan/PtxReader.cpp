@@ -2,6 +2,7 @@
 #include "geometry/Polar3d.h"
 #include "points/OctreeCache.h"
 #include "points/scan/Ptx.h"
+#include "storage/Files.h"
 
 #include <charconv>
 #include <climits>
@@ -240,6 +241,14 @@ private:
     Layout m_layout;
 };
 
+bool startsWithANumber(std::string_view line)
+{
+    const auto first = std::ranges::find_if_not(line, isBlank);
+    double value = 0;
+    return first != line.end() &&
+           std::from_chars(&*first + (*first == '+'), line.data() + line.size(), value).ec == std::errc();
+}
+
 int parseCount(const LineReader& lines, std::string_view line)
 {
     const Numbers numbers = lines.parse(line);
@@ -327,7 +336,10 @@ ScanSources openPtx(const std::filesystem::path& file, const PointProgress& prog
     LineReader lines(file);
     const auto onBlock = [&] { reportProgress(progress, double(lines.place().offset) / double(fileSize)); };
     std::vector<std::pair<ScanHeader, PtxScan::Layout>> found;
-    while (const auto firstLine = lines.next()) {
+    for (bool startOfFile = true; const auto firstLine = lines.next(); startOfFile = false) {
+        // A file that does not start with a count of columns holds something else than scans.
+        if (startOfFile && !startsWithANumber(*firstLine))
+            lines.fail(Yx::notAFileOf("PTX"));
         ScanHeader header{file.stem().string(), parseCount(lines, *firstLine), parseCount(lines, lines.require())};
         const Mat4d<double> toMap = readPose(lines, header);
         PtxScan::Layout layout{file, identity};

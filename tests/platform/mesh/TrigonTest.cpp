@@ -95,6 +95,7 @@ TEST_F(ObjReading, AMalformedFileGivesAReasonAndNoMeshes)
         {Square + "vn 0 0 1\nf 1//1 2//1 3//2\n", "normal 2 of 1"},
         {"v 1e300 0 0\n", "out of range"},
         {std::string("\0v\0 ", 4), "text"},
+        {"ply\nformat ascii 1.0\nend_header\n", "it is not an OBJ file"},
     };
     for (const auto& [text, reason] : cases) {
         const ImportResult result = read(text);
@@ -102,6 +103,24 @@ TEST_F(ObjReading, AMalformedFileGivesAReasonAndNoMeshes)
         EXPECT_TRUE(result.meshes.empty()) << reason;
     }
     EXPECT_FALSE(importMesh(Format::Obj, folder / "absent.obj").error.isEmpty());
+}
+
+// Their coordinates would otherwise read as 0, and their faces would reach to the origin.
+TEST_F(ObjReading, VerticesWithoutAPlaceLeaveTheirFacesOut)
+{
+    const ImportResult result = read(Square + "v nan 0 0\nv 2 -INF 0\nv 3 1 +inf\n"
+                                              "f 1 2 3\nf 1 3 4\nf 2 5 3\nf 6 1 4\nf 7 2 3\n");
+    ASSERT_EQ(result.meshes.size(), 1u) << result.error;
+    EXPECT_EQ(result.meshes[0].faces.size(), 2u);
+    EXPECT_DOUBLE_EQ(areaOf(result.meshes[0]), 1);
+    EXPECT_EQ(result.leftOut, "3 vertices have coordinates written as no number or as infinite; the 3 faces that "
+                              "name them were left out.");
+
+    EXPECT_EQ(read(Square + "f 1 2 3\n").leftOut, "");
+    EXPECT_EQ(read(Square + "v 0 nan 0\nf 1 2 3\n").leftOut,
+              "1 vertex has a coordinate written as no number or as infinite, and no face names it.");
+    // A colour is no coordinate.
+    EXPECT_EQ(read(Square + "v 0 0 0 nan 0 0\nf 1 2 3\n").leftOut, "");
 }
 
 TEST_F(ObjReading, EachObjectAndMaterialIsAMesh)

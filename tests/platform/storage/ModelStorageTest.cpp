@@ -232,6 +232,12 @@ TEST_F(ModelFile, DamageGivesAnErrorOrTheSameModel)
             check(flipped, at);
         }
     }
+
+    // A model file that lost its end is damaged; a file of another kind is named as one.
+    EXPECT_EQ(storage.load(folder.write("cut.Yxmod", whole.substr(0, whole.size() - 10))), Result::WrongFormat);
+    EXPECT_FALSE(storage.getMessage().contains("not a Yxmod model file"));
+    EXPECT_EQ(storage.load(folder.write("text.Yxmod", "ply\nformat ascii 1.0\n")), Result::WrongFormat);
+    EXPECT_THAT(storage.getMessage().utf8(), testing::EndsWith("text.Yxmod: It is not a Yxmod model file."));
 }
 
 TEST_F(ModelFile, AFailedSaveLeavesTheOldFile)

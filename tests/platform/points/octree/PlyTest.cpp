@@ -98,7 +98,7 @@ TEST_F(Ply, AFaultIsReportedWithItsFileAndPlace)
 {
     const std::string two = "element vertex 2\n" + Xyz + "end_header\n";
     const std::pair<std::string, std::string> cases[] = {
-        {"", "line 1: this is not a PLY file"},
+        {"", "line 1: it is not a PLY file"},
         {Ascii + "element vertex 2\n" + Xyz, "the header has no end"},
         {Ascii + "element vertex -1\n" + Xyz + "end_header\n", "line 3: the element has no valid count"},
         {Ascii + Xyz + two, "line 3: a property comes before"},
