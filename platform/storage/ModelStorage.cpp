@@ -183,12 +183,11 @@ Result finishLoad(const ModelFileInfo& file, bool kept)
     return result;
 }
 
-/// Damage anywhere fails the load, also in an entry that an extension would read later or take for absent.
+/// Nothing is unpacked here: an entry is tested against its checksum when it is read, and one that nothing reads is
+/// left packed.
 Result checkContainer(const std::filesystem::path& file)
 {
-    StgFile container;
-    const Result result = container.load(file);
-    return result == Result::Ok && !container.findElement(TreeEntry) ? Result::WrongFormat : result;
+    return StgFile::check(file, TreeEntry);
 }
 
 Result loadModel(const ModelFileInfo& file)

@@ -42,6 +42,34 @@ bool entriesFitInto(zip_t* archive, uint64_t bytes)
     return true;
 }
 
+/// Each entry is bounded, and so is their sum, as if the file were one entry: many entries that each keep within the
+/// bound could otherwise add up to any size.
+Result checkDirectory(zip_t* archive, const fs::path& file)
+{
+    std::error_code error;
+    const uint64_t fileSize = fs::file_size(file, error);
+    if (error || !entriesFitInto(archive, fileSize))
+        return Result::WrongFormat;
+    uint64_t unpacked = 0;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+        zip_stat_t entry;
+        // Other methods can blow a few bytes up to any size.
+        if (zip_stat_index(archive, i, 0, &entry) != 0 ||
+            (entry.comp_method != ZIP_CM_STORE && entry.comp_method != ZIP_CM_DEFLATE))
+            return Result::WrongFormat;
+        if (!InflateBound::allows(entry.comp_size, entry.size)) {
+            t_failure = InflateBound::refusal(entryNamed(entry.name), entry.comp_size, entry.size);
+            return Result::OutOfRange;
+        }
+        unpacked += std::min<uint64_t>(entry.size, InflateBound::MostRead);
+    }
+    if (!InflateBound::allows(fileSize, unpacked)) {
+        t_failure = InflateBound::refusal("The file \"" + file.filename().string() + "\"", fileSize, unpacked);
+        return Result::OutOfRange;
+    }
+    return Result::Ok;
+}
+
 Result openArchive(const fs::path& file, Archive& archive)
 {
     if (std::error_code error; !fs::is_regular_file(file, error))
@@ -141,14 +169,26 @@ Result StgFile::load(const fs::path& file)
     m_entries.clear();
     Archive archive;
     Result result = openArchive(file, archive);
-    if (std::error_code error; result == Result::Ok && !entriesFitInto(archive.get(), fs::file_size(file, error)))
-        result = Result::WrongFormat;
+    if (result == Result::Ok)
+        result = checkDirectory(archive.get(), file);
     for (zip_int64_t i = 0; result == Result::Ok && i < zip_get_num_entries(archive.get(), 0); ++i) {
         const char* name = zip_get_name(archive.get(), i, ZIP_FL_ENC_RAW);
         result = name ? unpack(archive.get(), i, m_entries[name]) : Result::WrongFormat;
     }
     if (result != Result::Ok)
         m_entries.clear();
+    return result;
+}
+
+Result StgFile::check(const fs::path& file, const String& required)
+{
+    t_failure.clear();
+    Archive archive;
+    Result result = openArchive(file, archive);
+    if (result == Result::Ok)
+        result = checkDirectory(archive.get(), file);
+    if (result == Result::Ok && zip_name_locate(archive.get(), required.utf8().c_str(), 0) < 0)
+        result = Result::WrongFormat;
     return result;
 }
 

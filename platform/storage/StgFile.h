@@ -12,12 +12,15 @@ class StgFile {
 public:
     /// Replaces the entries by the file's, each checked against its checksum.
     /// CannotOpen without the file, WrongFormat for no zip or a damaged directory, StreamError for a damaged entry,
-    /// OutOfRange for one that would unpack further than `InflateBound` allows.
+    /// OutOfRange for one that would unpack further than `InflateBound` allows, or for entries that would together.
     Result load(const std::filesystem::path& file);
     /// Replaces the file as `replaceFile` does: wholly or not at all. An entry that would pack better than a reader
     /// takes is stored unpacked; one larger than any reader takes is refused with CannotWrite.
     Result save(const std::filesystem::path& file) const;
 
+    /// Checks what `load` checks before it unpacks anything, and that the file has the entry `required`, without
+    /// unpacking: WrongFormat without it, the other results as `load` gives them.
+    static Result check(const std::filesystem::path& file, const String& required);
     /// Unpacks one entry only. The results are those of `load`, with CannotOpen for a missing entry as well.
     static Result loadElement(const std::filesystem::path& file, const String& name, std::string& contents);
 

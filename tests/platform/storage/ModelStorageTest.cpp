@@ -377,6 +377,38 @@ TEST_F(ModelFile, AnEntryThatWouldUnpackTooFarIsRefusedInOneLineBeforeItIsRead)
     EXPECT_EQ(describe(root), before);
 }
 
+/// Every entry's unpacked size, where its own header and the directory state it, set to `size`, except the first's.
+std::string claimingAllButTheFirstUnpackTo(std::string zip, uint32_t size)
+{
+    constexpr size_t LocalSize = 22, ListedSize = 24;
+    for (const auto& [mark, field] : {std::pair("PK\3\4", LocalSize), std::pair("PK\1\2", ListedSize)}) {
+        size_t at = zip.find(mark);
+        while ((at = zip.find(mark, at + 1)) != std::string::npos)
+            std::memcpy(&zip[at + field], &size, sizeof size);
+    }
+    return zip;
+}
+
+TEST_F(ModelFile, WhatAllEntriesUnpackToIsBoundedTogetherAndWhatNothingReadsStaysPacked)
+{
+    StgFile container;
+    container.setElement("Model", "Yxmod \"Model tree\" 1 Version 1 0 0 Start { Layers 0 Root { } } End");
+    for (const char* extra : {"X1", "X2", "X3"})
+        container.setElement(extra, "of no concern to anybody here");
+    ASSERT_EQ(container.save(file), Result::Ok);
+    const std::string zip = *readFile(file);
+
+    // Each within the bound, but not all three.
+    EXPECT_EQ(storage.load(folder.write("claim.Yxmod", claimingAllButTheFirstUnpackTo(zip, 200'000'000))),
+              Result::OutOfRange);
+    EXPECT_THAT(storage.getMessage().utf8(),
+                testing::HasSubstr("The file \"claim.Yxmod\" unpacks from " + std::to_string(zip.size()) +
+                                   " bytes to 600 MB, more than is read"));
+    // Were they unpacked, their bytes would be too few for what they claim.
+    EXPECT_EQ(storage.load(folder.write("claim.Yxmod", claimingAllButTheFirstUnpackTo(zip, 50'000'000))), Result::Ok)
+        << storage.getMessage();
+}
+
 /// A paint whose attributes hold these values, and `other` in place of each default.
 SmartPtr<Paint> paintWith(int number, const String& text, const std::vector<double>& list, bool other = false)
 {
