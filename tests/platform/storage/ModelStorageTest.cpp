@@ -351,6 +351,15 @@ TEST(InflateBound, AnythingUnpacksSomeWayAndMoreOnlyInProportionUpToACeiling)
     }
 }
 
+TEST(InflateBound, ARefusalShowsTheSizeAndTheBoundThatDecidesApart)
+{
+    const std::string justBeyond = InflateBound::refusal("It", 1000, 256'000'001);
+    EXPECT_THAT(justBeyond, testing::HasSubstr(" to 256,000,001 bytes, more than is read: 256,000,000 bytes here "));
+    EXPECT_THAT(InflateBound::refusal("It", 3'000'000, 3'060'000'000),
+                testing::HasSubstr("unpacks from 3 MB to 3.06 GB, more than is read: 300 MB here (beyond 256 MB, 100 "
+                                   "times the packed size, and 4 GB at most)."));
+}
+
 TEST_F(ModelFile, AnEntryThatWouldUnpackTooFarIsRefusedInOneLineBeforeItIsRead)
 {
     StgFile container;
