@@ -130,7 +130,11 @@ TEST(ExportFileTypes, HaveEighteenRowsInTheirPlaces)
 
 class ExportView : public ModelTest {
 protected:
-    ExportView() : ModelTest(make<ExportingApp>()) { view.lookAt({0, -20, 0}); }
+    ExportView() : ModelTest(make<ExportingApp>())
+    {
+        setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
+        view.lookAt({0, -20, 0});
+    }
 
     ExportingApp& user() { return static_cast<ExportingApp&>(*app); }
     /// Whether the file was written.
@@ -143,6 +147,7 @@ protected:
 
     TestView view;
     Yx::TempFolder folder;
+    Yx::TempFolder cache; ///< Of the scans' octrees.
 };
 
 TEST_F(ExportView, EveryModelHasOneExporterOfTheThreeFormats)
