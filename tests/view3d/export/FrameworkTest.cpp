@@ -373,6 +373,23 @@ TEST_F(ExportView, AnExportThatCannotBeWrittenKeepsTheFileBeforeIt)
     EXPECT_EQ(folder.numFiles(), 1u) << "nothing is left of the failed export";
 }
 
+TEST_F(ExportView, AnIgesExportWhoseTemporaryFilesCannotBeWrittenSaysWhy)
+{
+    const auto sphere = make<Yx::Sphere>();
+    sphere->set(Yx::Sphere::Radius, 1);
+    add(sphere);
+    const auto file = folder / "sphere.igs";
+    EXPECT_TRUE(exportObjects(file, "iges"));
+    const std::string previous = contentsOf(file);
+    {
+        // Each of the two temporary files passes it.
+        const FileSizeLimit full(previous.size() / 8);
+        EXPECT_FALSE(exportObjects(file, "iges"));
+    }
+    EXPECT_EQ(contentsOf(file), previous);
+    EXPECT_THAT(user().heard, ElementsAre("The temporary files of the export could not be written: File too large."));
+}
+
 TEST_F(ExportView, VisibleScansGoToAPtxFileAndDoneIsToldAfterwards)
 {
     writePtx(folder / "site.ptx", Yx::scanSampleSite({.points = 2'000, .stations = 2}));
