@@ -247,6 +247,16 @@ TEST_F(ExportView, ARectangleIsWrittenAsItsFaceAndThePlanesLeftOutAreNamed)
     for (const auto& line : linesOf(contentsOf(folder / "door.igs")))
         faces += line.size() == 80 && line[72] == 'D' && line.starts_with(TrimmedSurface);
     EXPECT_EQ(faces, 2u) << "each entry of the directory takes two lines";
+
+    // A plane as a fit leaves it, without a name of its own, is named as the tree shows it.
+    add(make<Yx::Plane>())->setName("");
+    Yx::SyncAll();
+    user().heard.clear();
+    exportObjects(folder / "door.dxf");
+    EXPECT_THAT(user().heard,
+                ElementsAre("The export leaves out the planes \"Floor\" and \"Plane\", since a plane has no bounds "
+                            "to write; and the extended plane \"Roof\", whose holes no face of the "
+                            "export can have."));
 }
 
 TEST_F(ExportView, SceneNodesInTheModelKeepTheirPlaceAndAreLeftAsTheyWere)
