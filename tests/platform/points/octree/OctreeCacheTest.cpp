@@ -110,6 +110,15 @@ TEST_F(OctreeCache, AnOpenOctreeHoldsItsFileOnlyWhileItReadsIt)
     EXPECT_EQ(ChunkedOctree::open(cacheFile())->pointCount(), 90'000u);
 }
 
+TEST_F(OctreeCache, AFolderWhereTheFileBelongsMakesItGoBeside)
+{
+    fs::create_directories(cacheFile() / "somebody's");
+    EXPECT_EQ(open()->pointCount(), 90'000u);
+    EXPECT_EQ(open()->pointCount(), 90'000u);
+    EXPECT_FALSE(wasBuilt);
+    EXPECT_TRUE(fs::is_directory(cacheFile() / "somebody's"));
+}
+
 TEST_F(OctreeCache, DamageInThePointsBehindSolidLeavesIsMendedToo)
 {
     const auto readAll = [&] { openOctree(PlySource(ply))->readPoints([](auto) {}); };
