@@ -1,5 +1,6 @@
 #include "storage/StgFile.h"
 
+#include "base/Log.h"
 #include "storage/Files.h"
 #include "storage/InflateBound.h"
 
@@ -24,6 +25,7 @@ using Source = Owned<zip_source_t, zip_source_free>;
 constexpr zip_uint32_t CompressionLevel = 1;
 
 thread_local std::string t_failure;
+thread_local StgReadScope* t_innermostRead = nullptr;
 
 std::string entryNamed(const String& name)
 {
@@ -42,9 +44,14 @@ bool entriesFitInto(zip_t* archive, uint64_t bytes)
     return true;
 }
 
-/// Each entry is bounded, and so is their sum, as if the file were one entry: many entries that each keep within the
-/// bound could otherwise add up to any size.
-Result checkDirectory(zip_t* archive, const fs::path& file)
+std::string fileNamed(const fs::path& file)
+{
+    return "The file \"" + file.filename().string() + "\"";
+}
+
+/// Each entry is bounded, and with `whole`, so is their sum, as if the file were one entry: many entries that each keep
+/// within the bound could otherwise add up to any size.
+Result checkDirectory(zip_t* archive, const fs::path& file, bool whole)
 {
     std::error_code error;
     const uint64_t fileSize = fs::file_size(file, error);
@@ -63,10 +70,30 @@ Result checkDirectory(zip_t* archive, const fs::path& file)
         }
         unpacked += std::min<uint64_t>(entry.size, InflateBound::MostRead);
     }
-    if (!InflateBound::allows(fileSize, unpacked)) {
-        t_failure = InflateBound::refusal("The file \"" + file.filename().string() + "\"", fileSize, unpacked);
+    if (whole && !InflateBound::allows(fileSize, unpacked)) {
+        t_failure = InflateBound::refusal(fileNamed(file), fileSize, unpacked);
         return Result::OutOfRange;
     }
+    return Result::Ok;
+}
+
+/// Counts what the entry unpacks to against the bound of the scope that reads the file, if one does.
+Result countRead(zip_t* archive, zip_uint64_t index, const fs::path& file, StgReadScope* scope, uint64_t& unpacked,
+                 std::set<String>& read)
+{
+    zip_stat_t entry;
+    std::error_code error;
+    const uint64_t fileSize = fs::file_size(file, error);
+    if (!scope || zip_stat_index(archive, index, 0, &entry) != 0 || error)
+        return Result::Ok;
+    read.insert(String(entry.name));
+    const uint64_t total = unpacked + std::min<uint64_t>(entry.size, InflateBound::MostRead);
+    if (!InflateBound::allows(fileSize, total)) {
+        t_failure =
+            InflateBound::refusal("What is read of the file \"" + file.filename().string() + "\"", fileSize, total);
+        return Result::OutOfRange;
+    }
+    unpacked = total;
     return Result::Ok;
 }
 
@@ -121,9 +148,38 @@ bool pack(zip_t* archive, const String& name, const std::string& contents, bool 
     return index >= 0 && zip_set_file_compression(archive, index, method, deflated ? CompressionLevel : 0) == 0;
 }
 
-bool packAll(const std::map<String, std::string>& entries, std::string& zipped, const std::set<String>& stored = {})
+/// Adds the entry as it is packed in `from`, which stays open until the archive is closed. False on an error; an
+/// entry that `from` no longer has is left out.
+bool carry(zip_t* archive, const String& name, const fs::path& from, std::map<fs::path, Archive>& sources)
+{
+    auto source = sources.find(from);
+    if (source == sources.end()) {
+        source = sources.try_emplace(from).first;
+        openArchive(from, source->second);
+    }
+    const zip_int64_t index =
+        source->second ? zip_name_locate(source->second.get(), name.utf8().c_str(), ZIP_FL_ENC_RAW) : -1;
+    if (index < 0) {
+        log(LogLevel::Warning, "The entry \"" + name.utf8() + "\" of " + from.string() + " is gone, and is not kept.");
+        return true;
+    }
+    // The whole of an entry comes as it is packed, unpacked by nobody.
+    zip_source_t* data = zip_source_zip(archive, source->second.get(), zip_uint64_t(index), 0, 0, -1);
+    if (!data)
+        return false;
+    if (zip_file_add(archive, name.utf8().c_str(), data, ZIP_FL_ENC_UTF_8) < 0) {
+        zip_source_free(data);
+        return false;
+    }
+    return true;
+}
+
+bool packAll(const std::map<String, std::string>& entries, const std::map<String, fs::path>& carried,
+             std::string& zipped, const std::set<String>& stored = {})
 {
     const Source memory(zip_source_buffer_create(nullptr, 0, 0, nullptr));
+    // Declared first, so that they outlive the archive that copies from them.
+    std::map<fs::path, Archive> sources;
     Archive archive(zip_open_from_source(memory.get(), ZIP_TRUNCATE, nullptr));
     if (!archive)
         return false;
@@ -131,6 +187,10 @@ bool packAll(const std::map<String, std::string>& entries, std::string& zipped, 
     for (const auto& [name, contents] : entries)
         if (!pack(archive.get(), name, contents, !stored.contains(name)))
             return false;
+    for (const auto& [name, from] : carried) {
+        if (!entries.contains(name) && !carry(archive.get(), name, from, sources))
+            return false;
+    }
     if (zip_close(archive.get()) != 0)
         return false;
     std::ignore = archive.release();
@@ -170,7 +230,7 @@ Result StgFile::load(const fs::path& file)
     Archive archive;
     Result result = openArchive(file, archive);
     if (result == Result::Ok)
-        result = checkDirectory(archive.get(), file);
+        result = checkDirectory(archive.get(), file, true);
     for (zip_int64_t i = 0; result == Result::Ok && i < zip_get_num_entries(archive.get(), 0); ++i) {
         const char* name = zip_get_name(archive.get(), i, ZIP_FL_ENC_RAW);
         result = name ? unpack(archive.get(), i, m_entries[name]) : Result::WrongFormat;
@@ -186,8 +246,8 @@ Result StgFile::check(const fs::path& file, const String& required)
     Archive archive;
     Result result = openArchive(file, archive);
     if (result == Result::Ok)
-        result = checkDirectory(archive.get(), file);
-    if (result == Result::Ok && zip_name_locate(archive.get(), required.utf8().c_str(), 0) < 0)
+        result = checkDirectory(archive.get(), file, false);
+    if (result == Result::Ok && !required.isEmpty() && zip_name_locate(archive.get(), required.utf8().c_str(), 0) < 0)
         result = Result::WrongFormat;
     return result;
 }
@@ -199,7 +259,48 @@ Result StgFile::loadElement(const fs::path& file, const String& name, std::strin
     if (const Result result = openArchive(file, archive); result != Result::Ok)
         return result;
     const zip_int64_t index = zip_name_locate(archive.get(), name.utf8().c_str(), 0);
-    return index < 0 ? Result::CannotOpen : unpack(archive.get(), index, contents);
+    if (index < 0)
+        return Result::CannotOpen;
+    if (StgReadScope* scope = StgReadScope::of(file)) {
+        if (const Result counted = countRead(archive.get(), index, file, scope, scope->m_unpacked, scope->m_read);
+            counted != Result::Ok)
+            return counted;
+    }
+    return unpack(archive.get(), index, contents);
+}
+
+std::vector<String> StgFile::elementNames(const fs::path& file)
+{
+    std::vector<String> names;
+    Archive archive;
+    if (openArchive(file, archive) != Result::Ok)
+        return names;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive.get(), 0); ++i) {
+        if (const char* name = zip_get_name(archive.get(), i, ZIP_FL_ENC_RAW))
+            names.emplace_back(name);
+    }
+    return names;
+}
+
+StgReadScope::StgReadScope(fs::path file) : m_file(std::move(file)), m_outer(std::exchange(t_innermostRead, this)) {}
+
+StgReadScope::~StgReadScope()
+{
+    t_innermostRead = m_outer;
+}
+
+StgReadScope* StgReadScope::of(const fs::path& file)
+{
+    for (StgReadScope* scope = t_innermostRead; scope; scope = scope->m_outer)
+        if (scope->m_file == file)
+            return scope;
+    return nullptr;
+}
+
+void StgReadScope::noteRead(const fs::path& file, const String& name)
+{
+    if (StgReadScope* scope = of(file))
+        scope->m_read.insert(name);
 }
 
 Result StgFile::save(const fs::path& file) const
@@ -212,10 +313,11 @@ Result StgFile::save(const fs::path& file) const
         }
     }
     std::string zipped;
-    if (!packAll(m_entries, zipped))
+    if (!packAll(m_entries, m_carried, zipped))
         return Result::CannotWrite;
     // What packs better than a reader takes is stored as it is, so that the file can be read again.
-    if (const auto stored = packedBeyondBound(zipped); !stored.empty() && !packAll(m_entries, zipped, stored))
+    if (const auto stored = packedBeyondBound(zipped);
+        !stored.empty() && !packAll(m_entries, m_carried, zipped, stored))
         return Result::CannotWrite;
     return replaceFile(file, std::as_bytes(std::span(zipped)));
 }

@@ -398,24 +398,58 @@ std::string claimingAllButTheFirstUnpackTo(std::string zip, uint32_t size)
     return zip;
 }
 
-TEST_F(ModelFile, WhatAllEntriesUnpackToIsBoundedTogetherAndWhatNothingReadsStaysPacked)
+TEST_F(ModelFile, WhatALoadReadsOfAFileIsBoundedTogether)
 {
     StgFile container;
-    container.setElement("Model", "Yxmod \"Model tree\" 1 Version 1 0 0 Start { Layers 0 Root { } } End");
-    for (const char* extra : {"X1", "X2", "X3"})
-        container.setElement(extra, "of no concern to anybody here");
+    for (const char* entry : {"Model", "X1", "X2"})
+        container.setElement(entry, "little");
     ASSERT_EQ(container.save(file), Result::Ok);
-    const std::string zip = *readFile(file);
+    const auto claiming = folder.write("claim.Yxmod", claimingAllButTheFirstUnpackTo(*readFile(file), 200'000'000));
 
-    // Each within the bound, but not all three.
-    EXPECT_EQ(storage.load(folder.write("claim.Yxmod", claimingAllButTheFirstUnpackTo(zip, 200'000'000))),
-              Result::OutOfRange);
-    EXPECT_THAT(storage.getMessage().utf8(),
-                testing::HasSubstr("The file \"claim.Yxmod\" unpacks from " + std::to_string(zip.size()) +
-                                   " bytes to 600 MB, more than is read"));
-    // Were they unpacked, their bytes would be too few for what they claim.
-    EXPECT_EQ(storage.load(folder.write("claim.Yxmod", claimingAllButTheFirstUnpackTo(zip, 50'000'000))), Result::Ok)
-        << storage.getMessage();
+    std::string contents;
+    const StgReadScope reading(claiming);
+    // Within the bound, the missing bytes are damage; beyond it, together with the first, nothing is unpacked.
+    EXPECT_EQ(StgFile::loadElement(claiming, "X1", contents), Result::StreamError);
+    EXPECT_EQ(StgFile::loadElement(claiming, "X2", contents), Result::OutOfRange);
+    EXPECT_THAT(StgFile::takeFailure(), testing::HasSubstr("What is read of the file \"claim.Yxmod\" unpacks from " +
+                                                           std::to_string(std::filesystem::file_size(claiming)) +
+                                                           " bytes to 400 MB, more than is read"));
+    EXPECT_EQ(reading.read(), (std::set<String>{"X1", "X2"}));
+}
+
+TEST_F(ModelFile, WhatNothingReadsStaysPackedAndEverySaveKeepsItAsItWas)
+{
+    buildSample();
+    ASSERT_EQ(storage.save(file), Result::Ok);
+    StgFile container;
+    ASSERT_EQ(container.load(file), Result::Ok);
+    std::string noise(100'000, 0);
+    std::ranges::generate(noise, std::minstd_rand());
+    container.setElement("Notes of another program", noise);
+    container.setElement("Claims more than it has", "little");
+    ASSERT_EQ(container.save(file), Result::Ok);
+    // Were it unpacked, its bytes would be too few for what it claims.
+    const std::string zip = *readFile(file);
+    const size_t listed = zip.find("PK\1\2");
+    ASSERT_EQ(zip.substr(listed + 46, 23), "Claims more than it has");
+    std::string claiming = zip;
+    const uint32_t claim = 1000;
+    for (const size_t field : {size_t(22), listed + 24})
+        std::memcpy(&claiming[field], &claim, sizeof claim);
+    folder.write("a.Yxmod", claiming);
+
+    std::filesystem::path previous = file;
+    for (const char* next : {"b.Yxmod", "b.Yxmod", "c.Yxmod"}) {
+        startAfresh();
+        ASSERT_EQ(storage.load(previous), Result::Ok) << storage.getMessage();
+        ASSERT_EQ(storage.save(folder / next), Result::Ok) << storage.getMessage();
+        std::string notes;
+        ASSERT_EQ(StgFile::loadElement(folder / next, "Notes of another program", notes), Result::Ok) << next;
+        EXPECT_EQ(notes, noise) << next;
+        EXPECT_THAT(StgFile::elementNames(folder / next), testing::Contains(String("Claims more than it has")));
+        EXPECT_EQ(StgFile::loadElement(folder / next, "Claims more than it has", notes), Result::StreamError);
+        previous = folder / next;
+    }
 }
 
 /// A paint whose attributes hold these values, and `other` in place of each default.
