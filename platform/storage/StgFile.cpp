@@ -77,16 +77,14 @@ Result checkDirectory(zip_t* archive, const fs::path& file, bool whole)
     return Result::Ok;
 }
 
-/// Counts what the entry unpacks to against the bound of the scope that reads the file, if one does.
-Result countRead(zip_t* archive, zip_uint64_t index, const fs::path& file, StgReadScope* scope, uint64_t& unpacked,
-                 std::set<String>& read)
+/// Adds what the entry unpacks to to `unpacked`, which bounds all that is read of the file together.
+Result countRead(zip_t* archive, zip_uint64_t index, const fs::path& file, uint64_t& unpacked)
 {
     zip_stat_t entry;
     std::error_code error;
     const uint64_t fileSize = fs::file_size(file, error);
-    if (!scope || zip_stat_index(archive, index, 0, &entry) != 0 || error)
-        return Result::Ok;
-    read.insert(String(entry.name));
+    if (error || zip_stat_index(archive, index, 0, &entry) != 0)
+        return Result::WrongFormat;
     const uint64_t total = unpacked + std::min<uint64_t>(entry.size, InflateBound::MostRead);
     if (!InflateBound::allows(fileSize, total)) {
         t_failure =
@@ -262,8 +260,8 @@ Result StgFile::loadElement(const fs::path& file, const String& name, std::strin
     if (index < 0)
         return Result::CannotOpen;
     if (StgReadScope* scope = StgReadScope::of(file)) {
-        if (const Result counted = countRead(archive.get(), index, file, scope, scope->m_unpacked, scope->m_read);
-            counted != Result::Ok)
+        scope->m_read.insert(name);
+        if (const Result counted = countRead(archive.get(), index, file, scope->m_unpacked); counted != Result::Ok)
             return counted;
     }
     return unpack(archive.get(), index, contents);
