@@ -1,8 +1,8 @@
-// Times the faces that once cost the square of their size: one polygon of many corners, cut into triangles directly,
-// imported as an OBJ face and as a VRML face, and many VRML triangles around one corner (a disc, the tip of a cone,
-// a tip whose faces point anywhere, and the same triangle again and again). Each is timed at a size and at twice that
-// size, and one JSON object gives the times and their ratios: about 2 where the cost follows the size, 4 where it
-// follows its square.
+// Times the faces that once cost the square of their size: one polygon of many corners, cut into triangles directly
+// (also one that comes back to the same point before each of its teeth), imported as an OBJ face and as a VRML face,
+// and many VRML triangles around one corner (a disc, the tip of a cone, a tip whose faces point anywhere, and the same
+// triangle again and again). Each is timed at a size and at twice that size, and one JSON object gives the times and
+// their ratios: about 2 where the cost follows the size, 4 where it follows its square.
 //
 //     yx3d-bench-faces [CORNERS [CASE]]     (20000 by default; each size is timed three times, and the fastest counts;
 //                                            with CASE, such as vrml_disc, only that one)
@@ -54,6 +54,21 @@ Polygon threeRepeated(int corners)
         points.push_back(i % 3 == 0   ? Vec3d<double>(0, 0, 0)
                          : i % 3 == 1 ? Vec3d<double>(1, 0, 0)
                                       : Vec3d<double>(0, 1, 0));
+    return points;
+}
+
+/// Teeth round one centre, which the outline comes back to before each: the centre, two points on the rim, the centre
+/// again, and so on, with a gap between each tooth and the next.
+Polygon teethRoundOnePoint(int corners)
+{
+    const int teeth = std::max(corners / 3, 2);
+    Polygon points;
+    for (int i = 0; i < teeth; ++i) {
+        const double angle = 2 * Pi * i / teeth, width = Pi / teeth;
+        points.emplace_back(0, 0, 0);
+        points.emplace_back(std::cos(angle), std::sin(angle), 0);
+        points.emplace_back(std::cos(angle + width), std::sin(angle + width), 0);
+    }
     return points;
 }
 
@@ -182,6 +197,7 @@ int main(int argc, char** argv)
         {"cut_circle", [](int n) { return secondsToCut(circle(n)); }},
         {"cut_star", [](int n) { return secondsToCut(star(n)); }},
         {"cut_three_repeated", [](int n) { return secondsToCut(threeRepeated(n)); }},
+        {"cut_teeth_round_one_point", [](int n) { return secondsToCut(teethRoundOnePoint(n)); }},
         {"obj_circle_face", [](int n) { return secondsToImport(objFace(circle(n))); }},
         {"vrml_circle_face", [](int n) { return secondsToImport(vrmlFace(circle(n))); }},
         {"vrml_three_repeated_face", [](int n) { return secondsToImport(vrmlThreeRepeated(n)); }},

@@ -3,10 +3,12 @@
 #include "export/ExportFile.h"
 #include "export/Tessellation.h"
 
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <fmt/chrono.h>
 #include <fmt/format.h>
+#include <system_error>
 
 namespace Yx {
 namespace {
@@ -96,8 +98,8 @@ int ExportHelperIges::addEntity(int type, const std::vector<std::string>& parame
         fmt::format("{:8d}{:8d}{:8d}{:8d}{:8d}{:8}{:8}{:>8}{:8d}D{:7d}\n", type, 0, 0,
                     m_parameterLines - firstParameterLine + 1, form, "", "", "", 0, entry + 1);
     m_directoryLines += 2;
-    m_failed |=
-        std::fputs(lines.c_str(), m_parameters.get()) < 0 || std::fputs(directory.c_str(), m_directory.get()) < 0;
+    noteFailure(std::fputs(lines.c_str(), m_parameters.get()) < 0 ||
+                std::fputs(directory.c_str(), m_directory.get()) < 0);
     return entry;
 }
 
@@ -175,13 +177,22 @@ void ExportHelperIges::append(std::FILE* file)
     char block[1 << 16];
     for (size_t read; (read = std::fread(block, 1, sizeof block, file)) > 0;)
         stream->write(block, std::streamsize(read));
-    m_failed |= std::ferror(file) != 0;
+    noteFailure(std::ferror(file) != 0);
+}
+
+void ExportHelperIges::noteFailure(bool failed)
+{
+    if (failed && m_failure == 0)
+        m_failure = errno ? errno : EIO;
 }
 
 void ExportHelperIges::finish()
 {
-    if (m_failed || std::fflush(m_directory.get()) != 0 || std::fflush(m_parameters.get()) != 0)
-        throw ExportError("The temporary files of the export could not be written.");
+    noteFailure(std::fflush(m_directory.get()) != 0);
+    noteFailure(std::fflush(m_parameters.get()) != 0);
+    if (m_failure)
+        throw ExportError(fmt::format("The temporary files of the export could not be written: {}.",
+                                      std::system_category().message(m_failure)));
 
     const std::string start = "Objects of a 3D view, written by Yx3d.";
     *stream << sectionLine(start, DataColumns, 'S', 1);
@@ -223,8 +234,9 @@ void ExportHelperIges::finish()
     const std::string counts =
         fmt::format("S{:7d}G{:7d}D{:7d}P{:7d}", 1, globalLines, m_directoryLines, m_parameterLines);
     *stream << sectionLine(counts, DataColumns, 'T', 1);
-    if (m_failed)
-        throw ExportError("The temporary files of the export could not be read.");
+    if (m_failure)
+        throw ExportError(fmt::format("The temporary files of the export could not be read: {}.",
+                                      std::system_category().message(m_failure)));
 }
 
 } // namespace Yx

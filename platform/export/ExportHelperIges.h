@@ -56,10 +56,12 @@ private:
     void writeFaces(const FacetedShape& shape);
     /// Copies a temporary file into the stream.
     void append(std::FILE* file);
+    /// Keeps the reason of the first failure of the temporary files.
+    void noteFailure(bool failed);
 
     TempFile m_directory, m_parameters;
     int m_directoryLines = 0, m_parameterLines = 0;
-    bool m_failed = false;
+    int m_failure = 0; ///< An errno value; 0 while all went well.
 };
 
 } // namespace Yx

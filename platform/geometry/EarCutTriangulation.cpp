@@ -1,5 +1,6 @@
 #include "geometry/EarCutTriangulation.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <deque>
@@ -47,11 +48,20 @@ std::vector<uint32_t> fan(uint32_t numPoints)
 }
 
 /// The corners that may spoil an ear, in a tree of boxes that follows where they lie, whether over an area or along a
-/// line, so that the test of an ear looks only at those near it. Corners that go are forgotten on the way.
+/// line, so that the test of an ear looks only at those near it. Corners that go are forgotten on the way. Corners at
+/// one place spoil the same ears, so the tree holds each place once, however often the outline comes back to it.
 class DentTree {
 public:
-    DentTree(const std::vector<Point2>& at, std::vector<uint32_t> dents) : m_at(&at), m_dents(std::move(dents))
+    DentTree(const std::vector<Point2>& at, std::vector<uint32_t> dents) : m_at(&at), m_members(std::move(dents))
     {
+        const auto place = [&](uint32_t dent) { return std::pair(at[dent].x, at[dent].y); };
+        std::ranges::sort(m_members, {}, place);
+        for (uint32_t first = 0, end = 0; first < m_members.size(); first = end) {
+            while (end < m_members.size() && place(m_members[end]) == place(m_members[first]))
+                ++end;
+            m_dents.push_back(uint32_t(m_spots.size()));
+            m_spots.push_back({first, end});
+        }
         if (!m_dents.empty())
             build(0, uint32_t(m_dents.size()));
     }
@@ -87,9 +97,14 @@ public:
 private:
     static constexpr uint32_t LeafSize = 8;
 
+    /// The corners at one place, in `m_members`: those from `first` on may still be there.
+    struct Spot {
+        uint32_t first, end;
+    };
+
     struct Node {
         Point2 low, high;
-        uint32_t begin, end; ///< In `m_dents`; a leaf's live ones are at its front.
+        uint32_t begin, end; ///< In `m_dents`, which holds spots; a leaf's live ones are at its front.
         uint32_t live;
         uint32_t second = 0; ///< The second child; the first follows its parent. 0 in a leaf.
     };
@@ -107,13 +122,13 @@ private:
     void build(uint32_t begin, uint32_t end)
     {
         const size_t at = m_nodes.size();
-        Node node{.low = (*m_at)[m_dents[begin]],
-                  .high = (*m_at)[m_dents[begin]],
+        Node node{.low = placeOf(m_dents[begin]),
+                  .high = placeOf(m_dents[begin]),
                   .begin = begin,
                   .end = end,
                   .live = end - begin};
         for (uint32_t k = begin; k < end; ++k) {
-            const Point2& p = (*m_at)[m_dents[k]];
+            const Point2& p = placeOf(m_dents[k]);
             node.low = {std::min(node.low.x, p.x), std::min(node.low.y, p.y)};
             node.high = {std::max(node.high.x, p.x), std::max(node.high.y, p.y)};
         }
@@ -124,7 +139,7 @@ private:
         const uint32_t middle = begin + (end - begin) / 2;
         std::nth_element(
             m_dents.begin() + begin, m_dents.begin() + middle, m_dents.begin() + end,
-            [&](uint32_t a, uint32_t b) { return alongX ? (*m_at)[a].x < (*m_at)[b].x : (*m_at)[a].y < (*m_at)[b].y; });
+            [&](uint32_t a, uint32_t b) { return alongX ? placeOf(a).x < placeOf(b).x : placeOf(a).y < placeOf(b).y; });
         build(begin, middle);
         m_nodes[at].second = uint32_t(m_nodes.size());
         build(middle, end);
@@ -155,14 +170,16 @@ private:
         uint32_t gone = 0;
         if (!node.second) {
             for (uint32_t k = node.begin; k < node.begin + node.live;) {
-                const uint32_t dent = m_dents[k];
-                if (query.isGone(dent)) {
+                Spot& spot = m_spots[m_dents[k]];
+                while (spot.first < spot.end && query.isGone(m_members[spot.first]))
+                    ++spot.first;
+                if (spot.first == spot.end) {
                     std::swap(m_dents[k], m_dents[node.begin + node.live - 1]);
                     --node.live;
                     ++gone;
                     continue;
                 }
-                if (query.spoils(dent)) {
+                if (const uint32_t dent = m_members[spot.first]; query.spoils(dent)) {
                     found = dent;
                     break;
                 }
@@ -176,7 +193,11 @@ private:
         return gone;
     }
 
+    const Point2& placeOf(uint32_t spot) const { return (*m_at)[m_members[m_spots[spot].first]]; }
+
     const std::vector<Point2>* m_at;
+    std::vector<uint32_t> m_members;
+    std::vector<Spot> m_spots;
     std::vector<uint32_t> m_dents;
     std::vector<Node> m_nodes;
 };

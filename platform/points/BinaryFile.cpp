@@ -129,6 +129,29 @@ void BinaryFile::publishAs(const fs::path& target)
     m_temporary = false;
 }
 
+BinaryFile::Identity BinaryFile::identity() const
+{
+    struct stat status;
+    if (::fstat(m_descriptor, &status) != 0)
+        failTo("read", m_path);
+    return {uint64_t(status.st_dev), uint64_t(status.st_ino)};
+}
+
+BinaryFile ReopenedFile::open() const
+{
+    BinaryFile file = BinaryFile::openForReading(m_path);
+    if (file.identity() != m_identity)
+        throw PointDataError("\"" + m_path.string() + "\" has been replaced by another file since it was opened.");
+    return file;
+}
+
+void ReopenedFile::remove() const
+{
+    struct stat named;
+    if (::stat(m_path.c_str(), &named) == 0 && BinaryFile::Identity{named.st_dev, named.st_ino} == m_identity)
+        ::unlink(m_path.c_str());
+}
+
 void BinaryFile::remove() const
 {
     struct stat mine, named;

@@ -34,12 +34,36 @@ public:
     /// Takes the name away, unless it has meanwhile gone to another file. The content stays readable here.
     void remove() const;
 
+    /// Which file the name led to when it was opened: another one under the same name differs.
+    struct Identity {
+        uint64_t device = 0, inode = 0;
+        bool operator==(const Identity&) const = default;
+    };
+    Identity identity() const;
+
 private:
     BinaryFile(int descriptor, std::filesystem::path path, bool temporary);
 
     int m_descriptor;
     std::filesystem::path m_path;
     bool m_temporary;
+};
+
+/// A file that holds no descriptor between its uses: each use opens it again, and finds it the same file as before, so
+/// that a process may keep thousands of them.
+class ReopenedFile {
+public:
+    explicit ReopenedFile(const BinaryFile& file) : m_path(file.path()), m_identity(file.identity()) {}
+
+    const std::filesystem::path& path() const { return m_path; }
+    /// Throws PointDataError when it cannot be opened, or when its name has gone to another file meanwhile.
+    BinaryFile open() const;
+    /// Takes the name away, unless it has meanwhile gone to another file.
+    void remove() const;
+
+private:
+    std::filesystem::path m_path;
+    BinaryFile::Identity m_identity;
 };
 
 } // namespace Yx

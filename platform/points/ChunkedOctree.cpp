@@ -69,7 +69,7 @@ void applyColorGains(ChunkedOctree::NodeArray& nodes, const ChunkedOctree::NodeA
 
 std::shared_ptr<ChunkedOctree> ChunkedOctree::open(const std::filesystem::path& path)
 {
-    std::shared_ptr<ChunkedOctree> octree(new ChunkedOctree(path));
+    std::shared_ptr<ChunkedOctree> octree(new ChunkedOctree(BinaryFile::openForReading(path)));
     OpenOctrees& open = OpenOctrees::the();
     std::scoped_lock lock(open.lock);
     std::erase_if(open.list, [](const auto& entry) { return entry.expired(); });
@@ -157,14 +157,15 @@ void ChunkedOctree::setColorGains(const Vec3f& gains)
     }
 
     // Reading takes the time, and the loader and the hiding must not wait for it.
+    const BinaryFile file = m_file.open();
     std::vector<NodeArray> topAsRead;
     for (unsigned i = 0; i < m_topLevels.size(); ++i) {
         topAsRead.push_back(
-            readLevel(m_header.topLevels[i], m_header.chunkLevel + i, i ? m_header.topLevels[i - 1].bytes : 0));
+            readLevel(file, m_header.topLevels[i], m_header.chunkLevel + i, i ? m_header.topLevels[i - 1].bytes : 0));
     }
     std::vector<NodeArray> chunksAsRead;
     for (auto [index, level] : resident)
-        chunksAsRead.push_back(readChunkLevel(index, level));
+        chunksAsRead.push_back(readChunkLevel(file, index, level));
 
     // The gains of now, which a later call may have changed meanwhile; a level that was evicted meanwhile is skipped,
     // one that was loaded again has the same nodes as in the file.
@@ -225,6 +226,11 @@ void ChunkedOctree::publishLoadedLevel(size_t chunk)
 
 void ChunkedOctree::loadNextLevel(size_t index)
 {
+    loadNextLevel(m_file.open(), index);
+}
+
+void ChunkedOctree::loadNextLevel(const BinaryFile& file, size_t index)
+{
     unsigned level = 0;
     {
         std::scoped_lock lock(m_residencyLock);
@@ -234,7 +240,7 @@ void ChunkedOctree::loadNextLevel(size_t index)
         level = chunk.finestLevel - 1;
     }
     // Reading takes the time, and other chunks may load or be evicted meanwhile.
-    NodeArray nodes = readChunkLevel(index, level);
+    NodeArray nodes = readChunkLevel(file, index, level);
 
     std::scoped_lock lock(m_residencyLock);
     Chunk& chunk = m_chunks[index];

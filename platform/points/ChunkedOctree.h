@@ -99,18 +99,22 @@ private:
         std::vector<NodeArray> levels;
     };
 
-    explicit ChunkedOctree(const std::filesystem::path& path);
+    explicit ChunkedOctree(const BinaryFile& file);
 
-    void readHeader();
-    void readTopLevels();
-    void prepareChunks();
+    void readHeader(const BinaryFile& file);
+    void readTopLevels(const BinaryFile& file);
+    void prepareChunks(const BinaryFile& file);
     void findChunkKeys(const pc2_OctreeNode& node, unsigned level, uint64_t key);
 
     [[noreturn]] void failDamaged(uint64_t offset) const;
     template <class T>
-    std::vector<T> readBlock(const OctreeFormat::Extent& extent) const;
-    NodeArray readLevel(const OctreeFormat::Extent& extent, unsigned level, uint64_t finerBytes) const;
-    NodeArray readChunkLevel(size_t chunk, unsigned level) const;
+    std::vector<T> readBlock(const BinaryFile& file, const OctreeFormat::Extent& extent) const;
+    NodeArray readLevel(const BinaryFile& file, const OctreeFormat::Extent& extent, unsigned level,
+                        uint64_t finerBytes) const;
+    NodeArray readChunkLevel(const BinaryFile& file, size_t chunk, unsigned level) const;
+    std::vector<NodeArray> readChunk(const BinaryFile& file, size_t chunk) const;
+    std::vector<OctreeFormat::KeyedPoint> readKeyedPoints(const BinaryFile& file, size_t chunk) const;
+    void loadNextLevel(const BinaryFile& file, size_t chunk);
     const OctreeFormat::Extent& extentOf(size_t chunk, unsigned level) const;
     uint64_t bytesBelow(size_t chunk, unsigned level) const;
 
@@ -118,7 +122,8 @@ private:
     void applyHiddenToTop(unsigned level, size_t index, const selection_tree_node& before,
                           const selection_tree_node& now);
 
-    BinaryFile m_file;
+    /// Open only while it is read, since a process may show thousands of scans.
+    ReopenedFile m_file;
     OctreeFormat::Header m_header;
     std::string m_identity;
     std::vector<OctreeFormat::Extent> m_directory;

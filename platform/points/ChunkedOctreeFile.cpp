@@ -24,7 +24,7 @@ void collectLeaves(const std::vector<ChunkedOctree::NodeArray>& levels, const pc
 }
 
 /// Opening does not look this deep, so without this the damage would stay for ever.
-auto removingIfDamaged(const BinaryFile& file, const auto& read)
+auto removingIfDamaged(const ReopenedFile& file, const auto& read)
 {
     try {
         return read();
@@ -36,11 +36,11 @@ auto removingIfDamaged(const BinaryFile& file, const auto& read)
 
 } // namespace
 
-ChunkedOctree::ChunkedOctree(const std::filesystem::path& path) : m_file(BinaryFile::openForReading(path))
+ChunkedOctree::ChunkedOctree(const BinaryFile& file) : m_file(file)
 {
-    readHeader();
-    readTopLevels();
-    prepareChunks();
+    readHeader(file);
+    readTopLevels(file);
+    prepareChunks(file);
 }
 
 void ChunkedOctree::failDamaged(uint64_t offset) const
@@ -50,7 +50,7 @@ void ChunkedOctree::failDamaged(uint64_t offset) const
 }
 
 template <class T>
-std::vector<T> ChunkedOctree::readBlock(const Extent& extent) const
+std::vector<T> ChunkedOctree::readBlock(const BinaryFile& file, const Extent& extent) const
 {
     if (extent.offset > m_header.fileSize || extent.bytes > m_header.fileSize - extent.offset ||
         extent.bytes % sizeof(T))
@@ -59,22 +59,22 @@ std::vector<T> ChunkedOctree::readBlock(const Extent& extent) const
     block.reserve(extent.bytes / sizeof(T) + 1); // Node arrays get a record of padding.
     block.resize(extent.bytes / sizeof(T));
     const auto bytes = std::as_writable_bytes(std::span(block));
-    m_file.read(extent.offset, bytes);
+    file.read(extent.offset, bytes);
     if (checksumOf(bytes) != extent.checksum)
         failDamaged(extent.offset);
     return block;
 }
 
-void ChunkedOctree::readHeader()
+void ChunkedOctree::readHeader(const BinaryFile& file)
 {
-    m_file.read(0, std::as_writable_bytes(std::span(&m_header, 1)));
+    file.read(0, std::as_writable_bytes(std::span(&m_header, 1)));
     const Header& header = m_header;
-    if (header.magic != Header::Magic || header.checksum != checksumOf(header) || header.fileSize != m_file.size() ||
+    if (header.magic != Header::Magic || header.checksum != checksumOf(header) || header.fileSize != file.size() ||
         header.chunkLevel < 1 || header.chunkLevel >= header.depth || header.depth > MaxDepth || !(header.scale > 0) ||
         !header.origin.isFinite())
         failDamaged(0);
 
-    const auto identity = readBlock<char>(header.identity);
+    const auto identity = readBlock<char>(file, header.identity);
     m_identity.assign(identity.begin(), identity.end());
     m_records.chunkLevel = header.chunkLevel;
     m_records.solidLeaves = header.solidLeaves;
@@ -83,9 +83,10 @@ void ChunkedOctree::readHeader()
     m_records.scale = header.scale;
 }
 
-ChunkedOctree::NodeArray ChunkedOctree::readLevel(const Extent& extent, unsigned level, uint64_t finerBytes) const
+ChunkedOctree::NodeArray ChunkedOctree::readLevel(const BinaryFile& file, const Extent& extent, unsigned level,
+                                                  uint64_t finerBytes) const
 {
-    NodeArray nodes = readBlock<pc2_OctreeNode>(extent);
+    NodeArray nodes = readBlock<pc2_OctreeNode>(file, extent);
     const bool mayHaveLeaves = level < m_header.chunkLevel && level <= pc2_OctreeNode::MaxInlinePathLevel;
     const bool isChunkRoot = level == m_header.chunkLevel;
     uint64_t children = 0;
@@ -101,7 +102,7 @@ ChunkedOctree::NodeArray ChunkedOctree::readLevel(const Extent& extent, unsigned
     return nodes;
 }
 
-void ChunkedOctree::readTopLevels()
+void ChunkedOctree::readTopLevels(const BinaryFile& file)
 {
     const unsigned count = m_header.depth - m_header.chunkLevel + 1;
     if (m_header.topLevels[count - 1].bytes != (m_header.pointCount ? sizeof(pc2_OctreeNode) : 0))
@@ -109,7 +110,7 @@ void ChunkedOctree::readTopLevels()
     m_topLevels.resize(count);
     for (unsigned i = 0; i < count; ++i) {
         m_topLevels[i] =
-            readLevel(m_header.topLevels[i], m_header.chunkLevel + i, i ? m_header.topLevels[i - 1].bytes : 0);
+            readLevel(file, m_header.topLevels[i], m_header.chunkLevel + i, i ? m_header.topLevels[i - 1].bytes : 0);
         m_topPointers.push_back(m_topLevels[i].data());
     }
     // Without points, the padding record serves as the root.
@@ -119,11 +120,11 @@ void ChunkedOctree::readTopLevels()
     m_records.rootNode = m_topPointers.back();
 }
 
-void ChunkedOctree::prepareChunks()
+void ChunkedOctree::prepareChunks(const BinaryFile& file)
 {
     const unsigned chunkLevel = m_header.chunkLevel;
     const size_t count = m_topLevels.front().size() - 1;
-    m_directory = readBlock<Extent>(m_header.chunkDirectory);
+    m_directory = readBlock<Extent>(file, m_header.chunkDirectory);
     if (m_directory.size() != count * (chunkLevel + 1))
         failDamaged(m_header.chunkDirectory.offset);
 
@@ -146,7 +147,7 @@ void ChunkedOctree::prepareChunks()
         m_chunks[chunk].levels.resize(chunkLevel);
         m_chunks[chunk].finestLevel = chunkLevel;
         for (unsigned i = 0; i < PreviewLevels; ++i)
-            loadNextLevel(chunk);
+            loadNextLevel(file, chunk);
     }
 }
 
@@ -172,26 +173,37 @@ uint64_t ChunkedOctree::bytesBelow(size_t chunk, unsigned level) const
     return level > 0 ? extentOf(chunk, level - 1).bytes : 0;
 }
 
-ChunkedOctree::NodeArray ChunkedOctree::readChunkLevel(size_t chunk, unsigned level) const
+ChunkedOctree::NodeArray ChunkedOctree::readChunkLevel(const BinaryFile& file, size_t chunk, unsigned level) const
 {
     return removingIfDamaged(m_file,
-                             [&] { return readLevel(extentOf(chunk, level), level, bytesBelow(chunk, level)); });
+                             [&] { return readLevel(file, extentOf(chunk, level), level, bytesBelow(chunk, level)); });
 }
 
 std::vector<ChunkedOctree::NodeArray> ChunkedOctree::readChunk(size_t chunk) const
 {
+    return readChunk(m_file.open(), chunk);
+}
+
+std::vector<ChunkedOctree::NodeArray> ChunkedOctree::readChunk(const BinaryFile& file, size_t chunk) const
+{
     std::vector<NodeArray> levels;
     for (unsigned level = 0; level < m_header.chunkLevel; ++level)
-        levels.push_back(readChunkLevel(chunk, level));
+        levels.push_back(readChunkLevel(file, chunk, level));
     return levels;
 }
 
 std::vector<KeyedPoint> ChunkedOctree::readKeyedPoints(size_t chunk) const
 {
+    return readKeyedPoints(m_file.open(), chunk);
+}
+
+std::vector<KeyedPoint> ChunkedOctree::readKeyedPoints(const BinaryFile& file, size_t chunk) const
+{
     if (m_header.solidLeaves)
-        return removingIfDamaged(m_file, [&] { return readBlock<KeyedPoint>(extentOf(chunk, m_header.chunkLevel)); });
+        return removingIfDamaged(m_file,
+                                 [&] { return readBlock<KeyedPoint>(file, extentOf(chunk, m_header.chunkLevel)); });
     std::vector<KeyedPoint> points;
-    collectLeaves(readChunk(chunk), m_topLevels.front()[chunk], m_header.chunkLevel, m_chunks[chunk].key, points);
+    collectLeaves(readChunk(file, chunk), m_topLevels.front()[chunk], m_header.chunkLevel, m_chunks[chunk].key, points);
     return points;
 }
 
@@ -204,12 +216,13 @@ void ChunkedOctree::readPoints(const std::function<void(std::span<const SourcePo
                                const std::function<bool(const BoundingBoxTemplate<double>&)>& wanted) const
 {
     const SelectionTree hiddenPoints = hidden();
+    const BinaryFile file = m_file.open();
     std::vector<SourcePoint> batch;
     for (size_t chunk = 0; chunk < chunkCount(); ++chunk) {
         if (!wanted(cellAt(chunkKey(chunk), m_header.chunkLevel)))
             continue;
         batch.clear();
-        for (const KeyedPoint& point : readKeyedPoints(chunk)) {
+        for (const KeyedPoint& point : readKeyedPoints(file, chunk)) {
             if (!selectionAt(hiddenPoints, point.key, m_header.depth).isSelected())
                 batch.push_back({positionOf(point.key), {point.red, point.green, point.blue}});
         }

@@ -71,9 +71,23 @@ fs::path octreeCachePath(const PointSource& source, LeafKind leaves)
     return octreeCacheFolder() / String::printf("%016zx-%s.octree", std::hash<std::string>()(name), kind).path();
 }
 
+namespace {
+
+/// Where the octree of `source` is kept: its cache path, unless something other than a file, such as a folder that
+/// somebody made, has that name. The octree goes beside it then, rather than fail to be written on every run.
+fs::path usableCachePath(const PointSource& source, LeafKind leaves)
+{
+    fs::path path = octreeCachePath(source, leaves);
+    if (std::error_code error; fs::exists(fs::symlink_status(path, error)) && !fs::is_regular_file(path, error))
+        path.replace_filename(path.stem().string() + "-beside" + path.extension().string());
+    return path;
+}
+
+} // namespace
+
 std::shared_ptr<ChunkedOctree> openOctree(const PointSource& source, const OctreeOptions& options)
 {
-    const fs::path path = octreeCachePath(source, options.leaves);
+    const fs::path path = usableCachePath(source, options.leaves);
     if (auto cached = openIfSound(path, source.identity()))
         return cached;
 

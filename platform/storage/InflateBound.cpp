@@ -19,6 +19,15 @@ std::string sizeInWords(uint64_t bytes)
     return std::to_string(bytes) + " bytes";
 }
 
+/// With a comma between each three digits.
+std::string exactSize(uint64_t bytes)
+{
+    std::string digits = std::to_string(bytes);
+    for (size_t at = digits.size(); at > 3; at -= 3)
+        digits.insert(at - 3, ",");
+    return digits + " bytes";
+}
+
 } // namespace
 
 uint64_t InflateBound::mostUnpackedFrom(uint64_t packed)
@@ -30,10 +39,14 @@ uint64_t InflateBound::mostUnpackedFrom(uint64_t packed)
 
 std::string InflateBound::refusal(std::string_view what, uint64_t packed, std::optional<uint64_t> unpacked)
 {
-    const std::string size = unpacked ? sizeInWords(*unpacked) : "more than " + sizeInWords(mostUnpackedFrom(packed));
-    return std::string(what) + " unpacks from " + sizeInWords(packed) + " to " + size + ", more than is read: beyond " +
-           sizeInWords(AlwaysRead) + ", " + std::to_string(BytesPerPackedByte) + " times the packed size, and " +
-           sizeInWords(MostRead) + " at most.";
+    const uint64_t most = mostUnpackedFrom(packed);
+    // Rounded alike, a size and the bound that it passes would read as the same.
+    const bool closeToTheBound = unpacked && sizeInWords(*unpacked) == sizeInWords(most);
+    const auto inWords = [&](uint64_t bytes) { return closeToTheBound ? exactSize(bytes) : sizeInWords(bytes); };
+    const std::string size = unpacked ? inWords(*unpacked) : "more than " + inWords(most);
+    return std::string(what) + " unpacks from " + sizeInWords(packed) + " to " + size +
+           ", more than is read: " + inWords(most) + " here (beyond " + sizeInWords(AlwaysRead) + ", " +
+           std::to_string(BytesPerPackedByte) + " times the packed size, and " + sizeInWords(MostRead) + " at most).";
 }
 
 } // namespace Yx

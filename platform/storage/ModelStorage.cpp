@@ -8,6 +8,7 @@
 #include "storage/Files.h"
 #include "storage/ZipExtStream.h"
 
+#include <mutex>
 #include <unordered_map>
 
 namespace Yx {
@@ -18,6 +19,15 @@ constexpr const char* TreeHeader = "Model tree";
 constexpr std::string_view LayersKey = "Layers", RootKey = "Root";
 
 using Extensions = std::span<const SmartPtr<ContextExtension>>;
+
+/// What the model's files hold that nothing here reads, by the files that hold it, so that each save writes it again
+/// as it was packed there: nothing that another program put into a file is lost by saving it here.
+class KeptEntries : public BaseNode {
+    KW_CLASS(KeptEntries, BaseNode)
+public:
+    std::mutex lock;
+    std::map<String, std::filesystem::path> entries;
+};
 
 /// Turns what a step throws into its result, so that the steps that undo it still run.
 Result guarded(const auto& step)
@@ -78,12 +88,23 @@ Result saveModel(const ModelFileInfo& file)
     };
 
     PendingSave pending(file.path);
+    const auto kept = model->service<KeptEntries>();
+    std::scoped_lock keeping(kept->lock);
+    for (const auto& [name, from] : kept->entries)
+        pending.carry(name, from);
     Result result = bracketed(extensions, std::mem_fn(&ContextExtension::acquireSaveLocks), takeSnapshot,
                               std::mem_fn(&ContextExtension::releaseSaveLocks));
     if (!isSevere(result))
         result = mergeResults(result, pending.commit());
-    if (!isSevere(result))
-        markAgain.dismiss();
+    if (isSevere(result))
+        return result;
+    markAgain.dismiss();
+    // They are in the new file now, unless somebody wrote an entry of the same name instead.
+    kept->entries.clear();
+    for (const auto& [name, from] : pending.carried()) {
+        if (!pending.written().contains(name))
+            kept->entries.emplace(name, file.path);
+    }
     return result;
 }
 
@@ -183,16 +204,29 @@ Result finishLoad(const ModelFileInfo& file, bool kept)
     return result;
 }
 
-/// Damage anywhere fails the load, also in an entry that an extension would read later or take for absent.
+/// Nothing is unpacked here: an entry is tested against its checksum when it is read, and one that nothing reads is
+/// left packed.
 Result checkContainer(const std::filesystem::path& file)
 {
-    StgFile container;
-    const Result result = container.load(file);
-    return result == Result::Ok && !container.findElement(TreeEntry) ? Result::WrongFormat : result;
+    return StgFile::check(file, TreeEntry);
+}
+
+/// Notes the entries of the file that the load did not read, to be kept by the saves of the model.
+void keepUnread(ModelContext& model, const std::filesystem::path& file, const StgReadScope& reading, bool replace)
+{
+    const auto kept = model.service<KeptEntries>();
+    std::scoped_lock lock(kept->lock);
+    if (replace)
+        kept->entries.clear();
+    for (const String& name : StgFile::elementNames(file)) {
+        if (!reading.read().contains(name))
+            kept->entries.try_emplace(name, file);
+    }
 }
 
 Result loadModel(const ModelFileInfo& file)
 {
+    const StgReadScope reading(file.path);
     ReadContextBase context;
     StoredTree tree;
     Result result = checkContainer(file.path);
@@ -211,6 +245,7 @@ Result loadModel(const ModelFileInfo& file)
         tree.giveSettingsTo(*root);
     tree.giveChildrenTo(*root);
     model->setModified(!wasEmpty);
+    keepUnread(*model, file.path, reading, wasEmpty);
     return result;
 }
 

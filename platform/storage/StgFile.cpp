@@ -1,5 +1,6 @@
 #include "storage/StgFile.h"
 
+#include "base/Log.h"
 #include "storage/Files.h"
 #include "storage/InflateBound.h"
 
@@ -26,6 +27,7 @@ using Source = Owned<zip_source_t, zip_source_free>;
 constexpr zip_uint32_t CompressionLevel = 1;
 
 thread_local std::string t_failure;
+thread_local StgReadScope* t_innermostRead = nullptr;
 
 std::string entryNamed(const String& name)
 {
@@ -49,6 +51,57 @@ bool startsAsAZipFile(const fs::path& file)
     std::ifstream in(file, std::ios::binary);
     char start[2] = {};
     return in.read(start, sizeof start) && start[0] == 'P' && start[1] == 'K';
+}
+
+std::string fileNamed(const fs::path& file)
+{
+    return "The file \"" + file.filename().string() + "\"";
+}
+
+/// Each entry is bounded, and with `whole`, so is their sum, as if the file were one entry: many entries that each keep
+/// within the bound could otherwise add up to any size.
+Result checkDirectory(zip_t* archive, const fs::path& file, bool whole)
+{
+    std::error_code error;
+    const uint64_t fileSize = fs::file_size(file, error);
+    if (error || !entriesFitInto(archive, fileSize))
+        return Result::WrongFormat;
+    uint64_t unpacked = 0;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+        zip_stat_t entry;
+        // Other methods can blow a few bytes up to any size.
+        if (zip_stat_index(archive, i, 0, &entry) != 0 ||
+            (entry.comp_method != ZIP_CM_STORE && entry.comp_method != ZIP_CM_DEFLATE))
+            return Result::WrongFormat;
+        if (!InflateBound::allows(entry.comp_size, entry.size)) {
+            t_failure = InflateBound::refusal(entryNamed(entry.name), entry.comp_size, entry.size);
+            return Result::OutOfRange;
+        }
+        unpacked += std::min<uint64_t>(entry.size, InflateBound::MostRead);
+    }
+    if (whole && !InflateBound::allows(fileSize, unpacked)) {
+        t_failure = InflateBound::refusal(fileNamed(file), fileSize, unpacked);
+        return Result::OutOfRange;
+    }
+    return Result::Ok;
+}
+
+/// Adds what the entry unpacks to to `unpacked`, which bounds all that is read of the file together.
+Result countRead(zip_t* archive, zip_uint64_t index, const fs::path& file, uint64_t& unpacked)
+{
+    zip_stat_t entry;
+    std::error_code error;
+    const uint64_t fileSize = fs::file_size(file, error);
+    if (error || zip_stat_index(archive, index, 0, &entry) != 0)
+        return Result::WrongFormat;
+    const uint64_t total = unpacked + std::min<uint64_t>(entry.size, InflateBound::MostRead);
+    if (!InflateBound::allows(fileSize, total)) {
+        t_failure =
+            InflateBound::refusal("What is read of the file \"" + file.filename().string() + "\"", fileSize, total);
+        return Result::OutOfRange;
+    }
+    unpacked = total;
+    return Result::Ok;
 }
 
 Result openArchive(const fs::path& file, Archive& archive)
@@ -107,9 +160,38 @@ bool pack(zip_t* archive, const String& name, const std::string& contents, bool 
     return index >= 0 && zip_set_file_compression(archive, index, method, deflated ? CompressionLevel : 0) == 0;
 }
 
-bool packAll(const std::map<String, std::string>& entries, std::string& zipped, const std::set<String>& stored = {})
+/// Adds the entry as it is packed in `from`, which stays open until the archive is closed. False on an error; an
+/// entry that `from` no longer has is left out.
+bool carry(zip_t* archive, const String& name, const fs::path& from, std::map<fs::path, Archive>& sources)
+{
+    auto source = sources.find(from);
+    if (source == sources.end()) {
+        source = sources.try_emplace(from).first;
+        openArchive(from, source->second);
+    }
+    const zip_int64_t index =
+        source->second ? zip_name_locate(source->second.get(), name.utf8().c_str(), ZIP_FL_ENC_RAW) : -1;
+    if (index < 0) {
+        log(LogLevel::Warning, "The entry \"" + name.utf8() + "\" of " + from.string() + " is gone, and is not kept.");
+        return true;
+    }
+    // The whole of an entry comes as it is packed, unpacked by nobody.
+    zip_source_t* data = zip_source_zip(archive, source->second.get(), zip_uint64_t(index), 0, 0, -1);
+    if (!data)
+        return false;
+    if (zip_file_add(archive, name.utf8().c_str(), data, ZIP_FL_ENC_UTF_8) < 0) {
+        zip_source_free(data);
+        return false;
+    }
+    return true;
+}
+
+bool packAll(const std::map<String, std::string>& entries, const std::map<String, fs::path>& carried,
+             std::string& zipped, const std::set<String>& stored = {})
 {
     const Source memory(zip_source_buffer_create(nullptr, 0, 0, nullptr));
+    // Declared first, so that they outlive the archive that copies from them.
+    std::map<fs::path, Archive> sources;
     Archive archive(zip_open_from_source(memory.get(), ZIP_TRUNCATE, nullptr));
     if (!archive)
         return false;
@@ -117,6 +199,10 @@ bool packAll(const std::map<String, std::string>& entries, std::string& zipped, 
     for (const auto& [name, contents] : entries)
         if (!pack(archive.get(), name, contents, !stored.contains(name)))
             return false;
+    for (const auto& [name, from] : carried) {
+        if (!entries.contains(name) && !carry(archive.get(), name, from, sources))
+            return false;
+    }
     if (zip_close(archive.get()) != 0)
         return false;
     std::ignore = archive.release();
@@ -155,14 +241,26 @@ Result StgFile::load(const fs::path& file)
     m_entries.clear();
     Archive archive;
     Result result = openArchive(file, archive);
-    if (std::error_code error; result == Result::Ok && !entriesFitInto(archive.get(), fs::file_size(file, error)))
-        result = Result::WrongFormat;
+    if (result == Result::Ok)
+        result = checkDirectory(archive.get(), file, true);
     for (zip_int64_t i = 0; result == Result::Ok && i < zip_get_num_entries(archive.get(), 0); ++i) {
         const char* name = zip_get_name(archive.get(), i, ZIP_FL_ENC_RAW);
         result = name ? unpack(archive.get(), i, m_entries[name]) : Result::WrongFormat;
     }
     if (result != Result::Ok)
         m_entries.clear();
+    return result;
+}
+
+Result StgFile::check(const fs::path& file, const String& required)
+{
+    t_failure.clear();
+    Archive archive;
+    Result result = openArchive(file, archive);
+    if (result == Result::Ok)
+        result = checkDirectory(archive.get(), file, false);
+    if (result == Result::Ok && !required.isEmpty() && zip_name_locate(archive.get(), required.utf8().c_str(), 0) < 0)
+        result = Result::WrongFormat;
     return result;
 }
 
@@ -173,7 +271,48 @@ Result StgFile::loadElement(const fs::path& file, const String& name, std::strin
     if (const Result result = openArchive(file, archive); result != Result::Ok)
         return result;
     const zip_int64_t index = zip_name_locate(archive.get(), name.utf8().c_str(), 0);
-    return index < 0 ? Result::CannotOpen : unpack(archive.get(), index, contents);
+    if (index < 0)
+        return Result::CannotOpen;
+    if (StgReadScope* scope = StgReadScope::of(file)) {
+        scope->m_read.insert(name);
+        if (const Result counted = countRead(archive.get(), index, file, scope->m_unpacked); counted != Result::Ok)
+            return counted;
+    }
+    return unpack(archive.get(), index, contents);
+}
+
+std::vector<String> StgFile::elementNames(const fs::path& file)
+{
+    std::vector<String> names;
+    Archive archive;
+    if (openArchive(file, archive) != Result::Ok)
+        return names;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive.get(), 0); ++i) {
+        if (const char* name = zip_get_name(archive.get(), i, ZIP_FL_ENC_RAW))
+            names.emplace_back(name);
+    }
+    return names;
+}
+
+StgReadScope::StgReadScope(fs::path file) : m_file(std::move(file)), m_outer(std::exchange(t_innermostRead, this)) {}
+
+StgReadScope::~StgReadScope()
+{
+    t_innermostRead = m_outer;
+}
+
+StgReadScope* StgReadScope::of(const fs::path& file)
+{
+    for (StgReadScope* scope = t_innermostRead; scope; scope = scope->m_outer)
+        if (scope->m_file == file)
+            return scope;
+    return nullptr;
+}
+
+void StgReadScope::noteRead(const fs::path& file, const String& name)
+{
+    if (StgReadScope* scope = of(file))
+        scope->m_read.insert(name);
 }
 
 Result StgFile::save(const fs::path& file) const
@@ -186,10 +325,11 @@ Result StgFile::save(const fs::path& file) const
         }
     }
     std::string zipped;
-    if (!packAll(m_entries, zipped))
+    if (!packAll(m_entries, m_carried, zipped))
         return Result::CannotWrite;
     // What packs better than a reader takes is stored as it is, so that the file can be read again.
-    if (const auto stored = packedBeyondBound(zipped); !stored.empty() && !packAll(m_entries, zipped, stored))
+    if (const auto stored = packedBeyondBound(zipped);
+        !stored.empty() && !packAll(m_entries, m_carried, zipped, stored))
         return Result::CannotWrite;
     return replaceFile(file, std::as_bytes(std::span(zipped)));
 }

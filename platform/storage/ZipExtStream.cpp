@@ -91,9 +91,14 @@ Result ZipExtOStream::store(const std::string& text) const
         return Result::Ok;
     }
 
+    // The file's other entries stay as they are packed there, read or not.
     StgFile container;
-    if (std::error_code error; fs::exists(m_file, error) && container.load(m_file) != Result::Ok)
-        return Result::CannotWrite;
+    if (std::error_code error; fs::exists(m_file, error)) {
+        if (StgFile::check(m_file, {}) != Result::Ok)
+            return Result::CannotWrite;
+        for (const String& name : StgFile::elementNames(m_file))
+            container.carryElement(name, m_file);
+    }
     container.setElement(m_entry, text);
     return container.save(m_file);
 }

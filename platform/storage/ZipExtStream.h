@@ -32,6 +32,11 @@ public:
     ~PendingSave();
 
     Result commit() const { return m_container.save(m_file); }
+    /// Has the save write the entry `name` of `from` as it is there, unless this thread writes one of that name.
+    void carry(const String& name, const std::filesystem::path& from) { m_container.carryElement(name, from); }
+    /// What was carried and is still to be written by the commit, unless an entry of the same name was written.
+    const std::map<String, std::filesystem::path>& carried() const { return m_container.getCarriedElements(); }
+    const std::map<String, std::string>& written() const { return m_container.getElements(); }
 
     /// The container that takes this thread's entries for `file`, or null.
     static StgFile* containerFor(const std::filesystem::path& file);
@@ -49,6 +54,9 @@ public:
 
     /// For a caller that tells the user of a newer file itself.
     void setQuiet() { m_quiet = true; }
+    /// Counts the entry as one that the load in progress reads, for an entry that is read only when it is asked for:
+    /// what no load reads is kept as it is by the model's saves.
+    void claim() const { StgReadScope::noteRead(m_file, m_entry); }
 
     /// Checks the entry's frame and has `readContents` read what is inside. Its result is returned, or else:
     /// CannotOpen without the file or the entry; WrongFormat for another header or no start marker; NewerFile, which

@@ -4,6 +4,7 @@
 #include "base/Time.h"
 #include "vr/SoftwareFrame.h"
 
+#include <cerrno>
 #include <cmath>
 #include <condition_variable>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <sstream>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -266,8 +268,9 @@ std::optional<std::string> framesFolderFault(const std::filesystem::path& folder
     return {};
 }
 
-/// The script's text, or nothing when no headset is there.
-std::optional<std::string> scriptText()
+/// The script's text, or nothing when no headset is there. A script that is named but cannot be read leaves the
+/// reason in `unreadable`.
+std::optional<std::string> scriptText(std::string& unreadable)
 {
     {
         Settings& settings = Settings::the();
@@ -279,8 +282,11 @@ std::optional<std::string> scriptText()
     if (!file || !*file)
         return {};
     std::ifstream in(file);
-    if (!in) {
-        Kw_1_1::log(Kw_1_1::LogLevel::Error, Kw_1_1::String("The headset script cannot be read: ") + file);
+    const int failure = errno;
+    std::error_code ignored;
+    if (!in || !std::filesystem::is_regular_file(file, ignored)) {
+        const std::string reason = in ? "it is not a regular file" : std::generic_category().message(failure);
+        unreadable = std::string("The headset script ") + file + " cannot be read: " + reason + ".";
         return {};
     }
     std::ostringstream text;
@@ -525,7 +531,10 @@ VRGlobals::ErrorCodes VRManager::init(int /*flag*/, const Vec3f& topColor, const
                                       const std::string& /*text*/)
 {
     m_impl->refusal.clear();
-    const auto text = scriptText();
+    std::string unreadable;
+    const auto text = scriptText(unreadable);
+    if (!unreadable.empty())
+        return refuse(unreadable);
     if (!text)
         return VRGlobals::NoHeadset;
     constexpr std::string_view NoObject = "The headset script is not a JSON object";

@@ -478,6 +478,17 @@ TEST_F(CommandLine, ARefusedHeadsetScriptSaysWhyInOneLineAndSavesNothing)
         EXPECT_EQ(host.err(), line);
         EXPECT_FALSE(exists(folder / "vr.Yxmod")) << script;
     }
+
+    // A script that is named is no headset that is missing.
+    for (const auto& [script, reason] :
+         {std::pair("absent.json", "No such file or directory"), std::pair(".", "it is not a regular file")}) {
+        Process host(folder, {std::string("YX3D_VR_HEADSET=") + script, HOST_PROGRAM, "wall.ply", "--command",
+                              "View3d:ToggleVRView", "--save", "vr.Yxmod"});
+        EXPECT_EQ(host.wait(), 1) << script;
+        EXPECT_EQ(host.err(),
+                  std::string("yx3d-host: The headset script ") + script + " cannot be read: " + reason + ".\n");
+        EXPECT_FALSE(exists(folder / "vr.Yxmod")) << script;
+    }
 }
 
 TEST_F(CommandLine, AGzippedVrmlFileKeepsItsTextureInAnotherProcess)

@@ -25,8 +25,12 @@ public:
         const std::string name = std::filesystem::path(command.front()).filename();
         m_out = folder / (name + ".out");
         m_err = folder / (name + ".err");
-        Arguments line{"env", "-C", folder.path(), "DISPLAY=" + display,
-                       "XDG_CACHE_HOME=" + (folder / "cache").string()};
+        Arguments line{"env",
+                       "-C",
+                       folder.path(),
+                       "DISPLAY=" + display,
+                       "XDG_CACHE_HOME=" + (folder / "cache").string(),
+                       "XDG_CONFIG_HOME=" + (folder / "config").string()};
         line.insert(line.end(), command.begin(), command.end());
         std::vector<char*> argv;
         for (std::string& argument : line)

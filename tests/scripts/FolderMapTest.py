@@ -5,6 +5,7 @@ that they fail where the map is at fault and say on which line."""
 import importlib.machinery
 import importlib.util
 import pathlib
+import sys
 import tempfile
 import unittest
 
@@ -12,6 +13,8 @@ SCRIPTS = pathlib.Path(__file__).resolve().parents[2] / "scripts"
 
 
 def load(name):
+    # The compiled form would land beside the script, in the source tree.
+    sys.dont_write_bytecode = True
     loader = importlib.machinery.SourceFileLoader(name.replace("-", "_"), str(SCRIPTS / name))
     module = importlib.util.module_from_spec(importlib.util.spec_from_loader(loader.name, loader))
     loader.exec_module(module)

@@ -23,12 +23,17 @@ struct MemoryCloud : PointSource {
         return *this;
     }
 
-    /// The file is gone at once; the octree keeps it readable.
+    /// The file goes with the last holder of the octree.
     std::shared_ptr<ChunkedOctree> octree(const OctreeOptions& options = {}) const
     {
-        const TempFolder folder;
-        buildOctreeFile(*this, folder / "cloud", options);
-        return ChunkedOctree::open(folder / "cloud");
+        struct Held {
+            TempFolder folder;
+            std::shared_ptr<ChunkedOctree> octree;
+        };
+        const auto held = std::make_shared<Held>();
+        buildOctreeFile(*this, held->folder / "cloud", options);
+        held->octree = ChunkedOctree::open(held->folder / "cloud");
+        return {held, held->octree.get()};
     }
 
     void read(const Sink& sink) const override

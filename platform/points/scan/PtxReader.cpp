@@ -4,11 +4,13 @@
 #include "points/scan/Ptx.h"
 #include "storage/Files.h"
 
+#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <fmt/format.h>
 #include <fstream>
 #include <optional>
+#include <system_error>
 
 namespace Yx {
 namespace {
@@ -42,8 +44,13 @@ public:
     explicit LineReader(const std::filesystem::path& file, FilePlace start = {})
         : m_file(file), m_stream(file, std::ios::binary), m_place(start), m_buffer(256 * LongestLine, '\0')
     {
+        if (!m_stream.is_open()) {
+            // The stream keeps no reason, but the failed open has just left one.
+            throw PointDataError(
+                fmt::format("{} cannot be opened: {}.", file.string(), std::system_category().message(errno)));
+        }
         if (!m_stream.seekg(std::streamoff(start.offset)))
-            throw PointDataError(fmt::format("{} cannot be opened.", file.string()));
+            fail("the file cannot be read");
     }
 
     const FilePlace& place() const { return m_place; }

@@ -71,9 +71,9 @@ String leftOutPlanes(const Yx::SelectionList& objects)
     std::vector<String> planes, extended;
     for (const auto& object : objects) {
         if (isA<Yx::PlaneEx>(object))
-            extended.push_back(object->getName());
+            extended.push_back(object->getDisplayName());
         else if (isA<Yx::Plane>(object) && !isA<Yx::Rectangle>(object))
-            planes.push_back(object->getName());
+            planes.push_back(object->getDisplayName());
     }
     const auto listed = [](const char* one, const char* several, const std::vector<String>& names) {
         constexpr size_t MostNamed = 5;

@@ -112,6 +112,12 @@ Result _3TextureDescriptor::saveTexture() const
     });
 }
 
+void _3TextureDescriptor::claimStoredImage() const
+{
+    if (!m_fileName.isEmpty())
+        Yx::ZipExtIStream(m_fileName.path(), entryOf(*this)).claim();
+}
+
 Result _3TextureDescriptor::loadTexture()
 {
     if (m_fileName.isEmpty())

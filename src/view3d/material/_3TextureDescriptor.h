@@ -40,6 +40,8 @@ public:
 
     /// Reads the entry and gives its image to the texture. NoUsableData without a texture or a picture.
     Result loadTexture();
+    /// For an image that stays in the model file until it is asked for: the load in progress counts it as read.
+    void claimStoredImage() const;
     /// An entry that exists is left as it is. TextureMissing, and no entry, without texture, handle or image.
     Result saveTexture() const;
 

@@ -35,9 +35,13 @@ struct OctDBSortItem {
     pc2_MultiplePointCloudsVisibilityResult fullRate, reducedRate;
     float budgetScale = 0;   ///< Of the latest pass's viewport; 1 for the full rate.
     bool needsUpdate = true; ///< `fullRate` is out of date.
-    /// The revisions of the full-rate results of the scans before it, in their order, when `fullRate`'s pass left out
-    /// what lay behind their samples; empty when it left out nothing.
-    std::vector<uint64_t> hiddenBy;
+    /// The scans before it, by the revisions of their full-rate results in their order, when `fullRate`'s pass left
+    /// out what lay behind their samples. A digest, so that a scan costs the same however many come before it.
+    struct Hiders {
+        size_t count = 0;    ///< 0 when the pass left out nothing.
+        uint64_t digest = 0; ///< Of their revisions, which no two results share.
+        bool operator==(const Hiders&) const = default;
+    } hiddenBy;
     /// The loader's count of refusals when `fullRate`'s pass ran.
     uint64_t refusalsAtPass = 0;
     double score = 0;     ///< About how much of the window it covers; 0 when it is out of view.

@@ -42,31 +42,44 @@ uint64_t refusalsOf(const OglViewer& viewer)
     return loads ? loads->getRefusalCount() : 0;
 }
 
-/// Nothing hid parts of its lists, or the scans before `index` are still those that did, with the same samples.
-bool isHiddenByTheSame(const std::vector<OctDBSortItem*>& scans, size_t index)
+/// Of the scans before each index, and of all: what `hiddenBy` would note of them now.
+std::vector<OctDBSortItem::Hiders> hidersBefore(const std::vector<OctDBSortItem*>& scans)
 {
-    const std::vector<uint64_t>& hiders = scans[index]->hiddenBy;
-    const auto revision = [](const OctDBSortItem* item) { return item->fullRate.getRevision(); };
-    return hiders.empty() ||
-           (hiders.size() == index && std::ranges::equal(hiders, std::span(scans).first(index), {}, {}, revision));
+    std::vector<OctDBSortItem::Hiders> before(scans.size() + 1);
+    for (size_t index = 0; index < scans.size(); ++index) {
+        // The step of a well-known 64-bit mixer, so that no order or set of revisions is likely to meet another.
+        uint64_t mixed = before[index].digest ^ (scans[index]->fullRate.getRevision() + 0x9e3779b97f4a7c15);
+        mixed = (mixed ^ (mixed >> 30)) * 0xbf58476d1ce4e5b9;
+        mixed = (mixed ^ (mixed >> 27)) * 0x94d049bb133111eb;
+        before[index + 1] = {index + 1, mixed ^ (mixed >> 31)};
+    }
+    return before;
+}
+
+/// Nothing hid parts of its lists, or the scans before `index` are still those that did, with the same samples.
+bool isHiddenByTheSame(const std::vector<OctDBSortItem*>& scans, const std::vector<OctDBSortItem::Hiders>& before,
+                       size_t index)
+{
+    const OctDBSortItem::Hiders& hiders = scans[index]->hiddenBy;
+    return hiders.count == 0 || hiders == before[index];
 }
 
 /// Notes, of each scan that has just had a full-rate pass, the scans before it by their results' revisions, where the
 /// depth test let those hide parts of it, so that it is kept only while they stay as they were.
 void noteWhatHidThem(const std::vector<OctDBSortItem*>& scans, const std::vector<bool>& ran, bool hidden)
 {
-    std::vector<uint64_t> before;
+    const auto before = hidersBefore(scans);
     for (size_t index = 0; index < scans.size(); ++index) {
         if (ran[index])
-            scans[index]->hiddenBy = hidden ? before : std::vector<uint64_t>();
-        before.push_back(scans[index]->fullRate.getRevision());
+            scans[index]->hiddenBy = hidden ? before[index] : OctDBSortItem::Hiders();
     }
 }
 
 /// Its full-rate lists show what a pass would find now.
-bool keepsItsLists(const std::vector<OctDBSortItem*>& scans, size_t index)
+bool keepsItsLists(const std::vector<OctDBSortItem*>& scans, const std::vector<OctDBSortItem::Hiders>& before,
+                   size_t index)
 {
-    return !scans[index]->needsUpdate && isHiddenByTheSame(scans, index);
+    return !scans[index]->needsUpdate && isHiddenByTheSame(scans, before, index);
 }
 
 } // namespace
@@ -251,16 +264,17 @@ void _3OctreeVis::determineListsJointly(std::vector<OctDBSortItem*>& scans, Fram
     };
     std::ranges::stable_sort(scans, std::less(), distanceToStation);
     std::vector<bool> runs(scans.size(), true);
+    const auto before = hidersBefore(scans);
     if (!spread) {
         // A scan that was hidden by those before it must look again once one of them changes.
         bool earlierRuns = false;
         for (size_t index = 0; index < scans.size(); ++index) {
-            runs[index] = !keepsItsLists(scans, index) || (earlierRuns && !scans[index]->hiddenBy.empty());
+            runs[index] = !keepsItsLists(scans, before, index) || (earlierRuns && scans[index]->hiddenBy.count != 0);
             earlierRuns |= runs[index];
         }
     } else if (spread == m_jointSpread && scale == 1) {
         // Those before the first that is out of date only place their samples again.
-        for (size_t index = 0; index < scans.size() && keepsItsLists(scans, index); ++index)
+        for (size_t index = 0; index < scans.size() && keepsItsLists(scans, before, index); ++index)
             runs[index] = false;
     }
     // A kept result that lacks detail still wants it: the loader may find room later. What it shows stays in use, as

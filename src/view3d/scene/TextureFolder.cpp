@@ -33,6 +33,8 @@ Result TextureFolder::adopt(_3TextureDescriptor& stored, const String& file, boo
     const bool loadNow = loadAtOnce || name != stored.getName();
     stored.setFileName(file);
     stored.setStoredInModel(!loadNow);
+    if (!loadNow)
+        stored.claimStoredImage();
     const bool isUsable = !loadNow || stored.loadTexture() == Result::Ok;
     stored.setName(name);
     m_folder->addChild(&stored);

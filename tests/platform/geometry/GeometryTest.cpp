@@ -138,7 +138,9 @@ TEST(EarCutTriangulation, CoversAwkwardPolygonsFromAnyStartAndInBothDirections)
         {{{0, 0}, {2, 0}, {2, 0}, {2, 2}, {1, 1}, {1, 1}, {0, 2}, {0, 0}}, 3},                 // repeats
         {{{0, 0}, {2, 0}, {2, 1}, {5, 1}, {2, 1}, {2, 2}, {0, 2}}, 4},                         // spike
         {{{0, 0}, {3, 0}, {3, 3}, {0, 3}, {0, 0}, {1, 1}, {1, 2}, {2, 2}, {2, 1}, {1, 1}}, 8}, // bridged hole
-        {{{0, 0}, {2, 0}, {0, 2}, {0, 0}, {2, 0}, {0, 2}, {0, 0}, {2, 0}, {0, 2}}, 6}};        // three rounds
+        {{{0, 0}, {2, 0}, {0, 2}, {0, 0}, {2, 0}, {0, 2}, {0, 0}, {2, 0}, {0, 2}}, 6},         // three rounds
+        {{{0, 0}, {2, 0}, {2, 1}, {0, 0}, {1, 2}, {0, 2}, {0, 0}, {-2, 1}, {-2, 0}, {0, 0}, {0, -2}, {1, -2}},
+         4}}; // teeth round one point
     for (const auto& [outline, area] : cases) {
         Polygon points;
         for (Vec2i p : outline)

@@ -357,6 +357,15 @@ TEST(InflateBound, AnythingUnpacksSomeWayAndMoreOnlyInProportionUpToACeiling)
     }
 }
 
+TEST(InflateBound, ARefusalShowsTheSizeAndTheBoundThatDecidesApart)
+{
+    const std::string justBeyond = InflateBound::refusal("It", 1000, 256'000'001);
+    EXPECT_THAT(justBeyond, testing::HasSubstr(" to 256,000,001 bytes, more than is read: 256,000,000 bytes here "));
+    EXPECT_THAT(InflateBound::refusal("It", 3'000'000, 3'060'000'000),
+                testing::HasSubstr("unpacks from 3 MB to 3.06 GB, more than is read: 300 MB here (beyond 256 MB, 100 "
+                                   "times the packed size, and 4 GB at most)."));
+}
+
 TEST_F(ModelFile, AnEntryThatWouldUnpackTooFarIsRefusedInOneLineBeforeItIsRead)
 {
     StgFile container;
@@ -381,6 +390,72 @@ TEST_F(ModelFile, AnEntryThatWouldUnpackTooFarIsRefusedInOneLineBeforeItIsRead)
     EXPECT_THAT(message, testing::HasSubstr(" to 1.07 GB, more than is read"));
     EXPECT_EQ(message.find('\n'), std::string::npos);
     EXPECT_EQ(describe(root), before);
+}
+
+/// Every entry's unpacked size, where its own header and the directory state it, set to `size`, except the first's.
+std::string claimingAllButTheFirstUnpackTo(std::string zip, uint32_t size)
+{
+    constexpr size_t LocalSize = 22, ListedSize = 24;
+    for (const auto& [mark, field] : {std::pair("PK\3\4", LocalSize), std::pair("PK\1\2", ListedSize)}) {
+        size_t at = zip.find(mark);
+        while ((at = zip.find(mark, at + 1)) != std::string::npos)
+            std::memcpy(&zip[at + field], &size, sizeof size);
+    }
+    return zip;
+}
+
+TEST_F(ModelFile, WhatALoadReadsOfAFileIsBoundedTogether)
+{
+    StgFile container;
+    for (const char* entry : {"Model", "X1", "X2"})
+        container.setElement(entry, "little");
+    ASSERT_EQ(container.save(file), Result::Ok);
+    const auto claiming = folder.write("claim.Yxmod", claimingAllButTheFirstUnpackTo(*readFile(file), 200'000'000));
+
+    std::string contents;
+    const StgReadScope reading(claiming);
+    // Within the bound, the missing bytes are damage; beyond it, together with the first, nothing is unpacked.
+    EXPECT_EQ(StgFile::loadElement(claiming, "X1", contents), Result::StreamError);
+    EXPECT_EQ(StgFile::loadElement(claiming, "X2", contents), Result::OutOfRange);
+    EXPECT_THAT(StgFile::takeFailure(), testing::HasSubstr("What is read of the file \"claim.Yxmod\" unpacks from " +
+                                                           std::to_string(std::filesystem::file_size(claiming)) +
+                                                           " bytes to 400 MB, more than is read"));
+    EXPECT_EQ(reading.read(), (std::set<String>{"X1", "X2"}));
+}
+
+TEST_F(ModelFile, WhatNothingReadsStaysPackedAndEverySaveKeepsItAsItWas)
+{
+    buildSample();
+    ASSERT_EQ(storage.save(file), Result::Ok);
+    StgFile container;
+    ASSERT_EQ(container.load(file), Result::Ok);
+    std::string noise(100'000, 0);
+    std::ranges::generate(noise, std::minstd_rand());
+    container.setElement("Notes of another program", noise);
+    container.setElement("Claims more than it has", "little");
+    ASSERT_EQ(container.save(file), Result::Ok);
+    // Were it unpacked, its bytes would be too few for what it claims.
+    const std::string zip = *readFile(file);
+    const size_t listed = zip.find("PK\1\2");
+    ASSERT_EQ(zip.substr(listed + 46, 23), "Claims more than it has");
+    std::string claiming = zip;
+    const uint32_t claim = 1000;
+    for (const size_t field : {size_t(22), listed + 24})
+        std::memcpy(&claiming[field], &claim, sizeof claim);
+    folder.write("a.Yxmod", claiming);
+
+    std::filesystem::path previous = file;
+    for (const char* next : {"b.Yxmod", "b.Yxmod", "c.Yxmod"}) {
+        startAfresh();
+        ASSERT_EQ(storage.load(previous), Result::Ok) << storage.getMessage();
+        ASSERT_EQ(storage.save(folder / next), Result::Ok) << storage.getMessage();
+        std::string notes;
+        ASSERT_EQ(StgFile::loadElement(folder / next, "Notes of another program", notes), Result::Ok) << next;
+        EXPECT_EQ(notes, noise) << next;
+        EXPECT_THAT(StgFile::elementNames(folder / next), testing::Contains(String("Claims more than it has")));
+        EXPECT_EQ(StgFile::loadElement(folder / next, "Claims more than it has", notes), Result::StreamError);
+        previous = folder / next;
+    }
 }
 
 /// A paint whose attributes hold these values, and `other` in place of each default.

@@ -130,7 +130,11 @@ TEST(ExportFileTypes, HaveEighteenRowsInTheirPlaces)
 
 class ExportView : public ModelTest {
 protected:
-    ExportView() : ModelTest(make<ExportingApp>()) { view.lookAt({0, -20, 0}); }
+    ExportView() : ModelTest(make<ExportingApp>())
+    {
+        setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
+        view.lookAt({0, -20, 0});
+    }
 
     ExportingApp& user() { return static_cast<ExportingApp&>(*app); }
     /// Whether the file was written.
@@ -143,6 +147,7 @@ protected:
 
     TestView view;
     Yx::TempFolder folder;
+    Yx::TempFolder cache; ///< Of the scans' octrees.
 };
 
 TEST_F(ExportView, EveryModelHasOneExporterOfTheThreeFormats)
@@ -242,6 +247,16 @@ TEST_F(ExportView, ARectangleIsWrittenAsItsFaceAndThePlanesLeftOutAreNamed)
     for (const auto& line : linesOf(contentsOf(folder / "door.igs")))
         faces += line.size() == 80 && line[72] == 'D' && line.starts_with(TrimmedSurface);
     EXPECT_EQ(faces, 2u) << "each entry of the directory takes two lines";
+
+    // A plane as a fit leaves it, without a name of its own, is named as the tree shows it.
+    add(make<Yx::Plane>())->setName("");
+    Yx::SyncAll();
+    user().heard.clear();
+    exportObjects(folder / "door.dxf");
+    EXPECT_THAT(user().heard,
+                ElementsAre("The export leaves out the planes \"Floor\" and \"Plane\", since a plane has no bounds "
+                            "to write; and the extended plane \"Roof\", whose holes no face of the "
+                            "export can have."));
 }
 
 TEST_F(ExportView, SceneNodesInTheModelKeepTheirPlaceAndAreLeftAsTheyWere)
@@ -366,6 +381,23 @@ TEST_F(ExportView, AnExportThatCannotBeWrittenKeepsTheFileBeforeIt)
     EXPECT_EQ(contentsOf(file), previous);
     EXPECT_THAT(user().heard, ElementsAre(Yx::ExportFile::cannotWrite(file, "File too large")));
     EXPECT_EQ(folder.numFiles(), 1u) << "nothing is left of the failed export";
+}
+
+TEST_F(ExportView, AnIgesExportWhoseTemporaryFilesCannotBeWrittenSaysWhy)
+{
+    const auto sphere = make<Yx::Sphere>();
+    sphere->set(Yx::Sphere::Radius, 1);
+    add(sphere);
+    const auto file = folder / "sphere.igs";
+    EXPECT_TRUE(exportObjects(file, "iges"));
+    const std::string previous = contentsOf(file);
+    {
+        // Each of the two temporary files passes it.
+        const FileSizeLimit full(previous.size() / 8);
+        EXPECT_FALSE(exportObjects(file, "iges"));
+    }
+    EXPECT_EQ(contentsOf(file), previous);
+    EXPECT_THAT(user().heard, ElementsAre("The temporary files of the export could not be written: File too large."));
 }
 
 TEST_F(ExportView, VisibleScansGoToAPtxFileAndDoneIsToldAfterwards)

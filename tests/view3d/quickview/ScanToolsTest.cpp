@@ -42,7 +42,11 @@ class ScanTools : public QuickViewTest {
 protected:
     static constexpr double Ahead = 90;
 
-    ScanTools() : QuickViewTest(make<RecordingApp>()) { recorder = static_cast<RecordingApp*>(app.get()); }
+    ScanTools() : QuickViewTest(make<RecordingApp>())
+    {
+        setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
+        recorder = static_cast<RecordingApp*>(app.get());
+    }
 
     void open(SmartPtr<Yx::PtSetObject> room)
     {
@@ -131,6 +135,7 @@ protected:
         app->processMessages();
     }
 
+    Yx::TempFolder cache; ///< Of the scans' octrees.
     Yx::ManualClock clock;
     SmartPtr<Yx::OffscreenSurface> mainSurface;
     RecordingApp* recorder = nullptr;

@@ -121,6 +121,22 @@ TEST_F(ModelFile, TexturesThatWereNeverLoadedOrWhoseNamesClashSurviveTheNextSave
     EXPECT_THAT(reds(), ElementsAre(30, 10, 20));
 }
 
+TEST_F(ModelFile, ATextureLeftInTheFileGoesWithItsLastUserAndIsNoEntryToKeep)
+{
+    addTextured(10, "Wall");
+    addTextured(20, "Floor");
+    ASSERT_EQ(save(), Result::Ok);
+
+    startEmptyModel();
+    ASSERT_EQ(Yx::ModelStorage(false).load(file), Result::Ok);
+    model->rmChild(model->collect<_3Object>().back());
+    Yx::SyncAll();
+    ASSERT_EQ(save(), Result::Ok);
+    const auto entries = Yx::StgFile::elementNames(file);
+    EXPECT_THAT(entries, testing::Contains(String("Textures/Wall")));
+    EXPECT_THAT(entries, testing::Not(testing::Contains(String("Textures/Floor"))));
+}
+
 TEST_F(ModelFile, DamageInAnEntryIsReported)
 {
     const struct {

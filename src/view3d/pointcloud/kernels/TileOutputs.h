@@ -72,9 +72,10 @@ public:
         const Vec3f position(centre * m_scale);
         if (m_placed)
             m_placed->place(pixel, position.z);
-        // Doubling would take too much of the loader's budget.
+        // Doubling would take too much of the loader's budget. A list keeps its room from pass to pass, so it starts
+        // small: a scan of a few points in view is given no more than those.
         if (m_points.size() == m_points.capacity()) [[unlikely]]
-            m_points.reserve(m_points.size() + m_points.size() / 4 + 256);
+            m_points.reserve(m_points.size() + m_points.size() / 4 + 16);
         m_points.push_back({position.x, -position.y, -position.z, {color.r, color.g, color.b, 255}});
     }
 

@@ -60,7 +60,10 @@ TEST_F(OctreeCache, IsBuiltOnceOpensOnlyItsTopAndFollowsItsSource)
     writeCloud(10);
     EXPECT_EQ(open()->pointCount(), 100u);
     EXPECT_EQ(filesInCache(), 1u);
-    EXPECT_NO_THROW(loadCompletely(*cached));
+    // The octree of before holds no descriptor of its file, which is gone now.
+    EXPECT_THROW(loadCompletely(*cached), PointDataError);
+    EXPECT_EQ(open()->pointCount(), 100u);
+    EXPECT_FALSE(wasBuilt);
 }
 
 TEST_F(OctreeCache, DamageIsFoundOnOpeningOrOnLoadingAndMended)
@@ -78,6 +81,42 @@ TEST_F(OctreeCache, DamageIsFoundOnOpeningOrOnLoadingAndMended)
     EXPECT_THROW(loadCompletely(*open()), PointDataError);
     EXPECT_NO_THROW(loadCompletely(*open()));
     EXPECT_TRUE(wasBuilt);
+}
+
+size_t openDescriptors()
+{
+    return size_t(std::ranges::distance(fs::directory_iterator("/proc/self/fd")));
+}
+
+TEST_F(OctreeCache, AnOpenOctreeHoldsItsFileOnlyWhileItReadsIt)
+{
+    open();
+    const size_t before = openDescriptors();
+    std::vector<std::shared_ptr<ChunkedOctree>> octrees;
+    for (int i = 0; i < 50; ++i)
+        octrees.push_back(ChunkedOctree::open(cacheFile()));
+    EXPECT_EQ(openDescriptors(), before);
+    for (const auto& octree : octrees)
+        loadCompletely(*octree);
+    EXPECT_EQ(openDescriptors(), before);
+
+    // Another file under the same name is no part of what was opened, and stays.
+    const auto kept = octrees.front();
+    octrees.clear();
+    fs::copy_file(cacheFile(), folder / "copy");
+    fs::rename(folder / "copy", cacheFile());
+    EXPECT_THROW(kept->readPoints([](auto) {}), PointDataError);
+    EXPECT_TRUE(fs::exists(cacheFile()));
+    EXPECT_EQ(ChunkedOctree::open(cacheFile())->pointCount(), 90'000u);
+}
+
+TEST_F(OctreeCache, AFolderWhereTheFileBelongsMakesItGoBeside)
+{
+    fs::create_directories(cacheFile() / "somebody's");
+    EXPECT_EQ(open()->pointCount(), 90'000u);
+    EXPECT_EQ(open()->pointCount(), 90'000u);
+    EXPECT_FALSE(wasBuilt);
+    EXPECT_TRUE(fs::is_directory(cacheFile() / "somebody's"));
 }
 
 TEST_F(OctreeCache, DamageInThePointsBehindSolidLeavesIsMendedToo)
