@@ -67,6 +67,14 @@ SmartPtr<Yx::Object> selectedNode(ModelView& view, const Yx::StateContext& conte
     return selected ? SmartPtr<Yx::Object>(view.scene().lookupMatchToObject(selected.get())) : nullptr;
 }
 
+/// The view's node of the first selected object, when that node has a properties dialog.
+SmartPtr<Yx::Object> selectedNodeWithProperties(ModelView& view, const Yx::StateContext& context)
+{
+    const auto node = dynamicCast<_3Object>(selectedNode(view, context));
+    const Yx::AllocMain lock;
+    return node && node->hasPropertiesDialog() ? node : nullptr;
+}
+
 /// The active fit of the first selected object, or the object itself when it is a fit; only the library's fits have
 /// a dialog.
 SmartPtr<Yx::Object> selectedFit(ModelView&, const Yx::StateContext& context)
@@ -130,7 +138,7 @@ DialogCommand commands[] = {
     {"ClippingBox:CreateAlongAxis", "Clipping Boxes along an Axis...", selectedClippingBox, openRowOfClippingBoxes},
     {"_3DistanceGrid:Properties", "Distance Grid Properties...", viewDistanceGrid, requestProperties},
     {"View3d:Properties", "3D Properties...", viewRoot, openViewProperties},
-    {"_3Object:Properties", "Properties...", selectedNode, requestProperties},
+    {"_3Object:Properties", "Properties...", selectedNodeWithProperties, requestProperties},
     {"_3Object:FitProperties", "Fit Properties...", selectedFit, requestProperties},
 };
 

@@ -47,6 +47,7 @@ public:
     std::exception_ptr startFailure;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -97,6 +98,7 @@ private:
     QString m_stoppedTask;
     /// The job is a save, which runs to its end.
     bool m_saving = false;
+    bool m_statesQueued = false;
 };
 
 MainWindow::MainWindow(const Options& options, Application& application)
@@ -120,6 +122,7 @@ MainWindow::MainWindow(const Options& options, Application& application)
     };
     createMenus();
     setAcceptDrops(true);
+    qApp->installEventFilter(this);
     m_tree->onSelectionChanged = m_application.onViewSettingsChanged = [this] { updateStates(); };
     m_tree->onCommand = [this](const String& id) {
         guarded([&] { runCommand(id); });
@@ -218,6 +221,23 @@ void MainWindow::setSecondView(bool shown)
         m_views.front()->setFocus();
     }
     m_tree->updateStates();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // A dialog changes the model without this window hearing of it, so the title and the entries follow each click
+    // and key anywhere, once the click has done its work.
+    const bool isInput = event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyRelease;
+    if (isInput && !std::exchange(m_statesQueued, true)) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_statesQueued = false;
+                updateStates();
+            },
+            Qt::QueuedConnection);
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::updateStates()

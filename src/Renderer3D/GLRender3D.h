@@ -156,7 +156,8 @@ private:
     void cullByOption();
     void applyDepthMode(int mode);
     void applyStencilMode(int mode);
-    void applyTexture(_3Texture& texture, const Mat4f& matrix);
+    /// A see-through surface keeps its material's alpha where the texture would replace it with its own.
+    void applyTexture(_3Texture& texture, const Mat4f& matrix, bool seeThrough);
     bool bindTextureHandle(unsigned stage, iTextureHandle* handle, const Mat4f& matrix = {});
     void unbindTextureStage(unsigned stage);
     void setTextureMatrix(const Mat4f& matrix);

@@ -44,20 +44,20 @@ void GLRender3D::applyAppearance(_3Appearance* appearance)
     const _3Material* material = appearance ? appearance->getMaterial() : nullptr;
     m_state.setMaterial(material ? toGl(*material) : GlState::Unlit);
     if (_3Texture* texture = appearance ? appearance->getTexture() : nullptr)
-        applyTexture(*texture, textureMatrixOf(*appearance));
+        applyTexture(*texture, textureMatrixOf(*appearance), material && material->getTransparency() > 0);
     else
         unbindAllTextureStages();
     m_currentAppearance = appearance;
 }
 
-void GLRender3D::applyTexture(_3Texture& texture, const Mat4f& matrix)
+void GLRender3D::applyTexture(_3Texture& texture, const Mat4f& matrix, bool seeThrough)
 {
     for (unsigned stage = 0; stage < stageCount(); ++stage) {
         const auto handle = texture.getTextureHandle(stage);
         if (!handle) {
             m_state.setTexturing(stage, false);
         } else if (const auto settings = dynamicCast<GLTextureSettings>(texture.getTextureSettings(stage))) {
-            settings->apply(stage, m_state);
+            settings->apply(stage, m_state, seeThrough && stage == 0);
             bindTextureHandle(stage, handle, matrix);
         }
     }

@@ -53,7 +53,7 @@ Yx::ExecReturn GLTextureSettings::changedNotify(const Yx::Notification& change)
     return Base::changedNotify(change);
 }
 
-void GLTextureSettings::apply(unsigned unit, GlState& state)
+void GLTextureSettings::apply(unsigned unit, GlState& state, bool keepPrimaryAlpha)
 {
     const auto& extensions = YXGLExtensionManager::the();
     if (extensions.multitexture)
@@ -62,7 +62,11 @@ void GLTextureSettings::apply(unsigned unit, GlState& state)
         return;
 
     // Values that were copied or read from a file have come without a notification.
-    const auto [rgb, alpha] = translate();
+    auto [rgb, alpha] = translate();
+    if (keepPrimaryAlpha && alpha.function == GL_REPLACE && alpha.arguments[0].source == GL_TEXTURE) {
+        alpha.function = GL_MODULATE;
+        alpha.arguments[1] = {GL_PRIMARY_COLOR, GL_SRC_ALPHA};
+    }
     setEnvironment(GL_TEXTURE_ENV_MODE, GL_COMBINE);
     setEnvironment(GL_SOURCE0_RGB, rgb.arguments[0].source);
     setEnvironment(GL_OPERAND0_RGB, rgb.arguments[0].operand);

@@ -12,8 +12,10 @@ class GLTextureSettings : public TextureSettings {
 public:
     Yx::ExecReturn changedNotify(const Yx::Notification& change) override;
 
-    /// Makes `unit` the active one and programs its combiner. Render thread.
-    void apply(unsigned unit, GlState& state);
+    /// Makes `unit` the active one and programs its combiner. With `keepPrimaryAlpha`, an alpha that the settings
+    /// take from the texture alone is multiplied by that of the lit surface, so that a transparent material shows
+    /// through. Render thread.
+    void apply(unsigned unit, GlState& state, bool keepPrimaryAlpha = false);
 
 private:
     /// How either the colour or the alpha is combined.

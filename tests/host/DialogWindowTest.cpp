@@ -68,6 +68,22 @@ TEST_F(HostDialogs, FitPropertiesOpensOnAFittedObjectOfTheSampleSite)
     EXPECT_EQ(host->wait(), 0) << host->err();
 }
 
+TEST_F(HostDialogs, PropertiesRunsOnlyForAnObjectThatHasADialog)
+{
+    // A clipping box has none: the entry is greyed, and asked for by name it says why.
+    start({"--select", "/Clipping boxes/Cut-away", "--command", "_3Object:Properties"});
+    ASSERT_TRUE(eventually([&] { return !host->err().empty(); })) << "nothing said";
+    EXPECT_NE(host->err().find("_3Object:Properties is not available here"), std::string::npos) << host->err();
+    EXPECT_EQ(host->wait(), 1);
+
+    start({"--select", "/Fitted objects/Floor", "--command", "_3Object:Properties"});
+    ASSERT_TRUE(eventually([&] { return !windowsNamed("^Floor$").empty(); })) << host->err();
+    const std::string main = windowsNamed("Yx3d");
+    xdotool({"windowfocus", main.substr(0, main.find('\n'))});
+    xdotool({"key", "ctrl+q"});
+    EXPECT_EQ(host->wait(), 0) << host->err();
+}
+
 TEST_F(HostDialogs, ReturnAcceptsTheImportSettingsAndEscapeCancelsThem)
 {
     std::ofstream(m_folder / "square.obj") << "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n";

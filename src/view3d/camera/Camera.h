@@ -42,6 +42,8 @@ public:
     /// A copy does not follow this camera's symbol.
     SmartPtr<Yx::AttrContainer> duplicate(CreateType type) const override;
     Yx::ExecReturn changedNotify(const Yx::Notification& change) override;
+    /// A camera hands a request for its properties to its symbol.
+    bool hasPropertiesDialog() const override { return get3dAspect() != nullptr; }
     /// A camera is no child of its scene root, which is its host instead.
     _3Root* find3Root() const override;
     /// The view whose scene holds this camera, or null. Good while the caller holds the model lock.

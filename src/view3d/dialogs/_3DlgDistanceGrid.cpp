@@ -31,7 +31,10 @@ _3DlgDistanceGridProps::_3DlgDistanceGridProps() : PropBase("Properties")
 
 void _3DlgDistanceGridProps::doDataExchange(Yx::DataExchange& exchange)
 {
-    exchange.integer(control<QLineEdit>("IDC_GRIDSIZE"), m_gridSize);
+    auto* size = control<QLineEdit>("IDC_GRIDSIZE");
+    if (const auto typed = Yx::DataExchange::typedNumber(size); typed && (*typed < 1 || *typed > MaxGridSize))
+        exchange.refuse(size, "Grid size: please enter a whole number from 1 to 200.");
+    exchange.integer(size, m_gridSize);
 }
 
 bool _3DlgDistanceGridProps::onInitDialog()
@@ -53,13 +56,13 @@ void _3DlgDistanceGridProps::getValues()
 
 void _3DlgDistanceGridProps::setValues()
 {
+    if (!isWindowCreated())
+        return;
+    // A size beyond the bounds is refused, and told before the model is locked.
+    exchange(true);
     const Yx::AllocMain lock;
     const auto grid = dynamicCast<_3DistanceGrid>(getObject());
-    if (!grid || !isWindowCreated())
-        return;
-    exchange(true);
-    // Other sizes are left out without a word; the next read shows the grid's own again.
-    if (m_gridSize < 1 || m_gridSize > MaxGridSize)
+    if (!grid)
         return;
     grid->setDimension(m_gridSize);
     const _3Root* root = grid->find3Root();

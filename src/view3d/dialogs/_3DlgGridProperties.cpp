@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <sstream>
 
 namespace Yx3d {
@@ -104,6 +105,15 @@ bool vectorShows(const Converter& converter, const String& text, const Vec3d<dou
             return false;
     }
     return true;
+}
+
+/// Three numbers that are all 0.
+bool isZeroVector(const String& text)
+{
+    return std::ranges::all_of(componentsOf(text), [](const String& part) {
+        const auto value = Yx::parseNumber(part);
+        return value && *value == 0;
+    });
 }
 
 template <class Converter>
@@ -313,8 +323,20 @@ void _3DlgGrid::getValues()
     exchangeTexts(false);
 }
 
+void _3DlgGrid::doDataExchange(Yx::DataExchange& exchange)
+{
+    // A step of 0 or less draws no lines at all; the grid would quietly take the smallest step that it draws.
+    for (const auto& [id, field] :
+         {std::pair{"IDC_GRID_XRESOLUTION", "X resolution"}, {"IDC_GRID_YRESOLUTION", "Y resolution"}}) {
+        auto* edit = control<QLineEdit>(id);
+        if (const auto step = Yx::DataExchange::typedNumber(edit); step && *step <= 0)
+            exchange.refuse(edit, String(field) + ": please enter a number above 0.");
+    }
+}
+
 void _3DlgGrid::setValues()
 {
+    exchange(true);
     exchangeTexts(true);
     writeGridOf(*this, [this](const _3Grid& grid, A& attributes) {
         writeStyle(attributes);
@@ -371,6 +393,10 @@ _3DlgGridTransformation::_3DlgGridTransformation() : PropBase("Transformation")
 
 void _3DlgGridTransformation::doDataExchange(Yx::DataExchange& exchange)
 {
+    // A normal of length 0 gives the grid's plane no direction: the grid would vanish.
+    auto* normal = control<QLineEdit>("IDC_3PROP_NORMAL");
+    if (exchange.isSaving() && normal && isZeroVector(Yx::fromQt(normal->text())))
+        exchange.refuse(normal, "Normal: please enter a direction; 0 0 0 points nowhere.");
     exchange.texts(
         {{"IDC_3PROP_POSITION", m_position}, {"IDC_3PROP_NORMAL", m_normal}, {"IDC_3PROP_ROTATION", m_rotation}});
     exchange.check(control<QCheckBox>("IDC_GLOBAL_COORD"), m_globalCoordinates);
@@ -438,11 +464,14 @@ void _3DlgGridTransformation::getValues()
 
 void _3DlgGridTransformation::setValues()
 {
+    if (!isWindowCreated())
+        return;
+    // A refusal is told before the views are locked.
+    exchange(true);
     const AllocScene scene(nullptr, AllocScene::getWriteContext());
     const auto [grid, attributes] = gridOf(*this);
-    if (!attributes || !isWindowCreated())
+    if (!attributes)
         return;
-    exchange(true);
     const Yx::LengthConverterOnUsage unconverted(Yx::LengthUsage::Unconverted);
     const Yx::Sender sender{.who = getObserver()};
     Vec3d<double> position(attributes->get(_3PrimitiveAttrContainer::Position));

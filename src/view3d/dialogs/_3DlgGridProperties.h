@@ -33,6 +33,8 @@ public:
 
 protected:
     bool onInitDialog() override;
+    /// Only refuses what the edits hold; the texts are exchanged by style.
+    void doDataExchange(Yx::DataExchange& exchange) override;
 
 private:
     struct Style {

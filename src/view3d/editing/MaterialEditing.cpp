@@ -5,11 +5,13 @@
 #include "view3d/material/_3Appearance.h"
 #include "view3d/scene/_3GeoContainer.h"
 #include "view3d/scene/_3Root.h"
+#include "view3d/shapes/KeptMaterial.h"
 #include "view3d/viewer/AllocScene.h"
 #include "view3d/viewer/OglViewer.h"
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace Yx3d {
 namespace {
@@ -170,6 +172,8 @@ bool MaterialEditing::apply(const Controls& controls)
         if (taken)
             changedCopies = applyWorkToCopies(controls);
     }
+    if (changedCopies)
+        keepInModel(false);
     if (changedCopies || (!taken && !m_localMaterial && !haveSameValues(m_edited, m_shared)))
         updateViews(false);
     return taken;
@@ -234,7 +238,29 @@ void MaterialEditing::restoreInitial()
             m_work->getMaterial()->setShininess(0);
         }
     }
+    keepInModel(true);
     updateViews(true);
+}
+
+void MaterialEditing::keepInModel(bool onlyIfKept) const
+{
+    std::map<SmartPtr<Yx::Object>, SmartPtr<_3Object>> shownBy;
+    {
+        const Yx::AllocMain lock;
+        for (const auto& node : m_nodes) {
+            // A node inside an aspect, such as a pipe's shape below its placement, shows what its parent shows.
+            SmartPtr<_3Object> shown = node;
+            SmartPtr<Yx::Object> object = node->getCorrespondingYXObject();
+            if (const auto parent = dynamicCast<_3Object>(node->retainParent()); !object && parent) {
+                object = parent->getCorrespondingYXObject();
+                shown = parent;
+            }
+            if (object && needsKeptMaterial(*object))
+                shownBy.emplace(object, shown);
+        }
+    }
+    for (const auto& [object, shown] : shownBy)
+        keepMaterial(*object, *shown, onlyIfKept);
 }
 
 void MaterialEditing::updateViews(bool force)

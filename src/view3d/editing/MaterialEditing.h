@@ -16,8 +16,9 @@ enum class MaterialApplyMode : int { Replace = 0, Add = 1, DontApply = 2 };
 /// What the material dialog changes, without its widgets. While it lives, every node at and below the object that
 /// has an appearance draws a private copy of it, and each apply changes the copies; unless the material is kept
 /// local, the appearances that the nodes had before (which other nodes may share) take the same changes. Closing
-/// gives the nodes their former appearances back where they are left as they were. UI thread; it takes the scene
-/// lock of the object's view and the model lock itself.
+/// gives the nodes their former appearances back where they are left as they were. A change that reaches an object
+/// of the model is a change of the model. UI thread; it takes the scene lock of the object's view and the model lock
+/// itself.
 class MaterialEditing {
 public:
     enum Value : int { Diffuse, Emissive, Specular, Shininess, Transparency, Ambient };
@@ -85,6 +86,9 @@ private:
     static bool haveSameValues(const Appearances& a, const Appearances& b);
 
     void giveToNodes(const Appearances& appearances);
+    /// Each object of the model whose nodes are built from it keeps what they now draw with, so that the model saves
+    /// it; with `onlyIfKept`, only an object that keeps a material already.
+    void keepInModel(bool onlyIfKept) const;
     bool applyWorkToCopies(const Controls& controls);
     void updateViews(bool force);
     MaterialApplyMode modeOf(const Controls& controls, Value value) const;

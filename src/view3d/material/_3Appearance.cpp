@@ -27,6 +27,14 @@ void _3Appearance::init(CreateType type, const Yx::AttrContainer* source)
     }
 }
 
+void _3Appearance::initRead()
+{
+    Base::initRead();
+    const _3Material* material = getMaterial();
+    if (material && getMixMode() == MixMode::Copy && material->getTransparency() > 0)
+        setMixMode(getMixMode(material->getTransparency()));
+}
+
 Result _3Appearance::setDefault()
 {
     return setMaterial(make<_3Material>());

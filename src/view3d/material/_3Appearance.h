@@ -23,6 +23,8 @@ public:
     static SmartPtr<_3Appearance> withColor(const Vec3f& diffuse);
 
     void init(CreateType type, const Yx::AttrContainer* source) override;
+    /// The mix mode is not stored: an appearance read with a transparent material and no mix mode blends by it.
+    void initRead() override;
     /// Gives it a new material with the default values.
     Result setDefault();
 

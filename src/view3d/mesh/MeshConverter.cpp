@@ -135,8 +135,12 @@ SmartPtr<Yx::Object> MeshConverter::trigonMeshTo_3Mesh(const Trigon::Mesh& recor
     const auto node = make<_3Mesh>();
     const auto appearance = make<_3Appearance>();
     const auto geometry = make<_3Geometry>();
-    if (record.material)
+    if (record.material) {
         appearance->setMaterial(materialOf(*record.material));
+        // A see-through material blends, as it does when the model that keeps the mesh is opened again.
+        if (record.material->transparency > 0)
+            appearance->setMixMode(_3Appearance::getMixMode(record.material->transparency));
+    }
     if (record.isTextured()) {
         appearance->setTexture(textureOf(record, node->getName()));
         makeGeometryBuffersWithTexture(record, *geometry);

@@ -70,12 +70,15 @@ _3ObjectList _3AttrContainer::extractSharedObjects() const
 
 void _3AttrContainer::markModified()
 {
-    // A node that stands in the model's own tree, as a grid does, is saved with the model, and so is what it keeps.
-    // The copies in the views, and the aspects, which follow objects of the model, are not.
+    // A node that stands in the model's own tree, as a grid does, is saved with the model, and so is what it keeps;
+    // so is a node that an object of the model holds in a field, as a mesh holds its triangles. The copies in the
+    // views, and the aspects that are built from objects of the model, are not.
     for (const auto& host : livingHosts()) {
         auto* node = dynamicCast<_3Object>(host.get());
         if (!node || node->isPartOfMainTree())
             host->markModified();
+        else if (Yx::AttrContainer* holder = node->getHostContainer())
+            holder->markModified();
     }
 }
 

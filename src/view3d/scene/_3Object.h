@@ -248,6 +248,9 @@ public:
     virtual bool areManipulatorsOnlyForRegistration() const { return is(OnlyForRegistration); }
     virtual void setManipulatorsOnlyForRegistraion(bool only) { turn(OnlyForRegistration, only); }
 
+    /// Whether Message::OpenProperties opens a dialog for the node, so that an entry for it can be offered.
+    virtual bool hasPropertiesDialog() const { return !getPropertiesDialog().empty(); }
+
 protected:
     /// For `draw3d`: puts `local` on top of the matrix stack, until `popMatrix` or this class's `draw3dDone`.
     void pushMatrix(Draw3dInfo& info, const Mat4f& local);

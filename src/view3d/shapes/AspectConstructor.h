@@ -2,6 +2,7 @@
 
 #include "model/AllocMain.h"
 #include "view3d/scene/_3Object.h"
+#include "view3d/shapes/KeptMaterial.h"
 #include "view3d/shapes/KeptTexture.h"
 
 namespace Yx3d {
@@ -21,8 +22,10 @@ public:
         // Two views can ask at once.
         if (!isA<_3Object>(typed->get3dAspect())) {
             build(*typed);
-            if (auto* aspect = dynamicCast<_3Object>(typed->get3dAspect()))
+            if (auto* aspect = dynamicCast<_3Object>(typed->get3dAspect())) {
                 takeUpKeptTexture(*typed, *aspect);
+                takeUpKeptMaterial(*typed, *aspect);
+            }
         }
         return typed->get3dAspect();
     }

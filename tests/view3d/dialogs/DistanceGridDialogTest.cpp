@@ -5,6 +5,8 @@
 #include "view3d/dialogs/_3DlgTransform.h"
 #include "view3d/grid/_3DistanceGrid.h"
 
+#include <gmock/gmock.h>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,7 +17,7 @@ namespace {
 
 using DistanceGridDialog = DialogInView;
 
-TEST_F(DistanceGridDialog, TakesSizesUpTo200AndLeavesOthersAlone)
+TEST_F(DistanceGridDialog, TakesSizesUpTo200AndRefusesOthersByName)
 {
     const auto grid = view.addNode(make<_3DistanceGrid>());
     grid->setDimension(10);
@@ -25,10 +27,18 @@ TEST_F(DistanceGridDialog, TakesSizesUpTo200AndLeavesOthersAlone)
     auto* size = dialog->page<_3DlgDistanceGridProps>()->control<QLineEdit>("IDC_GRIDSIZE");
     EXPECT_EQ(size->text(), "10");
     EXPECT_EQ(dialog->page<_3DlgDistanceGridProps>()->control<QLabel>("IDC_UNIT")->text(), "[m]");
-    for (const auto& [typed, kept] : {std::pair{"200", 200}, {"0", 200}, {"201", 200}, {"7", 7}}) {
+    for (const auto& [typed, kept, refused] :
+         {std::tuple{"200", 200, false}, {"0", 200, true}, {"201", 200, true}, {"500", 200, true}, {"7", 7, false}}) {
+        listening().told.clear();
         size->setText(typed);
         QTest::mouseClick(dialog->control<QPushButton>("IDC_SET_3D"), Qt::LeftButton);
         EXPECT_EQ(grid->getDimension(), kept) << typed;
+        if (refused)
+            EXPECT_THAT(listening().told,
+                        testing::ElementsAre(String("Grid size: please enter a whole number from 1 to 200.")))
+                << typed;
+        else
+            EXPECT_TRUE(listening().told.empty()) << typed;
     }
 }
 

@@ -10,6 +10,8 @@
 #include "view3d/grid/_3GridContainers.h"
 #include "view3d/scene/_3Transform.h"
 
+#include <gmock/gmock.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -158,6 +160,28 @@ TEST_F(GridDialog, ARangeTypedAndAppliedReachesTheGrid)
     const A& attributes = *grid.getGridAttrContainer();
     EXPECT_EQ(attributes.get(A::GridXScale).x, -2);
     EXPECT_EQ(attributes.get(A::GridResolution).y, 0.5);
+}
+
+TEST_F(GridDialog, AZeroResolutionOrNormalIsRefusedByTheFieldsNameAndChangesNothing)
+{
+    _3Grid& grid = defaultGrid();
+    const A& attributes = *grid.getGridAttrContainer();
+    const auto resolution = attributes.get(A::GridResolution);
+    const Vec3f normal = attributes.get(_3PlaneAttrContainer::Normal);
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"IDC_GRID_XRESOLUTION", "0", "X resolution: please enter a number above 0."},
+        {"IDC_GRID_YRESOLUTION", "-1", "Y resolution: please enter a number above 0."},
+        {"IDC_3PROP_NORMAL", "0 0 0", "Normal: please enter a direction; 0 0 0 points nowhere."},
+    };
+    for (const auto& [field, typed, sentence] : cases) {
+        const auto dialog = open<_3DlgGridProperties>(&grid);
+        listening().told.clear();
+        dialog->control<QLineEdit>(field)->setText(typed);
+        QTest::mouseClick(dialog->control<QPushButton>("IDC_SET_3D"), Qt::LeftButton);
+        EXPECT_THAT(listening().told, testing::ElementsAre(String(sentence))) << field;
+        EXPECT_EQ(attributes.get(A::GridResolution), resolution) << field;
+        EXPECT_EQ(attributes.get(_3PlaneAttrContainer::Normal), normal) << field;
+    }
 }
 
 TEST_F(GridDialog, MovingAGridOfTheModelChangesTheModelAndMovingTheViewsOwnDoesNot)

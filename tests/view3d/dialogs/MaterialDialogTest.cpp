@@ -1,11 +1,21 @@
 // The material dialog, driven through its controls.
 
 #include "DialogInView.h"
+#include "mesh/Trigon.h"
+#include "model/Mesh.h"
+#include "model/ModelContext.h"
 #include "model/Shapes.h"
+#include "storage/ModelStorage.h"
+#include "support/Pictures.h"
+#include "support/TempFolder.h"
 #include "ui/Controls.h"
 #include "ui/Widgets.h"
 #include "view3d/dialogs/_3DlgMatSettings.h"
 #include "view3d/material/_3Appearance.h"
+#include "view3d/mesh/_3Mesh.h"
+#include "view3d/scene/_3GeoContainer.h"
+#include "view3d/shapes/_3Box.h"
+#include "view3d/shapes/_3Pipe.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,6 +40,30 @@ protected:
     }
 
     static bool isReddish(Rgba8 color) { return color.r > color.g + 60 && color.r > color.b + 60; }
+
+    /// Types a transparency and applies it.
+    static void applyTransparency(_3DlgMatSettings& dialog, int percent)
+    {
+        auto* edit = dialog.control<QLineEdit>("IDC_ALPHAEDIT");
+        edit->setText(QString::number(percent));
+        Q_EMIT edit->editingFinished();
+        QTest::mouseClick(dialog.control<QPushButton>("IDC_SET_3D"), Qt::LeftButton);
+    }
+
+    /// Saves the model, and opens it again as the current one.
+    void saveAndReopen()
+    {
+        const auto file = temp / "model.Yxmod";
+        ASSERT_EQ(Yx::ModelStorage().save(file), Result::Ok);
+        Yx::SyncAll();
+        Yx::Models::the()->rmContext(context->getId());
+        context = Yx::Models::the()->newContext();
+        context->makeCurrent();
+        ASSERT_EQ(Yx::ModelStorage().load(file), Result::Ok);
+        Yx::SyncAll();
+    }
+
+    Yx::TempFolder temp;
 };
 
 TEST_F(MaterialDialog, OneNodeHidesTheModesAndWithAutoApplyANewBaseColourShowsAtOnce)
@@ -94,6 +128,80 @@ TEST_F(MaterialDialog, APageStepOfASliderShowsInItsFieldOnceTheSliderHasMoved)
     QCoreApplication::sendPostedEvents(dialog.get());
     EXPECT_EQ(slider->value(), 30);
     EXPECT_EQ(dialog->control<QLineEdit>("IDC_ALPHAEDIT")->text(), "30");
+}
+
+TEST_F(MaterialDialog, ATexturedSurfaceLetsWhatIsBehindItShowThroughByItsTransparency)
+{
+    view.lookAt({0, -8, 0});
+    // A grey ball behind a green box.
+    sphereAt({0, 3, 0});
+    const auto box = make<_3Box2>();
+    box->getBoxAttrContainer()->set(_3BoxAttrContainer2::Size, {2, 2, 2});
+    box->getGeoContainer()->setAppearance(_3Appearance::withColor({1, 1, 1}));
+    box->getAppearance()->setTexture(textureOf(*plainImage({0, 200, 0, 255})));
+    box->addDefaultTextureCoordinates(nullptr);
+    view.addNode(box);
+    ASSERT_LT(view.colorAt({}).r, 20);
+
+    const auto dialog = open<_3DlgMatSettings>(box);
+    applyTransparency(*dialog, 50);
+    EXPECT_GT(view.colorAt({}).r, 50) << "the ball";
+    EXPECT_GT(view.colorAt({}).g, 120) << "the box";
+}
+
+TEST_F(MaterialDialog, AMeshThatTheModelKeepsMarksItChangedAtEachApplyAndComesBackAsLastApplied)
+{
+    // As a mesh file is imported: the model's mesh keeps its node, with the node's material.
+    Trigon::Mesh square{.vertices = {{{-1, 0, -1}}, {{1, 0, -1}}, {{1, 0, 1}}, {{-1, 0, 1}}},
+                        .faces = {{0, 1, 2}, {0, 2, 3}},
+                        .material = std::make_shared<Trigon::Material>()};
+    const auto folder = add(make<Yx::Transform>());
+    add(Yx::Mesh::createFromTrigonMesh(square), folder.get());
+    const auto mesh = folder->collect<Yx::Mesh>()[0];
+    Yx::SyncAll();
+    context->setModified(false);
+
+    const auto dialog = open<_3DlgMatSettings>(view.nodeOf(mesh));
+    applyTransparency(*dialog, 50);
+    EXPECT_TRUE(context->isModified());
+    context->setModified(false);
+    applyTransparency(*dialog, 20);
+    EXPECT_TRUE(context->isModified());
+    dialog->closeWindow();
+
+    saveAndReopen();
+    const auto meshes = context->root()->collect<Yx::Mesh>();
+    ASSERT_EQ(meshes.size(), 1u);
+    const auto* node = dynamicCast<_3Mesh>(meshes[0]->get3dAspect());
+    ASSERT_TRUE(node && node->getAppearance());
+    EXPECT_EQ(node->getAppearance()->getMixMode(), _3Appearance::getMixMode(0.2));
+    EXPECT_NEAR(node->getAppearance()->getMaterial()->getTransparency(), 0.2, 0.01);
+    EXPECT_FALSE(context->isModified());
+}
+
+TEST_F(MaterialDialog, AFittedShapeKeepsItsMaterialInTheModelAndShowsItAgainWhenTheModelIsOpened)
+{
+    const auto pipe = add(make<Yx::Pipe>());
+    Yx::SyncAll();
+    context->setModified(false);
+    const auto dialog = open<_3DlgMatSettings>(view.nodeOf(pipe));
+    Yx::setColorChooser([](const QColor&) { return QColor(255, 0, 0); });
+    QTest::mouseClick(dialog->control<QPushButton>("IDC_BSSEBUTTON"), Qt::LeftButton);
+    applyTransparency(*dialog, 60);
+    EXPECT_TRUE(context->isModified());
+    dialog->closeWindow();
+
+    saveAndReopen();
+    const auto pipes = context->root()->collect<Yx::Pipe>();
+    ASSERT_EQ(pipes.size(), 1u);
+    TestView reopened;
+    const auto shapes = reopened.nodeOf(pipes[0])->collect<_3Pipe>();
+    ASSERT_EQ(shapes.size(), 1u);
+    const _3Appearance* appearance = shapes[0]->getAppearance();
+    ASSERT_TRUE(appearance && appearance->getMaterial());
+    EXPECT_EQ(appearance->getMixMode(), _3Appearance::getMixMode(0.6));
+    EXPECT_EQ(appearance->getMaterial()->getDiffuseColor(), Vec3f(1, 0, 0));
+    EXPECT_FALSE(context->isModified());
 }
 
 } // namespace

@@ -55,6 +55,9 @@ TEST_F(MeshConversion, AMaterialBringsSmoothNormalsAndItsAbsenceColours)
     EXPECT_THAT(contentsOf<Vec3f>(lit->getGeometry()->getNormalBuffer()),
                 ElementsAre(between, between, Vec3f(0, 0, 1), Vec3f(1, 0, 0)));
     EXPECT_TRUE(converter.shouldUseMaterial(lit));
+    // Half transparent, it blends as it does when the model is opened again.
+    EXPECT_EQ(lit->getAppearance()->getMixMode(), _3Appearance::getMixMode(0.5));
+    EXPECT_EQ(colored->getAppearance()->getMixMode(), MixMode::Copy);
     EXPECT_EQ(recordOf(lit).faces, corner.faces);
     EXPECT_EQ(*recordOf(lit).material, *corner.material);
 }
