@@ -317,17 +317,18 @@ void MainWindow::start(std::exception_ptr failure)
             guarded([this] { showDocument(std::make_shared<Document>(m_options.legacyOctree)); });
         return;
     }
-    try {
-        if (!m_closing) {
-            selectObjects(m_options.selections);
-            std::ranges::for_each(m_options.commands, runCommand);
-        }
+    if (m_closing)
         return updateStates();
+    try {
+        selectObjects(m_options.selections);
     } catch (...) {
         startFailure = std::current_exception();
+        m_closing = true;
+        close();
+        return;
     }
-    m_closing = true;
-    close();
+    // A command that fails is told of as one chosen from a menu is, beside the model; those after it counted on it.
+    guarded([this] { std::ranges::for_each(m_options.commands, runCommand); });
 }
 
 void MainWindow::save(bool underNewName, std::function<void()> then)

@@ -402,6 +402,31 @@ TEST_F(HostWindowWithATruncatedScan, OpensTheWindowAndSaysThereWhyTheFileWasNotR
     EXPECT_EQ(host->wait(), 0) << host->err();
 }
 
+/// The program started with a command that finds nothing to act on, and with two that would store a grid after it.
+class HostWindowWithAFailingCommand : public HostWindow {
+protected:
+    Arguments arguments(const std::string& file) const override
+    {
+        return {HOST_PROGRAM,        file,        "--size",      "480x360", "--command", "_3Mesh:Merge", "--command",
+                "Overview:ShowGrid", "--command", "Grid3d:Store"};
+    }
+};
+
+TEST_F(HostWindowWithAFailingCommand, KeepsTheWindowAndSaysThereWhyTheCommandDidNotRun)
+{
+    // Until the window shows the model, it has the message's name too.
+    ASSERT_TRUE(eventually([&] { return !windowsNamed(" - Yx3d$").empty(); })) << host->err();
+    ASSERT_TRUE(eventually([&] { return !windowsNamed("^Yx3d$").empty(); })) << host->err();
+    focus(windowsNamed("^Yx3d$"));
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(eventually([&] { return windowsNamed("^Yx3d$").empty(); }));
+    // The commands after it did not run: the model is as it was read, and quitting asks nothing.
+    EXPECT_TRUE(windowsNamed("\\* - Yx3d$").empty());
+    focus(windowsNamed(" - Yx3d$"));
+    xdotool({"key", "ctrl+q"});
+    EXPECT_EQ(host->wait(), 0) << host->err();
+}
+
 /// The program with one clipping box of edge 4 at the origin.
 class HostWindowWithBox : public HostWindow {
 protected:

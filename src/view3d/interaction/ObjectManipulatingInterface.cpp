@@ -1,7 +1,10 @@
 #include "view3d/interaction/ObjectManipulatingInterface.h"
 
 #include "model/AllocMain.h"
+#include "model/DlgBase.h"
 #include "model/Transform.h"
+#include "points/ScanPointOctDataBase.h"
+#include "points/scan/PtSetObject.h"
 #include "view3d/grid/_3Grid.h"
 #include "view3d/interaction/ManipulatingHandlerBehaviour.h"
 #include "view3d/scene/AxisAngle.h"
@@ -30,6 +33,31 @@ void writeMatrix(Yx::Attribute* attribute, const Matrix& value)
         precise->setValue(value);
     else if (auto* single = dynamicCast<Yx::Attr<Mat4f>>(attribute))
         single->setValue(Mat4f(value));
+}
+
+/// A station whose points went into the project's cloud, which is placed as a whole: a new place of the station
+/// would move the cloud and every other station with it.
+bool isStationOfProjectCloud(const Yx::Object* object)
+{
+    const Yx::AllocMain lock;
+    const auto* node = dynamicCast<_3Object>(object);
+    const SmartPtr<Yx::Object> mirrored = node ? node->getCorrespondingYXObject() : nullptr;
+    const auto* scan = dynamicCast<Yx::PtSetObject>(mirrored ? mirrored.get() : object);
+    return scan && scan->getProjectDataBase();
+}
+
+/// What a change of the transform changes, named as the Properties name it.
+const char* changedPart(const Matrix& from, const Matrix& to)
+{
+    for (size_t row = 0; row < 3; ++row) {
+        if (std::abs(to.getRow(row).length() - from.getRow(row).length()) > 1e-9)
+            return "Scale";
+    }
+    for (size_t row = 0; row < 3; ++row) {
+        if (to.getRow(row) != from.getRow(row))
+            return "Rot. Angle";
+    }
+    return "Position";
 }
 
 } // namespace
@@ -107,8 +135,12 @@ void ObjectManipulatingInterface::writeVec3Attr(Yx::Attribute* attribute, const 
 void ObjectManipulatingInterface::setObject(Yx::Object* object, bool forceReread)
 {
     const bool changed = object != m_object.get();
-    if (changed)
+    if (changed) {
         m_object = object;
+        m_fixed = m_object && isStationOfProjectCloud(m_object.get());
+    }
+    if (changed || forceReread)
+        m_refusalShown = false;
     if (m_object && (changed || forceReread))
         readObjectTransform();
     if (changed && m_object) {
@@ -148,6 +180,14 @@ void ObjectManipulatingInterface::readObjectTransform()
 
 void ObjectManipulatingInterface::commitTransform(const Mat4d<double>& newTrafo)
 {
+    if (m_fixed) {
+        // Once for each drag, not for each of its moves.
+        if (newTrafo != m_trafo && !std::exchange(m_refusalShown, true))
+            Yx::SyncMessageBoxUserInform(String(changedPart(m_trafo, newTrafo)) +
+                                         ": a station of a project cloud shares its points with the other stations "
+                                         "and is placed only with them, by their folder.");
+        return;
+    }
     const AllocScene sceneLock(nullptr, AllocScene::getReadContext());
     {
         const Yx::AllocMain lock;

@@ -14,7 +14,8 @@ public:
     /// A new object is taken up: what it has now becomes its start. `forceReread` reads the same one again.
     void setObject(Yx::Object* object, bool forceReread);
     void readObjectTransform();
-    /// Under the scene lock of all views, then the model lock; then it reads the result back.
+    /// Under the scene lock of all views, then the model lock; then it reads the result back. A station of a project
+    /// cloud is not moved: the user is told why, once each time it is taken up.
     void commitTransform(const Mat4d<double>& newTrafo);
     /// Writes back what the object had when it was taken up.
     void restoreStartTransform();
@@ -47,6 +48,10 @@ private:
     Vec3d<double> m_position;
     Mat4d<double> m_trafo;
     Mat4d<double> m_parentTrafo;
+    /// A station of a project cloud, which keeps its place.
+    bool m_fixed = false;
+    /// The refusal to move it was told since it was last taken up.
+    bool m_refusalShown = false;
 };
 
 } // namespace Yx3d

@@ -297,21 +297,28 @@ bool QuickviewIdentifyObjectsHandler::createObjectMarker(const SmartPtr<Yx::PtSe
         const Yx::ReleaseAllocMain released(lock);
         marker = Yx::ObjectMarker::createAndAttachToModel(scan, gridPos, false);
         // The object that the marker finds is named after it, so both take the next name, as in a 3D view.
-        if (marker) {
-            const String name = getCurrentMarkerName();
-            marker->setName(name);
-            rememberLastIdentified(name);
-        }
+        if (marker)
+            marker->setName(getCurrentMarkerName());
     }
     if (!marker)
         return false;
     if (const auto view = getOglViewer())
         view->update(true);
     const auto object = marker->findRelatingObject();
-    if (!object)
+    if (!object) {
+        // A marker of nothing would stay in the model, and in the scan's file, as an empty row; the name stays free.
+        if (marker->getParent())
+            marker->getParent()->rmChild(marker.get());
+        if (const auto root = Yx::Models::theRoot(); root && !m_changedBeforeFit)
+            root->setModified(false);
+        if (const auto view = getOglViewer())
+            view->update(true);
         return false;
+    }
     m_scans.insert(scan);
+    const String name = marker->getName();
     const Yx::ReleaseAllocMain released(lock);
+    rememberLastIdentified(name);
     openDialog(scan, object, marker);
     return true;
 }

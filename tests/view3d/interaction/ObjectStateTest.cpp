@@ -1,5 +1,8 @@
 #include "User.h"
 
+#include "points/ScanPointOctDataBase.h"
+#include "points/scan/ScanImport.h"
+#include "support/AnsweringApp.h"
 #include "view3d/grid/_3Grid.h"
 #include "view3d/interaction/ObjectManipulatingInterface.h"
 #include "view3d/interaction/ObjectManipulationHandler.h"
@@ -53,6 +56,7 @@ TEST(Directions, AnAxisAndAngleGiveTheirRotationBack)
 
 /// The one manipulation state, on an object of the model.
 struct State : User {
+    using User::User;
     ~State() override { state().setObject(nullptr, false); }
     static ObjectManipulatingInterface& state() { return ManipulatingHandlerBehaviour::objManipulator(); }
 };
@@ -173,6 +177,57 @@ TEST_F(FreeModes, EscapeAfterADragWritesTheStartBack)
     ASSERT_NE(*folder->getDTrafoOut(), Matrix());
     tap(Key::Escape);
     EXPECT_EQ(*folder->getDTrafoOut(), Matrix());
+}
+
+/// A site of two stations, whose points lie in the project's cloud or each in a cloud of its own.
+struct FreeModesOnStations : State {
+    FreeModesOnStations() : State(Yx::ViewerRole::Main, make<AnsweringApp>()) {}
+    AnsweringApp& listening() const { return static_cast<AnsweringApp&>(*app); }
+
+    /// A press, two moves and a release.
+    void dragBy(Vec2i by)
+    {
+        moveTo(Middle);
+        press(Left);
+        moveTo(Middle + by / 2);
+        moveTo(Middle + by);
+        release(Left);
+    }
+};
+
+TEST_F(FreeModesOnStations, AStationOfAProjectCloudSaysOnceADragThatItStaysWhileAScanWithItsOwnPointsMoves)
+{
+    const String reason = ": a station of a project cloud shares its points with the other stations and is placed only "
+                          "with them, by their folder.";
+    for (const bool project : {true, false}) {
+        SCOPED_TRACE(project);
+        const auto site = Yx::importSampleSite(*context, {.points = 3'000, .stations = 2}, {.projectCloud = project});
+        const auto station = site->collect<Yx::PtSetObject>().at(0);
+        const Matrix placed = *station->getDTrafoOut();
+        const Matrix cloudPlaced = station->getDataBase()->getTrafoToGlobal();
+        model->setSelection({station});
+        view.frame();
+        listening().told.clear();
+
+        use<ObjectTranslatingHandler>();
+        dragBy({30, 0});
+        const Matrix moved = *station->getDTrafoOut();
+        use<ObjectRotatingHandler>();
+        dragBy({0, 40});
+        Yx::SyncAll();
+        if (project) {
+            EXPECT_THAT(listening().told, testing::ElementsAre("Position" + reason, "Rot. Angle" + reason));
+            EXPECT_EQ(*station->getDTrafoOut(), placed);
+            EXPECT_EQ(station->getDataBase()->getTrafoToGlobal(), cloudPlaced);
+        } else {
+            EXPECT_TRUE(listening().told.empty());
+            EXPECT_NE(moved, placed);
+            EXPECT_NE(*station->getDTrafoOut(), moved);
+        }
+        model->setSelection({});
+        site->remove();
+        Yx::SyncAll();
+    }
 }
 
 } // namespace

@@ -38,7 +38,9 @@ protected:
     static constexpr Vec3f Start{0, -10, 0};
     static constexpr unsigned Left = Yx::Key::LeftButton, Right = Yx::Key::RightButton, Wheel = Yx::Key::MiddleButton;
 
-    explicit User(Yx::ViewerRole role = Yx::ViewerRole::Main) : view(Size, role)
+    explicit User(Yx::ViewerRole role = Yx::ViewerRole::Main,
+                  SmartPtr<Yx::AppInterface> application = make<Yx::AppInterface>())
+        : ModelTest(std::move(application)), view(Size, role)
     {
         view.host->makeActive();
         view.lookAt(Vec3d<double>(Start));

@@ -175,6 +175,26 @@ TEST_F(FitDialogs, AMarkingInTheScansViewNamesItsMarkerLikeItsObjectAndHandsTheM
     EXPECT_EQ(names, (std::vector<String>{"Point1", "Point2"})) << "each marking takes the next name";
 }
 
+TEST_F(FitDialogs, AMarkingWhoseFitFindsNothingLeavesNoMarkerAndTakesNoName)
+{
+    app->set(Yx::AppInterface::AutoSaveMarkings, true);
+    app->set(Yx::AppInterface::IdentifiedObjectType, String("Plane"));
+    // Points some 0.7 m apart, as on a wall far away: too few near the marker to lay a plane through.
+    const auto scan = importRoom({36, 12});
+    model->setModified(false);
+    auto tool = make<QuickviewIdentifyObjectsHandler>();
+    EXPECT_FALSE(tool->createObjectMarker(scan, {9, 6}));
+    EXPECT_TRUE(scan->collect<Yx::Object3d>(1, 1).empty());
+    EXPECT_FALSE(model->isModified());
+    EXPECT_TRUE(opened().empty());
+
+    app->set(Yx::AppInterface::IdentifiedObjectType, String("Point"));
+    ASSERT_TRUE(tool->createObjectMarker(scan, {9, 6}));
+    const auto markers = scan->collect<Yx::ObjectMarker>(1, 1);
+    ASSERT_EQ(markers.size(), 1u);
+    EXPECT_EQ(markers[0]->getName(), "Point1");
+}
+
 TEST_F(FitDialogs, ADialogThatDoesNotCloseStaysTheToolsAndNoSecondOpens)
 {
     app->set(Yx::AppInterface::AutoSaveMarkings, true);
