@@ -70,11 +70,20 @@ TEST_F(HostDialogs, FitPropertiesOpensOnAFittedObjectOfTheSampleSite)
 
 TEST_F(HostDialogs, PropertiesRunsOnlyForAnObjectThatHasADialog)
 {
-    // A clipping box has none: the entry is greyed, and asked for by name it says why.
+    // A clipping box has none: the entry is greyed, and asked for by name the window says why, and opens nothing.
     start({"--select", "/Clipping boxes/Cut-away", "--command", "_3Object:Properties"});
-    ASSERT_TRUE(eventually([&] { return !host->err().empty(); })) << "nothing said";
-    EXPECT_NE(host->err().find("_3Object:Properties is not available here"), std::string::npos) << host->err();
-    EXPECT_EQ(host->wait(), 1);
+    // Until the window shows the model, it has the message's name too.
+    ASSERT_TRUE(eventually([&] { return !windowsNamed(" - Yx3d$").empty(); })) << host->err();
+    ASSERT_TRUE(eventually([&] { return !windowsNamed("^Yx3d$").empty(); })) << "nothing said: " << host->err();
+    EXPECT_TRUE(windowsNamed("^Cut-away$").empty());
+    const std::string message = windowsNamed("^Yx3d$");
+    xdotool({"windowfocus", message.substr(0, message.find('\n'))});
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(eventually([&] { return windowsNamed("^Yx3d$").empty(); }));
+    const std::string window = windowsNamed(" - Yx3d$");
+    xdotool({"windowfocus", window.substr(0, window.find('\n'))});
+    xdotool({"key", "ctrl+q"});
+    EXPECT_EQ(host->wait(), 0) << host->err();
 
     start({"--select", "/Fitted objects/Floor", "--command", "_3Object:Properties"});
     ASSERT_TRUE(eventually([&] { return !windowsNamed("^Floor$").empty(); })) << host->err();
