@@ -4,9 +4,13 @@
 #include "storage/Files.h"
 #include "storage/InflateBound.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <limits>
 #include <memory>
@@ -160,23 +164,43 @@ bool pack(zip_t* archive, const String& name, const std::string& contents, bool 
     return index >= 0 && zip_set_file_compression(archive, index, method, deflated ? CompressionLevel : 0) == 0;
 }
 
-/// Adds the entry as it is packed in `from`, which stays open until the archive is closed. False on an error; an
-/// entry that `from` no longer has is left out.
-bool carry(zip_t* archive, const String& name, const fs::path& from, std::map<fs::path, Archive>& sources)
+} // namespace
+
+/// Its archive owns the descriptor.
+class StgHeldFile {
+public:
+    /// Whether the file has been written to since it was opened, in place: its descriptor would then read bytes that
+    /// its directory no longer describes. One that was removed or replaced by another of its name is still whole.
+    bool hasChanged() const
+    {
+        struct stat now;
+        return fstat(descriptor, &now) != 0 || now.st_size != identity.st_size ||
+               now.st_mtim.tv_sec != identity.st_mtim.tv_sec || now.st_mtim.tv_nsec != identity.st_mtim.tv_nsec;
+    }
+
+    Archive archive;
+    int descriptor = -1;
+    struct stat identity = {};
+    std::string name;
+};
+
+namespace {
+
+/// Adds the entry as it is packed in `from`.
+bool carry(zip_t* archive, const String& name, const StgHeldFile& from)
 {
-    auto source = sources.find(from);
-    if (source == sources.end()) {
-        source = sources.try_emplace(from).first;
-        openArchive(from, source->second);
-    }
-    const zip_int64_t index =
-        source->second ? zip_name_locate(source->second.get(), name.utf8().c_str(), ZIP_FL_ENC_RAW) : -1;
-    if (index < 0) {
-        log(LogLevel::Warning, "The entry \"" + name.utf8() + "\" of " + from.string() + " is gone, and is not kept.");
-        return true;
-    }
-    // The whole of an entry comes as it is packed, unpacked by nobody.
-    zip_source_t* data = zip_source_zip(archive, source->second.get(), zip_uint64_t(index), 0, 0, -1);
+    const auto cannotKeep = [&](const char* why) {
+        t_failure = entryNamed(name) + " of the file \"" + from.name + "\" cannot be kept, since " + why;
+        return false;
+    };
+    if (from.hasChanged())
+        return cannotKeep("that file has been changed since it was opened.");
+    zip_t* source = from.archive.get();
+    const zip_int64_t index = zip_name_locate(source, name.utf8().c_str(), ZIP_FL_ENC_RAW);
+    zip_stat_t entry;
+    if (index < 0 || zip_stat_index(source, zip_uint64_t(index), 0, &entry) != 0)
+        return cannotKeep("that file no longer has it.");
+    zip_source_t* data = zip_source_zip(archive, source, zip_uint64_t(index), 0, 0, -1);
     if (!data)
         return false;
     if (zip_file_add(archive, name.utf8().c_str(), data, ZIP_FL_ENC_UTF_8) < 0) {
@@ -186,12 +210,10 @@ bool carry(zip_t* archive, const String& name, const fs::path& from, std::map<fs
     return true;
 }
 
-bool packAll(const std::map<String, std::string>& entries, const std::map<String, fs::path>& carried,
+bool packAll(const std::map<String, std::string>& entries, const std::map<String, StgHeld>& carried,
              std::string& zipped, const std::set<String>& stored = {})
 {
     const Source memory(zip_source_buffer_create(nullptr, 0, 0, nullptr));
-    // Declared first, so that they outlive the archive that copies from them.
-    std::map<fs::path, Archive> sources;
     Archive archive(zip_open_from_source(memory.get(), ZIP_TRUNCATE, nullptr));
     if (!archive)
         return false;
@@ -200,7 +222,7 @@ bool packAll(const std::map<String, std::string>& entries, const std::map<String
         if (!pack(archive.get(), name, contents, !stored.contains(name)))
             return false;
     for (const auto& [name, from] : carried) {
-        if (!entries.contains(name) && !carry(archive.get(), name, from, sources))
+        if (!entries.contains(name) && !(from && carry(archive.get(), name, *from)))
             return false;
     }
     if (zip_close(archive.get()) != 0)
@@ -279,6 +301,48 @@ Result StgFile::loadElement(const fs::path& file, const String& name, std::strin
             return counted;
     }
     return unpack(archive.get(), index, contents);
+}
+
+std::vector<String> StgFile::elementNames(const StgHeld& file)
+{
+    std::vector<String> names;
+    for (zip_int64_t i = 0; file && i < zip_get_num_entries(file->archive.get(), 0); ++i) {
+        if (const char* name = zip_get_name(file->archive.get(), zip_uint64_t(i), ZIP_FL_ENC_RAW))
+            names.emplace_back(name);
+    }
+    return names;
+}
+
+StgHeld StgFile::hold(const fs::path& file)
+{
+    if (std::error_code error; !fs::is_regular_file(file, error))
+        return nullptr;
+    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    FILE* stream = descriptor >= 0 ? fdopen(descriptor, "rb") : nullptr;
+    if (!stream) {
+        if (descriptor >= 0)
+            ::close(descriptor);
+        return nullptr;
+    }
+    auto held = std::make_shared<StgHeldFile>();
+    held->name = file.filename().string();
+    held->descriptor = descriptor;
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source =
+        fstat(descriptor, &held->identity) == 0 ? zip_source_filep_create(stream, 0, -1, &error) : nullptr;
+    if (!source) {
+        fclose(stream);
+        zip_error_fini(&error);
+        return nullptr;
+    }
+    held->archive.reset(zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error));
+    zip_error_fini(&error);
+    if (!held->archive) {
+        zip_source_free(source);
+        return nullptr;
+    }
+    return held;
 }
 
 std::vector<String> StgFile::elementNames(const fs::path& file)

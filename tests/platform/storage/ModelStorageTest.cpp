@@ -12,9 +12,13 @@
 
 #include <csignal>
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
 #include <random>
 #include <regex>
 #include <sys/resource.h>
+#include <zip.h>
 
 namespace Yx {
 namespace {
@@ -456,6 +460,61 @@ TEST_F(ModelFile, WhatNothingReadsStaysPackedAndEverySaveKeepsItAsItWas)
         EXPECT_EQ(StgFile::loadElement(folder / next, "Claims more than it has", notes), Result::StreamError);
         previous = folder / next;
     }
+}
+
+/// Adds an entry to a zip file as another program would, packed by `method`.
+void addEntry(const std::filesystem::path& file, const char* name, const std::string& contents, int32_t method)
+{
+    zip_t* archive = zip_open(file.c_str(), 0, nullptr);
+    ASSERT_TRUE(archive);
+    zip_source_t* source = zip_source_buffer(archive, contents.data(), contents.size(), 0);
+    const zip_int64_t index = zip_file_add(archive, name, source, 0);
+    ASSERT_GE(index, 0);
+    ASSERT_EQ(zip_set_file_compression(archive, zip_uint64_t(index), method, 0), 0);
+    ASSERT_EQ(zip_close(archive), 0);
+}
+
+TEST_F(ModelFile, AnEntryThatNothingReadsIsKeptOnceItsFileIsGoneOrReplacedAndNeverWrongly)
+{
+    buildSample();
+    ASSERT_EQ(storage.save(file), Result::Ok);
+    std::string notes(50'000, 0);
+    std::ranges::generate(notes, std::minstd_rand());
+    addEntry(file, "Notes", notes, ZIP_CM_DEFLATE);
+    const std::string original = *readFile(file);
+    const auto other = folder / "other.Yxmod";
+
+    const std::map<std::string, std::function<void()>> changes = {
+        {"removed", [&] { std::filesystem::remove(file); }},
+        {"replaced", [&] { std::filesystem::rename(other, file); }},
+    };
+    for (const auto& [change, make] : changes) {
+        folder.write(file.filename(), original);
+        folder.write(other.filename(), "another file");
+        startAfresh();
+        ASSERT_EQ(storage.load(file), Result::Ok) << storage.getMessage();
+        make();
+        const auto saved = folder / ("saved " + change + ".Yxmod");
+        ASSERT_EQ(storage.save(saved), Result::Ok) << change << ": " << storage.getMessage();
+        std::string contents;
+        ASSERT_EQ(StgFile::loadElement(saved, "Notes", contents), Result::Ok) << change;
+        EXPECT_EQ(contents, notes) << change;
+    }
+
+    // Written over in place, the file no longer has what its directory said: the save fails and says why.
+    folder.write(file.filename(), original);
+    startAfresh();
+    ASSERT_EQ(storage.load(file), Result::Ok) << storage.getMessage();
+    std::string overwritten = original;
+    overwritten[overwritten.size() / 2] ^= 1;
+    std::ofstream(file, std::ios::binary | std::ios::in | std::ios::out)
+        .write(overwritten.data(), std::streamsize(overwritten.size()));
+    const auto saved = folder / "saved overwritten.Yxmod";
+    EXPECT_EQ(storage.save(saved), Result::CannotWrite);
+    EXPECT_THAT(storage.getMessage().utf8(),
+                testing::HasSubstr("The entry \"Notes\" of the file \"a.Yxmod\" cannot be kept, since that file has "
+                                   "been changed since it was opened."));
+    EXPECT_FALSE(std::filesystem::exists(saved));
 }
 
 /// A paint whose attributes hold these values, and `other` in place of each default.
