@@ -186,8 +186,91 @@ public:
 
 namespace {
 
-/// Adds the entry as it is packed in `from`.
-bool carry(zip_t* archive, const String& name, const StgHeldFile& from)
+/// The packed bytes of a stored entry, read in two ranges: asked for whole, they would be tested against their
+/// checksum, and one damaged entry that is only carried would fail every save.
+struct StoredBytes {
+    std::vector<zip_source_t*> parts;
+    size_t current = 0;
+    zip_stat_t stat;
+    zip_error_t error;
+
+    ~StoredBytes()
+    {
+        for (zip_source_t* part : parts)
+            zip_source_free(part);
+        zip_error_fini(&error);
+    }
+};
+
+zip_int64_t readStoredBytes(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command)
+{
+    auto& bytes = *static_cast<StoredBytes*>(state);
+    const auto failed = [&](zip_source_t* part) {
+        zip_error_set(&bytes.error, zip_error_code_zip(zip_source_error(part)),
+                      zip_error_code_system(zip_source_error(part)));
+        return zip_int64_t(-1);
+    };
+    switch (command) {
+    case ZIP_SOURCE_OPEN:
+        bytes.current = 0;
+        return bytes.parts.empty() || zip_source_open(bytes.parts[0]) == 0 ? 0 : failed(bytes.parts[0]);
+    case ZIP_SOURCE_READ:
+        while (bytes.current < bytes.parts.size()) {
+            zip_source_t* part = bytes.parts[bytes.current];
+            if (const zip_int64_t count = zip_source_read(part, data, length); count != 0)
+                return count > 0 ? count : failed(part);
+            zip_source_close(part);
+            if (++bytes.current < bytes.parts.size() && zip_source_open(bytes.parts[bytes.current]) != 0)
+                return failed(bytes.parts[bytes.current]);
+        }
+        return 0;
+    case ZIP_SOURCE_CLOSE:
+        if (bytes.current < bytes.parts.size())
+            zip_source_close(bytes.parts[bytes.current]);
+        bytes.current = bytes.parts.size();
+        return 0;
+    case ZIP_SOURCE_STAT:
+        if (length < sizeof bytes.stat)
+            return -1;
+        *static_cast<zip_stat_t*>(data) = bytes.stat;
+        return sizeof bytes.stat;
+    case ZIP_SOURCE_ERROR: return zip_error_to_data(&bytes.error, data, length);
+    case ZIP_SOURCE_FREE: delete &bytes; return 0;
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default: zip_error_set(&bytes.error, ZIP_ER_OPNOTSUPP, 0); return -1;
+    }
+}
+
+zip_source_t* storedBytes(zip_t* archive, zip_t* from, zip_uint64_t index, const zip_stat_t& entry)
+{
+    auto bytes = std::make_unique<StoredBytes>();
+    zip_error_init(&bytes->error);
+    zip_stat_init(&bytes->stat);
+    bytes->stat.size = bytes->stat.comp_size = entry.comp_size;
+    bytes->stat.comp_method = ZIP_CM_STORE;
+    bytes->stat.mtime = entry.mtime;
+    bytes->stat.valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_MTIME;
+    // An entry of one byte cannot be split, and is tested all the same.
+    const zip_uint64_t split = entry.comp_size / 2;
+    for (const auto& [start, length] : {std::pair(zip_uint64_t(0), split), std::pair(split, entry.comp_size - split)}) {
+        if (length == 0)
+            continue;
+        zip_source_t* part = zip_source_zip(archive, from, index, 0, start, zip_int64_t(length));
+        if (!part)
+            return nullptr;
+        bytes->parts.push_back(part);
+    }
+    zip_source_t* source = zip_source_function(archive, readStoredBytes, bytes.get());
+    if (source)
+        std::ignore = bytes.release();
+    return source;
+}
+
+/// Adds the entry as it is packed in `from`: its method, its bytes and, for a deflated one, its checksum. The checksum
+/// of a stored one is noted in `stored`, since the archive computes its own from the bytes.
+bool carry(zip_t* archive, const String& name, const StgHeldFile& from, std::map<String, uint32_t>& stored)
 {
     const auto cannotKeep = [&](const char* why) {
         t_failure = entryNamed(name) + " of the file \"" + from.name + "\" cannot be kept, since " + why;
@@ -200,18 +283,98 @@ bool carry(zip_t* archive, const String& name, const StgHeldFile& from)
     zip_stat_t entry;
     if (index < 0 || zip_stat_index(source, zip_uint64_t(index), 0, &entry) != 0)
         return cannotKeep("that file no longer has it.");
-    zip_source_t* data = zip_source_zip(archive, source, zip_uint64_t(index), 0, 0, -1);
+    const bool isStored = entry.comp_method == ZIP_CM_STORE;
+    zip_source_t* data = isStored ? storedBytes(archive, source, zip_uint64_t(index), entry)
+                                  : zip_source_zip(archive, source, zip_uint64_t(index), ZIP_FL_COMPRESSED, 0, -1);
     if (!data)
         return false;
-    if (zip_file_add(archive, name.utf8().c_str(), data, ZIP_FL_ENC_UTF_8) < 0) {
+    const zip_int64_t added = zip_file_add(archive, name.utf8().c_str(), data, ZIP_FL_ENC_UTF_8);
+    if (added < 0) {
         zip_source_free(data);
         return false;
+    }
+    if (isStored)
+        stored[name] = entry.crc;
+    // Otherwise a new entry is deflated, and a stored one would be packed again.
+    return zip_set_file_compression(archive, zip_uint64_t(added), entry.comp_method, 0) == 0;
+}
+
+uint64_t readLittle(const std::string& bytes, size_t at, size_t size)
+{
+    uint64_t value = 0;
+    for (size_t i = size; i-- > 0;)
+        value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+void writeLittle(std::string& bytes, size_t at, uint32_t value)
+{
+    for (size_t i = 0; i < 4; ++i, value >>= 8)
+        bytes[at + i] = char(value & 0xff);
+}
+
+/// Gives the entries of `zipped` named in `checksums` those checksums, in the directory and in their local headers.
+/// Those whose checksum differed from it are added to `damaged`. False where `zipped` is not as it was written.
+bool setChecksums(std::string& zipped, const std::map<String, uint32_t>& checksums, std::set<String>& damaged)
+{
+    constexpr size_t EndSize = 22, LocatorSize = 20, ListedSize = 46, LocalSize = 30;
+    const auto has = [&](size_t at, size_t size) { return at <= zipped.size() && size <= zipped.size() - at; };
+    const auto signedAs = [&](size_t at, uint32_t signature, size_t size) {
+        return has(at, size) && readLittle(zipped, at, 4) == signature;
+    };
+    if (checksums.empty())
+        return true;
+    if (zipped.size() < EndSize || !signedAs(zipped.size() - EndSize, 0x06054b50, EndSize))
+        return false;
+    const size_t end = zipped.size() - EndSize;
+    uint64_t count = readLittle(zipped, end + 10, 2), listed = readLittle(zipped, end + 16, 4);
+    if ((count == 0xffff || listed == 0xffffffff) && end >= LocatorSize) {
+        if (!signedAs(end - LocatorSize, 0x07064b50, LocatorSize))
+            return false;
+        const uint64_t end64 = readLittle(zipped, end - LocatorSize + 8, 8);
+        if (!signedAs(end64, 0x06064b50, 56))
+            return false;
+        count = readLittle(zipped, end64 + 32, 8);
+        listed = readLittle(zipped, end64 + 48, 8);
+    }
+    for (uint64_t i = 0; i < count; ++i) {
+        if (!signedAs(listed, 0x02014b50, ListedSize))
+            return false;
+        const size_t nameSize = readLittle(zipped, listed + 28, 2), extraSize = readLittle(zipped, listed + 30, 2);
+        const size_t next = listed + ListedSize + nameSize + extraSize + readLittle(zipped, listed + 32, 2);
+        if (!has(listed, next - listed))
+            return false;
+        const auto checksum = checksums.find(String(zipped.substr(listed + ListedSize, nameSize)));
+        if (checksum != checksums.end()) {
+            uint64_t local = readLittle(zipped, listed + 42, 4);
+            if (local == 0xffffffff) {
+                // The extra field of sizes gives the offset after those sizes that the record leaves to it.
+                for (size_t field = listed + ListedSize + nameSize;
+                     field + 4 <= listed + ListedSize + nameSize + extraSize;
+                     field += 4 + readLittle(zipped, field + 2, 2)) {
+                    if (readLittle(zipped, field, 2) != 1)
+                        continue;
+                    const size_t sizes = 8 * ((readLittle(zipped, listed + 24, 4) == 0xffffffff) +
+                                              (readLittle(zipped, listed + 20, 4) == 0xffffffff));
+                    if (!has(field + 4 + sizes, 8))
+                        return false;
+                    local = readLittle(zipped, field + 4 + sizes, 8);
+                }
+            }
+            if (!signedAs(local, 0x04034b50, LocalSize))
+                return false;
+            if (readLittle(zipped, listed + 16, 4) != checksum->second)
+                damaged.insert(checksum->first);
+            writeLittle(zipped, listed + 16, checksum->second);
+            writeLittle(zipped, local + 14, checksum->second);
+        }
+        listed = next;
     }
     return true;
 }
 
 bool packAll(const std::map<String, std::string>& entries, const std::map<String, StgHeld>& carried,
-             std::string& zipped, const std::set<String>& stored = {})
+             std::string& zipped, std::set<String>& damaged, const std::set<String>& stored = {})
 {
     const Source memory(zip_source_buffer_create(nullptr, 0, 0, nullptr));
     Archive archive(zip_open_from_source(memory.get(), ZIP_TRUNCATE, nullptr));
@@ -221,14 +384,16 @@ bool packAll(const std::map<String, std::string>& entries, const std::map<String
     for (const auto& [name, contents] : entries)
         if (!pack(archive.get(), name, contents, !stored.contains(name)))
             return false;
+    std::map<String, uint32_t> checksums;
     for (const auto& [name, from] : carried) {
-        if (!entries.contains(name) && !(from && carry(archive.get(), name, *from)))
+        if (!entries.contains(name) && !(from && carry(archive.get(), name, *from, checksums)))
             return false;
     }
     if (zip_close(archive.get()) != 0)
         return false;
     std::ignore = archive.release();
-    return zip_source_open(memory.get()) == 0 && readToEnd(zip_source_read, memory.get(), zipped);
+    return zip_source_open(memory.get()) == 0 && readToEnd(zip_source_read, memory.get(), zipped) &&
+           setChecksums(zipped, checksums, damaged);
 }
 
 /// The entries of a packed container that a reader would refuse for packing too well.
@@ -389,12 +554,15 @@ Result StgFile::save(const fs::path& file) const
         }
     }
     std::string zipped;
-    if (!packAll(m_entries, m_carried, zipped))
+    std::set<String> damaged;
+    if (!packAll(m_entries, m_carried, zipped, damaged))
         return Result::CannotWrite;
     // What packs better than a reader takes is stored as it is, so that the file can be read again.
     if (const auto stored = packedBeyondBound(zipped);
-        !stored.empty() && !packAll(m_entries, m_carried, zipped, stored))
+        !stored.empty() && !packAll(m_entries, m_carried, zipped, damaged, stored))
         return Result::CannotWrite;
+    for (const String& name : damaged)
+        log(LogLevel::Warning, entryNamed(name) + " was damaged where it came from, and is kept as it was.");
     return replaceFile(file, std::as_bytes(std::span(zipped)));
 }
 

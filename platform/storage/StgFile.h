@@ -52,8 +52,8 @@ public:
         m_carried.erase(name);
     }
 
-    /// Has `save` write the entry `name` of the container `from` as it is packed there, unpacking nothing, unless
-    /// `setElement` gives an entry of that name.
+    /// Has `save` write the entry `name` of the container `from` as it is packed there, with its method, bytes and
+    /// checksum, unpacking nothing, unless `setElement` gives an entry of that name.
     void carryElement(const String& name, StgHeld from) { m_carried[name] = std::move(from); }
     /// By the containers that they come from.
     const std::map<String, StgHeld>& getCarriedElements() const { return m_carried; }
