@@ -26,7 +26,7 @@ class KeptEntries : public BaseNode {
     KW_CLASS(KeptEntries, BaseNode)
 public:
     std::mutex lock;
-    std::map<String, std::filesystem::path> entries;
+    std::map<String, StgHeld> entries;
 };
 
 /// Turns what a step throws into its result, so that the steps that undo it still run.
@@ -99,12 +99,15 @@ Result saveModel(const ModelFileInfo& file)
     if (isSevere(result))
         return result;
     markAgain.dismiss();
-    // They are in the new file now, unless somebody wrote an entry of the same name instead.
-    kept->entries.clear();
+    // They are in the new file now, unless somebody wrote an entry of the same name instead. Where the new file cannot
+    // be held, the old one still has them.
+    const StgHeld saved = StgFile::hold(file.path);
+    std::map<String, StgHeld> carried;
     for (const auto& [name, from] : pending.carried()) {
         if (!pending.written().contains(name))
-            kept->entries.emplace(name, file.path);
+            carried.emplace(name, saved ? saved : from);
     }
+    kept->entries = std::move(carried);
     return result;
 }
 
@@ -218,9 +221,11 @@ void keepUnread(ModelContext& model, const std::filesystem::path& file, const St
     std::scoped_lock lock(kept->lock);
     if (replace)
         kept->entries.clear();
-    for (const String& name : StgFile::elementNames(file)) {
+    // Held from now on: a later save keeps them even once the file is gone or another has taken its name.
+    const StgHeld held = StgFile::hold(file);
+    for (const String& name : StgFile::elementNames(held)) {
         if (!reading.read().contains(name))
-            kept->entries.try_emplace(name, file);
+            kept->entries.try_emplace(name, held);
     }
 }
 

@@ -4,10 +4,16 @@
 #include "base/String.h"
 
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
 namespace Yx {
+
+/// A container file held open from when it is opened, so that its entries can be copied as they are packed there
+/// even once the file has been removed or replaced by another of its name.
+class StgHeldFile;
+using StgHeld = std::shared_ptr<const StgHeldFile>;
 
 /// A zip container as named entries in memory. An entry's name is only ever a key, never a path.
 class StgFile {
@@ -17,8 +23,8 @@ public:
     /// OutOfRange for one that would unpack further than `InflateBound` allows, or for entries that would together.
     Result load(const std::filesystem::path& file);
     /// Replaces the file as `replaceFile` does: wholly or not at all. An entry that would pack better than a reader
-    /// takes is stored unpacked; one larger than any reader takes is refused with CannotWrite. A carried entry that its
-    /// container no longer has is left out.
+    /// takes is stored unpacked; one larger than any reader takes is refused with CannotWrite, and so is a carried
+    /// entry whose container has changed since it was held.
     Result save(const std::filesystem::path& file) const;
 
     /// Checks the directory, and each entry's size as `load` does, and that the file has the entry `required` unless
@@ -28,6 +34,9 @@ public:
     static Result loadElement(const std::filesystem::path& file, const String& name, std::string& contents);
     /// The names of the file's entries, without unpacking any; none when it cannot be opened.
     static std::vector<String> elementNames(const std::filesystem::path& file);
+    static std::vector<String> elementNames(const StgHeld& file);
+    /// Opens the file and holds it open while the result lives; null when it cannot be opened.
+    static StgHeld hold(const std::filesystem::path& file);
 
     /// Why this thread's latest `load`, `loadElement` or `save` refused an entry, in one sentence for the user.
     /// Empty if it did not, and once it is taken.
@@ -43,15 +52,15 @@ public:
         m_carried.erase(name);
     }
 
-    /// Has `save` write the entry `name` of the container file `from` as it is packed there, unpacking nothing,
-    /// unless `setElement` gives an entry of that name.
-    void carryElement(const String& name, const std::filesystem::path& from) { m_carried[name] = from; }
+    /// Has `save` write the entry `name` of the container `from` as it is packed there, with its method, bytes and
+    /// checksum, unpacking nothing, unless `setElement` gives an entry of that name.
+    void carryElement(const String& name, StgHeld from) { m_carried[name] = std::move(from); }
     /// By the containers that they come from.
-    const std::map<String, std::filesystem::path>& getCarriedElements() const { return m_carried; }
+    const std::map<String, StgHeld>& getCarriedElements() const { return m_carried; }
 
 private:
     std::map<String, std::string> m_entries;
-    std::map<String, std::filesystem::path> m_carried;
+    std::map<String, StgHeld> m_carried;
 };
 
 /// While it lives, the entries of `file` that this thread unpacks through `StgFile::loadElement` are noted, and what

@@ -96,8 +96,9 @@ Result ZipExtOStream::store(const std::string& text) const
     if (std::error_code error; fs::exists(m_file, error)) {
         if (StgFile::check(m_file, {}) != Result::Ok)
             return Result::CannotWrite;
-        for (const String& name : StgFile::elementNames(m_file))
-            container.carryElement(name, m_file);
+        const StgHeld held = StgFile::hold(m_file);
+        for (const String& name : StgFile::elementNames(held))
+            container.carryElement(name, held);
     }
     container.setElement(m_entry, text);
     return container.save(m_file);

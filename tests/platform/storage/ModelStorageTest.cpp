@@ -12,9 +12,13 @@
 
 #include <csignal>
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
 #include <random>
 #include <regex>
 #include <sys/resource.h>
+#include <zip.h>
 
 namespace Yx {
 namespace {
@@ -456,6 +460,127 @@ TEST_F(ModelFile, WhatNothingReadsStaysPackedAndEverySaveKeepsItAsItWas)
         EXPECT_EQ(StgFile::loadElement(folder / next, "Claims more than it has", notes), Result::StreamError);
         previous = folder / next;
     }
+}
+
+/// How an entry is packed in a zip file: its method, checksum and packed bytes.
+struct Packed {
+    int32_t method = -1;
+    uint32_t checksum = 0;
+    std::string bytes;
+    bool operator==(const Packed&) const = default;
+};
+
+Packed packedEntry(const std::filesystem::path& file, const char* name)
+{
+    Packed packed;
+    zip_t* archive = zip_open(file.c_str(), ZIP_RDONLY, nullptr);
+    zip_stat_t entry;
+    const zip_int64_t index = archive ? zip_name_locate(archive, name, 0) : -1;
+    if (index >= 0 && zip_stat_index(archive, zip_uint64_t(index), 0, &entry) == 0) {
+        packed.method = entry.comp_method;
+        packed.checksum = entry.crc;
+        packed.bytes.resize(entry.comp_size);
+        zip_file_t* stream = zip_fopen_index(archive, zip_uint64_t(index), ZIP_FL_COMPRESSED);
+        if (!stream || zip_fread(stream, packed.bytes.data(), entry.comp_size) != zip_int64_t(entry.comp_size))
+            packed.method = -1;
+        if (stream)
+            zip_fclose(stream);
+    }
+    if (archive)
+        zip_discard(archive);
+    return packed;
+}
+
+/// Adds an entry to a zip file as another program would, packed by `method`.
+void addEntry(const std::filesystem::path& file, const char* name, const std::string& contents, int32_t method)
+{
+    zip_t* archive = zip_open(file.c_str(), 0, nullptr);
+    ASSERT_TRUE(archive);
+    zip_source_t* source = zip_source_buffer(archive, contents.data(), contents.size(), 0);
+    const zip_int64_t index = zip_file_add(archive, name, source, 0);
+    ASSERT_GE(index, 0);
+    ASSERT_EQ(zip_set_file_compression(archive, zip_uint64_t(index), method, 0), 0);
+    ASSERT_EQ(zip_close(archive), 0);
+}
+
+TEST_F(ModelFile, AnEntryThatNothingReadsIsSavedAsItWasPackedEvenWhenDamaged)
+{
+    buildSample();
+    ASSERT_EQ(storage.save(file), Result::Ok);
+    std::string photo(100'000, 0), notes;
+    std::ranges::generate(photo, std::minstd_rand());
+    for (int i = 0; i < 5000; ++i)
+        notes += "note " + std::to_string(i) + "\n";
+    addEntry(file, "Photo.jpg", photo, ZIP_CM_STORE);
+    addEntry(file, "Notes", notes, ZIP_CM_DEFLATE);
+    // One byte flipped in the middle of what each entry packs to.
+    std::string damaged = *readFile(file);
+    for (const char* name : {"Photo.jpg", "Notes"}) {
+        const std::string bytes = packedEntry(file, name).bytes;
+        const size_t at = damaged.find(bytes);
+        ASSERT_NE(at, std::string::npos);
+        damaged[at + bytes.size() / 2] ^= 0x10;
+    }
+    folder.write("damaged.Yxmod", damaged);
+
+    for (const std::filesystem::path& source : {file, folder / "damaged.Yxmod"}) {
+        startAfresh();
+        ASSERT_EQ(storage.load(source), Result::Ok) << storage.getMessage();
+        const auto saved = folder / "saved.Yxmod";
+        ASSERT_EQ(storage.save(saved), Result::Ok) << storage.getMessage();
+        for (const char* name : {"Photo.jpg", "Notes"}) {
+            const Packed packed = packedEntry(source, name);
+            EXPECT_THAT(packed.method, testing::AnyOf(ZIP_CM_STORE, ZIP_CM_DEFLATE));
+            EXPECT_TRUE(packedEntry(saved, name) == packed) << source << " " << name;
+            // The damage is still found where the entry is read.
+            std::string contents;
+            const Result read = StgFile::loadElement(saved, name, contents);
+            EXPECT_EQ(read, source == file ? Result::Ok : Result::StreamError) << source << " " << name;
+        }
+    }
+}
+
+TEST_F(ModelFile, AnEntryThatNothingReadsIsKeptOnceItsFileIsGoneOrReplacedAndNeverWrongly)
+{
+    buildSample();
+    ASSERT_EQ(storage.save(file), Result::Ok);
+    std::string notes(50'000, 0);
+    std::ranges::generate(notes, std::minstd_rand());
+    addEntry(file, "Notes", notes, ZIP_CM_DEFLATE);
+    const std::string original = *readFile(file);
+    const auto other = folder / "other.Yxmod";
+
+    const std::map<std::string, std::function<void()>> changes = {
+        {"removed", [&] { std::filesystem::remove(file); }},
+        {"replaced", [&] { std::filesystem::rename(other, file); }},
+    };
+    for (const auto& [change, make] : changes) {
+        folder.write(file.filename(), original);
+        folder.write(other.filename(), "another file");
+        startAfresh();
+        ASSERT_EQ(storage.load(file), Result::Ok) << storage.getMessage();
+        make();
+        const auto saved = folder / ("saved " + change + ".Yxmod");
+        ASSERT_EQ(storage.save(saved), Result::Ok) << change << ": " << storage.getMessage();
+        std::string contents;
+        ASSERT_EQ(StgFile::loadElement(saved, "Notes", contents), Result::Ok) << change;
+        EXPECT_EQ(contents, notes) << change;
+    }
+
+    // Written over in place, the file no longer has what its directory said: the save fails and says why.
+    folder.write(file.filename(), original);
+    startAfresh();
+    ASSERT_EQ(storage.load(file), Result::Ok) << storage.getMessage();
+    std::string overwritten = original;
+    overwritten[overwritten.size() / 2] ^= 1;
+    std::ofstream(file, std::ios::binary | std::ios::in | std::ios::out)
+        .write(overwritten.data(), std::streamsize(overwritten.size()));
+    const auto saved = folder / "saved overwritten.Yxmod";
+    EXPECT_EQ(storage.save(saved), Result::CannotWrite);
+    EXPECT_THAT(storage.getMessage().utf8(),
+                testing::HasSubstr("The entry \"Notes\" of the file \"a.Yxmod\" cannot be kept, since that file has "
+                                   "been changed since it was opened."));
+    EXPECT_FALSE(std::filesystem::exists(saved));
 }
 
 /// A paint whose attributes hold these values, and `other` in place of each default.
