@@ -22,10 +22,14 @@ std::string sizeInWords(uint64_t bytes)
 /// With a comma between each three digits.
 std::string exactSize(uint64_t bytes)
 {
-    std::string digits = std::to_string(bytes);
-    for (size_t at = digits.size(); at > 3; at -= 3)
-        digits.insert(at - 3, ",");
-    return digits + " bytes";
+    const std::string digits = std::to_string(bytes);
+    std::string grouped;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            grouped += ',';
+        grouped += digits[i];
+    }
+    return grouped + " bytes";
 }
 
 } // namespace
