@@ -6,8 +6,10 @@
 #include "view3d/scene/_3GeoContainer.h"
 #include "view3d/scene/_3Geometry.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <deque>
 #include <numbers>
 #include <numeric>
@@ -46,6 +48,33 @@ struct Face {
 struct Triangle {
     std::array<uint32_t, 3> corners;
     uint32_t face;
+};
+
+/// Whether the triangles cut from one face cover any area. A triangle covers none when it stands out of the line of its
+/// corners by no more than the rounding of float coordinates at the face's own size: when twice its area is at most
+/// 2^-20 of the square of the face's longest side, which for a face of one triangle is a height of at most 2^-20 of
+/// its longest side. The measure is the face's own, so a small face counts as much as a large one; and corners that a
+/// file writes on one line, such as 0.1 0.3, 0.2 0.6 and 0.3 0.9, stay on it whatever rounding made of them. A face
+/// with a corner that is not finite covers none either.
+class FaceArea {
+public:
+    void add(const Vec3f& a, const Vec3f& b, const Vec3f& c)
+    {
+        const Vec3d<double> first(a), ab = Vec3d<double>(b) - first, ac = Vec3d<double>(c) - first, bc = ac - ab;
+        const double longest = std::max({ab.squaredLength(), ac.squaredLength(), bc.squaredLength()});
+        m_finite = m_finite && std::isfinite(longest);
+        m_longest = std::max(m_longest, longest);
+        m_twiceArea = std::max(m_twiceArea, ab.cross(ac).squaredLength());
+    }
+
+    bool covered() const { return m_finite && m_twiceArea > Flat * Flat * m_longest * m_longest; }
+
+private:
+    static constexpr double Flat = 0x1p-20;
+
+    bool m_finite = true;
+    /// Both squared.
+    double m_longest = 0, m_twiceArea = 0;
 };
 
 /// A normal of unit length; one of no length becomes x.
@@ -334,7 +363,7 @@ public:
     /// Null when the set cannot be made.
     SmartPtr<_3Geometry> translate();
     std::vector<Vec3f> takeNormals() { return std::move(m_normals); }
-    /// Faces of corners that give no triangle: too few, or a polygon that cannot be cut.
+    /// Faces whose corners give no triangle with area: too few, on one line, or a polygon that cannot be cut.
     int facesLeftOut() const { return m_facesLeftOut; }
 
 private:
@@ -488,14 +517,27 @@ void VRMLIndexedFaceSetTranslator2::triangulate(const std::vector<Vec3f>& points
             m_facesLeftOut += face.count > 0;
             continue;
         }
+        const auto at = [&](uint32_t corner) -> const Vec3f& { return points[size_t(m_corners[corner].coordinate)]; };
+        FaceArea area;
         if (face.count == 3) {
-            m_triangles.push_back({{c, c + 1, c + 2}, f});
+            area.add(at(c), at(c + 1), at(c + 2));
+            if (area.covered())
+                m_triangles.push_back({{c, c + 1, c + 2}, f});
+            else
+                ++m_facesLeftOut;
             continue;
         }
         if (face.count == 4) {
-            // Always across the first corner, whatever the shape of the quad.
-            further.push_back({{c, c + 2, c + 3}, f});
-            m_triangles.push_back({{c, c + 1, c + 2}, f});
+            // Always across the first corner, whatever the shape of the quad. A quad of which one half covers area
+            // keeps both, as a face with area keeps all its triangles.
+            area.add(at(c), at(c + 1), at(c + 2));
+            area.add(at(c), at(c + 2), at(c + 3));
+            if (area.covered()) {
+                further.push_back({{c, c + 2, c + 3}, f});
+                m_triangles.push_back({{c, c + 1, c + 2}, f});
+            } else {
+                ++m_facesLeftOut;
+            }
             continue;
         }
         std::vector<Vec3d<double>> polygon;
@@ -504,8 +546,13 @@ void VRMLIndexedFaceSetTranslator2::triangulate(const std::vector<Vec3f>& points
             polygon.emplace_back(points[size_t(corner.coordinate)]);
         const Yx::EarCutTriangulation cut(polygon, convex);
         const auto& indices = cut.getIndices();
-        // One such face, a point or a line drawn as a polygon, costs only itself: the set's other faces stay.
-        if (!cut.succeeded() || indices.size() < 3) {
+        // One such face, a point or a line drawn as a polygon, costs only itself: the set's other faces stay. A cut
+        // of a convex face is a fan, whatever its corners enclose.
+        if (cut.succeeded() && indices.size() >= 3) {
+            for (size_t i = 0; i + 2 < indices.size(); i += 3)
+                area.add(at(c + indices[i]), at(c + indices[i + 1]), at(c + indices[i + 2]));
+        }
+        if (!area.covered()) {
             ++m_facesLeftOut;
             continue;
         }

@@ -377,12 +377,12 @@ TEST_F(VrmlTranslation, GivenNormalsDropColoursAndConcaveFacesKeepTheirArea)
     EXPECT_NEAR(area, 3, 1e-5);
 }
 
-// A grid of 30 x 30 squares, and faces that give no triangles: one point five times, five corners on a line and a
-// pentagon that crosses itself. They are left out, the user hears of them once, and the grid stays whole.
+// A grid of 30 x 30 squares beside faces of each kind. One whose corners enclose no area for their size is left out
+// whatever its corners, the user hears of it once, and the grid stays whole; one of a small but real area stays.
 TEST_F(VrmlTranslation, FacesThatGiveNoTrianglesAreLeftOutAndTheRestStays)
 {
     constexpr int Side = 30;
-    std::string points, corners;
+    std::string points, grid;
     for (int y = 0; y <= Side; ++y) {
         for (int x = 0; x <= Side; ++x)
             points += std::to_string(x) + " " + std::to_string(y) + " 0, ";
@@ -390,41 +390,97 @@ TEST_F(VrmlTranslation, FacesThatGiveNoTrianglesAreLeftOutAndTheRestStays)
     for (int y = 0; y < Side; ++y) {
         for (int x = 0; x < Side; ++x) {
             const int corner = y * (Side + 1) + x;
-            corners += std::to_string(corner) + " " + std::to_string(corner + 1) + " " +
-                       std::to_string(corner + Side + 2) + " " + std::to_string(corner + Side + 1) + " -1 ";
+            grid += std::to_string(corner) + " " + std::to_string(corner + 1) + " " +
+                    std::to_string(corner + Side + 2) + " " + std::to_string(corner + Side + 1) + " -1 ";
         }
     }
-    const int star = (Side + 1) * (Side + 1);
-    points += "0 1 1, 0.95 0.31 1, 0.59 -0.81 1, -0.59 -0.81 1, -0.95 0.31 1";
-    const std::string pentagram = std::to_string(star) + " " + std::to_string(star + 2) + " " +
-                                  std::to_string(star + 4) + " " + std::to_string(star + 1) + " " +
-                                  std::to_string(star + 3) + " -1 ";
-    const auto geometry =
-        meshGeometry(shape("IndexedFaceSet { convex FALSE coord Coordinate { point [ " + points +
-                               " ] } coordIndex [ 0 0 0 0 0 -1 " + corners + "0 1 2 3 4 -1 " + pentagram + "] }",
-                           Lit));
-    ASSERT_TRUE(geometry);
-    const auto vertices = contentsOf<Vec3f>(geometry->getVertexBuffer());
-    const auto indices = contentsOf<uint32_t>(geometry->getIndexBuffer());
-    float gridArea = 0;
-    for (size_t i = 0; i + 2 < indices.size(); i += 3) {
-        const Vec3f a = vertices[indices[i]], b = vertices[indices[i + 1]], c = vertices[indices[i + 2]];
-        if (a.z == 0 && b.z == 0 && c.z == 0)
-            gridArea += (b - a).cross(c - a).length() / 2;
+    // Above the grid, from its last point on: a pentagram; five points on one line as written, though not as floats;
+    // a right triangle of sides 1e-6; a sliver 1e-5 high and a needle 1e-7 high on a side of 1.
+    points += "0 1 1, 0.59 -0.81 1, -0.95 0.31 1, 0.95 0.31 1, -0.59 -0.81 1, "
+              "0.1 0.3 2, 0.2 0.6 2, 0.3 0.9 2, 0.4 1.2 2, 0.5 1.5 2, "
+              "0 0 3, 1e-6 0 3, 0 1e-6 3, "
+              "0 0 4, 1 0 4, 0.5 1e-5 4, 0.5 1e-7 4";
+    const auto beyond = [](std::initializer_list<int> corners) {
+        std::string text;
+        for (const int corner : corners)
+            text += std::to_string((Side + 1) * (Side + 1) + corner) + " ";
+        return text;
+    };
+    struct Case {
+        std::string corners;
+        bool convex;
+        size_t triangles;
+    };
+    // The grid's first points lie on a line, 1 apart; its point 31 is above its first.
+    const Case cases[] = {
+        {"0 0 0 0 0", false, 0},
+        {"0 1 2 3 4", true, 0},
+        {beyond({0, 1, 2, 3, 4}), false, 0},
+        {"0 0 0 0", true, 0},
+        {"0 2 3", true, 0},
+        {"0 2 3 4", true, 0},
+        {"0 0 31", true, 0},
+        {"0 31 0 31", true, 0},
+        {"0 1", true, 0},
+        {beyond({5, 6, 7}), true, 0},
+        {beyond({5, 7, 8, 9}), true, 0},
+        {beyond({5, 6, 7, 8, 9}), true, 0},
+        {beyond({5, 6, 7, 8, 9}), false, 0},
+        {beyond({13, 14, 16}), true, 0},
+        {beyond({10, 11, 12}), true, 1},
+        {beyond({13, 14, 15}), true, 1},
+        {beyond({10, 11, 12, 12}), true, 2},
+    };
+    const auto translated = [&](const std::string& faces, bool convex) {
+        user().heard.clear();
+        return meshGeometry(shape(std::string("IndexedFaceSet { convex ") + (convex ? "TRUE" : "FALSE") +
+                                      " coord Coordinate { point [ " + points + " ] } coordIndex [ " + grid + faces +
+                                      "] }",
+                                  Lit));
+    };
+    const auto expectGridAndTriangles = [&](const _3Geometry& geometry, size_t triangles, const std::string& faces) {
+        const auto vertices = contentsOf<Vec3f>(geometry.getVertexBuffer());
+        const auto indices = contentsOf<uint32_t>(geometry.getIndexBuffer());
+        float gridArea = 0;
+        for (size_t i = 0; i + 2 < indices.size(); i += 3) {
+            const Vec3f a = vertices[indices[i]], b = vertices[indices[i + 1]], c = vertices[indices[i + 2]];
+            if (a.z == 0 && b.z == 0 && c.z == 0)
+                gridArea += (b - a).cross(c - a).length() / 2;
+        }
+        EXPECT_EQ(indices.size(), 3 * (2 * Side * Side + triangles)) << faces;
+        EXPECT_NEAR(gridArea, Side * Side, 1e-3) << faces;
+    };
+    const std::string oneLeftOut = "scene.wrl: 1 face was left out: its corners enclose no area that can be cut into "
+                                   "triangles.";
+    std::string allLeftOut;
+    size_t leftOut = 0;
+    for (const Case& face : cases) {
+        const auto geometry = translated(face.corners + "-1 ", face.convex);
+        ASSERT_TRUE(geometry) << face.corners;
+        expectGridAndTriangles(*geometry, face.triangles, face.corners);
+        if (face.triangles == 0) {
+            EXPECT_THAT(user().heard, ElementsAre(oneLeftOut)) << face.corners;
+            allLeftOut += face.corners + "-1 ";
+            ++leftOut;
+        } else {
+            EXPECT_THAT(user().heard, testing::IsEmpty()) << face.corners;
+        }
     }
-    EXPECT_GE(indices.size(), 3u * 2 * Side * Side);
-    EXPECT_NEAR(gridArea, Side * Side, 1e-3);
     EXPECT_EQ(warnings(), 0u);
-    ASSERT_EQ(user().heard.size(), 1u);
-    EXPECT_THAT(user().heard[0].utf8(), testing::StartsWith("scene.wrl: "));
-    EXPECT_THAT(user().heard[0].utf8(), testing::HasSubstr("left out: their corners enclose no area"));
+
+    // All of them in one set are said in one sentence.
+    const auto geometry = translated(allLeftOut, false);
+    ASSERT_TRUE(geometry);
+    expectGridAndTriangles(*geometry, 0, allLeftOut);
+    EXPECT_THAT(user().heard, ElementsAre(String::printf("scene.wrl: %d faces were left out: their corners enclose no "
+                                                         "area that can be cut into triangles.",
+                                                         int(leftOut))));
 
     // A set of nothing else is still no set.
     user().heard.clear();
     EXPECT_FALSE(import(Header + shape("IndexedFaceSet { coord " + Triangle + " coordIndex [ 0 0 0 0 0 ] }")).object);
     EXPECT_EQ(warnings(), 1u);
-    EXPECT_THAT(user().heard, ElementsAre("scene.wrl: 1 face was left out: its corners enclose no area that can be "
-                                          "cut into triangles."));
+    EXPECT_THAT(user().heard, ElementsAre(oneLeftOut));
 }
 
 // The file's +y is the model's +z whatever holds the shape.
