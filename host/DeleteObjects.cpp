@@ -72,7 +72,7 @@ String whatStays(const Sorted& sorted)
     if (sorted.scansKept > 0)
         text += " A scan is not deleted, nor a folder that holds one: its points are, with Delete Selected Points.";
     if (sorted.othersKept > 0)
-        text += " A grid, and what belongs to a view, is hidden instead.";
+        text += " A grid is not deleted, nor what belongs to a view; a grid can be hidden instead.";
     return text;
 }
 
