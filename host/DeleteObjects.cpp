@@ -1,6 +1,7 @@
 // The host's command that deletes the selected objects of the model, and the distance grids of its views.
 
 #include "Options.h"
+#include "fits/ObjectMarker.h"
 #include "model/AppInterface.h"
 #include "model/Command.h"
 #include "model/DlgBase.h"
@@ -24,6 +25,8 @@ using Yx3d::_3DistanceGrid;
 struct Sorted {
     /// Of the model; none lies below another.
     Yx::ObjectList objects;
+    /// Of the objects that go; they go too, unasked.
+    std::vector<SmartPtr<Yx::ObjectMarker>> markers;
     std::vector<SmartPtr<_3DistanceGrid>> distanceGrids;
     size_t scansKept = 0, othersKept = 0;
 
@@ -36,6 +39,36 @@ struct Sorted {
 bool holdsScan(Yx::Object& object)
 {
     return !object.collect<Yx::PtSetObject>().empty();
+}
+
+/// The kind of object that a marker names, as its setting does; NoToken for another kind.
+unsigned identifiedKind(const Yx::Object& object)
+{
+    if (isA<Yx::Sphere>(&object))
+        return Yx::ClassNames::Sphere;
+    if (isA<Yx::Plane>(&object))
+        return Yx::ClassNames::Plane;
+    if (isA<Yx::Point3d>(&object))
+        return Yx::ClassNames::Point;
+    return Yx::NoToken;
+}
+
+/// The markers that identification in a scan's view left for an object: they lie beside it below the scan, bear its
+/// name and name its kind. Without the object they would name what is no longer there.
+std::vector<SmartPtr<Yx::ObjectMarker>> markersOf(const Yx::Object& object)
+{
+    std::vector<SmartPtr<Yx::ObjectMarker>> markers;
+    const auto* scan = dynamicCast<Yx::PtSetObject>(object.getParent());
+    const unsigned kind = identifiedKind(object);
+    if (!scan || kind == Yx::NoToken)
+        return markers;
+    for (const auto& child : scan->getChildren()) {
+        auto* marker = dynamicCast<Yx::ObjectMarker>(child.get());
+        if (marker && marker->getName() == object.getName() &&
+            Yx::ClassNames::token(marker->get(Yx::ObjectMarker::ObjectType)) == kind)
+            markers.emplace_back(marker);
+    }
+    return markers;
 }
 
 Sorted sort(const Yx::SelectionList& selection)
@@ -62,6 +95,13 @@ Sorted sort(const Yx::SelectionList& selection)
         if (std::ranges::none_of(deleted, goesWith))
             sorted.objects.push_back(object);
     }
+    for (const auto& object : sorted.objects) {
+        for (auto& marker : markersOf(*object)) {
+            const auto isMarker = [&](const auto& object) { return object.get() == marker.get(); };
+            if (std::ranges::none_of(sorted.objects, isMarker))
+                sorted.markers.push_back(std::move(marker));
+        }
+    }
     return sorted;
 }
 
@@ -72,7 +112,7 @@ String whatStays(const Sorted& sorted)
     if (sorted.scansKept > 0)
         text += " A scan is not deleted, nor a folder that holds one: its points are, with Delete Selected Points.";
     if (sorted.othersKept > 0)
-        text += " A grid, and what belongs to a view, is hidden instead.";
+        text += " A grid is not deleted, nor what belongs to a view; a grid can be hidden instead.";
     return text;
 }
 
@@ -164,6 +204,10 @@ public:
         for (const auto& object : sorted.objects) {
             if (const auto parent = object->retainParent())
                 parent->rmChild(object);
+        }
+        for (const auto& marker : sorted.markers) {
+            if (const auto parent = marker->retainParent())
+                parent->rmChild(marker.get());
         }
         // What is not stored, such as a distance grid, leaves nothing to save.
         if (!sorted.objects.empty()) {

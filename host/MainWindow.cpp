@@ -32,11 +32,25 @@
 #include <QStatusBar>
 
 #include <iostream>
+#include <stdexcept>
+#include <utility>
 
 namespace Host {
 namespace {
 
 constexpr int TreeWidth = 230;
+
+/// The failure with `note` after its reason.
+std::exception_ptr withNote(std::exception_ptr failure, const QString& note)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        return std::make_exception_ptr(std::runtime_error(error.what() + ("\n\n" + note.toStdString())));
+    } catch (...) {
+        return std::current_exception();
+    }
+}
 
 class MainWindow : public QMainWindow {
 public:
@@ -347,6 +361,9 @@ void MainWindow::save(bool underNewName, std::function<void()> then)
         m_saving = true;
         m_jobs->start(write, [=, this, document = m_document](std::exception_ptr failure) {
             m_saving = false;
+            // A failed save keeps the window, so the job that it took the place of is told of there.
+            if (const QString stopped = failure ? std::exchange(m_stoppedTask, {}) : QString(); !stopped.isEmpty())
+                failure = withNote(failure, stopped + " was stopped for the save, and did not finish.");
             const bool saved = succeeded(failure);
             if (saved)
                 document->setFile(*file);

@@ -10,6 +10,8 @@
 #include "storage/ModelStorage.h"
 #include "support/MemoryCloud.h"
 
+#include <sys/stat.h>
+
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -95,6 +97,14 @@ protected:
     }
 
     void focus(const std::string& windows) { xdotool({"windowfocus", windows.substr(0, windows.find('\n'))}); }
+
+    /// The height of the first window of the list, in pixels.
+    int heightOf(const std::string& windows)
+    {
+        const std::string shape = xdotool({"getwindowgeometry", "--shell", windows.substr(0, windows.find('\n'))});
+        const size_t at = shape.find("HEIGHT=");
+        return at == std::string::npos ? 0 : std::stoi(shape.substr(at + 7));
+    }
 
     /// Chooses File > Export Objects or Export Scans, and gives the dialog a name, with the type left as it is.
     void exportAs(const char* menuKey, const std::filesystem::path& file)
@@ -363,16 +373,98 @@ TEST_F(HostExportingScans, ClosingWhileTheyAreExportedAsksFirstAndKeepingTheWind
 {
     ASSERT_TRUE(eventually([&] { return !windowsNamed("\\* - Yx3d$").empty(); })) << host->err();
 
-    exportAs("n", m_folder / "wall.xyz");
-    focus(windowsNamed(" - Yx3d$"));
-    xdotool({"key", "ctrl+q"});
-    ASSERT_TRUE(eventually([&] { return !windowsNamed("^Yx3d$").empty(); })) << host->err();
-    // Cancel keeps the window, and the export goes on.
+    // The file takes its name only once the export has ended. On a busy machine that can come before the question,
+    // which then has nothing to say of it, and the export is done again.
+    int askedWhileExporting = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::filesystem::remove(m_folder / "wall.xyz");
+        exportAs("n", m_folder / "wall.xyz");
+        focus(windowsNamed(" - Yx3d$"));
+        xdotool({"key", "ctrl+q"});
+        ASSERT_TRUE(eventually([&] { return !windowsNamed("^Yx3d$").empty(); })) << host->err();
+        if (!std::filesystem::exists(m_folder / "wall.xyz")) {
+            askedWhileExporting = heightOf(windowsNamed("^Yx3d$"));
+            break;
+        }
+        focus(windowsNamed("^Yx3d$"));
+        xdotool({"key", "Escape"});
+        ASSERT_TRUE(eventually([&] { return windowsNamed("^Yx3d$").empty(); }));
+    }
+    ASSERT_GT(askedWhileExporting, 0) << "each export ended before the question came";
+
+    // Cancel keeps the window, and the export goes on to its end.
     focus(windowsNamed("^Yx3d$"));
     xdotool({"key", "Escape"});
     EXPECT_TRUE(eventually([&] { return std::filesystem::exists(m_folder / "wall.xyz"); })) << host->err();
-    EXPECT_TRUE(eventually([&] { return windowsNamed("^Yx3d$").empty(); }));
+    ASSERT_TRUE(eventually([&] { return windowsNamed("^Yx3d$").empty(); }));
     EXPECT_FALSE(windowsNamed(" - Yx3d$").empty());
+    EXPECT_THAT(host->err(), testing::Not(testing::HasSubstr("was stopped")));
+
+    // Without a job the question is the save's alone; the one before said what closing would stop as well.
+    focus(windowsNamed(" - Yx3d$"));
+    xdotool({"key", "ctrl+q"});
+    ASSERT_TRUE(eventually([&] { return !windowsNamed("^Yx3d$").empty(); })) << host->err();
+    EXPECT_GT(askedWhileExporting, heightOf(windowsNamed("^Yx3d$")));
+    focus(windowsNamed("^Yx3d$"));
+    xdotool({"key", "Escape"});
+}
+
+/// The same with a model of its own, whose file is saved to on closing.
+class HostExportingScansOfAModel : public HostExportingScans {
+protected:
+    std::string saveModel() override
+    {
+        HostExportingScans::saveModel();
+        EXPECT_EQ(Process(m_folder, {HOST_PROGRAM, "wall.ply", "--save", "wall.Yxmod"}).wait(), 0);
+        return "wall.Yxmod";
+    }
+};
+
+TEST_F(HostExportingScansOfAModel, ASaveOnClosingThatFailsSaysThatItStoppedTheExport)
+{
+    ASSERT_TRUE(eventually([&] { return !windowsNamed("\\* - Yx3d$").empty(); })) << host->err();
+    // Its name is taken by what is no file, so that it cannot be saved.
+    std::filesystem::remove(m_folder / "wall.Yxmod");
+    ASSERT_EQ(::mkfifo((m_folder / "wall.Yxmod").c_str(), 0600), 0);
+
+    // Answers the question or message that is shown, and waits for the next one, if it comes.
+    const auto answer = [&](const char* key, bool another) {
+        const std::string shown = windowsNamed("^Yx3d$");
+        focus(shown);
+        xdotool({"key", key});
+        return eventually([&] {
+            const std::string now = windowsNamed("^Yx3d$");
+            return another ? !now.empty() && now != shown : now.empty();
+        });
+    };
+    const auto closeAndSave = [&] {
+        focus(windowsNamed(" - Yx3d$"));
+        xdotool({"key", "ctrl+q"});
+        ASSERT_TRUE(eventually([&] { return !windowsNamed("^Yx3d$").empty(); })) << host->err();
+        ASSERT_TRUE(answer("Return", true)) << "the save did not fail";
+    };
+
+    // The export may end before the question comes; then it is done again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::filesystem::remove(m_folder / "wall.xyz");
+        exportAs("n", m_folder / "wall.xyz");
+        closeAndSave();
+        if (!std::filesystem::exists(m_folder / "wall.xyz"))
+            break;
+        ASSERT_TRUE(answer("Return", false));
+    }
+    ASSERT_FALSE(std::filesystem::exists(m_folder / "wall.xyz")) << "each export ended before the question came";
+    const int toldWithTheExport = heightOf(windowsNamed("^Yx3d$"));
+    ASSERT_TRUE(answer("Return", false));
+    EXPECT_FALSE(windowsNamed(" - Yx3d$").empty());
+
+    // The same failure without a job says less.
+    closeAndSave();
+    EXPECT_GT(toldWithTheExport, heightOf(windowsNamed("^Yx3d$")));
+    ASSERT_TRUE(answer("Return", false));
+    EXPECT_FALSE(windowsNamed(" - Yx3d$").empty());
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "wall.xyz"));
+    EXPECT_THAT(host->err(), testing::Not(testing::HasSubstr("was stopped")));
 }
 
 /// The program started with a scan whose file ends too soon.

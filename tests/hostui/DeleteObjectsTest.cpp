@@ -1,3 +1,4 @@
+#include "fits/ObjectMarker.h"
 #include "model/Command.h"
 #include "model/DlgBase.h"
 #include "model/Shapes.h"
@@ -93,6 +94,27 @@ TEST_F(DeleteObjects, AScanAndItsFolderStayWithASentenceAndWhatAScanHoldsCanGo)
                 testing::StartsWith("Delete \"Ball\"? One of the selected objects stays. A scan is "));
     EXPECT_FALSE(isInModel(*fit));
     EXPECT_TRUE(isInModel(*scan) && isInModel(*stations));
+}
+
+TEST_F(DeleteObjects, AnIdentifiedObjectTakesItsMarkerAlong)
+{
+    // Identification in a scan's view leaves a marker beside the object that it names; the other names a plane.
+    const auto marker = [&](const char* kind) {
+        const auto made = add(make<Yx::ObjectMarker>(), scan.get());
+        made->setName("Ball");
+        made->set(Yx::ObjectMarker::ObjectType, String(kind));
+        return made;
+    };
+    const auto ballMarker = marker("Sphere"), planeMarker = marker("Plane");
+    user.answer = true;
+    deleteSelected({fit});
+    ASSERT_EQ(user.asked.size(), 1u);
+    EXPECT_EQ(user.asked.front(), "Delete \"Ball\"? This cannot be undone.");
+    EXPECT_FALSE(isInModel(*fit) || isInModel(*ballMarker));
+    EXPECT_TRUE(isInModel(*planeMarker));
+
+    deleteSelected({planeMarker});
+    EXPECT_FALSE(isInModel(*planeMarker)) << "a marker goes as any object";
 }
 
 TEST_F(DeleteObjects, WithoutAnybodyToAskTheCommandIsTheAnswer)
