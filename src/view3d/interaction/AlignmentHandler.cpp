@@ -101,10 +101,9 @@ std::optional<Vec3d<double>> pickDepth(const Vec2i& cursor, OglViewer* view)
     selector->beginUsage(SmartPtr(view), false);
     const Yx::OnScopeExit end([&] { selector->endUsage(); });
     selector->readPixelsFromBuffer(cursor, DepthBufferSelector::RADIUS_SMALL);
-    if (!selector->hasSelectedPoint())
-        return {};
     // Targets are told from the surface by 0.02, which is less than a drawn point may lie off its scan points.
-    selector->settleOnScanSurface();
+    if (!selector->takeScanPoint())
+        return {};
     return selector->getSelectedPointInGlobalCS();
 }
 

@@ -166,7 +166,8 @@ Vec3d<double> CreateDocumentationObjectBehaviour::readPoint(DepthBufferSelector&
 {
     selector.beginUsageIfNecessary(m_viewer, pointsOnly);
     selector.readPixelsFromBuffer(click, DepthBufferSelector::RADIUS_SMALL);
-    const Vec3d<double> point = selector.hasSelectedPoint() ? selector.getSelectedPointInGlobalCS() : Vec3d<double>();
+    const bool found = selector.takeScanPoint(DepthBufferSelector::Settling::InClearViewOnly);
+    const Vec3d<double> point = found ? selector.getSelectedPointInGlobalCS() : Vec3d<double>();
     selector.endUsage();
     return point;
 }

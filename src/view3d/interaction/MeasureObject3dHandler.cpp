@@ -201,15 +201,14 @@ void MeasureObject3dHandler::handleClickOnScanPoint(Vec2i pixel)
     double depthDistance = Far;
     if (m_depthSelector->hasSelectedPoint()) {
         // A drawn point lies off its scan points by up to half its octree cell: at 10 m, more than a centimetre.
-        const bool settled = m_depthSelector->settleOnScanSurface();
+        const bool onScan = m_depthSelector->takeScanPoint();
         scanPoint = m_depthSelector->getSelectedPointInGlobalCS();
         // The depth is that of a drawn disc: the scan point nearest to it is what was meant.
         if (const Vec3d<double> snapped =
                 Yx::View3dPtsCollector::getPointFromActiveView(*scanPoint, SnapRadius, SnapScanRange);
             snapped != Vec3d<double>())
             scanPoint = snapped;
-        else if (!settled && view->wasClearViewActive())
-            // There the depth may be that of a point behind the surface, on the pixel's ray where no point is.
+        else if (!onScan)
             scanPoint.reset();
         if (scanPoint)
             depthDistance = (*scanPoint - eye).length();

@@ -84,7 +84,7 @@ void PickOneClickPlaneBehaviour::processLButtonDown(unsigned, Vec2i point)
     const auto selector = make<DepthBufferSelector>();
     selector->beginUsage(m_viewer, false);
     std::vector<Vec3f> picked = selector->readPixelsFromBuffer(point, PickRadius);
-    if (!selector->hasSelectedPoint()) {
+    if (!selector->takeScanPoint(DepthBufferSelector::Settling::InClearViewOnly)) {
         selector->endUsage();
         m_viewer->update(true);
         return;

@@ -29,8 +29,7 @@ void PickPointBehaviour::processLButtonDown(unsigned, Vec2i point)
     const auto selector = make<DepthBufferSelector>();
     selector->beginUsage(m_viewer, false);
     selector->readPixelsFromBuffer(point, DepthBufferSelector::RADIUS_LARGE);
-    if (selector->hasSelectedPoint()) {
-        selector->settleOnScanSurface();
+    if (selector->takeScanPoint()) {
         processPoint(selector->getSelectedPointInViewCS());
         selector->endUsage();
         requestDeletion();

@@ -73,8 +73,7 @@ void PickTrianglePointsBehaviour::processLButtonDown(unsigned, Vec2i point)
     const auto selector = make<DepthBufferSelector>();
     selector->beginUsage(m_viewer, false);
     selector->readPixelsFromBuffer(point, DepthBufferSelector::RADIUS_SMALL);
-    if (selector->hasSelectedPoint()) {
-        selector->settleOnScanSurface();
+    if (selector->takeScanPoint()) {
         const Vec3f picked = fromViewToRootFrame(*m_viewer, selector->getSelectedPointInViewCS());
         m_trianglePoints.push_back(picked);
         {

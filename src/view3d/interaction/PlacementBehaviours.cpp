@@ -57,7 +57,7 @@ void SetReferencePointBehaviour::processLButtonDown(unsigned, Vec2i point)
         return;
     m_depthSelector->beginUsageIfNecessary(m_viewer, false);
     m_depthSelector->readPixelsFromBuffer(point, DepthBufferSelector::RADIUS_SMALL);
-    if (!m_depthSelector->hasSelectedPoint())
+    if (!m_depthSelector->takeScanPoint(DepthBufferSelector::Settling::InClearViewOnly))
         return;
 
     SmartPtr<Yx::Point3d> reference;

@@ -331,7 +331,7 @@ bool QuickviewIdentifyObjectsHandler::create3dObject(Yx::BaseViewer* viewer, Vec
     const auto depth = make<DepthBufferSelector>();
     depth->beginUsage(view, true);
     depth->readPixelsFromBuffer(point, 5);
-    if (!depth->hasSelectedPoint())
+    if (!depth->takeScanPoint(DepthBufferSelector::Settling::InClearViewOnly))
         return false;
     const Vec3d<double> picked = depth->getSelectedPointInGlobalCS();
     const Vec3d<double> direction = depth->getSelectedDirInGlobalCS();

@@ -273,7 +273,7 @@ bool QuickviewManualWhiteBalancingHandler::OnLButtonUpDelayedInternal(unsigned, 
         const auto depth = make<DepthBufferSelector>();
         depth->beginUsage(view, true);
         depth->readPixelsFromBuffer(point, 5);
-        if (!depth->hasSelectedPoint())
+        if (!depth->takeScanPoint(DepthBufferSelector::Settling::InClearViewOnly))
             return false;
         // Half the sphere's radius into the surface.
         const Vec3d<double> center =

@@ -250,6 +250,8 @@ public:
 
     /// Whether Message::OpenProperties opens a dialog for the node, so that an entry for it can be offered.
     virtual bool hasPropertiesDialog() const { return !getPropertiesDialog().empty(); }
+    /// True for the point set and the octree display, which are visible in the pass of the scan points.
+    virtual bool drawsScanPoints() const { return false; }
 
 protected:
     /// For `draw3d`: puts `local` on top of the matrix stack, until `popMatrix` or this class's `draw3dDone`.
@@ -259,8 +261,6 @@ protected:
     /// Does nothing when nothing was pushed.
     void popMatrix(Draw3dInfo& info);
 
-    /// True for the point set and the octree display, which are visible in the pass of the scan points.
-    virtual bool drawsScanPoints() const { return false; }
     /// What `visualizeSelection` frames in the current pass, in the node's frame; empty for no frame.
     virtual Yx::Box getSelectionBox(const Draw3dInfo& info) const;
 

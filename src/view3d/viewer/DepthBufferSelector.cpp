@@ -9,6 +9,7 @@
 #include "view3d/scene/_3Root.h"
 #include "view3d/viewer/AllocScene.h"
 #include "view3d/viewer/DepthBufferGrabber.h"
+#include "view3d/viewer/_3ObjectSelector.h"
 
 namespace Yx3d {
 namespace {
@@ -84,6 +85,7 @@ void DepthBufferSelector::beginUsage(SmartPtr<OglViewer> viewer, bool pointsOnly
     endUsage();
     m_viewer = std::move(viewer);
     m_grabber = grabber;
+    m_pointsOnly = pointsOnly;
 }
 
 void DepthBufferSelector::beginUsageIfNecessary(SmartPtr<OglViewer> viewer, bool pointsOnly)
@@ -142,7 +144,9 @@ std::vector<Vec3f> DepthBufferSelector::readPixelsFromBufferInternal(std::span<c
 
     std::vector<Vec3f> points = pointsOf(samples, drawnWith, *camera, viewSize);
     const auto closest = std::span(samples).first(std::min(samples.size(), MAX_AMOUNT_OF_POINTS_TO_CHECK));
-    m_selectedPoint = points[std::ranges::min_element(closest, {}, &Sample::depth) - closest.begin()];
+    const auto nearest = std::ranges::min_element(closest, {}, &Sample::depth);
+    m_selectedPoint = points[size_t(nearest - closest.begin())];
+    m_selectedPixel = {nearest->pixel.x, viewSize.y - nearest->pixel.y};
     m_selectedPointFound = true;
     return points;
 }
@@ -255,14 +259,49 @@ bool DepthBufferSelector::settleOnScanSurface()
     const Vec3d<double> offset = picked - Vec3d<double>(m_selectedPoint);
     const Vec3d<double> origin =
         isA<OrthoCamera>(camera) ? picked - direction : Vec3d<double>(camera->getCamPos()) + offset;
-    const double depth = (picked - origin).dot(direction);
-    const double pixel = camera->getWidth(float(depth)) / std::max(m_viewer->getViewSize().x, 1);
+    const double pixel = pixelWidthAt(*camera, (picked - origin).dot(direction));
     const double reach = ReachInPixels * pixel + drawnPointRadius(*m_viewer, pixel);
     const auto surface = Yx::View3dPtsCollector::getSurfacePoint(*host, origin, direction, picked, reach);
     if (!surface)
         return false;
     m_selectedPoint = Vec3f(*surface - offset);
     return true;
+}
+
+bool DepthBufferSelector::takeScanPoint(Settling settling)
+{
+    if (!m_selectedPointFound)
+        return false;
+    const bool clearView = m_viewer->wasClearViewActive();
+    if (!clearView && settling == Settling::InClearViewOnly)
+        return true;
+    if (settleOnScanSurface() || !clearView || liesOnAnObject())
+        return true;
+    m_selectedPointFound = false;
+    return false;
+}
+
+double DepthBufferSelector::pixelWidthAt(const Camera& camera, double depth) const
+{
+    return camera.getWidth(float(depth)) / std::max(m_viewer->getViewSize().x, 1);
+}
+
+bool DepthBufferSelector::liesOnAnObject() const
+{
+    _3ObjectSelector* objects =
+        m_pointsOnly || !_3Models::context() ? nullptr : _3Models::context()->get3ObjectSelector();
+    const auto camera = objects ? m_viewer->getSceneCamera() : nullptr;
+    if (!camera)
+        return false;
+    // Objects keep their own depths in clear view; only the points are blended.
+    const auto notAnObject = [](_3Object* node) { return !node || node->drawsScanPoints(); };
+    const PickDescriptor hit = objects->pick(m_viewer.get(), m_selectedPixel, nullptr, notAnObject, true);
+    if (!hit.hitObject || hit.distance == PickDescriptor::NoDistance)
+        return false;
+    constexpr double ToleranceInPixels = 6;
+    const Vec3d<double> picked = getSelectedPointInGlobalCS();
+    const double depth = (Vec3d<double>(m_selectedPoint) - Vec3d<double>(camera->getCamPos())).length();
+    return (hit.hitPoint - picked).length() <= ToleranceInPixels * pixelWidthAt(*camera, depth);
 }
 
 Vec3d<double> DepthBufferSelector::getSelectedPointInGlobalCS() const

@@ -56,6 +56,14 @@ public:
     /// any: a drawn point stands for the points of its octree cell, which lie up to half a cell nearer or farther. For
     /// a point that is to be kept, as that of a click: it reads the octrees. Returns whether it moved the point.
     bool settleOnScanSurface();
+    /// How a pick that is to be a point of the scans treats a view that shows no clear view.
+    enum class Settling { Always, InClearViewOnly };
+    /// For a pick that is to be a point of the scans, or nothing. In clear view a pixel may keep the depth of a point
+    /// behind the surface, or lie where no point is: there the selected point is settled on the scan surface, and is
+    /// no longer selected where it neither settles nor, for a selector that sees more than points, lies on an object
+    /// that the view draws. Elsewhere it is settled only when `settling` says `Always`. Returns `hasSelectedPoint()`;
+    /// the point that was read stays for `getSelectedPointInGlobalCS()`.
+    bool takeScanPoint(Settling settling = Settling::Always);
 
     /// Whether the last read found anything.
     bool hasSelectedPoint() const { return m_selectedPointFound; }
@@ -74,11 +82,17 @@ private:
     std::vector<Vec3f> readPixelsFromBufferInternal(std::span<const Square> squares, Patience patience);
     /// Holds the grabbers' lock when there are depths to read.
     std::unique_lock<CriticalSection> lockDepths(Patience patience) const;
+    /// The width of a pixel at that distance ahead of the camera, in the view's units.
+    double pixelWidthAt(const Camera& camera, double depth) const;
+    /// Whether the ray of the selected point's pixel meets an object other than scan points at that point.
+    bool liesOnAnObject() const;
 
     SmartPtr<OglViewer> m_viewer;
     DepthBufferGrabber* m_grabber = nullptr;
+    bool m_pointsOnly = false;
     bool m_selectedPointFound = false;
     Vec3f m_selectedPoint;
+    Vec2i m_selectedPixel; ///< Counted from the top.
     Yx::Box m_bboxPath, m_bboxSegment;
 };
 

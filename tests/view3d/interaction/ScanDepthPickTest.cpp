@@ -1,11 +1,19 @@
 #include "view3d/selection/SelectionTest.h"
 
+#include "model/RootObject.h"
+#include "model/Shapes.h"
 #include "view3d/interaction/AlignmentHandler.h"
+#include "view3d/interaction/CreateDocumentationObjectHandler.h"
 #include "view3d/interaction/MeasureObject3dHandler.h"
+#include "view3d/interaction/PickPointHandler.h"
+#include "view3d/interaction/PickTrianglePoints.h"
+#include "view3d/interaction/PlacementBehaviours.h"
 #include "view3d/scene/_3ModelContext.h"
 #include "view3d/scene/_3Models.h"
+#include "view3d/scene/_3Root.h"
 #include "view3d/viewer/DepthBufferSelector.h"
 
+#include <functional>
 #include <numbers>
 
 namespace Yx3d {
@@ -203,6 +211,150 @@ TEST_F(HallCorner, AMeasurementOnTheEdgeOfTheFloorFindsScanPointsWhateverTheEffe
         EXPECT_GE(measuring->getMeasuredPoints().size(), 12u);
         tap(Yx::Key::Escape);
     }
+}
+
+/// Keeps the point it is handed, in the view's coordinates.
+struct RecordingPoint : PickPointBehaviour {
+    using PickPointBehaviour::PickPointBehaviour;
+    void processPoint(const Vec3f& point) override { points.push_back(point); }
+    std::vector<Vec3f> points;
+};
+
+struct PointPickHandler : ManipulatingHandler {
+    PointPickHandler() : ManipulatingHandler(HandlerType::PickPoint)
+    {
+        auto recording = std::make_shared<RecordingPoint>(*this);
+        behaviour = recording.get();
+        setLeftMouseButtonBehaviour(std::move(recording));
+    }
+    RecordingPoint* behaviour;
+};
+
+/// Keeps the corners it is handed, in the scene root's frame.
+struct RecordingTriangle : PickTrianglePointsBehaviour {
+    void processTriangle(std::vector<Vec3f>& points, SmartPtr<_3TriangleAlign>) override { corners = points; }
+    std::vector<Vec3f> corners;
+};
+
+TEST_F(HallCorner, InClearViewEveryToolThatPicksOnTheScansTakesAPointOfThemOrNothing)
+{
+    const auto install = [&](SmartPtr<Yx::EventHandler> handler) {
+        handler->setTemporary(true);
+        view.host->setEventHandler(handler);
+    };
+    const auto sceneToGlobal = [&](const Vec3f& point) {
+        return Vec3f(Vec3d<double>(point) + view.scene().getParentTranslation());
+    };
+    const auto globalOf = [](const Yx::Object& object, const Vec3d<double>& position) {
+        const Yx::AllocMain lock;
+        return Vec3f(object.getParent()->calcTrafoTo(nullptr).transformPoint(position));
+    };
+    using Tool = std::function<std::optional<Vec3f>(Vec2i)>;
+    const std::pair<const char*, Tool> tools[] = {
+        {"measure",
+         [&](Vec2i pixel) -> std::optional<Vec3f> {
+             const auto measuring = make<MeasureObject3dHandler>(MeasureObject3dHandler::TypeCode, view.host, false);
+             install(measuring);
+             click(pixel);
+             const auto points = measuring->getMeasuredPoints();
+             tap(Yx::Key::Escape);
+             return points.empty() ? std::nullopt : std::optional(points[0]);
+         }},
+        {"align by points",
+         [&](Vec2i pixel) -> std::optional<Vec3f> {
+             const auto [hit, point] = pickAlignmentPoint(pixel, &view.ogl());
+             return hit ? std::optional(Vec3f(point)) : std::nullopt;
+         }},
+        {"three points on a surface",
+         [&](Vec2i pixel) -> std::optional<Vec3f> {
+             const auto triangle = std::make_shared<RecordingTriangle>();
+             install(make<PickTrianglePointsHandler>(triangle));
+             for (int corner = 0; corner < 3; ++corner)
+                 click(pixel);
+             view.host->installDefaultHandler();
+             if (triangle->corners.empty())
+                 return std::nullopt;
+             return sceneToGlobal(fromRootFrameToView(view.ogl(), triangle->corners[0]));
+         }},
+        {"a point, as for the grid or a flight",
+         [&](Vec2i pixel) -> std::optional<Vec3f> {
+             const auto picking = make<PointPickHandler>();
+             install(picking);
+             click(pixel);
+             const auto points = picking->behaviour->points;
+             view.host->installDefaultHandler();
+             return points.empty() ? std::nullopt : std::optional(sceneToGlobal(points[0]));
+         }},
+        {"reference point",
+         [&](Vec2i pixel) -> std::optional<Vec3f> {
+             const size_t before = model->collect<Yx::Point3d>().size();
+             install(make<SetReferencePointHandler>());
+             click(pixel);
+             view.host->installDefaultHandler();
+             const auto placed = model->collect<Yx::Point3d>();
+             if (placed.size() == before)
+                 return std::nullopt;
+             return globalOf(*placed.back(), placed.back()->get(Yx::Point3d::Position));
+         }},
+        {"documentation",
+         [&](Vec2i pixel) -> std::optional<Vec3f> {
+             const auto folder = model->getSpecialFolder(Yx::ObjName::Documentation, true);
+             const size_t before = folder->collect<Yx::DocumentationObject>(1, 1).size();
+             install(make<CreateDocumentationObjectHandler>());
+             click(pixel);
+             view.host->installDefaultHandler();
+             const auto placed = folder->collect<Yx::DocumentationObject>(1, 1);
+             if (placed.size() == before)
+                 return std::nullopt;
+             return globalOf(*placed.back(), placed.back()->get(Yx::DocumentationObject::Position));
+         }},
+    };
+
+    // Drawn as scan points where the scans have none, 7 m before the wall.
+    const Vec3f unbacked(1, Wall - 7, 0.3f);
+    view.addNode(square(Probe::Points, unbacked, 0.2f, Green));
+    view.ogl().setEnableEffect(OglViewer::ShaderEffect::ClearView, true);
+    // As the command does.
+    view.ogl().update(true);
+    view.frame();
+    ASSERT_TRUE(view.ogl().wasClearViewActive());
+    // Up a slant from the floor in front of the wall to the wall above it, as in the measurement before, and on the
+    // points that no scan holds.
+    const SVec2d<double> corner = windowOf({0.3, Wall, Floor});
+    std::vector<Vec2i> pixels;
+    for (int row = -4; row <= 4; row += 2)
+        pixels.push_back({int(corner.x) + row, int(corner.y) + row});
+    for (const float x : {-0.1f, 0.f, 0.1f})
+        pixels.push_back(view.pixelOf(unbacked + Vec3f(x, 0, x)));
+    for (const auto& [name, pick] : tools) {
+        SCOPED_TRACE(name);
+        int taken = 0;
+        for (const Vec2i pixel : pixels) {
+            if (const auto point = pick(pixel)) {
+                ++taken;
+                EXPECT_LT(offTheScan(*point), 0.002)
+                    << "at " << pixel.x << ", " << pixel.y << ": " << point->x << ", " << point->y << ", " << point->z;
+            }
+        }
+        EXPECT_GE(taken, 2) << "of the 5 on the scans";
+    }
+}
+
+TEST_F(HallCorner, InClearViewAPickOnAnObjectBeforeTheScansTakesTheObject)
+{
+    const Vec3d<double> centre(-1, Wall - 4, 0);
+    addBall(centre, 0.4);
+    view.ogl().setEnableEffect(OglViewer::ShaderEffect::ClearView, true);
+    view.ogl().update(true);
+    view.frame();
+    ASSERT_TRUE(view.ogl().wasClearViewActive());
+    const auto picking = make<PointPickHandler>();
+    picking->setTemporary(true);
+    view.host->setEventHandler(picking);
+    click(view.pixelOf(Vec3f(centre)));
+    ASSERT_EQ(picking->behaviour->points.size(), 1u);
+    const Vec3d<double> point = Vec3d<double>(picking->behaviour->points[0]) + view.scene().getParentTranslation();
+    EXPECT_NEAR((point - centre).length(), 0.4, 0.01);
 }
 
 } // namespace

@@ -29,6 +29,8 @@ public:
         return interrupts ? Visit::Stop : Visit::Continue;
     }
     int draw3dDone(Draw3dInfo&) override { return Visit::Continue; }
+    /// One of the scan-point pass stands for points of a scan, which the scans do not hold.
+    bool drawsScanPoints() const override { return m_pass == Points; }
 
     std::atomic<bool> interrupts = false;
 
