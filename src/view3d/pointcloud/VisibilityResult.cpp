@@ -2,6 +2,7 @@
 
 #include "view3d/pointcloud/kernels/VisibilityPass.h"
 
+#include <algorithm>
 #include <numeric>
 
 namespace Yx3d {
@@ -95,7 +96,9 @@ void pc2_MultiplePointCloudsVisibilityResult::holdWhatItShows(const Yx::pc2_Octr
     m_hold = octree.shownLevels && m_passTicksFrom != UINT64_MAX ? octree.shownLevels->hold(m_passTicksFrom) : nullptr;
 }
 
-/// A list keeps room to spare, or it would be moved in every frame of a moving camera.
+/// A list keeps room to spare, or it would be moved in every frame of a moving camera. The empty lists at the end
+/// go: a scan with a few samples, or none, in view would otherwise keep one list for each task of the pass, and with
+/// thousands of scans those cost more than their samples.
 void pc2_MultiplePointCloudsVisibilityResult::trimLists()
 {
     constexpr size_t MostRoomPerPoint = 2;
@@ -103,6 +106,11 @@ void pc2_MultiplePointCloudsVisibilityResult::trimLists()
         if (list.capacity() > MostRoomPerPoint * list.size())
             list.shrink_to_fit();
     }
+    const auto last =
+        std::ranges::find_if(m_lists.rbegin(), m_lists.rend(), [](const auto& list) { return !list.empty(); });
+    m_lists.erase(last.base(), m_lists.end());
+    if (m_lists.capacity() > MostRoomPerPoint * m_lists.size())
+        m_lists.shrink_to_fit();
 }
 
 size_t pc2_MultiplePointCloudsVisibilityResult::getPointCount() const

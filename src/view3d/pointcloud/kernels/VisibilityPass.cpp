@@ -166,8 +166,13 @@ void determineVisiblePointsJointly(std::span<const JointPassMember> members, con
                                           spread.value_or(SampleSpread())});
         for (const ClippingBoxRecord& box : context.clippingBoxes)
             passes.back()->clipSets.emplace_back(passes.back()->view, box);
-        member.lists->resize(tasks);
+        if (member.lists->size() > tasks)
+            member.lists->resize(tasks);
     }
+    // A member has lists only up to its last task with a sample: with thousands of scans of a few points each, a list
+    // for every task of every scan would cost more than their samples. A task that finds the first samples of a
+    // member past its lists keeps them here, in its own slot, until the job ends.
+    std::vector<std::vector<std::pair<size_t, std::vector<pc2_RenderPoint>>>> foundPastLists(tasks);
 
     // The tasks that took longest last time start first, so that none of them is left to run alone at the end. Each
     // call takes the next task in that order, whichever index it has.
@@ -200,11 +205,30 @@ void determineVisiblePointsJointly(std::span<const JointPassMember> members, con
                     placeAgain((*member.keptLists)[task], *member.context, tile, *placedDepth);
                 continue;
             }
-            ListOutput output((*member.lists)[task], member.octree->scale, placedDepth);
-            runKernel(*passes[index], tile, occupancy, output);
+            if (task < member.lists->size()) {
+                ListOutput output((*member.lists)[task], member.octree->scale, placedDepth);
+                runKernel(*passes[index], tile, occupancy, output);
+                continue;
+            }
+            std::vector<pc2_RenderPoint> found;
+            {
+                ListOutput output(found, member.octree->scale, placedDepth);
+                runKernel(*passes[index], tile, occupancy, output);
+            }
+            if (!found.empty())
+                foundPastLists[task].emplace_back(index, std::move(found));
         }
         lastDurations[task] = Time::now() - taskStart;
     });
+
+    for (uint32_t task = 0; task < tasks; ++task) {
+        for (auto& [index, found] : foundPastLists[task]) {
+            RenderPointLists& lists = *members[index].lists;
+            if (lists.size() <= task)
+                lists.resize(task + 1);
+            lists[task] = std::move(found);
+        }
+    }
 
     const double duration = Time::now() - start;
     for (size_t index = 0; index < members.size(); ++index) {

@@ -62,7 +62,8 @@ struct JointPassMember {
 };
 
 /// Replaces the lists of each member as `determineVisiblePointsToLists` would, but in one job: each task takes a part
-/// of a tile through all octrees, in their order. With `spread`, a node that lies behind the samples of the octrees
+/// of a tile through all octrees, in their order. A member's lists reach no further than its last task with a sample,
+/// or than its lists before. With `spread`, a node that lies behind the samples of the octrees
 /// before it, wherever its own points could spread to, is skipped; the picture stays the same. All contexts must have
 /// the same viewport and task count, and those that have a pass count one each.
 void determineVisiblePointsJointly(std::span<const JointPassMember> members, const std::optional<SampleSpread>& spread);

@@ -117,6 +117,35 @@ TEST_F(CloudTest, SamplesAreFreedAfterTwoSecondsOutOfView)
     EXPECT_FALSE(item.fullRate.isFor(settings));
 }
 
+TEST_F(CloudTest, AScanKeepsNoEmptyListsAfterItsLastSample)
+{
+    OctDBSortItem item(makeDataBase(wall({}, 0, Red), DataBase::Kind::Scan), nullptr);
+    loadCompletely(*item.dataBase->getChunkedOctree());
+    OctreeVisibilityContext passes(64, 64, 1, 0.1, 10, 8, false);
+    ASSERT_GT(passes.taskCount, 1u);
+    const auto listsLookingAlong = [&](const Vec3d<double>& forward) {
+        const PassSettings settings{.cameraToDataBase =
+                                        Mat4d<double>::fromAxes({1, 0, 0}, {0, 0, 1}, -forward, {0, -2, 0}),
+                                    .size = {64, 64},
+                                    .extent = 1,
+                                    .nearDistance = 0.1,
+                                    .farDistance = 10};
+        item.fullRate.update(pc2_MultiplePointCloudsVisibilityResult::Form::Lists, settings, passes,
+                             *item.dataBase->getPC2Octree());
+        return item.fullRate.getLists();
+    };
+
+    const RenderPointLists seen = listsLookingAlong({0, 1, 0});
+    ASSERT_FALSE(seen.empty());
+    EXPECT_LE(seen.size(), size_t(passes.taskCount));
+    EXPECT_EQ(seen.back().size(), 1u);
+    EXPECT_EQ(item.fullRate.getPointCount(), 1u);
+
+    EXPECT_TRUE(listsLookingAlong({0, -1, 0}).empty());
+    EXPECT_EQ(item.fullRate.getReservedBytes(), 0u);
+    EXPECT_EQ(listsLookingAlong({0, 1, 0}).size(), seen.size());
+}
+
 TEST_F(CloudTest, LegacySubsamplingKeepsTheBudgetAndRefinesToAllPoints)
 {
     view.frame();

@@ -331,6 +331,33 @@ TEST(VisibilityPass, AJointPassOfManyOctreesTakesOneTickOfTheLoadersClock)
     }
 }
 
+TEST(VisibilityPass, AJointPassGivesAnOctreeListsOnlyUpToItsLastTaskWithASample)
+{
+    // One octree fills the view, the other has four voxels in a corner of it.
+    Scene full(wall(20, Red)), corner(wall(50, Blue, 0, 2));
+    const size_t fullAlone = full.drawLists().size(), cornerAlone = corner.drawLists().size();
+    ASSERT_EQ(cornerAlone, 4u);
+
+    std::vector<RenderPointLists> lists(2);
+    const std::vector<JointPassMember> members{{&full.context, &full.octree, &lists[0], nullptr},
+                                               {&corner.context, &corner.octree, &lists[1], nullptr}};
+    const auto pointsIn = [](const RenderPointLists& of) {
+        size_t count = 0;
+        for (const auto& list : of)
+            count += list.size();
+        return count;
+    };
+    // The first job finds every sample past the lists; the second fills the lists that the first left.
+    for (int job = 0; job < 2; ++job) {
+        determineVisiblePointsJointly(members, std::nullopt);
+        EXPECT_EQ(pointsIn(lists[0]), fullAlone) << job;
+        EXPECT_EQ(pointsIn(lists[1]), cornerAlone) << job;
+        ASSERT_FALSE(lists[1].empty());
+        EXPECT_FALSE(lists[1].back().empty()) << job;
+        EXPECT_LT(lists[1].size(), lists[0].size()) << job;
+    }
+}
+
 TEST(VisibilityPass, TheLastClippingBoxThatHoldsAPointDecides)
 {
     const Rect first{20, 30, 90, 100}, second{61, 51, 111, 121};
