@@ -108,6 +108,8 @@ private:
     std::vector<QAction*> m_fileActions;
     QString m_lastFolder;
     bool m_closing = false;
+    /// A view's window has gone from under it, and the window closes as if by hand.
+    bool m_windowGone = false;
     /// What the job that closing stops said it was doing; empty when none was stopped.
     QString m_stoppedTask;
     /// The job is a save, which runs to its end.
@@ -215,6 +217,11 @@ ViewWidget* MainWindow::addViewWidget()
     m_splitter->setStretchFactor(m_splitter->indexOf(widget), 1);
     widget->onInput = [this] { updateStates(); };
     widget->onActivated = [this] { m_tree->updateStates(); };
+    // Each view of the window hears of it.
+    widget->onWindowGone = [this] {
+        if (!std::exchange(m_windowGone, true))
+            close();
+    };
     return widget;
 }
 

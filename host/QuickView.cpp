@@ -54,6 +54,7 @@ public:
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(m_widget);
         resize(800, 600);
+        m_widget->onWindowGone = [this] { close(); };
         // The program's own keys, such as those that save and quit, work here as in the main window.
         for (QAction* action : quickViews().owner ? quickViews().owner->findChildren<QAction*>() : QList<QAction*>()) {
             if (!action->shortcut().isEmpty())
@@ -75,6 +76,8 @@ public:
     {
         show();
         m_widget->openView(std::nullopt, Yx::ViewerRole::QuickView, m_scan);
+        if (!m_widget->view())
+            return;
         Yx3d::ModelView& view = *m_widget->view();
         m_sphere = _3SkySphere::create(m_scan, view.getViewSettings(), 1).first;
         {

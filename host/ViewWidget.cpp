@@ -4,18 +4,21 @@
 #include "Overview.h"
 #include "QtGlue.h"
 #include "base/Module.h"
+#include "model/Exception.h"
 #include "view3d/viewer/OglViewer.h"
 #include "view3d/viewer/overlay/OverlayImagesManager.h"
 #include "window/InputState.h"
 #include "window/Keys.h"
 #include "window/X11Surface.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
 #include <iostream>
+#include <xcb/xproto.h>
 
 namespace Host {
 namespace {
@@ -96,6 +99,7 @@ QCursor cursorFor(Yx::CursorShape shape)
 
 ViewWidget::ViewWidget(QWidget* parent) : QWidget(parent)
 {
+    watchForGoneWindows();
     setAttribute(Qt::WA_NativeWindow);
     setPalette(QColor(40, 46, 58));
     setAutoFillBackground(true);
@@ -125,8 +129,17 @@ void ViewWidget::openView(const std::optional<Look>& look, Yx::ViewerRole role, 
     const WId window = winId();
     QGuiApplication::sync();
     m_surface = make<Yx::X11Surface>(window);
+    m_window = window;
     m_surface->setWakeUp([this] { post(this, [this] { serveSurface(); }); });
-    m_view = Yx3d::ModelView::open(m_surface, role, shown);
+    try {
+        m_view = Yx3d::ModelView::open(m_surface, role, shown);
+    } catch (const Yx::Exception&) {
+        if (!m_surface->isGone())
+            throw;
+        // Qt may have taken the news already, which then finds the widget closed.
+        post(this, [this, window] { windowGone(window); });
+        return;
+    }
     m_view->makeActive();
     if (role != Yx::ViewerRole::Main) {
         setFocus();
@@ -147,6 +160,39 @@ void ViewWidget::closeView()
     }
     if (const auto surface = std::exchange(m_surface, nullptr))
         surface->setWakeUp(nullptr);
+    m_window = 0;
+}
+
+void ViewWidget::windowGone(WId window)
+{
+    if (window != std::exchange(m_window, 0))
+        return;
+    onWindowGone();
+}
+
+void ViewWidget::watchForGoneWindows()
+{
+    // Qt takes no notice of a window that another program destroys. The view's render thread finds out only when
+    // it next draws, and would draw nothing from then on.
+    class Watch : public QAbstractNativeEventFilter {
+    public:
+        Watch() { qApp->installNativeEventFilter(this); }
+
+        bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+        {
+            constexpr uint8_t SentByRequest = 0x80;
+            const auto* event = static_cast<const xcb_generic_event_t*>(message);
+            if (type != "xcb_generic_event_t" || (event->response_type & ~SentByRequest) != XCB_DESTROY_NOTIFY)
+                return false;
+            const WId window = static_cast<const xcb_destroy_notify_event_t*>(message)->window;
+            for (QWidget* widget : QApplication::allWidgets()) {
+                if (auto* shows = dynamic_cast<ViewWidget*>(widget); shows && shows->m_window == window)
+                    post(shows, [shows, window] { shows->windowGone(window); });
+            }
+            return false;
+        }
+    };
+    [[maybe_unused]] static const auto* const watch = new Watch;
 }
 
 void ViewWidget::focus(const Yx3d::ModelView& view)

@@ -17,7 +17,8 @@ public:
     explicit ViewWidget(QWidget* parent = nullptr);
     ~ViewWidget() override;
 
-    /// Starts showing the current model. The widget must have its final parent. Throws Yx::Exception.
+    /// Starts showing the current model. The widget must have its final parent. Throws Yx::Exception, unless the
+    /// window has gone meanwhile: then the widget stays closed and `onWindowGone` follows.
     void openView(const std::optional<Look>& look);
     /// The same for a view of one part of the model in that role, as a quick view shows a scan.
     void openView(const std::optional<Look>& look, Yx::ViewerRole role, SmartPtr<Yx::Object> shown);
@@ -31,6 +32,9 @@ public:
     /// Called after input that may have changed the state of a command.
     std::function<void()> onInput = [] {};
     std::function<void()> onActivated = [] {};
+    /// Called once the window that the view draws to has gone from under it, as when another program destroyed it.
+    /// The view draws nothing until it is closed.
+    std::function<void()> onWindowGone = [] {};
 
 protected:
     QPaintEngine* paintEngine() const override { return nullptr; }
@@ -59,8 +63,12 @@ private:
     void forwardMouse(const QMouseEvent& event, MouseCall call);
     void forwardKey(QKeyEvent& event, bool down);
     void serveSurface();
+    /// For the window of that id, if it is still this widget's.
+    void windowGone(WId window);
+    static void watchForGoneWindows();
 
     SmartPtr<Yx::Surface> m_surface;
+    WId m_window = 0; ///< That the surface draws to; 0 while closed.
     SmartPtr<Yx3d::ModelView> m_view;
     Yx::CursorShape m_cursor;
     bool m_overlayPressed = false;

@@ -143,9 +143,18 @@ EGLSurface EglDisplay::createDrawable(const Surface& surface, Vec2i size) const
 {
     if (const auto* window = dynamicCast<X11Surface>(&surface)) {
         X11Surface::WindowId id = window->getWindowId();
-        return hasWindows ? eglCreatePlatformWindowSurface(handle, config, &id, nullptr) : EGL_NO_SURFACE;
+        EGLSurface drawable = EGL_NO_SURFACE;
+        if (hasWindows)
+            window->whileWindowExists([&] { drawable = eglCreatePlatformWindowSurface(handle, config, &id, nullptr); });
+        return drawable;
     }
     const EGLint attributes[] = {EGL_WIDTH, size.x, EGL_HEIGHT, size.y, EGL_NONE};
+    return eglCreatePbufferSurface(handle, config, attributes);
+}
+
+EGLSurface EglDisplay::createStandIn() const
+{
+    const EGLint attributes[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
     return eglCreatePbufferSurface(handle, config, attributes);
 }
 

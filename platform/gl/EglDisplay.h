@@ -26,7 +26,10 @@ struct EglDisplay {
     PixelFormat pixelFormat() const;
     Context createContext() const;
     void destroyContext(Context context) const;
+    /// Null for a window that has gone.
     Drawable createDrawable(const Surface& surface, Vec2i size) const;
+    /// Shows nothing: for a context whose window has gone, which still has to release what it holds.
+    Drawable createStandIn() const;
     void destroyDrawable(Drawable drawable) const;
     /// Two nulls release the thread's context.
     bool makeCurrent(Context context, Drawable drawable) const;

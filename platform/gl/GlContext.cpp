@@ -271,20 +271,34 @@ void GlContext::destroyDrawable()
 
 bool GlContext::fitDrawableToSurface()
 {
+    if (m_onStandIn)
+        return false;
     // A pbuffer has a fixed size, and some drivers notice a window's new size only after the next swap.
     const Vec2i size = m_surface->getSize();
-    if (!m_drawable || size != m_drawableSize) {
+    if (!m_surface->isGone() && (!m_drawable || size != m_drawableSize)) {
         destroyDrawable();
         m_drawable = display().createDrawable(*m_surface, size);
         m_drawableSize = size;
     }
-    return m_drawable != nullptr;
+    if (m_surface->isGone())
+        moveToStandIn();
+    return m_drawable && !m_onStandIn;
+}
+
+void GlContext::moveToStandIn()
+{
+    // Destroying the drawable of a window that has gone asks nothing of the window.
+    destroyDrawable();
+    m_drawable = display().createStandIn();
+    m_drawableSize = {1, 1};
+    m_onStandIn = true;
 }
 
 bool GlContext::makeCurrent()
 {
     const TurnForCall turn;
-    if (!fitDrawableToSurface())
+    const bool drawable = fitDrawableToSurface();
+    if (!m_drawable)
         return false;
     if (currentContext != this) {
         unbindCurrent();
@@ -294,7 +308,7 @@ bool GlContext::makeCurrent()
     }
     PendingDeletions::the().run(m_id);
     PendingDeletions::the().run(PendingDeletions::AnyContext);
-    return true;
+    return drawable;
 }
 
 void GlContext::releaseCurrent()
@@ -347,7 +361,7 @@ void GlContext::copyToFrontBuffer()
 
 bool GlContext::swapBuffers()
 {
-    if (currentContext != this)
+    if (currentContext != this || m_onStandIn)
         return false;
     copyToFrontBuffer();
     auto* offscreen = dynamicCast<OffscreenSurface>(m_surface.get());

@@ -60,6 +60,8 @@ public:
     ~GlContext();
 
     /// Also adapts the default framebuffer to a resized surface: call it before each frame, current or not.
+    /// False when nothing can be drawn to the surface. Where that is because its window has gone, the context is
+    /// current all the same, on a drawable that shows nothing, so that what it holds can still be released.
     bool makeCurrent();
     static void releaseCurrent();
     /// The calling thread's context, or null.
@@ -90,6 +92,7 @@ public:
 private:
     GlContext(SmartPtr<Surface> surface, void* context);
     bool fitDrawableToSurface();
+    void moveToStandIn();
     void destroyDrawable();
     void copyToFrontBuffer();
 
@@ -98,6 +101,7 @@ private:
     void* const m_context;
     void* m_drawable = nullptr;
     Vec2i m_drawableSize;
+    bool m_onStandIn = false; ///< The surface's window has gone.
     std::unique_ptr<Tgx::Target> m_frontBuffer;
     std::vector<Rgba8> m_sparePixels; ///< For the next frame of an off-screen surface.
 };

@@ -35,6 +35,9 @@ public:
     virtual void resize(Vec2i size) = 0;
     /// Of the upper left pixel, in screen coordinates.
     virtual Vec2i getPosition() const = 0;
+    /// True once the window has been found gone from under the surface, as when another program destroyed it.
+    /// It never comes back, and nothing can be drawn to the surface any more.
+    virtual bool isGone() const { return false; }
 
     Rect getClientRect() const;
     Rect getWindowRect() const;

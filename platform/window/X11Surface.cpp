@@ -57,12 +57,38 @@ X11Surface::~X11Surface()
 
 Vec2i X11Surface::getSize() const
 {
+    return querySize().value_or(Vec2i(1, 1));
+}
+
+std::optional<Vec2i> X11Surface::querySize() const
+{
+    if (!display() || m_gone)
+        return std::nullopt;
     Window root;
     int x, y;
     unsigned width, height, border, depth;
-    if (!display() || !XGetGeometry(display(), m_window, &root, &x, &y, &width, &height, &border, &depth))
-        return {1, 1};
-    return {int(width), int(height)};
+    // The only way for the request to fail is a window id that no longer names a window. The id may be given to a
+    // new window later, so the surface stays gone.
+    if (!XGetGeometry(display(), m_window, &root, &x, &y, &width, &height, &border, &depth)) {
+        m_gone = true;
+        return std::nullopt;
+    }
+    return Vec2i(int(width), int(height));
+}
+
+bool X11Surface::whileWindowExists(const std::function<void()>& use) const
+{
+    if (!display() || m_gone)
+        return false;
+    // While the server is grabbed it serves this connection alone, so the window cannot go between the question
+    // and its use.
+    XGrabServer(display());
+    const bool exists = querySize().has_value();
+    if (exists)
+        use();
+    XUngrabServer(display());
+    XFlush(display());
+    return exists;
 }
 
 void X11Surface::resize(Vec2i size)

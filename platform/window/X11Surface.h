@@ -2,6 +2,10 @@
 
 #include "window/Surface.h"
 
+#include <atomic>
+#include <functional>
+#include <optional>
+
 namespace Yx {
 
 /// A native window. The surface only draws to it; its input goes to the toolkit that made it.
@@ -20,13 +24,23 @@ public:
     static void* connection();
 
     WindowId getWindowId() const { return m_window; }
+    /// {1, 1} once the window is gone.
     Vec2i getSize() const override;
     void resize(Vec2i size) override;
     Vec2i getPosition() const override;
+    bool isGone() const override { return m_gone; }
+
+    /// Runs `use` while no other program can destroy the window, unless it is gone already: a driver handed a window
+    /// that has gone may crash. False when `use` did not run. Any thread; `use` must not wait for another program.
+    bool whileWindowExists(const std::function<void()>& use) const;
 
 private:
+    /// Empty, and the surface gone, when the window is.
+    std::optional<Vec2i> querySize() const;
+
     const WindowId m_window;
     bool m_ownsWindow = false;
+    mutable std::atomic<bool> m_gone = false;
 };
 
 } // namespace Yx

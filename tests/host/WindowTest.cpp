@@ -727,6 +727,25 @@ TEST_F(HostTwoQuickViews, TheSecondOpensWhileTheFirstStillLoadsAndBothShowTheirS
     EXPECT_EQ(host->wait(), 0) << host->err();
 }
 
+using HostQuickViewOfTheSite = HostTwoQuickViews;
+
+TEST_F(HostQuickViewOfTheSite, ThatAnotherProgramDestroysClosesAndTheProgramGoesOn)
+{
+    std::string window;
+    ASSERT_TRUE(eventually([&] { return !(window = windowNamed("^Quick View - Station 1$")).empty(); })) << host->err();
+    // At once, while the view still sets itself up, and its scan loads.
+    xdotool({"windowclose", window});
+
+    // The quick view opens again.
+    xdotool({"windowfocus", windowNamed("Yx3d$")});
+    xdotool({"key", "--delay", "300", "alt+v", "q"});
+    ASSERT_TRUE(eventually([&] { return !windowNamed("^Quick View - Station 1$").empty(); })) << host->err();
+
+    xdotool({"windowfocus", windowNamed("Yx3d$")});
+    xdotool({"key", "ctrl+q"});
+    EXPECT_EQ(host->wait(), 0) << host->err();
+}
+
 /// The program showing a wall in the scripted headset, which draws until it is closed.
 class HostInHeadset : public HostWindow {
 protected:

@@ -2,6 +2,7 @@
 #include "gl/Font.h"
 #include "gl/Tgx.h"
 #include "support/GlTest.h"
+#include "support/OtherProgram.h"
 #include "window/X11Surface.h"
 
 #include <atomic>
@@ -133,6 +134,37 @@ TEST_P(AnySurface, HasAlphaAndStencilAndOpenGl41)
     clearTo({1, 2, 3, 4});
     EXPECT_EQ(readPixel({0, 0}), (Rgba8{1, 2, 3, 4}));
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST(GoneWindow, ItsContextDrawsNoMoreYetStillReleasesWhatItHolds)
+{
+    if (!X11Surface::connection())
+        GTEST_SKIP() << "no display; gl.WithDisplay runs it on an X server of its own";
+    const auto window = X11Surface::createWindow({40, 30});
+    const auto context = GlContext::create(window);
+    ASSERT_TRUE(context && context->makeCurrent());
+    auto texture = std::make_optional<Tgx::Texture>(1, 1, Tgx::Texture::Format::Rgba, GL_NEAREST, GL_NEAREST, GL_REPEAT,
+                                                    GL_REPEAT);
+    const GLuint textureName = texture->getName();
+    ASSERT_TRUE(context->swapBuffers());
+    bool used = false;
+    EXPECT_TRUE(window->whileWindowExists([&] { used = true; }) && used);
+
+    destroyWindowAsAnotherProgram(window->getWindowId());
+    EXPECT_FALSE(context->makeCurrent());
+    EXPECT_TRUE(window->isGone());
+    EXPECT_EQ(GlContext::current(), context.get());
+    EXPECT_FALSE(context->swapBuffers());
+    texture.reset();
+    EXPECT_FALSE(glIsTexture(textureName));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+    GlContext::releaseCurrent();
+    EXPECT_FALSE(context->makeCurrent()) << "nor later";
+    EXPECT_EQ(GlContext::current(), context.get());
+    used = false;
+    EXPECT_FALSE(window->whileWindowExists([&] { used = true; }) || used);
+    EXPECT_FALSE(GlContext::create(window));
 }
 
 TEST_F(GlTest, AFrameIsTopRowFirstAndOutlastsAResize)
