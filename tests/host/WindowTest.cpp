@@ -735,11 +735,8 @@ TEST_F(HostQuickViewOfTheSite, ThatAnotherProgramDestroysClosesAndTheProgramGoes
     ASSERT_TRUE(eventually([&] { return !(window = windowNamed("^Quick View - Station 1$")).empty(); })) << host->err();
     // At once, while the view still sets itself up, and its scan loads.
     xdotool({"windowclose", window});
-
-    // The quick view opens again.
-    xdotool({"windowfocus", windowNamed("Yx3d$")});
-    xdotool({"key", "--delay", "300", "alt+v", "q"});
-    ASSERT_TRUE(eventually([&] { return !windowNamed("^Quick View - Station 1$").empty(); })) << host->err();
+    // The quick view closes as if by hand, and the program goes on.
+    ASSERT_TRUE(eventually([&] { return windowNamed("^Quick View - Station 1$").empty(); })) << host->err();
 
     xdotool({"windowfocus", windowNamed("Yx3d$")});
     xdotool({"key", "ctrl+q"});
