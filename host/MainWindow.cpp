@@ -114,6 +114,8 @@ private:
     QString m_stoppedTask;
     /// The job is a save, which runs to its end.
     bool m_saving = false;
+    /// The job writes an export, which closing would leave unwritten; a load that closing stops loses nothing.
+    bool m_exporting = false;
     bool m_statesQueued = false;
 };
 
@@ -402,8 +404,12 @@ void MainWindow::exportFromView(bool scans)
     if (scans) {
         // Writing the points takes a while, so it is a job that shows its progress and can be cancelled; the file is
         // asked for on this thread all the same.
+        m_exporting = true;
         m_jobs->start([view](const auto&) { Yx3d::_3ExportHelper::exportPoints(&view->scene()); },
-                      [this](std::exception_ptr failure) { succeeded(failure); });
+                      [this](std::exception_ptr failure) {
+                          m_exporting = false;
+                          succeeded(failure);
+                      });
         updateStates();
         return;
     }
@@ -434,8 +440,8 @@ void MainWindow::askToClose()
         m_closing = true;
         QTimer::singleShot(0, this, &QWidget::close);
     };
-    // Closing waits for a save.
-    if (!m_jobs->isBusy() || m_saving)
+    // Closing waits for a save, and stops a load without a word.
+    if (!m_jobs->isBusy() || m_saving || !m_exporting)
         return offerToSave(closeNow);
     const QString task = m_jobs->task().isEmpty() ? QString("The work in progress") : m_jobs->task();
     const QString note = task + " has not finished: closing stops it.";
