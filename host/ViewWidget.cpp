@@ -176,8 +176,6 @@ void ViewWidget::watchForGoneWindows()
     // it next draws, and would draw nothing from then on.
     class Watch : public QAbstractNativeEventFilter {
     public:
-        Watch() { qApp->installNativeEventFilter(this); }
-
         bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
         {
             constexpr uint8_t SentByRequest = 0x80;
@@ -192,7 +190,10 @@ void ViewWidget::watchForGoneWindows()
             return false;
         }
     };
-    [[maybe_unused]] static const auto* const watch = new Watch;
+    // One for all views; installing it again, as each view does, keeps it once, and also in an application that
+    // follows an earlier one.
+    static Watch watch;
+    qApp->installNativeEventFilter(&watch);
 }
 
 void ViewWidget::focus(const Yx3d::ModelView& view)
