@@ -139,14 +139,19 @@ BinaryFile::Identity BinaryFile::identity() const
 
 BinaryFile ReopenedFile::open() const
 {
+    if (std::lock_guard lock(m_mutex); !m_damage.empty())
+        throw PointDataError(m_damage);
     BinaryFile file = BinaryFile::openForReading(m_path);
     if (file.identity() != m_identity)
         throw PointDataError("\"" + m_path.string() + "\" has been replaced by another file since it was opened.");
     return file;
 }
 
-void ReopenedFile::remove() const
+void ReopenedFile::removeAsDamaged(const std::string& damage) const
 {
+    std::lock_guard lock(m_mutex);
+    if (m_damage.empty())
+        m_damage = damage;
     struct stat named;
     if (::stat(m_path.c_str(), &named) == 0 && BinaryFile::Identity{named.st_dev, named.st_ino} == m_identity)
         ::unlink(m_path.c_str());

@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <span>
+#include <string>
 
 namespace Yx {
 
@@ -56,14 +58,18 @@ public:
     explicit ReopenedFile(const BinaryFile& file) : m_path(file.path()), m_identity(file.identity()) {}
 
     const std::filesystem::path& path() const { return m_path; }
-    /// Throws PointDataError when it cannot be opened, or when its name has gone to another file meanwhile.
+    /// Throws PointDataError when it cannot be opened, when its name has gone to another file meanwhile, or when it
+    /// has been removed as damaged: then with the damage's own message.
     BinaryFile open() const;
-    /// Takes the name away, unless it has meanwhile gone to another file.
-    void remove() const;
+    /// Takes the name away, unless it has meanwhile gone to another file. Reads that follow, in whatever thread, fail
+    /// for the same reason as the one that found the damage, not for the missing name.
+    void removeAsDamaged(const std::string& damage) const;
 
 private:
     std::filesystem::path m_path;
     BinaryFile::Identity m_identity;
+    mutable std::mutex m_mutex;
+    mutable std::string m_damage;
 };
 
 } // namespace Yx

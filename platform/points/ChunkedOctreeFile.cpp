@@ -28,8 +28,8 @@ auto removingIfDamaged(const ReopenedFile& file, const auto& read)
 {
     try {
         return read();
-    } catch (const PointDataError&) {
-        file.remove();
+    } catch (const PointDataError& error) {
+        file.removeAsDamaged(error.what());
         throw;
     }
 }

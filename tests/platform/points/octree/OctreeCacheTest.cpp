@@ -83,6 +83,29 @@ TEST_F(OctreeCache, DamageIsFoundOnOpeningOrOnLoadingAndMended)
     EXPECT_TRUE(wasBuilt);
 }
 
+TEST_F(OctreeCache, OnceFoundDamagedEveryReadOfTheOpenOctreeSaysSo)
+{
+    open();
+    const auto octree = open();
+    flipByte(fs::file_size(cacheFile()) / 3);
+    const auto failureOf = [&](size_t chunk) -> std::string {
+        try {
+            octree->readKeyedPoints(chunk);
+            return {};
+        } catch (const PointDataError& error) {
+            return error.what();
+        }
+    };
+    size_t damaged = 0;
+    while (damaged < octree->chunkCount() && failureOf(damaged).empty())
+        ++damaged;
+    ASSERT_LT(damaged, octree->chunkCount());
+    // The damage took the file away; every chunk read after that, sound or not, finds no file of that name.
+    EXPECT_FALSE(fs::exists(cacheFile()));
+    for (size_t chunk = 0; chunk < octree->chunkCount(); ++chunk)
+        EXPECT_THAT(failureOf(chunk), testing::HasSubstr("\" is damaged at byte ")) << chunk;
+}
+
 size_t openDescriptors()
 {
     return size_t(std::ranges::distance(fs::directory_iterator("/proc/self/fd")));
