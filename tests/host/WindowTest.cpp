@@ -379,6 +379,8 @@ TEST_F(HostExportingScans, ClosingWhileTheyAreExportedAsksFirstAndKeepingTheWind
     for (int attempt = 0; attempt < 3; ++attempt) {
         std::filesystem::remove(m_folder / "wall.xyz");
         exportAs("n", m_folder / "wall.xyz");
+        // Until the file dialog has gone, it holds the keys that close the window.
+        ASSERT_TRUE(eventually([&] { return windowsNamed("^Export$").empty(); }));
         focus(windowsNamed(" - Yx3d$"));
         xdotool({"key", "ctrl+q"});
         ASSERT_TRUE(eventually([&] { return !windowsNamed("^Yx3d$").empty(); })) << host->err();
@@ -448,6 +450,8 @@ TEST_F(HostExportingScansOfAModel, ASaveOnClosingThatFailsSaysThatItStoppedTheEx
     for (int attempt = 0; attempt < 3; ++attempt) {
         std::filesystem::remove(m_folder / "wall.xyz");
         exportAs("n", m_folder / "wall.xyz");
+        // Until the file dialog has gone, it holds the keys that close the window.
+        ASSERT_TRUE(eventually([&] { return windowsNamed("^Export$").empty(); }));
         closeAndSave();
         if (!std::filesystem::exists(m_folder / "wall.xyz"))
             break;
