@@ -62,6 +62,17 @@ bool PolygonTrace::cancelLine(OglViewer& view)
     return true;
 }
 
+void PolygonTrace::forget(OglViewer& view)
+{
+    m_corners.clear();
+    m_nearPlane.clear();
+    if (!m_overlay)
+        return;
+    const AllocScene lock(&view, AllocScene::getReadContext());
+    m_overlay->setMode(_3Polygon2d::LINE_STRIP);
+    m_overlay->setVisible(false);
+}
+
 void PolygonTrace::updateLines(OglViewer* view, Vec2i cursor)
 {
     if (!view || m_corners.empty() || !m_overlay)

@@ -53,6 +53,8 @@ public:
     /// The right button or Escape on an open line with corners hides it and forgets them. False when there was no
     /// such line, which leaves the tool to decide.
     bool cancelLine(OglViewer& view);
+    /// Hides the line or polygon and forgets its corners, as before the first click.
+    void forget(OglViewer& view);
 
     /// Draws the line from the cursor back through the corners, and notes them on the near plane.
     void updateLines(OglViewer* view, Vec2i cursor);

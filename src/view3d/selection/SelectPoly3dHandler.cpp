@@ -316,6 +316,7 @@ void SelectPoly3dHandler::deletePoints(bool inside)
         const Yx::ProgressBar step(loadString(StringId::DeletingPoints));
         deleteInDataBases(inside);
     }
+    bool ranToTheEnd = true;
     try {
         for (const auto& node : gridsAlone) {
             if (progress)
@@ -347,7 +348,12 @@ void SelectPoly3dHandler::deletePoints(bool inside)
         }
     } catch (const std::runtime_error&) {
         // The scans not reached yet stay whole; the lock's own wait was all the user sees.
+        ranToTheEnd = false;
     }
+    // Left over the hole, the polygon's tint would pass for the points it took; a run cut short keeps it for another
+    // try. Deleting outside leaves it over the points that stay.
+    if (inside && ranToTheEnd)
+        m_trace.forget(*view);
     blocks.clear();
     for (const auto& other : OglViewer::getAllViews()) {
         other->requestNonIncrementalFrame();

@@ -12,8 +12,8 @@ namespace Yx3d {
 /// The older polygon tool: the user clicks the corners of a polygon, closes it with a double click, and right-clicks
 /// inside it for a menu that deletes the scan points inside it or outside it, or clears it. What the view shows from
 /// the scans' databases is deleted there, as one deletion that "Undo Delete" takes back; grids without a database lose
-/// their points for good. The corners stay on the camera's near plane, so the polygon keeps to the world when the
-/// camera moves. UI thread.
+/// their points for good. Deleting inside ends the polygon, and the next click starts another. The corners stay on the
+/// camera's near plane, so the polygon keeps to the world when the camera moves. UI thread.
 class SelectPoly3dHandler : public Base3dHandler {
     KW_CLASS(SelectPoly3dHandler, Base3dHandler)
 public:

@@ -226,6 +226,8 @@ TEST_F(OlderTool, DeletesInEveryKindOfScanAndIsUndoneAndDoneAgainAsOtherDeletion
         EXPECT_EQ(shownPoints(*scan), kept);
         ASSERT_TRUE(run("Selected3d:UndoDelete"));
 
+        // The polygon went with the points inside it; the same one is drawn again.
+        drawPolygon(square);
         deleteWith(SelectPoly3dHandler::ID_DEL_OUT_SEL);
         EXPECT_EQ(shownPoints(*scan).size(), all.size() - kept.size()) << "outside keeps what inside deleted";
         ASSERT_TRUE(run("Selected3d:UndoDelete"));
@@ -266,6 +268,42 @@ TEST_F(OlderTool, TheMenuOpensOnlyOnAFinishedPolygonInsideItsHull)
     Yx::SyncAll();
     EXPECT_TRUE(tool().getSelPolygon()->getVisibleFlg()) << "a camera move shows it again";
     EXPECT_EQ(gridPoints(*scan), all);
+}
+
+TEST_F(OlderTool, AfterDeletingInsideTheHoleShowsWithoutThePolygonAndTheToolGoesOn)
+{
+    const auto scan = addGridScan(0);
+    const size_t all = gridPoints(*scan);
+    const Vec3f middle(0, 0, 0), besideIt(0.8f, 0, 0);
+    const Rgba8 wallColor = view.colorAt(middle);
+    ASSERT_EQ(wallColor.r, 200);
+    useTool<SelectPoly3dHandler>();
+    drawPolygon(square);
+    deleteWith(SelectPoly3dHandler::ID_DEL_INS_SEL);
+    ASSERT_LT(gridPoints(*scan), all - 2000);
+    EXPECT_TRUE(isBlack(view.colorAt(middle))) << "the hole, with no polygon over it";
+    EXPECT_EQ(view.colorAt(besideIt), wallColor);
+    view.lookAt(Vec3(Start), {0.05, 0, 0.05});
+    Yx::SyncAll();
+    EXPECT_FALSE(tool().getSelPolygon()->getVisibleFlg()) << "a camera move does not bring it back";
+    EXPECT_TRUE(isBlack(view.colorAt(middle)));
+
+    // The tool is ready for the next polygon, which deletes as the first did.
+    view.lookAt(Vec3(Start), {});
+    Yx::SyncAll();
+    const size_t kept = gridPoints(*scan);
+    drawPolygon({{0.6, 0, -0.2}, {0.9, 0, -0.2}, {0.9, 0, 0.2}, {0.6, 0, 0.2}});
+    EXPECT_TRUE(tool().getSelPolygon()->getVisibleFlg());
+    answer = SelectPoly3dHandler::ID_DEL_INS_SEL;
+    EXPECT_TRUE(handler()->OnRButtonUp(0, Vec2i(windowOf({0.75, 0, 0}).x, windowOf({0.75, 0, 0}).y)));
+    EXPECT_EQ(menusShown, 2);
+    EXPECT_LT(gridPoints(*scan), kept);
+
+    // Deleting outside leaves the polygon over the points that stay.
+    useTool<SelectPoly3dHandler>();
+    drawPolygon(square);
+    deleteWith(SelectPoly3dHandler::ID_DEL_OUT_SEL);
+    EXPECT_TRUE(tool().getSelPolygon()->getVisibleFlg());
 }
 
 TEST_F(OlderTool, PointsBeforeTheNearPlaneSurviveBothAndWithoutATriangleNothingIsDeleted)
