@@ -6,6 +6,7 @@
 #include "model/Functors.h"
 #include "model/Models.h"
 #include "model/RootObject.h"
+#include "points/scan/PtSetObject.h"
 #include "view3d/embed/ModelView.h"
 #include "view3d/interaction/AlignmentHandler.h"
 #include "view3d/interaction/PointAlignmentBehaviours.h"
@@ -63,6 +64,10 @@ SmartPtr<Yx::Transform> PointAlignment::target(String& refusal)
     const auto selected = Yx::StateContext::current().getFirstSelectionObject();
     if (!selected)
         return Yx::Models::theRoot();
+    if (const auto station = dynamicCast<Yx::PtSetObject>(selected); station && station->isPlacedWithProjectCloud()) {
+        refusal = nameOf(*station) + " cannot be aligned: " + Yx::PtSetObject::PlacedWithProjectCloud;
+        return nullptr;
+    }
     if (auto object = dynamicCast<Yx::Transform>(selected))
         return object;
     refusal = selected->getName() + " cannot be aligned: only a scan, a folder, a model or an object that has a place "

@@ -1,6 +1,7 @@
 #include "Alignment.h"
 #include "model/RootObject.h"
 #include "model/Shapes.h"
+#include "points/scan/ScanImport.h"
 #include "view3d/interaction/AlignmentHandler.h"
 #include "view3d/interaction/User.h"
 
@@ -128,6 +129,26 @@ TEST_F(HostAlignment, ThreePicksTurnTheModelWithNothingSelectedAndAnObjectThatCa
     EXPECT_THROW(Host::PointAlignment::the().start(*view.host, station, {.withPlane = true, .axes = {"px", "nx"}}),
                  std::invalid_argument);
     EXPECT_FALSE(isAligning());
+}
+
+TEST_F(HostAlignment, AStationOfAProjectCloudIsRefusedAndAScanWithItsOwnPointsIsAligned)
+{
+    for (const bool project : {true, false}) {
+        SCOPED_TRACE(project);
+        const auto site = Yx::importSampleSite(*context, {.points = 3'000, .stations = 2}, {.projectCloud = project});
+        const auto station = site->collect<Yx::PtSetObject>().at(0);
+        model->setSelection({station});
+        String refusal;
+        const auto object = Host::PointAlignment::target(refusal);
+        if (project) {
+            EXPECT_FALSE(object);
+            EXPECT_EQ(refusal, "\"" + station->getName() +
+                                   "\" cannot be aligned: a station of a project cloud shares its points with the "
+                                   "other stations and is placed only with them, by their folder.");
+        } else {
+            EXPECT_EQ(object, SmartPtr<Yx::Transform>(station));
+        }
+    }
 }
 
 } // namespace

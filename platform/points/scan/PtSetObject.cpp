@@ -453,6 +453,12 @@ SmartPtr<ScanPointOctDataBase> PtSetObject::getProjectDataBase() const
     return m_projectDataBase;
 }
 
+bool PtSetObject::isPlacedWithProjectCloud() const
+{
+    std::scoped_lock lock(m_partsLock);
+    return bool(m_projectDataBase);
+}
+
 SmartPtr<ScanPointOctDataBase> PtSetObject::getDataBase() const
 {
     std::scoped_lock lock(m_partsLock);

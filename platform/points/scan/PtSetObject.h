@@ -128,6 +128,13 @@ public:
     SmartPtr<ScanPointOctDataBase> getOwnDataBase() const;
     /// The model's point cloud, if this scan went into it.
     SmartPtr<ScanPointOctDataBase> getProjectDataBase() const;
+    /// A station whose points went into the project's cloud is placed with the cloud as a whole: a new place of the
+    /// station alone would move the cloud and every other station with it.
+    bool isPlacedWithProjectCloud() const;
+    /// Why such a station keeps its place, after the name of what was to change and a colon.
+    static constexpr const char* PlacedWithProjectCloud =
+        "a station of a project cloud shares its points with the other stations and is placed only with them, by "
+        "their folder.";
     /// Its own, else the project's.
     SmartPtr<ScanPointOctDataBase> getDataBase() const;
     /// What Base3dViewer::showsAsPointCloud will as a rule answer.

@@ -63,11 +63,10 @@ SmartPtr<Yx::Pipe> mirroredPipe(const _3Transform& transform)
     return dynamicCast<Yx::Pipe>(transform.getCorrespondingYXObject());
 }
 
-/// A station whose points went into the project's cloud, which is placed as a whole.
 bool isStationOfProjectCloud(const _3Transform& transform)
 {
     const auto scan = dynamicCast<Yx::PtSetObject>(transform.getCorrespondingYXObject());
-    return scan && scan->getProjectDataBase();
+    return scan && scan->isPlacedWithProjectCloud();
 }
 
 /// A point has a place and nothing more; its node follows it.
@@ -479,10 +478,7 @@ void _3DlgTransform::setValues()
     const std::optional<Row> changed = changedRow();
     if (changed && isStationOfProjectCloud(*transform)) {
         refuse(*changed, *changedAxis(*changed),
-               String(RowNames[*changed]) +
-                   ": a station of a project cloud shares its points with the other stations and is placed only "
-                   "with them, by their folder.",
-               lock);
+               String(RowNames[*changed]) + ": " + Yx::PtSetObject::PlacedWithProjectCloud, lock);
     }
     if (isPoint(*transform)) {
         if (const auto axis = changedAxis(Angle))

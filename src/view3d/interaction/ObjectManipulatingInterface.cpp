@@ -35,15 +35,13 @@ void writeMatrix(Yx::Attribute* attribute, const Matrix& value)
         single->setValue(Mat4f(value));
 }
 
-/// A station whose points went into the project's cloud, which is placed as a whole: a new place of the station
-/// would move the cloud and every other station with it.
 bool isStationOfProjectCloud(const Yx::Object* object)
 {
     const Yx::AllocMain lock;
     const auto* node = dynamicCast<_3Object>(object);
     const SmartPtr<Yx::Object> mirrored = node ? node->getCorrespondingYXObject() : nullptr;
     const auto* scan = dynamicCast<Yx::PtSetObject>(mirrored ? mirrored.get() : object);
-    return scan && scan->getProjectDataBase();
+    return scan && scan->isPlacedWithProjectCloud();
 }
 
 /// What a change of the transform changes, named as the Properties name it.
@@ -183,9 +181,8 @@ void ObjectManipulatingInterface::commitTransform(const Mat4d<double>& newTrafo)
     if (m_fixed) {
         // Once for each drag, not for each of its moves.
         if (newTrafo != m_trafo && !std::exchange(m_refusalShown, true))
-            Yx::SyncMessageBoxUserInform(String(changedPart(m_trafo, newTrafo)) +
-                                         ": a station of a project cloud shares its points with the other stations "
-                                         "and is placed only with them, by their folder.");
+            Yx::SyncMessageBoxUserInform(String(changedPart(m_trafo, newTrafo)) + ": " +
+                                         Yx::PtSetObject::PlacedWithProjectCloud);
         return;
     }
     const AllocScene sceneLock(nullptr, AllocScene::getReadContext());
