@@ -10,6 +10,7 @@
 #include "points/scan/PtSetObject.h"
 
 #include <limits>
+#include <numbers>
 #include <set>
 
 namespace Yx {
@@ -149,7 +150,26 @@ double distanceToRay(const Vec3d<double>& point, const Vec3d<double>& origin, co
     return (offset - direction * offset.dot(direction)).length();
 }
 
-/// The surface that the points nearest to the ray span, where the ray meets it not too obliquely.
+/// Whether the points lie all round the point on their plane, and not all to one side of it, as they do where the ray
+/// passes beyond the edge of what was scanned: no gap between their directions from it spans half a turn.
+bool liesAmong(const Vec3d<double>& hit, std::span<const Vec3d<double>> points, const Vec3d<double>& normal)
+{
+    const Vec3d<double> u =
+        normal.cross(std::abs(normal.x) < 0.9 ? Vec3d<double>(1, 0, 0) : Vec3d<double>(0, 1, 0)).normalized();
+    const Vec3d<double> v = normal.cross(u);
+    std::vector<double> directions;
+    for (const Vec3d<double>& point : points) {
+        const Vec3d<double> offset = point - hit;
+        directions.push_back(std::atan2(offset.dot(v), offset.dot(u)));
+    }
+    std::ranges::sort(directions);
+    double widestGap = directions.front() + 2 * std::numbers::pi - directions.back();
+    for (size_t i = 1; i < directions.size(); ++i)
+        widestGap = std::max(widestGap, directions[i] - directions[i - 1]);
+    return widestGap < std::numbers::pi;
+}
+
+/// The surface that the points nearest to the ray span, where the ray meets it not too obliquely, among them.
 std::optional<Vec3d<double>> surfaceHit(std::vector<Vec3d<double>> points, const Vec3d<double>& origin,
                                         const Vec3d<double>& direction, const Vec3d<double>& picked, double reach)
 {
@@ -169,7 +189,9 @@ std::optional<Vec3d<double>> surfaceHit(std::vector<Vec3d<double>> points, const
     if (std::ranges::any_of(points, [&](const Vec3d<double>& p) { return offPlane(p) > reach * FlatnessOfReach; }))
         return std::nullopt;
     const auto hit = intersectRayWithPlane(origin, direction, plane->centroid, plane->normal);
-    return hit && (*hit - picked).length() <= 2 * reach ? hit : std::nullopt;
+    if (!hit || (*hit - picked).length() > 2 * reach || !liesAmong(*hit, points, plane->normal))
+        return std::nullopt;
+    return hit;
 }
 
 } // namespace

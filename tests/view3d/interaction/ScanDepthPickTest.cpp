@@ -2,6 +2,7 @@
 
 #include "model/RootObject.h"
 #include "model/Shapes.h"
+#include "points/scan/View3dPtsCollector.h"
 #include "view3d/interaction/AlignmentHandler.h"
 #include "view3d/interaction/CreateDocumentationObjectHandler.h"
 #include "view3d/interaction/MeasureObject3dHandler.h"
@@ -82,6 +83,29 @@ TEST_F(ScanDepthPick, ASettledPickLiesOnTheScannedSurfaceNearAndFar)
         for (const auto& scan : model->collect<Yx::PtSetObject>())
             scan->remove();
         Yx::SyncAll();
+    }
+}
+
+TEST_F(ScanDepthPick, TheSurfaceUnderARayThatPassesTheEdgeOfThePointsIsNone)
+{
+    // The wall's points end at z = -1.5.
+    addWall({10, 0.02});
+    const auto host = Yx::BaseViewer::getViewer(&view.ogl());
+    const Vec3d<double> origin(Start);
+    constexpr double Reach = 0.12, Edge = -1.5;
+    for (const double below : {-0.3, -0.05, 0.03, 0.08, 0.11}) {
+        SCOPED_TRACE(below);
+        // The ray passes the wall's plane `below` its lowest row, and its points nearest to the ray are of that row.
+        const Vec3d<double> target(0.1, 0, Edge - below);
+        const auto surface =
+            Yx::View3dPtsCollector::getSurfacePoint(*host, origin, (target - origin).normalized(), target, Reach);
+        if (below < 0) {
+            ASSERT_TRUE(surface);
+            EXPECT_NEAR((*surface - target).length(), 0, 1e-6);
+        } else if (surface) {
+            EXPECT_NEAR(surface->y, 0, 1e-9);
+            EXPECT_GE(surface->z, Edge - 1e-9) << "on the wall's plane, but below its points";
+        }
     }
 }
 
