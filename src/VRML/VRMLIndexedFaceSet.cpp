@@ -1,6 +1,7 @@
 #include "VRML/VRMLGeometries.h"
 
 #include "Renderer3D/_3BufferManager.h"
+#include "VRML/VRMLCreaseSums.h"
 #include "geometry/EarCutTriangulation.h"
 #include "view3d/mesh/_3Mesh.h"
 #include "view3d/scene/_3GeoContainer.h"
@@ -8,11 +9,9 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <deque>
 #include <numbers>
-#include <numeric>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -85,225 +84,6 @@ Vec3f normalised(const Vec3f& normal)
         return {1, 0, 0};
     return normal / std::sqrt(squared);
 }
-
-/// A sum of normals that is exact, whatever the order of its terms, in steps of 2^-30: far finer than a float's
-/// step near 1, and room for 2^32 normals.
-using ExactSum = std::array<int64_t, 3>;
-constexpr double ExactStep = 1 << 30;
-
-ExactSum exactly(const Vec3f& normal)
-{
-    // A face too large for floats has no direction to add; it is left out of every sum.
-    if (!normal.isFinite())
-        return {};
-    return {std::llround(double(normal.x) * ExactStep), std::llround(double(normal.y) * ExactStep),
-            std::llround(double(normal.z) * ExactStep)};
-}
-
-void add(ExactSum& sum, const ExactSum& term)
-{
-    for (size_t axis = 0; axis < 3; ++axis)
-        sum[axis] += term[axis];
-}
-
-Vec3f toFloats(const ExactSum& sum)
-{
-    return {float(double(sum[0]) / ExactStep), float(double(sum[1]) / ExactStep), float(double(sum[2]) / ExactStep)};
-}
-
-double dot(const Vec3f& a, const Vec3f& b)
-{
-    return double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z;
-}
-
-/// The smoothed normals of the corners that share one coordinate. Each corner gets the normal of its face and those of
-/// the other faces there that meet it at less than the crease angle, each face once for each of its triangles there.
-/// Faces of the same normal always join, and with no crease angle only they do. Faces are gathered by their normals,
-/// and those into a tree whose nodes know the sum of their normals, so that a disc or a cone tip of many faces costs
-/// about as many steps as it has corners, not their square.
-class CreaseSums {
-public:
-    explicit CreaseSums(float creaseAngle) : m_cosine(std::cos(double(creaseAngle))), m_faceted(creaseAngle <= 0) {}
-
-    void sum(std::span<const Vec3f> normals, std::vector<ExactSum>& sums)
-    {
-        gather(normals);
-        std::vector<ExactSum> groupSums(m_groups.size());
-        const bool small = m_groups.size() <= LeafSize;
-        for (size_t g = 0; g < m_groups.size(); ++g)
-            groupSums[g] = m_groups[g].total;
-        if (!m_faceted && small) {
-            for (size_t g = 0; g < m_groups.size(); ++g) {
-                if (!m_groups[g].normal.isFinite())
-                    continue;
-                for (size_t h = 0; h < m_groups.size(); ++h)
-                    if (h != g && joins(m_groups[g].normal, m_groups[h]))
-                        add(groupSums[g], m_groups[h].total);
-            }
-        } else if (!m_faceted) {
-            buildTree();
-            // In the tree's order, one group's walk finds the nodes of the one before it still in the cache.
-            for (size_t k = 0; k < m_members.size(); ++k) {
-                const Group& group = m_packed[k];
-                ExactSum& total = groupSums[m_members[k]];
-                // The tree counts the group itself where its normal meets itself within the angle, which rounding
-                // decides.
-                total = {};
-                const Vec3d<double> direction(group.normal);
-                addJoining(0, group.normal, direction / direction.length(), total);
-                if (!joins(group.normal, group))
-                    add(total, group.total);
-            }
-        }
-        sums.resize(normals.size());
-        for (size_t i = 0; i < normals.size(); ++i)
-            sums[i] = groupSums[m_groupOf[i]];
-    }
-
-private:
-    static constexpr size_t LeafSize = 16;
-    /// Decisions for whole nodes keep this far from the angle. It covers the rounding of their bounds, and normals
-    /// whose length is 1 only to a float's precision, of which the cones see only the directions.
-    static constexpr double Margin = 1e-5;
-
-    struct Group {
-        Vec3f normal;
-        ExactSum total;
-    };
-    /// The normals of a node lie within a cone about `axis`: their angle to it has the cosine `cosine` at least.
-    struct Node {
-        Vec3d<double> axis{};
-        double cosine = 1, sine = 0;
-        ExactSum total{};
-        uint32_t begin = 0, end = 0;
-        uint32_t left = 0, right = 0; ///< 0 in a leaf.
-    };
-
-    bool joins(const Vec3f& normal, const Group& other) const { return dot(normal, other.normal) > m_cosine; }
-
-    /// Groups the corners by their normals, in the order of first appearance.
-    void gather(std::span<const Vec3f> normals)
-    {
-        const auto bitsOf = [](const Vec3f& n) {
-            // Zero and minus zero are one direction.
-            return std::array{std::bit_cast<uint32_t>(n.x + 0.0f), std::bit_cast<uint32_t>(n.y + 0.0f),
-                              std::bit_cast<uint32_t>(n.z + 0.0f)};
-        };
-        m_order.resize(normals.size());
-        std::iota(m_order.begin(), m_order.end(), 0u);
-        std::ranges::stable_sort(m_order, {}, [&](uint32_t i) { return bitsOf(normals[i]); });
-        m_groups.clear();
-        m_groupOf.resize(normals.size());
-        for (size_t k = 0; k < m_order.size(); ++k) {
-            const uint32_t i = m_order[k];
-            if (k == 0 || bitsOf(normals[i]) != bitsOf(normals[m_order[k - 1]]))
-                m_groups.push_back({normals[i], {}});
-            m_groupOf[i] = uint32_t(m_groups.size() - 1);
-            add(m_groups.back().total, exactly(normals[i]));
-        }
-    }
-
-    void buildTree()
-    {
-        m_members.clear();
-        for (uint32_t g = 0; g < m_groups.size(); ++g)
-            if (m_groups[g].normal.isFinite())
-                m_members.push_back(g);
-        m_nodes.clear();
-        m_nodes.emplace_back();
-        build(0, 0, uint32_t(m_members.size()));
-        m_packed.clear();
-        for (const uint32_t g : m_members)
-            m_packed.push_back(m_groups[g]);
-    }
-
-    void build(size_t at, uint32_t begin, uint32_t end)
-    {
-        Node node{.begin = begin, .end = end};
-        Vec3f low = m_groups[m_members[begin]].normal, high = low;
-        Vec3d<double> mean;
-        for (uint32_t k = begin; k < end; ++k) {
-            const Group& group = m_groups[m_members[k]];
-            for (size_t axis = 0; axis < 3; ++axis) {
-                low[axis] = std::min(low[axis], group.normal[axis]);
-                high[axis] = std::max(high[axis], group.normal[axis]);
-            }
-            add(node.total, group.total);
-            mean += Vec3d<double>(group.normal);
-        }
-        setCone(node, mean);
-        if (end - begin > LeafSize) {
-            const size_t axis = std::ranges::max({0, 1, 2}, {}, [&](int a) { return high[a] - low[a]; });
-            const uint32_t middle = begin + (end - begin) / 2;
-            std::nth_element(
-                m_members.begin() + begin, m_members.begin() + middle, m_members.begin() + end,
-                [&](uint32_t a, uint32_t b) { return m_groups[a].normal[axis] < m_groups[b].normal[axis]; });
-            node.left = uint32_t(m_nodes.size());
-            node.right = node.left + 1;
-            m_nodes.resize(m_nodes.size() + 2);
-            build(node.left, begin, middle);
-            build(node.right, middle, end);
-        }
-        m_nodes[at] = node;
-    }
-
-    /// The narrowest cone about the mean of the node's normals, or the whole sphere where the mean has no direction.
-    void setCone(Node& node, const Vec3d<double>& mean) const
-    {
-        const double length = mean.length();
-        if (!(length > 1e-9))
-            return void(node.cosine = -1);
-        node.axis = mean / length;
-        double cosine = 1;
-        for (uint32_t k = node.begin; k < node.end; ++k) {
-            const Vec3f& n = m_groups[m_members[k]].normal;
-            cosine = std::min(cosine, node.axis.dot(Vec3d<double>(n)) / Vec3d<double>(n).length());
-        }
-        node.cosine = std::clamp(cosine, -1.0, 1.0);
-        node.sine = std::sqrt(1 - node.cosine * node.cosine);
-    }
-
-    /// Bounds of the cosine of the angle between `normal` and any normal of the node: the angle to the axis, less and
-    /// more the cone's.
-    static std::pair<double, double> cosineRange(const Node& node, const Vec3d<double>& direction)
-    {
-        if (node.cosine <= -1)
-            return {-1, 1};
-        const double toAxis = std::clamp(node.axis.dot(direction), -1.0, 1.0);
-        const double across = std::sqrt(1 - toAxis * toAxis);
-        const double least = node.cosine >= -toAxis ? toAxis * node.cosine - across * node.sine : -1;
-        const double most = toAxis <= node.cosine ? toAxis * node.cosine + across * node.sine : 1;
-        return {least, most};
-    }
-
-    /// `direction` is `normal` of length 1: a float's normal of length 1 is so only to its precision, which would make
-    /// the angle of two normals that nearly agree far from their dot product.
-    void addJoining(uint32_t at, const Vec3f& normal, const Vec3d<double>& direction, ExactSum& total) const
-    {
-        const Node& node = m_nodes[at];
-        const auto [least, most] = cosineRange(node, direction);
-        if (least > m_cosine + Margin) {
-            add(total, node.total);
-        } else if (most > m_cosine - Margin) {
-            if (node.left) {
-                addJoining(node.left, normal, direction, total);
-                addJoining(node.right, normal, direction, total);
-            } else {
-                for (uint32_t k = node.begin; k < node.end; ++k)
-                    if (joins(normal, m_packed[k]))
-                        add(total, m_packed[k].total);
-            }
-        }
-    }
-
-    const double m_cosine;
-    const bool m_faceted;
-    std::vector<uint32_t> m_order, m_groupOf, m_members;
-    std::vector<Group> m_groups;
-    /// The groups of the tree in its order, so that a leaf's are side by side.
-    std::vector<Group> m_packed;
-    std::vector<Node> m_nodes;
-};
 
 /// Finds, among the corners of one coordinate, the first one that looks like another: its vertex number.
 class VertexKeys {
