@@ -79,6 +79,8 @@ protected:
     std::unique_ptr<Yx::Exception> exception;
     /// Whether the text began with a header line, good or bad.
     bool headerRead = false;
+    /// Whether the scan ended at a character that starts no token, and took what came before for the whole text.
+    bool strayTextEnded = false;
 };
 
 } // namespace Yx3d

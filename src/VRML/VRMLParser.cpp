@@ -21,6 +21,12 @@ SmartPtr<VRMLNode> prototype(const char* name)
     return node;
 }
 
+String notAVrmlFile()
+{
+    const std::string clause = Yx::notAFileOf("VRML");
+    return String(char(std::toupper(clause[0])) + clause.substr(1) + ".");
+}
+
 } // namespace
 
 void VRMLParser::scanFile(const String& fileName, int options)
@@ -28,8 +34,13 @@ void VRMLParser::scanFile(const String& fileName, int options)
     if (fileName.isEmpty())
         return;
     Yx::ZipIStream in(fileName.path());
-    if (in.good())
-        scanStream(in, options);
+    if (!in.good())
+        return;
+    scanStream(in, options);
+    // Without a node, a text that has no header or stops at what no token starts with, such as a number, is of
+    // another kind; after a header, a text of blanks and comments alone holds nothing.
+    if (!exception && !m_anyNode && (!headerRead || strayTextEnded))
+        setException(Result::SyntaxError, {}, notAVrmlFile());
 }
 
 std::pair<int, int> VRMLParser::createStandardPrototypes()
@@ -239,8 +250,7 @@ void VRMLParser::parseError(const char* message, int line, const char* text)
         return;
     if (isOtherText) {
         // What the grammar would say of it, such as the bytes of a picture, would tell nothing more.
-        const std::string clause = Yx::notAFileOf("VRML");
-        setException(exception->getCode(), {}, String(char(std::toupper(clause[0])) + clause.substr(1) + "."));
+        setException(exception->getCode(), {}, notAVrmlFile());
         return;
     }
     // The grammar's own words follow in brackets, for whoever reads the log against the grammar.

@@ -116,6 +116,11 @@ TEST_F(VrmlImport, AFailureLeavesTheModelAndTellsTheCause)
         // Without a header, text that starts with no node is of another kind.
         {"v 0 0 0\nf 1 2 3\n", Result::SyntaxError, "t is not a VRML file."},
         {"\x89PNG\r\n\x1a\n", Result::SyntaxError, "t is not a VRML file."},
+        // Numbers, such as the head of a scan's text, end the scan before any node, with a header or without.
+        {"10\n20\n0 0 0\n1 0 0\n", Result::SyntaxError, "t is not a VRML file."},
+        {Header + "1 2 3\n", Result::SyntaxError, "t is not a VRML file."},
+        {" \n\n", Result::SyntaxError, "t is not a VRML file."},
+        {Header + "# only a comment\n", Result::NothingToImport, ""},
         {"Shape { geometry Box { size 1. 2 3 } }\n", Result::SyntaxError, "syntax error in line number 1"},
         {nested(30000), Result::SyntaxError, "nested too deeply to be read, at line 1112 (memory exhausted)."},
     };
@@ -135,6 +140,11 @@ TEST_F(VrmlImport, AFailureLeavesTheModelAndTellsTheCause)
         EXPECT_EQ(model->collect().size(), objects);
     }
     EXPECT_TRUE(user().heard.empty());
+
+    // Nodes without a header are VRML, and what the scan stops at after them ends the text.
+    const auto headerless = import("Shape { geometry Box { } }\n1 2 3\n");
+    ASSERT_EQ(headerless.result, Result::Ok) << headerless.failure;
+    EXPECT_EQ(headerless.object->collect<_3Box2>().size(), 1u);
 
     // A file that cannot be opened has nothing to import.
     model->clearExceptions();
