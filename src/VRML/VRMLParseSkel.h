@@ -30,6 +30,8 @@ public:
 
     virtual void beginProto(const char* /*name*/) {}
     virtual void endProto() {}
+    /// The grammar reads no EXTERNPROTO to its end: a syntax error follows.
+    virtual void beginExternProto(const char* /*name*/) {}
     virtual void beginScript(const char* /*name*/) {}
     virtual void endScript() {}
     virtual void addEventInDecl(const char* /*type*/, const char* /*name*/) {}

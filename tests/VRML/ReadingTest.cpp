@@ -195,6 +195,21 @@ TEST_F(VrmlImport, WhatIsNotReadIsNamedWithItsLine)
                                                "an instance of a PROTO, and the fields of PROTO instances are not "
                                                "read (syntax error in line number 7"));
     EXPECT_THAT(rootCodes(), ElementsAre(Result::SyntaxError));
+    // A prototype from another file ends the parse too, inside a PROTO as well, and in a file without a header.
+    const std::string lamp = "EXTERNPROTO Lamp [ field SFFloat on ]\n  \"lamp.wrl#Lamp\"\n";
+    const std::pair<std::string, int> externals[] = {
+        {Header + "Group { }\n" + lamp, 3}, {Header + "PROTO Outer [ ] {\n" + lamp, 3}, {lamp, 1}};
+    for (const auto& [text, line] : externals) {
+        const auto external = import(text);
+        EXPECT_EQ(external.result, Result::WrongFormat);
+        EXPECT_THAT(external.failure.utf8(),
+                    HasSubstr(String::printf("scene.wrl cannot be imported: line %d declares 'Lamp', an EXTERNPROTO, "
+                                             "and prototypes that other files define are not read (syntax error in "
+                                             "line number ",
+                                             line)
+                                  .utf8()))
+            << text;
+    }
     // Without the field it is read.
     const auto plain = import(Header + "PROTO Post [ field SFVec3f at 0 0 0 ] { Shape { geometry Box { } } }\n"
                                        "Group { children [ Post { } Post { } ] }\n");
