@@ -105,7 +105,7 @@ Result OBJDataHandler::load(const String& file)
     if (!error.isEmpty())
         return fail(Result::StreamError, error);
     if (!leftOut.isEmpty())
-        Yx::SyncMessageBoxUserInform(leftOut);
+        Yx::SyncMessageBoxUserInform(String::fromPath(file.path().filename()) + ": " + leftOut);
     if (records.empty())
         return fail(Result::WrongKind, "it holds no faces");
 

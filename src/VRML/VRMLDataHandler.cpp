@@ -72,12 +72,11 @@ void tellWhatWasLeftOut(const String& file, const std::vector<String>& sentences
     Yx::SyncMessageBoxUserInform(text);
 }
 
+/// Of faces of a point or a line, slivers for their size and outlines that cross themselves alike.
 String facesLeftOut(int count)
 {
-    return count == 1 ? String("1 face was left out: its corners enclose no area that can be cut into triangles.")
-                      : String::printf("%d faces were left out: their corners enclose no area that can be cut into "
-                                       "triangles.",
-                                       count);
+    return count == 1 ? String("1 face was left out: it gives no triangles.")
+                      : String::printf("%d faces were left out: they give no triangles.", count);
 }
 
 /// Tells the user at once that some of the file could not be shown.

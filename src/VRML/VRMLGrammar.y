@@ -335,7 +335,8 @@ interfaceDeclaration
     ;
 
 externproto
-    : EXTERNPROTO ID LBRACKET externInterfaceDeclarations RBRACKET V_MFSTRING { std::free($2); }
+    : EXTERNPROTO ID { skel().beginExternProto($2); } LBRACKET externInterfaceDeclarations RBRACKET V_MFSTRING
+      { std::free($2); }
     ;
 
 externInterfaceDeclarations

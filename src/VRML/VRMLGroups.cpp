@@ -43,7 +43,9 @@ Mat4f VRMLGroup::getCustomOrientation()
 {
     if (orientationAndUnit().first != Settings::YUp)
         return {};
-    return Mat4f::rotation({1, 0, 0}, 1.5707964f);
+    // A swap of axes, not a computed quarter turn, whose cosine is no 0 in floats: a coordinate would move a little
+    // on each import and export.
+    return Mat4f::fromAxes({1, 0, 0}, {0, 0, 1}, {0, -1, 0});
 }
 
 float VRMLGroup::getCustomScaling()

@@ -53,6 +53,7 @@ void VRMLParseSkel::scanStream(std::istream& in, int options)
     const ParseScope scope(*this, in);
     scanOptions = options;
     vrmlParse();
+    strayTextEnded = vrmlScanStopped();
 }
 
 void VRMLParseSkel::scanFile(const char* fileName, int options)

@@ -30,6 +30,8 @@ public:
 
     virtual void beginProto(const char* /*name*/) {}
     virtual void endProto() {}
+    /// The grammar reads no EXTERNPROTO to its end: a syntax error follows.
+    virtual void beginExternProto(const char* /*name*/) {}
     virtual void beginScript(const char* /*name*/) {}
     virtual void endScript() {}
     virtual void addEventInDecl(const char* /*type*/, const char* /*name*/) {}
@@ -79,6 +81,8 @@ protected:
     std::unique_ptr<Yx::Exception> exception;
     /// Whether the text began with a header line, good or bad.
     bool headerRead = false;
+    /// Whether the scan ended at a character that starts no token, and took what came before for the whole text.
+    bool strayTextEnded = false;
 };
 
 } // namespace Yx3d

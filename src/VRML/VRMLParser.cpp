@@ -21,6 +21,12 @@ SmartPtr<VRMLNode> prototype(const char* name)
     return node;
 }
 
+String notAVrmlFile()
+{
+    const std::string clause = Yx::notAFileOf("VRML");
+    return String(char(std::toupper(clause[0])) + clause.substr(1) + ".");
+}
+
 } // namespace
 
 void VRMLParser::scanFile(const String& fileName, int options)
@@ -28,8 +34,13 @@ void VRMLParser::scanFile(const String& fileName, int options)
     if (fileName.isEmpty())
         return;
     Yx::ZipIStream in(fileName.path());
-    if (in.good())
-        scanStream(in, options);
+    if (!in.good())
+        return;
+    scanStream(in, options);
+    // Without a node, a text that has no header or stops at what no token starts with, such as a number, is of
+    // another kind; after a header, a text of blanks and comments alone holds nothing.
+    if (!exception && !m_anyNode && (!headerRead || strayTextEnded))
+        setException(Result::SyntaxError, {}, notAVrmlFile());
 }
 
 std::pair<int, int> VRMLParser::createStandardPrototypes()
@@ -221,9 +232,9 @@ int VRMLParser::getFieldType(const char* name)
     if (isA<VRMLGroup>(node) && String(name).compareIgnoreCase("children") == 0)
         return V_MFNODE;
     if (!m_openTypes.empty() && m_userPrototypes.contains(m_openTypes.back())) {
-        m_unreadField = String("Line ") << vrmlScanLine << " sets the field '" << (name ? name : "") << "' of '"
-                                        << String(m_openTypes.back()) << "', an instance of a PROTO"
-                                        << ", and the fields of PROTO instances are not read";
+        m_unread = String("Line ") << vrmlScanLine << " sets the field '" << (name ? name : "") << "' of '"
+                                   << String(m_openTypes.back()) << "', an instance of a PROTO"
+                                   << ", and the fields of PROTO instances are not read";
     }
     return 0;
 }
@@ -233,18 +244,15 @@ void VRMLParser::parseError(const char* message, int line, const char* text)
     VRMLParseSkel::parseError(message, line, text);
     if (!exception)
         return;
-    // Text without a header whose first statement is no node is something else than VRML.
-    const bool isOtherText = !headerRead && !m_anyNode;
-    if (m_unreadField.isEmpty() && !isOtherText)
-        return;
-    if (isOtherText) {
-        // What the grammar would say of it, such as the bytes of a picture, would tell nothing more.
-        const std::string clause = Yx::notAFileOf("VRML");
-        setException(exception->getCode(), {}, String(char(std::toupper(clause[0])) + clause.substr(1) + "."));
+    if (!m_unread.isEmpty()) {
+        // The grammar's own words follow in brackets, for whoever reads the log against the grammar.
+        setException(exception->getCode(), {}, m_unread + " (" + exception->getInfo2() + ").");
         return;
     }
-    // The grammar's own words follow in brackets, for whoever reads the log against the grammar.
-    setException(exception->getCode(), {}, m_unreadField + " (" + exception->getInfo2() + ").");
+    // Text without a header whose first statement is no node is something else than VRML. What the grammar would
+    // say of it, such as of the bytes of a picture, would tell nothing more.
+    if (!headerRead && !m_anyNode)
+        setException(exception->getCode(), {}, notAVrmlFile());
 }
 
 std::vector<String> VRMLParser::notes() const
@@ -286,6 +294,12 @@ void VRMLParser::beginProto(const char* name)
     m_protoNode = make<VRMLNode>();
     m_protoNode->setName(name);
     m_protoBase = m_nodeStack.size();
+}
+
+void VRMLParser::beginExternProto(const char* name)
+{
+    m_unread = String("Line ") << vrmlScanLine << " declares '" << (name ? name : "") << "', an EXTERNPROTO"
+                               << ", and prototypes that other files define are not read";
 }
 
 void VRMLParser::endProto()

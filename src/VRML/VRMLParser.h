@@ -34,6 +34,7 @@ public:
 
     void beginProto(const char* name) override;
     void endProto() override;
+    void beginExternProto(const char* name) override;
     void beginField(const char* name, int type) override;
     void endField() override;
     void beginNode(const char* typeName, const char* defName) override;
@@ -42,7 +43,7 @@ public:
     void addFieldValue(const char* text) override;
     int checkSkip(const char* text) override;
     int getFieldType(const char* name) override;
-    /// Says what the grammar could not read, where the reason is known: a field of a PROTO instance.
+    /// Says what the grammar could not read, where the reason is known: a field of a PROTO instance, an EXTERNPROTO.
     void parseError(const char* message, int line, const char* text) override;
 
     /// What of the file was passed over, each a sentence for the user.
@@ -75,8 +76,8 @@ private:
     /// The type names of the open nodes, innermost last.
     std::vector<std::string> m_openTypes;
     std::set<std::string> m_userPrototypes;
-    /// Set when a field cannot be read; the syntax error that follows tells it.
-    String m_unreadField;
+    /// Set when a construct cannot be read; the syntax error that follows tells it.
+    String m_unread;
     int m_inlines = 0, m_firstInlineLine = 0;
     bool m_anyNode = false;
 };

@@ -16,6 +16,9 @@ void vrmlExpect(int valueToken);
 int vrmlScan();
 /// Whether a fatal error has ended the scan. Its message is the parse's error, not what the grammar makes of the end.
 bool vrmlScanFailed();
+/// Whether the scan ended at a character where no token can start, outside a field value, rather than at the end of
+/// the input.
+bool vrmlScanStopped();
 /// The text of the latest token.
 const char* vrmlLastText();
 /// The name of the field type whose values `valueToken` stands for.

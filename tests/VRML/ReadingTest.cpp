@@ -116,6 +116,11 @@ TEST_F(VrmlImport, AFailureLeavesTheModelAndTellsTheCause)
         // Without a header, text that starts with no node is of another kind.
         {"v 0 0 0\nf 1 2 3\n", Result::SyntaxError, "t is not a VRML file."},
         {"\x89PNG\r\n\x1a\n", Result::SyntaxError, "t is not a VRML file."},
+        // Numbers, such as the head of a scan's text, end the scan before any node, with a header or without.
+        {"10\n20\n0 0 0\n1 0 0\n", Result::SyntaxError, "t is not a VRML file."},
+        {Header + "1 2 3\n", Result::SyntaxError, "t is not a VRML file."},
+        {" \n\n", Result::SyntaxError, "t is not a VRML file."},
+        {Header + "# only a comment\n", Result::NothingToImport, ""},
         {"Shape { geometry Box { size 1. 2 3 } }\n", Result::SyntaxError, "syntax error in line number 1"},
         {nested(30000), Result::SyntaxError, "nested too deeply to be read, at line 1112 (memory exhausted)."},
     };
@@ -135,6 +140,11 @@ TEST_F(VrmlImport, AFailureLeavesTheModelAndTellsTheCause)
         EXPECT_EQ(model->collect().size(), objects);
     }
     EXPECT_TRUE(user().heard.empty());
+
+    // Nodes without a header are VRML, and what the scan stops at after them ends the text.
+    const auto headerless = import("Shape { geometry Box { } }\n1 2 3\n");
+    ASSERT_EQ(headerless.result, Result::Ok) << headerless.failure;
+    EXPECT_EQ(headerless.object->collect<_3Box2>().size(), 1u);
 
     // A file that cannot be opened has nothing to import.
     model->clearExceptions();
@@ -185,6 +195,21 @@ TEST_F(VrmlImport, WhatIsNotReadIsNamedWithItsLine)
                                                "an instance of a PROTO, and the fields of PROTO instances are not "
                                                "read (syntax error in line number 7"));
     EXPECT_THAT(rootCodes(), ElementsAre(Result::SyntaxError));
+    // A prototype from another file ends the parse too, inside a PROTO as well, and in a file without a header.
+    const std::string lamp = "EXTERNPROTO Lamp [ field SFFloat on ]\n  \"lamp.wrl#Lamp\"\n";
+    const std::pair<std::string, int> externals[] = {
+        {Header + "Group { }\n" + lamp, 3}, {Header + "PROTO Outer [ ] {\n" + lamp, 3}, {lamp, 1}};
+    for (const auto& [text, line] : externals) {
+        const auto external = import(text);
+        EXPECT_EQ(external.result, Result::WrongFormat);
+        EXPECT_THAT(external.failure.utf8(),
+                    HasSubstr(String::printf("scene.wrl cannot be imported: line %d declares 'Lamp', an EXTERNPROTO, "
+                                             "and prototypes that other files define are not read (syntax error in "
+                                             "line number ",
+                                             line)
+                                  .utf8()))
+            << text;
+    }
     // Without the field it is read.
     const auto plain = import(Header + "PROTO Post [ field SFVec3f at 0 0 0 ] { Shape { geometry Box { } } }\n"
                                        "Group { children [ Post { } Post { } ] }\n");

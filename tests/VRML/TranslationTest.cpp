@@ -450,8 +450,7 @@ TEST_F(VrmlTranslation, FacesThatGiveNoTrianglesAreLeftOutAndTheRestStays)
         EXPECT_EQ(indices.size(), 3 * (2 * Side * Side + triangles)) << faces;
         EXPECT_NEAR(gridArea, Side * Side, 1e-3) << faces;
     };
-    const std::string oneLeftOut = "scene.wrl: 1 face was left out: its corners enclose no area that can be cut into "
-                                   "triangles.";
+    const std::string oneLeftOut = "scene.wrl: 1 face was left out: it gives no triangles.";
     std::string allLeftOut;
     size_t leftOut = 0;
     for (const Case& face : cases) {
@@ -472,8 +471,7 @@ TEST_F(VrmlTranslation, FacesThatGiveNoTrianglesAreLeftOutAndTheRestStays)
     const auto geometry = translated(allLeftOut, false);
     ASSERT_TRUE(geometry);
     expectGridAndTriangles(*geometry, 0, allLeftOut);
-    EXPECT_THAT(user().heard, ElementsAre(String::printf("scene.wrl: %d faces were left out: their corners enclose no "
-                                                         "area that can be cut into triangles.",
+    EXPECT_THAT(user().heard, ElementsAre(String::printf("scene.wrl: %d faces were left out: they give no triangles.",
                                                          int(leftOut))));
 
     // A set of nothing else is still no set.

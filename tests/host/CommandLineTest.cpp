@@ -552,7 +552,7 @@ TEST_F(CommandLine, AFileOfDegenerateShapesAndFarPointsExportsItsSoundFacesWithT
     EXPECT_EQ(outcome.out, "Exported out.igs\n");
     // The mesh's four faces are a line, two points, one point and a needle 1e30 long and 1 wide.
     EXPECT_EQ(outcome.err, "yx3d-host: degenerate-shapes-and-points-near-the-largest-float.wrl: 4 faces were left out: "
-                           "their corners enclose no area that can be cut into triangles.\n"
+                           "they give no triangles.\n"
                            "yx3d-host: Some of the file's content could not be shown: " +
                                file + "\n");
     // The sound cylinder's 24 sides and two caps of 24; nothing of the mesh, of the box of no size or of the cylinder

@@ -6,6 +6,7 @@
 #include "view3d/material/_3Material.h"
 
 #include <cstdio>
+#include <fmt/format.h>
 
 namespace Yx3d {
 namespace {
@@ -119,6 +120,35 @@ TEST_F(VrmlRoundTrip, WhatIsImportedComesBackTheSame)
     first.object->remove();
     Yx::SyncAll();
     EXPECT_EQ(view.colorAt({2.5f, 0, 0.5f}), textured);
+}
+
+// The file's +y up becomes the model's +z up and back by a swap of axes: the coordinates come back as they were
+// written, whatever holds the shape and however often the file goes round.
+TEST_F(VrmlRoundTrip, CoordinatesComeBackExactlyRoundAfterRound)
+{
+    const std::string face = "Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0.1 1 0.3, 1 0.7 -2.9, "
+                             "-0.4 3.3 1 ] } coordIndex [ 0 1 2 ] } }\n";
+    // In the shortest text that reads back, so that a failure shows the drift.
+    const auto written = [](const std::vector<Point>& points) {
+        std::vector<std::string> texts;
+        for (const Point& p : points)
+            texts.push_back(fmt::format("{} {} {}", p.x, p.y, p.z));
+        return texts;
+    };
+    const auto upright = written({{0.1f, -0.3f, 1}, {1, 2.9f, 0.7f}, {-0.4f, -1, 3.3f}});
+    const auto target = folder / "out.wrl";
+    static_cast<Exporting&>(*app).target = String::fromPath(target);
+    for (const std::string& body : {face, "Group { children [ " + face + " ] }"}) {
+        auto imported = Yx::DataManager::the().importFile(folder.write("in.wrl", "#VRML V2.0 utf8\n" + body));
+        for (int round = 0; round < 3; ++round) {
+            ASSERT_EQ(imported.result, Result::Ok) << body << round;
+            EXPECT_EQ(written(verticesBelow(*imported.object)), upright) << body << round;
+            _3ExportHelper::exportObjects(&view.scene());
+            imported.object->remove();
+            imported = Yx::DataManager::the().importFile(target);
+        }
+        imported.object->remove();
+    }
 }
 
 } // namespace

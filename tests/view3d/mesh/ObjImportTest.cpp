@@ -81,8 +81,8 @@ TEST_F(ObjImport, FacesOnVerticesWithoutAPlaceAreLeftOutAndSaidOnce)
     const auto imported = import(Wall + "v nan 0 0\nv 0 inf 0\nf 1 2 5\nf 6 1 2\n");
     ASSERT_EQ(imported.result, Result::Ok) << imported.failure;
     EXPECT_EQ(imported.object->getChildren().size(), 1u);
-    EXPECT_THAT(user().heard, ElementsAre("2 vertices have coordinates written as no number or as infinite; the 2 "
-                                          "faces that name them were left out."));
+    EXPECT_THAT(user().heard, ElementsAre("model.obj: 2 vertices have coordinates written as no number or as "
+                                          "infinite; the 2 faces that name them were left out."));
 }
 
 TEST_F(ObjImport, MissingFilesAreReportedOnceAndTheMeshShows)
