@@ -7,7 +7,6 @@
 #include "model/DlgBase.h"
 #include "model/Models.h"
 #include "model/RootObject.h"
-#include "model/Shapes.h"
 #include "points/scan/PtSetObject.h"
 #include "view3d/grid/_3DistanceGrid.h"
 #include "view3d/scene/_3Root.h"
@@ -41,31 +40,17 @@ bool holdsScan(Yx::Object& object)
     return !object.collect<Yx::PtSetObject>().empty();
 }
 
-/// The kind of object that a marker names, as its setting does; NoToken for another kind.
-unsigned identifiedKind(const Yx::Object& object)
-{
-    if (isA<Yx::Sphere>(&object))
-        return Yx::ClassNames::Sphere;
-    if (isA<Yx::Plane>(&object))
-        return Yx::ClassNames::Plane;
-    if (isA<Yx::Point3d>(&object))
-        return Yx::ClassNames::Point;
-    return Yx::NoToken;
-}
-
-/// The markers that identification in a scan's view left for an object: they lie beside it below the scan, bear its
-/// name and name its kind. Without the object they would name what is no longer there.
+/// The markers that identification in a scan's view left for an object: they lie beside it below the scan. Without
+/// the object they would name what is no longer there.
 std::vector<SmartPtr<Yx::ObjectMarker>> markersOf(const Yx::Object& object)
 {
     std::vector<SmartPtr<Yx::ObjectMarker>> markers;
     const auto* scan = dynamicCast<Yx::PtSetObject>(object.getParent());
-    const unsigned kind = identifiedKind(object);
-    if (!scan || kind == Yx::NoToken)
+    if (!scan)
         return markers;
     for (const auto& child : scan->getChildren()) {
         auto* marker = dynamicCast<Yx::ObjectMarker>(child.get());
-        if (marker && marker->getName() == object.getName() &&
-            Yx::ClassNames::token(marker->get(Yx::ObjectMarker::ObjectType)) == kind)
+        if (marker && marker->marks(object))
             markers.emplace_back(marker);
     }
     return markers;

@@ -1,9 +1,11 @@
 #include "fits/ObjectMarker.h"
 
 #include "fits/SphereSearch.h"
+#include "model/AllocMain.h"
 #include "model/AppInterface.h"
 #include "model/Models.h"
 #include "model/Names.h"
+#include "model/Shapes.h"
 
 #include <numbers>
 
@@ -91,8 +93,89 @@ SmartPtr<Object> ObjectMarker::findRelatingObject()
         object->setName(getName());
         ObjectFit::setMatchedObjectLayer(*object);
         scan->addChild(object);
+        followNamesake();
     }
     return object;
+}
+
+bool ObjectMarker::isOfKind(const Object& object) const
+{
+    if (isA<ObjectMarker>(&object))
+        return false;
+    switch (ClassNames::token(get(ObjectType))) {
+    case ClassNames::Sphere: return isA<Sphere>(&object);
+    case ClassNames::Plane: return isA<Plane>(&object);
+    case ClassNames::Point: return isA<Point3d>(&object);
+    default: return false;
+    }
+}
+
+Object* ObjectMarker::findFollowed() const
+{
+    const Object* scan = getParent();
+    if (!scan)
+        return nullptr;
+    for (const auto& child : scan->getChildren()) {
+        if (child.get() != this && child->attr(NameAttr).hasObserver(this))
+            return child.get();
+    }
+    return nullptr;
+}
+
+void ObjectMarker::followNamesake()
+{
+    const AllocMain lock;
+    const Object* scan = getParent();
+    if (!isA<PtSetObject>(scan) || getName().isEmpty() || findFollowed())
+        return;
+    for (const auto& child : scan->getChildren()) {
+        if (isOfKind(*child) && child->getName() == getName()) {
+            child->attr(NameAttr).addObserver(this);
+            return;
+        }
+    }
+}
+
+bool ObjectMarker::marks(const Object& object) const
+{
+    const AllocMain lock;
+    if (!getParent() || object.getParent() != getParent() || !isOfKind(object))
+        return false;
+    if (object.attr(NameAttr).hasObserver(this))
+        return true;
+    return !findFollowed() && object.getName() == getName();
+}
+
+ExecReturn ObjectMarker::changedNotify(const Notification& change)
+{
+    auto* object = dynamicCast<Object>(change.container);
+    if (object && object != this) {
+        const AllocMain lock;
+        if (change.token == NameAttr && object->getParent() == getParent() &&
+            object->attr(NameAttr).hasObserver(this)) {
+            set(NameAttr, object->getName(), {.who = change.who});
+        } else if (change.token == MessageAttr && object == getParent() && change.message == Message::ChildrenAdded) {
+            // What it marks may come after it, as it does when it is found.
+            followNamesake();
+        }
+        return ExecReturn::Done;
+    }
+    if (object == this) {
+        if (change.token == NameAttr) {
+            followNamesake();
+        } else if (change.message == Message::Joined) {
+            if (Object* scan = isA<PtSetObject>(getParent()) ? getParent() : nullptr)
+                scan->attr(MessageAttr).addObserver(this);
+            followNamesake();
+        } else if (change.message == Message::Leaving) {
+            const AllocMain lock;
+            if (Object* followed = findFollowed())
+                followed->attr(NameAttr).rmObserver(this);
+            if (Object* scan = getParent())
+                scan->attr(MessageAttr).rmObserver(this);
+        }
+    }
+    return Base::changedNotify(change);
 }
 
 SmartPtr<Object> ObjectMarker::fitRelatingObject(PtSetObject& scan, const Vec3d<double>& point, unsigned type)

@@ -29,8 +29,20 @@ public:
     /// The scan above it, else the one that was set.
     SmartPtr<PtSetObject> getReferringScan() const;
 
+    /// Whether it marks the object: one of the kind that it names, beside it below the scan, that it found or, as a
+    /// model file has it, that bears its name. It follows the renames of the object that it marks, so that it goes on
+    /// bearing that object's name. Takes the model lock.
+    bool marks(const Object& object) const;
+    ExecReturn changedNotify(const Notification& change) override;
+
 private:
     SmartPtr<Object> fitRelatingObject(PtSetObject& scan, const Vec3d<double>& point, unsigned type);
+    /// Of the kind that it names, and not a marker.
+    bool isOfKind(const Object& object) const;
+    /// The object beside it whose renames it follows; null for none. Under the model lock.
+    Object* findFollowed() const;
+    /// Follows the object beside it that bears its name, unless it follows one already. Takes the model lock.
+    void followNamesake();
 
     SmartPtr<PtSetObject> m_scan;
 };

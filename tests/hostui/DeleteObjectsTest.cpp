@@ -2,7 +2,9 @@
 #include "model/Command.h"
 #include "model/DlgBase.h"
 #include "model/Shapes.h"
+#include "storage/ModelStorage.h"
 #include "support/AnsweringApp.h"
+#include "support/TempFolder.h"
 #include "support/ViewFixture.h"
 #include "view3d/grid/_3DistanceGrid.h"
 #include "view3d/mesh/GridScan.h"
@@ -115,6 +117,54 @@ TEST_F(DeleteObjects, AnIdentifiedObjectTakesItsMarkerAlong)
 
     deleteSelected({planeMarker});
     EXPECT_FALSE(isInModel(*planeMarker)) << "a marker goes as any object";
+}
+
+TEST_F(DeleteObjects, ARenamedObjectTakesItsMarkerAlongAndTheMarkerBearsItsNewName)
+{
+    // As a model file brings them back, and as identification makes them: the marker first, then what it marks.
+    const auto first = add(make<Yx::ObjectMarker>(), scan.get());
+    first->setName("Ball");
+    first->set(Yx::ObjectMarker::ObjectType, String("Sphere"));
+    Yx::SyncAll();
+    const auto identified = Yx::ObjectMarker::createAndAttachToModel(scan, {1, 1}, false);
+    ASSERT_TRUE(identified);
+    identified->setName("Wall 2");
+    identified->set(Yx::ObjectMarker::ObjectType, String("Plane"));
+    auto found = make<Yx::Plane>();
+    found->setName("Wall 2");
+    const auto wall = add(std::move(found), scan.get());
+    Yx::SyncAll();
+
+    fit->setName("Red ball");
+    wall->setName("North wall");
+    Yx::SyncAll();
+    EXPECT_EQ(first->getName(), String("Red ball")) << "its row names what it marks";
+    EXPECT_EQ(identified->getName(), String("North wall"));
+
+    // The model file links them by name, as it did; read back, they still go together.
+    const Yx::TempFolder folder;
+    ASSERT_EQ(Yx::ModelStorage().save(folder / "model.Yxmod"), Result::Ok);
+    stations->remove();
+    Yx::SyncAll();
+    ASSERT_EQ(Yx::ModelStorage().load(folder / "model.Yxmod"), Result::Ok);
+    Yx::SyncAll();
+    const auto reread = model->collect<Yx::PtSetObject>();
+    ASSERT_EQ(reread.size(), 1u);
+    const auto ball = reread[0]->findChild("Red ball");
+    ASSERT_TRUE(ball && isA<Yx::Sphere>(ball));
+    ball->setName("Blue ball");
+    Yx::SyncAll();
+    std::vector<String> markers;
+    for (const auto& marker : reread[0]->collect<Yx::ObjectMarker>())
+        markers.push_back(marker->getName());
+    EXPECT_EQ(markers, (std::vector<String>{"Blue ball", "North wall"}));
+
+    const auto planes = reread[0]->collect<Yx::Plane>();
+    ASSERT_EQ(planes.size(), 1u);
+    user.answer = true;
+    deleteSelected({ball, planes.front()});
+    EXPECT_TRUE(reread[0]->collect<Yx::ObjectMarker>().empty());
+    EXPECT_TRUE(reread[0]->collect<Yx::Sphere>().empty() && reread[0]->collect<Yx::Plane>().empty());
 }
 
 TEST_F(DeleteObjects, WithoutAnybodyToAskTheCommandIsTheAnswer)

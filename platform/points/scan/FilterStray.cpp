@@ -4,31 +4,41 @@
 
 namespace Yx {
 
-MaskSelection::MaskSelection(const ScanDataInterf& scan, const Rect& rect, std::vector<bool> kept)
-    : SelectionEntry(scan), m_rect(rect), m_kept(std::move(kept))
+MaskSelection::MaskSelection(const ScanDataInterf& scan, const Rect& span, std::vector<bool> kept)
+    : SelectionEntry(scan), m_rect(span), m_span(span), m_kept(std::move(kept))
 {
-    m_kept.resize(size_t(std::max(rect.width(), 0)) * size_t(std::max(rect.height(), 0)), false);
+    m_kept.resize(size_t(std::max(span.width(), 0)) * size_t(std::max(span.height(), 0)), false);
+    const int columns = scan.sizeCols();
+    if (span.left < 0 && span.right <= 0 && span.width() > 0) {
+        m_rect.left += columns, m_rect.right += columns;
+        m_span = m_rect;
+    } else if (span.left < 0 && span.right > 0) {
+        m_rect.left = 0, m_rect.right = columns;
+    }
 }
 
 bool MaskSelection::isSelected(Vec2i cell) const
 {
     if (!m_rect.contains(cell))
         return false;
-    return m_kept[size_t(cell.y - m_rect.top) * size_t(m_rect.width()) + size_t(cell.x - m_rect.left)];
+    const Vec2i at = spanCellOf(cell);
+    if (!m_span.contains(at))
+        return false;
+    return m_kept[size_t(at.y - m_span.top) * size_t(m_span.width()) + size_t(at.x - m_span.left)];
 }
 
 SmartPtr<MaskSelection> MaskSelection::restrictedTo(const Rect& part) const
 {
-    const Rect cut{std::max(part.left, m_rect.left), std::max(part.top, m_rect.top), std::min(part.right, m_rect.right),
-                   std::min(part.bottom, m_rect.bottom)};
-    const Rect rect = cut.width() > 0 && cut.height() > 0 ? cut : Rect();
+    const Rect cut{std::max(part.left, m_span.left), std::max(part.top, m_span.top), std::min(part.right, m_span.right),
+                   std::min(part.bottom, m_span.bottom)};
+    const Rect span = cut.width() > 0 && cut.height() > 0 ? cut : Rect();
     std::vector<bool> kept;
-    kept.reserve(size_t(rect.width()) * size_t(rect.height()));
-    for (int y = rect.top; y < rect.bottom; ++y) {
-        for (int x = rect.left; x < rect.right; ++x)
-            kept.push_back(isSelected({x, y}));
+    kept.reserve(size_t(span.width()) * size_t(span.height()));
+    for (int y = span.top; y < span.bottom; ++y) {
+        for (int x = span.left; x < span.right; ++x)
+            kept.push_back(isSelected(cellOfSpan({x, y})));
     }
-    return make<MaskSelection>(*getPoints(), rect, std::move(kept));
+    return make<MaskSelection>(*getPoints(), span, std::move(kept));
 }
 
 FilterStray::FilterStray(int passes, double rangeTolerance, double minShare, int /*flags*/)
@@ -58,8 +68,12 @@ SmartPtr<MaskSelection> FilterStray::run(const SelectionEntry& selection) const
 std::pair<SmartPtr<MaskSelection>, size_t> FilterStray::filterOnce(const SelectionEntry& selection) const
 {
     const PointSet& points = *selection.getPoints();
-    const Rect rect = selection.getRect();
-    const auto rangeAt = [&](Vec2i cell) {
+    // Across the seam the neighbours of a cell at either side lie on the other.
+    const Rect rect = selection.getSpan();
+    const auto rangeAt = [&](Vec2i at) {
+        if (!rect.contains(at))
+            return -1.0;
+        const Vec2i cell = selection.cellOfSpan(at);
         const size_t index = selection.isSelected(cell) ? points.hitTest(cell) : PtDataScan::NoPoint;
         return index == PtDataScan::NoPoint ? -1.0 : double(points.getScanPt(index).position.length());
     };

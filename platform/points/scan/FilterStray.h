@@ -11,16 +11,18 @@ namespace Yx {
 class MaskSelection : public SelectionEntry {
     KW_CLASS(MaskSelection, SelectionEntry)
 public:
-    /// `kept` holds a flag for each cell of `rect`, row by row.
-    MaskSelection(const ScanDataInterf& scan, const Rect& rect, std::vector<bool> kept);
+    /// `kept` holds a flag for each cell of `span`, row by row. The span may cross the seam as `getSpan` says; one
+    /// that lies wholly left of the grid stands for the grid's last columns.
+    MaskSelection(const ScanDataInterf& scan, const Rect& span, std::vector<bool> kept);
 
     Rect getRect() const override { return m_rect; }
+    Rect getSpan() const override { return m_span; }
     bool isSelected(Vec2i cell) const override;
-    /// The same cells within a part of the rectangle, which is cut to what this one covers.
+    /// The same cells within a part of the span, which is cut to what this one covers.
     SmartPtr<MaskSelection> restrictedTo(const Rect& part) const;
 
 private:
-    Rect m_rect;
+    Rect m_rect, m_span;
     std::vector<bool> m_kept;
 };
 
@@ -35,8 +37,8 @@ public:
     /// The cells around a point: columns × rows, odd.
     void setSize(int columns, int rows);
 
-    /// The selected cells whose points stay, within the smallest rectangle that holds them all (empty when none
-    /// does).
+    /// The selected cells whose points stay, within the smallest part of the selection's span that holds them all
+    /// (empty when none does).
     SmartPtr<MaskSelection> run(const SelectionEntry& selection) const;
 
 private:

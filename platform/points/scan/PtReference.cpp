@@ -17,6 +17,14 @@ Vec2i SelectionEntry::cellOfSpan(Vec2i cell) const
     return cell;
 }
 
+Vec2i SelectionEntry::spanCellOf(Vec2i cell) const
+{
+    const Rect span = getSpan();
+    if (span.left < 0 && cell.x >= span.right)
+        cell.x -= getPoints()->sizeCols();
+    return cell;
+}
+
 RectSelection::RectSelection(const ScanDataInterf& scan, const Rect& cells) : SelectionEntry(scan)
 {
     setCells(cells);

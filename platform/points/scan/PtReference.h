@@ -25,6 +25,8 @@ public:
     virtual Rect getSpan() const { return getRect(); }
     /// The grid's cell that a cell of the span stands for.
     Vec2i cellOfSpan(Vec2i cell) const;
+    /// The cell of the span that a cell of the grid stands for: itself, or across the seam one turn to the left.
+    Vec2i spanCellOf(Vec2i cell) const;
     bool isCellVisited(Vec2i cell) const final { return isSelected(cell); }
     bool visitsEveryCell() const final { return false; }
     /// A formula that selects exactly these cells' points, in views that show the scan through an octree. The flag

@@ -92,6 +92,32 @@ private:
     const double m_squared;
 };
 
+/// Hands on the points within a radius of a place, in the frame of a database, as global points.
+class PointsVisited {
+public:
+    PointsVisited(const Mat4d<double>& toGlobal, const Vec3d<double>& place, double radius,
+                  const std::function<void(const Vec3d<double>&)>& visit)
+        : m_toGlobal(toGlobal), m_place(place), m_squared(radius * radius), m_visit(visit)
+    {}
+
+    bool reaches(const BoundingBoxTemplate<double>& box) const
+    {
+        const Vec3d<double> inside = componentMin(componentMax(m_place, box.min), box.max);
+        return box.isValid() && (inside - m_place).squaredLength() <= m_squared;
+    }
+    void offer(const Vec3d<double>& point)
+    {
+        if ((point - m_place).squaredLength() <= m_squared)
+            m_visit(m_toGlobal.transformPoint(point));
+    }
+
+private:
+    const Mat4d<double>& m_toGlobal;
+    const Vec3d<double> m_place;
+    const double m_squared;
+    const std::function<void(const Vec3d<double>&)>& m_visit;
+};
+
 /// A database that the view shows, with its placement as of now, and the scan that it holds alone.
 struct ShownDataBase {
     SmartPtr<ScanPointOctDataBase> dataBase;
@@ -223,6 +249,19 @@ std::optional<Vec3d<double>> View3dPtsCollector::getSurfacePoint(const BaseViewe
     // The point itself: level with it on the ray, the pick would lie as far off the surface as the point off the ray.
     return *std::ranges::min_element(points, {},
                                      [&](const Vec3d<double>& p) { return distanceToRay(p, origin, direction); });
+}
+
+void View3dPtsCollector::forEachPointNear(const BaseViewer& viewer, const Vec3d<double>& place, double radius,
+                                          const std::function<void(const Vec3d<double>&)>& visit)
+{
+    if (!(radius > 0))
+        return;
+    for (const ShownDataBase& shown : dataBasesShown(viewer, place, std::numeric_limits<double>::infinity())) {
+        Mat4d<double> fromGlobal = shown.toGlobal;
+        fromGlobal.invertRigid();
+        PointsVisited near(shown.toGlobal, fromGlobal.transformPoint(place), radius, visit);
+        searchDataBase(*shown.dataBase, near);
+    }
 }
 
 Vec3d<double> View3dPtsCollector::getPointFromActiveView(const Vec3d<double>& point, double radius, double scanRange)

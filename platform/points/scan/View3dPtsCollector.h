@@ -2,6 +2,7 @@
 
 #include "base/Vec.h"
 
+#include <functional>
 #include <optional>
 
 namespace Yx {
@@ -24,6 +25,9 @@ public:
     static std::optional<Vec3d<double>> getSurfacePoint(const BaseViewer& viewer, const Vec3d<double>& origin,
                                                         const Vec3d<double>& direction, const Vec3d<double>& picked,
                                                         double reach);
+    /// Hands `visit` each scan point that the viewer draws within `radius` of `place`, both global, in no order.
+    static void forEachPointNear(const BaseViewer& viewer, const Vec3d<double>& place, double radius,
+                                 const std::function<void(const Vec3d<double>&)>& visit);
 };
 
 } // namespace Yx

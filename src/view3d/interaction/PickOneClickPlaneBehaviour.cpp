@@ -30,6 +30,8 @@ constexpr float NotDrawn = 1.0f;
 constexpr size_t FewestCandidates = 20;
 constexpr size_t MostPointsSought = 150;
 constexpr float Candidate = 0.5f, Filled = 1.0f;
+/// How far around the press scan points are read, in widths of the window at the press.
+constexpr double SearchedWindows = 3;
 
 struct Depths {
     std::vector<float> values; ///< Bottom row first; 1 where nothing was drawn.
@@ -91,13 +93,30 @@ void PickOneClickPlaneBehaviour::processLButtonDown(unsigned, Vec2i point)
     }
     requestDeletion();
 
-    const Depths depths = copyDepths(*selector);
+    Depths depths = copyDepths(*selector);
     const int width = depths.width, height = depths.height;
     if (point.x >= width || point.y > height || point.x < 0 || point.y < 0)
         return;
 
     const int y0 = std::max(point.y - WindowHalf, 0), y1 = std::min(point.y + WindowHalf + 1, height);
     const int x0 = std::max(point.x - WindowHalf, 0), x1 = std::min(point.x + WindowHalf + 1, width);
+    // Clear view blends the depths of the points around a pixel, which then may lie behind the surface or between
+    // two: the plane is found in the depths of the scan points themselves, and fitted to those points.
+    std::optional<ScanDots> dots;
+    if (m_viewer->wasClearViewActive()) {
+        const double reach = SearchedWindows * std::hypot(x1 - x0, y1 - y0) / 2 * selector->pixelWidthAtSelectedPoint();
+        dots = selector->drawScanDots({x0, height - y1, x1, height - y0}, reach);
+        if (!dots) {
+            selector->endUsage();
+            m_viewer->update(true);
+            return;
+        }
+        for (int row = y0; row < y1; ++row) {
+            for (int column = x0; column < x1; ++column)
+                depths.values[size_t(height - 1 - row) * size_t(width) + size_t(column)] =
+                    dots->depthAt({column, height - 1 - row});
+        }
+    }
     cv::Mat window(y1 - y0, x1 - x0, CV_32FC1);
     for (int row = y0; row < y1; ++row) {
         for (int column = x0; column < x1; ++column)
@@ -116,9 +135,11 @@ void PickOneClickPlaneBehaviour::processLButtonDown(unsigned, Vec2i point)
     const float mostFrequent = calcMostFrequentAngleValue(angle, HistogramHalf);
 
     int radius = StartRadius;
-    const std::vector<Vec3f> points =
+    std::vector<Vec3f> points =
         findPointsForPlane(angle, radius, mostFrequent, AngleTolerance, cv::Rect_<int>(x0, y0, x1 - x0, y1 - y0), point,
                            depths.values.data(), height, width, picked, m_viewer);
+    if (dots)
+        points = dots->pointsUnder(points);
 
     Yx::ScanPtListIterator iterator(points, {0, 0, 0, 1});
     Yx::ExtractPlaneParam fit;

@@ -72,7 +72,8 @@ SmartPtr<_3Transform> _3MeshFit::createFitsTo(const Yx::PtReference* reference, 
         const Yx::ReleaseAllocMain released(lock);
         filtered = withoutStrayPoints(*entry);
     }
-    const Rect rect = filtered ? filtered->getRect() : Rect();
+    // Across the seam the tiles follow the span, as the mesh of one fit does.
+    const Rect rect = filtered ? filtered->getSpan() : Rect();
     if (rect.width() < 4 || rect.height() < 4)
         return nullptr;
 

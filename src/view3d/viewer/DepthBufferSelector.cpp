@@ -281,6 +281,90 @@ bool DepthBufferSelector::takeScanPoint(Settling settling)
     return false;
 }
 
+double DepthBufferSelector::pixelWidthAtSelectedPoint() const
+{
+    const auto camera = m_selectedPointFound ? m_viewer->getSceneCamera() : nullptr;
+    return camera ? pixelWidthAt(*camera,
+                                 Vec3d<double>(m_selectedPoint - camera->getCamPos()).dot(getSelectedDirInGlobalCS()))
+                  : 0.0;
+}
+
+std::optional<ScanDots> DepthBufferSelector::drawScanDots(const Rect& pixels, double radius) const
+{
+    const auto camera = m_selectedPointFound ? m_viewer->getSceneCamera() : nullptr;
+    const auto host = camera ? Yx::BaseViewer::getViewer(m_viewer.get()) : nullptr;
+    if (!host)
+        return std::nullopt;
+    const double pixel = pixelWidthAtSelectedPoint();
+    if (!(pixel > 0))
+        return std::nullopt;
+    const int dotRadius = std::clamp(int(std::lround(drawnPointRadius(*m_viewer, pixel) / pixel)), 1, 8);
+    ScanDots dots(camera, m_viewer->getViewSize(), pixels);
+    const Vec3d<double> offset = getSelectedPointInGlobalCS() - Vec3d<double>(m_selectedPoint);
+    Yx::View3dPtsCollector::forEachPointNear(
+        *host, getSelectedPointInGlobalCS(), radius,
+        [&](const Vec3d<double>& point) { dots.draw(Vec3f(point - offset), dotRadius); });
+    return dots;
+}
+
+ScanDots::ScanDots(SmartPtr<Camera> camera, Vec2i viewSize, const Rect& pixels)
+    : m_camera(std::move(camera)), m_viewSize(viewSize), m_pixels(pixels),
+      m_dots(size_t(std::max(pixels.width(), 0)) * size_t(std::max(pixels.height(), 0)))
+{
+    const AllocCamera lock(m_camera.get());
+    m_toCamera = m_camera->getMatOut();
+    m_eye = m_camera->getCamPos();
+    m_ahead = m_camera->extractCamDir().normalized();
+}
+
+std::optional<ScanDots::Pixel> ScanDots::pixelOf(const Vec3f& point) const
+{
+    if ((point - m_eye).dot(m_ahead) <= 0)
+        return std::nullopt;
+    const Vec3f window = m_camera->fromCameraToClipSpace(m_toCamera.transformPoint(point), m_viewSize.x, m_viewSize.y);
+    return Pixel{{int(std::lround(window.x)), int(std::lround(window.y))}, window.z};
+}
+
+void ScanDots::draw(const Vec3f& point, int dotRadius)
+{
+    const auto pixel = pixelOf(point);
+    if (!pixel || pixel->depth < -1 || pixel->depth > 1)
+        return;
+    for (int y = std::max(pixel->at.y - dotRadius, m_pixels.top);
+         y <= std::min(pixel->at.y + dotRadius, m_pixels.bottom - 1); ++y) {
+        for (int x = std::max(pixel->at.x - dotRadius, m_pixels.left);
+             x <= std::min(pixel->at.x + dotRadius, m_pixels.right - 1); ++x) {
+            auto& dot = m_dots[size_t(y - m_pixels.top) * size_t(m_pixels.width()) + size_t(x - m_pixels.left)];
+            if (!dot || pixel->depth < dot->depth)
+                dot = Dot{pixel->depth, point};
+        }
+    }
+}
+
+float ScanDots::depthAt(Vec2i pixel) const
+{
+    if (!m_pixels.contains(pixel))
+        return 1;
+    const auto& dot =
+        m_dots[size_t(pixel.y - m_pixels.top) * size_t(m_pixels.width()) + size_t(pixel.x - m_pixels.left)];
+    return dot ? dot->depth : 1.0f;
+}
+
+std::vector<Vec3f> ScanDots::pointsUnder(std::span<const Vec3f> points) const
+{
+    std::vector<Vec3f> under;
+    under.reserve(points.size());
+    for (const Vec3f& point : points) {
+        const auto pixel = pixelOf(point);
+        if (!pixel || !m_pixels.contains(pixel->at))
+            continue;
+        if (const auto& dot = m_dots[size_t(pixel->at.y - m_pixels.top) * size_t(m_pixels.width()) +
+                                     size_t(pixel->at.x - m_pixels.left)])
+            under.push_back(dot->point);
+    }
+    return under;
+}
+
 double DepthBufferSelector::pixelWidthAt(const Camera& camera, double depth) const
 {
     return camera.getWidth(float(depth)) / std::max(m_viewer->getViewSize().x, 1);

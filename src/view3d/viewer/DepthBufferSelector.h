@@ -8,6 +8,39 @@
 
 namespace Yx3d {
 
+/// Scan points as a view draws them, in a rectangle of its pixels (counted from the bottom); see
+/// `DepthBufferSelector::drawScanDots`.
+class ScanDots {
+public:
+    ScanDots(SmartPtr<Camera> camera, Vec2i viewSize, const Rect& pixels);
+
+    /// As a depth buffer holds it, from -1 at the near plane to 1 at the far one; 1 where no dot is drawn.
+    float depthAt(Vec2i pixel) const;
+    /// For each point, in the view's coordinates, the scan point of the dot drawn at its pixel; none where no dot
+    /// is.
+    std::vector<Vec3f> pointsUnder(std::span<const Vec3f> points) const;
+    /// Draws a point, in the view's coordinates, as a dot of that radius in pixels.
+    void draw(const Vec3f& point, int dotRadius);
+
+private:
+    struct Pixel {
+        Vec2i at;
+        float depth;
+    };
+    std::optional<Pixel> pixelOf(const Vec3f& point) const;
+
+    SmartPtr<Camera> m_camera;
+    Mat4f m_toCamera;
+    Vec3f m_eye, m_ahead;
+    Vec2i m_viewSize;
+    Rect m_pixels;
+    struct Dot {
+        float depth;
+        Vec3f point;
+    };
+    std::vector<std::optional<Dot>> m_dots;
+};
+
 /// Finds the 3D points under pixels in the depths of a view's latest frame. From `beginUsage` to `endUsage` the view
 /// reads back the depths of every frame for it.
 ///
@@ -64,6 +97,13 @@ public:
     /// that the view draws. Elsewhere it is settled only when `settling` says `Always`. Returns `hasSelectedPoint()`;
     /// the point that was read stays for `getSelectedPointInGlobalCS()`.
     bool takeScanPoint(Settling settling = Settling::Always);
+    /// The scan points that the view draws in a rectangle of its pixels, which count from the bottom, as the
+    /// grabber's do: each a dot of the view's point size, a pixel showing the dot nearest to the eye. They are the
+    /// points whose depths clear view blends, read from the octrees within `radius` of the selected point. Nothing
+    /// without a selected point.
+    std::optional<ScanDots> drawScanDots(const Rect& pixels, double radius) const;
+    /// The width of a pixel at the selected point, in the view's units; 0 without one.
+    double pixelWidthAtSelectedPoint() const;
 
     /// Whether the last read found anything.
     bool hasSelectedPoint() const { return m_selectedPointFound; }

@@ -6,6 +6,7 @@
 #include "view3d/interaction/AlignmentHandler.h"
 #include "view3d/interaction/CreateDocumentationObjectHandler.h"
 #include "view3d/interaction/MeasureObject3dHandler.h"
+#include "view3d/interaction/PickOneClickPlaneBehaviour.h"
 #include "view3d/interaction/PickPointHandler.h"
 #include "view3d/interaction/PickTrianglePoints.h"
 #include "view3d/interaction/PlacementBehaviours.h"
@@ -260,6 +261,26 @@ struct RecordingTriangle : PickTrianglePointsBehaviour {
     std::vector<Vec3f> corners;
 };
 
+/// Keeps the plane it is handed, in the view's coordinates.
+struct RecordingPlane : PickOneClickPlaneBehaviour {
+    using PickOneClickPlaneBehaviour::PickOneClickPlaneBehaviour;
+    void processPlane(Vec3f& normal, Vec3f& point, SmartPtr<_3TriangleAlign>) override
+    {
+        planes.emplace_back(normal, point);
+    }
+    std::vector<std::pair<Vec3f, Vec3f>> planes;
+};
+
+struct OneClickHandler : ManipulatingHandler {
+    OneClickHandler() : ManipulatingHandler(HandlerType::PickPoint)
+    {
+        auto recording = std::make_shared<RecordingPlane>(*this);
+        behaviour = recording.get();
+        setLeftMouseButtonBehaviour(std::move(recording));
+    }
+    RecordingPlane* behaviour;
+};
+
 TEST_F(HallCorner, InClearViewEveryToolThatPicksOnTheScansTakesAPointOfThemOrNothing)
 {
     const auto install = [&](SmartPtr<Yx::EventHandler> handler) {
@@ -308,6 +329,15 @@ TEST_F(HallCorner, InClearViewEveryToolThatPicksOnTheScansTakesAPointOfThemOrNot
              const auto points = picking->behaviour->points;
              view.host->installDefaultHandler();
              return points.empty() ? std::nullopt : std::optional(sceneToGlobal(points[0]));
+         }},
+        {"a plane by one click",
+         [&](Vec2i pixel) -> std::optional<Vec3f> {
+             const auto picking = make<OneClickHandler>();
+             install(picking);
+             click(pixel);
+             const auto planes = picking->behaviour->planes;
+             view.host->installDefaultHandler();
+             return planes.empty() ? std::nullopt : std::optional(sceneToGlobal(planes[0].second));
          }},
         {"reference point",
          [&](Vec2i pixel) -> std::optional<Vec3f> {
@@ -379,6 +409,43 @@ TEST_F(HallCorner, InClearViewAPickOnAnObjectBeforeTheScansTakesTheObject)
     ASSERT_EQ(picking->behaviour->points.size(), 1u);
     const Vec3d<double> point = Vec3d<double>(picking->behaviour->points[0]) + view.scene().getParentTranslation();
     EXPECT_NEAR((point - centre).length(), 0.4, 0.01);
+}
+
+TEST_F(HallCorner, AOneClickPlaneAtTheFootOfTheWallIsTheFloorOrTheWallWhateverTheEffect)
+{
+    const SVec2d<double> corner = windowOf({0.3, Wall, Floor});
+    for (const bool clearView : {false, true}) {
+        SCOPED_TRACE(clearView ? "clear view" : "no effect");
+        view.ogl().setEnableEffect(OglViewer::ShaderEffect::ClearView, clearView);
+        view.ogl().update(true);
+        view.frame();
+        ASSERT_EQ(view.ogl().wasClearViewActive(), clearView);
+        int planes = 0;
+        // Up a slant from the floor in front of the wall to the wall above it.
+        for (int row = -6; row <= 6; row += 2) {
+            const Vec2i pixel(int(corner.x) + row, int(corner.y) + row);
+            const auto picking = make<OneClickHandler>();
+            picking->setTemporary(true);
+            view.host->setEventHandler(picking);
+            click(pixel);
+            view.host->installDefaultHandler();
+            for (const auto& [normal, inView] : picking->behaviour->planes) {
+                ++planes;
+                const Vec3f point(Vec3d<double>(inView) + view.scene().getParentTranslation());
+                const bool floor = std::abs(normal.z) > std::abs(normal.y);
+                std::ostringstream plane;
+                plane << "at " << pixel.x << ", " << pixel.y << ": normal " << normal.x << ", " << normal.y << ", "
+                      << normal.z << " through " << point.x << ", " << point.y << ", " << point.z;
+                EXPECT_GT(std::abs(floor ? normal.z : normal.y), std::cos(toRadians(2.0))) << plane.str();
+                // Without the effect the plane is that of the drawn depths, as it always was.
+                if (clearView) {
+                    EXPECT_LT(std::abs(floor ? point.z - Floor : point.y - Wall), 0.005) << plane.str();
+                    EXPECT_LT(offTheScan(point), 0.005) << plane.str();
+                }
+            }
+        }
+        EXPECT_GE(planes, 4) << "of the 7 clicks";
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "view3d/mesh/_3MeshFit.h"
 #include "view3d/quickview/_3QuickviewSelectionHandlers.h"
 #include "view3d/scene/_3Geometry.h"
+#include "view3d/scene/_3Transform.h"
 #include "window/Keys.h"
 
 #include <charconv>
@@ -91,14 +92,15 @@ protected:
         return model->getSelectedPoints2d();
     }
 
-    SmartPtr<_3Mesh> fitMesh()
+    SmartPtr<Yx::Object> runOnScan(const char* command)
     {
         const Yx::DlgBaseBlock noDialogs;
         const Yx::StateContext state(nullptr, Yx::SelectionList{scan});
-        Yx::Command* match = Yx::UIDispatcher::getCommand("_3MeshFit:Match");
-        EXPECT_TRUE(match && match->evaluate(state).isEnabled());
-        return match ? dynamicCast<_3Mesh>(match->execute(state)) : nullptr;
+        Yx::Command* match = Yx::UIDispatcher::getCommand(command);
+        EXPECT_TRUE(match && match->evaluate(state).isEnabled()) << command;
+        return match ? match->execute(state) : nullptr;
     }
+    SmartPtr<_3Mesh> fitMesh() { return dynamicCast<_3Mesh>(runOnScan("_3MeshFit:Match")); }
 
     /// The wall as the mesh shows it, and where it lies.
     struct Shown {
@@ -183,6 +185,37 @@ TEST_F(MeshAcrossSeam, ARectangleOverTheSeamMeshesAndTexturesOnlyTheColumnsOnBot
         EXPECT_NEAR(again.area, span, 0.05 * span);
         EXPECT_LT(again.miscoloured, 0.02 * again.area);
         mesh->remove();
+    }
+}
+
+TEST_F(MeshAcrossSeam, TilesOfARectangleOverTheSeamMeshAndTextureOnlyTheColumnsOnBothSidesOfIt)
+{
+    for (const double ahead : {0.0, 180.0}) {
+        SCOPED_TRACE(ahead);
+        ASSERT_TRUE(dragAround(ahead));
+        const Rect selected = model->getSelectedPoints2d()->getSpan();
+        const auto tiles = dynamicCast<_3Transform>(runOnScan("_3MeshFit:MatchAll"));
+        ASSERT_TRUE(tiles);
+        ASSERT_EQ(tiles->getChildren().size(), 1u) << "twenty columns make one tile";
+        const auto mesh = dynamicCast<_3Mesh>(tiles->getChildren().front());
+        ASSERT_TRUE(mesh);
+        const auto fit = _3MeshFit::getActiveIn(mesh);
+        ASSERT_TRUE(fit && fit->getTextureImage());
+        EXPECT_EQ(cellsOfText(fit->getSelectionFormula()->toText()), selected) << "the fit keeps the selection";
+
+        // The stray filter takes the rim of the selection, as it takes that of any selection.
+        const Yx::Image& texture = *fit->getTextureImage();
+        EXPECT_LE(texture.getWidth(), selected.width());
+        EXPECT_GE(texture.getWidth(), selected.width() - 2);
+        EXPECT_LE(texture.getHeight(), selected.height());
+        const _3Geometry& geometry = *mesh->getGeometry();
+        const Shown shown =
+            shownBy(*geometry.getVertexBuffer(), *geometry.getTexCoordBuffer(0), *geometry.getIndexBuffer(), texture);
+        const double wall = ColourRing::Radius * ColourRing::Radius * toRadians(20.0) * 2 * std::sin(toRadians(5.0));
+        EXPECT_NEAR(shown.area, wall, 0.25 * wall);
+        EXPECT_LT(shown.miscoloured, 0.02 * shown.area);
+        EXPECT_LT(shown.widestColumns, float(texture.getWidth()) / 2) << "no triangle reaches across the picture";
+        tiles->remove();
     }
 }
 
