@@ -1,7 +1,8 @@
 // Times what the host does with a PTX file of many scans of one point each: the open, the framing and the refined
 // first picture, with the octree cache empty and then full, and prints one JSON object for each count. Twice the
-// scans should cost at most 2.5 times as much. With the cache full it also weighs the heap: what the refined picture
-// holds and the most that it held on the way, both in bytes a scan, from the difference between N and twice N.
+// scans should cost at most 2.5 times as much. A third run of each, with the cache full, weighs the heap: what the
+// refined picture holds and the most that it held on the way, both in bytes a scan, from the difference between N
+// and twice N.
 //
 //     yx3d-bench-many-scans [--scans N]    N and twice N, 1000 unless given
 
@@ -35,6 +36,7 @@ using Kw_1_1::Vec2i;
 
 struct Run {
     char folder[256] = {}; ///< Holds the scans and the octree cache.
+    bool weighs = false;
 };
 
 struct Shown {
@@ -83,6 +85,10 @@ Shown show(const Run& run)
 {
     const fs::path folder = run.folder;
     setenv("XDG_CACHE_HOME", folder.c_str(), 1);
+    // The software driver otherwise draws on threads of its own, and keeps as many pictures in its pool as got ahead
+    // of them, which blurs the weight by several megabytes from run to run.
+    if (run.weighs)
+        setenv("LP_NUM_THREADS", "0", 1);
     Yx::Models::the()->setAppInterface(make<Yx::AppInterface>());
     Yx3d::attach();
     const Yx::OnScopeExit detach(Yx3d::detach);
@@ -106,10 +112,10 @@ Shown show(const Run& run)
 using Job = Bench::ChildJob<Run, Shown>;
 
 struct Figures {
-    Shown empty, full;
+    Shown empty, full, weighed;
 };
 
-Figures measure(Job& withEmptyCache, Job& withFullCache, int count)
+Figures measure(Job& withEmptyCache, Job& withFullCache, Job& weighing, int count)
 {
     char name[] = "/tmp/yx3d-bench-scans-XXXXXX";
     if (!mkdtemp(name))
@@ -117,7 +123,9 @@ Figures measure(Job& withEmptyCache, Job& withFullCache, int count)
     Run run;
     fmt::format_to_n(run.folder, sizeof run.folder - 1, "{}", name);
     writeScans(fs::path(name) / "scans.ptx", count);
-    const Figures figures{withEmptyCache.run(run), withFullCache.run(run)};
+    Figures figures{withEmptyCache.run(run), withFullCache.run(run)};
+    run.weighs = true;
+    figures.weighed = weighing.run(run);
     fs::remove_all(name);
     return figures;
 }
@@ -134,11 +142,11 @@ int main(int argc, char** argv)
     }
     // All children are forked before any thread starts.
     std::vector<std::unique_ptr<Job>> jobs;
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 6; ++i)
         jobs.push_back(std::make_unique<Job>(show));
 
-    const Figures single = measure(*jobs[0], *jobs[1], count);
-    const Figures twice = measure(*jobs[2], *jobs[3], 2 * count);
+    const Figures single = measure(*jobs[0], *jobs[1], *jobs[2], count);
+    const Figures twice = measure(*jobs[3], *jobs[4], *jobs[5], 2 * count);
     for (const auto& [cache, one, two] :
          {std::tuple("empty", single.empty, twice.empty), std::tuple("full", single.full, twice.full)}) {
         std::printf("{\"octree_cache\": \"%s\", \"scans\": %d, \"show_s\": %.2f, \"twice_as_many_s\": %.2f, "
@@ -147,7 +155,8 @@ int main(int argc, char** argv)
         if (cache == std::string_view("full")) {
             const auto perScan = [count](size_t one, size_t two) { return (double(two) - double(one)) / count; };
             std::printf(", \"heap_held_bytes_a_scan\": %.0f, \"heap_peak_bytes_a_scan\": %.0f",
-                        perScan(one.heapHeld, two.heapHeld), perScan(one.heapPeak, two.heapPeak));
+                        perScan(single.weighed.heapHeld, twice.weighed.heapHeld),
+                        perScan(single.weighed.heapPeak, twice.weighed.heapPeak));
         }
         std::printf("}\n");
     }
