@@ -1,6 +1,8 @@
 // Times what the host does with a PTX file of many scans of one point each: the open, the framing and the refined
 // first picture, with the octree cache empty and then full, and prints one JSON object for each count. Twice the
-// scans should cost at most 2.5 times as much.
+// scans should cost at most 2.5 times as much. A third run of each, with the cache full, weighs the heap: what the
+// refined picture holds and the most that it held on the way, both in bytes a scan, from the difference between N
+// and twice N.
 //
 //     yx3d-bench-many-scans [--scans N]    N and twice N, 1000 unless given
 
@@ -17,6 +19,11 @@
 
 #include <fmt/format.h>
 
+#include <malloc.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 
@@ -29,7 +36,38 @@ using Kw_1_1::Vec2i;
 
 struct Run {
     char folder[256] = {}; ///< Holds the scans and the octree cache.
+    bool weighs = false;
 };
+
+struct Shown {
+    double seconds = 0;
+    size_t heapHeld = 0, heapPeak = 0; ///< In bytes, from the start of the open.
+};
+
+/// The bytes of every block that malloc has handed out, the driver's too, and not yet got back, now and at most since
+/// the last reset.
+std::atomic<size_t> heapBytes = 0, heapPeakBytes = 0;
+
+void resetHeapPeak()
+{
+    heapPeakBytes = heapBytes.load();
+}
+
+void* counted(void* block)
+{
+    if (block) {
+        const size_t now = heapBytes += malloc_usable_size(block);
+        for (size_t peak = heapPeakBytes; now > peak && !heapPeakBytes.compare_exchange_weak(peak, now);) {
+        }
+    }
+    return block;
+}
+
+void uncount(void* block)
+{
+    if (block)
+        heapBytes -= malloc_usable_size(block);
+}
 
 /// A row of scanners half a metre apart, each with one point a metre ahead.
 void writeScans(const fs::path& file, int count)
@@ -43,33 +81,41 @@ void writeScans(const fs::path& file, int count)
 }
 
 /// In a process of its own, as the host's would be: the open, the framing and the refined first picture.
-double secondsToShow(const Run& run)
+Shown show(const Run& run)
 {
     const fs::path folder = run.folder;
     setenv("XDG_CACHE_HOME", folder.c_str(), 1);
+    // The software driver otherwise draws on threads of its own, and keeps as many pictures in its pool as got ahead
+    // of them, which blurs the weight by several megabytes from run to run.
+    if (run.weighs)
+        setenv("LP_NUM_THREADS", "0", 1);
     Yx::Models::the()->setAppInterface(make<Yx::AppInterface>());
     Yx3d::attach();
     const Yx::OnScopeExit detach(Yx3d::detach);
     Host::Document document(false);
     document.model().makeCurrent();
 
+    resetHeapPeak();
+    const size_t heapBefore = heapBytes;
     const double start = Yx::Time::now();
     document.open({folder / "scans.ptx"}, [](const String&, double) { return true; });
     const auto view = Yx3d::ModelView::open(make<Yx::OffscreenSurface>(Vec2i(320, 200)));
     Host::aimCamera(*view, std::nullopt);
     const bool refined = view->waitUntilRefined(std::chrono::hours(1));
-    const double seconds = Yx::Time::now() - start;
+    const Shown shown{Yx::Time::now() - start, heapBytes - heapBefore, heapPeakBytes - heapBefore};
     view->destroyWindow();
     if (!refined)
         throw std::runtime_error("The view was not refined.");
-    return seconds;
+    return shown;
 }
 
+using Job = Bench::ChildJob<Run, Shown>;
+
 struct Figures {
-    double empty = 0, full = 0;
+    Shown empty, full, weighed;
 };
 
-Figures measure(Bench::ChildJob<Run, double>& withEmptyCache, Bench::ChildJob<Run, double>& withFullCache, int count)
+Figures measure(Job& withEmptyCache, Job& withFullCache, Job& weighing, int count)
 {
     char name[] = "/tmp/yx3d-bench-scans-XXXXXX";
     if (!mkdtemp(name))
@@ -77,7 +123,9 @@ Figures measure(Bench::ChildJob<Run, double>& withEmptyCache, Bench::ChildJob<Ru
     Run run;
     fmt::format_to_n(run.folder, sizeof run.folder - 1, "{}", name);
     writeScans(fs::path(name) / "scans.ptx", count);
-    const Figures figures{withEmptyCache.run(run), withFullCache.run(run)};
+    Figures figures{withEmptyCache.run(run), withFullCache.run(run)};
+    run.weighs = true;
+    figures.weighed = weighing.run(run);
     fs::remove_all(name);
     return figures;
 }
@@ -93,16 +141,81 @@ int main(int argc, char** argv)
         return 2;
     }
     // All children are forked before any thread starts.
-    std::vector<std::unique_ptr<Bench::ChildJob<Run, double>>> jobs;
-    for (int i = 0; i < 4; ++i)
-        jobs.push_back(std::make_unique<Bench::ChildJob<Run, double>>(secondsToShow));
+    std::vector<std::unique_ptr<Job>> jobs;
+    for (int i = 0; i < 6; ++i)
+        jobs.push_back(std::make_unique<Job>(show));
 
-    const Figures single = measure(*jobs[0], *jobs[1], count);
-    const Figures twice = measure(*jobs[2], *jobs[3], 2 * count);
+    const Figures single = measure(*jobs[0], *jobs[1], *jobs[2], count);
+    const Figures twice = measure(*jobs[3], *jobs[4], *jobs[5], 2 * count);
     for (const auto& [cache, one, two] :
          {std::tuple("empty", single.empty, twice.empty), std::tuple("full", single.full, twice.full)}) {
         std::printf("{\"octree_cache\": \"%s\", \"scans\": %d, \"show_s\": %.2f, \"twice_as_many_s\": %.2f, "
-                    "\"ratio\": %.2f}\n",
-                    cache, count, one, two, two / one);
+                    "\"ratio\": %.2f",
+                    cache, count, one.seconds, two.seconds, two.seconds / one.seconds);
+        if (cache == std::string_view("full")) {
+            const auto perScan = [count](size_t one, size_t two) { return (double(two) - double(one)) / count; };
+            std::printf(", \"heap_held_bytes_a_scan\": %.0f, \"heap_peak_bytes_a_scan\": %.0f",
+                        perScan(single.weighed.heapHeld, twice.weighed.heapHeld),
+                        perScan(single.weighed.heapPeak, twice.weighed.heapPeak));
+        }
+        std::printf("}\n");
     }
+}
+
+// Every block passes through here, so that what the libraries below take, the GL driver's too, is counted. Blocks
+// are weighed by what they really hold, which a free can tell without a table.
+
+extern "C" {
+void* __libc_malloc(size_t size) noexcept;
+void* __libc_calloc(size_t count, size_t size) noexcept;
+void* __libc_realloc(void* block, size_t size) noexcept;
+void* __libc_memalign(size_t alignment, size_t size) noexcept;
+void __libc_free(void* block) noexcept;
+
+void* malloc(size_t size) noexcept
+{
+    return counted(__libc_malloc(size));
+}
+
+void* calloc(size_t count, size_t size) noexcept
+{
+    return counted(__libc_calloc(count, size));
+}
+
+void* realloc(void* block, size_t size) noexcept
+{
+    uncount(block);
+    void* moved = __libc_realloc(block, size);
+    // A failed realloc keeps the old block, and a realloc to nothing frees it.
+    return counted(moved ? moved : size ? block : nullptr);
+}
+
+void free(void* block) noexcept
+{
+    uncount(block);
+    __libc_free(block);
+}
+
+void* memalign(size_t alignment, size_t size) noexcept
+{
+    return counted(__libc_memalign(alignment, size));
+}
+
+void* aligned_alloc(size_t alignment, size_t size) noexcept
+{
+    return memalign(alignment, size);
+}
+
+int posix_memalign(void** block, size_t alignment, size_t size) noexcept
+{
+    if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0)
+        return EINVAL;
+    *block = memalign(alignment, size);
+    return *block || !size ? 0 : ENOMEM;
+}
+
+void* valloc(size_t size) noexcept
+{
+    return memalign(size_t(sysconf(_SC_PAGESIZE)), size);
+}
 }

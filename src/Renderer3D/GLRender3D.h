@@ -201,6 +201,7 @@ private:
     unsigned m_selectionBufferSize = 0;
     std::vector<uint32_t> m_selectBuffer;
     uint32_t m_selectionHitCount = 0;
+    size_t m_copiedArrayBytes = 0; ///< Since the last flush.
 
     SmartPtr<_3RenderTargetManager> m_renderTargetManager;
     SmartPtr<_3RenderTargetHandle> m_renderTargetHandle;

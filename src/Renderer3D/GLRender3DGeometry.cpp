@@ -8,6 +8,8 @@
 namespace Yx3d {
 namespace {
 
+constexpr size_t MaxUnflushedArrayBytes = 4 << 20;
+
 GLenum primitiveOf(MeshType type)
 {
     switch (type) {
@@ -47,6 +49,18 @@ public:
     }
 
     bool hasNormals() const { return coversIndices(m_normals.size()); }
+
+    /// What GL copies of the arrays for the draw.
+    size_t copiedBytes() const
+    {
+        size_t perVertex = sizeof(Vec3f);
+        if (hasNormals())
+            perVertex += sizeof(Vec3f);
+        if (coversIndices(m_colors.size()))
+            perVertex += sizeof(Rgb8);
+        perVertex += m_buffers.texCoords.size() * sizeof(Vec2f);
+        return (size_t(m_highestIndex) + 1) * perVertex + m_range.size_bytes();
+    }
 
     void draw() const
     {
@@ -123,6 +137,13 @@ void GLRender3D::drawIndexed(const _3Geometry& geometry, uint32_t first, uint32_
     if (!isBackFaceCulling())
         setCullMode(geometry.getCullingMode());
     arrays.draw();
+    // The driver may copy the arrays of each draw and keep the copies until the commands are flushed: in a frame of
+    // thousands of scanner symbols they piled up to tens of megabytes.
+    m_copiedArrayBytes += arrays.copiedBytes();
+    if (m_copiedArrayBytes > MaxUnflushedArrayBytes) {
+        glFlush();
+        m_copiedArrayBytes = 0;
+    }
     // Full-screen quads face the viewer, and would vanish if front faces stayed culled.
     m_state.setCullFace(GL_BACK);
 }

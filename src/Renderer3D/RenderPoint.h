@@ -19,4 +19,22 @@ static_assert(sizeof(pc2_RenderPoint) == 16);
 
 using RenderPointLists = std::vector<std::vector<pc2_RenderPoint>>;
 
+/// The lists of a pass, one for each of its tasks from `firstTask` on: the tasks before and after those that found
+/// samples may have none. A scan with a few samples in view keeps only the lists between its first and last of them.
+struct TaskLists {
+    bool covers(size_t task) const { return task >= firstTask && task - firstTask < lists.size(); }
+    /// Of a task that it covers.
+    std::vector<pc2_RenderPoint>& of(size_t task) { return lists[task - firstTask]; }
+    const std::vector<pc2_RenderPoint>& of(size_t task) const { return lists[task - firstTask]; }
+    /// The task's list, which comes with the empty ones between it and the others when it is not covered yet.
+    std::vector<pc2_RenderPoint>& extendTo(size_t task);
+    /// Lets go of the tasks from `count` on.
+    void limitTo(size_t count);
+    /// Drops the empty lists at both ends.
+    void trim();
+
+    RenderPointLists lists;
+    size_t firstTask = 0;
+};
+
 } // namespace Yx3d

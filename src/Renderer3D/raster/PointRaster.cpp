@@ -79,11 +79,11 @@ void PointRaster::addLayers(auto addPoint)
     // The same list of every layer covers about the same tile, whose cells then stay in one core's cache.
     size_t tiles = 0;
     for (const Layer& layer : m_layers)
-        tiles = std::max(tiles, layer.lists->size());
+        tiles = std::max(tiles, layer.lists->firstTask + layer.lists->lists.size());
     parallelFor(tiles, [&](size_t tile) {
         for (const Layer& layer : m_layers) {
-            if (tile < layer.lists->size())
-                addPoints((*layer.lists)[tile], layer, addPoint);
+            if (layer.lists->covers(tile))
+                addPoints(layer.lists->of(tile), layer, addPoint);
         }
     });
 }

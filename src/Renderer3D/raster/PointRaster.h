@@ -29,7 +29,7 @@ public:
 
     /// The points of one database.
     struct Layer {
-        const RenderPointLists* lists = nullptr;
+        const TaskLists* lists = nullptr;
         uint64_t revision = 0;    ///< Differs whenever the lists do.
         Mat4f toEye;              ///< From the points' frame to OpenGL's eye coordinates.
         std::optional<Rgb8> tint; ///< Selected points escape it.

@@ -50,9 +50,10 @@ void pc2_MultiplePointCloudsVisibilityResult::update(Form form, const PassSettin
 
     beginPass(settings, context, octree);
     if (form == Form::Grid) {
-        m_lists.resize(1);
-        m_lists[0].resize(size_t(context.width) * size_t(context.height));
-        determineVisiblePointsToGrid(context, &octree, m_lists[0].data(), settings.selectionRoot.get());
+        m_lists.firstTask = 0;
+        m_lists.lists.resize(1);
+        m_lists.lists[0].resize(size_t(context.width) * size_t(context.height));
+        determineVisiblePointsToGrid(context, &octree, m_lists.lists[0].data(), settings.selectionRoot.get());
     } else {
         determineVisiblePointsToLists(context, &octree, &m_lists, settings.selectionRoot.get());
         trimLists();
@@ -60,9 +61,9 @@ void pc2_MultiplePointCloudsVisibilityResult::update(Form form, const PassSettin
     finishPass(settings, context);
 }
 
-RenderPointLists& pc2_MultiplePointCloudsVisibilityResult::beginPass(const PassSettings& settings,
-                                                                     OctreeVisibilityContext& context,
-                                                                     const Yx::pc2_Octree& octree)
+TaskLists& pc2_MultiplePointCloudsVisibilityResult::beginPass(const PassSettings& settings,
+                                                              OctreeVisibilityContext& context,
+                                                              const Yx::pc2_Octree& octree)
 {
     static std::atomic<uint64_t> passes = 0;
     m_revision = ++passes;
@@ -96,32 +97,30 @@ void pc2_MultiplePointCloudsVisibilityResult::holdWhatItShows(const Yx::pc2_Octr
     m_hold = octree.shownLevels && m_passTicksFrom != UINT64_MAX ? octree.shownLevels->hold(m_passTicksFrom) : nullptr;
 }
 
-/// A list keeps room to spare, or it would be moved in every frame of a moving camera. The empty lists at the end
+/// A list keeps room to spare, or it would be moved in every frame of a moving camera. The empty lists at both ends
 /// go: a scan with a few samples, or none, in view would otherwise keep one list for each task of the pass, and with
 /// thousands of scans those cost more than their samples.
 void pc2_MultiplePointCloudsVisibilityResult::trimLists()
 {
     constexpr size_t MostRoomPerPoint = 2;
-    for (auto& list : m_lists) {
+    for (auto& list : m_lists.lists) {
         if (list.capacity() > MostRoomPerPoint * list.size())
             list.shrink_to_fit();
     }
-    const auto last =
-        std::ranges::find_if(m_lists.rbegin(), m_lists.rend(), [](const auto& list) { return !list.empty(); });
-    m_lists.erase(last.base(), m_lists.end());
-    if (m_lists.capacity() > MostRoomPerPoint * m_lists.size())
-        m_lists.shrink_to_fit();
+    m_lists.trim();
+    if (m_lists.lists.capacity() > MostRoomPerPoint * m_lists.lists.size())
+        m_lists.lists.shrink_to_fit();
 }
 
 size_t pc2_MultiplePointCloudsVisibilityResult::getPointCount() const
 {
-    return std::accumulate(m_lists.begin(), m_lists.end(), size_t(0),
+    return std::accumulate(m_lists.lists.begin(), m_lists.lists.end(), size_t(0),
                            [](size_t sum, const auto& list) { return sum + list.size(); });
 }
 
 size_t pc2_MultiplePointCloudsVisibilityResult::getReservedBytes() const
 {
-    return std::accumulate(m_lists.begin(), m_lists.end(), size_t(0),
+    return std::accumulate(m_lists.lists.begin(), m_lists.lists.end(), size_t(0),
                            [](size_t sum, const auto& list) { return sum + list.capacity() * sizeof list[0]; });
 }
 

@@ -44,8 +44,7 @@ public:
                 bool hasAllItCan = false);
 
     /// For a joint pass, which the caller runs in between: returns the lists that it is to fill.
-    RenderPointLists& beginPass(const PassSettings& settings, OctreeVisibilityContext& context,
-                                const Yx::pc2_Octree& octree);
+    TaskLists& beginPass(const PassSettings& settings, OctreeVisibilityContext& context, const Yx::pc2_Octree& octree);
     void endPass(const PassSettings& settings, const OctreeVisibilityContext& context);
 
     /// The samples are shown again without a pass: the chunks that their pass went through count as used at `tick`,
@@ -63,8 +62,10 @@ public:
     /// That pass asked the loader for finer levels.
     bool lacksDetail() const { return m_lacksDetail; }
 
-    /// One for each task of the pass; a grid is a single list.
-    const RenderPointLists& getLists() const { return m_lists; }
+    /// One for each task of the pass from the first to the last that found samples; a grid is a single list.
+    const RenderPointLists& getLists() const { return m_lists.lists; }
+    /// The same, with the task of each.
+    const TaskLists& getTaskLists() const { return m_lists; }
     const Mat4f& getCameraToScanMatrix() const { return m_cameraToScan; }
     /// No two passes of any results have the same.
     uint64_t getRevision() const { return m_revision; }
@@ -78,7 +79,7 @@ private:
     void trimLists();
     void finishPass(const PassSettings& settings, const OctreeVisibilityContext& context);
 
-    RenderPointLists m_lists;
+    TaskLists m_lists;
     Mat4f m_cameraToScan;
     std::optional<PassSettings> m_settings;
     uint64_t m_revision = 0;

@@ -336,7 +336,7 @@ bool _3OctreeVis::runJointRound(const std::vector<OctDBSortItem*>& scans, const 
         Yx::pc2_Octree& octree = *item->dataBase->getPC2Octree();
         if (!runs[index]) {
             if (spread)
-                job.push_back({&context, &octree, nullptr, nullptr, &item->fullRate.getLists()});
+                job.push_back({&context, &octree, nullptr, nullptr, &item->fullRate.getTaskLists()});
             continue;
         }
         if (std::ranges::find(round, index) == round.end())
@@ -453,7 +453,7 @@ int64_t _3OctreeVis::renderLists(const pc2_MultiplePointCloudsVisibilityResult& 
     const std::optional<Rgb8> tint = specialColorOf(item, frame);
     if (drawsListsByRaster(frame)) {
         const Mat4f toEye = result.getCameraToScanMatrix() * Mat4f(item.dataBaseToModel) * frame.modelToCamera;
-        frame.rasterLayers.push_back({&result.getLists(), result.getRevision(), toEye, tint});
+        frame.rasterLayers.push_back({&result.getTaskLists(), result.getRevision(), toEye, tint});
     } else {
         PC2Renderer renderer(frame.info, result.getLists(), PointRenderingMode::PC2MultiClouds, item.dataBaseToModel);
         renderer.start();

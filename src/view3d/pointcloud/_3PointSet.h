@@ -68,7 +68,7 @@ public:
 
     bool getShowScanPos() const { return m_showFlags & ShowScanPos; }
     bool getShowScanPosOnly() const { return m_showFlags & ShowScanPosOnly; }
-    /// Built on first use. Null outside a view, and while its file is being read.
+    /// Built on first use, once for all scans of the view. Null outside a view, and while its file is being read.
     SmartPtr<_3Object> getScanPosObject() const;
     void drawScanPos(Draw3dInfo& info);
     /// Around the symbol if that is shown, else the cube from -1 to 1.
@@ -77,9 +77,11 @@ public:
     _3Object* matchPickResult(_3Object* picked, unsigned index) override;
 
 private:
+    /// The node is the view's, shared by all of its scans; the name is this scan's.
     struct Symbol {
         SmartPtr<_3Object> node;
         Yx::Box box;
+        String name;
     };
 
     static SmartPtr<Camera> viewFromScan(_3Object* node, _3Root* root, Camera* current, Yx::ViewerRole role);

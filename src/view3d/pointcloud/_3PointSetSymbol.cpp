@@ -62,16 +62,21 @@ SmartPtr<_3Object> _3PointSet::getScanPosObject() const
 
     const Yx::AllocMain lock;
     const auto canvas = dynamicCast<Yx::CanvasViewer>(findBaseViewer());
-    if (const auto node = m_scanPosObject.load().node; node || !canvas)
+    _3Root* root = find3Root();
+    if (const auto node = m_scanPosObject.load().node; node || !canvas || !root)
         return node;
 
-    const auto symbol = make<_3Transform>();
-    symbol->setTrafoOut(uprightPose());
-    Create3dSceneVisitor builder(symbol, canvas->getVisibilityManager());
-    visualizer->structureVisitor(builder);
-    symbol->setVisible(true);
-    symbol->setName(getDisplayName());
-    m_scanPosObject = Symbol{symbol, symbol->getTotalBBox()};
+    const auto symbol = root->inqScannerSymbol(*visualizer, [&] {
+        const auto copy = make<_3Transform>();
+        copy->setTrafoOut(uprightPose());
+        Create3dSceneVisitor builder(copy, canvas->getVisibilityManager());
+        visualizer->structureVisitor(builder);
+        copy->setVisible(true);
+        copy->setName(visualizer->getName());
+        return copy;
+    });
+    // The label keeps the name that the scan had when its scanner was first shown.
+    m_scanPosObject = Symbol{symbol, symbol->getTotalBBox(), getDisplayName()};
     return symbol;
 }
 
@@ -111,7 +116,7 @@ void _3PointSet::drawScanPos(Draw3dInfo& info)
     Draw3dVisitor draw(info);
     symbol->traverseVisitor(draw, Walk::PreAndDone);
     if (getVisibleNameFlg() && !renderer.isSelectionFrame())
-        symbol->drawObjNameBelow(info, info.getMatrixStack().top());
+        symbol->drawTextBelow(info, info.getMatrixStack().top(), m_scanPosObject.load().name);
 }
 
 unsigned _3PointSet::getNumRenderObjects() const

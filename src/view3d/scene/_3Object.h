@@ -206,7 +206,9 @@ public:
     /// Centred below `position`.
     void drawText(Draw3dInfo& info, const Vec3f& position, const String& text);
     void drawObjName(Draw3dInfo& info, const Vec3f& position) { drawText(info, position, getDisplayName()); }
-    void drawObjNameBelow(Draw3dInfo& info, const Mat4f& matrix);
+    void drawObjNameBelow(Draw3dInfo& info, const Mat4f& matrix) { drawTextBelow(info, matrix, getDisplayName()); }
+    /// Below the node's box, centred on it.
+    void drawTextBelow(Draw3dInfo& info, const Mat4f& matrix, const String& text);
     /// Draws the node's geometry with its name across it.
     void drawLabledObject(Draw3dInfo& info, const Mat4f& matrix, _3Appearance* appearance);
 

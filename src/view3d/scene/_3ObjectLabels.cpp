@@ -106,7 +106,7 @@ void _3Object::drawText(Draw3dInfo& info, const Vec3f& position, const String& t
     info.getRenderer3D()->drawText3dRGB(label.text(), {}, looksSelected(*this, info) ? HighlightRed : Black, 1, 1);
 }
 
-void _3Object::drawObjNameBelow(Draw3dInfo& info, const Mat4f& matrix)
+void _3Object::drawTextBelow(Draw3dInfo& info, const Mat4f& matrix, const String& text)
 {
     const auto camera = cameraOf(info);
     if (!camera)
@@ -119,7 +119,7 @@ void _3Object::drawObjNameBelow(Draw3dInfo& info, const Mat4f& matrix)
     const Vec3f lowest = std::ranges::min(corners, {}, [&](const Vec3f& corner) {
         return camera->fromCameraToClipSpace(corner, info.getViewSizeX(), info.getViewSizeY()).y;
     });
-    drawObjName(info, {box.transform(matrix).getCenter().x, lowest.y, lowest.z});
+    drawText(info, {box.transform(matrix).getCenter().x, lowest.y, lowest.z}, text);
 }
 
 void _3Object::drawLabledObject(Draw3dInfo& info, const Mat4f& matrix, _3Appearance* appearance)

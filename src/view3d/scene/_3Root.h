@@ -3,6 +3,7 @@
 #include "base/Guarded.h"
 #include "view3d/scene/_3Transform.h"
 
+#include <functional>
 #include <map>
 
 namespace Yx {
@@ -18,8 +19,8 @@ class CameraView;
 class Light;
 class PerspCamera;
 
-/// The top of one view's scene. It owns what exists once for the view: the camera, the lights and the colours of the
-/// scans. The lights are changed under the scene lock; all else works on any thread.
+/// The top of one view's scene. It owns what exists once for the view: the camera, the lights, the scanners' symbol and
+/// the colours of the scans. The lights are changed under the scene lock; all else works on any thread.
 class _3Root : public _3Transform {
     KW_CLASS(_3Root, _3Transform)
 public:
@@ -151,6 +152,12 @@ public:
     /// Shows the other views' symbols here, if this view's settings ask for them. Call it without any lock.
     void attachCameraVisualizer();
 
+    // The symbol that this view's scanners share
+
+    /// This view's copy of `visualizer`, which `build` makes when there is none yet. Every scan node of the view draws
+    /// the same copy at its own place, so that thousands of scans hold one symbol. Under the model lock.
+    SmartPtr<_3Object> inqScannerSymbol(_3Object& visualizer, const std::function<SmartPtr<_3Object>()>& build);
+
     // One flat colour for each scan
 
     /// White for a scan without one.
@@ -211,6 +218,11 @@ private:
     std::vector<SmartPtr<Light>> m_lights;
     std::atomic<bool> m_environmentStale = false, m_secondary = false, m_drawFps = false;
     FrameRate m_frameRate;
+
+    struct ScannerSymbol {
+        SmartPtr<_3Object> visualizer, copy;
+    };
+    std::vector<ScannerSymbol> m_scannerSymbols; ///< Under the model lock.
 
     mutable std::mutex m_scanColorMutex;
     std::map<Yx::Uuid, Rgb8> m_scanColors;

@@ -111,6 +111,18 @@ std::vector<Vec3d<double>> fullestCells(const Yx::ScanPointOctDataBase& database
 
 } // namespace
 
+SmartPtr<_3Object> _3Root::inqScannerSymbol(_3Object& visualizer, const std::function<SmartPtr<_3Object>()>& build)
+{
+    const auto known = std::ranges::find(m_scannerSymbols, &visualizer,
+                                         [](const ScannerSymbol& symbol) { return symbol.visualizer.get(); });
+    if (known != m_scannerSymbols.end())
+        return known->copy;
+    SmartPtr<_3Object> copy = build();
+    if (copy)
+        m_scannerSymbols.push_back({&visualizer, copy});
+    return copy;
+}
+
 Rgb8 _3Root::getColorForScan(const Yx::Uuid& scan) const
 {
     const std::scoped_lock lock(m_scanColorMutex);

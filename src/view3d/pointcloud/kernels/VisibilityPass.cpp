@@ -166,13 +166,12 @@ void determineVisiblePointsJointly(std::span<const JointPassMember> members, con
                                           spread.value_or(SampleSpread())});
         for (const ClippingBoxRecord& box : context.clippingBoxes)
             passes.back()->clipSets.emplace_back(passes.back()->view, box);
-        if (member.lists->size() > tasks)
-            member.lists->resize(tasks);
+        member.lists->limitTo(tasks);
     }
-    // A member has lists only up to its last task with a sample: with thousands of scans of a few points each, a list
-    // for every task of every scan would cost more than their samples. A task that finds the first samples of a
-    // member past its lists keeps them here, in its own slot, until the job ends.
-    std::vector<std::vector<std::pair<size_t, std::vector<pc2_RenderPoint>>>> foundPastLists(tasks);
+    // A member has lists only from its first to its last task with a sample: with thousands of scans of a few points
+    // each, a list for every task of every scan would cost more than their samples. A task that finds the first
+    // samples of a member outside its lists keeps them here, in its own slot, until the job ends.
+    std::vector<std::vector<std::pair<size_t, std::vector<pc2_RenderPoint>>>> foundOutsideLists(tasks);
 
     // The tasks that took longest last time start first, so that none of them is left to run alone at the end. Each
     // call takes the next task in that order, whichever index it has.
@@ -201,12 +200,12 @@ void determineVisiblePointsJointly(std::span<const JointPassMember> members, con
         for (size_t index = 0; index < members.size(); ++index) {
             const JointPassMember& member = members[index];
             if (!member.lists) {
-                if (placedDepth && task < member.keptLists->size())
-                    placeAgain((*member.keptLists)[task], *member.context, tile, *placedDepth);
+                if (placedDepth && member.keptLists->covers(task))
+                    placeAgain(member.keptLists->of(task), *member.context, tile, *placedDepth);
                 continue;
             }
-            if (task < member.lists->size()) {
-                ListOutput output((*member.lists)[task], member.octree->scale, placedDepth);
+            if (member.lists->covers(task)) {
+                ListOutput output(member.lists->of(task), member.octree->scale, placedDepth);
                 runKernel(*passes[index], tile, occupancy, output);
                 continue;
             }
@@ -216,18 +215,14 @@ void determineVisiblePointsJointly(std::span<const JointPassMember> members, con
                 runKernel(*passes[index], tile, occupancy, output);
             }
             if (!found.empty())
-                foundPastLists[task].emplace_back(index, std::move(found));
+                foundOutsideLists[task].emplace_back(index, std::move(found));
         }
         lastDurations[task] = Time::now() - taskStart;
     });
 
     for (uint32_t task = 0; task < tasks; ++task) {
-        for (auto& [index, found] : foundPastLists[task]) {
-            RenderPointLists& lists = *members[index].lists;
-            if (lists.size() <= task)
-                lists.resize(task + 1);
-            lists[task] = std::move(found);
-        }
+        for (auto& [index, found] : foundOutsideLists[task])
+            members[index].lists->extendTo(task) = std::move(found);
     }
 
     const double duration = Time::now() - start;
@@ -244,12 +239,14 @@ void determineVisiblePointsJointly(std::span<const JointPassMember> members, con
                             std::memory_order_relaxed);
 }
 
-void determineVisiblePointsToLists(OctreeVisibilityContext& context, Yx::pc2_Octree* octree, RenderPointLists* lists,
+void determineVisiblePointsToLists(OctreeVisibilityContext& context, Yx::pc2_Octree* octree, TaskLists* lists,
                                    const Yx::selection_tree_node* selectionRoot)
 {
-    lists->resize(context.taskCount);
+    // Each task writes a list of its own, so that there is one for every task from the first.
+    lists->extendTo(0);
+    lists->lists.resize(context.taskCount);
     runPass(context, *octree, selectionRoot, 1,
-            [&](uint32_t task, const Rect&) { return ListOutput((*lists)[task], octree->scale); });
+            [&](uint32_t task, const Rect&) { return ListOutput(lists->of(task), octree->scale); });
 }
 
 } // namespace Yx3d

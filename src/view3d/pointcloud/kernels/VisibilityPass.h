@@ -23,8 +23,8 @@ namespace Yx3d {
 void determineVisiblePointsToGrid(OctreeVisibilityContext& context, Yx::pc2_Octree* octree, pc2_RenderPoint* cells,
                                   const Yx::selection_tree_node* selectionRoot);
 
-/// Replaces `lists` by one list for each task, reusing their storage.
-void determineVisiblePointsToLists(OctreeVisibilityContext& context, Yx::pc2_Octree* octree, RenderPointLists* lists,
+/// Replaces `lists` by one list for each task, from the first, reusing their storage.
+void determineVisiblePointsToLists(OctreeVisibilityContext& context, Yx::pc2_Octree* octree, TaskLists* lists,
                                    const Yx::selection_tree_node* selectionRoot);
 
 /// How far a list's sample spreads around the pixel that it lands on, once it is drawn.
@@ -55,17 +55,17 @@ struct SampleSpread {
 struct JointPassMember {
     OctreeVisibilityContext* context;
     Yx::pc2_Octree* octree;
-    RenderPointLists* lists; ///< Null to keep `keptLists`.
+    TaskLists* lists; ///< Null to keep `keptLists`.
     const Yx::selection_tree_node* selectionRoot;
     /// Of an earlier joint pass with the same settings, of which this one only places the samples again.
-    const RenderPointLists* keptLists = nullptr;
+    const TaskLists* keptLists = nullptr;
 };
 
 /// Replaces the lists of each member as `determineVisiblePointsToLists` would, but in one job: each task takes a part
-/// of a tile through all octrees, in their order. A member's lists reach no further than its last task with a sample,
-/// or than its lists before. With `spread`, a node that lies behind the samples of the octrees
-/// before it, wherever its own points could spread to, is skipped; the picture stays the same. All contexts must have
-/// the same viewport and task count, and those that have a pass count one each.
+/// of a tile through all octrees, in their order. A member's lists cover no more than the tasks from its first to its
+/// last with a sample, and those that its lists covered before. With `spread`, a node that lies behind the samples of
+/// the octrees before it, wherever its own points could spread to, is skipped; the picture stays the same. All contexts
+/// must have the same viewport and task count, and those that have a pass count one each.
 void determineVisiblePointsJointly(std::span<const JointPassMember> members, const std::optional<SampleSpread>& spread);
 
 /// How many passes have run in this process, over any octree. A joint pass counts once for each of its octrees.

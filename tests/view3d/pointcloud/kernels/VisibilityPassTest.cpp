@@ -74,7 +74,7 @@ struct Scene {
     {
         determineVisiblePointsToLists(context, &octree, &lists, nullptr);
         std::vector<pc2_RenderPoint> points;
-        for (const auto& list : lists)
+        for (const auto& list : lists.lists)
             points.insert(points.end(), list.begin(), list.end());
         return points;
     }
@@ -99,7 +99,7 @@ struct Scene {
     HandMadeOctree octree;
     OctreeVisibilityContext context{Size, Size, 1, 0.01, 100, 8, false};
     std::vector<pc2_RenderPoint> grid;
-    RenderPointLists lists;
+    TaskLists lists;
 };
 
 /// The nearest depth of each pixel, 0 where there is none.
@@ -311,7 +311,7 @@ TEST(VisibilityPass, AJointPassOfManyOctreesTakesOneTickOfTheLoadersClock)
     // The loader ages what a pass has not entered by this clock; a tick for each octree would run it ahead of time.
     constexpr int Walls = 3;
     std::vector<std::unique_ptr<Scene>> scenes;
-    std::vector<RenderPointLists> lists(Walls);
+    std::vector<TaskLists> lists(Walls);
     std::vector<JointPassMember> members;
     for (int index = 0; index < Walls; ++index) {
         scenes.push_back(std::make_unique<Scene>(wall(20 + 30 * index, Red)));
@@ -331,31 +331,40 @@ TEST(VisibilityPass, AJointPassOfManyOctreesTakesOneTickOfTheLoadersClock)
     }
 }
 
-TEST(VisibilityPass, AJointPassGivesAnOctreeListsOnlyUpToItsLastTaskWithASample)
+TEST(VisibilityPass, AJointPassGivesAnOctreeListsOnlyFromItsFirstToItsLastTaskWithASample)
 {
-    // One octree fills the view, the other has four voxels in a corner of it.
-    Scene full(wall(20, Red)), corner(wall(50, Blue, 0, 2));
-    const size_t fullAlone = full.drawLists().size(), cornerAlone = corner.drawLists().size();
-    ASSERT_EQ(cornerAlone, 4u);
+    // One octree fills the view, the other has four voxels in the middle of it.
+    Scene full(wall(20, Red)), patch(wall(50, Blue, Size / 2, Size / 2 + 2));
+    const size_t fullAlone = full.drawLists().size(), patchAlone = patch.drawLists().size();
+    ASSERT_EQ(patchAlone, 4u);
 
-    std::vector<RenderPointLists> lists(2);
+    // The patch's lists start at the last task, after its samples.
+    const size_t tasks = 4 * full.context.taskCount;
+    std::vector<TaskLists> lists{{}, {.lists = RenderPointLists(1), .firstTask = tasks - 1}};
     const std::vector<JointPassMember> members{{&full.context, &full.octree, &lists[0], nullptr},
-                                               {&corner.context, &corner.octree, &lists[1], nullptr}};
-    const auto pointsIn = [](const RenderPointLists& of) {
+                                               {&patch.context, &patch.octree, &lists[1], nullptr}};
+    const auto pointsIn = [](const TaskLists& of) {
         size_t count = 0;
-        for (const auto& list : of)
+        for (const auto& list : of.lists)
             count += list.size();
         return count;
     };
-    // The first job finds every sample past the lists; the second fills the lists that the first left.
+    // The first job finds every sample outside the lists; the second fills the lists that the first left.
     for (int job = 0; job < 2; ++job) {
         determineVisiblePointsJointly(members, std::nullopt);
         EXPECT_EQ(pointsIn(lists[0]), fullAlone) << job;
-        EXPECT_EQ(pointsIn(lists[1]), cornerAlone) << job;
-        ASSERT_FALSE(lists[1].empty());
-        EXPECT_FALSE(lists[1].back().empty()) << job;
-        EXPECT_LT(lists[1].size(), lists[0].size()) << job;
+        EXPECT_EQ(pointsIn(lists[1]), patchAlone) << job;
+        EXPECT_EQ(lists[1].firstTask + lists[1].lists.size(), tasks) << job;
+        ASSERT_FALSE(lists[1].lists.empty());
+        EXPECT_FALSE(lists[1].lists.front().empty()) << job;
     }
+    lists[1].trim();
+    EXPECT_EQ(pointsIn(lists[1]), patchAlone);
+    EXPECT_GT(lists[1].firstTask, 0u);
+    EXPECT_FALSE(lists[1].lists.back().empty());
+    EXPECT_LT(lists[1].lists.size(), tasks / 4);
+    determineVisiblePointsJointly(members, std::nullopt);
+    EXPECT_EQ(pointsIn(lists[1]), patchAlone) << "after the trim";
 }
 
 TEST(VisibilityPass, TheLastClippingBoxThatHoldsAPointDecides)

@@ -244,6 +244,46 @@ TEST_F(ScanNodes, TheScannerStaysOnAHiddenLayerAndShowsItsNameWhenAskedTo)
     EXPECT_GT(countDifferences(left.frame(), nameless), 20u);
 }
 
+TEST_F(ScanNodes, TheScannersOfAViewShareOneSymbolAndEachIsPickedAndNamedAsItsScan)
+{
+    const auto first = loadedScanAt({-3, 0, 0}), second = loadedScanAt({3, 0, 0});
+    first->setName("I");
+    second->setName("WWWWWWWW");
+    for (const auto& scan : {first, second})
+        scan->setLayer(Yx::ObjName::ProjectPointCloud);
+    const Yx::SelectionList scans{nodeOf(add(first)), nodeOf(add(second))};
+    const auto nodes = std::array{nodeOf(first), nodeOf(second)};
+    for (const auto& node : nodes)
+        node->set(_3PointSet::ShowPos, _3PointSet::ShowScanPosOnly);
+    left.lookAt({0, -12, -0.5}, {0, 0, -0.5});
+    left.frame();
+
+    ASSERT_TRUE(nodes[0]->getScanPosObject());
+    EXPECT_EQ(nodes[0]->getScanPosObject(), nodes[1]->getScanPosObject());
+    dynamicCast<_3PointSet>(right.nodeOf(first))->set(_3PointSet::ShowPos, _3PointSet::ShowScanPosOnly);
+    right.frame();
+    EXPECT_NE(dynamicCast<_3PointSet>(right.nodeOf(first))->getScanPosObject(), nodes[0]->getScanPosObject())
+        << "Each view draws with its own";
+
+    EXPECT_EQ(left.ogl().pick(scans, left.pixelOf({-3, 0, 0}), false).hitObject, nodes[0]);
+    EXPECT_EQ(left.ogl().pick(scans, left.pixelOf({3, 0, 0}), false).hitObject, nodes[1]);
+
+    // Names are black; each scanner has its own below it.
+    left.ogl().getRenderer3D()->setBackgroundTopColor({1, 1, 1});
+    left.ogl().update(true);
+    const Yx::Frame nameless = left.frame();
+    left.host->getVisibilityManager()->setNameVisibility(nodes[0]->getLayer(), true);
+    left.host->refresh();
+    const Yx::Frame named = left.frame();
+    std::array<size_t, 2> changedOnSide{};
+    for (int y = 0; y < named.size.y; ++y) {
+        for (int x = 0; x < named.size.x; ++x)
+            changedOnSide[2 * x / named.size.x] += named.at(x, y) != nameless.at(x, y);
+    }
+    EXPECT_GT(changedOnSide[0], 0u);
+    EXPECT_GT(changedOnSide[1], 3 * changedOnSide[0]) << "The longer name is on the right";
+}
+
 TEST_F(ScanNodes, AScanServesAsAViewpoint)
 {
     const auto scan = add(loadedScanAt({3, 10, 1}));
