@@ -101,4 +101,14 @@ Vec3f ScanAngles::toDirection(SVec2d<double> shares) const
     return Vec3f(polar.toCartesian());
 }
 
+int ScanAngles::columnAt(double share, int columns) const
+{
+    if (share < 1)
+        return std::min(int(share * columns), columns - 1);
+    const double whole = turn();
+    if (std::round(whole * columns) > columns)
+        return -1;
+    return share - 1 < whole - share ? columns - 1 : 0;
+}
+
 } // namespace Yx

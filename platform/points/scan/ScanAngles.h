@@ -21,6 +21,10 @@ struct ScanAngles {
     /// the start.
     SVec2d<double> toShares(const Vec3f& direction) const;
     Vec3f toDirection(SVec2d<double> shares) const;
+    /// The column of a grid `columns` wide that a horizontal share lies in; -1 past its last column. A grid less than
+    /// half a column short of a whole turn covers the whole turn: the sliver that its fitted angles leave at the seam
+    /// goes to the nearer of the two columns beside it.
+    int columnAt(double share, int columns) const;
     /// A whole turn as a share of the horizontal span.
     double turn() const { return 2 * std::numbers::pi / std::abs(horizontalSpan); }
 };

@@ -38,9 +38,10 @@ Vec2i ScanDataInterf::cellInDirection(const ScanAngles& angles, const Vec3f& dir
     if (!angles.isKnown())
         return NoCell;
     const SVec2d<double> shares = angles.toShares(direction);
-    if (!(shares.x < 1 && shares.y >= 0 && shares.y < 1))
+    const int column = angles.columnAt(shares.x, m_gridSize.x);
+    if (column < 0 || !(shares.y >= 0 && shares.y < 1))
         return NoCell;
-    return {int(shares.x * m_gridSize.x), int(shares.y * m_gridSize.y)};
+    return {column, int(shares.y * m_gridSize.y)};
 }
 
 Vec3f ScanDataInterf::cellToDirection(Vec2i cell) const

@@ -78,6 +78,29 @@ TEST_F(Panorama, ShowsEachLandmarkOfAScanFileInItsDirection)
     EXPECT_TRUE(sphere->isReadyForPicking());
 }
 
+TEST_F(Panorama, ShowsTheWallWhereTheLastColumnMeetsTheFirst)
+{
+    // With column 0 straight along +x, the panorama's pixels there look along the edge of the last column, where the
+    // rounding of the fitted angles may leave a sliver of the turn that no column reaches.
+    for (const bool anticlockwise : {false, true}) {
+        const auto scan =
+            importRoom({360, 120}, LandmarkRoom::Wall, {.anticlockwise = anticlockwise, .firstColumnAhead = true});
+        openQuickView(*scan);
+        ASSERT_EQ(sphere->updateSkySphere(view->getViewSettings(), false), Result::Ok);
+        // Below the landmarks, across the seam at +x.
+        look(0, -12);
+        const Yx::Frame shown = restingFrame();
+        save(shown, "panorama-seam.png");
+        std::vector<int> notWall;
+        for (int x = 0; x < shown.size.x; ++x) {
+            if (!isNear(shown.at(x, shown.size.y / 2), LandmarkRoom::Wall, 3))
+                notWall.push_back(x);
+        }
+        EXPECT_THAT(notWall, testing::IsEmpty()) << anticlockwise;
+        closeQuickView();
+    }
+}
+
 TEST_F(Panorama, ShowsASiteScansPreviewAtOnceAndItsPanoramaOnceItIsLoaded)
 {
     Yx::importSampleSite(*context, {.points = 200'000, .stations = 1}, {.octree = Yx::OctreeKind::None});

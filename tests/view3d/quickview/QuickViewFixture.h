@@ -28,6 +28,9 @@ struct Landmark {
 /// The way a scanner of another make might sweep a room: columns anticlockwise, rows upwards.
 struct Sweep {
     bool anticlockwise = false, upwards = false;
+    /// Column 0 looks straight along +x instead of half a column beside it, so that +x lies where the grid's last
+    /// column meets its first.
+    bool firstColumnAhead = false;
 };
 
 /// A round room of grey walls around a scanner, with coloured patches at known directions. Columns turn clockwise
@@ -54,7 +57,8 @@ public:
         std::vector<Yx::ScanPt> cells;
         for (int column = 0; column < columns; ++column) {
             for (int row = 0; row < rows; ++row) {
-                const double turned = (column + 0.5) / columns, lowered = (row + 0.5) / rows;
+                const double turned = (column + (m_sweep.firstColumnAhead ? 0.0 : 0.5)) / columns;
+                const double lowered = (row + 0.5) / rows;
                 const double azimuth = 360.0 * (m_sweep.anticlockwise ? turned : 1 - turned);
                 const double elevation = 60.0 - 120.0 * (m_sweep.upwards ? 1 - lowered : lowered);
                 const Vec3f ray = Landmark{azimuth, elevation, {}}.direction();
@@ -66,7 +70,8 @@ public:
     std::string identity() const override
     {
         return "landmark room " + std::to_string(header().columns) + " " + std::to_string(m_wall.r) +
-               (m_sweep.anticlockwise ? " anticlockwise" : "") + (m_sweep.upwards ? " upwards" : "");
+               (m_sweep.anticlockwise ? " anticlockwise" : "") + (m_sweep.upwards ? " upwards" : "") +
+               (m_sweep.firstColumnAhead ? " ahead" : "");
     }
 
     Rgb8 colorOf(const Vec3f& ray) const

@@ -80,6 +80,40 @@ TEST_F(GriddedScan, AnAreaAcrossTheSeamStartsLeftOfTheGrid)
     }
 }
 
+TEST_F(GriddedScan, AGridThatMakesAWholeTurnCoversTheSliverItsAnglesLeaveAtTheSeam)
+{
+    const int columns = points->sizeCols();
+    const auto anglesShortBy = [&](double missingColumns) {
+        const double span = 2 * std::numbers::pi * (1 - missingColumns / columns);
+        return ScanAngles{0, -span, std::numbers::pi / 4, std::numbers::pi / 2};
+    };
+    const int middleRow = points->sizeRows() / 2;
+    const double middleRowTheta = std::numbers::pi / 4 + (middleRow + 0.5) * std::numbers::pi / 2 / points->sizeRows();
+    const auto cellToward = [&](const ScanAngles& angles, double azimuth) {
+        return points->cellInDirection(angles, Vec3f(Polar3d<double>{1, azimuth, middleRowTheta}.toCartesian()));
+    };
+    const double step = 2 * std::numbers::pi / columns;
+    // Column 0 starts at azimuth 0 and the columns turn clockwise; the gap lies between azimuth 0 and the end of the
+    // last column.
+    struct Case {
+        double missingColumns, azimuthInSteps;
+        int column;
+    };
+    for (const Case& c : {Case{0.2, -0.5, 0},
+                          {0.2, 0.5, columns - 1},
+                          {0.2, 0.05, 0},
+                          {0.2, 0.15, columns - 1},
+                          {0.0, 0.0, 0},
+                          {-0.2, 0.1, columns - 1},
+                          {0.7, 0.35, -1},
+                          {0.7, 0.75, columns - 1}}) {
+        const Vec2i cell = cellToward(anglesShortBy(c.missingColumns), c.azimuthInSteps * step);
+        EXPECT_EQ(cell.x, c.column) << c.missingColumns << " " << c.azimuthInSteps;
+        if (c.column >= 0)
+            EXPECT_EQ(cell.y, middleRow) << c.missingColumns << " " << c.azimuthInSteps;
+    }
+}
+
 TEST_F(GriddedScan, ObserversHearOfAnUnloadWhileThePointsAreStillThere)
 {
     MessageLog log;
