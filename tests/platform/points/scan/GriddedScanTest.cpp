@@ -109,8 +109,9 @@ TEST_F(GriddedScan, AGridThatMakesAWholeTurnCoversTheSliverItsAnglesLeaveAtTheSe
                           {0.7, 0.75, columns - 1}}) {
         const Vec2i cell = cellToward(anglesShortBy(c.missingColumns), c.azimuthInSteps * step);
         EXPECT_EQ(cell.x, c.column) << c.missingColumns << " " << c.azimuthInSteps;
-        if (c.column >= 0)
+        if (c.column >= 0) {
             EXPECT_EQ(cell.y, middleRow) << c.missingColumns << " " << c.azimuthInSteps;
+        }
     }
 }
 
