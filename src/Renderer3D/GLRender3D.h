@@ -4,6 +4,8 @@
 #include "Renderer3D/PickNames.h"
 #include "Renderer3D/iRender3D.h"
 
+#include <optional>
+
 namespace Yx3d {
 
 class iRenderCamera;
@@ -157,7 +159,7 @@ private:
     void applyDepthMode(int mode);
     void applyStencilMode(int mode);
     /// A see-through surface keeps its material's alpha where the texture would replace it with its own.
-    void applyTexture(_3Texture& texture, const Mat4f& matrix, bool seeThrough);
+    void applyTexture(_3Texture& texture, const Mat4f& matrix, std::optional<float> surfaceAlpha);
     bool bindTextureHandle(unsigned stage, iTextureHandle* handle, const Mat4f& matrix = {});
     void unbindTextureStage(unsigned stage);
     void setTextureMatrix(const Mat4f& matrix);

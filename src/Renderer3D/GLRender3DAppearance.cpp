@@ -28,6 +28,13 @@ GlState::Material toGl(const _3Material& material)
             .shininess = float(material.getShininess())};
 }
 
+/// None for an opaque material, whose surfaces look as their texture settings say.
+std::optional<float> surfaceAlphaOf(const _3Material& material)
+{
+    const double transparency = material.getTransparency();
+    return transparency > 0 ? std::optional(float(1 - transparency)) : std::nullopt;
+}
+
 Mat4f textureMatrixOf(const _3Appearance& appearance)
 {
     const _3Transform* transform = appearance.getTextureTransform();
@@ -44,20 +51,20 @@ void GLRender3D::applyAppearance(_3Appearance* appearance)
     const _3Material* material = appearance ? appearance->getMaterial() : nullptr;
     m_state.setMaterial(material ? toGl(*material) : GlState::Unlit);
     if (_3Texture* texture = appearance ? appearance->getTexture() : nullptr)
-        applyTexture(*texture, textureMatrixOf(*appearance), material && material->getTransparency() > 0);
+        applyTexture(*texture, textureMatrixOf(*appearance), material ? surfaceAlphaOf(*material) : std::nullopt);
     else
         unbindAllTextureStages();
     m_currentAppearance = appearance;
 }
 
-void GLRender3D::applyTexture(_3Texture& texture, const Mat4f& matrix, bool seeThrough)
+void GLRender3D::applyTexture(_3Texture& texture, const Mat4f& matrix, std::optional<float> surfaceAlpha)
 {
     for (unsigned stage = 0; stage < stageCount(); ++stage) {
         const auto handle = texture.getTextureHandle(stage);
         if (!handle) {
             m_state.setTexturing(stage, false);
         } else if (const auto settings = dynamicCast<GLTextureSettings>(texture.getTextureSettings(stage))) {
-            settings->apply(stage, m_state, seeThrough && stage == 0);
+            settings->apply(stage, m_state, stage == 0 ? surfaceAlpha : std::nullopt);
             bindTextureHandle(stage, handle, matrix);
         }
     }

@@ -53,7 +53,7 @@ Yx::ExecReturn GLTextureSettings::changedNotify(const Yx::Notification& change)
     return Base::changedNotify(change);
 }
 
-void GLTextureSettings::apply(unsigned unit, GlState& state, bool keepPrimaryAlpha)
+void GLTextureSettings::apply(unsigned unit, GlState& state, std::optional<float> surfaceAlpha)
 {
     const auto& extensions = YXGLExtensionManager::the();
     if (extensions.multitexture)
@@ -63,9 +63,18 @@ void GLTextureSettings::apply(unsigned unit, GlState& state, bool keepPrimaryAlp
 
     // Values that were copied or read from a file have come without a notification.
     auto [rgb, alpha] = translate();
-    if (keepPrimaryAlpha && alpha.function == GL_REPLACE && alpha.arguments[0].source == GL_TEXTURE) {
-        alpha.function = GL_MODULATE;
-        alpha.arguments[1] = {GL_PRIMARY_COLOR, GL_SRC_ALPHA};
+    if (surfaceAlpha) {
+        // Without lighting the primary colour knows nothing of the material, so its alpha comes as a constant.
+        for (auto& argument : alpha.arguments) {
+            if (argument.source == GL_PRIMARY_COLOR)
+                argument.source = GL_CONSTANT;
+        }
+        if (alpha.function == GL_REPLACE && alpha.arguments[0].source == GL_TEXTURE) {
+            alpha.function = GL_MODULATE;
+            alpha.arguments[1] = {GL_CONSTANT, GL_SRC_ALPHA};
+        }
+        const std::array<float, 4> constant{0, 0, 0, *surfaceAlpha};
+        glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, constant.data());
     }
     setEnvironment(GL_TEXTURE_ENV_MODE, GL_COMBINE);
     setEnvironment(GL_SOURCE0_RGB, rgb.arguments[0].source);

@@ -2,6 +2,8 @@
 
 #include "view3d/material/TextureSettings.h"
 
+#include <optional>
+
 namespace Yx3d {
 
 class GlState;
@@ -12,10 +14,10 @@ class GLTextureSettings : public TextureSettings {
 public:
     Yx::ExecReturn changedNotify(const Yx::Notification& change) override;
 
-    /// Makes `unit` the active one and programs its combiner. With `keepPrimaryAlpha`, an alpha that the settings
-    /// take from the texture alone is multiplied by that of the lit surface, so that a transparent material shows
-    /// through. Render thread.
-    void apply(unsigned unit, GlState& state, bool keepPrimaryAlpha = false);
+    /// Makes `unit` the active one and programs its combiner. With a `surfaceAlpha`, the alpha is that of the surface
+    /// where the settings take it from the primary colour, and the texture's alpha times it where they take it from
+    /// the texture alone: so a transparent material shows through, lit or not. Render thread.
+    void apply(unsigned unit, GlState& state, std::optional<float> surfaceAlpha = {});
 
 private:
     /// How either the colour or the alpha is combined.

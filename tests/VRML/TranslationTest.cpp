@@ -132,6 +132,24 @@ TEST_F(VrmlTranslation, MaterialsAreScaledOnceAndTransparencyMixes)
     EXPECT_EQ(boxes[3]->getAppearance()->getMixMode(), 0x40000080u);
 }
 
+TEST_F(VrmlTranslation, WhatIsBehindASeeThroughPrimitiveShowsThroughItAlsoWhenItComesFirst)
+{
+    const std::string wall = shape("IndexedFaceSet { coord Coordinate { point [ -4 -4 -3, 4 -4 -3, 4 4 -3, -4 4 -3 ] } "
+                                   "coordIndex [ 0 1 2 3 ] }",
+                                   "Appearance { material Material { diffuseColor 1 0 0 } }");
+    const std::string glass = "Appearance { material Material { diffuseColor 0 1 0 transparency 0.5 } }";
+    for (const char* primitive : {"Box { }", "Sphere { }", "Cylinder { }", "Cone { }"}) {
+        const auto top = imported("Group { children [\n" + shape(primitive, glass) + wall + "] }");
+        ASSERT_TRUE(top);
+        view.lookAt({0, -10, 0});
+        const Rgba8 color = view.colorAt({0, 0, 0});
+        // Half red from the wall, and none of the blue of a white that nothing has been drawn on.
+        EXPECT_NEAR(color.r, 128, 40) << primitive;
+        EXPECT_LT(color.b, 40) << primitive;
+        top->getParent()->remove();
+    }
+}
+
 // A shape without a material is drawn unlit and white, whatever was drawn before it.
 TEST_F(VrmlTranslation, AShapeWithoutMaterialIsWhiteAfterAColouredOne)
 {

@@ -6,6 +6,7 @@
 #include "storage/ModelInFormat.h"
 #include "storage/ModelOutFormat.h"
 #include "view3d/material/Texture2dMapping.h"
+#include "view3d/material/_3Appearance.h"
 #include "view3d/mesh/_3MeshFit.h"
 #include "view3d/scene/ShapeDrawing.h"
 #include "view3d/scene/ShapeParts.h"
@@ -157,6 +158,14 @@ int _3Mesh::draw3dDone(Draw3dInfo& info)
 {
     popMatrix(info);
     return childrenVisit(*this);
+}
+
+SmartPtr<_3Appearance> _3Mesh::setSelectionAppearance(_3Appearance* appearance)
+{
+    auto selected = Base::setSelectionAppearance(appearance);
+    if (selected && selected->getMaterial() && appearance->getMaterial())
+        selected->getMaterial()->setTransparency(appearance->getMaterial()->getTransparency());
+    return selected;
 }
 
 Yx::Box _3Mesh::getBBox() const

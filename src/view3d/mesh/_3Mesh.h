@@ -39,6 +39,8 @@ public:
 
     int draw3d(Draw3dInfo& info) override;
     int draw3dDone(Draw3dInfo& info) override;
+    /// Selected, it stays as see-through as its material: its material is edited while it is selected.
+    SmartPtr<_3Appearance> setSelectionAppearance(_3Appearance* appearance) override;
 
     /// Of the vertices that the indices name.
     Yx::Box getBBox() const override;

@@ -3,6 +3,7 @@
 #include "Renderer3D/Draw3dInfo.h"
 #include "model/AllocMain.h"
 #include "points/scan/PtSetObject.h"
+#include "view3d/material/_3Appearance.h"
 #include "view3d/scene/_3GeoContainer.h"
 #include "view3d/scene/_3Root.h"
 #include "view3d/viewer/OglViewer.h"
@@ -204,6 +205,14 @@ void _3Object::popMatrix(Draw3dInfo& info)
         return;
     info.getMatrixStack().pop();
     info.invalidateMatModelView();
+}
+
+bool _3Object::isTransparent() const
+{
+    const _3Appearance* appearance = getAppearance();
+    const _3Material* material = appearance ? appearance->getMaterial() : nullptr;
+    return material && material->getTransparency() > 0 &&
+           (appearance->getMixMode() & MixMode::FunctionBits) != MixMode::Copy;
 }
 
 bool _3Object::isVisible(const Draw3dInfo& info) const

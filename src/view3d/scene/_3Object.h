@@ -160,7 +160,8 @@ public:
     void setVisibleGeometryFlg(bool visible) { turn(VisibleGeometry, visible); }
     bool getVisibleLayerFlg() const { return is(VisibleLayer); }
     bool getVisibleNameFlg() const { return is(VisibleName); }
-    virtual bool isTransparent() const { return false; }
+    /// A node that blends by a see-through material is drawn over what is behind it, which must be there first.
+    virtual bool isTransparent() const;
     /// False when the node was hidden by itself; a node that its layer hides still shows its children.
     bool drawChildren() const { return is(Visible) || !is(OwnVisibility); }
     /// Lets the node's own flag decide what shows, or else its layer's.

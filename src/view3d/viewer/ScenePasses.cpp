@@ -74,6 +74,8 @@ bool OglViewer::ScenePasses::drawFirstSceneNoOverlay(_3Root& scene, _3ModelConte
     // Over the opaque picture, under what is transparent, and out of the depths that picks read.
     _3Object::drawSelectionOutlines(m_info);
     drawTransparentGeometry(frame);
+    // Those of the see-through nodes, which have only now been drawn.
+    _3Object::drawSelectionOutlines(m_info);
     grabDepthBuffer(frame, false);
     grabColorBufferIncludingObjects(frame);
     return !frame.interrupted;

@@ -13,6 +13,8 @@
 #include "view3d/dialogs/_3DlgMatSettings.h"
 #include "view3d/material/_3Appearance.h"
 #include "view3d/mesh/_3Mesh.h"
+#include "view3d/scene/MeshArrays.h"
+#include "view3d/scene/ShapeParts.h"
 #include "view3d/scene/_3GeoContainer.h"
 #include "view3d/shapes/_3Box.h"
 #include "view3d/shapes/_3Pipe.h"
@@ -147,6 +149,59 @@ TEST_F(MaterialDialog, ATexturedSurfaceLetsWhatIsBehindItShowThroughByItsTranspa
     applyTransparency(*dialog, 50);
     EXPECT_GT(view.colorAt({}).r, 50) << "the ball";
     EXPECT_GT(view.colorAt({}).g, 120) << "the box";
+}
+
+TEST_F(MaterialDialog, ATexturedMeshLetsWhatIsBehindItShowThroughByItsTransparencyAlsoWhenOpenedAgain)
+{
+    // A red wall behind the mesh, drawn after all that the model holds.
+    const auto showWall = [](TestView& shown) {
+        const MeshArrays wall{.vertices = {{-3, 3, -3}, {3, 3, -3}, {3, 3, 3}, {-3, 3, 3}},
+                              .normals = std::vector<Vec3f>(4, {0, -1, 0}),
+                              .texCoords = {},
+                              .indices = {0, 1, 2, 0, 2, 3}};
+        shown.lookAt({0, -8, 0});
+        shown.addNode(makeShape<_3Mesh>(nullptr, wall.toGeometry(), _3Appearance::withColor({1, 0, 0})));
+        return shown.colorAt({});
+    };
+    const Rgba8 wall = showWall(view);
+    ASSERT_GT(wall.r, 200);
+    // As a mesh file with a texture is imported.
+    Trigon::Mesh square{.vertices = {{{-1, 0, -1}}, {{1, 0, -1}}, {{1, 0, 1}}, {{-1, 0, 1}}},
+                        .faces = {{0, 1, 2}, {0, 2, 3}},
+                        .faceTexCoords = {{{{0, 0}, {1, 0}, {1, 1}}}, {{{0, 0}, {1, 1}, {0, 1}}}},
+                        .textureSize = {1, 1},
+                        .texturePixels = {{0, 200, 0, 255}},
+                        .material = std::make_shared<Trigon::Material>()};
+    const auto folder = add(make<Yx::Transform>());
+    add(Yx::Mesh::createFromTrigonMesh(square), folder.get());
+    const auto mesh = folder->collect<Yx::Mesh>()[0];
+    ASSERT_LT(view.colorAt({}).r, 20);
+
+    // Selected, as it is when a user opens the dialog for it.
+    model->setSelection({mesh});
+    const auto dialog = open<_3DlgMatSettings>(view.nodeOf(mesh));
+    applyTransparency(*dialog, 50);
+    const auto expectHalfOfEach = [&](const TestView& shown) {
+        // Beside the axes of the selection box.
+        const Rgba8 color = shown.colorAt({0.4f, 0, 0.3f});
+        EXPECT_NEAR(color.r, wall.r / 2, 30) << "the wall";
+        EXPECT_NEAR(color.g, 100, 30) << "the mesh";
+        EXPECT_LT(color.b, 30);
+    };
+    expectHalfOfEach(view);
+    // Its selection box still shows, a tenth wider than the mesh.
+    const Yx::Frame shown = view.frame();
+    const Vec2i from = view.pixelOf({1.05f, 0, 0}), to = view.pixelOf({1.15f, 0, 0});
+    int white = 0;
+    for (int x = from.x; x <= to.x; ++x)
+        white += shown.at(x, from.y) == Rgba8{255, 255, 255, 255};
+    EXPECT_GT(white, 0);
+    dialog->closeWindow();
+
+    saveAndReopen();
+    TestView reopened;
+    showWall(reopened);
+    expectHalfOfEach(reopened);
 }
 
 TEST_F(MaterialDialog, AMeshThatTheModelKeepsMarksItChangedAtEachApplyAndComesBackAsLastApplied)

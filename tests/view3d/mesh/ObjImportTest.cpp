@@ -132,6 +132,44 @@ TEST_F(ObjImport, ATexturedMeshIsUprightAndCanBePickedHiddenAndRemoved)
     EXPECT_TRUE(isBlack(view.colorAt({})));
 }
 
+TEST_F(ObjImport, WhatIsBehindAMeshShowsThroughByItsMaterialsTransparencyWithOrWithoutATexture)
+{
+    // A cube of sides 2 in front of a red wall, which it hides from the middle of the view.
+    const std::string scene = "v -1 -1 1\nv 1 -1 1\nv 1 1 1\nv -1 1 1\nv -1 -1 3\nv 1 -1 3\nv 1 1 3\nv -1 1 3\n"
+                              "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nusemtl cube\n"
+                              "f 5/1 6/2 7/3 8/4\nf 2/1 1/2 4/3 3/4\nf 1/1 5/2 8/3 4/4\n"
+                              "f 6/1 2/2 3/3 7/4\nf 8/1 7/2 3/3 4/4\nf 1/1 2/2 6/3 5/4\n"
+                              "v -3 -3 -2\nv 3 -3 -2\nv 3 3 -2\nv -3 3 -2\nusemtl wall\nf 9 10 11 12\n";
+    for (const auto format : {Yx::ImageFormat::Color, Yx::ImageFormat::ColorAlpha}) {
+        Yx::Image picture(4, 4, format);
+        picture.fill({0, 200, 0, 255});
+        ASSERT_EQ(Yx::ImageIO::saveImage(picture, folder / (format == Yx::ImageFormat::Color ? "rgb.png" : "rgba.png")),
+                  Result::Ok);
+    }
+    const Vec3f middle{}, wall{2.5f, 2, 0};
+    for (const char* look : {"Kd 0 0.8 0", "map_Kd rgb.png", "map_Kd rgba.png"}) {
+        std::map<std::string, Rgba8> seen;
+        for (const char* dissolve : {"1.0", "0.5"}) {
+            folder.write("a.mtl",
+                         "newmtl cube\n" + std::string(look) + "\nd " + dissolve + "\nnewmtl wall\nKd 1 0 0\n");
+            const auto imported = import("mtllib a.mtl\n" + scene);
+            ASSERT_EQ(imported.result, Result::Ok) << imported.failure;
+            seen[dissolve] = view.colorAt(middle);
+            ASSERT_GT(view.colorAt(wall).r, 200) << look;
+            imported.object->remove();
+        }
+        const Rgba8 opaque = seen["1.0"], halfway = seen["0.5"];
+        SCOPED_TRACE(testing::Message() << look << ": " << int(halfway.r) << " " << int(halfway.g) << " "
+                                        << int(halfway.b) << " seen through, " << int(opaque.r) << " " << int(opaque.g)
+                                        << " " << int(opaque.b) << " opaque");
+        EXPECT_LT(opaque.r, 20);
+        EXPECT_GT(opaque.g, 150);
+        // Half of the wall's red, and half of the cube's green.
+        EXPECT_NEAR(halfway.r, 128, 40);
+        EXPECT_NEAR(halfway.g, opaque.g / 2, 40);
+    }
+}
+
 TEST_F(ObjImport, ALoadedMeshStillHearsOfItsSelection)
 {
     const auto imported = import(Wall).object;
