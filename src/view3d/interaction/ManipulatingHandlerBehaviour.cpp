@@ -270,7 +270,9 @@ std::optional<Vec3f> ManipulatingHandlerBehaviour::convertPixelCoordTo3DCoord(Ve
     DepthBufferSelector selector;
     selector.beginUsage(m_viewer, false);
     selector.readPixelsFromBuffer(pixel, DepthBufferSelector::RADIUS_LARGE);
-    return selector.hasSelectedPoint() ? std::optional(selector.getSelectedPointInViewCS()) : std::nullopt;
+    if (!selector.takeScanPoint(DepthBufferSelector::Settling::InClearViewOnly))
+        return std::nullopt;
+    return selector.getSelectedPointInViewCS();
 }
 
 } // namespace Yx3d

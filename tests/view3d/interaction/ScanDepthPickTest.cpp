@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <numbers>
+#include <span>
 
 namespace Yx3d {
 namespace {
@@ -208,6 +209,41 @@ struct HallCorner : ScanUser {
         view.frame();
     }
 
+    using Tool = std::function<std::optional<Vec3f>(Vec2i)>;
+    /// In clear view, picks with each tool up a slant from the floor in front of the wall to the wall above it, and on
+    /// points that are drawn as scan points where the scans have none.
+    void expectEveryPickOnTheScansOrNothing(std::span<const std::pair<const char*, Tool>> tools)
+    {
+        // Drawn as scan points where the scans have none, 7 m before the wall.
+        const Vec3f unbacked(1, Wall - 7, 0.3f);
+        view.addNode(square(Probe::Points, unbacked, 0.2f, Green));
+        view.ogl().setEnableEffect(OglViewer::ShaderEffect::ClearView, true);
+        // As the command does.
+        view.ogl().update(true);
+        view.frame();
+        ASSERT_TRUE(view.ogl().wasClearViewActive());
+        // Up a slant from the floor in front of the wall to the wall above it, as in the measurement before, and on the
+        // points that no scan holds.
+        const SVec2d<double> corner = windowOf({0.3, Wall, Floor});
+        std::vector<Vec2i> pixels;
+        for (int row = -4; row <= 4; row += 2)
+            pixels.push_back({int(corner.x) + row, int(corner.y) + row});
+        for (const float x : {-0.1f, 0.f, 0.1f})
+            pixels.push_back(view.pixelOf(unbacked + Vec3f(x, 0, x)));
+        for (const auto& [name, pick] : tools) {
+            SCOPED_TRACE(name);
+            int taken = 0;
+            for (const Vec2i pixel : pixels) {
+                if (const auto point = pick(pixel)) {
+                    ++taken;
+                    EXPECT_LT(offTheScan(*point), 0.002) << "at " << pixel.x << ", " << pixel.y << ": " << point->x
+                                                         << ", " << point->y << ", " << point->z;
+                }
+            }
+            EXPECT_GE(taken, 2) << "of the 5 on the scans";
+        }
+    }
+
     /// How far the point lies from the scanned surfaces.
     static double offTheScan(const Vec3f& point)
     {
@@ -294,7 +330,6 @@ TEST_F(HallCorner, InClearViewEveryToolThatPicksOnTheScansTakesAPointOfThemOrNot
         const Yx::AllocMain lock;
         return Vec3f(object.getParent()->calcTrafoTo(nullptr).transformPoint(position));
     };
-    using Tool = std::function<std::optional<Vec3f>(Vec2i)>;
     const std::pair<const char*, Tool> tools[] = {
         {"measure",
          [&](Vec2i pixel) -> std::optional<Vec3f> {
@@ -363,35 +398,41 @@ TEST_F(HallCorner, InClearViewEveryToolThatPicksOnTheScansTakesAPointOfThemOrNot
              return globalOf(*placed.back(), placed.back()->get(Yx::DocumentationObject::Position));
          }},
     };
+    expectEveryPickOnTheScansOrNothing(tools);
+}
 
-    // Drawn as scan points where the scans have none, 7 m before the wall.
-    const Vec3f unbacked(1, Wall - 7, 0.3f);
-    view.addNode(square(Probe::Points, unbacked, 0.2f, Green));
-    view.ogl().setEnableEffect(OglViewer::ShaderEffect::ClearView, true);
-    // As the command does.
-    view.ogl().update(true);
-    view.frame();
-    ASSERT_TRUE(view.ogl().wasClearViewActive());
-    // Up a slant from the floor in front of the wall to the wall above it, as in the measurement before, and on the
-    // points that no scan holds.
-    const SVec2d<double> corner = windowOf({0.3, Wall, Floor});
-    std::vector<Vec2i> pixels;
-    for (int row = -4; row <= 4; row += 2)
-        pixels.push_back({int(corner.x) + row, int(corner.y) + row});
-    for (const float x : {-0.1f, 0.f, 0.1f})
-        pixels.push_back(view.pixelOf(unbacked + Vec3f(x, 0, x)));
-    for (const auto& [name, pick] : tools) {
-        SCOPED_TRACE(name);
-        int taken = 0;
-        for (const Vec2i pixel : pixels) {
-            if (const auto point = pick(pixel)) {
-                ++taken;
-                EXPECT_LT(offTheScan(*point), 0.002)
-                    << "at " << pixel.x << ", " << pixel.y << ": " << point->x << ", " << point->y << ", " << point->z;
-            }
+TEST_F(HallCorner, InClearViewANavigationPickTakesAPointOfTheScansOrNothing)
+{
+    // The camera's centre before a pick, far from anything: where it stays, the pick found nothing.
+    const Vec3f unpicked(0, 1000, 1000);
+    const auto centreAfter = [&](auto&& pickAt) -> std::optional<Vec3f> {
+        view.host->installDefaultHandler();
+        {
+            const AllocCamera lock(view.camera());
+            view.camera()->setRotCenter(unpicked);
         }
-        EXPECT_GE(taken, 2) << "of the 5 on the scans";
-    }
+        view.frame();
+        pickAt();
+        Yx::SyncAll();
+        const Vec3f centre = view.camera()->getRotCenter();
+        view.lookAt(Vec3d<double>(Start));
+        view.frame();
+        if (centre == unpicked)
+            return std::nullopt;
+        return Vec3f(Vec3d<double>(centre) + view.scene().getParentTranslation());
+    };
+    const std::pair<const char*, Tool> tools[] = {
+        {"rotation point by Shift and the middle button",
+         [&](Vec2i pixel) {
+             return centreAfter([&] {
+                 press(Yx::Key::Shift);
+                 click(pixel, Wheel);
+                 release(Yx::Key::Shift);
+             });
+         }},
+        {"fly to by a double click", [&](Vec2i pixel) { return centreAfter([&] { doubleClick(pixel); }); }},
+    };
+    expectEveryPickOnTheScansOrNothing(tools);
 }
 
 TEST_F(HallCorner, InClearViewAPickOnAnObjectBeforeTheScansTakesTheObject)
