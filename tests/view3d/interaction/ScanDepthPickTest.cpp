@@ -1,12 +1,13 @@
 #include "view3d/selection/SelectionTest.h"
 
+#include "OneClickRecording.h"
+
 #include "model/RootObject.h"
 #include "model/Shapes.h"
 #include "points/scan/View3dPtsCollector.h"
 #include "view3d/interaction/AlignmentHandler.h"
 #include "view3d/interaction/CreateDocumentationObjectHandler.h"
 #include "view3d/interaction/MeasureObject3dHandler.h"
-#include "view3d/interaction/PickOneClickPlaneBehaviour.h"
 #include "view3d/interaction/PickPointHandler.h"
 #include "view3d/interaction/PickTrianglePoints.h"
 #include "view3d/interaction/PlacementBehaviours.h"
@@ -295,26 +296,6 @@ struct PointPickHandler : ManipulatingHandler {
 struct RecordingTriangle : PickTrianglePointsBehaviour {
     void processTriangle(std::vector<Vec3f>& points, SmartPtr<_3TriangleAlign>) override { corners = points; }
     std::vector<Vec3f> corners;
-};
-
-/// Keeps the plane it is handed, in the view's coordinates.
-struct RecordingPlane : PickOneClickPlaneBehaviour {
-    using PickOneClickPlaneBehaviour::PickOneClickPlaneBehaviour;
-    void processPlane(Vec3f& normal, Vec3f& point, SmartPtr<_3TriangleAlign>) override
-    {
-        planes.emplace_back(normal, point);
-    }
-    std::vector<std::pair<Vec3f, Vec3f>> planes;
-};
-
-struct OneClickHandler : ManipulatingHandler {
-    OneClickHandler() : ManipulatingHandler(HandlerType::PickPoint)
-    {
-        auto recording = std::make_shared<RecordingPlane>(*this);
-        behaviour = recording.get();
-        setLeftMouseButtonBehaviour(std::move(recording));
-    }
-    RecordingPlane* behaviour;
 };
 
 TEST_F(HallCorner, InClearViewEveryToolThatPicksOnTheScansTakesAPointOfThemOrNothing)

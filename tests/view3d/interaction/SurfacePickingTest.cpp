@@ -1,5 +1,7 @@
 #include "view3d/selection/SelectionTest.h"
 
+#include "OneClickRecording.h"
+
 #include "model/ClippingBox.h"
 #include "model/RootObject.h"
 #include "view3d/grid/_3Grid.h"
@@ -27,26 +29,6 @@ struct RecordingTriangle : PickTrianglePointsBehaviour {
     }
     std::vector<std::vector<Vec3f>> triangles;
     bool wasVisible = false;
-};
-
-/// Keeps the plane it is handed.
-struct RecordingPlane : PickOneClickPlaneBehaviour {
-    using PickOneClickPlaneBehaviour::PickOneClickPlaneBehaviour;
-    void processPlane(Vec3f& normal, Vec3f& point, SmartPtr<_3TriangleAlign>) override
-    {
-        planes.emplace_back(normal, point);
-    }
-    std::vector<std::pair<Vec3f, Vec3f>> planes;
-};
-
-struct OneClickHandler : ManipulatingHandler {
-    OneClickHandler() : ManipulatingHandler(HandlerType::PickPoint)
-    {
-        auto recording = std::make_shared<RecordingPlane>(*this);
-        behaviour = recording.get();
-        setLeftMouseButtonBehaviour(std::move(recording));
-    }
-    RecordingPlane* behaviour;
 };
 
 /// Levels the model on a plane that the test chooses.
