@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,6 +41,14 @@ constexpr const char* ScaleRow[] = {"IDC_SCALEX",         "IDC_SCALEY",        "
 
 constexpr int PosTickSpacing = 5, PosTickCount = 10;
 constexpr int ScaleTickSpacing = 2, ScaleTickCount = 20;
+
+/// A click, Tab or a shortcut; not the window getting the focus back, nor the program giving it.
+bool isChosenByTheUser(Qt::FocusReason reason)
+{
+    return reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+           reason == Qt::ShortcutFocusReason;
+}
+
 constexpr double PosIncrements[] = {10, 1, 0.1, 0.01, 0.001};
 constexpr double AngleIncrementFactors[] = {1, 0.1, 0.01, 0.001};
 
@@ -247,7 +256,10 @@ void _3DlgTransform::doDataExchange(Yx::DataExchange& exchange)
 
 bool _3DlgTransform::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusIn) {
+    // Only a field that the user moves into becomes the sliders' target. The focus that comes back with the window,
+    // or that a refusal gives the refused field, would read the fields again and refuse them once more, after every
+    // OK of the message.
+    if (event->type() == QEvent::FocusIn && isChosenByTheUser(static_cast<QFocusEvent*>(event)->reason())) {
         for (int row = 0; row < 3; ++row) {
             for (int axis = 0; axis < 3; ++axis) {
                 if (watched == control(Edits[row][axis]))

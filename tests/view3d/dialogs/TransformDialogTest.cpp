@@ -278,6 +278,23 @@ TEST_F(TransformDialog, AZeroScaleIsRefusedByTheFieldsName)
     }
 }
 
+TEST_F(TransformDialog, ARefusedFieldThatGetsTheFocusBackIsNotRefusedAgain)
+{
+    const auto dialog = openOnFolder();
+    type(*dialog, "IDC_SCALEX", "0");
+    listening().told.clear();
+    press(*dialog, "IDC_SET_3D");
+    ASSERT_EQ(listening().told.size(), 1u);
+    // After the message the refused field is given the focus again, and the window gets it back when the message
+    // closes: another message on each would follow every OK for good.
+    for (const Qt::FocusReason reason : {Qt::OtherFocusReason, Qt::ActiveWindowFocusReason}) {
+        QFocusEvent back(QEvent::FocusIn, reason);
+        QCoreApplication::sendEvent(dialog->control<QLineEdit>("IDC_SCALEX"), &back);
+        EXPECT_EQ(listening().told.size(), 1u) << reason;
+    }
+    EXPECT_EQ(*folder->getDTrafoOut(), Mat4d<double>());
+}
+
 TEST_F(TransformDialog, AnUnchangedApplyWritesNothingAndKeepsEveryDigit)
 {
     const Mat4d<double> placed = Mat4d<double>::translation({1.234567891, -1.715, 0});
