@@ -60,7 +60,10 @@ Result ModelFileHooks::readEntries(const Yx::ModelFileInfo& file, Yx::ReadContex
     m_readTextures.clear();
     const auto readPool = [&](Yx::ModelInFormat& in) { return m_pool.readFrom(in); };
     const Result pool = Yx::ZipExtIStream(file.path, PoolEntry).read(PoolHeader, context, readPool);
-    if (pool == Result::CannotOpen || pool == Result::WrongFormat || pool == Result::NewerFile)
+    // A pool out of range, also for what the load would unpack with it, ends the load, which is refused either way:
+    // reading the texture list as well would take the sentence of that refusal away.
+    if (pool == Result::CannotOpen || pool == Result::WrongFormat || pool == Result::NewerFile ||
+        pool == Result::OutOfRange)
         return unlessAbsent(pool);
 
     const Result textures = unlessAbsent(readTextures(file, context));

@@ -13,6 +13,8 @@
 
 #include <gmock/gmock.h>
 
+#include <cstring>
+
 namespace Yx3d {
 namespace {
 
@@ -137,6 +139,24 @@ TEST_F(ModelFile, ATextureLeftInTheFileGoesWithItsLastUserAndIsNoEntryToKeep)
     EXPECT_THAT(entries, testing::Not(testing::Contains(String("Textures/Floor"))));
 }
 
+/// The file with the size that `entry` states it unpacks to, in its own header and in the directory, set to `size`.
+std::string claimingThatUnpacksTo(std::string zip, std::string_view entry, uint32_t size)
+{
+    struct Header {
+        const char* mark;
+        size_t size, nameLength, name;
+    };
+    for (const auto& [mark, sizeAt, lengthAt, nameAt] : {Header{"PK\3\4", 22, 26, 30}, Header{"PK\1\2", 24, 28, 46}}) {
+        for (size_t at = zip.find(mark); at != std::string::npos; at = zip.find(mark, at + 1)) {
+            uint16_t length = 0;
+            std::memcpy(&length, &zip[at + lengthAt], sizeof length);
+            if (zip.compare(at + nameAt, length, entry) == 0)
+                std::memcpy(&zip[at + sizeAt], &size, sizeof size);
+        }
+    }
+    return zip;
+}
+
 TEST_F(ModelFile, DamageInAnEntryIsReported)
 {
     const struct {
@@ -186,6 +206,23 @@ TEST_F(ModelFile, AFileThatIsRefusedLeavesTheModelAndItsOwnFileAsTheyWere)
     EXPECT_EQ(descriptors[0]->getName(), "Wall");
     ASSERT_EQ(Yx::ModelStorage().save(own), Result::Ok);
     EXPECT_EQ(Yx::readFile(own), saved);
+}
+
+TEST_F(ModelFile, EntriesThatUnpackTooFarTogetherAreRefusedWithTheSizeThatDecides)
+{
+    addTextured(10, "Wall");
+    ASSERT_EQ(save(), Result::Ok);
+    // The pool alone is within the bound, but not with the tree that is read before it; the texture list comes after.
+    const auto claiming =
+        folder.write("claim.Yxmod", claimingThatUnpacksTo(*Yx::readFile(file), ModelFileHooks::PoolEntry, 255'999'999));
+
+    startEmptyModel();
+    Yx::ModelStorage storage;
+    EXPECT_EQ(storage.load(claiming), Result::OutOfRange);
+    EXPECT_THAT(storage.getMessage().utf8(),
+                testing::HasSubstr("What is read of the file \"claim.Yxmod\" unpacks from "));
+    EXPECT_THAT(storage.getMessage().utf8(), testing::HasSubstr(", more than is read: 256,000,000 bytes here"));
+    EXPECT_THAT(reds(), testing::IsEmpty());
 }
 
 TEST_F(ModelFile, NodesFindPooledContainersByTheirStoredIds)
