@@ -585,7 +585,8 @@ void _3DlgTransform::slide(Row row, int value)
 
 void _3DlgTransform::chooseTarget(Row row, int axis)
 {
-    readControls();
+    // The fields are read where they are left and where a slider moves: reading them here as well would tell of the
+    // field just left a second time.
     m_axes[row] = axis;
     m_startValues[row].fill(std::nullopt);
     m_movingSliders = true;

@@ -285,12 +285,17 @@ TEST_F(TransformDialog, ARefusedFieldThatGetsTheFocusBackIsNotRefusedAgain)
     listening().told.clear();
     press(*dialog, "IDC_SET_3D");
     ASSERT_EQ(listening().told.size(), 1u);
+    // Tab leaves the field, which refuses it, and enters the next, which becomes the sliders' target.
+    Q_EMIT dialog->control<QLineEdit>("IDC_SCALEX")->editingFinished();
+    QFocusEvent tab(QEvent::FocusIn, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(dialog->control<QLineEdit>("IDC_SCALEY"), &tab);
+    EXPECT_EQ(listening().told.size(), 2u);
     // After the message the refused field is given the focus again, and the window gets it back when the message
     // closes: another message on each would follow every OK for good.
     for (const Qt::FocusReason reason : {Qt::OtherFocusReason, Qt::ActiveWindowFocusReason}) {
         QFocusEvent back(QEvent::FocusIn, reason);
         QCoreApplication::sendEvent(dialog->control<QLineEdit>("IDC_SCALEX"), &back);
-        EXPECT_EQ(listening().told.size(), 1u) << reason;
+        EXPECT_EQ(listening().told.size(), 2u) << reason;
     }
     EXPECT_EQ(*folder->getDTrafoOut(), Mat4d<double>());
 }
