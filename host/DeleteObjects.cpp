@@ -82,11 +82,14 @@ Sorted sort(const Yx::SelectionList& selection)
     }
     for (const auto& object : sorted.objects) {
         for (auto& marker : markersOf(*object)) {
-            const auto isMarker = [&](const auto& object) { return object.get() == marker.get(); };
-            if (std::ranges::none_of(sorted.objects, isMarker))
+            if (!std::ranges::count(sorted.markers, marker))
                 sorted.markers.push_back(std::move(marker));
         }
     }
+    // A marker that is selected beside what it marks, as a path that names both selects them, goes with it unasked.
+    std::erase_if(sorted.objects, [&](const auto& object) {
+        return std::ranges::any_of(sorted.markers, [&](const auto& marker) { return marker.get() == object.get(); });
+    });
     return sorted;
 }
 

@@ -154,7 +154,7 @@ Shows .ptx, .ply, .obj, .wrl, .vrml, .wrl.gz and .Yxmod files; without a file, t
   --look EX,EY,EZ,TX,TY,TZ  eye and target in the model's coordinates, +z up, which .ptx and .ply files keep;
                             an .obj or VRML file has +y up, so its point (x, y, z) is (x, -z, y) there
   --command ID              run a command after loading; repeatable, in order
-  --select PATH             select an object, such as /Scans/Station 1, before the commands; repeatable
+  --select PATH             select every object at PATH, such as /Scans/Station 1, before the commands; repeatable
   --save OUT.Yxmod          save the model and exit; needs no display
   --export OUT{}
                             write the view's visible objects and exit; needs no display

@@ -1,11 +1,14 @@
 #include "host/HostProcess.h"
 
+#include "base/OnScopeExit.h"
+#include "fits/ObjectMarker.h"
 #include "model/Models.h"
 #include "model/RootObject.h"
 #include "model/Shapes.h"
 #include "points/OctreeFormat.h"
 #include "points/PlyFile.h"
 #include "points/scan/Ptx.h"
+#include "points/scan/ScanImport.h"
 #include "points/site/SampleSite.h"
 #include "storage/Files.h"
 #include "storage/ImageIO.h"
@@ -17,6 +20,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <future>
 
 namespace Yx {
 namespace {
@@ -119,6 +123,64 @@ TEST_F(CommandLine, CommandsThatNeedAWindowOrFindNothingToActOnSayWhyAndSaveNoth
             arguments.resize(arguments.size() - 2);
         }
     }
+}
+
+TEST_F(CommandLine, ASelectedPathTakesEveryObjectOfItsNameSoThatAnIdentifiedPlaneGoesWithItsMarker)
+{
+    writePtx(folder / "hall.ptx", scanSampleSite({.points = 2'000, .stations = 1}));
+    // The scan's octree is built where the host looks for it.
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const OnScopeExit restoreCache([previous = std::string(cache ? cache : "")] {
+        previous.empty() ? unsetenv("XDG_CACHE_HOME") : setenv("XDG_CACHE_HOME", previous.c_str(), 1);
+    });
+    setenv("XDG_CACHE_HOME", (folder / "cache").c_str(), 1);
+    // What the planes of the scan and their markers are called, in the order in which they lie below it.
+    const auto rowsBelowTheScan = [&](const char* file, auto&& change) {
+        const auto context = Models::the()->newContext();
+        const OnScopeExit removeContext([&] { Models::the()->rmContext(context->getId()); });
+        const CurrentModelScope current(context);
+        if (std::string(file) == "hall.ptx")
+            std::async(std::launch::async, [&] { importScanFile(*context, folder / file); }).get();
+        else
+            EXPECT_EQ(ModelStorage().load(folder / file), Result::Ok) << file;
+        const auto scans = context->root()->collect<PtSetObject>();
+        std::vector<std::string> rows;
+        if (scans.size() != 1)
+            return rows;
+        change(*scans.front());
+        for (const auto& child : scans.front()->getChildren()) {
+            if (isA<ObjectMarker>(child) || isA<Plane>(child))
+                rows.push_back((isA<Plane>(child) ? "plane " : "marker ") + child->getName().utf8());
+        }
+        return rows;
+    };
+    // As identification leaves them: each plane beside a marker that bears its name and lies before it.
+    const auto identifyTwoPlanes = [&](PtSetObject& scan) {
+        for (const char* name : {"Plane1", "Plane2"}) {
+            const auto marker = make<ObjectMarker>();
+            marker->setName(name);
+            marker->set(ObjectMarker::ObjectType, String("Plane"));
+            scan.addChild(marker);
+            const auto plane = make<Plane>();
+            plane->setName(name);
+            scan.addChild(plane);
+        }
+        ASSERT_EQ(ModelStorage().save(folder / "hall.Yxmod"), Result::Ok);
+    };
+    ASSERT_EQ(rowsBelowTheScan("hall.ptx", identifyTwoPlanes),
+              (std::vector<std::string>{"marker Plane1", "plane Plane1", "marker Plane2", "plane Plane2"}));
+
+    const Outcome deleted = run(
+        {"hall.Yxmod", "--select", "/hall.ptx/hall/Plane2", "--command", "Host:DeleteObjects", "--save", "out.Yxmod"});
+    ASSERT_EQ(deleted.status, 0) << deleted.err;
+    EXPECT_EQ(rowsBelowTheScan("out.Yxmod", [](PtSetObject&) {}),
+              (std::vector<std::string>{"marker Plane1", "plane Plane1"}));
+
+    const Outcome missing = run(
+        {"hall.Yxmod", "--select", "/hall.ptx/hall/Plane3", "--command", "Host:DeleteObjects", "--save", "none.Yxmod"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_THAT(missing.err, HasSubstr("no object at /hall.ptx/hall/Plane3"));
+    EXPECT_FALSE(exists(folder / "none.Yxmod"));
 }
 
 TEST_F(CommandLine, AFullDiskIsNamedAndKeepsWhatItHeld)

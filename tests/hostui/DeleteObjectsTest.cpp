@@ -117,6 +117,16 @@ TEST_F(DeleteObjects, AnIdentifiedObjectTakesItsMarkerAlong)
 
     deleteSelected({planeMarker});
     EXPECT_FALSE(isInModel(*planeMarker)) << "a marker goes as any object";
+
+    // A path selects both, since they bear one name; the marker is still no object of its own to ask about.
+    const auto ball = add(make<Yx::Sphere>(), scan.get());
+    ball->setName("Ball");
+    const auto markerBeside = marker("Sphere");
+    deleteSelected({markerBeside, ball});
+    ASSERT_EQ(user.asked.size(), 3u);
+    EXPECT_EQ(user.asked.back(), "Delete \"Ball\"? This cannot be undone.");
+    EXPECT_FALSE(isInModel(*ball) || isInModel(*markerBeside));
+    EXPECT_TRUE(context->isModified());
 }
 
 TEST_F(DeleteObjects, ARenamedObjectTakesItsMarkerAlongAndTheMarkerBearsItsNewName)
