@@ -250,28 +250,6 @@ Yx::StateContext commandContext(const Yx::Command& command)
     return {context.getInputViewer(), {root->inqViews()}};
 }
 
-namespace {
-
-/// Every object below `node` that the names of the path from `from` on name, in the order of the tree. Siblings may
-/// share a name, as an identified object shares its with the marker beside it.
-void collectNamed(const SmartPtr<Yx::Object>& node, const String& path, size_t from, Yx::SelectionList& found)
-{
-    if (from > path.length()) {
-        found.push_back(node);
-        return;
-    }
-    size_t slash = path.find("/", from);
-    if (slash == String::npos)
-        slash = path.length();
-    const String name = path.substr(from, slash - from);
-    for (const auto& child : node->getChildren()) {
-        if (child->getName() == name)
-            collectNamed(child, path, slash + 1, found);
-    }
-}
-
-} // namespace
-
 void selectObjects(const std::vector<String>& paths)
 {
     if (paths.empty())
@@ -279,9 +257,7 @@ void selectObjects(const std::vector<String>& paths)
     const auto root = Yx::Models::theRoot();
     Yx::SelectionList selection;
     for (const String& path : paths) {
-        Yx::SelectionList named;
-        if (root && !path.isEmpty() && path != "/")
-            collectNamed(root, path, path.startsWith("/") ? 1 : 0, named);
+        Yx::SelectionList named = root ? root->resolveObjPaths(path) : Yx::SelectionList();
         if (named.empty())
             throw UsageError("no object at " + path.utf8(), "the object tree");
         for (auto& object : named) {

@@ -93,6 +93,9 @@ public:
     /// The object that a path of `inqObjPath` names in the tree that this object is in; null for none. Names need
     /// not be unique: of several matches, the one with the most ancestors in common with this object counts.
     SmartPtr<Object> resolveObjPath(const String& path) const;
+    /// Every object that a path of `inqObjPath` names in the tree that this object is in, in the order of the tree;
+    /// none for the empty path and for "/", which name the top.
+    ObjectList resolveObjPaths(const String& path) const;
     /// Called after a Message::MoveTo that asked for it, with the parent that the object had before, so that it can
     /// keep its place in the world. By default the object gets `adjustGlobalParamsToTrafo` with the change from the old
     /// parent's frame to the new one. Under the model lock.

@@ -45,6 +45,15 @@ void collectMatches(const SmartPtr<Object>& node, const String& path, size_t fro
     }
 }
 
+/// The object at the top of the tree that `object` is in.
+SmartPtr<Object> topOf(const Object& object)
+{
+    SmartPtr<Object> top(const_cast<Object*>(&object));
+    while (auto next = above(*top))
+        top = std::move(next);
+    return top;
+}
+
 void reportRefusal(const Object& object, Result code, const String& path)
 {
     const Exception refusal(code, object.getName(), path);
@@ -58,21 +67,25 @@ void reportRefusal(const Object& object, Result code, const String& path)
 
 SmartPtr<Object> Object::resolveObjPath(const String& path) const
 {
-    SmartPtr<Object> top(const_cast<Object*>(this));
-    while (auto next = above(*top))
-        top = std::move(next);
     if (path.isEmpty() || path == "/")
-        return top;
-    ObjectList matches;
-    collectMatches(top, path, path.startsWith("/") ? 1 : 0, matches);
+        return topOf(*this);
     SmartPtr<Object> best;
     size_t bestDepth = 0;
-    for (const auto& match : matches) {
+    for (const auto& match : resolveObjPaths(path)) {
         const size_t depth = sharedAncestry(*this, *match);
         if (!best || depth > bestDepth)
             best = match, bestDepth = depth;
     }
     return best;
+}
+
+ObjectList Object::resolveObjPaths(const String& path) const
+{
+    ObjectList matches;
+    if (path.isEmpty() || path == "/")
+        return matches;
+    collectMatches(topOf(*this), path, path.startsWith("/") ? 1 : 0, matches);
+    return matches;
 }
 
 bool Object::moveByRequest(const String& request)
