@@ -106,6 +106,22 @@ protected:
         return at == std::string::npos ? 0 : std::stoi(shape.substr(at + 7));
     }
 
+    /// Answers the program's message box with its default button.
+    void dismissMessage()
+    {
+        focus(windowsNamed("^Yx3d$"));
+        xdotool({"key", "Return"});
+        ASSERT_TRUE(eventually([&] { return windowsNamed("^Yx3d$").empty(); }));
+    }
+
+    /// Quits with the keys, which asks nothing of a model without changes, and the program ends well.
+    void quitAskingNothing()
+    {
+        focus(windowsNamed(" - Yx3d$"));
+        xdotool({"key", "ctrl+q"});
+        EXPECT_EQ(host->wait(), 0) << host->err();
+    }
+
     /// Chooses File > Export Objects or Export Scans, and gives the dialog a name, with the type left as it is.
     void exportAs(const char* menuKey, const std::filesystem::path& file)
     {
@@ -257,9 +273,7 @@ TEST_F(HostWindow, AnExportIsWrittenInTheFormatThatItsNameSays)
     EXPECT_FALSE(std::filesystem::exists(m_folder / "notes.txt"));
     EXPECT_FALSE(std::filesystem::exists(m_folder / "notes.txt.wrl"));
 
-    focus(windowsNamed(" - Yx3d$"));
-    xdotool({"key", "ctrl+q"});
-    EXPECT_EQ(host->wait(), 0) << host->err();
+    quitAskingNothing();
 }
 
 TEST_F(HostWindow, TheFlyButtonGivesTheKeysToTheViewAfterAClickInTheTree)
@@ -312,9 +326,7 @@ TEST_F(HostWindowWithSmallFiles, AnExportThatFailsSaysWhyAndKeepsTheFileBeforeIt
     EXPECT_THAT(host->err(), testing::HasSubstr("balls.dxf: File too large"));
     EXPECT_EQ(*readFile(m_folder / "balls.dxf"), "previous\n");
 
-    focus(windowsNamed("^Yx3d$"));
-    xdotool({"key", "Return"});
-    ASSERT_TRUE(eventually([&] { return windowsNamed("^Yx3d$").empty(); }));
+    dismissMessage();
     focus(windowsNamed("balls"));
     xdotool({"key", "ctrl+q"});
     EXPECT_EQ(host->wait(), 0) << host->err();
@@ -343,12 +355,8 @@ TEST_F(HostWindowWithAScan, ExportObjectsSaysThatTheViewShowsNoneAndAsksForNoFil
     ASSERT_TRUE(eventually([&] { return !windowsNamed("^Yx3d$").empty(); })) << host->err();
     EXPECT_TRUE(windowsNamed("^Export$").empty());
 
-    focus(windowsNamed("^Yx3d$"));
-    xdotool({"key", "Return"});
-    ASSERT_TRUE(eventually([&] { return windowsNamed("^Yx3d$").empty(); }));
-    focus(windowsNamed(" - Yx3d$"));
-    xdotool({"key", "ctrl+q"});
-    EXPECT_EQ(host->wait(), 0) << host->err();
+    dismissMessage();
+    quitAskingNothing();
 }
 
 /// The program with a wall of some millions of points, which take a while to export, and a change to save.
@@ -490,12 +498,8 @@ TEST_F(HostWindowWithATruncatedScan, OpensTheWindowAndSaysThereWhyTheFileWasNotR
     // Until the window shows a model, it has the message's name too.
     ASSERT_TRUE(eventually([&] { return !windowsNamed("^Untitled - Yx3d$").empty(); })) << host->err();
     ASSERT_TRUE(eventually([&] { return !windowsNamed("^Yx3d$").empty(); })) << host->err();
-    focus(windowsNamed("^Yx3d$"));
-    xdotool({"key", "Return"});
-    ASSERT_TRUE(eventually([&] { return windowsNamed("^Yx3d$").empty(); }));
-    focus(windowsNamed(" - Yx3d$"));
-    xdotool({"key", "ctrl+q"});
-    EXPECT_EQ(host->wait(), 0) << host->err();
+    dismissMessage();
+    quitAskingNothing();
 }
 
 /// The program started with a command that finds nothing to act on, and with two that would store a grid after it.
@@ -513,14 +517,10 @@ TEST_F(HostWindowWithAFailingCommand, KeepsTheWindowAndSaysThereWhyTheCommandDid
     // Until the window shows the model, it has the message's name too.
     ASSERT_TRUE(eventually([&] { return !windowsNamed(" - Yx3d$").empty(); })) << host->err();
     ASSERT_TRUE(eventually([&] { return !windowsNamed("^Yx3d$").empty(); })) << host->err();
-    focus(windowsNamed("^Yx3d$"));
-    xdotool({"key", "Return"});
-    ASSERT_TRUE(eventually([&] { return windowsNamed("^Yx3d$").empty(); }));
+    dismissMessage();
     // The commands after it did not run: the model is as it was read, and quitting asks nothing.
     EXPECT_TRUE(windowsNamed("\\* - Yx3d$").empty());
-    focus(windowsNamed(" - Yx3d$"));
-    xdotool({"key", "ctrl+q"});
-    EXPECT_EQ(host->wait(), 0) << host->err();
+    quitAskingNothing();
 }
 
 /// The program with one clipping box of edge 4 at the origin.
