@@ -79,7 +79,8 @@ std::span<const ExportFormat> exportFormats()
          .label = "PTX",
          .extensions = {".ptx"},
          .scanWriter = writePtxFile,
-         .gridsOnly = true},
+         .gridsOnly = true,
+         .writesWholeGrids = true},
     };
     return formats;
 }

@@ -48,6 +48,9 @@ struct ExportFormat {
     void (*scanWriter)(ExportFile& file, const ExportedScans& scans) = nullptr;
     /// Scans: the format has no place for unordered clouds.
     bool gridsOnly = false;
+    /// Scans: the writer reads each grid whole before it writes any of it, and tells `ExportedScans::advance` of the
+    /// cells that it has written, so that the writing has its share of the progress and can be cancelled too.
+    bool writesWholeGrids = false;
 
     /// The entry of a file dialog's list, such as "DXF File (*.dxf)".
     std::string filter() const;

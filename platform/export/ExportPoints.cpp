@@ -223,7 +223,10 @@ void writeXyz(ExportFile& file, const ExportedScans& scans)
 
 void writePtxFile(ExportFile& file, const ExportedScans& scans)
 {
-    writePtx(file.stream(), scans.grids);
+    writePtx(file.stream(), scans.grids, [&](size_t cells) {
+        if (scans.advance)
+            scans.advance(double(cells));
+    });
 }
 
 bool ExportPoints::exportData(const String& path, String formatId, bool, std::shared_ptr<IOMessages::IOResult> failure,
@@ -268,9 +271,11 @@ bool ExportPoints::exportData(const String& path, String formatId, bool, std::sh
         if (grids.empty() && scans.clouds.empty())
             throw ExportError("None of the scans has points to export.");
 
+        // A writer of whole grids goes over each cell twice: as it reads the grid, and as it writes it.
+        const double passesOverACell = format->writesWholeGrids ? 2 : 1;
         double total = 0;
         for (const Grid& grid : grids)
-            total += double(grid.source->header().numCells());
+            total += passesOverACell * double(grid.source->header().numCells());
         for (const PlacedCloud& cloud : scans.clouds)
             total += pointCountOf(cloud);
         const ExportProgress progress(m_settings.actionName, total);

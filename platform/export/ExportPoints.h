@@ -42,8 +42,8 @@ struct PlacedCloud {
 struct ExportedScans {
     ScanSources grids;
     std::vector<PlacedCloud> clouds;
-    /// Told of each batch of points that the clouds hand on, with its size; the grids tell by themselves. May throw
-    /// PointWorkCancelled.
+    /// Told of each batch of points that the clouds hand on, with its size, and of the cells that a writer of whole
+    /// grids has written; the grids tell of their reading by themselves. May throw PointWorkCancelled.
     std::function<void(double points)> advance;
 };
 

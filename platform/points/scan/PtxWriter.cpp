@@ -16,34 +16,42 @@ void writeHeader(std::ostream& out, const ScanHeader& header)
                        row(0), row(1), row(2), row(3));
 }
 
-void writePoints(std::ostream& out, std::span<const ScanPt> grid)
+/// How many cells are written between two calls of `CellsWritten`.
+constexpr size_t CellsPerRun = size_t(1) << 16;
+
+void writePoints(std::ostream& out, std::span<const ScanPt> grid, const CellsWritten& written)
 {
     const bool colored = std::ranges::any_of(grid, &ScanPt::hasColor);
     fmt::memory_buffer line;
-    for (const ScanPt& cell : grid) {
-        line.clear();
-        const auto& [x, y, z] = cell.position;
-        const double intensity = double(cell.getIntensity()) / ScanPt::MaxIntensity;
-        if (cell.isValid())
-            fmt::format_to(fmt::appender(line), "{:.4f} {:.4f} {:.4f} {:.4f}", x, y, z, intensity);
-        else
-            fmt::format_to(fmt::appender(line), "0 0 0 0.5");
-        if (colored)
-            fmt::format_to(fmt::appender(line), " {} {} {}", cell.color.r, cell.color.g, cell.color.b);
-        line.push_back('\n');
-        out.write(line.data(), std::streamsize(line.size()));
+    for (size_t first = 0; first < grid.size(); first += CellsPerRun) {
+        const auto run = grid.subspan(first, std::min(CellsPerRun, grid.size() - first));
+        for (const ScanPt& cell : run) {
+            line.clear();
+            const auto& [x, y, z] = cell.position;
+            const double intensity = double(cell.getIntensity()) / ScanPt::MaxIntensity;
+            if (cell.isValid())
+                fmt::format_to(fmt::appender(line), "{:.4f} {:.4f} {:.4f} {:.4f}", x, y, z, intensity);
+            else
+                fmt::format_to(fmt::appender(line), "0 0 0 0.5");
+            if (colored)
+                fmt::format_to(fmt::appender(line), " {} {} {}", cell.color.r, cell.color.g, cell.color.b);
+            line.push_back('\n');
+            out.write(line.data(), std::streamsize(line.size()));
+        }
+        if (written)
+            written(run.size());
     }
 }
 
 } // namespace
 
-void writePtx(std::ostream& out, const ScanSources& scans)
+void writePtx(std::ostream& out, const ScanSources& scans, const CellsWritten& written)
 {
     for (const auto& scan : scans) {
         if (!out)
             return;
         writeHeader(out, scan->header());
-        writePoints(out, scan->readGrid());
+        writePoints(out, scan->readGrid(), written);
     }
 }
 

@@ -20,7 +20,9 @@
 
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <sys/resource.h>
 
 namespace Yx3d {
@@ -48,6 +50,8 @@ struct ExportingApp : Yx::AppInterface {
     {
         const std::scoped_lock lock(progressLock);
         progress.emplace_back(task, fraction);
+        if (onProgress)
+            onProgress(fraction);
     }
     bool isCancelRequested() const override { return cancelling; }
 
@@ -56,6 +60,8 @@ struct ExportingApp : Yx::AppInterface {
     std::vector<String> done, heard;
     std::mutex progressLock;
     std::vector<std::pair<String, double>> progress;
+    /// Hears each step of the progress, under the lock of the progress.
+    std::function<void(double fraction)> onProgress;
     std::atomic<bool> cancelling = false;
 };
 
@@ -627,6 +633,52 @@ TEST_F(ExportView, AScanExportShowsItsProgressAndCanBeCancelled)
     EXPECT_EQ(contentsOf(old), "old\n");
     EXPECT_TRUE(user().heard.empty());
     EXPECT_EQ(user().done.size(), 1u);
+}
+
+TEST_F(ExportView, AScanExportTellsOfItsProgressAsItWritesAndStopsThereWhenCancelled)
+{
+    // Megabytes of lines, more than the export keeps in memory before it writes.
+    writePtx(folder / "site.ptx", Yx::scanSampleSite({.points = 200'000, .stations = 1}));
+    Yx::importPtx(*context, folder / "site.ptx", {.octree = Yx::OctreeKind::None});
+    Yx::SyncAll();
+    // What an export has written so far lies in the temporary file beside the file that it replaces.
+    const auto writtenSoFar = [&] {
+        uintmax_t bytes = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+            if (entry.path().extension() == ".tmp")
+                bytes += entry.file_size();
+        }
+        return bytes;
+    };
+    // A PTX file is written once its scan's grid has been read whole; an XYZ file as the points are read.
+    const std::pair<const char*, const char*> formats[] = {{"ptx", "out.ptx"}, {"xyz_ascii", "out.xyz"}};
+    for (const auto& [format, name] : formats) {
+        const auto file = folder / name;
+        user().format = format, user().target = String::fromPath(file);
+        std::optional<uintmax_t> writtenAtTheEnd;
+        user().onProgress = [&](double fraction) {
+            if (fraction == 1.0)
+                writtenAtTheEnd = writtenSoFar();
+        };
+        ASSERT_TRUE(_3ExportHelper::exportPoints(&view.scene())) << format;
+        ASSERT_TRUE(writtenAtTheEnd) << format;
+        // By the time the bar is full, all of the file but the block still in memory is on the disk.
+        EXPECT_GT(*writtenAtTheEnd, std::filesystem::file_size(file) / 2) << format;
+
+        // Cancelled once its file is being written, it stops there, and the file that was there stays.
+        folder.write(name, "old\n");
+        user().onProgress = [&](double) {
+            if (writtenSoFar() > 0)
+                user().cancelling = true;
+        };
+        EXPECT_FALSE(_3ExportHelper::exportPoints(&view.scene())) << format;
+        EXPECT_TRUE(user().cancelling) << format;
+        EXPECT_TRUE(contentsOf(file) == "old\n") << format << ": the old file was replaced";
+        EXPECT_EQ(writtenSoFar(), 0u) << format;
+        user().onProgress = {}, user().cancelling = false;
+    }
+    EXPECT_EQ(folder.numFiles(), 3u);
+    EXPECT_TRUE(user().heard.empty());
 }
 
 TEST_F(ExportView, SaveTextureWritesTheImageOfADescriptorsTexture)
