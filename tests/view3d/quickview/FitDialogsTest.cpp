@@ -195,6 +195,28 @@ TEST_F(FitDialogs, AMarkingWhoseFitFindsNothingLeavesNoMarkerAndTakesNoName)
     EXPECT_EQ(markers[0]->getName(), "Point1");
 }
 
+TEST_F(FitDialogs, AMarkingWhoseFitFindsNothingTellsTheUserOnceWhatWasNotFound)
+{
+    app->set(Yx::AppInterface::AutoSaveMarkings, true);
+    auto& recorder = static_cast<RecordingApp&>(*app);
+    // As on a far wall, or a small ball far away: too few points near the marker for either fit.
+    const auto scan = importRoom({36, 12});
+    auto tool = make<QuickviewIdentifyObjectsHandler>();
+    for (const auto& [type, said] : {std::pair{"Plane", "No plane"}, {"Sphere", "No sphere"}}) {
+        SCOPED_TRACE(type);
+        recorder.reported.clear();
+        app->set(Yx::AppInterface::IdentifiedObjectType, String(type));
+        EXPECT_FALSE(tool->createObjectMarker(scan, {9, 6}));
+        ASSERT_EQ(recorder.reported.size(), 1u) << "the user hears once why nothing came of the click";
+        EXPECT_TRUE(recorder.reported[0].view().starts_with(String(said).view())) << recorder.reported[0];
+        EXPECT_TRUE(recorder.reported[0].view().ends_with(L'.')) << recorder.reported[0];
+    }
+    recorder.reported.clear();
+    app->set(Yx::AppInterface::IdentifiedObjectType, String("Point"));
+    ASSERT_TRUE(tool->createObjectMarker(scan, {9, 6}));
+    EXPECT_TRUE(recorder.reported.empty()) << "a marking that finds its object says nothing";
+}
+
 TEST_F(FitDialogs, ADialogThatDoesNotCloseStaysTheToolsAndNoSecondOpens)
 {
     app->set(Yx::AppInterface::AutoSaveMarkings, true);

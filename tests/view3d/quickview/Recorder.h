@@ -3,6 +3,7 @@
 #include "base/Threads.h"
 #include "model/AppInterface.h"
 #include "model/Base2dViewer.h"
+#include "model/Exception.h"
 #include "points/scan/PtReference.h"
 #include "points/selection/PointSelection.h"
 #include "view3d/Yx3d.h"
@@ -37,6 +38,7 @@ struct RecordingApp : Yx::AppInterface {
         return answer;
     }
     void informUser(const String& text) override { information.push_back(text); }
+    void reportException(const Yx::Exception& exception) override { reported.push_back(String(exception.what())); }
     SmartPtr<Yx::BaseViewer> openPlanarView(Yx::Object* scan) override
     {
         planarViews.push_back(Yx::Base2dViewer::open(SmartPtr<Yx::Object>(scan)));
@@ -45,6 +47,8 @@ struct RecordingApp : Yx::AppInterface {
 
     int beeps = 0;
     std::vector<String> statusTexts, questions, questionsOffUiThread, information;
+    /// The exceptions that reached the user, as their texts.
+    std::vector<String> reported;
     /// Runs while the user would look at the question.
     std::function<void()> whileAsked;
     std::vector<SmartPtr<Yx::SelectionEntry>> entries;
