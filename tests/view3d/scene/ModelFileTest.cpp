@@ -71,6 +71,15 @@ protected:
         ASSERT_EQ(container.save(file), Result::Ok);
     }
 
+    /// What a model file holds: its entries by name, unpacked. Two saves of one model give the same, though the
+    /// zip's times of a save a tick later do not.
+    static std::map<String, std::string> entriesOf(const std::filesystem::path& saved)
+    {
+        Yx::StgFile container;
+        EXPECT_EQ(container.load(saved), Result::Ok);
+        return container.getElements();
+    }
+
     Yx::TempFolder folder;
     const std::filesystem::path file = folder / "site.Yxmod";
 };
@@ -197,7 +206,7 @@ TEST_F(ModelFile, AFileThatIsRefusedLeavesTheModelAndItsOwnFileAsTheyWere)
     addTextured(10, "Wall");
     const std::filesystem::path own = folder / "own.Yxmod";
     ASSERT_EQ(Yx::ModelStorage().save(own), Result::Ok);
-    const auto saved = Yx::readFile(own);
+    const auto saved = entriesOf(own);
 
     EXPECT_EQ(load(), Result::TrailingData);
     EXPECT_THAT(reds(), ElementsAre(10));
@@ -205,7 +214,7 @@ TEST_F(ModelFile, AFileThatIsRefusedLeavesTheModelAndItsOwnFileAsTheyWere)
     ASSERT_EQ(descriptors.size(), 1u);
     EXPECT_EQ(descriptors[0]->getName(), "Wall");
     ASSERT_EQ(Yx::ModelStorage().save(own), Result::Ok);
-    EXPECT_EQ(Yx::readFile(own), saved);
+    EXPECT_EQ(entriesOf(own), saved);
 }
 
 TEST_F(ModelFile, EntriesThatUnpackTooFarTogetherAreRefusedWithTheSizeThatDecides)
