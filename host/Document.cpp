@@ -1,5 +1,6 @@
 #include "Document.h"
 
+#include "model/AllocMain.h"
 #include "model/AppInterface.h"
 #include "model/ClippingBox.h"
 #include "model/DataManager.h"
@@ -8,6 +9,7 @@
 #include "model/Models.h"
 #include "model/RootObject.h"
 #include "model/Shapes.h"
+#include "points/scan/PtSetObject.h"
 #include "points/scan/ScanImport.h"
 #include "points/site/SiteGeometry.h"
 #include "storage/Files.h"
@@ -151,6 +153,7 @@ void Document::add(const Path& file, const Progress& progress)
     const String name = String::fromPath(file.filename());
     if (kindOf(file) == FileKind::Scan) {
         Yx::importScanFile(*m_model, file, importOptions(m_legacyOctree, name, progress));
+        m_imported.push_back(file);
         return;
     }
 
@@ -163,6 +166,8 @@ void Document::add(const Path& file, const Progress& progress)
         check(result, storage.getMessage());
     } else if (const auto import = Yx::DataManager::the().importFile(file); isSevere(import.result)) {
         throw std::runtime_error(import.failure.utf8());
+    } else {
+        m_imported.push_back(file);
     }
 }
 
@@ -178,8 +183,31 @@ void Document::addSampleSite(const Progress& progress)
     root->getSpecialFolder(Yx::ObjName::ClippingBoxes, true)->addChild(cutAway());
 }
 
+void Document::checkNotRead(const Path& file) const
+{
+    std::vector<std::pair<Path, std::string>> read;
+    {
+        const Yx::AllocMain lock(true, m_model);
+        const auto root = m_model->root();
+        for (const auto& scan : root->collect<Yx::PtSetObject>())
+            read.emplace_back(scan->get(scan->SourceFile).path(),
+                              "the scan \"" + scan->getName().utf8() + "\" is read from it");
+        for (const auto& plan : root->collect<Yx::LayoutPlan>())
+            read.emplace_back(plan->get(plan->PictureFile).path(),
+                              "the layout plan \"" + plan->getName().utf8() + "\" shows it");
+    }
+    for (const Path& imported : m_imported)
+        read.emplace_back(imported, "the model was imported from it");
+    // By what the names stand for: a link, or another spelling, names the same file.
+    for (const auto& [source, reader] : read) {
+        if (std::error_code error; !source.empty() && std::filesystem::equivalent(file, source, error))
+            throw std::runtime_error(file.string() + " cannot be written: " + reader + ".");
+    }
+}
+
 void Document::save(const Path& file) const
 {
+    checkNotRead(file);
     const Yx::CurrentModelScope current(m_model);
     Yx::ModelStorage storage;
     const Result result = storage.save(file);

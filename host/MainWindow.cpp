@@ -93,6 +93,8 @@ private:
 
     std::vector<Path> askForFiles();
     std::optional<Path> askForName(const char* filter, const char* suffix);
+    /// Asks again after a name that is refused for a model.
+    std::optional<Path> askForModelName();
     /// Tells the user; false when there was a failure or a cancellation.
     bool succeeded(std::exception_ptr failure);
     void guarded(const std::function<void()>& action);
@@ -357,7 +359,7 @@ void MainWindow::start(std::exception_ptr failure)
 void MainWindow::save(bool underNewName, std::function<void()> then)
 {
     const bool hasName = !underNewName && !m_document->file().empty();
-    const auto file = hasName ? m_document->file() : askForName("Models (*.Yxmod)", "Yxmod");
+    const auto file = hasName ? m_document->file() : askForModelName();
     if (!file)
         return;
     const auto write = [&document = *m_document, file](const auto& progress) {
@@ -533,6 +535,18 @@ std::optional<Path> MainWindow::askForName(const char* filter, const char* suffi
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(suffix);
     return dialog.exec() ? std::optional(toPath(dialog.selectedFiles().front())) : std::nullopt;
+}
+
+std::optional<Path> MainWindow::askForModelName()
+{
+    // The dialog gives a name without an extension ".Yxmod" before it asks whether to replace the file.
+    while (const auto file = askForName("Models (*.Yxmod)", "Yxmod")) {
+        const std::string refusal = whyNotAModelName(*file);
+        if (refusal.empty())
+            return file;
+        QMessageBox::warning(this, "Yx3d", QString::fromStdString(refusal));
+    }
+    return std::nullopt;
 }
 
 bool MainWindow::succeeded(std::exception_ptr failure)

@@ -331,6 +331,39 @@ TEST_F(CommandLine, NamesThatAreNotUtf8AreOpenedAndSavedAsTheyAreAndShownReadabl
     EXPECT_THAT(missing.err, HasSubstr("gone\u00E4.ply"));
 }
 
+TEST_F(CommandLine, ASaveWritesOverNoFileThatTheModelReadsWhateverNameLeadsToIt)
+{
+    writePtx(folder / "hall.ptx", scanSampleSite({.points = 2'000, .stations = 1}));
+    folder.write("square.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n");
+    ASSERT_EQ(run({"hall.ptx", "--save", "model.Yxmod"}).status, 0);
+    std::filesystem::create_directory(folder / "sub");
+    std::filesystem::create_symlink("hall.ptx", folder / "hall.Yxmod");
+    std::filesystem::create_symlink("square.obj", folder / "square.Yxmod");
+    const auto scan = readFile(folder / "hall.ptx"), mesh = readFile(folder / "square.obj");
+
+    const std::tuple<Arguments, const char*> cases[] = {
+        {{"hall.ptx", "--save", "hall.Yxmod"}, "hall.Yxmod cannot be written: the scan \"hall\" is read from it."},
+        {{"model.Yxmod", "--save", "sub/../hall.Yxmod"}, "the scan \"hall\" is read from it."},
+        {{"hall.ptx", "square.obj", "--save", "square.Yxmod"},
+         "square.Yxmod cannot be written: the model was "
+         "imported from it."},
+    };
+    for (const auto& [arguments, reason] : cases) {
+        const Outcome outcome = run(arguments);
+        EXPECT_EQ(outcome.status, 1) << reason;
+        EXPECT_THAT(outcome.err, HasSubstr(reason));
+        EXPECT_EQ(std::ranges::count(outcome.err, '\n'), 1) << outcome.err;
+    }
+    EXPECT_TRUE(readFile(folder / "hall.ptx") == scan);
+    EXPECT_TRUE(readFile(folder / "square.obj") == mesh);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "hall.Yxmod"));
+
+    // The model file that it was read from is its own to write.
+    const Outcome again = run({"model.Yxmod", "--save", "model.Yxmod"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_TRUE(readFile(folder / "hall.ptx") == scan);
+}
+
 TEST_F(CommandLine, WithoutADisplayItWritesAPictureAndSaysSo)
 {
     writeWall("wall.ply", {});
