@@ -1,9 +1,9 @@
 #include "export/ExportObjects.h"
 
+#include "base/OnScopeExit.h"
 #include "export/ExportFile.h"
 #include "export/ExportFormats.h"
 #include "export/ExportHelper.h"
-#include "base/OnScopeExit.h"
 #include "model/AllocMain.h"
 #include "model/AppInterface.h"
 #include "model/Exporters.h"

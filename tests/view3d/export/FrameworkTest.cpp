@@ -396,8 +396,8 @@ TEST_F(ExportView, AVrmlExportThatCannotBeWrittenLeavesNoPictureBesideIt)
     picture.fill({0, 0, 255, 255});
     ASSERT_EQ(Yx::ImageIO::saveImage(picture, source / "wall.png"), Result::Ok);
     source.write("wall.mtl", "newmtl wall\nmap_Kd wall.png\n");
-    const auto imported = Yx::DataManager::the().importFile(source.write(
-        "wall.obj", "mtllib wall.mtl\nusemtl wall\nv 0 0 0\nv 1 0 0\nv 1 0 1\nvt 0 0\nf 1/1 2/1 3/1\n"));
+    const auto imported = Yx::DataManager::the().importFile(
+        source.write("wall.obj", "mtllib wall.mtl\nusemtl wall\nv 0 0 0\nv 1 0 0\nv 1 0 1\nvt 0 0\nf 1/1 2/1 3/1\n"));
     ASSERT_EQ(imported.result, Result::Ok);
     Yx::SyncAll();
     view.lookAt({0.5, -5, 0.5}, {0.5, 0, 0.5});
