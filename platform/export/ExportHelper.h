@@ -4,6 +4,7 @@
 #include "base/Vec.h"
 #include "model/ExportSettings.h"
 
+#include <filesystem>
 #include <ostream>
 #include <vector>
 
@@ -55,8 +56,14 @@ public:
     virtual void start() {}
     virtual void finish() {}
 
+    /// Notes a file that the export writes beside its own, such as a mesh's picture, before it is written: an export
+    /// that does not end with its file removes these again.
+    void writesBeside(std::filesystem::path file) { m_besideFiles.push_back(std::move(file)); }
+    const std::vector<std::filesystem::path>& besideFiles() const { return m_besideFiles; }
+
 private:
     ExportObjectsSettings m_settings;
+    std::vector<std::filesystem::path> m_besideFiles;
 };
 
 /// Turns the model's metres into the file's unit.

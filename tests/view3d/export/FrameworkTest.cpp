@@ -389,6 +389,35 @@ TEST_F(ExportView, AnExportThatCannotBeWrittenKeepsTheFileBeforeIt)
     EXPECT_EQ(folder.numFiles(), 1u) << "nothing is left of the failed export";
 }
 
+TEST_F(ExportView, AVrmlExportThatCannotBeWrittenLeavesNoPictureBesideIt)
+{
+    Yx::TempFolder source;
+    Yx::Image picture(2, 2);
+    picture.fill({0, 0, 255, 255});
+    ASSERT_EQ(Yx::ImageIO::saveImage(picture, source / "wall.png"), Result::Ok);
+    source.write("wall.mtl", "newmtl wall\nmap_Kd wall.png\n");
+    const auto imported = Yx::DataManager::the().importFile(
+        source.write("wall.obj", "mtllib wall.mtl\nusemtl wall\nv 0 0 0\nv 1 0 0\nv 1 0 1\nvt 0 0\nf 1/1 2/1 3/1\n"));
+    ASSERT_EQ(imported.result, Result::Ok);
+    Yx::SyncAll();
+    view.lookAt({0.5, -5, 0.5}, {0.5, 0, 0.5});
+    const auto file = folder / "wall.wrl";
+    ASSERT_TRUE(exportObjects(file, "vrml"));
+    // The mesh has no name of its own.
+    ASSERT_TRUE(std::filesystem::remove(folder / "wall_.png"));
+    const std::string previous = contentsOf(file);
+
+    // The picture fits below the limit; the file does not.
+    {
+        const FileSizeLimit full(std::filesystem::file_size(source / "wall.png") * 4);
+        ASSERT_LT(std::filesystem::file_size(source / "wall.png") * 4, previous.size());
+        EXPECT_FALSE(exportObjects(file, "vrml"));
+    }
+    EXPECT_EQ(contentsOf(file), previous);
+    EXPECT_THAT(user().heard, ElementsAre(Yx::ExportFile::cannotWrite(file, "File too large")));
+    EXPECT_EQ(folder.numFiles(), 1u) << "nothing is left of the failed export";
+}
+
 TEST_F(ExportView, AnIgesExportWhoseTemporaryFilesCannotBeWrittenSaysWhy)
 {
     const auto sphere = make<Yx::Sphere>();
