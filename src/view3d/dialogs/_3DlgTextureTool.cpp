@@ -174,18 +174,38 @@ void _3DlgTextureTool::getValues()
             if (addString(Yx::toQt(copy->getName())) >= 0)
                 m_textures.push_back(copy);
         }
-        if (list->count()) {
-            const QSignalBlocker quiet(list);
-            list->setCurrentRow(0);
-        }
+    }
+    showWhatIsWorn();
+}
+
+void _3DlgTextureTool::showWhatIsWorn()
+{
+    auto* list = control<QListWidget>("IDC_TEXTURELIST");
+    const _3Texture* worn = m_tooling ? m_tooling->getWornTexture() : nullptr;
+    int row = 0;
+    if (const auto entry = std::ranges::find(m_textures, worn, &_3TextureDescriptor::getTexture);
+        entry != m_textures.end())
+        row = int(entry - m_textures.begin());
+    else if (!worn)
+        row = list->count() - 1;
+    if (list->count()) {
+        const QSignalBlocker quiet(list);
+        list->setCurrentRow(row);
     }
     exchange(false);
     newSelection();
-    if (m_tooling) {
-        const bool saved = m_tooling->saveOriginal();
-        enableControl("IDC_TC_ORIGINAL", saved);
-        chooseMode(saved ? TextureCoordinateMode::Original : TextureCoordinateMode::Object);
+    if (!m_tooling)
+        return;
+    const bool saved = m_tooling->saveOriginal();
+    enableControl("IDC_TC_ORIGINAL", saved);
+    TextureCoordinateMode mode = saved ? TextureCoordinateMode::Original : TextureCoordinateMode::Object;
+    if (const auto kept = m_tooling->getKeptMapping()) {
+        if (kept->mode != TextureCoordinateMode::Original || saved)
+            mode = kept->mode;
+        m_params = kept->params;
     }
+    chooseMode(mode);
+    m_worn = {.texture = worn, .mode = mode, .params = m_params};
 }
 
 _3TextureDescriptor* _3DlgTextureTool::getSelectedTexture() const
@@ -195,6 +215,13 @@ _3TextureDescriptor* _3DlgTextureTool::getSelectedTexture() const
         return nullptr;
     const int row = std::max(list->currentRow(), 0);
     return size_t(row) < m_textures.size() ? m_textures[row].get() : nullptr;
+}
+
+TextureCoordinateMode _3DlgTextureTool::chosenMode() const
+{
+    return m_cube     ? TextureCoordinateMode::Cube
+           : m_object ? TextureCoordinateMode::Object
+                      : TextureCoordinateMode::Original;
 }
 
 void _3DlgTextureTool::chooseMode(TextureCoordinateMode mode)
@@ -262,10 +289,21 @@ void _3DlgTextureTool::setValues()
         if (!texture)
             return;
     }
-    const TextureCoordinateMode mode = m_cube     ? TextureCoordinateMode::Cube
-                                       : m_object ? TextureCoordinateMode::Object
-                                                  : TextureCoordinateMode::Original;
-    m_tooling->apply(texture, mode, m_params);
+    const Use wanted{.texture = texture, .mode = chosenMode(), .params = m_params};
+    // Putting on again what the nodes wear would change nothing but what the model marks as changed.
+    if (wanted == m_worn)
+        return;
+    m_tooling->apply(texture, wanted.mode, wanted.params);
+    m_worn = wanted;
+    m_hasApplied = true;
+}
+
+void _3DlgTextureTool::onCancel()
+{
+    if (m_tooling && m_hasApplied)
+        m_tooling->restore();
+    m_hasApplied = false;
+    DlgWindow::onCancel();
 }
 
 void _3DlgTextureTool::apply()

@@ -15,6 +15,7 @@
 #include "view3d/scene/_3GeoContainer.h"
 #include "view3d/scene/_3Models.h"
 #include "view3d/scene/_3Transform.h"
+#include "view3d/shapes/KeptTexture.h"
 #include "view3d/shapes/_3Box.h"
 #include "view3d/shapes/_3Pipe.h"
 
@@ -149,6 +150,77 @@ TEST_F(TextureToolDialog, ATextureOnAnObjectOfTheModelIsAChangeThatIsSavedAndCom
         lowest = std::min(lowest, uv.x), highest = std::max(highest, uv.x);
     EXPECT_NEAR(lowest, 0.25f, 1e-4);
     EXPECT_NEAR(highest, 0.75f, 1e-4);
+}
+
+TEST_F(TextureToolDialog, ItOpensOnWhatTheNodesWearAndCancelPutsThatBack)
+{
+    // The model knows two textures; the box wears the second, with coordinates of its own.
+    const auto registered = [&](const char* name, Rgba8 color) {
+        const auto image = plainImage(color);
+        const auto texture = textureOf(*image);
+        _3Models::context()->addTexture(name, texture, image);
+        return texture;
+    };
+    const auto other = registered("other.png", {0, 0, 255, 255});
+    const auto own = registered("own.png", {0, 255, 0, 255});
+    box->getGeoContainer()->setAppearance(make<_3Appearance>());
+    box->getAppearance()->setTexture(own);
+    box->addDefaultTextureCoordinates(nullptr);
+    const SmartPtr<_3BufferItem> ownCoordinates = box->getGeometry()->getTexCoordBuffer(0);
+    const auto wears = [&](const _3Texture* texture) {
+        return box->getAppearance()->getTexture() == texture &&
+               box->getGeometry()->getTexCoordBuffer(0) == ownCoordinates;
+    };
+
+    // OK with nothing changed changes nothing.
+    auto dialog = open<_3DlgTextureTool>(folder);
+    ASSERT_TRUE(dialog->getSelectedTexture());
+    EXPECT_EQ(dialog->getSelectedTexture()->getTexture(), own.get());
+    EXPECT_TRUE(dialog->control<QCheckBox>("IDC_TC_ORIGINAL")->isChecked());
+    QTest::mouseClick(dialog->control<QPushButton>("IDOK"), Qt::LeftButton);
+    EXPECT_TRUE(wears(own));
+
+    // Another texture from the list, in cube mode, then a new one from a file: Cancel gives back the box's own.
+    const auto file = quartersFile("new.png");
+    Yx::setFileChooser([&](const Yx::FileRequest&) { return std::optional(QString::fromStdString(file.string())); });
+    for (const bool fromFile : {false, true}) {
+        dialog = open<_3DlgTextureTool>(folder);
+        dialog->control<QCheckBox>("IDC_TC_CUBE")->click();
+        if (fromFile)
+            QTest::mouseClick(dialog->control<QPushButton>("IDC_LOADTEXTURE"), Qt::LeftButton);
+        else
+            dialog->control<QListWidget>("IDC_TEXTURELIST")->setCurrentRow(0);
+        ASSERT_NE(box->getAppearance()->getTexture(), own.get()) << fromFile;
+        ASSERT_NE(box->getGeometry()->getTexCoordBuffer(0), ownCoordinates) << fromFile;
+        QTest::mouseClick(dialog->control<QPushButton>("IDCANCEL"), Qt::LeftButton);
+        EXPECT_TRUE(wears(own)) << fromFile;
+        EXPECT_EQ(open<_3DlgTextureTool>(folder)->getSelectedTexture()->getTexture(), own.get()) << fromFile;
+    }
+    EXPECT_EQ(_3Models::context()->findTextureDescriptor(own)->getName(), "own.png");
+    EXPECT_TRUE(_3Models::context()->findTextureDescriptor(other));
+}
+
+TEST_F(TextureToolDialog, AnObjectThatKeepsAMappingOpensOnItAndOkWithoutAChangeWritesNothing)
+{
+    // As a model file brings it: the aspect puts on what the pipe keeps.
+    const auto image = plainImage({0, 255, 0, 255});
+    const auto texture = textureOf(*image);
+    _3Models::context()->addTexture("wood.png", texture, image);
+    const auto pipe = make<Yx::Pipe>();
+    keepTextureUse(*pipe, "wood.png", TextureCoordinateMode::Object, {.scaleX = 2, .scaleY = 1, .offsetX = 0.25});
+    add(pipe);
+    Yx::SyncAll();
+    context->setModified(false);
+    const auto node = view.nodeOf(pipe);
+    ASSERT_TRUE(node);
+    const auto dialog = open<_3DlgTextureTool>(node);
+    ASSERT_TRUE(dialog->getSelectedTexture());
+    EXPECT_EQ(dialog->getSelectedTexture()->getTexture(), texture.get());
+    EXPECT_TRUE(dialog->control<QCheckBox>("IDC_TC_OBJ")->isChecked());
+    EXPECT_EQ(dialog->control<QLineEdit>("IDC_SIZEX")->text(), "2");
+    EXPECT_EQ(dialog->control<QLineEdit>("IDC_OFSX")->text(), "0.25");
+    QTest::mouseClick(dialog->control<QPushButton>("IDOK"), Qt::LeftButton);
+    EXPECT_FALSE(context->isModified());
 }
 
 TEST_F(TextureToolDialog, AFileThatIsNoImageIsReportedAndChangesNothing)
