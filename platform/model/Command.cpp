@@ -38,6 +38,15 @@ bool provides(const StateContext& context, CommandInput input)
 
 } // namespace
 
+size_t countSelectedObjects(const SelectionList& selection)
+{
+    const auto marksAnother = [&](const SmartPtr<Object>& candidate) {
+        return std::ranges::any_of(
+            selection, [&](const SmartPtr<Object>& other) { return other != candidate && candidate->marks(*other); });
+    };
+    return selection.size() - std::ranges::count_if(selection, marksAnother);
+}
+
 StateContext StateContext::current()
 {
     const auto root = Models::theRoot();

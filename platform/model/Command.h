@@ -30,6 +30,10 @@ private:
     SelectionList m_selection;
 };
 
+/// How many objects the selection holds, where an object and the markers of it that are selected with it count
+/// as one.
+size_t countSelectedObjects(const SelectionList& selection);
+
 enum class Accessibility { NotAvailable = 0, Hidden = 1, Disabled = 2, Enabled = 3 };
 /// Selected and NotSelected are for one choice among several.
 enum class Switchability { None = 0, On = 1, Off = 2, Selected = 3, NotSelected = 4 };
