@@ -260,6 +260,11 @@ void selectObjects(const std::vector<String>& paths)
         Yx::SelectionList named = root ? root->resolveObjPaths(path) : Yx::SelectionList();
         if (named.empty())
             throw UsageError("no object at " + path.utf8(), "the object tree");
+        // An identified object and its marker share their name, and go together; other namesakes are a clash.
+        if (const size_t objects = Yx::countSelectedObjects(named); objects > 1)
+            throw UsageError(path.utf8() + " names " + std::to_string(objects) +
+                                 " objects, and so selects none of them: rename one",
+                             "the object tree");
         for (auto& object : named) {
             if (!std::ranges::count(selection, object))
                 selection.push_back(std::move(object));

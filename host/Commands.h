@@ -52,7 +52,8 @@ void checkCommandExists(const String& id);
 void runCommand(const String& id);
 /// The current context, in which the folder of the views is the selection of a command that acts on that folder.
 Yx::StateContext commandContext(const Yx::Command& command);
-/// Selects every object that those paths of the current model name. Throws UsageError for a path that names none.
+/// Selects every object that those paths of the current model name: one object, with the markers of it that share its
+/// name. Throws UsageError for a path that names none, or more than one.
 void selectObjects(const std::vector<String>& paths);
 /// The folder of the pages that the library shows, such as the headset's panel: the one beside the library.
 String libraryPageFolder();

@@ -181,6 +181,21 @@ TEST_F(CommandLine, ASelectedPathTakesEveryObjectOfItsNameSoThatAnIdentifiedPlan
     EXPECT_EQ(missing.status, 2);
     EXPECT_THAT(missing.err, HasSubstr("no object at /hall.ptx/hall/Plane3"));
     EXPECT_FALSE(exists(folder / "none.Yxmod"));
+
+    // A second plane of the first one's name, as an older identification could leave after a reopen: the path
+    // names two objects, and neither is taken.
+    rowsBelowTheScan("hall.Yxmod", [&](PtSetObject& scan) {
+        const auto plane = make<Plane>();
+        plane->setName("Plane1");
+        scan.addChild(plane);
+        ASSERT_EQ(ModelStorage().save(folder / "clash.Yxmod"), Result::Ok);
+    });
+    const Outcome clash = run(
+        {"clash.Yxmod", "--select", "/hall.ptx/hall/Plane1", "--command", "Host:DeleteObjects", "--save", "one.Yxmod"});
+    EXPECT_EQ(clash.status, 2);
+    EXPECT_THAT(clash.err, HasSubstr("/hall.ptx/hall/Plane1 names 2 objects"));
+    EXPECT_EQ(std::ranges::count(clash.err, '\n'), 1) << clash.err;
+    EXPECT_FALSE(exists(folder / "one.Yxmod"));
 }
 
 TEST_F(CommandLine, AFullDiskIsNamedAndKeepsWhatItHeld)

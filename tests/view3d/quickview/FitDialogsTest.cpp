@@ -172,7 +172,38 @@ TEST_F(FitDialogs, AMarkingInTheScansViewNamesItsMarkerLikeItsObjectAndHandsTheM
         names.push_back(marker->getName());
         EXPECT_TRUE(opened().back().cancelsMarker);
     }
-    EXPECT_EQ(names, (std::vector<String>{"Point1", "Point2"})) << "each marking takes the next name";
+    EXPECT_EQ(names, (std::vector<String>{"Point1", "Plane1"})) << "each marking takes the next name of its kind";
+}
+
+TEST_F(FitDialogs, AMarkingTakesANameOfItsKindThatNoObjectOfTheModelHasAndACancelGivesItBack)
+{
+    app->set(Yx::AppInterface::AutoSaveMarkings, true);
+    const auto scan = importRoom();
+    // As a reopened model has it: points identified before, and the last identification a sphere.
+    for (const char* name : {"Point1", "Point3"}) {
+        const auto point = make<Yx::Point3d>();
+        point->setName(name);
+        scan->addChild(point);
+    }
+    app->set(Yx::AppInterface::LastIdentifiedObject, String("Sphere2"));
+    auto tool = make<QuickviewIdentifyObjectsHandler>();
+    const auto mark = [&](const char* type, Vec2i cell) {
+        app->set(Yx::AppInterface::IdentifiedObjectType, String(type));
+        EXPECT_TRUE(tool->createObjectMarker(scan, cell)) << type;
+        const auto markers = scan->collect<Yx::ObjectMarker>(1, 1);
+        return markers.empty() ? String() : markers.back()->getName();
+    };
+    EXPECT_EQ(mark("Point", {180, 60}), "Point4");
+    EXPECT_EQ(mark("Plane", {90, 60}), "Plane1");
+
+    // The Cancel of the fit's dialog takes the plane and its marker back.
+    for (const auto& object : scan->collect<Yx::Object3d>(1, 1))
+        if (object->getName() == String("Plane1"))
+            scan->rmChild(object.get());
+    EXPECT_EQ(mark("Plane", {90, 60}), "Plane1");
+    const auto named = scan->collect<Yx::Object3d>(1, 1);
+    EXPECT_EQ(std::ranges::count_if(named, [](const auto& object) { return object->getName() == String("Plane1"); }), 2)
+        << "one plane and its marker";
 }
 
 TEST_F(FitDialogs, AMarkingWhoseFitFindsNothingLeavesNoMarkerAndTakesNoName)
