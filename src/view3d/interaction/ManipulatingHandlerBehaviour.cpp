@@ -4,6 +4,7 @@
 #include "model/Command.h"
 #include "view3d/camera/Camera.h"
 #include "view3d/camera/CameraAnimation.h"
+#include "view3d/interaction/ObjectManipulatingInterface.h"
 #include "view3d/viewer/DepthBufferSelector.h"
 #include "window/Desktop.h"
 #include "window/InputState.h"
@@ -125,6 +126,15 @@ void ManipulatingHandlerBehaviour::setAlternativeMovement(bool on)
 {
     if (std::exchange(m_alternativeMovementArmed, false))
         m_alternativeMovement = on;
+}
+
+bool ManipulatingHandlerBehaviour::cancelDrag()
+{
+    ObjectManipulatingInterface& state = objManipulator();
+    if (!state.getObject())
+        return false;
+    state.restoreStartTransform();
+    return true;
 }
 
 bool ManipulatingHandlerBehaviour::processKeyUp(unsigned key)

@@ -40,6 +40,10 @@ public:
     virtual void processMButtonMove(unsigned /*flags*/, Vec2i& /*point*/, Vec2i /*previous*/) {}
     virtual void processMButtonUp(unsigned flags, Vec2i point) { processLorMButtonUp(flags, point); }
 
+    /// Escape during a left drag: puts back what the drag has changed and answers whether there was anything. This
+    /// base puts back the manipulated object as it was at the press.
+    virtual bool cancelDrag();
+
     virtual bool process3dMouse(const Yx::Mouse3dMotion&) { return false; }
     virtual bool process3dMouseZero() { return false; }
 

@@ -169,14 +169,30 @@ TEST_F(FreeModes, TranslatingKeepsTheGrabbedPointUnderTheCursorInATurnedMovedPar
     EXPECT_NEAR(centre.y, 0, 1e-4) << "parallel to the screen";
 }
 
-TEST_F(FreeModes, EscapeAfterADragWritesTheStartBack)
+TEST_F(FreeModes, EscapeEndsTheDragInProgressWhereItBeganAndKeepsTheDragsReleasedBefore)
 {
     const auto folder = selectFolder();
+    const auto place = [&] { return folder->getDTrafoOut()->getTranslation(); };
     use<ObjectTranslatingHandler>();
     drag(Middle, Middle + Vec2i(30, 0));
-    ASSERT_NE(*folder->getDTrafoOut(), Matrix());
+    drag(Middle, Middle + Vec2i(0, 20));
+    const Vec3d<double> released = place();
+    ASSERT_GT(released.length(), 0.1);
+
+    moveTo(Middle);
+    press(Left);
+    moveTo(Middle + Vec2i(-40, 0));
+    ASSERT_GT((place() - released).length(), 0.1);
     tap(Key::Escape);
-    EXPECT_EQ(*folder->getDTrafoOut(), Matrix());
+    EXPECT_THAT(place(), IsNearVector(released, 0));
+    moveTo(Middle + Vec2i(-60, 10));
+    release(Left);
+    EXPECT_THAT(place(), IsNearVector(released, 0)) << "the rest of that drag moves nothing";
+
+    tap(Key::Escape);
+    EXPECT_THAT(place(), IsNearVector(released, 0)) << "with no drag, nothing to end";
+    drag(Middle, Middle + Vec2i(0, 20));
+    EXPECT_GT((place() - released).length(), 0.1) << "the next drag moves again";
 }
 
 /// A site of two stations, whose points lie in the project's cloud or each in a cloud of its own.
