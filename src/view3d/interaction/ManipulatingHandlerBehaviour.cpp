@@ -83,6 +83,13 @@ SmartPtr<Yx::BaseViewer> ManipulatingHandlerBehaviour::hostViewer() const
     return Yx::BaseViewer::getViewer(m_viewer);
 }
 
+Vec3f ManipulatingHandlerBehaviour::manipulatedObjectInView() const
+{
+    const Vec3d<double>& global = objManipulator().getWorldPosition();
+    const auto host = dynamicCast<Yx::Base3dViewer>(hostViewer());
+    return Vec3f(host ? host->getTrafoFromGlobal().transformPoint(global) : global);
+}
+
 bool ManipulatingHandlerBehaviour::isSmartHandlerActive() const
 {
     const auto host = hostViewer();

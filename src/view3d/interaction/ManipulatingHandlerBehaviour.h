@@ -78,6 +78,8 @@ protected:
     SmartPtr<Camera> camera() const;
     SmartPtr<NavigationCtrl> navigation() const;
     SmartPtr<Yx::BaseViewer> hostViewer() const;
+    /// The origin of the manipulated object in the view's coordinates.
+    Vec3f manipulatedObjectInView() const;
     bool isSmartHandlerActive() const;
 
     /// Runs the command of a key, if it has one. Never takes the key.
