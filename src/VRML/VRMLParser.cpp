@@ -132,6 +132,9 @@ void VRMLParser::connect(VRMLNode* node, VRMLNode* parent, bool protoTop)
 
 void VRMLParser::beginNode(const char* typeName, const char* defName)
 {
+    // The grammar reads what a skipped node holds only in the fields that a Script declares. A script is not run,
+    // so that nothing shows what they hold.
+    const bool inScript = state() == InSkippedNode;
     m_states.push_back(InNode);
     m_openTypes.emplace_back(typeName ? typeName : "");
     m_anyNode = true;
@@ -157,7 +160,8 @@ void VRMLParser::beginNode(const char* typeName, const char* defName)
     }
     VRMLNode* parent = topStack();
     pushToStack(copy);
-    connect(copy, parent, m_protoNode && m_nodeStack.size() == m_protoBase + 1);
+    if (!inScript)
+        connect(copy, parent, m_protoNode && m_nodeStack.size() == m_protoBase + 1);
 }
 
 void VRMLParser::endNode()
@@ -184,7 +188,8 @@ void VRMLParser::use(const char* name)
         setException(Result::UndefinedName, {}, name ? String(name) : String());
         return;
     }
-    if (VRMLNode* parent = topStack())
+    VRMLNode* parent = topStack();
+    if (parent && state() != InSkippedNode)
         connect(node, parent, false);
 }
 
@@ -220,8 +225,11 @@ void VRMLParser::endField()
 
 int VRMLParser::getFieldType(const char* name)
 {
-    if (state() == InSkippedNode)
+    if (state() == InSkippedNode) {
+        // The body of the innermost skipped node, which may follow one that a Script's field held.
+        m_skipDepth = 1;
         return SKIPPED;
+    }
     VRMLNode* node = m_currentNode ? m_currentNode.get() : topStack();
     if (!node)
         return 0;

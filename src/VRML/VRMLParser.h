@@ -10,7 +10,8 @@
 namespace Yx3d {
 
 /// Builds the tree of VRML nodes of one file: each node a copy of its type's prototype, DEF names shared through USE,
-/// the bodies of unknown node types skipped. The top groups and shapes are the roots. One file, one thread.
+/// the bodies of unknown node types skipped, and the nodes that the fields of a Script hold connected to nothing. The
+/// top groups and shapes are the roots. One file, one thread.
 class VRMLParser : public VRMLParseSkel {
     KW_CLASS(VRMLParser, VRMLParseSkel)
 public:
