@@ -21,6 +21,47 @@ SmartPtr<VRMLNode> prototype(const char* name)
     return node;
 }
 
+/// Node types that show nothing in a still scene, which are passed over without a word: lights, viewpoints, the
+/// world's surroundings, sounds, animations and scripts.
+bool showsNothing(std::string_view type)
+{
+    static const std::set<std::string_view> types{"Background",
+                                                  "Fog",
+                                                  "NavigationInfo",
+                                                  "Viewpoint",
+                                                  "WorldInfo",
+                                                  "DirectionalLight",
+                                                  "PointLight",
+                                                  "SpotLight",
+                                                  "Sound",
+                                                  "AudioClip",
+                                                  "Script",
+                                                  "TimeSensor",
+                                                  "TouchSensor",
+                                                  "PlaneSensor",
+                                                  "SphereSensor",
+                                                  "CylinderSensor",
+                                                  "ProximitySensor",
+                                                  "VisibilitySensor",
+                                                  "ColorInterpolator",
+                                                  "CoordinateInterpolator",
+                                                  "NormalInterpolator",
+                                                  "OrientationInterpolator",
+                                                  "PositionInterpolator",
+                                                  "ScalarInterpolator"};
+    return types.contains(type);
+}
+
+/// A type name as a message shows it, which is not the whole of a long one.
+String shown(std::string_view type)
+{
+    constexpr size_t Longest = 40;
+    std::string text(type.substr(0, Longest));
+    if (type.size() > Longest)
+        text += "...";
+    return String(text);
+}
+
 String notAVrmlFile()
 {
     const std::string clause = Yx::notAFileOf("VRML");
@@ -141,10 +182,9 @@ void VRMLParser::beginNode(const char* typeName, const char* defName)
     m_currentNode.reset();
     const VRMLNode* original = lookupPrototype(typeName);
     if (!original) {
-        // Other nodes that are not read show nothing; an Inline would show another file.
-        if (m_openTypes.back() == "Inline" && m_inlines++ == 0)
-            m_firstInlineLine = vrmlScanLine;
+        notePassedOver(m_openTypes.back());
         m_states.back() = InSkippedNode;
+        ++m_openSkipped;
         m_skipDepth = 1;
         return;
     }
@@ -173,8 +213,10 @@ void VRMLParser::endNode()
     if (!m_openTypes.empty())
         m_openTypes.pop_back();
     m_currentNode.reset();
-    if (popped == InSkippedNode)
+    if (popped == InSkippedNode) {
+        --m_openSkipped;
         return;
+    }
     if (m_nodeStack.size() == m_protoBase + 1)
         m_currentNode = topStack();
     popStack();
@@ -263,14 +305,41 @@ void VRMLParser::parseError(const char* message, int line, const char* text)
         setException(exception->getCode(), {}, notAVrmlFile());
 }
 
+void VRMLParser::notePassedOver(const std::string& type)
+{
+    if (m_openSkipped > 0 || showsNothing(type))
+        return;
+    const auto [at, isNew] = m_passedOverAt.try_emplace(type, m_passedOver.size());
+    if (isNew)
+        m_passedOver.push_back({type, 0, vrmlScanLine});
+    ++m_passedOver[at->second].count;
+}
+
 std::vector<String> VRMLParser::notes() const
 {
-    if (m_inlines == 0)
-        return {};
-    const String where = m_inlines == 1 ? String("The Inline node at line ") << m_firstInlineLine
-                                        : String::printf("%d Inline nodes, the first at line ", m_inlines)
-                                              << m_firstInlineLine << ",";
-    return {where + (m_inlines == 1 ? " was" : " were") + " passed over: files that a file includes are not read."};
+    // So many kinds of node that a list of them would tell nothing more.
+    constexpr size_t MostNamed = 8;
+    std::vector<String> notes;
+    String others;
+    size_t named = 0;
+    for (const auto& [type, count, firstLine] : m_passedOver) {
+        if (type == "Inline") {
+            const String where = count == 1
+                                     ? String("The Inline node at line ") << firstLine
+                                     : String::printf("%d Inline nodes, the first at line ", count) << firstLine << ",";
+            notes.push_back(where + (count == 1 ? " was" : " were") +
+                            " passed over: files that a file includes are not read.");
+        } else if (++named <= MostNamed) {
+            others += (others.isEmpty() ? "" : "; ") + shown(type) + " at line " << firstLine;
+            if (count > 1)
+                others += String::printf(" and %d more", count - 1);
+        }
+    }
+    if (named > MostNamed)
+        others += String::printf("; and nodes of %d other types", int(named - MostNamed));
+    if (!others.isEmpty())
+        notes.push_back("Nodes of types that are not read were passed over with what they hold: " + others + ".");
+    return notes;
 }
 
 void VRMLParser::addFieldValue(const char* text)
