@@ -131,6 +131,11 @@ public:
         return jobs && jobs->isCancelled();
     }
 
+    void showStatusText(const String& text) override
+    {
+        m_application.post([this, text] { m_application.onStatusText(text); });
+    }
+
     void viewSettingsChanged() override
     {
         m_application.post([this] { m_application.onViewSettingsChanged(); });

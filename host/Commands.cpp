@@ -3,6 +3,7 @@
 #include "Overview.h"
 #include "Renderer3D/Draw3dInfo.h"
 #include "model/AllocMain.h"
+#include "model/AppInterface.h"
 #include "model/Functors.h"
 #include "model/Models.h"
 #include "model/RootObject.h"
@@ -109,6 +110,16 @@ bool isClearViewOn(ModelView& view)
     return _3Models::context()->getScanPointSettings(&view.ogl()).clearViewOn;
 }
 
+/// The two effects exclude each other, so clear view turns gap filling off; the user hears of it.
+void toggleClearView(ModelView& view)
+{
+    const bool on = !isClearViewOn(view);
+    const bool wasFillingGaps = view.ogl().getGapFillingPostProcessingEnabled();
+    view.ogl().setEnableEffect(OglViewer::ShaderEffect::ClearView, on);
+    if (on && wasFillingGaps && !view.ogl().getGapFillingPostProcessingEnabled())
+        Yx::StatusBar("Clear View is on, and Fill Gaps is off: the two are not drawn together.");
+}
+
 bool isColoredByHeight(ModelView& view)
 {
     return view.ogl().getCoordColoringPostProcessingMode() == CoordColoringMode::Z;
@@ -200,9 +211,7 @@ ViewCommand commands[] = {
                                                                                : CoordColoringMode::Z);
      },
      isColoredByHeight},
-    {"View3d:ToggleTomograph", "Clear View",
-     [](ModelView& view) { view.ogl().setEnableEffect(OglViewer::ShaderEffect::ClearView, !isClearViewOn(view)); },
-     isClearViewOn},
+    {"View3d:ToggleTomograph", "Clear View", toggleClearView, isClearViewOn},
 };
 
 } // namespace

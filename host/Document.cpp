@@ -72,15 +72,13 @@ SmartPtr<Shape> fitted(const std::string& name, const Vec3d<double>& position)
     return shape;
 }
 
-/// What a surveyor would have fitted to the site's scans. A shape exactly on its points would flicker through them, so
-/// planes and spheres stand a little proud, and pipes lie just beneath.
+/// What a surveyor's fits of the site's scans give: the surfaces that its points were taken of.
 SmartPtr<Yx::Transform> fittedObjectsOf(const Yx::SiteGeometry& site)
 {
-    constexpr double Proud = 0.04, Beneath = 0.016;
     const auto folder = make<Yx::Transform>();
     folder->setName("Fitted objects");
     for (const auto& wall : site.planes) {
-        const auto plane = fitted<Yx::Plane>(wall.name, wall.center + wall.normal() * Proud);
+        const auto plane = fitted<Yx::Plane>(wall.name, wall.center);
         plane->set(Yx::Plane::Normal, wall.normal());
         folder->addChild(plane);
     }
@@ -88,12 +86,12 @@ SmartPtr<Yx::Transform> fittedObjectsOf(const Yx::SiteGeometry& site)
         const auto pipe = fitted<Yx::Pipe>(run.name, (run.start + run.end) / 2);
         pipe->set(Yx::Pipe::Axis, (run.end - run.start).normalized());
         pipe->set(Yx::Pipe::Length, (run.end - run.start).length());
-        pipe->set(Yx::Pipe::Radius, run.radius - Beneath);
+        pipe->set(Yx::Pipe::Radius, run.radius);
         folder->addChild(pipe);
     }
     for (const auto& target : site.spheres) {
         const auto sphere = fitted<Yx::Sphere>(target.name, target.center);
-        sphere->set(Yx::Sphere::Radius, target.radius + Proud);
+        sphere->set(Yx::Sphere::Radius, target.radius);
         folder->addChild(sphere);
     }
     return folder;

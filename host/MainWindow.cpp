@@ -149,7 +149,8 @@ MainWindow::MainWindow(const Options& options, Application& application)
         m_tree->updateStates();
     };
     m_application.onExported = [this](const String& path) { statusBar()->showMessage(toQt("Exported " + path), 5000); };
-    PointAlignment::the().onStatus = [this](const String& text) { statusBar()->showMessage(toQt(text)); };
+    PointAlignment::the().onStatus =
+        m_application.onStatusText = [this](const String& text) { statusBar()->showMessage(toQt(text)); };
 
     // --size counts the screen's pixels, as it does for a screenshot.
     const Vec2i viewSize = options.size ? Vec2i(SVec2d<double>(*options.size) / devicePixelRatioF()) : DefaultViewSize;

@@ -10,6 +10,7 @@
 #include "points/scan/Ptx.h"
 #include "points/scan/ScanImport.h"
 #include "points/site/SampleSite.h"
+#include "points/site/SiteGeometry.h"
 #include "storage/Files.h"
 #include "storage/ImageIO.h"
 #include "storage/ModelStorage.h"
@@ -21,6 +22,8 @@
 
 #include <cstring>
 #include <future>
+#include <iterator>
+#include <sstream>
 
 namespace Yx {
 namespace {
@@ -543,6 +546,43 @@ TEST_F(CommandLine, TheSampleSiteSurvivesSavingAndCommandsChangeItsPicture)
     const auto original = photograph({"--save", "site.Yxmod"});
     EXPECT_LT(difference(*original, *photograph({"site.Yxmod"})), 0.002);
     EXPECT_GT(difference(*original, *photograph({"site.Yxmod", "--command", "Effect:ColorByHeight"})), 0.1);
+}
+
+/// The numbers of an attribute of the object that bears the name, as the model file writes them; `absent` where the
+/// file gives none, as for a value equal to its default.
+std::vector<double> storedValue(const std::string& model, const std::string& name, const std::string& attribute,
+                                std::vector<double> absent = {})
+{
+    const size_t object = model.find("Value \"" + name + "\"");
+    const size_t found = model.find("Attr \"" + attribute + "\"", object);
+    if (object == std::string::npos || found > model.find("Object \"", object))
+        return absent;
+    const size_t value = model.find("Value ", found) + 6;
+    if (value > model.find('}', found))
+        return absent;
+    std::istringstream numbers(model.substr(value, model.find('\n', value) - value));
+    return {std::istream_iterator<double>(numbers), std::istream_iterator<double>()};
+}
+
+TEST_F(CommandLine, TheSampleSitesFittedObjectsLieOnTheSurfacesThatItsPointsWereTakenOf)
+{
+    ASSERT_EQ(run({"--save", "site.Yxmod"}).status, 0);
+    std::string model;
+    ASSERT_EQ(StgFile::loadElement(folder / "site.Yxmod", "Model", model), Result::Ok);
+    const SiteGeometry& site = SiteGeometry::the();
+    for (const auto& pipe : site.pipes)
+        EXPECT_EQ(storedValue(model, pipe.name, "Radius"), std::vector{pipe.radius}) << pipe.name;
+    for (const auto& sphere : site.spheres)
+        EXPECT_EQ(storedValue(model, sphere.name, "Radius"), std::vector{sphere.radius}) << sphere.name;
+    for (const auto& plane : site.planes) {
+        const Vec3d<double> center = plane.center;
+        EXPECT_EQ(storedValue(model, plane.name, "Position", {0, 0, 0}), (std::vector{center.x, center.y, center.z}))
+            << plane.name;
+    }
+    // What surveyors read first: the floor at 0, the cold water main of 0.15 and the storage tank of 1.5.
+    EXPECT_EQ(storedValue(model, "Floor", "Position", {0, 0, 0}), (std::vector<double>{0, 0, 0}));
+    EXPECT_EQ(storedValue(model, "Cold main", "Radius"), std::vector{0.15});
+    EXPECT_EQ(storedValue(model, "Storage tank", "Radius"), std::vector{1.5});
 }
 
 TEST_F(CommandLine, TheHeadsetPlaysItsScriptBeforeTheModelIsSavedAndWithoutOneSaysSo)
