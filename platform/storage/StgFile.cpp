@@ -557,6 +557,12 @@ void StgReadScope::noteRead(const fs::path& file, const String& name)
         scope->m_read.insert(name);
 }
 
+void StgReadScope::noteUnread(const fs::path& file, const String& name)
+{
+    if (StgReadScope* scope = of(file))
+        scope->m_read.erase(name);
+}
+
 Result StgFile::save(const fs::path& file) const
 {
     t_failure.clear();
