@@ -11,6 +11,7 @@
 #include "model/Shapes.h"
 #include "points/scan/PtSetObject.h"
 #include "points/scan/ScanImport.h"
+#include "points/scan/ScanOpener.h"
 #include "points/site/SiteGeometry.h"
 #include "storage/Files.h"
 #include "storage/ImageIO.h"
@@ -181,13 +182,19 @@ void Document::addSampleSite(const Progress& progress)
     root->getSpecialFolder(Yx::ObjName::ClippingBoxes, true)->addChild(cutAway());
 }
 
-void Document::checkNotRead(const Path& file) const
+void Document::checkSavable(const Path& file) const
 {
     std::vector<std::pair<Path, std::string>> read;
     {
         const Yx::AllocMain lock(true, m_model);
         const auto root = m_model->root();
-        for (const auto& scan : root->collect<Yx::PtSetObject>())
+        const auto scans = root->collect<Yx::PtSetObject>();
+        if (const Yx::PtSetObject* refused = Yx::ScanOpener::firstRefusedCopy(scans))
+            throw std::runtime_error(file.string() + " cannot be written: with the scan \"" +
+                                     refused->getName().utf8() + "\" it would hold more than " +
+                                     std::to_string(Yx::ScanOpener::MostCopiesOfAScan) +
+                                     " copies of that scan, which no load takes.");
+        for (const auto& scan : scans)
             read.emplace_back(scan->get(scan->SourceFile).path(),
                               "the scan \"" + scan->getName().utf8() + "\" is read from it");
         for (const auto& plan : root->collect<Yx::LayoutPlan>())
@@ -205,7 +212,7 @@ void Document::checkNotRead(const Path& file) const
 
 void Document::save(const Path& file) const
 {
-    checkNotRead(file);
+    checkSavable(file);
     const Yx::CurrentModelScope current(m_model);
     Yx::ModelStorage storage;
     const Result result = storage.save(file);

@@ -9,6 +9,7 @@
 #include "points/PlyFile.h"
 #include "points/scan/Ptx.h"
 #include "points/scan/ScanImport.h"
+#include "points/scan/ScanOpener.h"
 #include "points/site/SampleSite.h"
 #include "points/site/SiteGeometry.h"
 #include "storage/Files.h"
@@ -380,6 +381,25 @@ TEST_F(CommandLine, ASaveWritesOverNoFileThatTheModelReadsWhateverNameLeadsToIt)
     const Outcome again = run({"model.Yxmod", "--save", "model.Yxmod"});
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_TRUE(readFile(folder / "hall.ptx") == scan);
+}
+
+TEST_F(CommandLine, ASaveWritesNoModelThatALoadWouldRefuseForTheCopiesOfAScan)
+{
+    writePtx(folder / "hall.ptx", scanSampleSite({.points = 2'000, .stations = 1}));
+    const auto copies = [](int count) {
+        Arguments arguments(size_t(count), "hall.ptx");
+        arguments.insert(arguments.end(), {"--save", "copies.Yxmod"});
+        return arguments;
+    };
+    const Outcome refused = run(copies(ScanOpener::MostCopiesOfAScan + 1));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_THAT(refused.err, HasSubstr("copies.Yxmod cannot be written: with the scan \"hall\" it would hold more "
+                                       "than 32 copies of that scan"));
+    EXPECT_FALSE(exists(folder / "copies.Yxmod"));
+
+    ASSERT_EQ(run(copies(ScanOpener::MostCopiesOfAScan)).status, 0);
+    const Outcome reopened = run({"copies.Yxmod", "--save", "again.Yxmod"});
+    EXPECT_EQ(reopened.status, 0) << reopened.err;
 }
 
 TEST_F(CommandLine, WithoutADisplayItWritesAPictureAndSaysSo)

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <random>
 #include <regex>
@@ -295,6 +296,42 @@ TEST_F(ModelFile, AFailedSaveLeavesTheOldFile)
     EXPECT_TRUE(std::filesystem::exists(folder / living));
     EXPECT_TRUE(std::filesystem::exists(folder / another));
     EXPECT_EQ(folder.numFiles(), 3u);
+}
+
+TEST_F(ModelFile, ASaveThatRunsOutOfMemorySaysSoAndLeavesTheOldFile)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "The checkers reserve more address space than any limit would leave.";
+#endif
+    buildSample();
+    ASSERT_EQ(storage.save(file), Result::Ok);
+    {
+        // What another program added, which every save packs again.
+        StgFile container;
+        ASSERT_EQ(container.load(file), Result::Ok);
+        std::string noise(size_t(64) << 20, 0);
+        std::ranges::generate(noise, std::minstd_rand());
+        container.setElement("Photo of another program", std::move(noise));
+        ASSERT_EQ(container.save(file), Result::Ok);
+    }
+    const auto old = readFile(file);
+
+    const auto saveWithLittleMemory = [&] {
+        startAfresh();
+        if (storage.load(file) != Result::Ok)
+            _exit(2);
+        // Less room than the entry packs to.
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t room = rlim_t(pages) * sysconf(_SC_PAGESIZE) + (rlim_t(24) << 20);
+        const rlimit little{room, room};
+        setrlimit(RLIMIT_AS, &little);
+        const Result result = storage.save(file);
+        std::cerr << storage.getMessage().utf8();
+        _exit(result == Result::OutOfMemory && storage.getMessage().contains("not enough memory") ? 0 : 1);
+    };
+    inAnotherProcess(saveWithLittleMemory, testing::ExitedWithCode(0));
+    EXPECT_TRUE(readFile(file) == old);
 }
 
 TEST_F(ModelFile, ATreeTooDeepToLoadIsNotSaved)

@@ -196,6 +196,42 @@ TEST_F(ModelFile, DamageInAnEntryIsReported)
     }
 }
 
+TEST_F(ModelFile, ATextureThatALoadCannotReadIsKeptAsItWasByEverySave)
+{
+    const std::function<void()> spoilers[] = {
+        [&] { replaceInEntry("Textures/Wall", "PNG", "???"); },
+        // Beyond what one load reads of the file, with the tree and the pool, which are read before it.
+        [&] {
+            folder.write(file.filename(), claimingThatUnpacksTo(*Yx::readFile(file), "Textures/Wall", 255'999'999));
+        },
+    };
+    for (const auto& spoil : spoilers) {
+        startEmptyModel();
+        addTextured(10, "Wall");
+        ASSERT_EQ(save(), Result::Ok);
+        spoil();
+        std::string spoiled;
+        const Result read = Yx::StgFile::loadElement(file, "Textures/Wall", spoiled);
+
+        startEmptyModel();
+        EXPECT_EQ(load(), Result::TextureMissing);
+        const std::filesystem::path again = folder / "again.Yxmod";
+        for (int save = 0; save < 2; ++save) {
+            ASSERT_EQ(Yx::ModelStorage().save(again), Result::Ok);
+            std::string kept;
+            EXPECT_EQ(Yx::StgFile::loadElement(again, "Textures/Wall", kept), read);
+            EXPECT_EQ(kept, spoiled);
+        }
+
+        // It is listed still, and as unreadable as it was.
+        startEmptyModel();
+        EXPECT_EQ(Yx::ModelStorage().load(again), Result::TextureMissing);
+        const auto descriptors = _3Models::context()->getTextureDescriptors()->getChildren();
+        ASSERT_EQ(descriptors.size(), 1u);
+        EXPECT_EQ(descriptors[0]->getName(), "Wall");
+    }
+}
+
 TEST_F(ModelFile, AFileThatIsRefusedLeavesTheModelAndItsOwnFileAsTheyWere)
 {
     addTextured(20, "Floor");
