@@ -206,8 +206,7 @@ TEST_F(CommandLine, AFullDiskIsNamedAndKeepsWhatItHeld)
         {host + "--screenshot full/view.png", "old.Yxmod", "No space left", 1},
         {"XDG_CACHE_HOME=$PWD/full TMPDIR=$PWD/tmp MESA_SHADER_CACHE_DISABLE=1 " + host + "--save new.Yxmod",
          "old.Yxmod", "The octree cache cannot be used, so octrees are kept in", 0},
-        {"'" HOST_PROGRAM "' wall.obj --export full/old.dxf", "old.dxf", "old.dxf cannot be written: No space left",
-         1},
+        {"'" HOST_PROGRAM "' wall.obj --export full/old.dxf", "old.dxf", "old.dxf cannot be written: No space left", 1},
         {host + "--export-scans full/old.xyz", "old.xyz", "old.xyz cannot be written: No space left", 1}};
     for (const auto& [command, old, mention, status] : cases) {
         const Outcome outcome = onFullDisk(command, old);
