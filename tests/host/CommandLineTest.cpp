@@ -218,16 +218,18 @@ TEST_F(CommandLine, AFullDiskIsNamedAndKeepsWhatItHeld)
     writeWall("wall.ply", {});
     folder.write("wall.obj", "v 0 0 0\nv 1 0 0\nv 1 0 1\nv 0 0 1\nf 1 2 3 4\n");
     const std::string host = "'" HOST_PROGRAM "' wall.ply --size 64x64 ";
-    const std::tuple<std::string, const char*, const char*> cases[] = {
-        {host + "--save full/old.Yxmod", "old.Yxmod", "No space left"},
-        {host + "--screenshot full/view.png", "old.Yxmod", "No space left"},
-        {"XDG_CACHE_HOME=$PWD/full MESA_SHADER_CACHE_DISABLE=1 " + host + "--save new.Yxmod", "old.Yxmod",
-         "disk is full"},
-        {"'" HOST_PROGRAM "' wall.obj --export full/old.dxf", "old.dxf", "old.dxf cannot be written: No space left"},
-        {host + "--export-scans full/old.xyz", "old.xyz", "old.xyz cannot be written: No space left"}};
-    for (const auto& [command, old, mention] : cases) {
+    // An octree cache on the full disk gives way to the temporary folder, and the run goes on.
+    create_directory(folder / "tmp");
+    const std::tuple<std::string, const char*, const char*, int> cases[] = {
+        {host + "--save full/old.Yxmod", "old.Yxmod", "No space left", 1},
+        {host + "--screenshot full/view.png", "old.Yxmod", "No space left", 1},
+        {"XDG_CACHE_HOME=$PWD/full TMPDIR=$PWD/tmp MESA_SHADER_CACHE_DISABLE=1 " + host + "--save new.Yxmod",
+         "old.Yxmod", "The octree cache cannot be used, so octrees are kept in", 0},
+        {"'" HOST_PROGRAM "' wall.obj --export full/old.dxf", "old.dxf", "old.dxf cannot be written: No space left", 1},
+        {host + "--export-scans full/old.xyz", "old.xyz", "old.xyz cannot be written: No space left", 1}};
+    for (const auto& [command, old, mention, status] : cases) {
         const Outcome outcome = onFullDisk(command, old);
-        EXPECT_EQ(outcome.status, 1) << command;
+        EXPECT_EQ(outcome.status, status) << command;
         EXPECT_THAT(outcome.err, HasSubstr(mention));
         EXPECT_EQ(std::ranges::count(outcome.err, '\n'), 1) << outcome.err;
         EXPECT_EQ(outcome.out, "old\n") << command;
