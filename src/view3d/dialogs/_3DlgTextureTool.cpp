@@ -119,6 +119,20 @@ void _3DlgTextureTool::buildControls()
 
 void _3DlgTextureTool::doDataExchange(Yx::DataExchange& exchange)
 {
+    // The parameters that would not be drawn are refused while they are in use: a scale of 0 makes no
+    // coordinates and one below 0 turns the picture over, and an offset by whole pictures shows the repeated
+    // picture as it is without it.
+    for (const auto& [id, field] : {std::pair{"IDC_SIZEX", "scaleX"}, {"IDC_SIZEY", "scaleY"}}) {
+        QLineEdit* edit = control<QLineEdit>(id);
+        if (const auto scale = Yx::DataExchange::typedNumber(edit); scale && *scale <= 0 && edit->isEnabled())
+            exchange.refuse(edit, String(field) + ": please enter a number above 0.");
+    }
+    for (const auto& [id, field] : {std::pair{"IDC_OFSX", "ofsX"}, {"IDC_OFSY", "ofsY"}}) {
+        QLineEdit* edit = control<QLineEdit>(id);
+        if (const auto offset = Yx::DataExchange::typedNumber(edit);
+            offset && std::abs(*offset) >= 1 && edit->isEnabled())
+            exchange.refuse(edit, String(field) + ": please enter a number between -1 and 1.");
+    }
     exchange.number(control<QLineEdit>("IDC_SIZEX"), m_params.scaleX);
     exchange.number(control<QLineEdit>("IDC_SIZEY"), m_params.scaleY);
     exchange.number(control<QLineEdit>("IDC_OFSY"), m_params.offsetY);
