@@ -32,8 +32,8 @@ namespace {
 
 constexpr int PreviewSide = 160;
 const QString NoTexture = "none";
-// The name stands as users have always read it, "*png" included; the patterns that filter follow it.
-const QString ImageFilesName = "Image Files (*.bmp;*.gif;*.jpg;*png;*.tif)";
+// The kinds of picture that can be read, which the model keeps. The patterns that filter follow the name.
+const QString ImageFilesName = "Image Files (*.bmp;*.jpg;*.jpeg;*.png;*.tif;*.tiff)";
 const QString AllFilesName = "All Files (*.*)";
 
 /// The parameter controls, which original coordinates do not need.
@@ -328,11 +328,11 @@ void _3DlgTextureTool::apply()
 SmartPtr<_3TextureDescriptor> _3DlgTextureTool::loadImage()
 {
     // The names are shown as they stand; the patterns after them are the ones that choose the files.
-    const auto file = Yx::chooseFile(
-        {.title = "Create Texture",
-         .filter = ImageFilesName + " (*.bmp *.gif *.jpg *.jpeg *.png *.tif *.tiff);;" + AllFilesName + " (*)",
-         .hidePatterns = true},
-        this);
+    const auto file =
+        Yx::chooseFile({.title = "Create Texture",
+                        .filter = ImageFilesName + " (*.bmp *.jpg *.jpeg *.png *.tif *.tiff);;" + AllFilesName + " (*)",
+                        .hidePatterns = true},
+                       this);
     if (!file)
         return nullptr;
     const String path = Yx::fromQt(*file);

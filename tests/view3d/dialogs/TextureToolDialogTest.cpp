@@ -274,12 +274,14 @@ TEST_F(TextureToolDialog, AFileThatIsNoImageIsReportedAndChangesNothing)
     ASSERT_EQ(listening().told.size(), 1u);
     EXPECT_EQ(listening().told[0], "Couldn't load image!");
 
-    // The file types are offered under their own names, with Qt's patterns after them, which the dialog hides.
+    // The types offered are those that can be read, and so kept in the model: no GIF. They are named as they
+    // filter, with Qt's patterns after them, which the dialog hides.
     EXPECT_TRUE(asked.open);
     EXPECT_TRUE(asked.hidePatterns);
-    EXPECT_EQ(asked.filter.split(";;"),
-              QStringList({"Image Files (*.bmp;*.gif;*.jpg;*png;*.tif) (*.bmp *.gif *.jpg *.jpeg *.png *.tif *.tiff)",
-                           "All Files (*.*) (*)"}));
+    EXPECT_EQ(
+        asked.filter.split(";;"),
+        QStringList({"Image Files (*.bmp;*.jpg;*.jpeg;*.png;*.tif;*.tiff) (*.bmp *.jpg *.jpeg *.png *.tif *.tiff)",
+                     "All Files (*.*) (*)"}));
 }
 
 } // namespace
