@@ -32,8 +32,8 @@ namespace {
 
 constexpr int PreviewSide = 160;
 const QString NoTexture = "none";
-// The name stands as users have always read it, "*png" included; the patterns that filter follow it.
-const QString ImageFilesName = "Image Files (*.bmp;*.gif;*.jpg;*png;*.tif)";
+// The kinds of picture that can be read, which the model keeps. The patterns that filter follow the name.
+const QString ImageFilesName = "Image Files (*.bmp;*.jpg;*.jpeg;*.png;*.tif;*.tiff)";
 const QString AllFilesName = "All Files (*.*)";
 
 /// The parameter controls, which original coordinates do not need.
@@ -119,6 +119,20 @@ void _3DlgTextureTool::buildControls()
 
 void _3DlgTextureTool::doDataExchange(Yx::DataExchange& exchange)
 {
+    // The parameters that would not be drawn are refused while they are in use: a scale of 0 makes no
+    // coordinates and one below 0 turns the picture over, and an offset by whole pictures shows the repeated
+    // picture as it is without it.
+    for (const auto& [id, field] : {std::pair{"IDC_SIZEX", "scaleX"}, {"IDC_SIZEY", "scaleY"}}) {
+        QLineEdit* edit = control<QLineEdit>(id);
+        if (const auto scale = Yx::DataExchange::typedNumber(edit); scale && *scale <= 0 && edit->isEnabled())
+            exchange.refuse(edit, String(field) + ": please enter a number above 0.");
+    }
+    for (const auto& [id, field] : {std::pair{"IDC_OFSX", "ofsX"}, {"IDC_OFSY", "ofsY"}}) {
+        QLineEdit* edit = control<QLineEdit>(id);
+        if (const auto offset = Yx::DataExchange::typedNumber(edit);
+            offset && std::abs(*offset) >= 1 && edit->isEnabled())
+            exchange.refuse(edit, String(field) + ": please enter a number between -1 and 1.");
+    }
     exchange.number(control<QLineEdit>("IDC_SIZEX"), m_params.scaleX);
     exchange.number(control<QLineEdit>("IDC_SIZEY"), m_params.scaleY);
     exchange.number(control<QLineEdit>("IDC_OFSY"), m_params.offsetY);
@@ -314,11 +328,11 @@ void _3DlgTextureTool::apply()
 SmartPtr<_3TextureDescriptor> _3DlgTextureTool::loadImage()
 {
     // The names are shown as they stand; the patterns after them are the ones that choose the files.
-    const auto file = Yx::chooseFile(
-        {.title = "Create Texture",
-         .filter = ImageFilesName + " (*.bmp *.gif *.jpg *.jpeg *.png *.tif *.tiff);;" + AllFilesName + " (*)",
-         .hidePatterns = true},
-        this);
+    const auto file =
+        Yx::chooseFile({.title = "Create Texture",
+                        .filter = ImageFilesName + " (*.bmp *.jpg *.jpeg *.png *.tif *.tiff);;" + AllFilesName + " (*)",
+                        .hidePatterns = true},
+                       this);
     if (!file)
         return nullptr;
     const String path = Yx::fromQt(*file);

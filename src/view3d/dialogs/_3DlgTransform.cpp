@@ -374,11 +374,14 @@ std::optional<_3DlgTransform::Row> _3DlgTransform::changedRow() const
 
 void _3DlgTransform::refuse(Row row, int axis, const String& sentence, Yx::AllocMain& lock)
 {
+    QLineEdit* edit = control<QLineEdit>(Edits[row][axis]);
+    // A field that is left for Cancel, as Auto Apply writes it, is left for good.
+    if (Yx::DataExchange::isLeavingForCancel(*this))
+        throw Yx::Exception_StringIsInvalidNumber(Yx::fromQt(edit->text()));
     {
         const Yx::ReleaseAllocMain released(lock);
         Yx::SyncMessageBoxUserInform(sentence);
     }
-    QLineEdit* edit = control<QLineEdit>(Edits[row][axis]);
     edit->setFocus();
     edit->selectAll();
     throw Yx::Exception_StringIsInvalidNumber(Yx::fromQt(edit->text()));

@@ -19,6 +19,8 @@
 #include "view3d/shapes/_3Box.h"
 #include "view3d/shapes/_3Pipe.h"
 
+#include <gmock/gmock.h>
+
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -223,6 +225,41 @@ TEST_F(TextureToolDialog, AnObjectThatKeepsAMappingOpensOnItAndOkWithoutAChangeW
     EXPECT_FALSE(context->isModified());
 }
 
+TEST_F(TextureToolDialog, AScaleOrOffsetThatWouldNotBeDrawnIsRefusedByItsNameAndChangesNothing)
+{
+    const auto image = plainImage({0, 255, 0, 255});
+    const auto texture = textureOf(*image);
+    _3Models::context()->addTexture("own.png", texture, image);
+    box->getGeoContainer()->setAppearance(make<_3Appearance>());
+    box->getAppearance()->setTexture(texture);
+    box->addDefaultTextureCoordinates(nullptr);
+    const SmartPtr<_3BufferItem> coordinates = box->getGeometry()->getTexCoordBuffer(0);
+    const auto dialog = open<_3DlgTextureTool>(folder);
+    dialog->control<QCheckBox>("IDC_TC_CUBE")->click();
+    struct Case {
+        const char* id;
+        const char* typed;
+        const char* told;
+    };
+    // A scale of 0 makes no coordinates, one below 0 turns the picture over, and an offset by whole pictures shows
+    // none: repeated, the picture looks as it does without it.
+    for (const Case& c : {Case{"IDC_SIZEX", "0", "scaleX: please enter a number above 0."},
+                          Case{"IDC_SIZEY", "-2", "scaleY: please enter a number above 0."},
+                          Case{"IDC_OFSX", "-5", "ofsX: please enter a number between -1 and 1."},
+                          Case{"IDC_OFSY", "1", "ofsY: please enter a number between -1 and 1."}}) {
+        dialog->control<QLineEdit>(c.id)->setText(c.typed);
+        listening().told.clear();
+        QTest::mouseClick(dialog->control<QPushButton>("IDC_SET_3D"), Qt::LeftButton);
+        EXPECT_THAT(listening().told, testing::ElementsAre(String(c.told))) << c.id;
+        EXPECT_EQ(box->getGeometry()->getTexCoordBuffer(0), coordinates) << c.id;
+        dialog->control<QLineEdit>(c.id)->setText(QString(c.id).contains("SIZE") ? "2" : "-0.5");
+    }
+    listening().told.clear();
+    QTest::mouseClick(dialog->control<QPushButton>("IDC_SET_3D"), Qt::LeftButton);
+    EXPECT_TRUE(listening().told.empty());
+    EXPECT_NE(box->getGeometry()->getTexCoordBuffer(0), coordinates);
+}
+
 TEST_F(TextureToolDialog, AFileThatIsNoImageIsReportedAndChangesNothing)
 {
     const auto file = temp.write("broken.png", "no picture");
@@ -237,12 +274,14 @@ TEST_F(TextureToolDialog, AFileThatIsNoImageIsReportedAndChangesNothing)
     ASSERT_EQ(listening().told.size(), 1u);
     EXPECT_EQ(listening().told[0], "Couldn't load image!");
 
-    // The file types are offered under their own names, with Qt's patterns after them, which the dialog hides.
+    // The types offered are those that can be read, and so kept in the model: no GIF. They are named as they
+    // filter, with Qt's patterns after them, which the dialog hides.
     EXPECT_TRUE(asked.open);
     EXPECT_TRUE(asked.hidePatterns);
-    EXPECT_EQ(asked.filter.split(";;"),
-              QStringList({"Image Files (*.bmp;*.gif;*.jpg;*png;*.tif) (*.bmp *.gif *.jpg *.jpeg *.png *.tif *.tiff)",
-                           "All Files (*.*) (*)"}));
+    EXPECT_EQ(
+        asked.filter.split(";;"),
+        QStringList({"Image Files (*.bmp;*.jpg;*.jpeg;*.png;*.tif;*.tiff) (*.bmp *.jpg *.jpeg *.png *.tif *.tiff)",
+                     "All Files (*.*) (*)"}));
 }
 
 } // namespace

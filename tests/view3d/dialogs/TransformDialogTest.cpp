@@ -12,6 +12,7 @@
 
 #include <gmock/gmock.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -292,6 +293,29 @@ TEST_F(TransformDialog, AScaleOfZeroWritesNoScalingAndTheFieldsShowTheOneWritten
     slider->setValue(20);
     EXPECT_EQ(shown(*dialog, "IDC_SCALEY"), "2");
     EXPECT_NEAR(folder->getDTrafoOut()->at(1, 1), 2, 1e-6);
+}
+
+TEST_F(TransformDialog, AFieldThatAutoApplyRefusesAsItIsLeftForCancelSaysNothingAndCancelCloses)
+{
+    const auto pipe = add(make<Yx::Pipe>());
+    Yx::SyncAll();
+    const auto dialog = open<_3DlgTransformProperties>(dynamicCast<_3Transform>(view.nodeOf(pipe)));
+    dialog->showWindow();
+    QApplication::setActiveWindow(dialog.get());
+    dialog->page<_3DlgTransform>()->control<QCheckBox>("IDC_TRANSFORM_AUTOAPPLY")->click();
+    auto* width = dialog->control<QLineEdit>("IDC_SCALEX");
+    width->setFocus();
+    ASSERT_TRUE(width->hasFocus());
+    width->selectAll();
+    QTest::keyClicks(width, "2");
+    listening().told.clear();
+    auto* cancel = dialog->control<QPushButton>("IDCANCEL");
+    cancel->setFocus(Qt::MouseFocusReason);
+    EXPECT_TRUE(cancel->hasFocus());
+    EXPECT_TRUE(listening().told.empty());
+    cancel->click();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(pipe->get(Yx::Pipe::Radius), 1);
 }
 
 TEST_F(TransformDialog, ARefusedFieldThatGetsTheFocusBackIsNotRefusedAgain)
