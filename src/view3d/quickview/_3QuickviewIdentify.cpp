@@ -249,6 +249,16 @@ bool QuickviewIdentifyObjectsHandler::OnRButtonUp(unsigned flags, Vec2i point)
     return QuickviewIdentifyObjectsHandlerBase::OnRButtonUp(flags, point);
 }
 
+void QuickviewIdentifyObjectsHandler::informActivated(bool active)
+{
+    Yx::BaseViewer* viewer = getHandlerViewer();
+    // A fit whose dialog is still open when its view closes was neither taken nor refused, and the user can no
+    // longer see it: it goes as by the dialog's "Cancel".
+    if (!active && viewer && viewer->isClosing() && m_dialog && isShown(m_dialog))
+        std::exchange(m_dialog, nullptr)->cancelWindow();
+    QuickviewIdentifyObjectsHandlerBase::informActivated(active);
+}
+
 bool QuickviewIdentifyObjectsHandler::OnLButtonUpDelayed(unsigned, Vec2i point)
 {
     Yx::AllocMain lock;

@@ -76,6 +76,7 @@ public:
 
     bool OnLButtonUpDelayed(unsigned flags, Vec2i point) override;
     bool OnRButtonUp(unsigned flags, Vec2i point) override;
+    void informActivated(bool active) override;
     void setDefaultShape() const override;
     bool isViewerSupported(const Yx::BaseViewer* viewer) const override
     {
