@@ -203,7 +203,7 @@ void ModelView::showSelection(Yx::RootObject& model)
 
 void ModelView::destroyWindow()
 {
-    setEventHandler(nullptr);
+    beginClosing();
     CameraAnimation::stopAll();
     if (_3Root* root = m_ogl->getSceneRoot())
         root->stopObserving();

@@ -91,6 +91,19 @@ std::set<Yx::Uuid>& QuickviewIdentifyObjectsHandler::onceFlags_markSphereAccurac
     return views;
 }
 
+Yx::Exception QuickviewIdentifyObjectsHandler::notFoundReason(unsigned objectType, const char* spot)
+{
+    const auto sentence = [spot](const char* kind) {
+        return String("No ") << kind << " was found at " << spot
+                             << ": the scan points around it are too few, or do not fit one.";
+    };
+    switch (objectType) {
+    case SphereType: return Yx::Exception(Result::SphereNotFound, {}, sentence("sphere"));
+    case PlaneType: return Yx::Exception(Result::PlaneNotFound, {}, sentence("plane"));
+    default: return Yx::Exception(Result::Failed, {}, sentence("point"));
+    }
+}
+
 unsigned QuickviewIdentifyObjectsHandler::getCurrentObjType()
 {
     const Yx::AllocMain lock;
@@ -195,7 +208,7 @@ SmartPtr<Yx::Object> QuickviewIdentifyObjectsHandler::fit3dPlaneEx(const Vec3d<d
         const Yx::AllocMain lock;
         result = fittedObjectOf(*job);
         if (!result && root->getNumExceptions() == 0)
-            root->addException(Yx::Exception(Result::PlaneNotFound), false);
+            root->addException(notFoundReason(PlaneType, "the clicked spot"), false);
     }
     return result;
 }
@@ -246,7 +259,7 @@ SmartPtr<Yx::Object> QuickviewIdentifyObjectsHandler::fit3dSphere(const Vec3d<do
     const Yx::AllocMain lock;
     auto result = found ? fittedObjectOf(*job) : nullptr;
     if (!result && root->getNumExceptions() == 0)
-        root->addException(Yx::Exception(Result::SphereNotFound), false);
+        root->addException(notFoundReason(SphereType, "the clicked spot"), false);
     return result;
 }
 
