@@ -193,6 +193,9 @@ bool ManipulatingHandler::OnKeyDown(unsigned key, bool)
         if (key == Key::Escape && m_lButtonEnabled && behaviour->cancelDrag()) {
             m_lButtonEnabled = false;
             handled = reverted = true;
+            // A handler of one drag gives the view back.
+            if (isTemporary())
+                requestDeletion();
         }
     }
     if (!reverted) {
