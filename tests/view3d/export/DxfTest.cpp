@@ -48,6 +48,14 @@ TEST_F(Dxf, AMeshIsAPolyfaceOfItsMappedVerticesAndOneBasedFaces)
     EXPECT_EQ(helper.calls[0].name, "square");
 }
 
+TEST_F(Dxf, AVertexThatNoTransformMovedIsWrittenAsTheFloatThatItIs)
+{
+    Yx::prepareExportStream(helper.text);
+    const auto lines = write(*meshOf({{0.2f, 0.1f, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2}));
+    EXPECT_THAT(valuesOf(lines, " 10"), ElementsAre("0.2", "1", "0", "0"));
+    EXPECT_THAT(valuesOf(lines, " 20"), ElementsAre("0.1", "0", "1", "0"));
+}
+
 TEST_F(Dxf, FacesFollowTheKindOfTheMesh)
 {
     const std::vector<Vec3f> five{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}};
