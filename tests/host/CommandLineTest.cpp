@@ -357,17 +357,31 @@ TEST_F(CommandLine, ASaveWritesOverNoFileThatTheModelReadsWhateverNameLeadsToIt)
     writePtx(folder / "hall.ptx", scanSampleSite({.points = 2'000, .stations = 1}));
     folder.write("square.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n");
     ASSERT_EQ(run({"hall.ptx", "--save", "model.Yxmod"}).status, 0);
+    const Rgba8 grey{128, 128, 128, 255};
+    ASSERT_EQ(ImageIO::saveImage(Image(1, 1, ImageFormat::Color, &grey), folder / "plan.png"), Result::Ok);
+    const auto context = Models::the()->newContext();
+    {
+        const CurrentModelScope current(context);
+        const auto plan = make<LayoutPlan>();
+        plan->setName("Ground floor");
+        plan->set(LayoutPlan::PictureFile, String::fromPath(folder / "plan.png"));
+        context->root()->addChild(plan);
+        ASSERT_EQ(ModelStorage().save(folder / "plans.Yxmod"), Result::Ok);
+    }
+    Models::the()->rmContext(context->getId());
     std::filesystem::create_directory(folder / "sub");
-    std::filesystem::create_symlink("hall.ptx", folder / "hall.Yxmod");
-    std::filesystem::create_symlink("square.obj", folder / "square.Yxmod");
+    for (const char* target : {"hall.ptx", "square.obj", "plan.png"})
+        std::filesystem::create_symlink(target, folder / std::filesystem::path(target).replace_extension(".Yxmod"));
     const auto scan = readFile(folder / "hall.ptx"), mesh = readFile(folder / "square.obj");
+    const auto picture = readFile(folder / "plan.png");
 
     const std::tuple<Arguments, const char*> cases[] = {
         {{"hall.ptx", "--save", "hall.Yxmod"}, "hall.Yxmod cannot be written: the scan \"hall\" is read from it."},
         {{"model.Yxmod", "--save", "sub/../hall.Yxmod"}, "the scan \"hall\" is read from it."},
         {{"hall.ptx", "square.obj", "--save", "square.Yxmod"},
-         "square.Yxmod cannot be written: the model was "
-         "imported from it."},
+         "square.Yxmod cannot be written: the model was imported from it."},
+        {{"plans.Yxmod", "--save", "plan.Yxmod"},
+         "plan.Yxmod cannot be written: the layout plan \"Ground floor\" shows it."},
     };
     for (const auto& [arguments, reason] : cases) {
         const Outcome outcome = run(arguments);
@@ -377,6 +391,7 @@ TEST_F(CommandLine, ASaveWritesOverNoFileThatTheModelReadsWhateverNameLeadsToIt)
     }
     EXPECT_TRUE(readFile(folder / "hall.ptx") == scan);
     EXPECT_TRUE(readFile(folder / "square.obj") == mesh);
+    EXPECT_TRUE(readFile(folder / "plan.png") == picture);
     EXPECT_TRUE(std::filesystem::is_symlink(folder / "hall.Yxmod"));
 
     // The model file that it was read from is its own to write.
