@@ -32,10 +32,8 @@ public:
     ~PendingSave();
 
     Result commit() const { return m_container.save(m_file); }
-    /// Has the save write the entry `name` of `from` as it is there, unless this thread writes one of that name.
-    void carry(const String& name, StgHeld from) { m_container.carryElement(name, std::move(from)); }
-    /// What was carried and is still to be written by the commit, unless an entry of the same name was written.
-    const std::map<String, StgHeld>& carried() const { return m_container.getCarriedElements(); }
+    /// Has the save write the entry as it was taken aside, unless this thread writes one of its name.
+    void keep(StgKept entry) { m_container.keepElement(std::move(entry)); }
     const std::map<String, std::string>& written() const { return m_container.getElements(); }
 
     /// The container that takes this thread's entries for `file`, or null.
