@@ -255,6 +255,18 @@ TEST_F(VrmlImport, NodesThatAreNotReadAndMayHoldShapesAreNamedOnceWithTheirLines
     EXPECT_THAT(user().heard, ElementsAre("scene.wrl: Nodes of types that are not read were passed over with what "
                                           "they hold: LOD at line 4; Switch at line 5 and 2 more; Billboard at line "
                                           "6; Anchor at line 7; Made at line 9."));
+
+    // Of a great many, the first few; of a long name, its start.
+    std::string many = Header + "Group { children [ Shape { geometry Box { } } ] }\n";
+    for (int type = 1; type <= 10; ++type)
+        many += "Made" + std::to_string(type) + std::string(type == 1 ? 40 : 0, 'x') + " { }\n";
+    user().heard.clear();
+    ASSERT_EQ(import(many).result, Result::Ok);
+    EXPECT_THAT(user().heard,
+                ElementsAre("scene.wrl: Nodes of types that are not read were passed over with what they hold: "
+                            "Made1xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx... at line 3; Made2 at line 4; Made3 at line 5; "
+                            "Made4 at line 6; Made5 at line 7; Made6 at line 8; Made7 at line 9; Made8 at line 10; "
+                            "and nodes of 2 other types."));
 }
 
 TEST_F(VrmlImport, AScriptShowsNothingThatItsFieldsHold)

@@ -110,7 +110,7 @@ TEST_F(CommandLine, CommandsThatNeedAWindowOrFindNothingToActOnSayWhyAndSaveNoth
     const std::tuple<Arguments, const char*> cases[] = {
         // A window of its own, and a dialog that nobody could answer.
         {{"hall.ptx", "--select", "/hall.ptx/hall", "--command", "Host:OpenQuickView"}, "window"},
-        {{"hall.ptx", "square.obj", "--select", "/Models/OBJ object", "--command", "Object:MatchObject"}, "window"},
+        {{"hall.ptx", "square.obj", "--select", "/Models/square.obj", "--command", "Object:MatchObject"}, "window"},
         // The folder of the file holds the scan; no scan holds the folder.
         {{"hall.ptx", "--select", "/hall.ptx", "--command", "_3MeshFit:Match"}, "selected"},
     };
