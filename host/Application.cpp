@@ -3,6 +3,7 @@
 #include "Alignment.h"
 #include "Commands.h"
 #include "JobBar.h"
+#include "Preferences.h"
 #include "QtGlue.h"
 #include "base/Locks.h"
 #include "base/Log.h"
@@ -194,6 +195,7 @@ Application::Application()
     });
 
     Yx::Models::the()->setAppInterface(make<Interface>(*this));
+    Preferences::load(*Yx::theApp());
     Yx::PopupMenu::setPresenter(showPopupMenu);
     Yx3d::attach();
     Yx3d::attachDialogs();

@@ -158,12 +158,7 @@ float eyeDomeStrength(ModelView& view)
 ViewCommand occlusionSwitch(const char* id, const char* title, OcclusionMode mode)
 {
     const auto isOn = [=](ModelView& view) { return view.ogl().getOcclusionPostProcessingMode() == mode; };
-    const auto toggle = [=](ModelView& view) {
-        const bool eyeDome = mode == OcclusionMode::EyeDomeLighting;
-        view.ogl().getDraw3dInfo()->setOcclusionStrength(eyeDome ? eyeDomeStrength(view)
-                                                                 : Draw3dInfo().getOcclusionStrength());
-        view.ogl().setOcclusionPostProcessingMode(isOn(view) ? OcclusionMode::Off : mode);
-    };
+    const auto toggle = [=](ModelView& view) { setOcclusion(view, isOn(view) ? OcclusionMode::Off : mode); };
     return {id, title, toggle, isOn};
 }
 
@@ -215,6 +210,14 @@ ViewCommand commands[] = {
 };
 
 } // namespace
+
+void setOcclusion(ModelView& view, OcclusionMode mode)
+{
+    const bool eyeDome = mode == OcclusionMode::EyeDomeLighting;
+    view.ogl().getDraw3dInfo()->setOcclusionStrength(eyeDome ? eyeDomeStrength(view)
+                                                             : Draw3dInfo().getOcclusionStrength());
+    view.ogl().setOcclusionPostProcessingMode(mode);
+}
 
 ViewCommand::ViewCommand(const char* id, const char* title, Action action, Query isOn, Query isPossible)
     : Command(id, title, {Yx::CommandInput::Viewer3d}), m_action(std::move(action)), m_isOn(std::move(isOn)),

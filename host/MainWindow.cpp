@@ -8,6 +8,7 @@
 #include "JobBar.h"
 #include "ManipulatorToolbar.h"
 #include "ObjectTree.h"
+#include "Preferences.h"
 #include "QtGlue.h"
 #include "QuickView.h"
 #include "ViewWidget.h"
@@ -71,6 +72,8 @@ private:
     ViewWidget* addViewWidget();
     void setSecondView(bool shown);
     void updateStates();
+    /// Keeps how the active 3D view draws, or else the first, as the user's preferences.
+    void keepPreferences();
 
     /// Loads into a new document, so that the present one stays if that fails. `then` runs once it is shown.
     void open(std::vector<Path> files, JobBar::Finish then);
@@ -125,6 +128,7 @@ MainWindow::MainWindow(const Options& options, Application& application)
     : m_options(options), m_application(application), m_commands(*this, [this](Yx::Command& command) {
           guarded([&] { Yx::UIDispatcher::run(command.getId(), commandContext(command)); });
           m_tree->updateStates();
+          keepPreferences();
       })
 {
     Yx::setSafeMainWnd(this);
@@ -143,7 +147,11 @@ MainWindow::MainWindow(const Options& options, Application& application)
     createMenus();
     setAcceptDrops(true);
     qApp->installEventFilter(this);
-    m_tree->onSelectionChanged = m_application.onViewSettingsChanged = [this] { updateStates(); };
+    m_tree->onSelectionChanged = [this] { updateStates(); };
+    m_application.onViewSettingsChanged = [this] {
+        updateStates();
+        keepPreferences();
+    };
     m_tree->onCommand = [this](const String& id) {
         guarded([&] { runCommand(id); });
         m_tree->updateStates();
@@ -273,6 +281,15 @@ void MainWindow::updateStates()
     m_commands.updateStates();
     setWindowTitle((m_document ? toQt(m_document->title()) + "[*] - " : "[*]") + "Yx3d");
     setWindowModified(m_document && m_document->model().isModified());
+}
+
+void MainWindow::keepPreferences()
+{
+    auto view = dynamicCast<Yx3d::ModelView>(Yx::BaseViewer::getActiveViewer());
+    if (!view || view->isQuickView())
+        view = m_views.front()->view();
+    if (view)
+        Preferences::keepFrom(*view);
 }
 
 // Files
@@ -489,6 +506,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         // The dialogs edit the views and the model, so they go first.
         for (const auto& dialog : Yx::DlgBase::getDlgList())
             dialog->closeWindow();
+        keepPreferences();
         // Before Qt destroys the windows that the views draw to.
         showDocument(nullptr);
         event->accept();

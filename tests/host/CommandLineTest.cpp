@@ -775,6 +775,26 @@ TEST_F(CommandLine, ExportsWhatTheViewShowsInTheFormatOfItsExtension)
     EXPECT_EQ(run({"again.ptx", "--size", "64x48", "--screenshot", "again.png"}).status, 0);
 }
 
+TEST_F(CommandLine, StationsHiddenBeforeASaveAreHiddenAfterItAndTheirScansAreNotExported)
+{
+    writePtx(folder / "site.ptx", scanSampleSite({.points = 2'000, .stations = 3}));
+    const Outcome hidden = run({"site.ptx", "--select", "/site.ptx/site 2", "--select", "/site.ptx/site 3", "--command",
+                                "_3Object:ToggleVisible", "--save", "one-shown.Yxmod"});
+    ASSERT_EQ(hidden.status, 0) << hidden.err;
+    const Outcome exported = run({"one-shown.Yxmod", "--export-scans", "shown.ptx"});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    const auto shown = openPtx(folder / "shown.ptx");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown.front()->readGrid().size(), openPtx(folder / "site.ptx").front()->readGrid().size());
+
+    // Shown again, and saved, they are exported again.
+    const Outcome again = run({"one-shown.Yxmod", "--select", "/site.ptx/site 2", "--select", "/site.ptx/site 3",
+                               "--command", "_3Object:ToggleVisible", "--save", "all-shown.Yxmod"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    ASSERT_EQ(run({"all-shown.Yxmod", "--export-scans", "all.ptx"}).status, 0);
+    EXPECT_EQ(openPtx(folder / "all.ptx").size(), 3u);
+}
+
 TEST_F(CommandLine, AViewWhoseObjectsHaveNothingToExportWritesNoFileAndSaysSo)
 {
     // A measurement and a ball of no size, which no format holds.
