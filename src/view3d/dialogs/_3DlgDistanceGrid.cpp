@@ -23,7 +23,7 @@ constexpr int MaxGridSize = 200;
 _3DlgDistanceGridProps::_3DlgDistanceGridProps() : PropBase("Properties")
 {
     auto* grid = new QGridLayout(this);
-    QLineEdit* size = Yx::addEditRow(grid, 0, this, {"Grid size:", "IDC_GRIDSIZE", "IDC_UNIT", "[m]"});
+    Yx::addEditRow(grid, 0, this, {"Grid size:", "IDC_GRIDSIZE", "IDC_UNIT", "[m]"});
     grid->addWidget(Yx::addLabel(this, nullptr, "(max. 200)"), 1, 1);
 }
 
