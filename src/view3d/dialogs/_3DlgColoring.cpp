@@ -83,8 +83,12 @@ void _3DlgColoring::buildControls()
     grid->addWidget(addLabel(group, nullptr, "Reference Object:"), 0, 0);
     grid->addWidget(addCombo(group, "IDC_COORD_COLORING_REF_PNT"), 0, 1, 1, 4);
     grid->addWidget(addLabel(group, nullptr, "Reference Origin:"), 1, 0);
+    const char* axes[] = {"X", "Y", "Z"};
     for (int axis = 0; axis < 3; ++axis) {
-        grid->addWidget(addEdit(group, OriginEdits[axis]), 1, 1 + axis);
+        QLineEdit* origin = addEdit(group, OriginEdits[axis]);
+        // The fields of a row of several are named by their row and their column.
+        origin->setAccessibleName(QString("Reference Origin ") + axes[axis]);
+        grid->addWidget(origin, 1, 1 + axis);
         grid->addWidget(addLabel(group, UnitLabels[axis], "[m]"), 2, 1 + axis);
     }
     grid->addWidget(addCheck(group, "IDC_COORD_COLORING_USE_LOCAL_TRAFO", "Use local coordinates"), 3, 0, 1, 5);
@@ -94,8 +98,11 @@ void _3DlgColoring::buildControls()
     const char* columns[] = {"X", "Y", "Z", "Distance"};
     for (int axis = 0; axis < 4; ++axis) {
         rangeGrid->addWidget(addLabel(ranges, nullptr, columns[axis]), 0, 1 + axis);
-        rangeGrid->addWidget(addEdit(ranges, RangeEdits[2 * axis]), 1, 1 + axis);
-        rangeGrid->addWidget(addEdit(ranges, RangeEdits[2 * axis + 1]), 2, 1 + axis);
+        for (int end = 0; end < 2; ++end) {
+            QLineEdit* range = addEdit(ranges, RangeEdits[2 * axis + end]);
+            range->setAccessibleName(QString(columns[axis]) + (end == 0 ? " Min" : " Max"));
+            rangeGrid->addWidget(range, 1 + end, 1 + axis);
+        }
     }
     rangeGrid->addWidget(addLabel(ranges, nullptr, "Min:"), 1, 0);
     rangeGrid->addWidget(addLabel(ranges, nullptr, "Max:"), 2, 0);

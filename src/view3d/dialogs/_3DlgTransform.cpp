@@ -187,6 +187,9 @@ void _3DlgTransform::buildControls()
                         at, 0);
         for (int axis = 0; axis < 3; ++axis) {
             QLineEdit* edit = Yx::addEdit(this, Edits[row][axis]);
+            // Named by its row and its column, as the refusals of the scale are.
+            edit->setAccessibleName(row == Scale ? QString(ScaleFields[axis])
+                                                 : QString(RowNames[row]) + " " + columns[axis]);
             edit->installEventFilter(this);
             connect(edit, &QLineEdit::editingFinished, this, [this, row] {
                 if (row == Scale) {

@@ -318,6 +318,22 @@ TEST_F(TransformDialog, AFieldThatAutoApplyRefusesAsItIsLeftForCancelSaysNothing
     EXPECT_EQ(pipe->get(Yx::Pipe::Radius), 1);
 }
 
+TEST_F(TransformDialog, AFieldThatHoldsNoNumberIsRefusedByItsRowAndColumn)
+{
+    const auto dialog = openOnFolder();
+    for (const auto& [id, told] : {std::pair{"IDC_POS_Y_3D", "Position Y: please enter a number."},
+                                   {"IDC_ANGLE_Z_3D", "Rot. Angle Z: please enter a number."},
+                                   {"IDC_SCALEX", "Scale Width: please enter a number."}}) {
+        const QString before = shown(*dialog, id);
+        type(*dialog, id, "abc");
+        listening().told.clear();
+        press(*dialog, "IDC_SET_3D");
+        EXPECT_THAT(listening().told, testing::ElementsAre(String(told))) << id;
+        type(*dialog, id, before);
+    }
+    EXPECT_EQ(*folder->getDTrafoOut(), Mat4d<double>());
+}
+
 TEST_F(TransformDialog, ARefusedFieldThatGetsTheFocusBackIsNotRefusedAgain)
 {
     const auto dialog = openOnFolder();

@@ -313,11 +313,11 @@ TEST_F(ViewProperties, ARangeIsHighlightedWhileItIsEditedAndAppliedWhenItIsLeft)
     EXPECT_EQ(view.ogl().getCoordinateColorizer()->getCoding().z.max, 4.5);
     EXPECT_NE(edit->palette().color(QPalette::Base), QColor(255, 255, 0));
 
-    // A field that holds no number prompts once, keeps the focus and changes nothing.
+    // A field that holds no number prompts once by its name, keeps the focus and changes nothing.
     auto* origin = in<QLineEdit>(coloring, "IDC_COORD_COLORING_Z_MIN");
     origin->setText("abc");
     edit->setFocus();
-    EXPECT_THAT(user.told, ElementsAre("Please enter a number."));
+    EXPECT_THAT(user.told, ElementsAre("Z Min: please enter a number."));
     EXPECT_TRUE(origin->hasFocus());
     EXPECT_EQ(view.ogl().getCoordinateColorizer()->getCoding().z.min, -10);
 }
@@ -329,7 +329,7 @@ TEST_F(ViewProperties, ATextThatIsNoNumberPromptsAndChangesNothing)
     const double before = view.ogl().getCoordinateColorizer()->getCoding().y.min;
     in<QLineEdit>(coloring, "IDC_COORD_COLORING_Y_MIN")->setText("abc");
     click(*dialog, "IDC_SET_3D");
-    EXPECT_THAT(user.told, ElementsAre("Please enter a number."));
+    EXPECT_THAT(user.told, ElementsAre("Y Min: please enter a number."));
     EXPECT_EQ(view.ogl().getCoordinateColorizer()->getCoding().y.min, before);
     EXPECT_EQ(in<QLineEdit>(coloring, "IDC_COORD_COLORING_Y_MIN")->text(), "abc");
 }
