@@ -283,16 +283,21 @@ TEST_F(ViewProperties, AnEnvironmentMapThatDoesNotLoadIsReportedAndNotKept)
     EXPECT_EQ(renderer().getBackgroundMode(), BackgroundMode::Environment);
 }
 
-TEST_F(ViewProperties, ColoringClampsItsIncrementsAndShowsFivePlaces)
+TEST_F(ViewProperties, ColoringRefusesIncrementsBeyondItsRangeAndShowsFivePlaces)
 {
     const auto dialog = open();
     auto& coloring = page<_3DlgColoring>(*dialog);
-    in<QCheckBox>(coloring, "IDC_COORD_COLORING_DISCRETE_COLORS")->setChecked(true);
-    for (const auto& [typed, stored] : {std::pair{"1", 2}, {"51", 50}, {"7", 7}}) {
+    in<QCheckBox>(coloring, "IDC_COORD_COLORING_DISCRETE_COLORS")->click();
+    for (const auto& [typed, stored] : {std::pair{"7", 7}, {"1", 7}, {"51", 7}, {"50", 50}}) {
+        user.told.clear();
         in<QLineEdit>(coloring, "IDC_COORD_COLORING_DISCRETE_INTERVAL")->setText(typed);
-        coloring.setValues();
+        click(*dialog, "IDC_SET_3D");
         EXPECT_EQ(view.ogl().getCoordinateColorizer()->getCoding().discreteInterval, stored) << typed;
-        EXPECT_EQ(in<QLineEdit>(coloring, "IDC_COORD_COLORING_DISCRETE_INTERVAL")->text(), QString::number(stored));
+        EXPECT_EQ(in<QLineEdit>(coloring, "IDC_COORD_COLORING_DISCRETE_INTERVAL")->text(), typed);
+        if (stored == 7 && std::string_view(typed) != "7")
+            EXPECT_THAT(user.told, ElementsAre("Increments: please enter a whole number from 2 to 50.")) << typed;
+        else
+            EXPECT_TRUE(user.told.empty()) << typed;
     }
     view.ogl().getCoordinateColorizer()->edit([](ColorCoding& coding) { coding.x.max = 1.234567; });
     coloring.getValues();
