@@ -3,6 +3,7 @@
 #include "model/DlgBase.h"
 #include "model/Exception.h"
 #include "model/LengthConverter.h"
+#include "ui/Controls.h"
 #include "ui/Widgets.h"
 
 #include <QAbstractButton>
@@ -15,6 +16,13 @@ namespace Yx {
 namespace {
 
 const String NoNumber = "Please enter a number.";
+
+/// "Please enter a number.", which names the field where it has a name.
+String noNumberIn(const QLineEdit* edit)
+{
+    const QString field = fieldName(edit);
+    return field.isEmpty() ? NoNumber : fromQt(field) + ": please enter a number.";
+}
 
 QString shownNumber(double value, int decimals)
 {
@@ -60,7 +68,7 @@ void DataExchange::number(QLineEdit* edit, double& value, int decimals)
     if (const auto parsed = parseNumber(fromQt(edit->text())))
         m_writes.push_back([&value, parsed = *parsed] { value = parsed; });
     else
-        fail(edit, NoNumber);
+        fail(edit, noNumberIn(edit));
 }
 
 void DataExchange::number(QLineEdit* edit, float& value, int decimals)
@@ -74,7 +82,7 @@ void DataExchange::number(QLineEdit* edit, float& value, int decimals)
     if (const auto parsed = parseNumber(fromQt(edit->text())))
         m_writes.push_back([&value, parsed = float(*parsed)] { value = parsed; });
     else
-        fail(edit, NoNumber);
+        fail(edit, noNumberIn(edit));
 }
 
 void DataExchange::integer(QLineEdit* edit, int& value)
@@ -88,20 +96,20 @@ void DataExchange::integer(QLineEdit* edit, int& value)
     if (const auto parsed = parseInteger(fromQt(edit->text())))
         m_writes.push_back([&value, parsed = *parsed] { value = parsed; });
     else
-        fail(edit, NoNumber);
+        fail(edit, noNumberIn(edit));
 }
 
 void DataExchange::numberText(QLineEdit* edit, String& value)
 {
     if (m_save && edit && !parseNumber(fromQt(edit->text())))
-        fail(edit, NoNumber);
+        fail(edit, noNumberIn(edit));
     text(edit, value);
 }
 
 void DataExchange::integerText(QLineEdit* edit, String& value)
 {
     if (m_save && edit && !parseInteger(fromQt(edit->text())))
-        fail(edit, NoNumber);
+        fail(edit, noNumberIn(edit));
     text(edit, value);
 }
 

@@ -187,6 +187,9 @@ void _3DlgTransform::buildControls()
                         at, 0);
         for (int axis = 0; axis < 3; ++axis) {
             QLineEdit* edit = Yx::addEdit(this, Edits[row][axis]);
+            // Named by its row and its column, as the refusals of the scale are.
+            edit->setAccessibleName(row == Scale ? QString(ScaleFields[axis])
+                                                 : QString(RowNames[row]) + " " + columns[axis]);
             edit->installEventFilter(this);
             connect(edit, &QLineEdit::editingFinished, this, [this, row] {
                 if (row == Scale) {
@@ -453,6 +456,11 @@ void _3DlgTransform::getValues()
         matrix = readTrafo(*transform);
         m_size = readSize(*transform);
         m_plane = readOutlines(*transform);
+        // A slider of what the node does not let change stays still, so that no step of it is refused.
+        const bool placed = isStationOfProjectCloud(*transform), point = isPoint(*transform);
+        enableControl(Sliders[Position], !placed);
+        enableControl(Sliders[Scale], !placed && !point);
+        enableControl(Sliders[Angle], !placed && !point);
     }
     if (m_global)
         matrix = matrix * ancestorsTrafo();
@@ -574,6 +582,9 @@ void _3DlgTransform::slide(Row row, int value)
             (value - ScaleTickSpacing * ScaleTickCount / 2) / double(ScaleTickCount / 2) * m_posIncrement * 10;
         start = start.value_or(values[axis]);
         values[axis] = std::max(*start + offset, 0.0);
+        // Width and height both scale a pipe's radius, so they move together, as the pipe stays round.
+        if (m_size && axis != 1)
+            values[2 - axis] = values[axis];
     } else {
         const double offset = (value - angleMaximum() / 2) * m_angleUnitFactor * m_angleIncrementFactor;
         if (!m_axisSnap) {

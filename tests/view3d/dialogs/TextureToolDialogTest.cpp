@@ -246,7 +246,8 @@ TEST_F(TextureToolDialog, AScaleOrOffsetThatWouldNotBeDrawnIsRefusedByItsNameAnd
     for (const Case& c : {Case{"IDC_SIZEX", "0", "scaleX: please enter a number above 0."},
                           Case{"IDC_SIZEY", "-2", "scaleY: please enter a number above 0."},
                           Case{"IDC_OFSX", "-5", "ofsX: please enter a number between -1 and 1."},
-                          Case{"IDC_OFSY", "1", "ofsY: please enter a number between -1 and 1."}}) {
+                          Case{"IDC_OFSY", "1", "ofsY: please enter a number between -1 and 1."},
+                          Case{"IDC_OFSY", "abc", "ofsY: please enter a number."}}) {
         dialog->control<QLineEdit>(c.id)->setText(c.typed);
         listening().told.clear();
         QTest::mouseClick(dialog->control<QPushButton>("IDC_SET_3D"), Qt::LeftButton);

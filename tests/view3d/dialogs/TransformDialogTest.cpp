@@ -318,6 +318,22 @@ TEST_F(TransformDialog, AFieldThatAutoApplyRefusesAsItIsLeftForCancelSaysNothing
     EXPECT_EQ(pipe->get(Yx::Pipe::Radius), 1);
 }
 
+TEST_F(TransformDialog, AFieldThatHoldsNoNumberIsRefusedByItsRowAndColumn)
+{
+    const auto dialog = openOnFolder();
+    for (const auto& [id, told] : {std::pair{"IDC_POS_Y_3D", "Position Y: please enter a number."},
+                                   {"IDC_ANGLE_Z_3D", "Rot. Angle Z: please enter a number."},
+                                   {"IDC_SCALEX", "Scale Width: please enter a number."}}) {
+        const QString before = shown(*dialog, id);
+        type(*dialog, id, "abc");
+        listening().told.clear();
+        press(*dialog, "IDC_SET_3D");
+        EXPECT_THAT(listening().told, testing::ElementsAre(String(told))) << id;
+        type(*dialog, id, before);
+    }
+    EXPECT_EQ(*folder->getDTrafoOut(), Mat4d<double>());
+}
+
 TEST_F(TransformDialog, ARefusedFieldThatGetsTheFocusBackIsNotRefusedAgain)
 {
     const auto dialog = openOnFolder();
@@ -358,6 +374,35 @@ TEST_F(TransformDialog, AnUnchangedApplyWritesNothingAndKeepsEveryDigit)
     EXPECT_EQ(*folder->getDTrafoOut(), placed);
     EXPECT_EQ(point->get(Yx::Point3d::Position), Vec3d<double>(1, 2, 3));
     EXPECT_FALSE(context->isModified());
+}
+
+TEST_F(TransformDialog, NoSliderStepIsRefused)
+{
+    // A pipe's width and height both scale its radius: the slider moves them together.
+    const auto pipe = add(make<Yx::Pipe>());
+    const auto point = make<Yx::Point3d>();
+    point->set(Yx::Point3d::Position, {1, 2, 3});
+    add(point);
+    Yx::SyncAll();
+    const auto onPipe = open<_3DlgTransformProperties>(dynamicCast<_3Transform>(view.nodeOf(pipe)));
+    auto* page = onPipe->page<_3DlgTransform>();
+    page->control<QCheckBox>("IDC_TRANSFORM_AUTOAPPLY")->click();
+    auto* increment = page->control<QComboBox>("IDC_SLIDER_INC_3D");
+    increment->setCurrentIndex(2);
+    Q_EMIT increment->activated(2);
+    page->chooseTarget(_3DlgTransform::Scale, 0);
+    listening().told.clear();
+    page->control<QSlider>("IDC_SCALESLIDER")->setValue(30);
+    Yx::SyncAll();
+    EXPECT_TRUE(listening().told.empty());
+    EXPECT_EQ(shown(*onPipe, "IDC_SCALEZ"), shown(*onPipe, "IDC_SCALEX"));
+    EXPECT_DOUBLE_EQ(pipe->get(Yx::Pipe::Radius), 2);
+
+    // A point has no size and no turn of its own, so only its position slider moves.
+    const auto onPoint = open<_3DlgTransformProperties>(dynamicCast<_3Transform>(view.nodeOf(point)));
+    EXPECT_TRUE(onPoint->control("IDC_POSSLIDER_3D")->isEnabled());
+    EXPECT_FALSE(onPoint->control("IDC_SCALESLIDER")->isEnabled());
+    EXPECT_FALSE(onPoint->control("IDC_ANGLESLIDER_3D")->isEnabled());
 }
 
 TEST_F(TransformDialog, APointMovesButRefusesATypedTurnOrScaleInASentence)
