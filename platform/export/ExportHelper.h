@@ -52,6 +52,12 @@ public:
     /// How many entities the writer holds back from the stream until `finish`.
     virtual size_t heldEntities() const { return 0; }
 
+    /// The names of the objects of the export, as the tree shows them, told before `start`: a format that files its
+    /// entities by object, as DXF files them in layers, lists them at the start.
+    virtual void expectObjects(const std::vector<String>& /*names*/) {}
+    /// What the output operations are handed from now on is of this object, one that `expectObjects` named.
+    virtual void beginObject(const String& /*name*/) {}
+
     /// What the file has before the objects, and after them. `finish` may throw ExportError.
     virtual void start() {}
     virtual void finish() {}

@@ -54,12 +54,19 @@ bool ExportObjects::exportData(const SelectionList& objects, const String& path,
         });
         const AllocMain lock;
         const Mat4d<double> toFile = context->root()->getDTrafoOut().value_or(Mat4d<double>()) * format->toFileAxes;
+        std::vector<String> names;
+        for (const auto& object : objects) {
+            if (object)
+                names.push_back(object->getDisplayName());
+        }
+        helper->expectObjects(names);
         helper->start();
         const size_t begun = file.size();
         for (const auto& object : objects) {
             const auto node = object ? drawingNodeOf(*object) : nullptr;
             if (!node)
                 continue;
+            helper->beginObject(object->getDisplayName());
             const auto write = [&](Object* part, const Mat4d<double>& matrix) {
                 for (ExportExtension* extension : extensions)
                     extension->exportData(part, &matrix, helper.get());

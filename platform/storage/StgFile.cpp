@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <cctype>
 #include <cstdio>
@@ -212,20 +213,33 @@ bool pack(zip_t* archive, const String& name, const std::string& contents, bool 
     return index >= 0 && zip_set_file_compression(archive, index, method, deflated ? CompressionLevel : 0) == 0;
 }
 
+/// False for a failure, which libzip tells of by an error code: memory that ran out is thrown as everywhere else.
+bool failed(const zip_error_t* error)
+{
+    const int code = error ? zip_error_code_zip(error) : ZIP_ER_OK;
+    if (code == ZIP_ER_MEMORY || (code == ZIP_ER_ZLIB && zip_error_code_system(error) == Z_MEM_ERROR))
+        throw std::bad_alloc();
+    return false;
+}
+
 bool packAll(const std::map<String, std::string>& entries, std::string& zipped, const std::set<String>& stored = {})
 {
-    const Source memory(zip_source_buffer_create(nullptr, 0, 0, nullptr));
-    Archive archive(zip_open_from_source(memory.get(), ZIP_TRUNCATE, nullptr));
+    zip_error_t error;
+    zip_error_init(&error);
+    const Source memory(zip_source_buffer_create(nullptr, 0, 0, &error));
+    Archive archive(memory ? zip_open_from_source(memory.get(), ZIP_TRUNCATE, &error) : nullptr);
     if (!archive)
-        return false;
+        return failed(&error);
     zip_source_keep(memory.get());
     for (const auto& [name, contents] : entries)
         if (!pack(archive.get(), name, contents, !stored.contains(name)))
-            return false;
+            return failed(zip_get_error(archive.get()));
     if (zip_close(archive.get()) != 0)
-        return false;
+        return failed(zip_get_error(archive.get()));
     std::ignore = archive.release();
-    return zip_source_open(memory.get()) == 0 && readToEnd(zip_source_read, memory.get(), zipped);
+    if (zip_source_open(memory.get()) != 0 || !readToEnd(zip_source_read, memory.get(), zipped))
+        return failed(zip_source_error(memory.get()));
+    return true;
 }
 
 /// The entries of a packed container that a reader would refuse for packing too well.
@@ -382,6 +396,12 @@ void StgReadScope::noteRead(const fs::path& file, const String& name)
 {
     if (StgReadScope* scope = of(file))
         scope->m_read.insert(name);
+}
+
+void StgReadScope::noteUnread(const fs::path& file, const String& name)
+{
+    if (StgReadScope* scope = of(file))
+        scope->m_read.erase(name);
 }
 
 Result StgFile::save(const fs::path& file) const

@@ -84,6 +84,8 @@ public:
 
     /// Counts an entry as read that is unpacked later, when it is asked for.
     static void noteRead(const std::filesystem::path& file, const String& name);
+    /// Counts an entry as not read after all, for one whose contents were of no use.
+    static void noteUnread(const std::filesystem::path& file, const String& name);
     const std::set<String>& read() const { return m_read; }
 
 private:

@@ -55,6 +55,9 @@ public:
     /// Counts the entry as one that the load in progress reads, for an entry that is read only when it is asked for:
     /// what no load reads is kept as it is by the model's saves.
     void claim() const { StgReadScope::noteRead(m_file, m_entry); }
+    /// For an entry whose contents were of no use to the load in progress: it counts as one that nothing read, which
+    /// the model's saves keep as it is.
+    void leave() const { StgReadScope::noteUnread(m_file, m_entry); }
 
     /// Checks the entry's frame and has `readContents` read what is inside. Its result is returned, or else:
     /// CannotOpen without the file or the entry; WrongFormat for another header or no start marker; NewerFile, which

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <random>
 #include <regex>
@@ -296,6 +297,37 @@ TEST_F(ModelFile, AFailedSaveLeavesTheOldFile)
     EXPECT_TRUE(std::filesystem::exists(folder / living));
     EXPECT_TRUE(std::filesystem::exists(folder / another));
     EXPECT_EQ(folder.numFiles(), 3u);
+}
+
+TEST_F(ModelFile, PackingThatRunsOutOfMemoryFailsAsAnyAllocationAndLeavesTheOldFile)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "The checkers reserve more address space than any limit would leave.";
+#endif
+    buildSample();
+    ASSERT_EQ(storage.save(file), Result::Ok);
+    const auto old = readFile(file);
+
+    const auto packWithLittleMemory = [&] {
+        StgFile container;
+        std::string noise(size_t(64) << 20, 0);
+        std::ranges::generate(noise, std::minstd_rand());
+        container.setElement("Photo", std::move(noise));
+        // Less room than the entry packs to, since its bytes are random. The model's save says what it throws.
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t room = rlim_t(pages) * sysconf(_SC_PAGESIZE) + (rlim_t(16) << 20);
+        const rlimit little{room, room};
+        setrlimit(RLIMIT_AS, &little);
+        try {
+            std::cerr << "saved: " << int(container.save(file));
+        } catch (const std::bad_alloc&) {
+            _exit(0);
+        }
+        _exit(1);
+    };
+    inAnotherProcess(packWithLittleMemory, testing::ExitedWithCode(0));
+    EXPECT_TRUE(readFile(file) == old);
 }
 
 TEST_F(ModelFile, ATreeTooDeepToLoadIsNotSaved)

@@ -1,4 +1,5 @@
 #include "export/ExportPoints.h"
+#include "model/ClippingBox.h"
 #include "model/Command.h"
 #include "model/DataManager.h"
 #include "model/Shapes.h"
@@ -263,6 +264,47 @@ TEST_F(ExportView, ARectangleIsWrittenAsItsFaceAndThePlanesLeftOutAreNamed)
                 ElementsAre("The export leaves out the planes \"Floor\" and \"Plane\", since a plane has no bounds "
                             "to write; and the extended plane \"Roof\", whose holes no face of the "
                             "export can have."));
+}
+
+// None of them has a shape that a format of objects holds. What is written beside them is written as ever.
+TEST_F(ExportView, LayoutPlansNotesMeasurementsAndClippingBoxesLeftOutAreNamed)
+{
+    add(make<Yx::Sphere>())->setName("Ball");
+    const auto plan = add(make<Yx::LayoutPlan>());
+    plan->setName("Ground floor");
+    plan->setDTrafoOut(Mat4d<double>::scaling({4, 4, 1}));
+    const auto note = add(make<Yx::DocumentationObject>());
+    note->setName("Valve");
+    note->set(Yx::DocumentationObject::Position, {1, 0, 0});
+    auto measurement = make<Yx::MeasureObject>();
+    measurement->setSimplePolygon3d({{0, 0, 0}, {3, 0, 0}});
+    measurement->setFinished(true);
+    measurement->setName("Span");
+    ASSERT_TRUE(measurement->attachToModel());
+    const auto box = add(make<Yx::ClippingBox>());
+    box->setName("Cut");
+
+    for (const char* format : {"dxf", "iges", "vrml"}) {
+        user().heard.clear();
+        EXPECT_TRUE(exportObjects(folder / "site.out", format)) << format;
+        EXPECT_THAT(user().heard, ElementsAre("The export leaves out the layout plan \"Ground floor\", the "
+                                              "documentation object \"Valve\", the measurement \"Span\" "
+                                              "and the clipping box \"Cut\", which have no shape to write."))
+            << format;
+    }
+    const auto lines = linesOf(contentsOf(folder / "site.out"));
+    EXPECT_EQ(std::ranges::count(lines, "\t\t\t\tgeometry Sphere { radius 1 }"), 1);
+    EXPECT_EQ(std::ranges::count_if(lines, [](const std::string& line) { return line.ends_with("Shape {"); }), 2)
+        << "the shared material's, and the ball's";
+
+    add(make<Yx::Plane>())->setName("Floor");
+    Yx::SyncAll();
+    user().heard.clear();
+    exportObjects(folder / "site.dxf");
+    EXPECT_THAT(user().heard, ElementsAre("The export leaves out the plane \"Floor\", since a plane has no bounds to "
+                                          "write; and the layout plan \"Ground floor\", the documentation object "
+                                          "\"Valve\", the measurement \"Span\" and the clipping box \"Cut\", "
+                                          "which have no shape to write."));
 }
 
 TEST_F(ExportView, SceneNodesInTheModelKeepTheirPlaceAndAreLeftAsTheyWere)
