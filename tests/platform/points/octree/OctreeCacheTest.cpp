@@ -23,8 +23,11 @@ struct OctreeCache : testing::Test {
     OctreeCache()
     {
         setenv("XDG_CACHE_HOME", folder.path().c_str(), true);
+        // Where the octrees go when the cache cannot take them.
+        setenv("TMPDIR", folder.path().c_str(), true);
         writeCloud(300);
     }
+    ~OctreeCache() override { unsetenv("TMPDIR"); }
 
     void writeCloud(int count)
     {
@@ -228,7 +231,6 @@ TEST_F(OctreeCache, ACacheThatCannotTakeTheOctreeGivesWayToTheTemporaryFolderAnd
     }
     EXPECT_EQ(std::ranges::distance(fs::directory_iterator(octrees)), 1);
     EXPECT_EQ(fs::status(octrees).permissions(), fs::perms::owner_all);
-    unsetenv("TMPDIR");
 }
 
 TEST_F(OctreeCache, RunningOutOfRoomGivesAnErrorAndLeavesNothing)
