@@ -284,8 +284,9 @@ private:
             const PausedLoading paused;
             scan->deleteGridCells(doomed);
         }
-        if (const auto root = Yx::Models::theRoot())
-            root->setSelectedPoints2d(nullptr);
+        // Through the application, so that the views take the selection off their pictures.
+        if (const auto app = Yx::theApp())
+            app->applySelectionEntry(nullptr);
         noteChangedPoints();
         return nullptr;
     }

@@ -626,6 +626,8 @@ TEST_F(ScanTools, DeleteSelectedPointsInAQuickViewDeletesThePointsSelectedThereO
     EXPECT_NE(grid->hitTest({99, 45}), Yx::PtDataScan::NoPoint);
     EXPECT_EQ(dataBasePoints(), before - 100);
     EXPECT_FALSE(model->getSelectedPoints2d()) << "what was selected is gone";
+    ASSERT_FALSE(recorder->entries.empty());
+    EXPECT_FALSE(recorder->entries.back()) << "and the views hear so";
     EXPECT_EQ(note->getParent(), scan.get());
     EXPECT_TRUE(context->isModified());
 }
