@@ -34,6 +34,20 @@ void openNewFitDialog(std::string_view className, const SmartPtr<Yx::ObjectFit>&
     }
 }
 
+/// What the user hears where the strokes give a pipe whose radius the points do not fix.
+String radiusNotFixed(const Yx::FittedCylinder* cylinder)
+{
+    if (cylinder && !cylinder->isSeenFromOneSide())
+        return "The points between the lines reach around more of a circle than a scanner sees of one pipe, so not "
+               "all of them are the pipe's. Draw both lines on the pipe alone.";
+    if (cylinder)
+        return String::printf("The points between the lines cover %.0f° of the pipe's circle, too little to fix its "
+                              "radius. Draw the second line across the whole pipe.",
+                              toDegrees(cylinder->arc));
+    return "No pipe whose radius the points fix was found between the lines. Draw the first line along the middle of "
+           "the pipe and the second across the whole pipe.";
+}
+
 Vec2i clampToGrid(Vec2i cell, const Yx::ScanDataInterf& scanData)
 {
     return {std::clamp(cell.x, 0, scanData.sizeCols() - 1), std::clamp(cell.y, 0, scanData.sizeRows() - 1)};
@@ -400,11 +414,16 @@ void QuickviewSelectPipeHandler::matchPipe(const SmartPtr<Yx::PolySelection>& se
         const Yx::ReleaseAllocMain released(lock);
         found = detector.findParams(*selection->getPoints(), axis.x, axis.y, circumference.x, circumference.y);
     }
-    if (!found) {
+    // Told when the scope ends: without a word the strokes would seem to do nothing.
+    const auto giveUp = [&](String why) {
         if (root)
-            root->addException(Yx::ObjectFitException(Result::Missing), false);
-        return;
-    }
+            root->addException(Yx::ObjectFitException(Result::Missing, {}, std::move(why)));
+    };
+    if (!found)
+        return giveUp(detector.getFinding() == Yx::PipeDetector::Finding::RadiusNotFixed
+                          ? radiusNotFixed(&detector.getCylinder())
+                          : String("No pipe was found between the lines. Draw the first line along the pipe and the "
+                                   "second across it."));
     auto reference = make<Yx::PtReference>();
     reference->setSelectionData(selection);
     auto pipe = make<Yx::Pipe>();
@@ -413,10 +432,14 @@ void QuickviewSelectPipeHandler::matchPipe(const SmartPtr<Yx::PolySelection>& se
     pipe->set(Yx::Pipe::Axis, detector.getAxis());
     pipe->set(Yx::Pipe::Length, detector.getLength());
     // The detector's figures are in the scan's frame, where the pipe goes once it is fitted.
+    bool fitted = false;
     {
         const Yx::ReleaseAllocMain released(lock);
-        Yx::PipeFitSVD::createFitTo(reference, pipe);
+        fitted = Yx::PipeFitSVD::createFitTo(reference, pipe);
     }
+    // The cells of the quadrilateral are not those that the detector took; they may fix less.
+    if (!fitted)
+        return giveUp(radiusNotFixed(nullptr));
     scan->addChild(pipe);
     const auto fit = Yx::PipeFitSVD::getActiveIn(pipe.get(), false);
     const Yx::ReleaseAllocMain released(lock);

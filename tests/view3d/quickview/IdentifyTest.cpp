@@ -320,6 +320,16 @@ TEST_F(SiteIdentify, FourClicksOnAScannedPipePutAPipeOfItsRadiusBelowTheScan)
     EXPECT_EQ(scan->collect<Yx::Pipe>().size(), 1u);
     ASSERT_GE(model->getNumExceptions(), 1u);
     EXPECT_EQ(model->getExceptions().back().getCode(), Result::Missing);
+
+    // A short stroke across the pipe sees too little of its circle to tell its radius, and says so.
+    const size_t reasons = model->getNumExceptions();
+    click(facing - axis * 0.4);
+    click(facing + axis * 0.4);
+    click(middle + side * pipe->radius * 0.2);
+    click(middle - side * pipe->radius * 0.2);
+    EXPECT_EQ(scan->collect<Yx::Pipe>().size(), 1u);
+    ASSERT_EQ(model->getNumExceptions(), reasons + 1);
+    EXPECT_THAT(model->getExceptions().back().what(), testing::HasSubstr("too little to fix its radius"));
 }
 
 } // namespace
