@@ -22,14 +22,24 @@ namespace {
 
 constexpr Vec3f Yellow{1, 1, 0};
 
-/// Opens a fit's properties for a new fit, where dialogs are loaded.
-void openNewFitDialog(std::string_view className, const SmartPtr<Yx::ObjectFit>& fit)
+/// Whether the current model has changes that are not saved.
+bool isModelChanged()
+{
+    const Yx::AllocMain lock;
+    const auto root = Yx::Models::theRoot();
+    return root && root->isModified();
+}
+
+/// Opens a fit's properties for a new fit, where dialogs are loaded. Its "Cancel" takes the fit back, and with
+/// `changedBefore` false leaves the model unchanged, as it was.
+void openNewFitDialog(std::string_view className, const SmartPtr<Yx::ObjectFit>& fit, bool changedBefore)
 {
     if (!fit)
         return;
     if (const auto dialog = Yx::DlgBase::create(className)) {
         dialog->setObject(fit);
         dialog->enableCancelFit(nullptr);
+        dialog->setOption(Yx::DlgBase::UnchangedBeforeFit, !changedBefore);
         dialog->showWindow();
     }
 }
@@ -404,6 +414,7 @@ SmartPtr<Yx::PolySelection> QuickviewSelectPipeHandler::createPipeSelection(cons
 void QuickviewSelectPipeHandler::matchPipe(const SmartPtr<Yx::PolySelection>& selection, const Stroke& axis,
                                            const Stroke& circumference)
 {
+    const bool changedBefore = isModelChanged();
     Yx::AllocMain lock;
     const auto root = Yx::Models::theRoot();
     const Yx::HandleExceptions exceptions(root.get());
@@ -443,7 +454,7 @@ void QuickviewSelectPipeHandler::matchPipe(const SmartPtr<Yx::PolySelection>& se
     scan->addChild(pipe);
     const auto fit = Yx::PipeFitSVD::getActiveIn(pipe.get(), false);
     const Yx::ReleaseAllocMain released(lock);
-    openNewFitDialog("DlgPipeFitProperties", fit);
+    openNewFitDialog("DlgPipeFitProperties", fit, changedBefore);
 }
 
 bool QuickviewSelectPipeHandler::clearThisSelection()
@@ -546,6 +557,7 @@ Yx::ExecReturn QuickviewIntersectionPtHandler::changedNotify(const Yx::Notificat
 
 bool QuickviewIntersectionPtHandler::OnLButtonUpDelayed(unsigned, Vec2i point)
 {
+    const bool changedBefore = isModelChanged();
     Yx::AllocMain lock;
     Yx::BaseViewer* viewer = getHandlerViewer();
     // Held for the click, which gives the model lock up while it fits.
@@ -594,7 +606,7 @@ bool QuickviewIntersectionPtHandler::OnLButtonUpDelayed(unsigned, Vec2i point)
             text = text.substr(0, mark) + scan->getName() + text.substr(mark + 1);
         return tell(text);
     }
-    openNewFitDialog("DlgPointFitProperties", Yx::PointFit::getActiveIn(created.get(), true));
+    openNewFitDialog("DlgPointFitProperties", Yx::PointFit::getActiveIn(created.get(), true), changedBefore);
     if (leaveAfter) {
         const Yx::ReleaseAllocMain released(lock);
         leave();
