@@ -480,7 +480,8 @@ bool PipeFitSVD::fitTo(std::span<const Vec3d<double>> points, Object& parent, co
             near.push_back(point);
     const auto fitted =
         fitCylinderTrimmed(near.size() >= 6 ? std::move(near) : std::vector<Point>(points.begin(), points.end()), axis);
-    if (!fitted)
+    // Cells come from one scan; a formula may take the points of several, which see the pipe from around.
+    if (!fitted || !fitted->fixesRadius() || (!getFormula() && !fitted->isSeenFromOneSide()))
         return false;
     const Mat4d<double> globalToFrame = frameToGlobal.inverted();
     pipe->set(Pipe::Position, globalToFrame.transformPoint(fitted->position));
@@ -496,6 +497,8 @@ bool PipeFitSVD::fitTo(std::span<const Vec3d<double>> points, Object& parent, co
 bool PipeDetector::findParams(const PointSet& points, Vec2i axisStart, Vec2i axisEnd, Vec2i acrossStart,
                               Vec2i acrossEnd)
 {
+    m_finding = Finding::NoPipe;
+    m_cylinder = {};
     PtDataAccessLock lock(points.getAccess(), PtDataAccessLock::Strategy::TryThenTimeout);
     if (!lock.isLocked() || !points.isAvailable())
         return false;
@@ -549,7 +552,8 @@ bool PipeDetector::findParams(const PointSet& points, Vec2i axisStart, Vec2i axi
     if (!fitted)
         return false;
     m_cylinder = *fitted;
-    return true;
+    m_finding = fitted->fixesRadius() && fitted->isSeenFromOneSide() ? Finding::Pipe : Finding::RadiusNotFixed;
+    return m_finding == Finding::Pipe;
 }
 
 // ExpandPlane3dSelector

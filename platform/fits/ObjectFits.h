@@ -117,7 +117,8 @@ protected:
     bool fitTo(std::span<const Vec3d<double>> points, Object& parent, const Mat4d<double>& frameToGlobal) override;
 };
 
-/// A cylinder, refined from where its pipe lies.
+/// A cylinder, refined from where its pipe lies. The fit fails where the points do not fix the radius, and where
+/// they are the cells of one scan and reach around more than the scanner sees of a pipe.
 class PipeFitSVD : public ShapeFit {
     KW_CLASS(PipeFitSVD, ShapeFit)
 public:
@@ -134,17 +135,28 @@ protected:
 /// Finds a pipe in a scan's grid from two strokes: one along the axis, one across the pipe. Any thread.
 class PipeDetector {
 public:
-    /// The strokes are cells. False when they do not show a pipe.
-    bool findParams(const PointSet& points, Vec2i axisStart, Vec2i axisEnd, Vec2i acrossStart, Vec2i acrossEnd);
+    enum class Finding {
+        Pipe,
+        NoPipe,
+        /// A cylinder fits, but the points do not give its radius: they cover too little of its circle, or more of
+        /// it than the scanner sees of one pipe.
+        RadiusNotFixed,
+    };
 
-    /// In the scan's frame.
+    /// The strokes are cells. False when they do not show a pipe whose radius they fix.
+    bool findParams(const PointSet& points, Vec2i axisStart, Vec2i axisEnd, Vec2i acrossStart, Vec2i acrossEnd);
+    Finding getFinding() const { return m_finding; }
+
+    /// In the scan's frame. Of the cylinder that fits, also where its radius is not fixed.
     const Vec3d<double>& getPosition() const { return m_cylinder.position; }
     const Vec3d<double>& getAxis() const { return m_cylinder.axis; }
     double getRadius() const { return m_cylinder.radius; }
     double getLength() const { return m_cylinder.length; }
+    const FittedCylinder& getCylinder() const { return m_cylinder; }
 
 private:
     FittedCylinder m_cylinder;
+    Finding m_finding = Finding::NoPipe;
 };
 
 /// Selects a plane's points that hang together with those of an initial selection: the plane is fitted to the seed,

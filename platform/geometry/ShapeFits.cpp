@@ -43,23 +43,30 @@ std::pair<Point, Point> basisAcross(const Point& axis)
     return {first, axis.cross(first).normalized()};
 }
 
+using Residuals = std::function<void(const std::vector<double>&, cv::Mat&)>;
+
+/// The residuals at the parameters, and their derivatives by the parameters, by forward differences.
+void linearise(const std::vector<double>& parameters, const Residuals& residuals, cv::Mat& current, cv::Mat& jacobian)
+{
+    cv::Mat shifted(current.rows, 1, CV_64F);
+    residuals(parameters, current);
+    for (int column = 0; column < jacobian.cols; ++column) {
+        std::vector<double> moved = parameters;
+        const double step = 1e-7 * std::max(1.0, std::abs(moved[size_t(column)]));
+        moved[size_t(column)] += step;
+        residuals(moved, shifted);
+        jacobian.col(column) = (shifted - current) / step;
+    }
+}
+
 /// Minimises the sum of squared residuals over the parameters, from where they start. False when the problem has no
 /// unique solution there.
-bool refineByGaussNewton(std::vector<double>& parameters, size_t numResiduals,
-                         const std::function<void(const std::vector<double>&, cv::Mat&)>& residuals)
+bool refineByGaussNewton(std::vector<double>& parameters, size_t numResiduals, const Residuals& residuals)
 {
     const int n = int(parameters.size());
-    cv::Mat current(int(numResiduals), 1, CV_64F), shifted(int(numResiduals), 1, CV_64F);
-    cv::Mat jacobian(int(numResiduals), n, CV_64F);
+    cv::Mat current(int(numResiduals), 1, CV_64F), jacobian(int(numResiduals), n, CV_64F);
     for (int iteration = 0; iteration < 30; ++iteration) {
-        residuals(parameters, current);
-        for (int column = 0; column < n; ++column) {
-            std::vector<double> moved = parameters;
-            const double step = 1e-7 * std::max(1.0, std::abs(moved[size_t(column)]));
-            moved[size_t(column)] += step;
-            residuals(moved, shifted);
-            jacobian.col(column) = (shifted - current) / step;
-        }
+        linearise(parameters, residuals, current, jacobian);
         cv::Mat change;
         if (!cv::solve(jacobian, -current, change, cv::DECOMP_SVD))
             return false;
@@ -74,6 +81,45 @@ bool refineByGaussNewton(std::vector<double>& parameters, size_t numResiduals,
             break;
     }
     return true;
+}
+
+/// The standard deviations of the parameters at a least-squares solution, from the scatter of the residuals and
+/// the shape of the problem. Empty where the residuals leave some combination of the parameters undetermined.
+std::vector<double> precisionsAt(const std::vector<double>& parameters, size_t numResiduals, const Residuals& residuals)
+{
+    const int n = int(parameters.size());
+    if (numResiduals <= parameters.size())
+        return {};
+    cv::Mat current(int(numResiduals), 1, CV_64F), jacobian(int(numResiduals), n, CV_64F);
+    linearise(parameters, residuals, current, jacobian);
+    const cv::SVD svd(jacobian);
+    // Sorted from the largest down.
+    if (!(svd.w.at<double>(n - 1) > 1e-9 * svd.w.at<double>(0)))
+        return {};
+    const double variance = current.dot(current) / double(numResiduals - parameters.size());
+    // The covariance is V W⁻² Vᵀ times the variance of the residuals.
+    std::vector<double> precisions;
+    for (int i = 0; i < n; ++i) {
+        double sum = 0;
+        for (int k = 0; k < n; ++k) {
+            const double share = svd.vt.at<double>(k, i) / svd.w.at<double>(k);
+            sum += share * share;
+        }
+        precisions.push_back(std::sqrt(sum * variance));
+    }
+    return precisions;
+}
+
+/// The angle that directions in a plane cover, given as their angles: a full turn less the widest gap between them.
+double arcAbout(std::vector<double> angles)
+{
+    if (angles.size() < 2)
+        return 0;
+    std::ranges::sort(angles);
+    double widestGap = angles.front() + 2 * std::numbers::pi - angles.back();
+    for (size_t i = 1; i < angles.size(); ++i)
+        widestGap = std::max(widestGap, angles[i] - angles[i - 1]);
+    return 2 * std::numbers::pi - widestGap;
 }
 
 /// The circle through points of a plane, by the algebraic fit: x² + y² = 2ax + 2by + c.
@@ -417,6 +463,15 @@ std::optional<FittedCylinder> fitCylinder(FitPoints points, const Vec3d<double>&
         base + direction * ((lowest + highest) / 2), direction, parameters[4], highest - lowest, {}};
     cylinder.deviation =
         deviationOf(points, [&](const Point& p) { return (p - base).cross(direction).length() - cylinder.radius; });
+    const std::vector<double> precisions = precisionsAt(parameters, points.size(), residuals);
+    cylinder.radiusPrecision = precisions.empty() ? INFINITY : precisions[4];
+    const auto [side1, side2] = basisAcross(direction);
+    std::vector<double> angles;
+    for (const Point& point : points) {
+        const Point off = point - base;
+        angles.push_back(std::atan2(off.dot(side2), off.dot(side1)));
+    }
+    cylinder.arc = arcAbout(std::move(angles));
     return cylinder;
 }
 

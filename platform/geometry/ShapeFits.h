@@ -2,6 +2,7 @@
 
 #include "base/Vec.h"
 
+#include <numbers>
 #include <optional>
 #include <span>
 #include <vector>
@@ -52,6 +53,20 @@ struct FittedCylinder {
     double radius = 0;
     double length = 0; ///< Of the points along the axis.
     FitDeviation deviation;
+    /// The standard deviation of the radius, from the scatter of the points about the surface and from how much of
+    /// the circle they cover: points on a short arc fit circles of many radii about as well.
+    double radiusPrecision = 0;
+    /// The angle about the axis that the points cover, in radians: a full turn less the widest gap between them.
+    double arc = 0;
+
+    /// Neighbouring sizes of pipe differ by a tenth or more of their radius. Known to within a fortieth at one
+    /// standard deviation, a radius tells them apart at two.
+    static constexpr double FixedRadiusShare = 0.025;
+
+    /// Whether the points give the radius to within FixedRadiusShare of it.
+    bool fixesRadius() const { return radiusPrecision <= FixedRadiusShare * radius; }
+    /// From outside, one scanner sees less than half of a pipe: points around more than that are not all the pipe's.
+    bool isSeenFromOneSide() const { return arc < std::numbers::pi; }
 };
 
 /// Nothing for fewer than three points, or points on one line.

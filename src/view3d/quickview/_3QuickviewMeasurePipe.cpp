@@ -22,16 +22,40 @@ namespace {
 
 constexpr Vec3f Yellow{1, 1, 0};
 
-/// Opens a fit's properties for a new fit, where dialogs are loaded.
-void openNewFitDialog(std::string_view className, const SmartPtr<Yx::ObjectFit>& fit)
+/// Whether the current model has changes that are not saved.
+bool isModelChanged()
+{
+    const Yx::AllocMain lock;
+    const auto root = Yx::Models::theRoot();
+    return root && root->isModified();
+}
+
+/// Opens a fit's properties for a new fit, where dialogs are loaded. Its "Cancel" takes the fit back, and with
+/// `changedBefore` false leaves the model unchanged, as it was.
+void openNewFitDialog(std::string_view className, const SmartPtr<Yx::ObjectFit>& fit, bool changedBefore)
 {
     if (!fit)
         return;
     if (const auto dialog = Yx::DlgBase::create(className)) {
         dialog->setObject(fit);
         dialog->enableCancelFit(nullptr);
+        dialog->setOption(Yx::DlgBase::UnchangedBeforeFit, !changedBefore);
         dialog->showWindow();
     }
+}
+
+/// What the user hears where the strokes give a pipe whose radius the points do not fix.
+String radiusNotFixed(const Yx::FittedCylinder* cylinder)
+{
+    if (cylinder && !cylinder->isSeenFromOneSide())
+        return "The points between the lines reach around more of a circle than a scanner sees of one pipe, so not "
+               "all of them are the pipe's. Draw both lines on the pipe alone.";
+    if (cylinder)
+        return String::printf("The points between the lines cover %.0f° of the pipe's circle, too little to fix its "
+                              "radius. Draw the second line across the whole pipe.",
+                              toDegrees(cylinder->arc));
+    return "No pipe whose radius the points fix was found between the lines. Draw the first line along the middle of "
+           "the pipe and the second across the whole pipe.";
 }
 
 Vec2i clampToGrid(Vec2i cell, const Yx::ScanDataInterf& scanData)
@@ -390,6 +414,7 @@ SmartPtr<Yx::PolySelection> QuickviewSelectPipeHandler::createPipeSelection(cons
 void QuickviewSelectPipeHandler::matchPipe(const SmartPtr<Yx::PolySelection>& selection, const Stroke& axis,
                                            const Stroke& circumference)
 {
+    const bool changedBefore = isModelChanged();
     Yx::AllocMain lock;
     const auto root = Yx::Models::theRoot();
     const Yx::HandleExceptions exceptions(root.get());
@@ -400,11 +425,16 @@ void QuickviewSelectPipeHandler::matchPipe(const SmartPtr<Yx::PolySelection>& se
         const Yx::ReleaseAllocMain released(lock);
         found = detector.findParams(*selection->getPoints(), axis.x, axis.y, circumference.x, circumference.y);
     }
-    if (!found) {
+    // Told when the scope ends: without a word the strokes would seem to do nothing.
+    const auto giveUp = [&](String why) {
         if (root)
-            root->addException(Yx::ObjectFitException(Result::Missing), false);
-        return;
-    }
+            root->addException(Yx::ObjectFitException(Result::Missing, {}, std::move(why)));
+    };
+    if (!found)
+        return giveUp(detector.getFinding() == Yx::PipeDetector::Finding::RadiusNotFixed
+                          ? radiusNotFixed(&detector.getCylinder())
+                          : String("No pipe was found between the lines. Draw the first line along the pipe and the "
+                                   "second across it."));
     auto reference = make<Yx::PtReference>();
     reference->setSelectionData(selection);
     auto pipe = make<Yx::Pipe>();
@@ -413,14 +443,18 @@ void QuickviewSelectPipeHandler::matchPipe(const SmartPtr<Yx::PolySelection>& se
     pipe->set(Yx::Pipe::Axis, detector.getAxis());
     pipe->set(Yx::Pipe::Length, detector.getLength());
     // The detector's figures are in the scan's frame, where the pipe goes once it is fitted.
+    bool fitted = false;
     {
         const Yx::ReleaseAllocMain released(lock);
-        Yx::PipeFitSVD::createFitTo(reference, pipe);
+        fitted = Yx::PipeFitSVD::createFitTo(reference, pipe);
     }
+    // The cells of the quadrilateral are not those that the detector took; they may fix less.
+    if (!fitted)
+        return giveUp(radiusNotFixed(nullptr));
     scan->addChild(pipe);
     const auto fit = Yx::PipeFitSVD::getActiveIn(pipe.get(), false);
     const Yx::ReleaseAllocMain released(lock);
-    openNewFitDialog("DlgPipeFitProperties", fit);
+    openNewFitDialog("DlgPipeFitProperties", fit, changedBefore);
 }
 
 bool QuickviewSelectPipeHandler::clearThisSelection()
@@ -523,6 +557,7 @@ Yx::ExecReturn QuickviewIntersectionPtHandler::changedNotify(const Yx::Notificat
 
 bool QuickviewIntersectionPtHandler::OnLButtonUpDelayed(unsigned, Vec2i point)
 {
+    const bool changedBefore = isModelChanged();
     Yx::AllocMain lock;
     Yx::BaseViewer* viewer = getHandlerViewer();
     // Held for the click, which gives the model lock up while it fits.
@@ -571,7 +606,7 @@ bool QuickviewIntersectionPtHandler::OnLButtonUpDelayed(unsigned, Vec2i point)
             text = text.substr(0, mark) + scan->getName() + text.substr(mark + 1);
         return tell(text);
     }
-    openNewFitDialog("DlgPointFitProperties", Yx::PointFit::getActiveIn(created.get(), true));
+    openNewFitDialog("DlgPointFitProperties", Yx::PointFit::getActiveIn(created.get(), true), changedBefore);
     if (leaveAfter) {
         const Yx::ReleaseAllocMain released(lock);
         leave();

@@ -363,7 +363,8 @@ public:
     /// The cells between the strokes: the axis stroke moved to each end of the other. Null for parallel strokes.
     static SmartPtr<Yx::PolySelection> createPipeSelection(const Yx::ScanDataInterf* scanData, const Stroke& axis,
                                                            const Stroke& circumference);
-    /// Adds the pipe below the scan, with its fit, and opens the fit's dialog; exception 27 when there is no pipe.
+    /// Adds the pipe below the scan, with its fit, and opens the fit's dialog. Where there is no pipe, or the points do
+    /// not fix its radius, the user is told why by exception 27.
     static void matchPipe(const SmartPtr<Yx::PolySelection>& selection, const Stroke& axis,
                           const Stroke& circumference);
 

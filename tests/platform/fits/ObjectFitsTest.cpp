@@ -3,6 +3,7 @@
 #include "model/Names.h"
 #include "model/RootObject.h"
 #include "points/scan/ScanImport.h"
+#include "points/selection/GridSelections.h"
 #include "points/site/SiteGeometry.h"
 #include "support/TempFolder.h"
 
@@ -316,6 +317,111 @@ TEST_F(SiteModel, APipeIsFoundFromAStrokeAlongItAndOneAcross)
     // Strokes along one line give no quadrilateral.
     EXPECT_FALSE(detector.findParams(*grid, cellOf(facing - axis * half), cellOf(facing + axis * half),
                                      cellOf(facing - axis * 0.2), cellOf(facing + axis * 0.2)));
+}
+
+/// The sample site's cold main, as the first station sees it: a pipe of 0.15 m, some 9 m away, a pipe's width from the
+/// wall behind it.
+class ColdMain : public SiteModel {
+protected:
+    ColdMain()
+    {
+        const auto& pipes = SiteGeometry::the().pipes;
+        pipe = &*std::ranges::find(pipes, "Cold main", &SiteFeature<SitePipe>::name);
+        const Point start = pipe->start, end = pipe->end;
+        axis = (end - start).normalized();
+        middle = (start + end) / 2.0;
+        towardsEye = (eye - middle - axis * (eye - middle).dot(axis)).normalized();
+        side = axis.cross(towardsEye);
+    }
+
+    /// The cell that shows a global point.
+    Vec2i cellOf(const Point& global) const
+    {
+        return grid->directionToCell(Vec3f(globalToScan.transformDirection(global - eye)));
+    }
+    /// On the pipe's surface, a share of the radius to the side of the line nearest the scanner.
+    Point onSurface(double sideways) const
+    {
+        return middle + towardsEye * pipe->radius * std::sqrt(1 - sideways * sideways) + side * pipe->radius * sideways;
+    }
+    /// Across the pipe, from one share of the radius to the side of its axis to another.
+    std::pair<Vec2i, Vec2i> across(double from, double to) const
+    {
+        return {cellOf(middle + side * pipe->radius * from), cellOf(middle + side * pipe->radius * to)};
+    }
+
+    const SmartPtr<PtSetObject> scan = station(0);
+    const SmartPtr<PointSet> grid = scan->getPointSet();
+    const Mat4d<double> globalToScan = scan->calcTrafoTo(nullptr).inverted();
+    const Point eye = scan->calcTrafoTo(nullptr).getTranslation();
+    const SiteFeature<SitePipe>* pipe = nullptr;
+    Point axis, middle, towardsEye, side;
+};
+
+TEST_F(ColdMain, StrokesAcrossAPipeGiveItsRadiusOrNoPipe)
+{
+    ASSERT_TRUE(grid && scan->isLoaded());
+    // The stroke along the pipe on its middle, and near either of its edges, where a short stroke across sees a
+    // sliver of the pipe and of the wall beside it.
+    int found = 0, cases = 0;
+    for (const double along : {-0.9, 0.0, 0.9})
+        for (const auto& [from, to] : std::initializer_list<std::pair<double, double>>{{-1.0, 1.0},
+                                                                                       {-1.5, 1.5},
+                                                                                       {-0.5, 0.5},
+                                                                                       {-0.3, 0.3},
+                                                                                       {-0.1, 0.1},
+                                                                                       {0.0, 0.5},
+                                                                                       {-1.0, 0.0},
+                                                                                       {-0.8, 0.8}}) {
+            const Point line = onSurface(along);
+            const auto [acrossStart, acrossEnd] = across(from, to);
+            PipeDetector detector;
+            ++cases;
+            if (!detector.findParams(*grid, cellOf(line - axis * 0.4), cellOf(line + axis * 0.4), acrossStart,
+                                     acrossEnd))
+                continue;
+            ++found;
+            // A radius that counts as fixed is known to a fortieth of it at one standard deviation; neighbouring pipe
+            // sizes differ by more than twice that.
+            EXPECT_NEAR(detector.getRadius(), pipe->radius, 0.05 * pipe->radius)
+                << "along " << along << ", across " << from << " to " << to;
+        }
+    // Across the whole pipe it is found wherever the stroke along it runs.
+    EXPECT_GE(found, 3);
+    EXPECT_LT(found, cases);
+}
+
+TEST_F(ColdMain, APipeFitToASliverOfItsCellsFailsAndLeavesThePipe)
+{
+    ASSERT_TRUE(grid && scan->isLoaded());
+    // The cells between two lines along the pipe, given as shares of its radius to the side of its axis.
+    const auto fitToCellsBetween = [&](double from, double to) {
+        const auto [a0, a1] = across(from, to);
+        const Vec2i along = cellOf(middle + axis * 0.4) - cellOf(middle - axis * 0.4);
+        Point2dSet corners;
+        for (const Vec2i corner : {a0 - along / 2, a0 + along / 2, a1 + along / 2, a1 - along / 2})
+            corners.emplace_back(corner.x + 0.5, corner.y + 0.5);
+        auto cells = make<PolySelection>(*scan->getScanDataInterf());
+        cells->setPolygon(corners, true);
+        auto reference = make<PtReference>();
+        reference->setSelectionData(cells);
+        // As the detector leaves it: where the pipe is, a little off.
+        auto fitted = make<Pipe>();
+        fitted->set(Pipe::Position, globalToScan.transformPoint(middle + side * 0.005));
+        fitted->set(Pipe::Axis, globalToScan.transformDirection(axis));
+        fitted->set(Pipe::Radius, pipe->radius * 1.05);
+        fitted->set(Pipe::Length, 0.8);
+        return std::pair{PipeFitSVD::createFitTo(reference, fitted), fitted};
+    };
+
+    const auto [whole, fittedWhole] = fitToCellsBetween(-1.2, 1.2);
+    EXPECT_TRUE(whole);
+    EXPECT_NEAR(fittedWhole->get(Pipe::Radius), pipe->radius, 0.005 * pipe->radius);
+
+    // A sliver of the pipe's face fits circles of many radii about as well.
+    const auto [sliver, fittedSliver] = fitToCellsBetween(-0.15, 0.15);
+    EXPECT_FALSE(sliver);
+    EXPECT_EQ(fittedSliver->get(Pipe::Radius), pipe->radius * 1.05);
 }
 
 } // namespace

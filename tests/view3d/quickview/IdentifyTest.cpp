@@ -1,6 +1,7 @@
 #include "QuickViewFixture.h"
 #include "Recorder.h"
 #include "fits/ObjectMarker.h"
+#include "model/DlgBase.h"
 #include "model/ModelContext.h"
 #include "model/RootObject.h"
 #include "model/Timer.h"
@@ -26,6 +27,22 @@ struct MessageApp : RecordingApp {
         String contentType;
     };
     std::vector<Message> messages;
+};
+
+/// Stands in for the pipe fit's dialog, which these tests do not load, and keeps what it was last told.
+class DlgPipeFitProperties : public Yx::DlgBase {
+    KW_CLASS(DlgPipeFitProperties, Yx::DlgBase)
+public:
+    void setObject(SmartPtr<Yx::Object>) override { unchangedBeforeFit.reset(); }
+    void setTitle(const String&) override {}
+    void showWindow() override {}
+    void setOption(std::string_view name, bool on) override
+    {
+        if (name == UnchangedBeforeFit)
+            unchangedBeforeFit = on;
+    }
+
+    static inline std::optional<bool> unchangedBeforeFit;
 };
 
 /// Three stations of the sample site in a model, seen in a 3D view.
@@ -297,11 +314,14 @@ TEST_F(SiteIdentify, FourClicksOnAScannedPipePutAPipeOfItsRadiusBelowTheScan)
         tool->OnLButtonUp(0, pixel);
     };
     const int beeps = recorder->beeps;
+    model->setModified(false);
     click(facing - axis * 0.4);
     click(facing + axis * 0.4);
     EXPECT_TRUE(tool->getAxisLine());
     click(middle + side * pipe->radius * 0.9);
     click(middle - side * pipe->radius * 0.9);
+    // Its "Cancel" may take the model back to unchanged, as it was before the pipe.
+    EXPECT_EQ(DlgPipeFitProperties::unchangedBeforeFit, true);
     // The second and the fourth click beep, though they are taken.
     EXPECT_EQ(recorder->beeps, beeps + 2);
     EXPECT_FALSE(tool->getAxisLine());
@@ -323,6 +343,16 @@ TEST_F(SiteIdentify, FourClicksOnAScannedPipePutAPipeOfItsRadiusBelowTheScan)
     EXPECT_EQ(scan->collect<Yx::Pipe>().size(), 1u);
     ASSERT_GE(model->getNumExceptions(), 1u);
     EXPECT_EQ(model->getExceptions().back().getCode(), Result::Missing);
+
+    // A short stroke across the pipe sees too little of its circle to tell its radius, and says so.
+    const size_t reasons = model->getNumExceptions();
+    click(facing - axis * 0.4);
+    click(facing + axis * 0.4);
+    click(middle + side * pipe->radius * 0.2);
+    click(middle - side * pipe->radius * 0.2);
+    EXPECT_EQ(scan->collect<Yx::Pipe>().size(), 1u);
+    ASSERT_EQ(model->getNumExceptions(), reasons + 1);
+    EXPECT_THAT(model->getExceptions().back().what(), testing::HasSubstr("too little to fix its radius"));
 }
 
 } // namespace
