@@ -14,9 +14,9 @@
 
 #include <cmath>
 #include <cstdio>
-#include <numbers>
 #include <json/reader.h>
 #include <json/value.h>
+#include <numbers>
 
 namespace Host {
 
