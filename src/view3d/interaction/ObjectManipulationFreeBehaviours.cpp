@@ -82,7 +82,7 @@ double CommonObjectRotatingBehaviour::screenAngleAroundObject(Vec2i current, Vec
     if (!view)
         return 0;
     const Vec2i size = m_viewer->getViewSize();
-    const Vec3f onScreen = view->fromWorldToClipSpace(Vec3f(state().getWorldPosition()), size.x, size.y);
+    const Vec3f onScreen = view->fromWorldToClipSpace(manipulatedObjectInView(), size.x, size.y);
     const double cx = std::round(onScreen.x), cy = std::round(size.y - onScreen.y);
     return std::atan2(current.y - cy, current.x - cx) - std::atan2(previous.y - cy, previous.x - cx);
 }

@@ -146,6 +146,20 @@ TEST_F(FreeModes, RollingTakesTwoHundredthsARightArrow)
     EXPECT_THAT(rolled.getRow(1), IsNearVector(Vec3d<double>(0, 1, 0), 1e-9)) << "about the line of sight";
 }
 
+TEST_F(FreeModes, RollingFollowsTheCursorAroundTheObjectInAModelWhoseOriginIsMoved)
+{
+    // A quarter turn of the cursor around the folder's origin, in the middle of the view, rolls it by a quarter.
+    model->setDTrafoOut(Matrix::translation({1000, 2000, 0}));
+    const auto folder = selectFolder();
+    use<ObjectRollingHandler>();
+    moveTo(Middle + Vec2i(60, 0));
+    press(Left);
+    moveTo(Middle + Vec2i(0, -60));
+    release(Left);
+    const Matrix rolled = *folder->getDTrafoOut();
+    EXPECT_NEAR(std::abs(std::atan2(rolled.getRow(0).z, rolled.getRow(0).x)), Pi / 2, 1e-3);
+}
+
 TEST_F(FreeModes, TranslatingKeepsTheObjectUnderTheCursorInATurnedMovedParent)
 {
     const auto parent = make<Yx::Transform>();
