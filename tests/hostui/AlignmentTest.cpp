@@ -3,6 +3,7 @@
 #include "model/Shapes.h"
 #include "points/scan/ScanImport.h"
 #include "view3d/interaction/AlignmentHandler.h"
+#include "view3d/interaction/SurfaceActions.h"
 #include "view3d/interaction/User.h"
 
 namespace Yx3d {
@@ -168,6 +169,42 @@ TEST_F(HostAlignment, APickThatGivesNoPointNoDirectionOrNoPlaneIsRefusedAndTheFi
     EXPECT_FALSE(isAligning()) << "Escape leaves it";
     EXPECT_NE(told.back().utf8().find("nothing moved"), std::string::npos) << told.back().utf8();
     EXPECT_EQ(*model->getDTrafoOut(), placed);
+}
+
+/// Levels the view's object on a plane that the test chooses.
+struct LevelOnPlane : AlignViewObjToPickedPointOneClickBehavior {
+    using AlignViewObjToPickedPointOneClickBehavior::alignViewObjectToPlane;
+    using AlignViewObjToPickedPointOneClickBehavior::AlignViewObjToPickedPointOneClickBehavior;
+};
+
+TEST_F(HostAlignment, LevellingSaysByHowMuchItTurnedTheModelAndUndoAlignmentPutsItBack)
+{
+    const auto level = make<ManipulatingHandler>(HandlerType::PickPoint);
+    level->setTemporary(true);
+    view.host->setEventHandler(level);
+    LevelOnPlane behaviour(*level);
+    behaviour.alignNormalDirection = true;
+    behaviour.setOglViewer(&view.ogl());
+    const Mat4d<double> placed = Mat4d<double>::translation({1, 2, 3});
+    model->setDTrafoOut(placed);
+    Yx::Models::theContext()->setModified(false);
+
+    // A surface that faces the viewer, who looks down along -x, 36.87 degrees off level.
+    view.lookAt({20, 2, 9}, {10, 2, 5});
+    behaviour.alignViewObjectToPlane({0.6f, 0, 0.8f});
+    EXPECT_NE(told.back().utf8().find("Levelled the model: it turned by 36.870°"), std::string::npos)
+        << told.back().utf8();
+    EXPECT_TRUE(modified());
+    // The same surface, level now: what turns is rounding.
+    const Mat4d<double> levelled = *model->getDTrafoOut();
+    behaviour.alignViewObjectToPlane({0, 0, 1});
+    EXPECT_NE(told.back().utf8().find("it turned by less than 0.001°"), std::string::npos) << told.back().utf8();
+    Host::PointAlignment::the().undo();
+    EXPECT_EQ(*model->getDTrafoOut(), levelled);
+    Host::PointAlignment::the().undo();
+    EXPECT_EQ(*model->getDTrafoOut(), placed);
+    EXPECT_FALSE(Host::PointAlignment::the().canUndo());
+    view.host->installDefaultHandler();
 }
 
 TEST_F(HostAlignment, AStationOfAProjectCloudIsRefusedAndAScanWithItsOwnPointsIsAligned)

@@ -25,6 +25,8 @@ public:
 
     virtual void setOglViewer(OglViewer* viewer);
     virtual void processActiveViewChange() {}
+    /// What the mode waits for, which the status bar shows when it starts; empty for a mode that says nothing.
+    virtual String prompt() const { return {}; }
 
     virtual bool processKeyDown(unsigned /*key*/) { return false; }
     virtual bool processKeyUp(unsigned key);

@@ -7,6 +7,7 @@
 #include "view3d/grid/_3Grid.h"
 #include "view3d/interaction/ObjectManipulatingInterface.h"
 #include "view3d/interaction/ObjectManipulationHandler.h"
+#include "view3d/interaction/PlacementBehaviours.h"
 #include "view3d/scene/AxisAngle.h"
 
 namespace Yx3d {
@@ -145,6 +146,20 @@ TEST_F(FreeModes, RollingTakesTwoHundredthsARightArrow)
     EXPECT_THAT(rolled.getRow(1), IsNearVector(Vec3d<double>(0, 1, 0), 1e-9)) << "about the line of sight";
 }
 
+TEST_F(FreeModes, RollingFollowsTheCursorAroundTheObjectInAModelWhoseOriginIsMoved)
+{
+    // A quarter turn of the cursor around the folder's origin, in the middle of the view, rolls it by a quarter.
+    model->setDTrafoOut(Matrix::translation({1000, 2000, 0}));
+    const auto folder = selectFolder();
+    use<ObjectRollingHandler>();
+    moveTo(Middle + Vec2i(60, 0));
+    press(Left);
+    moveTo(Middle + Vec2i(0, -60));
+    release(Left);
+    const Matrix rolled = *folder->getDTrafoOut();
+    EXPECT_NEAR(std::abs(std::atan2(rolled.getRow(0).z, rolled.getRow(0).x)), Pi / 2, 1e-3);
+}
+
 TEST_F(FreeModes, TranslatingKeepsTheObjectUnderTheCursorInATurnedMovedParent)
 {
     const auto parent = make<Yx::Transform>();
@@ -227,6 +242,58 @@ TEST_F(FreeModes, EscapeEndsTheDragInProgressWhereItBeganAndKeepsTheDragsRelease
     EXPECT_THAT(place(), IsNearVector(released, 0)) << "with no drag, nothing to end";
     drag(Middle, Middle + Vec2i(0, 20));
     EXPECT_GT((place() - released).length(), 0.1) << "the next drag moves again";
+}
+
+/// With the status bar of an application.
+struct Prompts : State {
+    Prompts() : State(Yx::ViewerRole::Main, make<AnsweringApp>()) {}
+    String shown() const
+    {
+        const auto& texts = static_cast<AnsweringApp&>(*app).shown;
+        return texts.empty() ? String() : texts.back();
+    }
+    bool shows(const char* text) const { return shown().utf8().find(text) != std::string::npos; }
+};
+
+TEST_F(Prompts, EachModeThatWaitsForTheMouseSaysForWhatAndWhatItCannotUse)
+{
+    const auto ball = addBall({0, 0, 0}, 1);
+    const struct {
+        std::function<SmartPtr<Yx::EventHandler>()> make;
+        const char* says;
+    } modes[] = {
+        {[] { return make<ObjectTranslatingHandler>(); }, "Move Object: drag the selected object to move it"},
+        {[] { return make<ObjectRotatingHandler>(); }, "Turn Object: drag to turn the selected object"},
+        {[] { return make<ObjectRollingHandler>(); }, "Roll Object: drag around the selected object to roll it"},
+        {[] { return make<ObjectRotatingXHandler>(); }, "Turn Object about X: drag around the selected object"},
+        {[] { return make<ObjectRotatingYHandler>(); }, "about its own Y axis"},
+        {[] { return make<ObjectRotatingZHandler>(); }, "about its own Z axis"},
+    };
+    for (const auto& mode : modes) {
+        SCOPED_TRACE(mode.says);
+        model->setSelection({});
+        view.frame();
+        view.host->setEventHandler(mode.make());
+        EXPECT_TRUE(shows(mode.says)) << shown().utf8();
+        EXPECT_TRUE(shows("Escape ends a drag where it began.")) << shown().utf8();
+        drag(Middle, Middle + Vec2i(20, 0));
+        EXPECT_TRUE(shows(": nothing is selected to work on; a click on an object selects it.")) << shown().utf8();
+        model->setSelection({ball});
+        view.frame();
+        drag(Middle, Middle + Vec2i(20, 0));
+        EXPECT_TRUE(shows(mode.says)) << "with an object to work on: " << shown().utf8();
+    }
+
+    model->setSelection({});
+    const auto points = make<SetReferencePointHandler>();
+    points->setTemporary(true);
+    view.host->setEventHandler(points);
+    EXPECT_TRUE(shows("Set Reference Points: click on the scans or on an object")) << shown().utf8();
+    click({5, 5});
+    EXPECT_TRUE(shows("there is no point of the scans or of an object there")) << shown().utf8();
+    click(view.pixelOf({0, -1, 0}));
+    EXPECT_TRUE(shows("Set Reference Points: click on the scans or on an object")) << shown().utf8();
+    view.host->installDefaultHandler();
 }
 
 /// A site of two stations, whose points lie in the project's cloud or each in a cloud of its own.
