@@ -2,6 +2,7 @@
 
 #include "base/OnScopeExit.h"
 #include "fits/ObjectMarker.h"
+#include "model/ClippingBox.h"
 #include "model/Models.h"
 #include "model/RootObject.h"
 #include "model/Shapes.h"
@@ -793,6 +794,38 @@ TEST_F(CommandLine, StationsHiddenBeforeASaveAreHiddenAfterItAndTheirScansAreNot
     ASSERT_EQ(again.status, 0) << again.err;
     ASSERT_EQ(run({"all-shown.Yxmod", "--export-scans", "all.ptx"}).status, 0);
     EXPECT_EQ(openPtx(folder / "all.ptx").size(), 3u);
+}
+
+TEST_F(CommandLine, ViewAllShowsAWholeMeasurementBesideTwoSmallBoxes)
+{
+    const auto context = Models::the()->newContext();
+    {
+        const CurrentModelScope current(context);
+        const auto measurement = make<MeasureObject>();
+        measurement->setMeasureLine(MeasureLine::InParentFrame);
+        measurement->setSimplePolygon3d({{-4, 0, 1}, {4, 0, 1}});
+        measurement->setFinished(true);
+        context->root()->getSpecialFolder(ObjName::Measurements, true)->addChild(measurement);
+        for (const double x : {-0.5, 0.5}) {
+            const auto box = make<ClippingBox>();
+            box->setDTrafoOut(Mat4d<double>::scaling({0.2, 0.2, 0.2}) * Mat4d<double>::translation({x, 0, 1}));
+            context->root()->getSpecialFolder(ObjName::ClippingBoxes, true)->addChild(box);
+        }
+        ASSERT_EQ(ModelStorage().save(folder / "measured.Yxmod"), Result::Ok);
+    }
+    Models::the()->rmContext(context->getId());
+    // The line is drawn yellow; its ends and all between them are in the picture, clear of its edges.
+    const auto picture = photograph({"measured.Yxmod", "--command", "View3d:ViewAll"});
+    int left = picture->getWidth(), right = -1;
+    for (int y = 0; y < picture->getHeight(); ++y) {
+        for (int x = 0; x < picture->getWidth(); ++x) {
+            if (const Rgba8 p = picture->getColor(x, y); p.r > 200 && p.g > 200 && p.b < 80)
+                left = std::min(left, x), right = std::max(right, x);
+        }
+    }
+    EXPECT_GT(left, 2);
+    EXPECT_LT(right, picture->getWidth() - 3);
+    EXPECT_GT(right - left, picture->getWidth() / 2) << "the line fills the view";
 }
 
 TEST_F(CommandLine, AViewWhoseObjectsHaveNothingToExportWritesNoFileAndSaysSo)
