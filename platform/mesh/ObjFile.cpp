@@ -39,6 +39,11 @@ bool holdsObjStatements(std::string_view text)
     return !anyStatement;
 }
 
+bool isFinite(const TexCoord& coordinate)
+{
+    return std::isfinite(coordinate.x) && std::isfinite(coordinate.y);
+}
+
 /// A word of a statement as a message shows it, which is not the whole of a long one.
 std::string shown(std::string_view word)
 {
@@ -231,6 +236,11 @@ private:
                 check(corner.vertex, m_file.positions.size(), "vertex");
                 check(corner.texCoord, m_file.texCoords.size(), "texture coordinate");
                 check(corner.normal, m_file.normals.size(), "normal");
+                // One written as no number or as infinite is none, as a vertex would have no place.
+                if (corner.texCoord != ObjFile::None && !isFinite(m_file.texCoords[corner.texCoord]))
+                    corner.texCoord = ObjFile::None;
+                if (corner.normal != ObjFile::None && !m_file.normals[corner.normal].isFinite())
+                    corner.normal = ObjFile::None;
             }
         }
     }

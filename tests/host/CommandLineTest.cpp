@@ -1,6 +1,7 @@
 #include "host/HostProcess.h"
 
 #include "base/OnScopeExit.h"
+#include "export/ExportFormats.h"
 #include "fits/ObjectMarker.h"
 #include "model/ClippingBox.h"
 #include "model/Models.h"
@@ -31,6 +32,18 @@ namespace Yx {
 namespace {
 
 using testing::HasSubstr;
+
+/// An extension is a dot and lower-case letters or digits, so no format can ever take this name.
+const char* const NoFormatsName = "wall.no-format";
+
+/// The names that a file of each format of the kind gets, such as "wall.dxf".
+std::vector<std::string> namesOfEachFormat(const char* stem, ExportKind kind)
+{
+    std::vector<std::string> names;
+    for (const std::string& extension : exportExtensions(kind))
+        names.push_back(stem + extension);
+    return names;
+}
 
 class CommandLine : public testing::Test {
 protected:
@@ -473,6 +486,44 @@ TEST_F(CommandLine, BeforeTheFirstBuildRunGivesTheProgramsHelpAndVersionAndNeith
     EXPECT_FALSE(fs::exists(folder / "build"));
 }
 
+/// The labels of the kind's formats that pass the test, in alphabetical order and as a sentence lists them.
+std::string listedLabels(ExportKind kind, bool (*takes)(const ExportFormat&))
+{
+    std::vector<std::string> labels;
+    for (const ExportFormat* format : exportFormats(kind)) {
+        if (takes(*format))
+            labels.emplace_back(format->label);
+    }
+    std::ranges::sort(labels);
+    std::string text;
+    for (size_t i = 0; i < labels.size(); ++i)
+        text += (i == 0 ? "" : i + 1 < labels.size() ? ", " : " or ") + labels[i];
+    return text;
+}
+
+TEST(Readme, ItsParagraphOnExportsNamesTheFormatsOfTheTable)
+{
+    const std::optional<std::string> readme = readFile(std::filesystem::path(SOURCE_FOLDER) / "README.md");
+    ASSERT_TRUE(readme);
+    const size_t start = readme->find("File > Export Objects...");
+    ASSERT_NE(start, std::string::npos) << "README.md has no paragraph on exports";
+    std::string paragraph = readme->substr(start, readme->find("\n\n", start) - start);
+    std::ranges::replace(paragraph, '\n', ' ');
+
+    const auto every = [](const ExportFormat&) { return true; };
+    const auto unordered = [](const ExportFormat& format) { return !format.gridsOnly; };
+    EXPECT_THAT(paragraph, HasSubstr("meshes and shapes as " + listedLabels(ExportKind::Objects, every) + ","));
+    EXPECT_THAT(paragraph, HasSubstr("its visible scans as " + listedLabels(ExportKind::Scans, every) + "."));
+    EXPECT_THAT(paragraph, HasSubstr("they go into " + listedLabels(ExportKind::Scans, unordered) + " files only"));
+    for (const auto& [option, kind] :
+         {std::pair("`--export OUT", ExportKind::Objects), std::pair("`--export-scans OUT", ExportKind::Scans)}) {
+        const size_t example = paragraph.find(option);
+        ASSERT_NE(example, std::string::npos) << option;
+        const std::string name = paragraph.substr(example + 1, paragraph.find('`', example + 1) - example - 1);
+        EXPECT_TRUE(exportFormatOfFile(name.substr(name.rfind(' ') + 1), kind)) << name;
+    }
+}
+
 TEST_F(CommandLine, ThePointToolsAndSelectionModesRunByTheirIdsAndDeleteWantsASelection)
 {
     writeWall("wall.ply", {});
@@ -752,18 +803,21 @@ TEST_F(CommandLine, AFileOfDegenerateShapesAndFarPointsExportsItsSoundFacesWithT
 TEST_F(CommandLine, ExportsWhatTheViewShowsInTheFormatOfItsExtension)
 {
     folder.write("wall.obj", "v 0 0 0\nv 1 0 0\nv 1 0 1\nv 0 0 1\nf 1 2 3 4\n");
-    for (const char* name : {"wall.dxf", "wall.igs", "wall.wrl"}) {
+    for (const std::string& name : namesOfEachFormat("wall", ExportKind::Objects)) {
         const Outcome outcome = run({"wall.obj", "--export", name});
         EXPECT_EQ(outcome.status, 0) << outcome.err;
-        EXPECT_EQ(outcome.out, std::string("Exported ") + name + "\n");
+        EXPECT_EQ(outcome.out, "Exported " + name + "\n");
         EXPECT_GT(std::filesystem::file_size(folder / name), 100u) << name;
     }
     const Outcome behind = run({"wall.obj", "--look", "0,5,0.5,0,10,0.5", "--export", "none.dxf"});
     EXPECT_EQ(behind.status, 1);
     EXPECT_THAT(behind.err, HasSubstr("no objects"));
     EXPECT_FALSE(std::filesystem::exists(folder / "none.dxf"));
-    EXPECT_EQ(run({"wall.obj", "--export", "wall.stl"}).status, 2);
-    EXPECT_EQ(run({"wall.obj", "--export-scans", "wall.las"}).status, 2);
+    for (const char* option : {"--export", "--export-scans"}) {
+        const Outcome unknown = run({"wall.obj", option, NoFormatsName});
+        EXPECT_EQ(unknown.status, 2) << option;
+        EXPECT_THAT(unknown.err, HasSubstr(std::string(option) + " takes a name that ends in"));
+    }
 
     writePtx(folder / "site.ptx", scanSampleSite({.points = 2'000, .stations = 2}));
     const Outcome scans = run({"site.ptx", "--export-scans", "again.ptx"});
@@ -845,7 +899,7 @@ TEST_F(CommandLine, AViewWhoseObjectsHaveNothingToExportWritesNoFileAndSaysSo)
     }
     Models::the()->rmContext(context->getId());
 
-    for (const char* name : {"nothing.dxf", "nothing.igs", "nothing.wrl"}) {
+    for (const std::string& name : namesOfEachFormat("nothing", ExportKind::Objects)) {
         const Outcome outcome = run({"nothing.Yxmod", "--look", "0.5,-5,0,0.5,0,0", "--export", name});
         EXPECT_EQ(outcome.status, 1) << name;
         EXPECT_EQ(outcome.out, "") << name;

@@ -199,6 +199,8 @@ TEST_F(ObjReading, CreasesSplitVerticesAndGentleBendsDoNot)
     const std::string normals = "vn 0 0 1\nvn -0.3 0 1\nf 1//1 3//1 2//1\n";
     EXPECT_EQ(readOne(roof("-0.3") + normals + "f 1//2 2//2 4//2\n").vertices.size(), 6u);
     EXPECT_EQ(readOne(roof("-9") + normals + "f 1//1 2//1 4//1\n").vertices.size(), 4u);
+    // A normal written as no number is none.
+    EXPECT_EQ(readOne(Square + "vn nan 0 1\nf 1//1 2//1 3//1\nf 1//1 3//1 4//1\n").vertices.size(), 4u);
 }
 
 TEST_F(ObjReading, OnlyFacesWithCoordinatesAreTextured)
@@ -214,6 +216,13 @@ TEST_F(ObjReading, OnlyFacesWithCoordinatesAreTextured)
     EXPECT_THAT(result.meshes[0].faceTexCoords,
                 ElementsAre(ElementsAre(TexCoord(0, 0), TexCoord(2, 0), TexCoord(2, 1))));
     EXPECT_FALSE(result.meshes[1].isTextured());
+
+    // A coordinate written as no number or as infinite is none, as a vertex's would be.
+    const auto unmapped =
+        read("mtllib a.mtl\nusemtl wall\n" + Square + "vt 0 0\nvt 1 0\nvt inf 1\nf 1/1 2/2 3/3\nf 1/1 3/3 4/1\n");
+    ASSERT_EQ(unmapped.meshes.size(), 1u) << unmapped.error;
+    EXPECT_FALSE(unmapped.meshes[0].isTextured());
+    EXPECT_EQ(unmapped.meshes[0].faces.size(), 2u);
 }
 
 TEST_F(ObjReading, WhatIsNoFileOfTheRightKindCountsAsMissingAndIsNamedOnceWithWhy)
