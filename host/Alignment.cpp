@@ -114,6 +114,7 @@ void PointAlignment::start(ModelView& view, SmartPtr<Yx::Transform> object, cons
     m_objectName = nameOf(*object);
     m_view = &view;
     m_lastStep = 0;
+    m_prompted = false;
     m_running = true;
     try {
         handler->configure(settings, view.ogl());
@@ -136,6 +137,16 @@ String PointAlignment::prompt(int completed) const
     default:
         return heading + "pick a point on the side of " + second + " in the plane of " + first + " and " + second + ".";
     }
+}
+
+String PointAlignment::refusal(int completed) const
+{
+    const String heading = "Aligning " + m_objectName + ": ";
+    const String prompted = prompt(completed).utf8().substr(heading.utf8().size());
+    const String reason = completed == 0   ? "there is no point there"
+                          : completed == 1 ? "that pick gives no direction from the first"
+                                           : "that pick gives no plane with the first two";
+    return heading + reason + "; " + prompted;
 }
 
 void PointAlignment::tell(const String& text) const
@@ -161,9 +172,11 @@ bool PointAlignment::receive(const String& topic, std::string_view json)
     }
     const int lastPick = m_request.withPlane ? 2 : 1;
     const bool completed = step == 0 && m_lastStep == lastPick;
+    // The mode reports the same step again for a pick that it did not take.
+    const bool refused = std::exchange(m_prompted, true) && step == m_lastStep;
     m_lastStep = step;
     if (!completed) {
-        tell(prompt(step));
+        tell(refused ? refusal(step) : prompt(step));
         return true;
     }
     const Json::Value& elements = message["Transformation"];

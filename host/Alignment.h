@@ -61,6 +61,8 @@ private:
     void tell(const String& text) const;
     /// What the next pick defines, once `completed` picks are done.
     String prompt(int completed) const;
+    /// Why the pick after `completed` ones was not taken, and what to pick instead.
+    String refusal(int completed) const;
     void apply(const Yx::Uuid& object, const Mat4d<double>& inDesired);
 
     bool m_running = false;
@@ -68,6 +70,7 @@ private:
     String m_objectName;
     Yx3d::ModelView* m_view = nullptr; ///< While it is known.
     int m_lastStep = 0;
+    bool m_prompted = false; ///< The mode has reported its step once since it started.
     std::vector<Step> m_undo;
 };
 

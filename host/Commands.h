@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Framing.h"
+#include "Renderer3D/RenderModes.h"
 #include "model/Command.h"
 #include "view3d/embed/ModelView.h"
 
@@ -45,6 +46,9 @@ ViewCommand::Action installing(Args... args)
 {
     return [=](Yx3d::ModelView& view) { installTemporary<Handler>(view, args...); };
 }
+
+/// Shades the view's points by their occlusion in that way, with a strength for what the view shows now; Off ends it.
+void setOcclusion(Yx3d::ModelView& view, Yx3d::OcclusionMode mode);
 
 /// Throws UsageError when the command is unknown.
 void checkCommandExists(const String& id);

@@ -131,6 +131,45 @@ TEST_F(HostAlignment, ThreePicksTurnTheModelWithNothingSelectedAndAnObjectThatCa
     EXPECT_FALSE(isAligning());
 }
 
+TEST_F(HostAlignment, APickThatGivesNoPointNoDirectionOrNoPlaneIsRefusedAndTheFirstPickGoesToTheOrigin)
+{
+    // The model's own origin lies away from the global one, and a first click lands beside everything.
+    model->setDTrafoOut(Mat4d<double>::translation({1000, 2000, 0}));
+    view.frame();
+    Yx::Models::theContext()->setModified(false);
+    String refusal;
+    const auto object = Host::PointAlignment::target(refusal);
+    ASSERT_EQ(object, SmartPtr<Yx::Transform>(model));
+    Host::PointAlignment::the().start(*view.host, object, {.origin = {100, 200, 0}, .axes = {"px", "py"}});
+    const String first = told.back();
+    click({5, 5});
+    EXPECT_NE(told.back().utf8().find("no point"), std::string::npos) << told.back().utf8();
+    EXPECT_NE(told.back().utf8().find("(100, 200, 0)"), std::string::npos) << "it asks again: " << told.back().utf8();
+    pick({{10, 0, 5}, {10, 0, 5}});
+    EXPECT_NE(told.back().utf8().find("no direction"), std::string::npos) << told.back().utf8();
+    EXPECT_FALSE(modified()) << "nothing has moved";
+    EXPECT_TRUE(isAligning());
+    pick({{10, 4, 5}});
+    EXPECT_FALSE(isAligning());
+    EXPECT_LT((placeOf(*targets[0]) - Vec3d<double>(100, 200, 0)).length(), 1e-6);
+    EXPECT_LT((placeOf(*targets[1]) - Vec3d<double>(104, 200, 0)).length(), 1e-6);
+    Host::PointAlignment::the().undo();
+
+    // By three points, on one spot.
+    const Mat4d<double> placed = *model->getDTrafoOut();
+    Host::PointAlignment::the().start(*view.host, object, {.withPlane = true, .axes = {"px", "pz"}});
+    pick({{10, 0, 5}, {10, 0, 5}});
+    EXPECT_NE(told.back().utf8().find("no direction"), std::string::npos) << told.back().utf8();
+    pick({{10, 4, 5}, {10, 4, 5}});
+    EXPECT_NE(told.back().utf8().find("no plane"), std::string::npos) << told.back().utf8();
+    EXPECT_TRUE(isAligning());
+    EXPECT_EQ(*model->getDTrafoOut(), placed);
+    tap(Yx::Key::Escape);
+    EXPECT_FALSE(isAligning()) << "Escape leaves it";
+    EXPECT_NE(told.back().utf8().find("nothing moved"), std::string::npos) << told.back().utf8();
+    EXPECT_EQ(*model->getDTrafoOut(), placed);
+}
+
 TEST_F(HostAlignment, AStationOfAProjectCloudIsRefusedAndAScanWithItsOwnPointsIsAligned)
 {
     for (const bool project : {true, false}) {

@@ -117,6 +117,7 @@ bool ManipulatingHandler::OnLButtonDown(unsigned flags, Vec2i point)
         behaviour->setFirstClick(point);
         showCursor(&Behaviour::getCursorShapeDown);
         Behaviour::objManipulator().setObject(checkSelectedObject(getOglViewer()), true);
+        Behaviour::objManipulator().startDrag();
         behaviour->processLButtonDown(flags, point);
     }
     noteBothButtons();

@@ -2,7 +2,6 @@
 
 #include "view3d/camera/Camera.h"
 #include "view3d/interaction/ObjectManipulatingInterface.h"
-#include "view3d/viewer/DepthBufferSelector.h"
 #include "view3d/viewer/OglViewer.h"
 #include "window/InputState.h"
 
@@ -150,19 +149,15 @@ void ObjectTranslatingBehaviour::translateObject(const Vec3d<double>& offset)
     object.commitTransform(object.getTrafo() * parent * Matrix::translation(offset) * parent.inverted());
 }
 
-void ObjectTranslatingBehaviour::processLButtonDown(unsigned, Vec2i point)
+void ObjectTranslatingBehaviour::processLButtonDown(unsigned, Vec2i)
 {
     const auto view = camera();
     if (!view)
         return;
-    if (objManipulator().getObject()) {
-        const auto selector = make<DepthBufferSelector>();
-        selector->beginUsage(m_viewer, false);
-        selector->readPixelsFromBuffer(point, DepthBufferSelector::RADIUS_SMALL);
-        m_grabPoint = selector->hasSelectedPoint() ? selector->getSelectedPointInViewCS()
-                                                   : Vec3f(objManipulator().getWorldPosition());
-        selector->endUsage();
-    }
+    // At the object's own depth: what the view shows under the cursor may lie behind the object, as the scans do
+    // behind a clipping box, or be drawn over the scene, and it does not move with the object.
+    if (objManipulator().getObject())
+        m_grabPoint = manipulatedObjectInView();
     m_grabDepth = view->getMatOut().transformPoint(m_grabPoint).z;
 }
 
@@ -190,7 +185,7 @@ bool ObjectTranslatingBehaviour::processKeysTimer()
 
     // A virtual view of 1001 pixels, in which a step is 15 or 75 of them.
     constexpr int Middle = 500, Side = 1001;
-    const float depth = view->getMatOut().transformPoint(Vec3f(objManipulator().getWorldPosition())).z;
+    const float depth = view->getMatOut().transformPoint(manipulatedObjectInView()).z;
     const Vec2i to(Middle + int(std::round(Middle * across)), Middle + int(std::round(Middle * up)));
     translateObject(view->fromClipSpaceToWorld(to, depth, Side, Side) -
                     view->fromClipSpaceToWorld({Middle, Middle}, depth, Side, Side));

@@ -1,5 +1,6 @@
 #include "User.h"
 
+#include "model/ClippingBox.h"
 #include "points/ScanPointOctDataBase.h"
 #include "points/scan/ScanImport.h"
 #include "support/AnsweringApp.h"
@@ -144,7 +145,7 @@ TEST_F(FreeModes, RollingTakesTwoHundredthsARightArrow)
     EXPECT_THAT(rolled.getRow(1), IsNearVector(Vec3d<double>(0, 1, 0), 1e-9)) << "about the line of sight";
 }
 
-TEST_F(FreeModes, TranslatingKeepsTheGrabbedPointUnderTheCursorInATurnedMovedParent)
+TEST_F(FreeModes, TranslatingKeepsTheObjectUnderTheCursorInATurnedMovedParent)
 {
     const auto parent = make<Yx::Transform>();
     parent->setDTrafoOut(Matrix::rotation({0, 0, 1}, Pi / 2) * Matrix::translation({1, 0, 0}));
@@ -157,10 +158,10 @@ TEST_F(FreeModes, TranslatingKeepsTheGrabbedPointUnderTheCursorInATurnedMovedPar
     view.frame();
 
     use<ObjectTranslatingHandler>();
-    // The front of the ball, at 9.5 from the camera, follows the cursor.
-    const Vec2i grabbed = view.pixelOf({1, 0, 0}), by(40, 20);
+    // The centre of the ball, at 10 from the camera, follows the cursor, wherever on the ball it was pressed.
+    const Vec2i grabbed = view.pixelOf({1.2f, -0.4f, 0.2f}), by(40, 20);
     const auto atDepth = [&](Vec2i pixel) {
-        return view.camera()->fromClipSpaceToWorld({pixel.x, Size.y - pixel.y}, -9.5, Size.x, Size.y);
+        return view.camera()->fromClipSpaceToWorld({pixel.x, Size.y - pixel.y}, -10, Size.x, Size.y);
     };
     const Vec3d<double> expected = Vec3d<double>(1, 0, 0) + atDepth(grabbed + by) - atDepth(grabbed);
     drag(grabbed, grabbed + by);
@@ -169,14 +170,63 @@ TEST_F(FreeModes, TranslatingKeepsTheGrabbedPointUnderTheCursorInATurnedMovedPar
     EXPECT_NEAR(centre.y, 0, 1e-4) << "parallel to the screen";
 }
 
-TEST_F(FreeModes, EscapeAfterADragWritesTheStartBack)
+TEST_F(FreeModes, AMovedClippingBoxFollowsTheCursorAtItsOwnDepthWhateverLiesUnderTheCursor)
+{
+    // Neither the wall behind the box nor the box's own see-through faces move with it.
+    addWall(10);
+    for (const Vec3d<double> origin : {Vec3d<double>(), Vec3d<double>(1000, 2000, 0)}) {
+        SCOPED_TRACE(origin.x);
+        model->setDTrafoOut(Matrix::translation(origin));
+        const auto box = make<Yx::ClippingBox>();
+        box->setDTrafoOut(Matrix::scaling({4, 4, 4}));
+        add(box, model->getSpecialFolder(Yx::ObjName::ClippingBoxes, true));
+        view.frame();
+        model->setSelection({box});
+        view.frame();
+        const auto centre = [&] { return Vec3f(box->getDTrafoOut()->getTranslation()); };
+        const Vec2i before = view.pixelOf(centre());
+
+        use<ObjectTranslatingHandler>();
+        const Vec2i from = view.pixelOf({1, -2, 1}), by(100, -50);
+        moveTo(from);
+        press(Left);
+        ASSERT_EQ(handler()->getType(), HandlerType::ObjectTranslating) << "no handle is under the press";
+        for (int step = 1; step <= 10; ++step)
+            moveTo(from + by * step / 10);
+        release(Left);
+        const Vec2i moved = view.pixelOf(centre()) - before;
+        EXPECT_NEAR(moved.x, by.x, 1);
+        EXPECT_NEAR(moved.y, by.y, 1);
+        EXPECT_NEAR(centre().y, 0, 1e-4) << "parallel to the screen";
+        model->setSelection({});
+        box->remove();
+    }
+}
+
+TEST_F(FreeModes, EscapeEndsTheDragInProgressWhereItBeganAndKeepsTheDragsReleasedBefore)
 {
     const auto folder = selectFolder();
+    const auto place = [&] { return folder->getDTrafoOut()->getTranslation(); };
     use<ObjectTranslatingHandler>();
     drag(Middle, Middle + Vec2i(30, 0));
-    ASSERT_NE(*folder->getDTrafoOut(), Matrix());
+    drag(Middle, Middle + Vec2i(0, 20));
+    const Vec3d<double> released = place();
+    ASSERT_GT(released.length(), 0.1);
+
+    moveTo(Middle);
+    press(Left);
+    moveTo(Middle + Vec2i(-40, 0));
+    ASSERT_GT((place() - released).length(), 0.1);
     tap(Key::Escape);
-    EXPECT_EQ(*folder->getDTrafoOut(), Matrix());
+    EXPECT_THAT(place(), IsNearVector(released, 0));
+    moveTo(Middle + Vec2i(-60, 10));
+    release(Left);
+    EXPECT_THAT(place(), IsNearVector(released, 0)) << "the rest of that drag moves nothing";
+
+    tap(Key::Escape);
+    EXPECT_THAT(place(), IsNearVector(released, 0)) << "with no drag, nothing to end";
+    drag(Middle, Middle + Vec2i(0, 20));
+    EXPECT_GT((place() - released).length(), 0.1) << "the next drag moves again";
 }
 
 /// A site of two stations, whose points lie in the project's cloud or each in a cloud of its own.

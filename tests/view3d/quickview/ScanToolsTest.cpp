@@ -10,6 +10,7 @@
 #include "storage/ModelStorage.h"
 #include "support/ScanPoints.h"
 #include "view3d/Strings.h"
+#include "view3d/annotation/_3MeasureObject.h"
 #include "view3d/interaction/CameraHandlers.h"
 #include "view3d/quickview/_3QuickviewIdentifyHandlers.h"
 #include "window/InputState.h"
@@ -167,6 +168,39 @@ TEST_F(ScanTools, TwoClicksMeasureTheTrueDistanceAndHomeClosesALoop)
     ASSERT_EQ(model->collect<Yx::MeasureObject>().size(), 1u);
     EXPECT_EQ(measurement->getGlobalPoints().size(), 4u);
     EXPECT_EQ(measurement->getGlobalPoints().front(), measurement->getGlobalPoints().back());
+}
+
+TEST_F(ScanTools, AMeasurementIsDrawnOnThePointsClickedWhereverTheStationStands)
+{
+    const Point station{10, 1.5, 1.6};
+    open(importRoom({360, 120}, LandmarkRoom::Wall, {}, station));
+    auto& measure = use<QuickviewMeasureLineHandler>();
+    const std::vector<Vec2i> clicked{pixelToward(10, 0), pixelToward(-10, 5)};
+    std::vector<Vec3f> measured;
+    for (const Vec2i pixel : clicked) {
+        measured.push_back(pointUnder(pixel));
+        click(pixel);
+    }
+    const auto measurement = measure.getMeasureObject();
+    ASSERT_TRUE(measurement);
+    const auto global = measurement->getGlobalPoints();
+    ASSERT_EQ(global.size(), 2u);
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_LT((global[i] - (Point(measured[i]) + station)).length(), 1e-5) << i;
+
+    restingFrame();
+    const auto nodes = view->scene().collect<_3MeasureObject>();
+    ASSERT_EQ(nodes.size(), 1u);
+    const std::vector<Vec3f> drawn = nodes[0]->getMeasurePoints();
+    ASSERT_EQ(drawn.size(), 2u);
+    // A cell's point lies in its middle, up to half a degree from the click: two pixels here.
+    const float cellPixels = 3;
+    const Vec2i size = surface->getSize();
+    for (size_t i = 0; i < 2; ++i) {
+        const Vec3f window = view->camera()->fromWorldToClipSpace(drawn[i], size.x, size.y);
+        EXPECT_NEAR(window.x, clicked[i].x, cellPixels) << i;
+        EXPECT_NEAR(size.y - window.y, clicked[i].y, cellPixels) << i;
+    }
 }
 
 TEST_F(ScanTools, AFinishedMeasurementIsWrittenAsAScriptLineWithItsPoints)
