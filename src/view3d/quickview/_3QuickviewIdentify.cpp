@@ -42,7 +42,8 @@ bool isShown(const SmartPtr<Yx::DlgBase>& dialog)
     return std::ranges::find(shown, dialog) != shown.end();
 }
 
-/// The name from which the next identified object's name counts on.
+/// The application's setting of the last identified object's name. The next name counts from the model's objects
+/// (`getCurrentMarkerName`), which the setting does not follow through a reopen or a cancel.
 void rememberLastIdentified(const String& name)
 {
     if (const auto app = Yx::Models::the()->getAppInterface()) {

@@ -101,7 +101,8 @@ public:
 
     /// From the application's setting; spheres without one.
     static unsigned getCurrentObjType();
-    /// The name of the next identified object.
+    /// The name of the next identified object: its kind's, with one more than the highest index that an object of
+    /// the current model bears after that name.
     static String getCurrentMarkerName();
     static SmartPtr<Yx::JobObject> createJobForFit(const SmartPtr<Yx::ObjectFit>& fit, Yx::BaseViewer* viewer,
                                                    int storage);

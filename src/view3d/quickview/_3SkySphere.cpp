@@ -298,15 +298,20 @@ Yx::ExecReturn _3SkySphere::changedNotify(const Yx::Notification& change)
     {
         Yx::AllocMain lock;
         const bool fromApp = isA<Yx::AppInterface>(change.container);
+        const bool ofScan = change.container && change.container == getCorrespondingYXObject().get();
         const bool fromScan =
-            change.container && change.container == getCorrespondingYXObject().get() &&
-            (change.message == Yx::Message::ChildrenAdded || change.message == Yx::Message::ChildrenRemoved);
+            ofScan && (change.message == Yx::Message::ChildrenAdded || change.message == Yx::Message::ChildrenRemoved);
+        const bool pointsChanged = ofScan && change.message == Yx::Message::PointsChanged;
         // A panorama that joins a view starts from what the scan already holds; it then follows what it gains.
         const bool joinedView = change.container == this && change.message == Yx::Message::Joined;
-        if ((fromApp || fromScan || joinedView) && lock.isHeldFurtherUp() && findViewer())
+        if ((fromApp || fromScan || pointsChanged || joinedView) && lock.isHeldFurtherUp() && findViewer())
             return Yx::deferToModelThread(change, *this);
         lock.release();
 
+        if (pointsChanged) {
+            followPoints();
+            return Yx::ExecReturn::Done;
+        }
         if (fromApp) {
             if (change.token == Yx::AppInterface::DistanceRangeNear ||
                 change.token == Yx::AppInterface::DistanceRangeFar)
@@ -349,6 +354,18 @@ void _3SkySphere::followDistanceRange()
     settings.distanceRangeNear = nearest;
     settings.distanceRangeFar = farthest;
     host->setViewSettings(settings, loadString(StringId::ChangeDistanceRange));
+}
+
+void _3SkySphere::followPoints()
+{
+    const auto view = viewOfScene();
+    const auto host = view ? Yx::BaseViewer::getViewer(view) : nullptr;
+    if (!host || m_imageState == NoImage)
+        return;
+    // An update that runs already is waited for, which is no work for the thread that changed the points.
+    Yx::spawnFunctorThread([self = SmartPtr<_3SkySphere>(this), settings = host->getViewSettings()] {
+        self->updateSkySphere(settings, true);
+    });
 }
 
 void _3SkySphere::followSelection()

@@ -130,6 +130,8 @@ private:
 
     void followDistanceRange();
     void followSelection();
+    /// Makes the images again, as a deletion leaves the scan's grid without some of its points.
+    void followPoints();
     /// Builds below this node the nodes of the scan's children that have none yet: all of them once the node joins a
     /// view, the new ones later.
     void mirrorNewChildren(Yx::Object& scan);

@@ -600,12 +600,19 @@ namespace {
 TEST_F(ScanTools, DeleteSelectedPointsInAQuickViewDeletesThePointsSelectedThereOnceTheUserAgrees)
 {
     open(importTintedRoom({.octree = Yx::OctreeKind::Legacy, .loadGrids = true}));
+    // As the host shows it.
+    ASSERT_EQ(sphere->updateSkySphere(view->getViewSettings(), false), Result::Ok);
+    sphere->waitForUpdate();
     // A note placed in the view just before is the selected object.
     const auto note = make<Yx::DocumentationObject>();
     note->setName("QV note");
     scan->addChild(note);
     model->setSelection({note});
-    const Rect cells{100, 40, 110, 50};
+    // Ten by ten cells straight ahead, where the view looks.
+    const Rect cells{265, 55, 275, 65};
+    const Vec3f ahead = Landmark{Ahead - 0.5, -0.5, {}}.direction();
+    const Rgba8 shown = colorToward(restingFrame(), ahead);
+    ASSERT_TRUE(isNear(shown, TintedRoom::Tinted)) << int(shown.r) << " " << int(shown.g) << " " << int(shown.b);
     model->setSelectedPoints2d(make<Yx::RectSelection>(*scan->getPointSet(), cells));
     const auto dataBasePoints = [&] { return Yx::globalPointsOf(*scan->getDataBase()).size(); };
     const size_t before = dataBasePoints();
@@ -620,16 +627,22 @@ TEST_F(ScanTools, DeleteSelectedPointsInAQuickViewDeletesThePointsSelectedThereO
 
     recorder->answer = true;
     remove->execute(Yx::StateContext::current());
-    const auto grid = scan->getPointSet();
-    const Yx::PtDataAccessLock lock(grid->getAccess(), Yx::PtDataAccessLock::Strategy::Wait);
-    EXPECT_EQ(grid->hitTest({105, 45}), Yx::PtDataScan::NoPoint);
-    EXPECT_NE(grid->hitTest({99, 45}), Yx::PtDataScan::NoPoint);
+    {
+        const auto grid = scan->getPointSet();
+        const Yx::PtDataAccessLock lock(grid->getAccess(), Yx::PtDataAccessLock::Strategy::Wait);
+        EXPECT_EQ(grid->hitTest({270, 60}), Yx::PtDataScan::NoPoint);
+        EXPECT_NE(grid->hitTest({264, 60}), Yx::PtDataScan::NoPoint);
+    }
     EXPECT_EQ(dataBasePoints(), before - 100);
     EXPECT_FALSE(model->getSelectedPoints2d()) << "what was selected is gone";
     ASSERT_FALSE(recorder->entries.empty());
     EXPECT_FALSE(recorder->entries.back()) << "and the views hear so";
     EXPECT_EQ(note->getParent(), scan.get());
     EXPECT_TRUE(context->isModified());
+    // The panorama is made again without them.
+    Yx::SyncAll();
+    sphere->waitForUpdate();
+    EXPECT_FALSE(isNear(colorToward(restingFrame(), ahead), TintedRoom::Tinted));
 }
 
 } // namespace
