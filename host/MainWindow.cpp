@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QMimeData>
@@ -104,6 +105,7 @@ private:
     ObjectTree* m_tree = new ObjectTree;
     std::vector<ViewWidget*> m_views;
     JobBar* m_jobs = new JobBar;
+    QLabel* m_prompt = new QLabel;
     CommandActions m_commands;
     std::vector<QAction*> m_fileActions;
     QString m_lastFolder;
@@ -129,6 +131,8 @@ MainWindow::MainWindow(const Options& options, Application& application)
     setCentralWidget(m_splitter);
     m_splitter->addWidget(m_tree);
     addViewWidget();
+    // What a tool waits for stays, while the entries' tips and short messages come and go over it.
+    statusBar()->addWidget(m_prompt, 1);
     statusBar()->addPermanentWidget(m_jobs);
     m_application.jobs = m_jobs;
     quickViews().owner = this;
@@ -147,6 +151,7 @@ MainWindow::MainWindow(const Options& options, Application& application)
         m_tree->updateStates();
     };
     m_application.onExported = [this](const String& path) { statusBar()->showMessage(toQt("Exported " + path), 5000); };
+    m_application.onStatusText = [this](const String& text) { m_prompt->setText(toQt(text)); };
     PointAlignment::the().onStatus = [this](const String& text) { statusBar()->showMessage(toQt(text)); };
 
     // --size counts the screen's pixels, as it does for a screenshot.
@@ -164,6 +169,7 @@ MainWindow::~MainWindow()
     m_application.onViewSettingsChanged = [] {};
     PointAlignment::the().onStatus = nullptr;
     m_application.onExported = [](const String&) {};
+    m_application.onStatusText = [](const String&) {};
     m_application.jobs = nullptr;
     quickViews() = {};
     manipulatorToolbar().show = nullptr;

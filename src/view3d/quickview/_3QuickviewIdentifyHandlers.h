@@ -76,6 +76,7 @@ public:
     bool OnLButtonUpDelayed(unsigned flags, Vec2i point) override;
     bool OnRButtonUp(unsigned flags, Vec2i point) override;
     void setDefaultShape() const override;
+    String getPrompt() const override;
     bool isViewerSupported(const Yx::BaseViewer* viewer) const override
     {
         return staticIsViewerSupported(viewer, getCurrentObjType());
@@ -152,6 +153,7 @@ public:
     bool OnLButtonUpDelayed(unsigned flags, Vec2i point) override;
     bool OnLButtonUpDelayedInternal(unsigned flags, Vec2i point);
     void setDefaultShape() const override;
+    String getPrompt() const override { return loadString(StringId::WhiteBalanceStart); }
 
     void handleUpdateView(SmartPtr<Yx::PtSetObject> scan, bool in3d);
     static bool waitForMWBOnScanCompleted(SmartPtr<Yx::PtSetObject> scan);
