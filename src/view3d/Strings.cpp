@@ -101,6 +101,11 @@ constexpr std::pair<int, const char*> texts[]{
     entry(StringId::IdentifyPlanes, "Identify: Click on a plane to fit it."),
     entry(StringId::IdentifyPoints, "Identify: Click on a point to mark it."),
     entry(StringId::WhiteBalanceStart, "White Balancing: Click on a surface that is white or grey to make it neutral."),
+    entry(StringId::PolygonDeleteStart,
+          "Delete in Polygon: Click the corners around the points, and double click the last one."),
+    entry(StringId::PolygonDeleteClosed,
+          "Delete in Polygon: Right-click inside the polygon to delete the points inside or outside it; a click "
+          "elsewhere starts another polygon."),
     entry(StringId::ColormapRainbow, "Rainbow"),
     entry(StringId::ColormapColdHot, "Cold-Hot"),
     entry(StringId::ColormapLinear, "Linear"),

@@ -77,6 +77,9 @@ enum class StringId : int {
     IdentifyPlanes = 886,
     IdentifyPoints = 887,
     WhiteBalanceStart = 888,
+    // What deleting in a polygon waits for.
+    PolygonDeleteStart = 889,
+    PolygonDeleteClosed = 890,
     ColormapRainbow = 47134,
     ColormapColdHot = 47135,
     ColormapLinear = 47136,
