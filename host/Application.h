@@ -27,6 +27,8 @@ public:
     std::function<void(const Kw_1_1::String&)> onStatusText = [](const Kw_1_1::String&) {};
     /// Called on the main thread when a file has been exported.
     std::function<void(const Kw_1_1::String&)> onExported = [](const Kw_1_1::String&) {};
+    /// Called on the main thread with what a tool of the library waits for; empty when it waits for nothing.
+    std::function<void(const Kw_1_1::String&)> onStatusText = [](const Kw_1_1::String&) {};
     /// The file that the user chose for the last export of objects; empty after a cancellation, and none where the
     /// user was not asked, since the view showed nothing to export. Main thread.
     std::optional<Kw_1_1::String> lastObjectExport;

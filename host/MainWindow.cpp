@@ -8,7 +8,6 @@
 #include "JobBar.h"
 #include "ManipulatorToolbar.h"
 #include "ObjectTree.h"
-#include "Preferences.h"
 #include "QtGlue.h"
 #include "QuickView.h"
 #include "ViewWidget.h"
@@ -25,6 +24,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QMimeData>
@@ -72,8 +72,6 @@ private:
     ViewWidget* addViewWidget();
     void setSecondView(bool shown);
     void updateStates();
-    /// Keeps how the active 3D view draws, or else the first, as the user's preferences.
-    void keepPreferences();
 
     /// Loads into a new document, so that the present one stays if that fails. `then` runs once it is shown.
     void open(std::vector<Path> files, JobBar::Finish then);
@@ -96,8 +94,6 @@ private:
 
     std::vector<Path> askForFiles();
     std::optional<Path> askForName(const char* filter, const char* suffix);
-    /// Asks again after a name that is refused for a model.
-    std::optional<Path> askForModelName();
     /// Tells the user; false when there was a failure or a cancellation.
     bool succeeded(std::exception_ptr failure);
     void guarded(const std::function<void()>& action);
@@ -109,6 +105,7 @@ private:
     ObjectTree* m_tree = new ObjectTree;
     std::vector<ViewWidget*> m_views;
     JobBar* m_jobs = new JobBar;
+    QLabel* m_prompt = new QLabel;
     CommandActions m_commands;
     std::vector<QAction*> m_fileActions;
     QString m_lastFolder;
@@ -128,13 +125,14 @@ MainWindow::MainWindow(const Options& options, Application& application)
     : m_options(options), m_application(application), m_commands(*this, [this](Yx::Command& command) {
           guarded([&] { Yx::UIDispatcher::run(command.getId(), commandContext(command)); });
           m_tree->updateStates();
-          keepPreferences();
       })
 {
     Yx::setSafeMainWnd(this);
     setCentralWidget(m_splitter);
     m_splitter->addWidget(m_tree);
     addViewWidget();
+    // What a tool waits for stays, while the entries' tips and short messages come and go over it.
+    statusBar()->addWidget(m_prompt, 1);
     statusBar()->addPermanentWidget(m_jobs);
     m_application.jobs = m_jobs;
     quickViews().owner = this;
@@ -147,18 +145,14 @@ MainWindow::MainWindow(const Options& options, Application& application)
     createMenus();
     setAcceptDrops(true);
     qApp->installEventFilter(this);
-    m_tree->onSelectionChanged = [this] { updateStates(); };
-    m_application.onViewSettingsChanged = [this] {
-        updateStates();
-        keepPreferences();
-    };
+    m_tree->onSelectionChanged = m_application.onViewSettingsChanged = [this] { updateStates(); };
     m_tree->onCommand = [this](const String& id) {
         guarded([&] { runCommand(id); });
         m_tree->updateStates();
     };
     m_application.onExported = [this](const String& path) { statusBar()->showMessage(toQt("Exported " + path), 5000); };
-    PointAlignment::the().onStatus =
-        m_application.onStatusText = [this](const String& text) { statusBar()->showMessage(toQt(text)); };
+    m_application.onStatusText = [this](const String& text) { m_prompt->setText(toQt(text)); };
+    PointAlignment::the().onStatus = [this](const String& text) { statusBar()->showMessage(toQt(text)); };
 
     // --size counts the screen's pixels, as it does for a screenshot.
     const Vec2i viewSize = options.size ? Vec2i(SVec2d<double>(*options.size) / devicePixelRatioF()) : DefaultViewSize;
@@ -175,6 +169,7 @@ MainWindow::~MainWindow()
     m_application.onViewSettingsChanged = [] {};
     PointAlignment::the().onStatus = nullptr;
     m_application.onExported = [](const String&) {};
+    m_application.onStatusText = [](const String&) {};
     m_application.jobs = nullptr;
     quickViews() = {};
     manipulatorToolbar().show = nullptr;
@@ -283,15 +278,6 @@ void MainWindow::updateStates()
     setWindowModified(m_document && m_document->model().isModified());
 }
 
-void MainWindow::keepPreferences()
-{
-    auto view = dynamicCast<Yx3d::ModelView>(Yx::BaseViewer::getActiveViewer());
-    if (!view || view->isQuickView())
-        view = m_views.front()->view();
-    if (view)
-        Preferences::keepFrom(*view);
-}
-
 // Files
 
 void MainWindow::open(std::vector<Path> files, JobBar::Finish then)
@@ -377,7 +363,7 @@ void MainWindow::start(std::exception_ptr failure)
 void MainWindow::save(bool underNewName, std::function<void()> then)
 {
     const bool hasName = !underNewName && !m_document->file().empty();
-    const auto file = hasName ? m_document->file() : askForModelName();
+    const auto file = hasName ? m_document->file() : askForName("Models (*.Yxmod)", "Yxmod");
     if (!file)
         return;
     const auto write = [&document = *m_document, file](const auto& progress) {
@@ -506,7 +492,6 @@ void MainWindow::closeEvent(QCloseEvent* event)
         // The dialogs edit the views and the model, so they go first.
         for (const auto& dialog : Yx::DlgBase::getDlgList())
             dialog->closeWindow();
-        keepPreferences();
         // Before Qt destroys the windows that the views draw to.
         showDocument(nullptr);
         event->accept();
@@ -554,18 +539,6 @@ std::optional<Path> MainWindow::askForName(const char* filter, const char* suffi
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(suffix);
     return dialog.exec() ? std::optional(toPath(dialog.selectedFiles().front())) : std::nullopt;
-}
-
-std::optional<Path> MainWindow::askForModelName()
-{
-    // The dialog gives a name without an extension ".Yxmod" before it asks whether to replace the file.
-    while (const auto file = askForName("Models (*.Yxmod)", "Yxmod")) {
-        const std::string refusal = whyNotAModelName(*file);
-        if (refusal.empty())
-            return file;
-        QMessageBox::warning(this, "Yx3d", QString::fromStdString(refusal));
-    }
-    return std::nullopt;
 }
 
 bool MainWindow::succeeded(std::exception_ptr failure)

@@ -19,20 +19,25 @@ SmartPtr<Yx::BaseViewer> targetViewer(const Yx::StateContext& context)
 }
 
 /// Installs a tool, made afresh each time, in the target viewer when that viewer takes it. The tool gives the viewer
-/// back to its regular handler when it ends.
+/// back to its regular handler when it ends; meanwhile its entry is marked.
 class ToolCommand : public Yx::Command {
 public:
     using Make = std::function<SmartPtr<BaseQuickviewSelectionHandler>(const Yx::StateContext&)>;
     using Accepts = std::function<bool(const Yx::BaseViewer*, const Yx::StateContext&)>;
 
-    ToolCommand(const char* id, const char* title, Make make, Accepts accepts)
-        : Command(id, title), m_make(std::move(make)), m_accepts(std::move(accepts))
+    /// `tool` is the class that `make` makes.
+    ToolCommand(const char* id, const char* title, const Kw_1_1::YxClass* tool, Make make, Accepts accepts)
+        : Command(id, title), m_tool(tool), m_make(std::move(make)), m_accepts(std::move(accepts))
     {}
 
     Yx::CommandState evaluate(const Yx::StateContext& context) const override
     {
         const auto viewer = targetViewer(context);
-        return {m_accepts(viewer.get(), context) ? Yx::Accessibility::Enabled : Yx::Accessibility::Disabled};
+        const auto handler = viewer ? viewer->getEventHandler() : nullptr;
+        // Of that very class: the line tool is a kind of polygon tool.
+        const bool running = handler && handler->getClassType() == m_tool;
+        return {m_accepts(viewer.get(), context) ? Yx::Accessibility::Enabled : Yx::Accessibility::Disabled,
+                Yx::switchedOn(running)};
     }
 
     SmartPtr<Yx::Object> execute(const Yx::StateContext& context) override
@@ -48,6 +53,7 @@ public:
     }
 
 private:
+    const Kw_1_1::YxClass* m_tool;
     Make m_make;
     Accepts m_accepts;
 };
@@ -69,27 +75,35 @@ Yx::Plane* selectedPlane(const Yx::StateContext& context)
 }
 
 ToolCommand tools[] = {
-    {"Quickview:Circle", "&Circle Selection", plain<Quickview3dCircleSelectionHandler>(), inQuickView},
-    {"Quickview:Ellipse", "&Ellipse Selection", plain<Quickview3dEllipseSelectionHandler>(), inQuickView},
-    {"Quickview:Rectangle", "&Rectangle Selection", plain<Quickview3dRectSelectionHandler>(), inQuickView},
-    {"Quickview:Polygon", "&Polygon Selection", plain<Quickview3dPolygonSelectionHandler>(), inQuickView},
-    {"Quickview:Line", "&Line Selection", plain<QuickviewLineSelectionHandler>(), inQuickView},
-    {"Quickview:Measure", "&Measure", plain<QuickviewMeasureLineHandler>(), inQuickView},
-    {"Quickview:Pipe", "Pipe &Fit", plain<QuickviewSelectPipeHandler>(), inQuickView},
-    {"Quickview:IntersectionPoint", "&Intersection Point",
+    {"Quickview:Circle", "&Circle Selection", Quickview3dCircleSelectionHandler::Class(),
+     plain<Quickview3dCircleSelectionHandler>(), inQuickView},
+    {"Quickview:Ellipse", "&Ellipse Selection", Quickview3dEllipseSelectionHandler::Class(),
+     plain<Quickview3dEllipseSelectionHandler>(), inQuickView},
+    {"Quickview:Rectangle", "&Rectangle Selection", Quickview3dRectSelectionHandler::Class(),
+     plain<Quickview3dRectSelectionHandler>(), inQuickView},
+    {"Quickview:Polygon", "&Polygon Selection", Quickview3dPolygonSelectionHandler::Class(),
+     plain<Quickview3dPolygonSelectionHandler>(), inQuickView},
+    {"Quickview:Line", "&Line Selection", QuickviewLineSelectionHandler::Class(),
+     plain<QuickviewLineSelectionHandler>(), inQuickView},
+    {"Quickview:Measure", "&Measure", QuickviewMeasureLineHandler::Class(), plain<QuickviewMeasureLineHandler>(),
+     inQuickView},
+    {"Quickview:Pipe", "Pipe &Fit", QuickviewSelectPipeHandler::Class(), plain<QuickviewSelectPipeHandler>(),
+     inQuickView},
+    {"Quickview:IntersectionPoint", "&Intersection Point", QuickviewIntersectionPtHandler::Class(),
      [](const Yx::StateContext& context) {
          return SmartPtr<BaseQuickviewSelectionHandler>(make<QuickviewIntersectionPtHandler>(selectedPlane(context)));
      },
      [](const Yx::BaseViewer* viewer, const Yx::StateContext& context) {
          return QuickviewIntersectionPtHandler::staticIsViewerSupported(viewer) && selectedPlane(context);
      }},
-    {"Quickview:Identify", "I&dentify Objects", plain<QuickviewIdentifyObjectsHandler>(),
+    {"Quickview:Identify", "I&dentify Objects", QuickviewIdentifyObjectsHandler::Class(),
+     plain<QuickviewIdentifyObjectsHandler>(),
      [](const Yx::BaseViewer* viewer, const Yx::StateContext&) {
          return QuickviewIdentifyObjectsHandler::staticIsViewerSupported(
              viewer, QuickviewIdentifyObjectsHandler::getCurrentObjType());
      }},
     {QuickviewManualWhiteBalancingHandler::CommandId, "Manual &White Balancing",
-     plain<QuickviewManualWhiteBalancingHandler>(),
+     QuickviewManualWhiteBalancingHandler::Class(), plain<QuickviewManualWhiteBalancingHandler>(),
      [](const Yx::BaseViewer* viewer, const Yx::StateContext&) {
          return QuickviewManualWhiteBalancingHandler::canRunIn(viewer);
      }},

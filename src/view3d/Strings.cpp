@@ -89,6 +89,23 @@ constexpr std::pair<int, const char*> texts[]{
     entry(StringId::WhiteBalancing, "White Balancing..."),
     entry(StringId::SphereAccuracyHint, "It is possible to mark spheres in 3D Views but marking spheres in Planar View "
                                         "or Quick View yields more accurate results."),
+    entry(StringId::CircleStart, "Circle: Click to select the points within the circle; the wheel changes its size."),
+    entry(StringId::EllipseStart,
+          "Ellipse: Click at one end of the ellipse and again at the other to select the points within it; the wheel "
+          "changes its width."),
+    entry(StringId::RectangleStart, "Rectangle: Drag across the points to select them."),
+    entry(StringId::PolygonStart,
+          "Polygon: Click the corners, and double click the last one to select the points within the polygon."),
+    entry(StringId::LineStart, "Line: Click along the line, and double click its end to select the points along it."),
+    entry(StringId::IdentifySpheres, "Identify: Click on a sphere to fit it."),
+    entry(StringId::IdentifyPlanes, "Identify: Click on a plane to fit it."),
+    entry(StringId::IdentifyPoints, "Identify: Click on a point to mark it."),
+    entry(StringId::WhiteBalanceStart, "White Balancing: Click on a surface that is white or grey to make it neutral."),
+    entry(StringId::PolygonDeleteStart,
+          "Delete in Polygon: Click the corners around the points, and double click the last one."),
+    entry(StringId::PolygonDeleteClosed,
+          "Delete in Polygon: Right-click inside the polygon to delete the points inside or outside it; a click "
+          "elsewhere starts another polygon."),
     entry(StringId::ColormapRainbow, "Rainbow"),
     entry(StringId::ColormapColdHot, "Cold-Hot"),
     entry(StringId::ColormapLinear, "Linear"),

@@ -2,9 +2,11 @@
 #include "model/Command.h"
 #include "model/Shapes.h"
 #include "support/ViewFixture.h"
+#include "view3d/mesh/GridScan.h"
 #include "view3d/scene/_3ModelContext.h"
 #include "view3d/scene/_3Models.h"
 #include "view3d/viewer/OglViewer.h"
+#include "window/OffscreenSurface.h"
 
 #include <QActionGroup>
 #include <QMenu>
@@ -140,6 +142,44 @@ TEST_F(Effects, ClearViewTurnsFillGapsOffAndSaysSo)
         EXPECT_FALSE(view.ogl().getGapFillingPostProcessingEnabled());
     }
     EXPECT_EQ(status(), String());
+}
+
+TEST_F(Menus, TheQuickViewsToolIsMarkedInItsMenuWhileItIsTheViewsTool)
+{
+    const auto scan = add(loadedGridScan(4, 3, flatWall(0.1), "Wall"));
+    const auto quickView =
+        ModelView::open(make<Yx::OffscreenSurface>(Vec2i(160, 120)), Yx::ViewerRole::QuickView, scan);
+    quickView->makeActive();
+    const auto entry = [&](const char* text) {
+        const QList<QAction*> entries = entriesOf("&Quick View");
+        const auto found = std::ranges::find_if(entries, [&](QAction* e) { return e->text().remove('&') == text; });
+        return found == entries.end() ? nullptr : *found;
+    };
+    const auto marked = [&] {
+        QStringList names;
+        for (const QAction* e : entriesOf("&Quick View"))
+            if (e->isChecked() && !e->actionGroup())
+                names.push_back(e->text().remove('&'));
+        return names.join(", ").toStdString();
+    };
+    actions.updateStates();
+    EXPECT_EQ(marked(), "");
+
+    // The line tool is a kind of polygon tool, which stays unmarked meanwhile.
+    for (const auto& [id, text] : {std::pair{"Quickview:Line", "Line Selection"},
+                                   {"Quickview:Polygon", "Polygon Selection"},
+                                   {"Quickview:Measure", "Measure"},
+                                   {"Quickview:Pipe", "Pipe Fit"}}) {
+        const auto command = Yx::UIDispatcher::getCommand(id);
+        ASSERT_TRUE(command && entry(text)) << id;
+        command->execute(Yx::StateContext::current());
+        actions.updateStates();
+        EXPECT_EQ(marked(), text);
+    }
+    quickView->getEventHandler()->leave();
+    actions.updateStates();
+    EXPECT_EQ(marked(), "");
+    quickView->destroyWindow();
 }
 
 } // namespace

@@ -244,6 +244,15 @@ void QuickviewIdentifyObjectsHandler::setDefaultShape() const
     setShape(Yx::CursorShape(Yx::CursorId::Sticker));
 }
 
+String QuickviewIdentifyObjectsHandler::getPrompt() const
+{
+    switch (getCurrentObjType()) {
+    case SphereType: return loadString(StringId::IdentifySpheres);
+    case PlaneType: return loadString(StringId::IdentifyPlanes);
+    default: return loadString(StringId::IdentifyPoints);
+    }
+}
+
 bool QuickviewIdentifyObjectsHandler::OnRButtonUp(unsigned flags, Vec2i point)
 {
     m_autoSave = nullptr;

@@ -78,6 +78,7 @@ public:
     bool OnRButtonUp(unsigned flags, Vec2i point) override;
     void informActivated(bool active) override;
     void setDefaultShape() const override;
+    String getPrompt() const override;
     bool isViewerSupported(const Yx::BaseViewer* viewer) const override
     {
         return staticIsViewerSupported(viewer, getCurrentObjType());
@@ -158,6 +159,7 @@ public:
     bool OnLButtonUpDelayed(unsigned flags, Vec2i point) override;
     bool OnLButtonUpDelayedInternal(unsigned flags, Vec2i point);
     void setDefaultShape() const override;
+    String getPrompt() const override { return loadString(StringId::WhiteBalanceStart); }
 
     void handleUpdateView(SmartPtr<Yx::PtSetObject> scan, bool in3d);
     static bool waitForMWBOnScanCompleted(SmartPtr<Yx::PtSetObject> scan);

@@ -14,10 +14,15 @@
 
 namespace Yx3d {
 
-void showStatus(int textId)
+void showStatusText(const String& text)
 {
     if (const auto app = Yx::Models::the()->getAppInterface())
-        app->showStatusText(textId ? loadString(StringId(textId)) : String());
+        app->showStatusText(text);
+}
+
+void showStatus(int textId)
+{
+    showStatusText(textId ? loadString(StringId(textId)) : String());
 }
 
 /// Hands a left press to its handler a moment later. It keeps itself, and so the handler, alive until then.
@@ -233,6 +238,8 @@ void BaseQuickviewSelectionHandler::informActivated(bool active)
         setDefaultShape();
     else
         resetOldCursorShape();
+    if (const String prompt = getPrompt(); !prompt.isEmpty())
+        showStatusText(active ? prompt : loadString(StringId::Ready));
 }
 
 void BaseQuickviewSelectionHandler::setNoMove(bool noMove)

@@ -5,6 +5,7 @@
 #include "model/Shapes.h"
 #include "model/Timer.h"
 #include "points/scan/PtSetObject.h"
+#include "view3d/Strings.h"
 #include "view3d/interaction/NavigationHandler.h"
 
 #include <set>
@@ -58,6 +59,9 @@ public:
     virtual bool OnLButtonDownDelayed(unsigned flags, Vec2i point);
     /// Sets the tool's cursor; the base has none.
     virtual void setDefaultShape() const {}
+    /// What the tool waits for, which the status bar says while the tool is active; empty for a tool that says it
+    /// by itself.
+    virtual String getPrompt() const { return {}; }
 
     static bool staticIsViewerSupported(const Yx::BaseViewer* viewer);
 
@@ -200,6 +204,7 @@ public:
     std::vector<Vec3f> extractCurLinePolygon(const Vec3f& a, const Vec3f& b, double step) const;
     bool addPoint(Vec3f& pos, Vec3f& dir) override;
     bool clearSelection() override;
+    String getPrompt() const override { return loadString(StringId::CircleStart); }
 
     float getRadius() const { return m_radius; }
 
@@ -229,6 +234,7 @@ public:
     std::vector<Vec3f> extractCurLinePolygon(const Vec3f& a, const Vec3f& b, double step) const;
     bool addPoint(Vec3f& pos, Vec3f& dir) override;
     bool clearSelection() override;
+    String getPrompt() const override { return loadString(StringId::EllipseStart); }
 
     float getRatio() const { return m_ratio; }
 
@@ -255,6 +261,7 @@ public:
     bool addPoint(Vec3f&, Vec3f&) override { return false; }
     std::vector<Vec3f> extractCurLinePolygon(const Vec3f&, const Vec3f&) const override { return {}; }
     bool clearSelection() override;
+    String getPrompt() const override { return loadString(StringId::RectangleStart); }
 
 protected:
     std::vector<Vec3f> extractPolygonLine(Vec2i a, Vec2i b) const;
@@ -277,6 +284,7 @@ public:
     bool createSelection() override;
     bool clearSelection() override;
     void informActivated(bool active) override;
+    String getPrompt() const override { return loadString(StringId::PolygonStart); }
 
     const std::vector<Vec3f>& getCorners() const { return m_corners; }
 
@@ -296,6 +304,7 @@ class QuickviewLineSelectionHandler : public Quickview3dPolygonSelectionHandler 
 public:
     explicit QuickviewLineSelectionHandler(int typeCode = 0) : Quickview3dPolygonSelectionHandler(typeCode) {}
     void setDefaultShape() const override;
+    String getPrompt() const override { return loadString(StringId::LineStart); }
 
 protected:
     bool selectsAlongLine() const override { return true; }
@@ -410,6 +419,8 @@ private:
     SmartPtr<Yx::Plane> m_plane; ///< Under the model lock. Forgotten when it leaves.
 };
 
+/// Shows a text in the host's status bar; empty clears it.
+void showStatusText(const String& text);
 /// Shows a text of the string table in the host's status bar.
 void showStatus(int textId);
 

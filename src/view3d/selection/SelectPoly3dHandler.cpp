@@ -116,9 +116,20 @@ void SelectPoly3dHandler::removeOverlay()
     m_trace.setOverlay(nullptr);
 }
 
+void SelectPoly3dHandler::showPrompt(bool closed) const
+{
+    Yx::StatusBar(loadString(closed ? StringId::PolygonDeleteClosed : StringId::PolygonDeleteStart));
+}
+
 bool SelectPoly3dHandler::OnLButtonUp(unsigned, Vec2i point)
 {
-    return getOglViewer() && m_trace.addCorner(lineView().get(), point);
+    const size_t corners = m_trace.getCorners().size();
+    if (!getOglViewer() || !m_trace.addCorner(lineView().get(), point))
+        return false;
+    // The first corner of another polygon; the release that ends a double click adds none.
+    if (corners == 0 && !m_trace.getCorners().empty())
+        showPrompt(false);
+    return true;
 }
 
 bool SelectPoly3dHandler::OnMouseMove(unsigned, Vec2i point)
@@ -152,11 +163,14 @@ void SelectPoly3dHandler::create_polygon()
     for (const auto& point : m_trace.distinctCorners())
         corners.emplace_back(point.x, height - point.y);
     if (corners.size() > 2) {
-        const AllocScene lock(view.get(), AllocScene::getReadContext());
-        polygon->setMode(_3Polygon2d::CLOSED_POLYGON);
-        polygon->setPolygon(std::move(corners), -1.0, PolygonColor);
-        extract3dPolygonBoundary();
-        polygon->setVisible(true);
+        {
+            const AllocScene lock(view.get(), AllocScene::getReadContext());
+            polygon->setMode(_3Polygon2d::CLOSED_POLYGON);
+            polygon->setPolygon(std::move(corners), -1.0, PolygonColor);
+            extract3dPolygonBoundary();
+            polygon->setVisible(true);
+        }
+        showPrompt(true);
     }
     view->updateSecondary(true);
 }
@@ -232,6 +246,7 @@ bool SelectPoly3dHandler::OnCmdMsg(unsigned id, int code, void* extra)
             getSelPolygon()->setVisible(false);
         if (const auto view = getOglViewer())
             view->update(true);
+        showPrompt(false);
     } else {
         deletePoints(id == ID_DEL_INS_SEL);
     }
@@ -392,8 +407,10 @@ bool SelectPoly3dHandler::OnInputViewChanged()
 
 void SelectPoly3dHandler::informActivated(bool active)
 {
-    if (!active)
+    if (!active) {
         removeOverlay();
+        Yx::StatusBar(loadString(StringId::Ready));
+    }
     Base3dHandler::informActivated(active);
     // The overlay that the constructor made is gone when the handler before this one took the secondary scene along.
     if (const auto view = getOglViewer(); active && m_overlayActive && view && !view->getSecondarySceneRoot())
@@ -405,6 +422,8 @@ void SelectPoly3dHandler::informActivated(bool active)
             m_trace.clearCorners();
             initOverlay();
         }
+        const auto& polygon = getSelPolygon();
+        showPrompt(polygon && polygon->getMode() == _3Polygon2d::CLOSED_POLYGON && polygon->getVisibleFlg());
     }
 }
 

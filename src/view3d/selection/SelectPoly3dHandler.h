@@ -58,6 +58,8 @@ private:
     /// Whether there was something to delete.
     bool deleteInDataBases(bool inside);
     void observeCamera(bool observe);
+    /// Says in the status bar what the tool waits for: corners, or the right click that deletes around a polygon.
+    void showPrompt(bool closed) const;
     /// The view to draw the line in: none once the viewer that the handler started in is gone.
     SmartPtr<OglViewer> lineView() const;
 

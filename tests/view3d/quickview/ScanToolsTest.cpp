@@ -203,6 +203,46 @@ TEST_F(ScanTools, AMeasurementIsDrawnOnThePointsClickedWhereverTheStationStands)
     }
 }
 
+TEST_F(ScanTools, EachToolSaysInTheStatusBarWhatItWaitsFor)
+{
+    open(importRoom());
+    const auto prompt = [&](Yx::EventHandler& tool) {
+        tool.informActivated(true);
+        return recorder->statusTexts.empty() ? std::string() : recorder->statusTexts.back().utf8();
+    };
+    const std::vector<std::pair<const char*, std::function<Yx::EventHandler&()>>> tools{
+        {"Circle", [&]() -> Yx::EventHandler& { return use<Quickview3dCircleSelectionHandler>(); }},
+        {"Ellipse", [&]() -> Yx::EventHandler& { return use<Quickview3dEllipseSelectionHandler>(); }},
+        {"Rectangle", [&]() -> Yx::EventHandler& { return use<Quickview3dRectSelectionHandler>(); }},
+        {"Polygon", [&]() -> Yx::EventHandler& { return use<Quickview3dPolygonSelectionHandler>(); }},
+        {"Line", [&]() -> Yx::EventHandler& { return use<QuickviewLineSelectionHandler>(); }},
+        {"Measurement", [&]() -> Yx::EventHandler& { return use<QuickviewMeasureLineHandler>(); }},
+        {"Pipe Fit", [&]() -> Yx::EventHandler& { return use<QuickviewSelectPipeHandler>(); }},
+        {"Identify",
+         [&]() -> Yx::EventHandler& {
+             app->set(Yx::AppInterface::IdentifiedObjectType, String("Plane"));
+             return use<QuickviewIdentifyObjectsHandler>();
+         }},
+        {"White Balancing", [&]() -> Yx::EventHandler& { return use<QuickviewManualWhiteBalancingHandler>(); }},
+    };
+    for (const auto& [name, install] : tools) {
+        recorder->statusTexts.clear();
+        Yx::EventHandler& tool = install();
+        EXPECT_THAT(prompt(tool), testing::StartsWith(std::string(name) + ":"));
+    }
+    EXPECT_EQ(recorder->statusTexts.back(), loadString(StringId::WhiteBalanceStart));
+    // Once the tool has ended, it is ready for what comes.
+    view->setEventHandler(make<CameraExaminingHandler>());
+    EXPECT_EQ(recorder->statusTexts.back(), loadString(StringId::Ready));
+
+    // The pipe's second line, once the first is drawn.
+    auto& pipe = use<QuickviewSelectPipeHandler>();
+    pipe.informActivated(true);
+    click(pixelToward(-10, 0));
+    click(pixelToward(10, 0));
+    EXPECT_EQ(recorder->statusTexts.back(), loadString(StringId::PipeFitNext));
+}
+
 TEST_F(ScanTools, AFinishedMeasurementIsWrittenAsAScriptLineWithItsPoints)
 {
     open(importRoom());

@@ -92,8 +92,14 @@ struct CountingWhole : Visitor {
     int whole = 0;
 };
 
+/// Keeps what the tools say in the status bar.
+struct StatusApp : Yx::AppInterface {
+    void showStatusText(const String& text) override { said.push_back(text.utf8()); }
+    std::vector<std::string> said;
+};
+
 struct OlderTool : ScanUser {
-    OlderTool()
+    OlderTool() : ScanUser(make<StatusApp>())
     {
         Yx::PopupMenu::setPresenter([this](const Yx::PopupMenu& menu, Vec2i) {
             ++menusShown;
@@ -160,6 +166,24 @@ struct OlderTool : ScanUser {
     int menusShown = 0;
     const std::vector<Vec3> square{{-0.5, 0, -0.5}, {0.5, 0, -0.5}, {0.5, 0, 0.5}, {-0.5, 0, 0.5}};
 };
+
+TEST_F(OlderTool, SaysWhatItWaitsForAndWhereItsDeletionsAre)
+{
+    addGridScan(0);
+    const auto& said = static_cast<StatusApp&>(*app).said;
+    useTool<SelectPoly3dHandler>();
+    ASSERT_FALSE(said.empty());
+    EXPECT_THAT(said.back(), testing::HasSubstr("corners"));
+    drawPolygon(square);
+    EXPECT_THAT(said.back(), testing::HasSubstr("Right-click inside"));
+    // "Clear Selection" takes the polygon away, and the tool waits for corners again.
+    answer = SelectPoly3dHandler::ID_REM_SEL;
+    handler()->OnRButtonUp(0, middlePixel());
+    EXPECT_THAT(said.back(), testing::HasSubstr("corners"));
+    tap(Yx::Key::Escape);
+    EXPECT_FALSE(isA<SelectPoly3dHandler>(handler().get()));
+    EXPECT_EQ(said.back(), "Ready");
+}
 
 TEST_F(OlderTool, InsideAndOutsideSplitAScanUnderBothKindsOfCamera)
 {

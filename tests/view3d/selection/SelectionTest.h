@@ -34,7 +34,8 @@ inline std::array<int64_t, 3> keyOf(const Vec3& p)
 /// Somebody at a view of scanned walls, 10 m away down the y axis.
 class ScanUser : public User {
 protected:
-    ScanUser()
+    explicit ScanUser(SmartPtr<Yx::AppInterface> application = make<Yx::AppInterface>())
+        : User(Yx::ViewerRole::Main, std::move(application))
     {
         setenv("XDG_CACHE_HOME", cacheFolder.path().c_str(), 1);
         app->pc2().set(Yx::PC2Settings::ScalingMode, 0);
