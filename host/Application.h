@@ -23,6 +23,8 @@ public:
 
     /// Called on the main thread when a view's settings have changed.
     std::function<void()> onViewSettingsChanged = [] {};
+    /// Called on the main thread with a short text for the status bar.
+    std::function<void(const Kw_1_1::String&)> onStatusText = [](const Kw_1_1::String&) {};
     /// Called on the main thread when a file has been exported.
     std::function<void(const Kw_1_1::String&)> onExported = [](const Kw_1_1::String&) {};
     /// The file that the user chose for the last export of objects; empty after a cancellation, and none where the

@@ -6,6 +6,7 @@
 #include "ui/Widgets.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSlider>
@@ -199,10 +200,21 @@ void DataExchange::notBelow(QLineEdit* edit, double minimum, const String& field
     }
 }
 
+bool DataExchange::isLeavingForCancel(const QWidget& pane)
+{
+    const QWidget* focus = QApplication::focusWidget();
+    const bool isCancel = focus && (focus->objectName() == "IDCANCEL" || focus->objectName() == "IDCLOSE");
+    return isCancel && focus->window() == pane.window();
+}
+
 void DataExchange::finish()
 {
     if (m_failed) {
         const String typed = fromQt(m_failed->text());
+        // A message now would take the click that the focus came with, and the field would never let Cancel be
+        // reached.
+        if (isLeavingForCancel(m_pane))
+            throw Exception_StringIsInvalidNumber(typed);
         SyncMessageBoxUserInform(m_sentence);
         m_failed->setFocus();
         m_failed->selectAll();

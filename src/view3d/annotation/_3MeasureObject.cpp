@@ -1,6 +1,7 @@
 #include "view3d/annotation/_3MeasureObject.h"
 
 #include "model/AllocMain.h"
+#include "model/RootObject.h"
 #include "view3d/scene/_3Root.h"
 #include "view3d/shapes/_3LabelObject.h"
 
@@ -18,6 +19,17 @@ bool isFinite(const Vec3d<double>& point)
 Vec3d<double> cornerOf(const Vec3d<double>& first, const Vec3d<double>& last)
 {
     return {last.x, last.y, first.z};
+}
+
+/// From global coordinates to those of the scene of `root`, in which its camera works. Under the model lock.
+Mat4d<double> sceneFromGlobal(const _3Root& root)
+{
+    const Yx::Object* shown = root.getRefRootObject();
+    // A view of the whole model keeps global coordinates less its root's translation, which can be of a map's size.
+    if (!shown || isA<Yx::RootObject>(shown))
+        return Mat4d<double>::translation(-root.getParentTranslation());
+    // A view of a part, such as a scan's own view, keeps the frame of that part.
+    return shown->calcTrafoTo(nullptr).inverted();
 }
 
 } // namespace
@@ -113,20 +125,19 @@ Vec3d<double> _3MeasureObject::getWorldPos(const _3Root* root, const Yx::Object2
     const Yx::AllocMain lock;
     if (!root || !point || !root->lookupMatchToObject(point))
         return {};
-    return Yx::MeasureObject::globalPositionOf(*point) - root->getParentTranslation();
+    return sceneFromGlobal(*root).transformPoint(Yx::MeasureObject::globalPositionOf(*point));
 }
 
 Mat4d<double> _3MeasureObject::getPointSetTransform() const
 {
-    // The scene keeps global coordinates less the root's translation, whatever frame the points came in.
+    // The points are in the frame of the measurement's parent, whatever frame they came in.
     const auto measurement = getMeasurement();
     const _3Root* root = find3Root();
     if (!measurement || !root)
         return {};
     const Yx::Object* parent = measurement->getParent();
-    Mat4d<double> toWorld = parent ? parent->calcTrafoTo(nullptr) : Mat4d<double>();
-    toWorld.setTranslation(toWorld.getTranslation() - root->getParentTranslation());
-    return toWorld;
+    const Mat4d<double> toGlobal = parent ? parent->calcTrafoTo(nullptr) : Mat4d<double>();
+    return toGlobal * sceneFromGlobal(*root);
 }
 
 bool _3MeasureObject::extractPolygon3d(const _3Root& root, std::vector<Vec3d<double>>& points) const
@@ -185,12 +196,13 @@ bool _3MeasureObject::initPositions(const _3Root& root)
         const auto surface = measurement->getMeasuredObjects().at(1);
         const Yx::Object* parent = surface ? surface->getParent() : nullptr;
         const Mat4d<double> toGlobal = parent ? parent->calcTrafoTo(nullptr) : Mat4d<double>();
-        const Vec3d<double> offset = root.getParentTranslation(), start = points.front() + offset;
+        const Mat4d<double> toScene = sceneFromGlobal(root);
+        const Vec3d<double> start = toScene.inverted().transformPoint(points.front());
         Vec3d<double> foot;
         if (const auto* plane = dynamicCast<Yx::Plane>(surface.get()))
-            foot = plane->calcShortestDistancePoint(start, &toGlobal) - offset;
+            foot = toScene.transformPoint(plane->calcShortestDistancePoint(start, &toGlobal));
         else if (const auto* pipe = dynamicCast<Yx::Pipe>(surface.get()))
-            foot = pipe->calcShortestDistancePoint(start, &toGlobal) - offset;
+            foot = toScene.transformPoint(pipe->calcShortestDistancePoint(start, &toGlobal));
         else
             return false;
         addLine(points[0], foot);

@@ -402,6 +402,8 @@ void _3DlgColoring::useActiveClippingBoxes()
     colorizer->edit([&](ColorCoding& coding) {
         coding.isFromCamera = false;
         coding.setBoundingBox(united);
+        // The ranges lie about the reference point, which is then the union's centre.
+        coding.referencePoint = Vec3f(united.getCenter());
         coding.name = ActiveClipBoxesName;
         coding.referencePose = Mat4f();
     });

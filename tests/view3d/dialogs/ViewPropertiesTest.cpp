@@ -415,6 +415,11 @@ TEST_F(ViewProperties, TheActiveClippingBoxesGiveTheRangesOfTheirUnion)
     EXPECT_EQ(united.name, "_ACTIVE_CLIPBOXES_COORDCOLORING");
     EXPECT_FALSE(united.isFromCamera);
     EXPECT_EQ(in<QLineEdit>(coloring, "IDC_COORD_COLORING_X_MAX")->text(), "2.25");
+    // The ranges lie about the union's centre, so that the colouring spans the boxes and no more.
+    EXPECT_FLOAT_EQ(united.referencePoint.x, 1.25f);
+    EXPECT_FLOAT_EQ(united.referencePoint.y, 0);
+    EXPECT_FLOAT_EQ(united.referencePoint.z, 0);
+    EXPECT_EQ(in<QLineEdit>(coloring, "IDC_COORD_COLORING_CUSTOM_X")->text(), "1.25");
 }
 
 TEST_F(ViewProperties, TheDefaultReferenceShowsTheCameraForDistancesAndATypedOriginIsTheCustomOne)

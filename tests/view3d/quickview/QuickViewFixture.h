@@ -47,8 +47,9 @@ public:
         {180, -30, {255, 255, 0}},
     };
 
-    explicit LandmarkRoom(Vec2i size = {360, 120}, Rgb8 wall = Wall, Sweep sweep = {})
-        : ScanSource({"Room", size.x, size.y, {}}), m_wall(wall), m_sweep(sweep)
+    /// The room's points are in the scanner's frame; `station` places the scanner on the map.
+    explicit LandmarkRoom(Vec2i size = {360, 120}, Rgb8 wall = Wall, Sweep sweep = {}, Vec3d<double> station = {})
+        : ScanSource({"Room", size.x, size.y, Mat4d<double>::translation(station)}), m_wall(wall), m_sweep(sweep)
     {}
 
     void read(const Sink& sink) const override
@@ -71,7 +72,7 @@ public:
     {
         return "landmark room " + std::to_string(header().columns) + " " + std::to_string(m_wall.r) +
                (m_sweep.anticlockwise ? " anticlockwise" : "") + (m_sweep.upwards ? " upwards" : "") +
-               (m_sweep.firstColumnAhead ? " ahead" : "");
+               (m_sweep.firstColumnAhead ? " ahead" : "") + stationText();
     }
 
     Rgb8 colorOf(const Vec3f& ray) const
@@ -84,6 +85,14 @@ public:
     }
 
 private:
+    std::string stationText() const
+    {
+        const Vec3d<double> station = header().pose.getTranslation();
+        if (station == Vec3d<double>())
+            return {};
+        return " at " + std::to_string(station.x) + " " + std::to_string(station.y) + " " + std::to_string(station.z);
+    }
+
     Rgb8 m_wall;
     Sweep m_sweep;
 };
@@ -95,10 +104,11 @@ protected:
         : ModelTest(std::move(application))
     {}
 
-    SmartPtr<Yx::PtSetObject> importRoom(Vec2i size = {360, 120}, Rgb8 wall = LandmarkRoom::Wall, Sweep sweep = {})
+    SmartPtr<Yx::PtSetObject> importRoom(Vec2i size = {360, 120}, Rgb8 wall = LandmarkRoom::Wall, Sweep sweep = {},
+                                         Vec3d<double> station = {})
     {
         const auto file = folder.path() / ("room" + std::to_string(++m_files) + ".ptx");
-        Yx::writePtx(file, {std::make_shared<LandmarkRoom>(size, wall, sweep)});
+        Yx::writePtx(file, {std::make_shared<LandmarkRoom>(size, wall, sweep, station)});
         const auto scans = Yx::importPtx(*context, file, {.octree = Yx::OctreeKind::None});
         return scans->collect<Yx::PtSetObject>().front();
     }

@@ -6,8 +6,11 @@
 #include "model/RootObject.h"
 #include "model/Shapes.h"
 #include "model/Timer.h"
+#include "points/scan/PtSetObject.h"
 #include "storage/ModelStorage.h"
+#include "support/ScanPoints.h"
 #include "view3d/Strings.h"
+#include "view3d/annotation/_3MeasureObject.h"
 #include "view3d/interaction/CameraHandlers.h"
 #include "view3d/quickview/_3QuickviewIdentifyHandlers.h"
 #include "window/InputState.h"
@@ -165,6 +168,39 @@ TEST_F(ScanTools, TwoClicksMeasureTheTrueDistanceAndHomeClosesALoop)
     ASSERT_EQ(model->collect<Yx::MeasureObject>().size(), 1u);
     EXPECT_EQ(measurement->getGlobalPoints().size(), 4u);
     EXPECT_EQ(measurement->getGlobalPoints().front(), measurement->getGlobalPoints().back());
+}
+
+TEST_F(ScanTools, AMeasurementIsDrawnOnThePointsClickedWhereverTheStationStands)
+{
+    const Point station{10, 1.5, 1.6};
+    open(importRoom({360, 120}, LandmarkRoom::Wall, {}, station));
+    auto& measure = use<QuickviewMeasureLineHandler>();
+    const std::vector<Vec2i> clicked{pixelToward(10, 0), pixelToward(-10, 5)};
+    std::vector<Vec3f> measured;
+    for (const Vec2i pixel : clicked) {
+        measured.push_back(pointUnder(pixel));
+        click(pixel);
+    }
+    const auto measurement = measure.getMeasureObject();
+    ASSERT_TRUE(measurement);
+    const auto global = measurement->getGlobalPoints();
+    ASSERT_EQ(global.size(), 2u);
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_LT((global[i] - (Point(measured[i]) + station)).length(), 1e-5) << i;
+
+    restingFrame();
+    const auto nodes = view->scene().collect<_3MeasureObject>();
+    ASSERT_EQ(nodes.size(), 1u);
+    const std::vector<Vec3f> drawn = nodes[0]->getMeasurePoints();
+    ASSERT_EQ(drawn.size(), 2u);
+    // A cell's point lies in its middle, up to half a degree from the click: two pixels here.
+    const float cellPixels = 3;
+    const Vec2i size = surface->getSize();
+    for (size_t i = 0; i < 2; ++i) {
+        const Vec3f window = view->camera()->fromWorldToClipSpace(drawn[i], size.x, size.y);
+        EXPECT_NEAR(window.x, clicked[i].x, cellPixels) << i;
+        EXPECT_NEAR(size.y - window.y, clicked[i].y, cellPixels) << i;
+    }
 }
 
 TEST_F(ScanTools, AFinishedMeasurementIsWrittenAsAScriptLineWithItsPoints)
@@ -553,6 +589,45 @@ TEST_F(ScanTools, MarkingsOfAScanWithAFileAreSavedHalfAMinuteLaterAndWhenTheTool
     view->setEventHandler(make<CameraExaminingHandler>());
     EXPECT_EQ(requests.size(), 2u);
     scan->attr(Yx::Object::ActionAttr).rmObserver(listener.get());
+}
+
+} // namespace
+} // namespace Yx3d
+
+namespace Yx3d {
+namespace {
+
+TEST_F(ScanTools, DeleteSelectedPointsInAQuickViewDeletesThePointsSelectedThereOnceTheUserAgrees)
+{
+    open(importTintedRoom({.octree = Yx::OctreeKind::Legacy, .loadGrids = true}));
+    // A note placed in the view just before is the selected object.
+    const auto note = make<Yx::DocumentationObject>();
+    note->setName("QV note");
+    scan->addChild(note);
+    model->setSelection({note});
+    const Rect cells{100, 40, 110, 50};
+    model->setSelectedPoints2d(make<Yx::RectSelection>(*scan->getPointSet(), cells));
+    const auto dataBasePoints = [&] { return Yx::globalPointsOf(*scan->getDataBase()).size(); };
+    const size_t before = dataBasePoints();
+
+    Yx::Command* remove = Yx::UIDispatcher::getCommand("Selected3d:Delete");
+    ASSERT_TRUE(remove->evaluate(Yx::StateContext::current()).isEnabled());
+    recorder->answer = false;
+    remove->execute(Yx::StateContext::current());
+    ASSERT_EQ(recorder->questions.size(), 1u);
+    EXPECT_THAT(recorder->questions[0].utf8(), testing::HasSubstr("100 points"));
+    EXPECT_EQ(dataBasePoints(), before) << "No keeps them";
+
+    recorder->answer = true;
+    remove->execute(Yx::StateContext::current());
+    const auto grid = scan->getPointSet();
+    const Yx::PtDataAccessLock lock(grid->getAccess(), Yx::PtDataAccessLock::Strategy::Wait);
+    EXPECT_EQ(grid->hitTest({105, 45}), Yx::PtDataScan::NoPoint);
+    EXPECT_NE(grid->hitTest({99, 45}), Yx::PtDataScan::NoPoint);
+    EXPECT_EQ(dataBasePoints(), before - 100);
+    EXPECT_FALSE(model->getSelectedPoints2d()) << "what was selected is gone";
+    EXPECT_EQ(note->getParent(), scan.get());
+    EXPECT_TRUE(context->isModified());
 }
 
 } // namespace
