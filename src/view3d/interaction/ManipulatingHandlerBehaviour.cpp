@@ -137,8 +137,9 @@ void ManipulatingHandlerBehaviour::setAlternativeMovement(bool on)
 
 bool ManipulatingHandlerBehaviour::cancelDrag()
 {
+    // A drag of the camera, or one that has not moved the object yet, has nothing to put back.
     ObjectManipulatingInterface& state = objManipulator();
-    if (!state.getObject())
+    if (!state.getObject() || state.getTrafo() == state.getStartTrafo())
         return false;
     state.restoreStartTransform();
     return true;

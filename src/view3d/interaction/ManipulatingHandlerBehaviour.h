@@ -43,7 +43,7 @@ public:
     virtual void processMButtonUp(unsigned flags, Vec2i point) { processLorMButtonUp(flags, point); }
 
     /// Escape during a left drag: puts back what the drag has changed and answers whether there was anything. This
-    /// base puts back the manipulated object as it was at the press.
+    /// base puts back the manipulated object as it was at the press, when the drag has moved it.
     virtual bool cancelDrag();
 
     virtual bool process3dMouse(const Yx::Mouse3dMotion&) { return false; }

@@ -185,6 +185,21 @@ TEST_F(FreeModes, TranslatingKeepsTheObjectUnderTheCursorInATurnedMovedParent)
     EXPECT_NEAR(centre.y, 0, 1e-4) << "parallel to the screen";
 }
 
+TEST_F(FreeModes, EscapeInADragOfTheViewLeavesTheSelectedObjectAloneAndTheDragGoing)
+{
+    const auto folder = selectFolder();
+    view.host->installDefaultHandler();
+    moveTo(Middle);
+    press(Left);
+    moveTo(Middle + Vec2i(20, 0));
+    const Vec3f turned = eye();
+    tap(Key::Escape);
+    moveTo(Middle + Vec2i(40, 0));
+    EXPECT_GT((eye() - turned).length(), 0.1) << "the view still turns";
+    release(Left);
+    EXPECT_EQ(*folder->getDTrafoOut(), Matrix());
+}
+
 TEST_F(FreeModes, AMovedClippingBoxFollowsTheCursorAtItsOwnDepthWhateverLiesUnderTheCursor)
 {
     // Neither the wall behind the box nor the box's own see-through faces move with it.
