@@ -882,6 +882,17 @@ TEST_F(CommandLine, ViewAllShowsAWholeMeasurementBesideTwoSmallBoxes)
     EXPECT_GT(right - left, picture->getWidth() / 2) << "the line fills the view";
 }
 
+TEST_F(CommandLine, TheSampleSitesStationsHiddenBeforeASaveHideItsPointsWhenItIsOpenedAgain)
+{
+    const Arguments hidden{"--select", "/Sample site", "--command", "_3Object:ToggleVisible"};
+    Arguments saving = hidden;
+    saving.insert(saving.end(), {"--save", "hidden.Yxmod"});
+    const auto before = photograph(saving);
+    const auto shown = photograph({});
+    ASSERT_GT(difference(*before, *shown), 0.1) << "the points are hidden";
+    EXPECT_LT(difference(*before, *photograph({"hidden.Yxmod"})), 0.002);
+}
+
 TEST_F(CommandLine, AViewWhoseObjectsHaveNothingToExportWritesNoFileAndSaysSo)
 {
     // A measurement and a ball of no size, which no format holds.

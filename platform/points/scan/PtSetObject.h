@@ -23,6 +23,10 @@ enum class OctreeKind {
 class PtSetFolder : public Transform {
     KW_CLASS(PtSetFolder, Transform)
 public:
+    /// Whether a view that opens on the model shows the folder: as the user last showed or hid it in a 3D view.
+    static constexpr AttrDefinition<bool> Visible{29, "Visible", true};
+    YX_ATTRIBUTES(Visible)
+
     PtSetFolder() { setManipulatorSupportFlgs(ManipulatorSupport::Move | ManipulatorSupport::Rotate); }
 };
 

@@ -165,6 +165,9 @@ void ModelView::buildScene()
     m_ogl->addExternalFolders();
     showSelection(model);
     m_ogl->updateScene(getVisibilityManager());
+    // The scans may have been hidden when the model was saved.
+    if (!isQuickView())
+        showProjectCloudWithItsScans();
 }
 
 void ModelView::buildSceneOfPart(Yx::Object& shown)
@@ -274,6 +277,17 @@ void ModelView::setCursor(const Yx::CursorShape& shape)
     m_surface->setCursor(shape);
 }
 
+namespace {
+
+/// Only a change touches the model, which then has something new to save.
+void keepVisibility(Yx::Object& object, const Yx::AttrDefinition<bool>& visibility, bool visible)
+{
+    if (object.get(visibility) != visible)
+        object.set(visibility, visible);
+}
+
+} // namespace
+
 void ModelView::setObjectsVisible(const Yx::ObjectList& objects, bool visible)
 {
     setObjectsVisibleHere(objects, visible);
@@ -281,10 +295,11 @@ void ModelView::setObjectsVisible(const Yx::ObjectList& objects, bool visible)
         return;
     const Yx::AllocMain lock;
     for (const auto& object : objects) {
-        for (const auto& scan : object->collect<Yx::PtSetObject>()) {
-            if (scan->get(Yx::PtSetObject::Visible) != visible)
-                scan->set(Yx::PtSetObject::Visible, visible);
-        }
+        // Their folders too, which hide the symbols of the scanners with them.
+        for (const auto& folder : object->collect<Yx::PtSetFolder>())
+            keepVisibility(*folder, Yx::PtSetFolder::Visible, visible);
+        for (const auto& scan : object->collect<Yx::PtSetObject>())
+            keepVisibility(*scan, Yx::PtSetObject::Visible, visible);
     }
 }
 

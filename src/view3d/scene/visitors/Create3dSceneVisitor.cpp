@@ -42,6 +42,19 @@ SmartPtr<_3Object> copyForView(const _3Object& prototype)
     return copy;
 }
 
+/// A scan, or a folder of scans, that the user hid stays hidden in a new view of the model; a quick view shows its own
+/// scan all the same.
+bool isKeptHidden(const Yx::Object& object, const _3Object& node)
+{
+    const auto* scan = dynamicCast<Yx::PtSetObject>(&object);
+    const auto* folder = dynamicCast<Yx::PtSetFolder>(&object);
+    if (!(scan && !scan->get(Yx::PtSetObject::Visible)) && !(folder && !folder->get(Yx::PtSetFolder::Visible)))
+        return false;
+    const _3Root* root = node.find3Root();
+    const Yx::BaseViewer* viewer = root ? root->findBaseViewer() : nullptr;
+    return !(viewer && viewer->isQuickView());
+}
+
 bool isStandardFolder(ObjName name)
 {
     using enum ObjName;
@@ -81,8 +94,11 @@ int Create3dSceneVisitor::visit(Yx::Object* object)
     const auto aspect = currentParent() ? inqAspect(*object, lock) : nullptr;
     if (!aspect)
         return passOver();
-    if (const auto scanNode = dynamicCast<_3ScanNode>(mirror(*object, *aspect)))
+    const auto node = mirror(*object, *aspect);
+    if (const auto scanNode = dynamicCast<_3ScanNode>(node))
         setupScanNode(*scanNode, *object, lock);
+    if (isKeptHidden(*object, *node))
+        node->setVisible(false);
     return Visit::Continue;
 }
 
@@ -202,12 +218,6 @@ void Create3dSceneVisitor::setupScanNode(_3ScanNode& node, Yx::Object& object, Y
 
     if (const auto grid = scan && scan->isLoaded() ? scan->getScanDataInterf() : nullptr)
         setOnlyReference(node, Yx::PtReference::toWholeScan(*grid));
-
-    // A scan that the user hid stays hidden in a new view of the model; a quick view shows its own scan all the same.
-    const _3Root* root = node.find3Root();
-    const Yx::BaseViewer* viewer = root ? root->findBaseViewer() : nullptr;
-    if (scan && !scan->get(Yx::PtSetObject::Visible) && !(viewer && viewer->isQuickView()))
-        node.setVisible(false);
 
     const bool showScanner =
         scan && !scan->isSFMScan() && m_visibilityManager && m_visibilityManager->positionsVisible();
