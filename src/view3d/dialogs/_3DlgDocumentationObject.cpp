@@ -1,6 +1,7 @@
 #include "view3d/dialogs/_3DlgDocumentationObject.h"
 
 #include "model/AllocMain.h"
+#include "model/RootObject.h"
 #include "model/Shapes.h"
 #include "ui/Controls.h"
 #include "ui/Widgets.h"
@@ -91,8 +92,14 @@ void _3DlgDocumentationObject::onCancel()
 {
     if (std::exchange(m_cancelRemoves, false)) {
         const Yx::AllocMain lock;
-        if (const auto document = getDocument(); document && document->getParent())
-            document->getParent()->rmChild(document.get());
+        const auto document = getDocument();
+        if (const SmartPtr<Yx::Object> folder = document ? document->getParent() : nullptr) {
+            folder->rmChild(document.get());
+            // The model's folder of notes is made for the first one, and goes with it when nothing else is in it.
+            const Yx::RootObject* root = folder->findRoot();
+            if (root && root->isSpecialFolder(folder.get()) && folder->getNumChildren() == 0 && folder->getParent())
+                folder->getParent()->rmChild(folder.get());
+        }
     }
     DlgWindow::onCancel();
 }

@@ -210,8 +210,10 @@ bool _3Grid::attachGridTo3Object(_3Object* target, bool resetPlacement)
     } else {
         for (SmartPtr<Yx::Object> candidate(target); candidate;) {
             const String path = candidate->inqObjPath();
-            // Nodes of a view often have no names, and a path of them can name a sibling as well.
-            if (resolveObjPath(path) == candidate)
+            // Nodes of a view often have no names, and a path of them can name a sibling as well. A request reads a
+            // trailing " 1" as the wish to keep the place, so it cannot name an object such as "hall 1" on its own.
+            const bool requestNamesIt = !(resetPlacement && path.endsWith(" 1"));
+            if (requestNamesIt && resolveObjPath(path) == candidate)
                 set(ActionAttr, Yx::AttrStrings::key(Yx::Message::MoveTo) + " " + path + (resetPlacement ? "" : " 1"));
             else
                 moveTo(candidate, !resetPlacement);

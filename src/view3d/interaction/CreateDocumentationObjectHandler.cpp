@@ -166,7 +166,8 @@ Vec3d<double> CreateDocumentationObjectBehaviour::readPoint(DepthBufferSelector&
 {
     selector.beginUsageIfNecessary(m_viewer, pointsOnly);
     selector.readPixelsFromBuffer(click, DepthBufferSelector::RADIUS_SMALL);
-    const bool found = selector.takeScanPoint(DepthBufferSelector::Settling::InClearViewOnly);
+    // A drawn point lies up to half its octree cell off the surface that its scan points make.
+    const bool found = selector.takeScanPoint(DepthBufferSelector::Settling::Always);
     const Vec3d<double> point = found ? selector.getSelectedPointInGlobalCS() : Vec3d<double>();
     selector.endUsage();
     return point;

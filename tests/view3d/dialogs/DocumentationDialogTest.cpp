@@ -105,5 +105,26 @@ TEST_F(DocumentationDialog, CancelLeavesTheObjectAsItWas)
     }
 }
 
+TEST_F(DocumentationDialog, ACancelledPlacementTakesBackTheFolderThatWasMadeForIt)
+{
+    ASSERT_FALSE(model->getSpecialFolder(Yx::ObjName::Documentation));
+    place(true);
+    Yx::SyncAll();
+    QTest::mouseClick(openDialogs().at(0)->control<QPushButton>("IDCANCEL"), Qt::LeftButton);
+    EXPECT_FALSE(model->getSpecialFolder(Yx::ObjName::Documentation)) << "nothing is left in it";
+
+    // Beside a note that stays, the folder stays too.
+    const auto kept = place();
+    Yx::SyncAll();
+    QTest::mouseClick(openDialogs().at(0)->control<QPushButton>("IDOK"), Qt::LeftButton);
+    place(true);
+    Yx::SyncAll();
+    QTest::mouseClick(openDialogs().at(0)->control<QPushButton>("IDCANCEL"), Qt::LeftButton);
+    const auto folder = model->getSpecialFolder(Yx::ObjName::Documentation);
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(kept->getParent(), folder.get());
+    EXPECT_EQ(folder->getNumChildren(), 1u);
+}
+
 } // namespace
 } // namespace Yx3d

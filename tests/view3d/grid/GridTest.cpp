@@ -1,6 +1,8 @@
 #include "model/Command.h"
 #include "model/DlgBase.h"
+#include "model/Mesh.h"
 #include "model/Shapes.h"
+#include "points/scan/PtSetObject.h"
 #include "storage/ModelStorage.h"
 #include "support/TempFolder.h"
 #include "support/ViewFixture.h"
@@ -469,6 +471,31 @@ TEST_F(Grids, AGridOnAPlaneLiesInThePlanesAxes)
     EXPECT_EQ(defaultGrid()->getParent(), view.nodeOf(outlined).get());
     const Mat4d<double> onOutline = defaultGrid()->calcTrafoTo(&view.scene());
     EXPECT_NEAR((onOutline.getTranslation() - Vec3d<double>(4, 0, 2)).length(), 0, 1e-5);
+}
+
+TEST_F(Grids, AGridAttachedToAnObjectWhoseNameEndsInOneGoesToThatObjectAndIsStoredThere)
+{
+    auto folder = make<Yx::PtSetFolder>();
+    folder->setName("hall.ptx");
+    add(folder);
+    auto scan = make<Yx::PtSetObject>();
+    scan->setName("hall 1");
+    scan->setDTrafoOut(Mat4d<double>::translation({10, 1.5, 1.6}));
+    add(scan, folder.get());
+    ASSERT_TRUE(run("Grid3d:Show"));
+    write(A::Position, {3, 3, 0});
+
+    selection = {scan};
+    ASSERT_TRUE(run("Grid3d:AttachToObject"));
+    EXPECT_EQ(defaultGrid()->getParent(), view.nodeOf(scan).get());
+    EXPECT_NEAR((defaultGrid()->calcTrafoTo(&view.scene()).getTranslation() - Vec3d<double>(10, 1.5, 1.6)).length(), 0,
+                1e-6)
+        << "at the object's origin";
+    ASSERT_TRUE(run("Grid3d:Store"));
+    const auto stored = scan->collect<_3Grid>(1, 1);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0]->getName(), "hall 1Grid");
+    EXPECT_TRUE(folder->collect<_3Grid>(1, 1).empty());
 }
 
 TEST_F(Grids, BelowAScaledParentAGridKeepsItsSpacingInTheWorld)

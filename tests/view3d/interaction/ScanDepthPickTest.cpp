@@ -2,6 +2,7 @@
 
 #include "OneClickRecording.h"
 
+#include "model/ClippingBox.h"
 #include "model/RootObject.h"
 #include "model/Shapes.h"
 #include "points/scan/View3dPtsCollector.h"
@@ -153,6 +154,21 @@ TEST_F(ScanDepthPickByTools, AnAlignmentPointIsPickedOnTheWall)
     const auto [hit, point] = pickAlignmentPoint(pixelAt({0.3, 0, -0.2}), &view.ogl());
     ASSERT_TRUE(hit);
     EXPECT_NEAR(point.y, 0, 0.002);
+}
+
+TEST_F(ScanDepthPickByTools, ADocumentationNoteLiesOnTheWall)
+{
+    const auto placing = make<CreateDocumentationObjectHandler>();
+    placing->setTemporary(true);
+    view.host->setEventHandler(placing);
+    click(pixelAt({-0.4, 0, 0.3}));
+    const auto notes =
+        model->getSpecialFolder(Yx::ObjName::Documentation, true)->collect<Yx::DocumentationObject>(1, 1);
+    ASSERT_EQ(notes.size(), 1u);
+    const Yx::AllocMain lock;
+    const Vec3d<double> note =
+        notes[0]->getParent()->calcTrafoTo(nullptr).transformPoint(notes[0]->get(Yx::DocumentationObject::Position));
+    EXPECT_NEAR(note.y, 0, 2e-4);
 }
 
 TEST_F(ScanDepthPick, AMeasurementBetweenTheLargePointsOfASparseObliqueWallStaysOnIt)
