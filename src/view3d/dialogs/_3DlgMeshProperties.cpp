@@ -40,10 +40,8 @@ void _3DlgMeshProps::setValues()
 DlgLOD_3Mesh::DlgLOD_3Mesh() : PropBase("Mesh")
 {
     auto* grid = new QGridLayout(this);
-    grid->addWidget(Yx::addLabel(this, nullptr, "Number of triangles:"), 0, 0);
-    grid->addWidget(Yx::addLabel(this, "IDC_TRIANGE_COUNT", {}), 0, 1);
-    grid->addWidget(Yx::addLabel(this, nullptr, "Number of vertices:"), 1, 0);
-    grid->addWidget(Yx::addLabel(this, "IDC_VERTEX_COUNT", {}), 1, 1);
+    Yx::addValueRow(grid, 0, this, {"Number of triangles:", "IDC_TRIANGE_COUNT"});
+    Yx::addValueRow(grid, 1, this, {"Number of vertices:", "IDC_VERTEX_COUNT"});
 }
 
 void DlgLOD_3Mesh::doDataExchange(Yx::DataExchange& exchange)
