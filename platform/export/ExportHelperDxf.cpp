@@ -1,6 +1,6 @@
 #include "export/ExportHelperDxf.h"
 
-#include "export/Tessellation.h"
+#include "geometry/Tessellation.h"
 
 #include <algorithm>
 #include <cctype>

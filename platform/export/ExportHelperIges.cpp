@@ -1,7 +1,7 @@
 #include "export/ExportHelperIges.h"
 
 #include "export/ExportFile.h"
-#include "export/Tessellation.h"
+#include "geometry/Tessellation.h"
 
 #include <cerrno>
 #include <charconv>

@@ -1,7 +1,7 @@
 #include "export/ExportHelper.h"
 
 #include "export/ExportFile.h"
-#include "export/Tessellation.h"
+#include "geometry/Tessellation.h"
 
 #include <cmath>
 #include <numbers>

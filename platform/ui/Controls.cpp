@@ -79,6 +79,14 @@ QLineEdit* addEditRow(QGridLayout* grid, int row, QWidget* parent, const EditRow
     return edit;
 }
 
+QLabel* addValueRow(QGridLayout* grid, int row, QWidget* parent, const ValueRow& entry)
+{
+    grid->addWidget(addLabel(parent, nullptr, entry.text), row, 0);
+    QLabel* value = addLabel(parent, entry.id, {});
+    grid->addWidget(value, row, 1);
+    return value;
+}
+
 QGroupBox* addCheckGroup(QWidget* parent, const QString& title, const char* checkId, const QString& text)
 {
     QGroupBox* group = addGroup(parent, nullptr, title);

@@ -51,6 +51,14 @@ struct EditRow {
 };
 /// Lays the row out in columns 0 to 2 of that row of `grid`, and returns its edit.
 QLineEdit* addEditRow(QGridLayout* grid, int row, QWidget* parent, const EditRow& entry);
+/// A row of a form that shows a value and takes none: a label, and the label of the value, named `id`.
+struct ValueRow {
+    const char* text;
+    const char* id;
+};
+/// Lays the row out in columns 0 and 1 of that row of `grid`, and returns the label of its value, empty until the
+/// page sets it.
+QLabel* addValueRow(QGridLayout* grid, int row, QWidget* parent, const ValueRow& entry);
 /// A group box that holds one check box.
 QGroupBox* addCheckGroup(QWidget* parent, const QString& title, const char* checkId, const QString& text);
 

@@ -6,6 +6,7 @@
 #include "ui/Widgets.h"
 #include "view3d/dialogs/LayerChoice.h"
 #include "view3d/mesh/_3Mesh.h"
+#include "view3d/scene/MeshFaces.h"
 #include "view3d/scene/_3Geometry.h"
 
 #include <QGridLayout>
@@ -39,10 +40,8 @@ void _3DlgMeshProps::setValues()
 DlgLOD_3Mesh::DlgLOD_3Mesh() : PropBase("Mesh")
 {
     auto* grid = new QGridLayout(this);
-    grid->addWidget(Yx::addLabel(this, nullptr, "Number of triangles:"), 0, 0);
-    grid->addWidget(Yx::addLabel(this, "IDC_TRIANGE_COUNT", {}), 0, 1);
-    grid->addWidget(Yx::addLabel(this, nullptr, "Number of vertices:"), 1, 0);
-    grid->addWidget(Yx::addLabel(this, "IDC_VERTEX_COUNT", {}), 1, 1);
+    Yx::addValueRow(grid, 0, this, {"Number of triangles:", "IDC_TRIANGE_COUNT"});
+    Yx::addValueRow(grid, 1, this, {"Number of vertices:", "IDC_VERTEX_COUNT"});
 }
 
 void DlgLOD_3Mesh::doDataExchange(Yx::DataExchange& exchange)
@@ -66,10 +65,12 @@ void DlgLOD_3Mesh::getValues()
     if (!isWindowCreated() || !mesh)
         return;
     if (const _3Geometry* geometry = mesh->getGeometry()) {
-        if (const _3BufferItem* indices = geometry->getIndexBuffer())
-            m_triangles = String(std::to_string(indices->getCount() / 3));
-        if (const _3BufferItem* vertices = geometry->getVertexBuffer())
-            m_vertices = String(std::to_string(vertices->getCount()));
+        const auto buffers = geometry->retainBuffers();
+        // Counted as the exports write the faces: a quad is two triangles, a line none.
+        if (const BufferReader<uint32_t> indices(buffers.indices.get()); indices)
+            m_triangles = String(std::to_string(triangleCount(geometry->getMeshType(), indices)));
+        if (buffers.vertices)
+            m_vertices = String(std::to_string(buffers.vertices->getCount()));
     }
     exchange(false);
 }

@@ -1,7 +1,7 @@
 #include "view3d/export/ExportedShapes.h"
 
 #include "export/ExportHelper.h"
-#include "export/Tessellation.h"
+#include "geometry/Tessellation.h"
 #include "view3d/scene/AxisAngle.h"
 #include "view3d/shapes/_3Box.h"
 #include "view3d/shapes/_3Cone.h"

@@ -1,8 +1,8 @@
 #include "export/ExportHelper.h"
 #include "view3d/export/ExportedShapes.h"
-#include "view3d/export/MeshFaces.h"
 #include "view3d/export/_3ObjectExporter.h"
 #include "view3d/mesh/_3Mesh.h"
+#include "view3d/scene/MeshFaces.h"
 #include "view3d/scene/_3GeoContainer.h"
 
 namespace Yx3d {

@@ -1,15 +1,15 @@
 #include "view3d/export/_3VRMLExporter.h"
 
 #include "export/ExportHelper.h"
-#include "export/Tessellation.h"
 #include "export/VrmlShapeWriter.h"
+#include "geometry/Tessellation.h"
 #include "storage/Image.h"
 #include "view3d/export/ExportedShapes.h"
-#include "view3d/export/MeshFaces.h"
 #include "view3d/export/_3ExportHelper.h"
 #include "view3d/material/_3Appearance.h"
 #include "view3d/material/_3Material.h"
 #include "view3d/mesh/_3Mesh.h"
+#include "view3d/scene/MeshFaces.h"
 #include "view3d/scene/_3GeoContainer.h"
 
 #include <filesystem>

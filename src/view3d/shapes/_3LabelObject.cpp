@@ -16,6 +16,13 @@ _3LabelObject::_3LabelObject(const Style& style) : m_style(style) {}
 
 _3LabelObject::~_3LabelObject() = default;
 
+SmartPtr<_3LabelObject> _3LabelObject::standalone()
+{
+    SmartPtr<_3LabelObject> label = new _3LabelObject(Style{.standalone = true});
+    label->init(CreateType::New, nullptr);
+    return label;
+}
+
 void _3LabelObject::init(CreateType type, const Yx::AttrContainer* source)
 {
     Base::init(type, source);

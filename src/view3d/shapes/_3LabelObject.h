@@ -23,6 +23,10 @@ public:
 
     _3LabelObject();
     ~_3LabelObject() override;
+    /// A label whose caption, visibility and highlight are its own, as a tool shows a result: it is drawn under any
+    /// node, the scene root too, where a label of a node hides with it, and the root is never shown. Its position is
+    /// in its parent's frame, so under the root it takes a pick's points as they come.
+    static SmartPtr<_3LabelObject> standalone();
     /// A copy has the caption, the place and the looks that its source has now.
     void init(CreateType type, const Yx::AttrContainer* source) override;
     /// Registers the label when it joins a scene.

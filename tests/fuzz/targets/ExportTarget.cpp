@@ -2,7 +2,7 @@
 
 #include "export/ExportFormats.h"
 #include "export/ExportObjects.h"
-#include "export/Tessellation.h"
+#include "geometry/Tessellation.h"
 #include "model/AppInterface.h"
 #include "model/DataManager.h"
 #include "model/Functors.h"

@@ -15,9 +15,8 @@ constexpr Vec3f Red{1, 0, 0}, Green{0, 1, 0};
 
 /// Only a box in that colour, with a caption that cannot be seen.
 template <class Label = _3LabelObject>
-SmartPtr<Label> plainLabel(const Vec3f& color)
+SmartPtr<Label> plainLabel(const Vec3f& color, SmartPtr<Label> label = make<Label>())
 {
-    auto label = make<Label>();
     label->setCaption("Label");
     label->setColorBackground(color);
     label->setColorTextBoth(color);
@@ -108,6 +107,29 @@ TEST_F(Labels, ALabelSharesNamePlaceHighlightAndVisibilityWithItsNode)
     EXPECT_EQ(label->getCachedPos(), Vec3f(-2, 0, -1));
 
     change([&] { node->setVisible(false); });
+    EXPECT_EQ(areaOf(view.frame(), Green), Rect());
+}
+
+TEST_F(Labels, AStandaloneLabelShowsUnderTheRootWhereALabelOfANodeHidesWithIt)
+{
+    const auto result = plainLabel(Green, _3LabelObject::standalone());
+    result->setName("Angle");
+    result->setCaption("");
+    const auto ofANode = plainLabel(Red);
+    // The root never shows itself, so a label that follows its parent's visibility is never drawn under it.
+    result->getPrimitiveAttrContainer()->set(_3PrimitiveAttrContainer::Position, Vec3f(-2, 0, 0));
+    ofANode->getPrimitiveAttrContainer()->set(_3PrimitiveAttrContainer::Position, Vec3f(2, 0, 0));
+    view.addNode(result);
+    view.addNode(ofANode);
+    const Yx::Frame frame = view.frame();
+    EXPECT_EQ(areaOf(frame, Green).height(), 16);
+    EXPECT_EQ(areaOf(frame, Red), Rect());
+    EXPECT_EQ(result->getCachedPos(), Vec3f(-2, 0, 0));
+    EXPECT_EQ(result->getCaption(), "Angle");
+
+    change([&] { result->setHighlighted(true); });
+    EXPECT_TRUE(result->isHighlighted());
+    change([&] { result->setVisible(false); });
     EXPECT_EQ(areaOf(view.frame(), Green), Rect());
 }
 

@@ -31,31 +31,43 @@ namespace {
 
 using MeshDialogs = DialogInView;
 
-SmartPtr<_3Mesh> meshOf(size_t indices, size_t vertices)
+SmartPtr<_3Mesh> meshOf(size_t indices, size_t vertices, MeshType type = MeshType::Triangles)
 {
     const auto mesh = make<_3Mesh>();
     const auto geometry = make<_3Geometry>();
     geometry->setVertexBuffer(_3BufferItem::from(std::vector<Vec3f>(vertices)));
     geometry->setIndexBuffer(_3BufferItem::from(std::vector<uint32_t>(indices)));
+    geometry->setMeshType(type);
     mesh->getGeoContainer()->setGeometry(geometry);
     return mesh;
 }
 
-QString labelText(const Yx::PropBase& page, const char* id)
+std::string labelText(const Yx::PropBase& page, const char* id)
 {
-    return page.control<QLabel>(id)->text();
+    return page.control<QLabel>(id)->text().toStdString();
 }
 
-TEST_F(MeshDialogs, TheMeshPageCountsWholeTrianglesAndAPlaneShowsNone)
+TEST_F(MeshDialogs, TheMeshPageCountsTheTrianglesThatTheMeshsFacesMakeAndAPlaneShowsNone)
 {
     struct Case {
         size_t indices, vertices;
+        MeshType type;
         const char *triangles, *shown;
     };
-    for (const Case& c : {Case{1000, 500, "333", "500"}, Case{900, 152, "300", "152"}}) {
-        const auto dialog = open<_3DlgMeshProperties>(meshOf(c.indices, c.vertices));
-        EXPECT_EQ(labelText(*dialog->page<DlgLOD_3Mesh>(), "IDC_TRIANGE_COUNT"), c.triangles);
-        EXPECT_EQ(labelText(*dialog->page<DlgLOD_3Mesh>(), "IDC_VERTEX_COUNT"), c.shown);
+    const Case cases[] = {
+        {1000, 500, MeshType::Triangles, "333", "500"},
+        {900, 152, MeshType::Triangles, "300", "152"},
+        // A box: six quads of two triangles each.
+        {24, 8, MeshType::Quads, "12", "8"},
+        // Six indices make four triangles, as a strip and as a fan.
+        {6, 6, MeshType::TriangleStrip, "4", "6"},
+        {6, 6, MeshType::TriangleFan, "4", "6"},
+        {10, 10, MeshType::Lines, "0", "10"},
+    };
+    for (const Case& c : cases) {
+        const auto dialog = open<_3DlgMeshProperties>(meshOf(c.indices, c.vertices, c.type));
+        EXPECT_EQ(labelText(*dialog->page<DlgLOD_3Mesh>(), "IDC_TRIANGE_COUNT"), c.triangles) << int(c.type);
+        EXPECT_EQ(labelText(*dialog->page<DlgLOD_3Mesh>(), "IDC_VERTEX_COUNT"), c.shown) << int(c.type);
     }
     const auto dialog = open<_3DlgMeshProperties>(view.nodeOf(add(make<Yx::Plane>())));
     EXPECT_EQ(labelText(*dialog->page<DlgLOD_3Mesh>(), "IDC_TRIANGE_COUNT"), "");

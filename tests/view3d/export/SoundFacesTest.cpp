@@ -1,5 +1,5 @@
 #include "export/ExportObjects.h"
-#include "export/Tessellation.h"
+#include "geometry/Tessellation.h"
 #include "storage/Files.h"
 #include "support/TempFolder.h"
 #include "view3d/export/ExportFixture.h"

@@ -308,12 +308,6 @@ struct PointPickHandler : ManipulatingHandler {
     RecordingPoint* behaviour;
 };
 
-/// Keeps the corners it is handed, in the scene root's frame.
-struct RecordingTriangle : PickTrianglePointsBehaviour {
-    void processTriangle(std::vector<Vec3f>& points, SmartPtr<_3TriangleAlign>) override { corners = points; }
-    std::vector<Vec3f> corners;
-};
-
 TEST_F(HallCorner, InClearViewEveryToolThatPicksOnTheScansTakesAPointOfThemOrNothing)
 {
     const auto install = [&](SmartPtr<Yx::EventHandler> handler) {
@@ -344,14 +338,13 @@ TEST_F(HallCorner, InClearViewEveryToolThatPicksOnTheScansTakesAPointOfThemOrNot
          }},
         {"three points on a surface",
          [&](Vec2i pixel) -> std::optional<Vec3f> {
-             const auto triangle = std::make_shared<RecordingTriangle>();
-             install(make<PickTrianglePointsHandler>(triangle));
+             const auto triangle = pickTriangle<RecordingTriangle>();
              for (int corner = 0; corner < 3; ++corner)
                  click(pixel);
              view.host->installDefaultHandler();
-             if (triangle->corners.empty())
+             if (triangle->triangles.empty())
                  return std::nullopt;
-             return sceneToGlobal(fromRootFrameToView(view.ogl(), triangle->corners[0]));
+             return sceneToGlobal(fromRootFrameToView(view.ogl(), triangle->triangles[0][0]));
          }},
         {"a point, as for the grid or a flight",
          [&](Vec2i pixel) -> std::optional<Vec3f> {

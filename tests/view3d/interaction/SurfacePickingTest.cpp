@@ -20,17 +20,6 @@ namespace {
 
 constexpr double Slope = 20 * std::numbers::pi / 180;
 
-/// Keeps the triangle it is handed.
-struct RecordingTriangle : PickTrianglePointsBehaviour {
-    void processTriangle(std::vector<Vec3f>& points, SmartPtr<_3TriangleAlign> visual) override
-    {
-        triangles.push_back(points);
-        wasVisible = visual->getVisibleFlg();
-    }
-    std::vector<std::vector<Vec3f>> triangles;
-    bool wasVisible = false;
-};
-
 /// Levels the model on a plane that the test chooses.
 struct LevelOnPlane : AlignViewObjToPickedPointOneClickBehavior {
     using AlignViewObjToPickedPointOneClickBehavior::alignViewObjectToPlane;
@@ -66,15 +55,6 @@ protected:
     }
     static Vec3 floorNormal() { return {0, -std::sin(Slope), std::cos(Slope)}; }
 
-    template <class Behaviour, class... Args>
-    std::shared_ptr<Behaviour> pickTriangle(Args... args)
-    {
-        auto behaviour = std::make_shared<Behaviour>(args...);
-        auto handler = make<PickTrianglePointsHandler>(behaviour);
-        handler->setTemporary(true);
-        view.host->setEventHandler(handler);
-        return behaviour;
-    }
     void clickThree()
     {
         for (const Vec3f& corner : {Vec3f(-1, -0.5f, 0), Vec3f(1, -0.5f, 0), Vec3f(0, 0.9f, 0.35f)})

@@ -5,6 +5,7 @@
 #include "model/Timer.h"
 #include "support/ViewFixture.h"
 #include "view3d/interaction/CameraHandlers.h"
+#include "view3d/interaction/PickTrianglePoints.h"
 #include "view3d/viewer/Probe.h"
 #include "window/InputState.h"
 
@@ -27,6 +28,17 @@ struct CountingCommand : Yx::Command {
         return nullptr;
     }
     int runs = 0;
+};
+
+/// Keeps the triangles that a pick of three points hands it, in the scene root's frame.
+struct RecordingTriangle : PickTrianglePointsBehaviour {
+    void processTriangle(std::vector<Vec3f>& points, SmartPtr<_3TriangleAlign> visual) override
+    {
+        triangles.push_back(points);
+        wasVisible = visual->getVisibleFlg();
+    }
+    std::vector<std::vector<Vec3f>> triangles;
+    bool wasVisible = false;
 };
 
 /// Somebody at a view that looks at the origin from 10 down the y axis. Input arrives as a host delivers it, and time
@@ -68,6 +80,16 @@ protected:
     void use()
     {
         view.host->setEventHandler(make<Handler>());
+    }
+    /// Installs a pick of three points, as the host does, that hands them to a new `Behaviour`.
+    template <class Behaviour, class... Args>
+    std::shared_ptr<Behaviour> pickTriangle(Args... args)
+    {
+        auto behaviour = std::make_shared<Behaviour>(args...);
+        auto picking = make<PickTrianglePointsHandler>(behaviour);
+        picking->setTemporary(true);
+        view.host->setEventHandler(picking);
+        return behaviour;
     }
     SmartPtr<Yx::EventHandler> handler() const { return view.host->getEventHandler(); }
     Vec3f eye() const { return view.camera()->getCamPos(); }

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "view3d/mesh/_3Mesh.h"
+#include "Renderer3D/_3BufferItem.h"
 #include "view3d/scene/_3GeoContainer.h"
 #include "view3d/scene/_3Geometry.h"
+#include "view3d/scene/_3Object.h"
 
 #include <array>
 #include <span>
@@ -86,10 +87,19 @@ void forEachTriangle(MeshType type, std::span<const uint32_t> indices, Visit&& v
     forEachFace(type, indices, [&](const MeshFace& face) { forEachTriangleOf(face, visit); });
 }
 
-/// Calls `read(geometry, vertices, indices)` with the vertices and indices of the mesh's shown geometry held for
-/// reading. A mesh without a geometry, or whose geometry lacks either buffer, is not read.
+/// How many triangles the faces of a mesh of that kind make, as `forEachTriangle` hands them on.
+inline size_t triangleCount(MeshType type, std::span<const uint32_t> indices)
+{
+    size_t count = 0;
+    forEachTriangle(type, indices, [&](uint32_t, uint32_t, uint32_t) { ++count; });
+    return count;
+}
+
+/// Calls `read(geometry, vertices, indices)` with the vertices and indices of the node's shown geometry held for
+/// reading, as a mesh or a tessellated shape has it. A node without a geometry, or whose geometry lacks either
+/// buffer, is not read.
 template <class Read>
-void readMeshBuffers(const _3Mesh& mesh, Read&& read)
+void readMeshBuffers(const _3Object& mesh, Read&& read)
 {
     const _3GeoContainer* container = mesh.getGeoContainer();
     const _3Geometry* geometry = container ? container->getGeometry() : nullptr;

@@ -1,4 +1,4 @@
-#include "export/Tessellation.h"
+#include "geometry/Tessellation.h"
 
 #include "base/Mat4d.h"
 
