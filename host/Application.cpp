@@ -164,10 +164,6 @@ public:
     {
         m_application.post([this, path] { m_application.onExported(path); });
     }
-    void showStatusText(const String& text) override
-    {
-        m_application.post([this, text] { m_application.onStatusText(text); });
-    }
 
 private:
     Application& m_application;

@@ -23,11 +23,10 @@ public:
 
     /// Called on the main thread when a view's settings have changed.
     std::function<void()> onViewSettingsChanged = [] {};
-    /// Called on the main thread with a short text for the status bar.
-    std::function<void(const Kw_1_1::String&)> onStatusText = [](const Kw_1_1::String&) {};
     /// Called on the main thread when a file has been exported.
     std::function<void(const Kw_1_1::String&)> onExported = [](const Kw_1_1::String&) {};
-    /// Called on the main thread with what a tool of the library waits for; empty when it waits for nothing.
+    /// Called on the main thread with a text of the library's for the status bar, such as what a tool waits for;
+    /// empty when there is nothing to say.
     std::function<void(const Kw_1_1::String&)> onStatusText = [](const Kw_1_1::String&) {};
     /// The file that the user chose for the last export of objects; empty after a cancellation, and none where the
     /// user was not asked, since the view showed nothing to export. Main thread.
