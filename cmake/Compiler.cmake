@@ -9,6 +9,11 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib)
 set(CMAKE_LINK_DEPENDS_NO_SHARED ON)
 
+# The paths that objects hold (__FILE__ in a failed test's message, a log line's source) are the project's own,
+# relative to its folder, so that an object that the shared compiler cache compiled in another checkout points at the
+# file in front of the reader. The cache's base folder makes the map's own path relative in its key too.
+add_compile_options(-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
+
 # Cameras compare floats exactly and the tile kernels rely on infinities: no fast math, no fused operations.
 # Programs are compiled as PIC too, so that one precompiled header serves everything.
 add_compile_options(-Wall -Wextra -Wno-missing-field-initializers -ffp-contract=off -fPIC -fno-semantic-interposition

@@ -10,10 +10,13 @@
 #include "view3d/embed/ModelView.h"
 #include "view3d/interaction/AlignmentHandler.h"
 #include "view3d/interaction/PointAlignmentBehaviours.h"
+#include "view3d/interaction/SurfaceActions.h"
 
+#include <cmath>
 #include <cstdio>
 #include <json/reader.h>
 #include <json/value.h>
+#include <numbers>
 
 namespace Host {
 
@@ -41,9 +44,43 @@ String number(double value, int digits)
     return String(text);
 }
 
+/// "The model" for "the model"; a name in quotes stays as it is.
+String capitalised(const String& text)
+{
+    std::string letters = text.utf8();
+    if (!letters.empty())
+        letters[0] = char(std::toupper(static_cast<unsigned char>(letters[0])));
+    return String(letters);
+}
+
 String coordinates(const Vec3d<double>& point)
 {
     return "(" + number(point.x, 6) + ", " + number(point.y, 6) + ", " + number(point.z, 6) + ")";
+}
+
+Mat4d<double> matrixOf(const Json::Value& elements)
+{
+    Mat4d<double> matrix;
+    for (Json::ArrayIndex i = 0; i < 16 && elements.isArray() && i < elements.size(); ++i)
+        matrix[i] = elements[i].asDouble();
+    return matrix;
+}
+
+/// How far the rotation of one transformation lies from that of the other, in degrees.
+double turnBetween(const Mat4d<double>& from, const Mat4d<double>& to)
+{
+    double trace = 0;
+    for (size_t row = 0; row < 3; ++row)
+        trace += from.getRow(row).normalized().dot(to.getRow(row).normalized());
+    return std::acos(std::clamp((trace - 1) / 2, -1.0, 1.0)) * 180 / std::numbers::pi;
+}
+
+SmartPtr<Yx::Transform> transformWithUuid(const Yx::Uuid& uuid)
+{
+    const auto root = Yx::Models::theRoot();
+    if (!root || uuid.isNil())
+        return nullptr;
+    return root->getUuid() == uuid ? SmartPtr<Yx::Transform>(root) : dynamicCast<Yx::Transform>(root->findObject(uuid));
 }
 
 } // namespace
@@ -114,6 +151,7 @@ void PointAlignment::start(ModelView& view, SmartPtr<Yx::Transform> object, cons
     m_objectName = nameOf(*object);
     m_view = &view;
     m_lastStep = 0;
+    m_prompted = false;
     m_running = true;
     try {
         handler->configure(settings, view.ogl());
@@ -138,6 +176,16 @@ String PointAlignment::prompt(int completed) const
     }
 }
 
+String PointAlignment::refusal(int completed) const
+{
+    const String heading = "Aligning " + m_objectName + ": ";
+    const String prompted = prompt(completed).utf8().substr(heading.utf8().size());
+    const String reason = completed == 0   ? "there is no point there"
+                          : completed == 1 ? "that pick gives no direction from the first"
+                                           : "that pick gives no plane with the first two";
+    return heading + reason + "; " + prompted;
+}
+
 void PointAlignment::tell(const String& text) const
 {
     if (onStatus)
@@ -146,11 +194,16 @@ void PointAlignment::tell(const String& text) const
 
 bool PointAlignment::receive(const String& topic, std::string_view json)
 {
-    if (topic != TwoPointTopic && topic != ThreePointTopic)
+    if (topic != TwoPointTopic && topic != ThreePointTopic && topic != LevelledTopic)
         return false;
     Json::Value message;
     if (!Json::Reader().parse(json.data(), json.data() + json.size(), message) || !message.isObject())
         return true;
+    if (topic == LevelledTopic) {
+        levelled(Yx::Uuid::fromString(String(message["Object"].asString())), matrixOf(message["Before"]),
+                 matrixOf(message["Transformation"]));
+        return true;
+    }
     const int step = message["step"].asInt();
     if (!m_running)
         return true;
@@ -161,15 +214,14 @@ bool PointAlignment::receive(const String& topic, std::string_view json)
     }
     const int lastPick = m_request.withPlane ? 2 : 1;
     const bool completed = step == 0 && m_lastStep == lastPick;
+    // The mode reports the same step again for a pick that it did not take.
+    const bool refused = std::exchange(m_prompted, true) && step == m_lastStep;
     m_lastStep = step;
     if (!completed) {
-        tell(prompt(step));
+        tell(refused ? refusal(step) : prompt(step));
         return true;
     }
-    const Json::Value& elements = message["Transformation"];
-    Mat4d<double> inDesired;
-    for (Json::ArrayIndex i = 0; i < 16 && elements.isArray() && i < elements.size(); ++i)
-        inDesired[i] = elements[i].asDouble();
+    const Mat4d<double> inDesired = matrixOf(message["Transformation"]);
     const Yx::Uuid uuid = Yx::Uuid::fromString(String(message["Object"].asString()));
     // The mode is in the middle of its own input: the move and its end come after it.
     Yx::postToUiThread([this, uuid, inDesired] {
@@ -186,15 +238,11 @@ bool PointAlignment::receive(const String& topic, std::string_view json)
 
 void PointAlignment::apply(const Yx::Uuid& uuid, const Mat4d<double>& inDesired)
 {
-    const auto root = Yx::Models::theRoot();
-    if (!root)
-        return;
     SmartPtr<Yx::Transform> object;
     Mat4d<double> before, parentToGlobal;
     {
         const Yx::AllocMain lock;
-        object = root->getUuid() == uuid ? SmartPtr<Yx::Transform>(root)
-                                         : dynamicCast<Yx::Transform>(root->findObject(uuid));
+        object = transformWithUuid(uuid);
         if (!object)
             return;
         before = object->getDTrafoOut().value_or(Mat4d<double>());
@@ -207,6 +255,28 @@ void PointAlignment::apply(const Yx::Uuid& uuid, const Mat4d<double>& inDesired)
     if (const auto context = Yx::Models::theContext())
         context->setModified(true);
     tell("Aligned " + nameOf(*object) + "; Undo Alignment puts it back.");
+}
+
+void PointAlignment::levelled(const Yx::Uuid& uuid, const Mat4d<double>& before, const Mat4d<double>& after)
+{
+    SmartPtr<Yx::Transform> object;
+    {
+        const Yx::AllocMain lock;
+        object = transformWithUuid(uuid);
+    }
+    if (!object)
+        return;
+    if (before == after) {
+        tell(capitalised(nameOf(*object)) + " is level on that surface already; nothing turned.");
+        return;
+    }
+    m_undo.push_back({object, before});
+    if (const auto context = Yx::Models::theContext())
+        context->setModified(true);
+    const double turn = turnBetween(before, after);
+    char degrees[40];
+    std::snprintf(degrees, sizeof degrees, turn < 0.0005 ? "less than 0.001" : "%.3f", turn);
+    tell("Levelled " + nameOf(*object) + ": it turned by " + String(degrees) + "°; Undo Alignment puts it back.");
 }
 
 void PointAlignment::undo()

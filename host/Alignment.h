@@ -30,7 +30,7 @@ struct AlignmentRequest {
 /// The application's part in aligning by points. It starts the mode on an object, tells the user what to pick next,
 /// and once the last point is picked moves the object into the coordinate system that the picks define: the first
 /// pick gets the requested coordinates and the picked directions the requested axes. The move marks the model changed
-/// and can be undone. UI thread.
+/// and can be undone. A levelling on a surface, which the view does itself, is told and undone here too. UI thread.
 class PointAlignment {
 public:
     static PointAlignment& the();
@@ -42,7 +42,7 @@ public:
     static String nameOf(const Yx::Object& object);
     /// Installs the mode in the view. Throws std::invalid_argument, with a sentence, when the request cannot be used.
     void start(Yx3d::ModelView& view, SmartPtr<Yx::Transform> object, const AlignmentRequest& request);
-    /// A message of the mode. False for another topic.
+    /// A message of the mode, or of a levelling. False for another topic.
     bool receive(const String& topic, std::string_view json);
 
     bool canUndo() const { return !m_undo.empty(); }
@@ -61,13 +61,18 @@ private:
     void tell(const String& text) const;
     /// What the next pick defines, once `completed` picks are done.
     String prompt(int completed) const;
+    /// Why the pick after `completed` ones was not taken, and what to pick instead.
+    String refusal(int completed) const;
     void apply(const Yx::Uuid& object, const Mat4d<double>& inDesired);
+    /// The view has levelled the object; `before` is its transformation before that.
+    void levelled(const Yx::Uuid& object, const Mat4d<double>& before, const Mat4d<double>& after);
 
     bool m_running = false;
     AlignmentRequest m_request;
     String m_objectName;
     Yx3d::ModelView* m_view = nullptr; ///< While it is known.
     int m_lastStep = 0;
+    bool m_prompted = false; ///< The mode has reported its step once since it started.
     std::vector<Step> m_undo;
 };
 

@@ -3,6 +3,7 @@
 #include "Alignment.h"
 #include "Commands.h"
 #include "JobBar.h"
+#include "Preferences.h"
 #include "QtGlue.h"
 #include "base/Locks.h"
 #include "base/Log.h"
@@ -131,6 +132,11 @@ public:
         return jobs && jobs->isCancelled();
     }
 
+    void showStatusText(const String& text) override
+    {
+        m_application.post([this, text] { m_application.onStatusText(text); });
+    }
+
     void viewSettingsChanged() override
     {
         m_application.post([this] { m_application.onViewSettingsChanged(); });
@@ -157,10 +163,6 @@ public:
     void exportDone(const String& path) override
     {
         m_application.post([this, path] { m_application.onExported(path); });
-    }
-    void showStatusText(const String& text) override
-    {
-        m_application.post([this, text] { m_application.onStatusText(text); });
     }
 
 private:
@@ -193,6 +195,7 @@ Application::Application()
     });
 
     Yx::Models::the()->setAppInterface(make<Interface>(*this));
+    Preferences::load(*Yx::theApp());
     Yx::PopupMenu::setPresenter(showPopupMenu);
     Yx3d::attach();
     Yx3d::attachDialogs();

@@ -23,10 +23,11 @@ public:
 
     /// Called on the main thread when a view's settings have changed.
     std::function<void()> onViewSettingsChanged = [] {};
+    /// Called on the main thread with a short text for the status bar, such as what a tool of the library waits for;
+    /// empty when there is nothing to say.
+    std::function<void(const Kw_1_1::String&)> onStatusText = [](const Kw_1_1::String&) {};
     /// Called on the main thread when a file has been exported.
     std::function<void(const Kw_1_1::String&)> onExported = [](const Kw_1_1::String&) {};
-    /// Called on the main thread with what a tool of the library waits for; empty when it waits for nothing.
-    std::function<void(const Kw_1_1::String&)> onStatusText = [](const Kw_1_1::String&) {};
     /// The file that the user chose for the last export of objects; empty after a cancellation, and none where the
     /// user was not asked, since the view showed nothing to export. Main thread.
     std::optional<Kw_1_1::String> lastObjectExport;

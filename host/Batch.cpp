@@ -2,6 +2,7 @@
 
 #include "Commands.h"
 #include "Document.h"
+#include "Preferences.h"
 #include "base/Log.h"
 #include "base/OnScopeExit.h"
 #include "model/AppInterface.h"
@@ -153,6 +154,7 @@ void showAndPhotograph(const Document& document, const Options& options)
     const auto view = Yx3d::ModelView::open(surface);
     const Yx::OnScopeExit close([&] { view->destroyWindow(); });
     aimCamera(*view, options.look);
+    Preferences::applyTo(*view);
     if (const auto unseen = options.look ? describeSceneOutOfSight(*view) : std::nullopt)
         Yx::theApp()->informUser(*unseen);
     selectObjects(options.selections);
@@ -190,6 +192,7 @@ void runBatch(const Options& options)
     }
 
     Yx::Models::the()->setAppInterface(make<BatchApplication>());
+    Preferences::load(*Yx::theApp());
     // Nobody is there to answer a dialog.
     const Yx::DlgBaseBlock noDialogs;
     Yx3d::attach();

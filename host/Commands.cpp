@@ -3,6 +3,7 @@
 #include "Overview.h"
 #include "Renderer3D/Draw3dInfo.h"
 #include "model/AllocMain.h"
+#include "model/AppInterface.h"
 #include "model/Functors.h"
 #include "model/Models.h"
 #include "model/RootObject.h"
@@ -109,6 +110,16 @@ bool isClearViewOn(ModelView& view)
     return _3Models::context()->getScanPointSettings(&view.ogl()).clearViewOn;
 }
 
+/// The two effects exclude each other, so clear view turns gap filling off; the user hears of it.
+void toggleClearView(ModelView& view)
+{
+    const bool on = !isClearViewOn(view);
+    const bool wasFillingGaps = view.ogl().getGapFillingPostProcessingEnabled();
+    view.ogl().setEnableEffect(OglViewer::ShaderEffect::ClearView, on);
+    if (on && wasFillingGaps && !view.ogl().getGapFillingPostProcessingEnabled())
+        Yx::StatusBar("Clear View is on, and Fill Gaps is off: the two are not drawn together.");
+}
+
 bool isColoredByHeight(ModelView& view)
 {
     return view.ogl().getCoordColoringPostProcessingMode() == CoordColoringMode::Z;
@@ -147,12 +158,7 @@ float eyeDomeStrength(ModelView& view)
 ViewCommand occlusionSwitch(const char* id, const char* title, OcclusionMode mode)
 {
     const auto isOn = [=](ModelView& view) { return view.ogl().getOcclusionPostProcessingMode() == mode; };
-    const auto toggle = [=](ModelView& view) {
-        const bool eyeDome = mode == OcclusionMode::EyeDomeLighting;
-        view.ogl().getDraw3dInfo()->setOcclusionStrength(eyeDome ? eyeDomeStrength(view)
-                                                                 : Draw3dInfo().getOcclusionStrength());
-        view.ogl().setOcclusionPostProcessingMode(isOn(view) ? OcclusionMode::Off : mode);
-    };
+    const auto toggle = [=](ModelView& view) { setOcclusion(view, isOn(view) ? OcclusionMode::Off : mode); };
     return {id, title, toggle, isOn};
 }
 
@@ -200,12 +206,18 @@ ViewCommand commands[] = {
                                                                                : CoordColoringMode::Z);
      },
      isColoredByHeight},
-    {"View3d:ToggleTomograph", "Clear View",
-     [](ModelView& view) { view.ogl().setEnableEffect(OglViewer::ShaderEffect::ClearView, !isClearViewOn(view)); },
-     isClearViewOn},
+    {"View3d:ToggleTomograph", "Clear View", toggleClearView, isClearViewOn},
 };
 
 } // namespace
+
+void setOcclusion(ModelView& view, OcclusionMode mode)
+{
+    const bool eyeDome = mode == OcclusionMode::EyeDomeLighting;
+    view.ogl().getDraw3dInfo()->setOcclusionStrength(eyeDome ? eyeDomeStrength(view)
+                                                             : Draw3dInfo().getOcclusionStrength());
+    view.ogl().setOcclusionPostProcessingMode(mode);
+}
 
 ViewCommand::ViewCommand(const char* id, const char* title, Action action, Query isOn, Query isPossible)
     : Command(id, title, {Yx::CommandInput::Viewer3d}), m_action(std::move(action)), m_isOn(std::move(isOn)),
@@ -260,6 +272,11 @@ void selectObjects(const std::vector<String>& paths)
         Yx::SelectionList named = root ? root->resolveObjPaths(path) : Yx::SelectionList();
         if (named.empty())
             throw UsageError("no object at " + path.utf8(), "the object tree");
+        // An identified object and its marker share their name, and go together; other namesakes are a clash.
+        if (const size_t objects = Yx::countSelectedObjects(named); objects > 1)
+            throw UsageError(path.utf8() + " names " + std::to_string(objects) +
+                                 " objects, and so selects none of them: rename one",
+                             "the object tree");
         for (auto& object : named) {
             if (!std::ranges::count(selection, object))
                 selection.push_back(std::move(object));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Framing.h"
+#include "Renderer3D/RenderModes.h"
 #include "model/Command.h"
 #include "view3d/embed/ModelView.h"
 
@@ -46,13 +47,17 @@ ViewCommand::Action installing(Args... args)
     return [=](Yx3d::ModelView& view) { installTemporary<Handler>(view, args...); };
 }
 
+/// Shades the view's points by their occlusion in that way, with a strength for what the view shows now; Off ends it.
+void setOcclusion(Yx3d::ModelView& view, Yx3d::OcclusionMode mode);
+
 /// Throws UsageError when the command is unknown.
 void checkCommandExists(const String& id);
 /// Throws when the command is not available now.
 void runCommand(const String& id);
 /// The current context, in which the folder of the views is the selection of a command that acts on that folder.
 Yx::StateContext commandContext(const Yx::Command& command);
-/// Selects every object that those paths of the current model name. Throws UsageError for a path that names none.
+/// Selects every object that those paths of the current model name: one object, with the markers of it that share its
+/// name. Throws UsageError for a path that names none, or more than one.
 void selectObjects(const std::vector<String>& paths);
 /// The folder of the pages that the library shows, such as the headset's panel: the one beside the library.
 String libraryPageFolder();

@@ -1,5 +1,6 @@
 #include "Document.h"
 
+#include "model/AllocMain.h"
 #include "model/AppInterface.h"
 #include "model/ClippingBox.h"
 #include "model/DataManager.h"
@@ -8,7 +9,9 @@
 #include "model/Models.h"
 #include "model/RootObject.h"
 #include "model/Shapes.h"
+#include "points/scan/PtSetObject.h"
 #include "points/scan/ScanImport.h"
+#include "points/scan/ScanOpener.h"
 #include "points/site/SiteGeometry.h"
 #include "storage/Files.h"
 #include "storage/ImageIO.h"
@@ -70,15 +73,13 @@ SmartPtr<Shape> fitted(const std::string& name, const Vec3d<double>& position)
     return shape;
 }
 
-/// What a surveyor would have fitted to the site's scans. A shape exactly on its points would flicker through them, so
-/// planes and spheres stand a little proud, and pipes lie just beneath.
+/// What a surveyor's fits of the site's scans give: the surfaces that its points were taken of.
 SmartPtr<Yx::Transform> fittedObjectsOf(const Yx::SiteGeometry& site)
 {
-    constexpr double Proud = 0.04, Beneath = 0.016;
     const auto folder = make<Yx::Transform>();
     folder->setName("Fitted objects");
     for (const auto& wall : site.planes) {
-        const auto plane = fitted<Yx::Plane>(wall.name, wall.center + wall.normal() * Proud);
+        const auto plane = fitted<Yx::Plane>(wall.name, wall.center);
         plane->set(Yx::Plane::Normal, wall.normal());
         folder->addChild(plane);
     }
@@ -86,12 +87,12 @@ SmartPtr<Yx::Transform> fittedObjectsOf(const Yx::SiteGeometry& site)
         const auto pipe = fitted<Yx::Pipe>(run.name, (run.start + run.end) / 2);
         pipe->set(Yx::Pipe::Axis, (run.end - run.start).normalized());
         pipe->set(Yx::Pipe::Length, (run.end - run.start).length());
-        pipe->set(Yx::Pipe::Radius, run.radius - Beneath);
+        pipe->set(Yx::Pipe::Radius, run.radius);
         folder->addChild(pipe);
     }
     for (const auto& target : site.spheres) {
         const auto sphere = fitted<Yx::Sphere>(target.name, target.center);
-        sphere->set(Yx::Sphere::Radius, target.radius + Proud);
+        sphere->set(Yx::Sphere::Radius, target.radius);
         folder->addChild(sphere);
     }
     return folder;
@@ -151,6 +152,7 @@ void Document::add(const Path& file, const Progress& progress)
     const String name = String::fromPath(file.filename());
     if (kindOf(file) == FileKind::Scan) {
         Yx::importScanFile(*m_model, file, importOptions(m_legacyOctree, name, progress));
+        m_imported.push_back(file);
         return;
     }
 
@@ -163,6 +165,8 @@ void Document::add(const Path& file, const Progress& progress)
         check(result, storage.getMessage());
     } else if (const auto import = Yx::DataManager::the().importFile(file); isSevere(import.result)) {
         throw std::runtime_error(import.failure.utf8());
+    } else {
+        m_imported.push_back(file);
     }
 }
 
@@ -178,8 +182,37 @@ void Document::addSampleSite(const Progress& progress)
     root->getSpecialFolder(Yx::ObjName::ClippingBoxes, true)->addChild(cutAway());
 }
 
+void Document::checkSavable(const Path& file) const
+{
+    std::vector<std::pair<Path, std::string>> read;
+    {
+        const Yx::AllocMain lock(true, m_model);
+        const auto root = m_model->root();
+        const auto scans = root->collect<Yx::PtSetObject>();
+        if (const Yx::PtSetObject* refused = Yx::ScanOpener::firstRefusedCopy(scans))
+            throw std::runtime_error(file.string() + " cannot be written: with the scan \"" +
+                                     refused->getName().utf8() + "\" it would hold more than " +
+                                     std::to_string(Yx::ScanOpener::MostCopiesOfAScan) +
+                                     " copies of that scan, which no load takes.");
+        for (const auto& scan : scans)
+            read.emplace_back(scan->get(scan->SourceFile).path(),
+                              "the scan \"" + scan->getName().utf8() + "\" is read from it");
+        for (const auto& plan : root->collect<Yx::LayoutPlan>())
+            read.emplace_back(plan->get(plan->PictureFile).path(),
+                              "the layout plan \"" + plan->getName().utf8() + "\" shows it");
+    }
+    for (const Path& imported : m_imported)
+        read.emplace_back(imported, "the model was imported from it");
+    // By what the names stand for: a link, or another spelling, names the same file.
+    for (const auto& [source, reader] : read) {
+        if (std::error_code error; !source.empty() && std::filesystem::equivalent(file, source, error))
+            throw std::runtime_error(file.string() + " cannot be written: " + reader + ".");
+    }
+}
+
 void Document::save(const Path& file) const
 {
+    checkSavable(file);
     const Yx::CurrentModelScope current(m_model);
     Yx::ModelStorage storage;
     const Result result = storage.save(file);

@@ -23,7 +23,8 @@ public:
     /// Fills a new document: from the files, or with the sample site when there are none.
     void open(const std::vector<Path>& files, const Progress& progress);
     void add(const Path& file, const Progress& progress);
-    /// Writes the model into a model file. The document keeps its name.
+    /// Writes the model into a model file. The document keeps its name. Refuses a file that the model reads, and a
+    /// model that no load would take.
     void save(const Path& file) const;
 
     Yx::ModelContext& model() const { return *m_model; }
@@ -35,11 +36,16 @@ public:
 
 private:
     void addSampleSite(const Progress& progress);
+    /// Throws where a save would write over a file that the model reads: a scan's points, a plan's picture, or a
+    /// file that the model was imported from; and where it would write a model file that a load refuses.
+    void checkSavable(const Path& file) const;
 
     const SmartPtr<Yx::ModelContext> m_model;
     const bool m_legacyOctree;
     Path m_file;
     String m_title = "Untitled";
+    /// The files other than model files that were opened or added. Changed by the jobs, one at a time.
+    std::vector<Path> m_imported;
 };
 
 /// In the format that the extension names. Throws a sentence for the user.

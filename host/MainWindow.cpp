@@ -8,6 +8,7 @@
 #include "JobBar.h"
 #include "ManipulatorToolbar.h"
 #include "ObjectTree.h"
+#include "Preferences.h"
 #include "QtGlue.h"
 #include "QuickView.h"
 #include "ViewWidget.h"
@@ -72,6 +73,8 @@ private:
     ViewWidget* addViewWidget();
     void setSecondView(bool shown);
     void updateStates();
+    /// Keeps how the active 3D view draws, or else the first, as the user's preferences.
+    void keepPreferences();
 
     /// Loads into a new document, so that the present one stays if that fails. `then` runs once it is shown.
     void open(std::vector<Path> files, JobBar::Finish then);
@@ -94,6 +97,8 @@ private:
 
     std::vector<Path> askForFiles();
     std::optional<Path> askForName(const char* filter, const char* suffix);
+    /// Asks again after a name that is refused for a model.
+    std::optional<Path> askForModelName();
     /// Tells the user; false when there was a failure or a cancellation.
     bool succeeded(std::exception_ptr failure);
     void guarded(const std::function<void()>& action);
@@ -125,6 +130,7 @@ MainWindow::MainWindow(const Options& options, Application& application)
     : m_options(options), m_application(application), m_commands(*this, [this](Yx::Command& command) {
           guarded([&] { Yx::UIDispatcher::run(command.getId(), commandContext(command)); });
           m_tree->updateStates();
+          keepPreferences();
       })
 {
     Yx::setSafeMainWnd(this);
@@ -145,7 +151,11 @@ MainWindow::MainWindow(const Options& options, Application& application)
     createMenus();
     setAcceptDrops(true);
     qApp->installEventFilter(this);
-    m_tree->onSelectionChanged = m_application.onViewSettingsChanged = [this] { updateStates(); };
+    m_tree->onSelectionChanged = [this] { updateStates(); };
+    m_application.onViewSettingsChanged = [this] {
+        updateStates();
+        keepPreferences();
+    };
     m_tree->onCommand = [this](const String& id) {
         guarded([&] { runCommand(id); });
         m_tree->updateStates();
@@ -278,6 +288,15 @@ void MainWindow::updateStates()
     setWindowModified(m_document && m_document->model().isModified());
 }
 
+void MainWindow::keepPreferences()
+{
+    auto view = dynamicCast<Yx3d::ModelView>(Yx::BaseViewer::getActiveViewer());
+    if (!view || view->isQuickView())
+        view = m_views.front()->view();
+    if (view)
+        Preferences::keepFrom(*view);
+}
+
 // Files
 
 void MainWindow::open(std::vector<Path> files, JobBar::Finish then)
@@ -363,7 +382,7 @@ void MainWindow::start(std::exception_ptr failure)
 void MainWindow::save(bool underNewName, std::function<void()> then)
 {
     const bool hasName = !underNewName && !m_document->file().empty();
-    const auto file = hasName ? m_document->file() : askForName("Models (*.Yxmod)", "Yxmod");
+    const auto file = hasName ? m_document->file() : askForModelName();
     if (!file)
         return;
     const auto write = [&document = *m_document, file](const auto& progress) {
@@ -492,6 +511,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         // The dialogs edit the views and the model, so they go first.
         for (const auto& dialog : Yx::DlgBase::getDlgList())
             dialog->closeWindow();
+        keepPreferences();
         // Before Qt destroys the windows that the views draw to.
         showDocument(nullptr);
         event->accept();
@@ -539,6 +559,18 @@ std::optional<Path> MainWindow::askForName(const char* filter, const char* suffi
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(suffix);
     return dialog.exec() ? std::optional(toPath(dialog.selectedFiles().front())) : std::nullopt;
+}
+
+std::optional<Path> MainWindow::askForModelName()
+{
+    // The dialog gives a name without an extension ".Yxmod" before it asks whether to replace the file.
+    while (const auto file = askForName("Models (*.Yxmod)", "Yxmod")) {
+        const std::string refusal = whyNotAModelName(*file);
+        if (refusal.empty())
+            return file;
+        QMessageBox::warning(this, "Yx3d", QString::fromStdString(refusal));
+    }
+    return std::nullopt;
 }
 
 bool MainWindow::succeeded(std::exception_ptr failure)

@@ -55,6 +55,16 @@ String exportFormatOf(const Path& file, bool scans)
     return format ? String(format->id) : String();
 }
 
+std::string whyNotAModelName(const Path& file)
+{
+    const Path extension = file.extension();
+    if (String::fromPath(extension).toLower() == ".yxmod")
+        return {};
+    const std::string name = file.filename().string();
+    const std::string has = extension.empty() ? " has no extension" : " ends in " + extension.string();
+    return name + has + ", which is no name for a model: a model is saved under a name that ends in .Yxmod.";
+}
+
 Vec2i parseSize(std::string_view text)
 {
     constexpr int longestSide = 16384;
@@ -132,8 +142,7 @@ Options Options::parse(std::span<char* const> arguments)
         else
             throw UsageError("unknown option " + argument);
     }
-    // Under another name the model could not be opened again, and might take the place of a scan.
-    if (options.save && String::fromPath(options.save->extension()).toLower() != ".yxmod")
+    if (options.save && !whyNotAModelName(*options.save).empty())
         throw UsageError("--save takes a name that ends in .Yxmod");
     if (options.exportObjects && exportFormatOf(*options.exportObjects, false).isEmpty())
         throw UsageError("--export takes a name that ends in " + extensionsOf(Yx::ExportKind::Objects, ", ", " or "));

@@ -69,6 +69,10 @@ struct Options {
 /// The format of an export file by its extension: of objects, or of scans. Empty for one that is not known.
 String exportFormatOf(const Path& file, bool scans);
 
+/// Why a model is not saved under the name, in a sentence for the user; empty when it may be. Under another name than
+/// one that ends in .Yxmod the model could not be opened again, and might take the place of a scan.
+std::string whyNotAModelName(const Path& file);
+
 /// The values of --size and --look. Both throw UsageError.
 Vec2i parseSize(std::string_view text);
 Look parseLook(std::string_view text);

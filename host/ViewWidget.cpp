@@ -2,6 +2,7 @@
 
 #include "Commands.h"
 #include "Overview.h"
+#include "Preferences.h"
 #include "QtGlue.h"
 #include "base/Module.h"
 #include "model/Exception.h"
@@ -147,6 +148,7 @@ void ViewWidget::openView(const std::optional<Look>& look, Yx::ViewerRole role, 
     }
     offerAsLeader(*m_view);
     aimCamera(*m_view, look);
+    Preferences::applyTo(*m_view);
     if (const auto unseen = look ? describeSceneOutOfSight(*m_view) : std::nullopt)
         std::cerr << "yx3d-host: " << unseen->utf8() << '\n';
     setFocus();

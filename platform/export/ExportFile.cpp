@@ -2,10 +2,37 @@
 
 #include "storage/Files.h"
 
+#include <charconv>
+#include <cmath>
+#include <limits>
 #include <locale>
 #include <vector>
 
 namespace Yx {
+namespace {
+
+/// Writes a number that is a float, such as a texture coordinate or a vertex that no transform moved, in the fewest
+/// digits that read back as that float: "0.2" and not "0.20000000298023224", the double that it widens to. A double
+/// keeps the stream's digits, as do numbers that the stream is told to write in a form of its own.
+class FloatsInShortestForm : public std::num_put<char> {
+protected:
+    iter_type do_put(iter_type out, std::ios_base& stream, char fill, double value) const override
+    {
+        if (!holdsFloat(value) || stream.width() != 0 || (stream.flags() & std::ios_base::floatfield) != 0)
+            return std::num_put<char>::do_put(out, stream, fill, value);
+        char text[32];
+        const char* end = std::to_chars(text, text + sizeof text, float(value)).ptr;
+        return std::copy(static_cast<const char*>(text), end, out);
+    }
+};
+
+} // namespace
+
+bool holdsFloat(double value)
+{
+    return std::isfinite(value) && std::abs(value) <= std::numeric_limits<float>::max() &&
+           double(float(value)) == value;
+}
 
 /// Keeps what is written until a block is full. `sync` writes nothing: a writer that flushes every line would
 /// otherwise make a system call of each.
@@ -57,7 +84,7 @@ private:
 void prepareExportStream(std::ostream& stream)
 {
     constexpr int SignificantDigits = 17;
-    stream.imbue(std::locale::classic());
+    stream.imbue(std::locale(std::locale::classic(), new FloatsInShortestForm));
     stream.precision(SignificantDigits);
 }
 

@@ -12,7 +12,8 @@ struct ExportError : std::runtime_error {
     using runtime_error::runtime_error;
 };
 
-/// A file that an export writes through a stream in the classic locale with 17 significant digits. It is written as
+/// A file that an export writes through a stream in the classic locale, with 17 significant digits for a double and
+/// the fewest that read back as the same float for a float. It is written as
 /// models are saved: into a temporary file beside it, which takes its place when it is finished, so that a failed or
 /// abandoned export leaves the file that was there as it was. Only a regular file is replaced. The stream's flushes
 /// stay in memory; the bytes go to the disk in large blocks.
@@ -44,7 +45,11 @@ private:
     std::unique_ptr<std::ostream> m_stream;
 };
 
-/// Sets a stream as exports write it: the classic locale and 17 significant digits.
+/// Sets a stream as exports write it: the classic locale and 17 significant digits, but for a number that is a float,
+/// which takes the fewest digits that read back as that float.
 void prepareExportStream(std::ostream& stream);
+
+/// Whether a double is a float exactly, as one widened from a float is.
+bool holdsFloat(double value);
 
 } // namespace Yx

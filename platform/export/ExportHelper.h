@@ -4,6 +4,7 @@
 #include "base/Vec.h"
 #include "model/ExportSettings.h"
 
+#include <filesystem>
 #include <ostream>
 #include <vector>
 
@@ -51,12 +52,24 @@ public:
     /// How many entities the writer holds back from the stream until `finish`.
     virtual size_t heldEntities() const { return 0; }
 
+    /// The names of the objects of the export, as the tree shows them, told before `start`: a format that files its
+    /// entities by object, as DXF files them in layers, lists them at the start.
+    virtual void expectObjects(const std::vector<String>& /*names*/) {}
+    /// What the output operations are handed from now on is of this object, one that `expectObjects` named.
+    virtual void beginObject(const String& /*name*/) {}
+
     /// What the file has before the objects, and after them. `finish` may throw ExportError.
     virtual void start() {}
     virtual void finish() {}
 
+    /// Notes a file that the export writes beside its own, such as a mesh's picture, before it is written: an export
+    /// that does not end with its file removes these again.
+    void writesBeside(std::filesystem::path file) { m_besideFiles.push_back(std::move(file)); }
+    const std::vector<std::filesystem::path>& besideFiles() const { return m_besideFiles; }
+
 private:
     ExportObjectsSettings m_settings;
+    std::vector<std::filesystem::path> m_besideFiles;
 };
 
 /// Turns the model's metres into the file's unit.

@@ -3,14 +3,16 @@
 #include "export/ExportHelper.h"
 
 #include <cstdint>
+#include <map>
 #include <span>
 
 namespace Yx {
 
 struct FacetedShape;
 
-/// An ASCII DXF file of release 12: a header, layer 0, and the entities. Round shapes and boxes become polyface
-/// meshes, since the release has no solids.
+/// An ASCII DXF file of release 12: a header, the layers, and the entities. Round shapes and boxes become polyface
+/// meshes, since the release has no solids. Each entity lies on the layer of its object, which has the object's name;
+/// the meshes that libraries write lie on layer 0, and so does what is of no object that was expected.
 class ExportHelperDxf : public ExportHelper {
 public:
     using ExportHelper::ExportHelper;
@@ -29,22 +31,31 @@ public:
     void exportBox(const Vec3d<double>& position, const Vec4d<double>& rotation, const Vec3d<double>& size,
                    String name) override;
 
+    void expectObjects(const std::vector<String>& names) override;
+    void beginObject(const String& name) override;
     void start() override;
     void finish() override;
+
+    /// The name as release 12 takes it for a layer: letters, digits, "$", "-" and "_", at most 31; "0" for none.
+    static std::string layerNameOf(const String& name);
 
     /// The height of labels, in metres.
     static constexpr double TextHeight = 0.1;
 
 private:
     void writePolyface(const FacetedShape& shape);
+
+    std::vector<std::string> m_layers{"0"};
+    std::map<std::string, size_t> m_layerAt{{"0", 0}}; ///< By the name in lower case, in which they are one.
+    size_t m_layer = 0;                                ///< Of the object being written.
 };
 
-/// One polyface mesh entity of a DXF file on layer 0: a POLYLINE with its counts, the vertices, one record of vertex
+/// One polyface mesh entity of a DXF file on one layer: a POLYLINE with its counts, the vertices, one record of vertex
 /// numbers for each face, and SEQEND. The counts come first in the file, so the writer is made with them; the caller
 /// then adds exactly that many vertices and faces, in this order, and ends the entity.
 class DxfPolyface {
 public:
-    DxfPolyface(std::ostream& out, uint64_t vertexCount, uint64_t faceCount);
+    DxfPolyface(std::ostream& out, uint64_t vertexCount, uint64_t faceCount, std::string layer = "0");
     DxfPolyface(const DxfPolyface&) = delete;
 
     void addVertex(const Vec3d<double>& point);
@@ -54,6 +65,7 @@ public:
 
 private:
     std::ostream& m_out;
+    const std::string m_layer;
 };
 
 } // namespace Yx

@@ -60,7 +60,9 @@ std::string integer(int value)
 std::string ExportHelperIges::real(double value)
 {
     char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    // A float widened to a double would otherwise show the digits of its binary fraction.
+    const auto end = holdsFloat(value) ? std::to_chars(text, text + sizeof text, float(value)).ptr
+                                       : std::to_chars(text, text + sizeof text, value).ptr;
     std::string result(text, end);
     for (char& c : result)
         c = c == 'e' ? 'E' : c;

@@ -38,7 +38,8 @@ public:
     /// The height of labels, in metres.
     static constexpr double TextHeight = 0.1;
 
-    /// As IGES writes a real: always with a point or an exponent.
+    /// As IGES writes a real: always with a point or an exponent, and a float in the fewest digits that read back as
+    /// it.
     static std::string real(double value);
     /// A string as a Hollerith constant.
     static std::string hollerith(const std::string& text);

@@ -1,5 +1,6 @@
 #include "export/ExportObjects.h"
 
+#include "base/OnScopeExit.h"
 #include "export/ExportFile.h"
 #include "export/ExportFormats.h"
 #include "export/ExportHelper.h"
@@ -46,14 +47,26 @@ bool ExportObjects::exportData(const SelectionList& objects, const String& path,
         ExportObjectsSettings settings = m_settings;
         settings.targetPath = path;
         const auto helper = format->objectWriter(file.stream(), settings);
+        OnScopeExit removeBeside([&] {
+            std::error_code ignored;
+            for (const auto& beside : helper->besideFiles())
+                std::filesystem::remove(beside, ignored);
+        });
         const AllocMain lock;
         const Mat4d<double> toFile = context->root()->getDTrafoOut().value_or(Mat4d<double>()) * format->toFileAxes;
+        std::vector<String> names;
+        for (const auto& object : objects) {
+            if (object)
+                names.push_back(object->getDisplayName());
+        }
+        helper->expectObjects(names);
         helper->start();
         const size_t begun = file.size();
         for (const auto& object : objects) {
             const auto node = object ? drawingNodeOf(*object) : nullptr;
             if (!node)
                 continue;
+            helper->beginObject(object->getDisplayName());
             const auto write = [&](Object* part, const Mat4d<double>& matrix) {
                 for (ExportExtension* extension : extensions)
                     extension->exportData(part, &matrix, helper.get());
@@ -74,6 +87,7 @@ bool ExportObjects::exportData(const SelectionList& objects, const String& path,
                                           format->label, path.utf8()));
         helper->finish();
         file.finish();
+        removeBeside.dismiss();
         return true;
     } catch (const ExportError& error) {
         theApp()->informUser(error.what());

@@ -32,7 +32,7 @@ public:
     /// Whether it marks the object: one of the kind that it names, beside it below the scan, that it found or, as a
     /// model file has it, that bears its name. It follows the renames of the object that it marks, so that it goes on
     /// bearing that object's name. Takes the model lock.
-    bool marks(const Object& object) const;
+    bool marks(const Object& object) const override;
     ExecReturn changedNotify(const Notification& change) override;
 
 private:

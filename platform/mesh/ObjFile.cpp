@@ -1,11 +1,12 @@
 #include "mesh/ObjFile.h"
 
 #include "mesh/ObjLines.h"
+#include "mesh/ObjNumbers.h"
 #include "storage/Files.h"
 
-#include <charconv>
 #include <cmath>
 #include <map>
+#include <ranges>
 #include <set>
 #include <span>
 #include <tiny_obj_loader.h>
@@ -15,25 +16,6 @@ namespace {
 
 /// Far beyond any map, and still safe to square as a float.
 constexpr double MaxCoordinate = 1e18;
-
-/// The three numbers that follow a vertex's position.
-std::optional<Vec3f> colorIn(std::string_view arguments)
-{
-    const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
-    if (std::ranges::count_if(arguments, isBlank) < 5)
-        return {};
-    const auto words = wordsOf(arguments);
-    if (words.size() < 6)
-        return {};
-
-    Vec3f color;
-    for (size_t channel = 0; channel < 3; ++channel) {
-        const std::string_view word = words[3 + channel];
-        if (std::from_chars(word.begin(), word.end(), color[channel]).ec != std::errc())
-            return {};
-    }
-    return color.isFinite() ? std::optional(color) : std::nullopt;
-}
 
 /// Whether any statement of the text is one of an OBJ file. Text without statements is an OBJ file without faces.
 bool holdsObjStatements(std::string_view text)
@@ -57,22 +39,26 @@ bool holdsObjStatements(std::string_view text)
     return !anyStatement;
 }
 
-/// Whether the three numbers of a vertex's position are finite: "nan" and "inf" are not.
-bool hasFinitePosition(std::string_view arguments)
+bool isFinite(const TexCoord& coordinate)
 {
-    const auto words = wordsOf(arguments);
-    for (size_t axis = 0; axis < 3 && axis < words.size(); ++axis) {
-        double value = 0;
-        const std::string_view word = words[axis];
-        const char* begin = word.data() + (word.starts_with('+') ? 1 : 0);
-        if (std::from_chars(begin, word.data() + word.size(), value).ec == std::errc() && !std::isfinite(value))
-            return false;
-    }
-    return true;
+    return std::isfinite(coordinate.x) && std::isfinite(coordinate.y);
+}
+
+/// A word of a statement as a message shows it, which is not the whole of a long one.
+std::string shown(std::string_view word)
+{
+    constexpr size_t Longest = 40;
+    return std::string(word.substr(0, Longest)) + (word.size() > Longest ? "..." : "");
+}
+
+std::string quoted(std::string_view word)
+{
+    return "\"" + shown(word) + "\"";
 }
 
 /// Collects what the parser reports. Its own containers are not used: they cut a polygon off at 255 corners, and its
-/// triangulation fails on concave ones.
+/// triangulation fails on concave ones. Nor are its numbers, which it reads up to the first character that does not
+/// fit, and its indices, which wrap: the statement's own words are read again.
 class Collector : private tinyobj::MaterialReader {
 public:
     explicit Collector(std::string text) : m_lines(std::move(text)) {}
@@ -81,12 +67,10 @@ public:
     {
         using tinyobj::index_t;
         tinyobj::callback_t on;
-        on.vertex_cb = [](void* self, double x, double y, double z, double) { of(self).addVertex({x, y, z}); };
-        on.texcoord_cb = [](void* self, double u, double v, double) { of(self).m_file.texCoords.emplace_back(u, v); };
-        on.normal_cb = [](void* self, double x, double y, double z) {
-            of(self).m_file.normals.emplace_back(Position(x, y, z).normalized());
-        };
-        on.index_cb = [](void* self, index_t* corners, int count) { of(self).addPolygon({corners, size_t(count)}); };
+        on.vertex_cb = [](void* self, double, double, double, double) { of(self).addVertex(); };
+        on.texcoord_cb = [](void* self, double, double, double) { of(self).addTexCoord(); };
+        on.normal_cb = [](void* self, double, double, double) { of(self).addNormal(); };
+        on.index_cb = [](void* self, index_t*, int) { of(self).addPolygon(); };
         on.usemtl_cb = [](void* self, const char*, int) { of(self).switchTo(of(self).m_material); };
         on.group_cb = [](void* self, const char**, int) { of(self).switchTo(of(self).m_group); };
         on.object_cb = [](void* self, const char*) {
@@ -126,40 +110,99 @@ private:
         m_part = nullptr;
     }
 
-    void addVertex(const Position& position)
+    /// The numbers of the statement, at least `count`: those that it leaves out are 0. `what` names one for the user.
+    std::vector<double> numbers(size_t count, const char* what) const
     {
-        // The parser reads "nan" and "inf" as 0, which would put such a vertex where it never was.
-        if (!hasFinitePosition(m_lines.arguments()))
+        std::vector<double> values;
+        for (const std::string_view word : wordsOf(m_lines.arguments())) {
+            const NumberRead read = readNumber(word, values.emplace_back());
+            if (read == NumberRead::NotANumber)
+                fail(quoted(word) + " is not a number");
+            if (read == NumberRead::OutOfRange)
+                fail(std::string(what) + " is out of range");
+        }
+        values.resize(std::max(values.size(), count));
+        return values;
+    }
+
+    void addVertex()
+    {
+        const std::vector<double> values = numbers(3, "a coordinate");
+        const Position position(values[0], values[1], values[2]);
+        if (!position.isFinite())
             m_withoutPlace.push_back(uint32_t(m_file.positions.size()));
         else if (!(position.length() < MaxCoordinate))
             fail("a coordinate is out of range");
-        // Colours count only when every vertex has one.
-        if (m_file.colors.size() == m_file.positions.size()) {
-            if (const auto color = colorIn(m_lines.arguments()))
-                m_file.colors.push_back(*color);
+        // Colours count only when every vertex has one; a weight alone is no colour.
+        if (m_file.colors.size() == m_file.positions.size() && values.size() >= 6) {
+            const Vec3f color{float(values[3]), float(values[4]), float(values[5])};
+            if (color.isFinite())
+                m_file.colors.push_back(color);
         }
         m_file.positions.push_back(position);
     }
 
-    /// A file counts from 1, or back from the latest of `count` elements. 0 is what the parser makes of no number.
-    uint32_t resolve(int index, size_t count) const
+    void addTexCoord()
     {
-        if (index < 0 && size_t(-int64_t(index)) > count)
+        const std::vector<double> values = numbers(2, "a texture coordinate");
+        m_file.texCoords.emplace_back(values[0], values[1]);
+    }
+
+    void addNormal()
+    {
+        const std::vector<double> values = numbers(3, "a normal");
+        m_file.normals.emplace_back(Position(values[0], values[1], values[2]).normalized());
+    }
+
+    /// The vertex, texture coordinate and normal that a word such as "1", "1/2", "1/2/3" or "1//3" names, each
+    /// counted from 1 or back from -1, or 0 for none.
+    std::array<int64_t, 3> indicesOf(std::string_view corner) const
+    {
+        // Beyond this the place of an element would not fit the 32 bits of a corner.
+        constexpr int64_t Largest = ObjFile::None - 1;
+        static constexpr std::array<const char*, 3> Names{"vertex", "texture coordinate", "normal"};
+        std::array<int64_t, 3> indices{};
+        size_t part = 0;
+        for (const auto piece : corner | std::views::split('/')) {
+            const std::string_view text(piece.begin(), piece.end());
+            if (part == indices.size())
+                fail(quoted(corner) + " is not a corner of a face");
+            if (!text.empty()) {
+                const NumberRead read = readInteger(text, indices[part]);
+                if (read == NumberRead::NotANumber)
+                    fail(quoted(corner) + " is not a corner of a face");
+                if (read == NumberRead::OutOfRange || std::abs(indices[part]) > Largest)
+                    fail(std::string("a face names ") + Names[part] + " " + shown(text) + ", which is out of range");
+            }
+            ++part;
+        }
+        return indices;
+    }
+
+    /// A file counts from 1, or back from the latest of `count` elements; 0 names none.
+    uint32_t resolve(int64_t index, size_t count) const
+    {
+        if (index < 0 && size_t(-index) > count)
             fail("a face refers to something before the start of the file");
         return index == 0 ? ObjFile::None : uint32_t(index > 0 ? index - 1 : int64_t(count) + index);
     }
 
-    void addPolygon(std::span<const tinyobj::index_t> corners)
+    void addPolygon()
     {
-        if (std::ranges::count(corners, 0, &tinyobj::index_t::vertex_index) > 0)
-            fail("a corner of a face has no vertex");
+        const std::vector<std::string_view> words = wordsOf(m_lines.arguments());
+        std::vector<std::array<int64_t, 3>> corners;
+        for (const std::string_view word : words) {
+            corners.push_back(indicesOf(word));
+            if (corners.back()[0] == 0)
+                fail("a corner of a face has no vertex");
+        }
         if (corners.size() < 3)
             return;
         ObjFile::Part& part = currentPart();
-        for (const tinyobj::index_t& corner : corners) {
-            part.corners.push_back({resolve(corner.vertex_index, m_file.positions.size()),
-                                    resolve(corner.texcoord_index, m_file.texCoords.size()),
-                                    resolve(corner.normal_index, m_file.normals.size())});
+        for (const auto& [vertex, texCoord, normal] : corners) {
+            part.corners.push_back({resolve(vertex, m_file.positions.size()),
+                                    resolve(texCoord, m_file.texCoords.size()),
+                                    resolve(normal, m_file.normals.size())});
         }
         part.polygonSizes.push_back(uint32_t(corners.size()));
     }
@@ -193,6 +236,11 @@ private:
                 check(corner.vertex, m_file.positions.size(), "vertex");
                 check(corner.texCoord, m_file.texCoords.size(), "texture coordinate");
                 check(corner.normal, m_file.normals.size(), "normal");
+                // One written as no number or as infinite is none, as a vertex would have no place.
+                if (corner.texCoord != ObjFile::None && !isFinite(m_file.texCoords[corner.texCoord]))
+                    corner.texCoord = ObjFile::None;
+                if (corner.normal != ObjFile::None && !m_file.normals[corner.normal].isFinite())
+                    corner.normal = ObjFile::None;
             }
         }
     }

@@ -113,10 +113,16 @@ void BaseViewer::registerViewer(SmartPtr<Viewer3dInterf> view)
         registry().viewers.emplace_back(this);
 }
 
+void BaseViewer::beginClosing()
+{
+    m_closing = true;
+    setEventHandler(nullptr);
+}
+
 void BaseViewer::destroyWindow()
 {
     const SmartPtr<BaseViewer> keepAlive = this;
-    setEventHandler(nullptr);
+    beginClosing();
 
     SmartPtr<Viewer3dInterf> view;
     Registry& state = registry();

@@ -110,10 +110,14 @@ public:
     virtual void destroyWindow();
     /// The same, later; from any thread.
     void destroyWindowAsync();
+    /// From the start of `destroyWindow`: the handler that it ends then ends with its view.
+    bool isClosing() const { return m_closing; }
 
 protected:
     /// Enters the registry, which holds the viewer until `destroyWindow`.
     void registerViewer(SmartPtr<Viewer3dInterf> view);
+    /// The first step of `destroyWindow`, for an override that has to end the handler before its own steps.
+    void beginClosing();
 
 private:
     void activate(SmartPtr<EventHandler> handler);
@@ -125,6 +129,7 @@ private:
     SmartPtr<Viewer3dInterf> m_view; ///< Under the registry's lock.
     SmartPtr<EventHandler> m_handler, m_regularHandler;
     std::atomic<int> m_handlerType = 0;
+    std::atomic<bool> m_closing = false;
     mutable std::mutex m_referenceLock;
     SmartPtr<Object> m_reference;     ///< Under m_referenceLock.
     ViewSettings m_viewSettings;      ///< Under m_referenceLock.

@@ -118,7 +118,8 @@ SmartPtr<ClippingBoxContainer> ClippingBox::createClippingBoxesAlongAxis(const S
         const Vec3d<double> direction = bit == Negative ? -axis : axis;
         for (int n = 1; n <= number; ++n) {
             auto box = duplicateOf(*this);
-            box->setName(getName() + String::printf(" %c%d", bit == Negative ? '-' : '+', n));
+            // A box without a name is shown by its kind, and its row is named after that.
+            box->setName(getDisplayName() + String::printf(" %c%d", bit == Negative ? '-' : '+', n));
             box->setDTrafoOut(calcTrafoForNthSlice(boxTrafo, n, direction, originDistance));
             boxes.push_back(box);
         }

@@ -18,11 +18,18 @@ Registry& registry()
     return instance;
 }
 
+/// Whether it is a marker of another selected object, which commands take in its place.
+bool marksAnother(const SelectionList& selection, const SmartPtr<Object>& candidate)
+{
+    return std::ranges::any_of(
+        selection, [&](const SmartPtr<Object>& other) { return other != candidate && candidate->marks(*other); });
+}
+
 bool provides(const StateContext& context, CommandInput input)
 {
     switch (input) {
     case CommandInput::SelectedObject: return !context.getSelection().empty();
-    case CommandInput::SingleSelection: return context.getSelection().size() == 1;
+    case CommandInput::SingleSelection: return countSelectedObjects(context.getSelection()) == 1;
     case CommandInput::Views: return isA<Views>(context.getFirstSelectionObject());
     case CommandInput::Viewer: return context.getInputViewer();
     case CommandInput::Viewer3d: return context.getInputViewer() && context.getInputViewer()->getViewer3d();
@@ -37,6 +44,19 @@ bool provides(const StateContext& context, CommandInput input)
 }
 
 } // namespace
+
+size_t countSelectedObjects(const SelectionList& selection)
+{
+    return selection.size() -
+           std::ranges::count_if(selection, [&](const auto& candidate) { return marksAnother(selection, candidate); });
+}
+
+SmartPtr<Object> StateContext::getFirstSelectionObject() const
+{
+    const auto first =
+        std::ranges::find_if(m_selection, [&](const auto& candidate) { return !marksAnother(m_selection, candidate); });
+    return first != m_selection.end() ? *first : nullptr;
+}
 
 StateContext StateContext::current()
 {

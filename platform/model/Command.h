@@ -19,7 +19,8 @@ public:
 
     const SmartPtr<BaseViewer>& getInputViewer() const { return m_viewer; }
     const SelectionList& getSelection() const { return m_selection; }
-    SmartPtr<Object> getFirstSelectionObject() const { return m_selection.empty() ? nullptr : m_selection.front(); }
+    /// Of an object and its marker selected together, the object, whichever comes first.
+    SmartPtr<Object> getFirstSelectionObject() const;
     /// The points selected in a picture of one scan, at the current model's root; may be null.
     SmartPtr<SelectionEntry> getSelectedPoints2d() const;
     static SmartPtr<BaseViewer> getActiveViewer();
@@ -29,6 +30,10 @@ private:
     SmartPtr<BaseViewer> m_viewer;
     SelectionList m_selection;
 };
+
+/// How many objects the selection holds, where an object and the markers of it that are selected with it count
+/// as one.
+size_t countSelectedObjects(const SelectionList& selection);
 
 enum class Accessibility { NotAvailable = 0, Hidden = 1, Disabled = 2, Enabled = 3 };
 /// Selected and NotSelected are for one choice among several.

@@ -39,6 +39,8 @@ public:
     virtual void enableCancelFit(SmartPtr<Object> /*marker*/) {}
     /// The same, for a fit whose marker stays where it is.
     virtual void enableCancelFit() {}
+    /// Closes the window as its "Cancel" does, which takes back a new fit whose cancelling was enabled.
+    virtual void cancelWindow() { closeWindow(); }
     /// The option that tells a fit's dialog that the model had no unsaved change before the fit, and that its
     /// "Cancel" takes back all that the fit added; the model then counts as unchanged again, unless more came since.
     static constexpr std::string_view UnchangedBeforeFit = "unchangedBeforeFit";

@@ -181,6 +181,9 @@ public:
     void updateLayerToLocation();
     /// False for what a user may not remove with the generic delete.
     virtual bool isDeletableByUser() const { return true; }
+    /// Whether it only marks that object, as the marker of an identified object does: selected together, the two
+    /// count as that one object.
+    virtual bool marks(const Object& /*object*/) const { return false; }
 
     /// Set on every new object. What only a view has, and is never stored, clears it.
     bool getWorkspaceFlag() const { return m_workspace; }

@@ -23,7 +23,10 @@ constexpr std::string_view TemporarySuffix = ".partial";
     const int code = errno;
     const std::string reason =
         code == ENOSPC || code == EDQUOT ? "The disk is full" : std::system_category().message(code);
-    throw PointDataError("Cannot " + std::string(verb) + " \"" + path.string() + "\": " + reason + ".");
+    std::string text = "Cannot " + std::string(verb) + " \"" + path.string() + "\": " + reason + ".";
+    if (std::string_view(verb) == "create" || std::string_view(verb) == "write")
+        throw PointWriteError(std::move(text));
+    throw PointDataError(std::move(text));
 }
 
 } // namespace

@@ -16,6 +16,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+/// A file that stores points could not be made or written: its folder is missing or read-only, or the disk is full.
+class PointWriteError : public PointDataError {
+public:
+    using PointDataError::PointDataError;
+};
+
 /// The progress callback asked to stop.
 class PointWorkCancelled : public std::runtime_error {
 public:

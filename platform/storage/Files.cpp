@@ -232,8 +232,14 @@ void FileReplacement::failForErrno()
 
 Result replaceFile(const fs::path& file, std::span<const std::byte> contents)
 {
+    return replaceFile(file, std::span(&contents, 1));
+}
+
+Result replaceFile(const fs::path& file, std::span<const std::span<const std::byte>> pieces)
+{
     FileReplacement replacement(file);
-    replacement.write(contents);
+    for (const auto& piece : pieces)
+        replacement.write(piece);
     const Result result = replacement.commit();
     t_writeFailure = replacement.failure();
     return result;

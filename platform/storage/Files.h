@@ -23,6 +23,8 @@ std::optional<std::string> readFile(const std::filesystem::path& file);
 /// would not leave it room; those that killed processes left of the same file are removed first. The threads of one
 /// process take turns with a file.
 Result replaceFile(const std::filesystem::path& file, std::span<const std::byte> contents);
+/// The same, for a file that is the pieces one after the other.
+Result replaceFile(const std::filesystem::path& file, std::span<const std::span<const std::byte>> pieces);
 
 /// A new file for `file` that is written in parts, as `replaceFile` writes one whole: the bytes go into its temporary
 /// file, which takes the place of `file` only when `commit` succeeds. Until then, and after any failure or without a

@@ -8,6 +8,7 @@
 #include "storage/Files.h"
 #include "storage/ZipExtStream.h"
 
+#include <limits>
 #include <mutex>
 #include <unordered_map>
 
@@ -20,13 +21,14 @@ constexpr std::string_view LayersKey = "Layers", RootKey = "Root";
 
 using Extensions = std::span<const SmartPtr<ContextExtension>>;
 
-/// What the model's files hold that nothing here reads, by the files that hold it, so that each save writes it again
-/// as it was packed there: nothing that another program put into a file is lost by saving it here.
+/// What the model's files hold that nothing here reads, taken aside as it was packed there when each file loaded, so
+/// that each save writes it again as it was: nothing that another program put into a file is lost by saving it here,
+/// whatever becomes of that file.
 class KeptEntries : public BaseNode {
     KW_CLASS(KeptEntries, BaseNode)
 public:
     std::mutex lock;
-    std::map<String, StgHeld> entries;
+    std::map<String, StgKept> entries;
 };
 
 /// Turns what a step throws into its result, so that the steps that undo it still run.
@@ -90,8 +92,8 @@ Result saveModel(const ModelFileInfo& file)
     PendingSave pending(file.path);
     const auto kept = model->service<KeptEntries>();
     std::scoped_lock keeping(kept->lock);
-    for (const auto& [name, from] : kept->entries)
-        pending.carry(name, from);
+    for (const auto& [name, entry] : kept->entries)
+        pending.keep(entry);
     Result result = bracketed(extensions, std::mem_fn(&ContextExtension::acquireSaveLocks), takeSnapshot,
                               std::mem_fn(&ContextExtension::releaseSaveLocks));
     if (!isSevere(result))
@@ -99,15 +101,8 @@ Result saveModel(const ModelFileInfo& file)
     if (isSevere(result))
         return result;
     markAgain.dismiss();
-    // They are in the new file now, unless somebody wrote an entry of the same name instead. Where the new file cannot
-    // be held, the old one still has them.
-    const StgHeld saved = StgFile::hold(file.path);
-    std::map<String, StgHeld> carried;
-    for (const auto& [name, from] : pending.carried()) {
-        if (!pending.written().contains(name))
-            carried.emplace(name, saved ? saved : from);
-    }
-    kept->entries = std::move(carried);
+    // An entry of the name of one that is kept has taken its place.
+    std::erase_if(kept->entries, [&](const auto& entry) { return pending.written().contains(entry.first); });
     return result;
 }
 
@@ -214,18 +209,53 @@ Result checkContainer(const std::filesystem::path& file)
     return StgFile::check(file, TreeEntry);
 }
 
-/// Notes the entries of the file that the load did not read, to be kept by the saves of the model.
-void keepUnread(ModelContext& model, const std::filesystem::path& file, const StgReadScope& reading, bool replace)
+/// A name for an entry of another file whose name the model keeps already, as textures of equal names are told apart.
+/// Its bytes change as its name does, whatever their encoding.
+StgKept renamedFor(const std::map<String, StgKept>& kept, const StgKept& entry)
+{
+    for (int number = 2;; ++number) {
+        const std::string suffix = " " + std::to_string(number);
+        auto renamed = std::make_shared<StgKeptEntry>(*entry);
+        renamed->key = entry->key + suffix;
+        renamed->record.name += suffix;
+        if (renamed->record.name.size() > std::numeric_limits<uint16_t>::max())
+            return nullptr;
+        if (!kept.contains(renamed->key))
+            return renamed;
+    }
+}
+
+bool isSameEntry(const StgKeptEntry& one, const StgKeptEntry& other)
+{
+    return one.record.name == other.record.name && one.record.method == other.record.method &&
+           one.record.checksum == other.record.checksum && one.packed == other.packed;
+}
+
+/// Keeps the entries of the file that the load did not read, for the saves of the model. One whose name the model
+/// keeps already, from another file, is kept under a new name, unless it is the same.
+void keepUnread(ModelContext& model, const std::filesystem::path& file, std::vector<StgKept> unread, bool replace)
 {
     const auto kept = model.service<KeptEntries>();
     std::scoped_lock lock(kept->lock);
     if (replace)
         kept->entries.clear();
-    // Held from now on: a later save keeps them even once the file is gone or another has taken its name.
-    const StgHeld held = StgFile::hold(file);
-    for (const String& name : StgFile::elementNames(held)) {
-        if (!reading.read().contains(name))
-            kept->entries.try_emplace(name, held);
+    for (StgKept& entry : unread) {
+        const auto taken = kept->entries.find(entry->key);
+        if (taken != kept->entries.end() && isSameEntry(*taken->second, *entry))
+            continue;
+        if (taken != kept->entries.end()) {
+            const String text =
+                "The entry \"" + entry->key + "\" of the file \"" + String::fromPath(file.filename()) + "\"";
+            if (const StgKept renamed = renamedFor(kept->entries, entry)) {
+                log(LogLevel::Warning,
+                    text + " is kept as \"" + renamed->key + "\", since the model keeps another of its name.");
+                entry = renamed;
+            } else {
+                log(LogLevel::Warning, text + " is left out, since the model keeps another of its name.");
+                continue;
+            }
+        }
+        kept->entries.emplace(entry->key, std::move(entry));
     }
 }
 
@@ -238,6 +268,11 @@ Result loadModel(const ModelFileInfo& file)
     if (result == Result::Ok)
         result = readEntries(file, context, tree);
     result = mergeResults(result, finishLoad(file, !isSevere(result)));
+    // Taken aside now, once the extensions have claimed what they read later, so that no save needs the file again,
+    // however it changes from here on.
+    std::vector<StgKept> unread;
+    if (!isSevere(result))
+        result = mergeResults(result, StgFile::takeAside(file.path, reading.read(), unread));
     if (isSevere(result))
         return result;
 
@@ -250,7 +285,7 @@ Result loadModel(const ModelFileInfo& file)
         tree.giveSettingsTo(*root);
     tree.giveChildrenTo(*root);
     model->setModified(!wasEmpty);
-    keepUnread(*model, file.path, reading, wasEmpty);
+    keepUnread(*model, file.path, std::move(unread), wasEmpty);
     return result;
 }
 

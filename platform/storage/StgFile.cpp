@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <cctype>
 #include <cstdio>
@@ -38,18 +39,6 @@ std::string entryNamed(const String& name)
     return "The entry \"" + name.utf8() + "\"";
 }
 
-/// Entries that share their packed bytes would let a small file unpack to any size.
-bool entriesFitInto(zip_t* archive, uint64_t bytes)
-{
-    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
-        zip_stat_t entry;
-        if (zip_stat_index(archive, i, 0, &entry) != 0 || entry.comp_size > bytes)
-            return false;
-        bytes -= entry.comp_size;
-    }
-    return true;
-}
-
 bool startsAsAZipFile(const fs::path& file)
 {
     std::ifstream in(file, std::ios::binary);
@@ -62,20 +51,74 @@ std::string fileNamed(const fs::path& file)
     return "The file \"" + file.filename().string() + "\"";
 }
 
+/// A file opened for reading at offsets, for as long as it lives.
+class OpenedFile {
+public:
+    explicit OpenedFile(const fs::path& file) : m_descriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC))
+    {
+        struct stat status;
+        if (m_descriptor >= 0 && ::fstat(m_descriptor, &status) == 0 && S_ISREG(status.st_mode))
+            m_size = uint64_t(status.st_size);
+    }
+    OpenedFile(const OpenedFile&) = delete;
+    ~OpenedFile()
+    {
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+    }
+
+    explicit operator bool() const { return m_size.has_value(); }
+    uint64_t size() const { return m_size.value_or(0); }
+
+    bool read(uint64_t at, std::span<char> into) const
+    {
+        for (size_t done = 0; done < into.size();) {
+            const ssize_t count = ::pread(m_descriptor, into.data() + done, into.size() - done, off_t(at + done));
+            if (count > 0)
+                done += size_t(count);
+            else if (count == 0 || errno != EINTR)
+                return false;
+        }
+        return true;
+    }
+    ZipReader reader() const
+    {
+        return [this](uint64_t at, std::span<char> into) { return read(at, into); };
+    }
+
+private:
+    int m_descriptor;
+    std::optional<uint64_t> m_size;
+};
+
+/// The records of the entries, in the order in which the archive numbers them; nothing where they do not agree with
+/// what the archive read, as when the file has changed in between.
+std::optional<std::vector<ZipRecord>> recordsOf(zip_t* archive, const OpenedFile& file)
+{
+    auto records = file ? readZipRecords(file.reader(), file.size()) : std::nullopt;
+    if (!records || records->size() != uint64_t(zip_get_num_entries(archive, 0)))
+        return std::nullopt;
+    for (size_t i = 0; i < records->size(); ++i) {
+        zip_stat_t entry;
+        const ZipRecord& record = (*records)[i];
+        if (zip_stat_index(archive, i, 0, &entry) != 0 || entry.comp_size != record.packedSize ||
+            entry.size != record.size || entry.crc != record.checksum)
+            return std::nullopt;
+    }
+    return records;
+}
+
 /// Each entry is bounded, and with `whole`, so is their sum, as if the file were one entry: many entries that each keep
-/// within the bound could otherwise add up to any size.
+/// within the bound could otherwise add up to any size. No two may share their packed bytes.
 Result checkDirectory(zip_t* archive, const fs::path& file, bool whole)
 {
-    std::error_code error;
-    const uint64_t fileSize = fs::file_size(file, error);
-    if (error || !entriesFitInto(archive, fileSize))
+    const OpenedFile opened(file);
+    if (!recordsOf(archive, opened))
         return Result::WrongFormat;
     uint64_t unpacked = 0;
     for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
         zip_stat_t entry;
-        // Other methods can blow a few bytes up to any size.
-        if (zip_stat_index(archive, i, 0, &entry) != 0 ||
-            (entry.comp_method != ZIP_CM_STORE && entry.comp_method != ZIP_CM_DEFLATE))
+        if (zip_stat_index(archive, i, 0, &entry) != 0)
             return Result::WrongFormat;
         if (!InflateBound::allows(entry.comp_size, entry.size)) {
             t_failure = InflateBound::refusal(entryNamed(entry.name), entry.comp_size, entry.size);
@@ -83,22 +126,21 @@ Result checkDirectory(zip_t* archive, const fs::path& file, bool whole)
         }
         unpacked += std::min<uint64_t>(entry.size, InflateBound::MostRead);
     }
-    if (whole && !InflateBound::allows(fileSize, unpacked)) {
-        t_failure = InflateBound::refusal(fileNamed(file), fileSize, unpacked);
+    if (whole && !InflateBound::allows(opened.size(), unpacked)) {
+        t_failure = InflateBound::refusal(fileNamed(file), opened.size(), unpacked);
         return Result::OutOfRange;
     }
     return Result::Ok;
 }
 
-/// Adds what the entry unpacks to to `unpacked`, which bounds all that is read of the file together.
-Result countRead(zip_t* archive, zip_uint64_t index, const fs::path& file, uint64_t& unpacked)
+/// Adds `bytes` to `unpacked`, which bounds all that is read of the file together.
+Result countRead(uint64_t bytes, const fs::path& file, uint64_t& unpacked)
 {
-    zip_stat_t entry;
     std::error_code error;
     const uint64_t fileSize = fs::file_size(file, error);
-    if (error || zip_stat_index(archive, index, 0, &entry) != 0)
+    if (error)
         return Result::WrongFormat;
-    const uint64_t total = unpacked + std::min<uint64_t>(entry.size, InflateBound::MostRead);
+    const uint64_t total = unpacked + std::min<uint64_t>(bytes, InflateBound::MostRead);
     if (!InflateBound::allows(fileSize, total)) {
         t_failure =
             InflateBound::refusal("What is read of the file \"" + file.filename().string() + "\"", fileSize, total);
@@ -137,11 +179,18 @@ bool readToEnd(auto read, auto* from, std::string& contents, uint64_t most = std
 
 Result unpack(zip_t* archive, zip_uint64_t index, std::string& contents)
 {
-    // Other methods can blow a few bytes up to any size.
     zip_stat_t entry;
-    if (zip_stat_index(archive, index, 0, &entry) != 0 ||
-        (entry.comp_method != ZIP_CM_STORE && entry.comp_method != ZIP_CM_DEFLATE))
+    if (zip_stat_index(archive, index, 0, &entry) != 0)
         return Result::WrongFormat;
+    // Other methods can blow a few bytes up to any size.
+    if (entry.comp_method != ZIP_CM_STORE && entry.comp_method != ZIP_CM_DEFLATE) {
+        t_failure = entryNamed(entry.name) + " is packed by a method that is not read here.";
+        return Result::WrongFormat;
+    }
+    if (entry.encryption_method != ZIP_EM_NONE) {
+        t_failure = entryNamed(entry.name) + " is encrypted.";
+        return Result::WrongFormat;
+    }
     if (!InflateBound::allows(entry.comp_size, entry.size)) {
         t_failure = InflateBound::refusal(entryNamed(entry.name), entry.comp_size, entry.size);
         return Result::OutOfRange;
@@ -164,236 +213,33 @@ bool pack(zip_t* archive, const String& name, const std::string& contents, bool 
     return index >= 0 && zip_set_file_compression(archive, index, method, deflated ? CompressionLevel : 0) == 0;
 }
 
-} // namespace
+/// False for a failure, which libzip tells of by an error code: memory that ran out is thrown as everywhere else.
+bool failed(const zip_error_t* error)
+{
+    const int code = error ? zip_error_code_zip(error) : ZIP_ER_OK;
+    if (code == ZIP_ER_MEMORY || (code == ZIP_ER_ZLIB && zip_error_code_system(error) == Z_MEM_ERROR))
+        throw std::bad_alloc();
+    return false;
+}
 
-/// Its archive owns the descriptor.
-class StgHeldFile {
-public:
-    /// Whether the file has been written to since it was opened, in place: its descriptor would then read bytes that
-    /// its directory no longer describes. One that was removed or replaced by another of its name is still whole.
-    bool hasChanged() const
-    {
-        struct stat now;
-        return fstat(descriptor, &now) != 0 || now.st_size != identity.st_size ||
-               now.st_mtim.tv_sec != identity.st_mtim.tv_sec || now.st_mtim.tv_nsec != identity.st_mtim.tv_nsec;
-    }
-
-    Archive archive;
-    int descriptor = -1;
-    struct stat identity = {};
-    std::string name;
-};
-
-namespace {
-
-/// The packed bytes of a stored entry, read in two ranges: asked for whole, they would be tested against their
-/// checksum, and one damaged entry that is only carried would fail every save.
-struct StoredBytes {
-    std::vector<zip_source_t*> parts;
-    size_t current = 0;
-    zip_stat_t stat;
+bool packAll(const std::map<String, std::string>& entries, std::string& zipped, const std::set<String>& stored = {})
+{
     zip_error_t error;
-
-    ~StoredBytes()
-    {
-        for (zip_source_t* part : parts)
-            zip_source_free(part);
-        zip_error_fini(&error);
-    }
-};
-
-zip_int64_t readStoredBytes(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command)
-{
-    auto& bytes = *static_cast<StoredBytes*>(state);
-    const auto failed = [&](zip_source_t* part) {
-        zip_error_set(&bytes.error, zip_error_code_zip(zip_source_error(part)),
-                      zip_error_code_system(zip_source_error(part)));
-        return zip_int64_t(-1);
-    };
-    switch (command) {
-    case ZIP_SOURCE_OPEN:
-        bytes.current = 0;
-        return bytes.parts.empty() || zip_source_open(bytes.parts[0]) == 0 ? 0 : failed(bytes.parts[0]);
-    case ZIP_SOURCE_READ:
-        while (bytes.current < bytes.parts.size()) {
-            zip_source_t* part = bytes.parts[bytes.current];
-            if (const zip_int64_t count = zip_source_read(part, data, length); count != 0)
-                return count > 0 ? count : failed(part);
-            zip_source_close(part);
-            if (++bytes.current < bytes.parts.size() && zip_source_open(bytes.parts[bytes.current]) != 0)
-                return failed(bytes.parts[bytes.current]);
-        }
-        return 0;
-    case ZIP_SOURCE_CLOSE:
-        if (bytes.current < bytes.parts.size())
-            zip_source_close(bytes.parts[bytes.current]);
-        bytes.current = bytes.parts.size();
-        return 0;
-    case ZIP_SOURCE_STAT:
-        if (length < sizeof bytes.stat)
-            return -1;
-        *static_cast<zip_stat_t*>(data) = bytes.stat;
-        return sizeof bytes.stat;
-    case ZIP_SOURCE_ERROR: return zip_error_to_data(&bytes.error, data, length);
-    case ZIP_SOURCE_FREE: delete &bytes; return 0;
-    case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-    default: zip_error_set(&bytes.error, ZIP_ER_OPNOTSUPP, 0); return -1;
-    }
-}
-
-zip_source_t* storedBytes(zip_t* archive, zip_t* from, zip_uint64_t index, const zip_stat_t& entry)
-{
-    auto bytes = std::make_unique<StoredBytes>();
-    zip_error_init(&bytes->error);
-    zip_stat_init(&bytes->stat);
-    bytes->stat.size = bytes->stat.comp_size = entry.comp_size;
-    bytes->stat.comp_method = ZIP_CM_STORE;
-    bytes->stat.mtime = entry.mtime;
-    bytes->stat.valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_MTIME;
-    // An entry of one byte cannot be split, and is tested all the same.
-    const zip_uint64_t split = entry.comp_size / 2;
-    for (const auto& [start, length] : {std::pair(zip_uint64_t(0), split), std::pair(split, entry.comp_size - split)}) {
-        if (length == 0)
-            continue;
-        zip_source_t* part = zip_source_zip(archive, from, index, 0, start, zip_int64_t(length));
-        if (!part)
-            return nullptr;
-        bytes->parts.push_back(part);
-    }
-    zip_source_t* source = zip_source_function(archive, readStoredBytes, bytes.get());
-    if (source)
-        std::ignore = bytes.release();
-    return source;
-}
-
-/// Adds the entry as it is packed in `from`: its method, its bytes and, for a deflated one, its checksum. The checksum
-/// of a stored one is noted in `stored`, since the archive computes its own from the bytes.
-bool carry(zip_t* archive, const String& name, const StgHeldFile& from, std::map<String, uint32_t>& stored)
-{
-    const auto cannotKeep = [&](const char* why) {
-        t_failure = entryNamed(name) + " of the file \"" + from.name + "\" cannot be kept, since " + why;
-        return false;
-    };
-    if (from.hasChanged())
-        return cannotKeep("that file has been changed since it was opened.");
-    zip_t* source = from.archive.get();
-    const zip_int64_t index = zip_name_locate(source, name.utf8().c_str(), ZIP_FL_ENC_RAW);
-    zip_stat_t entry;
-    if (index < 0 || zip_stat_index(source, zip_uint64_t(index), 0, &entry) != 0)
-        return cannotKeep("that file no longer has it.");
-    const bool isStored = entry.comp_method == ZIP_CM_STORE;
-    zip_source_t* data = isStored ? storedBytes(archive, source, zip_uint64_t(index), entry)
-                                  : zip_source_zip(archive, source, zip_uint64_t(index), ZIP_FL_COMPRESSED, 0, -1);
-    if (!data)
-        return false;
-    const zip_int64_t added = zip_file_add(archive, name.utf8().c_str(), data, ZIP_FL_ENC_UTF_8);
-    if (added < 0) {
-        zip_source_free(data);
-        return false;
-    }
-    if (isStored)
-        stored[name] = entry.crc;
-    // Otherwise a new entry is deflated, and a stored one would be packed again.
-    return zip_set_file_compression(archive, zip_uint64_t(added), entry.comp_method, 0) == 0;
-}
-
-uint64_t readLittle(const std::string& bytes, size_t at, size_t size)
-{
-    uint64_t value = 0;
-    for (size_t i = size; i-- > 0;)
-        value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
-    return value;
-}
-
-void writeLittle(std::string& bytes, size_t at, uint32_t value)
-{
-    for (size_t i = 0; i < 4; ++i, value >>= 8)
-        bytes[at + i] = char(value & 0xff);
-}
-
-/// Gives the entries of `zipped` named in `checksums` those checksums, in the directory and in their local headers.
-/// Those whose checksum differed from it are added to `damaged`. False where `zipped` is not as it was written.
-bool setChecksums(std::string& zipped, const std::map<String, uint32_t>& checksums, std::set<String>& damaged)
-{
-    constexpr size_t EndSize = 22, LocatorSize = 20, ListedSize = 46, LocalSize = 30;
-    const auto has = [&](size_t at, size_t size) { return at <= zipped.size() && size <= zipped.size() - at; };
-    const auto signedAs = [&](size_t at, uint32_t signature, size_t size) {
-        return has(at, size) && readLittle(zipped, at, 4) == signature;
-    };
-    if (checksums.empty())
-        return true;
-    if (zipped.size() < EndSize || !signedAs(zipped.size() - EndSize, 0x06054b50, EndSize))
-        return false;
-    const size_t end = zipped.size() - EndSize;
-    uint64_t count = readLittle(zipped, end + 10, 2), listed = readLittle(zipped, end + 16, 4);
-    if ((count == 0xffff || listed == 0xffffffff) && end >= LocatorSize) {
-        if (!signedAs(end - LocatorSize, 0x07064b50, LocatorSize))
-            return false;
-        const uint64_t end64 = readLittle(zipped, end - LocatorSize + 8, 8);
-        if (!signedAs(end64, 0x06064b50, 56))
-            return false;
-        count = readLittle(zipped, end64 + 32, 8);
-        listed = readLittle(zipped, end64 + 48, 8);
-    }
-    for (uint64_t i = 0; i < count; ++i) {
-        if (!signedAs(listed, 0x02014b50, ListedSize))
-            return false;
-        const size_t nameSize = readLittle(zipped, listed + 28, 2), extraSize = readLittle(zipped, listed + 30, 2);
-        const size_t next = listed + ListedSize + nameSize + extraSize + readLittle(zipped, listed + 32, 2);
-        if (!has(listed, next - listed))
-            return false;
-        const auto checksum = checksums.find(String(zipped.substr(listed + ListedSize, nameSize)));
-        if (checksum != checksums.end()) {
-            uint64_t local = readLittle(zipped, listed + 42, 4);
-            if (local == 0xffffffff) {
-                // The extra field of sizes gives the offset after those sizes that the record leaves to it.
-                for (size_t field = listed + ListedSize + nameSize;
-                     field + 4 <= listed + ListedSize + nameSize + extraSize;
-                     field += 4 + readLittle(zipped, field + 2, 2)) {
-                    if (readLittle(zipped, field, 2) != 1)
-                        continue;
-                    const size_t sizes = 8 * ((readLittle(zipped, listed + 24, 4) == 0xffffffff) +
-                                              (readLittle(zipped, listed + 20, 4) == 0xffffffff));
-                    if (!has(field + 4 + sizes, 8))
-                        return false;
-                    local = readLittle(zipped, field + 4 + sizes, 8);
-                }
-            }
-            if (!signedAs(local, 0x04034b50, LocalSize))
-                return false;
-            if (readLittle(zipped, listed + 16, 4) != checksum->second)
-                damaged.insert(checksum->first);
-            writeLittle(zipped, listed + 16, checksum->second);
-            writeLittle(zipped, local + 14, checksum->second);
-        }
-        listed = next;
-    }
-    return true;
-}
-
-bool packAll(const std::map<String, std::string>& entries, const std::map<String, StgHeld>& carried,
-             std::string& zipped, std::set<String>& damaged, const std::set<String>& stored = {})
-{
-    const Source memory(zip_source_buffer_create(nullptr, 0, 0, nullptr));
-    Archive archive(zip_open_from_source(memory.get(), ZIP_TRUNCATE, nullptr));
+    zip_error_init(&error);
+    const Source memory(zip_source_buffer_create(nullptr, 0, 0, &error));
+    Archive archive(memory ? zip_open_from_source(memory.get(), ZIP_TRUNCATE, &error) : nullptr);
     if (!archive)
-        return false;
+        return failed(&error);
     zip_source_keep(memory.get());
     for (const auto& [name, contents] : entries)
         if (!pack(archive.get(), name, contents, !stored.contains(name)))
-            return false;
-    std::map<String, uint32_t> checksums;
-    for (const auto& [name, from] : carried) {
-        if (!entries.contains(name) && !(from && carry(archive.get(), name, *from, checksums)))
-            return false;
-    }
+            return failed(zip_get_error(archive.get()));
     if (zip_close(archive.get()) != 0)
-        return false;
+        return failed(zip_get_error(archive.get()));
     std::ignore = archive.release();
-    return zip_source_open(memory.get()) == 0 && readToEnd(zip_source_read, memory.get(), zipped) &&
-           setChecksums(zipped, checksums, damaged);
+    if (zip_source_open(memory.get()) != 0 || !readToEnd(zip_source_read, memory.get(), zipped))
+        return failed(zip_source_error(memory.get()));
+    return true;
 }
 
 /// The entries of a packed container that a reader would refuse for packing too well.
@@ -462,52 +308,60 @@ Result StgFile::loadElement(const fs::path& file, const String& name, std::strin
         return Result::CannotOpen;
     if (StgReadScope* scope = StgReadScope::of(file)) {
         scope->m_read.insert(name);
-        if (const Result counted = countRead(archive.get(), index, file, scope->m_unpacked); counted != Result::Ok)
+        zip_stat_t entry;
+        if (zip_stat_index(archive.get(), zip_uint64_t(index), 0, &entry) != 0)
+            return Result::WrongFormat;
+        if (const Result counted = countRead(entry.size, file, scope->m_unpacked); counted != Result::Ok)
             return counted;
     }
     return unpack(archive.get(), index, contents);
 }
 
-std::vector<String> StgFile::elementNames(const StgHeld& file)
+Result StgFile::takeAside(const fs::path& file, const std::set<String>& except, std::vector<StgKept>& kept)
 {
-    std::vector<String> names;
-    for (zip_int64_t i = 0; file && i < zip_get_num_entries(file->archive.get(), 0); ++i) {
-        if (const char* name = zip_get_name(file->archive.get(), zip_uint64_t(i), ZIP_FL_ENC_RAW))
-            names.emplace_back(name);
+    t_failure.clear();
+    std::vector<String> leftOut;
+    std::string why;
+    const auto leaveOut = [&](const String& name, std::string reason) {
+        leftOut.push_back(name);
+        if (why.empty())
+            why = std::move(reason);
+    };
+    Archive archive;
+    const Result opened = openArchive(file, archive);
+    // The bytes come through one descriptor, from the file whose records these are.
+    const OpenedFile bytes(file);
+    const auto records = opened == Result::Ok ? recordsOf(archive.get(), bytes) : std::nullopt;
+    if (!records) {
+        t_failure = fileNamed(file) + " has changed since it was read, so what nothing read of it cannot be kept.";
+        return Result::NoUsableData;
     }
-    return names;
-}
-
-StgHeld StgFile::hold(const fs::path& file)
-{
-    if (std::error_code error; !fs::is_regular_file(file, error))
-        return nullptr;
-    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    FILE* stream = descriptor >= 0 ? fdopen(descriptor, "rb") : nullptr;
-    if (!stream) {
-        if (descriptor >= 0)
-            ::close(descriptor);
-        return nullptr;
+    StgReadScope* scope = StgReadScope::of(file);
+    for (size_t i = 0; i < records->size(); ++i) {
+        // As the archive is asked for it, which is not always its bytes: those may be in another encoding.
+        const char* key = zip_get_name(archive.get(), i, 0);
+        if (!key || except.contains(String(key)))
+            continue;
+        const ZipRecord& record = (*records)[i];
+        if (scope && countRead(record.packedSize, file, scope->m_unpacked) != Result::Ok) {
+            leaveOut(key, std::exchange(t_failure, {}));
+            continue;
+        }
+        auto entry = std::make_shared<StgKeptEntry>(String(key), record, std::string(record.packedSize, '\0'));
+        if (!bytes.read(record.dataAt, entry->packed)) {
+            leaveOut(key, fileNamed(file) + " cannot be read where they lie.");
+            continue;
+        }
+        kept.push_back(std::move(entry));
     }
-    auto held = std::make_shared<StgHeldFile>();
-    held->name = file.filename().string();
-    held->descriptor = descriptor;
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source =
-        fstat(descriptor, &held->identity) == 0 ? zip_source_filep_create(stream, 0, -1, &error) : nullptr;
-    if (!source) {
-        fclose(stream);
-        zip_error_fini(&error);
-        return nullptr;
-    }
-    held->archive.reset(zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error));
-    zip_error_fini(&error);
-    if (!held->archive) {
-        zip_source_free(source);
-        return nullptr;
-    }
-    return held;
+    if (leftOut.empty())
+        return Result::Ok;
+    std::string names;
+    for (const String& name : leftOut)
+        names += (names.empty() ? "\"" : ", \"") + name.utf8() + "\"";
+    t_failure = (leftOut.size() == 1 ? "The entry " : "The entries ") + names + " of the file \"" +
+                file.filename().string() + "\", which nothing here reads, cannot be kept by a save. " + why;
+    return Result::NoUsableData;
 }
 
 std::vector<String> StgFile::elementNames(const fs::path& file)
@@ -544,6 +398,12 @@ void StgReadScope::noteRead(const fs::path& file, const String& name)
         scope->m_read.insert(name);
 }
 
+void StgReadScope::noteUnread(const fs::path& file, const String& name)
+{
+    if (StgReadScope* scope = of(file))
+        scope->m_read.erase(name);
+}
+
 Result StgFile::save(const fs::path& file) const
 {
     t_failure.clear();
@@ -554,16 +414,23 @@ Result StgFile::save(const fs::path& file) const
         }
     }
     std::string zipped;
-    std::set<String> damaged;
-    if (!packAll(m_entries, m_carried, zipped, damaged))
+    if (!packAll(m_entries, zipped))
         return Result::CannotWrite;
     // What packs better than a reader takes is stored as it is, so that the file can be read again.
-    if (const auto stored = packedBeyondBound(zipped);
-        !stored.empty() && !packAll(m_entries, m_carried, zipped, damaged, stored))
+    if (const auto stored = packedBeyondBound(zipped); !stored.empty() && !packAll(m_entries, zipped, stored))
         return Result::CannotWrite;
-    for (const String& name : damaged)
-        log(LogLevel::Warning, entryNamed(name) + " was damaged where it came from, and is kept as it was.");
-    return replaceFile(file, std::as_bytes(std::span(zipped)));
+    if (std::ranges::all_of(m_kept, [&](const auto& kept) { return m_entries.contains(kept.first); }))
+        return replaceFile(file, std::as_bytes(std::span(zipped)));
+
+    // The kept entries follow as they were packed, without a copy of their bytes.
+    ZipJoin joined(zipped);
+    if (!joined)
+        return Result::CannotWrite;
+    for (const auto& [name, kept] : m_kept) {
+        if (!m_entries.contains(name))
+            joined.add(kept->record, kept->packed);
+    }
+    return replaceFile(file, joined.pieces());
 }
 
 const std::string* StgFile::findElement(const String& name) const

@@ -2,6 +2,7 @@
 
 #include "base/Result.h"
 #include "base/String.h"
+#include "storage/ZipRecords.h"
 
 #include <map>
 #include <memory>
@@ -10,10 +11,14 @@
 
 namespace Yx {
 
-/// A container file held open from when it is opened, so that its entries can be copied as they are packed there
-/// even once the file has been removed or replaced by another of its name.
-class StgHeldFile;
-using StgHeld = std::shared_ptr<const StgHeldFile>;
+/// An entry of a container taken aside as it is packed there, so that a save writes it again as it was without going
+/// back to its file: its records, its packed bytes, and the name by which the container is asked for it.
+struct StgKeptEntry {
+    String key;
+    ZipRecord record;
+    std::string packed;
+};
+using StgKept = std::shared_ptr<const StgKeptEntry>;
 
 /// A zip container as named entries in memory. An entry's name is only ever a key, never a path.
 class StgFile {
@@ -23,20 +28,23 @@ public:
     /// OutOfRange for one that would unpack further than `InflateBound` allows, or for entries that would together.
     Result load(const std::filesystem::path& file);
     /// Replaces the file as `replaceFile` does: wholly or not at all. An entry that would pack better than a reader
-    /// takes is stored unpacked; one larger than any reader takes is refused with CannotWrite, and so is a carried
-    /// entry whose container has changed since it was held.
+    /// takes is stored unpacked; one larger than any reader takes is refused with CannotWrite.
     Result save(const std::filesystem::path& file) const;
 
-    /// Checks the directory, and each entry's size as `load` does, and that the file has the entry `required` unless
-    /// that is empty, without unpacking anything: WrongFormat without it, the other results as `load` gives them.
+    /// Checks the directory, where each entry lies and its size as `load` does, and that the file has the entry
+    /// `required` unless that is empty, without unpacking anything: WrongFormat without it, the other results as `load`
+    /// gives them.
     static Result check(const std::filesystem::path& file, const String& required);
     /// Unpacks one entry only. The results are those of `load`, with CannotOpen for a missing entry as well.
     static Result loadElement(const std::filesystem::path& file, const String& name, std::string& contents);
     /// The names of the file's entries, without unpacking any; none when it cannot be opened.
     static std::vector<String> elementNames(const std::filesystem::path& file);
-    static std::vector<String> elementNames(const StgHeld& file);
-    /// Opens the file and holds it open while the result lives; null when it cannot be opened.
-    static StgHeld hold(const std::filesystem::path& file);
+    /// Takes aside, as they are packed there, the entries of the file that `except` does not name, whatever their
+    /// method: nothing is unpacked. Their packed bytes count against what the load in progress reads of the file. An
+    /// entry that cannot be read, or would go beyond that bound, is left out: NoUsableData then, and `takeFailure`
+    /// names them all.
+    static Result takeAside(const std::filesystem::path& file, const std::set<String>& except,
+                            std::vector<StgKept>& kept);
 
     /// Why this thread's latest `load`, `loadElement` or `save` refused an entry, in one sentence for the user.
     /// Empty if it did not, and once it is taken.
@@ -49,18 +57,20 @@ public:
     void removeElement(const String& name)
     {
         m_entries.erase(name);
-        m_carried.erase(name);
+        m_kept.erase(name);
     }
 
-    /// Has `save` write the entry `name` of the container `from` as it is packed there, with its method, bytes and
-    /// checksum, unpacking nothing, unless `setElement` gives an entry of that name.
-    void carryElement(const String& name, StgHeld from) { m_carried[name] = std::move(from); }
-    /// By the containers that they come from.
-    const std::map<String, StgHeld>& getCarriedElements() const { return m_carried; }
+    /// Has `save` write the entry as it was taken aside, unless `setElement` gives an entry of its name.
+    void keepElement(StgKept entry)
+    {
+        const String key = entry->key;
+        m_kept[key] = std::move(entry);
+    }
+    const std::map<String, StgKept>& getKeptElements() const { return m_kept; }
 
 private:
     std::map<String, std::string> m_entries;
-    std::map<String, StgHeld> m_carried;
+    std::map<String, StgKept> m_kept;
 };
 
 /// While it lives, the entries of `file` that this thread unpacks through `StgFile::loadElement` are noted, and what
@@ -74,6 +84,8 @@ public:
 
     /// Counts an entry as read that is unpacked later, when it is asked for.
     static void noteRead(const std::filesystem::path& file, const String& name);
+    /// Counts an entry as not read after all, for one whose contents were of no use.
+    static void noteUnread(const std::filesystem::path& file, const String& name);
     const std::set<String>& read() const { return m_read; }
 
 private:

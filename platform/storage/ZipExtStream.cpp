@@ -96,9 +96,11 @@ Result ZipExtOStream::store(const std::string& text) const
     if (std::error_code error; fs::exists(m_file, error)) {
         if (StgFile::check(m_file, {}) != Result::Ok)
             return Result::CannotWrite;
-        const StgHeld held = StgFile::hold(m_file);
-        for (const String& name : StgFile::elementNames(held))
-            container.carryElement(name, held);
+        std::vector<StgKept> kept;
+        if (StgFile::takeAside(m_file, {m_entry}, kept) != Result::Ok)
+            return Result::CannotWrite;
+        for (auto& entry : kept)
+            container.keepElement(std::move(entry));
     }
     container.setElement(m_entry, text);
     return container.save(m_file);

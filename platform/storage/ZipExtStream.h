@@ -32,10 +32,8 @@ public:
     ~PendingSave();
 
     Result commit() const { return m_container.save(m_file); }
-    /// Has the save write the entry `name` of `from` as it is there, unless this thread writes one of that name.
-    void carry(const String& name, StgHeld from) { m_container.carryElement(name, std::move(from)); }
-    /// What was carried and is still to be written by the commit, unless an entry of the same name was written.
-    const std::map<String, StgHeld>& carried() const { return m_container.getCarriedElements(); }
+    /// Has the save write the entry as it was taken aside, unless this thread writes one of its name.
+    void keep(StgKept entry) { m_container.keepElement(std::move(entry)); }
     const std::map<String, std::string>& written() const { return m_container.getElements(); }
 
     /// The container that takes this thread's entries for `file`, or null.
@@ -57,6 +55,9 @@ public:
     /// Counts the entry as one that the load in progress reads, for an entry that is read only when it is asked for:
     /// what no load reads is kept as it is by the model's saves.
     void claim() const { StgReadScope::noteRead(m_file, m_entry); }
+    /// For an entry whose contents were of no use to the load in progress: it counts as one that nothing read, which
+    /// the model's saves keep as it is.
+    void leave() const { StgReadScope::noteUnread(m_file, m_entry); }
 
     /// Checks the entry's frame and has `readContents` read what is inside. Its result is returned, or else:
     /// CannotOpen without the file or the entry; WrongFormat for another header or no start marker; NewerFile, which

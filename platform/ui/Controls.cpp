@@ -244,4 +244,56 @@ void selectAllText(QLineEdit* edit)
     edit->selectAll();
 }
 
+namespace {
+
+/// The layout, `layout` or one inside it, that holds `widget` as an item of its own.
+QLayout* layoutHolding(QLayout* layout, const QWidget* widget)
+{
+    if (!layout)
+        return nullptr;
+    if (layout->indexOf(widget) >= 0)
+        return layout;
+    for (int index = 0; index < layout->count(); ++index) {
+        if (QLayout* inner = layoutHolding(layout->itemAt(index)->layout(), widget))
+            return inner;
+    }
+    return nullptr;
+}
+
+/// The nearest label before the field in its row of a grid, or just before it in a row of boxes.
+const QLabel* labelBefore(const QWidget* field)
+{
+    QLayout* layout = field->parentWidget() ? layoutHolding(field->parentWidget()->layout(), field) : nullptr;
+    if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
+        int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+        grid->getItemPosition(grid->indexOf(field), &row, &column, &rowSpan, &columnSpan);
+        for (int before = column - 1; before >= 0; --before) {
+            const QLayoutItem* item = grid->itemAtPosition(row, before);
+            if (const auto* label = item ? qobject_cast<const QLabel*>(item->widget()) : nullptr)
+                return label;
+        }
+        return nullptr;
+    }
+    if (auto* row = qobject_cast<QHBoxLayout*>(layout)) {
+        const int index = row->indexOf(field);
+        return index > 0 ? qobject_cast<const QLabel*>(row->itemAt(index - 1)->widget()) : nullptr;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QString fieldName(const QWidget* field)
+{
+    if (!field)
+        return {};
+    if (!field->accessibleName().isEmpty())
+        return field->accessibleName();
+    const QLabel* label = labelBefore(field);
+    QString text = label ? label->text().remove('&').trimmed() : QString();
+    if (text.endsWith(':'))
+        text.chop(1);
+    return text.trimmed();
+}
+
 } // namespace Yx

@@ -100,4 +100,8 @@ bool hasPicture(const QString& resource);
 /// Focuses the edit, selects its whole text and shows the caret.
 void selectAllText(QLineEdit* edit);
 
+/// The name by which a sentence speaks of a field: its accessible name where it has one, else the text of the label
+/// that stands before it in its row, without the colon. Empty when it has neither.
+QString fieldName(const QWidget* field);
+
 } // namespace Yx

@@ -3,9 +3,11 @@
 #include "model/DlgBase.h"
 #include "model/Exception.h"
 #include "model/LengthConverter.h"
+#include "ui/Controls.h"
 #include "ui/Widgets.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSlider>
@@ -14,6 +16,13 @@ namespace Yx {
 namespace {
 
 const String NoNumber = "Please enter a number.";
+
+/// "Please enter a number.", which names the field where it has a name.
+String noNumberIn(const QLineEdit* edit)
+{
+    const QString field = fieldName(edit);
+    return field.isEmpty() ? NoNumber : fromQt(field) + ": please enter a number.";
+}
 
 QString shownNumber(double value, int decimals)
 {
@@ -59,7 +68,7 @@ void DataExchange::number(QLineEdit* edit, double& value, int decimals)
     if (const auto parsed = parseNumber(fromQt(edit->text())))
         m_writes.push_back([&value, parsed = *parsed] { value = parsed; });
     else
-        fail(edit, NoNumber);
+        fail(edit, noNumberIn(edit));
 }
 
 void DataExchange::number(QLineEdit* edit, float& value, int decimals)
@@ -73,7 +82,7 @@ void DataExchange::number(QLineEdit* edit, float& value, int decimals)
     if (const auto parsed = parseNumber(fromQt(edit->text())))
         m_writes.push_back([&value, parsed = float(*parsed)] { value = parsed; });
     else
-        fail(edit, NoNumber);
+        fail(edit, noNumberIn(edit));
 }
 
 void DataExchange::integer(QLineEdit* edit, int& value)
@@ -87,20 +96,20 @@ void DataExchange::integer(QLineEdit* edit, int& value)
     if (const auto parsed = parseInteger(fromQt(edit->text())))
         m_writes.push_back([&value, parsed = *parsed] { value = parsed; });
     else
-        fail(edit, NoNumber);
+        fail(edit, noNumberIn(edit));
 }
 
 void DataExchange::numberText(QLineEdit* edit, String& value)
 {
     if (m_save && edit && !parseNumber(fromQt(edit->text())))
-        fail(edit, NoNumber);
+        fail(edit, noNumberIn(edit));
     text(edit, value);
 }
 
 void DataExchange::integerText(QLineEdit* edit, String& value)
 {
     if (m_save && edit && !parseInteger(fromQt(edit->text())))
-        fail(edit, NoNumber);
+        fail(edit, noNumberIn(edit));
     text(edit, value);
 }
 
@@ -199,10 +208,21 @@ void DataExchange::notBelow(QLineEdit* edit, double minimum, const String& field
     }
 }
 
+bool DataExchange::isLeavingForCancel(const QWidget& pane)
+{
+    const QWidget* focus = QApplication::focusWidget();
+    const bool isCancel = focus && (focus->objectName() == "IDCANCEL" || focus->objectName() == "IDCLOSE");
+    return isCancel && focus->window() == pane.window();
+}
+
 void DataExchange::finish()
 {
     if (m_failed) {
         const String typed = fromQt(m_failed->text());
+        // A message now would take the click that the focus came with, and the field would never let Cancel be
+        // reached.
+        if (isLeavingForCancel(m_pane))
+            throw Exception_StringIsInvalidNumber(typed);
         SyncMessageBoxUserInform(m_sentence);
         m_failed->setFocus();
         m_failed->selectAll();

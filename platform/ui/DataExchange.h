@@ -61,10 +61,16 @@ public:
     /// The selected entry, -1 for none.
     void combo(QComboBox* combo, int& value);
 
-    /// Writes what was read into the values. Without a failure, true; otherwise the user is told "Please enter a
-    /// number." or the sentence of the refusal, the edit gets the focus with its text as typed, and
-    /// Exception_StringIsInvalidNumber is thrown.
+    /// Writes what was read into the values. Without a failure, true; otherwise the user is told "FIELD: please
+    /// enter a number." with the field's name (see `fieldName`), "Please enter a number." for a field without one, or
+    /// the sentence of the refusal; the edit gets the focus with its text as typed, and
+    /// Exception_StringIsInvalidNumber is thrown. While the focus goes to the window's Cancel or Close, the user is
+    /// told nothing and the focus stays there, so that the click goes on to close the window.
     void finish();
+
+    /// Whether the focus has gone to the Cancel or Close button of the window that holds `pane`: a field that is left
+    /// for it is left for good.
+    static bool isLeavingForCancel(const QWidget& pane);
 
 private:
     void fail(QLineEdit* edit, const String& sentence);

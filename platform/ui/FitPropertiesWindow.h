@@ -20,6 +20,7 @@ public:
     void setOption(std::string_view name, bool on) override;
     void enableCancelFit(SmartPtr<Object> marker) override;
     void enableCancelFit() override;
+    void cancelWindow() override { onCancel(); }
     void positionDialog() override;
     std::optional<Rect> getWindowRect() const override;
     void setWindowPosition(Vec2i topLeft) override;

@@ -112,7 +112,8 @@ Result OBJDataHandler::load(const String& file)
     const Vec3d<double> center = centerOf(records);
     const Mat4d<double> toModel = getCustomTransform();
     m_object = make<Yx::Transform>();
-    m_object->setName("OBJ object");
+    // Named after its file, so that two imports can be told apart in the tree and by their paths.
+    m_object->setName(String::fromPath(file.path().filename()));
     m_object->setLayer(Yx::ObjName::Models);
     m_object->setDTrafoOut(Mat4d<double>::translation(toModel.transformPoint(center)));
     for (Trigon::Mesh& record : records) {

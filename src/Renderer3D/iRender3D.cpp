@@ -2,8 +2,6 @@
 
 namespace Yx3d {
 
-constexpr int MaxSuperSamplingLevel = 3;
-
 void iRender3D::drawLines(std::span<const Vec3f> points, const Vec3f& rgb, int flags)
 {
     drawLines3d(points, Vec4f(rgb, 1), flags);

@@ -256,6 +256,7 @@ public:
     virtual bool fitsMaxViewport(unsigned factor, unsigned width, unsigned height) const = 0;
 
     /// 0 is off; 1, 2 and 3 take 2, 3 and 4 samples along each side of a pixel.
+    static constexpr int MaxSuperSamplingLevel = 3;
     void setSuperSamplingLevel(int level);
     int getSuperSamplingLevel() const;
 };

@@ -21,6 +21,47 @@ SmartPtr<VRMLNode> prototype(const char* name)
     return node;
 }
 
+/// Node types that show nothing in a still scene, which are passed over without a word: lights, viewpoints, the
+/// world's surroundings, sounds, animations and scripts.
+bool showsNothing(std::string_view type)
+{
+    static const std::set<std::string_view> types{"Background",
+                                                  "Fog",
+                                                  "NavigationInfo",
+                                                  "Viewpoint",
+                                                  "WorldInfo",
+                                                  "DirectionalLight",
+                                                  "PointLight",
+                                                  "SpotLight",
+                                                  "Sound",
+                                                  "AudioClip",
+                                                  "Script",
+                                                  "TimeSensor",
+                                                  "TouchSensor",
+                                                  "PlaneSensor",
+                                                  "SphereSensor",
+                                                  "CylinderSensor",
+                                                  "ProximitySensor",
+                                                  "VisibilitySensor",
+                                                  "ColorInterpolator",
+                                                  "CoordinateInterpolator",
+                                                  "NormalInterpolator",
+                                                  "OrientationInterpolator",
+                                                  "PositionInterpolator",
+                                                  "ScalarInterpolator"};
+    return types.contains(type);
+}
+
+/// A type name as a message shows it, which is not the whole of a long one.
+String shown(std::string_view type)
+{
+    constexpr size_t Longest = 40;
+    std::string text(type.substr(0, Longest));
+    if (type.size() > Longest)
+        text += "...";
+    return String(text);
+}
+
 String notAVrmlFile()
 {
     const std::string clause = Yx::notAFileOf("VRML");
@@ -132,16 +173,18 @@ void VRMLParser::connect(VRMLNode* node, VRMLNode* parent, bool protoTop)
 
 void VRMLParser::beginNode(const char* typeName, const char* defName)
 {
+    // The grammar reads what a skipped node holds only in the fields that a Script declares. A script is not run,
+    // so that nothing shows what they hold.
+    const bool inScript = state() == InSkippedNode;
     m_states.push_back(InNode);
     m_openTypes.emplace_back(typeName ? typeName : "");
     m_anyNode = true;
     m_currentNode.reset();
     const VRMLNode* original = lookupPrototype(typeName);
     if (!original) {
-        // Other nodes that are not read show nothing; an Inline would show another file.
-        if (m_openTypes.back() == "Inline" && m_inlines++ == 0)
-            m_firstInlineLine = vrmlScanLine;
+        notePassedOver(m_openTypes.back());
         m_states.back() = InSkippedNode;
+        ++m_openSkipped;
         m_skipDepth = 1;
         return;
     }
@@ -157,7 +200,8 @@ void VRMLParser::beginNode(const char* typeName, const char* defName)
     }
     VRMLNode* parent = topStack();
     pushToStack(copy);
-    connect(copy, parent, m_protoNode && m_nodeStack.size() == m_protoBase + 1);
+    if (!inScript)
+        connect(copy, parent, m_protoNode && m_nodeStack.size() == m_protoBase + 1);
 }
 
 void VRMLParser::endNode()
@@ -169,8 +213,10 @@ void VRMLParser::endNode()
     if (!m_openTypes.empty())
         m_openTypes.pop_back();
     m_currentNode.reset();
-    if (popped == InSkippedNode)
+    if (popped == InSkippedNode) {
+        --m_openSkipped;
         return;
+    }
     if (m_nodeStack.size() == m_protoBase + 1)
         m_currentNode = topStack();
     popStack();
@@ -184,7 +230,8 @@ void VRMLParser::use(const char* name)
         setException(Result::UndefinedName, {}, name ? String(name) : String());
         return;
     }
-    if (VRMLNode* parent = topStack())
+    VRMLNode* parent = topStack();
+    if (parent && state() != InSkippedNode)
         connect(node, parent, false);
 }
 
@@ -220,8 +267,11 @@ void VRMLParser::endField()
 
 int VRMLParser::getFieldType(const char* name)
 {
-    if (state() == InSkippedNode)
+    if (state() == InSkippedNode) {
+        // The body of the innermost skipped node, which may follow one that a Script's field held.
+        m_skipDepth = 1;
         return SKIPPED;
+    }
     VRMLNode* node = m_currentNode ? m_currentNode.get() : topStack();
     if (!node)
         return 0;
@@ -255,14 +305,41 @@ void VRMLParser::parseError(const char* message, int line, const char* text)
         setException(exception->getCode(), {}, notAVrmlFile());
 }
 
+void VRMLParser::notePassedOver(const std::string& type)
+{
+    if (m_openSkipped > 0 || showsNothing(type))
+        return;
+    const auto [at, isNew] = m_passedOverAt.try_emplace(type, m_passedOver.size());
+    if (isNew)
+        m_passedOver.push_back({type, 0, vrmlScanLine});
+    ++m_passedOver[at->second].count;
+}
+
 std::vector<String> VRMLParser::notes() const
 {
-    if (m_inlines == 0)
-        return {};
-    const String where = m_inlines == 1 ? String("The Inline node at line ") << m_firstInlineLine
-                                        : String::printf("%d Inline nodes, the first at line ", m_inlines)
-                                              << m_firstInlineLine << ",";
-    return {where + (m_inlines == 1 ? " was" : " were") + " passed over: files that a file includes are not read."};
+    // So many kinds of node that a list of them would tell nothing more.
+    constexpr size_t MostNamed = 8;
+    std::vector<String> notes;
+    String others;
+    size_t named = 0;
+    for (const auto& [type, count, firstLine] : m_passedOver) {
+        if (type == "Inline") {
+            const String where = count == 1
+                                     ? String("The Inline node at line ") << firstLine
+                                     : String::printf("%d Inline nodes, the first at line ", count) << firstLine << ",";
+            notes.push_back(where + (count == 1 ? " was" : " were") +
+                            " passed over: files that a file includes are not read.");
+        } else if (++named <= MostNamed) {
+            others += (others.isEmpty() ? "" : "; ") + shown(type) + " at line " << firstLine;
+            if (count > 1)
+                others += String::printf(" and %d more", count - 1);
+        }
+    }
+    if (named > MostNamed)
+        others += String::printf("; and nodes of %d other types", int(named - MostNamed));
+    if (!others.isEmpty())
+        notes.push_back("Nodes of types that are not read were passed over with what they hold: " + others + ".");
+    return notes;
 }
 
 void VRMLParser::addFieldValue(const char* text)

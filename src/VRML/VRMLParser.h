@@ -10,7 +10,8 @@
 namespace Yx3d {
 
 /// Builds the tree of VRML nodes of one file: each node a copy of its type's prototype, DEF names shared through USE,
-/// the bodies of unknown node types skipped. The top groups and shapes are the roots. One file, one thread.
+/// the bodies of unknown node types skipped, and the nodes that the fields of a Script hold connected to nothing. The
+/// top groups and shapes are the roots. One file, one thread.
 class VRMLParser : public VRMLParseSkel {
     KW_CLASS(VRMLParser, VRMLParseSkel)
 public:
@@ -59,6 +60,8 @@ private:
     void connect(VRMLNode* node, VRMLNode* parent, bool protoTop);
     bool isOnStack(const VRMLNode* node) const;
     State state() const { return m_states.empty() ? State(0) : m_states.back(); }
+    /// Notes a node that is skipped, unless it lies in another one.
+    void notePassedOver(const std::string& type);
     /// The binder for the field of that name of the node, if its value is an attribute.
     static SmartPtr<VRMLAttrInterf> binderFor(VRMLNode& node, const char* name);
 
@@ -78,7 +81,15 @@ private:
     std::set<std::string> m_userPrototypes;
     /// Set when a construct cannot be read; the syntax error that follows tells it.
     String m_unread;
-    int m_inlines = 0, m_firstInlineLine = 0;
+    /// The nodes that were skipped and might have shown something, by type, in the order of their first lines.
+    struct PassedOver {
+        std::string type;
+        int count, firstLine;
+    };
+    std::vector<PassedOver> m_passedOver;
+    std::map<std::string, size_t, std::less<>> m_passedOverAt;
+    /// How many skipped nodes are open, among them a Script whose fields the grammar reads.
+    int m_openSkipped = 0;
     bool m_anyNode = false;
 };
 

@@ -4,6 +4,9 @@
 #include "view3d/material/_3Appearance.h"
 #include "view3d/material/_3Material.h"
 #include "view3d/shapes/_3Box.h"
+#include "view3d/shapes/_3Cone.h"
+#include "view3d/shapes/_3Pipe.h"
+#include "view3d/shapes/_3Sphere.h"
 
 namespace Yx3d {
 namespace {
@@ -226,6 +229,66 @@ TEST_F(VrmlImport, WhatIsNotReadIsNamedWithItsLine)
     EXPECT_EQ(inlined.object->collect<_3Box2>().size(), 1u);
     EXPECT_THAT(user().heard, ElementsAre("scene.wrl: 2 Inline nodes, the first at line 4, were passed over: files "
                                           "that a file includes are not read."));
+}
+
+// Each of these could hold what the file is about. What shows nothing by its nature, a light or a viewpoint, goes
+// without a word, as what a script's fields hold does.
+TEST_F(VrmlImport, NodesThatAreNotReadAndMayHoldShapesAreNamedOnceWithTheirLines)
+{
+    const auto imported =
+        import(Header + "Group { children [\n"
+                        "  Shape { geometry Box { } }\n"
+                        "  LOD { level [ Shape { geometry Box { } } ] }\n"
+                        "  Switch { whichChoice 0 choice [ Shape { geometry Box { } } ] }\n"
+                        "  Billboard { children [ Shape { geometry Box { } } ] }\n"
+                        "  Anchor { url \"a.wrl\" children Shape { geometry Box { } } }\n"
+                        "  Switch { choice [ ] }\n"
+                        "  Made { }\n"
+                        "  Viewpoint { description \"a view\" }\n"
+                        "  DirectionalLight { direction 0 0 -1 }\n"
+                        "  DEF Turn TimeSensor { loop TRUE }\n"
+                        "  Script { field SFNode n Made { size 1 } url \"javascript: function f() { }\" }\n"
+                        "] }\n"
+                        "Switch { }\n");
+    ASSERT_EQ(imported.result, Result::Ok) << imported.failure;
+    EXPECT_EQ(imported.object->collect<_3Box2>().size(), 1u);
+    EXPECT_THAT(user().heard, ElementsAre("scene.wrl: Nodes of types that are not read were passed over with what "
+                                          "they hold: LOD at line 4; Switch at line 5 and 2 more; Billboard at line "
+                                          "6; Anchor at line 7; Made at line 9."));
+
+    // Of a great many, the first few; of a long name, its start.
+    std::string many = Header + "Group { children [ Shape { geometry Box { } } ] }\n";
+    for (int type = 1; type <= 10; ++type)
+        many += "Made" + std::to_string(type) + std::string(type == 1 ? 40 : 0, 'x') + " { }\n";
+    user().heard.clear();
+    ASSERT_EQ(import(many).result, Result::Ok);
+    EXPECT_THAT(user().heard,
+                ElementsAre("scene.wrl: Nodes of types that are not read were passed over with what they hold: "
+                            "Made1xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx... at line 3; Made2 at line 4; Made3 at line 5; "
+                            "Made4 at line 6; Made5 at line 7; Made6 at line 8; Made7 at line 9; Made8 at line 10; "
+                            "and nodes of 2 other types."));
+}
+
+TEST_F(VrmlImport, AScriptShowsNothingThatItsFieldsHold)
+{
+    const auto imported =
+        import(Header + "Group { children [\n"
+                        "  DEF Kept Shape { geometry Box { } }\n"
+                        "  Script {\n"
+                        "    field SFNode held Shape { geometry Sphere { } }\n"
+                        "    field SFNode named USE Kept\n"
+                        "    field MFNode several [ Transform { children Shape { geometry Cone { } } } ]\n"
+                        "    field SFNode unknown Unheard { size 1 }\n"
+                        "    url \"javascript: function f() { }\"\n"
+                        "  }\n"
+                        "  Shape { geometry Cylinder { } }\n"
+                        "] }\n");
+    ASSERT_EQ(imported.result, Result::Ok) << imported.failure;
+    EXPECT_EQ(imported.object->collect<_3Box2>().size(), 1u);
+    EXPECT_EQ(imported.object->collect<_3Pipe>().size(), 1u) << "what follows the script is read";
+    EXPECT_TRUE(imported.object->collect<_3Sphere>().empty());
+    EXPECT_TRUE(imported.object->collect<_3Cone>().empty());
+    EXPECT_TRUE(user().heard.empty());
 }
 
 TEST_F(VrmlImport, ValuesAreReadAsWritten)

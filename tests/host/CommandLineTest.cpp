@@ -1,7 +1,9 @@
 #include "host/HostProcess.h"
 
 #include "base/OnScopeExit.h"
+#include "export/ExportFormats.h"
 #include "fits/ObjectMarker.h"
+#include "model/ClippingBox.h"
 #include "model/Models.h"
 #include "model/RootObject.h"
 #include "model/Shapes.h"
@@ -9,7 +11,9 @@
 #include "points/PlyFile.h"
 #include "points/scan/Ptx.h"
 #include "points/scan/ScanImport.h"
+#include "points/scan/ScanOpener.h"
 #include "points/site/SampleSite.h"
+#include "points/site/SiteGeometry.h"
 #include "storage/Files.h"
 #include "storage/ImageIO.h"
 #include "storage/ModelStorage.h"
@@ -21,11 +25,25 @@
 
 #include <cstring>
 #include <future>
+#include <iterator>
+#include <sstream>
 
 namespace Yx {
 namespace {
 
 using testing::HasSubstr;
+
+/// An extension is a dot and lower-case letters or digits, so no format can ever take this name.
+const char* const NoFormatsName = "wall.no-format";
+
+/// The names that a file of each format of the kind gets, such as "wall.dxf".
+std::vector<std::string> namesOfEachFormat(const char* stem, ExportKind kind)
+{
+    std::vector<std::string> names;
+    for (const std::string& extension : exportExtensions(kind))
+        names.push_back(stem + extension);
+    return names;
+}
 
 class CommandLine : public testing::Test {
 protected:
@@ -106,7 +124,7 @@ TEST_F(CommandLine, CommandsThatNeedAWindowOrFindNothingToActOnSayWhyAndSaveNoth
     const std::tuple<Arguments, const char*> cases[] = {
         // A window of its own, and a dialog that nobody could answer.
         {{"hall.ptx", "--select", "/hall.ptx/hall", "--command", "Host:OpenQuickView"}, "window"},
-        {{"hall.ptx", "square.obj", "--select", "/Models/OBJ object", "--command", "Object:MatchObject"}, "window"},
+        {{"hall.ptx", "square.obj", "--select", "/Models/square.obj", "--command", "Object:MatchObject"}, "window"},
         // The folder of the file holds the scan; no scan holds the folder.
         {{"hall.ptx", "--select", "/hall.ptx", "--command", "_3MeshFit:Match"}, "selected"},
     };
@@ -181,6 +199,21 @@ TEST_F(CommandLine, ASelectedPathTakesEveryObjectOfItsNameSoThatAnIdentifiedPlan
     EXPECT_EQ(missing.status, 2);
     EXPECT_THAT(missing.err, HasSubstr("no object at /hall.ptx/hall/Plane3"));
     EXPECT_FALSE(exists(folder / "none.Yxmod"));
+
+    // A second plane of the first one's name, as an older identification could leave after a reopen: the path
+    // names two objects, and neither is taken.
+    rowsBelowTheScan("hall.Yxmod", [&](PtSetObject& scan) {
+        const auto plane = make<Plane>();
+        plane->setName("Plane1");
+        scan.addChild(plane);
+        ASSERT_EQ(ModelStorage().save(folder / "clash.Yxmod"), Result::Ok);
+    });
+    const Outcome clash = run(
+        {"clash.Yxmod", "--select", "/hall.ptx/hall/Plane1", "--command", "Host:DeleteObjects", "--save", "one.Yxmod"});
+    EXPECT_EQ(clash.status, 2);
+    EXPECT_THAT(clash.err, HasSubstr("/hall.ptx/hall/Plane1 names 2 objects"));
+    EXPECT_EQ(std::ranges::count(clash.err, '\n'), 1) << clash.err;
+    EXPECT_FALSE(exists(folder / "one.Yxmod"));
 }
 
 TEST_F(CommandLine, AFullDiskIsNamedAndKeepsWhatItHeld)
@@ -199,16 +232,18 @@ TEST_F(CommandLine, AFullDiskIsNamedAndKeepsWhatItHeld)
     writeWall("wall.ply", {});
     folder.write("wall.obj", "v 0 0 0\nv 1 0 0\nv 1 0 1\nv 0 0 1\nf 1 2 3 4\n");
     const std::string host = "'" HOST_PROGRAM "' wall.ply --size 64x64 ";
-    const std::tuple<std::string, const char*, const char*> cases[] = {
-        {host + "--save full/old.Yxmod", "old.Yxmod", "No space left"},
-        {host + "--screenshot full/view.png", "old.Yxmod", "No space left"},
-        {"XDG_CACHE_HOME=$PWD/full MESA_SHADER_CACHE_DISABLE=1 " + host + "--save new.Yxmod", "old.Yxmod",
-         "disk is full"},
-        {"'" HOST_PROGRAM "' wall.obj --export full/old.dxf", "old.dxf", "old.dxf cannot be written: No space left"},
-        {host + "--export-scans full/old.xyz", "old.xyz", "old.xyz cannot be written: No space left"}};
-    for (const auto& [command, old, mention] : cases) {
+    // An octree cache on the full disk gives way to the temporary folder, and the run goes on.
+    create_directory(folder / "tmp");
+    const std::tuple<std::string, const char*, const char*, int> cases[] = {
+        {host + "--save full/old.Yxmod", "old.Yxmod", "No space left", 1},
+        {host + "--screenshot full/view.png", "old.Yxmod", "No space left", 1},
+        {"XDG_CACHE_HOME=$PWD/full TMPDIR=$PWD/tmp MESA_SHADER_CACHE_DISABLE=1 " + host + "--save new.Yxmod",
+         "old.Yxmod", "The octree cache cannot be used, so octrees are kept in", 0},
+        {"'" HOST_PROGRAM "' wall.obj --export full/old.dxf", "old.dxf", "old.dxf cannot be written: No space left", 1},
+        {host + "--export-scans full/old.xyz", "old.xyz", "old.xyz cannot be written: No space left", 1}};
+    for (const auto& [command, old, mention, status] : cases) {
         const Outcome outcome = onFullDisk(command, old);
-        EXPECT_EQ(outcome.status, 1) << command;
+        EXPECT_EQ(outcome.status, status) << command;
         EXPECT_THAT(outcome.err, HasSubstr(mention));
         EXPECT_EQ(std::ranges::count(outcome.err, '\n'), 1) << outcome.err;
         EXPECT_EQ(outcome.out, "old\n") << command;
@@ -331,6 +366,73 @@ TEST_F(CommandLine, NamesThatAreNotUtf8AreOpenedAndSavedAsTheyAreAndShownReadabl
     EXPECT_THAT(missing.err, HasSubstr("gone\u00E4.ply"));
 }
 
+TEST_F(CommandLine, ASaveWritesOverNoFileThatTheModelReadsWhateverNameLeadsToIt)
+{
+    writePtx(folder / "hall.ptx", scanSampleSite({.points = 2'000, .stations = 1}));
+    folder.write("square.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n");
+    ASSERT_EQ(run({"hall.ptx", "--save", "model.Yxmod"}).status, 0);
+    const Rgba8 grey{128, 128, 128, 255};
+    ASSERT_EQ(ImageIO::saveImage(Image(1, 1, ImageFormat::Color, &grey), folder / "plan.png"), Result::Ok);
+    const auto context = Models::the()->newContext();
+    {
+        const CurrentModelScope current(context);
+        const auto plan = make<LayoutPlan>();
+        plan->setName("Ground floor");
+        plan->set(LayoutPlan::PictureFile, String::fromPath(folder / "plan.png"));
+        context->root()->addChild(plan);
+        ASSERT_EQ(ModelStorage().save(folder / "plans.Yxmod"), Result::Ok);
+    }
+    Models::the()->rmContext(context->getId());
+    std::filesystem::create_directory(folder / "sub");
+    for (const char* target : {"hall.ptx", "square.obj", "plan.png"})
+        std::filesystem::create_symlink(target, folder / std::filesystem::path(target).replace_extension(".Yxmod"));
+    const auto scan = readFile(folder / "hall.ptx"), mesh = readFile(folder / "square.obj");
+    const auto picture = readFile(folder / "plan.png");
+
+    const std::tuple<Arguments, const char*> cases[] = {
+        {{"hall.ptx", "--save", "hall.Yxmod"}, "hall.Yxmod cannot be written: the scan \"hall\" is read from it."},
+        {{"model.Yxmod", "--save", "sub/../hall.Yxmod"}, "the scan \"hall\" is read from it."},
+        {{"hall.ptx", "square.obj", "--save", "square.Yxmod"},
+         "square.Yxmod cannot be written: the model was imported from it."},
+        {{"plans.Yxmod", "--save", "plan.Yxmod"},
+         "plan.Yxmod cannot be written: the layout plan \"Ground floor\" shows it."},
+    };
+    for (const auto& [arguments, reason] : cases) {
+        const Outcome outcome = run(arguments);
+        EXPECT_EQ(outcome.status, 1) << reason;
+        EXPECT_THAT(outcome.err, HasSubstr(reason));
+        EXPECT_EQ(std::ranges::count(outcome.err, '\n'), 1) << outcome.err;
+    }
+    EXPECT_TRUE(readFile(folder / "hall.ptx") == scan);
+    EXPECT_TRUE(readFile(folder / "square.obj") == mesh);
+    EXPECT_TRUE(readFile(folder / "plan.png") == picture);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "hall.Yxmod"));
+
+    // The model file that it was read from is its own to write.
+    const Outcome again = run({"model.Yxmod", "--save", "model.Yxmod"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_TRUE(readFile(folder / "hall.ptx") == scan);
+}
+
+TEST_F(CommandLine, ASaveWritesNoModelThatALoadWouldRefuseForTheCopiesOfAScan)
+{
+    writePtx(folder / "hall.ptx", scanSampleSite({.points = 2'000, .stations = 1}));
+    const auto copies = [](int count) {
+        Arguments arguments(size_t(count), "hall.ptx");
+        arguments.insert(arguments.end(), {"--save", "copies.Yxmod"});
+        return arguments;
+    };
+    const Outcome refused = run(copies(ScanOpener::MostCopiesOfAScan + 1));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_THAT(refused.err, HasSubstr("copies.Yxmod cannot be written: with the scan \"hall\" it would hold more "
+                                       "than 32 copies of that scan"));
+    EXPECT_FALSE(exists(folder / "copies.Yxmod"));
+
+    ASSERT_EQ(run(copies(ScanOpener::MostCopiesOfAScan)).status, 0);
+    const Outcome reopened = run({"copies.Yxmod", "--save", "again.Yxmod"});
+    EXPECT_EQ(reopened.status, 0) << reopened.err;
+}
+
 TEST_F(CommandLine, WithoutADisplayItWritesAPictureAndSaysSo)
 {
     writeWall("wall.ply", {});
@@ -382,6 +484,44 @@ TEST_F(CommandLine, BeforeTheFirstBuildRunGivesTheProgramsHelpAndVersionAndNeith
         EXPECT_THAT(script.err(), HasSubstr("not built yet"));
     }
     EXPECT_FALSE(fs::exists(folder / "build"));
+}
+
+/// The labels of the kind's formats that pass the test, in alphabetical order and as a sentence lists them.
+std::string listedLabels(ExportKind kind, bool (*takes)(const ExportFormat&))
+{
+    std::vector<std::string> labels;
+    for (const ExportFormat* format : exportFormats(kind)) {
+        if (takes(*format))
+            labels.emplace_back(format->label);
+    }
+    std::ranges::sort(labels);
+    std::string text;
+    for (size_t i = 0; i < labels.size(); ++i)
+        text += (i == 0 ? "" : i + 1 < labels.size() ? ", " : " or ") + labels[i];
+    return text;
+}
+
+TEST(Readme, ItsParagraphOnExportsNamesTheFormatsOfTheTable)
+{
+    const std::optional<std::string> readme = readFile(std::filesystem::path(SOURCE_FOLDER) / "README.md");
+    ASSERT_TRUE(readme);
+    const size_t start = readme->find("File > Export Objects...");
+    ASSERT_NE(start, std::string::npos) << "README.md has no paragraph on exports";
+    std::string paragraph = readme->substr(start, readme->find("\n\n", start) - start);
+    std::ranges::replace(paragraph, '\n', ' ');
+
+    const auto every = [](const ExportFormat&) { return true; };
+    const auto unordered = [](const ExportFormat& format) { return !format.gridsOnly; };
+    EXPECT_THAT(paragraph, HasSubstr("meshes and shapes as " + listedLabels(ExportKind::Objects, every) + ","));
+    EXPECT_THAT(paragraph, HasSubstr("its visible scans as " + listedLabels(ExportKind::Scans, every) + "."));
+    EXPECT_THAT(paragraph, HasSubstr("they go into " + listedLabels(ExportKind::Scans, unordered) + " files only"));
+    for (const auto& [option, kind] :
+         {std::pair("`--export OUT", ExportKind::Objects), std::pair("`--export-scans OUT", ExportKind::Scans)}) {
+        const size_t example = paragraph.find(option);
+        ASSERT_NE(example, std::string::npos) << option;
+        const std::string name = paragraph.substr(example + 1, paragraph.find('`', example + 1) - example - 1);
+        EXPECT_TRUE(exportFormatOfFile(name.substr(name.rfind(' ') + 1), kind)) << name;
+    }
 }
 
 TEST_F(CommandLine, ThePointToolsAndSelectionModesRunByTheirIdsAndDeleteWantsASelection)
@@ -495,6 +635,43 @@ TEST_F(CommandLine, TheSampleSiteSurvivesSavingAndCommandsChangeItsPicture)
     const auto original = photograph({"--save", "site.Yxmod"});
     EXPECT_LT(difference(*original, *photograph({"site.Yxmod"})), 0.002);
     EXPECT_GT(difference(*original, *photograph({"site.Yxmod", "--command", "Effect:ColorByHeight"})), 0.1);
+}
+
+/// The numbers of an attribute of the object that bears the name, as the model file writes them; `absent` where the
+/// file gives none, as for a value equal to its default.
+std::vector<double> storedValue(const std::string& model, const std::string& name, const std::string& attribute,
+                                std::vector<double> absent = {})
+{
+    const size_t object = model.find("Value \"" + name + "\"");
+    const size_t found = model.find("Attr \"" + attribute + "\"", object);
+    if (object == std::string::npos || found > model.find("Object \"", object))
+        return absent;
+    const size_t value = model.find("Value ", found) + 6;
+    if (value > model.find('}', found))
+        return absent;
+    std::istringstream numbers(model.substr(value, model.find('\n', value) - value));
+    return {std::istream_iterator<double>(numbers), std::istream_iterator<double>()};
+}
+
+TEST_F(CommandLine, TheSampleSitesFittedObjectsLieOnTheSurfacesThatItsPointsWereTakenOf)
+{
+    ASSERT_EQ(run({"--save", "site.Yxmod"}).status, 0);
+    std::string model;
+    ASSERT_EQ(StgFile::loadElement(folder / "site.Yxmod", "Model", model), Result::Ok);
+    const SiteGeometry& site = SiteGeometry::the();
+    for (const auto& pipe : site.pipes)
+        EXPECT_EQ(storedValue(model, pipe.name, "Radius"), std::vector{pipe.radius}) << pipe.name;
+    for (const auto& sphere : site.spheres)
+        EXPECT_EQ(storedValue(model, sphere.name, "Radius"), std::vector{sphere.radius}) << sphere.name;
+    for (const auto& plane : site.planes) {
+        const Vec3d<double> center = plane.center;
+        EXPECT_EQ(storedValue(model, plane.name, "Position", {0, 0, 0}), (std::vector{center.x, center.y, center.z}))
+            << plane.name;
+    }
+    // What surveyors read first: the floor at 0, the cold water main of 0.15 and the storage tank of 1.5.
+    EXPECT_EQ(storedValue(model, "Floor", "Position", {0, 0, 0}), (std::vector<double>{0, 0, 0}));
+    EXPECT_EQ(storedValue(model, "Cold main", "Radius"), std::vector{0.15});
+    EXPECT_EQ(storedValue(model, "Storage tank", "Radius"), std::vector{1.5});
 }
 
 TEST_F(CommandLine, TheHeadsetPlaysItsScriptBeforeTheModelIsSavedAndWithoutOneSaysSo)
@@ -626,18 +803,21 @@ TEST_F(CommandLine, AFileOfDegenerateShapesAndFarPointsExportsItsSoundFacesWithT
 TEST_F(CommandLine, ExportsWhatTheViewShowsInTheFormatOfItsExtension)
 {
     folder.write("wall.obj", "v 0 0 0\nv 1 0 0\nv 1 0 1\nv 0 0 1\nf 1 2 3 4\n");
-    for (const char* name : {"wall.dxf", "wall.igs", "wall.wrl"}) {
+    for (const std::string& name : namesOfEachFormat("wall", ExportKind::Objects)) {
         const Outcome outcome = run({"wall.obj", "--export", name});
         EXPECT_EQ(outcome.status, 0) << outcome.err;
-        EXPECT_EQ(outcome.out, std::string("Exported ") + name + "\n");
+        EXPECT_EQ(outcome.out, "Exported " + name + "\n");
         EXPECT_GT(std::filesystem::file_size(folder / name), 100u) << name;
     }
     const Outcome behind = run({"wall.obj", "--look", "0,5,0.5,0,10,0.5", "--export", "none.dxf"});
     EXPECT_EQ(behind.status, 1);
     EXPECT_THAT(behind.err, HasSubstr("no objects"));
     EXPECT_FALSE(std::filesystem::exists(folder / "none.dxf"));
-    EXPECT_EQ(run({"wall.obj", "--export", "wall.stl"}).status, 2);
-    EXPECT_EQ(run({"wall.obj", "--export-scans", "wall.las"}).status, 2);
+    for (const char* option : {"--export", "--export-scans"}) {
+        const Outcome unknown = run({"wall.obj", option, NoFormatsName});
+        EXPECT_EQ(unknown.status, 2) << option;
+        EXPECT_THAT(unknown.err, HasSubstr(std::string(option) + " takes a name that ends in"));
+    }
 
     writePtx(folder / "site.ptx", scanSampleSite({.points = 2'000, .stations = 2}));
     const Outcome scans = run({"site.ptx", "--export-scans", "again.ptx"});
@@ -648,6 +828,58 @@ TEST_F(CommandLine, ExportsWhatTheViewShowsInTheFormatOfItsExtension)
     for (size_t i = 0; i < again.size(); ++i)
         EXPECT_EQ(again[i]->readGrid().size(), original[i]->readGrid().size());
     EXPECT_EQ(run({"again.ptx", "--size", "64x48", "--screenshot", "again.png"}).status, 0);
+}
+
+TEST_F(CommandLine, StationsHiddenBeforeASaveAreHiddenAfterItAndTheirScansAreNotExported)
+{
+    writePtx(folder / "site.ptx", scanSampleSite({.points = 2'000, .stations = 3}));
+    const Outcome hidden = run({"site.ptx", "--select", "/site.ptx/site 2", "--select", "/site.ptx/site 3", "--command",
+                                "_3Object:ToggleVisible", "--save", "one-shown.Yxmod"});
+    ASSERT_EQ(hidden.status, 0) << hidden.err;
+    const Outcome exported = run({"one-shown.Yxmod", "--export-scans", "shown.ptx"});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    const auto shown = openPtx(folder / "shown.ptx");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown.front()->readGrid().size(), openPtx(folder / "site.ptx").front()->readGrid().size());
+
+    // Shown again, and saved, they are exported again.
+    const Outcome again = run({"one-shown.Yxmod", "--select", "/site.ptx/site 2", "--select", "/site.ptx/site 3",
+                               "--command", "_3Object:ToggleVisible", "--save", "all-shown.Yxmod"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    ASSERT_EQ(run({"all-shown.Yxmod", "--export-scans", "all.ptx"}).status, 0);
+    EXPECT_EQ(openPtx(folder / "all.ptx").size(), 3u);
+}
+
+TEST_F(CommandLine, ViewAllShowsAWholeMeasurementBesideTwoSmallBoxes)
+{
+    const auto context = Models::the()->newContext();
+    {
+        const CurrentModelScope current(context);
+        const auto measurement = make<MeasureObject>();
+        measurement->setMeasureLine(MeasureLine::InParentFrame);
+        measurement->setSimplePolygon3d({{-4, 0, 1}, {4, 0, 1}});
+        measurement->setFinished(true);
+        context->root()->getSpecialFolder(ObjName::Measurements, true)->addChild(measurement);
+        for (const double x : {-0.5, 0.5}) {
+            const auto box = make<ClippingBox>();
+            box->setDTrafoOut(Mat4d<double>::scaling({0.2, 0.2, 0.2}) * Mat4d<double>::translation({x, 0, 1}));
+            context->root()->getSpecialFolder(ObjName::ClippingBoxes, true)->addChild(box);
+        }
+        ASSERT_EQ(ModelStorage().save(folder / "measured.Yxmod"), Result::Ok);
+    }
+    Models::the()->rmContext(context->getId());
+    // The line is drawn yellow; its ends and all between them are in the picture, clear of its edges.
+    const auto picture = photograph({"measured.Yxmod", "--command", "View3d:ViewAll"});
+    int left = picture->getWidth(), right = -1;
+    for (int y = 0; y < picture->getHeight(); ++y) {
+        for (int x = 0; x < picture->getWidth(); ++x) {
+            if (const Rgba8 p = picture->getColor(x, y); p.r > 200 && p.g > 200 && p.b < 80)
+                left = std::min(left, x), right = std::max(right, x);
+        }
+    }
+    EXPECT_GT(left, 2);
+    EXPECT_LT(right, picture->getWidth() - 3);
+    EXPECT_GT(right - left, picture->getWidth() / 2) << "the line fills the view";
 }
 
 TEST_F(CommandLine, AViewWhoseObjectsHaveNothingToExportWritesNoFileAndSaysSo)
@@ -667,7 +899,7 @@ TEST_F(CommandLine, AViewWhoseObjectsHaveNothingToExportWritesNoFileAndSaysSo)
     }
     Models::the()->rmContext(context->getId());
 
-    for (const char* name : {"nothing.dxf", "nothing.igs", "nothing.wrl"}) {
+    for (const std::string& name : namesOfEachFormat("nothing", ExportKind::Objects)) {
         const Outcome outcome = run({"nothing.Yxmod", "--look", "0.5,-5,0,0.5,0,0", "--export", name});
         EXPECT_EQ(outcome.status, 1) << name;
         EXPECT_EQ(outcome.out, "") << name;

@@ -8,6 +8,7 @@
 #include "points/scan/Ptx.h"
 #include "storage/Files.h"
 #include "storage/ModelStorage.h"
+#include "storage/StgFile.h"
 #include "support/MemoryCloud.h"
 
 #include <sys/stat.h>
@@ -356,6 +357,35 @@ TEST_F(HostWindowWithAScan, ExportObjectsSaysThatTheViewShowsNoneAndAsksForNoFil
     EXPECT_TRUE(windowsNamed("^Export$").empty());
 
     dismissMessage();
+    quitAskingNothing();
+}
+
+TEST_F(HostWindowWithAScan, SaveAsTakesOnlyAModelsNameAndGivesOneWithoutAnExtensionItsOwn)
+{
+    ASSERT_TRUE(eventually([&] { return !windowsNamed(" - Yx3d$").empty(); })) << host->err();
+    const auto scan = readFile(m_folder / "wall.ply");
+    const auto typeIntoSaveAs = [&](const std::filesystem::path& file) {
+        ASSERT_TRUE(eventually([&] { return !windowsNamed("^Save As$").empty(); })) << host->err();
+        focus(windowsNamed("^Save As$"));
+        xdotool({"type", file.string()});
+        xdotool({"key", "Return"});
+    };
+    focus(windowsNamed(" - Yx3d$"));
+    xdotool({"key", "alt+f"});
+    xdotool({"key", "a"});
+    typeIntoSaveAs(m_folder / "wall.ply");
+    // The dialog asks whether to replace the file, in a window of the same name; the name is refused after that.
+    ASSERT_TRUE(eventually([&] { return std::ranges::count(windowsNamed("^Save As$"), '\n') == 2; }));
+    xdotool({"key", "alt+y"});
+    ASSERT_TRUE(eventually([&] { return !windowsNamed("^Yx3d$").empty(); })) << host->err();
+    dismissMessage();
+    EXPECT_TRUE(readFile(m_folder / "wall.ply") == scan);
+
+    // The dialog asks again.
+    typeIntoSaveAs(m_folder / "plain");
+    ASSERT_TRUE(eventually([&] { return !windowsNamed("^plain.Yxmod - Yx3d$").empty(); })) << host->err();
+    EXPECT_EQ(StgFile::check(m_folder / "plain.Yxmod", "Model"), Result::Ok);
+    EXPECT_TRUE(readFile(m_folder / "wall.ply") == scan);
     quitAskingNothing();
 }
 

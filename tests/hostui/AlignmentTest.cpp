@@ -3,6 +3,7 @@
 #include "model/Shapes.h"
 #include "points/scan/ScanImport.h"
 #include "view3d/interaction/AlignmentHandler.h"
+#include "view3d/interaction/SurfaceActions.h"
 #include "view3d/interaction/User.h"
 
 namespace Yx3d {
@@ -129,6 +130,81 @@ TEST_F(HostAlignment, ThreePicksTurnTheModelWithNothingSelectedAndAnObjectThatCa
     EXPECT_THROW(Host::PointAlignment::the().start(*view.host, station, {.withPlane = true, .axes = {"px", "nx"}}),
                  std::invalid_argument);
     EXPECT_FALSE(isAligning());
+}
+
+TEST_F(HostAlignment, APickThatGivesNoPointNoDirectionOrNoPlaneIsRefusedAndTheFirstPickGoesToTheOrigin)
+{
+    // The model's own origin lies away from the global one, and a first click lands beside everything.
+    model->setDTrafoOut(Mat4d<double>::translation({1000, 2000, 0}));
+    view.frame();
+    Yx::Models::theContext()->setModified(false);
+    String refusal;
+    const auto object = Host::PointAlignment::target(refusal);
+    ASSERT_EQ(object, SmartPtr<Yx::Transform>(model));
+    Host::PointAlignment::the().start(*view.host, object, {.origin = {100, 200, 0}, .axes = {"px", "py"}});
+    const String first = told.back();
+    click({5, 5});
+    EXPECT_NE(told.back().utf8().find("no point"), std::string::npos) << told.back().utf8();
+    EXPECT_NE(told.back().utf8().find("(100, 200, 0)"), std::string::npos) << "it asks again: " << told.back().utf8();
+    pick({{10, 0, 5}, {10, 0, 5}});
+    EXPECT_NE(told.back().utf8().find("no direction"), std::string::npos) << told.back().utf8();
+    EXPECT_FALSE(modified()) << "nothing has moved";
+    EXPECT_TRUE(isAligning());
+    pick({{10, 4, 5}});
+    EXPECT_FALSE(isAligning());
+    EXPECT_LT((placeOf(*targets[0]) - Vec3d<double>(100, 200, 0)).length(), 1e-6);
+    EXPECT_LT((placeOf(*targets[1]) - Vec3d<double>(104, 200, 0)).length(), 1e-6);
+    Host::PointAlignment::the().undo();
+
+    // By three points, on one spot.
+    const Mat4d<double> placed = *model->getDTrafoOut();
+    Host::PointAlignment::the().start(*view.host, object, {.withPlane = true, .axes = {"px", "pz"}});
+    pick({{10, 0, 5}, {10, 0, 5}});
+    EXPECT_NE(told.back().utf8().find("no direction"), std::string::npos) << told.back().utf8();
+    pick({{10, 4, 5}, {10, 4, 5}});
+    EXPECT_NE(told.back().utf8().find("no plane"), std::string::npos) << told.back().utf8();
+    EXPECT_TRUE(isAligning());
+    EXPECT_EQ(*model->getDTrafoOut(), placed);
+    tap(Yx::Key::Escape);
+    EXPECT_FALSE(isAligning()) << "Escape leaves it";
+    EXPECT_NE(told.back().utf8().find("nothing moved"), std::string::npos) << told.back().utf8();
+    EXPECT_EQ(*model->getDTrafoOut(), placed);
+}
+
+/// Levels the view's object on a plane that the test chooses.
+struct LevelOnPlane : AlignViewObjToPickedPointOneClickBehavior {
+    using AlignViewObjToPickedPointOneClickBehavior::alignViewObjectToPlane;
+    using AlignViewObjToPickedPointOneClickBehavior::AlignViewObjToPickedPointOneClickBehavior;
+};
+
+TEST_F(HostAlignment, LevellingSaysByHowMuchItTurnedTheModelAndUndoAlignmentPutsItBack)
+{
+    const auto level = make<ManipulatingHandler>(HandlerType::PickPoint);
+    level->setTemporary(true);
+    view.host->setEventHandler(level);
+    LevelOnPlane behaviour(*level);
+    behaviour.alignNormalDirection = true;
+    behaviour.setOglViewer(&view.ogl());
+    const Mat4d<double> placed = Mat4d<double>::translation({1, 2, 3});
+    model->setDTrafoOut(placed);
+    Yx::Models::theContext()->setModified(false);
+
+    // A surface that faces the viewer, who looks down along -x, 36.87 degrees off level.
+    view.lookAt({20, 2, 9}, {10, 2, 5});
+    behaviour.alignViewObjectToPlane({0.6f, 0, 0.8f});
+    EXPECT_NE(told.back().utf8().find("Levelled the model: it turned by 36.870°"), std::string::npos)
+        << told.back().utf8();
+    EXPECT_TRUE(modified());
+    // The same surface, level now: what turns is rounding.
+    const Mat4d<double> levelled = *model->getDTrafoOut();
+    behaviour.alignViewObjectToPlane({0, 0, 1});
+    EXPECT_NE(told.back().utf8().find("it turned by less than 0.001°"), std::string::npos) << told.back().utf8();
+    Host::PointAlignment::the().undo();
+    EXPECT_EQ(*model->getDTrafoOut(), levelled);
+    Host::PointAlignment::the().undo();
+    EXPECT_EQ(*model->getDTrafoOut(), placed);
+    EXPECT_FALSE(Host::PointAlignment::the().canUndo());
+    view.host->installDefaultHandler();
 }
 
 TEST_F(HostAlignment, AStationOfAProjectCloudIsRefusedAndAScanWithItsOwnPointsIsAligned)

@@ -3,6 +3,9 @@
 #include "model/Shapes.h"
 #include "support/ViewFixture.h"
 #include "view3d/mesh/GridScan.h"
+#include "view3d/scene/_3ModelContext.h"
+#include "view3d/scene/_3Models.h"
+#include "view3d/viewer/OglViewer.h"
 #include "window/OffscreenSurface.h"
 
 #include <QActionGroup>
@@ -140,6 +143,43 @@ TEST_F(Menus, TheQuickViewsToolIsMarkedInItsMenuWhileItIsTheViewsTool)
     actions.updateStates();
     EXPECT_EQ(marked(), "");
     quickView->destroyWindow();
+}
+
+/// Keeps what the status bar was given last.
+class StatusRecorder : public Yx::AppInterface {
+public:
+    void showStatusText(const String& text) override { status = text; }
+
+    String status;
+};
+
+class Effects : public ModelTest {
+protected:
+    Effects() : ModelTest(make<StatusRecorder>()) {}
+
+    const String& status() const { return static_cast<StatusRecorder&>(*app).status; }
+    bool isClearViewOn() const { return _3Models::context()->getScanPointSettings(&view.ogl()).clearViewOn; }
+
+    TestView view;
+};
+
+TEST_F(Effects, ClearViewTurnsFillGapsOffAndSaysSo)
+{
+    view.ogl().setEnableEffect(OglViewer::ShaderEffect::GapFilling, true);
+    ASSERT_TRUE(view.ogl().getGapFillingPostProcessingEnabled());
+    ASSERT_TRUE(Yx::UIDispatcher::run("View3d:ToggleTomograph", {view.host}));
+    EXPECT_TRUE(isClearViewOn());
+    EXPECT_FALSE(view.ogl().getGapFillingPostProcessingEnabled());
+    EXPECT_EQ(status(), String("Clear View is on, and Fill Gaps is off: the two are not drawn together."));
+
+    // Off again, it leaves Fill Gaps off; on without Fill Gaps, it has nothing to say.
+    static_cast<StatusRecorder&>(*app).status = {};
+    for (const bool on : {false, true}) {
+        ASSERT_TRUE(Yx::UIDispatcher::run("View3d:ToggleTomograph", {view.host}));
+        EXPECT_EQ(isClearViewOn(), on);
+        EXPECT_FALSE(view.ogl().getGapFillingPostProcessingEnabled());
+    }
+    EXPECT_EQ(status(), String());
 }
 
 } // namespace

@@ -7,17 +7,19 @@
 
 namespace Yx3d {
 
-/// An application that keeps what it tells the user and answers each question with `answer`.
+/// An application that keeps what it tells the user, and what its status bar shows, and answers each question with
+/// `answer`.
 class AnsweringApp : public Yx::AppInterface {
 public:
     void informUser(const String& text) override { told.push_back(text); }
+    void showStatusText(const String& text) override { shown.push_back(text); }
     bool askUser(const String& question) override
     {
         asked.push_back(question);
         return answer;
     }
 
-    std::vector<String> told, asked;
+    std::vector<String> told, asked, shown;
     bool answer = false;
 };
 

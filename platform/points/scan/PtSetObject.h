@@ -57,8 +57,10 @@ public:
     static constexpr AttrDefinition<Vec3f> WhiteBalance{27, "WhiteBalance", {1, 1, 1}};
     /// Whether the tools that mark objects in the scan save them beside its file by themselves.
     static constexpr AttrDefinition<bool> AutoSaveObjects{28, "AutoSaveObjects", true};
+    /// Whether a view that opens on the model shows the scan: as the user last showed or hid it in a 3D view.
+    static constexpr AttrDefinition<bool> Visible{29, "Visible", true};
     YX_ATTRIBUTES(Source, SourceFile, SourceIndex, SourceOrigin, SitePoints, SiteStations, Octree, ProjectPlacement,
-                  Loaded, HasOwnDataBase, HasProjectDataBase, WhiteBalance, AutoSaveObjects)
+                  Loaded, HasOwnDataBase, HasProjectDataBase, WhiteBalance, AutoSaveObjects, Visible)
 
     static constexpr FieldDefinition<PhotoCamera> Camera{0, "Camera"};
     YX_FIELDS(Camera)

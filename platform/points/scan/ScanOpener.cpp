@@ -18,8 +18,6 @@ namespace {
 
 using DataBase = ScanPointOctDataBase;
 
-/// Far more than anybody makes by importing or duplicating one scan again and again.
-constexpr int MostCopiesOfAScan = 32;
 std::atomic<uint64_t> s_mostSiteRays = ScanOpener::UsualMostSiteRays;
 
 /// A cloud counted from another origin.
@@ -151,10 +149,45 @@ void ScanOpener::chargeCopy(const PtSetObject& scan, bool wholeSource)
         for (const auto& station : wholeSource ? sourcesOf(scan) : ScanSources{scan.getPointSet()->getSource()})
             chargeRays(double(station->header().numCells()));
     }
+    if (!countCopy(scan, wholeSource))
+        throw PointDataError("The file holds too many copies of this scan.");
+}
+
+bool ScanOpener::countCopy(const PtSetObject& scan, bool wholeSource)
+{
+    const int source = scan.get(scan.Source);
     const int part =
         wholeSource || source == scan.PlyFile || source == scan.PhotoFile ? -1 : scan.get(scan.SourceIndex);
-    if (++m_copies[{keyOf(scan), part}] > MostCopiesOfAScan)
-        throw PointDataError("The file holds too many copies of this scan.");
+    return ++m_copies[{keyOf(scan), part}] <= MostCopiesOfAScan;
+}
+
+bool ScanOpener::countCopiesOf(const PtSetObject& scan)
+{
+    if (scan.get(scan.Source) == scan.PhotoFile && !countCopy(scan, false))
+        return false;
+    bool own = scan.get(scan.HasOwnDataBase), project = scan.get(scan.HasProjectDataBase);
+    // A second project cloud becomes scans of their own, as `open` makes it.
+    if (project && m_projectCounted && m_projectKey != keyOf(scan))
+        project = false, own = true;
+    if (own && !countCopy(scan, false))
+        return false;
+    if (project && !m_projectCounted) {
+        m_projectCounted = true;
+        m_projectKey = keyOf(scan);
+        if (!countCopy(scan, true))
+            return false;
+    }
+    return !scan.get(scan.Loaded) || scan.isPointCloud() || countCopy(scan, false);
+}
+
+const PtSetObject* ScanOpener::firstRefusedCopy(const MutableObjectList<PtSetObject>& scans)
+{
+    ScanOpener opener(Trust::ModelFile);
+    for (const auto& scan : scans) {
+        if (scan->get(scan->Source) != PtSetObject::NoSource && !opener.countCopiesOf(*scan))
+            return scan.get();
+    }
+    return nullptr;
 }
 
 void ScanOpener::open(PtSetObject& scan, const PointProgress& progress)

@@ -19,6 +19,8 @@ public:
     enum class Trust { Import, ModelFile };
 
     static constexpr uint64_t UsualMostSiteRays = 100'000'000;
+    /// How many grids or octrees of one scan, or of one file of points, a model file may make.
+    static constexpr int MostCopiesOfAScan = 32;
     /// How many rays one model file may have cast into the sample site.
     static void setMostSiteRays(uint64_t rays);
 
@@ -28,6 +30,10 @@ public:
 
     /// All gridded scans of the file or site that `scan` names.
     const ScanSources& sourcesOf(const PtSetObject& scan, const PointProgress& progress = {});
+
+    /// The first of these scans that a load of a model file that holds them all would refuse for the grids and
+    /// octrees that they make of one source together; null when it would refuse none. Opens nothing.
+    static const PtSetObject* firstRefusedCopy(const MutableObjectList<PtSetObject>& scans);
 
 private:
     using Key = std::tuple<int, std::filesystem::path, uint64_t, int>;
@@ -40,6 +46,10 @@ private:
     /// Books one more grid or octree of the points of `scan`, or of its whole source. Throws past the limits.
     void chargeCopy(const PtSetObject& scan, bool wholeSource);
     void chargeRays(double rays);
+    /// The copies alone. False past their limit.
+    bool countCopy(const PtSetObject& scan, bool wholeSource);
+    /// Counts the copies that `open` makes of a scan from a model file. False past their limit.
+    bool countCopiesOf(const PtSetObject& scan);
 
     const Trust m_trust;
     double m_rays = 0;
@@ -47,6 +57,7 @@ private:
     std::map<Key, ScanSources> m_sources;
     SmartPtr<ScanPointOctDataBase> m_project;
     Key m_projectKey;
+    bool m_projectCounted = false;
 };
 
 } // namespace Yx

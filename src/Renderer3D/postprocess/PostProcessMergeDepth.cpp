@@ -8,6 +8,17 @@
 #include "view3d/scene/_3Models.h"
 
 namespace Yx3d {
+namespace {
+
+std::optional<Projection> projectionOf(const Draw3dInfo& info)
+{
+    const auto camera = info.getCamera();
+    if (!camera)
+        return {};
+    return Projection{camera->getMatProjection(), camera->getZNear(), camera->getZFar()};
+}
+
+} // namespace
 
 Result PostProcessMergeDepth::process(const Inputs& inputs, _3RenderTargetHandle*, Draw3dInfo& info)
 {
@@ -18,21 +29,23 @@ Result PostProcessMergeDepth::process(const Inputs& inputs, _3RenderTargetHandle
         return Result::Failed;
 
     const ScanPointSettings settings = view->getScanPointSettings();
-    return merge(inputs, settings.clearView == 1 ? clearViewAlpha(settings.tomographFactor) : 1, info);
+    return merge(inputs, settings.clearView == 1 ? clearViewAlpha(settings.tomographFactor) : 1, projectionOf(info),
+                 info);
 }
 
-Result PostProcessMergeDepth::merge(const Inputs& inputs, float objectAlpha, Draw3dInfo& info)
+Result PostProcessMergeDepth::merge(const Inputs& inputs, float objectAlpha,
+                                    const std::optional<Projection>& projection, Draw3dInfo& info)
 {
-    return draw(inputs, objectAlpha, {}, info);
+    return draw(inputs, objectAlpha, projection, {}, info);
 }
 
 Result PostProcessMergeDepth::mergeStretched(const Inputs& inputs, Vec2i sizeOfPoints, Draw3dInfo& info)
 {
-    return draw(inputs, 1, sizeOfPoints, info);
+    return draw(inputs, 1, projectionOf(info), sizeOfPoints, info);
 }
 
-Result PostProcessMergeDepth::draw(const Inputs& inputs, float objectAlpha, std::optional<Vec2i> stretchedFrom,
-                                   Draw3dInfo& info)
+Result PostProcessMergeDepth::draw(const Inputs& inputs, float objectAlpha, const std::optional<Projection>& projection,
+                                   std::optional<Vec2i> stretchedFrom, Draw3dInfo& info)
 {
     if (inputs.size() != 2)
         return Result::Failed;
@@ -60,6 +73,9 @@ Result PostProcessMergeDepth::draw(const Inputs& inputs, float objectAlpha, std:
         .set("uv_scale", objects->uvScale)
         .set("points_uv_scale", sourceOf(inputs[0], stretchedFrom.value_or(points->size))->uvScale)
         .set("alpha", objectAlpha)
+        .set("zNear", projection ? projection->zNear : 0.f)
+        .set("zFar", projection ? projection->zFar : 0.f)
+        .set("orthographic", projection && projection->isOrthographic() ? 1 : 0)
         .draw();
     return Result::Ok;
 }

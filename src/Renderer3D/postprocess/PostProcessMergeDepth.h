@@ -5,12 +5,16 @@
 namespace Yx3d {
 
 /// Draws the background, and over it whichever is nearer of its two inputs: the points, then the opaque objects.
-/// In clear view an object lets the points behind it shine through. It clears nothing, and ignores its flags.
+/// An object covers a point only where it stands clearly before it, by more than a scanner's noise: a shape fitted to
+/// points lies among them, and would show through them in speckles. In clear view an object lets the points behind it
+/// shine through. It clears nothing, and ignores its flags.
 class PostProcessMergeDepth : public PostProcess {
 public:
     Result process(const Inputs& inputs, _3RenderTargetHandle* output, Draw3dInfo& info) override;
-    /// The same with an opacity of the objects other than that of the view's settings.
-    Result merge(const Inputs& inputs, float objectAlpha, Draw3dInfo& info);
+    /// The same with an opacity of the objects other than that of the view's settings, and the projection that both
+    /// pictures were drawn with. Without one the depths compare as they are stored.
+    Result merge(const Inputs& inputs, float objectAlpha, const std::optional<Projection>& projection,
+                 Draw3dInfo& info);
     /// Merges opaque objects with a smaller picture of the points, which it stretches as PostProcessDownsamplingScaling
     /// would. That saves writing the stretched picture and reading it again.
     Result mergeStretched(const Inputs& inputs, Vec2i sizeOfPoints, Draw3dInfo& info);
@@ -19,7 +23,8 @@ public:
     static constexpr float clearViewAlpha(float clearViewValue) { return (clearViewValue - 0.25f) * 0.26666668f; }
 
 private:
-    Result draw(const Inputs& inputs, float objectAlpha, std::optional<Vec2i> stretchedFrom, Draw3dInfo& info);
+    Result draw(const Inputs& inputs, float objectAlpha, const std::optional<Projection>& projection,
+                std::optional<Vec2i> stretchedFrom, Draw3dInfo& info);
 
     FullScreenQuadShaderProgram m_stretchingProgram;
 };

@@ -250,4 +250,18 @@ Yx::Box _3MeasureObject::getBBox() const
     return box.transform(Mat4f(fromWorld));
 }
 
+Yx::Box _3MeasureObject::getSceneBBox() const
+{
+    const _3Root* root = find3Root();
+    std::vector<Vec3d<double>> points;
+    if (!root || !extractPolygon3d(*root, points))
+        return getBBox();
+    Mat4d<double> fromWorld = calcTrafoTo(root->getParent());
+    fromWorld.invertRigid();
+    Yx::Box box;
+    for (const Vec3d<double>& point : points)
+        box.add(Vec3f(fromWorld.transformPoint(point)));
+    return box;
+}
+
 } // namespace Yx3d

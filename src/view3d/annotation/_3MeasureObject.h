@@ -83,6 +83,8 @@ public:
     std::optional<Mat4d<double>> getDTrafoIn() const override;
     /// A cube with sides of 2 around the first point, in the node's frame.
     Yx::Box getBBox() const override;
+    /// The whole line, where the node's own box is a cube around its first point only: framing the scene shows all.
+    Yx::Box getSceneBBox() const override;
 
     int draw3d(Draw3dInfo& info) override;
     int draw3dDone(Draw3dInfo& info) override;

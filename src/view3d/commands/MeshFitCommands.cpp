@@ -4,6 +4,7 @@
 #include "model/Command.h"
 #include "model/DlgBase.h"
 #include "model/RootObject.h"
+#include "model/Transform.h"
 #include "points/scan/PtSetObject.h"
 #include "view3d/fitting/MeshGenParamsInput.h"
 #include "view3d/mesh/_3Mesh.h"
@@ -39,6 +40,12 @@ bool isOnOrBelow(const Yx::Object* object, const Yx::Object* scan)
 SmartPtr<Yx::PtSetObject> scanOnOrAbove(Yx::Object* object)
 {
     return object ? object->findUpwards<Yx::PtSetObject>() : nullptr;
+}
+
+/// An object that only gathers others, as the user's folders below a scan and the tiles of a mesh fit do.
+bool isGroup(const Yx::Object* object)
+{
+    return isA<Yx::Transform>(object) || isA<_3Transform>(object);
 }
 
 /// The wait cursor on the active viewer, for a scope.
@@ -201,7 +208,9 @@ public:
             if (!mesh->getParent())
                 scan->addChild(mesh);
         }
-        if (!target && !selectedFit && first && mesh->getParent() != first) {
+        // Into a group that is selected below the scan; a note or a shape that is selected does not hold meshes,
+        // and hiding or deleting it would take the mesh along.
+        if (!target && !selectedFit && isGroup(first.get()) && mesh->getParent() != first) {
             const Yx::RootObject* root = mesh->findRoot();
             if (root && first->findRoot() == root)
                 mesh->set(Yx::Object::ActionAttr,

@@ -4,10 +4,12 @@
 #include "view3d/commands/SelectionCommands.h"
 
 #include "base/Threads.h"
+#include "model/DlgBase.h"
 #include "model/Functors.h"
 #include "model/Models.h"
 #include "model/RootObject.h"
 #include "points/PointLoadHandler.h"
+#include "points/scan/PtSetObject.h"
 #include "view3d/viewer/OglViewer.h"
 
 #include <future>
@@ -198,12 +200,46 @@ public:
     }
 };
 
+/// The points selected in the active view when that is a quick view of the scan that they lie on; null otherwise. A
+/// quick view shows its scan as a picture, and what is selected there is a set of the scan's cells.
+SmartPtr<Yx::SelectionEntry> cellsSelectedInQuickView()
+{
+    const auto viewer = Yx::BaseViewer::getActiveViewer();
+    const auto root = Yx::Models::theRoot();
+    auto cells = viewer && viewer->isQuickView() && root ? root->getSelectedPoints2d() : nullptr;
+    const auto scan = cells ? cells->getPoints()->getContainer() : nullptr;
+    return scan && scan.get() == viewer->getViewObject().get() ? cells : nullptr;
+}
+
+/// The cells of the grid that the selection takes and that hold a point.
+std::vector<Vec2i> pointCellsOf(const Yx::SelectionEntry& cells)
+{
+    std::vector<Vec2i> found;
+    const Yx::PointSet& points = *cells.getPoints();
+    const Yx::PtDataAccessLock lock(points.getAccess(), Yx::PtDataAccessLock::Strategy::Wait);
+    // Across the seam the rectangle takes every column, and the selection tells its own.
+    const Rect rect = cells.getRect();
+    for (int column = rect.left; column < rect.right; ++column)
+        for (int row = rect.top; row < rect.bottom; ++row)
+            if (const Vec2i cell{column, row};
+                cells.isSelected(cell) && points.hitTest(cell) != Yx::PtDataScan::NoPoint)
+                found.push_back(cell);
+    return found;
+}
+
 class Selected3dCommand_Delete : public Selected3dCommand_Base {
 public:
     Selected3dCommand_Delete() : Selected3dCommand_Base("Selected3d:Delete", "Delete Selected Points") {}
 
     CommandState evaluate(const Yx::StateContext& context) const override
     {
+        // The Delete key acts on the points that a quick view selects, not on the object that is selected meanwhile.
+        if (cellsSelectedInQuickView()) {
+            CommandState state = Command::evaluate(context);
+            if (state.accessibility != Accessibility::Hidden)
+                state.accessibility = isJobManagerRunning() ? Accessibility::Disabled : Accessibility::Enabled;
+            return state;
+        }
         CommandState state = Selected3dCommand_Base::evaluate(context);
         if (!state.isEnabled())
             return state;
@@ -216,6 +252,8 @@ public:
 private:
     SmartPtr<Yx::Object> perform(const Yx::StateContext&) override
     {
+        if (const auto cells = cellsSelectedInQuickView())
+            return deleteCells(*cells);
         const PausedLoading paused;
         const auto formula = currentFormula();
         if (!formula)
@@ -227,6 +265,28 @@ private:
             manager->getRedoStack().clear();
         }
         clearSelectionEntry();
+        noteChangedPoints();
+        return nullptr;
+    }
+
+    /// They leave the scan's grid and the octrees for good, as the older polygon tool's do: the deletions that Undo
+    /// Delete takes back are those of a 3D view. So the user is asked first.
+    static SmartPtr<Yx::Object> deleteCells(const Yx::SelectionEntry& cells)
+    {
+        const auto scan = cells.getPoints()->getContainer();
+        const std::vector<Vec2i> doomed = pointCellsOf(cells);
+        if (!doomed.empty()) {
+            const String question = String("Delete the ")
+                                    << doomed.size() << " points selected in \"" << scan->getName()
+                                    << "\"? Undo Delete cannot bring them back.";
+            if (!Yx::SyncMessageBoxUserDecide(question))
+                return nullptr;
+            const PausedLoading paused;
+            scan->deleteGridCells(doomed);
+        }
+        // Through the application, so that the views take the selection off their pictures.
+        if (const auto app = Yx::theApp())
+            app->applySelectionEntry(nullptr);
         noteChangedPoints();
         return nullptr;
     }

@@ -2,6 +2,7 @@
 
 #include "model/AllocMain.h"
 #include "model/AppInterface.h"
+#include "model/DlgBase.h"
 #include "model/LengthConverter.h"
 #include "ui/Controls.h"
 #include "ui/Widgets.h"
@@ -286,6 +287,14 @@ void DlgCreateSlicesAlongAxis::onOK()
     exchange(false);
     if (!m_selectedClippingBox)
         return;
+    // A row of no boxes would end the dialog and make nothing.
+    if (m_numberOfSlices < 1) {
+        auto* number = control<QLineEdit>("IDC_NUMBER_SLICES");
+        Yx::SyncMessageBoxUserInform("Number of Clipping Boxes along an axis: please enter a whole number above 0.");
+        number->setFocus();
+        number->selectAll();
+        return;
+    }
     const Vec3d<double> axis = m_axis;
     const int sign = m_sign, number = m_numberOfSlices;
     const double originDistance = getOriginDistance();

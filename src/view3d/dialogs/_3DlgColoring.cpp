@@ -36,6 +36,8 @@ const char* const OriginEdits[3] = {"IDC_COORD_COLORING_CUSTOM_X", "IDC_COORD_CO
 const char* const UnitLabels[3] = {"IDC_LENGTH_UNIT_COORD_COLORING1", "IDC_LENGTH_UNIT_COORD_COLORING2",
                                    "IDC_LENGTH_UNIT_COORD_COLORING3"};
 constexpr const char* ActiveClipBoxesName = "_ACTIVE_CLIPBOXES_COORDCOLORING";
+/// The counts of bands that discrete colours take.
+constexpr int MinIncrements = 2, MaxIncrements = 50;
 
 ColorCoding::Range* rangeOf(ColorCoding& coding, int axis)
 {
@@ -83,8 +85,12 @@ void _3DlgColoring::buildControls()
     grid->addWidget(addLabel(group, nullptr, "Reference Object:"), 0, 0);
     grid->addWidget(addCombo(group, "IDC_COORD_COLORING_REF_PNT"), 0, 1, 1, 4);
     grid->addWidget(addLabel(group, nullptr, "Reference Origin:"), 1, 0);
+    const char* axes[] = {"X", "Y", "Z"};
     for (int axis = 0; axis < 3; ++axis) {
-        grid->addWidget(addEdit(group, OriginEdits[axis]), 1, 1 + axis);
+        QLineEdit* origin = addEdit(group, OriginEdits[axis]);
+        // The fields of a row of several are named by their row and their column.
+        origin->setAccessibleName(QString("Reference Origin ") + axes[axis]);
+        grid->addWidget(origin, 1, 1 + axis);
         grid->addWidget(addLabel(group, UnitLabels[axis], "[m]"), 2, 1 + axis);
     }
     grid->addWidget(addCheck(group, "IDC_COORD_COLORING_USE_LOCAL_TRAFO", "Use local coordinates"), 3, 0, 1, 5);
@@ -94,8 +100,11 @@ void _3DlgColoring::buildControls()
     const char* columns[] = {"X", "Y", "Z", "Distance"};
     for (int axis = 0; axis < 4; ++axis) {
         rangeGrid->addWidget(addLabel(ranges, nullptr, columns[axis]), 0, 1 + axis);
-        rangeGrid->addWidget(addEdit(ranges, RangeEdits[2 * axis]), 1, 1 + axis);
-        rangeGrid->addWidget(addEdit(ranges, RangeEdits[2 * axis + 1]), 2, 1 + axis);
+        for (int end = 0; end < 2; ++end) {
+            QLineEdit* range = addEdit(ranges, RangeEdits[2 * axis + end]);
+            range->setAccessibleName(QString(columns[axis]) + (end == 0 ? " Min" : " Max"));
+            rangeGrid->addWidget(range, 1 + end, 1 + axis);
+        }
     }
     rangeGrid->addWidget(addLabel(ranges, nullptr, "Min:"), 1, 0);
     rangeGrid->addWidget(addLabel(ranges, nullptr, "Max:"), 2, 0);
@@ -178,7 +187,14 @@ void _3DlgColoring::doDataExchange(Yx::DataExchange& exchange)
     exchange.checks({{"IDC_COORD_COLORING_USE_LOCAL_TRAFO", m_useLocalCoordinates},
                      {"IDC_COORD_COLORING_BLEND_POINT_COLOR", m_blendPointColor},
                      {"IDC_COORD_COLORING_DISCRETE_COLORS", m_discrete}});
-    exchange.integer(control<QLineEdit>("IDC_COORD_COLORING_DISCRETE_INTERVAL"), m_increments);
+    // A count of bands that the colouring cannot show is refused while it is in use rather than changed.
+    QLineEdit* increments = control<QLineEdit>("IDC_COORD_COLORING_DISCRETE_INTERVAL");
+    if (const auto typed = increments ? Yx::parseInteger(Yx::fromQt(increments->text())) : std::nullopt;
+        increments && increments->isEnabled() && (!typed || *typed < MinIncrements || *typed > MaxIncrements)) {
+        String sentence = "Increments: please enter a whole number from ";
+        exchange.refuse(increments, (sentence << MinIncrements << " to " << MaxIncrements) + ".");
+    }
+    exchange.integer(increments, m_increments);
     exchange.combo(control<QComboBox>("IDC_COORD_COLORING_REF_PNT"), m_reference);
     exchange.combo(control<QComboBox>("IDC_COORD_COLORING_COLORMAP"), m_colormap);
 }
@@ -301,7 +317,7 @@ void _3DlgColoring::setValues()
     const QString selected = references->currentText();
     const bool isDefault = selected == Yx::toQt(loadString(StringId::ColoringReferenceDefault));
     const bool isCustom = selected == Yx::toQt(loadString(StringId::ColoringReferenceCustom));
-    m_increments = std::clamp(m_increments, 2, 50);
+    m_increments = std::clamp(m_increments, MinIncrements, MaxIncrements);
 
     colorizer->edit([&](ColorCoding& coding) {
         coding.resetToDefaults();
@@ -402,6 +418,8 @@ void _3DlgColoring::useActiveClippingBoxes()
     colorizer->edit([&](ColorCoding& coding) {
         coding.isFromCamera = false;
         coding.setBoundingBox(united);
+        // The ranges lie about the reference point, which is then the union's centre.
+        coding.referencePoint = Vec3f(united.getCenter());
         coding.name = ActiveClipBoxesName;
         coding.referencePose = Mat4f();
     });

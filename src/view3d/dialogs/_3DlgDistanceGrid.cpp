@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 
 namespace Yx3d {
 namespace {
@@ -24,8 +23,7 @@ constexpr int MaxGridSize = 200;
 _3DlgDistanceGridProps::_3DlgDistanceGridProps() : PropBase("Properties")
 {
     auto* grid = new QGridLayout(this);
-    QLineEdit* size = Yx::addEditRow(grid, 0, this, {"Grid size:", "IDC_GRIDSIZE", "IDC_UNIT", "[m]"});
-    size->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), size));
+    Yx::addEditRow(grid, 0, this, {"Grid size:", "IDC_GRIDSIZE", "IDC_UNIT", "[m]"});
     grid->addWidget(Yx::addLabel(this, nullptr, "(max. 200)"), 1, 1);
 }
 

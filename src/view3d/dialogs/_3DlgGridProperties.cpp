@@ -107,6 +107,18 @@ bool vectorShows(const Converter& converter, const String& text, const Vec3d<dou
     return true;
 }
 
+/// Exactly three numbers.
+bool isThreeNumbers(const String& text)
+{
+    std::wistringstream words{std::wstring(text.view())};
+    int count = 0;
+    for (std::wstring word; words >> word; ++count) {
+        if (!Yx::parseNumber(String(word)))
+            return false;
+    }
+    return count == 3;
+}
+
 /// Three numbers that are all 0.
 bool isZeroVector(const String& text)
 {
@@ -393,6 +405,13 @@ _3DlgGridTransformation::_3DlgGridTransformation() : PropBase("Transformation")
 
 void _3DlgGridTransformation::doDataExchange(Yx::DataExchange& exchange)
 {
+    // A component that is no number would keep its old value without a word, and a fourth would be dropped.
+    for (const auto& [id, field] : {std::pair{"IDC_3PROP_POSITION", "Position"}, {"IDC_3PROP_NORMAL", "Normal"}}) {
+        auto* edit = control<QLineEdit>(id);
+        if (exchange.isSaving() && edit && !isThreeNumbers(Yx::fromQt(edit->text())))
+            exchange.refuse(edit, String(field) + ": please enter three numbers.");
+    }
+    exchange.requireNumber(control<QLineEdit>("IDC_3PROP_ROTATION"), "Rotation");
     // A normal of length 0 gives the grid's plane no direction: the grid would vanish.
     auto* normal = control<QLineEdit>("IDC_3PROP_NORMAL");
     if (exchange.isSaving() && normal && isZeroVector(Yx::fromQt(normal->text())))

@@ -36,7 +36,8 @@ constexpr ColorRow ColorRows[] = {
 };
 
 struct NumberRow {
-    const char* label;
+    /// Its label shows it with a colon.
+    const char* field;
     const char* slider;
     const char* edit;
     const char* combo;
@@ -45,9 +46,9 @@ struct NumberRow {
 };
 
 constexpr NumberRow NumberRows[] = {
-    {"Shininess:", "IDC_SHININESSLIDER", "IDC_SHININESSEDIT", "IDC_SHININESSCOMBO", 128, Value::Shininess},
-    {"Transparency:", "IDC_ALPHASLIDER", "IDC_ALPHAEDIT", "IDC_ALPHACOMBO", 100, Value::Transparency},
-    {"Ambient Intensity:", "IDC_AMBIENTSLIDER", "IDC_AMBIENTEDIT", "IDC_AMBIENTCOMBO", 100, Value::Ambient},
+    {"Shininess", "IDC_SHININESSLIDER", "IDC_SHININESSEDIT", "IDC_SHININESSCOMBO", 128, Value::Shininess},
+    {"Transparency", "IDC_ALPHASLIDER", "IDC_ALPHAEDIT", "IDC_ALPHACOMBO", 100, Value::Transparency},
+    {"Ambient Intensity", "IDC_AMBIENTSLIDER", "IDC_AMBIENTEDIT", "IDC_AMBIENTCOMBO", 100, Value::Ambient},
 };
 
 /// The combos in the order of the values.
@@ -83,7 +84,7 @@ void _3DlgMatSettings::buildControls()
         grid->addWidget(combo, row++, 3);
     }
     for (const NumberRow& number : NumberRows) {
-        grid->addWidget(Yx::addLabel(this, nullptr, number.label), row, 0);
+        grid->addWidget(Yx::addLabel(this, nullptr, QString(number.field) + ":"), row, 0);
         QSlider* slider = Yx::addSlider(this, number.slider);
         const Row drive{number.slider, number.edit, number.maximum, number.value};
         connect(slider, &QSlider::sliderMoved, this, [this, drive] { slide(drive); });
@@ -125,9 +126,16 @@ void _3DlgMatSettings::doDataExchange(Yx::DataExchange& exchange)
 {
     exchange.check(control<QCheckBox>("IDC_AUTOAPPLY_3D"), m_autoApply);
     exchange.check(control<QCheckBox>("IDC_LOCALMATERIAL"), m_localMaterial);
-    // The edits hold the values; a slider only follows its edit, or moves it.
+    // The edits hold the values; a slider only follows its edit, or moves it. A value beyond the slider's range
+    // would not be used as it stands, so it is refused as a text that is no number is.
     for (const NumberRow& number : NumberRows) {
-        exchange.integer(control<QLineEdit>(number.edit), *fieldOf(number.value));
+        QLineEdit* edit = control<QLineEdit>(number.edit);
+        if (const auto typed = edit ? Yx::parseInteger(Yx::fromQt(edit->text())) : std::nullopt;
+            !typed || *typed < 0 || *typed > number.maximum) {
+            String sentence = String(number.field) + ": please enter a whole number from 0 to ";
+            exchange.refuse(edit, (sentence << number.maximum) + ".");
+        }
+        exchange.integer(edit, *fieldOf(number.value));
         if (!exchange.isSaving())
             exchange.slider(control<QSlider>(number.slider), *fieldOf(number.value));
     }
@@ -229,8 +237,6 @@ void _3DlgMatSettings::finishEdit(const Row& row)
 {
     if (!readControls())
         return;
-    int& field = *fieldOf(row.value);
-    field = std::clamp(field, 0, row.maximum);
     if (m_editing)
         m_editing->markChanged(row.value);
     exchange(false);

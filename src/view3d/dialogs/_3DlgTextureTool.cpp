@@ -32,8 +32,8 @@ namespace {
 
 constexpr int PreviewSide = 160;
 const QString NoTexture = "none";
-// The name stands as users have always read it, "*png" included; the patterns that filter follow it.
-const QString ImageFilesName = "Image Files (*.bmp;*.gif;*.jpg;*png;*.tif)";
+// The kinds of picture that can be read, which the model keeps. The patterns that filter follow the name.
+const QString ImageFilesName = "Image Files (*.bmp;*.jpg;*.jpeg;*.png;*.tif;*.tiff)";
 const QString AllFilesName = "All Files (*.*)";
 
 /// The parameter controls, which original coordinates do not need.
@@ -119,6 +119,20 @@ void _3DlgTextureTool::buildControls()
 
 void _3DlgTextureTool::doDataExchange(Yx::DataExchange& exchange)
 {
+    // The parameters that would not be drawn are refused while they are in use: a scale of 0 makes no
+    // coordinates and one below 0 turns the picture over, and an offset by whole pictures shows the repeated
+    // picture as it is without it.
+    for (const auto& [id, field] : {std::pair{"IDC_SIZEX", "scaleX"}, {"IDC_SIZEY", "scaleY"}}) {
+        QLineEdit* edit = control<QLineEdit>(id);
+        if (const auto scale = Yx::DataExchange::typedNumber(edit); scale && *scale <= 0 && edit->isEnabled())
+            exchange.refuse(edit, String(field) + ": please enter a number above 0.");
+    }
+    for (const auto& [id, field] : {std::pair{"IDC_OFSX", "ofsX"}, {"IDC_OFSY", "ofsY"}}) {
+        QLineEdit* edit = control<QLineEdit>(id);
+        if (const auto offset = Yx::DataExchange::typedNumber(edit);
+            offset && std::abs(*offset) >= 1 && edit->isEnabled())
+            exchange.refuse(edit, String(field) + ": please enter a number between -1 and 1.");
+    }
     exchange.number(control<QLineEdit>("IDC_SIZEX"), m_params.scaleX);
     exchange.number(control<QLineEdit>("IDC_SIZEY"), m_params.scaleY);
     exchange.number(control<QLineEdit>("IDC_OFSY"), m_params.offsetY);
@@ -174,18 +188,38 @@ void _3DlgTextureTool::getValues()
             if (addString(Yx::toQt(copy->getName())) >= 0)
                 m_textures.push_back(copy);
         }
-        if (list->count()) {
-            const QSignalBlocker quiet(list);
-            list->setCurrentRow(0);
-        }
+    }
+    showWhatIsWorn();
+}
+
+void _3DlgTextureTool::showWhatIsWorn()
+{
+    auto* list = control<QListWidget>("IDC_TEXTURELIST");
+    const _3Texture* worn = m_tooling ? m_tooling->getWornTexture() : nullptr;
+    int row = 0;
+    if (const auto entry = std::ranges::find(m_textures, worn, &_3TextureDescriptor::getTexture);
+        entry != m_textures.end())
+        row = int(entry - m_textures.begin());
+    else if (!worn)
+        row = list->count() - 1;
+    if (list->count()) {
+        const QSignalBlocker quiet(list);
+        list->setCurrentRow(row);
     }
     exchange(false);
     newSelection();
-    if (m_tooling) {
-        const bool saved = m_tooling->saveOriginal();
-        enableControl("IDC_TC_ORIGINAL", saved);
-        chooseMode(saved ? TextureCoordinateMode::Original : TextureCoordinateMode::Object);
+    if (!m_tooling)
+        return;
+    const bool saved = m_tooling->saveOriginal();
+    enableControl("IDC_TC_ORIGINAL", saved);
+    TextureCoordinateMode mode = saved ? TextureCoordinateMode::Original : TextureCoordinateMode::Object;
+    if (const auto kept = m_tooling->getKeptMapping()) {
+        if (kept->mode != TextureCoordinateMode::Original || saved)
+            mode = kept->mode;
+        m_params = kept->params;
     }
+    chooseMode(mode);
+    m_worn = {.texture = worn, .mode = mode, .params = m_params};
 }
 
 _3TextureDescriptor* _3DlgTextureTool::getSelectedTexture() const
@@ -195,6 +229,13 @@ _3TextureDescriptor* _3DlgTextureTool::getSelectedTexture() const
         return nullptr;
     const int row = std::max(list->currentRow(), 0);
     return size_t(row) < m_textures.size() ? m_textures[row].get() : nullptr;
+}
+
+TextureCoordinateMode _3DlgTextureTool::chosenMode() const
+{
+    return m_cube     ? TextureCoordinateMode::Cube
+           : m_object ? TextureCoordinateMode::Object
+                      : TextureCoordinateMode::Original;
 }
 
 void _3DlgTextureTool::chooseMode(TextureCoordinateMode mode)
@@ -262,10 +303,21 @@ void _3DlgTextureTool::setValues()
         if (!texture)
             return;
     }
-    const TextureCoordinateMode mode = m_cube     ? TextureCoordinateMode::Cube
-                                       : m_object ? TextureCoordinateMode::Object
-                                                  : TextureCoordinateMode::Original;
-    m_tooling->apply(texture, mode, m_params);
+    const Use wanted{.texture = texture, .mode = chosenMode(), .params = m_params};
+    // Putting on again what the nodes wear would change nothing but what the model marks as changed.
+    if (wanted == m_worn)
+        return;
+    m_tooling->apply(texture, wanted.mode, wanted.params);
+    m_worn = wanted;
+    m_hasApplied = true;
+}
+
+void _3DlgTextureTool::onCancel()
+{
+    if (m_tooling && m_hasApplied)
+        m_tooling->restore();
+    m_hasApplied = false;
+    DlgWindow::onCancel();
 }
 
 void _3DlgTextureTool::apply()
@@ -276,11 +328,11 @@ void _3DlgTextureTool::apply()
 SmartPtr<_3TextureDescriptor> _3DlgTextureTool::loadImage()
 {
     // The names are shown as they stand; the patterns after them are the ones that choose the files.
-    const auto file = Yx::chooseFile(
-        {.title = "Create Texture",
-         .filter = ImageFilesName + " (*.bmp *.gif *.jpg *.jpeg *.png *.tif *.tiff);;" + AllFilesName + " (*)",
-         .hidePatterns = true},
-        this);
+    const auto file =
+        Yx::chooseFile({.title = "Create Texture",
+                        .filter = ImageFilesName + " (*.bmp *.jpg *.jpeg *.png *.tif *.tiff);;" + AllFilesName + " (*)",
+                        .hidePatterns = true},
+                       this);
     if (!file)
         return nullptr;
     const String path = Yx::fromQt(*file);

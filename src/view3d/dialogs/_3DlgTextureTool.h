@@ -21,7 +21,10 @@ public:
     ~_3DlgTextureTool() override;
 
     void getValues() override;
+    /// Puts on what the dialog shows, unless the nodes wear that already.
     void setValues() override;
+    /// Gives the nodes back what they wore when the dialog was opened.
+    void onCancel() override;
 
     /// The descriptor of the chosen entry; null for "none".
     _3TextureDescriptor* getSelectedTexture() const;
@@ -40,16 +43,31 @@ protected:
 private:
     void buildControls();
     int addString(const QString& name);
+    /// The entry of the texture that the nodes wear, or the first; the mode and parameters that their object keeps,
+    /// else the original coordinates where there are any.
+    void showWhatIsWorn();
     void chooseMode(TextureCoordinateMode mode);
+    TextureCoordinateMode chosenMode() const;
     void enableParams(bool enabled);
     void step(double& value, int delta);
     void newSelection();
     void apply();
 
+    /// What the nodes wear, as the dialog would put it on.
+    struct Use {
+        const _3Texture* texture = nullptr;
+        TextureCoordinateMode mode = TextureCoordinateMode::Original;
+        TextureToolParams params;
+        bool operator==(const Use&) const = default;
+    };
+
     std::vector<SmartPtr<_3TextureDescriptor>> m_textures;
     std::unique_ptr<TextureTooling> m_tooling;
     TextureToolParams m_params;
     int m_cube = 0, m_original = 1, m_object = 0;
+    /// What the last apply put on, or what was worn at the opening; and whether anything has been put on since.
+    Use m_worn;
+    bool m_hasApplied = false;
 };
 
 } // namespace Yx3d

@@ -187,6 +187,9 @@ void _3DlgTransform::buildControls()
                         at, 0);
         for (int axis = 0; axis < 3; ++axis) {
             QLineEdit* edit = Yx::addEdit(this, Edits[row][axis]);
+            // Named by its row and its column, as the refusals of the scale are.
+            edit->setAccessibleName(row == Scale ? QString(ScaleFields[axis])
+                                                 : QString(RowNames[row]) + " " + columns[axis]);
             edit->installEventFilter(this);
             connect(edit, &QLineEdit::editingFinished, this, [this, row] {
                 if (row == Scale) {
@@ -242,12 +245,10 @@ void _3DlgTransform::doDataExchange(Yx::DataExchange& exchange)
 {
     for (int axis = 0; axis < 3; ++axis) {
         exchange.number(control<QLineEdit>(Edits[Position][axis]), m_position[axis]);
-        // A factor below 0 would turn the object inside out, and one of 0 flatten it to nothing.
+        // A factor below 0 would turn the object inside out. One of 0 is taken: it writes no scaling at all.
         QLineEdit* scale = control<QLineEdit>(Edits[Scale][axis]);
         exchange.notBelow(scale, 0, ScaleFields[axis]);
-        if (const auto factor = Yx::DataExchange::typedNumber(scale); factor && Yx::roundToPlaces(*factor, 5) == 0)
-            exchange.refuse(scale, String(ScaleFields[axis]) + ": please enter a number above 0.");
-        exchange.number(control<QLineEdit>(Edits[Scale][axis]), m_scale[axis]);
+        exchange.number(scale, m_scale[axis]);
         exchange.number(control<QLineEdit>(Edits[Angle][axis]), m_angles[axis]);
     }
     exchange.checks(
@@ -376,11 +377,14 @@ std::optional<_3DlgTransform::Row> _3DlgTransform::changedRow() const
 
 void _3DlgTransform::refuse(Row row, int axis, const String& sentence, Yx::AllocMain& lock)
 {
+    QLineEdit* edit = control<QLineEdit>(Edits[row][axis]);
+    // A field that is left for Cancel, as Auto Apply writes it, is left for good.
+    if (Yx::DataExchange::isLeavingForCancel(*this))
+        throw Yx::Exception_StringIsInvalidNumber(Yx::fromQt(edit->text()));
     {
         const Yx::ReleaseAllocMain released(lock);
         Yx::SyncMessageBoxUserInform(sentence);
     }
-    QLineEdit* edit = control<QLineEdit>(Edits[row][axis]);
     edit->setFocus();
     edit->selectAll();
     throw Yx::Exception_StringIsInvalidNumber(Yx::fromQt(edit->text()));
@@ -452,6 +456,11 @@ void _3DlgTransform::getValues()
         matrix = readTrafo(*transform);
         m_size = readSize(*transform);
         m_plane = readOutlines(*transform);
+        // A slider of what the node does not let change stays still, so that no step of it is refused.
+        const bool placed = isStationOfProjectCloud(*transform), point = isPoint(*transform);
+        enableControl(Sliders[Position], !placed);
+        enableControl(Sliders[Scale], !placed && !point);
+        enableControl(Sliders[Angle], !placed && !point);
     }
     if (m_global)
         matrix = matrix * ancestorsTrafo();
@@ -483,6 +492,13 @@ void _3DlgTransform::setValues()
     if (!transform)
         return;
     exchange(true);
+    // A factor that rounds to 0 would flatten the object to nothing, so the write carries no scaling, and the fields
+    // show the factors of 1 that it writes.
+    if (std::ranges::any_of(std::array{m_scale.x, m_scale.y, m_scale.z},
+                            [](double factor) { return Yx::roundToPlaces(factor, 5) == 0; })) {
+        m_scale = {1, 1, 1};
+        exchange(false);
+    }
     // Width and height both scale a pipe's radius. They are compared only when the values are written, so that one
     // can be typed after the other.
     if (m_size && m_scale[0] != m_scale[2])
@@ -566,6 +582,9 @@ void _3DlgTransform::slide(Row row, int value)
             (value - ScaleTickSpacing * ScaleTickCount / 2) / double(ScaleTickCount / 2) * m_posIncrement * 10;
         start = start.value_or(values[axis]);
         values[axis] = std::max(*start + offset, 0.0);
+        // Width and height both scale a pipe's radius, so they move together, as the pipe stays round.
+        if (m_size && axis != 1)
+            values[2 - axis] = values[axis];
     } else {
         const double offset = (value - angleMaximum() / 2) * m_angleUnitFactor * m_angleIncrementFactor;
         if (!m_axisSnap) {

@@ -12,7 +12,7 @@
 #include "view3d/viewer/AllocScene.h"
 #include "view3d/viewer/OglViewer.h"
 
-#include <set>
+#include <algorithm>
 
 namespace Yx3d {
 
@@ -23,7 +23,25 @@ String textureNameFromPath(const String& path)
     return last == std::wstring_view::npos ? path : String(text.substr(last + 1));
 }
 
-TextureTooling::TextureTooling(SmartPtr<_3Object> object) : m_object(std::move(object)) {}
+TextureTooling::TextureTooling(SmartPtr<_3Object> object) : m_object(std::move(object))
+{
+    const Yx::AllocMain lock;
+    for (const auto& node : m_object->collect<_3Object>()) {
+        _3GeoContainer* container = node->getNumRenderObjects() ? node->getGeoContainer() : nullptr;
+        if (!container)
+            continue;
+        _3Appearance* appearance = container->getAppearance();
+        _3Geometry* geometry = node->getGeometry();
+        m_worn.push_back({.node = node,
+                          .appearance = appearance,
+                          .texture = appearance ? appearance->getTexture() : nullptr,
+                          .geometry = geometry,
+                          .coordinates = geometry ? geometry->getTexCoordBuffer(0) : nullptr,
+                          .drawnMapping = drawnTextureMapping(*node)});
+    }
+    for (const auto& shown : shownObjects())
+        m_keptUses.emplace_back(shown, keptTextureUseOf(*shown));
+}
 
 TextureTooling::~TextureTooling() = default;
 
@@ -50,6 +68,45 @@ void TextureTooling::apply(_3Texture* texture, TextureCoordinateMode mode, const
         keepUse(texture, mode, params);
     }
     // The views draw again as the blocks go, each once.
+}
+
+void TextureTooling::restore()
+{
+    Blocks blocks;
+    {
+        const AllocScene views(nullptr, AllocScene::getWriteContext());
+        for (const Worn& worn : m_worn) {
+            _3GeoContainer* container = worn.node->getGeoContainer();
+            if (!container)
+                continue;
+            if (container->getAppearance() != worn.appearance)
+                container->setAppearance(worn.appearance);
+            if (worn.appearance)
+                worn.appearance->setTexture(worn.texture.get());
+            if (worn.drawnMapping)
+                worn.node->addDefaultTextureCoordinates(&*worn.drawnMapping);
+            if (worn.geometry)
+                worn.geometry->setTexCoordBuffer(worn.coordinates, 0);
+            block(*worn.node, blocks);
+        }
+        for (const auto& [object, kept] : m_keptUses)
+            restoreKeptTextureUse(*object, kept);
+    }
+}
+
+const _3Texture* TextureTooling::getWornTexture() const
+{
+    const auto wearing = std::ranges::find_if(m_worn, [](const Worn& worn) { return bool(worn.texture); });
+    return wearing == m_worn.end() ? nullptr : wearing->texture.get();
+}
+
+std::optional<KeptMapping> TextureTooling::getKeptMapping() const
+{
+    for (const auto& [object, kept] : m_keptUses) {
+        if (auto mapping = keptTextureMapping(*object))
+            return mapping;
+    }
+    return std::nullopt;
 }
 
 void TextureTooling::applyTexture(_3Texture* texture, Blocks& blocks)
@@ -101,19 +158,24 @@ void TextureTooling::keepUse(const _3Texture* texture, TextureCoordinateMode mod
     const auto extension = _3Models::context();
     const _3TextureDescriptor* descriptor = texture && extension ? extension->findTextureDescriptor(texture) : nullptr;
     const String name = descriptor ? descriptor->getName() : String();
+    for (const auto& object : shownObjects())
+        keepTextureUse(*object, name, mode, params);
+}
+
+std::vector<SmartPtr<Yx::Object>> TextureTooling::shownObjects() const
+{
     // A node inside an aspect, such as a pipe's shape below its placement, shows the object that its parent shows.
-    std::set<SmartPtr<Yx::Object>> objects;
+    std::vector<SmartPtr<Yx::Object>> objects;
     for (const auto& node : m_object->collect<_3Object>()) {
         if (!node->getNumRenderObjects() || !node->getGeoContainer())
             continue;
         auto shown = node->getCorrespondingYXObject();
         if (const auto parent = dynamicCast<_3Object>(node->retainParent()); !shown && parent)
             shown = parent->getCorrespondingYXObject();
-        if (shown && !isA<_3Object>(shown.get()))
-            objects.insert(shown);
+        if (shown && !isA<_3Object>(shown.get()) && std::ranges::find(objects, shown) == objects.end())
+            objects.push_back(shown);
     }
-    for (const auto& object : objects)
-        keepTextureUse(*object, name, mode, params);
+    return objects;
 }
 
 void TextureTooling::block(const _3Object& node, Blocks& blocks)

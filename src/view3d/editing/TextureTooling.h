@@ -1,5 +1,9 @@
 #pragma once
 
+#include "Renderer3D/_3BufferItem.h"
+#include "view3d/material/_3Appearance.h"
+#include "view3d/material/_3Texture.h"
+#include "view3d/scene/_3Geometry.h"
 #include "view3d/scene/_3Object.h"
 #include "view3d/shapes/KeptTexture.h"
 
@@ -8,9 +12,6 @@
 
 namespace Yx3d {
 
-class _3BufferItem;
-class _3Geometry;
-class _3Texture;
 class Texture2dMapping;
 
 /// What comes after the last backslash, slash or colon of a path; the whole path when it has none.
@@ -21,6 +22,7 @@ String textureNameFromPath(const String& path);
 /// views that show the nodes draw nothing until an apply is done. UI thread; it takes the scene and model locks itself.
 class TextureTooling {
 public:
+    /// Notes what the nodes wear, and what the objects of the model that they show keep of it, to be put back.
     explicit TextureTooling(SmartPtr<_3Object> object);
     TextureTooling(const TextureTooling&) = delete;
     ~TextureTooling();
@@ -31,9 +33,28 @@ public:
 
     /// Null takes the textures away. The objects of the model that the nodes show keep what was put on them.
     void apply(_3Texture* texture, TextureCoordinateMode mode, const TextureToolParams& params);
+    /// Gives the nodes and the objects back what they had when the tooling was made.
+    void restore();
+
+    /// The texture of the first node that wore one when the tooling was made; null when none did.
+    const _3Texture* getWornTexture() const;
+    /// The mode and parameters kept by the first object that keeps a texture.
+    std::optional<KeptMapping> getKeptMapping() const;
 
 private:
     using Blocks = std::vector<std::unique_ptr<class BlockRender>>;
+
+    /// What one node had on.
+    struct Worn {
+        SmartPtr<_3Object> node;
+        SmartPtr<_3Appearance> appearance;
+        SmartPtr<_3Texture> texture;
+        SmartPtr<_3Geometry> geometry;
+        SmartPtr<_3BufferItem> coordinates;
+        std::optional<TextureMappingParams> drawnMapping;
+    };
+    /// The objects of the model that the nodes show.
+    std::vector<SmartPtr<Yx::Object>> shownObjects() const;
 
     void applyTexture(_3Texture* texture, Blocks& blocks);
     void applyTextureCoordinates(TextureCoordinateMode mode, const TextureToolParams& params, Blocks& blocks);
@@ -44,6 +65,8 @@ private:
 
     SmartPtr<_3Object> m_object;
     std::map<SmartPtr<_3Geometry>, SmartPtr<_3BufferItem>> m_originals;
+    std::vector<Worn> m_worn;
+    std::vector<std::pair<SmartPtr<Yx::Object>, KeptTextureUse>> m_keptUses;
 };
 
 } // namespace Yx3d

@@ -203,7 +203,7 @@ void ModelView::showSelection(Yx::RootObject& model)
 
 void ModelView::destroyWindow()
 {
-    setEventHandler(nullptr);
+    beginClosing();
     CameraAnimation::stopAll();
     if (_3Root* root = m_ogl->getSceneRoot())
         root->stopObserving();
@@ -275,6 +275,20 @@ void ModelView::setCursor(const Yx::CursorShape& shape)
 }
 
 void ModelView::setObjectsVisible(const Yx::ObjectList& objects, bool visible)
+{
+    setObjectsVisibleHere(objects, visible);
+    if (isQuickView())
+        return;
+    const Yx::AllocMain lock;
+    for (const auto& object : objects) {
+        for (const auto& scan : object->collect<Yx::PtSetObject>()) {
+            if (scan->get(Yx::PtSetObject::Visible) != visible)
+                scan->set(Yx::PtSetObject::Visible, visible);
+        }
+    }
+}
+
+void ModelView::setObjectsVisibleHere(const Yx::ObjectList& objects, bool visible)
 {
     const AllocScene lock(m_ogl, AllocScene::getWriteContext());
     const auto show = [&](const Yx::Object* object) {

@@ -49,7 +49,11 @@ public:
     SmartPtr<Yx::Image> takePicture();
 
     void setCursor(const Yx::CursorShape& shape) override;
+    /// Shows or hides the objects, and the scans among them or below them. A 3D view keeps the user's choice for
+    /// scans with the model, so that they are shown or hidden as now when it is opened again.
     void setObjectsVisible(const Yx::ObjectList& objects, bool visible) override;
+    /// The same for this view alone and for now, as a view of its own for a picture does.
+    void setObjectsVisibleHere(const Yx::ObjectList& objects, bool visible);
     /// Frames the objects, or nodes of this view, from `eye` when it is given and else from where the camera looks.
     void showObjects(const Yx::ObjectList& objects, std::optional<Vec3d<double>> eye = {},
                      std::optional<Vec3d<double>> up = {}) override;

@@ -207,7 +207,7 @@ void PointSetPhotographer::chooseContent(Yx::Object& object, const Settings& set
     showOnlyWantedLayers(own, settings);
     m_view->ogl().updateScene(wanted);
     hideAids(own, settings);
-    m_view->setObjectsVisible(scansOutside(object, *m_view->getViewObject()), false);
+    m_view->setObjectsVisibleHere(scansOutside(object, *m_view->getViewObject()), false);
     leaveOutForeignProjectCloud(*m_view, object);
     m_view->refresh();
 }

@@ -4,6 +4,7 @@
 #include "export/ExportPoints.h"
 #include "model/AllocMain.h"
 #include "model/AppInterface.h"
+#include "model/ClippingBox.h"
 #include "model/Functors.h"
 #include "model/Models.h"
 #include "model/RootObject.h"
@@ -64,16 +65,38 @@ std::pair<SmartPtr<Yx::Object>, const Yx::Object*> parentlessCopyOf(const Yx::Ob
     return {holder, placing->getParent()};
 }
 
-/// The sentence that tells what of the objects the formats have no face for, and why; empty when there is none. A
-/// rectangle is written as its face; a plane has no bounds, and an extended plane's holes would have to be cut.
-String leftOutPlanes(const Yx::SelectionList& objects)
+/// "a and b", "a, b and c"; as the parts of a sentence, "a; and b", "a; b; and c".
+String joined(const std::vector<String>& items, bool asParts)
 {
-    std::vector<String> planes, extended;
+    String text;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const bool last = i + 1 == items.size();
+        if (i > 0)
+            text += asParts ? (last ? "; and " : "; ") : (last ? " and " : ", ");
+        text += items[i];
+    }
+    return text;
+}
+
+/// The sentence that tells what of the objects the formats have no face for, and why; empty when there is none. A
+/// rectangle is written as its face; a plane has no bounds, and an extended plane's holes would have to be cut. A
+/// layout plan is a picture, and a note, a measurement and a clipping box are no shapes.
+String leftOutObjects(const Yx::SelectionList& objects)
+{
+    std::vector<String> planes, extended, plans, notes, measurements, boxes;
     for (const auto& object : objects) {
         if (isA<Yx::PlaneEx>(object))
             extended.push_back(object->getDisplayName());
         else if (isA<Yx::Plane>(object) && !isA<Yx::Rectangle>(object))
             planes.push_back(object->getDisplayName());
+        else if (isA<Yx::LayoutPlan>(object))
+            plans.push_back(object->getDisplayName());
+        else if (isA<Yx::DocumentationObject>(object))
+            notes.push_back(object->getDisplayName());
+        else if (isA<Yx::MeasureObject>(object))
+            measurements.push_back(object->getDisplayName());
+        else if (isA<Yx::ClippingBox>(object))
+            boxes.push_back(object->getDisplayName());
     }
     const auto listed = [](const char* one, const char* several, const std::vector<String>& names) {
         constexpr size_t MostNamed = 5;
@@ -90,9 +113,23 @@ String leftOutPlanes(const Yx::SelectionList& objects)
     if (!extended.empty())
         parts.push_back(listed("the extended plane", "the extended planes", extended) +
                         ", whose holes no face of the export can have");
+    std::vector<String> shapeless;
+    if (!plans.empty())
+        shapeless.push_back(listed("the layout plan", "the layout plans", plans));
+    if (!notes.empty())
+        shapeless.push_back(listed("the documentation object", "the documentation objects", notes));
+    if (!measurements.empty())
+        shapeless.push_back(listed("the measurement", "the measurements", measurements));
+    if (!boxes.empty())
+        shapeless.push_back(listed("the clipping box", "the clipping boxes", boxes));
+    if (!shapeless.empty()) {
+        const size_t count = plans.size() + notes.size() + measurements.size() + boxes.size();
+        parts.push_back(joined(shapeless, false) + (count == 1 ? ", which has" : ", which have") +
+                        " no shape to write");
+    }
     if (parts.empty())
         return {};
-    return "The export leaves out " + (parts.size() == 1 ? parts[0] : parts[0] + "; and " + parts[1]) + ".";
+    return "The export leaves out " + joined(parts, true) + ".";
 }
 
 } // namespace
@@ -136,7 +173,7 @@ bool _3ExportHelper::exportObjects(_3Root* root)
         return false;
     lock.lock();
     const bool written = Yx::ExportObjects(app->getExportObjectsSettings()).exportData(copies, path, formatId);
-    if (const String leftOut = leftOutPlanes(copies); !leftOut.isEmpty())
+    if (const String leftOut = leftOutObjects(copies); !leftOut.isEmpty())
         app->informUser(leftOut);
     return written;
 }

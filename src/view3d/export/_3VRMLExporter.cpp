@@ -90,13 +90,14 @@ public:
     void begin() { m_shape.begin(); }
     void end() { m_shape.end(); }
 
-    void writeAppearance(const _3Appearance& appearance, const _3Mesh& mesh, const String& exportPath)
+    void writeAppearance(const _3Appearance& appearance, const _3Mesh& mesh, Yx::ExportHelperVrml& vrml)
     {
         m_shape.beginAppearance();
         if (const _3Material* material = appearance.getMaterial())
             m_shape.writeMaterial(vrmlMaterialOf(*material));
         if (_3Texture* texture = appearance.getTexture()) {
-            const std::string file = textureFileFor(exportPath.utf8(), mesh.getName());
+            const std::string file = textureFileFor(vrml.getSettings().targetPath.utf8(), mesh.getName());
+            vrml.writesBeside(file);
             _3ExportHelper::saveTexture(texture, file);
             const size_t separator = lastSeparator(file);
             m_shape.writeImageTexture(separator == std::string::npos ? file : file.substr(separator + 1));
@@ -223,7 +224,7 @@ bool _3VRMLExporter::exportData(Yx::Object* object, const Mat4d<double>* transfo
     MeshShapeWriter writer(*vrml->stream, m, vrml->getLengthConverter());
     writer.begin();
     if (appearance)
-        writer.writeAppearance(*appearance, *mesh, vrml->getSettings().targetPath);
+        writer.writeAppearance(*appearance, *mesh, *vrml);
     if (geometry)
         writer.writeGeometry(*geometry);
     writer.end();

@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <map>
 
 namespace Yx3d {
 namespace {
@@ -155,6 +156,7 @@ void _3RasterGridStyle::generateLabels(LabelMap& labels, const GridLabelInfo& g,
             iMaxY = i;
     }
     const Yx::LengthConverterOnUsage converter(Yx::LengthUsage::Main);
+    std::map<std::pair<float, float>, SVec2d<int>> firstAxisLabelAt;
 
     // One axis at a time: `along` picks the coordinate that the lines are spaced in.
     const auto labelAxis = [&](bool firstAxis) {
@@ -194,7 +196,20 @@ void _3RasterGridStyle::generateLabels(LabelMap& labels, const GridLabelInfo& g,
             const auto add = [&](double w) {
                 label_type label{firstAxis ? Vec3f(float(v), float(w), 0) : Vec3f(float(w), float(v), 0), text,
                                  firstAxis ? 1u : 2u};
-                labels[transformLabel(label, draw)] = label;
+                const std::pair at(label.position.x, label.position.y);
+                // At a corner of the grid a line of each axis ends: one label names both values, x first, where
+                // two would crowd each other and the thinning would keep only one.
+                if (const auto corner = firstAxisLabelAt.find(at); !firstAxis && corner != firstAxisLabelAt.end()) {
+                    const auto held = labels.find(corner->second);
+                    if (held != labels.end() && held->second.position == label.position) {
+                        label = {label.position, held->second.text + ", " + text, 3};
+                        labels.erase(held);
+                    }
+                }
+                const auto key = transformLabel(label, draw);
+                if (firstAxis)
+                    firstAxisLabelAt[at] = key;
+                labels[key] = label;
             };
             if (std::abs(w1 - w2) < otherStep) {
                 if ((forwardFlag || clamped1) && (backwardFlag || clamped2))

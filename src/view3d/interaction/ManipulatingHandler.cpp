@@ -45,6 +45,8 @@ void ManipulatingHandler::informActivated(bool active)
         setCurrentBehaviour(m_leftMouseButtonBehaviour);
         showCursor(&Behaviour::getCursorShapeUp);
         m_deletionRequested = false;
+        if (const String prompt = m_currentBehaviour ? m_currentBehaviour->prompt() : String(); !prompt.isEmpty())
+            Yx::StatusBar{prompt};
     } else {
         // The releases go to the next handler.
         m_lButtonEnabled = m_rButtonEnabled = m_bothButtonsDown = false;
@@ -117,6 +119,7 @@ bool ManipulatingHandler::OnLButtonDown(unsigned flags, Vec2i point)
         behaviour->setFirstClick(point);
         showCursor(&Behaviour::getCursorShapeDown);
         Behaviour::objManipulator().setObject(checkSelectedObject(getOglViewer()), true);
+        Behaviour::objManipulator().startDrag();
         behaviour->processLButtonDown(flags, point);
     }
     noteBothButtons();

@@ -4,6 +4,7 @@
 #include "model/Command.h"
 #include "view3d/camera/Camera.h"
 #include "view3d/camera/CameraAnimation.h"
+#include "view3d/interaction/ObjectManipulatingInterface.h"
 #include "view3d/viewer/DepthBufferSelector.h"
 #include "window/Desktop.h"
 #include "window/InputState.h"
@@ -82,6 +83,13 @@ SmartPtr<Yx::BaseViewer> ManipulatingHandlerBehaviour::hostViewer() const
     return Yx::BaseViewer::getViewer(m_viewer);
 }
 
+Vec3f ManipulatingHandlerBehaviour::manipulatedObjectInView() const
+{
+    const Vec3d<double>& global = objManipulator().getWorldPosition();
+    const auto host = dynamicCast<Yx::Base3dViewer>(hostViewer());
+    return Vec3f(host ? host->getTrafoFromGlobal().transformPoint(global) : global);
+}
+
 bool ManipulatingHandlerBehaviour::isSmartHandlerActive() const
 {
     const auto host = hostViewer();
@@ -125,6 +133,15 @@ void ManipulatingHandlerBehaviour::setAlternativeMovement(bool on)
 {
     if (std::exchange(m_alternativeMovementArmed, false))
         m_alternativeMovement = on;
+}
+
+bool ManipulatingHandlerBehaviour::cancelDrag()
+{
+    ObjectManipulatingInterface& state = objManipulator();
+    if (!state.getObject())
+        return false;
+    state.restoreStartTransform();
+    return true;
 }
 
 bool ManipulatingHandlerBehaviour::processKeyUp(unsigned key)

@@ -25,6 +25,8 @@ public:
 
     virtual void setOglViewer(OglViewer* viewer);
     virtual void processActiveViewChange() {}
+    /// What the mode waits for, which the status bar shows when it starts; empty for a mode that says nothing.
+    virtual String prompt() const { return {}; }
 
     virtual bool processKeyDown(unsigned /*key*/) { return false; }
     virtual bool processKeyUp(unsigned key);
@@ -39,6 +41,10 @@ public:
     virtual void processMButtonDown(unsigned /*flags*/, Vec2i) {}
     virtual void processMButtonMove(unsigned /*flags*/, Vec2i& /*point*/, Vec2i /*previous*/) {}
     virtual void processMButtonUp(unsigned flags, Vec2i point) { processLorMButtonUp(flags, point); }
+
+    /// Escape during a left drag: puts back what the drag has changed and answers whether there was anything. This
+    /// base puts back the manipulated object as it was at the press.
+    virtual bool cancelDrag();
 
     virtual bool process3dMouse(const Yx::Mouse3dMotion&) { return false; }
     virtual bool process3dMouseZero() { return false; }
@@ -74,6 +80,8 @@ protected:
     SmartPtr<Camera> camera() const;
     SmartPtr<NavigationCtrl> navigation() const;
     SmartPtr<Yx::BaseViewer> hostViewer() const;
+    /// The origin of the manipulated object in the view's coordinates.
+    Vec3f manipulatedObjectInView() const;
     bool isSmartHandlerActive() const;
 
     /// Runs the command of a key, if it has one. Never takes the key.

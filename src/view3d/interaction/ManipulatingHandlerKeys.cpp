@@ -188,11 +188,14 @@ bool ManipulatingHandler::OnKeyDown(unsigned key, bool)
     bool handled = false;
     bool reverted = false;
     if (behaviour) {
-        ObjectManipulatingInterface& state = ManipulatingHandlerBehaviour::objManipulator();
-        state.setObject(checkSelectedObject(view), false);
-        if (key == Key::Escape && state.getObject()) {
-            state.restoreStartTransform();
+        ManipulatingHandlerBehaviour::objManipulator().setObject(checkSelectedObject(view), false);
+        // Escape ends the drag in progress where it began; the drags released before it stay.
+        if (key == Key::Escape && m_lButtonEnabled && behaviour->cancelDrag()) {
+            m_lButtonEnabled = false;
             handled = reverted = true;
+            // A handler of one drag gives the view back.
+            if (isTemporary())
+                requestDeletion();
         }
     }
     if (!reverted) {

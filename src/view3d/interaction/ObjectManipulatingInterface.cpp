@@ -216,6 +216,12 @@ void ObjectManipulatingInterface::commitTransform(const Mat4d<double>& newTrafo)
     readObjectTransform();
 }
 
+void ObjectManipulatingInterface::startDrag()
+{
+    m_startTrafo = m_trafo;
+    m_startPosition = m_position;
+}
+
 void ObjectManipulatingInterface::restoreStartTransform()
 {
     m_position = m_startPosition;

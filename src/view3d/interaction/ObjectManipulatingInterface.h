@@ -5,7 +5,7 @@
 
 namespace Yx3d {
 
-/// The object that the behaviours manipulate, the transform it had when it was taken up, and the transform, position
+/// The object that the behaviours manipulate, the transform it had when its drag began, and the transform, position
 /// and parent's transform it has now. It reads them from the object's attributes ("Transformation", or "Position",
 /// "Normal" or "Axis" and "Rotation") and writes a new transform back there, so that the change takes the ordinary
 /// way to the model and every view. One for the process: ManipulatingHandlerBehaviour::objManipulator. UI thread.
@@ -17,7 +17,9 @@ public:
     /// Under the scene lock of all views, then the model lock; then it reads the result back. A station of a project
     /// cloud is not moved: the user is told why, once each time it is taken up.
     void commitTransform(const Mat4d<double>& newTrafo);
-    /// Writes back what the object had when it was taken up.
+    /// A drag begins: what the object has now is what Escape puts back, so that the drags released before stay.
+    void startDrag();
+    /// Writes back what the object had when it was taken up, or when its last drag began.
     void restoreStartTransform();
 
     /// The attributes are looked for on what the object mirrors, or on its node's attributes, or on the object.

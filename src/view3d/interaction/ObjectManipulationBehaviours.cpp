@@ -111,6 +111,7 @@ void ObjectManipulationHandlerBehavior::setupFromHandler()
     m_manipulator = m_handler->getManipulator();
     if (!m_manipulator)
         return;
+    m_startTrafo = m_manipulator->getTrafoOut();
     m_visHelper = make<_3ManipulatorVisHelper>();
     m_visHelper->setVisible(false);
     m_visHelper->setManipulator(m_manipulator);
@@ -188,6 +189,20 @@ void ObjectManipulationHandlerBehavior::recordTrafoUndoStep(const Mat4f& trafo)
                          Yx::ClippingBoxHelper::isClippingBoxContainer(selected);
     if (Yx::Command* command = Yx::UIDispatcher::getCommand("Host:ShowFloatingToolbarManipulator"); command && !boxLike)
         command->execute(context);
+}
+
+bool ObjectManipulationHandlerBehavior::cancelDrag()
+{
+    if (!m_manipulator)
+        return false;
+    if (m_visHelper) {
+        const BlockRender block(m_viewer, true);
+        m_visHelper->setDrawMode(_3ManipulatorVisHelper::Nothing);
+    }
+    setTrafo(m_startTrafo, true);
+    if (m_viewer)
+        m_viewer->update(true);
+    return true;
 }
 
 void ObjectManipulationHandlerBehavior::processLorMButtonUp(unsigned, Vec2i)

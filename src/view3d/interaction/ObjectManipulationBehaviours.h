@@ -19,6 +19,8 @@ public:
     ~ObjectManipulationHandlerBehavior() override;
 
     void processLButtonMove(unsigned, Vec2i&, Vec2i) override {}
+    /// Gives the manipulator back the transform that it had at the press, and records nothing to undo.
+    bool cancelDrag() override;
     Yx::CursorShape getCursorShapeUp() const override { return Yx::CursorId::ScaleProportional; }
     Yx::CursorShape getCursorShapeDown() const override { return Yx::CursorId::ScaleProportional; }
     Yx::CursorShape getCursorShapeRLDown() const override { return Yx::CursorId::ScaleProportional; }
@@ -48,6 +50,8 @@ protected:
     SmartPtr<_3Transform> m_manipulator;
     SmartPtr<_3ManipulatorVisHelper> m_visHelper;
     float m_rotationAngle = 0;
+    /// The manipulator's transform at the press.
+    Mat4f m_startTrafo;
 
 private:
     void setupFromHandler();

@@ -1,8 +1,8 @@
 #include "view3d/interaction/ObjectManipulationFreeBehaviours.h"
 
+#include "model/AppInterface.h"
 #include "view3d/camera/Camera.h"
 #include "view3d/interaction/ObjectManipulatingInterface.h"
-#include "view3d/viewer/DepthBufferSelector.h"
 #include "view3d/viewer/OglViewer.h"
 #include "window/InputState.h"
 
@@ -28,6 +28,20 @@ Matrix placedAt(Matrix matrix, const Vec3d<double>& translation)
     return matrix;
 }
 
+constexpr const char* EndsADrag = " Escape ends a drag where it began.";
+
+/// At a press, the mode's prompt again, or why nothing moves: the title of the mode comes before its colon.
+void promptAtPress(const String& prompt)
+{
+    if (ManipulatingHandlerBehaviour::objManipulator().getObject()) {
+        Yx::StatusBar{prompt};
+        return;
+    }
+    const std::string text = prompt.utf8();
+    Yx::StatusBar{String(text.substr(0, text.find(':'))) +
+                  ": nothing is selected to work on; a click on an object selects it."};
+}
+
 /// The step of the arrow keys that are held along one direction: -1, 0 or 1.
 int heldDirection(unsigned negative, unsigned positive)
 {
@@ -39,6 +53,11 @@ int heldDirection(unsigned negative, unsigned positive)
 ObjectManipulatingInterface& CommonObjectRotatingBehaviour::state()
 {
     return objManipulator();
+}
+
+void CommonObjectRotatingBehaviour::processLButtonDown(unsigned, Vec2i)
+{
+    promptAtPress(prompt());
 }
 
 void CommonObjectRotatingBehaviour::rotateObject(const Vec3f& axis, double angle)
@@ -63,15 +82,21 @@ double CommonObjectRotatingBehaviour::screenAngleAroundObject(Vec2i current, Vec
     if (!view)
         return 0;
     const Vec2i size = m_viewer->getViewSize();
-    const Vec3f onScreen = view->fromWorldToClipSpace(Vec3f(state().getWorldPosition()), size.x, size.y);
+    const Vec3f onScreen = view->fromWorldToClipSpace(manipulatedObjectInView(), size.x, size.y);
     const double cx = std::round(onScreen.x), cy = std::round(size.y - onScreen.y);
     return std::atan2(current.y - cy, current.x - cx) - std::atan2(previous.y - cy, previous.x - cx);
 }
 
 // Free rotation
 
-void ObjectRotatingBehaviour::processLButtonDown(unsigned, Vec2i)
+String ObjectRotatingBehaviour::prompt() const
 {
+    return String("Turn Object: drag to turn the selected object about its origin, or hold an arrow key.") + EndsADrag;
+}
+
+void ObjectRotatingBehaviour::processLButtonDown(unsigned flags, Vec2i point)
+{
+    CommonObjectRotatingBehaviour::processLButtonDown(flags, point);
     if (!m_viewer)
         return;
     m_rateX = 2 * std::numbers::pi_v<float> / float(m_viewer->getViewSizeX());
@@ -112,6 +137,13 @@ bool ObjectRotatingBehaviour::processKeysTimer()
 
 // Rolling and turning about the object's axes
 
+String ObjectRollingBehaviour::prompt() const
+{
+    return String("Roll Object: drag around the selected object to roll it about the line of sight, or hold Left or "
+                  "Right.") +
+           EndsADrag;
+}
+
 Vec3f ObjectRollingBehaviour::rollAxis() const
 {
     const auto view = camera();
@@ -135,6 +167,13 @@ bool ObjectRollingBehaviour::processKeysTimer()
     return true;
 }
 
+String ObjectLocalRotationBehaviour::prompt() const
+{
+    const String axis = m_localAxis.x != 0 ? "X" : m_localAxis.y != 0 ? "Y" : "Z";
+    return "Turn Object about " + axis + ": drag around the selected object to turn it about its own " + axis +
+           " axis." + EndsADrag;
+}
+
 void ObjectLocalRotationBehaviour::processLButtonMove(unsigned, Vec2i& point, Vec2i previous)
 {
     if (state().getObject())
@@ -150,19 +189,22 @@ void ObjectTranslatingBehaviour::translateObject(const Vec3d<double>& offset)
     object.commitTransform(object.getTrafo() * parent * Matrix::translation(offset) * parent.inverted());
 }
 
-void ObjectTranslatingBehaviour::processLButtonDown(unsigned, Vec2i point)
+String ObjectTranslatingBehaviour::prompt() const
 {
+    return String("Move Object: drag the selected object to move it parallel to the screen, or hold an arrow key.") +
+           EndsADrag;
+}
+
+void ObjectTranslatingBehaviour::processLButtonDown(unsigned, Vec2i)
+{
+    promptAtPress(prompt());
     const auto view = camera();
     if (!view)
         return;
-    if (objManipulator().getObject()) {
-        const auto selector = make<DepthBufferSelector>();
-        selector->beginUsage(m_viewer, false);
-        selector->readPixelsFromBuffer(point, DepthBufferSelector::RADIUS_SMALL);
-        m_grabPoint = selector->hasSelectedPoint() ? selector->getSelectedPointInViewCS()
-                                                   : Vec3f(objManipulator().getWorldPosition());
-        selector->endUsage();
-    }
+    // At the object's own depth: what the view shows under the cursor may lie behind the object, as the scans do
+    // behind a clipping box, or be drawn over the scene, and it does not move with the object.
+    if (objManipulator().getObject())
+        m_grabPoint = manipulatedObjectInView();
     m_grabDepth = view->getMatOut().transformPoint(m_grabPoint).z;
 }
 
@@ -190,7 +232,7 @@ bool ObjectTranslatingBehaviour::processKeysTimer()
 
     // A virtual view of 1001 pixels, in which a step is 15 or 75 of them.
     constexpr int Middle = 500, Side = 1001;
-    const float depth = view->getMatOut().transformPoint(Vec3f(objManipulator().getWorldPosition())).z;
+    const float depth = view->getMatOut().transformPoint(manipulatedObjectInView()).z;
     const Vec2i to(Middle + int(std::round(Middle * across)), Middle + int(std::round(Middle * up)));
     translateObject(view->fromClipSpaceToWorld(to, depth, Side, Side) -
                     view->fromClipSpaceToWorld({Middle, Middle}, depth, Side, Side));

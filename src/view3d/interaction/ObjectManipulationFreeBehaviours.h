@@ -9,6 +9,8 @@ class ObjectManipulatingInterface;
 /// Turns the manipulated object without handles. Each step goes to the model at once and records no undo step.
 class CommonObjectRotatingBehaviour : public ManipulatingHandlerBehaviour {
 public:
+    /// Tells again what the mode does, or that nothing is selected for it.
+    void processLButtonDown(unsigned flags, Vec2i point) override;
     Yx::CursorShape getCursorShapeUp() const override { return Yx::CursorId::Pointer3d; }
     Yx::CursorShape getCursorShapeDown() const override { return Yx::CursorId::ObjectRoll; }
 
@@ -30,6 +32,7 @@ public:
     bool processKeysTimer() override;
     void processLButtonDown(unsigned flags, Vec2i point) override;
     void processLButtonMove(unsigned flags, Vec2i& point, Vec2i previous) override;
+    String prompt() const override;
     Yx::CursorShape getCursorShapeDown() const override { return Yx::CursorId::ObjectExamine; }
 
     void rotateByMouseDelta(Camera& camera, int dx, int dy, float angle);
@@ -43,6 +46,7 @@ class ObjectRollingBehaviour : public CommonObjectRotatingBehaviour {
 public:
     bool processKeysTimer() override;
     void processLButtonMove(unsigned flags, Vec2i& point, Vec2i previous) override;
+    String prompt() const override;
 
 private:
     Vec3f rollAxis() const;
@@ -53,6 +57,7 @@ class ObjectLocalRotationBehaviour : public CommonObjectRotatingBehaviour {
 public:
     explicit ObjectLocalRotationBehaviour(const Vec3d<double>& axis) : m_localAxis(axis) {}
     void processLButtonMove(unsigned flags, Vec2i& point, Vec2i previous) override;
+    String prompt() const override;
 
 private:
     Vec3d<double> m_localAxis;
@@ -79,6 +84,7 @@ public:
     bool processKeysTimer() override;
     void processLButtonDown(unsigned flags, Vec2i point) override;
     void processLButtonMove(unsigned flags, Vec2i& point, Vec2i previous) override;
+    String prompt() const override;
     Yx::CursorShape getCursorShapeUp() const override { return Yx::CursorId::Pointer3d; }
     Yx::CursorShape getCursorShapeDown() const override { return Yx::CursorId::ObjectTranslate; }
 

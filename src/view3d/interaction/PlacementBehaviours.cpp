@@ -1,6 +1,7 @@
 #include "view3d/interaction/PlacementBehaviours.h"
 
 #include "model/AllocMain.h"
+#include "model/AppInterface.h"
 #include "model/DlgBase.h"
 #include "model/Models.h"
 #include "model/RootObject.h"
@@ -51,14 +52,23 @@ bool SetReferencePointBehaviour::processKeyUp(unsigned key)
     return false;
 }
 
+String SetReferencePointBehaviour::prompt() const
+{
+    return "Set Reference Points: click on the scans or on an object to place a reference point there; Escape ends.";
+}
+
 void SetReferencePointBehaviour::processLButtonDown(unsigned, Vec2i point)
 {
     if (!m_viewer)
         return;
     m_depthSelector->beginUsageIfNecessary(m_viewer, false);
     m_depthSelector->readPixelsFromBuffer(point, DepthBufferSelector::RADIUS_SMALL);
-    if (!m_depthSelector->takeScanPoint(DepthBufferSelector::Settling::InClearViewOnly))
+    if (!m_depthSelector->takeScanPoint(DepthBufferSelector::Settling::InClearViewOnly)) {
+        Yx::StatusBar{"Set Reference Points: there is no point of the scans or of an object there; click on one, or "
+                      "press Escape to end."};
         return;
+    }
+    Yx::StatusBar{prompt()};
 
     SmartPtr<Yx::Point3d> reference;
     {

@@ -26,6 +26,7 @@ public:
     bool processKeyUp(unsigned key) override;
     void processLButtonDown(unsigned flags, Vec2i point) override;
     void processLButtonMove(unsigned, Vec2i&, Vec2i) override {}
+    String prompt() const override;
     Yx::CursorShape getCursorShapeUp() const override { return Yx::CursorId::Cross; }
     Yx::CursorShape getCursorShapeDown() const override { return getCursorShapeUp(); }
 

@@ -10,6 +10,7 @@
 #include "view3d/scene/_3Root.h"
 #include "view3d/viewer/AllocScene.h"
 #include "view3d/viewer/OglViewer.h"
+#include "window/Keys.h"
 
 #include <json/value.h>
 #include <json/writer.h>
@@ -172,13 +173,16 @@ bool PointAlignmentBehaviour<Traits>::SelectedCS::update(uint8_t step, const Cur
     } else {
         if (step == Plane)
             return takeAxis2(point);
-        if (step != FirstDirection)
+        const auto [valid, axis] = computeAxis1(point);
+        if (step != FirstDirection || !valid)
             return false;
         const Vec3d<double> before = axis1;
-        if (const auto [valid, axis] = computeAxis1(point); valid)
-            axis1 = axis;
-        if (takeAxis2(Current(origin + axis2)))
-            return true;
+        axis1 = axis;
+        // Where the second axis lay along the new first one, another axis gives it its right angle.
+        for (const Vec3d<double>& other : {axis2, Vec3d<double>(1, 0, 0), Vec3d<double>(0, 1, 0)}) {
+            if (takeAxis2(Current(origin + other)))
+                return true;
+        }
         axis1 = before;
         return false;
     }
@@ -375,13 +379,16 @@ void PointAlignmentBehaviour<Traits>::processPoint(const Vec2i& cursor)
     if (!m_viewer)
         return;
     const AlignmentPick pick = pickAlignmentPoint(cursor, m_viewer.get());
-    if (pick.hit && m_selected.update(m_config.step, pick.point))
+    if (pick.hit && m_selected.update(m_config.step, pick.point)) {
+        m_pickTaken = true;
         m_representation.update(pick.point, *m_viewer, globalToLocalTransformation(m_config), m_config.step);
+    }
 }
 
 template <class Traits>
 void PointAlignmentBehaviour<Traits>::processLButtonDown(unsigned, Vec2i cursor)
 {
+    m_pickTaken = false;
     processPoint(cursor);
 }
 
@@ -395,8 +402,18 @@ template <class Traits>
 void PointAlignmentBehaviour<Traits>::processLButtonUp(unsigned, Vec2i cursor)
 {
     processPoint(cursor);
-    m_config.step = cycle(m_config.step);
+    // A pick that gave no point, or no direction or plane with the picks before it, is asked for again.
+    if (std::exchange(m_pickTaken, false))
+        m_config.step = cycle(m_config.step);
     sendNotification();
+}
+
+template <class Traits>
+bool PointAlignmentBehaviour<Traits>::processKeyUp(unsigned key)
+{
+    if (key == Yx::Key::Escape && m_handler)
+        m_handler->requestDeletion();
+    return AlignmentHandlerBehaviour::processKeyUp(key);
 }
 
 template <class Traits>

@@ -10,8 +10,9 @@ namespace Yx3d {
 
 /// What the two ways of aligning by points share: the settings from the host, the frame that the picks define, its
 /// visual, and the messages that report the configured object's transformation in the frame being defined. The first
-/// pick sets the origin; each release of the left button completes a pick, advances the step and sends a message.
-/// UI thread.
+/// pick sets the origin; each release of the left button completes a pick and sends a message. The step advances only
+/// when the press gave a point that the frame takes, so that a message with the step unchanged tells of a refused
+/// pick. Escape ends the mode. UI thread.
 template <class Traits>
 class PointAlignmentBehaviour : public AlignmentHandlerBehaviour {
 public:
@@ -46,6 +47,7 @@ public:
         Vec3d<double>& getAxis1() { return axis1; }
         Vec3d<double>& getAxis2() { return axis2; }
         /// False, and nothing changes, for a pick too close to the origin or, for a direction, to the first axis.
+        /// A new first axis keeps the second at a right angle to it.
         bool update(uint8_t step, const Current& point);
         std::pair<bool, Vec3d<double>> computeAxis1(const Current& point) const;
         std::pair<bool, Vec3d<double>> computeAxis2(const Current& point) const;
@@ -78,6 +80,7 @@ public:
     void processLButtonDown(unsigned flags, Vec2i cursor) override;
     void processLButtonMove(unsigned flags, Vec2i& current, Vec2i previous) override;
     void processLButtonUp(unsigned flags, Vec2i cursor) override;
+    bool processKeyUp(unsigned key) override;
     Yx::CursorShape getCursorShapeUp() const override;
     Yx::CursorShape getCursorShapeDown() const override { return Yx::CursorId::PickFirstPoint; }
 
@@ -100,6 +103,8 @@ private:
     Config m_config;
     Representation m_representation;
     SelectedCS m_selected;
+    /// Since the press, a point was picked that the frame took.
+    bool m_pickTaken = false;
 };
 
 struct TwoPointsAlignmentTraits {

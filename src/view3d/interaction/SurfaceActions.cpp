@@ -1,9 +1,11 @@
 #include "view3d/interaction/SurfaceActions.h"
 
 #include "model/AllocMain.h"
+#include "model/AppInterface.h"
 #include "model/ClippingBox.h"
 #include "model/Command.h"
 #include "model/Functors.h"
+#include "model/JSONWriter.h"
 #include "model/Models.h"
 #include "model/Names.h"
 #include "model/RootObject.h"
@@ -13,6 +15,9 @@
 #include "view3d/scene/_3Root.h"
 #include "view3d/viewer/AllocScene.h"
 #include "view3d/viewer/OglViewer.h"
+
+#include <json/value.h>
+#include <json/writer.h>
 
 #include <numbers>
 
@@ -54,13 +59,31 @@ Mat4d<double> inverted(Mat4d<double> matrix)
     return matrix;
 }
 
+/// So that the host can say what turned and undo it.
+void reportLevelling(const Yx::Object& object, const Mat4d<double>& before, const Mat4d<double>& after)
+{
+    const auto app = Yx::Models::the()->getAppInterface();
+    if (!app || !app->hasMessageSink())
+        return;
+    Json::Value message(Json::objectValue);
+    message["Object"] = object.getUuid().toString().utf8();
+    Yx::JSONWriter::write(message, "Before", before);
+    Yx::JSONWriter::write(message, "Transformation", after);
+    Json::StreamWriterBuilder compact;
+    compact["indentation"] = "";
+    const std::string text = Json::writeString(compact, message);
+    app->sendMessage(LevelledTopic, std::vector<uint8_t>(text.begin(), text.end()), "application/json");
+}
+
 /// `normal` is the surface's in global coordinates and `cameraSide` the same in the view's.
 void levelViewObject(OglViewer& view, const Surroundings& at, Vec3d<double> normal, const Vec3f& cameraSide,
                      bool alignNormalDirection)
 {
+    SmartPtr<Yx::Transform> shown;
+    Mat4d<double> before, after;
     {
         const Yx::AllocMain lock;
-        const auto shown = dynamicCast<Yx::Transform>(at.host->getViewObject());
+        shown = dynamicCast<Yx::Transform>(at.host->getViewObject());
         if (!shown)
             return;
         // Towards the viewer. A surface seen edge-on keeps its normal.
@@ -71,14 +94,18 @@ void levelViewObject(OglViewer& view, const Surroundings& at, Vec3d<double> norm
         Vec3d<double> axis(local.y, -local.x, 0);
         axis.normalize();
         const double angle = local.angle({0, 0, 1});
-        Mat4d<double> trafo = shown->getDTrafoOut().value_or(Mat4d<double>());
-        trafo.setRotation(axis, angle);
-        shown->setDTrafoOut(trafo);
+        before = shown->getDTrafoOut().value_or(Mat4d<double>());
+        after = before;
+        after.setRotation(axis, angle);
+        shown->setDTrafoOut(after);
         shown->setLeveled(true);
         at.host->setSimpleExamineDisabled(false);
     }
-    const AllocScene lock(&view, AllocScene::getReadContext());
-    view.updateSecondary(true);
+    {
+        const AllocScene lock(&view, AllocScene::getReadContext());
+        view.updateSecondary(true);
+    }
+    reportLevelling(*shown, before, after);
 }
 
 void attachDefaultGrid(OglViewer& view, const Vec3f& point, const Vec3f& normal, bool oneClick)

@@ -13,6 +13,11 @@ namespace Yx3d {
 // What is done with a surface that the user picked, by three points or by one click. Triangles come in the frame of
 // the scene's root, planes in the view's coordinates.
 
+/// The message that a levelling sends to the host, in JSON: the turned object's "Object" (its UUID), and its
+/// transformation "Before" and after it ("Transformation"), each the 16 elements in the order in which the matrix keeps
+/// them.
+constexpr const char* LevelledTopic = "Levelled";
+
 /// Turns the view's object so that the surface becomes level, its side that faces the viewer up; with
 /// `alignNormalDirection` false, down.
 class AlignViewObjToPickedTriangleBehavior : public PickTrianglePointsBehaviour {

@@ -74,6 +74,7 @@ void _3TextureDescriptor::init(CreateType type, const Yx::AttrContainer* source)
     if (const auto* original = dynamicCast<_3TextureDescriptor>(source)) {
         m_fileName = original->m_fileName;
         m_storedInModel = original->m_storedInModel;
+        m_leftInFile = original->m_leftInFile;
         m_image = original->m_image;
     }
 }
@@ -103,7 +104,7 @@ Result _3TextureDescriptor::saveTexture() const
         return Result::Ok;
     const auto handle = getTexture() ? getTexture()->getTextureHandle(0) : nullptr;
     if (!handle || !m_image)
-        return Result::TextureMissing;
+        return m_leftInFile ? Result::Ok : Result::TextureMissing;
 
     const StoredTexture stored{m_image, handle->getFlags()};
     Yx::WriteContextBase context;
@@ -116,6 +117,14 @@ void _3TextureDescriptor::claimStoredImage() const
 {
     if (!m_fileName.isEmpty())
         Yx::ZipExtIStream(m_fileName.path(), entryOf(*this)).claim();
+}
+
+void _3TextureDescriptor::leaveStoredImage()
+{
+    if (m_fileName.isEmpty())
+        return;
+    m_leftInFile = true;
+    Yx::ZipExtIStream(m_fileName.path(), entryOf(*this)).leave();
 }
 
 Result _3TextureDescriptor::loadTexture()

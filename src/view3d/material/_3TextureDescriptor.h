@@ -42,7 +42,11 @@ public:
     Result loadTexture();
     /// For an image that stays in the model file until it is asked for: the load in progress counts it as read.
     void claimStoredImage() const;
-    /// An entry that exists is left as it is. TextureMissing, and no entry, without texture, handle or image.
+    /// For an image that the load in progress could not read: its entry stays as it was, and so the model's saves
+    /// keep it, for nothing of it to be lost. The descriptor writes none of its own while it has no image.
+    void leaveStoredImage();
+    /// An entry that exists is left as it is. TextureMissing, and no entry, without texture, handle or image, unless
+    /// the entry is one that was left in the file.
     Result saveTexture() const;
 
 private:
@@ -50,6 +54,7 @@ private:
 
     String m_fileName;
     bool m_storedInModel = false;
+    bool m_leftInFile = false;
     SmartPtr<Yx::Image> m_image;
 };
 

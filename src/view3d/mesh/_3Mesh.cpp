@@ -182,10 +182,12 @@ std::vector<Vec2f> _3Mesh::generateTextureCoordinates() const
     std::ranges::stable_sort(axes, std::greater(), [&](int axis) { return size[axis]; });
     const float unit = size[axes[0]] > 0 ? size[axes[0]] : 1;
 
+    // A picture's bottom row comes first, at v = 0, so v grows with the second axis: on a wall, whose second axis
+    // is most often its height, the picture stands upright.
     std::vector<Vec2f> coordinates;
     for (const Vec3f& vertex : getGeometry()->getVertexBuffer()->getElements<Vec3f>()) {
         const Vec3f place = (vertex - origin) / unit;
-        coordinates.emplace_back(place[axes[0]], 1 - place[axes[1]]);
+        coordinates.emplace_back(place[axes[0]], place[axes[1]]);
     }
     return coordinates;
 }

@@ -251,6 +251,16 @@ bool QuickviewIdentifyObjectsHandler::OnRButtonUp(unsigned flags, Vec2i point)
     return QuickviewIdentifyObjectsHandlerBase::OnRButtonUp(flags, point);
 }
 
+void QuickviewIdentifyObjectsHandler::informActivated(bool active)
+{
+    Yx::BaseViewer* viewer = getHandlerViewer();
+    // A fit whose dialog is still open when its view closes was neither taken nor refused, and the user can no
+    // longer see it: it goes as by the dialog's "Cancel".
+    if (!active && viewer && viewer->isClosing() && m_dialog && isShown(m_dialog))
+        std::exchange(m_dialog, nullptr)->cancelWindow();
+    QuickviewIdentifyObjectsHandlerBase::informActivated(active);
+}
+
 bool QuickviewIdentifyObjectsHandler::OnLButtonUpDelayed(unsigned, Vec2i point)
 {
     Yx::AllocMain lock;
@@ -287,25 +297,6 @@ bool QuickviewIdentifyObjectsHandler::OnLButtonUpDelayed(unsigned, Vec2i point)
     return true;
 }
 
-namespace {
-
-/// What the user hears when the points at a marker make no object of the kind asked for.
-Yx::Exception notFoundAtMarker(unsigned type)
-{
-    const auto sentence = [](const char* kind) {
-        return String("No ") << kind
-                             << " was found at the marked spot: the scan points around it are too few, or do not "
-                                "fit one.";
-    };
-    switch (type) {
-    case Yx::ClassNames::Sphere: return Yx::Exception(Result::SphereNotFound, {}, sentence("sphere"));
-    case Yx::ClassNames::Plane: return Yx::Exception(Result::PlaneNotFound, {}, sentence("plane"));
-    default: return Yx::Exception(Result::Failed, {}, sentence("point"));
-    }
-}
-
-} // namespace
-
 bool QuickviewIdentifyObjectsHandler::createObjectMarker(const SmartPtr<Yx::PtSetObject>& scan, Vec2i gridPos)
 {
     Yx::AllocMain lock;
@@ -331,7 +322,8 @@ bool QuickviewIdentifyObjectsHandler::createObjectMarker(const SmartPtr<Yx::PtSe
     if (!object) {
         // The fits themselves leave no word: without one the click would seem to do nothing.
         if (root && root->getNumExceptions() == reasonsBefore)
-            root->addException(notFoundAtMarker(Yx::ClassNames::token(marker->get(Yx::ObjectMarker::ObjectType))));
+            root->addException(
+                notFoundReason(Yx::ClassNames::token(marker->get(Yx::ObjectMarker::ObjectType)), "the marked spot"));
         // A marker of nothing would stay in the model, and in the scan's file, as an empty row; the name stays free.
         if (marker->getParent())
             marker->getParent()->rmChild(marker.get());

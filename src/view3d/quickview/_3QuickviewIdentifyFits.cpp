@@ -57,15 +57,17 @@ std::pair<SmartPtr<Fit>, SmartPtr<Shape>> newFitOfNewObject(const SmartPtr<Yx::P
     return {fit, object};
 }
 
-/// "Name7" becomes "Name8", and a name without a number at its end gets a 1.
-String incrementIndex(const String& name)
+/// The index that the name bears after the kind's name, as "Plane3" does after "Plane"; 0 for a name of another form.
+long long indexAfter(std::wstring_view kind, std::wstring_view name)
 {
-    const std::wstring text(name.view());
-    size_t digits = text.size();
-    while (digits > 0 && std::iswdigit(text[digits - 1]))
-        --digits;
-    const long long index = digits < text.size() ? std::stoll(text.substr(digits)) : 0;
-    return String(text.substr(0, digits) + std::to_wstring(index + 1));
+    if (!name.starts_with(kind) || name.size() == kind.size())
+        return 0;
+    const std::wstring_view digits = name.substr(kind.size());
+    if (!std::ranges::all_of(digits, [](wchar_t c) { return c >= L'0' && c <= L'9'; }))
+        return 0;
+    // An index too long to count with is no index.
+    constexpr size_t MaxDigits = 15;
+    return digits.size() <= MaxDigits ? std::stoll(std::wstring(digits)) : 0;
 }
 
 void sendSphereHint(const Yx::BaseViewer& viewer)
@@ -89,6 +91,19 @@ std::set<Yx::Uuid>& QuickviewIdentifyObjectsHandler::onceFlags_markSphereAccurac
     return views;
 }
 
+Yx::Exception QuickviewIdentifyObjectsHandler::notFoundReason(unsigned objectType, const char* spot)
+{
+    const auto sentence = [spot](const char* kind) {
+        return String("No ") << kind << " was found at " << spot
+                             << ": the scan points around it are too few, or do not fit one.";
+    };
+    switch (objectType) {
+    case SphereType: return Yx::Exception(Result::SphereNotFound, {}, sentence("sphere"));
+    case PlaneType: return Yx::Exception(Result::PlaneNotFound, {}, sentence("plane"));
+    default: return Yx::Exception(Result::Failed, {}, sentence("point"));
+    }
+}
+
 unsigned QuickviewIdentifyObjectsHandler::getCurrentObjType()
 {
     const Yx::AllocMain lock;
@@ -99,14 +114,14 @@ unsigned QuickviewIdentifyObjectsHandler::getCurrentObjType()
 String QuickviewIdentifyObjectsHandler::getCurrentMarkerName()
 {
     const Yx::AllocMain lock;
-    String name = Yx::ClassNames::key(getCurrentObjType());
-    if (const auto app = Yx::Models::the()->getAppInterface()) {
-        const String last = app->get(Yx::AppInterface::LastIdentifiedObject);
-        // Before the first identification the class name starts the count.
-        if (!last.isEmpty())
-            name = last;
-    }
-    return incrementIndex(name);
+    const String kind = Yx::ClassNames::key(getCurrentObjType());
+    // Counted from the model's objects rather than from the last identification: that may have been of another
+    // kind, or taken back, and a reopened model has names that the application never heard of.
+    long long highest = 0;
+    if (const auto root = Yx::Models::theRoot())
+        for (const auto& object : root->collect<Yx::Object>(1))
+            highest = std::max(highest, indexAfter(kind.view(), object->getName().view()));
+    return kind + String(std::to_wstring(highest + 1));
 }
 
 SmartPtr<Yx::PtSelectionFormula>
@@ -193,7 +208,7 @@ SmartPtr<Yx::Object> QuickviewIdentifyObjectsHandler::fit3dPlaneEx(const Vec3d<d
         const Yx::AllocMain lock;
         result = fittedObjectOf(*job);
         if (!result && root->getNumExceptions() == 0)
-            root->addException(Yx::Exception(Result::PlaneNotFound), false);
+            root->addException(notFoundReason(PlaneType, "the clicked spot"), false);
     }
     return result;
 }
@@ -244,7 +259,7 @@ SmartPtr<Yx::Object> QuickviewIdentifyObjectsHandler::fit3dSphere(const Vec3d<do
     const Yx::AllocMain lock;
     auto result = found ? fittedObjectOf(*job) : nullptr;
     if (!result && root->getNumExceptions() == 0)
-        root->addException(Yx::Exception(Result::SphereNotFound), false);
+        root->addException(notFoundReason(SphereType, "the clicked spot"), false);
     return result;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Uuid.h"
+#include "model/Exception.h"
 #include "model/Names.h"
 #include "view3d/quickview/_3QuickviewSelectionHandlers.h"
 
@@ -75,6 +76,7 @@ public:
 
     bool OnLButtonUpDelayed(unsigned flags, Vec2i point) override;
     bool OnRButtonUp(unsigned flags, Vec2i point) override;
+    void informActivated(bool active) override;
     void setDefaultShape() const override;
     String getPrompt() const override;
     bool isViewerSupported(const Yx::BaseViewer* viewer) const override
@@ -114,6 +116,9 @@ public:
     static SmartPtr<Yx::Object> fit3dPlaneEx(const Vec3d<double>& point, const Vec3d<double>& direction,
                                              Yx::BaseViewer* viewer);
     static SmartPtr<Yx::Object> fit3dPoint(const Vec3d<double>& point, Yx::BaseViewer* viewer);
+
+    /// What the user hears when the points at a spot, such as "the marked spot", make no object of that type.
+    static Yx::Exception notFoundReason(unsigned objectType, const char* spot);
 
     /// The views that have shown the hint that spheres are marked better in a view of their scan.
     static std::set<Yx::Uuid>& onceFlags_markSphereAccuracyHint();

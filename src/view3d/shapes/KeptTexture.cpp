@@ -13,6 +13,7 @@
 #include "view3d/scene/_3GeoContainer.h"
 #include "view3d/scene/_3Geometry.h"
 #include "view3d/scene/_3Models.h"
+#include "view3d/shapes/Tessellated.h"
 #include "view3d/shapes/_3Box.h"
 #include "view3d/shapes/_3PlaneEx.h"
 
@@ -116,6 +117,52 @@ void keepTextureUse(Yx::Object& object, const String& texture, TextureCoordinate
               std::vector<double>{double(int(mode)), params.scaleX, params.scaleY, params.offsetX, params.offsetY});
 }
 
+std::optional<KeptMapping> keptTextureMapping(const Yx::Object& object)
+{
+    const Yx::AllocMain lock;
+    const auto* name = object.findAttribute<String>(TextureAttrName);
+    if (!name || name->get().isEmpty())
+        return std::nullopt;
+    KeptMapping kept;
+    if (const auto* mapping = object.findAttribute<std::vector<double>>(MappingAttrName);
+        mapping && mapping->get().size() == 5) {
+        const std::vector<double> values = mapping->get();
+        if (values[0] == int(TextureCoordinateMode::Original) || values[0] == int(TextureCoordinateMode::Cube))
+            kept.mode = TextureCoordinateMode(int(values[0]));
+        kept.params = {values[1], values[2], values[3], values[4]};
+    }
+    return kept;
+}
+
+KeptTextureUse keptTextureUseOf(const Yx::Object& object)
+{
+    const Yx::AllocMain lock;
+    KeptTextureUse kept;
+    if (const auto* texture = object.findAttribute<String>(TextureAttrName))
+        kept.texture = texture->get();
+    if (const auto* mapping = object.findAttribute<std::vector<double>>(MappingAttrName))
+        kept.mapping = mapping->get();
+    return kept;
+}
+
+void restoreKeptTextureUse(Yx::Object& object, const KeptTextureUse& kept)
+{
+    const Yx::AllocMain lock;
+    if (kept.texture || object.findAttribute<String>(TextureAttrName))
+        setCustom(object, TextureAttrName, kept.texture.value_or(String()));
+    if (kept.mapping)
+        setCustom(object, MappingAttrName, *kept.mapping);
+}
+
+std::optional<TextureMappingParams> drawnTextureMapping(const _3Object& node)
+{
+    if (const auto* shape = dynamic_cast<const Tessellated<_3Object>*>(&node))
+        return shape->getTextureMapping();
+    if (const auto* shape = dynamic_cast<const Tessellated<_3Primitive>*>(&node))
+        return shape->getTextureMapping();
+    return std::nullopt;
+}
+
 void takeUpKeptTexture(const Yx::Object& object, _3Object& aspect)
 {
     const Yx::AllocMain lock;
@@ -123,15 +170,7 @@ void takeUpKeptTexture(const Yx::Object& object, _3Object& aspect)
     const SmartPtr<_3Texture> texture = name && !name->get().isEmpty() ? textureNamed(object, name->get()) : nullptr;
     if (!texture)
         return;
-    TextureCoordinateMode mode = TextureCoordinateMode::Object;
-    TextureToolParams params;
-    if (const auto* kept = object.findAttribute<std::vector<double>>(MappingAttrName);
-        kept && kept->get().size() == 5) {
-        const std::vector<double> values = kept->get();
-        if (values[0] == int(TextureCoordinateMode::Original) || values[0] == int(TextureCoordinateMode::Cube))
-            mode = TextureCoordinateMode(int(values[0]));
-        params = {values[1], values[2], values[3], values[4]};
-    }
+    const auto [mode, params] = keptTextureMapping(object).value_or(KeptMapping());
     const auto mapping = mappingOf(params);
     const auto cube = make<Texture2dCubeMapping>();
     if (mapping)

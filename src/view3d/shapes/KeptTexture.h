@@ -4,6 +4,7 @@
 #include "view3d/material/Texture2dMapping.h"
 
 #include <optional>
+#include <vector>
 
 namespace Yx3d {
 
@@ -17,6 +18,7 @@ enum class TextureCoordinateMode { Original, Object, Cube };
 struct TextureToolParams {
     double scaleX = 1, scaleY = 1;
     double offsetX = 0, offsetY = 0;
+    bool operator==(const TextureToolParams&) const = default;
 };
 
 /// The mapping that the parameters make; none where a scale of 0 would make every coordinate infinite.
@@ -38,6 +40,26 @@ bool setTextureCoordinates(_3Geometry& geometry, Texture2dMapping& mapping, cons
 /// An empty name keeps no texture.
 void keepTextureUse(Yx::Object& object, const String& texture, TextureCoordinateMode mode,
                     const TextureToolParams& params);
+/// The mode and parameters kept beside a texture's name; none where the object keeps no texture.
+struct KeptMapping {
+    TextureCoordinateMode mode = TextureCoordinateMode::Object;
+    TextureToolParams params;
+};
+std::optional<KeptMapping> keptTextureMapping(const Yx::Object& object);
+
+/// The two attributes as they stand, to be put back as they were; a missing one is empty.
+struct KeptTextureUse {
+    std::optional<String> texture;
+    std::optional<std::vector<double>> mapping;
+};
+KeptTextureUse keptTextureUseOf(const Yx::Object& object);
+/// An attribute that was missing and has been added since keeps no texture: its name is empty.
+void restoreKeptTextureUse(Yx::Object& object, const KeptTextureUse& kept);
+
+/// The parameters with which a node that makes its coordinates as it is drawn, such as a pipe, makes them; none for
+/// a node that writes its coordinates at once.
+std::optional<TextureMappingParams> drawnTextureMapping(const _3Object& node);
+
 /// Puts the kept texture on the nodes of the object's new aspect, if the object keeps one and the model still has
 /// it, with coordinates of the kept mode.
 void takeUpKeptTexture(const Yx::Object& object, _3Object& aspect);

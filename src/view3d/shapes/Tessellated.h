@@ -40,6 +40,7 @@ public:
     Yx::Box getBBox() const override;
     /// The coordinates are made with the next frame. An aspect passes its mapping on to its copies.
     void addDefaultTextureCoordinates(const TextureMappingParams* params) override;
+    TextureMappingParams getTextureMapping() const { return m_texMapping; }
 
     /// What the geometry was last made with; 0 when it has yet to be made, or made again.
     int getTessSegments() const { return m_tessSegments; }

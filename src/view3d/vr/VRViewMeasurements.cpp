@@ -1,3 +1,4 @@
+#include "base/Log.h"
 #include "base/OnScopeExit.h"
 #include "model/AllocMain.h"
 #include "model/Functors.h"
@@ -183,8 +184,15 @@ void VRView::refineMeasurement(const Vec3f& point, float radius, VR::Renderable 
             const double searchRadius = std::max<double>(radius, SmallestPointCloudRadius);
             const Vec3d<double> taken = transform.transformPoint(Vec3d<double>(point));
             const Vec3d<double> found = Yx::View3dPtsCollector::getPointFromActiveView(taken, searchRadius, ScanRange);
-            // The search answers the origin when no scan point lies within reach: the point stays as taken.
-            storeRefinedPoint(measurement, index, found == Vec3d<double>() ? taken : found);
+            // The search answers the origin when no scan point lies within reach. Such a point is not refined, and
+            // the headset gives its measurement up rather than saving a distance to empty air.
+            if (found == Vec3d<double>()) {
+                log(LogLevel::Warning, String::printf("The headset's measurement point (%.3f, %.3f, %.3f) has no scan "
+                                                      "point within %g m",
+                                                      taken.x, taken.y, taken.z, searchRadius));
+                return;
+            }
+            storeRefinedPoint(measurement, index, found);
         } else if (hit == VR::MeshHit) {
             storeRefinedPoint(measurement, index, transform.transformPoint(refinedOnMeshes(point, trees)));
         } else {

@@ -60,7 +60,7 @@ TEST_P(Passes, MergeShowsTheNearerOfPointsAndObjectsOverTheBackground)
     const Target objects = paint([](int x, int) { return x < 20 ? Pixel{Blue, x < 10 ? 0.25f : 0.75f} : Pixel(); });
     PostProcessMergeDepth pass;
     const auto merged = [&](float alpha) {
-        return resultOf([&](auto*) { return pass.merge({points, objects}, alpha, *info); });
+        return resultOf([&](auto*) { return pass.merge({points, objects}, alpha, {}, *info); });
     };
 
     const Picture opaque = merged(1);
@@ -72,6 +72,28 @@ TEST_P(Passes, MergeShowsTheNearerOfPointsAndObjectsOverTheBackground)
     const Picture clearView = merged(PostProcessMergeDepth::clearViewAlpha(1));
     EXPECT_THAT(clearView.at(9, 0), HasRgb(0.8, 0, 0.2));
     EXPECT_NEAR(clearView.at(9, 0).depth, 0.25, DepthTolerance);
+}
+
+TEST_P(Passes, AnObjectAmongItsPointsLeavesThemShownAndCoversOnlyThoseThatItStandsClearlyBefore)
+{
+    // Points on a wall 5 m away, which a scanner measured 3 mm long and short by turns, row by row.
+    for (const Projection& projection : {perspective(0.1f, 100), orthographic(0.01f, 20)}) {
+        const Target points = paint([&](int, int y) {
+            return Pixel{Red, depthAt(y % 2 ? 5.003f : 4.997f, projection)};
+        });
+        // The wall fitted to them, a box 10 cm before it, and a plate that stands 5 mm out of the wall.
+        const Target objects = paint([&](int x, int) {
+            return Pixel{Blue, depthAt(x < 16 ? 5 : x < 32 ? 4.9f : 4.995f, projection)};
+        });
+        const Picture merged = resultOf([&](auto*) {
+            return PostProcessMergeDepth().merge({points, objects}, 1, projection, *info);
+        });
+        for (int y : {10, 11}) {
+            EXPECT_THAT(merged.at(8, y), HasRgb(1, 0, 0)) << "on the wall, row " << y;
+            EXPECT_THAT(merged.at(24, y), HasRgb(0, 0, 1)) << "the box, row " << y;
+            EXPECT_THAT(merged.at(40, y), HasRgb(1, 0, 0)) << "among the points, row " << y;
+        }
+    }
 }
 
 TEST_P(Passes, UnusableInputsAreRefused)
@@ -87,7 +109,7 @@ TEST_P(Passes, UnusableInputsAreRefused)
         for (PostProcess3d* pass : std::initializer_list<PostProcess3d*>{&edl, &ssao, &gaps})
             EXPECT_EQ(pass->apply(inputs, good, perspective(1, 10), *info), Result::Failed);
         EXPECT_EQ(PostProcessDownsamplingScaling().process(inputs, good, *info), Result::Failed);
-        EXPECT_EQ(PostProcessMergeDepth().merge(inputs, 1, *info), Result::Failed);
+        EXPECT_EQ(PostProcessMergeDepth().merge(inputs, 1, {}, *info), Result::Failed);
     }
     EXPECT_EQ(edl.process({good}, good, *info), Result::Failed) << "there is no camera";
 }

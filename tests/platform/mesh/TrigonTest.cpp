@@ -105,6 +105,41 @@ TEST_F(ObjReading, AMalformedFileGivesAReasonAndNoMeshes)
     EXPECT_FALSE(importMesh(Format::Obj, folder / "absent.obj").error.isEmpty());
 }
 
+// Read up to the first character that does not fit, each of these would give a plausible mesh of wrong numbers.
+TEST_F(ObjReading, ANumberThatIsNotWrittenWhollyAsOneIsRefusedNamingItsLine)
+{
+    const std::pair<std::string, const char*> cases[] = {
+        {"v 0,5 0,25 0\n", "line 1: \"0,5\" is not a number"},
+        {"v 0x10 0 0\n", "line 1: \"0x10\" is not a number"},
+        {Square + "v 1junk 0 0\n", "line 5: \"1junk\" is not a number"},
+        {Square + "v 1 2 3 junk\n", "line 5: \"junk\" is not a number"},
+        {Square + "vt 0,5 0\n", "line 5: \"0,5\" is not a number"},
+        {Square + "vn 0 0 1-\n", "line 5: \"1-\" is not a number"},
+        {Square + "vt 1e999 0\n", "line 5: a texture coordinate is out of range"},
+        {Square + "vn 0 -1e999 1\n", "line 5: a normal is out of range"},
+        {"v 1e999 0 0\n", "line 1: a coordinate is out of range"},
+        {Square + "f 1 2 4294967299\n", "line 5: a face names vertex 4294967299, which is out of range"},
+        {Square + "f 1 2 99999999999999999999\n", "line 5: a face names vertex 99999999999999999999"},
+        {Square + "f 1 2 3.5\n", "line 5: \"3.5\" is not a corner of a face"},
+        {Square + "f 1 2 3,4\n", "line 5: \"3,4\" is not a corner of a face"},
+        {Square + "vt 0 0\nf 1/1 2/0x1 3/1\n", "line 6: \"2/0x1\" is not a corner of a face"},
+        {Square + "vn 0 0 1\nf 1//1 2//1 3//1/1\n", "line 6: \"3//1/1\" is not a corner of a face"},
+        {Square + "vn 0 0 1\nf 1//1 2//1 3//4294967297\n", "line 6: a face names normal 4294967297"},
+    };
+    for (const auto& [text, reason] : cases) {
+        const ImportResult result = read(text);
+        EXPECT_THAT(result.error.utf8(), HasSubstr(reason)) << text;
+        EXPECT_TRUE(result.meshes.empty()) << text;
+    }
+
+    // What sound files write: signs, exponents, a weight, a colour, a third texture coordinate, a number too small
+    // for a double.
+    const Mesh mesh = readOne("v +0 -0 0.0e0\nv 1E0 1e-400 0 1\nv 1 1 0 0.5 0.5 0.5\nv .0 1. 0\n"
+                              "vt 0 0 0\nvt +1 0\nvn 0 0 1\nf 1/1/1 +2/2/1 -2/-1/-1 4/1/1\n");
+    EXPECT_EQ(mesh.vertices.size(), 4u);
+    EXPECT_DOUBLE_EQ(areaOf(mesh), 1);
+}
+
 // Their coordinates would otherwise read as 0, and their faces would reach to the origin.
 TEST_F(ObjReading, VerticesWithoutAPlaceLeaveTheirFacesOut)
 {
@@ -164,6 +199,8 @@ TEST_F(ObjReading, CreasesSplitVerticesAndGentleBendsDoNot)
     const std::string normals = "vn 0 0 1\nvn -0.3 0 1\nf 1//1 3//1 2//1\n";
     EXPECT_EQ(readOne(roof("-0.3") + normals + "f 1//2 2//2 4//2\n").vertices.size(), 6u);
     EXPECT_EQ(readOne(roof("-9") + normals + "f 1//1 2//1 4//1\n").vertices.size(), 4u);
+    // A normal written as no number is none.
+    EXPECT_EQ(readOne(Square + "vn nan 0 1\nf 1//1 2//1 3//1\nf 1//1 3//1 4//1\n").vertices.size(), 4u);
 }
 
 TEST_F(ObjReading, OnlyFacesWithCoordinatesAreTextured)
@@ -179,6 +216,13 @@ TEST_F(ObjReading, OnlyFacesWithCoordinatesAreTextured)
     EXPECT_THAT(result.meshes[0].faceTexCoords,
                 ElementsAre(ElementsAre(TexCoord(0, 0), TexCoord(2, 0), TexCoord(2, 1))));
     EXPECT_FALSE(result.meshes[1].isTextured());
+
+    // A coordinate written as no number or as infinite is none, as a vertex's would be.
+    const auto unmapped =
+        read("mtllib a.mtl\nusemtl wall\n" + Square + "vt 0 0\nvt 1 0\nvt inf 1\nf 1/1 2/2 3/3\nf 1/1 3/3 4/1\n");
+    ASSERT_EQ(unmapped.meshes.size(), 1u) << unmapped.error;
+    EXPECT_FALSE(unmapped.meshes[0].isTextured());
+    EXPECT_EQ(unmapped.meshes[0].faces.size(), 2u);
 }
 
 TEST_F(ObjReading, WhatIsNoFileOfTheRightKindCountsAsMissingAndIsNamedOnceWithWhy)

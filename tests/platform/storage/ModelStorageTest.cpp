@@ -14,11 +14,13 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <random>
 #include <regex>
 #include <sys/resource.h>
 #include <zip.h>
+#include <zlib.h>
 
 namespace Yx {
 namespace {
@@ -297,6 +299,37 @@ TEST_F(ModelFile, AFailedSaveLeavesTheOldFile)
     EXPECT_EQ(folder.numFiles(), 3u);
 }
 
+TEST_F(ModelFile, PackingThatRunsOutOfMemoryFailsAsAnyAllocationAndLeavesTheOldFile)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "The checkers reserve more address space than any limit would leave.";
+#endif
+    buildSample();
+    ASSERT_EQ(storage.save(file), Result::Ok);
+    const auto old = readFile(file);
+
+    const auto packWithLittleMemory = [&] {
+        StgFile container;
+        std::string noise(size_t(64) << 20, 0);
+        std::ranges::generate(noise, std::minstd_rand());
+        container.setElement("Photo", std::move(noise));
+        // Less room than the entry packs to, since its bytes are random. The model's save says what it throws.
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t room = rlim_t(pages) * sysconf(_SC_PAGESIZE) + (rlim_t(16) << 20);
+        const rlimit little{room, room};
+        setrlimit(RLIMIT_AS, &little);
+        try {
+            std::cerr << "saved: " << int(container.save(file));
+        } catch (const std::bad_alloc&) {
+            _exit(0);
+        }
+        _exit(1);
+    };
+    inAnotherProcess(packWithLittleMemory, testing::ExitedWithCode(0));
+    EXPECT_TRUE(readFile(file) == old);
+}
+
 TEST_F(ModelFile, ATreeTooDeepToLoadIsNotSaved)
 {
     SmartPtr<Object> deepest = root;
@@ -337,17 +370,24 @@ TEST_F(ModelFile, EntriesCannotShareTheirPackedBytes)
     std::string noise(10'000, 0);
     std::ranges::generate(noise, std::minstd_rand());
     StgFile container;
-    container.setElement("A", "");
+    container.setElement("A", noise.substr(0, 100));
     container.setElement("B", noise);
+    container.setElement("Model", "Yxmod \"Model tree\" 1 Version 1 0 0 Start { Layers 0 Root { } } End");
     ASSERT_EQ(container.save(file), Result::Ok);
     ASSERT_EQ(container.load(file), Result::Ok);
+    ASSERT_EQ(storage.load(file), Result::Ok);
 
-    // The first entry claims the second's bytes as well, in its own header and in the directory.
-    std::string zip = *readFile(file);
+    // The first entry, which nothing reads, claims bytes of the second as well, in its own header and in the
+    // directory: a hundred, or all of them.
+    const std::string zip = *readFile(file);
     constexpr size_t LocalPackedSize = 18, ListedPackedSize = 20;
-    for (size_t field : {LocalPackedSize, zip.find("PK\1\2") + ListedPackedSize})
-        zip[field + 1] = char(noise.size() >> 8);
-    EXPECT_EQ(container.load(folder.write("bomb", zip)), Result::WrongFormat);
+    for (const uint32_t claim : {uint32_t(200), uint32_t(100 + noise.size())}) {
+        std::string claiming = zip;
+        for (size_t field : {LocalPackedSize, zip.find("PK\1\2") + ListedPackedSize})
+            std::memcpy(&claiming[field], &claim, sizeof claim);
+        EXPECT_EQ(container.load(folder.write("bomb", claiming)), Result::WrongFormat) << claim;
+        EXPECT_EQ(storage.load(folder / "bomb"), Result::WrongFormat) << claim;
+    }
 }
 
 TEST(InflateBound, AnythingUnpacksSomeWayAndMoreOnlyInProportionUpToACeiling)
@@ -540,7 +580,7 @@ TEST_F(ModelFile, AnEntryThatNothingReadsIsSavedAsItWasPackedEvenWhenDamaged)
     }
 }
 
-TEST_F(ModelFile, AnEntryThatNothingReadsIsKeptOnceItsFileIsGoneOrReplacedAndNeverWrongly)
+TEST_F(ModelFile, AnEntryThatNothingReadsIsKeptWhateverBecomesOfItsFile)
 {
     buildSample();
     ASSERT_EQ(storage.save(file), Result::Ok);
@@ -549,10 +589,20 @@ TEST_F(ModelFile, AnEntryThatNothingReadsIsKeptOnceItsFileIsGoneOrReplacedAndNev
     addEntry(file, "Notes", notes, ZIP_CM_DEFLATE);
     const std::string original = *readFile(file);
     const auto other = folder / "other.Yxmod";
+    const auto writeInPlace = [&](const std::string& bytes) {
+        std::ofstream(file, std::ios::binary | std::ios::in | std::ios::out)
+            .write(bytes.data(), std::streamsize(bytes.size()));
+    };
 
     const std::map<std::string, std::function<void()>> changes = {
         {"removed", [&] { std::filesystem::remove(file); }},
         {"replaced", [&] { std::filesystem::rename(other, file); }},
+        {"touched",
+         [&] {
+             std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) + std::chrono::seconds(5));
+         }},
+        {"copied onto", [&] { writeInPlace(original); }},
+        {"written over", [&] { writeInPlace(std::string(original.size(), 'x')); }},
     };
     for (const auto& [change, make] : changes) {
         folder.write(file.filename(), original);
@@ -560,27 +610,142 @@ TEST_F(ModelFile, AnEntryThatNothingReadsIsKeptOnceItsFileIsGoneOrReplacedAndNev
         startAfresh();
         ASSERT_EQ(storage.load(file), Result::Ok) << storage.getMessage();
         make();
-        const auto saved = folder / ("saved " + change + ".Yxmod");
-        ASSERT_EQ(storage.save(saved), Result::Ok) << change << ": " << storage.getMessage();
-        std::string contents;
-        ASSERT_EQ(StgFile::loadElement(saved, "Notes", contents), Result::Ok) << change;
-        EXPECT_EQ(contents, notes) << change;
+        // Saved twice, as after a retry.
+        for (const char* name : {"saved.Yxmod", "saved again.Yxmod"}) {
+            ASSERT_EQ(storage.save(folder / name), Result::Ok) << change << ": " << storage.getMessage();
+            std::string contents;
+            ASSERT_EQ(StgFile::loadElement(folder / name, "Notes", contents), Result::Ok) << change;
+            EXPECT_EQ(contents, notes) << change;
+        }
+    }
+}
+
+/// An entry as another program may have packed it, with its name's bytes, flags, method and checksum as they stand.
+struct RawEntry {
+    std::string name, packed;
+    uint16_t flags = 0, method = 0;
+    uint32_t checksum = 0, size = 0;
+
+    static RawEntry stored(std::string name, std::string contents)
+    {
+        const auto checksum =
+            uint32_t(crc32(0, reinterpret_cast<const Bytef*>(contents.data()), uInt(contents.size())));
+        const auto size = uint32_t(contents.size());
+        return {std::move(name), std::move(contents), 0, ZIP_CM_STORE, checksum, size};
     }
 
-    // Written over in place, the file no longer has what its directory said: the save fails and says why.
-    folder.write(file.filename(), original);
+    /// Its local header and packed bytes, which a copy of it repeats as they are.
+    std::string local() const { return record(0x04034b50, 0) + packed; }
+    std::string record(uint32_t signature, uint32_t offset) const
+    {
+        std::string bytes;
+        const auto put = [&](uint64_t value, int size) {
+            for (int i = 0; i < size; ++i, value >>= 8)
+                bytes.push_back(char(value & 0xff));
+        };
+        const bool listed = signature == 0x02014b50;
+        put(signature, 4);
+        if (listed)
+            put(20, 2);
+        put(20, 2), put(flags, 2), put(method, 2), put(0, 2), put(0x21, 2), put(checksum, 4);
+        put(packed.size(), 4), put(size, 4), put(name.size(), 2), put(0, 2);
+        if (listed)
+            put(0, 2), put(0, 2), put(0, 2), put(0, 4), put(offset, 4);
+        return bytes + name;
+    }
+};
+
+std::string zipOf(const std::vector<RawEntry>& entries)
+{
+    std::string zip, directory;
+    for (const RawEntry& entry : entries) {
+        directory += entry.record(0x02014b50, uint32_t(zip.size()));
+        zip += entry.local();
+    }
+    std::string tail;
+    const auto put = [&](uint64_t value, int size) {
+        for (int i = 0; i < size; ++i, value >>= 8)
+            tail.push_back(char(value & 0xff));
+    };
+    put(0x06054b50, 4), put(0, 4), put(entries.size(), 2), put(entries.size(), 2);
+    put(directory.size(), 4), put(zip.size(), 4), put(0, 2);
+    return zip + directory + tail;
+}
+
+TEST_F(ModelFile, AnEntryThatNothingReadsIsKeptByteForByteWhateverItsNameMethodOrFlags)
+{
+    const RawEntry model =
+        RawEntry::stored("Model", "Yxmod \"Model tree\" 1 Version 1 0 0 Start { Layers 0 Root { } } End");
+    const std::vector<RawEntry> others = {
+        // As older tools write a name: in CP437, without the flag of UTF-8.
+        RawEntry::stored("extra/\x9a"
+                         "bersicht",
+                         "Inhalt"),
+        RawEntry::stored(std::string("a\0b", 3), "a name with a NUL byte"),
+        {"locked.txt", "twelve bytes and then what they hide", 0x1, ZIP_CM_DEFLATE, 0x12345678, 40},
+        {"packed by bzip2", "BZh91AY&SY and so on", 0, ZIP_CM_BZIP2, 0x9abcdef0, 100},
+        {"packed by LZMA", "\x09\x14\x05\x00 and so on", 0x2, ZIP_CM_LZMA, 0x0fedcba9, 100},
+    };
+    // The model among them.
+    std::vector<RawEntry> entries(others.begin(), others.begin() + 2);
+    entries.push_back(model);
+    std::ranges::copy(others.begin() + 2, others.end(), std::back_inserter(entries));
+    folder.write(file.filename(), zipOf(entries));
+
+    std::filesystem::path previous = file;
+    for (const char* next : {"b.Yxmod", "c.Yxmod"}) {
+        startAfresh();
+        ASSERT_EQ(storage.load(previous), Result::Ok) << storage.getMessage();
+        ASSERT_EQ(storage.save(folder / next), Result::Ok) << storage.getMessage();
+        const std::string saved = *readFile(folder / next);
+        for (const RawEntry& entry : others)
+            EXPECT_NE(saved.find(entry.local()), std::string::npos) << next << ": " << entry.name;
+        previous = folder / next;
+    }
+}
+
+TEST_F(ModelFile, EntriesOfOneNameFromTwoFilesAreBothKeptUnlessTheyAreTheSame)
+{
+    ASSERT_EQ(storage.save(file), Result::Ok);
+    const std::string empty = *readFile(file);
+    const std::pair<const char*, const char*> notes[] = {{"a.Yxmod", "of a"}, {"b.Yxmod", "of b"}, {"c.Yxmod", "of a"}};
     startAfresh();
-    ASSERT_EQ(storage.load(file), Result::Ok) << storage.getMessage();
-    std::string overwritten = original;
-    overwritten[overwritten.size() / 2] ^= 1;
-    std::ofstream(file, std::ios::binary | std::ios::in | std::ios::out)
-        .write(overwritten.data(), std::streamsize(overwritten.size()));
-    const auto saved = folder / "saved overwritten.Yxmod";
-    EXPECT_EQ(storage.save(saved), Result::CannotWrite);
-    EXPECT_THAT(storage.getMessage().utf8(),
-                testing::HasSubstr("The entry \"Notes\" of the file \"a.Yxmod\" cannot be kept, since that file has "
-                                   "been changed since it was opened."));
-    EXPECT_FALSE(std::filesystem::exists(saved));
+    // The files join a model in use.
+    add<Sphere>(*root, "in use");
+    for (const auto& [name, contents] : notes) {
+        addEntry(folder.write(name, empty), "Notes", contents, ZIP_CM_DEFLATE);
+        ASSERT_EQ(storage.load(folder / name), Result::Ok) << storage.getMessage();
+    }
+    const auto saved = folder / "saved.Yxmod";
+    ASSERT_EQ(storage.save(saved), Result::Ok) << storage.getMessage();
+    std::string contents;
+    EXPECT_EQ(StgFile::loadElement(saved, "Notes", contents), Result::Ok);
+    EXPECT_EQ(contents, "of a");
+    EXPECT_EQ(StgFile::loadElement(saved, "Notes 2", contents), Result::Ok);
+    EXPECT_EQ(contents, "of b");
+    EXPECT_THAT(StgFile::elementNames(saved), testing::Not(testing::Contains(String("Notes 3"))));
+}
+
+TEST_F(ModelFile, ModelFilesOpenedTogetherHoldNoDescriptorOfTheirOwn)
+{
+    ASSERT_EQ(storage.save(file), Result::Ok);
+    const std::string empty = *readFile(file);
+    rlimit usual;
+    getrlimit(RLIMIT_NOFILE, &usual);
+    const auto open = std::ranges::distance(std::filesystem::directory_iterator("/proc/self/fd"));
+    const rlimit tight{rlim_t(open + 20), usual.rlim_max};
+    setrlimit(RLIMIT_NOFILE, &tight);
+    startAfresh();
+    add<Sphere>(*root, "in use");
+    for (int i = 0; i < 100; ++i) {
+        const auto name = "m" + std::to_string(i) + ".Yxmod";
+        addEntry(folder.write(name, empty), ("Notes " + std::to_string(i)).c_str(), "notes", ZIP_CM_DEFLATE);
+        ASSERT_EQ(storage.load(folder / name), Result::Ok) << i << ": " << storage.getMessage();
+    }
+    EXPECT_EQ(storage.save(folder / "all.Yxmod"), Result::Ok) << storage.getMessage();
+    setrlimit(RLIMIT_NOFILE, &usual);
+    // The model's own two entries, and the hundred kept.
+    EXPECT_EQ(StgFile::elementNames(folder / "all.Yxmod").size(), 102u);
 }
 
 /// A paint whose attributes hold these values, and `other` in place of each default.

@@ -9,6 +9,8 @@
 #include "ui/Widgets.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -141,6 +143,43 @@ TEST_F(DialogTest, ATextThatIsNoNumberPromptsKeepsTheFieldAndChangesNothing)
     EXPECT_EQ(object->getName(), "after");
     QTest::mouseClick(dialog->control<QPushButton>("IDCANCEL"), Qt::LeftButton);
     EXPECT_FALSE(dialog->isVisible());
+}
+
+TEST_F(DialogTest, AFieldIsNamedByItsAccessibleNameOrTheLabelBeforeIt)
+{
+    QWidget pane;
+    auto* grid = new QGridLayout;
+    grid->addWidget(addLabel(&pane, nullptr, "Distance &threshold:"), 0, 0);
+    QLineEdit* inGrid = addEdit(&pane, "IDC_IN_GRID");
+    grid->addWidget(inGrid, 0, 1);
+    QLineEdit* beside = addEdit(&pane, "IDC_BESIDE");
+    grid->addWidget(beside, 0, 2);
+    auto* row = new QHBoxLayout;
+    row->addWidget(addLabel(&pane, nullptr, "Size:"));
+    QLineEdit* inRow = addEdit(&pane, "IDC_IN_ROW");
+    row->addWidget(inRow);
+    QLineEdit* unlabelled = addEdit(&pane, "IDC_ALONE");
+    row->addWidget(unlabelled);
+    QLineEdit* named = addEdit(&pane, "IDC_NAMED");
+    named->setAccessibleName("Position X");
+    row->addWidget(named);
+    auto* layout = new QVBoxLayout(&pane);
+    layout->addLayout(grid);
+    layout->addLayout(row);
+
+    EXPECT_EQ(fieldName(inGrid), "Distance threshold");
+    EXPECT_EQ(fieldName(beside), "Distance threshold") << "the nearest label before it in its row";
+    EXPECT_EQ(fieldName(inRow), "Size");
+    EXPECT_EQ(fieldName(unlabelled), "");
+    EXPECT_EQ(fieldName(named), "Position X");
+
+    inGrid->setText("abc");
+    DataExchange exchange(true, pane);
+    double value = 1;
+    exchange.number(inGrid, value);
+    EXPECT_THROW(exchange.finish(), Exception_StringIsInvalidNumber);
+    EXPECT_THAT(app->told, testing::ElementsAre(String("Distance threshold: please enter a number.")));
+    EXPECT_EQ(value, 1);
 }
 
 TEST_F(DialogTest, ReadingTheControlsAnswersWhetherEveryFieldHeldANumber)

@@ -89,6 +89,15 @@ TEST_F(FitWindow, CancellingANewFitTakesItsObjectAndMarkerBack)
     dialog->onCancel();
     EXPECT_FALSE(sphere->getParent());
     EXPECT_FALSE(marker->getParent());
+
+    // As the window's "Cancel", for whoever closes it so.
+    model->root()->addChildren({sphere, marker});
+    dialog = open("DlgSphereFitProperties");
+    dialog->enableCancelFit(marker);
+    dialog->cancelWindow();
+    EXPECT_FALSE(sphere->getParent());
+    EXPECT_FALSE(marker->getParent());
+    EXPECT_THAT(DlgBase::getDlgList(), testing::Not(testing::Contains(SmartPtr<DlgBase>(dialog))));
 }
 
 TEST_F(FitWindow, GivesTheFiguresOfAFitBelowAScanInTheProjectsCoordinates)

@@ -40,6 +40,15 @@ TEST_F(DistanceGridDialog, TakesSizesUpTo200AndRefusesOthersByName)
         else
             EXPECT_TRUE(listening().told.empty()) << typed;
     }
+    // Typed as the user types it, a sign stays in the field and is refused as well.
+    size->selectAll();
+    QTest::keyClicks(size, "-5");
+    EXPECT_EQ(size->text(), "-5");
+    listening().told.clear();
+    QTest::mouseClick(dialog->control<QPushButton>("IDC_SET_3D"), Qt::LeftButton);
+    EXPECT_EQ(grid->getDimension(), 7);
+    EXPECT_THAT(listening().told,
+                testing::ElementsAre(String("Grid size: please enter a whole number from 1 to 200.")));
 }
 
 TEST_F(DistanceGridDialog, BeforeThePropertiesTabIsShownApplyWritesOnlyThePlacement)

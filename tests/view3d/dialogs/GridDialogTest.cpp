@@ -162,16 +162,21 @@ TEST_F(GridDialog, ARangeTypedAndAppliedReachesTheGrid)
     EXPECT_EQ(attributes.get(A::GridResolution).y, 0.5);
 }
 
-TEST_F(GridDialog, AZeroResolutionOrNormalIsRefusedByTheFieldsNameAndChangesNothing)
+TEST_F(GridDialog, AZeroResolutionOrAPlaceOrNormalThatIsNoNumberIsRefusedByTheFieldsNameAndChangesNothing)
 {
     _3Grid& grid = defaultGrid();
     const A& attributes = *grid.getGridAttrContainer();
     const auto resolution = attributes.get(A::GridResolution);
     const Vec3f normal = attributes.get(_3PlaneAttrContainer::Normal);
+    const Vec3f position = attributes.get(_3PlaneAttrContainer::Position);
     const std::tuple<const char*, const char*, const char*> cases[] = {
         {"IDC_GRID_XRESOLUTION", "0", "X resolution: please enter a number above 0."},
         {"IDC_GRID_YRESOLUTION", "-1", "Y resolution: please enter a number above 0."},
         {"IDC_3PROP_NORMAL", "0 0 0", "Normal: please enter a direction; 0 0 0 points nowhere."},
+        {"IDC_3PROP_NORMAL", "nan 0 1", "Normal: please enter three numbers."},
+        {"IDC_3PROP_NORMAL", "0 0 1 5", "Normal: please enter three numbers."},
+        {"IDC_3PROP_POSITION", "1 2", "Position: please enter three numbers."},
+        {"IDC_3PROP_ROTATION", "abc", "Rotation: please enter a number."},
     };
     for (const auto& [field, typed, sentence] : cases) {
         const auto dialog = open<_3DlgGridProperties>(&grid);
@@ -181,6 +186,7 @@ TEST_F(GridDialog, AZeroResolutionOrNormalIsRefusedByTheFieldsNameAndChangesNoth
         EXPECT_THAT(listening().told, testing::ElementsAre(String(sentence))) << field;
         EXPECT_EQ(attributes.get(A::GridResolution), resolution) << field;
         EXPECT_EQ(attributes.get(_3PlaneAttrContainer::Normal), normal) << field;
+        EXPECT_EQ(attributes.get(_3PlaneAttrContainer::Position), position) << field;
     }
 }
 

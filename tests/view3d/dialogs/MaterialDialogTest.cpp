@@ -19,6 +19,9 @@
 #include "view3d/shapes/_3Box.h"
 #include "view3d/shapes/_3Pipe.h"
 
+#include <gmock/gmock.h>
+
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -95,13 +98,49 @@ TEST_F(MaterialDialog, AGroupStartsOnDontApplyAndTypedValuesAreHeldInTheirRanges
         EXPECT_FALSE(dialog->control(combo)->isHidden()) << combo;
         EXPECT_EQ(dialog->control<QComboBox>(combo)->currentText(), "Don't apply") << combo;
     }
+    // A value that the range leaves out is refused by the field's name, and the field keeps what was typed.
     auto* shininess = dialog->control<QLineEdit>("IDC_SHININESSEDIT");
-    for (const auto& [typed, kept] : {std::pair{"150", 128}, {"-5", 0}, {"40", 40}}) {
+    for (const auto& [typed, slid] : {std::pair{"150", 0}, {"-5", 0}, {"12.5", 0}, {"40", 40}}) {
+        listening().told.clear();
         shininess->setText(typed);
         Q_EMIT shininess->editingFinished();
-        EXPECT_EQ(shininess->text(), QString::number(kept)) << typed;
-        EXPECT_EQ(dialog->control<QSlider>("IDC_SHININESSLIDER")->value(), kept) << typed;
+        EXPECT_EQ(shininess->text(), typed);
+        EXPECT_EQ(dialog->control<QSlider>("IDC_SHININESSLIDER")->value(), slid) << typed;
+        if (slid == 0)
+            EXPECT_THAT(listening().told,
+                        testing::ElementsAre(String("Shininess: please enter a whole number from 0 to 128.")))
+                << typed;
+        else
+            EXPECT_TRUE(listening().told.empty());
     }
+}
+
+TEST_F(MaterialDialog, ATransparencyBeyondAHundredIsRefusedAndCancelIsReachedWhateverAFieldHolds)
+{
+    const auto node = sphereAt({});
+    const auto dialog = open<_3DlgMatSettings>(node);
+    dialog->showWindow();
+    const uint32_t opaque = node->getAppearance()->getMixMode();
+    auto* alpha = dialog->control<QLineEdit>("IDC_ALPHAEDIT");
+    alpha->setText("1000");
+    QTest::mouseClick(dialog->control<QPushButton>("IDC_SET_3D"), Qt::LeftButton);
+    EXPECT_THAT(listening().told,
+                testing::ElementsAre(String("Transparency: please enter a whole number from 0 to 100.")));
+    EXPECT_EQ(node->getAppearance()->getMixMode(), opaque);
+
+    // The press on Cancel takes the focus from the field, which says nothing then, and the release cancels.
+    QApplication::setActiveWindow(dialog.get());
+    alpha->setFocus();
+    ASSERT_TRUE(alpha->hasFocus());
+    alpha->selectAll();
+    QTest::keyClicks(alpha, "abc");
+    listening().told.clear();
+    auto* cancel = dialog->control<QPushButton>("IDCANCEL");
+    cancel->setFocus(Qt::MouseFocusReason);
+    EXPECT_TRUE(cancel->hasFocus());
+    cancel->click();
+    EXPECT_TRUE(listening().told.empty());
+    EXPECT_FALSE(dialog->isVisible());
 }
 
 TEST_F(MaterialDialog, AddingAmbientToAGroupCapsItAtAHundredPercent)

@@ -121,7 +121,7 @@ TEST_F(MeshDialogs, GenerationStartsOnTheDefaultsInTheDisplayUnitsWithBothBoxesS
     const Refused refused[] = {
         {distance, "abc", "Distance threshold: please enter a number."},
         {angle, "10 deg", "Angle below: please enter a number."},
-        {border, "99999999999", "Please enter a number."},
+        {border, "99999999999", "Minimal border size: please enter a number."},
         {distance, "-5", "Distance threshold: please enter a number of at least 0."},
         {angle, "-1", "Angle below: please enter a number of at least 0."},
         {edge, "-0.2", "Edge length above: please enter a number of at least 0."},

@@ -140,6 +140,34 @@ TEST_F(SlicesAlongAxis, OkMakesTheBoxesWhereThePreviewWasAndSwitchesClippingOn)
         EXPECT_EQ(made[i]->calcTrafoTo(folder.get()), previewed[i]);
 }
 
+TEST_F(SlicesAlongAxis, TheRowOfABoxWithoutANameIsNamedAsTheTreeShowsTheBoxAndACountOfNoneIsRefused)
+{
+    box->setName("");
+    const auto dialog = openOnBox();
+    dialog->show();
+    auto* number = dialog->control<QLineEdit>("IDC_NUMBER_SLICES");
+    number->selectAll();
+    QTest::keyClicks(number, "0");
+    EXPECT_TRUE(dialog->getPreview().getBoxes().empty());
+    EXPECT_TRUE(listening().told.empty()) << "typing is not refused";
+    click(*dialog, "IDOK");
+    EXPECT_TRUE(dialog->isVisible());
+    ASSERT_EQ(listening().told.size(), 1u);
+    EXPECT_EQ(listening().told[0], "Number of Clipping Boxes along an axis: please enter a whole number above 0.");
+    EXPECT_EQ(folder->getNumChildren(), 1u);
+
+    number->selectAll();
+    QTest::keyClicks(number, "2");
+    click(*dialog, "IDOK");
+    const auto row = dynamicCast<Yx::ClippingBoxContainer>(folder->findChild("MultipleClippingBoxes"));
+    ASSERT_TRUE(row);
+    std::vector<std::string> names;
+    for (const auto& made : row->getChildren())
+        names.push_back(made->getName().utf8());
+    const std::string shown = box->getDisplayName().utf8();
+    EXPECT_EQ(names, std::vector<std::string>({shown + " +1", shown + " +2"}));
+}
+
 TEST_F(SlicesAlongAxis, CancelLeavesClippingAsTheBoxLeftItAndMakesNothing)
 {
     {

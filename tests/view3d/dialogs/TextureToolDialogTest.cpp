@@ -15,8 +15,11 @@
 #include "view3d/scene/_3GeoContainer.h"
 #include "view3d/scene/_3Models.h"
 #include "view3d/scene/_3Transform.h"
+#include "view3d/shapes/KeptTexture.h"
 #include "view3d/shapes/_3Box.h"
 #include "view3d/shapes/_3Pipe.h"
+
+#include <gmock/gmock.h>
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -151,6 +154,113 @@ TEST_F(TextureToolDialog, ATextureOnAnObjectOfTheModelIsAChangeThatIsSavedAndCom
     EXPECT_NEAR(highest, 0.75f, 1e-4);
 }
 
+TEST_F(TextureToolDialog, ItOpensOnWhatTheNodesWearAndCancelPutsThatBack)
+{
+    // The model knows two textures; the box wears the second, with coordinates of its own.
+    const auto registered = [&](const char* name, Rgba8 color) {
+        const auto image = plainImage(color);
+        const auto texture = textureOf(*image);
+        _3Models::context()->addTexture(name, texture, image);
+        return texture;
+    };
+    const auto other = registered("other.png", {0, 0, 255, 255});
+    const auto own = registered("own.png", {0, 255, 0, 255});
+    box->getGeoContainer()->setAppearance(make<_3Appearance>());
+    box->getAppearance()->setTexture(own);
+    box->addDefaultTextureCoordinates(nullptr);
+    const SmartPtr<_3BufferItem> ownCoordinates = box->getGeometry()->getTexCoordBuffer(0);
+    const auto wears = [&](const _3Texture* texture) {
+        return box->getAppearance()->getTexture() == texture &&
+               box->getGeometry()->getTexCoordBuffer(0) == ownCoordinates;
+    };
+
+    // OK with nothing changed changes nothing.
+    auto dialog = open<_3DlgTextureTool>(folder);
+    ASSERT_TRUE(dialog->getSelectedTexture());
+    EXPECT_EQ(dialog->getSelectedTexture()->getTexture(), own.get());
+    EXPECT_TRUE(dialog->control<QCheckBox>("IDC_TC_ORIGINAL")->isChecked());
+    QTest::mouseClick(dialog->control<QPushButton>("IDOK"), Qt::LeftButton);
+    EXPECT_TRUE(wears(own));
+
+    // Another texture from the list, in cube mode, then a new one from a file: Cancel gives back the box's own.
+    const auto file = quartersFile("new.png");
+    Yx::setFileChooser([&](const Yx::FileRequest&) { return std::optional(QString::fromStdString(file.string())); });
+    for (const bool fromFile : {false, true}) {
+        dialog = open<_3DlgTextureTool>(folder);
+        dialog->control<QCheckBox>("IDC_TC_CUBE")->click();
+        if (fromFile)
+            QTest::mouseClick(dialog->control<QPushButton>("IDC_LOADTEXTURE"), Qt::LeftButton);
+        else
+            dialog->control<QListWidget>("IDC_TEXTURELIST")->setCurrentRow(0);
+        ASSERT_NE(box->getAppearance()->getTexture(), own.get()) << fromFile;
+        ASSERT_NE(box->getGeometry()->getTexCoordBuffer(0), ownCoordinates) << fromFile;
+        QTest::mouseClick(dialog->control<QPushButton>("IDCANCEL"), Qt::LeftButton);
+        EXPECT_TRUE(wears(own)) << fromFile;
+        EXPECT_EQ(open<_3DlgTextureTool>(folder)->getSelectedTexture()->getTexture(), own.get()) << fromFile;
+    }
+    EXPECT_EQ(_3Models::context()->findTextureDescriptor(own)->getName(), "own.png");
+    EXPECT_TRUE(_3Models::context()->findTextureDescriptor(other));
+}
+
+TEST_F(TextureToolDialog, AnObjectThatKeepsAMappingOpensOnItAndOkWithoutAChangeWritesNothing)
+{
+    // As a model file brings it: the aspect puts on what the pipe keeps.
+    const auto image = plainImage({0, 255, 0, 255});
+    const auto texture = textureOf(*image);
+    _3Models::context()->addTexture("wood.png", texture, image);
+    const auto pipe = make<Yx::Pipe>();
+    keepTextureUse(*pipe, "wood.png", TextureCoordinateMode::Object, {.scaleX = 2, .scaleY = 1, .offsetX = 0.25});
+    add(pipe);
+    Yx::SyncAll();
+    context->setModified(false);
+    const auto node = view.nodeOf(pipe);
+    ASSERT_TRUE(node);
+    const auto dialog = open<_3DlgTextureTool>(node);
+    ASSERT_TRUE(dialog->getSelectedTexture());
+    EXPECT_EQ(dialog->getSelectedTexture()->getTexture(), texture.get());
+    EXPECT_TRUE(dialog->control<QCheckBox>("IDC_TC_OBJ")->isChecked());
+    EXPECT_EQ(dialog->control<QLineEdit>("IDC_SIZEX")->text(), "2");
+    EXPECT_EQ(dialog->control<QLineEdit>("IDC_OFSX")->text(), "0.25");
+    QTest::mouseClick(dialog->control<QPushButton>("IDOK"), Qt::LeftButton);
+    EXPECT_FALSE(context->isModified());
+}
+
+TEST_F(TextureToolDialog, AScaleOrOffsetThatWouldNotBeDrawnIsRefusedByItsNameAndChangesNothing)
+{
+    const auto image = plainImage({0, 255, 0, 255});
+    const auto texture = textureOf(*image);
+    _3Models::context()->addTexture("own.png", texture, image);
+    box->getGeoContainer()->setAppearance(make<_3Appearance>());
+    box->getAppearance()->setTexture(texture);
+    box->addDefaultTextureCoordinates(nullptr);
+    const SmartPtr<_3BufferItem> coordinates = box->getGeometry()->getTexCoordBuffer(0);
+    const auto dialog = open<_3DlgTextureTool>(folder);
+    dialog->control<QCheckBox>("IDC_TC_CUBE")->click();
+    struct Case {
+        const char* id;
+        const char* typed;
+        const char* told;
+    };
+    // A scale of 0 makes no coordinates, one below 0 turns the picture over, and an offset by whole pictures shows
+    // none: repeated, the picture looks as it does without it.
+    for (const Case& c : {Case{"IDC_SIZEX", "0", "scaleX: please enter a number above 0."},
+                          Case{"IDC_SIZEY", "-2", "scaleY: please enter a number above 0."},
+                          Case{"IDC_OFSX", "-5", "ofsX: please enter a number between -1 and 1."},
+                          Case{"IDC_OFSY", "1", "ofsY: please enter a number between -1 and 1."},
+                          Case{"IDC_OFSY", "abc", "ofsY: please enter a number."}}) {
+        dialog->control<QLineEdit>(c.id)->setText(c.typed);
+        listening().told.clear();
+        QTest::mouseClick(dialog->control<QPushButton>("IDC_SET_3D"), Qt::LeftButton);
+        EXPECT_THAT(listening().told, testing::ElementsAre(String(c.told))) << c.id;
+        EXPECT_EQ(box->getGeometry()->getTexCoordBuffer(0), coordinates) << c.id;
+        dialog->control<QLineEdit>(c.id)->setText(QString(c.id).contains("SIZE") ? "2" : "-0.5");
+    }
+    listening().told.clear();
+    QTest::mouseClick(dialog->control<QPushButton>("IDC_SET_3D"), Qt::LeftButton);
+    EXPECT_TRUE(listening().told.empty());
+    EXPECT_NE(box->getGeometry()->getTexCoordBuffer(0), coordinates);
+}
+
 TEST_F(TextureToolDialog, AFileThatIsNoImageIsReportedAndChangesNothing)
 {
     const auto file = temp.write("broken.png", "no picture");
@@ -165,12 +275,14 @@ TEST_F(TextureToolDialog, AFileThatIsNoImageIsReportedAndChangesNothing)
     ASSERT_EQ(listening().told.size(), 1u);
     EXPECT_EQ(listening().told[0], "Couldn't load image!");
 
-    // The file types are offered under their own names, with Qt's patterns after them, which the dialog hides.
+    // The types offered are those that can be read, and so kept in the model: no GIF. They are named as they
+    // filter, with Qt's patterns after them, which the dialog hides.
     EXPECT_TRUE(asked.open);
     EXPECT_TRUE(asked.hidePatterns);
-    EXPECT_EQ(asked.filter.split(";;"),
-              QStringList({"Image Files (*.bmp;*.gif;*.jpg;*png;*.tif) (*.bmp *.gif *.jpg *.jpeg *.png *.tif *.tiff)",
-                           "All Files (*.*) (*)"}));
+    EXPECT_EQ(
+        asked.filter.split(";;"),
+        QStringList({"Image Files (*.bmp;*.jpg;*.jpeg;*.png;*.tif;*.tiff) (*.bmp *.jpg *.jpeg *.png *.tif *.tiff)",
+                     "All Files (*.*) (*)"}));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include <gmock/gmock.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -259,29 +260,84 @@ TEST_F(TransformDialog, ANegativeScaleOrAnOvalPipeIsRefusedByNameAndChangesNothi
     EXPECT_EQ(pipe->get(Yx::Pipe::Radius), 1);
 }
 
-TEST_F(TransformDialog, AZeroScaleIsRefusedByTheFieldsName)
+TEST_F(TransformDialog, AScaleOfZeroWritesNoScalingAndTheFieldsShowTheOneWritten)
+{
+    folder->setDTrafoOut(Mat4d<double>::scaling({2, 2, 2}) * Mat4d<double>::translation({1, 0, 0}));
+    Yx::SyncAll();
+    const auto dialog = openOnFolder();
+    for (const char* typed : {"0", "0.000001"}) {
+        type(*dialog, "IDC_SCALEY", typed);
+        press(*dialog, "IDC_SET_3D");
+        EXPECT_TRUE(listening().told.empty()) << typed;
+        EXPECT_EQ(*folder->getDTrafoOut(), Mat4d<double>::translation({1, 0, 0})) << typed;
+        for (const char* id : {"IDC_SCALEX", "IDC_SCALEY", "IDC_SCALEZ"})
+            EXPECT_EQ(shown(*dialog, id), "1") << typed << " " << id;
+        folder->setDTrafoOut(Mat4d<double>::scaling({2, 2, 2}) * Mat4d<double>::translation({1, 0, 0}));
+        Yx::SyncAll();
+        press(*dialog, "IDC_GET_3D");
+    }
+
+    // With Auto Apply, the scale slider's left end gives 0 with the default increment: each step writes, and none
+    // raises a message.
+    auto* page = dialog->page<_3DlgTransform>();
+    page->control<QCheckBox>("IDC_TRANSFORM_AUTOAPPLY")->click();
+    page->chooseTarget(_3DlgTransform::Scale, 1);
+    auto* slider = page->control<QSlider>("IDC_SCALESLIDER");
+    for (const int position : {19, 10, 0}) {
+        slider->setValue(position);
+        EXPECT_EQ(*folder->getDTrafoOut(), Mat4d<double>::translation({1, 0, 0})) << position;
+        EXPECT_EQ(shown(*dialog, "IDC_SCALEY"), "1") << position;
+    }
+    EXPECT_TRUE(listening().told.empty());
+    // The middle gives back the factor that the drag started from.
+    slider->setValue(20);
+    EXPECT_EQ(shown(*dialog, "IDC_SCALEY"), "2");
+    EXPECT_NEAR(folder->getDTrafoOut()->at(1, 1), 2, 1e-6);
+}
+
+TEST_F(TransformDialog, AFieldThatAutoApplyRefusesAsItIsLeftForCancelSaysNothingAndCancelCloses)
+{
+    const auto pipe = add(make<Yx::Pipe>());
+    Yx::SyncAll();
+    const auto dialog = open<_3DlgTransformProperties>(dynamicCast<_3Transform>(view.nodeOf(pipe)));
+    dialog->showWindow();
+    QApplication::setActiveWindow(dialog.get());
+    dialog->page<_3DlgTransform>()->control<QCheckBox>("IDC_TRANSFORM_AUTOAPPLY")->click();
+    auto* width = dialog->control<QLineEdit>("IDC_SCALEX");
+    width->setFocus();
+    ASSERT_TRUE(width->hasFocus());
+    width->selectAll();
+    QTest::keyClicks(width, "2");
+    listening().told.clear();
+    auto* cancel = dialog->control<QPushButton>("IDCANCEL");
+    cancel->setFocus(Qt::MouseFocusReason);
+    EXPECT_TRUE(cancel->hasFocus());
+    EXPECT_TRUE(listening().told.empty());
+    cancel->click();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(pipe->get(Yx::Pipe::Radius), 1);
+}
+
+TEST_F(TransformDialog, AFieldThatHoldsNoNumberIsRefusedByItsRowAndColumn)
 {
     const auto dialog = openOnFolder();
-    struct Case {
-        const char* id;
-        const char* told;
-    };
-    for (const Case& c : {Case{"IDC_SCALEX", "Scale Width: please enter a number above 0."},
-                          Case{"IDC_SCALEZ", "Scale Height: please enter a number above 0."}}) {
-        type(*dialog, "IDC_SCALEX", "2");
-        type(*dialog, "IDC_SCALEZ", "2");
-        type(*dialog, c.id, "0.000001");
+    for (const auto& [id, told] : {std::pair{"IDC_POS_Y_3D", "Position Y: please enter a number."},
+                                   {"IDC_ANGLE_Z_3D", "Rot. Angle Z: please enter a number."},
+                                   {"IDC_SCALEX", "Scale Width: please enter a number."}}) {
+        const QString before = shown(*dialog, id);
+        type(*dialog, id, "abc");
         listening().told.clear();
         press(*dialog, "IDC_SET_3D");
-        EXPECT_THAT(listening().told, testing::ElementsAre(String(c.told))) << c.id;
-        EXPECT_EQ(*folder->getDTrafoOut(), Mat4d<double>()) << c.id;
+        EXPECT_THAT(listening().told, testing::ElementsAre(String(told))) << id;
+        type(*dialog, id, before);
     }
+    EXPECT_EQ(*folder->getDTrafoOut(), Mat4d<double>());
 }
 
 TEST_F(TransformDialog, ARefusedFieldThatGetsTheFocusBackIsNotRefusedAgain)
 {
     const auto dialog = openOnFolder();
-    type(*dialog, "IDC_SCALEX", "0");
+    type(*dialog, "IDC_SCALEX", "-1");
     listening().told.clear();
     press(*dialog, "IDC_SET_3D");
     ASSERT_EQ(listening().told.size(), 1u);
@@ -318,6 +374,35 @@ TEST_F(TransformDialog, AnUnchangedApplyWritesNothingAndKeepsEveryDigit)
     EXPECT_EQ(*folder->getDTrafoOut(), placed);
     EXPECT_EQ(point->get(Yx::Point3d::Position), Vec3d<double>(1, 2, 3));
     EXPECT_FALSE(context->isModified());
+}
+
+TEST_F(TransformDialog, NoSliderStepIsRefused)
+{
+    // A pipe's width and height both scale its radius: the slider moves them together.
+    const auto pipe = add(make<Yx::Pipe>());
+    const auto point = make<Yx::Point3d>();
+    point->set(Yx::Point3d::Position, {1, 2, 3});
+    add(point);
+    Yx::SyncAll();
+    const auto onPipe = open<_3DlgTransformProperties>(dynamicCast<_3Transform>(view.nodeOf(pipe)));
+    auto* page = onPipe->page<_3DlgTransform>();
+    page->control<QCheckBox>("IDC_TRANSFORM_AUTOAPPLY")->click();
+    auto* increment = page->control<QComboBox>("IDC_SLIDER_INC_3D");
+    increment->setCurrentIndex(2);
+    Q_EMIT increment->activated(2);
+    page->chooseTarget(_3DlgTransform::Scale, 0);
+    listening().told.clear();
+    page->control<QSlider>("IDC_SCALESLIDER")->setValue(30);
+    Yx::SyncAll();
+    EXPECT_TRUE(listening().told.empty());
+    EXPECT_EQ(shown(*onPipe, "IDC_SCALEZ"), shown(*onPipe, "IDC_SCALEX"));
+    EXPECT_DOUBLE_EQ(pipe->get(Yx::Pipe::Radius), 2);
+
+    // A point has no size and no turn of its own, so only its position slider moves.
+    const auto onPoint = open<_3DlgTransformProperties>(dynamicCast<_3Transform>(view.nodeOf(point)));
+    EXPECT_TRUE(onPoint->control("IDC_POSSLIDER_3D")->isEnabled());
+    EXPECT_FALSE(onPoint->control("IDC_SCALESLIDER")->isEnabled());
+    EXPECT_FALSE(onPoint->control("IDC_ANGLESLIDER_3D")->isEnabled());
 }
 
 TEST_F(TransformDialog, APointMovesButRefusesATypedTurnOrScaleInASentence)

@@ -283,16 +283,21 @@ TEST_F(ViewProperties, AnEnvironmentMapThatDoesNotLoadIsReportedAndNotKept)
     EXPECT_EQ(renderer().getBackgroundMode(), BackgroundMode::Environment);
 }
 
-TEST_F(ViewProperties, ColoringClampsItsIncrementsAndShowsFivePlaces)
+TEST_F(ViewProperties, ColoringRefusesIncrementsBeyondItsRangeAndShowsFivePlaces)
 {
     const auto dialog = open();
     auto& coloring = page<_3DlgColoring>(*dialog);
-    in<QCheckBox>(coloring, "IDC_COORD_COLORING_DISCRETE_COLORS")->setChecked(true);
-    for (const auto& [typed, stored] : {std::pair{"1", 2}, {"51", 50}, {"7", 7}}) {
+    in<QCheckBox>(coloring, "IDC_COORD_COLORING_DISCRETE_COLORS")->click();
+    for (const auto& [typed, stored] : {std::pair{"7", 7}, {"1", 7}, {"51", 7}, {"50", 50}}) {
+        user.told.clear();
         in<QLineEdit>(coloring, "IDC_COORD_COLORING_DISCRETE_INTERVAL")->setText(typed);
-        coloring.setValues();
+        click(*dialog, "IDC_SET_3D");
         EXPECT_EQ(view.ogl().getCoordinateColorizer()->getCoding().discreteInterval, stored) << typed;
-        EXPECT_EQ(in<QLineEdit>(coloring, "IDC_COORD_COLORING_DISCRETE_INTERVAL")->text(), QString::number(stored));
+        EXPECT_EQ(in<QLineEdit>(coloring, "IDC_COORD_COLORING_DISCRETE_INTERVAL")->text(), typed);
+        if (stored == 7 && std::string_view(typed) != "7")
+            EXPECT_THAT(user.told, ElementsAre("Increments: please enter a whole number from 2 to 50.")) << typed;
+        else
+            EXPECT_TRUE(user.told.empty()) << typed;
     }
     view.ogl().getCoordinateColorizer()->edit([](ColorCoding& coding) { coding.x.max = 1.234567; });
     coloring.getValues();
@@ -313,11 +318,11 @@ TEST_F(ViewProperties, ARangeIsHighlightedWhileItIsEditedAndAppliedWhenItIsLeft)
     EXPECT_EQ(view.ogl().getCoordinateColorizer()->getCoding().z.max, 4.5);
     EXPECT_NE(edit->palette().color(QPalette::Base), QColor(255, 255, 0));
 
-    // A field that holds no number prompts once, keeps the focus and changes nothing.
+    // A field that holds no number prompts once by its name, keeps the focus and changes nothing.
     auto* origin = in<QLineEdit>(coloring, "IDC_COORD_COLORING_Z_MIN");
     origin->setText("abc");
     edit->setFocus();
-    EXPECT_THAT(user.told, ElementsAre("Please enter a number."));
+    EXPECT_THAT(user.told, ElementsAre("Z Min: please enter a number."));
     EXPECT_TRUE(origin->hasFocus());
     EXPECT_EQ(view.ogl().getCoordinateColorizer()->getCoding().z.min, -10);
 }
@@ -329,7 +334,7 @@ TEST_F(ViewProperties, ATextThatIsNoNumberPromptsAndChangesNothing)
     const double before = view.ogl().getCoordinateColorizer()->getCoding().y.min;
     in<QLineEdit>(coloring, "IDC_COORD_COLORING_Y_MIN")->setText("abc");
     click(*dialog, "IDC_SET_3D");
-    EXPECT_THAT(user.told, ElementsAre("Please enter a number."));
+    EXPECT_THAT(user.told, ElementsAre("Y Min: please enter a number."));
     EXPECT_EQ(view.ogl().getCoordinateColorizer()->getCoding().y.min, before);
     EXPECT_EQ(in<QLineEdit>(coloring, "IDC_COORD_COLORING_Y_MIN")->text(), "abc");
 }
@@ -415,6 +420,11 @@ TEST_F(ViewProperties, TheActiveClippingBoxesGiveTheRangesOfTheirUnion)
     EXPECT_EQ(united.name, "_ACTIVE_CLIPBOXES_COORDCOLORING");
     EXPECT_FALSE(united.isFromCamera);
     EXPECT_EQ(in<QLineEdit>(coloring, "IDC_COORD_COLORING_X_MAX")->text(), "2.25");
+    // The ranges lie about the union's centre, so that the colouring spans the boxes and no more.
+    EXPECT_FLOAT_EQ(united.referencePoint.x, 1.25f);
+    EXPECT_FLOAT_EQ(united.referencePoint.y, 0);
+    EXPECT_FLOAT_EQ(united.referencePoint.z, 0);
+    EXPECT_EQ(in<QLineEdit>(coloring, "IDC_COORD_COLORING_CUSTOM_X")->text(), "1.25");
 }
 
 TEST_F(ViewProperties, TheDefaultReferenceShowsTheCameraForDistancesAndATypedOriginIsTheCustomOne)

@@ -48,6 +48,14 @@ TEST_F(Dxf, AMeshIsAPolyfaceOfItsMappedVerticesAndOneBasedFaces)
     EXPECT_EQ(helper.calls[0].name, "square");
 }
 
+TEST_F(Dxf, AVertexThatNoTransformMovedIsWrittenAsTheFloatThatItIs)
+{
+    Yx::prepareExportStream(helper.text);
+    const auto lines = write(*meshOf({{0.2f, 0.1f, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2}));
+    EXPECT_THAT(valuesOf(lines, " 10"), ElementsAre("0.2", "1", "0", "0"));
+    EXPECT_THAT(valuesOf(lines, " 20"), ElementsAre("0.1", "0", "1", "0"));
+}
+
 TEST_F(Dxf, FacesFollowTheKindOfTheMesh)
 {
     const std::vector<Vec3f> five{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}};
@@ -151,6 +159,71 @@ TEST_F(Dxf, TheHostsFileHasTheFrameAndPolyfacesForPrimitives)
     ASSERT_GE(lines.end() - text, 13);
     EXPECT_THAT(std::vector(text - 1, text + 13), ElementsAre("  0", "TEXT", "  8", "0", " 10", "1", " 20", "2", " 30",
                                                               "3", " 40", "0.1", "  1", "two lines"));
+}
+
+/// The layer of each entity, and the layers of the file's table, in order.
+struct Layers {
+    std::vector<std::string> ofEntities, inTable;
+};
+
+Layers layersOf(const std::vector<std::string>& lines)
+{
+    Layers layers;
+    const auto entities = std::ranges::find(lines, "ENTITIES");
+    for (auto line = lines.begin(); line + 3 < lines.end(); line += 2) {
+        if (line[0] == "  0" && line[1] == "LAYER" && line[2] == "  2")
+            layers.inTable.push_back(line[3]);
+        else if (line > entities && line[0] == "  0" && line[1] != "VERTEX" && line[1] != "SEQEND" && line[2] == "  8")
+            layers.ofEntities.push_back(line[3]);
+    }
+    return layers;
+}
+
+// A layer of each object, so that a pipe can be told from a tank, named as release 12 takes it: letters, digits, "$",
+// "-" and "_", at most 31 of them, in which letter case makes no difference. A mesh of the library's stays on layer 0,
+// as does what is of no object that the host expected.
+TEST_F(Dxf, TheHostsEntitiesLieOnTheLayersOfTheirObjects)
+{
+    std::ostringstream out;
+    Yx::ExportHelperDxf host(out, {.names = true, .targetPath = {}});
+    host.expectObjects({"Cold main", "Cold main", "COLD-MAIN", "cold main",
+                        "\xC3\x9C"
+                        "bersicht",
+                        "a/b:c*d", "", "0", "wall", "A name that is longer than the thirty-one characters of a layer"});
+    host.start();
+    const auto write = [&](const char* object, auto&& entity) {
+        host.beginObject(object);
+        entity();
+    };
+    write("Cold main", [&] { host.exportPipe({0, 0, 0}, {0, 0, 1}, 0.1, 1, ""); });
+    write("COLD MAIN", [&] { host.exportCone({0, 0, 0}, {0, 0, 1}, 0.1, 1, "other"); });
+    write("\xC3\x9C"
+          "bersicht",
+          [&] {
+              host.exportSphere({0, 0, 0}, 1, "");
+          });
+    write("a/b:c*d", [&] { host.exportBox({}, {1, 0, 0, 0}, {1, 1, 1}, ""); });
+    write("A name that is longer than the thirty-one characters of a layer", [&] {
+        host.exportPlanarFace({}, {0, 0, 1}, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}}, "");
+    });
+    write("told of by nobody", [&] { host.exportSphere({0, 0, 0}, 1, ""); });
+    write("wall", [&] { EXPECT_TRUE(dxf().exportData(squareMesh("wall").get(), nullptr, &host)); });
+    host.finish();
+
+    const Layers layers = layersOf(linesOf(out.str()));
+    EXPECT_THAT(layers.inTable, ElementsAre("0", "Cold_main", "COLD-MAIN", "_bersicht", "a_b_c_d", "wall",
+                                            "A_name_that_is_longer_than_the_"));
+    EXPECT_THAT(layers.ofEntities, ElementsAre("Cold_main", "Cold_main", "_bersicht", "a_b_c_d",
+                                               "A_name_that_is_longer_than_the_", "0", "0", "wall"))
+        << "the mesh, and its label";
+    // Every vertex of a polyface lies on the polyline's layer.
+    const auto lines = linesOf(out.str());
+    for (auto vertex = std::ranges::find(lines, "VERTEX"); vertex != lines.end();
+         vertex = std::find(vertex + 1, lines.end(), "VERTEX")) {
+        const auto polyline = std::find(std::make_reverse_iterator(vertex), lines.rend(), "POLYLINE");
+        ASSERT_NE(polyline, lines.rend());
+        EXPECT_EQ(vertex[2], polyline.base()[1]);
+    }
 }
 
 /// The corners of the polyface meshes in a DXF text, in order.

@@ -1,4 +1,5 @@
 #include "export/ExportPoints.h"
+#include "model/ClippingBox.h"
 #include "model/Command.h"
 #include "model/DataManager.h"
 #include "model/Shapes.h"
@@ -265,6 +266,47 @@ TEST_F(ExportView, ARectangleIsWrittenAsItsFaceAndThePlanesLeftOutAreNamed)
                             "export can have."));
 }
 
+// None of them has a shape that a format of objects holds. What is written beside them is written as ever.
+TEST_F(ExportView, LayoutPlansNotesMeasurementsAndClippingBoxesLeftOutAreNamed)
+{
+    add(make<Yx::Sphere>())->setName("Ball");
+    const auto plan = add(make<Yx::LayoutPlan>());
+    plan->setName("Ground floor");
+    plan->setDTrafoOut(Mat4d<double>::scaling({4, 4, 1}));
+    const auto note = add(make<Yx::DocumentationObject>());
+    note->setName("Valve");
+    note->set(Yx::DocumentationObject::Position, {1, 0, 0});
+    auto measurement = make<Yx::MeasureObject>();
+    measurement->setSimplePolygon3d({{0, 0, 0}, {3, 0, 0}});
+    measurement->setFinished(true);
+    measurement->setName("Span");
+    ASSERT_TRUE(measurement->attachToModel());
+    const auto box = add(make<Yx::ClippingBox>());
+    box->setName("Cut");
+
+    for (const char* format : {"dxf", "iges", "vrml"}) {
+        user().heard.clear();
+        EXPECT_TRUE(exportObjects(folder / "site.out", format)) << format;
+        EXPECT_THAT(user().heard, ElementsAre("The export leaves out the layout plan \"Ground floor\", the "
+                                              "documentation object \"Valve\", the measurement \"Span\" "
+                                              "and the clipping box \"Cut\", which have no shape to write."))
+            << format;
+    }
+    const auto lines = linesOf(contentsOf(folder / "site.out"));
+    EXPECT_EQ(std::ranges::count(lines, "\t\t\t\tgeometry Sphere { radius 1 }"), 1);
+    EXPECT_EQ(std::ranges::count_if(lines, [](const std::string& line) { return line.ends_with("Shape {"); }), 2)
+        << "the shared material's, and the ball's";
+
+    add(make<Yx::Plane>())->setName("Floor");
+    Yx::SyncAll();
+    user().heard.clear();
+    exportObjects(folder / "site.dxf");
+    EXPECT_THAT(user().heard, ElementsAre("The export leaves out the plane \"Floor\", since a plane has no bounds to "
+                                          "write; and the layout plan \"Ground floor\", the documentation object "
+                                          "\"Valve\", the measurement \"Span\" and the clipping box \"Cut\", "
+                                          "which have no shape to write."));
+}
+
 TEST_F(ExportView, SceneNodesInTheModelKeepTheirPlaceAndAreLeftAsTheyWere)
 {
     const auto placed = add(make<Yx::Transform>());
@@ -383,6 +425,35 @@ TEST_F(ExportView, AnExportThatCannotBeWrittenKeepsTheFileBeforeIt)
     {
         const FileSizeLimit full(previous.size() / 2);
         EXPECT_FALSE(exportObjects(file));
+    }
+    EXPECT_EQ(contentsOf(file), previous);
+    EXPECT_THAT(user().heard, ElementsAre(Yx::ExportFile::cannotWrite(file, "File too large")));
+    EXPECT_EQ(folder.numFiles(), 1u) << "nothing is left of the failed export";
+}
+
+TEST_F(ExportView, AVrmlExportThatCannotBeWrittenLeavesNoPictureBesideIt)
+{
+    Yx::TempFolder source;
+    Yx::Image picture(2, 2);
+    picture.fill({0, 0, 255, 255});
+    ASSERT_EQ(Yx::ImageIO::saveImage(picture, source / "wall.png"), Result::Ok);
+    source.write("wall.mtl", "newmtl wall\nmap_Kd wall.png\n");
+    const auto imported = Yx::DataManager::the().importFile(
+        source.write("wall.obj", "mtllib wall.mtl\nusemtl wall\nv 0 0 0\nv 1 0 0\nv 1 0 1\nvt 0 0\nf 1/1 2/1 3/1\n"));
+    ASSERT_EQ(imported.result, Result::Ok);
+    Yx::SyncAll();
+    view.lookAt({0.5, -5, 0.5}, {0.5, 0, 0.5});
+    const auto file = folder / "wall.wrl";
+    ASSERT_TRUE(exportObjects(file, "vrml"));
+    // The mesh has no name of its own.
+    ASSERT_TRUE(std::filesystem::remove(folder / "wall_.png"));
+    const std::string previous = contentsOf(file);
+
+    // The picture fits below the limit; the file does not.
+    {
+        const FileSizeLimit full(std::filesystem::file_size(source / "wall.png") * 4);
+        ASSERT_LT(std::filesystem::file_size(source / "wall.png") * 4, previous.size());
+        EXPECT_FALSE(exportObjects(file, "vrml"));
     }
     EXPECT_EQ(contentsOf(file), previous);
     EXPECT_THAT(user().heard, ElementsAre(Yx::ExportFile::cannotWrite(file, "File too large")));

@@ -118,6 +118,9 @@ TEST_F(Iges, TheHostsFileHasItsSectionsInEightyColumns)
     EXPECT_EQ(nextParameter - 1, int(parameters.size()));
     EXPECT_EQ(Yx::ExportHelperIges::real(1), "1.0");
     EXPECT_EQ(Yx::ExportHelperIges::real(1.5e-7), "1.5E-07");
+    // A float, as it was read; a double, such as a mapped vertex, in full.
+    EXPECT_EQ(Yx::ExportHelperIges::real(0.2f), "0.2");
+    EXPECT_EQ(Yx::ExportHelperIges::real(10 + double(0.2f)), "10.200000002980232");
 }
 
 } // namespace

@@ -70,12 +70,16 @@ protected:
                               MeshType::TriangleStrip, "strip");
         const std::vector<Rgb8> colors(5, {200, 100, 0});
         colored->getGeometry()->setColorBuffer(_3BufferItem::from(colors));
+        const auto named = [](const SmartPtr<_3Object>& shape, const char* name) {
+            shape->setName(name);
+            return shape;
+        };
         objects = {squareMesh("wall"),
                    colored,
-                   sphereAt({3, 0, 0}, 0.5),
-                   pipeAt({0, 3, 0}, {0, 0, 1}, 0.2, 2),
-                   coneAt({3, 3, 0}, {0, 1, 0}, 0.4, 1),
-                   boxOf({1, 2, 3})};
+                   named(sphereAt({3, 0, 0}, 0.5), "Target 1"),
+                   named(pipeAt({0, 3, 0}, {0, 0, 1}, 0.2, 2), "Cold main"),
+                   named(coneAt({3, 3, 0}, {0, 1, 0}, 0.4, 1), "Hopper"),
+                   named(boxOf({1, 2, 3}), "Cabinet")};
     }
 
     std::filesystem::path write(const char* name, const char* format)
@@ -96,8 +100,10 @@ TEST_F(IndependentReaders, OpenTheDxfFileWithACleanAudit)
         GTEST_SKIP() << missing;
     const Output output = DxfReader.read(write("objects.dxf", "dxf"));
     ASSERT_EQ(output.status, 0) << testing::PrintToString(output.lines);
-    EXPECT_THAT(output.lines, ElementsAre("polyface 4 2", "text wall", "polyface 5 3", "text strip", "polyface 266 288",
-                                          "polyface 50 72", "polyface 26 48", "polyface 8 6"));
+    // A mesh lies on layer 0, its label and each shape on the layer of its object.
+    EXPECT_THAT(output.lines, ElementsAre("polyface 4 2 0", "text wall wall", "polyface 5 3 0", "text strip strip",
+                                          "polyface 266 288 Target_1", "polyface 50 72 Cold_main",
+                                          "polyface 26 48 Hopper", "polyface 8 6 Cabinet"));
 }
 
 TEST_F(IndependentReaders, OpenTheVrmlFileWithoutADisplay)
@@ -135,6 +141,7 @@ protected:
         objects = {meshOf({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 0, 0}, {1e30f, 1e30f, 1e30f}, {0, 1, 0}},
                           {0, 1, 2, 0, 3, 1, 0, 0, 0, 4, 0, 1, 0, 1, 5}, MeshType::Triangles, "odd"),
                    sphereAt({3, 0, 0}, 0), boxOf({0, 1, 1})};
+        objects.back()->setName("Flat");
     }
 };
 
@@ -144,7 +151,7 @@ TEST_F(IndependentReadersOfOddShapes, FindNoDxfFacesOnALineOrWithACornerTwice)
         GTEST_SKIP() << missing;
     const Output dxf = DxfReader.read(write("odd.dxf", "dxf"));
     ASSERT_EQ(dxf.status, 0) << testing::PrintToString(dxf.lines);
-    EXPECT_THAT(dxf.lines, ElementsAre("polyface 6 1", "text odd", "polyface 8 2"));
+    EXPECT_THAT(dxf.lines, ElementsAre("polyface 6 1 0", "text odd odd", "polyface 8 2 Flat"));
 }
 
 TEST_F(IndependentReadersOfOddShapes, FindNoVrmlFacesOnALineOrWithACornerTwice)

@@ -108,6 +108,23 @@ TEST_F(Vrml, AMeshShapeHasItsOwnAppearanceAndMappedVertices)
     EXPECT_FALSE(contains(lines, "\t\t\tccw TRUE"));
 }
 
+// A 0.2 read into a float is 0.20000000298023224 as a double, which is what it is not. What is computed in doubles
+// keeps its digits.
+TEST_F(Vrml, FloatsAreWrittenInTheFewestDigitsThatReadBackAsThemAndDoublesInFull)
+{
+    const auto mesh = meshOf({{0.2f, 1e-5f, 1000.2f}}, {0}, MeshType::Points);
+    const std::vector<Vec2f> texCoords{{0.2f, 0.7f}};
+    mesh->getGeometry()->setTexCoordBuffer(_3BufferItem::from(texCoords), 0);
+    mesh->getAppearance()->getMaterial()->setDiffuseColor({0.2f, 0.1f, 1});
+    const auto lines = write(mesh);
+    EXPECT_TRUE(contains(lines, "\t\t\t\t\t0.2 1e-05 1000.2"));
+    EXPECT_TRUE(contains(lines, "\t\t\t\t\t0.2 0.7"));
+    EXPECT_TRUE(contains(lines, "\t\t\t\tdiffuseColor 0.2 0.1 1"));
+
+    const auto moved = Mat4d<double>::translation({10, 0, 0});
+    EXPECT_TRUE(contains(write(mesh, &moved), "\t\t\t\t\t10.200000002980232 1e-05 1000.2"));
+}
+
 TEST_F(Vrml, BoxesAndConesUseTheSharedMaterialAndOtherObjectsNothing)
 {
     auto lines = write(boxOf({1, 2, 3}));

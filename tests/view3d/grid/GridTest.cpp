@@ -14,7 +14,9 @@
 #include "view3d/viewer/_3ObjectSelector.h"
 #include "window/Keys.h"
 
+#include <gmock/gmock.h>
 #include <numbers>
+#include <set>
 
 namespace Yx3d {
 namespace {
@@ -774,6 +776,33 @@ TEST_F(Grids, LabelsShowTheDecimalsOfTheStepAndKeepApart)
     EXPECT_EQ(countPixels(view.frame(), orange), 0u);
     view.lookAt({0, 0, 12}, {0, 0, 0});
     EXPECT_GT(countPixels(view.frame(), orange), 0u);
+}
+
+TEST_F(Grids, EachLabelNamesTheLineItStandsOnAndTheCornersKeepBothValues)
+{
+    ASSERT_TRUE(run("Grid3d:Show"));
+    view.lookAt({0, 0, 60}, {0, 0, 0});
+    write(A::GridXScale, {-20, 20});
+    write(A::GridYScale, {-12, 12});
+    write(A::GridResolution, {10, 6});
+    const auto labels = labelsOf(view, *defaultGrid());
+    ASSERT_GE(labels.size(), 2u);
+    std::set<std::string> xTexts, yTexts;
+    for (const auto& [key, label] : labels) {
+        const std::string text = label.text.utf8();
+        const std::string x = std::to_string(int(label.position.x)), y = std::to_string(int(label.position.y));
+        if (label.kind & 1)
+            xTexts.insert(x);
+        if (label.kind & 2)
+            yTexts.insert(y);
+        EXPECT_THAT(text, testing::HasSubstr(label.kind == 2 ? y : x)) << "at " << x << ", " << y;
+        if (label.kind == 3) {
+            EXPECT_THAT(text, testing::HasSubstr(y)) << "at " << x << ", " << y;
+        }
+    }
+    // The grid's own border ends every line within the view, its corners too.
+    EXPECT_TRUE(xTexts.contains("-20") && xTexts.contains("20"));
+    EXPECT_TRUE(yTexts.contains("-12") && yTexts.contains("12"));
 }
 
 TEST_F(Grids, PlacementsThatChangeNothingOrFindNothing)

@@ -143,7 +143,7 @@ TEST_F(Alignment, TheVisualShowsTheAxesFromTheOriginAndLeavesWithTheMode)
     EXPECT_FALSE(visual->getParent());
 }
 
-TEST_F(Alignment, ADirectionStraightAboveTheOriginIsRefusedYetTheReleaseReportsAndCycles)
+TEST_F(Alignment, APickOfNothingOrOfADirectionStraightAboveTheOriginIsRefusedAndReportedWithTheSameStep)
 {
     // The camera looks along the x axis that the visual draws from the origin: the axis is no surface to pick.
     view.lookAt({20, 0, 6}, {10, 0, 6});
@@ -151,12 +151,17 @@ TEST_F(Alignment, ADirectionStraightAboveTheOriginIsRefusedYetTheReleaseReportsA
     addBall({10, 0, 7}, 0.3);
     auto handler = start<Two>(settings());
     auto* behaviour = static_cast<Two*>(handler->getBehaviour());
+    click({5, 5});
+    EXPECT_EQ(behaviour->getConfig().step, 0) << "the background gives no origin";
     click(view.pixelOf({10, 0, 5}));
     EXPECT_LT((behaviour->getSelectedCS().origin - Vec3(10, 0, 5)).length(), 1e-6);
     click(view.pixelOf({10, 0, 7}));
     EXPECT_EQ(behaviour->getSelectedCS().axis2, Vec3(1, 0, 0)) << "the direction stays as it was";
-    EXPECT_EQ(behaviour->getConfig().step, 0);
-    EXPECT_EQ(steps(), (std::vector<int>{0, 1, 0}));
+    EXPECT_EQ(behaviour->getConfig().step, 1) << "and is asked for again";
+    EXPECT_EQ(steps(), (std::vector<int>{0, 0, 1, 1}));
+    EXPECT_EQ(cursor(), Yx::CursorId::PickSecondPoint);
+    tap(Yx::Key::Escape);
+    EXPECT_FALSE(dynamic_cast<AlignmentHandler*>(view.host->getEventHandler().get())) << "Escape ends the mode";
 }
 
 TEST_F(Alignment, ThreePointsKeepAnOrthonormalFrameAndCycleThroughThreeSteps)
@@ -166,8 +171,10 @@ TEST_F(Alignment, ThreePointsKeepAnOrthonormalFrameAndCycleThroughThreeSteps)
     Frame frame;
     ASSERT_TRUE(frame.update(0, Point({1, 1, 1})));
     const Vec3 before = frame.axis1;
-    EXPECT_TRUE(frame.update(1, Point({1, 1, 1}))) << "the old first axis stays, the second is kept at a right angle";
+    EXPECT_FALSE(frame.update(1, Point({1, 1, 1}))) << "a first axis from the origin to itself";
     EXPECT_EQ(frame.axis1, before);
+    EXPECT_TRUE(frame.update(1, Point({1, 3, 1}))) << "along the second axis as it was";
+    EXPECT_EQ(frame.axis1, Vec3(0, 1, 0));
     for (const auto& [step, point] : {std::pair{1, Vec3(3, 2, 1.5)}, std::pair{2, Vec3(0, 4, -2)}}) {
         EXPECT_TRUE(frame.update(uint8_t(step), Point(point)));
         EXPECT_NEAR(frame.axis1.length(), 1, 1e-12);

@@ -298,6 +298,33 @@ TEST_F(Handles, APressAndReleaseWithoutMovingLeavesTwoEqualEntriesAndAMiddleRele
     EXPECT_NEAR(undoList().back()[0], edges().x, 1e-5);
 }
 
+TEST_F(Handles, EscapeEndsAHandleDragWhereItBeganAndKeepsTheDragsReleasedBefore)
+{
+    const Vec2i onHandle = view.pixelOf({2.3f, 0, 0});
+    dragInSteps(onHandle, {40, 0});
+    const double released = edges().x;
+    ASSERT_GT(released, 4.5);
+    const History undone = undoList();
+
+    const Vec2i onMovedHandle = view.pixelOf({float(centre().x + released / 2 + 0.3), 0, 0});
+    moveTo(onMovedHandle);
+    press(Left);
+    ASSERT_EQ(handlerType(), HandlerType::ObjectManipulation);
+    moveTo(onMovedHandle + Vec2i(30, 0));
+    ASSERT_GT(edges().x, released + 0.5);
+    tap(Key::Escape);
+    EXPECT_NEAR(edges().x, released, 1e-5);
+    EXPECT_EQ(handlerType(), HandlerType::ExaminingAndFlying) << "the drag has ended";
+
+    const Vec3f eyeBefore = eye();
+    moveTo(onMovedHandle + Vec2i(60, 20));
+    release(Left);
+    EXPECT_NEAR(edges().x, released, 1e-5) << "the rest of it scales nothing";
+    EXPECT_THAT(eye(), IsNear(eyeBefore, 1e-6)) << "nor turns the view";
+    EXPECT_EQ(undoList().size(), undone.size()) << "and leaves nothing to undo";
+    EXPECT_THAT(model->getSelectionList(), testing::ElementsAre(box));
+}
+
 TEST_F(Handles, ARightPressEndsAStepWithoutTheLeftButton)
 {
     const auto step = make<ObjectManipulationHandler>(false, false);

@@ -1,11 +1,13 @@
 #include "User.h"
 
+#include "model/ClippingBox.h"
 #include "points/ScanPointOctDataBase.h"
 #include "points/scan/ScanImport.h"
 #include "support/AnsweringApp.h"
 #include "view3d/grid/_3Grid.h"
 #include "view3d/interaction/ObjectManipulatingInterface.h"
 #include "view3d/interaction/ObjectManipulationHandler.h"
+#include "view3d/interaction/PlacementBehaviours.h"
 #include "view3d/scene/AxisAngle.h"
 
 namespace Yx3d {
@@ -144,7 +146,21 @@ TEST_F(FreeModes, RollingTakesTwoHundredthsARightArrow)
     EXPECT_THAT(rolled.getRow(1), IsNearVector(Vec3d<double>(0, 1, 0), 1e-9)) << "about the line of sight";
 }
 
-TEST_F(FreeModes, TranslatingKeepsTheGrabbedPointUnderTheCursorInATurnedMovedParent)
+TEST_F(FreeModes, RollingFollowsTheCursorAroundTheObjectInAModelWhoseOriginIsMoved)
+{
+    // A quarter turn of the cursor around the folder's origin, in the middle of the view, rolls it by a quarter.
+    model->setDTrafoOut(Matrix::translation({1000, 2000, 0}));
+    const auto folder = selectFolder();
+    use<ObjectRollingHandler>();
+    moveTo(Middle + Vec2i(60, 0));
+    press(Left);
+    moveTo(Middle + Vec2i(0, -60));
+    release(Left);
+    const Matrix rolled = *folder->getDTrafoOut();
+    EXPECT_NEAR(std::abs(std::atan2(rolled.getRow(0).z, rolled.getRow(0).x)), Pi / 2, 1e-3);
+}
+
+TEST_F(FreeModes, TranslatingKeepsTheObjectUnderTheCursorInATurnedMovedParent)
 {
     const auto parent = make<Yx::Transform>();
     parent->setDTrafoOut(Matrix::rotation({0, 0, 1}, Pi / 2) * Matrix::translation({1, 0, 0}));
@@ -157,10 +173,10 @@ TEST_F(FreeModes, TranslatingKeepsTheGrabbedPointUnderTheCursorInATurnedMovedPar
     view.frame();
 
     use<ObjectTranslatingHandler>();
-    // The front of the ball, at 9.5 from the camera, follows the cursor.
-    const Vec2i grabbed = view.pixelOf({1, 0, 0}), by(40, 20);
+    // The centre of the ball, at 10 from the camera, follows the cursor, wherever on the ball it was pressed.
+    const Vec2i grabbed = view.pixelOf({1.2f, -0.4f, 0.2f}), by(40, 20);
     const auto atDepth = [&](Vec2i pixel) {
-        return view.camera()->fromClipSpaceToWorld({pixel.x, Size.y - pixel.y}, -9.5, Size.x, Size.y);
+        return view.camera()->fromClipSpaceToWorld({pixel.x, Size.y - pixel.y}, -10, Size.x, Size.y);
     };
     const Vec3d<double> expected = Vec3d<double>(1, 0, 0) + atDepth(grabbed + by) - atDepth(grabbed);
     drag(grabbed, grabbed + by);
@@ -169,14 +185,115 @@ TEST_F(FreeModes, TranslatingKeepsTheGrabbedPointUnderTheCursorInATurnedMovedPar
     EXPECT_NEAR(centre.y, 0, 1e-4) << "parallel to the screen";
 }
 
-TEST_F(FreeModes, EscapeAfterADragWritesTheStartBack)
+TEST_F(FreeModes, AMovedClippingBoxFollowsTheCursorAtItsOwnDepthWhateverLiesUnderTheCursor)
+{
+    // Neither the wall behind the box nor the box's own see-through faces move with it.
+    addWall(10);
+    for (const Vec3d<double> origin : {Vec3d<double>(), Vec3d<double>(1000, 2000, 0)}) {
+        SCOPED_TRACE(origin.x);
+        model->setDTrafoOut(Matrix::translation(origin));
+        const auto box = make<Yx::ClippingBox>();
+        box->setDTrafoOut(Matrix::scaling({4, 4, 4}));
+        add(box, model->getSpecialFolder(Yx::ObjName::ClippingBoxes, true));
+        view.frame();
+        model->setSelection({box});
+        view.frame();
+        const auto centre = [&] { return Vec3f(box->getDTrafoOut()->getTranslation()); };
+        const Vec2i before = view.pixelOf(centre());
+
+        use<ObjectTranslatingHandler>();
+        const Vec2i from = view.pixelOf({1, -2, 1}), by(100, -50);
+        moveTo(from);
+        press(Left);
+        ASSERT_EQ(handler()->getType(), HandlerType::ObjectTranslating) << "no handle is under the press";
+        for (int step = 1; step <= 10; ++step)
+            moveTo(from + by * step / 10);
+        release(Left);
+        const Vec2i moved = view.pixelOf(centre()) - before;
+        EXPECT_NEAR(moved.x, by.x, 1);
+        EXPECT_NEAR(moved.y, by.y, 1);
+        EXPECT_NEAR(centre().y, 0, 1e-4) << "parallel to the screen";
+        model->setSelection({});
+        box->remove();
+    }
+}
+
+TEST_F(FreeModes, EscapeEndsTheDragInProgressWhereItBeganAndKeepsTheDragsReleasedBefore)
 {
     const auto folder = selectFolder();
+    const auto place = [&] { return folder->getDTrafoOut()->getTranslation(); };
     use<ObjectTranslatingHandler>();
     drag(Middle, Middle + Vec2i(30, 0));
-    ASSERT_NE(*folder->getDTrafoOut(), Matrix());
+    drag(Middle, Middle + Vec2i(0, 20));
+    const Vec3d<double> released = place();
+    ASSERT_GT(released.length(), 0.1);
+
+    moveTo(Middle);
+    press(Left);
+    moveTo(Middle + Vec2i(-40, 0));
+    ASSERT_GT((place() - released).length(), 0.1);
     tap(Key::Escape);
-    EXPECT_EQ(*folder->getDTrafoOut(), Matrix());
+    EXPECT_THAT(place(), IsNearVector(released, 0));
+    moveTo(Middle + Vec2i(-60, 10));
+    release(Left);
+    EXPECT_THAT(place(), IsNearVector(released, 0)) << "the rest of that drag moves nothing";
+
+    tap(Key::Escape);
+    EXPECT_THAT(place(), IsNearVector(released, 0)) << "with no drag, nothing to end";
+    drag(Middle, Middle + Vec2i(0, 20));
+    EXPECT_GT((place() - released).length(), 0.1) << "the next drag moves again";
+}
+
+/// With the status bar of an application.
+struct Prompts : State {
+    Prompts() : State(Yx::ViewerRole::Main, make<AnsweringApp>()) {}
+    String shown() const
+    {
+        const auto& texts = static_cast<AnsweringApp&>(*app).shown;
+        return texts.empty() ? String() : texts.back();
+    }
+    bool shows(const char* text) const { return shown().utf8().find(text) != std::string::npos; }
+};
+
+TEST_F(Prompts, EachModeThatWaitsForTheMouseSaysForWhatAndWhatItCannotUse)
+{
+    const auto ball = addBall({0, 0, 0}, 1);
+    const struct {
+        std::function<SmartPtr<Yx::EventHandler>()> make;
+        const char* says;
+    } modes[] = {
+        {[] { return make<ObjectTranslatingHandler>(); }, "Move Object: drag the selected object to move it"},
+        {[] { return make<ObjectRotatingHandler>(); }, "Turn Object: drag to turn the selected object"},
+        {[] { return make<ObjectRollingHandler>(); }, "Roll Object: drag around the selected object to roll it"},
+        {[] { return make<ObjectRotatingXHandler>(); }, "Turn Object about X: drag around the selected object"},
+        {[] { return make<ObjectRotatingYHandler>(); }, "about its own Y axis"},
+        {[] { return make<ObjectRotatingZHandler>(); }, "about its own Z axis"},
+    };
+    for (const auto& mode : modes) {
+        SCOPED_TRACE(mode.says);
+        model->setSelection({});
+        view.frame();
+        view.host->setEventHandler(mode.make());
+        EXPECT_TRUE(shows(mode.says)) << shown().utf8();
+        EXPECT_TRUE(shows("Escape ends a drag where it began.")) << shown().utf8();
+        drag(Middle, Middle + Vec2i(20, 0));
+        EXPECT_TRUE(shows(": nothing is selected to work on; a click on an object selects it.")) << shown().utf8();
+        model->setSelection({ball});
+        view.frame();
+        drag(Middle, Middle + Vec2i(20, 0));
+        EXPECT_TRUE(shows(mode.says)) << "with an object to work on: " << shown().utf8();
+    }
+
+    model->setSelection({});
+    const auto points = make<SetReferencePointHandler>();
+    points->setTemporary(true);
+    view.host->setEventHandler(points);
+    EXPECT_TRUE(shows("Set Reference Points: click on the scans or on an object")) << shown().utf8();
+    click({5, 5});
+    EXPECT_TRUE(shows("there is no point of the scans or of an object there")) << shown().utf8();
+    click(view.pixelOf({0, -1, 0}));
+    EXPECT_TRUE(shows("Set Reference Points: click on the scans or on an object")) << shown().utf8();
+    view.host->installDefaultHandler();
 }
 
 /// A site of two stations, whose points lie in the project's cloud or each in a cloud of its own.

@@ -1,6 +1,7 @@
 #include "model/Command.h"
 #include "model/DlgBase.h"
 #include "model/RootObject.h"
+#include "model/Shapes.h"
 #include "points/scan/FilterStray.h"
 #include "points/scan/ScanImport.h"
 #include "points/selection/PointSelection.h"
@@ -95,6 +96,22 @@ TEST_F(MeshFits, MatchFromAnObjectBelowTheScanPutsTheMeshBelowThatObject)
     ASSERT_TRUE(mesh);
     Yx::SyncAll();
     EXPECT_EQ(mesh->getParent(), part.get());
+}
+
+TEST_F(MeshFits, MatchFromANoteOrAShapeBelowTheScanLeavesTheMeshBelowTheScan)
+{
+    const auto scan = wall(10, 6, 0.1);
+    // As placed in the scan's quick view just before: hiding or deleting it would take the mesh along.
+    const SmartPtr<Yx::Object> selected[] = {add(make<Yx::DocumentationObject>(), scan.get()),
+                                             add(make<Yx::Sphere>(), scan.get())};
+    for (const auto& object : selected) {
+        SCOPED_TRACE(object->getClassType()->getName());
+        const auto mesh = dynamicCast<_3Mesh>(run("_3MeshFit:Match", {object}));
+        ASSERT_TRUE(mesh);
+        Yx::SyncAll();
+        EXPECT_EQ(mesh->getParent(), scan.get());
+        EXPECT_TRUE(object->getChildren().empty());
+    }
 }
 
 TEST_F(MeshFits, PointsSelectedOnAnotherScanHideTheCommands)

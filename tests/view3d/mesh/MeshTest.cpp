@@ -1,6 +1,7 @@
 #include "view3d/mesh/MeshFixture.h"
 
 #include "storage/ModelStorage.h"
+#include "support/Pictures.h"
 #include "support/TempFolder.h"
 #include "view3d/material/Texture2dMapping.h"
 
@@ -48,11 +49,11 @@ TEST_F(MeshNode, TextureCoordinatesRunAlongTheTwoLongestEdgesAtOneScale)
         mesh->addDefaultTextureCoordinates(params);
         return contentsOf<Vec2f>(mesh->getGeometry()->getTexCoordBuffer(0));
     };
-    EXPECT_THAT(mappedWith({2, 1, 4}), ElementsAre(Vec2f(0, 1), Vec2f(0.25f, 0.875f), Vec2f(1, 0.5f)));
-    EXPECT_EQ(mappedWith({4, -4, 1}).back(), Vec2f(1, 1)) << "of equal edges, x comes first";
-    EXPECT_EQ(mappedWith({0, 0, 0}).back(), Vec2f(0, 1));
+    EXPECT_THAT(mappedWith({2, 1, 4}), ElementsAre(Vec2f(0, 0), Vec2f(0.25f, 0.125f), Vec2f(1, 0.5f)));
+    EXPECT_EQ(mappedWith({4, -4, 1}).back(), Vec2f(1, 0)) << "of equal edges, x comes first";
+    EXPECT_EQ(mappedWith({0, 0, 0}).back(), Vec2f(0, 0));
     const TextureMappingParams doubled{.scaleU = 2, .scaleV = 2};
-    EXPECT_EQ(mappedWith({4, 0, 0}, &doubled).at(1), Vec2f(0, 1.5f));
+    EXPECT_EQ(mappedWith({4, 0, 0}, &doubled).at(1), Vec2f(0, -0.5f));
 }
 
 TEST_F(MeshNode, ItsPlaceSurvivesSaving)
@@ -87,6 +88,21 @@ TEST_F(MeshView, BakingMovesTheVerticesOfEveryCopyUnlessABufferIsBusy)
     EXPECT_EQ(mesh->getBBox(), Yx::Box({1.5f, 0, -1}, {3.5f, 0, 1}));
     EXPECT_EQ(contentsOf<Vec3f>(mesh->getGeometry()->getNormalBuffer()).at(0), Vec3f(0, -2, 0));
     EXPECT_EQ(contentsOf<Vec3f>(original->getVertexBuffer()).at(0), Vec3f(-1, 0, -1));
+}
+
+TEST_F(MeshView, APictureInItsOwnCoordinatesStandsUprightOnAWall)
+{
+    // The picture's bottom row comes first, as the renderer reads it: green below, red above.
+    Yx::Image picture(1, 2);
+    picture.row(0)[0] = {0, 255, 0, 255};
+    picture.row(1)[0] = {255, 0, 0, 255};
+    const auto mesh = squareMesh({1, 1, 1});
+    mesh->getAppearance()->setTexture(textureOf(picture));
+    mesh->addDefaultTextureCoordinates(nullptr);
+    add(mesh);
+    const Rgba8 high = view.colorAt({0, 0, 0.6f}), low = view.colorAt({0, 0, -0.6f});
+    EXPECT_GT(high.r, high.g);
+    EXPECT_GT(low.g, low.r);
 }
 
 TEST_F(MeshView, AMeshAndItsCopiesFollowAnObservedTransform)

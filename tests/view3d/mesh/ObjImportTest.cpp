@@ -41,7 +41,8 @@ TEST_F(ObjImport, TheSettingsTurnAndScaleIt)
     const char* text = "v 1 2 3\nv 5 2 3\nv 1 4 3\nf 1 2 3\n";
     const auto turned = import(text, "LOUD.OBJ");
     ASSERT_EQ(turned.result, Result::Ok);
-    EXPECT_EQ(turned.object->inqObjPath(), "/" + Yx::ObjNames::key(Yx::ObjName::Models) + "/OBJ object");
+    // Named after its file, as the tree shows it.
+    EXPECT_EQ(turned.object->inqObjPath(), "/" + Yx::ObjNames::key(Yx::ObjName::Models) + "/LOUD.OBJ");
     EXPECT_EQ(globalFirstVertexOf(*turned.object), Point(1, -3, 2));
 
     app->meshImport().set(Settings::Orientation, Settings::ZUp);

@@ -41,6 +41,11 @@ public:
         opened().back().cancelsMarker = marker != nullptr;
     }
     void enableCancelFit() override { opened().back().cancelsFit = true; }
+    void cancelWindow() override
+    {
+        ++cancelled;
+        leaveDlgList();
+    }
     void setOption(std::string_view name, bool on) override
     {
         if (name == UnchangedBeforeFit)
@@ -49,6 +54,8 @@ public:
 
     /// As a window might that is busy.
     static inline bool refusesToClose = false;
+    /// How many were closed as by their "Cancel".
+    static inline int cancelled = 0;
 };
 
 #define RECORDING_DIALOG(Name)                                                                                         \
@@ -64,7 +71,11 @@ RECORDING_DIALOG(DlgSphereFitProperties)
 
 class FitDialogs : public QuickViewTest {
 protected:
-    FitDialogs() : QuickViewTest(make<RecordingApp>()) { opened().clear(); }
+    FitDialogs() : QuickViewTest(make<RecordingApp>())
+    {
+        opened().clear();
+        RecordingFitDialog::cancelled = 0;
+    }
 };
 
 TEST_F(FitDialogs, TheFitOfASlabComesFirstThenOfAnExtendedPlaneAPlaneAPointAndASphere)
@@ -172,7 +183,38 @@ TEST_F(FitDialogs, AMarkingInTheScansViewNamesItsMarkerLikeItsObjectAndHandsTheM
         names.push_back(marker->getName());
         EXPECT_TRUE(opened().back().cancelsMarker);
     }
-    EXPECT_EQ(names, (std::vector<String>{"Point1", "Point2"})) << "each marking takes the next name";
+    EXPECT_EQ(names, (std::vector<String>{"Point1", "Plane1"})) << "each marking takes the next name of its kind";
+}
+
+TEST_F(FitDialogs, AMarkingTakesANameOfItsKindThatNoObjectOfTheModelHasAndACancelGivesItBack)
+{
+    app->set(Yx::AppInterface::AutoSaveMarkings, true);
+    const auto scan = importRoom();
+    // As a reopened model has it: points identified before, and the last identification a sphere.
+    for (const char* name : {"Point1", "Point3"}) {
+        const auto point = make<Yx::Point3d>();
+        point->setName(name);
+        scan->addChild(point);
+    }
+    app->set(Yx::AppInterface::LastIdentifiedObject, String("Sphere2"));
+    auto tool = make<QuickviewIdentifyObjectsHandler>();
+    const auto mark = [&](const char* type, Vec2i cell) {
+        app->set(Yx::AppInterface::IdentifiedObjectType, String(type));
+        EXPECT_TRUE(tool->createObjectMarker(scan, cell)) << type;
+        const auto markers = scan->collect<Yx::ObjectMarker>(1, 1);
+        return markers.empty() ? String() : markers.back()->getName();
+    };
+    EXPECT_EQ(mark("Point", {180, 60}), "Point4");
+    EXPECT_EQ(mark("Plane", {90, 60}), "Plane1");
+
+    // The Cancel of the fit's dialog takes the plane and its marker back.
+    for (const auto& object : scan->collect<Yx::Object3d>(1, 1))
+        if (object->getName() == String("Plane1"))
+            scan->rmChild(object.get());
+    EXPECT_EQ(mark("Plane", {90, 60}), "Plane1");
+    const auto named = scan->collect<Yx::Object3d>(1, 1);
+    EXPECT_EQ(std::ranges::count_if(named, [](const auto& object) { return object->getName() == String("Plane1"); }), 2)
+        << "one plane and its marker";
 }
 
 TEST_F(FitDialogs, AMarkingWhoseFitFindsNothingLeavesNoMarkerAndTakesNoName)
@@ -243,6 +285,34 @@ TEST_F(FitDialogs, ADialogThatDoesNotCloseStaysTheToolsAndNoSecondOpens)
     ASSERT_EQ(opened().size(), 2u);
     EXPECT_EQ(opened()[1].dialog, "DlgPlaneFitProperties");
     EXPECT_THAT(Yx::DlgBase::getDlgList(), testing::Not(testing::Contains(first)));
+}
+
+TEST_F(FitDialogs, ClosingTheViewWhileTheFitsDialogIsOpenCancelsTheFitAndEndingTheToolKeepsIt)
+{
+    app->set(Yx::AppInterface::AutoSaveMarkings, true);
+    app->set(Yx::AppInterface::IdentifiedObjectType, String("Point"));
+    const auto scan = importRoom();
+    for (const bool closeView : {false, true}) {
+        SCOPED_TRACE(closeView ? "the view closes" : "the tool ends");
+        openQuickView(*scan);
+        view->makeActive();
+        auto tool = make<QuickviewIdentifyObjectsHandler>();
+        tool->setTemporary(true);
+        view->setEventHandler(tool);
+        ASSERT_TRUE(tool->createObjectMarker(scan, {180, 60}));
+        ASSERT_TRUE(tool->getDialog());
+        const int cancelledBefore = RecordingFitDialog::cancelled;
+        if (closeView)
+            closeQuickView();
+        else
+            tool->leave();
+        // Neither OK nor Cancel was pressed: a view that goes takes the fit that nobody saw through with it.
+        EXPECT_EQ(RecordingFitDialog::cancelled - cancelledBefore, closeView ? 1 : 0);
+        EXPECT_EQ(bool(tool->getDialog()), !closeView);
+        tool = nullptr;
+        EXPECT_TRUE(Yx::DlgBase::getDlgList().empty());
+        closeQuickView();
+    }
 }
 
 } // namespace

@@ -154,10 +154,13 @@ TEST_F(SiteIdentify, PointsAndPlanesWidenTheirSearchAndFailWithTheirCodes)
     EXPECT_EQ(jobsRun() - before, 5);
     ASSERT_EQ(model->getNumExceptions(), 1u);
     EXPECT_EQ(model->getExceptions()[0].getCode(), Result::PlaneNotFound);
+    // The user reads a sentence, not the code.
+    EXPECT_THAT(model->getExceptions()[0].what(), testing::StartsWith("No plane was found"));
 
     setObjectType("Sphere");
     EXPECT_FALSE(QuickviewIdentifyObjectsHandler::fit3dObject({0, 0, 30}, {0, 0, -1}, nullptr));
     EXPECT_EQ(model->getExceptions().back().getCode(), Result::SphereNotFound);
+    EXPECT_THAT(model->getExceptions().back().what(), testing::StartsWith("No sphere was found"));
 
     setObjectType("Cone");
     before = jobsRun();

@@ -6,7 +6,9 @@
 #include "model/RootObject.h"
 #include "model/Shapes.h"
 #include "model/Timer.h"
+#include "points/scan/PtSetObject.h"
 #include "storage/ModelStorage.h"
+#include "support/ScanPoints.h"
 #include "view3d/Strings.h"
 #include "view3d/annotation/_3MeasureObject.h"
 #include "view3d/interaction/CameraHandlers.h"
@@ -627,6 +629,47 @@ TEST_F(ScanTools, MarkingsOfAScanWithAFileAreSavedHalfAMinuteLaterAndWhenTheTool
     view->setEventHandler(make<CameraExaminingHandler>());
     EXPECT_EQ(requests.size(), 2u);
     scan->attr(Yx::Object::ActionAttr).rmObserver(listener.get());
+}
+
+} // namespace
+} // namespace Yx3d
+
+namespace Yx3d {
+namespace {
+
+TEST_F(ScanTools, DeleteSelectedPointsInAQuickViewDeletesThePointsSelectedThereOnceTheUserAgrees)
+{
+    open(importTintedRoom({.octree = Yx::OctreeKind::Legacy, .loadGrids = true}));
+    // A note placed in the view just before is the selected object.
+    const auto note = make<Yx::DocumentationObject>();
+    note->setName("QV note");
+    scan->addChild(note);
+    model->setSelection({note});
+    const Rect cells{100, 40, 110, 50};
+    model->setSelectedPoints2d(make<Yx::RectSelection>(*scan->getPointSet(), cells));
+    const auto dataBasePoints = [&] { return Yx::globalPointsOf(*scan->getDataBase()).size(); };
+    const size_t before = dataBasePoints();
+
+    Yx::Command* remove = Yx::UIDispatcher::getCommand("Selected3d:Delete");
+    ASSERT_TRUE(remove->evaluate(Yx::StateContext::current()).isEnabled());
+    recorder->answer = false;
+    remove->execute(Yx::StateContext::current());
+    ASSERT_EQ(recorder->questions.size(), 1u);
+    EXPECT_THAT(recorder->questions[0].utf8(), testing::HasSubstr("100 points"));
+    EXPECT_EQ(dataBasePoints(), before) << "No keeps them";
+
+    recorder->answer = true;
+    remove->execute(Yx::StateContext::current());
+    const auto grid = scan->getPointSet();
+    const Yx::PtDataAccessLock lock(grid->getAccess(), Yx::PtDataAccessLock::Strategy::Wait);
+    EXPECT_EQ(grid->hitTest({105, 45}), Yx::PtDataScan::NoPoint);
+    EXPECT_NE(grid->hitTest({99, 45}), Yx::PtDataScan::NoPoint);
+    EXPECT_EQ(dataBasePoints(), before - 100);
+    EXPECT_FALSE(model->getSelectedPoints2d()) << "what was selected is gone";
+    ASSERT_FALSE(recorder->entries.empty());
+    EXPECT_FALSE(recorder->entries.back()) << "and the views hear so";
+    EXPECT_EQ(note->getParent(), scan.get());
+    EXPECT_TRUE(context->isModified());
 }
 
 } // namespace

@@ -71,6 +71,15 @@ protected:
         ASSERT_EQ(container.save(file), Result::Ok);
     }
 
+    /// What a model file holds: its entries by name, unpacked. Two saves of one model give the same, though the
+    /// zip's times of a save a tick later do not.
+    static std::map<String, std::string> entriesOf(const std::filesystem::path& saved)
+    {
+        Yx::StgFile container;
+        EXPECT_EQ(container.load(saved), Result::Ok);
+        return container.getElements();
+    }
+
     Yx::TempFolder folder;
     const std::filesystem::path file = folder / "site.Yxmod";
 };
@@ -187,6 +196,42 @@ TEST_F(ModelFile, DamageInAnEntryIsReported)
     }
 }
 
+TEST_F(ModelFile, ATextureThatALoadCannotReadIsKeptAsItWasByEverySave)
+{
+    const std::function<void()> spoilers[] = {
+        [&] { replaceInEntry("Textures/Wall", "PNG", "???"); },
+        // Beyond what one load reads of the file, with the tree and the pool, which are read before it.
+        [&] {
+            folder.write(file.filename(), claimingThatUnpacksTo(*Yx::readFile(file), "Textures/Wall", 255'999'999));
+        },
+    };
+    for (const auto& spoil : spoilers) {
+        startEmptyModel();
+        addTextured(10, "Wall");
+        ASSERT_EQ(save(), Result::Ok);
+        spoil();
+        std::string spoiled;
+        const Result read = Yx::StgFile::loadElement(file, "Textures/Wall", spoiled);
+
+        startEmptyModel();
+        EXPECT_EQ(load(), Result::TextureMissing);
+        const std::filesystem::path again = folder / "again.Yxmod";
+        for (int save = 0; save < 2; ++save) {
+            ASSERT_EQ(Yx::ModelStorage().save(again), Result::Ok);
+            std::string kept;
+            EXPECT_EQ(Yx::StgFile::loadElement(again, "Textures/Wall", kept), read);
+            EXPECT_EQ(kept, spoiled);
+        }
+
+        // It is listed still, and as unreadable as it was.
+        startEmptyModel();
+        EXPECT_EQ(Yx::ModelStorage().load(again), Result::TextureMissing);
+        const auto descriptors = _3Models::context()->getTextureDescriptors()->getChildren();
+        ASSERT_EQ(descriptors.size(), 1u);
+        EXPECT_EQ(descriptors[0]->getName(), "Wall");
+    }
+}
+
 TEST_F(ModelFile, AFileThatIsRefusedLeavesTheModelAndItsOwnFileAsTheyWere)
 {
     addTextured(20, "Floor");
@@ -197,7 +242,7 @@ TEST_F(ModelFile, AFileThatIsRefusedLeavesTheModelAndItsOwnFileAsTheyWere)
     addTextured(10, "Wall");
     const std::filesystem::path own = folder / "own.Yxmod";
     ASSERT_EQ(Yx::ModelStorage().save(own), Result::Ok);
-    const auto saved = Yx::readFile(own);
+    const auto saved = entriesOf(own);
 
     EXPECT_EQ(load(), Result::TrailingData);
     EXPECT_THAT(reds(), ElementsAre(10));
@@ -205,7 +250,7 @@ TEST_F(ModelFile, AFileThatIsRefusedLeavesTheModelAndItsOwnFileAsTheyWere)
     ASSERT_EQ(descriptors.size(), 1u);
     EXPECT_EQ(descriptors[0]->getName(), "Wall");
     ASSERT_EQ(Yx::ModelStorage().save(own), Result::Ok);
-    EXPECT_EQ(Yx::readFile(own), saved);
+    EXPECT_EQ(entriesOf(own), saved);
 }
 
 TEST_F(ModelFile, EntriesThatUnpackTooFarTogetherAreRefusedWithTheSizeThatDecides)

@@ -116,19 +116,26 @@ TEST_F(Measurements, APointOnTheCloudIsSoughtAtLeastTenCentimetresAround)
     EXPECT_EQ(saved.points[1], Vec3f(7, 8, 9));
 }
 
-TEST_F(Measurements, APointWithNoScanPointWithinReachStaysWhereItWasTaken)
+TEST_F(Measurements, AMeasurementWithAPointWhereNoScanPointIsIsGivenUpWithAWarning)
 {
     start();
-    model->setDTrafoOut(Mat4d<double>::translation({100, 0, 0}));
-    // The wall stands 3 m north; nothing lies near either point.
+    // The wall stands 3 m north; nothing lies near the first point, in the air before it.
     vr.onMeasurementStarted({1, -2, 0.5f}, 0.05f, VR::PointCloudHit);
-    vr.onMeasurementTaken({0, 0, 0}, 0.05f, VR::PointCloudHit);
+    vr.onMeasurementTaken({0, 3.02f, 0}, 0.05f, VR::PointCloudHit);
     vr.deactivate();
-    ASSERT_TRUE(vr.areBothPointsRefined());
-    EXPECT_THAT(vr.saveCurrentMeasurement().points, ElementsAre(Vec3f(1, -2, 0.5f), Vec3f(0, 0, 0)));
-    const auto measurements = model->collect<Yx::MeasureObject>();
-    ASSERT_EQ(measurements.size(), 1u);
-    EXPECT_THAT(measurements[0]->getGlobalPoints(), ElementsAre(Vec3d<double>(101, -2, 0.5), Vec3d<double>(100, 0, 0)));
+    EXPECT_FALSE(vr.areBothPointsRefined());
+    EXPECT_EQ(countLogged("has no scan point within 0.1 m"), 1u);
+    vr.resetPointRefinement();
+
+    // As the headset's script measures it: the measurement is given up, and nothing of it is saved.
+    ASSERT_EQ(activate(R"({"steps": [{"pose": {}, "frames": 1},
+        {"measure": [{"point": [1, -2, 0.5], "radius": 0.05, "hit": 1}, {"point": [0, 3.02, 0], "radius": 0.05}]},
+        {"pose": {}, "frames": 1}]})"),
+              nullptr);
+    waitForScript();
+    vr.deactivate();
+    EXPECT_EQ(countLogged("The headset's measurement was not refined in time"), 1u);
+    EXPECT_TRUE(model->collect<Yx::MeasureObject>().empty());
 }
 
 TEST_F(Measurements, AMeasurementNotRefinedInTimeLeavesTheNextOneWhole)

@@ -203,6 +203,12 @@ void Create3dSceneVisitor::setupScanNode(_3ScanNode& node, Yx::Object& object, Y
     if (const auto grid = scan && scan->isLoaded() ? scan->getScanDataInterf() : nullptr)
         setOnlyReference(node, Yx::PtReference::toWholeScan(*grid));
 
+    // A scan that the user hid stays hidden in a new view of the model; a quick view shows its own scan all the same.
+    const _3Root* root = node.find3Root();
+    const Yx::BaseViewer* viewer = root ? root->findBaseViewer() : nullptr;
+    if (scan && !scan->get(Yx::PtSetObject::Visible) && !(viewer && viewer->isQuickView()))
+        node.setVisible(false);
+
     const bool showScanner =
         scan && !scan->isSFMScan() && m_visibilityManager && m_visibilityManager->positionsVisible();
     if (const int showPos = showScanner ? _3ScanNode::ShowScanPos : 0; node.get(_3ScanNode::ShowPos) != showPos) {

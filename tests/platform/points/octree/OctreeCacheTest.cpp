@@ -1,3 +1,4 @@
+#include "base/Log.h"
 #include "points/PlyFile.h"
 #include "support/MemoryCloud.h"
 
@@ -6,6 +7,8 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <fstream>
+#include <functional>
 
 namespace Yx {
 namespace {
@@ -20,8 +23,11 @@ struct OctreeCache : testing::Test {
     OctreeCache()
     {
         setenv("XDG_CACHE_HOME", folder.path().c_str(), true);
+        // Where the octrees go when the cache cannot take them.
+        setenv("TMPDIR", folder.path().c_str(), true);
         writeCloud(300);
     }
+    ~OctreeCache() override { unsetenv("TMPDIR"); }
 
     void writeCloud(int count)
     {
@@ -195,6 +201,36 @@ TEST_F(OctreeCacheDeathTest, AKilledBuildIsNotTrustedAndIsClearedAway)
     EXPECT_EQ(filesInCache(), 1u);
     EXPECT_TRUE(open() && wasBuilt);
     EXPECT_EQ(filesInCache(), 1u);
+}
+
+TEST_F(OctreeCache, ACacheThatCannotTakeTheOctreeGivesWayToTheTemporaryFolderAndSaysWhyOnce)
+{
+    TempFolder temporary;
+    setenv("TMPDIR", temporary.path().c_str(), true);
+    const fs::path octrees = temporary / ("yx3d-octrees-" + std::to_string(getuid()));
+    std::vector<std::string> heard;
+    const LogListener listener([&](LogLevel level, const String& text) {
+        if (level == LogLevel::Warning)
+            heard.push_back(text.utf8());
+    });
+    const std::pair<const char*, std::function<void(const fs::path&)>> caches[] = {
+        {"Not a directory", [](const fs::path& cache) { std::ofstream(cache) << "a file"; }},
+        {"Too many levels of symbolic links", [](const fs::path& cache) { fs::create_symlink(cache, cache); }},
+    };
+    for (const auto& [why, make] : caches) {
+        const fs::path cache = folder / why;
+        make(cache);
+        setenv("XDG_CACHE_HOME", cache.c_str(), true);
+        heard.clear();
+        EXPECT_EQ(open()->pointCount(), 90'000u) << why;
+        EXPECT_EQ(open()->pointCount(), 90'000u) << why;
+        EXPECT_FALSE(wasBuilt) << why;
+        ASSERT_EQ(heard.size(), 1u) << why;
+        EXPECT_THAT(heard[0], testing::HasSubstr("octrees are kept in \"" + octrees.string() + "\" instead"));
+        EXPECT_THAT(heard[0], testing::HasSubstr(why));
+    }
+    EXPECT_EQ(std::ranges::distance(fs::directory_iterator(octrees)), 1);
+    EXPECT_EQ(fs::status(octrees).permissions(), fs::perms::owner_all);
 }
 
 TEST_F(OctreeCache, RunningOutOfRoomGivesAnErrorAndLeavesNothing)

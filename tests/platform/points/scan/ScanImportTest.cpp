@@ -4,6 +4,7 @@
 #include "points/scan/PhotoData.h"
 #include "points/scan/Ptx.h"
 #include "points/scan/ScanDataRepository.h"
+#include "points/scan/ScanOpener.h"
 #include "points/site/SiteGeometry.h"
 #include "storage/ImageIO.h"
 #include "storage/ModelStorage.h"
@@ -246,6 +247,48 @@ TEST_F(ScanImport, AModelFileCannotMakeALoadHangOrFillTheDisk)
         EXPECT_FALSE(scans().back()->hasDataBase());
         ASSERT_FALSE(model->root()->getExceptions().empty()) << mention;
         EXPECT_THAT(model->root()->getExceptions().back().what(), testing::HasSubstr(mention));
+    }
+}
+
+TEST_F(ScanImport, TheScanThatALoadWouldRefuseForTheCopiesOfItsSourceIsKnownBeforeTheSave)
+{
+    const struct {
+        const char* file;
+        int copies;
+        bool loaded, twoStations;
+        int refused;
+    } cases[] = {
+        {"site.ply", ScanOpener::MostCopiesOfAScan, false, false, -1},
+        {"site.ply", ScanOpener::MostCopiesOfAScan + 1, false, false, ScanOpener::MostCopiesOfAScan},
+        // A loaded grid is a copy beside the octree.
+        {"site.ptx", 17, true, false, 16},
+        {"site.ptx", 40, false, true, -1},
+    };
+    for (const auto& [file, copies, loaded, twoStations, refused] : cases) {
+        SCOPED_TRACE(std::string(file) + " " + std::to_string(copies));
+        startOver();
+        for (int copy = 0; copy < copies; ++copy) {
+            const auto scan = make<PtSetObject>();
+            scan->setName(String("copy ") << copy);
+            scan->set(PtSetObject::Source,
+                      std::string(file) == "site.ply" ? PtSetObject::PlyFile : PtSetObject::PtxFile);
+            scan->set(PtSetObject::SourceFile, String::fromPath(siteFile(file)));
+            scan->set(PtSetObject::SourceIndex, twoStations ? copy % 2 : 0);
+            scan->set(PtSetObject::HasOwnDataBase, true);
+            scan->set(PtSetObject::Loaded, loaded);
+            model->root()->addChild(scan);
+        }
+        const PtSetObject* found = ScanOpener::firstRefusedCopy(model->root()->collect<PtSetObject>());
+        EXPECT_EQ(found ? found->getName() : String("none"), refused < 0 ? String("none") : String("copy ") << refused);
+
+        saveAndReopen();
+        std::vector<std::string> refusals;
+        for (const auto& exception : model->root()->getExceptions())
+            refusals.push_back(exception.what());
+        if (refused < 0)
+            EXPECT_THAT(refusals, testing::IsEmpty());
+        else
+            EXPECT_THAT(refusals, testing::ElementsAre(testing::StartsWith("copy " + std::to_string(refused) + ":")));
     }
 }
 
