@@ -29,13 +29,6 @@ bool isUiThread()
     return MainThreadIdContainer::isMainThread();
 }
 
-bool isModelChanged()
-{
-    const Yx::AllocMain lock;
-    const auto root = Yx::Models::theRoot();
-    return root && root->isModified();
-}
-
 bool isShown(const SmartPtr<Yx::DlgBase>& dialog)
 {
     const auto shown = Yx::DlgBase::getDlgList();

@@ -22,14 +22,6 @@ namespace {
 
 constexpr Vec3f Yellow{1, 1, 0};
 
-/// Whether the current model has changes that are not saved.
-bool isModelChanged()
-{
-    const Yx::AllocMain lock;
-    const auto root = Yx::Models::theRoot();
-    return root && root->isModified();
-}
-
 /// Opens a fit's properties for a new fit, where dialogs are loaded. Its "Cancel" takes the fit back, and with
 /// `changedBefore` false leaves the model unchanged, as it was.
 void openNewFitDialog(std::string_view className, const SmartPtr<Yx::ObjectFit>& fit, bool changedBefore)

@@ -4,6 +4,7 @@
 #include "model/AppInterface.h"
 #include "model/Base2dViewer.h"
 #include "model/Models.h"
+#include "model/RootObject.h"
 #include "view3d/Strings.h"
 #include "view3d/interaction/CameraHandlers.h"
 #include "view3d/scene/_3Root.h"
@@ -18,6 +19,13 @@ void showStatusText(const String& text)
 {
     if (const auto app = Yx::Models::the()->getAppInterface())
         app->showStatusText(text);
+}
+
+bool isModelChanged()
+{
+    const Yx::AllocMain lock;
+    const auto root = Yx::Models::theRoot();
+    return root && root->isModified();
 }
 
 void showStatus(int textId)

@@ -419,6 +419,8 @@ private:
     SmartPtr<Yx::Plane> m_plane; ///< Under the model lock. Forgotten when it leaves.
 };
 
+/// Whether the current model has changes that are not saved, as a fit's "Cancel" needs to know from before the fit.
+bool isModelChanged();
 /// Shows a text in the host's status bar; empty clears it.
 void showStatusText(const String& text);
 /// Shows a text of the string table in the host's status bar.
