@@ -100,17 +100,22 @@ void PickOneClickPlaneBehaviour::processLButtonDown(unsigned, Vec2i point)
 
     const int y0 = std::max(point.y - WindowHalf, 0), y1 = std::min(point.y + WindowHalf + 1, height);
     const int x0 = std::max(point.x - WindowHalf, 0), x1 = std::min(point.x + WindowHalf + 1, width);
-    // Clear view blends the depths of the points around a pixel, which then may lie behind the surface or between
-    // two: the plane is found in the depths of the scan points themselves, and fitted to those points.
+    // Where the press lies on scan points, the plane is found in the depths of the scan points themselves and fitted
+    // to those points: a drawn point lies up to half its octree cell off them, and clear view blends the depths of
+    // the points around a pixel, which then may lie behind the surface or between two. Clear view settled the press
+    // already.
+    const bool clearView = m_viewer->wasClearViewActive();
     std::optional<ScanDots> dots;
-    if (m_viewer->wasClearViewActive()) {
+    if (clearView || selector->settleOnScanSurface()) {
         const double reach = SearchedWindows * std::hypot(x1 - x0, y1 - y0) / 2 * selector->pixelWidthAtSelectedPoint();
         dots = selector->drawScanDots({x0, height - y1, x1, height - y0}, reach);
-        if (!dots) {
-            selector->endUsage();
-            m_viewer->update(true);
-            return;
-        }
+    }
+    if (clearView && !dots) {
+        selector->endUsage();
+        m_viewer->update(true);
+        return;
+    }
+    if (dots) {
         for (int row = y0; row < y1; ++row) {
             for (int column = x0; column < x1; ++column)
                 depths.values[size_t(height - 1 - row) * size_t(width) + size_t(column)] =
