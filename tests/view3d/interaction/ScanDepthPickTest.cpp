@@ -193,6 +193,38 @@ TEST_F(ScanDepthPickByTools, AOneClickClippingBoxLiesOnTheWall)
         << "square to the wall";
 }
 
+TEST_F(ScanDepthPickByTools, AOneClickPlaneAtTheEdgeOfAPillarIsThePillarsOrTheWallsOrNoneWithAWord)
+{
+    // A pillar 2.5 m before the wall, its edge at x = 0.
+    constexpr double Pillar = -2.5;
+    addScanned(Yx::MemoryCloud().addWall({-1.5, Pillar, -0.75}, {0.01, 0, 0}, {0, 0, 0.01}, 151, {0, 0, 200}));
+    Yx::SyncAll();
+    view.frame();
+    const Vec2i edge = pixelAt({0, Pillar, 0});
+    int planes = 0, refused = 0;
+    for (int column = -8; column <= 8; column += 2) {
+        const Vec2i pixel(edge.x + column, edge.y);
+        const size_t reasons = model->getNumExceptions();
+        const auto picking = make<OneClickHandler>();
+        picking->setTemporary(true);
+        view.host->setEventHandler(picking);
+        click(pixel);
+        view.host->installDefaultHandler();
+        if (picking->behaviour->planes.empty()) {
+            ++refused;
+            EXPECT_EQ(model->getNumExceptions(), reasons + 1) << "at " << column << ": a word of why";
+            continue;
+        }
+        ++planes;
+        const auto& [normal, inView] = picking->behaviour->planes[0];
+        const Vec3 point = Vec3(inView) + view.scene().getParentTranslation();
+        EXPECT_GT(std::abs(normal.y), std::cos(toRadians(1.0))) << "at " << column;
+        EXPECT_LT(std::min(std::abs(point.y), std::abs(point.y - Pillar)), 0.005)
+            << "at " << column << ": through " << point.x << ", " << point.y << ", " << point.z;
+    }
+    EXPECT_GE(planes, 6) << refused << " refused";
+}
+
 TEST_F(ScanDepthPick, AMeasurementBetweenTheLargePointsOfASparseObliqueWallStaysOnIt)
 {
     _3Models::context()->changeScanPointSettings(&view.ogl(), [](ScanPointSettings& settings) {
