@@ -1,7 +1,11 @@
 #include "view3d/interaction/PickOneClickPlaneBehaviour.h"
 
 #include "geometry/ExtractPlaneParam.h"
+#include "geometry/ShapeFits.h"
 #include "model/BaseViewer.h"
+#include "model/Exception.h"
+#include "model/Models.h"
+#include "model/RootObject.h"
 #include "view3d/camera/Camera.h"
 #include "view3d/scene/_3Root.h"
 #include "view3d/viewer/AllocScene.h"
@@ -32,6 +36,10 @@ constexpr size_t MostPointsSought = 150;
 constexpr float Candidate = 0.5f, Filled = 1.0f;
 /// How far around the press scan points are read, in widths of the window at the press.
 constexpr double SearchedWindows = 3;
+/// How far, in pixels at the press, the points of one surface may lie off its plane.
+constexpr double SurfaceSlackInPixels = 4;
+/// Enough points nearest to the press for a plane, few enough to keep to the surface under it.
+constexpr size_t PatchAtPress = 24;
 
 struct Depths {
     std::vector<float> values; ///< Bottom row first; 1 where nothing was drawn.
@@ -57,6 +65,59 @@ Vec3f pointAt(Camera& camera, const float* depth, int row, int column, int width
     const int fromBottom = height - row - 1;
     const float z = camera.mapZFromDeviceToCam(depth[size_t(fromBottom) * size_t(width) + size_t(column)]);
     return Vec3f(camera.fromClipSpaceToWorld({column, fromBottom}, z, width, height));
+}
+
+double offPlane(const Vec3f& point, const Yx::FittedPlane& plane)
+{
+    return std::abs((Vec3d<double>(point) - plane.centroid).dot(plane.normal));
+}
+
+/// Of the points, those on the surface under the press: on the plane of the points nearest to the point pressed on,
+/// within `slack`. None where those nearest points lie on no one plane, as across the edge of a pillar with a wall
+/// far behind it, where a plane of them all would run through the air between the two.
+std::vector<Vec3f> pointsOnSurfaceAt(std::vector<Vec3f> points, const Vec3f& pressed, float slack)
+{
+    const auto nearer = [&](const Vec3f& a, const Vec3f& b) {
+        return (a - pressed).squaredLength() < (b - pressed).squaredLength();
+    };
+    const size_t patch = std::min(points.size(), PatchAtPress);
+    std::partial_sort(points.begin(), points.begin() + std::ptrdiff_t(patch), points.end(), nearer);
+    std::vector<Vec3d<double>> onPlane(points.begin(), points.begin() + std::ptrdiff_t(patch));
+    auto plane = Yx::fitPlane(onPlane);
+    if (!plane ||
+        std::ranges::any_of(onPlane, [&](const Vec3d<double>& p) { return offPlane(Vec3f(p), *plane) > slack; }))
+        return {};
+    // Near a corner the points of the other surface that lie within the slack tilt the plane: each fit keeps what lies
+    // within three deviations of the one before, down to a small part of the slack.
+    constexpr int Refinements = 3;
+    constexpr double Deviations = 3, LeastOfSlack = 1.0 / 64;
+    double limit = slack;
+    for (int round = 0; round < Refinements; ++round) {
+        onPlane.clear();
+        for (const Vec3f& p : points) {
+            if (offPlane(p, *plane) <= limit)
+                onPlane.emplace_back(p);
+        }
+        const auto refined = Yx::fitPlane(onPlane);
+        if (!refined)
+            break;
+        plane = refined;
+        double squares = 0;
+        for (const Vec3d<double>& p : onPlane)
+            squares += std::pow(offPlane(Vec3f(p), *plane), 2);
+        limit = std::max(Deviations * std::sqrt(squares / double(onPlane.size())), LeastOfSlack * slack);
+    }
+    std::erase_if(points, [&](const Vec3f& p) { return offPlane(p, *plane) > limit; });
+    return points;
+}
+
+/// Without a word the press would seem to have done nothing.
+void tellNoSurface()
+{
+    if (const auto model = Yx::Models::theRoot())
+        model->addException(Yx::Exception(Result::PlaneNotFound, {},
+                                          "No surface was found where you clicked: the points there lie on no one "
+                                          "plane, as at an edge or a corner, or are too few."));
 }
 
 } // namespace
@@ -100,17 +161,22 @@ void PickOneClickPlaneBehaviour::processLButtonDown(unsigned, Vec2i point)
 
     const int y0 = std::max(point.y - WindowHalf, 0), y1 = std::min(point.y + WindowHalf + 1, height);
     const int x0 = std::max(point.x - WindowHalf, 0), x1 = std::min(point.x + WindowHalf + 1, width);
-    // Clear view blends the depths of the points around a pixel, which then may lie behind the surface or between
-    // two: the plane is found in the depths of the scan points themselves, and fitted to those points.
+    // Where the press lies on scan points, the plane is found in the depths of the scan points themselves and fitted
+    // to those points: a drawn point lies up to half its octree cell off them, and clear view blends the depths of
+    // the points around a pixel, which then may lie behind the surface or between two. Clear view settled the press
+    // already.
+    const bool clearView = m_viewer->wasClearViewActive();
     std::optional<ScanDots> dots;
-    if (m_viewer->wasClearViewActive()) {
+    if (clearView || selector->settleOnScanSurface()) {
         const double reach = SearchedWindows * std::hypot(x1 - x0, y1 - y0) / 2 * selector->pixelWidthAtSelectedPoint();
         dots = selector->drawScanDots({x0, height - y1, x1, height - y0}, reach);
-        if (!dots) {
-            selector->endUsage();
-            m_viewer->update(true);
-            return;
-        }
+    }
+    if (clearView && !dots) {
+        selector->endUsage();
+        m_viewer->update(true);
+        return;
+    }
+    if (dots) {
         for (int row = y0; row < y1; ++row) {
             for (int column = x0; column < x1; ++column)
                 depths.values[size_t(height - 1 - row) * size_t(width) + size_t(column)] =
@@ -140,12 +206,16 @@ void PickOneClickPlaneBehaviour::processLButtonDown(unsigned, Vec2i point)
                            depths.values.data(), height, width, picked, m_viewer);
     if (dots)
         points = dots->pointsUnder(points);
+    points = pointsOnSurfaceAt(std::move(points), selector->getSelectedPointInViewCS(),
+                               float(SurfaceSlackInPixels * selector->pixelWidthAtSelectedPoint()));
 
     Yx::ScanPtListIterator iterator(points, {0, 0, 0, 1});
     Yx::ExtractPlaneParam fit;
     fit.setPtIterator(&iterator);
     // A failed fit would hand on the plane of nobody.
-    if (fit.calcPlaneParam(3) == Yx::ExtractPlaneParam::Fitted) {
+    if (points.size() < 3 || fit.calcPlaneParam(3) != Yx::ExtractPlaneParam::Fitted) {
+        tellNoSurface();
+    } else {
         Vec3f normal(fit.getNormal()), planePoint(fit.getPlanePoint());
         {
             // The render thread draws the visual's points.

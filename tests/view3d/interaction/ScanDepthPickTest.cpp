@@ -118,17 +118,24 @@ TEST_F(ScanDepthPick, TheSurfaceUnderARayThatPassesTheEdgeOfThePointsIsNone)
 struct ScanDepthPickByTools : ScanDepthPick {
     ScanDepthPickByTools()
     {
+        addScanned(wall({}, 3, {200, 0, 0}));
+        Yx::SyncAll();
+        view.frame();
+    }
+
+    /// Points given globally, as the scanner sees them.
+    void addScanned(Yx::MemoryCloud cloud)
+    {
         const Vec3 scanner(0, -10.5, 0);
+        for (auto& point : cloud.points)
+            point.position -= scanner;
         const auto scan = make<Yx::PtSetObject>();
         scan->setDTrafoOut(Mat4d<double>::translation(scanner));
-        const auto dataBase = make<Yx::ScanPointOctDataBase>(Yx::ScanPointOctDataBase::Kind::Scan,
-                                                             wall(Vec3() - scanner, 3, {200, 0, 0}).octree());
+        const auto dataBase = make<Yx::ScanPointOctDataBase>(Yx::ScanPointOctDataBase::Kind::Scan, cloud.octree());
         // A database without a grid keeps the placement that it was given.
         dataBase->setTrafoToGlobal(Mat4d<double>::translation(scanner));
         scan->setOwnDataBase(dataBase);
         add(scan);
-        Yx::SyncAll();
-        view.frame();
     }
 
     Vec2i pixelAt(const Vec3& point) const
@@ -169,6 +176,53 @@ TEST_F(ScanDepthPickByTools, ADocumentationNoteLiesOnTheWall)
     const Vec3d<double> note =
         notes[0]->getParent()->calcTrafoTo(nullptr).transformPoint(notes[0]->get(Yx::DocumentationObject::Position));
     EXPECT_NEAR(note.y, 0, 2e-4);
+}
+
+TEST_F(ScanDepthPickByTools, AOneClickClippingBoxLiesOnTheWall)
+{
+    const auto picking = make<PickPointHandler>(PickPointHandler::CreateClippingBoxOneClick);
+    picking->setTemporary(true);
+    view.host->setEventHandler(picking);
+    click(pixelAt({0.3, 0, -0.2}));
+    Yx::SyncAll();
+    const auto boxes = model->getSpecialFolder(Yx::ObjName::ClippingBoxes)->collect<Yx::ClippingBox>(1, 1);
+    ASSERT_EQ(boxes.size(), 1u);
+    const Mat4d<double> placed = boxes[0]->calcTrafoTo(nullptr);
+    EXPECT_NEAR(placed.getTranslation().y, 0, 2e-4);
+    EXPECT_LT(std::acos(std::min(std::abs(placed.getRow(2).normalized().y), 1.0)), toRadians(0.005))
+        << "square to the wall";
+}
+
+TEST_F(ScanDepthPickByTools, AOneClickPlaneAtTheEdgeOfAPillarIsThePillarsOrTheWallsOrNoneWithAWord)
+{
+    // A pillar 2.5 m before the wall, its edge at x = 0.
+    constexpr double Pillar = -2.5;
+    addScanned(Yx::MemoryCloud().addWall({-1.5, Pillar, -0.75}, {0.01, 0, 0}, {0, 0, 0.01}, 151, {0, 0, 200}));
+    Yx::SyncAll();
+    view.frame();
+    const Vec2i edge = pixelAt({0, Pillar, 0});
+    int planes = 0, refused = 0;
+    for (int column = -8; column <= 8; column += 2) {
+        const Vec2i pixel(edge.x + column, edge.y);
+        const size_t reasons = model->getNumExceptions();
+        const auto picking = make<OneClickHandler>();
+        picking->setTemporary(true);
+        view.host->setEventHandler(picking);
+        click(pixel);
+        view.host->installDefaultHandler();
+        if (picking->behaviour->planes.empty()) {
+            ++refused;
+            EXPECT_EQ(model->getNumExceptions(), reasons + 1) << "at " << column << ": a word of why";
+            continue;
+        }
+        ++planes;
+        const auto& [normal, inView] = picking->behaviour->planes[0];
+        const Vec3 point = Vec3(inView) + view.scene().getParentTranslation();
+        EXPECT_GT(std::abs(normal.y), std::cos(toRadians(1.0))) << "at " << column;
+        EXPECT_LT(std::min(std::abs(point.y), std::abs(point.y - Pillar)), 0.005)
+            << "at " << column << ": through " << point.x << ", " << point.y << ", " << point.z;
+    }
+    EXPECT_GE(planes, 6) << refused << " refused";
 }
 
 TEST_F(ScanDepthPick, AMeasurementBetweenTheLargePointsOfASparseObliqueWallStaysOnIt)
@@ -468,11 +522,8 @@ TEST_F(HallCorner, AOneClickPlaneAtTheFootOfTheWallIsTheFloorOrTheWallWhateverTh
                 plane << "at " << pixel.x << ", " << pixel.y << ": normal " << normal.x << ", " << normal.y << ", "
                       << normal.z << " through " << point.x << ", " << point.y << ", " << point.z;
                 EXPECT_GT(std::abs(floor ? normal.z : normal.y), std::cos(toRadians(2.0))) << plane.str();
-                // Without the effect the plane is that of the drawn depths, as it always was.
-                if (clearView) {
-                    EXPECT_LT(std::abs(floor ? point.z - Floor : point.y - Wall), 0.005) << plane.str();
-                    EXPECT_LT(offTheScan(point), 0.005) << plane.str();
-                }
+                EXPECT_LT(std::abs(floor ? point.z - Floor : point.y - Wall), 0.005) << plane.str();
+                EXPECT_LT(offTheScan(point), 0.005) << plane.str();
             }
         }
         EXPECT_GE(planes, 4) << "of the 7 clicks";

@@ -227,8 +227,10 @@ TEST_F(SurfacePicking, APlaneThatCannotBeFittedIsNotHandedOnAndTheModeEnds)
     const auto picking = make<OneClickHandler>();
     picking->setTemporary(true);
     view.host->setEventHandler(picking);
+    const size_t reasons = model->getNumExceptions();
     click(view.pixelOf({0, 0, 0}));
     EXPECT_TRUE(picking->behaviour->planes.empty());
+    EXPECT_EQ(model->getNumExceptions(), reasons + 1) << "and it says so";
     EXPECT_NE(handler(), picking) << "the press hit, so the mode ends";
 }
 
