@@ -22,9 +22,11 @@ public:
     virtual void setObject(SmartPtr<Object> object) { m_object = std::move(object); }
     virtual SmartPtr<Object> getObject() const { return m_object; }
 
-    // Object to page, page to object, and the values that the page found when it was opened.
+    /// Reads the object into the page: object to page, as Get and the opening of the page do.
     virtual void getValues() {}
+    /// Writes the page into the object: page to object, as Apply and OK do.
     virtual void setValues() {}
+    /// Puts back the values that the page found when it was opened.
     virtual void restoreInitial() {}
 
     /// The page has been shown once, and `onInitDialog` has run.

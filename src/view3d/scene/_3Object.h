@@ -222,8 +222,9 @@ public:
     virtual FittedShape getFittedShape() const { return {}; }
     /// With the descendants, in its own frame.
     Yx::Box getLocalBBox() const;
-    /// With the descendants, in the parent's frame; in the scene's when `parent` is given. Where there is nothing, the
-    /// cube from -1 to 1.
+    /// With the descendants, in the parent's frame; in the scene's when `parent` is the node's own parent, whose
+    /// transformations lead from that frame to the scene's (any other node, the scene root too, puts the box where its
+    /// own transformations would take it). Where there is nothing, the cube from -1 to 1.
     virtual Yx::Box getTotalBBox(Yx::Object* parent = nullptr, bool visibleOnly = true);
     /// Fits `box` around the triangles of the subtree; without any it stays as it is.
     void calcOOBBox(Yx::OOBBox& box);
