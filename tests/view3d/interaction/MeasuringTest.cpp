@@ -353,6 +353,20 @@ TEST_F(Measuring, BetweenObjectsTheTemporaryLineTellsItsLength)
     EXPECT_EQ(line->getDescription(), "5.000m");
 }
 
+TEST_F(Measuring, BetweenObjectsTheModelKeepsTheLengthAndTheEndsThatAreShown)
+{
+    // The figures are kept in the frame of the folder, which is moved here.
+    model->getSpecialFolder(Yx::ObjName::Measurements, true)->setDTrafoOut(Mat4d<double>::translation({5, 0, 0}));
+    addBall({-1.5, -1, 0}, 0.3), addBall({1.5, -1, 4}, 0.3);
+    start(true);
+    click(view.pixelOf({-1.5, -1.3f, 0}));
+    click(view.pixelOf({1.5, -1.3f, 4}));
+    ASSERT_EQ(measurements().size(), 1);
+    const auto made = measurements()[0];
+    EXPECT_DOUBLE_EQ(made->get(Yx::MeasureObject::Distance), 5);
+    EXPECT_EQ(made->get(Yx::MeasureObject::LinePolygon), (Yx::Polygon3d{{-6.5, -1, 0}, {-3.5, -1, 4}}));
+}
+
 TEST_F(Measuring, BetweenObjectsAPlaneAfterAPointEndsTheMeasurementAtItsFoot)
 {
     const auto ball = addBall({0, -1, 2}, 0.3);
@@ -369,6 +383,8 @@ TEST_F(Measuring, BetweenObjectsAPlaneAfterAPointEndsTheMeasurementAtItsFoot)
     EXPECT_TRUE(made[0]->isObjectToPlane());
     EXPECT_TRUE(made[0]->isFinished());
     EXPECT_DOUBLE_EQ(made[0]->getOverallDistance(), 3);
+    EXPECT_DOUBLE_EQ(made[0]->get(Yx::MeasureObject::Distance), 3);
+    EXPECT_EQ(made[0]->get(Yx::MeasureObject::LinePolygon), (Yx::Polygon3d{{0, -1, 2}, {0, 2, 2}})) << "to the foot";
     EXPECT_FALSE(measuring->hasMeasurementBegun()) << "the next click starts anew";
 }
 
