@@ -41,12 +41,12 @@ void MeasureObject::adjustGlobalParamsToTrafo(const Mat4d<double>& trafo)
 {
     Base::adjustGlobalParamsToTrafo(trafo);
     if (get(LineKind) == NoMeasureLine)
-        return;
+        return updateFigures();
     Polygon3d polygon = get(LinePolygon);
     for (Vec3d<double>& point : polygon)
         point = trafo.transformPoint(point);
     set(LinePolygon, polygon);
-    updateDistance();
+    updateFigures();
 }
 
 void MeasureObject::setMeasuredObjects(const ObjectList& objects)
@@ -56,7 +56,7 @@ void MeasureObject::setMeasuredObjects(const ObjectList& objects)
         uuids.push_back(object ? object->getUuid().toString() : String());
     set(MeasuredObjects, uuids);
     set(Kind, BetweenObjects);
-    updateDistance();
+    updateFigures();
 }
 
 bool MeasureObject::isObjectToPlane() const
@@ -86,7 +86,7 @@ void MeasureObject::setMeasureLine(MeasureLine::Frame frame)
 {
     set(LineKind, frame);
     set(LinePolygon, {});
-    updateDistance();
+    updateFigures();
 }
 
 void MeasureObject::setSimplePolygon3d(const std::vector<Vec3f>& points)
@@ -97,7 +97,7 @@ void MeasureObject::setSimplePolygon3d(const std::vector<Vec3f>& points)
     if (get(LineKind) == NoMeasureLine)
         set(LineKind, MeasureLine::InParentFrame);
     set(LinePolygon, polygon);
-    updateDistance();
+    updateFigures();
 }
 
 void MeasureObject::removePolygonPoint()
@@ -111,7 +111,7 @@ void MeasureObject::removePolygonPoint()
         scans.resize(polygon.size());
         set(PointScans, scans);
     }
-    updateDistance();
+    updateFigures();
 }
 
 void MeasureObject::setPointScans(const std::vector<Uuid>& scans)
@@ -154,22 +154,26 @@ std::vector<MeasureState> MeasureObject::getPointStates() const
     return states;
 }
 
+std::vector<Vec3d<double>> MeasureObject::getMeasuredPath() const
+{
+    std::vector<Vec3d<double>> points = getGlobalPoints();
+    // The point may have left the model.
+    if (points.size() != 2 || (!isObjectToPlane() && !isObjectToPipe()))
+        return points;
+    const auto surface = getMeasuredObjects()[1];
+    const Mat4d<double> toGlobal = parentToGlobal(*surface);
+    const auto* plane = dynamicCast<Plane>(surface.get());
+    points[1] = plane ? plane->calcShortestDistancePoint(points[0], &toGlobal)
+                      : static_cast<const Pipe&>(*surface).calcShortestDistancePoint(points[0], &toGlobal);
+    return points;
+}
+
 std::vector<double> MeasureObject::getSegmentDistances() const
 {
-    const std::vector<Vec3d<double>> points = getGlobalPoints();
+    const std::vector<Vec3d<double>> path = getMeasuredPath();
     std::vector<double> distances;
-    if (isObjectToPlane() || isObjectToPipe()) {
-        const ObjectList objects = getMeasuredObjects();
-        const Mat4d<double> toGlobal = parentToGlobal(*objects[1]);
-        const Vec3d<double> foot =
-            isA<Plane>(objects[1])
-                ? static_cast<const Plane&>(*objects[1]).calcShortestDistancePoint(points[0], &toGlobal)
-                : static_cast<const Pipe&>(*objects[1]).calcShortestDistancePoint(points[0], &toGlobal);
-        distances.push_back((foot - points[0]).length());
-        return distances;
-    }
-    for (size_t i = 1; i < points.size(); ++i)
-        distances.push_back((points[i] - points[i - 1]).length());
+    for (size_t i = 1; i < path.size(); ++i)
+        distances.push_back((path[i] - path[i - 1]).length());
     return distances;
 }
 
@@ -211,8 +215,22 @@ double MeasureObject::getOverallDistance() const
     return std::accumulate(distances.begin(), distances.end(), 0.0);
 }
 
-void MeasureObject::updateDistance()
+void MeasureObject::updateFigures()
 {
+    // Between objects, the figures are kept for other readers of the file, which cannot follow the uuids; they are
+    // left as they are while an object cannot be found, as in a measurement that is not in the model yet.
+    if (isObjectMeasurement()) {
+        const ObjectList objects = getMeasuredObjects();
+        if (objects.size() < 2 || std::ranges::count(objects, nullptr) > 0)
+            return;
+        Mat4d<double> fromGlobal = parentToGlobal(*this);
+        fromGlobal.invertRigid();
+        Polygon3d path = getMeasuredPath();
+        for (Vec3d<double>& point : path)
+            point = fromGlobal.transformPoint(point);
+        if (path != get(LinePolygon))
+            set(LinePolygon, path);
+    }
     if (const double distance = getOverallDistance(); distance != get(Distance))
         set(Distance, distance);
 }
@@ -223,8 +241,11 @@ bool MeasureObject::attachToModel()
     const bool hadFolder = findMeasurementsFolder(false, nullptr) != nullptr;
     const auto folder = findMeasurementsFolder(true, nullptr);
     m_madeFolder = folder && !hadFolder;
-    if (folder && folder->addChild(this))
+    if (folder && folder->addChild(this)) {
+        // Only in the model are the measured objects found.
+        updateFigures();
         return true;
+    }
     dropFolderMadeForIt();
     return false;
 }

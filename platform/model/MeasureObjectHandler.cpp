@@ -32,12 +32,15 @@ void MeasureObjectHandler::handleClickOnObject(Vec2i pixel)
 {
     const auto object = pickObject(pixel);
     if (!object)
-        return;
+        return refuseClick("There is no object there.");
     const bool surface = isA<Plane>(object) || isA<Pipe>(object);
     const bool afterOnePoint = m_objects.size() == 1;
     if (!MeasureObject::isObjectLikePoint(*object) && !(surface && afterOnePoint)) {
-        MessageBeep();
-        return;
+        const String name = "\"" + object->getDisplayName() + "\"";
+        if (m_objects.empty())
+            return refuseClick(name + " cannot start a measurement between objects.");
+        return refuseClick(name +
+                           (surface ? " can end only a measurement from one object." : " cannot be measured to."));
     }
     m_objects.push_back(object);
     if (m_objects.size() >= 2) {
@@ -59,6 +62,20 @@ void MeasureObjectHandler::handleClickOnObject(Vec2i pixel)
     updateStatus();
 }
 
+void MeasureObjectHandler::refuseClick(const String& why)
+{
+    MessageBeep();
+    StatusBar("Measurement: " + why + " " + objectPrompt());
+}
+
+String MeasureObjectHandler::objectPrompt() const
+{
+    if (m_objects.empty())
+        return "Click a point, a sphere or an origin to start.";
+    return m_objects.size() == 1 ? "Click the next object, or a plane or a pipe to end."
+                                 : "Click the next point, sphere or origin.";
+}
+
 void MeasureObjectHandler::resetMeasurement()
 {
     m_measurement.reset();
@@ -67,8 +84,7 @@ void MeasureObjectHandler::resetMeasurement()
 
 void MeasureObjectHandler::updateStatus()
 {
-    StatusBar(hasMeasurementBegun() ? "Measurement: Click the next object, or a plane or a pipe to end."
-                                    : "Measurement: Click a point, a sphere or an origin to start.");
+    StatusBar("Measurement: " + objectPrompt());
 }
 
 void MeasureObjectHandler::addMeasureObject(const SmartPtr<MeasureObject>& measurement)

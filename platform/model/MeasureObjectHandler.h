@@ -44,6 +44,11 @@ protected:
     void setStoredInputViewer(BaseViewer* viewer) { m_input = viewer; }
 
 private:
+    /// Beeps, and tells in the status bar why along with what the tool waits for.
+    void refuseClick(const String& why);
+    /// What the tool waits for in a measurement between objects.
+    String objectPrompt() const;
+
     SmartPtr<MeasureObject> m_measurement;
     ObjectList m_objects;
     const bool m_objectMeasuring;

@@ -163,6 +163,8 @@ public:
     static constexpr AttrDefinition<bool> Finished{15, "Finished"};
     /// A MeasureLine::Frame, or NoMeasureLine.
     static constexpr AttrDefinition<int> LineKind{16, "LineKind", NoMeasureLine};
+    /// The measure line's points in the parent's frame. Between objects, no measure line: their measured path, kept
+    /// for other readers of the file as `Distance` is.
     static constexpr AttrDefinition<Polygon3d> LinePolygon{17, "LinePolygon"};
     YX_ATTRIBUTES(Distance, Mode, Kind, PointScans, MeasuredObjects, Finished, LineKind, LinePolygon)
 
@@ -200,6 +202,8 @@ public:
 
     std::vector<Vec3d<double>> getGlobalPoints() const;
     std::vector<MeasureState> getPointStates() const;
+    /// The points, but for a measurement to a plane or a pipe: its point and the foot of it on the surface.
+    std::vector<Vec3d<double>> getMeasuredPath() const;
     std::vector<double> getSegmentDistances() const;
     /// Each segment is as bad as its worse end; Invalid is worse than Loading.
     std::vector<MeasureState> getSegmentStates() const;
@@ -226,7 +230,7 @@ public:
     static Vec3d<double> globalPositionOf(const Object& object);
 
 private:
-    void updateDistance();
+    void updateFigures();
 
     bool m_madeFolder = false; ///< By attachToModel. Under the model lock.
 };

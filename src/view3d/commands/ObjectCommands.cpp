@@ -1,5 +1,6 @@
 // The commands that change how the selected object is shown.
 
+#include "model/AppInterface.h"
 #include "model/Command.h"
 #include "model/DlgBase.h"
 #include "view3d/Strings.h"
@@ -160,8 +161,21 @@ public:
         // The model lock alone would let a view draw from a geometry that is being replaced.
         const AllocScene lock(nullptr, AllocScene::getWriteContext());
         const auto branch = context.getFirstSelectionObject();
-        MeshCompiler::merge(branch);
+        if (MeshCompiler::merge(branch) == 0)
+            tellWhyNothingMerged(branch, context.getSelection().size() > 1);
         return branch;
+    }
+
+private:
+    /// Meshes fitted to points have a texture each, and are often selected together.
+    static void tellWhyNothingMerged(Yx::Object* branch, bool severalSelected)
+    {
+        const String why = MeshCompiler::whyNothingMerges(branch);
+        if (why.isEmpty())
+            return;
+        const String firstOnly =
+            severalSelected ? ", and only what lies below the first selected object is merged" : "";
+        Yx::theApp()->informUser("Nothing was merged: " + why + firstOnly + ".");
     }
 };
 

@@ -61,22 +61,25 @@ bool shareKind(const _3BufferItem* a, const _3BufferItem* b, BufferKind kind)
     return a && b ? (unsigned(a->getKind()) & unsigned(b->getKind())) == unsigned(kind) : a == b;
 }
 
-bool areDrawnAlike(const _3Mesh& first, const _3Mesh& second)
+bool haveAlikeGeometries(const _3Mesh& first, const _3Mesh& second)
 {
     const _3Geometry &a = *first.getGeometry(), &b = *second.getGeometry();
     const auto areStatic = [](const auto* x, const auto* y) { return shareKind(x, y, BufferKind::Static); };
     return a.getMeshType() == b.getMeshType() && a.getCullingMode() == b.getCullingMode() &&
            shareKind(a.getIndexBuffer(), b.getIndexBuffer(), BufferKind::SingleIndex) &&
            areStatic(a.getVertexBuffer(), b.getVertexBuffer()) &&
-           std::ranges::equal(vertexAttributesOf(a), vertexAttributesOf(b), areStatic) &&
-           (first.getAppearance() == second.getAppearance() ||
-            first.getAppearance()->isIdentical(second.getAppearance()));
+           std::ranges::equal(vertexAttributesOf(a), vertexAttributesOf(b), areStatic);
 }
 
-/// Only those of two meshes or more.
-std::vector<Meshes> sortIntoGroups(const Meshes& meshes)
+bool areDrawnAlike(const _3Mesh& first, const _3Mesh& second)
 {
-    const Yx::ProgressBar bar(loadString(StringId::SortingMeshes));
+    return haveAlikeGeometries(first, second) && (first.getAppearance() == second.getAppearance() ||
+                                                  first.getAppearance()->isIdentical(second.getAppearance()));
+}
+
+/// Only those of two meshes or more, each of meshes that are `alike` to its first.
+std::vector<Meshes> sortIntoGroups(const Meshes& meshes, bool (*alike)(const _3Mesh&, const _3Mesh&))
+{
     std::vector<Meshes> groups;
     for (size_t i = 0; i < meshes.size(); ++i) {
         Yx::ProgressBar::progress(int(100 * i / meshes.size()));
@@ -84,7 +87,7 @@ std::vector<Meshes> sortIntoGroups(const Meshes& meshes)
         if (!isMergeable(*mesh))
             continue;
         const auto match =
-            std::ranges::find_if(groups, [&](const Meshes& group) { return areDrawnAlike(*group.front(), *mesh); });
+            std::ranges::find_if(groups, [&](const Meshes& group) { return alike(*group.front(), *mesh); });
         (match == groups.end() ? groups.emplace_back() : *match).push_back(mesh);
     }
     std::erase_if(groups, [](const Meshes& group) { return group.size() < 2; });
@@ -158,22 +161,78 @@ void removeWithEmptyAncestors(SmartPtr<Yx::Object> object)
 
 } // namespace
 
-void MeshCompiler::merge(Yx::Object* root)
+size_t MeshCompiler::merge(Yx::Object* root)
 {
-    const std::vector<Meshes> groups = sortIntoGroups(meshesBelow(root));
+    const std::vector<Meshes> groups = [root] {
+        const Yx::ProgressBar bar(loadString(StringId::SortingMeshes));
+        return sortIntoGroups(meshesBelow(root), areDrawnAlike);
+    }();
     const Yx::ProgressBar bar(loadString(StringId::MergingMeshes));
+    size_t merged = 0;
     for (size_t i = 0; i < groups.size(); ++i) {
         groups[i].front()->getGeoContainer()->setGeometry(mergedGeometry(groups[i]));
+        merged += groups[i].size() - 1;
         Yx::ProgressBar::progress(int(100 * i / groups.size()));
     }
     // Only now: a mesh below one that has left the tree has no place in it any more.
     for (const Meshes& group : groups)
         std::ranges::for_each(group | std::views::drop(1), removeWithEmptyAncestors);
+    return merged;
 }
 
 bool MeshCompiler::somethingToMerge(Yx::Object* root)
 {
     return !meshesBelow(root).empty();
+}
+
+String MeshCompiler::whyNothingMerges(Yx::Object* root)
+{
+    const Meshes meshes = meshesBelow(root);
+    const String name = "\"" + (root ? root->getDisplayName() : String()) + "\"";
+    if (meshes.empty())
+        return "there is no mesh below " + name;
+    if (meshes.size() == 1)
+        return name + " holds one mesh only";
+    if (!sortIntoGroups(meshes, areDrawnAlike).empty())
+        return {};
+
+    // "the 3 meshes below X", or "1 of the 3 meshes below X".
+    const auto meshesOf = [&](size_t count) {
+        const String all = "the " + String(std::to_string(meshes.size())) + " meshes below " + name;
+        return count == meshes.size() ? all : String(std::to_string(count)) + " of " + all;
+    };
+    std::vector<String> reasons;
+    const auto tell = [&](const auto& which, const char* one, const char* several) {
+        if (const auto count = size_t(std::ranges::count_if(meshes, which)))
+            reasons.push_back(meshesOf(count) + " " + (count == 1 ? one : several));
+    };
+    const auto drawable = [](const SmartPtr<_3Mesh>& mesh) {
+        return mesh->getAppearance() && mesh->getGeometry() && hasPlainBuffers(*mesh->getGeometry());
+    };
+    tell(std::not_fn(drawable), "has no geometry or parts that a merge cannot join",
+         "have no geometry or parts that a merge cannot join");
+    // A mesh fit keeps the geometry of its mesh.
+    tell([&](const auto& mesh) { return drawable(mesh) && isInstanced(*mesh); },
+         "shares its geometry with a fit or another object", "share their geometry with a fit or another object");
+    tell(
+        [&](const auto& mesh) {
+            return drawable(mesh) && !isInstanced(*mesh) && isConnected(mesh->getGeometry()->getMeshType());
+        },
+        "is drawn in strips or fans", "are drawn in strips or fans");
+    Meshes free = meshes;
+    std::erase_if(free, [](const auto& mesh) { return !isMergeable(*mesh); });
+    if (free.size() >= 2) {
+        // A fitted mesh, for one, has a texture of its own.
+        reasons.push_back(
+            sortIntoGroups(free, haveAlikeGeometries).empty()
+                ? "no two of " + meshesOf(free.size()) + " are drawn alike"
+                : meshesOf(free.size()) +
+                      " have each an appearance of their own, and only meshes of one appearance are merged");
+    }
+    String text;
+    for (size_t i = 0; i < reasons.size(); ++i)
+        text += String(i == 0 ? "" : i + 1 == reasons.size() ? "; and " : "; ") + reasons[i];
+    return text;
 }
 
 } // namespace Yx3d

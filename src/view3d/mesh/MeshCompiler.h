@@ -10,10 +10,12 @@ namespace Yx3d {
 class MeshCompiler {
 public:
     /// The first mesh of each group takes the triangles of the others. Those are removed, with their children and with
-    /// the ancestors that this leaves empty.
-    static void merge(Yx::Object* root);
+    /// the ancestors that this leaves empty. Returns how many were removed so.
+    static size_t merge(Yx::Object* root);
     /// True as soon as there is one mesh node.
     static bool somethingToMerge(Yx::Object* root);
+    /// The reason, as part of a sentence, why `merge` would remove no mesh of the branch; empty where it would.
+    static String whyNothingMerges(Yx::Object* root);
 };
 
 } // namespace Yx3d

@@ -353,6 +353,20 @@ TEST_F(Measuring, BetweenObjectsTheTemporaryLineTellsItsLength)
     EXPECT_EQ(line->getDescription(), "5.000m");
 }
 
+TEST_F(Measuring, BetweenObjectsTheModelKeepsTheLengthAndTheEndsThatAreShown)
+{
+    // The figures are kept in the frame of the folder, which is moved here.
+    model->getSpecialFolder(Yx::ObjName::Measurements, true)->setDTrafoOut(Mat4d<double>::translation({5, 0, 0}));
+    addBall({-1.5, -1, 0}, 0.3), addBall({1.5, -1, 4}, 0.3);
+    start(true);
+    click(view.pixelOf({-1.5, -1.3f, 0}));
+    click(view.pixelOf({1.5, -1.3f, 4}));
+    ASSERT_EQ(measurements().size(), 1);
+    const auto made = measurements()[0];
+    EXPECT_DOUBLE_EQ(made->get(Yx::MeasureObject::Distance), 5);
+    EXPECT_EQ(made->get(Yx::MeasureObject::LinePolygon), (Yx::Polygon3d{{-6.5, -1, 0}, {-3.5, -1, 4}}));
+}
+
 TEST_F(Measuring, BetweenObjectsAPlaneAfterAPointEndsTheMeasurementAtItsFoot)
 {
     const auto ball = addBall({0, -1, 2}, 0.3);
@@ -369,7 +383,54 @@ TEST_F(Measuring, BetweenObjectsAPlaneAfterAPointEndsTheMeasurementAtItsFoot)
     EXPECT_TRUE(made[0]->isObjectToPlane());
     EXPECT_TRUE(made[0]->isFinished());
     EXPECT_DOUBLE_EQ(made[0]->getOverallDistance(), 3);
+    EXPECT_DOUBLE_EQ(made[0]->get(Yx::MeasureObject::Distance), 3);
+    EXPECT_EQ(made[0]->get(Yx::MeasureObject::LinePolygon), (Yx::Polygon3d{{0, -1, 2}, {0, 2, 2}})) << "to the foot";
     EXPECT_FALSE(measuring->hasMeasurementBegun()) << "the next click starts anew";
+}
+
+TEST_F(Measuring, BetweenObjectsAClickThatAddsNothingSaysWhy)
+{
+    const auto tank = make<Yx::Pipe>();
+    tank->setName("Tank");
+    tank->set(Yx::Pipe::Position, {-1.5, -1, 2});
+    tank->set(Yx::Pipe::Axis, {0, 0, 1});
+    tank->set(Yx::Pipe::Radius, 0.3);
+    tank->set(Yx::Pipe::Length, 1);
+    add(tank);
+    const auto disc = make<Yx::Droplet>();
+    disc->setName("Disc");
+    disc->set(Yx::Droplet::Position, {1.5, -1, 2});
+    disc->set(Yx::Droplet::Normal, {0, -1, 0});
+    disc->set(Yx::Droplet::MajorAxis, {0.5, 0, 0});
+    disc->set(Yx::Droplet::MinorAxis, {0, 0, 0.5});
+    add(disc);
+    addBall({-1.5, -1, -2}, 0.3), addBall({1.5, -1, -2}, 0.3);
+    view.frame();
+    const Vec2i onTank = view.pixelOf({-1.5, -1.3f, 2}), onDisc = view.pixelOf({1.5, -1, 2}),
+                onFirstBall = view.pixelOf({-1.5, -1.3f, -2}), onSecondBall = view.pixelOf({1.5, -1.3f, -2});
+    const auto measuring = start(true);
+    EXPECT_EQ(listener->status, "Measurement: Click a point, a sphere or an origin to start.");
+    const struct {
+        Vec2i pixel;
+        std::string told;
+    } clicks[] = {
+        {onTank, "Measurement: \"Tank\" cannot start a measurement between objects. Click a point, a sphere or an "
+                 "origin to start."},
+        {{2, 2}, "Measurement: There is no object there. Click a point, a sphere or an origin to start."},
+        {onFirstBall, "Measurement: Click the next object, or a plane or a pipe to end."},
+        {onDisc, "Measurement: \"Disc\" cannot be measured to. Click the next object, or a plane or a pipe to end."},
+        {onSecondBall, "Measurement: Click the next point, sphere or origin."},
+        {onTank, "Measurement: \"Tank\" can end only a measurement from one object. Click the next point, sphere "
+                 "or origin."},
+    };
+    int beeps = 0;
+    for (const auto& [pixel, told] : clicks) {
+        click(pixel);
+        EXPECT_EQ(listener->status, told);
+        beeps += told.find("Click the next") == 13 ? 0 : 1;
+        EXPECT_EQ(listener->beeps, beeps) << told;
+    }
+    EXPECT_EQ(measuring->getMeasuredObjects().size(), 2u);
 }
 
 TEST_F(Measuring, TheWheelZoomsWithoutEndingTheMeasurement)

@@ -33,6 +33,53 @@ TEST_F(MeshView, MergingLeavesOneMeshTheSamePictureAndNoEmptyTransform)
                 ElementsAre(0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7));
 }
 
+TEST_F(MeshView, AMergeThatMergesNothingSaysWhy)
+{
+    const auto named = [](SmartPtr<Yx::Object> object, const char* name) {
+        object->setName(name);
+        return object;
+    };
+    // Meshes fitted to points are each given a texture of their own, which differs as colours do.
+    const auto tiles = named(add(placed({}, {squareMesh({1, 0, 0}), squareMesh({0, 1, 0})})), "Tiles");
+    const auto lone = named(add(placed({}, {named(squareMesh(), "Lone")})), "One");
+    const auto strip = squareMesh();
+    strip->getGeometry()->setMeshType(MeshType::TriangleStrip);
+    const auto mixed = named(add(placed({}, {squareMesh(), strip})), "Mixed");
+    // As a mesh fit keeps the geometry of its mesh.
+    const Yx::MutableObjectList<_3Mesh> keptByFits{squareMesh(), squareMesh()};
+    const auto fits = {makeGeoContainer(nullptr, keptByFits[0]->getGeometry()),
+                       makeGeoContainer(nullptr, keptByFits[1]->getGeometry())};
+    const auto fitted = named(add(placed({}, {keptByFits[0], keptByFits[1]})), "Fitted");
+    const struct {
+        Yx::SelectionList selection;
+        std::string told;
+    } cases[] = {
+        {{tiles},
+         "Nothing was merged: the 2 meshes below \"Tiles\" have each an appearance of their own, and only "
+         "meshes of one appearance are merged."},
+        {{lone}, "Nothing was merged: \"One\" holds one mesh only."},
+        {{lone->getChild(0), tiles->getChild(0), tiles->getChild(1)},
+         "Nothing was merged: \"Lone\" holds one mesh only, and only what lies below the first selected object is "
+         "merged."},
+        {{mixed}, "Nothing was merged: 1 of the 2 meshes below \"Mixed\" is drawn in strips or fans."},
+        {{fitted},
+         "Nothing was merged: the 2 meshes below \"Fitted\" share their geometry with a fit or another "
+         "object."},
+    };
+    for (const auto& [selection, told] : cases) {
+        user().heard.clear();
+        ASSERT_TRUE(run("_3Mesh:Merge", selection));
+        EXPECT_THAT(user().heard, ElementsAre(told));
+    }
+    EXPECT_EQ(tiles->getNumChildren() + mixed->getNumChildren() + fitted->getNumChildren(), 6u);
+
+    user().heard.clear();
+    dynamicCast<_3Mesh>(tiles->getChild(1).get())->getAppearance()->getMaterial()->setDiffuseColor({1, 0, 0});
+    ASSERT_TRUE(run("_3Mesh:Merge", {tiles}));
+    EXPECT_EQ(tiles->getNumChildren(), 1u);
+    EXPECT_THAT(user().heard, testing::IsEmpty()) << "what merges is seen";
+}
+
 using Merging = ModelTest;
 
 TEST_F(Merging, ColoursAndTextureCoordinatesStayWithTheirVertices)
