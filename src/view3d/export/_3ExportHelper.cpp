@@ -224,20 +224,25 @@ bool _3ExportHelper::exportPoints(const SmartPtr<_3Root>& root)
 
 void _3ExportHelper::saveTexture(_3Texture* texture, String path)
 {
+    writeTexture(texture, path.path());
+}
+
+Result _3ExportHelper::writeTexture(_3Texture* texture, const std::filesystem::path& file)
+{
     const auto context = _3Models::the()->context();
     const Yx::Transform* folder = context ? context->getTextureDescriptors() : nullptr;
     if (!folder)
-        return;
+        return Result::Missing;
     for (const auto& child : folder->getChildren()) {
         auto* descriptor = dynamicCast<_3TextureDescriptor>(child.get());
         if (!descriptor || descriptor->getTexture() != texture)
             continue;
         if (!descriptor->getImage())
             descriptor->loadTexture();
-        if (const Yx::Image* image = descriptor->getImage())
-            image->encode(path.path());
-        return;
+        const Yx::Image* image = descriptor->getImage();
+        return image ? image->encode(file) : Result::Missing;
     }
+    return Result::Missing;
 }
 
 } // namespace Yx3d

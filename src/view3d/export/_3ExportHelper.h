@@ -1,8 +1,11 @@
 #pragma once
 
+#include "base/Result.h"
 #include "base/SmartPtr.h"
 #include "base/String.h"
 #include "view3d/Yx3d.h"
+
+#include <filesystem>
 
 namespace Yx3d {
 
@@ -19,6 +22,9 @@ struct _3ExportHelper {
     static bool exportPoints(const SmartPtr<_3Root>& root);
     /// Writes the image of a texture of the current model, if a texture descriptor of it holds that texture.
     static void saveTexture(_3Texture* texture, String path);
+    /// The same, telling how it went: `Missing` when no descriptor holds the texture or its image, else the result of
+    /// the write, whose reason `Yx::takeWriteFailure` gives.
+    static Result writeTexture(_3Texture* texture, const std::filesystem::path& file);
 };
 
 } // namespace Yx3d

@@ -1,8 +1,10 @@
 #include "view3d/export/_3VRMLExporter.h"
 
+#include "export/ExportFile.h"
 #include "export/ExportHelper.h"
 #include "export/VrmlShapeWriter.h"
 #include "geometry/Tessellation.h"
+#include "storage/Files.h"
 #include "storage/Image.h"
 #include "view3d/export/ExportedShapes.h"
 #include "view3d/export/_3ExportHelper.h"
@@ -98,7 +100,12 @@ public:
         if (_3Texture* texture = appearance.getTexture()) {
             const std::string file = textureFileFor(vrml.getSettings().targetPath.utf8(), mesh.getName());
             vrml.writesBeside(file);
-            _3ExportHelper::saveTexture(texture, file);
+            // A file whose picture is missing would show the mesh without it, and the export would look done.
+            const Result written = _3ExportHelper::writeTexture(texture, file);
+            if (written != Result::Ok && written != Result::Missing) {
+                const std::string reason = Yx::takeWriteFailure();
+                throw Yx::ExportError(Yx::ExportFile::cannotWrite(file, reason.empty() ? "it was refused" : reason));
+            }
             const size_t separator = lastSeparator(file);
             m_shape.writeImageTexture(separator == std::string::npos ? file : file.substr(separator + 1));
         }

@@ -24,6 +24,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <sys/resource.h>
 
 namespace Yx3d {
@@ -150,6 +151,17 @@ protected:
         user().target = String::fromPath(file), user().format = format;
         Yx::SyncAll();
         return _3ExportHelper::exportObjects(&view.scene());
+    }
+    /// Imports a triangle that shows `picture`, whose file it writes to `source`, and looks at it.
+    void importWall(const Yx::TempFolder& source, const Yx::Image& picture)
+    {
+        ASSERT_EQ(Yx::ImageIO::saveImage(picture, source / "wall.png"), Result::Ok);
+        source.write("wall.mtl", "newmtl wall\nmap_Kd wall.png\n");
+        const auto imported = Yx::DataManager::the().importFile(source.write(
+            "wall.obj", "mtllib wall.mtl\nusemtl wall\nv 0 0 0\nv 1 0 0\nv 1 0 1\nvt 0 0\nf 1/1 2/1 3/1\n"));
+        ASSERT_EQ(imported.result, Result::Ok);
+        Yx::SyncAll();
+        view.lookAt({0.5, -5, 0.5}, {0.5, 0, 0.5});
     }
 
     TestView view;
@@ -436,13 +448,7 @@ TEST_F(ExportView, AVrmlExportThatCannotBeWrittenLeavesNoPictureBesideIt)
     Yx::TempFolder source;
     Yx::Image picture(2, 2);
     picture.fill({0, 0, 255, 255});
-    ASSERT_EQ(Yx::ImageIO::saveImage(picture, source / "wall.png"), Result::Ok);
-    source.write("wall.mtl", "newmtl wall\nmap_Kd wall.png\n");
-    const auto imported = Yx::DataManager::the().importFile(
-        source.write("wall.obj", "mtllib wall.mtl\nusemtl wall\nv 0 0 0\nv 1 0 0\nv 1 0 1\nvt 0 0\nf 1/1 2/1 3/1\n"));
-    ASSERT_EQ(imported.result, Result::Ok);
-    Yx::SyncAll();
-    view.lookAt({0.5, -5, 0.5}, {0.5, 0, 0.5});
+    ASSERT_NO_FATAL_FAILURE(importWall(source, picture));
     const auto file = folder / "wall.wrl";
     ASSERT_TRUE(exportObjects(file, "vrml"));
     // The mesh has no name of its own.
@@ -457,6 +463,30 @@ TEST_F(ExportView, AVrmlExportThatCannotBeWrittenLeavesNoPictureBesideIt)
     }
     EXPECT_EQ(contentsOf(file), previous);
     EXPECT_THAT(user().heard, ElementsAre(Yx::ExportFile::cannotWrite(file, "File too large")));
+    EXPECT_EQ(folder.numFiles(), 1u) << "nothing is left of the failed export";
+}
+
+TEST_F(ExportView, AVrmlExportWhosePictureCannotBeWrittenFailsNamingThePicture)
+{
+    Yx::TempFolder source;
+    // Noise packs to more than the file that shows it.
+    Yx::Image picture(64, 64);
+    std::minstd_rand noise(7);
+    for (Rgba8& pixel : picture.pixels())
+        pixel = {uint8_t(noise()), uint8_t(noise()), uint8_t(noise()), 255};
+    ASSERT_NO_FATAL_FAILURE(importWall(source, picture));
+    const auto file = folder / "wall.wrl";
+    ASSERT_TRUE(exportObjects(file, "vrml"));
+    ASSERT_TRUE(std::filesystem::remove(folder / "wall_.png"));
+    const std::string previous = contentsOf(file);
+
+    {
+        const FileSizeLimit full(previous.size() * 2);
+        ASSERT_LT(previous.size() * 2, std::filesystem::file_size(source / "wall.png"));
+        EXPECT_FALSE(exportObjects(file, "vrml"));
+    }
+    EXPECT_EQ(contentsOf(file), previous);
+    EXPECT_THAT(user().heard, ElementsAre(Yx::ExportFile::cannotWrite(folder / "wall_.png", "File too large")));
     EXPECT_EQ(folder.numFiles(), 1u) << "nothing is left of the failed export";
 }
 
