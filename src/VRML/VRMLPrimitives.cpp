@@ -27,7 +27,7 @@ T* attributesOf(_3GeoContainer* container)
     return container ? dynamicCast<T>(container->getAttributes()) : nullptr;
 }
 
-/// The sizes that make a cone, cylinder or sphere of some extent; the Shape leaves the others out.
+/// The sizes that make a primitive of some extent; the Shape leaves the others out.
 bool isAcceptedSize(double size)
 {
     return std::isfinite(size) && size > 0;
@@ -39,6 +39,11 @@ Result VRMLBox::translateAndConnectTo(VRMLNode* parent)
 {
     if (!parent)
         return Result::TranslationFailed;
+    if (const Vec3f size = valueOf(Size);
+        !isAcceptedSize(size.x) || !isAcceptedSize(size.y) || !isAcceptedSize(size.z)) {
+        translatedNode.reset();
+        return Result::TranslationFailed;
+    }
     if (!translatedNode)
         translatedNode = make<_3Geometry>();
     _3GeoContainer* container = containerOfShape<_3Box2>(parent);

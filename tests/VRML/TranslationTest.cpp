@@ -100,11 +100,12 @@ TEST_F(VrmlTranslation, PrimitivesTakeTheirDimensions)
 // A refused size would otherwise leave the object at the size its attributes start with.
 TEST_F(VrmlTranslation, PrimitivesOfRefusedSizesAreLeftOutOfTheScene)
 {
-    const auto top =
-        imported("Group { children [\n" + shape("Cylinder { radius 0 height 2 }") +
-                 shape("Cylinder { radius 1 height -2 }") + shape("Sphere { radius -5 }") +
-                 shape("Cone { bottomRadius 0 }") + "Transform { children [ DEF Flat " + shape("Cone { height 0 }") +
-                 "] }\n" + "Transform { children [ USE Flat ] }\n" + shape("Sphere { radius 2 }") + "] }");
+    const auto top = imported(
+        "Group { children [\n" + shape("Cylinder { radius 0 height 2 }") + shape("Cylinder { radius 1 height -2 }") +
+        shape("Sphere { radius -5 }") + shape("Cone { bottomRadius 0 }") + "Transform { children [ DEF Flat " +
+        shape("Cone { height 0 }") + "] }\n" + "Transform { children [ USE Flat ] }\n" + shape("Sphere { radius 2 }") +
+        shape("Box { size -1 2 3 }") + shape("Box { size 1 0 3 }") + "] }");
+    EXPECT_TRUE(top->collect<_3Box2>().empty());
     EXPECT_TRUE(top->collect<_3Pipe>().empty());
     EXPECT_TRUE(top->collect<_3Cone>().empty());
     const auto spheres = top->collect<_3Sphere>();

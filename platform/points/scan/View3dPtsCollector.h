@@ -14,6 +14,10 @@ class BaseViewer;
 /// does not depend on how finely the view has drawn them yet. Any thread; takes the model lock.
 class View3dPtsCollector {
 public:
+    /// How far a scanner reaches: the `scanRange` of a pick that is taken for a point of a scan wherever that scan
+    /// has points, in a view as in a headset.
+    static constexpr double ScannerReach = 20.0;
+
     /// The scan point nearest to `point` within `radius`, both global; (0, 0, 0) when there is none. Only scans whose
     /// scanner stood within `scanRange` of the point are searched; a project's cloud, which has no one scanner, always.
     /// The viewer's reference object becomes what the point was taken from (BaseViewer::getReferenceObject).

@@ -65,8 +65,8 @@ std::optional<Mat4d<double>> measurementsFolderTransform()
 }
 
 constexpr Vec3f RubberBandColor{1, 1, 0};
-/// How far a depth point may be from the scan point that it is taken for, and from that point's scanner.
-constexpr double SnapRadius = 0.1, SnapScanRange = 10.0;
+/// How far a depth point may be from the scan point that it is taken for.
+constexpr double SnapRadius = 0.1;
 
 } // namespace
 
@@ -204,8 +204,8 @@ void MeasureObject3dHandler::handleClickOnScanPoint(Vec2i pixel)
         const bool onScan = m_depthSelector->takeScanPoint();
         scanPoint = m_depthSelector->getSelectedPointInGlobalCS();
         // The depth is that of a drawn disc: the scan point nearest to it is what was meant.
-        if (const Vec3d<double> snapped =
-                Yx::View3dPtsCollector::getPointFromActiveView(*scanPoint, SnapRadius, SnapScanRange);
+        if (const Vec3d<double> snapped = Yx::View3dPtsCollector::getPointFromActiveView(
+                *scanPoint, SnapRadius, Yx::View3dPtsCollector::ScannerReach);
             snapped != Vec3d<double>())
             scanPoint = snapped;
         else if (!onScan)

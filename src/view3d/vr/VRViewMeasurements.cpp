@@ -23,7 +23,7 @@ static_assert(sizeof(VR::Point3dRGBA) == sizeof(Point3dRGBA) &&
 constexpr float AnnotationRange = 50.0f;
 /// Distance over length: a long segment is seen from further away.
 constexpr float SegmentRange = 12.8f;
-constexpr double SmallestPointCloudRadius = 0.1, ScanRange = 20.0;
+constexpr double SmallestPointCloudRadius = 0.1;
 /// The depth range of the point search for a headset that gives none of its own.
 constexpr double DefaultNearDistance = 0.02, DefaultFarDistance = 1000.0;
 
@@ -183,7 +183,8 @@ void VRView::refineMeasurement(const Vec3f& point, float radius, VR::Renderable 
         if (hit == VR::PointCloudHit) {
             const double searchRadius = std::max<double>(radius, SmallestPointCloudRadius);
             const Vec3d<double> taken = transform.transformPoint(Vec3d<double>(point));
-            const Vec3d<double> found = Yx::View3dPtsCollector::getPointFromActiveView(taken, searchRadius, ScanRange);
+            const Vec3d<double> found = Yx::View3dPtsCollector::getPointFromActiveView(
+                taken, searchRadius, Yx::View3dPtsCollector::ScannerReach);
             // The search answers the origin when no scan point lies within reach. Such a point is not refined, and
             // the headset gives its measurement up rather than saving a distance to empty air.
             if (found == Vec3d<double>()) {

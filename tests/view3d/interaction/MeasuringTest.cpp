@@ -63,7 +63,10 @@ protected:
         const auto scan = make<Yx::PtSetObject>();
         scan->setDTrafoOut(Mat4d<double>::translation(scanner));
         using DataBase = Yx::ScanPointOctDataBase;
-        scan->setOwnDataBase(make<DataBase>(DataBase::Kind::Scan, cloud.octree()));
+        const auto dataBase = make<DataBase>(DataBase::Kind::Scan, cloud.octree());
+        // A database without a grid keeps the placement that it was given.
+        dataBase->setTrafoToGlobal(Mat4d<double>::translation(scanner));
+        scan->setOwnDataBase(dataBase);
         return add(scan, parent);
     }
     /// The pixel where a point of the plane y = 0 shows.
@@ -119,10 +122,31 @@ TEST_F(Measuring, AClickTakesTheScanPointNearestToTheDepthThere)
     EXPECT_THAT(taken, IsNear(Vec3f(0.04f, 0, 0.04f), 0.1f));
 }
 
+TEST_F(Measuring, BothEndsOfALongMeasurementSnapAsTheHeadsetsDo)
+{
+    // A wall-to-wall measure whose ends lie 9 m and 13 m from the scanner, both within a scanner's reach.
+    addScanOnThePlane({11, 0, 0});
+    const auto measuring = start();
+    click(at(1.64f, 0.04f));
+    click(at(-1.64f, 0.04f));
+    ASSERT_EQ(measuring->getMeasuredPoints().size(), 2);
+    for (const Vec3f& end : measuring->getMeasuredPoints())
+        EXPECT_THAT(end, IsOnTheScansGrid());
+}
+
+TEST_F(Measuring, TheScanPointsOfAScannerBeyondReachAreNotTaken)
+{
+    addScanOnThePlane({25, 0, 0});
+    const auto measuring = start();
+    click(at(1.64f, 0.04f));
+    ASSERT_EQ(measuring->getMeasuredPoints().size(), 1);
+    EXPECT_THAT(measuring->getMeasuredPoints()[0], testing::Not(IsOnTheScansGrid()));
+}
+
 TEST_F(Measuring, WithoutAScanPointNearByTheDepthPointStays)
 {
-    // The scan's points end 2 from the click; a far scanner does not count.
-    addScanOnThePlane({30, 0, 0});
+    // The scan's points begin 2 from the click in x and in z.
+    addScanOnThePlane({}, nullptr, 2, 4);
     const auto measuring = start();
     click(at(0.04f, 0.04f));
     ASSERT_EQ(measuring->getMeasuredPoints().size(), 1);
@@ -132,7 +156,7 @@ TEST_F(Measuring, WithoutAScanPointNearByTheDepthPointStays)
 TEST_F(Measuring, InClearViewADepthThatNoScanPointBacksIsNotMeasured)
 {
     // As in the test before, but the depth may now lie behind what is drawn.
-    addScanOnThePlane({30, 0, 0});
+    addScanOnThePlane({}, nullptr, 2, 4);
     view.ogl().setEnableEffect(OglViewer::ShaderEffect::ClearView, true);
     view.frame();
     ASSERT_TRUE(view.ogl().wasClearViewActive());

@@ -113,8 +113,8 @@ TEST_F(ScanDepthPick, TheSurfaceUnderARayThatPassesTheEdgeOfThePointsIsNone)
     }
 }
 
-/// A wall of points 1 cm apart at y = 0, 10 m ahead, scanned from 10.5 m away: too far for the measuring tool to
-/// snap to its points.
+/// A wall of points 1 cm apart at y = 0, 10 m ahead, scanned from 20.5 m away: beyond a scanner's reach, so that the
+/// measuring tool does not snap to its points.
 struct ScanDepthPickByTools : ScanDepthPick {
     ScanDepthPickByTools()
     {
@@ -126,7 +126,7 @@ struct ScanDepthPickByTools : ScanDepthPick {
     /// Points given globally, as the scanner sees them.
     void addScanned(Yx::MemoryCloud cloud)
     {
-        const Vec3 scanner(0, -10.5, 0);
+        const Vec3 scanner(0, -20.5, 0);
         for (auto& point : cloud.points)
             point.position -= scanner;
         const auto scan = make<Yx::PtSetObject>();
@@ -264,8 +264,9 @@ struct HallCorner : ScanUser {
             for (double z = Floor; z <= Floor + 4; z += Across)
                 share({x, Wall, z}, {200, 0, 0});
         }
-        // Scanned from where the camera stands, too far for the measuring tool to snap to the corner's points.
-        const Vec3 scanner(Start);
+        // Scanned from 10 m behind the camera, beyond a scanner's reach of the corner's points, so that the measuring
+        // tool does not snap to them.
+        const Vec3 scanner(Start - Vec3f(0, 10, 0));
         for (auto& cloud : scans) {
             for (auto& point : cloud.points)
                 point.position -= scanner;
