@@ -238,7 +238,7 @@ Vec2i ViewWidget::toPixels(QPointF position) const
 void ViewWidget::paintEvent(QPaintEvent*)
 {
     if (m_view)
-        m_view->ogl().update(true);
+        m_view->ogl().repaint();
 }
 
 void ViewWidget::resizeEvent(QResizeEvent*)

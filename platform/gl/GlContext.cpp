@@ -345,18 +345,34 @@ void GlContext::copyToFrontBuffer()
             std::make_shared<Tgx::Texture>(width, height, Tgx::Texture::Format::Rgba, GL_NEAREST, GL_NEAREST,
                                            GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE),
             nullptr);
+    blitColor(0, m_frontBuffer->getName(), m_drawableSize);
+}
 
+void GlContext::blitColor(unsigned from, unsigned to, Vec2i size)
+{
     const GLint draw = Tgx::getInteger(GL_DRAW_FRAMEBUFFER_BINDING),
                 read = Tgx::getInteger(GL_READ_FRAMEBUFFER_BINDING);
     const bool scissor = glIsEnabled(GL_SCISSOR_TEST);
     glDisable(GL_SCISSOR_TEST);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_frontBuffer->getName());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    glReadBuffer(GL_BACK);
-    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+    if (from == 0)
+        glReadBuffer(GL_BACK);
+    glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, draw);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, read);
     Tgx::setEnabled(GL_SCISSOR_TEST, scissor);
+}
+
+bool GlContext::swapLastPictureAgain()
+{
+    if (currentContext != this || m_onStandIn || !m_frontBuffer)
+        return false;
+    const Tgx::Texture& color = *m_frontBuffer->getColorBuffer();
+    // Of a window that has been resized since, what lies beyond the picture stays as the window system left it.
+    blitColor(m_frontBuffer->getName(), 0,
+              {std::min(color.getWidth(), m_drawableSize.x), std::min(color.getHeight(), m_drawableSize.y)});
+    return swapBuffers();
 }
 
 bool GlContext::swapBuffers()

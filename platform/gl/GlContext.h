@@ -77,6 +77,9 @@ public:
 
     /// Shows what was drawn into GL_BACK. The context must be current.
     bool swapBuffers();
+    /// Shows the last swapped frame once more, as where something that covered the window has gone; GL_BACK then
+    /// holds it. False before the first swap. The context must be current.
+    bool swapLastPictureAgain();
 
     Surface* getSurface() const { return m_surface; }
     Id getId() const { return m_id; }
@@ -95,6 +98,8 @@ private:
     void moveToStandIn();
     void destroyDrawable();
     void copyToFrontBuffer();
+    /// Of the default framebuffer (0), GL_BACK.
+    static void blitColor(unsigned from, unsigned to, Vec2i size);
 
     const SmartPtr<Surface> m_surface;
     const Id m_id;

@@ -64,6 +64,11 @@ void OglViewer::FrameDriver::grabWindow()
     }
 }
 
+bool OglViewer::FrameDriver::showLastPictureAgain()
+{
+    return !m_view.isOffscreenRenderingEnabled() && m_context->swapLastPictureAgain();
+}
+
 void OglViewer::FrameDriver::drawScene(bool withFirstScene)
 {
     const auto context = _3Models::context();

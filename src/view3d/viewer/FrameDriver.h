@@ -30,6 +30,8 @@ public:
     void renderSecondary();
     /// Copies what the window shows into the screen grabber.
     void grabWindow();
+    /// The last picture shown, once more; no frame is drawn.
+    bool showLastPictureAgain();
     /// Draws the candidates in selection mode, which leaves the picture as it is.
     PickDescriptor pick(const Yx::SelectionList& candidates, Vec2i pixel, bool refine);
 

@@ -108,6 +108,9 @@ public:
     void updateLazy();
     /// One more frame after the one at hand.
     void redraw();
+    /// Shows the picture again where something that covered the window has gone: a new frame, or while rendering is
+    /// blocked, the last picture shown.
+    void repaint();
     /// Cuts the frame at hand short and ends the refinement. A frame that has not begun becomes a pending update.
     void abortRender();
     void blockIdle(int frames);

@@ -164,6 +164,16 @@ void OglViewer::grabScreen()
     m_renderThread->post(TaskKind::RunScreenGrabber, [this] { return doRunScreenGrabber(); });
 }
 
+void OglViewer::repaint()
+{
+    if (!m_renderThread->deferIfBlocked())
+        return update(true);
+    // Whoever blocks the view wants no frame of it, but the window is not to keep the picture of what covered it.
+    m_renderThread->post(TaskKind::ShowLastPicture, [this] {
+        return m_frameDriver && m_frameDriver->showLastPictureAgain() ? Result::Ok : Result::Failed;
+    });
+}
+
 Result OglViewer::doRunScreenGrabber()
 {
     // The window's picture is out of date; the frame that replaces it fills the grabber too.

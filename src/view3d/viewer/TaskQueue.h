@@ -11,7 +11,7 @@ namespace Yx3d {
 
 /// What a task is for. Waiting tasks of one kind do the same, and are run once for all their callers; only those that
 /// carry arguments are `Unique`.
-enum class TaskKind { Unique, SetupView, CleanupView, DisableOffscreenRendering, RunScreenGrabber };
+enum class TaskKind { Unique, SetupView, CleanupView, DisableOffscreenRendering, RunScreenGrabber, ShowLastPicture };
 
 /// Work that another thread hands to a render thread.
 class QueuedTask {

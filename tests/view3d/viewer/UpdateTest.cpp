@@ -86,6 +86,23 @@ TEST_F(Updates, UnderABlockBecomeOneFrameWhenTheLastBlockGoes)
     EXPECT_EQ(framesFor([&] { ogl.updateLazy(); }), 1u);
 }
 
+TEST_F(Updates, UnderABlockARepaintShowsTheLastPictureAgainAndDrawsNoFrame)
+{
+    const Yx::Frame before = view.frame();
+    std::optional<BlockRender> block(std::in_place, &ogl, false);
+    // The window was covered meanwhile, and the scene changed.
+    view.addNode(square(Probe::Opaque, {0, 4, 0}, 100, Green));
+    const uint64_t swaps = view.surface->getSwapCount(), frames = ogl.getFrameCount();
+    ogl.repaint();
+    ASSERT_TRUE(view.surface->waitForSwapCount(swaps + 1, std::chrono::seconds(20)));
+    EXPECT_EQ(ogl.getFrameCount(), frames);
+    EXPECT_EQ(countDifferences(view.surface->getFrame(), before), 0u);
+
+    block.reset();
+    EXPECT_EQ(framesFor([&] { ogl.repaint(); }), 1u);
+    EXPECT_GT(countDifferences(view.frame(), before), 0u);
+}
+
 TEST_F(Updates, RefinementStartsAfterTheDelayAndPostsAMessageForEachFrame)
 {
     addRefiningNode(3);
