@@ -282,6 +282,13 @@ struct HallCorner : ScanUser {
     }
 
     using Tool = std::function<std::optional<Vec3f>(Vec2i)>;
+    /// Clicks once the view has drawn what it is asked to, as a user clicks on what is shown: a tool or a point that
+    /// came before asks for a frame, whose depths a pick would wait for only so long.
+    void clickWhenDrawn(Vec2i pixel)
+    {
+        view.frame();
+        click(pixel);
+    }
     /// In clear view, picks with each tool up a slant from the floor in front of the wall to the wall above it, and on
     /// points that are drawn as scan points where the scans have none.
     void expectEveryPickOnTheScansOrNothing(std::span<const std::pair<const char*, Tool>> tools)
@@ -306,6 +313,8 @@ struct HallCorner : ScanUser {
             SCOPED_TRACE(name);
             int taken = 0;
             for (const Vec2i pixel : pixels) {
+                // What the last pick placed is drawn.
+                view.frame();
                 if (const auto point = pick(pixel)) {
                     ++taken;
                     EXPECT_LT(offTheScan(*point), 0.002) << "at " << pixel.x << ", " << pixel.y << ": " << point->x
@@ -365,6 +374,13 @@ struct PointPickHandler : ManipulatingHandler {
 
 TEST_F(HallCorner, InClearViewEveryToolThatPicksOnTheScansTakesAPointOfThemOrNothing)
 {
+    // Both kinds of depths are kept from every frame, as a tool that stays in use keeps them, so that a pick made once
+    // a frame is drawn reads that frame's, rather than asking for a frame of its own and waiting for it only so long.
+    std::array<SmartPtr<DepthBufferSelector>, 2> keptDepths;
+    for (const bool pointsOnly : {false, true}) {
+        keptDepths[pointsOnly] = make<DepthBufferSelector>();
+        keptDepths[pointsOnly]->beginUsage(SmartPtr(&view.ogl()), pointsOnly);
+    }
     const auto install = [&](SmartPtr<Yx::EventHandler> handler) {
         handler->setTemporary(true);
         view.host->setEventHandler(handler);
@@ -381,7 +397,7 @@ TEST_F(HallCorner, InClearViewEveryToolThatPicksOnTheScansTakesAPointOfThemOrNot
          [&](Vec2i pixel) -> std::optional<Vec3f> {
              const auto measuring = make<MeasureObject3dHandler>(MeasureObject3dHandler::TypeCode, view.host, false);
              install(measuring);
-             click(pixel);
+             clickWhenDrawn(pixel);
              const auto points = measuring->getMeasuredPoints();
              tap(Yx::Key::Escape);
              return points.empty() ? std::nullopt : std::optional(points[0]);
@@ -395,7 +411,7 @@ TEST_F(HallCorner, InClearViewEveryToolThatPicksOnTheScansTakesAPointOfThemOrNot
          [&](Vec2i pixel) -> std::optional<Vec3f> {
              const auto triangle = pickTriangle<RecordingTriangle>();
              for (int corner = 0; corner < 3; ++corner)
-                 click(pixel);
+                 clickWhenDrawn(pixel);
              view.host->installDefaultHandler();
              if (triangle->triangles.empty())
                  return std::nullopt;
@@ -405,7 +421,7 @@ TEST_F(HallCorner, InClearViewEveryToolThatPicksOnTheScansTakesAPointOfThemOrNot
          [&](Vec2i pixel) -> std::optional<Vec3f> {
              const auto picking = make<PointPickHandler>();
              install(picking);
-             click(pixel);
+             clickWhenDrawn(pixel);
              const auto points = picking->behaviour->points;
              view.host->installDefaultHandler();
              return points.empty() ? std::nullopt : std::optional(sceneToGlobal(points[0]));
@@ -414,7 +430,7 @@ TEST_F(HallCorner, InClearViewEveryToolThatPicksOnTheScansTakesAPointOfThemOrNot
          [&](Vec2i pixel) -> std::optional<Vec3f> {
              const auto picking = make<OneClickHandler>();
              install(picking);
-             click(pixel);
+             clickWhenDrawn(pixel);
              const auto planes = picking->behaviour->planes;
              view.host->installDefaultHandler();
              return planes.empty() ? std::nullopt : std::optional(sceneToGlobal(planes[0].second));
@@ -423,7 +439,7 @@ TEST_F(HallCorner, InClearViewEveryToolThatPicksOnTheScansTakesAPointOfThemOrNot
          [&](Vec2i pixel) -> std::optional<Vec3f> {
              const size_t before = model->collect<Yx::Point3d>().size();
              install(make<SetReferencePointHandler>());
-             click(pixel);
+             clickWhenDrawn(pixel);
              view.host->installDefaultHandler();
              const auto placed = model->collect<Yx::Point3d>();
              if (placed.size() == before)
@@ -435,7 +451,7 @@ TEST_F(HallCorner, InClearViewEveryToolThatPicksOnTheScansTakesAPointOfThemOrNot
              const auto folder = model->getSpecialFolder(Yx::ObjName::Documentation, true);
              const size_t before = folder->collect<Yx::DocumentationObject>(1, 1).size();
              install(make<CreateDocumentationObjectHandler>());
-             click(pixel);
+             clickWhenDrawn(pixel);
              view.host->installDefaultHandler();
              const auto placed = folder->collect<Yx::DocumentationObject>(1, 1);
              if (placed.size() == before)

@@ -141,6 +141,8 @@ TEST_F(Highlight, TheOverlayIsQueuedUnderTheModelLockAndRebuiltAtANewSize)
     view.host->resize({300, 200});
     tool->OnSize({300, 200});
     EXPECT_TRUE(tool->m_overlayUp);
+    // The move reads the depths of a frame at the new size, for which a tool waits only so long.
+    view.frame();
     moveTo({150, 100});
     EXPECT_GT(shown(*tool).size(), 100u);
 }
