@@ -79,6 +79,7 @@ TEST_F(HostAlignment, TwoPicksMoveTheSelectedObjectIntoTheFrameTheyDefineAndUndo
     EXPECT_NE(told.back().utf8().find("(1, 2, 3)"), std::string::npos) << told.back().utf8();
 
     pick({{10, 0, 5}});
+    EXPECT_EQ(Yx::StateContext::current().getFirstSelectionObject(), station) << "a pick leaves the selection alone";
     EXPECT_NE(told.back().utf8().find("-Y"), std::string::npos) << "what the second pick gives: " << told.back().utf8();
     EXPECT_FALSE(modified()) << "nothing moves before the last pick";
     EXPECT_LT((placeOf(*targets[0]) - Vec3d<double>(10, 0, 5)).length(), 1e-9);
@@ -89,6 +90,7 @@ TEST_F(HostAlignment, TwoPicksMoveTheSelectedObjectIntoTheFrameTheyDefineAndUndo
     EXPECT_LT((placeOf(*targets[1]) - Vec3d<double>(1, -2, 3)).length(), 1e-6);
     EXPECT_TRUE(modified());
     EXPECT_FALSE(isAligning()) << "the mode has ended";
+    EXPECT_EQ(Yx::StateContext::current().getFirstSelectionObject(), station) << "the aligned object stays selected";
     EXPECT_NE(told.back().utf8().find("\"Station\""), std::string::npos) << told.back().utf8();
 
     ASSERT_TRUE(Host::PointAlignment::the().canUndo());

@@ -65,6 +65,8 @@ public:
     virtual void addToScene(OglViewer& view) = 0;
     /// Takes over the host's settings. Throws when they cannot be read, and is then unchanged.
     virtual void reconfigure(const Settings& settings, OglViewer& view) = 0;
+    /// A click picks a point of the coordinate system and leaves the selection as it is.
+    bool selectsOnClick() const override { return false; }
 
 protected:
     AlignmentHandler* m_handler = nullptr;

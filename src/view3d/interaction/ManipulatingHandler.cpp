@@ -116,6 +116,8 @@ bool ManipulatingHandler::OnLButtonDown(unsigned flags, Vec2i point)
 
     setCurrentBehaviour(m_leftMouseButtonBehaviour);
     if (const auto behaviour = m_currentBehaviour) {
+        if (!behaviour->selectsOnClick())
+            cancelClick();
         behaviour->setFirstClick(point);
         showCursor(&Behaviour::getCursorShapeDown);
         Behaviour::objManipulator().setObject(checkSelectedObject(getOglViewer()), true);

@@ -27,6 +27,9 @@ public:
     virtual void processActiveViewChange() {}
     /// What the mode waits for, which the status bar shows when it starts; empty for a mode that says nothing.
     virtual String prompt() const { return {}; }
+    /// Whether a click also selects what lies under it, as it does in the view's plain navigation. A mode whose clicks
+    /// pick points answers false, so that the object that it works on stays selected.
+    virtual bool selectsOnClick() const { return true; }
 
     virtual bool processKeyDown(unsigned /*key*/) { return false; }
     virtual bool processKeyUp(unsigned key);

@@ -59,6 +59,8 @@ protected:
 
     /// True when the press is on a handle of the current manipulator, and so belongs to that.
     bool checkHandlePicked(unsigned flags, Vec2i point);
+    /// The press at hand makes no click: its release selects nothing.
+    void cancelClick() { m_clickCancelled = true; }
 
 private:
     bool lacksOglViewer() const;
