@@ -1,12 +1,15 @@
 #include "mesh/ObjMaterials.h"
 
 #include "mesh/ObjLines.h"
+#include "mesh/ObjNumbers.h"
 #include "storage/Files.h"
 #include "storage/ImageHeader.h"
 #include "storage/ImageIO.h"
 
+#include <array>
 #include <sstream>
 #include <tiny_obj_loader.h>
+#include <variant>
 
 namespace Trigon {
 namespace {
@@ -47,11 +50,58 @@ std::string faultOfPicture(std::span<const std::byte> bytes)
     return "is a picture that cannot be decoded, of " + std::to_string(*pixels) + " pixels as its header says";
 }
 
-std::vector<tinyobj::material_t> parseLibrary(std::string text)
+/// Whether the words of a statement of this keyword are numbers, of the values that a material takes from them.
+bool takesNumbers(std::string_view keyword)
+{
+    static constexpr std::array<std::string_view, 10> keywords{"Ka", "Kd", "Ks", "Ke", "Tf",
+                                                               "Ns", "Ni", "d",  "Tr", "illum"};
+    return std::ranges::find(keywords, keyword) != keywords.end();
+}
+
+/// A statement as the parser is to read it.
+struct Statement {
+    std::string text;
+    std::string fault; ///< Why the library cannot be used, to follow its name; empty when the statement can be read.
+};
+
+/// The parser would read "0,5" as 0 and "1junk" as 1, and knows no colour in other terms than red, green and blue,
+/// nor a fading dissolve.
+Statement statementToParse(const ObjLines& lines)
+{
+    std::vector<std::string_view> words = wordsOf(lines.statement());
+    if (words.empty() || !takesNumbers(words.front()))
+        return {std::string(lines.statement())};
+    const std::string_view keyword = words.front();
+    words.erase(words.begin());
+    // A colour given by a spectrum or in CIE terms keeps its default.
+    if (!words.empty() && (words.front() == "spectral" || words.front() == "xyz"))
+        return {};
+    if (!words.empty() && keyword == "d" && words.front() == "-halo")
+        words.erase(words.begin());
+    Statement statement{std::string(keyword)};
+    const std::string line = std::to_string(lines.lineNumber());
+    for (const std::string_view word : words) {
+        double value = 0;
+        const NumberRead read = readNumber(word, value);
+        if (read == NumberRead::NotANumber)
+            return {{}, "has \"" + std::string(word) + "\" on line " + line + ", which is not a number"};
+        if (read == NumberRead::OutOfRange)
+            return {{}, "has a number out of range on line " + line};
+        statement.text += ' ';
+        statement.text += word;
+    }
+    return statement;
+}
+
+/// The materials of a library, or why it cannot be used.
+std::variant<std::vector<tinyobj::material_t>, std::string> parseLibrary(std::string text)
 {
     std::stringstream statements;
     for (ObjLines lines(std::move(text)); lines.next();) {
-        statements << lines.statement() << '\n';
+        Statement statement = statementToParse(lines);
+        if (!statement.fault.empty())
+            return std::move(statement.fault);
+        statements << statement.text << '\n';
         // The parser's own default is black.
         if (lines.statement().starts_with("newmtl"))
             statements << "Kd 0.8 0.8 0.8\n";
@@ -114,7 +164,10 @@ std::optional<std::string> ObjMaterials::readLibrary(std::string_view name)
     if (!text)
         return "cannot be read";
     const path& file = found.file;
-    for (const tinyobj::material_t& stated : parseLibrary(std::move(*text))) {
+    auto parsed = parseLibrary(std::move(*text));
+    if (const auto* fault = std::get_if<std::string>(&parsed))
+        return *fault;
+    for (const tinyobj::material_t& stated : std::get<std::vector<tinyobj::material_t>>(parsed)) {
         const tinyobj::texture_option_t& mapping = stated.diffuse_texopt;
         const Look look{.material = materialOf(stated),
                         .scale = {mapping.scale[0], mapping.scale[1]},

@@ -261,6 +261,16 @@ std::set<String> packedBeyondBound(const std::string& zipped)
     return found;
 }
 
+/// Its name's bytes change as they do for an entry of a name that the model keeps already.
+void renameAsKept(StgKeptEntry& entry, const std::map<String, String>& keptAs)
+{
+    const auto renamed = keptAs.find(entry.key);
+    if (renamed == keptAs.end())
+        return;
+    entry.key = renamed->second;
+    entry.record.name = renamed->second.utf8();
+}
+
 } // namespace
 
 std::string StgFile::takeFailure()
@@ -352,6 +362,8 @@ Result StgFile::takeAside(const fs::path& file, const std::set<String>& except, 
             leaveOut(key, fileNamed(file) + " cannot be read where they lie.");
             continue;
         }
+        if (scope)
+            renameAsKept(*entry, scope->m_keptAs);
         kept.push_back(std::move(entry));
     }
     if (leftOut.empty())
@@ -398,10 +410,14 @@ void StgReadScope::noteRead(const fs::path& file, const String& name)
         scope->m_read.insert(name);
 }
 
-void StgReadScope::noteUnread(const fs::path& file, const String& name)
+void StgReadScope::noteUnread(const fs::path& file, const String& name, const String& keptAs)
 {
-    if (StgReadScope* scope = of(file))
-        scope->m_read.erase(name);
+    StgReadScope* scope = of(file);
+    if (!scope)
+        return;
+    scope->m_read.erase(name);
+    if (!keptAs.isEmpty() && keptAs != name)
+        scope->m_keptAs.insert_or_assign(name, keptAs);
 }
 
 Result StgFile::save(const fs::path& file) const

@@ -84,8 +84,9 @@ public:
 
     /// Counts an entry as read that is unpacked later, when it is asked for.
     static void noteRead(const std::filesystem::path& file, const String& name);
-    /// Counts an entry as not read after all, for one whose contents were of no use.
-    static void noteUnread(const std::filesystem::path& file, const String& name);
+    /// Counts an entry as not read after all, for one whose contents were of no use. It is taken aside under the
+    /// name `keptAs` where that is given, as a reader that renamed what the entry is of would find it again.
+    static void noteUnread(const std::filesystem::path& file, const String& name, const String& keptAs = {});
     const std::set<String>& read() const { return m_read; }
 
 private:
@@ -95,6 +96,7 @@ private:
     std::filesystem::path m_file;
     uint64_t m_unpacked = 0;
     std::set<String> m_read;
+    std::map<String, String> m_keptAs;
     StgReadScope* m_outer;
 };
 

@@ -56,8 +56,8 @@ public:
     /// what no load reads is kept as it is by the model's saves.
     void claim() const { StgReadScope::noteRead(m_file, m_entry); }
     /// For an entry whose contents were of no use to the load in progress: it counts as one that nothing read, which
-    /// the model's saves keep as it is.
-    void leave() const { StgReadScope::noteUnread(m_file, m_entry); }
+    /// the model's saves keep as it is, under the name `keptAs` where that is given.
+    void leave(const String& keptAs = {}) const { StgReadScope::noteUnread(m_file, m_entry, keptAs); }
 
     /// Checks the entry's frame and has `readContents` read what is inside. Its result is returned, or else:
     /// CannotOpen without the file or the entry; WrongFormat for another header or no start marker; NewerFile, which

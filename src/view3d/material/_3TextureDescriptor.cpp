@@ -21,9 +21,14 @@ constexpr std::pair<PixelType, Yx::ImageFormat> PixelFormats[] = {{PixelType::Gr
                                                                   {PixelType::ColorAlpha, Yx::ImageFormat::ColorAlpha}};
 
 /// The prefix keeps a texture's name from ever being that of another of the file's entries.
+String entryOf(const String& name)
+{
+    return String("Textures/") + name;
+}
+
 String entryOf(const _3TextureDescriptor& descriptor)
 {
-    return String("Textures/") + descriptor.getName();
+    return entryOf(descriptor.getName());
 }
 
 /// The block of one texture.
@@ -119,12 +124,12 @@ void _3TextureDescriptor::claimStoredImage() const
         Yx::ZipExtIStream(m_fileName.path(), entryOf(*this)).claim();
 }
 
-void _3TextureDescriptor::leaveStoredImage()
+void _3TextureDescriptor::leaveStoredImage(const String& keptAs)
 {
     if (m_fileName.isEmpty())
         return;
     m_leftInFile = true;
-    Yx::ZipExtIStream(m_fileName.path(), entryOf(*this)).leave();
+    Yx::ZipExtIStream(m_fileName.path(), entryOf(*this)).leave(entryOf(keptAs));
 }
 
 Result _3TextureDescriptor::loadTexture()

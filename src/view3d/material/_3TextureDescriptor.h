@@ -43,8 +43,9 @@ public:
     /// For an image that stays in the model file until it is asked for: the load in progress counts it as read.
     void claimStoredImage() const;
     /// For an image that the load in progress could not read: its entry stays as it was, and so the model's saves
-    /// keep it, for nothing of it to be lost. The descriptor writes none of its own while it has no image.
-    void leaveStoredImage();
+    /// keep it, for nothing of it to be lost, as the entry of the name `keptAs` that the descriptor takes. The
+    /// descriptor writes none of its own while it has no image.
+    void leaveStoredImage(const String& keptAs);
     /// An entry that exists is left as it is. TextureMissing, and no entry, without texture, handle or image, unless
     /// the entry is one that was left in the file.
     Result saveTexture() const;

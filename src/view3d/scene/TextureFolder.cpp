@@ -36,9 +36,8 @@ Result TextureFolder::adopt(_3TextureDescriptor& stored, const String& file, boo
     if (!loadNow)
         stored.claimStoredImage();
     const bool isUsable = !loadNow || stored.loadTexture() == Result::Ok;
-    // One that was renamed cannot be kept: the model's own texture of its old name writes that entry.
-    if (!isUsable && name == stored.getName())
-        stored.leaveStoredImage();
+    if (!isUsable)
+        stored.leaveStoredImage(name);
     stored.setName(name);
     m_folder->addChild(&stored);
     return isUsable ? Result::Ok : Result::TextureMissing;

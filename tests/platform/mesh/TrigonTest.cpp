@@ -177,6 +177,38 @@ TEST_F(ObjReading, EachObjectAndMaterialIsAMesh)
     EXPECT_EQ(*door.material, *red.material);
 }
 
+// Read up to the first character that does not fit, "Kd 0,5 0 0" would make a red wall black.
+TEST_F(ObjReading, AMaterialLibraryWhoseNumbersAreNotWrittenWhollyIsNotUsedAndSaysWhere)
+{
+    const auto readWith = [&](const std::string& values) {
+        folder.write("a.mtl", "# walls\nnewmtl red\n" + values + "\n");
+        return read("mtllib a.mtl\nusemtl red\n" + Square + "f 1 2 3\n");
+    };
+    const std::pair<const char*, const char*> refused[] = {
+        {"Kd 0,5 0 0", "has \"0,5\" on line 3, which is not a number"},
+        {"Ka 0.2 0.2 0.2\nNs 1junk", "has \"1junk\" on line 4, which is not a number"},
+        {"d 0x1", "has \"0x1\" on line 3, which is not a number"},
+        {"Ks 1 1 1-", "has \"1-\" on line 3, which is not a number"},
+        {"Ke 1e999 0 0", "has a number out of range on line 3"},
+    };
+    for (const auto& [values, why] : refused) {
+        const ImportResult result = readWith(values);
+        EXPECT_EQ(result.status, ImportStatus::MaterialMissing) << values;
+        ASSERT_EQ(result.shortfalls.size(), 1u) << values;
+        EXPECT_EQ(result.shortfalls[0].file, "a.mtl");
+        EXPECT_EQ(result.shortfalls[0].why, why);
+        ASSERT_EQ(result.meshes.size(), 1u) << values;
+        EXPECT_EQ(result.meshes[0].material->diffuse, Material().diffuse) << "the library's materials are not used";
+    }
+
+    // What sound libraries write: signs and exponents, a fading dissolve, colours in other terms, which keep their
+    // defaults.
+    const ImportResult sound = readWith("Ka spectral sky.rfl 1.0\nKs xyz 1 1 1\nKd +0.5 0 5E-1\nd -halo .75\nillum 2");
+    EXPECT_EQ(sound.status, ImportStatus::Complete);
+    ASSERT_EQ(sound.meshes.size(), 1u);
+    EXPECT_EQ(*sound.meshes[0].material, (Material{.diffuse = {0.5f, 0, 0.5f}, .shininess = 1, .transparency = 0.25f}));
+}
+
 TEST_F(ObjReading, VertexColoursTakeThePlaceOfTheMaterial)
 {
     for (const char* text : {"v 0 0 0 1 0 0\nv 1 0 0 0 0.2 0\nv 0 1 0 0 0 1\nf 1 2 3",

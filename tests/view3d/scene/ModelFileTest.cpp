@@ -232,6 +232,33 @@ TEST_F(ModelFile, ATextureThatALoadCannotReadIsKeptAsItWasByEverySave)
     }
 }
 
+TEST_F(ModelFile, ATextureThatALoadCannotReadKeepsItsEntryUnderTheNameThatItTakes)
+{
+    addTextured(10, "Wall");
+    ASSERT_EQ(save(), Result::Ok);
+    replaceInEntry("Textures/Wall", "PNG", "???");
+    std::string spoiled;
+    const Result read = Yx::StgFile::loadElement(file, "Textures/Wall", spoiled);
+
+    // The model's own texture keeps the name, and the file's is told apart from it.
+    startEmptyModel();
+    addTextured(20, "Wall");
+    EXPECT_EQ(load(), Result::TextureMissing);
+    const std::filesystem::path again = folder / "again.Yxmod";
+    ASSERT_EQ(Yx::ModelStorage().save(again), Result::Ok);
+    std::string kept;
+    EXPECT_EQ(Yx::StgFile::loadElement(again, "Textures/Wall 2", kept), read);
+    EXPECT_EQ(kept, spoiled);
+
+    startEmptyModel();
+    EXPECT_EQ(Yx::ModelStorage().load(again), Result::TextureMissing);
+    EXPECT_THAT(reds(), ElementsAre(20, -1));
+    std::vector<String> names;
+    for (const auto& descriptor : _3Models::context()->getTextureDescriptors()->getChildren())
+        names.push_back(descriptor->getName());
+    EXPECT_THAT(names, ElementsAre("Wall", "Wall 2"));
+}
+
 TEST_F(ModelFile, AFileThatIsRefusedLeavesTheModelAndItsOwnFileAsTheyWere)
 {
     addTextured(20, "Floor");
