@@ -20,6 +20,35 @@ namespace {
 /// How far beyond its near plane a grid hangs before the camera, as a factor of the near distance.
 constexpr float NearPlaneMargin = 1.01f;
 
+/// Cells across the view of a grid that hangs before the camera.
+constexpr double CellsAcrossTheView = 10;
+
+/// The spacing of 1, 2 or 5 times a power of ten nearest above `rough`.
+double roundSpacing(double rough)
+{
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    for (const double step : {1.0, 2.0, 5.0}) {
+        if (step * power >= rough)
+            return step * power;
+    }
+    return 10 * power;
+}
+
+/// Before the camera, at the near plane, the grid's extent and spacing of the scene would show only the two axes,
+/// each cell many views wide: it spans the view there instead, with about ten cells across.
+void fitToViewAt(_3GridAttrContainer& attributes, const Camera& camera, float distance)
+{
+    const double across = camera.getWidth(distance), up = across * camera.getAspectRatio();
+    if (!(across > 0) || !std::isfinite(across) || !(up > 0))
+        return;
+    const double spacing = roundSpacing(across / CellsAcrossTheView);
+    const double halfWidth = std::ceil(across / 2 / spacing) * spacing,
+                 halfHeight = std::ceil(up / 2 / spacing) * spacing;
+    attributes.set(_3GridAttrContainer::GridResolution, {spacing, spacing});
+    attributes.set(_3GridAttrContainer::GridXScale, {-halfWidth, halfWidth});
+    attributes.set(_3GridAttrContainer::GridYScale, {-halfHeight, halfHeight});
+}
+
 /// The first number in the name from the position of "Grid" on; -1 for none.
 long long numberAfterGrid(const String& name, size_t from)
 {
@@ -227,6 +256,8 @@ bool _3Grid::attachGridTo3Object(_3Object* target, bool resetPlacement)
     }
 
     if (_3GridAttrContainer* attributes = resetPlacement ? getGridAttrContainer() : nullptr) {
+        if (const auto* camera = state == ToCamera ? dynamicCast<Camera>(target) : nullptr)
+            fitToViewAt(*attributes, *camera, -position.z);
         if (attributes->get(_3GridAttrContainer::Position) != position)
             attributes->set(_3GridAttrContainer::Position, position, {.who = this});
         if (attributes->get(_3GridAttrContainer::Normal) != Vec3f(0, 0, 1))

@@ -226,9 +226,17 @@ TEST_F(Grids, ACameraGridStaysOnScreenAndDetachingKeepsItsPlace)
     const float zNear = view.camera()->getZNear() * 1.01f;
     EXPECT_EQ(attributes().get(A::Position), Vec3f(0, 0, -zNear));
 
+    // Its cells fit the view at that distance: lines run across all of it, not two axes alone.
+    const double across = view.camera()->getWidth(zNear);
+    const SVec2d<double> xExtent = attributes().get(A::GridXScale), spacing = attributes().get(A::GridResolution);
+    EXPECT_LE(xExtent.x, -across / 2);
+    EXPECT_GE(xExtent.y, across / 2);
+    EXPECT_GE(across / spacing.x, 5);
+    EXPECT_LE(across / spacing.x, 25);
+
     // Where the camera goes, the grid goes along, and looks the same.
     const Yx::Frame before = view.frame();
-    EXPECT_GT(std::ranges::count_if(before.pixels, std::not_fn(isBlack)), 1000);
+    EXPECT_GT(std::ranges::count_if(before.pixels, std::not_fn(isBlack)), 2500);
     view.lookAt({5, -3, 8}, {1, 1, 0});
     EXPECT_EQ(countDifferences(before, view.frame()), 0u);
     const auto origin = [&] { return defaultGrid()->calcTrafoTo(&view.scene()).getTranslation(); };
