@@ -12,6 +12,7 @@
 #include "view3d/interaction/PointAlignmentBehaviours.h"
 #include "view3d/interaction/SurfaceActions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <json/reader.h>
@@ -251,7 +252,7 @@ void PointAlignment::apply(const Yx::Uuid& uuid, const Mat4d<double>& inDesired)
     }
     // The message gives the object's frame in global coordinates; the object keeps it in its parent's.
     object->setDTrafoOut(inDesired * parentToGlobal.inverted());
-    m_undo.push_back({object, before});
+    remember({object, before});
     if (const auto context = Yx::Models::theContext())
         context->setModified(true);
     tell("Aligned " + nameOf(*object) + "; Undo Alignment puts it back.");
@@ -270,7 +271,7 @@ void PointAlignment::levelled(const Yx::Uuid& uuid, const Mat4d<double>& before,
         tell(capitalised(nameOf(*object)) + " is level on that surface already; nothing turned.");
         return;
     }
-    m_undo.push_back({object, before});
+    remember({object, before});
     if (const auto context = Yx::Models::theContext())
         context->setModified(true);
     const double turn = turnBetween(before, after);
@@ -279,14 +280,34 @@ void PointAlignment::levelled(const Yx::Uuid& uuid, const Mat4d<double>& before,
     tell("Levelled " + nameOf(*object) + ": it turned by " + String(degrees) + "°; Undo Alignment puts it back.");
 }
 
+void PointAlignment::remember(Step step)
+{
+    std::erase_if(m_undo, [](const Step& kept) { return !kept.object->findRoot(); });
+    m_undo.push_back(std::move(step));
+}
+
+std::vector<PointAlignment::Step>::const_iterator PointAlignment::latestOfCurrentModel() const
+{
+    // A model opened after an alignment, or shown beside the aligned one, has none of its steps.
+    const auto root = Yx::Models::theRoot();
+    const auto latest = std::ranges::find_if(m_undo.rbegin(), m_undo.rend(), [&](const Step& step) {
+        return root && step.object->findRoot() == root.get();
+    });
+    return latest == m_undo.rend() ? m_undo.end() : std::prev(latest.base());
+}
+
+bool PointAlignment::canUndo() const
+{
+    return latestOfCurrentModel() != m_undo.end();
+}
+
 void PointAlignment::undo()
 {
-    if (m_undo.empty())
+    const auto latest = latestOfCurrentModel();
+    if (latest == m_undo.end())
         return;
-    const Step step = m_undo.back();
-    m_undo.pop_back();
-    if (!step.object->findRoot())
-        return;
+    const Step step = *latest;
+    m_undo.erase(latest);
     step.object->setDTrafoOut(step.before);
     if (const auto context = Yx::Models::theContext())
         context->setModified(true);

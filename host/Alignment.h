@@ -45,8 +45,9 @@ public:
     /// A message of the mode, or of a levelling. False for another topic.
     bool receive(const String& topic, std::string_view json);
 
-    bool canUndo() const { return !m_undo.empty(); }
-    /// Puts the object of the latest alignment back where it was before it.
+    /// Whether an alignment of the current model is there to undo; those of other models do not count.
+    bool canUndo() const;
+    /// Puts the object of the latest alignment of the current model back where it was before it.
     void undo();
 
     /// What the user is to do now, or what was done: for the status bar.
@@ -59,6 +60,10 @@ private:
     };
 
     void tell(const String& text) const;
+    /// Keeps the step for Undo Alignment, and lets go of those whose model is closed.
+    void remember(Step step);
+    /// The latest step of the current model, or the end.
+    std::vector<Step>::const_iterator latestOfCurrentModel() const;
     /// What the next pick defines, once `completed` picks are done.
     String prompt(int completed) const;
     /// Why the pick after `completed` ones was not taken, and what to pick instead.

@@ -58,15 +58,26 @@ void alignByPoints(ModelView& view, bool withPlane)
     static AlignmentRequest byTwo, byThree{.withPlane = true};
     AlignmentRequest& request = withPlane ? byThree : byTwo;
     AlignmentRequest asked = request;
+    const auto started = [&] {
+        try {
+            PointAlignment::the().start(view, object, asked);
+            request = asked;
+            return true;
+        } catch (const std::invalid_argument& refused) {
+            if (const auto app = Yx::theApp())
+                app->informUser(refused.what());
+            return false;
+        }
+    };
     // A run without a window goes on with them as they are.
-    if (QApplication::instance() && !askAlignmentSettings(asked, PointAlignment::nameOf(*object)))
+    if (!QApplication::instance()) {
+        started();
         return;
-    try {
-        PointAlignment::the().start(view, object, asked);
-        request = asked;
-    } catch (const std::invalid_argument& refused) {
-        if (const auto app = Yx::theApp())
-            app->informUser(refused.what());
+    }
+    // Settings that are refused are asked for again, as the user left them.
+    while (askAlignmentSettings(asked, PointAlignment::nameOf(*object))) {
+        if (started())
+            return;
     }
 }
 

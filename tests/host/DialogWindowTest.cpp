@@ -115,5 +115,30 @@ TEST_F(HostDialogs, ReturnAcceptsTheImportSettingsAndEscapeCancelsThem)
     }
 }
 
+TEST_F(HostDialogs, AlignByThreePointsAsksAgainAfterItRefusesTwoAxesAlongOneLine)
+{
+    start({"--command", "View3d:ThreePointAlignment"});
+    ASSERT_TRUE(eventually([&] { return !windowsNamed("^Align by Three Points$").empty(); })) << host->err();
+    const std::string dialog = windowsNamed("^Align by Three Points$");
+    xdotool({"windowfocus", dialog.substr(0, dialog.find('\n'))});
+    // From the origin's first field to the second axis, which goes from +Y up to -X, along the first axis +X.
+    xdotool({"key", "Tab", "Tab", "Tab", "Tab", "Up", "Return"});
+    ASSERT_TRUE(eventually([&] { return !windowsNamed("^Yx3d$").empty(); })) << "nothing said: " << host->err();
+    const std::string message = windowsNamed("^Yx3d$");
+    xdotool({"windowfocus", message.substr(0, message.find('\n'))});
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(eventually([&] { return windowsNamed("^Yx3d$").empty(); }));
+    // What was typed is asked for again, rather than lost with the dialog.
+    ASSERT_TRUE(eventually([&] { return !windowsNamed("^Align by Three Points$").empty(); })) << host->err();
+    const std::string again = windowsNamed("^Align by Three Points$");
+    xdotool({"windowfocus", again.substr(0, again.find('\n'))});
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(eventually([&] { return windowsNamed("^Align by Three Points$").empty(); }));
+    const std::string main = windowsNamed("Yx3d");
+    xdotool({"windowfocus", main.substr(0, main.find('\n'))});
+    xdotool({"key", "ctrl+q"});
+    EXPECT_EQ(host->wait(), 0) << host->err();
+}
+
 } // namespace
 } // namespace Yx

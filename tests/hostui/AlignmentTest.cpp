@@ -100,6 +100,32 @@ TEST_F(HostAlignment, TwoPicksMoveTheSelectedObjectIntoTheFrameTheyDefineAndUndo
     EXPECT_FALSE(Host::PointAlignment::the().canUndo());
 }
 
+TEST_F(HostAlignment, AnAlignmentIsUndoneOnlyInTheModelThatItMoved)
+{
+    const auto aligned = Yx::Models::theContext();
+    Host::PointAlignment::the().start(*view.host, model, {.origin = {1, 2, 3}, .axes = {"px", "py"}});
+    pick({{10, 0, 5}, {10, 4, 5}});
+    const auto movedRoot = model->getDTrafoOut();
+    ASSERT_TRUE(movedRoot);
+    ASSERT_TRUE(Host::PointAlignment::the().canUndo());
+
+    // A model opened after it, as File > Open makes one, has no alignment to undo, and Undo Alignment changes nothing.
+    const auto opened = Yx::Models::the()->newContext();
+    opened->makeCurrent();
+    EXPECT_FALSE(Host::PointAlignment::the().canUndo());
+    told.clear();
+    Host::PointAlignment::the().undo();
+    EXPECT_EQ(model->getDTrafoOut(), movedRoot);
+    EXPECT_FALSE(opened->isModified());
+    EXPECT_TRUE(told.empty());
+
+    aligned->makeCurrent();
+    ASSERT_TRUE(Host::PointAlignment::the().canUndo());
+    Host::PointAlignment::the().undo();
+    EXPECT_LT((placeOf(*targets[0]) - Vec3d<double>(10, 0, 5)).length(), 1e-9);
+    Yx::Models::the()->rmContext(opened->getId());
+}
+
 TEST_F(HostAlignment, ThreePicksTurnTheModelWithNothingSelectedAndAnObjectThatCannotMoveIsRefused)
 {
     String refusal;
