@@ -15,6 +15,11 @@ namespace {
 /// How far from the marked point a fit takes the scan's points: a point's own, a plane's first fit, then the plane
 /// around it.
 constexpr double PointReach = 0.005, PlaneSeedReach = 0.1, PlaneReach = 0.5;
+/// How far from the plane of the first fit the points around it may lie, as for a plane grown in a 3D view; and the
+/// most that the points of the first fit may scatter about their plane, as the root of their mean square distance.
+/// Points that scatter more, such as those of a floor and of a wall around the corner between them, make no plane:
+/// theirs would cut across both.
+constexpr double PlaneBand = ExpandPlane3dSelector::Tolerance, PlaneSeedScatter = PlaneBand / 2;
 
 /// The cells that can see a ball around a point of the grid, as a rectangle of the grid.
 Rect cellsAround(const ScanDataInterf& scan, const Vec3d<double>& center, double radius)
@@ -51,7 +56,16 @@ bool CellsWithinBall::isSelected(Vec2i cell) const
     if (!getRect().contains(cell))
         return false;
     const size_t index = getPoints()->hitTest(cell);
-    return index != NoPoint && (Vec3d<double>(getPoints()->getScanPt(index).position) - m_center).length() <= m_radius;
+    if (index == NoPoint)
+        return false;
+    const Vec3d<double> point(getPoints()->getScanPt(index).position);
+    return (point - m_center).length() <= m_radius &&
+           (!m_band || std::abs((point - m_band->point).dot(m_band->normal)) <= m_band->distance);
+}
+
+void CellsWithinBall::keepNearPlane(const Vec3d<double>& point, const Vec3d<double>& normal, double distance)
+{
+    m_band = Band{point, normal, distance};
 }
 
 SmartPtr<ObjectMarker> ObjectMarker::createAndAttachToModel(const SmartPtr<PtSetObject>& scan, Vec2i cell, bool)
@@ -198,11 +212,18 @@ SmartPtr<Object> ObjectMarker::fitRelatingObject(PtSetObject& scan, const Vec3d<
     case ClassNames::Plane: {
         auto object = make<Plane>();
         auto fit = make<PlaneFit>();
-        if (!fitWithin(fit, object, point, PlaneSeedReach))
+        if (!fitWithin(fit, object, point, PlaneSeedReach) || fit->get(ShapeFit::RmsDistance) > PlaneSeedScatter)
             return nullptr;
-        // Then over what lies near that plane around it.
-        fit->setSelectionData(make<CellsWithinBall>(grid, point, PlaneReach));
-        return fit->fitParent(&scan) ? object : nullptr;
+        // Then over what lies near that plane around it, twice: the second time near the plane that the wider
+        // points gave, which leans less than the first.
+        for (int round = 0; round < 2; ++round) {
+            auto around = make<CellsWithinBall>(grid, point, PlaneReach);
+            around->keepNearPlane(object->get(Plane::Position), object->get(Plane::Normal).normalized(), PlaneBand);
+            fit->setSelectionData(around);
+            if (!fit->fitParent(&scan))
+                return nullptr;
+        }
+        return object;
     }
     case ClassNames::Sphere: {
         auto object = make<Sphere>();

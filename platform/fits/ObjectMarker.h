@@ -3,6 +3,8 @@
 #include "fits/ObjectFits.h"
 #include "points/scan/PtSetObject.h"
 
+#include <optional>
+
 namespace Yx {
 
 /// Marks a cell of a scan, and through it the object that the scan shows there: a sphere, a plane or a point, as the
@@ -54,9 +56,18 @@ public:
     CellsWithinBall(const ScanDataInterf& scan, const Vec3d<double>& center, double radius);
     bool isSelected(Vec2i cell) const override;
 
+    /// Keeps only the cells whose points lie within `distance` of the plane through `point` with the unit `normal`.
+    void keepNearPlane(const Vec3d<double>& point, const Vec3d<double>& normal, double distance);
+
 private:
+    struct Band {
+        Vec3d<double> point, normal;
+        double distance;
+    };
+
     Vec3d<double> m_center;
     double m_radius;
+    std::optional<Band> m_band;
 };
 
 } // namespace Yx

@@ -190,6 +190,42 @@ TEST_F(SiteIdentify, PointsAndPlanesWidenTheirSearchAndFailWithTheirCodes)
         0.6);
 }
 
+TEST_F(SiteIdentify, APlaneMarkedInAViewOfTheScanLiesOnTheSurfaceMarkedAndNotAcrossTheCornerBeside)
+{
+    setObjectType("Plane");
+    // Station 1 looks down from 3.2 m on the south kerb, whose face at y = -6 rises 0.35 m from the floor z = 0.
+    const auto& scan = scans[0];
+    const Mat4d<double> toGlobal = scan->calcTrafoTo(nullptr);
+    struct Spot {
+        Point global, normal;
+    };
+    for (const Spot& spot : {Spot{{6.98, -6.0, 0.11}, {0, 1, 0}}, Spot{{6.98, -6.0, 0.2}, {0, 1, 0}},
+                             Spot{{6.98, -5.5, 0.0}, {0, 0, 1}}, Spot{{2.0, -5.7, 0.0}, {0, 0, 1}}}) {
+        const Vec2i cell = scan->getPointSet()->directionToCell(Vec3f(toGlobal.inverted().transformPoint(spot.global)));
+        auto tool = make<QuickviewIdentifyObjectsHandler>();
+        const size_t before = scan->collect<Yx::Plane>(1, 1).size();
+        ASSERT_TRUE(tool->createObjectMarker(scan, cell)) << spot.global.y << " " << spot.global.z;
+        const auto planes = scan->collect<Yx::Plane>(1, 1);
+        ASSERT_EQ(planes.size(), before + 1);
+        const auto& plane = planes.back();
+        const Point normal = toGlobal.transformDirection(plane->get(Yx::Plane::Normal)).normalized();
+        EXPECT_GT(std::abs(normal.dot(spot.normal)), std::cos(toRadians(1.0)))
+            << "at " << spot.global.y << ", " << spot.global.z << " the normal is " << normal.x << ", " << normal.y
+            << ", " << normal.z;
+        EXPECT_LT(Yx::PlaneFit::getActiveIn(plane.get(), true)->get(Yx::ShapeFit::RmsDistance), 0.005);
+    }
+
+    // Right in the corner the points make no plane, and the user is told so.
+    const size_t before = scan->collect<Yx::Plane>(1, 1).size();
+    model->clearExceptions();
+    const Vec2i corner =
+        scan->getPointSet()->directionToCell(Vec3f(toGlobal.inverted().transformPoint({6.98, -6.0, 0.03})));
+    EXPECT_FALSE(make<QuickviewIdentifyObjectsHandler>()->createObjectMarker(scan, corner));
+    EXPECT_EQ(scan->collect<Yx::Plane>(1, 1).size(), before);
+    ASSERT_EQ(model->getNumExceptions(), 1u);
+    EXPECT_THAT(model->getExceptions()[0].what(), testing::StartsWith("No plane was found at the marked spot"));
+}
+
 TEST_F(SiteIdentify, TheSphereHintGoesOnceToEachViewOfAScanAsAStyledDocument)
 {
     setObjectType("Sphere");
