@@ -145,8 +145,11 @@ Result _3TextureDescriptor::loadTexture()
                                                 : Result::UnexpectedKeyword;
             });
         });
-    // That the image is unusable says more than how the entry ends.
-    return contents == Result::NoUsableData ? contents : read;
+    // That the image is unusable says more than how the entry ends, and what follows a picture that was read whole is
+    // of no concern, as it is after the pool.
+    if (contents == Result::NoUsableData || (contents == Result::Ok && read == Result::TrailingData))
+        return contents;
+    return read;
 }
 
 Result _3TextureDescriptor::readTexture(Yx::ModelInFormat& in)

@@ -181,6 +181,8 @@ TEST_F(ModelFile, DamageInAnEntryIsReported)
         {ModelFileHooks::TexturesEntry, "End", "", Result::StreamError},
         {ModelFileHooks::TexturesEntry, "End", "End more", Result::TrailingData},
         {"Textures/Wall", "PNG", "???", Result::TextureMissing},
+        // The picture is read whole, and shown.
+        {"Textures/Wall", "End", "End more", Result::Ok},
     };
     for (const auto& [entry, old, replacement, expected] : cases) {
         SCOPED_TRACE(std::string(entry) + ": " + old);
