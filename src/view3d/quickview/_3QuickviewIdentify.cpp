@@ -13,6 +13,7 @@
 #include "view3d/viewer/OglViewer.h"
 
 #include "base/Threads.h"
+#include "window/Keys.h"
 
 namespace Yx3d {
 namespace {
@@ -152,7 +153,7 @@ bool QuickviewIdentifyObjectsHandlerBase::OnRButtonUp(unsigned flags, Vec2i poin
 {
     if (!isOnActiveViewer())
         return false;
-    const auto navigation = viewerNavigation(getHandlerViewer());
+    const auto navigation = m_escaping ? nullptr : viewerNavigation(getHandlerViewer());
     if (BaseQuickviewSelectionHandler::OnRButtonUp(flags, point) ||
         (navigation && navigation->OnRButtonUp(flags, point))) {
         setDefaultShape();
@@ -160,6 +161,16 @@ bool QuickviewIdentifyObjectsHandlerBase::OnRButtonUp(unsigned flags, Vec2i poin
     }
     leave();
     return false;
+}
+
+bool QuickviewIdentifyObjectsHandlerBase::OnKeyUp(unsigned key)
+{
+    // Escape ends the tool as a right click does, but it is no click: the view's navigation would select whatever
+    // lies at the corner that stands in for the click's place.
+    m_escaping = key == Yx::Key::Escape;
+    const bool taken = BaseQuickviewSelectionHandler::OnKeyUp(key);
+    m_escaping = false;
+    return taken;
 }
 
 bool QuickviewIdentifyObjectsHandlerBase::OnMouseWheel(unsigned flags, int delta, Vec2i point)

@@ -31,6 +31,7 @@ public:
     bool OnMButtonDown(unsigned flags, Vec2i point) override;
     bool OnMButtonUp(unsigned flags, Vec2i point) override;
     bool OnMouseWheel(unsigned flags, int delta, Vec2i point) override;
+    bool OnKeyUp(unsigned key) override;
     bool OnKillFocus() override { return true; }
     bool OnActiveViewChanged() override;
     void informActivated(bool active) override;
@@ -54,6 +55,7 @@ private:
     unsigned m_pressFlags = 0;
     Vec2i m_pressPoint{-1, -1};
     bool m_pressDelivered = true;
+    bool m_escaping = false;
 };
 
 /// Marks the objects that a scan shows: in a view of the scan a click marks its cell and finds the object there; in a

@@ -114,6 +114,27 @@ TEST_F(QuickviewUser, EscapeIsARightClickAtTheCornerAndSamePointsAreCloserThanTh
     EXPECT_FALSE(tool->isSamePoint({100, 97}));
 }
 
+TEST_F(QuickviewUser, EscapeInIdentificationAndWhiteBalancingLeavesTheSelectionAlone)
+{
+    // The ball behind fills the view to its corners, so that a click at the corner would select it.
+    const auto behind = addBall({0, 5, 0}, 12);
+    const auto chosen = addBall({0, -5, 0}, 0.5);
+    const std::vector<SmartPtr<Yx::EventHandler>> tools{make<QuickviewIdentifyObjectsHandler>(),
+                                                        make<QuickviewManualWhiteBalancingHandler>()};
+    for (const auto& tool : tools) {
+        model->setSelection({chosen});
+        tool->setTemporary(true);
+        view.host->setEventHandler(tool);
+        moveTo(Middle);
+        tap(Yx::Key::Escape);
+        EXPECT_NE(handler().get(), tool.get()) << "Escape ends the tool";
+        const auto selection = model->getSelectionList();
+        ASSERT_EQ(selection.size(), 1u);
+        EXPECT_EQ(selection.front().get(), chosen.get());
+        EXPECT_NE(selection.front().get(), behind.get());
+    }
+}
+
 TEST_F(QuickviewUser, TheViewersNavigationGetsTheReleaseOfAStillClickAndTheWholeOfADrag)
 {
     const auto navigation = make<NavigationRecorder>();
