@@ -68,9 +68,11 @@ struct Statement {
 /// nor a fading dissolve.
 Statement statementToParse(const ObjLines& lines)
 {
-    std::vector<std::string_view> words = wordsOf(lines.statement());
+    // A comment may follow numbers; a name or a path may hold a '#'.
+    const std::string_view statement = lines.statement();
+    std::vector<std::string_view> words = wordsOf(statement.substr(0, statement.find('#')));
     if (words.empty() || !takesNumbers(words.front()))
-        return {std::string(lines.statement())};
+        return {std::string(statement)};
     const std::string_view keyword = words.front();
     words.erase(words.begin());
     // A colour given by a spectrum or in CIE terms keeps its default.
@@ -78,7 +80,7 @@ Statement statementToParse(const ObjLines& lines)
         return {};
     if (!words.empty() && keyword == "d" && words.front() == "-halo")
         words.erase(words.begin());
-    Statement statement{std::string(keyword)};
+    Statement parsed{std::string(keyword)};
     const std::string line = std::to_string(lines.lineNumber());
     for (const std::string_view word : words) {
         double value = 0;
@@ -87,10 +89,10 @@ Statement statementToParse(const ObjLines& lines)
             return {{}, "has \"" + std::string(word) + "\" on line " + line + ", which is not a number"};
         if (read == NumberRead::OutOfRange)
             return {{}, "has a number out of range on line " + line};
-        statement.text += ' ';
-        statement.text += word;
+        parsed.text += ' ';
+        parsed.text += word;
     }
-    return statement;
+    return parsed;
 }
 
 /// The materials of a library, or why it cannot be used.

@@ -203,7 +203,8 @@ TEST_F(ObjReading, AMaterialLibraryWhoseNumbersAreNotWrittenWhollyIsNotUsedAndSa
 
     // What sound libraries write: signs and exponents, a fading dissolve, colours in other terms, which keep their
     // defaults.
-    const ImportResult sound = readWith("Ka spectral sky.rfl 1.0\nKs xyz 1 1 1\nKd +0.5 0 5E-1\nd -halo .75\nillum 2");
+    const ImportResult sound =
+        readWith("Ka spectral sky.rfl 1.0\nKs xyz 1 1 1\nKd +0.5 0 5E-1 # purple\nd -halo .75\nillum 2");
     EXPECT_EQ(sound.status, ImportStatus::Complete);
     ASSERT_EQ(sound.meshes.size(), 1u);
     EXPECT_EQ(*sound.meshes[0].material, (Material{.diffuse = {0.5f, 0, 0.5f}, .shininess = 1, .transparency = 0.25f}));
