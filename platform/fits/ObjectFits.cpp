@@ -570,7 +570,9 @@ std::shared_ptr<const SelectionVolume> ExpandPlane3dSelector::makeVolume(const A
         return nullptr;
     const auto seedPoints = readSelectedPoints(*m_seed, *root);
     const auto plane = fitPlane(seedPoints);
-    if (!plane)
+    // Points that scatter about their plane more than a surface does, such as those of a floor and a wall around the
+    // corner between them, make no plane: one grown from theirs would cut across both. A few points always fit one.
+    if (!plane || seedPoints.size() < MinSeedPoints || plane->deviation.rms > SeedScatter)
         return nullptr;
 
     const Point reach(MaxExtent, MaxExtent, MaxExtent);

@@ -168,6 +168,10 @@ public:
     static constexpr double Tolerance = 0.01, CellSize = 0.05;
     /// Stops there, so that a floor does not make it read a whole site.
     static constexpr double MaxExtent = 20;
+    /// The fewest points that the seed takes, and the most that they may scatter about their plane, as the root of
+    /// their mean square distance.
+    static constexpr size_t MinSeedPoints = 8;
+    static constexpr double SeedScatter = Tolerance / 2;
 
     void setInitialSelection(SmartPtr<PtSelectionFormula> seed);
 

@@ -226,6 +226,27 @@ TEST_F(SiteIdentify, APlaneMarkedInAViewOfTheScanLiesOnTheSurfaceMarkedAndNotAcr
     EXPECT_THAT(model->getExceptions()[0].what(), testing::StartsWith("No plane was found at the marked spot"));
 }
 
+TEST_F(SiteIdentify, AClickAtTheFootOfAWallInA3dViewFitsNoPlaneAcrossTheCorner)
+{
+    setObjectType("Plane");
+    // The south kerb's face at y = -6 rises 0.35 m from the floor z = 0.
+    for (const double height : {0.02, 0.11, 0.2}) {
+        model->clearExceptions();
+        const auto plane = dynamicCast<Yx::Plane>(
+            QuickviewIdentifyObjectsHandler::fit3dObject({6.98, -6.0, height}, {0, 0, -1}, nullptr));
+        if (!plane) {
+            // Only right in the corner.
+            EXPECT_LT(height, 0.05);
+            ASSERT_EQ(model->getNumExceptions(), 1u);
+            EXPECT_EQ(model->getExceptions()[0].getCode(), Result::PlaneNotFound);
+            continue;
+        }
+        const Point normal = plane->getParent()->calcTrafoTo(nullptr).transformDirection(plane->get(Yx::Plane::Normal));
+        EXPECT_GT(std::max(std::abs(normal.normalized().y), std::abs(normal.normalized().z)), std::cos(toRadians(3.0)))
+            << "at " << height << " m the normal is " << normal.x << ", " << normal.y << ", " << normal.z;
+    }
+}
+
 TEST_F(SiteIdentify, TheSphereHintGoesOnceToEachViewOfAScanAsAStyledDocument)
 {
     setObjectType("Sphere");
