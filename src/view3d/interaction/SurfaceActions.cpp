@@ -324,4 +324,24 @@ void DefineCamAlignmentTrianglePointOneClickBehaviour::processPlane(Vec3f& norma
         visual->setVisible(false);
 }
 
+String AlignViewObjToPickedPointOneClickBehavior::prompt() const
+{
+    return "Level on Surface: click on a surface to level by it; Escape ends.";
+}
+
+String DefineCamAlignmentTrianglePointOneClickBehaviour::prompt() const
+{
+    return "Look at Surface: click on a surface to look at it head-on; Escape ends.";
+}
+
+String AttachDefaultGridToSurfaceOneClickBehaviour::prompt() const
+{
+    return "Grid on Surface: click on a surface to lay the grid on it; Escape ends.";
+}
+
+String CreateClippingBoxAttachedToSurfaceOneClickBehaviour::prompt() const
+{
+    return "Clipping Box on Surface: click on a surface to put a clipping box on it; Escape ends.";
+}
+
 } // namespace Yx3d

@@ -55,6 +55,7 @@ protected:
 class AlignViewObjToPickedPointOneClickBehavior : public PickOneClickPlaneBehaviour {
 public:
     using PickOneClickPlaneBehaviour::PickOneClickPlaneBehaviour;
+    String prompt() const override;
     bool alignNormalDirection = false;
 
 protected:
@@ -65,6 +66,7 @@ protected:
 class AttachDefaultGridToSurfaceOneClickBehaviour : public PickOneClickPlaneBehaviour {
 public:
     using PickOneClickPlaneBehaviour::PickOneClickPlaneBehaviour;
+    String prompt() const override;
 
 protected:
     void processPlane(Vec3f& normal, Vec3f& point, SmartPtr<_3TriangleAlign> visual) override;
@@ -73,6 +75,7 @@ protected:
 class CreateClippingBoxAttachedToSurfaceOneClickBehaviour : public PickOneClickPlaneBehaviour {
 public:
     using PickOneClickPlaneBehaviour::PickOneClickPlaneBehaviour;
+    String prompt() const override;
 
 protected:
     void processPlane(Vec3f& normal, Vec3f& point, SmartPtr<_3TriangleAlign> visual) override;
@@ -82,6 +85,7 @@ protected:
 class DefineCamAlignmentTrianglePointOneClickBehaviour : public PickOneClickPlaneBehaviour {
 public:
     using PickOneClickPlaneBehaviour::PickOneClickPlaneBehaviour;
+    String prompt() const override;
 
 protected:
     void processPlane(Vec3f& normal, Vec3f& point, SmartPtr<_3TriangleAlign> visual) override;

@@ -7,6 +7,7 @@
 #include "view3d/grid/_3Grid.h"
 #include "view3d/interaction/ObjectManipulatingInterface.h"
 #include "view3d/interaction/ObjectManipulationHandler.h"
+#include "view3d/interaction/PickPointHandler.h"
 #include "view3d/interaction/PlacementBehaviours.h"
 #include "view3d/scene/AxisAngle.h"
 
@@ -359,6 +360,27 @@ TEST_F(FreeModesOnStations, AStationOfAProjectCloudSaysOnceADragThatItStaysWhile
         model->setSelection({});
         site->remove();
         Yx::SyncAll();
+    }
+}
+
+TEST_F(Prompts, EachOneClickSurfaceToolSaysWhatItWaitsFor)
+{
+    const struct {
+        PickPointHandler::PickPtHandlerBehaviour purpose;
+        const char* says;
+    } tools[] = {
+        {PickPointHandler::LevelViewObjectOneClick, "Level on Surface: click on a surface to level by it"},
+        {PickPointHandler::AlignCamToPlaneOneClick, "Look at Surface: click on a surface to look at it head-on"},
+        {PickPointHandler::AttachGridToSurfaceOneClick, "Grid on Surface: click on a surface to lay the grid on it"},
+        {PickPointHandler::CreateClippingBoxOneClick,
+         "Clipping Box on Surface: click on a surface to put a clipping box on it"},
+    };
+    for (const auto& tool : tools) {
+        SCOPED_TRACE(tool.says);
+        view.host->setEventHandler(make<PickPointHandler>(tool.purpose));
+        EXPECT_TRUE(shows(tool.says)) << shown().utf8();
+        EXPECT_TRUE(shows("; Escape ends.")) << shown().utf8();
+        view.host->installDefaultHandler();
     }
 }
 
