@@ -263,8 +263,19 @@ bool QuickviewIdentifyObjectsHandler::OnRButtonUp(unsigned flags, Vec2i point)
     return QuickviewIdentifyObjectsHandlerBase::OnRButtonUp(flags, point);
 }
 
+bool QuickviewIdentifyObjectsHandler::OnMouseMove(unsigned flags, Vec2i point)
+{
+    // A kind chosen from the menu while the tool runs is named as soon as the cursor comes back, before a click.
+    if (const unsigned type = getCurrentObjType(); type != m_promptedType) {
+        m_promptedType = type;
+        showStatusText(getPrompt());
+    }
+    return QuickviewIdentifyObjectsHandlerBase::OnMouseMove(flags, point);
+}
+
 void QuickviewIdentifyObjectsHandler::informActivated(bool active)
 {
+    m_promptedType = getCurrentObjType();
     Yx::BaseViewer* viewer = getHandlerViewer();
     // A fit whose dialog is still open when its view closes was neither taken nor refused, and the user can no
     // longer see it: it goes as by the dialog's "Cancel".

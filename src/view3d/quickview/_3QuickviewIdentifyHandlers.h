@@ -78,6 +78,7 @@ public:
 
     bool OnLButtonUpDelayed(unsigned flags, Vec2i point) override;
     bool OnRButtonUp(unsigned flags, Vec2i point) override;
+    bool OnMouseMove(unsigned flags, Vec2i point) override;
     void informActivated(bool active) override;
     void setDefaultShape() const override;
     String getPrompt() const override;
@@ -147,6 +148,8 @@ private:
     SmartPtr<AutoSaveTimer> m_autoSave;
     /// Whether the model had unsaved changes before the latest identification.
     bool m_changedBeforeFit = false;
+    /// The kind that the status bar names; the user may choose another while the tool runs.
+    unsigned m_promptedType = 0;
 };
 
 /// White-balances a scan from a click on something white: an ellipse of cells in a view of the scan, a small sphere

@@ -243,6 +243,23 @@ TEST_F(ScanTools, EachToolSaysInTheStatusBarWhatItWaitsFor)
     EXPECT_EQ(recorder->statusTexts.back(), loadString(StringId::PipeFitNext));
 }
 
+TEST_F(ScanTools, IdentificationNamesTheKindChosenWhileItRunsOnceTheCursorMoves)
+{
+    open(importRoom());
+    app->set(Yx::AppInterface::IdentifiedObjectType, String("Plane"));
+    auto& identify = use<QuickviewIdentifyObjectsHandler>();
+    identify.informActivated(true);
+    ASSERT_EQ(recorder->statusTexts.back(), loadString(StringId::IdentifyPlanes));
+
+    // Chosen from the menu, away from the view; the cursor then comes back over it.
+    app->set(Yx::AppInterface::IdentifiedObjectType, String("Point"));
+    identify.OnMouseMove(0, pixelToward(0, 0));
+    EXPECT_EQ(recorder->statusTexts.back(), loadString(StringId::IdentifyPoints));
+    const size_t said = recorder->statusTexts.size();
+    identify.OnMouseMove(0, pixelToward(1, 0));
+    EXPECT_EQ(recorder->statusTexts.size(), said);
+}
+
 TEST_F(ScanTools, AFinishedMeasurementIsWrittenAsAScriptLineWithItsPoints)
 {
     open(importRoom());
