@@ -11,17 +11,19 @@
 namespace Yx {
 namespace {
 
-/// Writes a number that is a float, such as a texture coordinate or a vertex that no transform moved, in the fewest
-/// digits that read back as that float: "0.2" and not "0.20000000298023224", the double that it widens to. A double
-/// keeps the stream's digits, as do numbers that the stream is told to write in a form of its own.
-class FloatsInShortestForm : public std::num_put<char> {
+/// Writes a number in the fewest digits that read back as it: a float, such as a texture coordinate or a vertex that
+/// no transform moved, as that float ("0.2" and not "0.20000000298023224", the double that it widens to), any other
+/// double as that double ("0.2" and not "0.20000000000000001"). Numbers that the stream is told to write in a width or
+/// a field of its own keep the stream's form, as do those that are not finite.
+class NumbersInShortestForm : public std::num_put<char> {
 protected:
     iter_type do_put(iter_type out, std::ios_base& stream, char fill, double value) const override
     {
-        if (!holdsFloat(value) || stream.width() != 0 || (stream.flags() & std::ios_base::floatfield) != 0)
+        if (!std::isfinite(value) || stream.width() != 0 || (stream.flags() & std::ios_base::floatfield) != 0)
             return std::num_put<char>::do_put(out, stream, fill, value);
         char text[32];
-        const char* end = std::to_chars(text, text + sizeof text, float(value)).ptr;
+        const char* end = holdsFloat(value) ? std::to_chars(text, text + sizeof text, float(value)).ptr
+                                            : std::to_chars(text, text + sizeof text, value).ptr;
         return std::copy(static_cast<const char*>(text), end, out);
     }
 };
@@ -84,7 +86,7 @@ private:
 void prepareExportStream(std::ostream& stream)
 {
     constexpr int SignificantDigits = 17;
-    stream.imbue(std::locale(std::locale::classic(), new FloatsInShortestForm));
+    stream.imbue(std::locale(std::locale::classic(), new NumbersInShortestForm));
     stream.precision(SignificantDigits);
 }
 

@@ -45,8 +45,8 @@ private:
     std::unique_ptr<std::ostream> m_stream;
 };
 
-/// Sets a stream as exports write it: the classic locale and 17 significant digits, but for a number that is a float,
-/// which takes the fewest digits that read back as that float.
+/// Sets a stream as exports write it: the classic locale and numbers in the fewest digits that read back as them, a
+/// float as that float; 17 significant digits where a writer asks for a width or a fixed or scientific field.
 void prepareExportStream(std::ostream& stream);
 
 /// Whether a double is a float exactly, as one widened from a float is.

@@ -3,7 +3,9 @@
 #include "model/RootObject.h"
 #include "model/Shapes.h"
 
+#include <algorithm>
 #include <numeric>
+#include <string>
 
 namespace Yx {
 namespace {
@@ -242,12 +244,32 @@ bool MeasureObject::attachToModel()
     const auto folder = findMeasurementsFolder(true, nullptr);
     m_madeFolder = folder && !hadFolder;
     if (folder && folder->addChild(this)) {
+        if (getName().isEmpty())
+            takeFreeNameAmong(*folder);
         // Only in the model are the measured objects found.
         updateFigures();
         return true;
     }
     dropFolderMadeForIt();
     return false;
+}
+
+void MeasureObject::takeFreeNameAmong(const Object& folder)
+{
+    constexpr std::wstring_view Kind = L"Measurement";
+    // An index too long to count with is no index.
+    constexpr size_t MaxDigits = 15;
+    const AllocMain lock;
+    long long highest = 0;
+    for (const auto& child : folder.getChildren()) {
+        const std::wstring_view name = child->getName().view();
+        if (child.get() == this || !name.starts_with(Kind) || name.size() == Kind.size())
+            continue;
+        const std::wstring_view digits = name.substr(Kind.size());
+        if (digits.size() <= MaxDigits && std::ranges::all_of(digits, [](wchar_t c) { return c >= L'0' && c <= L'9'; }))
+            highest = std::max(highest, std::stoll(std::wstring(digits)));
+    }
+    setName(String(std::wstring(Kind) + std::to_wstring(highest + 1)));
 }
 
 void MeasureObject::dropFolderMadeForIt()

@@ -213,8 +213,12 @@ public:
     /// The sum of the segments.
     double getOverallDistance() const;
 
-    /// Puts the measurement into the model's Measurements folder, which is made for it when there is none.
+    /// Puts the measurement into the model's Measurements folder, which is made for it when there is none. A
+    /// measurement without a name is named there (takeFreeNameAmong).
     bool attachToModel();
+    /// Names the measurement "Measurement" with the index after the highest that the measurements among `folder`'s
+    /// children bear, as "Measurement3" after "Measurement2"; the measurement itself does not count.
+    void takeFreeNameAmong(const Object& folder);
     /// Once the measurement has left the folder that attachToModel made for it: removes that folder, unless something
     /// else has gone into it meanwhile.
     void dropFolderMadeForIt();

@@ -22,8 +22,9 @@ namespace {
 
 using DocumentationPick = CreateDocumentationObjectBehaviour::DocumentationPick;
 
-/// How near a scan point has to be to the depth under the click to be taken instead, and how far from its scanner.
-constexpr double SnapRadius = 0.1, SnapScanRange = 10.0;
+/// How near a scan point has to be to the depth under the click to be taken instead; it is taken within a scanner's
+/// reach, as the measuring tool's are.
+constexpr double SnapRadius = 0.1;
 
 bool isScanImage(const Yx::BaseViewer* viewer)
 {
@@ -178,8 +179,8 @@ DocumentationPick CreateDocumentationObjectBehaviour::pickInView(Yx::BaseViewer&
     DocumentationPick pick;
     Vec3d<double> onPoints = readPoint(*m_pointSelector, true, click);
     if (onPoints != Vec3d<double>()) {
-        if (const Vec3d<double> snapped =
-                Yx::View3dPtsCollector::getPointFromActiveView(onPoints, SnapRadius, SnapScanRange);
+        if (const Vec3d<double> snapped = Yx::View3dPtsCollector::getPointFromActiveView(
+                onPoints, SnapRadius, Yx::View3dPtsCollector::ScannerReach);
             snapped != Vec3d<double>())
             onPoints = snapped;
     }

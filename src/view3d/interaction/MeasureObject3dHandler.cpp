@@ -331,9 +331,14 @@ void MeasureObject3dHandler::moveNextToTheScans(Yx::MeasureObject& measurement) 
     }
     const auto folder = Yx::MeasureObject::findMeasurementsFolder(true, commonParent);
     // The measurement keeps its place in the world.
-    if (folder && commonParent && !isA<Yx::RootObject>(commonParent) && folder != measurement.retainParent())
+    if (folder && commonParent && !isA<Yx::RootObject>(commonParent) && folder != measurement.retainParent()) {
+        // Beside the scans too, no other measurement bears its name.
+        const auto children = folder->getChildren();
+        if (std::ranges::any_of(children, [&](const auto& child) { return child->getName() == measurement.getName(); }))
+            measurement.takeFreeNameAmong(*folder);
         measurement.set(Yx::Object::ActionAttr,
                         Yx::AttrStrings::key(Yx::Message::MoveTo) + " " + folder->inqObjPath() + " 1");
+    }
     measurement.dropFolderMadeForIt();
 }
 

@@ -5,6 +5,10 @@
 #include "view3d/material/_3Texture.h"
 #include "view3d/scene/_3Models.h"
 
+#include <charconv>
+#include <cstring>
+#include <iomanip>
+
 namespace Yx3d {
 namespace {
 
@@ -101,28 +105,51 @@ TEST_F(Vrml, AMeshShapeHasItsOwnAppearanceAndMappedVertices)
     // Points have texture coordinates and normals too.
     EXPECT_TRUE(contains(lines, "\t\t\t\t\t0.5 0.25"));
     EXPECT_TRUE(contains(lines, "\t\t\t\t\t0 2 0"));
-    EXPECT_TRUE(contains(lines, "\t\t\t\t\t1 0 0.20000000000000001"));
+    EXPECT_TRUE(contains(lines, "\t\t\t\t\t1 0 0.2"));
     // The scene's exponent goes from 0 to 128, the file's shininess from 0 to 1.
-    EXPECT_TRUE(contains(lines, "\t\t\t\tshininess 0.20000000000000001"));
+    EXPECT_TRUE(contains(lines, "\t\t\t\tshininess 0.2"));
     EXPECT_FALSE(contains(lines, "\t\t\tcoordIndex ["));
     EXPECT_FALSE(contains(lines, "\t\t\tccw TRUE"));
 }
 
-// A 0.2 read into a float is 0.20000000298023224 as a double, which is what it is not. What is computed in doubles
-// keeps its digits.
-TEST_F(Vrml, FloatsAreWrittenInTheFewestDigitsThatReadBackAsThemAndDoublesInFull)
+// A 0.2 read into a float is 0.20000000298023224 as a double, which is what it is not; a double 0.2 is not
+// 0.20000000000000001 either. Each is written in the fewest digits that read back as it.
+TEST_F(Vrml, FloatsAndDoublesAreWrittenInTheFewestDigitsThatReadBackAsThem)
 {
     const auto mesh = meshOf({{0.2f, 1e-5f, 1000.2f}}, {0}, MeshType::Points);
     const std::vector<Vec2f> texCoords{{0.2f, 0.7f}};
     mesh->getGeometry()->setTexCoordBuffer(_3BufferItem::from(texCoords), 0);
     mesh->getAppearance()->getMaterial()->setDiffuseColor({0.2f, 0.1f, 1});
+    mesh->getAppearance()->getMaterial()->setAmbientIntensity(0.2);
     const auto lines = write(mesh);
     EXPECT_TRUE(contains(lines, "\t\t\t\t\t0.2 1e-05 1000.2"));
     EXPECT_TRUE(contains(lines, "\t\t\t\t\t0.2 0.7"));
     EXPECT_TRUE(contains(lines, "\t\t\t\tdiffuseColor 0.2 0.1 1"));
+    EXPECT_TRUE(contains(lines, "\t\t\t\tambientIntensity 0.2"));
 
+    // A float moved in doubles is a double that needs its digits.
     const auto moved = Mat4d<double>::translation({10, 0, 0});
     EXPECT_TRUE(contains(write(mesh, &moved), "\t\t\t\t\t10.200000002980232 1e-05 1000.2"));
+
+    // Near the ends of the range too; a width or a field of its own keeps the stream's form.
+    const std::pair<double, const char*> doubles[]{{0.1 + 0.2, "0.30000000000000004"},
+                                                   {1.0 / 3, "0.3333333333333333"},
+                                                   {-2.5e17, "-2.5e+17"},
+                                                   {5e-324, "5e-324"},
+                                                   {1.7976931348623157e308, "1.7976931348623157e+308"}};
+    for (const auto& [value, text] : doubles) {
+        std::ostringstream out;
+        Yx::prepareExportStream(out);
+        out << value;
+        EXPECT_EQ(out.str(), text);
+        double back = 0;
+        std::from_chars(text, text + std::strlen(text), back);
+        EXPECT_EQ(back, value) << text;
+    }
+    std::ostringstream out;
+    Yx::prepareExportStream(out);
+    out << 0.3 << ' ' << std::setw(20) << 0.3 << ' ' << std::fixed << 0.3 << ' ' << std::scientific << 0.3;
+    EXPECT_EQ(out.str(), "0.3  0.29999999999999999 0.29999999999999999 2.99999999999999989e-01");
 }
 
 TEST_F(Vrml, BoxesAndConesUseTheSharedMaterialAndOtherObjectsNothing)
@@ -137,7 +164,7 @@ TEST_F(Vrml, BoxesAndConesUseTheSharedMaterialAndOtherObjectsNothing)
     EXPECT_TRUE(contains(lines, "\t\t\t\t\t\tsize 1 2 3"));
 
     lines = write(coneAt({0, 0, 0}, {0, -1, 0}, 1, 2));
-    EXPECT_TRUE(contains(lines, "\t\trotation 1 0 0 3.1415926535897931"));
+    EXPECT_TRUE(contains(lines, "\t\trotation 1 0 0 3.141592653589793"));
     EXPECT_TRUE(contains(lines, "\t\t\t\t\t\theight 2"));
     EXPECT_TRUE(contains(lines, "\t\t\t\t\t\tbottomRadius 1"));
     lines = write(coneAt({0, 0, 0}, {0, 1, 0}, 1, 2));

@@ -2,8 +2,10 @@
 #include "model/Base2dViewer.h"
 #include "model/InfoOpenPropertiesDlg.h"
 #include "model/RootObject.h"
+#include "points/ScanPointOctDataBase.h"
 #include "points/scan/PointSet.h"
 #include "points/scan/PtSetObject.h"
+#include "support/MemoryCloud.h"
 #include "support/ProbeNodes.h"
 #include "view3d/interaction/CreateDocumentationObjectHandler.h"
 
@@ -129,6 +131,34 @@ TEST_F(Documenting, OverAMeasurementItGoesOnTheScanPointsBehindAndOverABallOnThe
     ASSERT_EQ(placed.size(), 2u);
     EXPECT_NEAR(globalPositionOf(*placed[0]).y, 0, 0.05);
     EXPECT_NEAR(globalPositionOf(*placed[1]).y, -1.5, 0.05);
+}
+
+TEST_F(Documenting, AClickTakesTheScanPointThereWithinAScannersReach)
+{
+    // Drawn points give the depth; the scan's own points lie 8 cm apart on the same plane, 15 m from their scanner.
+    view.addNode(square(Probe::Points, {0, 0, 0}, 8, Green));
+    constexpr double Spacing = 0.08;
+    const Vec3d<double> scanner(15, 0, 0);
+    Yx::MemoryCloud cloud;
+    cloud.addWall(Vec3d<double>(-2, 0, -2) - scanner, {Spacing, 0, 0}, {0, 0, Spacing}, 51, {0, 0, 255});
+    const auto scan = make<Yx::PtSetObject>();
+    scan->setDTrafoOut(Mat4d<double>::translation(scanner));
+    const auto dataBase = make<Yx::ScanPointOctDataBase>(Yx::ScanPointOctDataBase::Kind::Scan, cloud.octree());
+    dataBase->setTrafoToGlobal(Mat4d<double>::translation(scanner));
+    scan->setOwnDataBase(dataBase);
+    add(scan);
+    view.frame();
+
+    start();
+    click(view.pixelOf({0.04f, 0, 0.04f}));
+    const auto placed = documents(*folder());
+    ASSERT_EQ(placed.size(), 1u);
+    const Vec3d<double> position = globalPositionOf(*placed[0]);
+    const auto offGrid = [&](double value) { return std::abs(value / Spacing - std::round(value / Spacing)); };
+    EXPECT_NEAR(position.y, 0, 1e-4);
+    EXPECT_LT(offGrid(position.x), 1e-3) << position.x;
+    EXPECT_LT(offGrid(position.z), 1e-3) << position.z;
+    EXPECT_NEAR(position.x, 0.04, 0.1);
 }
 
 /// A scan seen from its own place, whose grid has a gap where the sky would be.

@@ -100,6 +100,30 @@ TEST_F(Measuring, ClicksMakeAMeasureLineThatReturnFinishesAndSelects)
     EXPECT_EQ(listener->status, StartText);
 }
 
+TEST_F(Measuring, ANewMeasurementIsNamedWithTheNextIndexAmongItsSiblings)
+{
+    const auto measure = [&](float z) {
+        start();
+        click(at(0, z));
+        click(at(1, z));
+        tap(Key::Return);
+    };
+    measure(0);
+    measure(0.5f);
+    auto made = measurements();
+    ASSERT_EQ(made.size(), 2);
+    EXPECT_EQ(made[0]->getName(), String("Measurement1"));
+    EXPECT_EQ(made[1]->getName(), String("Measurement2"));
+
+    // Renamed or removed ones leave their index free; the next is counted on from the highest there is.
+    made[0]->setName("Measurement7");
+    made[1]->setName("Wall to wall");
+    measure(1);
+    made = measurements();
+    ASSERT_EQ(made.size(), 3);
+    EXPECT_EQ(made[2]->getName(), String("Measurement8"));
+}
+
 MATCHER(IsOnTheScansGrid, "")
 {
     const auto offGrid = [](float value) {
@@ -238,7 +262,11 @@ TEST_F(Measuring, AMeasurementThatLeavesTheFolderMadeForItLeavesNoEmptyFolder)
     click(at(0.04f, 0.04f));
     doubleClick(at(1.04f, 1.04f));
     EXPECT_EQ(rootFolder(), kept);
-    EXPECT_EQ(next->collect<Yx::MeasureObject>(1, 1).size(), 2);
+    const auto beside = next->collect<Yx::MeasureObject>(1, 1);
+    ASSERT_EQ(beside.size(), 2);
+    // Each was the first in the folder that it was made in; beside the scans the second is renamed.
+    EXPECT_EQ(beside[0]->getName(), String("Measurement1"));
+    EXPECT_EQ(beside[1]->getName(), String("Measurement2"));
 }
 
 TEST_F(Measuring, BackspaceForgetsTheScanOfThePoint)
