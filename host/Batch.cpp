@@ -10,6 +10,7 @@
 #include "model/Functors.h"
 #include "model/Models.h"
 #include "model/RootObject.h"
+#include "storage/Files.h"
 #include "view3d/Library.h"
 #include "view3d/export/_3ExportHelper.h"
 #include "view3d/scene/_3Root.h"
@@ -113,14 +114,17 @@ void exportFromView(Yx3d::ModelView& view, const Path& file, bool scans)
 std::string whyNotWritable(const Path& file)
 {
     namespace fs = std::filesystem;
+    // Writers replace a regular file only, and write where a link leads.
+    const std::optional<Path> target = Yx::followLinks(file);
+    if (!target)
+        return std::strerror(ELOOP);
     std::error_code ignored;
-    // Writers replace a regular file only, following a link to it.
-    const fs::file_type type = fs::status(file, ignored).type();
+    const fs::file_type type = fs::status(*target, ignored).type();
     if (type == fs::file_type::directory)
         return std::strerror(EISDIR);
     if (type != fs::file_type::regular && type != fs::file_type::not_found)
         return "not a regular file";
-    const Path folder = fs::absolute(file).parent_path();
+    const Path folder = fs::absolute(*target).parent_path();
     return access(folder.c_str(), W_OK) == 0 ? "" : std::strerror(errno);
 }
 

@@ -19,10 +19,33 @@
 #include "view3d/fitting/_3ObjectFit.h"
 #include "view3d/scene/_3Models.h"
 
+#include <sys/stat.h>
+
 namespace Host {
 namespace {
 
 enum class FileKind { Unknown, Scan, Mesh, Model };
+
+/// What a file is to the model that an import made of `imported`, after "NAME cannot be written: ".
+std::string whatReads(const Yx::SourceFile& source, const String& imported)
+{
+    const std::string name = "\"" + imported.utf8() + "\"";
+    switch (source.role) {
+    case Yx::SourceFile::Role::Materials: return name + " takes its materials from it";
+    case Yx::SourceFile::Role::Texture: return name + " takes a texture from it";
+    case Yx::SourceFile::Role::Imported: break;
+    }
+    return "the model was imported from it";
+}
+
+/// The device and the inode that a name reaches, after its links; nothing when it reaches no file.
+std::optional<std::pair<dev_t, ino_t>> identityOf(const Path& file)
+{
+    struct stat status {};
+    if (file.empty() || ::stat(file.c_str(), &status) != 0)
+        return std::nullopt;
+    return std::pair(status.st_dev, status.st_ino);
+}
 
 FileKind kindOf(const Path& file)
 {
@@ -152,7 +175,7 @@ void Document::add(const Path& file, const Progress& progress)
     const String name = String::fromPath(file.filename());
     if (kindOf(file) == FileKind::Scan) {
         Yx::importScanFile(*m_model, file, importOptions(m_legacyOctree, name, progress));
-        m_imported.push_back(file);
+        m_imported.emplace_back(file, "the model was imported from it");
         return;
     }
 
@@ -166,7 +189,8 @@ void Document::add(const Path& file, const Progress& progress)
     } else if (const auto import = Yx::DataManager::the().importFile(file); isSevere(import.result)) {
         throw std::runtime_error(import.failure.utf8());
     } else {
-        m_imported.push_back(file);
+        for (const Yx::SourceFile& source : import.filesRead)
+            m_imported.emplace_back(source.file, whatReads(source, name));
     }
 }
 
@@ -182,32 +206,50 @@ void Document::addSampleSite(const Progress& progress)
     root->getSpecialFolder(Yx::ObjName::ClippingBoxes, true)->addChild(cutAway());
 }
 
-void Document::checkSavable(const Path& file) const
+std::vector<std::pair<Path, std::string>> Document::filesRead() const
 {
     std::vector<std::pair<Path, std::string>> read;
+    const Yx::AllocMain lock(true, m_model);
+    const auto root = m_model->root();
+    for (const auto& scan : root->collect<Yx::PtSetObject>())
+        read.emplace_back(scan->get(scan->SourceFile).path(),
+                          "the scan \"" + scan->getName().utf8() + "\" is read from it");
+    for (const auto& plan : root->collect<Yx::LayoutPlan>())
+        read.emplace_back(plan->get(plan->PictureFile).path(),
+                          "the layout plan \"" + plan->getName().utf8() + "\" shows it");
+    // What the model is made of says more than where it came from.
+    std::ranges::copy(m_imported, std::back_inserter(read));
+    return read;
+}
+
+void Document::checkSavable(const Path& file) const
+{
     {
         const Yx::AllocMain lock(true, m_model);
-        const auto root = m_model->root();
-        const auto scans = root->collect<Yx::PtSetObject>();
+        const auto scans = m_model->root()->collect<Yx::PtSetObject>();
         if (const Yx::PtSetObject* refused = Yx::ScanOpener::firstRefusedCopy(scans))
             throw std::runtime_error(file.string() + " cannot be written: with the scan \"" +
                                      refused->getName().utf8() + "\" it would hold more than " +
                                      std::to_string(Yx::ScanOpener::MostCopiesOfAScan) +
                                      " copies of that scan, which no load takes.");
-        for (const auto& scan : scans)
-            read.emplace_back(scan->get(scan->SourceFile).path(),
-                              "the scan \"" + scan->getName().utf8() + "\" is read from it");
-        for (const auto& plan : root->collect<Yx::LayoutPlan>())
-            read.emplace_back(plan->get(plan->PictureFile).path(),
-                              "the layout plan \"" + plan->getName().utf8() + "\" shows it");
     }
-    for (const Path& imported : m_imported)
-        read.emplace_back(imported, "the model was imported from it");
-    // By what the names stand for: a link, or another spelling, names the same file.
-    for (const auto& [source, reader] : read) {
-        if (std::error_code error; !source.empty() && std::filesystem::equivalent(file, source, error))
-            throw std::runtime_error(file.string() + " cannot be written: " + reader + ".");
+    const auto refuse = [&](const std::string& reason) {
+        throw std::runtime_error(file.string() + " cannot be written: " + reason + ".");
+    };
+    const std::optional<Path> target = Yx::followLinks(file);
+    if (!target)
+        refuse(std::system_category().message(ELOOP));
+    // What a name stands for is the file that it reaches, by any spelling, link or second name.
+    if (const auto written = identityOf(*target)) {
+        for (const auto& [source, reader] : filesRead()) {
+            if (identityOf(source) == written)
+                refuse(reader);
+        }
     }
+    // A link is written through, and so only into a model file, or where none is yet.
+    std::error_code error;
+    if (*target != file && std::filesystem::exists(*target, error) && !whyNotAModelName(*target).empty())
+        refuse("it is a link to " + target->string() + ", which is no model file");
 }
 
 void Document::save(const Path& file) const

@@ -2,6 +2,7 @@
 
 #include "Renderer3D/iTextureManager.h"
 #include "VRML/VRMLShapes.h"
+#include "model/DataManager.h"
 #include "storage/ImageIO.h"
 #include "storage/Paths.h"
 #include "view3d/material/_3Appearance.h"
@@ -40,6 +41,7 @@ std::filesystem::path fileOf(const String& url)
 Result VRMLImageTexture::loadTexture()
 {
     const std::filesystem::path file = fileOf(valueOf(Url));
+    Yx::DataHandler::noteRead(file, Yx::SourceFile::Role::Texture);
     const SmartPtr<Yx::Image> image = file.empty() ? nullptr : Yx::ImageIO::loadImage(file);
     if (!image)
         return Result::TranslationFailed;
