@@ -199,7 +199,9 @@ void runBatch(const Options& options)
     Preferences::load(*Yx::theApp());
     // Nobody is there to answer a dialog.
     const Yx::DlgBaseBlock noDialogs;
-    Yx3d::attach();
+    const bool showsView =
+        options.screenshot || !options.commands.empty() || options.exportObjects || options.exportScans;
+    Yx3d::attach(showsView ? Yx3d::Use::Views : Yx3d::Use::FilesOnly);
     const Yx::OnScopeExit detach(Yx3d::detach);
 
     Document document(options.legacyOctree);
@@ -210,7 +212,7 @@ void runBatch(const Options& options)
         return true;
     });
     throwSevereException(document);
-    if (options.screenshot || !options.commands.empty() || options.exportObjects || options.exportScans)
+    if (showsView)
         showAndPhotograph(document, options);
     else
         selectObjects(options.selections);

@@ -16,6 +16,7 @@
 #include "storage/Files.h"
 #include "storage/ImageIO.h"
 #include "storage/ModelStorage.h"
+#include "view3d/Library.h"
 #include "view3d/fitting/_3ObjectFit.h"
 #include "view3d/scene/_3Models.h"
 
@@ -137,7 +138,7 @@ Document::Document(bool legacyOctree) : m_model(Yx::Models::the()->newContext())
 {
     if (!Yx3d::_3Models::contextOf(*m_model)) {
         Yx::Models::the()->rmContext(m_model->getId());
-        throw Yx::Exception(Result::NoOpenGl);
+        throw Yx::Exception(Result::NoOpenGl, {}, Yx3d::whyNoOpenGl());
     }
 }
 

@@ -32,6 +32,7 @@ namespace Yx {
 namespace {
 
 using testing::HasSubstr;
+using testing::Not;
 
 /// An extension is a dot and lower-case letters or digits, so no format can ever take this name.
 const char* const NoFormatsName = "wall.no-format";
@@ -348,6 +349,32 @@ TEST_F(CommandLine, AFileSizeLimitFailsTheWriteWithoutEndingTheHost)
     }
     for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
         EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+}
+
+TEST_F(CommandLine, ASaveNeedsNoGlContextAndAViewThatCannotHaveOneUnderAMemoryLimitSaysSo)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "The checkers reserve more address space than any limit would leave.";
+#endif
+    // Too little for any driver to start in, and enough for the program to read and write its files.
+    constexpr int LimitKiB = 400'000;
+    folder.write("wall.obj", "v 0 0 0\nv 1 0 0\nv 1 0 1\nv 0 0 1\nf 1 2 3 4\n");
+    const auto limited = [&](const std::string& options) {
+        Process host(
+            folder,
+            {"sh", "-c", "ulimit -v " + std::to_string(LimitKiB) + "; exec '" HOST_PROGRAM "' wall.obj " + options});
+        return Outcome{host.wait(), host.out(), host.err()};
+    };
+    const Outcome saved = limited("--save wall.Yxmod");
+    EXPECT_EQ(saved.status, 0) << saved.err;
+    EXPECT_EQ(StgFile::check(folder / "wall.Yxmod", "Model"), Result::Ok);
+
+    for (const char* option : {"--export wall.dxf", "--screenshot wall.png"}) {
+        const Outcome drawn = limited(option);
+        EXPECT_EQ(drawn.status, 1) << option;
+        EXPECT_THAT(drawn.err, HasSubstr("memory that the process may use")) << option;
+        EXPECT_THAT(drawn.err, Not(HasSubstr("OpenGL 4.1"))) << option;
+    }
 }
 
 TEST_F(CommandLine, NamesThatAreNotUtf8AreOpenedAndSavedAsTheyAreAndShownReadably)
