@@ -234,23 +234,14 @@ void Document::checkSavable(const Path& file) const
                                      std::to_string(Yx::ScanOpener::MostCopiesOfAScan) +
                                      " copies of that scan, which no load takes.");
     }
-    const auto refuse = [&](const std::string& reason) {
-        throw std::runtime_error(file.string() + " cannot be written: " + reason + ".");
-    };
-    const std::optional<Path> target = Yx::followLinks(file);
-    if (!target)
-        refuse(std::system_category().message(ELOOP));
-    // What a name stands for is the file that it reaches, by any spelling, link or second name.
-    if (const auto written = identityOf(*target)) {
+    // What a name stands for is the file that it reaches, by any spelling, link or second name. Where a link leads
+    // to a file that is no model file, the save itself refuses.
+    if (const auto written = identityOf(file)) {
         for (const auto& [source, reader] : filesRead()) {
             if (identityOf(source) == written)
-                refuse(reader);
+                throw std::runtime_error(file.string() + " cannot be written: " + reader + ".");
         }
     }
-    // A link is written through, and so only into a model file, or where none is yet.
-    std::error_code error;
-    if (*target != file && std::filesystem::exists(*target, error) && !whyNotAModelName(*target).empty())
-        refuse("it is a link to " + target->string() + ", which is no model file");
 }
 
 void Document::save(const Path& file) const

@@ -36,9 +36,9 @@ public:
 
 private:
     void addSampleSite(const Progress& progress);
-    /// Throws where a save would write over a file that the model reads: a scan's points, a plan's picture, a file
-    /// that the model was imported from and the materials and pictures that it named; where a link would lead it
-    /// into a file that is no model file; and where it would write a model file that a load refuses.
+    /// Throws where a save would write over a file that the model reads, by whatever name: a scan's points, a plan's
+    /// picture, a file that the model was imported from and the materials and pictures that it named; and where it
+    /// would write a model file that a load refuses.
     void checkSavable(const Path& file) const;
     /// Each file that the model reads, and what reads it, in words that follow "NAME cannot be written: ".
     std::vector<std::pair<Path, std::string>> filesRead() const;
