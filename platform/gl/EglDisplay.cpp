@@ -20,12 +20,11 @@ std::atomic<EGLint>& lastError()
     return error;
 }
 
-/// Keeps EGL's reason for a step that failed.
+/// Keeps EGL's reason for a step that failed, until a later step succeeds.
 template <class Value>
 Value noted(Value value, Value failed)
 {
-    if (value == failed)
-        lastError() = eglGetError();
+    lastError() = value == failed ? eglGetError() : EGL_SUCCESS;
     return value;
 }
 

@@ -21,7 +21,7 @@ struct EglDisplay {
 
     /// Null without usable OpenGL.
     static const EglDisplay* get();
-    /// The EGL error of the latest step that failed on the way to a display or a context; EGL_SUCCESS when none has.
+    /// The EGL error of the latest step on the way to a display or a context; EGL_SUCCESS when it succeeded.
     static int lastFailure();
     static void* getProcAddress(const char* name);
 
