@@ -218,10 +218,11 @@ std::optional<ZipEnd> readZipEnd(const ZipReader& read, uint64_t fileSize)
             continue;
         const uint64_t endAt = fileSize - tailSize + at;
         ZipEnd end{little(*tail, at + 10, 2), little(*tail, at + 16, 4), little(*tail, at + 12, 4)};
-        const bool isCapped = end.count == Full16 || end.directoryAt == Full32 || end.directorySize == Full32;
-        if ((isCapped || endAt >= LocatorSize) && readEnd64(read, endAt, end))
+        if (readEnd64(read, endAt, end))
             return end;
-        if (isCapped || end.directoryAt > endAt || end.directorySize > endAt - end.directoryAt)
+        // Without the records of zip64 a number at its most stands as it is: a plain directory may well hold
+        // 65,535 entries.
+        if (end.directoryAt > endAt || end.directorySize > endAt - end.directoryAt)
             return std::nullopt;
         return end;
     }
