@@ -4,6 +4,7 @@
 #include "base/String.h"
 #include "storage/ZipRecords.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -19,6 +20,10 @@ struct StgKeptEntry {
     std::string packed;
 };
 using StgKept = std::shared_ptr<const StgKeptEntry>;
+
+/// The entry under the first name "NAME 2", "NAME 3" ... that is not `taken`, as textures of equal names are told
+/// apart; its bytes change as its name does, whatever their encoding. Null where the name would grow too long.
+StgKept renamedEntry(const StgKept& entry, const std::function<bool(const String&)>& taken);
 
 /// A zip container as named entries in memory. An entry's name is only ever a key, never a path.
 class StgFile {
@@ -60,12 +65,9 @@ public:
         m_kept.erase(name);
     }
 
-    /// Has `save` write the entry as it was taken aside, unless `setElement` gives an entry of its name.
-    void keepElement(StgKept entry)
-    {
-        const String key = entry->key;
-        m_kept[key] = std::move(entry);
-    }
+    /// Has `save` write the entry as it was taken aside, unless `setElement` gives an entry of its name. One of the
+    /// name of another that is kept is renamed, as another program may give two entries one name.
+    void keepElement(StgKept entry);
     const std::map<String, StgKept>& getKeptElements() const { return m_kept; }
 
 private:

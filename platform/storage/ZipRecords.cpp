@@ -130,6 +130,14 @@ std::optional<ZipRecord> readListed(std::string_view directory, size_t& at)
     return record;
 }
 
+/// Whether a local header, with as many bytes after it as the name takes, repeats the method and the name that the
+/// directory states.
+bool repeats(std::string_view local, const ZipRecord& record)
+{
+    return little(local, 0, 4) == LocalSignature && little(local, 8, 2) == record.method &&
+           little(local, 26, 2) == record.name.size() && local.substr(LocalSize) == record.name;
+}
+
 bool needsZip64(const ZipRecord& record, uint64_t at)
 {
     return record.size >= Full32 || record.packedSize >= Full32 || at >= Full32;
@@ -243,10 +251,11 @@ std::optional<std::vector<ZipRecord>> readZipRecords(const ZipReader& read, uint
     records.reserve(size_t(end->count));
     for (size_t at = 0; records.size() < end->count;) {
         auto record = readListed(*directory, at);
-        if (!record || record->headerAt > end->directoryAt || end->directoryAt - record->headerAt < LocalSize)
+        const size_t headerSize = record ? LocalSize + record->name.size() : 0;
+        if (!record || record->headerAt > end->directoryAt || end->directoryAt - record->headerAt < headerSize)
             return std::nullopt;
-        const auto local = readAt(read, record->headerAt, LocalSize);
-        if (!local || little(*local, 0, 4) != LocalSignature)
+        const auto local = readAt(read, record->headerAt, headerSize);
+        if (!local || !repeats(*local, *record))
             return std::nullopt;
         record->dataAt = record->headerAt + LocalSize + little(*local, 26, 2) + little(*local, 28, 2);
         records.push_back(std::move(*record));
