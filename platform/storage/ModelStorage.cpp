@@ -20,6 +20,9 @@ constexpr std::string_view LayersKey = "Layers", RootKey = "Root";
 
 using Extensions = std::span<const SmartPtr<ContextExtension>>;
 
+/// Why this thread's latest save or load failed, where that is neither the container's nor the file system's doing.
+thread_local std::string t_refusal;
+
 /// What the model's files hold that nothing here reads, taken aside as it was packed there when each file loaded, so
 /// that each save writes it again as it was: nothing that another program put into a file is lost by saving it here,
 /// whatever becomes of that file.
@@ -66,7 +69,13 @@ Result writeEntries(ModelContext& model, const ModelFileInfo& file, Extensions e
     };
     return bracketed(
         extensions, [&](ContextExtension& extension) { return extension.preSave(file, context); },
-        [&] { return ZipExtOStream(file.path, TreeEntry).write(TreeHeader, context, writeTree); },
+        [&] {
+            const Result written = ZipExtOStream(file.path, TreeEntry).write(TreeHeader, context, writeTree);
+            if (written == Result::OutOfRange)
+                t_refusal = "The model's objects are nested " + std::to_string(model.root()->getNumLevelsBelow()) +
+                            " levels deep, more than a model file holds.";
+            return written;
+        },
         [&](ContextExtension& extension) { return extension.postSave(file); });
 }
 
@@ -317,6 +326,8 @@ Result ModelStorage::run(Result (*operation)(const ModelFileInfo&), const std::f
     const CurrentModelScope keepCurrent(model);
     const Result result = model ? guarded([&] { return operation({file, m_loadTexturesAtOnce}); }) : Result::Missing;
     std::string reason = result == Result::CannotWrite ? takeWriteFailure() : "";
+    if (std::string refusal = std::exchange(t_refusal, {}); reason.empty() && result != Result::Ok)
+        reason = std::move(refusal);
     if (const std::string refusal = StgFile::takeFailure(); reason.empty() && result != Result::Ok)
         reason = refusal;
     m_message = result == Result::Ok ? String() : Exception(result, String::fromPath(file), reason).what();

@@ -330,12 +330,25 @@ TEST_F(ModelFile, PackingThatRunsOutOfMemoryFailsAsAnyAllocationAndLeavesTheOldF
     EXPECT_TRUE(readFile(file) == old);
 }
 
-TEST_F(ModelFile, ATreeTooDeepToLoadIsNotSaved)
+TEST_F(ModelFile, ATreeAsDeepAsAModelFileHoldsForSureLoadsAndOneTooDeepToLoadIsNotSaved)
 {
     SmartPtr<Object> deepest = root;
-    for (int level = 0; level < MaxBlockDepth; ++level)
+    for (int level = 0; level < MaxObjectDepth; ++level)
         deepest = add<Transform>(*deepest, "level");
-    EXPECT_TRUE(isSevere(storage.save(file)));
+    add<Painted>(*deepest, "at the bottom");
+    ASSERT_EQ(storage.save(file), Result::Ok) << storage.getMessage();
+    startAfresh();
+    ASSERT_EQ(storage.load(file), Result::Ok) << storage.getMessage();
+    EXPECT_EQ(root->getNumLevelsBelow(), unsigned(MaxObjectDepth + 1));
+
+    std::filesystem::remove(file);
+    for (deepest = root; deepest->getNumChildren() > 0;)
+        deepest = deepest->getChildren().front();
+    for (int level = MaxObjectDepth + 1; level < MaxBlockDepth; ++level)
+        deepest = add<Transform>(*deepest, "level");
+    EXPECT_EQ(storage.save(file), Result::OutOfRange);
+    EXPECT_THAT(storage.getMessage().utf8(),
+                testing::HasSubstr(": The model's objects are nested 256 levels deep, more than a model file holds."));
     EXPECT_EQ(folder.numFiles(), 0u);
 }
 
