@@ -94,7 +94,8 @@ Result renameWhereWritten(std::map<String, StgKept>& kept, const std::map<String
         const StgKept renamed = renamedEntry(entry->second, taken);
         const String text = "The entry \"" + entry->first + "\" that the model keeps";
         if (renamed) {
-            log(LogLevel::Warning, text + " is kept as \"" + renamed->key + "\", since the save writes another of its name.");
+            log(LogLevel::Warning,
+                text + " is kept as \"" + renamed->key + "\", since the save writes another of its name.");
             kept.emplace(renamed->key, renamed);
         } else {
             log(LogLevel::Warning, text + " is left out, since the save writes another of its name.");

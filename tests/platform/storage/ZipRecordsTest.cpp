@@ -71,13 +71,29 @@ const std::filesystem::path& zipsOfOtherTools()
     return folder.path();
 }
 
-const char* const WrittenByPython[] = {
-    "stored.zip", "deflated.zip", "bzip2.zip", "lzma.zip", "empty.zip", "folders.zip",
-    "comments and extra fields.zip", "zip64 local headers.zip", "descriptors stored.zip", "descriptors deflated.zip",
-    "names in UTF-8.zip", "names in CP437.zip", "one name twice.zip", "CP437 beside UTF-8.zip", "65535 entries.zip",
-    "65536 entries.zip", "after other bytes.zip"};
-const char* const WrittenByZipTool[] = {"zip stored.zip",    "zip deflated.zip", "zip forced zip64.zip",
-                                        "zip encrypted.zip", "zip comment.zip",  "zip to a pipe.zip",
+const char* const WrittenByPython[] = {"stored.zip",
+                                       "deflated.zip",
+                                       "bzip2.zip",
+                                       "lzma.zip",
+                                       "empty.zip",
+                                       "folders.zip",
+                                       "comments and extra fields.zip",
+                                       "zip64 local headers.zip",
+                                       "descriptors stored.zip",
+                                       "descriptors deflated.zip",
+                                       "names in UTF-8.zip",
+                                       "names in CP437.zip",
+                                       "one name twice.zip",
+                                       "CP437 beside UTF-8.zip",
+                                       "65535 entries.zip",
+                                       "65536 entries.zip",
+                                       "after other bytes.zip"};
+const char* const WrittenByZipTool[] = {"zip stored.zip",
+                                        "zip deflated.zip",
+                                        "zip forced zip64.zip",
+                                        "zip encrypted.zip",
+                                        "zip comment.zip",
+                                        "zip to a pipe.zip",
                                         "zip adjusted after other bytes.zip"};
 
 std::vector<std::filesystem::path> zipFilesOfOtherTools()
