@@ -29,25 +29,26 @@ StgKept renamedEntry(const StgKept& entry, const std::function<bool(const String
 class StgFile {
 public:
     /// Replaces the entries by the file's, each checked against its checksum.
-    /// CannotOpen without the file, WrongFormat for no zip or a damaged directory, StreamError for a damaged entry,
-    /// OutOfRange for one that would unpack further than `InflateBound` allows, or for entries that would together.
+    /// CannotOpen without the file, WrongFormat for no zip, a damaged directory or two entries of one name,
+    /// StreamError for a damaged entry, OutOfRange for one that would unpack further than `InflateBound` allows, or for
+    /// entries that would together.
     Result load(const std::filesystem::path& file);
     /// Replaces the file as `replaceFile` does: wholly or not at all. An entry that would pack better than a reader
     /// takes is stored unpacked; one larger than any reader takes is refused with CannotWrite.
     Result save(const std::filesystem::path& file) const;
 
-    /// Checks the directory, where each entry lies and its size as `load` does, and that the file has the entry
-    /// `required` unless that is empty, without unpacking anything: WrongFormat without it, the other results as `load`
-    /// gives them.
+    /// Checks the directory and where each entry lies, and that the file has the entry `required`, the only one of its
+    /// name, unless that is empty, without unpacking anything: WrongFormat without it or with two, the other results
+    /// as `load` gives them. What the entries unpack to is bounded as they are read.
     static Result check(const std::filesystem::path& file, const String& required);
-    /// Unpacks one entry only. The results are those of `load`, with CannotOpen for a missing entry as well.
+    /// Unpacks one entry only, which must be the only one of its name. The results are those of `load`, with
+    /// CannotOpen for a missing entry as well.
     static Result loadElement(const std::filesystem::path& file, const String& name, std::string& contents);
     /// The names of the file's entries, without unpacking any; none when it cannot be opened.
     static std::vector<String> elementNames(const std::filesystem::path& file);
     /// Takes aside, as they are packed there, the entries of the file that `except` does not name, whatever their
-    /// method: nothing is unpacked. Their packed bytes count against what the load in progress reads of the file. An
-    /// entry that cannot be read, or would go beyond that bound, is left out: NoUsableData then, and `takeFailure`
-    /// names them all.
+    /// method or name: nothing is unpacked, so nothing counts against what the load in progress unpacks. An entry that
+    /// cannot be read is left out: NoUsableData then, and `takeFailure` names them all.
     static Result takeAside(const std::filesystem::path& file, const std::set<String>& except,
                             std::vector<StgKept>& kept);
 
