@@ -14,6 +14,7 @@
 #include "model/Functors.h"
 #include "model/MeshImportDialog.h"
 #include "model/Models.h"
+#include "storage/DataFormat.h"
 #include "storage/Paths.h"
 #include "view3d/Strings.h"
 #include "view3d/mesh/MeshCompiler.h"
@@ -219,7 +220,22 @@ Result VRMLDataHandler::scanVRMLFile(const String& file, SmartPtr<Yx::Object>& i
         warnOfTranslation(m_fileName);
     if (imported && merge)
         MeshCompiler::merge(imported);
-    return Result::Ok;
+    return refuseTooDeep(imported);
+}
+
+Result VRMLDataHandler::refuseTooDeep(SmartPtr<Yx::Object>& imported)
+{
+    // The import stands in the folder of models, below the root.
+    constexpr int LevelOfTheImport = 2;
+    const int depth = imported ? LevelOfTheImport + int(imported->getNumLevelsBelow()) : 0;
+    if (depth <= Yx::MaxObjectDepth)
+        return Result::Ok;
+    imported.reset();
+    const String sentence = String::printf("Its nodes are nested %d levels deep in the model, more than the %d that a "
+                                           "model file holds.",
+                                           depth, Yx::MaxObjectDepth);
+    failWith(Yx::Exception(Result::OutOfRange, m_fileName, sentence));
+    return Result::OutOfRange;
 }
 
 SmartPtr<VRMLNode> VRMLDataHandler::translationRoot(const VRMLParser& parser)

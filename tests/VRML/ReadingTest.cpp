@@ -1,6 +1,8 @@
 #include "VRML/VrmlFixture.h"
+#include "storage/DataFormat.h"
 #include "storage/Files.h"
 #include "storage/InflateBound.h"
+#include "storage/ModelStorage.h"
 #include "view3d/material/_3Appearance.h"
 #include "view3d/material/_3Material.h"
 #include "view3d/shapes/_3Box.h"
@@ -313,11 +315,26 @@ TEST_F(VrmlImport, ANodeThatWouldHoldItselfIsRefused)
     EXPECT_THAT(rootCodes(), ElementsAre(Result::UndefinedName));
 }
 
-TEST_F(VrmlImport, DeeplyNestedTransformsImport)
+TEST_F(VrmlImport, NodesNestedAsDeepAsAModelFileHoldsImportAndSaveAndDeeperOnesAreRefusedWithTheirDepth)
 {
-    const auto imported = import(nested(1100));
+    // Below the root stand the folder of models and the outermost Transform; the Shape's mesh is the deepest level.
+    const int deepest = Yx::MaxObjectDepth - 2;
+    const auto imported = import(nested(deepest));
     ASSERT_EQ(imported.result, Result::Ok) << imported.failure;
     EXPECT_EQ(imported.object->collect<_3Box2>().size(), 1u);
+    Yx::ModelStorage storage;
+    EXPECT_EQ(storage.save(folder / "deep.Yxmod"), Result::Ok) << storage.getMessage();
+
+    const size_t objects = model->collect().size();
+    for (const int depth : {deepest + 1, 1100}) {
+        const auto refused = import(nested(depth), "deep.wrl");
+        EXPECT_EQ(refused.result, Result::WrongFormat);
+        EXPECT_THAT(refused.failure.utf8(),
+                    HasSubstr("deep.wrl cannot be imported: its nodes are nested " + std::to_string(depth + 2) +
+                              " levels deep in the model, more than the 200 that a model file holds"));
+        EXPECT_EQ(model->collect().size(), objects);
+    }
+    // The walk went on beyond the depth at which it may be one without end.
     EXPECT_EQ(countLogged("Potential endless loop"), 1u);
 }
 

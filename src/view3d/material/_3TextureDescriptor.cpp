@@ -20,7 +20,8 @@ constexpr std::pair<PixelType, Yx::ImageFormat> PixelFormats[] = {{PixelType::Gr
                                                                   {PixelType::Color, Yx::ImageFormat::Color},
                                                                   {PixelType::ColorAlpha, Yx::ImageFormat::ColorAlpha}};
 
-/// The prefix keeps a texture's name from ever being that of another of the file's entries.
+/// The prefix keeps a texture's name from being that of another entry that the model writes, such as "Model". An
+/// entry of another program's that bears it is renamed by the save.
 String entryOf(const String& name)
 {
     return String("Textures/") + name;

@@ -132,6 +132,39 @@ TEST_F(ModelFile, TexturesThatWereNeverLoadedOrWhoseNamesClashSurviveTheNextSave
     EXPECT_THAT(reds(), ElementsAre(30, 10, 20));
 }
 
+TEST_F(ModelFile, AnEntryThatNothingReadsIsRenamedWhereTheSaveWritesOneOfItsName)
+{
+    // Another program's entries bear the names of textures that the model writes, the second that of a renamed one.
+    ASSERT_EQ(save(), Result::Ok);
+    Yx::StgFile container;
+    ASSERT_EQ(container.load(file), Result::Ok);
+    container.setElement("Textures/Wall", "notes of another program");
+    container.setElement("Textures/Wall 2", "more notes");
+    ASSERT_EQ(container.save(file), Result::Ok);
+
+    for (const bool fileFirst : {true, false}) {
+        SCOPED_TRACE(fileFirst ? "the file, then the texture" : "the texture, then the file");
+        startEmptyModel();
+        if (!fileFirst)
+            addTextured(10, "Wall");
+        ASSERT_EQ(load(), Result::Ok);
+        if (fileFirst)
+            addTextured(10, "Wall");
+        const auto saved = folder / "saved.Yxmod";
+        // The second save finds the names that the first gave.
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_EQ(Yx::ModelStorage().save(saved), Result::Ok);
+            auto entries = entriesOf(saved);
+            EXPECT_EQ(entries["Textures/Wall 2"], "more notes");
+            EXPECT_EQ(entries["Textures/Wall 3"], "notes of another program");
+            EXPECT_FALSE(entries.contains("Textures/Wall 4"));
+        }
+        startEmptyModel();
+        ASSERT_EQ(Yx::ModelStorage().load(saved), Result::Ok);
+        EXPECT_THAT(reds(), ElementsAre(10));
+    }
+}
+
 TEST_F(ModelFile, ATextureLeftInTheFileGoesWithItsLastUserAndIsNoEntryToKeep)
 {
     addTextured(10, "Wall");
