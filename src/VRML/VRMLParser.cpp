@@ -196,6 +196,7 @@ void VRMLParser::beginNode(const char* typeName, const char* defName)
         return;
     }
     m_currentNode = copy;
+    copy->setSource(String(m_openTypes.back()), vrmlScanLine);
     if (defName && *defName) {
         copy->setName(defName);
         addUsedNode(copy, defName);
@@ -257,6 +258,7 @@ void VRMLParser::beginField(const char* name, int /*type*/)
     VRMLNode* parent = topStack();
     if (!parent)
         return;
+    parent->noteFieldLine(name ? name : "", vrmlScanLine);
     m_currentBinder = binderFor(*parent, name);
     if (!m_currentBinder) {
         const Yx::Token token = parent->theField()->getFieldToken(name);

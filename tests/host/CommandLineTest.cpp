@@ -750,6 +750,21 @@ TEST_F(CommandLine, AGzippedVrmlFileKeepsItsTextureInAnotherProcess)
     EXPECT_EQ(loaded->getColor(160, 120), red);
 }
 
+// Its first Shape holds only the material that the others share, which loses nothing.
+TEST_F(CommandLine, TheProgramsOwnVrmlExportReadsBackWithoutAWord)
+{
+    folder.write("two.wrl", "#VRML V2.0 utf8\nGroup { children [\n"
+                            "Shape { appearance Appearance { material DEF M Material { diffuseColor 1 0 0 } } "
+                            "geometry Box { } }\n"
+                            "Shape { appearance Appearance { material USE M } geometry Sphere { } }\n] }\n");
+    ASSERT_EQ(run({"two.wrl", "--export", "out.wrl"}).status, 0);
+    ASSERT_THAT(*readFile(folder / "out.wrl"), HasSubstr("DEF SharedMaterial"));
+    const Outcome again = run({"out.wrl", "--export", "again.wrl"});
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.err, "");
+    EXPECT_EQ(again.out, "Exported again.wrl\n");
+}
+
 TEST_F(CommandLine, AVrmlFileWithANodeThatFailsImportsAndSaysSo)
 {
     const auto triangle = [](const char* indices) {
@@ -761,7 +776,8 @@ TEST_F(CommandLine, AVrmlFileWithANodeThatFailsImportsAndSaysSo)
     folder.write("part.wrl", "#VRML V2.0 utf8\nGroup { children [\n" + triangle("0 1 2") + triangle("0 1 7") + "] }\n");
     const Outcome outcome = run({"part.wrl", "--save", "part.Yxmod"});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_THAT(outcome.err, HasSubstr("Some of the file's content could not be shown"));
+    EXPECT_THAT(outcome.err, HasSubstr("Some of the file's content could not be shown: part.wrl (IndexedFaceSet at "
+                                       "line 4: a face names point 7 at line 4, where the points run from 0 to 2)"));
     EXPECT_EQ(std::ranges::count(outcome.err, '\n'), 1) << outcome.err;
     EXPECT_TRUE(exists(folder / "part.Yxmod"));
 }
@@ -793,7 +809,10 @@ TEST_F(CommandLine, AFileOfDegenerateShapesAndFarPointsExportsItsSoundFacesWithT
     EXPECT_EQ(outcome.err, "yx3d-host: degenerate-shapes-and-points-near-the-largest-float.wrl: 4 faces were left out: "
                            "they give no triangles.\n"
                            "yx3d-host: Some of the file's content could not be shown: " +
-                               file + "\n");
+                               file +
+                               " (IndexedFaceSet at line 2: none of its faces gives a triangle; Box at line 7: its "
+                               "size is not above 0 in every direction; Cylinder at line 8: its height and radius are "
+                               "not both above 0)\n");
     // The sound cylinder's 24 sides and two caps of 24; nothing of the mesh, of the box of no size or of the cylinder
     // of radius 0.
     constexpr int TrimmedSurface = 144;
