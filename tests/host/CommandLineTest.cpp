@@ -750,6 +750,25 @@ TEST_F(CommandLine, AGzippedVrmlFileKeepsItsTextureInAnotherProcess)
     EXPECT_EQ(loaded->getColor(160, 120), red);
 }
 
+// Each reader names a damaged file as it was typed, and no reader by the whole path that it reads.
+TEST_F(CommandLine, EveryReaderNamesAFileThatItRefusesAsItWasTyped)
+{
+    create_directory(folder / "in");
+    const std::pair<const char*, std::string> files[] = {
+        {"in/cut.ptx", "10\n20\n0 0 0\n"},
+        {"in/cut.ply", "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+                       "property float z\nend_header\n0 0 0\n"},
+        {"in/bad.obj", "v 0 0 0\nf 1 2 3\n"},
+        {"in/bad.wrl", "#VRML V2.0 utf8\nGroup { chidlren [ ] }\n"},
+    };
+    for (const auto& [name, text] : files) {
+        folder.write(name, text);
+        const Outcome outcome = run({name, "--screenshot", "out.png"});
+        EXPECT_THAT(outcome.err, HasSubstr(name)) << outcome.err;
+        EXPECT_THAT(outcome.err, testing::Not(HasSubstr(folder.path().string()))) << outcome.err;
+    }
+}
+
 // Its first Shape holds only the material that the others share, which loses nothing.
 TEST_F(CommandLine, TheProgramsOwnVrmlExportReadsBackWithoutAWord)
 {
