@@ -309,7 +309,12 @@ Result ModelStorage::run(Result (*operation)(const ModelFileInfo&), const std::f
     std::string reason = result == Result::CannotWrite ? takeWriteFailure() : "";
     if (const std::string refusal = StgFile::takeFailure(); reason.empty() && result != Result::Ok)
         reason = refusal;
-    m_message = result == Result::Ok ? String() : Exception(result, String::fromPath(file), reason).what();
+    // In the words of every other writer that cannot write its file.
+    if (result == Result::CannotWrite) {
+        const std::string refusal = file.string() + " cannot be written" + (reason.empty() ? "" : ": " + reason);
+        m_message = String(refusal.ends_with('.') ? refusal : refusal + ".");
+    } else
+        m_message = result == Result::Ok ? String() : Exception(result, String::fromPath(file), reason).what();
     return result;
 }
 

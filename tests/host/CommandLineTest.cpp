@@ -302,6 +302,22 @@ std::string squaresOfAWall(int side)
     return wall.str();
 }
 
+// Past the file size limit, each writer fails after it has begun, and says so in the same words.
+TEST_F(CommandLine, EveryWriterThatCannotWriteItsFileSaysSoInOneForm)
+{
+    // The scans' export is not among them: the octree of its scan would fail first. A full disk shows its words.
+    folder.write("wall.obj", squaresOfAWall(8));
+    for (const std::string& writing :
+         {"wall.obj --save out.Yxmod", "wall.obj --export out.dxf", "wall.obj --size 640x480 --screenshot out.png"}) {
+        Process limited(
+            folder,
+            {"sh", "-c", "trap '' XFSZ; ulimit -f 1; MESA_SHADER_CACHE_DISABLE=1 exec '" HOST_PROGRAM "' " + writing});
+        EXPECT_EQ(limited.wait(), 1) << writing;
+        const std::string file = writing.substr(writing.rfind(' ') + 1);
+        EXPECT_EQ(limited.err(), "yx3d-host: " + file + " cannot be written: File too large.\n") << writing;
+    }
+}
+
 TEST_F(CommandLine, AnExportThatCannotBeWrittenKeepsTheFileBeforeItAndSaysWhy)
 {
     // A wall of 64 squares, whose export takes some kilobytes.
