@@ -305,10 +305,17 @@ Result ModelStorage::run(Result (*operation)(const ModelFileInfo&), const std::f
 {
     const auto model = Models::theContext();
     const CurrentModelScope keepCurrent(model);
-    const Result result = model ? guarded([&] { return operation({file, m_loadTexturesAtOnce}); }) : Result::Missing;
+    const ModelFileInfo info{file, m_loadTexturesAtOnce};
+    const Result result = model ? guarded([&] { return operation(info); }) : Result::Missing;
     std::string reason = result == Result::CannotWrite ? takeWriteFailure() : "";
     if (const std::string refusal = StgFile::takeFailure(); reason.empty() && result != Result::Ok)
         reason = refusal;
+    // What a load that went on could not read says more than that something is missing.
+    if (!isSevere(result) && !info.shortfalls.empty()) {
+        reason.clear();
+        for (const std::string& shortfall : info.shortfalls)
+            reason += (reason.empty() ? "" : " ") + shortfall;
+    }
     // In the words of every other writer that cannot write its file.
     if (result == Result::CannotWrite) {
         const std::string refusal = file.string() + " cannot be written" + (reason.empty() ? "" : ": " + reason);
