@@ -325,13 +325,25 @@ Result ModelStorage::run(Result (*operation)(const ModelFileInfo&), const std::f
 {
     const auto model = Models::theContext();
     const CurrentModelScope keepCurrent(model);
-    const Result result = model ? guarded([&] { return operation({file, m_loadTexturesAtOnce}); }) : Result::Missing;
+    const ModelFileInfo info{file, m_loadTexturesAtOnce};
+    const Result result = model ? guarded([&] { return operation(info); }) : Result::Missing;
     std::string reason = result == Result::CannotWrite ? takeWriteFailure() : "";
     if (std::string refusal = std::exchange(t_refusal, {}); reason.empty() && result != Result::Ok)
         reason = std::move(refusal);
     if (const std::string refusal = StgFile::takeFailure(); reason.empty() && result != Result::Ok)
         reason = refusal;
-    m_message = result == Result::Ok ? String() : Exception(result, String::fromPath(file), reason).what();
+    // What a load that went on could not read says more than that something is missing.
+    if (!isSevere(result) && !info.shortfalls.empty()) {
+        reason.clear();
+        for (const std::string& shortfall : info.shortfalls)
+            reason += (reason.empty() ? "" : " ") + shortfall;
+    }
+    // In the words of every other writer that cannot write its file.
+    if (result == Result::CannotWrite) {
+        const std::string refusal = file.string() + " cannot be written" + (reason.empty() ? "" : ": " + reason);
+        m_message = String(refusal.ends_with('.') ? refusal : refusal + ".");
+    } else
+        m_message = result == Result::Ok ? String() : Exception(result, String::fromPath(file), reason).what();
     return result;
 }
 

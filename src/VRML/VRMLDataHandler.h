@@ -38,7 +38,7 @@ private:
     /// The node whose walk translates the file: the only root when it is a group, else a new group of the roots.
     static SmartPtr<VRMLNode> translationRoot(const VRMLParser& parser);
     struct Translation {
-        bool failed;      ///< Whether any node failed.
+        String lost;      ///< The nodes that could not be shown, and why; empty when none.
         int facesLeftOut; ///< Faces that gave no triangles.
     };
     /// Has every node below `top` make its scene objects.

@@ -271,6 +271,37 @@ TEST_F(VrmlImport, NodesThatAreNotReadAndMayHoldShapesAreNamedOnceWithTheirLines
                             "and nodes of 2 other types."));
 }
 
+// A node passed over shows nothing, but the names given inside it are defined for the nodes beside it.
+TEST_F(VrmlImport, ANamePassedOverNodesDefineServesTheShapesBesideThem)
+{
+    const std::string red = "DEF M Material { diffuseColor 1 0 0 }";
+    const std::string held = "Shape { appearance Appearance { material " + red + " } geometry Sphere { } }";
+    const std::pair<std::string, std::string> passedOver[] = {
+        {"Switch", "Switch { whichChoice 0 choice [ " + held + " ] }"},
+        {"LOD", "LOD { range [ 10 ] level [ " + held + " Group { } ] }"},
+        {"Anchor", "Anchor { url \"a.wrl\" description \"DEF\" children " + held + " }"},
+        {"Billboard", "Billboard { axisOfRotation 0 1 0 children [\n" + held + "\n] }"},
+        {"Inline", "Inline { url \"a.wrl\" bboxSize 1 1 1 held " + held + " }"},
+        {"Made", "Made { with\n" + red + " }"},
+        // A name given inside a node that is passed over in its turn, and skipped text after it.
+        {"Made", "Made { a [ DEF X Other { b { c { } } } UNDEF M { } " + held + " ] tail { 1 2 } }"},
+        {"Switch", "Switch { choice [ DEF T Transform { children [ Made { a { } } " + held + " ] } ] }"},
+    };
+    for (const auto& [type, node] : passedOver) {
+        user().heard.clear();
+        const auto imported = import(Header + "Group { children [\n  " + node +
+                                     "\n  Shape { appearance Appearance { material USE M } geometry Box { } }\n] }\n");
+        ASSERT_EQ(imported.result, Result::Ok) << node << ": " << imported.failure;
+        const auto boxes = imported.object->collect<_3Box2>();
+        ASSERT_EQ(boxes.size(), 1u) << node;
+        EXPECT_EQ(boxes[0]->getAppearance()->getMaterial()->getDiffuseColor(), Vec3f(1, 0, 0)) << node;
+        EXPECT_TRUE(imported.object->collect<_3Sphere>().empty()) << node;
+        ASSERT_EQ(user().heard.size(), 1u) << node;
+        EXPECT_THAT(user().heard[0].utf8(), HasSubstr(type + (type == "Inline" ? " node at line 3" : " at line 3")))
+            << node;
+    }
+}
+
 TEST_F(VrmlImport, AScriptShowsNothingThatItsFieldsHold)
 {
     const auto imported =

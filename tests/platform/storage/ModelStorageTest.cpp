@@ -6,6 +6,7 @@
 #include "storage/Files.h"
 #include "storage/InflateBound.h"
 #include "storage/ZipExtStream.h"
+#include "storage/ZipRecords.h"
 #include "support/TempFolder.h"
 
 #include <gmock/gmock.h>
@@ -244,6 +245,37 @@ TEST_F(ModelFile, DamageGivesAnErrorOrTheSameModel)
     EXPECT_FALSE(storage.getMessage().contains("not a Yxmod model file"));
     EXPECT_EQ(storage.load(folder.write("text.Yxmod", "ply\nformat ascii 1.0\n")), Result::WrongFormat);
     EXPECT_THAT(storage.getMessage().utf8(), testing::EndsWith("text.Yxmod: It is not a Yxmod model file."));
+}
+
+// Each kind of damage is told as what it is, not as one sentence for all.
+TEST_F(ModelFile, DamageIsToldAsWhatItIs)
+{
+    buildSample();
+    ASSERT_EQ(storage.save(file), Result::Ok);
+    const std::string whole = *readFile(file);
+    ZipJoin joined(whole);
+    ASSERT_TRUE(joined);
+    joined.add(ZipRecord{.name = "Model"}, "");
+    std::string twice;
+    for (const auto& piece : joined.pieces())
+        twice.append(reinterpret_cast<const char*>(piece.data()), piece.size());
+    // The count of entries that the end of the directory gives, once for this disk and once in all.
+    std::string miscounted = whole;
+    const size_t end = miscounted.rfind("PK\x05\x06");
+    ASSERT_NE(end, std::string::npos);
+    ++miscounted[end + 8], ++miscounted[end + 10];
+
+    const std::pair<std::string, const char*> cases[] = {
+        {whole.substr(0, whole.size() / 2),
+         "cut.Yxmod: It breaks off before its end, where the directory of its entries would be."},
+        {twice, "cut.Yxmod: Two of its entries have one name."},
+        {miscounted, "cut.Yxmod: What the directory of its entries says of them is not what they are."},
+    };
+    for (const auto& [damaged, said] : cases) {
+        startAfresh();
+        EXPECT_EQ(storage.load(folder.write("cut.Yxmod", damaged)), Result::WrongFormat) << said;
+        EXPECT_THAT(storage.getMessage().utf8(), testing::EndsWith(said));
+    }
 }
 
 TEST_F(ModelFile, AFailedSaveLeavesTheOldFile)

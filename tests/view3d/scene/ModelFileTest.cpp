@@ -181,22 +181,31 @@ TEST_F(ModelFile, ATextureLeftInTheFileGoesWithItsLastUserAndIsNoEntryToKeep)
     EXPECT_THAT(entries, testing::Not(testing::Contains(String("Textures/Floor"))));
 }
 
-/// The file with the size that `entry` states it unpacks to, in its own header and in the directory, set to `size`.
-std::string claimingThatUnpacksTo(std::string zip, std::string_view entry, uint32_t size)
+/// The file with a field of `entry`'s own header, at `localAt`, and of its record in the directory, at `centralAt`,
+/// set to `value`.
+template <class T>
+std::string withHeaderField(std::string zip, std::string_view entry, size_t localAt, size_t centralAt, T value)
 {
     struct Header {
         const char* mark;
-        size_t size, nameLength, name;
+        size_t field, nameLength, name;
     };
-    for (const auto& [mark, sizeAt, lengthAt, nameAt] : {Header{"PK\3\4", 22, 26, 30}, Header{"PK\1\2", 24, 28, 46}}) {
+    for (const auto& [mark, fieldAt, lengthAt, nameAt] :
+         {Header{"PK\3\4", localAt, 26, 30}, Header{"PK\1\2", centralAt, 28, 46}}) {
         for (size_t at = zip.find(mark); at != std::string::npos; at = zip.find(mark, at + 1)) {
             uint16_t length = 0;
             std::memcpy(&length, &zip[at + lengthAt], sizeof length);
             if (zip.compare(at + nameAt, length, entry) == 0)
-                std::memcpy(&zip[at + sizeAt], &size, sizeof size);
+                std::memcpy(&zip[at + fieldAt], &value, sizeof value);
         }
     }
     return zip;
+}
+
+/// The file with the size that `entry` states it unpacks to set to `size`.
+std::string claimingThatUnpacksTo(std::string zip, std::string_view entry, uint32_t size)
+{
+    return withHeaderField(std::move(zip), entry, 22, 24, size);
 }
 
 TEST_F(ModelFile, DamageInAnEntryIsReported)
@@ -228,6 +237,34 @@ TEST_F(ModelFile, DamageInAnEntryIsReported)
         EXPECT_EQ(load(), expected);
         EXPECT_EQ(model->getExceptions().size(), expected == Result::NewerFile ? 1u : 0u);
         EXPECT_EQ(_3Models::theDataPool()->getBlockAccess(), 0u);
+    }
+}
+
+// The load goes on without it, and the user hears which texture it is and why.
+TEST_F(ModelFile, ATextureThatALoadCannotReadIsNamedWithWhy)
+{
+    const auto spoiled = [&](auto change) {
+        return [&, change] { folder.write(file.filename(), change(*Yx::readFile(file))); };
+    };
+    constexpr uint16_t Encrypted = 1, Bzip2 = 12;
+    const std::pair<std::function<void()>, std::string> cases[] = {
+        {[&] { replaceInEntry("Textures/Wall", "PNG", "???"); },
+         "its entry \"Textures/Wall\" holds no picture that can be shown"},
+        {[&] { replaceInEntry("Textures/Wall", "End", ""); }, "its entry \"Textures/Wall\" breaks off"},
+        {spoiled([](std::string zip) { return withHeaderField(std::move(zip), "Textures/Wall", 6, 8, Encrypted); }),
+         "the entry \"Textures/Wall\" is encrypted"},
+        {spoiled([](std::string zip) { return withHeaderField(std::move(zip), "Textures/Wall", 8, 10, Bzip2); }),
+         "the entry \"Textures/Wall\" is packed by a method that is not read here"},
+    };
+    for (const auto& [spoil, why] : cases) {
+        startEmptyModel();
+        addTextured(10, "Wall");
+        ASSERT_EQ(save(), Result::Ok);
+        spoil();
+        startEmptyModel();
+        Yx::ModelStorage storage;
+        EXPECT_EQ(storage.load(file), Result::TextureMissing) << why;
+        EXPECT_EQ(storage.getMessage(), file.string() + ": The texture \"Wall\" cannot be read: " + why + ".");
     }
 }
 
