@@ -16,6 +16,9 @@ std::string notAFileOf(std::string_view kind);
 
 /// All bytes of a regular file; nothing when it cannot be read.
 std::optional<std::string> readFile(const std::filesystem::path& file);
+/// Why the name leads to no regular file, to follow the name: "was not found", "is a folder", "is a pipe" and so on;
+/// empty when it leads to one.
+std::string whyNoRegularFile(const std::filesystem::path& file);
 
 /// Where a write of `file` goes: the file that its links lead to, the last of them also when it leads to no file yet.
 /// `file` itself when it is no link; nothing for links that go round in a circle.
