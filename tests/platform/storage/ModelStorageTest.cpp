@@ -268,7 +268,7 @@ TEST_F(ModelFile, DamageIsToldAsWhatItIs)
     const std::pair<std::string, const char*> cases[] = {
         {whole.substr(0, whole.size() / 2),
          "cut.Yxmod: It breaks off before its end, where the directory of its entries would be."},
-        {twice, "holds more than one entry \"Model\", and which of them is meant is not known."},
+        {twice, "cut.Yxmod: Two of its entries have one name."},
         {miscounted, "cut.Yxmod: What the directory of its entries says of them is not what they are."},
     };
     for (const auto& [damaged, said] : cases) {
