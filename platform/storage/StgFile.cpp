@@ -178,8 +178,6 @@ Result openArchive(const fs::path& file, Archive& archive, const OpenedFile& byt
         t_failure = char(std::toupper(static_cast<unsigned char>(t_failure[0]))) + t_failure.substr(1) + ".";
     } else if (error == ZIP_ER_NOZIP) {
         t_failure = "It breaks off before its end, where the directory of its entries would be.";
-    } else if (error == ZIP_ER_EXISTS) {
-        t_failure = "Two of its entries have one name.";
     } else if (error == ZIP_ER_INCONS) {
         t_failure = "What the directory of its entries says of them is not what they are.";
     }

@@ -268,7 +268,8 @@ TEST_F(ModelFile, DamageIsToldAsWhatItIs)
     const std::pair<std::string, const char*> cases[] = {
         {whole.substr(0, whole.size() / 2),
          "cut.Yxmod: It breaks off before its end, where the directory of its entries would be."},
-        {twice, "cut.Yxmod: Two of its entries have one name."},
+        {twice, "cut.Yxmod: The file \"cut.Yxmod\" holds more than one entry \"Model\", and which of them is meant is "
+                "not known."},
         {miscounted, "cut.Yxmod: What the directory of its entries says of them is not what they are."},
     };
     for (const auto& [damaged, said] : cases) {
