@@ -263,7 +263,8 @@ Mat4d<double> _3Grid::parentFrameInWorld(const Yx::Object* parent)
 {
     if (!parent)
         return {};
-    const Mat4d<double> world = parent->calcTrafoTo(nullptr);
+    const auto* node = dynamicCast<_3Object>(parent);
+    const Mat4d<double> world = node ? node->calcTrafoToGlobal() : parent->calcTrafoTo(nullptr);
     Mat4d<double> frame;
     return calcAttachmentTrafoOut(frame, parent) ? frame * world : world;
 }
