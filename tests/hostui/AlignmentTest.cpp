@@ -368,7 +368,8 @@ protected:
     {
         const Yx::AllocMain lock;
         Points ends;
-        for (const auto& end : measurement->getMeasureLine()->polygon)
+        const std::optional<Yx::MeasureLine> line = measurement->getMeasureLine();
+        for (const auto& end : line->polygon)
             ends.push_back(measurement->getParent()->calcTrafoTo(nullptr).transformPoint(end));
         return ends;
     }
