@@ -51,13 +51,59 @@ void MeasureObject::adjustGlobalParamsToTrafo(const Mat4d<double>& trafo)
     updateFigures();
 }
 
+ExecReturn MeasureObject::changedNotify(const Notification& change)
+{
+    if (change.container == this) {
+        if (change.message == Message::Joined || change.message == Message::Leaving) {
+            const AllocMain lock;
+            followMeasuredObjects();
+            updateFigures();
+        }
+        return Base::changedNotify(change);
+    }
+    // From a measured object or a folder above it: a state that changed, or a new place in the tree.
+    if (change.action != Message::None || (change.message != Message::None && change.message != Message::Joined))
+        return ExecReturn::Ignored;
+    const AllocMain lock;
+    if (change.message == Message::Joined)
+        followMeasuredObjects();
+    updateFigures();
+    return ExecReturn::Done;
+}
+
+void MeasureObject::followMeasuredObjects()
+{
+    stopObserving();
+    if (!isObjectMeasurement() || !isPartOfMainTree() || isLeaving())
+        return;
+    const auto followStatesFrom = [this](Object* first) {
+        for (Object* place = first; place; place = place->getParent()) {
+            for (const auto& attribute : place->getAttributeList()) {
+                if (attribute->getRole() == AttrRole::State)
+                    attribute->addObserver(this, Priority::Late);
+            }
+        }
+    };
+    // The path is kept in the frame of the measurement's parent.
+    followStatesFrom(getParent());
+    for (const auto& object : getMeasuredObjects()) {
+        if (!object)
+            continue;
+        // A move to another folder reaches the object itself, with the rest of what moved.
+        object->attr(MessageAttr).addObserver(this, Priority::Late);
+        followStatesFrom(object.get());
+    }
+}
+
 void MeasureObject::setMeasuredObjects(const ObjectList& objects)
 {
     std::vector<String> uuids;
     for (const auto& object : objects)
         uuids.push_back(object ? object->getUuid().toString() : String());
+    const AllocMain lock;
     set(MeasuredObjects, uuids);
     set(Kind, BetweenObjects);
+    followMeasuredObjects();
     updateFigures();
 }
 
