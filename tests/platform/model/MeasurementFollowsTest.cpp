@@ -2,6 +2,9 @@
 #include "model/Models.h"
 #include "model/RootObject.h"
 #include "model/Shapes.h"
+#include "storage/ModelStorage.h"
+#include "storage/StgFile.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -191,6 +194,22 @@ TEST_P(MeasurementBetweenObjects, MadeAfterAMoveThatIsThenUndoneStoresThePlaceIt
     expectStored(*measurement, GetParam().moved);
     target->set(Object2d::Position, {3, 4, 0});
     expectStored(*measurement, GetParam().initial);
+}
+
+TEST_P(MeasurementBetweenObjects, ASaveWritesTheDistanceOfWhereItsObjectsAreNow)
+{
+    const auto measurement = measure();
+    measurement->setName("Span");
+    target->set(Object2d::Position, {9, 12, 0});
+    const TempFolder folder;
+    ASSERT_EQ(ModelStorage().save(folder / "model.Yxmod"), Result::Ok);
+
+    // As another program reads the file, without the objects to measure again.
+    std::string model;
+    ASSERT_EQ(StgFile::loadElement(folder / "model.Yxmod", "Model", model), Result::Ok);
+    const size_t distance = model.find("Attr \"Distance\"", model.find("Value \"Span\""));
+    ASSERT_NE(distance, std::string::npos);
+    EXPECT_NEAR(std::stod(model.substr(model.find("Value ", distance) + 6)), GetParam().moved, 1e-9);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, MeasurementBetweenObjects, testing::ValuesIn(Kinds),
