@@ -76,22 +76,25 @@ void MeasureObject::followMeasuredObjects()
     stopObserving();
     if (!isObjectMeasurement() || !isPartOfMainTree() || isLeaving())
         return;
-    const auto followStatesFrom = [this](Object* first) {
+    // What places an object is its own state and the transformations of the folders above it.
+    const auto followPlacementFrom = [this](Object* first) {
         for (Object* place = first; place; place = place->getParent()) {
-            for (const auto& attribute : place->getAttributeList()) {
-                if (attribute->getRole() == AttrRole::State)
-                    attribute->addObserver(this, Priority::Late);
-            }
+            if (auto* folder = dynamicCast<Transform>(place))
+                folder->attr(Transform::Transformation).addObserver(this, Priority::Late);
         }
     };
     // The path is kept in the frame of the measurement's parent.
-    followStatesFrom(getParent());
+    followPlacementFrom(getParent());
     for (const auto& object : getMeasuredObjects()) {
         if (!object)
             continue;
         // A move to another folder reaches the object itself, with the rest of what moved.
         object->attr(MessageAttr).addObserver(this, Priority::Late);
-        followStatesFrom(object.get());
+        for (const auto& attribute : object->getAttributeList()) {
+            if (attribute->getRole() == AttrRole::State)
+                attribute->addObserver(this, Priority::Late);
+        }
+        followPlacementFrom(object->getParent());
     }
 }
 
