@@ -161,8 +161,10 @@ MainWindow::MainWindow(const Options& options, Application& application)
         m_tree->updateStates();
     };
     m_application.onExported = [this](const String& path) { statusBar()->showMessage(toQt("Exported " + path), 5000); };
-    m_application.onStatusText = [this](const String& text) { m_prompt->setText(toQt(text)); };
-    PointAlignment::the().onStatus = [this](const String& text) { statusBar()->showMessage(toQt(text)); };
+    m_application.status.onChanged = [this](const String& text) { m_prompt->setText(toQt(text)); };
+    PointAlignment::the().onStatus = [this](const String& text) {
+        m_application.status.show(text, StatusLine::currentTool());
+    };
 
     // --size counts the screen's pixels, as it does for a screenshot.
     const Vec2i viewSize = options.size ? Vec2i(SVec2d<double>(*options.size) / devicePixelRatioF()) : DefaultViewSize;
@@ -179,7 +181,7 @@ MainWindow::~MainWindow()
     m_application.onViewSettingsChanged = [] {};
     PointAlignment::the().onStatus = nullptr;
     m_application.onExported = [](const String&) {};
-    m_application.onStatusText = [](const String&) {};
+    m_application.status.onChanged = [](const String&) {};
     m_application.jobs = nullptr;
     quickViews() = {};
     manipulatorToolbar().show = nullptr;
