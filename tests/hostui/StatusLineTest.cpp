@@ -1,5 +1,6 @@
 #include "StatusLine.h"
 #include "Commands.h"
+#include "model/ClippingBox.h"
 #include "view3d/interaction/User.h"
 #include "view3d/selection/SelectPoly3dHandler.h"
 #include "view3d/selection/SelectPoly3dHandlerNew.h"
@@ -136,6 +137,31 @@ TEST_F(ToolSentences, APickOfThreePointsSaysWhichComesNext)
         clickWall(1);
         EXPECT_TRUE(shows("click the third of three points on a surface")) << shown().utf8();
         tap(Yx::Key::Escape);
+    }
+}
+
+TEST_F(ToolSentences, AClickOfASurfaceToolWhereNothingIsDrawnSaysWhyNothingHappened)
+{
+    // Away from the wall: nothing is drawn.
+    view.lookAt(Vec3d<double>(Start), Vec3d<double>(Start) * 2.0);
+    for (const bool clipping : {false, true}) {
+        if (clipping) {
+            add(make<Yx::ClippingBox>());
+            app->set(Yx::AppInterface::GlobalClipping, true);
+        }
+        for (const char* command :
+             {"View3d:LevelViewObjectOneClick", "View3d:AttachGridToSurfaceOneClick",
+              "View3d:AlignCamToPlaneNormalOneClick", "View3d:CreateClippingBoxOnSurfaceOneClick"}) {
+            SCOPED_TRACE(testing::Message() << command << (clipping ? ", clipping" : ""));
+            run(command);
+            const std::string title = shown().utf8().substr(0, shown().utf8().find(':'));
+            click(Middle);
+            EXPECT_TRUE(shows((title + ": nothing is drawn where you clicked").c_str())) << shown().utf8();
+            EXPECT_EQ(shows("a clipping box may have cut the points away"), clipping) << shown().utf8();
+            EXPECT_TRUE(shows("; Escape ends.")) << shown().utf8();
+            EXPECT_NE(handler(), view.host->getNavigationHandler()) << "the tool waits for another click";
+            tap(Yx::Key::Escape);
+        }
     }
 }
 
