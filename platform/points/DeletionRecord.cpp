@@ -3,6 +3,7 @@
 
 #include "points/DeletionRecord.h"
 
+#include "points/OctreeCache.h"
 #include "points/legacy/OctreeLeaf.h"
 
 #include <deque>
@@ -129,7 +130,8 @@ DeletionRecord DeletionRecord::of(const ScanPointOctDataBase& dataBase)
 
 void DeletionRecord::applyTo(ScanPointOctDataBase& dataBase) const
 {
-    if (identity != identityOf(dataBase))
+    const std::string current = identityOf(dataBase);
+    if (identity != current && identity != withoutChangeStamps(current))
         throw PointDataError("The points have changed since the deletions were saved, so all of them are shown.");
     if (bytes.empty())
         return;

@@ -58,11 +58,39 @@ fs::path octreeCacheFolder()
 std::string fileIdentity(const fs::path& path)
 {
     try {
-        return fs::canonical(path).string() + VersionMark + std::to_string(fs::file_size(path)) + " " +
-               std::to_string(fs::last_write_time(path).time_since_epoch().count()) + VersionMark;
+        const fs::path file = fs::canonical(path);
+        struct stat status;
+        if (::stat(file.c_str(), &status) != 0)
+            throw fs::filesystem_error("stat", file, std::error_code(errno, std::system_category()));
+        // Size and time can be those of another file: a copy that keeps the time, or an archive unpacked, brings
+        // them along. The time of the inode's last change is the kernel's own, which every write of the bytes sets
+        // and no program can set back.
+        const auto changed = int64_t(status.st_ctim.tv_sec) * 1'000'000'000 + status.st_ctim.tv_nsec;
+        return file.string() + VersionMark + std::to_string(status.st_size) + " " +
+               std::to_string(fs::last_write_time(file).time_since_epoch().count()) + " " + std::to_string(changed) +
+               " " + std::to_string(status.st_ino) + VersionMark;
     } catch (const fs::filesystem_error& error) {
         throw PointDataError("Cannot open \"" + path.string() + "\": " + error.code().message() + ".");
     }
+}
+
+std::string withoutChangeStamps(std::string_view identity)
+{
+    constexpr int SizeAndTime = 2;
+    std::string older;
+    for (size_t mark = identity.find(VersionMark); mark != identity.npos; mark = identity.find(VersionMark)) {
+        const size_t end = identity.find(VersionMark, mark + 1);
+        if (end == identity.npos)
+            break;
+        older.append(identity.substr(0, mark + 1));
+        const std::string_view version = identity.substr(mark + 1, end - mark - 1);
+        size_t kept = 0;
+        for (int field = 0; field < SizeAndTime && kept != version.npos; ++field)
+            kept = version.find(' ', kept + (field > 0));
+        older.append(version.substr(0, kept)).push_back(VersionMark);
+        identity.remove_prefix(end + 1);
+    }
+    return older.append(identity);
 }
 
 namespace {

@@ -15,7 +15,7 @@ class VRMLParser;
 class VRMLDataHandler : public Yx::DataHandler {
     KW_CLASS(VRMLDataHandler, Yx::DataHandler)
 public:
-    VRMLDataHandler() : DataHandler("wrl", {"wrl", "wrl.gz", "vrml"}) {}
+    VRMLDataHandler() : DataHandler("wrl", {"wrl", "vrml", "wrl.gz"}) {}
 
     SmartPtr<Yx::DataHandler> duplicate() const override { return make<VRMLDataHandler>(); }
     Result preLoad(const String& file) const override;

@@ -524,6 +524,28 @@ TEST(Readme, ItsParagraphOnExportsNamesTheFormatsOfTheTable)
     }
 }
 
+TEST_F(CommandLine, TheReadmeNamesTheFilesThatTheProgramOpensAsItsHelpDoes)
+{
+    const std::string help = run({"--help"}).out;
+    const auto between = [](const std::string& text, const std::string& before, const std::string& after) {
+        const size_t start = text.find(before);
+        const size_t end = text.find(after, start);
+        return start == text.npos || end == text.npos ? std::string() : text.substr(start, end - start);
+    };
+    const std::string opened = between(help, "Shows ", " files").substr(std::string_view("Shows ").size());
+    ASSERT_THAT(opened, HasSubstr(".Yxmod"));
+    const std::optional<std::string> readme = readFile(std::filesystem::path(SOURCE_FOLDER) / "README.md");
+    ASSERT_TRUE(readme);
+    EXPECT_THAT(*readme, HasSubstr("./run [options] [FILE...]        shows " + opened + " files, or the sample site;"));
+    // Each of them is taken, and nothing else.
+    for (const std::string name : {"x.obj", "x.wrl.gz", "x.ptx", "x.Yxmod", "x.off"}) {
+        std::ofstream(folder / name) << "nothing\n";
+        const Outcome outcome = run({name, "--save", "out.Yxmod"});
+        EXPECT_EQ(outcome.err.find("can be opened") == std::string::npos, opened.find(name.substr(1)) != opened.npos)
+            << name << ": " << outcome.err;
+    }
+}
+
 TEST_F(CommandLine, ThePointToolsAndSelectionModesRunByTheirIdsAndDeleteWantsASelection)
 {
     writeWall("wall.ply", {});

@@ -178,14 +178,33 @@ SmartPtr<PtSetFolder> importPly(ModelContext& model, const std::filesystem::path
     return Import(model, folderName(file), options).addCloud(file);
 }
 
+namespace {
+
+struct ScanFileFormat {
+    std::string_view extension;
+    SmartPtr<PtSetFolder> (*import)(ModelContext&, const std::filesystem::path&, const ScanImportOptions&);
+};
+
+constexpr std::array ScanFileFormats{ScanFileFormat{".ptx", importPtx}, ScanFileFormat{".ply", importPly}};
+
+} // namespace
+
+std::vector<std::string> scanFileExtensions()
+{
+    std::vector<std::string> extensions;
+    for (const ScanFileFormat& format : ScanFileFormats)
+        extensions.emplace_back(format.extension);
+    return extensions;
+}
+
 SmartPtr<PtSetFolder> importScanFile(ModelContext& model, const std::filesystem::path& file,
                                      const ScanImportOptions& options)
 {
     const String extension = String::fromPath(file.extension()).toLower();
-    if (extension == ".ptx")
-        return importPtx(model, file, options);
-    if (extension == ".ply")
-        return importPly(model, file, options);
+    for (const ScanFileFormat& format : ScanFileFormats) {
+        if (extension == format.extension)
+            return format.import(model, file, options);
+    }
     throw PointDataError(file.string() + " is neither a PTX nor a PLY file.");
 }
 

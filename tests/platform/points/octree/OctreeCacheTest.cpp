@@ -1,10 +1,13 @@
 #include "base/Log.h"
 #include "points/PlyFile.h"
+#include "points/scan/Ptx.h"
+#include "points/scan/ScanSource.h"
 #include "support/MemoryCloud.h"
 
 #include <gmock/gmock.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <fstream>
@@ -244,6 +247,77 @@ TEST_F(OctreeCache, RunningOutOfRoomGivesAnErrorAndLeavesNothing)
     setrlimit(RLIMIT_FSIZE, &usual);
     EXPECT_EQ(filesInCache(), 0u);
 }
+
+/// A file replaced by another of the same size whose time is set back, as `cp -p`, `rsync -t` and unpacking an
+/// archive do.
+struct SwappedFile {
+    const char* kind;
+    std::function<void(const fs::path&, double x)> write;
+    std::function<std::unique_ptr<PointSource>(const fs::path&)> source;
+};
+
+void PrintTo(const SwappedFile& file, std::ostream* out)
+{
+    *out << file.kind;
+}
+
+class OctreeOfASwappedFile : public OctreeCache, public testing::WithParamInterface<SwappedFile> {};
+
+TEST_P(OctreeOfASwappedFile, IsBuiltAgainFromTheNewPoints)
+{
+    const fs::path file = folder / (std::string("scan.") + GetParam().kind);
+    const auto smallestX = [&] {
+        const auto octree = openOctree(*GetParam().source(file), {.leaves = LeafKind::OctantPath});
+        double x = HUGE_VAL;
+        octree->readPoints([&](std::span<const SourcePoint> points) {
+            for (const SourcePoint& point : points)
+                x = std::min(x, point.position.x);
+        });
+        return x;
+    };
+    GetParam().write(file, 1);
+    const auto sizeBefore = fs::file_size(file);
+    const auto timeBefore = fs::last_write_time(file);
+    const auto statusBefore = [&] {
+        struct stat status;
+        ::stat(file.c_str(), &status);
+        return status.st_ctim;
+    }();
+    EXPECT_NEAR(smallestX(), 1, 1e-3);
+
+    // The kernel stamps a change with a clock that may tick more coarsely than a write takes.
+    for (bool sameStamp = true; sameStamp;) {
+        GetParam().write(file, 7);
+        struct stat status;
+        ::stat(file.c_str(), &status);
+        sameStamp = status.st_ctim.tv_sec == statusBefore.tv_sec && status.st_ctim.tv_nsec == statusBefore.tv_nsec;
+    }
+    fs::last_write_time(file, timeBefore);
+    ASSERT_EQ(fs::file_size(file), sizeBefore);
+    EXPECT_NEAR(smallestX(), 7, 1e-3);
+    EXPECT_EQ(filesInCache(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , OctreeOfASwappedFile,
+    testing::Values(SwappedFile{
+                        "ply",
+                        [](const fs::path& file, double x) {
+                            writeBinaryPly(MemoryCloud().addWall({x, 0, 0}, {0.01, 0, 0}, {0, 0.01, 0}, 20, {}), file);
+                        },
+                        [](const fs::path& file) { return std::make_unique<PlySource>(file); }},
+                    SwappedFile{"ptx",
+                                [](const fs::path& file, double x) {
+                                    std::ofstream(file)
+                                        << "1\n2\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n1 0 0 0\n0 1 0 0\n0 0 1 0\n"
+                                           "0 0 0 1\n"
+                                        << x << " 2 3 0.5\n"
+                                        << x << " 2 4 0.5\n";
+                                },
+                                [](const fs::path& file) {
+                                    return std::make_unique<ScanPointSource>(openPtx(file), Vec3d<double>());
+                                }}),
+    [](const auto& info) { return std::string(info.param.kind); });
 
 } // namespace
 } // namespace Yx

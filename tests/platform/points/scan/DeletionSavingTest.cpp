@@ -1,6 +1,7 @@
 #include "ScanModelTest.h"
 #include "base/ChildProcess.h"
 #include "points/DeletionRecord.h"
+#include "points/OctreeCache.h"
 #include "points/PlyFile.h"
 #include "points/PtSelectionOctree.h"
 #include "points/scan/ScanDataRepository.h"
@@ -149,6 +150,34 @@ TEST_F(DeletionSaving, AChangedSourceShowsAllItsPointsAndIsReportedWithoutAFileB
               pointsOf(ScanPointSource(scanSampleSite({.points = 2'000, .stations = 3}), {})).size());
     ASSERT_EQ(model->root()->getExceptions().size(), 1u);
     EXPECT_THAT(model->root()->getExceptions()[0].what(), testing::HasSubstr("changed"));
+}
+
+TEST_F(DeletionSaving, TheDeletionsOfAnOlderModelFileStillApplyAndThoseOfAReplacedFileDoNot)
+{
+    const auto file = folder / "site.ply";
+    writeBinaryPly(ScanPointSource(scanSampleSite(SmallSite), {}), file, PlyPrecision::Double);
+    importScanFile(*model, file);
+    const auto whole = shownPoints();
+    const auto undoable = ScanPointOctDataBase::newShareOwner();
+    deleteWest(undoable);
+    const auto remaining = shownPoints();
+    const SmartPtr<ScanPointOctDataBase> dataBase = dataBases().front();
+    DeletionRecord record = DeletionRecord::of(*dataBase);
+    dataBase->removeDeletedShare(undoable);
+    ASSERT_EQ(shownPoints(), whole);
+
+    // Older model files name the octree by the file's size and time alone.
+    DeletionRecord older = record;
+    older.identity = withoutChangeStamps(record.identity);
+    ASSERT_NE(older.identity, record.identity);
+    older.applyTo(*dataBase);
+    EXPECT_EQ(shownPoints(), remaining);
+
+    // The same size and time, but another file in its place.
+    DeletionRecord ofAnother = record;
+    const size_t stampEnd = ofAnother.identity.rfind('\0');
+    ofAnother.identity.replace(ofAnother.identity.rfind(' ', stampEnd) + 1, 1, "x");
+    EXPECT_THROW(ofAnother.applyTo(*dataBase), PointDataError);
 }
 
 TEST_F(DeletionSaving, ADamagedRecordIsRefusedAndChangesNothing)
