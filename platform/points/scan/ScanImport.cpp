@@ -164,12 +164,31 @@ String folderName(const std::filesystem::path& file)
 
 } // namespace
 
+/// The readers name a scan's file as the scan keeps it, whole; what an import says names it as it was given, as the
+/// other imports do.
+template <class Read>
+auto namingAsGiven(const std::filesystem::path& file, Read read)
+{
+    try {
+        return read();
+    } catch (const PointDataError& error) {
+        const std::string kept = std::filesystem::absolute(file).string();
+        std::string message = error.what();
+        const size_t at = message.find(kept);
+        if (at == std::string::npos || kept == file.string())
+            throw;
+        throw PointDataError(message.replace(at, kept.size(), file.string()));
+    }
+}
+
 SmartPtr<PtSetFolder> importPtx(ModelContext& model, const std::filesystem::path& file,
                                 const ScanImportOptions& options)
 {
     constexpr double CountingLines = 0.1;
-    return Import(model, folderName(file), options)
-        .addGridded(*describe(PtSetObject::PtxFile, file), {}, CountingLines);
+    return namingAsGiven(file, [&] {
+        return Import(model, folderName(file), options)
+            .addGridded(*describe(PtSetObject::PtxFile, file), {}, CountingLines);
+    });
 }
 
 SmartPtr<PtSetFolder> importPly(ModelContext& model, const std::filesystem::path& file,
