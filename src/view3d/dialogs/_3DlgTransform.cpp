@@ -492,10 +492,11 @@ void _3DlgTransform::setValues()
     if (!transform)
         return;
     exchange(true);
-    // A factor that rounds to 0 would flatten the object to nothing, so the write carries no scaling, and the fields
-    // show the factors of 1 that it writes.
-    if (std::ranges::any_of(std::array{m_scale.x, m_scale.y, m_scale.z},
-                            [](double factor) { return Yx::roundToPlaces(factor, 5) == 0; })) {
+    // A factor typed that rounds to 0 would flatten the object to nothing, so the write carries no scaling, and the
+    // fields show the factors of 1 that it writes. One that shows as 0 because the node is that thin is the node's
+    // own, and an apply that changes nothing keeps it.
+    if (changedAxis(Scale) && std::ranges::any_of(std::array{m_scale.x, m_scale.y, m_scale.z},
+                                                  [](double factor) { return Yx::roundToPlaces(factor, 5) == 0; })) {
         m_scale = {1, 1, 1};
         exchange(false);
     }
