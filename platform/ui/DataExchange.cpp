@@ -221,7 +221,7 @@ void DataExchange::finish()
         const String typed = fromQt(m_failed->text());
         // A message now would take the click that the focus came with, and the field would never let Cancel be
         // reached.
-        if (isLeavingForCancel(m_pane))
+        if (isLeavingForCancel(m_pane) || Untold::isActive())
             throw Exception_StringIsInvalidNumber(typed);
         SyncMessageBoxUserInform(m_sentence);
         m_failed->setFocus();

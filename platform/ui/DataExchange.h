@@ -72,6 +72,20 @@ public:
     /// for it is left for good.
     static bool isLeavingForCancel(const QWidget& pane);
 
+    /// While one lives, a refusal throws as it does, but the user is not told and the focus stays where it went. For a
+    /// field that is left for a control which acts next and reads the fields itself, so that a value is refused once.
+    class Untold {
+    public:
+        explicit Untold(bool untold = true) : m_untold(untold) { s_count += untold; }
+        Untold(const Untold&) = delete;
+        ~Untold() { s_count -= m_untold; }
+        static bool isActive() { return s_count > 0; }
+
+    private:
+        bool m_untold;
+        static inline int s_count = 0;
+    };
+
 private:
     void fail(QLineEdit* edit, const String& sentence);
 

@@ -94,7 +94,7 @@ void _3DlgMatSettings::buildControls()
         });
         grid->addWidget(slider, row, 1);
         QLineEdit* edit = Yx::addEdit(this, number.edit);
-        connect(edit, &QLineEdit::editingFinished, this, [this, drive] { finishEdit(drive); });
+        Yx::onEditLeft(edit, this, [this, drive] { finishEdit(drive); });
         grid->addWidget(edit, row, 2);
         QComboBox* combo = Yx::addCombo(this, number.combo);
         Yx::fillCombo(combo, {"Replace", "Add", "Don't apply"});

@@ -191,7 +191,7 @@ void _3DlgTransform::buildControls()
             edit->setAccessibleName(row == Scale ? QString(ScaleFields[axis])
                                                  : QString(RowNames[row]) + " " + columns[axis]);
             edit->installEventFilter(this);
-            connect(edit, &QLineEdit::editingFinished, this, [this, row] {
+            Yx::onEditLeft(edit, this, [this, row] {
                 if (row == Scale) {
                     if (!readControls())
                         return;
@@ -378,8 +378,9 @@ std::optional<_3DlgTransform::Row> _3DlgTransform::changedRow() const
 void _3DlgTransform::refuse(Row row, int axis, const String& sentence, Yx::AllocMain& lock)
 {
     QLineEdit* edit = control<QLineEdit>(Edits[row][axis]);
-    // A field that is left for Cancel, as Auto Apply writes it, is left for good.
-    if (Yx::DataExchange::isLeavingForCancel(*this))
+    // A field that is left for Cancel, as Auto Apply writes it, is left for good; one left for a button that acts
+    // next is refused by that button.
+    if (Yx::DataExchange::isLeavingForCancel(*this) || Yx::DataExchange::Untold::isActive())
         throw Yx::Exception_StringIsInvalidNumber(Yx::fromQt(edit->text()));
     {
         const Yx::ReleaseAllocMain released(lock);
