@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QSlider>
 
+#include <cmath>
+
 namespace Yx {
 namespace {
 
@@ -204,6 +206,24 @@ void DataExchange::notBelow(QLineEdit* edit, double minimum, const String& field
     if (const auto value = m_save ? typedNumber(edit) : std::nullopt; value && *value < minimum) {
         String sentence = field + ": please enter a number of at least ";
         sentence << minimum;
+        fail(edit, sentence + ".");
+    }
+}
+
+void DataExchange::notAbove(QLineEdit* edit, double maximum, const String& field)
+{
+    if (const auto value = m_save ? typedNumber(edit) : std::nullopt; value && *value > maximum) {
+        String sentence = field + ": please enter a number of at most ";
+        sentence << maximum;
+        fail(edit, sentence + ".");
+    }
+}
+
+void DataExchange::notBeyond(QLineEdit* edit, double magnitude, const String& field)
+{
+    if (const auto value = m_save ? typedNumber(edit) : std::nullopt; value && std::abs(*value) > magnitude) {
+        String sentence = field + ": please enter a number from ";
+        sentence << -magnitude << " to " << magnitude;
         fail(edit, sentence + ".");
     }
 }

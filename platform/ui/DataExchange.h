@@ -50,6 +50,10 @@ public:
     void requireNumber(QLineEdit* edit, const String& field);
     /// Refuses a number below `minimum`.
     void notBelow(QLineEdit* edit, double minimum, const String& field);
+    /// Refuses a number above `maximum`.
+    void notAbove(QLineEdit* edit, double maximum, const String& field);
+    /// Refuses a number farther than `magnitude` from 0, either way.
+    void notBeyond(QLineEdit* edit, double magnitude, const String& field);
     /// 0 or 1.
     void check(QAbstractButton* box, int& value);
     /// A table of `text` and of `check`.

@@ -243,11 +243,22 @@ void _3DlgTransform::buildControls()
 
 void _3DlgTransform::doDataExchange(Yx::DataExchange& exchange)
 {
+    // The views draw in single precision, in which the squares of lengths beyond this overflow: an object placed or
+    // scaled beyond it is not drawn at all. A value that the node holds already is its own and is kept.
+    constexpr double LargestDrawn = 1e18;
+    const auto typed = [&](Row row, int axis) {
+        QLineEdit* edit = control<QLineEdit>(Edits[row][axis]);
+        const auto number = Yx::DataExchange::typedNumber(edit);
+        return m_shownAtRead && number && *number == (*m_shownAtRead)[row][axis] ? nullptr : edit;
+    };
     for (int axis = 0; axis < 3; ++axis) {
+        exchange.notBeyond(typed(Position, axis), LargestDrawn,
+                           Yx::fromQt(Yx::fieldName(control<QLineEdit>(Edits[Position][axis]))));
         exchange.number(control<QLineEdit>(Edits[Position][axis]), m_position[axis]);
         // A factor below 0 would turn the object inside out. One of 0 is taken: it writes no scaling at all.
         QLineEdit* scale = control<QLineEdit>(Edits[Scale][axis]);
         exchange.notBelow(scale, 0, ScaleFields[axis]);
+        exchange.notAbove(typed(Scale, axis), LargestDrawn, ScaleFields[axis]);
         exchange.number(scale, m_scale[axis]);
         exchange.number(control<QLineEdit>(Edits[Angle][axis]), m_angles[axis]);
     }
