@@ -307,7 +307,7 @@ TEST_F(CommandLine, EveryWriterThatCannotWriteItsFileSaysSoInOneForm)
 {
     // The scans' export is not among them: the octree of its scan would fail first. A full disk shows its words.
     folder.write("wall.obj", squaresOfAWall(8));
-    for (const std::string& writing :
+    for (const std::string writing :
          {"wall.obj --save out.Yxmod", "wall.obj --export out.dxf", "wall.obj --size 640x480 --screenshot out.png"}) {
         Process limited(
             folder,

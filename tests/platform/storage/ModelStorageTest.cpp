@@ -268,7 +268,7 @@ TEST_F(ModelFile, DamageIsToldAsWhatItIs)
     const std::pair<std::string, const char*> cases[] = {
         {whole.substr(0, whole.size() / 2),
          "cut.Yxmod: It breaks off before its end, where the directory of its entries would be."},
-        {twice, "cut.Yxmod: Two of its entries have one name."},
+        {twice, "cut.Yxmod: Two of its entries have the name \"Model\", and which of them is meant is not known."},
         {miscounted, "cut.Yxmod: What the directory of its entries says of them is not what they are."},
     };
     for (const auto& [damaged, said] : cases) {
@@ -823,7 +823,7 @@ TEST_F(ModelFile, AnEntryThatTheLoadReadsMustBeTheOnlyOneOfItsName)
     add<Sphere>(*root, "kept");
     const std::string before = describe(root);
     EXPECT_EQ(storage.load(file), Result::WrongFormat);
-    EXPECT_THAT(storage.getMessage().utf8(), testing::HasSubstr("holds more than one entry \"Model\""));
+    EXPECT_THAT(storage.getMessage().utf8(), testing::HasSubstr(": Two of its entries have the name \"Model\""));
     EXPECT_EQ(describe(root), before);
 }
 
