@@ -112,8 +112,9 @@ TEST_F(ToolSentences, EachToolsSentenceGoesWithTheTool)
             }
             const bool goesOn = ending == Ending::Escape && tool.isAMode;
             EXPECT_EQ(shows(tool.says), goesOn) << shown().utf8();
-            if (ending != Ending::ItsViewCloses)
+            if (ending != Ending::ItsViewCloses) {
                 EXPECT_EQ(handler() != view.host->getNavigationHandler(), ending == Ending::AnotherTool);
+            }
 
             // Nothing brings it back: neither the end of the next tool nor another view.
             view.host->makeActive();

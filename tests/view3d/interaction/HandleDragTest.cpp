@@ -135,8 +135,9 @@ TEST_F(Handles, ADragKeepsEveryDigitOfTheEntriesThatItDoesNotChange)
     ASSERT_GT(dragged.at(0, 0), 4.1) << "the drag scaled along x";
     for (int entry = 0; entry < 16; ++entry) {
         // The x scale, and the centre that moves with it so that the far face stays.
-        if (entry != 0 && entry != 12)
+        if (entry != 0 && entry != 12) {
             EXPECT_EQ(dragged[entry], placed[entry]) << entry;
+        }
     }
 }
 
