@@ -229,14 +229,19 @@ private:
     /// The highest index of its kind that a face names, and the line that named it first.
     struct Farthest {
         uint32_t index = ObjFile::None;
-        size_t line = 0;
+        size_t line = 0;      ///< Where the farthest index stands.
+        size_t firstLine = 0; ///< Where the first face names one at all.
     };
 
     void noteFarthest(Kind kind, uint32_t index)
     {
         Farthest& farthest = m_farthest[size_t(kind)];
-        if (index != ObjFile::None && (farthest.index == ObjFile::None || index > farthest.index))
-            farthest = {index, m_lines.lineNumber()};
+        if (index == ObjFile::None)
+            return;
+        if (farthest.firstLine == 0)
+            farthest.firstLine = m_lines.lineNumber();
+        if (farthest.index == ObjFile::None || index > farthest.index)
+            farthest.index = index, farthest.line = m_lines.lineNumber();
     }
 
     /// Only now, since a face may name what comes after it.
@@ -254,11 +259,11 @@ private:
         if (!m_file.texCoords.empty())
             check(Kind::TexCoord, m_file.texCoords.size(), "texture coordinate");
         else if (m_farthest[size_t(Kind::TexCoord)].index != ObjFile::None)
-            m_file.namedWithoutTexCoords = m_farthest[size_t(Kind::TexCoord)].line;
+            m_file.namedWithoutTexCoords = m_farthest[size_t(Kind::TexCoord)].firstLine;
         if (!m_file.normals.empty())
             check(Kind::Normal, m_file.normals.size(), "normal");
         else if (m_farthest[size_t(Kind::Normal)].index != ObjFile::None)
-            m_file.namedWithoutNormals = m_farthest[size_t(Kind::Normal)].line;
+            m_file.namedWithoutNormals = m_farthest[size_t(Kind::Normal)].firstLine;
         for (ObjFile::Part& part : m_file.parts) {
             for (ObjFile::Corner& corner : part.corners) {
                 if (m_file.texCoords.empty())

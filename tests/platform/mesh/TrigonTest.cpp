@@ -93,6 +93,9 @@ TEST_F(ObjReading, AFaceThatNamesWhatTheFileHasNoneOfIsReadWithoutIt)
          "From line 6 faces name normals, of which the file has none; they were read without them."},
         {Square + "vt 0 0\nf 1/1 2/1 3/1\nf 1//4 2//1 3//1\n",
          "From line 7 faces name normals, of which the file has none; they were read without them."},
+        {Square + "f 1/1/1 2/1/1 3/1/1\nf 1/3/3 2/3/3 3/3/3\n",
+         "From line 5 faces name texture coordinates, of which the file has none; they were read without them. "
+         "From line 5 faces name normals, of which the file has none; they were read without them."},
         {Square + "f 1 2 3\n", ""},
     };
     for (const auto& [text, said] : cases) {
