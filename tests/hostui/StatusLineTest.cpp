@@ -150,9 +150,10 @@ TEST_F(ToolSentences, AClickOfASurfaceToolWhereNothingIsDrawnSaysWhyNothingHappe
             add(make<Yx::ClippingBox>());
             app->set(Yx::AppInterface::GlobalClipping, true);
         }
-        for (const char* command :
-             {"View3d:LevelViewObjectOneClick", "View3d:AttachGridToSurfaceOneClick",
-              "View3d:AlignCamToPlaneNormalOneClick", "View3d:CreateClippingBoxOnSurfaceOneClick"}) {
+        for (const char* command : {"View3d:LevelViewObjectOneClick", "View3d:AttachGridToSurfaceOneClick",
+                                    "View3d:AlignCamToPlaneNormalOneClick", "View3d:CreateClippingBoxOnSurfaceOneClick",
+                                    "View3d:LevelViewObject", "View3d:AttachGridToSurface",
+                                    "View3d:AlignCamToPlaneNormal", "View3d:CreateClippingBoxOnSurface"}) {
             SCOPED_TRACE(testing::Message() << command << (clipping ? ", clipping" : ""));
             run(command);
             const std::string title = shown().utf8().substr(0, shown().utf8().find(':'));

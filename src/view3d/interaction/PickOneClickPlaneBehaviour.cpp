@@ -10,6 +10,7 @@
 #include "model/Models.h"
 #include "model/RootObject.h"
 #include "view3d/camera/Camera.h"
+#include "view3d/interaction/NothingThere.h"
 #include "view3d/scene/_3Root.h"
 #include "view3d/viewer/AllocScene.h"
 #include "view3d/viewer/DepthBufferGrabber.h"
@@ -137,6 +138,13 @@ bool clippingCutsPoints()
 
 } // namespace
 
+String whyNothingIsThere()
+{
+    return clippingCutsPoints()
+               ? "nothing is drawn where you clicked, where a clipping box may have cut the points away"
+               : "nothing is drawn where you clicked";
+}
+
 void PickOneClickPlaneBehaviour::tellNothingThere() const
 {
     // The prompt is "Title: what to do; Escape ends."
@@ -144,10 +152,8 @@ void PickOneClickPlaneBehaviour::tellNothingThere() const
     const size_t colon = prompted.find(": ");
     if (colon == std::string::npos)
         return;
-    const char* why = clippingCutsPoints()
-                          ? "nothing is drawn where you clicked, where a clipping box may have cut the points away"
-                          : "nothing is drawn where you clicked";
-    Yx::StatusBar{String(prompted.substr(0, colon + 2)) + why + "; " + String(prompted.substr(colon + 2))};
+    Yx::StatusBar{String(prompted.substr(0, colon + 2)) + whyNothingIsThere() + "; " +
+                  String(prompted.substr(colon + 2))};
 }
 
 PickOneClickPlaneBehaviour::PickOneClickPlaneBehaviour(ManipulatingHandler& handler)

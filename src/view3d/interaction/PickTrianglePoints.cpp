@@ -4,6 +4,7 @@
 #include "model/AppInterface.h"
 #include "model/BaseViewer.h"
 #include "view3d/interaction/AlignmentHandler.h"
+#include "view3d/interaction/NothingThere.h"
 #include "view3d/scene/_3Root.h"
 #include "view3d/viewer/AllocScene.h"
 #include "view3d/viewer/DepthBufferSelector.h"
@@ -95,7 +96,7 @@ void PickTrianglePointsBehaviour::processLButtonDown(unsigned, Vec2i point)
             Yx::StatusBar{next};
         }
     } else if (!title().isEmpty()) {
-        Yx::StatusBar{title() + ": there is no surface there; " + waitedFor() + ". Escape ends."};
+        Yx::StatusBar{title() + ": " + whyNothingIsThere() + "; " + waitedFor() + "; Escape ends."};
     }
     selector->endUsage();
     m_viewer->update(true);
