@@ -162,20 +162,29 @@ String folderName(const std::filesystem::path& file)
     return String::fromPath(file.filename());
 }
 
+/// The objects that the tools saved beside the scan file come back with its stations.
+SmartPtr<PtSetFolder> withObjectsBeside(ModelContext& model, SmartPtr<PtSetFolder> folder)
+{
+    const CurrentModelScope current(&model);
+    PtSetObject::readObjectsBeside(folder->collect<PtSetObject>());
+    return folder;
+}
+
 } // namespace
 
 SmartPtr<PtSetFolder> importPtx(ModelContext& model, const std::filesystem::path& file,
                                 const ScanImportOptions& options)
 {
     constexpr double CountingLines = 0.1;
-    return Import(model, folderName(file), options)
-        .addGridded(*describe(PtSetObject::PtxFile, file), {}, CountingLines);
+    return withObjectsBeside(
+        model,
+        Import(model, folderName(file), options).addGridded(*describe(PtSetObject::PtxFile, file), {}, CountingLines));
 }
 
 SmartPtr<PtSetFolder> importPly(ModelContext& model, const std::filesystem::path& file,
                                 const ScanImportOptions& options)
 {
-    return Import(model, folderName(file), options).addCloud(file);
+    return withObjectsBeside(model, Import(model, folderName(file), options).addCloud(file));
 }
 
 SmartPtr<PtSetFolder> importScanFile(ModelContext& model, const std::filesystem::path& file,
