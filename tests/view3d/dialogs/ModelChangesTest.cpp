@@ -260,6 +260,11 @@ TEST_F(ModelChanges, WhatChangesNothingLeavesTheModelUnchanged)
               click(*test.openOn<_3DlgMatSettings>(object), "IDOK");
           }}},
         {{Textured::VrmlShape, Textured::ObjMesh},
+         {"Transformation, OK",
+          [](ModelChanges& test, const SmartPtr<Yx::Object>& object) {
+              click(*test.openOn<_3DlgTransformProperties>(object), "IDOK");
+          }}},
+        {{Textured::VrmlShape, Textured::ObjMesh},
          {"Transformation, a position, Cancel",
           [](ModelChanges& test, const SmartPtr<Yx::Object>& object) {
               const auto dialog = test.openOn<_3DlgTransformProperties>(object);
