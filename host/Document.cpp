@@ -1,5 +1,7 @@
 #include "Document.h"
 
+#include "Readers.h"
+
 #include "model/AllocMain.h"
 #include "model/AppInterface.h"
 #include "model/ClippingBox.h"
@@ -22,27 +24,13 @@
 namespace Host {
 namespace {
 
-enum class FileKind { Unknown, Scan, Mesh, Model };
-
-FileKind kindOf(const Path& file)
-{
-    // The whole name: "a.wrl.gz" has the extension ".gz".
-    const String name = String::fromPath(file.filename()).toLower();
-    if (name.endsWith(".ptx") || name.endsWith(".ply"))
-        return FileKind::Scan;
-    if (name.endsWith(".obj") || name.endsWith(".wrl") || name.endsWith(".vrml") || name.endsWith(".wrl.gz"))
-        return FileKind::Mesh;
-    return name.endsWith(".yxmod") ? FileKind::Model : FileKind::Unknown;
-}
-
 void checkReadable(const Path& file)
 {
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error))
         throw std::runtime_error(file.string() + ": " + (error ? error.message() : "Not a file") + ".");
     if (kindOf(file) == FileKind::Unknown)
-        throw std::runtime_error(file.string() +
-                                 ": Only .ptx, .ply, .obj, .wrl, .vrml, .wrl.gz and .Yxmod files can be opened.");
+        throw std::runtime_error(file.string() + ": Only " + readableExtensions() + " files can be opened.");
 }
 
 /// Throws for a severe result and shows a warning.

@@ -11,6 +11,7 @@
 #include "Preferences.h"
 #include "QtGlue.h"
 #include "QuickView.h"
+#include "Readers.h"
 #include "ViewWidget.h"
 #include "model/DlgBase.h"
 #include "model/Functors.h"
@@ -546,7 +547,7 @@ std::vector<Path> MainWindow::askForFiles()
 {
     std::vector<Path> files;
     for (const QString& name : QFileDialog::getOpenFileNames(
-             this, {}, m_lastFolder, "Scans, meshes and models (*.ptx *.ply *.obj *.wrl *.vrml *.wrl.gz *.Yxmod)")) {
+             this, {}, m_lastFolder, QString::fromStdString("Scans, meshes and models (" + readablePatterns() + ")"))) {
         files.push_back(toPath(name));
         m_lastFolder = QFileInfo(name).path();
     }

@@ -1,5 +1,7 @@
 #include "Options.h"
 
+#include "Readers.h"
+
 #include "export/ExportFormats.h"
 
 #include <charconv>
@@ -37,8 +39,10 @@ std::string extensionsOf(Yx::ExportKind kind, std::string_view separator, std::s
 }
 
 /// The text with each "{}" replaced by the extensions of objects, then those of scans.
-std::string withExportExtensions(std::string text)
+/// Fills the first "{}" with the files that the host opens, and the next two with the exports' extensions.
+std::string withExtensions(std::string text)
 {
+    text.replace(text.find("{}"), 2, readableExtensions());
     for (const auto kind : {Yx::ExportKind::Objects, Yx::ExportKind::Scans}) {
         const size_t place = text.find("{}");
         text.replace(place, 2, extensionsOf(kind, "|", "|"));
@@ -152,11 +156,11 @@ Options Options::parse(std::span<char* const> arguments)
     return options;
 }
 
-const char* Options::helpText()
+std::string Options::helpText()
 {
-    static const std::string text = withExportExtensions(R"(usage: yx3d-host [options] [FILE...]
+    return withExtensions(R"(usage: yx3d-host [options] [FILE...]
 
-Shows .ptx, .ply, .obj, .wrl, .vrml, .wrl.gz and .Yxmod files; without a file, the sample site.
+Shows {} files; without a file, the sample site.
 
   --screenshot OUT.png      write the fully refined view and exit; needs no display
   --size WxH                size of the view
@@ -173,7 +177,6 @@ Shows .ptx, .ply, .obj, .wrl, .vrml, .wrl.gz and .Yxmod files; without a file, t
   --list-commands           print the ids of all commands
   --help, --version
 )");
-    return text.c_str();
 }
 
 } // namespace Host

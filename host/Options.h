@@ -51,7 +51,8 @@ private:
 struct Options {
     /// Throws UsageError.
     static Options parse(std::span<char* const> arguments);
-    static const char* helpText();
+    /// Names the files that the registered readers take, so the library is attached first.
+    static std::string helpText();
 
     std::vector<Path> files;
     std::optional<Path> screenshot, save;

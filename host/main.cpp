@@ -1,6 +1,7 @@
 #include "Batch.h"
 #include "Commands.h"
 #include "MainWindow.h"
+#include "view3d/Library.h"
 #include "view3d/dialogs/Dialogs.h"
 #include "window/X11Surface.h"
 
@@ -48,9 +49,10 @@ int main(int argc, char* argv[])
         // The commands that the dialog library brings are listed and checked with all others.
         Yx3d::attachDialogs();
         const auto options = Host::Options::parse({argv + 1, argv + argc});
-        if (options.help)
+        if (options.help) {
+            Yx3d::attach();
             std::cout << Host::Options::helpText();
-        else if (options.version)
+        } else if (options.version)
             std::cout << "yx3d-host " YX3D_VERSION "\n";
         else if (options.listCommands)
             listCommands();

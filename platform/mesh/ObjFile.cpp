@@ -4,6 +4,7 @@
 #include "mesh/ObjNumbers.h"
 #include "storage/Files.h"
 
+#include <array>
 #include <cmath>
 #include <map>
 #include <ranges>
@@ -171,7 +172,8 @@ private:
                 const NumberRead read = readInteger(text, indices[part]);
                 if (read == NumberRead::NotANumber)
                     fail(quoted(corner) + " is not a corner of a face");
-                if (read == NumberRead::OutOfRange || std::abs(indices[part]) > Largest)
+                // Compared on both sides, as the lowest integer has no magnitude of its own type.
+                if (read == NumberRead::OutOfRange || indices[part] > Largest || indices[part] < -Largest)
                     fail(std::string("a face names ") + Names[part] + " " + shown(text) + ", which is out of range");
             }
             ++part;
@@ -200,9 +202,13 @@ private:
             return;
         ObjFile::Part& part = currentPart();
         for (const auto& [vertex, texCoord, normal] : corners) {
-            part.corners.push_back({resolve(vertex, m_file.positions.size()),
-                                    resolve(texCoord, m_file.texCoords.size()),
-                                    resolve(normal, m_file.normals.size())});
+            const ObjFile::Corner corner{resolve(vertex, m_file.positions.size()),
+                                         resolve(texCoord, m_file.texCoords.size()),
+                                         resolve(normal, m_file.normals.size())};
+            noteFarthest(Kind::Vertex, corner.vertex);
+            noteFarthest(Kind::TexCoord, corner.texCoord);
+            noteFarthest(Kind::Normal, corner.normal);
+            part.corners.push_back(corner);
         }
         part.polygonSizes.push_back(uint32_t(corners.size()));
     }
@@ -218,24 +224,47 @@ private:
         return *m_part;
     }
 
+    enum class Kind { Vertex, TexCoord, Normal };
+
+    /// The highest index of its kind that a face names, and the line that named it first.
+    struct Farthest {
+        uint32_t index = ObjFile::None;
+        size_t line = 0;
+    };
+
+    void noteFarthest(Kind kind, uint32_t index)
+    {
+        Farthest& farthest = m_farthest[size_t(kind)];
+        if (index != ObjFile::None && (farthest.index == ObjFile::None || index > farthest.index))
+            farthest = {index, m_lines.lineNumber()};
+    }
+
     /// Only now, since a face may name what comes after it.
     void checkIndices()
     {
-        const auto check = [](uint32_t index, size_t count, const char* what) {
-            if (index != ObjFile::None && index >= count)
-                throw ObjError(std::string("a face names ") + what + " " + std::to_string(index + 1) + " of " +
-                               std::to_string(count));
+        const auto check = [this](Kind kind, size_t count, const char* what) {
+            const Farthest& farthest = m_farthest[size_t(kind)];
+            if (farthest.index != ObjFile::None && farthest.index >= count)
+                throw ObjError("line " + std::to_string(farthest.line) + ": a face names " + what + " " +
+                               std::to_string(farthest.index + 1) + " of " + std::to_string(count));
         };
+        check(Kind::Vertex, m_file.positions.size(), "vertex");
+        // Some programs write all three indices even when they write only positions: such faces are read without
+        // what the file does not have, and the user hears of it.
+        if (!m_file.texCoords.empty())
+            check(Kind::TexCoord, m_file.texCoords.size(), "texture coordinate");
+        else if (m_farthest[size_t(Kind::TexCoord)].index != ObjFile::None)
+            m_file.namedWithoutTexCoords = m_farthest[size_t(Kind::TexCoord)].line;
+        if (!m_file.normals.empty())
+            check(Kind::Normal, m_file.normals.size(), "normal");
+        else if (m_farthest[size_t(Kind::Normal)].index != ObjFile::None)
+            m_file.namedWithoutNormals = m_farthest[size_t(Kind::Normal)].line;
         for (ObjFile::Part& part : m_file.parts) {
             for (ObjFile::Corner& corner : part.corners) {
-                // Some programs write all three indices even when they write only positions.
                 if (m_file.texCoords.empty())
                     corner.texCoord = ObjFile::None;
                 if (m_file.normals.empty())
                     corner.normal = ObjFile::None;
-                check(corner.vertex, m_file.positions.size(), "vertex");
-                check(corner.texCoord, m_file.texCoords.size(), "texture coordinate");
-                check(corner.normal, m_file.normals.size(), "normal");
                 // One written as no number or as infinite is none, as a vertex would have no place.
                 if (corner.texCoord != ObjFile::None && !isFinite(m_file.texCoords[corner.texCoord]))
                     corner.texCoord = ObjFile::None;
@@ -291,6 +320,7 @@ private:
     std::map<std::array<std::string, 3>, size_t> m_partPlaces;
     ObjFile::Part* m_part = nullptr; ///< For those three names; null until a face needs it.
     std::vector<uint32_t> m_withoutPlace;
+    std::array<Farthest, 3> m_farthest{};
 };
 
 } // namespace

@@ -38,6 +38,9 @@ struct ObjFile {
     /// Vertices whose coordinates are written as no number (nan) or as infinite, and the faces that named them, which
     /// were left out.
     size_t vertexesWithoutPlace = 0, facesLeftOut = 0;
+    /// The first line of a face that names a texture coordinate or a normal of a file that has none; 0 for none.
+    /// Such faces are read without them.
+    size_t namedWithoutTexCoords = 0, namedWithoutNormals = 0;
 };
 
 } // namespace Trigon

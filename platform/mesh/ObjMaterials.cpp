@@ -3,7 +3,6 @@
 #include "mesh/ObjLines.h"
 #include "mesh/ObjNumbers.h"
 #include "storage/Files.h"
-#include "storage/ImageHeader.h"
 #include "storage/ImageIO.h"
 
 #include <array>
@@ -39,15 +38,6 @@ Located locate(std::string_view name, std::initializer_list<path> folders)
         }
     }
     return {{}, fault.empty() ? std::string(Shortfall::NotFound) : fault};
-}
-
-/// Why a picture that could be read cannot be used.
-std::string faultOfPicture(std::span<const std::byte> bytes)
-{
-    const auto pixels = Yx::claimedPixels(bytes);
-    if (!pixels)
-        return "is no picture in a known format";
-    return "is a picture that cannot be decoded, of " + std::to_string(*pixels) + " pixels as its header says";
 }
 
 /// Whether the words of a statement of this keyword are numbers, of the values that a material takes from them.
@@ -210,7 +200,7 @@ SmartPtr<Yx::Image> ObjMaterials::loadTexture(const Definition& definition)
         const auto encoded = bytes ? std::as_bytes(std::span(*bytes)) : std::span<const std::byte>();
         entry->second = bytes ? Yx::ImageIO::loadImage(encoded) : nullptr;
         if (!entry->second)
-            fault = bytes ? faultOfPicture(encoded) : "cannot be read";
+            fault = bytes ? Yx::ImageIO::whyNoPicture(encoded) : "cannot be read";
     }
     if (!entry->second)
         m_shortfalls.push_back({Shortfall::Kind::Texture, String(definition.textureName), String(fault)});

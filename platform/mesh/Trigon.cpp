@@ -13,7 +13,7 @@ String getFormatExtension(Format format)
 
 namespace {
 
-String leftOutOf(const ObjFile& contents)
+String placelessVertices(const ObjFile& contents)
 {
     const size_t vertices = contents.vertexesWithoutPlace, faces = contents.facesLeftOut;
     if (vertices == 0)
@@ -25,6 +25,27 @@ String leftOutOf(const ObjFile& contents)
             : faces == 1 ? String("; the face that names ") + them + " was left out"
                          : String::printf("; the %zu faces that name ", faces) + them + " were left out") +
            ".";
+}
+
+/// Of faces that name what the file has none of, from `line` on.
+String namedWithout(size_t line, const char* what)
+{
+    if (line == 0)
+        return {};
+    return String::printf("From line %zu faces name %ss, of which the file has none; they were read without them.",
+                          line, what);
+}
+
+String leftOutOf(const ObjFile& contents)
+{
+    String text;
+    for (const String& sentence :
+         {placelessVertices(contents), namedWithout(contents.namedWithoutTexCoords, "texture coordinate"),
+          namedWithout(contents.namedWithoutNormals, "normal")}) {
+        if (!sentence.isEmpty())
+            text += (text.isEmpty() ? "" : " ") + sentence;
+    }
+    return text;
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 
 namespace Yx {
 
-DataHandler::DataHandler(String name, std::set<String> extensions)
+DataHandler::DataHandler(String name, std::vector<String> extensions)
     : m_name(std::move(name)), m_extensions(std::move(extensions))
 {}
 
@@ -52,6 +52,15 @@ void DataManager::unregisterHandler(const DataHandler* handler)
 {
     const std::scoped_lock lock(m_mutex);
     std::erase(m_handlers, handler);
+}
+
+std::vector<String> DataManager::extensions() const
+{
+    const std::scoped_lock lock(m_mutex);
+    std::vector<String> all;
+    for (const auto& handler : m_handlers)
+        all.insert(all.end(), handler->getExtensions().begin(), handler->getExtensions().end());
+    return all;
 }
 
 SmartPtr<DataHandler> DataManager::newHandlerFor(const String& file) const

@@ -3,7 +3,7 @@
 #include "base/Result.h"
 #include "model/RootObject.h"
 
-#include <set>
+#include <vector>
 
 namespace Yx {
 
@@ -12,10 +12,11 @@ namespace Yx {
 class DataHandler : public BaseNode {
     KW_CLASS(DataHandler, BaseNode)
 public:
-    /// `extensions` are in lower case, and without the first dot.
-    DataHandler(String name, std::set<String> extensions);
+    /// `extensions` are in lower case, and without the first dot, in the order in which they are named to the user.
+    DataHandler(String name, std::vector<String> extensions);
 
     const String& getName() const { return m_name; }
+    const std::vector<String>& getExtensions() const { return m_extensions; }
     bool isSupported(const String& file) const;
     /// A new handler of the same class, which has loaded nothing.
     virtual SmartPtr<DataHandler> duplicate() const = 0;
@@ -40,7 +41,7 @@ protected:
 
 private:
     const String m_name;
-    const std::set<String> m_extensions;
+    const std::vector<String> m_extensions;
     String m_failure;
 };
 
@@ -57,6 +58,10 @@ public:
 
     void registerHandler(SmartPtr<DataHandler> handler);
     void unregisterHandler(const DataHandler* handler);
+
+    /// The extensions of every handler, in the order of their registration and of each handler's own, as the handlers
+    /// give them.
+    std::vector<String> extensions() const;
 
     /// Into the current model, with the first handler that supports the file. Call it without any lock.
     Import importFile(const std::filesystem::path& file) const;

@@ -398,6 +398,21 @@ ObjectList Object::collectClass(const YxClass* type, unsigned firstLevel, unsign
     return std::move(collector.found);
 }
 
+unsigned Object::getNumLevelsBelow() const
+{
+    // Without recursion, which a tree of any depth could take beyond the stack.
+    unsigned deepest = 0;
+    std::vector<std::pair<const Object*, unsigned>> open{{this, 0}};
+    while (!open.empty()) {
+        const auto [object, level] = open.back();
+        open.pop_back();
+        deepest = std::max(deepest, level);
+        for (const auto& child : object->getChildren())
+            open.emplace_back(child.get(), level + 1);
+    }
+    return deepest;
+}
+
 std::optional<Mat4d<double>> Object::getDTrafoIn() const
 {
     const auto out = getDTrafoOut();

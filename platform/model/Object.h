@@ -141,6 +141,8 @@ public:
             found.emplace_back(static_cast<T*>(object.get()));
         return found;
     }
+    /// How many levels of descendants lie below this object: 0 for one without children.
+    unsigned getNumLevelsBelow() const;
     /// The nearest T among this object and its ancestors.
     template <class T>
     T* findUpwards() const

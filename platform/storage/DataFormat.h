@@ -55,4 +55,9 @@ concept CompoundValue = requires(T& value)
 /// Blocks nest no deeper than this, which bounds the recursion of the readers.
 inline constexpr int MaxBlockDepth = 256;
 
+/// Levels of objects below a model's root that a model file holds for sure: each level is a block, and the blocks
+/// beyond leave room for what an object holds, fields in fields, which take a handful. What imports a tree keeps
+/// within it, so that every model that it makes can be saved.
+inline constexpr int MaxObjectDepth = 200;
+
 } // namespace Yx

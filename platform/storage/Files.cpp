@@ -125,6 +125,22 @@ std::optional<std::string> readFile(const fs::path& file)
     return bytes;
 }
 
+std::string whyNoRegularFile(const fs::path& file)
+{
+    std::error_code error;
+    const fs::file_status status = fs::status(file, error);
+    switch (status.type()) {
+    case fs::file_type::regular: return {};
+    case fs::file_type::not_found: return "was not found";
+    case fs::file_type::directory: return "is a folder";
+    case fs::file_type::fifo: return "is a pipe";
+    case fs::file_type::socket: return "is a socket";
+    case fs::file_type::block:
+    case fs::file_type::character: return "is a device";
+    default: return error ? "cannot be reached: " + error.message() : "is not a regular file";
+    }
+}
+
 /// Lets one thread of the process at a time write a file, so that the name of the temporary file is its own.
 class FileReplacement::Claim {
 public:

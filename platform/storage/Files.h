@@ -16,6 +16,9 @@ std::string notAFileOf(std::string_view kind);
 
 /// All bytes of a regular file; nothing when it cannot be read.
 std::optional<std::string> readFile(const std::filesystem::path& file);
+/// Why the name leads to no regular file, to follow the name: "was not found", "is a folder", "is a pipe" and so on;
+/// empty when it leads to one.
+std::string whyNoRegularFile(const std::filesystem::path& file);
 
 /// Writes a temporary file beside `file`, syncs it and renames it, so that at any moment `file` is either the old
 /// one or the new one, whole. An old file's permissions are kept, and a link to it stays a link. The temporary file

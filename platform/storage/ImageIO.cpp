@@ -75,6 +75,25 @@ SmartPtr<Image> ImageIO::loadImage(std::span<const std::byte> encoded)
     }
 }
 
+std::string ImageIO::whyNoPicture(const std::filesystem::path& file)
+{
+    if (std::string why = whyNoRegularFile(file); !why.empty())
+        return why;
+    std::error_code error;
+    if (!std::in_range<int>(file_size(file, error)))
+        return error ? "cannot be read: " + error.message() : "is larger than any picture that can be decoded";
+    const auto bytes = readFile(file);
+    return bytes ? whyNoPicture(std::as_bytes(std::span(*bytes))) : "cannot be read";
+}
+
+std::string ImageIO::whyNoPicture(std::span<const std::byte> encoded)
+{
+    const auto pixels = claimedPixels(encoded);
+    if (!pixels)
+        return "is no picture in a known format";
+    return "is a picture that cannot be decoded, of " + std::to_string(*pixels) + " pixels as its header says";
+}
+
 SmartPtr<Image> ImageIO::loadImageFromResource(std::string_view name)
 {
     return loadImage(Module::loadResource(name));

@@ -17,6 +17,10 @@ public:
     static SmartPtr<Image> loadImage(const std::filesystem::path& file);
     static SmartPtr<Image> loadImage(std::span<const std::byte> encoded);
     static SmartPtr<Image> loadImageFromResource(std::string_view name);
+    /// Why a file or its bytes load as no picture, to follow the file's name: "is a folder", "is no picture in a known
+    /// format" and so on.
+    static std::string whyNoPicture(const std::filesystem::path& file);
+    static std::string whyNoPicture(std::span<const std::byte> encoded);
 
     /// Lossless by default. Alpha is kept only if the image's format has it. Empty when the image or the extension
     /// is of no use.

@@ -49,7 +49,7 @@ void ModelOutFormat::startLine(std::string_view text)
 bool ModelOutFormat::startBlock()
 {
     if (m_depth == MaxBlockDepth) {
-        m_status = Result::StreamError;
+        m_status = Result::OutOfRange;
         return false;
     }
     m_text += " {";

@@ -20,7 +20,7 @@ public:
 
     WriteContextBase& context() const { return m_context; }
     const std::string& text() const { return m_text; }
-    /// StreamError once blocks were nested too deeply to be read back.
+    /// OutOfRange once blocks were nested too deeply to be read back.
     Result status() const { return m_status; }
 
     /// Starts a record. More values, or a block, may follow.

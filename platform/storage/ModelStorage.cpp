@@ -8,7 +8,6 @@
 #include "storage/Files.h"
 #include "storage/ZipExtStream.h"
 
-#include <limits>
 #include <mutex>
 #include <unordered_map>
 
@@ -20,6 +19,9 @@ constexpr const char* TreeHeader = "Model tree";
 constexpr std::string_view LayersKey = "Layers", RootKey = "Root";
 
 using Extensions = std::span<const SmartPtr<ContextExtension>>;
+
+/// Why this thread's latest save or load failed, where that is neither the container's nor the file system's doing.
+thread_local std::string t_refusal;
 
 /// What the model's files hold that nothing here reads, taken aside as it was packed there when each file loaded, so
 /// that each save writes it again as it was: nothing that another program put into a file is lost by saving it here,
@@ -67,8 +69,41 @@ Result writeEntries(ModelContext& model, const ModelFileInfo& file, Extensions e
     };
     return bracketed(
         extensions, [&](ContextExtension& extension) { return extension.preSave(file, context); },
-        [&] { return ZipExtOStream(file.path, TreeEntry).write(TreeHeader, context, writeTree); },
+        [&] {
+            const Result written = ZipExtOStream(file.path, TreeEntry).write(TreeHeader, context, writeTree);
+            if (written == Result::OutOfRange)
+                t_refusal = "The model's objects are nested " + std::to_string(model.root()->getNumLevelsBelow()) +
+                            " levels deep, more than a model file holds.";
+            return written;
+        },
         [&](ContextExtension& extension) { return extension.postSave(file); });
+}
+
+/// Gives each kept entry whose name an entry that the save writes bears a name of its own, which later saves keep:
+/// another program's entry may bear the name of what the model writes, such as a texture. NoUsableData where a name
+/// would grow too long, and the entry is left out.
+Result renameWhereWritten(std::map<String, StgKept>& kept, const std::map<String, std::string>& written)
+{
+    Result result = Result::Ok;
+    const auto taken = [&](const String& name) { return kept.contains(name) || written.contains(name); };
+    for (auto entry = kept.begin(); entry != kept.end();) {
+        if (!written.contains(entry->first)) {
+            ++entry;
+            continue;
+        }
+        const StgKept renamed = renamedEntry(entry->second, taken);
+        const String text = "The entry \"" + entry->first + "\" that the model keeps";
+        if (renamed) {
+            log(LogLevel::Warning,
+                text + " is kept as \"" + renamed->key + "\", since the save writes another of its name.");
+            kept.emplace(renamed->key, renamed);
+        } else {
+            log(LogLevel::Warning, text + " is left out, since the save writes another of its name.");
+            result = Result::NoUsableData;
+        }
+        entry = kept.erase(entry);
+    }
+    return result;
 }
 
 Result saveModel(const ModelFileInfo& file)
@@ -92,17 +127,17 @@ Result saveModel(const ModelFileInfo& file)
     PendingSave pending(file.path);
     const auto kept = model->service<KeptEntries>();
     std::scoped_lock keeping(kept->lock);
-    for (const auto& [name, entry] : kept->entries)
-        pending.keep(entry);
     Result result = bracketed(extensions, std::mem_fn(&ContextExtension::acquireSaveLocks), takeSnapshot,
                               std::mem_fn(&ContextExtension::releaseSaveLocks));
-    if (!isSevere(result))
+    if (!isSevere(result)) {
+        result = mergeResults(result, renameWhereWritten(kept->entries, pending.written()));
+        for (const auto& [name, entry] : kept->entries)
+            pending.keep(entry);
         result = mergeResults(result, pending.commit());
+    }
     if (isSevere(result))
         return result;
     markAgain.dismiss();
-    // An entry of the name of one that is kept has taken its place.
-    std::erase_if(kept->entries, [&](const auto& entry) { return pending.written().contains(entry.first); });
     return result;
 }
 
@@ -209,22 +244,6 @@ Result checkContainer(const std::filesystem::path& file)
     return StgFile::check(file, TreeEntry);
 }
 
-/// A name for an entry of another file whose name the model keeps already, as textures of equal names are told apart.
-/// Its bytes change as its name does, whatever their encoding.
-StgKept renamedFor(const std::map<String, StgKept>& kept, const StgKept& entry)
-{
-    for (int number = 2;; ++number) {
-        const std::string suffix = " " + std::to_string(number);
-        auto renamed = std::make_shared<StgKeptEntry>(*entry);
-        renamed->key = entry->key + suffix;
-        renamed->record.name += suffix;
-        if (renamed->record.name.size() > std::numeric_limits<uint16_t>::max())
-            return nullptr;
-        if (!kept.contains(renamed->key))
-            return renamed;
-    }
-}
-
 bool isSameEntry(const StgKeptEntry& one, const StgKeptEntry& other)
 {
     return one.record.name == other.record.name && one.record.method == other.record.method &&
@@ -246,7 +265,8 @@ void keepUnread(ModelContext& model, const std::filesystem::path& file, std::vec
         if (taken != kept->entries.end()) {
             const String text =
                 "The entry \"" + entry->key + "\" of the file \"" + String::fromPath(file.filename()) + "\"";
-            if (const StgKept renamed = renamedFor(kept->entries, entry)) {
+            const auto taken = [&](const String& name) { return kept->entries.contains(name); };
+            if (const StgKept renamed = renamedEntry(entry, taken)) {
                 log(LogLevel::Warning,
                     text + " is kept as \"" + renamed->key + "\", since the model keeps another of its name.");
                 entry = renamed;
@@ -305,11 +325,25 @@ Result ModelStorage::run(Result (*operation)(const ModelFileInfo&), const std::f
 {
     const auto model = Models::theContext();
     const CurrentModelScope keepCurrent(model);
-    const Result result = model ? guarded([&] { return operation({file, m_loadTexturesAtOnce}); }) : Result::Missing;
+    const ModelFileInfo info{file, m_loadTexturesAtOnce};
+    const Result result = model ? guarded([&] { return operation(info); }) : Result::Missing;
     std::string reason = result == Result::CannotWrite ? takeWriteFailure() : "";
+    if (std::string refusal = std::exchange(t_refusal, {}); reason.empty() && result != Result::Ok)
+        reason = std::move(refusal);
     if (const std::string refusal = StgFile::takeFailure(); reason.empty() && result != Result::Ok)
         reason = refusal;
-    m_message = result == Result::Ok ? String() : Exception(result, String::fromPath(file), reason).what();
+    // What a load that went on could not read says more than that something is missing.
+    if (!isSevere(result) && !info.shortfalls.empty()) {
+        reason.clear();
+        for (const std::string& shortfall : info.shortfalls)
+            reason += (reason.empty() ? "" : " ") + shortfall;
+    }
+    // In the words of every other writer that cannot write its file.
+    if (result == Result::CannotWrite) {
+        const std::string refusal = file.string() + " cannot be written" + (reason.empty() ? "" : ": " + reason);
+        m_message = String(refusal.ends_with('.') ? refusal : refusal + ".");
+    } else
+        m_message = result == Result::Ok ? String() : Exception(result, String::fromPath(file), reason).what();
     return result;
 }
 

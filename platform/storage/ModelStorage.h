@@ -3,6 +3,9 @@
 #include "base/Result.h"
 #include "base/String.h"
 
+#include <string>
+#include <vector>
+
 namespace Yx {
 
 /// The model file that is being saved or loaded, as the extensions' hooks get to know it.
@@ -10,6 +13,8 @@ struct ModelFileInfo {
     std::filesystem::path path;
     /// False leaves each texture in the file until somebody asks for it.
     bool loadTexturesAtOnce = true;
+    /// What the readers of a load could not read although the load goes on, each a sentence for the user.
+    mutable std::vector<std::string> shortfalls{};
 };
 
 /// Saves the calling thread's current model to a model file (docs/model-file.md), and loads such a file into it.

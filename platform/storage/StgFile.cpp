@@ -108,13 +108,10 @@ std::optional<std::vector<ZipRecord>> recordsOf(zip_t* archive, const OpenedFile
     return records;
 }
 
-/// Each entry is bounded, and with `whole`, so is their sum, as if the file were one entry: many entries that each keep
-/// within the bound could otherwise add up to any size. No two may share their packed bytes.
-Result checkDirectory(zip_t* archive, const fs::path& file, bool whole)
+/// Each entry is bounded, and so is their sum, as if the file were one entry: many entries that each keep within the
+/// bound could otherwise add up to any size.
+Result checkUnpacking(zip_t* archive, const fs::path& file, uint64_t fileSize)
 {
-    const OpenedFile opened(file);
-    if (!recordsOf(archive, opened))
-        return Result::WrongFormat;
     uint64_t unpacked = 0;
     for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
         zip_stat_t entry;
@@ -126,9 +123,25 @@ Result checkDirectory(zip_t* archive, const fs::path& file, bool whole)
         }
         unpacked += std::min<uint64_t>(entry.size, InflateBound::MostRead);
     }
-    if (whole && !InflateBound::allows(opened.size(), unpacked)) {
-        t_failure = InflateBound::refusal(fileNamed(file), opened.size(), unpacked);
+    if (!InflateBound::allows(fileSize, unpacked)) {
+        t_failure = InflateBound::refusal(fileNamed(file), fileSize, unpacked);
         return Result::OutOfRange;
+    }
+    return Result::Ok;
+}
+
+/// Of the entries that are read, which must each be the only one of their name: which one was meant is not known.
+/// What nothing reads may bear any name twice, as another program's entries do, in two encodings or in one.
+Result checkOnlyOne(zip_t* archive, zip_uint64_t index, const fs::path& file)
+{
+    const std::string_view name = zip_get_name(archive, index, 0);
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+        const char* other = zip_get_name(archive, zip_uint64_t(i), 0);
+        if (zip_uint64_t(i) != index && other && other == name) {
+            t_failure = fileNamed(file) + " holds more than one entry \"" + std::string(name) +
+                        "\", and which of them is meant is not known.";
+            return Result::WrongFormat;
+        }
     }
     return Result::Ok;
 }
@@ -150,19 +163,40 @@ Result countRead(uint64_t bytes, const fs::path& file, uint64_t& unpacked)
     return Result::Ok;
 }
 
-Result openArchive(const fs::path& file, Archive& archive)
+/// Opens the archive, and reads its records through `bytes`, which must agree with what the archive reads: no two
+/// entries share their packed bytes, and each local header repeats its entry's name, which no checksum covers.
+Result openArchive(const fs::path& file, Archive& archive, const OpenedFile& bytes, std::vector<ZipRecord>& records)
 {
     if (std::error_code error; !fs::is_regular_file(file, error))
         return Result::CannotOpen;
-    // No checksum covers the entries' names, but they are stored twice and the consistency check compares them.
+    // Not with the consistency check of libzip, which refuses names that stand twice; the records check the rest.
     int error = ZIP_ER_OK;
-    archive.reset(zip_open(file.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
+    archive.reset(zip_open(file.c_str(), ZIP_RDONLY, &error));
     // A model file that has lost its end is damaged; one that does not start as a zip file is something else.
     if (error == ZIP_ER_NOZIP && !startsAsAZipFile(file)) {
         t_failure = notAFileOf("Yxmod model");
         t_failure = char(std::toupper(static_cast<unsigned char>(t_failure[0]))) + t_failure.substr(1) + ".";
+    } else if (error == ZIP_ER_NOZIP) {
+        t_failure = "It breaks off before its end, where the directory of its entries would be.";
+    } else if (error == ZIP_ER_EXISTS) {
+        t_failure = "Two of its entries have one name.";
+    } else if (error == ZIP_ER_INCONS) {
+        t_failure = "What the directory of its entries says of them is not what they are.";
     }
-    return archive ? Result::Ok : error == ZIP_ER_OPEN ? Result::CannotOpen : Result::WrongFormat;
+    if (!archive)
+        return error == ZIP_ER_OPEN ? Result::CannotOpen : Result::WrongFormat;
+    auto read = recordsOf(archive.get(), bytes);
+    if (!read)
+        return Result::WrongFormat;
+    records = std::move(*read);
+    return Result::Ok;
+}
+
+Result openArchive(const fs::path& file, Archive& archive)
+{
+    const OpenedFile bytes(file);
+    std::vector<ZipRecord> records;
+    return openArchive(file, archive, bytes, records);
 }
 
 /// Grows with the bytes that really come, whatever size the directory claims, and stops once there are more than
@@ -177,11 +211,9 @@ bool readToEnd(auto read, auto* from, std::string& contents, uint64_t most = std
     return count == 0 || contents.size() > most;
 }
 
-Result unpack(zip_t* archive, zip_uint64_t index, std::string& contents)
+/// Whether the entry can be unpacked here, and within the bound.
+Result checkUnpackable(const zip_stat_t& entry)
 {
-    zip_stat_t entry;
-    if (zip_stat_index(archive, index, 0, &entry) != 0)
-        return Result::WrongFormat;
     // Other methods can blow a few bytes up to any size.
     if (entry.comp_method != ZIP_CM_STORE && entry.comp_method != ZIP_CM_DEFLATE) {
         t_failure = entryNamed(entry.name) + " is packed by a method that is not read here.";
@@ -195,6 +227,16 @@ Result unpack(zip_t* archive, zip_uint64_t index, std::string& contents)
         t_failure = InflateBound::refusal(entryNamed(entry.name), entry.comp_size, entry.size);
         return Result::OutOfRange;
     }
+    return Result::Ok;
+}
+
+Result unpack(zip_t* archive, zip_uint64_t index, std::string& contents)
+{
+    zip_stat_t entry;
+    if (zip_stat_index(archive, index, 0, &entry) != 0)
+        return Result::WrongFormat;
+    if (const Result unpackable = checkUnpackable(entry); unpackable != Result::Ok)
+        return unpackable;
     // The size is bounded now, and an entry that brings more than it says is damaged.
     contents.reserve(entry.size);
     const Owned<zip_file_t, zip_fclose> stream(zip_fopen_index(archive, index, 0));
@@ -273,6 +315,31 @@ void renameAsKept(StgKeptEntry& entry, const std::map<String, String>& keptAs)
 
 } // namespace
 
+StgKept renamedEntry(const StgKept& entry, const std::function<bool(const String&)>& taken)
+{
+    for (int number = 2;; ++number) {
+        const std::string suffix = " " + std::to_string(number);
+        auto renamed = std::make_shared<StgKeptEntry>(*entry);
+        renamed->key = entry->key + suffix;
+        renamed->record.name += suffix;
+        if (renamed->record.name.size() > std::numeric_limits<uint16_t>::max())
+            return nullptr;
+        if (!taken(renamed->key))
+            return renamed;
+    }
+}
+
+void StgFile::keepElement(StgKept entry)
+{
+    if (m_kept.contains(entry->key))
+        entry = renamedEntry(entry, [&](const String& name) { return m_kept.contains(name); });
+    if (!entry) {
+        log(LogLevel::Warning, "An entry whose name is too long to tell it from another of its name is left out.");
+        return;
+    }
+    m_kept.emplace(entry->key, std::move(entry));
+}
+
 std::string StgFile::takeFailure()
 {
     return std::exchange(t_failure, {});
@@ -283,12 +350,19 @@ Result StgFile::load(const fs::path& file)
     t_failure.clear();
     m_entries.clear();
     Archive archive;
-    Result result = openArchive(file, archive);
+    const OpenedFile bytes(file);
+    std::vector<ZipRecord> records;
+    Result result = openArchive(file, archive, bytes, records);
     if (result == Result::Ok)
-        result = checkDirectory(archive.get(), file, true);
+        result = checkUnpacking(archive.get(), file, bytes.size());
     for (zip_int64_t i = 0; result == Result::Ok && i < zip_get_num_entries(archive.get(), 0); ++i) {
         const char* name = zip_get_name(archive.get(), i, ZIP_FL_ENC_RAW);
-        result = name ? unpack(archive.get(), i, m_entries[name]) : Result::WrongFormat;
+        if (!name || m_entries.contains(name)) {
+            t_failure = fileNamed(file) + " holds more than one entry \"" + (name ? name : "") + "\".";
+            result = Result::WrongFormat;
+        } else {
+            result = unpack(archive.get(), i, m_entries[name]);
+        }
     }
     if (result != Result::Ok)
         m_entries.clear();
@@ -300,11 +374,10 @@ Result StgFile::check(const fs::path& file, const String& required)
     t_failure.clear();
     Archive archive;
     Result result = openArchive(file, archive);
-    if (result == Result::Ok)
-        result = checkDirectory(archive.get(), file, false);
-    if (result == Result::Ok && !required.isEmpty() && zip_name_locate(archive.get(), required.utf8().c_str(), 0) < 0)
-        result = Result::WrongFormat;
-    return result;
+    if (result != Result::Ok || required.isEmpty())
+        return result;
+    const zip_int64_t index = zip_name_locate(archive.get(), required.utf8().c_str(), 0);
+    return index < 0 ? Result::WrongFormat : checkOnlyOne(archive.get(), zip_uint64_t(index), file);
 }
 
 Result StgFile::loadElement(const fs::path& file, const String& name, std::string& contents)
@@ -316,11 +389,16 @@ Result StgFile::loadElement(const fs::path& file, const String& name, std::strin
     const zip_int64_t index = zip_name_locate(archive.get(), name.utf8().c_str(), 0);
     if (index < 0)
         return Result::CannotOpen;
+    if (const Result result = checkOnlyOne(archive.get(), zip_uint64_t(index), file); result != Result::Ok)
+        return result;
     if (StgReadScope* scope = StgReadScope::of(file)) {
         scope->m_read.insert(name);
         zip_stat_t entry;
         if (zip_stat_index(archive.get(), zip_uint64_t(index), 0, &entry) != 0)
             return Result::WrongFormat;
+        // What is said of the entry itself comes first.
+        if (const Result unpackable = checkUnpackable(entry); unpackable != Result::Ok)
+            return unpackable;
         if (const Result counted = countRead(entry.size, file, scope->m_unpacked); counted != Result::Ok)
             return counted;
     }
@@ -338,25 +416,22 @@ Result StgFile::takeAside(const fs::path& file, const std::set<String>& except, 
             why = std::move(reason);
     };
     Archive archive;
-    const Result opened = openArchive(file, archive);
     // The bytes come through one descriptor, from the file whose records these are.
     const OpenedFile bytes(file);
-    const auto records = opened == Result::Ok ? recordsOf(archive.get(), bytes) : std::nullopt;
-    if (!records) {
+    std::vector<ZipRecord> records;
+    if (openArchive(file, archive, bytes, records) != Result::Ok) {
         t_failure = fileNamed(file) + " has changed since it was read, so what nothing read of it cannot be kept.";
         return Result::NoUsableData;
     }
     StgReadScope* scope = StgReadScope::of(file);
-    for (size_t i = 0; i < records->size(); ++i) {
+    // Nothing is unpacked, so nothing counts against what the load unpacks: the packed bytes take no more memory than
+    // the file has bytes.
+    for (size_t i = 0; i < records.size(); ++i) {
         // As the archive is asked for it, which is not always its bytes: those may be in another encoding.
         const char* key = zip_get_name(archive.get(), i, 0);
         if (!key || except.contains(String(key)))
             continue;
-        const ZipRecord& record = (*records)[i];
-        if (scope && countRead(record.packedSize, file, scope->m_unpacked) != Result::Ok) {
-            leaveOut(key, std::exchange(t_failure, {}));
-            continue;
-        }
+        const ZipRecord& record = records[i];
         auto entry = std::make_shared<StgKeptEntry>(String(key), record, std::string(record.packedSize, '\0'));
         if (!bytes.read(record.dataAt, entry->packed)) {
             leaveOut(key, fileNamed(file) + " cannot be read where they lie.");

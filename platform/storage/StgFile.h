@@ -4,6 +4,7 @@
 #include "base/String.h"
 #include "storage/ZipRecords.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -20,29 +21,34 @@ struct StgKeptEntry {
 };
 using StgKept = std::shared_ptr<const StgKeptEntry>;
 
+/// The entry under the first name "NAME 2", "NAME 3" ... that is not `taken`, as textures of equal names are told
+/// apart; its bytes change as its name does, whatever their encoding. Null where the name would grow too long.
+StgKept renamedEntry(const StgKept& entry, const std::function<bool(const String&)>& taken);
+
 /// A zip container as named entries in memory. An entry's name is only ever a key, never a path.
 class StgFile {
 public:
     /// Replaces the entries by the file's, each checked against its checksum.
-    /// CannotOpen without the file, WrongFormat for no zip or a damaged directory, StreamError for a damaged entry,
-    /// OutOfRange for one that would unpack further than `InflateBound` allows, or for entries that would together.
+    /// CannotOpen without the file, WrongFormat for no zip, a damaged directory or two entries of one name,
+    /// StreamError for a damaged entry, OutOfRange for one that would unpack further than `InflateBound` allows, or for
+    /// entries that would together.
     Result load(const std::filesystem::path& file);
     /// Replaces the file as `replaceFile` does: wholly or not at all. An entry that would pack better than a reader
     /// takes is stored unpacked; one larger than any reader takes is refused with CannotWrite.
     Result save(const std::filesystem::path& file) const;
 
-    /// Checks the directory, where each entry lies and its size as `load` does, and that the file has the entry
-    /// `required` unless that is empty, without unpacking anything: WrongFormat without it, the other results as `load`
-    /// gives them.
+    /// Checks the directory and where each entry lies, and that the file has the entry `required`, the only one of its
+    /// name, unless that is empty, without unpacking anything: WrongFormat without it or with two, the other results
+    /// as `load` gives them. What the entries unpack to is bounded as they are read.
     static Result check(const std::filesystem::path& file, const String& required);
-    /// Unpacks one entry only. The results are those of `load`, with CannotOpen for a missing entry as well.
+    /// Unpacks one entry only, which must be the only one of its name. The results are those of `load`, with
+    /// CannotOpen for a missing entry as well.
     static Result loadElement(const std::filesystem::path& file, const String& name, std::string& contents);
     /// The names of the file's entries, without unpacking any; none when it cannot be opened.
     static std::vector<String> elementNames(const std::filesystem::path& file);
     /// Takes aside, as they are packed there, the entries of the file that `except` does not name, whatever their
-    /// method: nothing is unpacked. Their packed bytes count against what the load in progress reads of the file. An
-    /// entry that cannot be read, or would go beyond that bound, is left out: NoUsableData then, and `takeFailure`
-    /// names them all.
+    /// method or name: nothing is unpacked, so nothing counts against what the load in progress unpacks. An entry that
+    /// cannot be read is left out: NoUsableData then, and `takeFailure` names them all.
     static Result takeAside(const std::filesystem::path& file, const std::set<String>& except,
                             std::vector<StgKept>& kept);
 
@@ -60,12 +66,9 @@ public:
         m_kept.erase(name);
     }
 
-    /// Has `save` write the entry as it was taken aside, unless `setElement` gives an entry of its name.
-    void keepElement(StgKept entry)
-    {
-        const String key = entry->key;
-        m_kept[key] = std::move(entry);
-    }
+    /// Has `save` write the entry as it was taken aside, unless `setElement` gives an entry of its name. One of the
+    /// name of another that is kept is renamed, as another program may give two entries one name.
+    void keepElement(StgKept entry);
     const std::map<String, StgKept>& getKeptElements() const { return m_kept; }
 
 private:

@@ -130,6 +130,14 @@ std::optional<ZipRecord> readListed(std::string_view directory, size_t& at)
     return record;
 }
 
+/// Whether a local header, with as many bytes after it as the name takes, repeats the method and the name that the
+/// directory states.
+bool repeats(std::string_view local, const ZipRecord& record)
+{
+    return little(local, 0, 4) == LocalSignature && little(local, 8, 2) == record.method &&
+           little(local, 26, 2) == record.name.size() && local.substr(LocalSize) == record.name;
+}
+
 bool needsZip64(const ZipRecord& record, uint64_t at)
 {
     return record.size >= Full32 || record.packedSize >= Full32 || at >= Full32;
@@ -218,10 +226,11 @@ std::optional<ZipEnd> readZipEnd(const ZipReader& read, uint64_t fileSize)
             continue;
         const uint64_t endAt = fileSize - tailSize + at;
         ZipEnd end{little(*tail, at + 10, 2), little(*tail, at + 16, 4), little(*tail, at + 12, 4)};
-        const bool isCapped = end.count == Full16 || end.directoryAt == Full32 || end.directorySize == Full32;
-        if ((isCapped || endAt >= LocatorSize) && readEnd64(read, endAt, end))
+        if (readEnd64(read, endAt, end))
             return end;
-        if (isCapped || end.directoryAt > endAt || end.directorySize > endAt - end.directoryAt)
+        // Without the records of zip64 a number at its most stands as it is: a plain directory may well hold
+        // 65,535 entries.
+        if (end.directoryAt > endAt || end.directorySize > endAt - end.directoryAt)
             return std::nullopt;
         return end;
     }
@@ -242,10 +251,11 @@ std::optional<std::vector<ZipRecord>> readZipRecords(const ZipReader& read, uint
     records.reserve(size_t(end->count));
     for (size_t at = 0; records.size() < end->count;) {
         auto record = readListed(*directory, at);
-        if (!record || record->headerAt > end->directoryAt || end->directoryAt - record->headerAt < LocalSize)
+        const size_t headerSize = record ? LocalSize + record->name.size() : 0;
+        if (!record || record->headerAt > end->directoryAt || end->directoryAt - record->headerAt < headerSize)
             return std::nullopt;
-        const auto local = readAt(read, record->headerAt, LocalSize);
-        if (!local || little(*local, 0, 4) != LocalSignature)
+        const auto local = readAt(read, record->headerAt, headerSize);
+        if (!local || !repeats(*local, *record))
             return std::nullopt;
         record->dataAt = record->headerAt + LocalSize + little(*local, 26, 2) + little(*local, 28, 2);
         records.push_back(std::move(*record));

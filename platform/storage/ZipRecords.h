@@ -41,8 +41,9 @@ using ZipReader = std::function<bool(uint64_t at, std::span<char> into)>;
 std::optional<ZipEnd> readZipEnd(const ZipReader& read, uint64_t fileSize);
 
 /// The entries in the order of the directory, each with where its packed bytes start. Nothing where a record is
-/// damaged, or where an entry's packed bytes reach beyond the file, into the directory, or into another entry: entries
-/// that shared their bytes would let a small file unpack to any size, and a copy of one would carry another's bytes.
+/// damaged, where a local header does not repeat the name and method of its entry, or where an entry's packed bytes
+/// reach beyond the file, into the directory, or into another entry: entries that shared their bytes would let a small
+/// file unpack to any size, and a copy of one would carry another's bytes.
 std::optional<std::vector<ZipRecord>> readZipRecords(const ZipReader& read, uint64_t fileSize);
 
 /// A whole zip file, that which `archive` is, with more entries after its own, each written from its record and its

@@ -14,6 +14,7 @@
 #include "model/Functors.h"
 #include "model/MeshImportDialog.h"
 #include "model/Models.h"
+#include "storage/DataFormat.h"
 #include "storage/Paths.h"
 #include "view3d/Strings.h"
 #include "view3d/mesh/MeshCompiler.h"
@@ -79,12 +80,55 @@ String facesLeftOut(int count)
                       : String::printf("%d faces were left out: they give no triangles.", count);
 }
 
-/// Tells the user at once that some of the file could not be shown.
-void warnOfTranslation(const String& file)
+/// Tells the user at once what of the file could not be shown.
+void warnOfTranslation(const String& file, const String& lost)
 {
-    Yx::Exception warning(Result::TranslationFailed, file);
+    Yx::Exception warning(Result::TranslationFailed, file, lost);
     warning.setDisplayStyle(Yx::DisplayStyle::Warning);
     warning.report();
+}
+
+/// A node's type as a message shows it, which is not the whole of a long one.
+String shownType(const String& type)
+{
+    constexpr size_t Longest = 40;
+    return type.view().size() > Longest ? type.substr(0, Longest) + "..." : type;
+}
+
+/// The nodes that could not be shown, each with its line and why, in a list that ends with no stop.
+String whatWasLost(const std::vector<_3FromVRMLVisitor::Loss>& losses)
+{
+    // So many that a longer list would tell nothing more.
+    constexpr size_t MostNamed = 8;
+    String text;
+    for (size_t i = 0; i < std::min(losses.size(), MostNamed); ++i) {
+        const auto& [type, line, why] = losses[i];
+        text += (i == 0 ? "" : "; ") + shownType(type.isEmpty() ? String("node") : type);
+        if (line > 0)
+            text += String::printf(" at line %d", line);
+        if (!why.isEmpty())
+            text += ": " + why;
+    }
+    if (losses.size() > MostNamed)
+        text += String::printf("; and %zu more nodes", losses.size() - MostNamed);
+    return text;
+}
+
+/// Sentences one after the other.
+String joined(const std::vector<String>& sentences)
+{
+    String text;
+    for (const String& sentence : sentences) {
+        if (!sentence.isEmpty())
+            text += (text.isEmpty() ? "" : " ") + sentence;
+    }
+    return text;
+}
+
+/// Why a file that was read gives nothing to import: what was passed over, when something was, or else nothing.
+String nothingToImport(const std::vector<String>& leftOut)
+{
+    return leftOut.empty() ? String() : "It holds nothing else to import. " + joined(leftOut);
 }
 
 String folderOf(const String& file)
@@ -197,7 +241,7 @@ Result VRMLDataHandler::scanVRMLFile(const String& file, SmartPtr<Yx::Object>& i
     }
     const uint32_t parsed = VRMLNode::getInstanceCount() - before;
     if (parser.getNumRoots() == 0) {
-        failWith(Yx::Exception(Result::NothingToImport, m_fileName));
+        failWith(Yx::Exception(Result::NothingToImport, m_fileName, nothingToImport(parser.notes())));
         return Result::NothingToImport;
     }
 
@@ -213,13 +257,37 @@ Result VRMLDataHandler::scanVRMLFile(const String& file, SmartPtr<Yx::Object>& i
     std::vector<String> leftOut = parser.notes();
     if (translation.facesLeftOut > 0)
         leftOut.push_back(facesLeftOut(translation.facesLeftOut));
-    tellWhatWasLeftOut(m_fileName, leftOut);
     // Nothing to show is no success, even though the file could be read.
-    if (!imported || translation.failed)
-        warnOfTranslation(m_fileName);
+    if (!imported) {
+        const Yx::Exception refusal =
+            translation.lost.isEmpty()
+                ? Yx::Exception(Result::NothingToImport, m_fileName, nothingToImport(leftOut))
+                : Yx::Exception(Result::TranslationFailed, m_fileName,
+                                joined({"Nothing of it could be shown: " + translation.lost + ".", joined(leftOut)}));
+        failWith(refusal);
+        return refusal.getCode();
+    }
+    tellWhatWasLeftOut(m_fileName, leftOut);
+    if (!translation.lost.isEmpty())
+        warnOfTranslation(m_fileName, translation.lost);
     if (imported && merge)
         MeshCompiler::merge(imported);
-    return Result::Ok;
+    return refuseTooDeep(imported);
+}
+
+Result VRMLDataHandler::refuseTooDeep(SmartPtr<Yx::Object>& imported)
+{
+    // The import stands in the folder of models, below the root.
+    constexpr int LevelOfTheImport = 2;
+    const int depth = imported ? LevelOfTheImport + int(imported->getNumLevelsBelow()) : 0;
+    if (depth <= Yx::MaxObjectDepth)
+        return Result::Ok;
+    imported.reset();
+    const String sentence = String::printf("Its nodes are nested %d levels deep in the model, more than the %d that a "
+                                           "model file holds.",
+                                           depth, Yx::MaxObjectDepth);
+    failWith(Yx::Exception(Result::OutOfRange, m_fileName, sentence));
+    return Result::OutOfRange;
 }
 
 SmartPtr<VRMLNode> VRMLDataHandler::translationRoot(const VRMLParser& parser)
@@ -245,7 +313,7 @@ VRMLDataHandler::Translation VRMLDataHandler::translate(VRMLNode& top, const Str
     if (!folder.isEmpty())
         inFolder.emplace(folder.path());
     top.fieldVisitor(walk);
-    return {walk.translationError(), walk.facesLeftOut()};
+    return {whatWasLost(walk.losses()), walk.facesLeftOut()};
 }
 
 SmartPtr<Yx::Object> VRMLDataHandler::resultOf(const VRMLNode& top, bool gathers)

@@ -15,7 +15,7 @@ class VRMLParser;
 class VRMLDataHandler : public Yx::DataHandler {
     KW_CLASS(VRMLDataHandler, Yx::DataHandler)
 public:
-    VRMLDataHandler() : DataHandler("wrl", {"wrl", "wrl.gz", "vrml"}) {}
+    VRMLDataHandler() : DataHandler("wrl", {"wrl", "vrml", "wrl.gz"}) {}
 
     SmartPtr<Yx::DataHandler> duplicate() const override { return make<VRMLDataHandler>(); }
     Result preLoad(const String& file) const override;
@@ -38,7 +38,7 @@ private:
     /// The node whose walk translates the file: the only root when it is a group, else a new group of the roots.
     static SmartPtr<VRMLNode> translationRoot(const VRMLParser& parser);
     struct Translation {
-        bool failed;      ///< Whether any node failed.
+        String lost;      ///< The nodes that could not be shown, and why; empty when none.
         int facesLeftOut; ///< Faces that gave no triangles.
     };
     /// Has every node below `top` make its scene objects.
@@ -48,6 +48,9 @@ private:
     static SmartPtr<Yx::Object> resultOf(const VRMLNode& top, bool gathers);
     /// Converts a VRML 1.0 file and reads the result. Ok or WrongFormat.
     Result loadConverted(const String& file, SmartPtr<Yx::Object>& imported);
+    /// Drops what was imported, and says why, where it nests deeper in the model than a model file holds: the model
+    /// could not be saved. Ok or OutOfRange.
+    Result refuseTooDeep(SmartPtr<Yx::Object>& imported);
     /// Keeps the exception on the model's root for the record, and its words for the user.
     Result failWith(const Yx::Exception& exception);
 

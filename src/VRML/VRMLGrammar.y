@@ -178,9 +178,13 @@ nodeStatement
 /* Identifiers stay on the stack until their rule is reduced, and are freed there. */
 node
     : ID LBRACE { skel().beginNode($1, nullptr); } nodeBody RBRACE { std::free($1); skel().endNode(); }
-    | DEF ID ID LBRACE { skel().beginNode($3, $2); } nodeBody RBRACE
-      { std::free($2); std::free($3); skel().endNode(); }
+    | definedNode
     | SCRIPT LBRACE { skel().beginNode("Script", nullptr); } scriptBody RBRACE { skel().endNode(); }
+    ;
+
+definedNode
+    : DEF ID ID LBRACE { skel().beginNode($3, $2); } nodeBody RBRACE
+      { std::free($2); std::free($3); skel().endNode(); }
     | DEF ID SCRIPT LBRACE { skel().beginNode("Script", $2); } scriptBody RBRACE { std::free($2); skel().endNode(); }
     ;
 
@@ -263,9 +267,15 @@ nodeStatements
     | nodeStatements nodeStatement
     ;
 
+/* A node that a skipped body gives a name is read; the skipping goes on after it. */
 skippedValue
+    : skippedElement
+    | skippedValue skippedElement
+    ;
+
+skippedElement
     : SKIPPED
-    | skippedValue SKIPPED
+    | definedNode { Yx3d::vrmlExpect(SKIPPED); }
     ;
 
 scriptBody

@@ -140,8 +140,9 @@ class VRMLIndexedFaceSetTranslator2 {
 public:
     explicit VRMLIndexedFaceSetTranslator2(const VRMLIndexedFaceSet& node) : m_node(node) {}
 
-    /// Null when the set cannot be made.
+    /// Null when the set cannot be made; `failure` then says why.
     SmartPtr<_3Geometry> translate();
+    const String& failure() const { return m_failure; }
     std::vector<Vec3f> takeNormals() { return std::move(m_normals); }
     /// Faces whose corners give no triangle with area: too few, on one line, or a polygon that cannot be cut.
     int facesLeftOut() const { return m_facesLeftOut; }
@@ -167,7 +168,14 @@ private:
     bool numberVertices();
     /// Frees the faces and the adjacency before the buffers are made.
     void forgetWhatNumberingNeeded();
+    /// Why the normals, texture coordinates or colours that the corners name are not all there; empty when they are.
+    String missingValues() const;
     bool fillBuffers(const std::vector<Vec3f>& points);
+    SmartPtr<_3Geometry> fails(String why)
+    {
+        m_failure = std::move(why);
+        return nullptr;
+    }
 
     std::span<Corner> cornersOf(const Face& face) { return {m_corners.data() + face.first, face.count}; }
     /// In coordIndex, of the face's corner `k`.
@@ -194,6 +202,7 @@ private:
     SmartPtr<_3BufferItem> m_indices, m_vertices, m_colors, m_texCoords;
     int m_vertexCount = 0;
     int m_facesLeftOut = 0;
+    String m_failure;
 };
 
 bool VRMLIndexedFaceSetTranslator2::splitFaces(const std::vector<int>& coordIndex)
@@ -430,11 +439,7 @@ bool VRMLIndexedFaceSetTranslator2::fillBuffers(const std::vector<Vec3f>& points
     const std::vector<Vec3f>* vectors = normalNode ? &normalNode->attr(VRMLNormal::Vector).getValue() : nullptr;
     const std::vector<Vec2f>* texPoints = texNode ? &texNode->attr(VRMLTexCoord::Point).getValue() : nullptr;
     const std::vector<Vec3f>* colors = colorNode ? &colorNode->attr(VRMLColor::Color).getValue() : nullptr;
-    if (m_hasNormals && (!vectors || int(vectors->size()) <= m_largestNormal))
-        return false;
-    if (m_hasTexCoords && (!texPoints || int(texPoints->size()) <= m_largestTexture))
-        return false;
-    if (m_hasColors && (!colors || int(colors->size()) <= m_largestColor))
+    if (!missingValues().isEmpty())
         return false;
 
     if (m_generateNormals) {
@@ -500,37 +505,70 @@ bool VRMLIndexedFaceSetTranslator2::assignAllIndices(bool colorNode)
            allGiven(m_hasTexCoords, m_textureOf);
 }
 
+String VRMLIndexedFaceSetTranslator2::missingValues() const
+{
+    const auto beyond = [&](bool has, size_t count, int largest, const char* what, const char* indexField,
+                            const std::vector<int>& indices) {
+        if (!has || int(count) > largest)
+            return String();
+        // Without indices of their own, the corners name their values by coordIndex.
+        return indexBeyond("a face", what, largest, m_node.getFieldLine(indices.empty() ? "coordIndex" : indexField),
+                           count);
+    };
+    const auto* normals = m_node.fieldNode<VRMLNormal>(Set::Normal);
+    const auto* texPoints = m_node.fieldNode<VRMLTexCoord>(Set::TexCoord);
+    const auto* colors = m_node.fieldNode<VRMLColor>(Set::Color);
+    const String why[] = {
+        beyond(m_hasNormals, normals ? normals->attr(VRMLNormal::Vector).getValue().size() : 0, m_largestNormal,
+               "normal", "normalIndex", value(Set::NormalIndex)),
+        beyond(m_hasTexCoords, texPoints ? texPoints->attr(VRMLTexCoord::Point).getValue().size() : 0, m_largestTexture,
+               "texture coordinate", "texCoordIndex", value(Set::TexCoordIndex)),
+        beyond(m_hasColors, colors ? colors->attr(VRMLColor::Color).getValue().size() : 0, m_largestColor, "colour",
+               "colorIndex", value(Set::ColorIndex)),
+    };
+    const auto first = std::ranges::find_if(why, [](const String& text) { return !text.isEmpty(); });
+    return first == std::end(why) ? String() : *first;
+}
+
 SmartPtr<_3Geometry> VRMLIndexedFaceSetTranslator2::translate()
 {
     const auto* coordinates = m_node.fieldNode<VRMLCoord>(Set::Coord);
     if (!coordinates)
-        return nullptr;
+        return fails("it has no Coordinate");
     const auto& points = coordinates->attr(VRMLCoord::Point).getValue();
     const auto& coordIndex = value(Set::CoordIndex);
-    if (points.empty() || coordIndex.size() < 3 || !splitFaces(coordIndex))
-        return nullptr;
+    if (points.empty())
+        return fails("its Coordinate has no points");
+    if (coordIndex.size() < 3)
+        return fails("its coordIndex names no face");
+    if (!splitFaces(coordIndex))
+        return fails(
+            String::printf("its coordIndex at line %d holds an index below -1", m_node.getFieldLine("coordIndex")));
     m_creaseAngle = static_cast<float>(value(Set::CreaseAngle));
 
     const bool colorNode = m_node.fieldNode<VRMLColor>(Set::Color) != nullptr;
     if (!assignAllIndices(colorNode))
-        return nullptr;
+        return fails("a corner is given a normal, colour or texture coordinate index below 0");
 
     if (double(m_creaseAngle) > 1.2 * std::numbers::pi)
         m_creaseAngle = m_creaseAngle * (1.0f / 180) * std::numbers::pi_v<float>;
     if (int(points.size()) <= m_largestCoordinate)
-        return nullptr;
+        return fails(
+            indexBeyond("a face", "point", m_largestCoordinate, m_node.getFieldLine("coordIndex"), points.size()));
+    if (String why = missingValues(); !why.isEmpty())
+        return fails(std::move(why));
     m_generateNormals = m_creaseAngle >= 0 && !colorNode && !m_hasNormals;
     if (m_generateNormals)
         computeFaceNormals(points);
     triangulate(points);
     if (m_triangles.empty())
-        return nullptr;
+        return fails("none of its faces gives a triangle");
     buildAdjacency(points.size());
     if (!numberVertices())
-        return nullptr;
+        return fails("there is not enough memory for it");
     forgetWhatNumberingNeeded();
     if (!fillBuffers(points))
-        return nullptr;
+        return fails("there is not enough memory for it");
 
     const auto geometry = make<_3Geometry>();
     geometry->setMeshType(MeshType::Triangles);
@@ -557,11 +595,11 @@ Result VRMLIndexedFaceSet::translateAndConnectTo(VRMLNode* parent)
         translatedNode = translator.translate();
         m_facesLeftOut = translator.facesLeftOut();
         if (!translatedNode)
-            return Result::TranslationFailed;
+            return failBecause(translator.failure());
         m_keptNormals = translator.takeNormals();
     }
     if (!parent)
-        return Result::TranslationFailed;
+        return failBecause(InNoShape);
     auto* geometry = static_cast<_3Geometry*>(translatedNode.get());
     if (!connectToMesh(geometry, parent))
         return Result::Ok;

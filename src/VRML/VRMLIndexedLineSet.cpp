@@ -31,7 +31,9 @@ public:
     explicit VRMLIndexedLineSetTranslator(const VRMLIndexedLineSet& node) : m_node(node) {}
 
     void setDefaultColor(const Vec3f& color) { m_defaultColor = colorBytesOf(color); }
+    /// Null when the set cannot be made; `failure` then says why.
     SmartPtr<_3Geometry> translate();
+    const String& failure() const { return m_failure; }
 
 private:
     using Set = VRMLIndexedLineSet;
@@ -48,6 +50,11 @@ private:
     /// The colours, when there are as many as points and enough for every index; else null.
     const std::vector<Vec3f>* colorsFor(const std::vector<Vec3f>& points) const;
     bool fill(const Buffers& buffers, const std::vector<Vec3f>& points) const;
+    SmartPtr<_3Geometry> fails(String why)
+    {
+        m_failure = std::move(why);
+        return nullptr;
+    }
 
     const VRMLIndexedLineSet& m_node;
     std::vector<Polyline> m_polylines;
@@ -57,6 +64,7 @@ private:
     int m_largestCoordinate = 0;
     int m_largestColor = Unset;
     std::optional<Rgb8> m_defaultColor;
+    String m_failure;
 };
 
 bool VRMLIndexedLineSetTranslator::split(const std::vector<int>& coordIndex)
@@ -168,18 +176,23 @@ SmartPtr<_3Geometry> VRMLIndexedLineSetTranslator::translate()
 {
     const auto& coordIndex = m_node.attr(Set::CoordIndex).getValue();
     if (coordIndex.size() < 2 || !split(coordIndex))
-        return nullptr;
+        return fails("its coordIndex names no line of two points");
     if (m_node.fieldNode<VRMLColor>(Set::Color))
         assignColors(m_node.attr(Set::ColorIndex).getValue(), m_node.attr(Set::ColorPerVertex).getValue(),
                      coordIndex.size());
     if (!hasUsableColorIndices())
-        return nullptr;
+        return fails("its colours do not cover its lines");
     numberVertices();
 
     const auto* coordinates = m_node.fieldNode<VRMLCoord>(Set::Coord);
     const auto* points = coordinates ? &coordinates->attr(VRMLCoord::Point).getValue() : nullptr;
-    if (!points || int(points->size()) <= m_largestCoordinate)
-        return nullptr;
+    if (!points)
+        return fails("it has no Coordinate");
+    if (int(points->size()) <= m_largestCoordinate)
+        return fails(
+            indexBeyond("a line", "point", m_largestCoordinate, m_node.getFieldLine("coordIndex"), points->size()));
+    if (m_hasColors && !colorsFor(*points))
+        return fails("its Color does not give one colour for each point and for every colour index");
 
     const auto manager = _3BufferManager::the();
     const bool colored = m_hasColors || m_defaultColor;
@@ -189,7 +202,7 @@ SmartPtr<_3Geometry> VRMLIndexedLineSetTranslator::translate()
         .colors = colored ? manager->createColor3ubBuffer(size_t(m_vertexCount)) : nullptr,
     };
     if (!fill(buffers, *points))
-        return nullptr;
+        return fails("there is not enough memory for it");
     const auto geometry = make<_3Geometry>();
     geometry->setMeshType(MeshType::Lines);
     geometry->setColorBuffer(buffers.colors);
@@ -200,28 +213,25 @@ SmartPtr<_3Geometry> VRMLIndexedLineSetTranslator::translate()
 
 Result VRMLIndexedLineSet::translateAndConnectTo(VRMLNode* parent)
 {
-    Result result = Result::Ok;
     if (!translatedNode) {
         VRMLIndexedLineSetTranslator translator(*this);
         if (!fieldNode<VRMLColor>(Color)) {
             translator.setDefaultColor({0, 0, 1});
             const auto* object = parent ? dynamicCast<_3Object>(parent->get3Node()) : nullptr;
             const auto* container = object ? dynamicCast<_3GeoContainer>(object->getField(_3Object::Data)) : nullptr;
-            if (const _3Appearance* appearance = container ? container->getAppearance() : nullptr) {
-                if (const _3Material* material = appearance->getMaterial())
-                    translator.setDefaultColor(material->getEmissiveColor());
-                else
-                    result = Result::TranslationFailed;
-            }
+            // Without a material the lines keep the default, which shows them all the same: nothing is lost.
+            const _3Appearance* appearance = container ? container->getAppearance() : nullptr;
+            if (const _3Material* material = appearance ? appearance->getMaterial() : nullptr)
+                translator.setDefaultColor(material->getEmissiveColor());
         }
         translatedNode = translator.translate();
         if (!translatedNode)
-            return Result::TranslationFailed;
+            return failBecause(translator.failure());
     }
     if (!parent)
-        return Result::TranslationFailed;
+        return failBecause(InNoShape);
     connectToMesh(static_cast<_3Geometry*>(translatedNode.get()), parent);
-    return result;
+    return Result::Ok;
 }
 
 } // namespace Yx3d

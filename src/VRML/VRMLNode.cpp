@@ -16,6 +16,12 @@ void VRMLNode::init(CreateType type, const Yx::AttrContainer* source)
 {
     Base::init(type, source);
     const auto* original = dynamicCast<VRMLNode>(source);
+    if (original) {
+        // The nodes of a PROTO's instance are where its body gives them.
+        m_typeName = original->m_typeName;
+        m_line = original->m_line;
+        m_fieldLines = original->m_fieldLines;
+    }
     if (!original || !original->translatedNode)
         return;
     if (type == CreateType::Shared)
@@ -27,6 +33,31 @@ void VRMLNode::init(CreateType type, const Yx::AttrContainer* source)
 Result VRMLNode::translateAndConnectTo(VRMLNode* /*parent*/)
 {
     return Result::NoTranslation;
+}
+
+void VRMLNode::setSource(const String& type, int line)
+{
+    m_typeName = type;
+    m_line = line;
+}
+
+void VRMLNode::noteFieldLine(std::string_view field, int line)
+{
+    const auto noted = std::ranges::find(m_fieldLines, field, &std::pair<std::string, int>::first);
+    if (noted == m_fieldLines.end())
+        m_fieldLines.emplace_back(field, line);
+}
+
+int VRMLNode::getFieldLine(std::string_view field) const
+{
+    const auto noted = std::ranges::find(m_fieldLines, field, &std::pair<std::string, int>::first);
+    return noted == m_fieldLines.end() ? m_line : noted->second;
+}
+
+Result VRMLNode::failBecause(String why)
+{
+    m_failure = std::move(why);
+    return Result::TranslationFailed;
 }
 
 } // namespace Yx3d

@@ -27,6 +27,17 @@ public:
     /// Where the reader puts the node's child nodes.
     virtual Yx::AttrContainer* theField() { return this; }
 
+    /// Where the file gives the node: its type as written there and the line that it begins on, 0 for none.
+    void setSource(const String& type, int line);
+    const String& getTypeName() const { return m_typeName; }
+    int getLine() const { return m_line; }
+    /// Notes the line where a field of the node begins, for what the translation says of its values.
+    void noteFieldLine(std::string_view field, int line);
+    /// The line where the field begins, or the node's own line when the field is not in the file.
+    int getFieldLine(std::string_view field) const;
+    /// Why the last translation failed, to follow the node's name; empty when it gave no reason.
+    const String& getFailure() const { return m_failure; }
+
     Yx::AttrContainer* get3Node() const { return translatedNode.get(); }
     /// Of all classes, living now.
     static uint32_t getInstanceCount() { return instanceCount.load(); }
@@ -45,10 +56,19 @@ protected:
         return dynamicCast<T>(getField(token));
     }
 
+    /// Notes why the translation fails, and says that it does.
+    Result failBecause(String why);
+    static constexpr const char* InNoShape = "it is in no Shape";
+    static constexpr const char* InNoAppearance = "it is in no Appearance";
+
     SmartPtr<Yx::AttrContainer> translatedNode;
 
 private:
     static inline std::atomic<uint32_t> instanceCount = 0;
+    String m_typeName;
+    int m_line = 0;
+    std::vector<std::pair<std::string, int>> m_fieldLines;
+    String m_failure;
 };
 
 /// A new, uninitialised T when `name` is the name of T's class record; else null.

@@ -173,9 +173,11 @@ void VRMLParser::connect(VRMLNode* node, VRMLNode* parent, bool protoTop)
 
 void VRMLParser::beginNode(const char* typeName, const char* defName)
 {
-    // The grammar reads what a skipped node holds only in the fields that a Script declares. A script is not run,
-    // so that nothing shows what they hold.
-    const bool inScript = state() == InSkippedNode;
+    // The grammar reads what a skipped node holds in the fields that a Script declares, which is not run, and where
+    // a skipped body gives a node a name. Nothing shows such a node but a USE of its name elsewhere.
+    const bool inPassedOver = state() == InSkippedNode;
+    if (inPassedOver)
+        m_outerSkipDepths.push_back(m_skipDepth);
     m_states.push_back(InNode);
     m_openTypes.emplace_back(typeName ? typeName : "");
     m_anyNode = true;
@@ -194,13 +196,14 @@ void VRMLParser::beginNode(const char* typeName, const char* defName)
         return;
     }
     m_currentNode = copy;
+    copy->setSource(String(m_openTypes.back()), vrmlScanLine);
     if (defName && *defName) {
         copy->setName(defName);
         addUsedNode(copy, defName);
     }
     VRMLNode* parent = topStack();
     pushToStack(copy);
-    if (!inScript)
+    if (!inPassedOver)
         connect(copy, parent, m_protoNode && m_nodeStack.size() == m_protoBase + 1);
 }
 
@@ -213,6 +216,11 @@ void VRMLParser::endNode()
     if (!m_openTypes.empty())
         m_openTypes.pop_back();
     m_currentNode.reset();
+    // The skipped body around the node goes on where it was.
+    if (state() == InSkippedNode && !m_outerSkipDepths.empty()) {
+        m_skipDepth = m_outerSkipDepths.back();
+        m_outerSkipDepths.pop_back();
+    }
     if (popped == InSkippedNode) {
         --m_openSkipped;
         return;
@@ -250,6 +258,7 @@ void VRMLParser::beginField(const char* name, int /*type*/)
     VRMLNode* parent = topStack();
     if (!parent)
         return;
+    parent->noteFieldLine(name ? name : "", vrmlScanLine);
     m_currentBinder = binderFor(*parent, name);
     if (!m_currentBinder) {
         const Yx::Token token = parent->theField()->getFieldToken(name);

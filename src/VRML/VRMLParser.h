@@ -10,8 +10,8 @@
 namespace Yx3d {
 
 /// Builds the tree of VRML nodes of one file: each node a copy of its type's prototype, DEF names shared through USE,
-/// the bodies of unknown node types skipped, and the nodes that the fields of a Script hold connected to nothing. The
-/// top groups and shapes are the roots. One file, one thread.
+/// the bodies of unknown node types skipped but for the nodes that they name, which stay defined, and the nodes that
+/// the fields of a Script hold connected to nothing. The top groups and shapes are the roots. One file, one thread.
 class VRMLParser : public VRMLParseSkel {
     KW_CLASS(VRMLParser, VRMLParseSkel)
 public:
@@ -76,6 +76,8 @@ private:
     size_t m_protoBase = 0;
     std::vector<State> m_states;
     int m_skipDepth = 0;
+    /// Of the skipped bodies around the open nodes that they hold, outermost first.
+    std::vector<int> m_outerSkipDepths;
     /// The type names of the open nodes, innermost last.
     std::vector<std::string> m_openTypes;
     std::set<std::string> m_userPrototypes;

@@ -15,6 +15,14 @@ Rgb8 colorBytesOf(const Vec3f& color)
     return {byte(color.x), byte(color.y), byte(color.z)};
 }
 
+String indexBeyond(const char* user, const char* what, int index, int line, size_t count)
+{
+    const String values = String(what) + "s";
+    const String range = count == 0 ? String(", and there are no ") + values
+                                    : String(", where the ") + values + String::printf(" run from 0 to %zu", count - 1);
+    return String(user) + " names " + what + String::printf(" %d at line %d", index, line) + range;
+}
+
 _3GeoContainer* connectToMesh(_3Geometry* geometry, VRMLNode* shape)
 {
     auto* mesh = shape ? dynamicCast<_3Mesh>(shape->get3Node()) : nullptr;
@@ -24,14 +32,20 @@ _3GeoContainer* connectToMesh(_3Geometry* geometry, VRMLNode* shape)
     return container;
 }
 
-SmartPtr<_3Geometry> VRMLPointSet::build() const
+SmartPtr<_3Geometry> VRMLPointSet::failed(String why)
+{
+    failBecause(std::move(why));
+    return nullptr;
+}
+
+SmartPtr<_3Geometry> VRMLPointSet::build()
 {
     const auto* coordinates = fieldNode<VRMLCoord>(Coord);
     if (!coordinates)
-        return nullptr;
+        return failed("it has no Coordinate");
     const auto& points = coordinates->attr(VRMLCoord::Point).getValue();
     if (points.empty())
-        return nullptr;
+        return failed("its Coordinate has no points");
     const size_t count = points.size();
     const auto* colorNode = fieldNode<VRMLColor>(Color);
     const std::vector<Vec3f>* colors = colorNode ? &colorNode->attr(VRMLColor::Color).getValue() : nullptr;
@@ -45,7 +59,7 @@ SmartPtr<_3Geometry> VRMLPointSet::build() const
         BufferWriter<Vec3f> vertices(vertexBuffer.get());
         BufferWriter<uint32_t> indices(indexBuffer.get());
         if (!colorBytes || !vertices || !indices)
-            return nullptr;
+            return failed("there is not enough memory for it");
         const bool colored = colors && colors->size() == count;
         for (size_t i = 0; i < count; ++i) {
             colorBytes[i] = colored ? colorBytesOf((*colors)[i]) : Rgb8{204, 204, 204};
@@ -69,7 +83,7 @@ Result VRMLPointSet::translateAndConnectTo(VRMLNode* parent)
             return Result::TranslationFailed;
     }
     if (!parent)
-        return Result::TranslationFailed;
+        return failBecause(InNoShape);
     connectToMesh(static_cast<_3Geometry*>(translatedNode.get()), parent);
     return Result::Ok;
 }

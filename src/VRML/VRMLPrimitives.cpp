@@ -38,11 +38,11 @@ bool isAcceptedSize(double size)
 Result VRMLBox::translateAndConnectTo(VRMLNode* parent)
 {
     if (!parent)
-        return Result::TranslationFailed;
+        return failBecause(InNoShape);
     if (const Vec3f size = valueOf(Size);
         !isAcceptedSize(size.x) || !isAcceptedSize(size.y) || !isAcceptedSize(size.z)) {
         translatedNode.reset();
-        return Result::TranslationFailed;
+        return failBecause("its size is not above 0 in every direction");
     }
     if (!translatedNode)
         translatedNode = make<_3Geometry>();
@@ -61,7 +61,7 @@ Result VRMLCone::translateAndConnectTo(VRMLNode* parent)
     const double height = valueOf(Height);
     const double radius = valueOf(BottomRadius);
     if (!isAcceptedSize(height) || !isAcceptedSize(radius))
-        return Result::TranslationFailed;
+        return failBecause("its height and bottom radius are not both above 0");
     const auto geometry = make<_3Geometry>();
     translatedNode = geometry;
 
@@ -69,7 +69,7 @@ Result VRMLCone::translateAndConnectTo(VRMLNode* parent)
     auto* container = cone ? dynamicCast<_3GeoContainer>(cone->data()) : nullptr;
     auto* attributes = attributesOf<_3ConeAttrContainer>(container);
     if (!attributes)
-        return Result::TranslationFailed;
+        return failBecause(InNoShape);
     attributes->attr(_3ConeAttrContainer::GeometryChange).addObserver(cone, Yx::Priority::Normal);
     attributes->set(_3ConeAttrContainer::Radius, radius);
     attributes->set(_3ConeAttrContainer::Length, height);
@@ -85,14 +85,14 @@ Result VRMLCylinder::translateAndConnectTo(VRMLNode* parent)
     const double height = valueOf(Height);
     const double radius = valueOf(Radius);
     if (!isAcceptedSize(height) || !isAcceptedSize(radius))
-        return Result::TranslationFailed;
+        return failBecause("its height and radius are not both above 0");
     const auto geometry = make<_3Geometry>();
     translatedNode = geometry;
 
     _3GeoContainer* container = containerOfShape<_3Object>(parent);
     auto* attributes = attributesOf<_3PipeAttrContainer>(container);
     if (!attributes)
-        return Result::TranslationFailed;
+        return failBecause(InNoShape);
     attributes->set(_3PipeAttrContainer::Radius, radius);
     attributes->set(_3PipeAttrContainer::Length, height);
     container->setGeometry(geometry);
@@ -104,14 +104,14 @@ Result VRMLSphere::translateAndConnectTo(VRMLNode* parent)
     translatedNode.reset();
     const double radius = valueOf(Radius);
     if (!isAcceptedSize(radius))
-        return Result::TranslationFailed;
+        return failBecause("its radius is not above 0");
     const auto geometry = make<_3Geometry>();
     translatedNode = geometry;
 
     _3GeoContainer* container = containerOfShape<_3Object>(parent);
     auto* attributes = attributesOf<_3SphereAttrContainer>(container);
     if (!attributes)
-        return Result::TranslationFailed;
+        return failBecause(InNoShape);
     attributes->set(_3SphereAttrContainer::Radius, radius);
     container->setGeometry(geometry);
     return Result::Ok;

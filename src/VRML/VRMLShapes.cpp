@@ -57,8 +57,14 @@ Result VRMLShape::translateAndConnectTo(VRMLNode* parent)
 {
     if (!translatedNode) {
         const SmartPtr<_3Object> object = createSceneObject();
-        if (!object)
-            return Result::TranslationFailed;
+        // A Shape without geometry, such as one that only carries a shared material, loses nothing.
+        if (!object && !getField(Geometry))
+            return Result::NoTranslation;
+        if (!object) {
+            const auto* other = dynamicCast<VRMLNode>(getField(Geometry));
+            return failBecause("its geometry is a " + (other ? other->getTypeName() : String("node")) +
+                               ", which is no geometry");
+        }
         object->setName(getName());
         _3GeoContainer* container = object->getGeoContainer();
         container->setGeometry(make<_3Geometry>());
@@ -97,7 +103,7 @@ Result VRMLAppearance::translateAndConnectTo(VRMLNode* parent)
     if (!translatedNode)
         translatedNode = make<_3Appearance>();
     if (!parent)
-        return Result::TranslationFailed;
+        return failBecause(InNoShape);
     if (_3GeoContainer* container = containerOf(parent))
         container->setAppearance(static_cast<_3Appearance*>(translatedNode.get()));
     return Result::Ok;
@@ -124,7 +130,7 @@ _3Material* VRMLMaterial::getMaterial() const
 Result VRMLMaterial::translateAndConnectTo(VRMLNode* parent)
 {
     if (!isA<VRMLAppearance>(parent))
-        return Result::TranslationFailed;
+        return failBecause(InNoAppearance);
     auto* appearance = dynamicCast<_3Appearance>(parent->get3Node());
     _3Material* material = getMaterial();
     if (!appearance || !material)

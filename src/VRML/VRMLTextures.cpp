@@ -2,6 +2,7 @@
 
 #include "Renderer3D/iTextureManager.h"
 #include "VRML/VRMLShapes.h"
+#include "storage/Files.h"
 #include "storage/ImageIO.h"
 #include "storage/Paths.h"
 #include "view3d/material/_3Appearance.h"
@@ -39,10 +40,19 @@ std::filesystem::path fileOf(const String& url)
 
 Result VRMLImageTexture::loadTexture()
 {
-    const std::filesystem::path file = fileOf(valueOf(Url));
-    const SmartPtr<Yx::Image> image = file.empty() ? nullptr : Yx::ImageIO::loadImage(file);
+    const String url = valueOf(Url);
+    if (url.isEmpty())
+        return failBecause("it names no file");
+    const std::filesystem::path file = fileOf(url);
+    const String named = "\"" + url + "\" ";
+    if (file.empty())
+        return failBecause(named + String(Yx::whyNoRegularFile(Yx::resolvePath(url.path()))));
+    // A pipe or a device would be read without end, or wait for a writer.
+    if (const std::string why = Yx::whyNoRegularFile(file); !why.empty())
+        return failBecause(named + String(why));
+    const SmartPtr<Yx::Image> image = Yx::ImageIO::loadImage(file);
     if (!image)
-        return Result::TranslationFailed;
+        return failBecause(named + String(Yx::ImageIO::whyNoPicture(file)));
     const auto texture = make<_3Texture>();
     if (const auto model = _3Models::context())
         model->addTexture(String::fromPath(file), texture, image);
@@ -56,7 +66,7 @@ Result VRMLImageTexture::translateAndConnectTo(VRMLNode* parent)
     if (!translatedNode && loadTexture() != Result::Ok)
         return Result::TranslationFailed;
     if (!isA<VRMLAppearance>(parent))
-        return Result::TranslationFailed;
+        return failBecause(InNoAppearance);
     auto* appearance = dynamicCast<_3Appearance>(parent->get3Node());
     auto* texture = dynamicCast<_3Texture>(translatedNode.get());
     if (!appearance || !texture)
@@ -96,7 +106,7 @@ Result VRMLTextureTransform::translateAndConnectTo(VRMLNode* parent)
         translatedNode = transform;
     }
     if (!isA<VRMLAppearance>(parent))
-        return Result::TranslationFailed;
+        return failBecause(InNoAppearance);
     auto* appearance = dynamicCast<_3Appearance>(parent->get3Node());
     auto* transform = dynamicCast<_3Transform>(translatedNode.get());
     if (!appearance || !transform)

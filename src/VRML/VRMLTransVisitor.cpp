@@ -22,8 +22,8 @@ int _3FromVRMLVisitor::visit(Yx::AttrContainer* container)
         m_parents.resize(depth + 1, nullptr);
     m_parents[depth] = node;
     VRMLNode* parent = depth > 0 ? m_parents[depth - 1] : nullptr;
-    if (node->translateAndConnectTo(parent) == Result::TranslationFailed)
-        m_translationError = true;
+    if (node->translateAndConnectTo(parent) == Result::TranslationFailed && m_lost.insert(node).second)
+        m_losses.push_back({node->getTypeName(), node->getLine(), node->getFailure()});
     if (auto* faces = dynamicCast<VRMLIndexedFaceSet>(node))
         m_facesLeftOut += faces->takeFacesLeftOut();
 

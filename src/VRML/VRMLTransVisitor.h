@@ -3,6 +3,8 @@
 #include "model/AttrContainer.h"
 #include "view3d/Yx3d.h"
 
+#include <set>
+
 namespace Yx3d {
 
 class VRMLNode;
@@ -19,7 +21,15 @@ public:
 
     /// Percent for each visited node.
     void setProgressFact(double factor) { m_progressFact = factor; }
-    bool translationError() const { return m_translationError; }
+    bool translationError() const { return !m_losses.empty(); }
+    /// A node that could not be shown, as the file gives it, and why.
+    struct Loss {
+        String type;
+        int line;
+        String why;
+    };
+    /// Of each node once, in the order of the walk.
+    const std::vector<Loss>& losses() const { return m_losses; }
     /// Faces of the face sets that gave no triangles.
     int facesLeftOut() const { return m_facesLeftOut; }
 
@@ -31,7 +41,8 @@ private:
     double m_progressFact = 0;
     int m_lastProgress = 0;
     int m_visitCount = 0;
-    bool m_translationError = false;
+    std::vector<Loss> m_losses;
+    std::set<const VRMLNode*> m_lost;
     int m_facesLeftOut = 0;
 };
 

@@ -48,14 +48,15 @@ public:
     {
         _3ModelContext::create3dConstructors();
         Yx::ActionContainer::the().addDefinition(*_3ActionDefinition::the());
-        Yx::DataManager::the().registerHandler(m_vrmlHandler);
+        // In the order in which the host names what it opens.
         Yx::DataManager::the().registerHandler(m_objHandler);
+        Yx::DataManager::the().registerHandler(m_vrmlHandler);
     }
 
     ~CYX3dLibrary() override
     {
-        Yx::DataManager::the().unregisterHandler(m_objHandler);
         Yx::DataManager::the().unregisterHandler(m_vrmlHandler);
+        Yx::DataManager::the().unregisterHandler(m_objHandler);
         _3ModelContext::clearStatics();
         Yx::ActionContainer::the().removeDefinition(*_3ActionDefinition::the());
         _3ActionDefinition::cleanup();

@@ -1,6 +1,8 @@
 #include "VRML/VrmlFixture.h"
+#include "storage/DataFormat.h"
 #include "storage/Files.h"
 #include "storage/InflateBound.h"
+#include "storage/ModelStorage.h"
 #include "view3d/material/_3Appearance.h"
 #include "view3d/material/_3Material.h"
 #include "view3d/shapes/_3Box.h"
@@ -269,6 +271,37 @@ TEST_F(VrmlImport, NodesThatAreNotReadAndMayHoldShapesAreNamedOnceWithTheirLines
                             "and nodes of 2 other types."));
 }
 
+// A node passed over shows nothing, but the names given inside it are defined for the nodes beside it.
+TEST_F(VrmlImport, ANamePassedOverNodesDefineServesTheShapesBesideThem)
+{
+    const std::string red = "DEF M Material { diffuseColor 1 0 0 }";
+    const std::string held = "Shape { appearance Appearance { material " + red + " } geometry Sphere { } }";
+    const std::pair<std::string, std::string> passedOver[] = {
+        {"Switch", "Switch { whichChoice 0 choice [ " + held + " ] }"},
+        {"LOD", "LOD { range [ 10 ] level [ " + held + " Group { } ] }"},
+        {"Anchor", "Anchor { url \"a.wrl\" description \"DEF\" children " + held + " }"},
+        {"Billboard", "Billboard { axisOfRotation 0 1 0 children [\n" + held + "\n] }"},
+        {"Inline", "Inline { url \"a.wrl\" bboxSize 1 1 1 held " + held + " }"},
+        {"Made", "Made { with\n" + red + " }"},
+        // A name given inside a node that is passed over in its turn, and skipped text after it.
+        {"Made", "Made { a [ DEF X Other { b { c { } } } UNDEF M { } " + held + " ] tail { 1 2 } }"},
+        {"Switch", "Switch { choice [ DEF T Transform { children [ Made { a { } } " + held + " ] } ] }"},
+    };
+    for (const auto& [type, node] : passedOver) {
+        user().heard.clear();
+        const auto imported = import(Header + "Group { children [\n  " + node +
+                                     "\n  Shape { appearance Appearance { material USE M } geometry Box { } }\n] }\n");
+        ASSERT_EQ(imported.result, Result::Ok) << node << ": " << imported.failure;
+        const auto boxes = imported.object->collect<_3Box2>();
+        ASSERT_EQ(boxes.size(), 1u) << node;
+        EXPECT_EQ(boxes[0]->getAppearance()->getMaterial()->getDiffuseColor(), Vec3f(1, 0, 0)) << node;
+        EXPECT_TRUE(imported.object->collect<_3Sphere>().empty()) << node;
+        ASSERT_EQ(user().heard.size(), 1u) << node;
+        EXPECT_THAT(user().heard[0].utf8(), HasSubstr(type + (type == "Inline" ? " node at line 3" : " at line 3")))
+            << node;
+    }
+}
+
 TEST_F(VrmlImport, AScriptShowsNothingThatItsFieldsHold)
 {
     const auto imported =
@@ -313,11 +346,26 @@ TEST_F(VrmlImport, ANodeThatWouldHoldItselfIsRefused)
     EXPECT_THAT(rootCodes(), ElementsAre(Result::UndefinedName));
 }
 
-TEST_F(VrmlImport, DeeplyNestedTransformsImport)
+TEST_F(VrmlImport, NodesNestedAsDeepAsAModelFileHoldsImportAndSaveAndDeeperOnesAreRefusedWithTheirDepth)
 {
-    const auto imported = import(nested(1100));
+    // Below the root stand the folder of models and the outermost Transform; the Shape's mesh is the deepest level.
+    const int deepest = Yx::MaxObjectDepth - 2;
+    const auto imported = import(nested(deepest));
     ASSERT_EQ(imported.result, Result::Ok) << imported.failure;
     EXPECT_EQ(imported.object->collect<_3Box2>().size(), 1u);
+    Yx::ModelStorage storage;
+    EXPECT_EQ(storage.save(folder / "deep.Yxmod"), Result::Ok) << storage.getMessage();
+
+    const size_t objects = model->collect().size();
+    for (const int depth : {deepest + 1, 1100}) {
+        const auto refused = import(nested(depth), "deep.wrl");
+        EXPECT_EQ(refused.result, Result::WrongFormat);
+        EXPECT_THAT(refused.failure.utf8(),
+                    HasSubstr("deep.wrl cannot be imported: its nodes are nested " + std::to_string(depth + 2) +
+                              " levels deep in the model, more than the 200 that a model file holds"));
+        EXPECT_EQ(model->collect().size(), objects);
+    }
+    // The walk went on beyond the depth at which it may be one without end.
     EXPECT_EQ(countLogged("Potential endless loop"), 1u);
 }
 

@@ -16,6 +16,7 @@
 
 #include <numbers>
 #include <set>
+#include <sys/stat.h>
 
 namespace Yx3d {
 namespace {
@@ -493,11 +494,14 @@ TEST_F(VrmlTranslation, FacesThatGiveNoTrianglesAreLeftOutAndTheRestStays)
     EXPECT_THAT(user().heard, ElementsAre(String::printf("scene.wrl: %d faces were left out: they give no triangles.",
                                                          int(leftOut))));
 
-    // A set of nothing else is still no set.
+    // A set of nothing else is still no set, and the refusal says why.
     user().heard.clear();
-    EXPECT_FALSE(import(Header + shape("IndexedFaceSet { coord " + Triangle + " coordIndex [ 0 0 0 0 0 ] }")).object);
-    EXPECT_EQ(warnings(), 1u);
-    EXPECT_THAT(user().heard, ElementsAre(oneLeftOut));
+    const auto refused = import(Header + shape("IndexedFaceSet { coord " + Triangle + " coordIndex [ 0 0 0 0 0 ] }"));
+    EXPECT_FALSE(refused.object);
+    EXPECT_EQ(refused.failure, (folder / "scene.wrl").string() +
+                                   " cannot be imported: nothing of it could be shown: IndexedFaceSet at line 2: none "
+                                   "of its faces gives a triangle. 1 face was left out: it gives no triangles.");
+    EXPECT_TRUE(user().heard.empty());
 }
 
 // The file's +y is the model's +z whatever holds the shape.
@@ -530,9 +534,10 @@ TEST_F(VrmlTranslation, LineSetsKeepTheirPolylinesAndTakeTheEmissiveColour)
     EXPECT_THAT(contentsOf<Rgb8>(emissive->getColorBuffer()), testing::Each(Rgb8{255, 255, 0}));
     EXPECT_EQ(warnings(), 0u);
 
+    // Without a material they keep a colour of their own, and nothing is lost.
     const auto blue = meshGeometry(shape(lines));
     EXPECT_THAT(contentsOf<Rgb8>(blue->getColorBuffer()), testing::Each(Rgb8{0, 0, 255}));
-    EXPECT_EQ(warnings(), 1u);
+    EXPECT_EQ(warnings(), 0u);
 
     // A colour for each polyline, from a list as long as the points.
     std::string perLine = lines;
@@ -543,8 +548,11 @@ TEST_F(VrmlTranslation, LineSetsKeepTheirPolylinesAndTakeTheEmissiveColour)
                 ElementsAre(Rgb8{255, 0, 0}, Rgb8{255, 0, 0}, Rgb8{255, 0, 0}, Rgb8{0, 255, 0}, Rgb8{0, 255, 0}));
     std::string tooFew = lines;
     tooFew.insert(tooFew.size() - 1, "colorPerVertex FALSE color Color { color [ 1 0 0, 0 1 0 ] } ");
-    EXPECT_FALSE(import(Header + shape(tooFew)).object);
-    EXPECT_EQ(warnings(), 2u);
+    const auto refused = import(Header + shape(tooFew));
+    EXPECT_FALSE(refused.object);
+    EXPECT_THAT(refused.failure.utf8(),
+                testing::HasSubstr("IndexedLineSet at line 2: its Color does not give one colour "
+                                   "for each point and for every colour index"));
 }
 
 TEST_F(VrmlTranslation, PointSetsAreColouredPoints)
@@ -582,8 +590,93 @@ TEST_F(VrmlTranslation, AFileWhoseNodesMakeNothingIsNoSuccess)
     const auto empty = import(Header + shape("IndexedFaceSet { coord " + Triangle + " coordIndex [ 0 1 ] }"));
     EXPECT_TRUE(isSevere(empty.result));
     EXPECT_FALSE(empty.object);
-    EXPECT_EQ(warnings(), 1u);
+    EXPECT_EQ(empty.failure, (folder / "scene.wrl").string() +
+                                 " cannot be imported: nothing of it could be shown: IndexedFaceSet at line 2: its "
+                                 "coordIndex names no face.");
+    EXPECT_EQ(warnings(), 0u);
     EXPECT_EQ(model->collect().size(), objects);
+}
+
+// Where something of the file is not shown, the user hears which node it is, where, and why, in one message: a
+// warning beside what is shown, the refusal when nothing is. Where nothing is lost, nothing is said.
+TEST_F(VrmlTranslation, WhatIsNotShownIsNamedWithItsLineAndOnlyThat)
+{
+    create_directory(folder / "folder");
+    ASSERT_EQ(mkfifo((folder / "pipe").c_str(), 0600), 0);
+    folder.write("words.png", "not a picture");
+    const std::string box = "Shape { geometry Box { } }\n";
+    const auto textured = [](const std::string& url) {
+        return "Shape { appearance Appearance { texture ImageTexture { url \"" + url + "\" } } geometry Box { } }\n";
+    };
+    const std::string faces = "Shape { geometry IndexedFaceSet {\n  coord " + Triangle + "\n  coordIndex [\n";
+    enum Heard { Nothing, Warning, Refusal };
+    struct Case {
+        std::string body;
+        Heard heard;
+        std::string words;
+    };
+    const Case cases[] = {
+        {"Shape { appearance " + Lit + " }\n" + box, Nothing, ""},
+        {"Shape { }\n" + box, Nothing, ""},
+        {box + faces + "0 1 2 -1 0 1 7 ] } }\n", Warning,
+         "IndexedFaceSet at line 3: a face names point 7 at line 5, where the points run from 0 to 2"},
+        {box + faces + "0 1 2 ]\n normal Normal { vector [ 0 0 1 ] }\n normalIndex [ 0 0 3 ] } }\n", Warning,
+         "IndexedFaceSet at line 3: a face names normal 3 at line 8, where the normals run from 0 to 0"},
+        {box + "Shape { geometry IndexedLineSet { coord " + Triangle + "\n coordIndex [ 0 9 ] } }\n", Warning,
+         "IndexedLineSet at line 3: a line names point 9 at line 4, where the points run from 0 to 2"},
+        {box + textured("folder"), Warning, "ImageTexture at line 3: \"folder\" is a folder"},
+        {box + textured("pipe"), Warning, "ImageTexture at line 3: \"pipe\" is a pipe"},
+        {box + textured("absent.png"), Warning, "ImageTexture at line 3: \"absent.png\" was not found"},
+        {box + textured("words.png"), Warning, "ImageTexture at line 3: \"words.png\" is no picture in a known format"},
+        {box + "Shape { geometry Box { size 1 0 1 } }\n", Warning,
+         "Box at line 3: its size is not above 0 in every direction"},
+        {box + "Shape { geometry Sphere { radius -1 } }\nShape { geometry Cone { height 0 } }\n", Warning,
+         "Sphere at line 3: its radius is not above 0; Cone at line 4: its height and bottom radius are not both above "
+         "0"},
+        {faces + "0 1 7 ] } }\n", Refusal,
+         "nothing of it could be shown: IndexedFaceSet at line 2: a face names point 7 at line 4, where the points run "
+         "from 0 to 2"},
+    };
+    for (const Case& row : cases) {
+        user().heard.clear();
+        user().reported.clear();
+        const auto result = import(Header + row.body);
+        EXPECT_EQ(isSevere(result.result), row.heard == Refusal) << row.body << result.failure;
+        EXPECT_TRUE(user().heard.empty()) << row.body << user().heard.front();
+        if (row.heard == Refusal) {
+            EXPECT_EQ(result.failure, (folder / "scene.wrl").string() + " cannot be imported: " + row.words + ".")
+                << row.body;
+            continue;
+        }
+        ASSERT_EQ(user().reported.size(), row.heard == Warning ? 1u : 0u) << row.body;
+        if (row.heard == Warning)
+            EXPECT_EQ(user().reported[0].what(), "Some of the file's content could not be shown: " +
+                                                     (folder / "scene.wrl").string() + " (" + row.words + ")")
+                << row.body;
+    }
+}
+
+// A file whose shapes stand only in nodes that are passed over is refused, and the refusal says which they are.
+TEST_F(VrmlTranslation, AFileOfOnlyPassedOverNodesNamesThemInItsRefusal)
+{
+    const std::string held = "Shape { geometry Box { } }";
+    const std::pair<std::string, std::string> cases[] = {
+        {"LOD { level [ " + held + " ] }", "LOD at line 2"},
+        {"Anchor { children " + held + " }", "Anchor at line 2"},
+        {"Switch { choice [ " + held + " ] }", "Switch at line 2"},
+        {"Billboard { children [ " + held + " ] }", "Billboard at line 2"},
+        {"Made { children [ " + held + " ] }", "Made at line 2"},
+    };
+    for (const auto& [body, named] : cases) {
+        const auto refused = import(Header + body + "\n");
+        EXPECT_TRUE(isSevere(refused.result)) << body;
+        EXPECT_EQ(refused.failure, (folder / "scene.wrl").string() +
+                                       " cannot be imported: it holds nothing else to import. Nodes of types that are "
+                                       "not read were passed over with what they hold: " +
+                                       named + ".")
+            << body;
+        EXPECT_TRUE(user().heard.empty()) << body;
+    }
 }
 
 TEST_F(VrmlTranslation, AnImportedMeshCanBePickedSelectedAndRemoved)

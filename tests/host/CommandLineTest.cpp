@@ -302,6 +302,22 @@ std::string squaresOfAWall(int side)
     return wall.str();
 }
 
+// Past the file size limit, each writer fails after it has begun, and says so in the same words.
+TEST_F(CommandLine, EveryWriterThatCannotWriteItsFileSaysSoInOneForm)
+{
+    // The scans' export is not among them: the octree of its scan would fail first. A full disk shows its words.
+    folder.write("wall.obj", squaresOfAWall(8));
+    for (const std::string& writing :
+         {"wall.obj --save out.Yxmod", "wall.obj --export out.dxf", "wall.obj --size 640x480 --screenshot out.png"}) {
+        Process limited(
+            folder,
+            {"sh", "-c", "trap '' XFSZ; ulimit -f 1; MESA_SHADER_CACHE_DISABLE=1 exec '" HOST_PROGRAM "' " + writing});
+        EXPECT_EQ(limited.wait(), 1) << writing;
+        const std::string file = writing.substr(writing.rfind(' ') + 1);
+        EXPECT_EQ(limited.err(), "yx3d-host: " + file + " cannot be written: File too large.\n") << writing;
+    }
+}
+
 TEST_F(CommandLine, AnExportThatCannotBeWrittenKeepsTheFileBeforeItAndSaysWhy)
 {
     // A wall of 64 squares, whose export takes some kilobytes.
@@ -521,6 +537,28 @@ TEST(Readme, ItsParagraphOnExportsNamesTheFormatsOfTheTable)
         ASSERT_NE(example, std::string::npos) << option;
         const std::string name = paragraph.substr(example + 1, paragraph.find('`', example + 1) - example - 1);
         EXPECT_TRUE(exportFormatOfFile(name.substr(name.rfind(' ') + 1), kind)) << name;
+    }
+}
+
+TEST_F(CommandLine, TheReadmeNamesTheFilesThatTheProgramOpensAsItsHelpDoes)
+{
+    const std::string help = run({"--help"}).out;
+    const auto between = [](const std::string& text, const std::string& before, const std::string& after) {
+        const size_t start = text.find(before);
+        const size_t end = text.find(after, start);
+        return start == text.npos || end == text.npos ? std::string() : text.substr(start, end - start);
+    };
+    const std::string opened = between(help, "Shows ", " files").substr(std::string_view("Shows ").size());
+    ASSERT_THAT(opened, HasSubstr(".Yxmod"));
+    const std::optional<std::string> readme = readFile(std::filesystem::path(SOURCE_FOLDER) / "README.md");
+    ASSERT_TRUE(readme);
+    EXPECT_THAT(*readme, HasSubstr("./run [options] [FILE...]        shows " + opened + " files, or the sample site;"));
+    // Each of them is taken, and nothing else.
+    for (const std::string name : {"x.obj", "x.wrl.gz", "x.ptx", "x.Yxmod", "x.off"}) {
+        std::ofstream(folder / name) << "nothing\n";
+        const Outcome outcome = run({name, "--save", "out.Yxmod"});
+        EXPECT_EQ(outcome.err.find("can be opened") == std::string::npos, opened.find(name.substr(1)) != opened.npos)
+            << name << ": " << outcome.err;
     }
 }
 
@@ -750,6 +788,40 @@ TEST_F(CommandLine, AGzippedVrmlFileKeepsItsTextureInAnotherProcess)
     EXPECT_EQ(loaded->getColor(160, 120), red);
 }
 
+// Each reader names a damaged file as it was typed, and no reader by the whole path that it reads.
+TEST_F(CommandLine, EveryReaderNamesAFileThatItRefusesAsItWasTyped)
+{
+    create_directory(folder / "in");
+    const std::pair<const char*, std::string> files[] = {
+        {"in/cut.ptx", "10\n20\n0 0 0\n"},
+        {"in/cut.ply", "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+                       "property float z\nend_header\n0 0 0\n"},
+        {"in/bad.obj", "v 0 0 0\nf 1 2 3\n"},
+        {"in/bad.wrl", "#VRML V2.0 utf8\nGroup { chidlren [ ] }\n"},
+    };
+    for (const auto& [name, text] : files) {
+        folder.write(name, text);
+        const Outcome outcome = run({name, "--screenshot", "out.png"});
+        EXPECT_THAT(outcome.err, HasSubstr(name)) << outcome.err;
+        EXPECT_THAT(outcome.err, testing::Not(HasSubstr(folder.path().string()))) << outcome.err;
+    }
+}
+
+// Its first Shape holds only the material that the others share, which loses nothing.
+TEST_F(CommandLine, TheProgramsOwnVrmlExportReadsBackWithoutAWord)
+{
+    folder.write("two.wrl", "#VRML V2.0 utf8\nGroup { children [\n"
+                            "Shape { appearance Appearance { material DEF M Material { diffuseColor 1 0 0 } } "
+                            "geometry Box { } }\n"
+                            "Shape { appearance Appearance { material USE M } geometry Sphere { } }\n] }\n");
+    ASSERT_EQ(run({"two.wrl", "--export", "out.wrl"}).status, 0);
+    ASSERT_THAT(*readFile(folder / "out.wrl"), HasSubstr("DEF SharedMaterial"));
+    const Outcome again = run({"out.wrl", "--export", "again.wrl"});
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.err, "");
+    EXPECT_EQ(again.out, "Exported again.wrl\n");
+}
+
 TEST_F(CommandLine, AVrmlFileWithANodeThatFailsImportsAndSaysSo)
 {
     const auto triangle = [](const char* indices) {
@@ -761,7 +833,8 @@ TEST_F(CommandLine, AVrmlFileWithANodeThatFailsImportsAndSaysSo)
     folder.write("part.wrl", "#VRML V2.0 utf8\nGroup { children [\n" + triangle("0 1 2") + triangle("0 1 7") + "] }\n");
     const Outcome outcome = run({"part.wrl", "--save", "part.Yxmod"});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_THAT(outcome.err, HasSubstr("Some of the file's content could not be shown"));
+    EXPECT_THAT(outcome.err, HasSubstr("Some of the file's content could not be shown: part.wrl (IndexedFaceSet at "
+                                       "line 4: a face names point 7 at line 4, where the points run from 0 to 2)"));
     EXPECT_EQ(std::ranges::count(outcome.err, '\n'), 1) << outcome.err;
     EXPECT_TRUE(exists(folder / "part.Yxmod"));
 }
@@ -793,7 +866,10 @@ TEST_F(CommandLine, AFileOfDegenerateShapesAndFarPointsExportsItsSoundFacesWithT
     EXPECT_EQ(outcome.err, "yx3d-host: degenerate-shapes-and-points-near-the-largest-float.wrl: 4 faces were left out: "
                            "they give no triangles.\n"
                            "yx3d-host: Some of the file's content could not be shown: " +
-                               file + "\n");
+                               file +
+                               " (IndexedFaceSet at line 2: none of its faces gives a triangle; Box at line 7: its "
+                               "size is not above 0 in every direction; Cylinder at line 8: its height and radius are "
+                               "not both above 0)\n");
     // The sound cylinder's 24 sides and two caps of 24; nothing of the mesh, of the box of no size or of the cylinder
     // of radius 0.
     constexpr int TrimmedSurface = 144;

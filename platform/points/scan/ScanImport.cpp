@@ -172,13 +172,31 @@ SmartPtr<PtSetFolder> withObjectsBeside(ModelContext& model, SmartPtr<PtSetFolde
 
 } // namespace
 
+/// The readers name a scan's file as the scan keeps it, whole; what an import says names it as it was given, as the
+/// other imports do.
+template <class Read>
+auto namingAsGiven(const std::filesystem::path& file, Read read)
+{
+    try {
+        return read();
+    } catch (const PointDataError& error) {
+        const std::string kept = std::filesystem::absolute(file).string();
+        std::string message = error.what();
+        const size_t at = message.find(kept);
+        if (at == std::string::npos || kept == file.string())
+            throw;
+        throw PointDataError(message.replace(at, kept.size(), file.string()));
+    }
+}
+
 SmartPtr<PtSetFolder> importPtx(ModelContext& model, const std::filesystem::path& file,
                                 const ScanImportOptions& options)
 {
     constexpr double CountingLines = 0.1;
-    return withObjectsBeside(
-        model,
-        Import(model, folderName(file), options).addGridded(*describe(PtSetObject::PtxFile, file), {}, CountingLines));
+    return withObjectsBeside(model, namingAsGiven(file, [&] {
+                                 return Import(model, folderName(file), options)
+                                     .addGridded(*describe(PtSetObject::PtxFile, file), {}, CountingLines);
+                             }));
 }
 
 SmartPtr<PtSetFolder> importPly(ModelContext& model, const std::filesystem::path& file,
@@ -187,14 +205,33 @@ SmartPtr<PtSetFolder> importPly(ModelContext& model, const std::filesystem::path
     return withObjectsBeside(model, Import(model, folderName(file), options).addCloud(file));
 }
 
+namespace {
+
+struct ScanFileFormat {
+    std::string_view extension;
+    SmartPtr<PtSetFolder> (*import)(ModelContext&, const std::filesystem::path&, const ScanImportOptions&);
+};
+
+constexpr std::array ScanFileFormats{ScanFileFormat{".ptx", importPtx}, ScanFileFormat{".ply", importPly}};
+
+} // namespace
+
+std::vector<std::string> scanFileExtensions()
+{
+    std::vector<std::string> extensions;
+    for (const ScanFileFormat& format : ScanFileFormats)
+        extensions.emplace_back(format.extension);
+    return extensions;
+}
+
 SmartPtr<PtSetFolder> importScanFile(ModelContext& model, const std::filesystem::path& file,
                                      const ScanImportOptions& options)
 {
     const String extension = String::fromPath(file.extension()).toLower();
-    if (extension == ".ptx")
-        return importPtx(model, file, options);
-    if (extension == ".ply")
-        return importPly(model, file, options);
+    for (const ScanFileFormat& format : ScanFileFormats) {
+        if (extension == format.extension)
+            return format.import(model, file, options);
+    }
     throw PointDataError(file.string() + " is neither a PTX nor a PLY file.");
 }
 

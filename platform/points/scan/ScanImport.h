@@ -29,6 +29,8 @@ SmartPtr<PtSetFolder> importPtx(ModelContext& model, const std::filesystem::path
 /// The cloud becomes the project point cloud if the model has no points yet, and else gets a database of its own.
 SmartPtr<PtSetFolder> importPly(ModelContext& model, const std::filesystem::path& file,
                                 const ScanImportOptions& options = {});
+/// The extensions of the files that importScanFile reads, in lower case and with their dot.
+std::vector<std::string> scanFileExtensions();
 /// One of the two above, by the file's extension.
 SmartPtr<PtSetFolder> importScanFile(ModelContext& model, const std::filesystem::path& file,
                                      const ScanImportOptions& options = {});

@@ -161,8 +161,11 @@ public:
         // The model lock alone would let a view draw from a geometry that is being replaced.
         const AllocScene lock(nullptr, AllocScene::getWriteContext());
         const auto branch = context.getFirstSelectionObject();
+        const String leaves = MeshCompiler::whatMergeLeaves(branch);
         if (MeshCompiler::merge(branch) == 0)
             tellWhyNothingMerged(branch, context.getSelection().size() > 1);
+        else if (!leaves.isEmpty())
+            Yx::theApp()->informUser("Not all meshes were merged: " + leaves + ".");
         return branch;
     }
 

@@ -338,7 +338,9 @@ SmartPtr<_3TextureDescriptor> _3DlgTextureTool::loadImage()
     const String path = Yx::fromQt(*file);
     const SmartPtr<Yx::Image> image = Yx::ImageIO::loadImage(path.path());
     if (!image) {
-        Yx::SyncMessageBoxUserInform(loadString(StringId::CouldNotLoadImage));
+        Yx::SyncMessageBoxUserInform(loadString(StringId::CouldNotLoadImage) + " " +
+                                     String::fromPath(path.path().filename()) + " " +
+                                     String(Yx::ImageIO::whyNoPicture(path.path())) + ".");
         return nullptr;
     }
     const auto texture = make<_3Texture>();

@@ -201,9 +201,12 @@ bool _3ExportHelper::exportPoints(const SmartPtr<_3Root>& root)
     settings.actionName = Yx::ActionExport::ExportScans;
 
     Yx::SelectionList references;
+    size_t hidden = 0;
     for (const auto& pointSet : pointSets) {
-        if (!pointSet->getVisibleFlg())
+        if (!pointSet->getVisibleFlg()) {
+            hidden += pointSet->getCorrespondingYXObject() ? 1 : 0;
             continue;
+        }
         const auto scan = pointSet->getCorrespondingYXObject();
         auto reference = pointSet->getRefObject(0);
         // A scan that the view shows in an octree has no reference of its own; it stands for all of the scan.
@@ -216,6 +219,13 @@ bool _3ExportHelper::exportPoints(const SmartPtr<_3Root>& root)
     }
 
     const Yx::ReleaseAllocMain released(lock);
+    // The export would only say that none has points, which is not why.
+    if (references.empty() && hidden > 0) {
+        app->informUser(hidden == 1
+                            ? String("None of the scans has points to export: the one scan is hidden.")
+                            : String::printf("None of the scans has points to export: all %zu are hidden.", hidden));
+        return false;
+    }
     if (!Yx::ExportPoints(settings, references).exportData(path, formatId, false, {}, {}))
         return false;
     app->exportDone(path);

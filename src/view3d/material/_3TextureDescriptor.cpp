@@ -1,6 +1,7 @@
 #include "view3d/material/_3TextureDescriptor.h"
 
 #include "storage/ImageIO.h"
+#include "storage/StgFile.h"
 #include "storage/ZipExtStream.h"
 #include "view3d/material/_3Texture.h"
 
@@ -20,7 +21,8 @@ constexpr std::pair<PixelType, Yx::ImageFormat> PixelFormats[] = {{PixelType::Gr
                                                                   {PixelType::Color, Yx::ImageFormat::Color},
                                                                   {PixelType::ColorAlpha, Yx::ImageFormat::ColorAlpha}};
 
-/// The prefix keeps a texture's name from ever being that of another of the file's entries.
+/// The prefix keeps a texture's name from being that of another entry that the model writes, such as "Model". An
+/// entry of another program's that bears it is renamed by the save.
 String entryOf(const String& name)
 {
     return String("Textures/") + name;
@@ -132,7 +134,36 @@ void _3TextureDescriptor::leaveStoredImage(const String& keptAs)
     Yx::ZipExtIStream(m_fileName.path(), entryOf(*this)).leave(entryOf(keptAs));
 }
 
+namespace {
+
+/// Why the entry of the descriptor gave no image, from what the container said of it or else from the result.
+std::string whyUnread(Result result, const String& entry)
+{
+    std::string why = Yx::StgFile::takeFailure();
+    if (!why.empty()) {
+        // A sentence of the container becomes a clause.
+        why[0] = char(std::tolower(static_cast<unsigned char>(why[0])));
+        return why.ends_with('.') ? why.substr(0, why.size() - 1) : why;
+    }
+    const std::string named = "its entry \"" + entry.utf8() + "\"";
+    switch (result) {
+    case Result::NoUsableData: return named + " holds no picture that can be shown";
+    case Result::CannotOpen: return "the file has no entry \"" + entry.utf8() + "\"";
+    case Result::StreamError: return named + " breaks off";
+    default: return named + " is damaged";
+    }
+}
+
+} // namespace
+
 Result _3TextureDescriptor::loadTexture()
+{
+    const Result result = readStoredImage();
+    m_loadFailure = result == Result::Ok ? "" : whyUnread(result, entryOf(*this));
+    return result;
+}
+
+Result _3TextureDescriptor::readStoredImage()
 {
     if (m_fileName.isEmpty())
         return Result::CannotOpen;

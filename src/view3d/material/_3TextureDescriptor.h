@@ -40,6 +40,8 @@ public:
 
     /// Reads the entry and gives its image to the texture. NoUsableData without a texture or a picture.
     Result loadTexture();
+    /// Why the last `loadTexture` failed, to follow "cannot be read: "; empty after one that did not.
+    const std::string& getLoadFailure() const { return m_loadFailure; }
     /// For an image that stays in the model file until it is asked for: the load in progress counts it as read.
     void claimStoredImage() const;
     /// For an image that the load in progress could not read: its entry stays as it was, and so the model's saves
@@ -51,12 +53,14 @@ public:
     Result saveTexture() const;
 
 private:
+    Result readStoredImage();
     Result readTexture(Yx::ModelInFormat& in);
 
     String m_fileName;
     bool m_storedInModel = false;
     bool m_leftInFile = false;
     SmartPtr<Yx::Image> m_image;
+    std::string m_loadFailure;
 };
 
 } // namespace Yx3d

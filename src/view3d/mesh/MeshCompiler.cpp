@@ -7,6 +7,9 @@
 #include "view3d/scene/_3GeoContainer.h"
 #include "view3d/scene/_3Geometry.h"
 
+#include <functional>
+#include <set>
+
 namespace Yx3d {
 namespace {
 
@@ -185,25 +188,20 @@ bool MeshCompiler::somethingToMerge(Yx::Object* root)
     return !meshesBelow(root).empty();
 }
 
-String MeshCompiler::whyNothingMerges(Yx::Object* root)
-{
-    const Meshes meshes = meshesBelow(root);
-    const String name = "\"" + (root ? root->getDisplayName() : String()) + "\"";
-    if (meshes.empty())
-        return "there is no mesh below " + name;
-    if (meshes.size() == 1)
-        return name + " holds one mesh only";
-    if (!sortIntoGroups(meshes, areDrawnAlike).empty())
-        return {};
+namespace {
 
+/// Why `left`, of the `total` meshes below the branch `name`, are not merged, as part of a sentence. Beside others
+/// that are merged, one that could be is drawn unlike every other.
+String whyNotMerged(const Meshes& left, size_t total, const String& name, bool besideMerged)
+{
     // "the 3 meshes below X", or "1 of the 3 meshes below X".
     const auto meshesOf = [&](size_t count) {
-        const String all = "the " + String(std::to_string(meshes.size())) + " meshes below " + name;
-        return count == meshes.size() ? all : String(std::to_string(count)) + " of " + all;
+        const String all = "the " + String(std::to_string(total)) + " meshes below " + name;
+        return count == total ? all : String(std::to_string(count)) + " of " + all;
     };
     std::vector<String> reasons;
     const auto tell = [&](const auto& which, const char* one, const char* several) {
-        if (const auto count = size_t(std::ranges::count_if(meshes, which)))
+        if (const auto count = size_t(std::ranges::count_if(left, which)))
             reasons.push_back(meshesOf(count) + " " + (count == 1 ? one : several));
     };
     const auto drawable = [](const SmartPtr<_3Mesh>& mesh) {
@@ -219,9 +217,11 @@ String MeshCompiler::whyNothingMerges(Yx::Object* root)
             return drawable(mesh) && !isInstanced(*mesh) && isConnected(mesh->getGeometry()->getMeshType());
         },
         "is drawn in strips or fans", "are drawn in strips or fans");
-    Meshes free = meshes;
+    Meshes free = left;
     std::erase_if(free, [](const auto& mesh) { return !isMergeable(*mesh); });
-    if (free.size() >= 2) {
+    if (free.size() == 1 && besideMerged) {
+        reasons.push_back(meshesOf(1) + " is drawn unlike every other");
+    } else if (free.size() >= 2) {
         // A fitted mesh, for one, has a texture of its own.
         reasons.push_back(
             sortIntoGroups(free, haveAlikeGeometries).empty()
@@ -233,6 +233,42 @@ String MeshCompiler::whyNothingMerges(Yx::Object* root)
     for (size_t i = 0; i < reasons.size(); ++i)
         text += String(i == 0 ? "" : i + 1 == reasons.size() ? "; and " : "; ") + reasons[i];
     return text;
+}
+
+String quotedName(const Yx::Object* root)
+{
+    return "\"" + (root ? root->getDisplayName() : String()) + "\"";
+}
+
+} // namespace
+
+String MeshCompiler::whyNothingMerges(Yx::Object* root)
+{
+    const Meshes meshes = meshesBelow(root);
+    const String name = quotedName(root);
+    if (meshes.empty())
+        return "there is no mesh below " + name;
+    if (meshes.size() == 1)
+        return name + " holds one mesh only";
+    if (!sortIntoGroups(meshes, areDrawnAlike).empty())
+        return {};
+    return whyNotMerged(meshes, meshes.size(), name, false);
+}
+
+String MeshCompiler::whatMergeLeaves(Yx::Object* root)
+{
+    const Meshes meshes = meshesBelow(root);
+    const std::vector<Meshes> groups = sortIntoGroups(meshes, areDrawnAlike);
+    if (groups.empty())
+        return {};
+    std::set<const _3Mesh*> merged;
+    for (const Meshes& group : groups) {
+        for (const auto& mesh : group)
+            merged.insert(mesh.get());
+    }
+    Meshes left = meshes;
+    std::erase_if(left, [&](const auto& mesh) { return merged.contains(mesh.get()); });
+    return left.empty() ? String() : whyNotMerged(left, meshes.size(), quotedName(root), true);
 }
 
 } // namespace Yx3d

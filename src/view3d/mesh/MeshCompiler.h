@@ -16,6 +16,9 @@ public:
     static bool somethingToMerge(Yx::Object* root);
     /// The reason, as part of a sentence, why `merge` would remove no mesh of the branch; empty where it would.
     static String whyNothingMerges(Yx::Object* root);
+    /// Where `merge` would merge some meshes of the branch but not all: why the others stay, as part of a sentence;
+    /// else empty.
+    static String whatMergeLeaves(Yx::Object* root);
 };
 
 } // namespace Yx3d

@@ -86,9 +86,14 @@ Result ModelFileHooks::finishLoad(const Yx::ModelFileInfo& file, bool kept)
 {
     Result result = Result::Ok;
     for (const auto& descriptor : std::exchange(m_readTextures, {})) {
-        if (kept)
-            result = mergeResults(result,
-                                  m_textures.adopt(*descriptor, String::fromPath(file.path), file.loadTexturesAtOnce));
+        if (!kept)
+            continue;
+        const String name = descriptor->getName();
+        const Result adopted = m_textures.adopt(*descriptor, String::fromPath(file.path), file.loadTexturesAtOnce);
+        if (adopted != Result::Ok && !descriptor->getLoadFailure().empty())
+            file.shortfalls.push_back("The texture \"" + name.utf8() +
+                                      "\" cannot be read: " + descriptor->getLoadFailure() + ".");
+        result = mergeResults(result, adopted);
     }
     return result;
 }

@@ -84,15 +84,37 @@ TEST_F(ObjReading, TheWaysOfWritingOneSquareAgree)
     }
 }
 
+// Some programs write all three indices of a file of positions alone. Such a face is read, and the user hears of it.
+TEST_F(ObjReading, AFaceThatNamesWhatTheFileHasNoneOfIsReadWithoutIt)
+{
+    const std::pair<std::string, const char*> cases[] = {
+        {Square + "f 1 2 3\nf 1/1/1 2/2/2 3/3/3\n",
+         "From line 6 faces name texture coordinates, of which the file has none; they were read without them. "
+         "From line 6 faces name normals, of which the file has none; they were read without them."},
+        {Square + "vt 0 0\nf 1/1 2/1 3/1\nf 1//4 2//1 3//1\n",
+         "From line 7 faces name normals, of which the file has none; they were read without them."},
+        {Square + "f 1 2 3\n", ""},
+    };
+    for (const auto& [text, said] : cases) {
+        const ImportResult result = read(text);
+        ASSERT_EQ(result.meshes.size(), 1u) << result.error;
+        EXPECT_EQ(result.leftOut, said) << text;
+    }
+}
+
 TEST_F(ObjReading, AMalformedFileGivesAReasonAndNoMeshes)
 {
     const std::pair<std::string, const char*> cases[] = {
-        {Square + "f 1 2 3\nf 1 2 5\n", "vertex 5 of 4"},
+        {Square + "f 1 2 3\nf 1 2 5\n", "line 6: a face names vertex 5 of 4"},
         {Square + "f 1 2 0\n", "line 5"},
         {Square + "\nf 1 2 x\n", "line 6"},
         {Square + "f 1 2 -5\n", "before the start"},
-        {Square + "vt 0 0\nf 1/1 2/1 3/2\n", "texture coordinate 2 of 1"},
-        {Square + "vn 0 0 1\nf 1//1 2//1 3//2\n", "normal 2 of 1"},
+        {Square + "vt 0 0\nf 1/1 2/1 3/2\n", "line 6: a face names texture coordinate 2 of 1"},
+        {Square + "vn 0 0 1\nf 1//1 2//1 3//2\n", "line 6: a face names normal 2 of 1"},
+        {Square + "vt 0 0\nvn 0 0 1\nf 1/1/1 2/5/1 3/1/9\n", "line 7: a face names texture coordinate 5 of 1"},
+        {Square + "vt 0 0\nvn 0 0 1\nf 1/1/1 2/1/1 3/1/9\n", "line 7: a face names normal 9 of 1"},
+        // The farthest of several, named where it was first named; a later vertex does not make it good.
+        {Square + "f 1 2 7\nf 1 2 9\nf 9 2 3\nv 0 0 1\n", "line 6: a face names vertex 9 of 5"},
         {"v 1e300 0 0\n", "out of range"},
         {std::string("\0v\0 ", 4), "text"},
         {"ply\nformat ascii 1.0\nend_header\n", "it is not an OBJ file"},
@@ -125,6 +147,10 @@ TEST_F(ObjReading, ANumberThatIsNotWrittenWhollyAsOneIsRefusedNamingItsLine)
         {Square + "vt 0 0\nf 1/1 2/0x1 3/1\n", "line 6: \"2/0x1\" is not a corner of a face"},
         {Square + "vn 0 0 1\nf 1//1 2//1 3//1/1\n", "line 6: \"3//1/1\" is not a corner of a face"},
         {Square + "vn 0 0 1\nf 1//1 2//1 3//4294967297\n", "line 6: a face names normal 4294967297"},
+        {Square + "f -1 -2 -9223372036854775808\n",
+         "line 5: a face names vertex -9223372036854775808, which is out of range"},
+        {Square + "vt 0 0\nf 1/1 2/1 3/-9223372036854775808\n",
+         "line 6: a face names texture coordinate -9223372036854775808, which is out of range"},
     };
     for (const auto& [text, reason] : cases) {
         const ImportResult result = read(text);

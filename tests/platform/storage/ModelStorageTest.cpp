@@ -6,6 +6,7 @@
 #include "storage/Files.h"
 #include "storage/InflateBound.h"
 #include "storage/ZipExtStream.h"
+#include "storage/ZipRecords.h"
 #include "support/TempFolder.h"
 
 #include <gmock/gmock.h>
@@ -246,6 +247,37 @@ TEST_F(ModelFile, DamageGivesAnErrorOrTheSameModel)
     EXPECT_THAT(storage.getMessage().utf8(), testing::EndsWith("text.Yxmod: It is not a Yxmod model file."));
 }
 
+// Each kind of damage is told as what it is, not as one sentence for all.
+TEST_F(ModelFile, DamageIsToldAsWhatItIs)
+{
+    buildSample();
+    ASSERT_EQ(storage.save(file), Result::Ok);
+    const std::string whole = *readFile(file);
+    ZipJoin joined(whole);
+    ASSERT_TRUE(joined);
+    joined.add(ZipRecord{.name = "Model"}, "");
+    std::string twice;
+    for (const auto& piece : joined.pieces())
+        twice.append(reinterpret_cast<const char*>(piece.data()), piece.size());
+    // The count of entries that the end of the directory gives, once for this disk and once in all.
+    std::string miscounted = whole;
+    const size_t end = miscounted.rfind("PK\x05\x06");
+    ASSERT_NE(end, std::string::npos);
+    ++miscounted[end + 8], ++miscounted[end + 10];
+
+    const std::pair<std::string, const char*> cases[] = {
+        {whole.substr(0, whole.size() / 2),
+         "cut.Yxmod: It breaks off before its end, where the directory of its entries would be."},
+        {twice, "cut.Yxmod: Two of its entries have one name."},
+        {miscounted, "cut.Yxmod: What the directory of its entries says of them is not what they are."},
+    };
+    for (const auto& [damaged, said] : cases) {
+        startAfresh();
+        EXPECT_EQ(storage.load(folder.write("cut.Yxmod", damaged)), Result::WrongFormat) << said;
+        EXPECT_THAT(storage.getMessage().utf8(), testing::EndsWith(said));
+    }
+}
+
 TEST_F(ModelFile, AFailedSaveLeavesTheOldFile)
 {
     ASSERT_EQ(storage.save(file), Result::Ok);
@@ -330,12 +362,25 @@ TEST_F(ModelFile, PackingThatRunsOutOfMemoryFailsAsAnyAllocationAndLeavesTheOldF
     EXPECT_TRUE(readFile(file) == old);
 }
 
-TEST_F(ModelFile, ATreeTooDeepToLoadIsNotSaved)
+TEST_F(ModelFile, ATreeAsDeepAsAModelFileHoldsForSureLoadsAndOneTooDeepToLoadIsNotSaved)
 {
     SmartPtr<Object> deepest = root;
-    for (int level = 0; level < MaxBlockDepth; ++level)
+    for (int level = 0; level < MaxObjectDepth; ++level)
         deepest = add<Transform>(*deepest, "level");
-    EXPECT_TRUE(isSevere(storage.save(file)));
+    add<Painted>(*deepest, "at the bottom");
+    ASSERT_EQ(storage.save(file), Result::Ok) << storage.getMessage();
+    startAfresh();
+    ASSERT_EQ(storage.load(file), Result::Ok) << storage.getMessage();
+    EXPECT_EQ(root->getNumLevelsBelow(), unsigned(MaxObjectDepth + 1));
+
+    std::filesystem::remove(file);
+    for (deepest = root; deepest->getNumChildren() > 0;)
+        deepest = deepest->getChildren().front();
+    for (int level = MaxObjectDepth + 1; level < MaxBlockDepth; ++level)
+        deepest = add<Transform>(*deepest, "level");
+    EXPECT_EQ(storage.save(file), Result::OutOfRange);
+    EXPECT_THAT(storage.getMessage().utf8(),
+                testing::HasSubstr(": The model's objects are nested 256 levels deep, more than a model file holds."));
     EXPECT_EQ(folder.numFiles(), 0u);
 }
 
@@ -702,6 +747,104 @@ TEST_F(ModelFile, AnEntryThatNothingReadsIsKeptByteForByteWhateverItsNameMethodO
             EXPECT_NE(saved.find(entry.local()), std::string::npos) << next << ": " << entry.name;
         previous = folder / next;
     }
+}
+
+/// The names of a zip file's entries, as their bytes stand, each with the bytes that it is packed to.
+std::multimap<std::string, std::string> packedEntries(const std::filesystem::path& file)
+{
+    std::multimap<std::string, std::string> entries;
+    zip_t* archive = zip_open(file.c_str(), ZIP_RDONLY, nullptr);
+    for (zip_int64_t i = 0; archive && i < zip_get_num_entries(archive, 0); ++i) {
+        zip_stat_t entry;
+        zip_stat_index(archive, zip_uint64_t(i), ZIP_FL_ENC_RAW, &entry);
+        std::string packed(entry.comp_size, '\0');
+        zip_file_t* stream = zip_fopen_index(archive, zip_uint64_t(i), ZIP_FL_COMPRESSED);
+        if (stream && zip_fread(stream, packed.data(), entry.comp_size) == zip_int64_t(entry.comp_size))
+            entries.emplace(entry.name, packed);
+        if (stream)
+            zip_fclose(stream);
+    }
+    if (archive)
+        zip_discard(archive);
+    return entries;
+}
+
+TEST_F(ModelFile, WhatNothingReadsOpensAndIsKeptWhateverItsNameOrWhatItClaims)
+{
+    const RawEntry model =
+        RawEntry::stored("Model", "Yxmod \"Model tree\" 1 Version 1 0 0 Start { Layers 0 Root { } } End");
+    RawEntry inUtf8 = RawEntry::stored("\xc3\x9c"
+                                       "bersicht",
+                                       "spelt in UTF-8");
+    inUtf8.flags = 0x800;
+    // As 300 MiB of zeros pack, which nobody unpacks: it is only what the entry claims.
+    const RawEntry zeros{"Notes", std::string(306'000, '\x01'), 0, ZIP_CM_DEFLATE, 0x12345678, 300u << 20};
+    struct Kept {
+        RawEntry entry;
+        std::string savedAs;
+    };
+    const std::map<std::string, std::vector<Kept>> rows = {
+        {"one name twice",
+         {{RawEntry::stored("Notes", "one"), "Notes"}, {RawEntry::stored("Notes", "two"), "Notes 2"}}},
+        {"a name in CP437 beside its UTF-8 spelling",
+         {{RawEntry::stored("\x9a"
+                            "bersicht",
+                            "spelt in CP437"),
+           "\x9a"
+           "bersicht"},
+          {inUtf8, inUtf8.name + " 2"}}},
+        {"more than one load unpacks", {{zeros, "Notes"}}},
+    };
+    for (const auto& [row, kept] : rows) {
+        std::vector<RawEntry> entries{model};
+        for (const Kept& each : kept)
+            entries.push_back(each.entry);
+        folder.write(file.filename(), zipOf(entries));
+        startAfresh();
+        const auto saved = folder / "saved.Yxmod";
+        if (storage.load(file) != Result::Ok || storage.save(saved) != Result::Ok) {
+            ADD_FAILURE() << row << ": " << storage.getMessage();
+            continue;
+        }
+        const auto savedEntries = packedEntries(saved);
+        for (const Kept& each : kept) {
+            const auto [first, last] = savedEntries.equal_range(each.savedAs);
+            EXPECT_TRUE(std::distance(first, last) == 1 && first->second == each.entry.packed)
+                << row << ": " << each.savedAs;
+        }
+    }
+}
+
+TEST_F(ModelFile, AnEntryThatTheLoadReadsMustBeTheOnlyOneOfItsName)
+{
+    const RawEntry model =
+        RawEntry::stored("Model", "Yxmod \"Model tree\" 1 Version 1 0 0 Start { Layers 0 Root { } } End");
+    folder.write(file.filename(), zipOf({model, RawEntry::stored("Notes", "one"), model}));
+    add<Sphere>(*root, "kept");
+    const std::string before = describe(root);
+    EXPECT_EQ(storage.load(file), Result::WrongFormat);
+    EXPECT_THAT(storage.getMessage().utf8(), testing::HasSubstr("holds more than one entry \"Model\""));
+    EXPECT_EQ(describe(root), before);
+}
+
+TEST_F(ModelFile, WhatALoadTakesAsideUnreadDoesNotCountAgainstWhatItUnpacks)
+{
+    StgFile container;
+    container.setElement("Model", "little");
+    container.setElement("X", "little");
+    std::string notes(100'000, 0);
+    std::ranges::generate(notes, std::minstd_rand());
+    container.setElement("Notes", notes);
+    ASSERT_EQ(container.save(file), Result::Ok);
+    // X takes what the load unpacks to within 50 kB of the bound, less than the notes are packed to.
+    const auto claiming = folder.write("claim.Yxmod", claimingAllButTheFirstUnpackTo(*readFile(file), 255'950'000));
+
+    std::string contents;
+    const StgReadScope reading(claiming);
+    EXPECT_EQ(StgFile::loadElement(claiming, "X", contents), Result::StreamError);
+    std::vector<StgKept> kept;
+    EXPECT_EQ(StgFile::takeAside(claiming, reading.read(), kept), Result::Ok) << StgFile::takeFailure();
+    ASSERT_EQ(kept.size(), 2u);
 }
 
 TEST_F(ModelFile, EntriesOfOneNameFromTwoFilesAreBothKeptUnlessTheyAreTheSame)

@@ -261,19 +261,33 @@ TEST_F(TextureToolDialog, AScaleOrOffsetThatWouldNotBeDrawnIsRefusedByItsNameAnd
     EXPECT_NE(box->getGeometry()->getTexCoordBuffer(0), coordinates);
 }
 
-TEST_F(TextureToolDialog, AFileThatIsNoImageIsReportedAndChangesNothing)
+TEST_F(TextureToolDialog, AFileThatIsNoImageIsReportedByNameAndChangesNothing)
 {
-    const auto file = temp.write("broken.png", "no picture");
+    Yx::Image picture(64, 64);
+    picture.fill({255, 0, 0, 255});
+    const Yx::MemBlock png = Yx::ImageIO::encodeImage(picture);
+    create_directory(temp / "folder.png");
+    const std::pair<std::filesystem::path, std::string> cases[] = {
+        {temp.write("broken.png", "no picture"), "broken.png is no picture in a known format."},
+        {temp / "folder.png", "folder.png is a folder."},
+        {temp.write("cut.png", std::string(reinterpret_cast<const char*>(png.data()), png.size() / 2)),
+         "cut.png is a picture that cannot be decoded, of 4096 pixels as its header says."},
+    };
     Yx::FileRequest asked;
+    std::filesystem::path file;
     Yx::setFileChooser([&](const Yx::FileRequest& request) {
         asked = request;
         return std::optional(QString::fromStdString(file.string()));
     });
     const auto dialog = open<_3DlgTextureTool>(folder);
-    QTest::mouseClick(dialog->control<QPushButton>("IDC_LOADTEXTURE"), Qt::LeftButton);
-    EXPECT_EQ(entries(*dialog), QStringList{"none"});
-    ASSERT_EQ(listening().told.size(), 1u);
-    EXPECT_EQ(listening().told[0], "Couldn't load image!");
+    for (const auto& [chosen, why] : cases) {
+        file = chosen;
+        listening().told.clear();
+        QTest::mouseClick(dialog->control<QPushButton>("IDC_LOADTEXTURE"), Qt::LeftButton);
+        EXPECT_EQ(entries(*dialog), QStringList{"none"});
+        ASSERT_EQ(listening().told.size(), 1u);
+        EXPECT_EQ(listening().told[0], "Couldn't load image! " + why);
+    }
 
     // The types offered are those that can be read, and so kept in the model: no GIF. They are named as they
     // filter, with Qt's patterns after them, which the dialog hides.

@@ -556,6 +556,26 @@ TEST_F(ExportView, VisibleScansGoToAPtxFileAndDoneIsToldAfterwards)
     EXPECT_THAT(user().heard, ElementsAre("Scans cannot be exported as \"las\"."));
 }
 
+// The view holds scans, but shows none of them: that is why nothing is written, not that they have no points.
+TEST_F(ExportView, AnExportOfHiddenScansSaysThatTheyAreHidden)
+{
+    writePtx(folder / "site.ptx", Yx::scanSampleSite({.points = 2'000, .stations = 2}));
+    const auto scans = Yx::importPtx(*context, folder / "site.ptx", {.octree = Yx::OctreeKind::None});
+    Yx::SyncAll();
+    ASSERT_TRUE(Yx::UIDispatcher::run("_3Object:ToggleVisible", {view.host, {scans->getChild(0), scans->getChild(1)}}));
+    Yx::SyncAll();
+    user().target = String::fromPath(folder / "out.ptx"), user().format = "ptx", user().answer = 0;
+    for (const char* said : {"None of the scans has points to export: all 2 are hidden.",
+                             "None of the scans has points to export: the one scan is hidden."}) {
+        user().heard.clear();
+        EXPECT_FALSE(_3ExportHelper::exportPoints(&view.scene()));
+        EXPECT_THAT(user().heard, ElementsAre(said));
+        EXPECT_FALSE(std::filesystem::exists(folder / "out.ptx"));
+        scans->getChild(0)->remove();
+        Yx::SyncAll();
+    }
+}
+
 TEST_F(ExportView, PointsDeletedFromAScanStayOutOfItsExport)
 {
     writePtx(folder / "site.ptx", Yx::scanSampleSite({.points = 2'000, .stations = 1}));

@@ -33,6 +33,38 @@ TEST_F(MeshView, MergingLeavesOneMeshTheSamePictureAndNoEmptyTransform)
                 ElementsAre(0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7));
 }
 
+TEST_F(MeshView, AMergeThatLeavesSomeMeshesSaysWhichAndWhy)
+{
+    const auto strip = squareMesh();
+    strip->getGeometry()->setMeshType(MeshType::TriangleStrip);
+    const struct {
+        Yx::MutableObjectList<_3Mesh> meshes;
+        size_t left;
+        std::string told;
+    } cases[] = {
+        {{squareMesh(), squareMesh(), strip},
+         2,
+         "Not all meshes were merged: 1 of the 3 meshes below \"Some\" is drawn in strips or fans."},
+        {{squareMesh(), squareMesh(), squareMesh({0, 1, 0})},
+         2,
+         "Not all meshes were merged: 1 of the 3 meshes below \"Some\" is drawn unlike every other."},
+        {{squareMesh(), squareMesh({0, 1, 0}), squareMesh(), squareMesh({0, 0, 1})},
+         3,
+         "Not all meshes were merged: 2 of the 4 meshes below \"Some\" have each an appearance of their own, and only "
+         "meshes of one appearance are merged."},
+        {{squareMesh(), squareMesh()}, 1, ""},
+    };
+    for (const auto& [meshes, left, told] : cases) {
+        const auto branch = add(placed({}, {meshes.begin(), meshes.end()}));
+        branch->setName("Some");
+        user().heard.clear();
+        ASSERT_TRUE(run("_3Mesh:Merge", {branch}));
+        EXPECT_EQ(branch->getNumChildren(), left) << told;
+        EXPECT_EQ(user().heard, told.empty() ? std::vector<String>() : std::vector<String>{told});
+        branch->remove();
+    }
+}
+
 TEST_F(MeshView, AMergeThatMergesNothingSaysWhy)
 {
     const auto named = [](SmartPtr<Yx::Object> object, const char* name) {

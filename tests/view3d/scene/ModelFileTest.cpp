@@ -132,6 +132,39 @@ TEST_F(ModelFile, TexturesThatWereNeverLoadedOrWhoseNamesClashSurviveTheNextSave
     EXPECT_THAT(reds(), ElementsAre(30, 10, 20));
 }
 
+TEST_F(ModelFile, AnEntryThatNothingReadsIsRenamedWhereTheSaveWritesOneOfItsName)
+{
+    // Another program's entries bear the names of textures that the model writes, the second that of a renamed one.
+    ASSERT_EQ(save(), Result::Ok);
+    Yx::StgFile container;
+    ASSERT_EQ(container.load(file), Result::Ok);
+    container.setElement("Textures/Wall", "notes of another program");
+    container.setElement("Textures/Wall 2", "more notes");
+    ASSERT_EQ(container.save(file), Result::Ok);
+
+    for (const bool fileFirst : {true, false}) {
+        SCOPED_TRACE(fileFirst ? "the file, then the texture" : "the texture, then the file");
+        startEmptyModel();
+        if (!fileFirst)
+            addTextured(10, "Wall");
+        ASSERT_EQ(load(), Result::Ok);
+        if (fileFirst)
+            addTextured(10, "Wall");
+        const auto saved = folder / "saved.Yxmod";
+        // The second save finds the names that the first gave.
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_EQ(Yx::ModelStorage().save(saved), Result::Ok);
+            auto entries = entriesOf(saved);
+            EXPECT_EQ(entries["Textures/Wall 2"], "more notes");
+            EXPECT_EQ(entries["Textures/Wall 3"], "notes of another program");
+            EXPECT_FALSE(entries.contains("Textures/Wall 4"));
+        }
+        startEmptyModel();
+        ASSERT_EQ(Yx::ModelStorage().load(saved), Result::Ok);
+        EXPECT_THAT(reds(), ElementsAre(10));
+    }
+}
+
 TEST_F(ModelFile, ATextureLeftInTheFileGoesWithItsLastUserAndIsNoEntryToKeep)
 {
     addTextured(10, "Wall");
@@ -148,22 +181,31 @@ TEST_F(ModelFile, ATextureLeftInTheFileGoesWithItsLastUserAndIsNoEntryToKeep)
     EXPECT_THAT(entries, testing::Not(testing::Contains(String("Textures/Floor"))));
 }
 
-/// The file with the size that `entry` states it unpacks to, in its own header and in the directory, set to `size`.
-std::string claimingThatUnpacksTo(std::string zip, std::string_view entry, uint32_t size)
+/// The file with a field of `entry`'s own header, at `localAt`, and of its record in the directory, at `centralAt`,
+/// set to `value`.
+template <class T>
+std::string withHeaderField(std::string zip, std::string_view entry, size_t localAt, size_t centralAt, T value)
 {
     struct Header {
         const char* mark;
-        size_t size, nameLength, name;
+        size_t field, nameLength, name;
     };
-    for (const auto& [mark, sizeAt, lengthAt, nameAt] : {Header{"PK\3\4", 22, 26, 30}, Header{"PK\1\2", 24, 28, 46}}) {
+    for (const auto& [mark, fieldAt, lengthAt, nameAt] :
+         {Header{"PK\3\4", localAt, 26, 30}, Header{"PK\1\2", centralAt, 28, 46}}) {
         for (size_t at = zip.find(mark); at != std::string::npos; at = zip.find(mark, at + 1)) {
             uint16_t length = 0;
             std::memcpy(&length, &zip[at + lengthAt], sizeof length);
             if (zip.compare(at + nameAt, length, entry) == 0)
-                std::memcpy(&zip[at + sizeAt], &size, sizeof size);
+                std::memcpy(&zip[at + fieldAt], &value, sizeof value);
         }
     }
     return zip;
+}
+
+/// The file with the size that `entry` states it unpacks to set to `size`.
+std::string claimingThatUnpacksTo(std::string zip, std::string_view entry, uint32_t size)
+{
+    return withHeaderField(std::move(zip), entry, 22, 24, size);
 }
 
 TEST_F(ModelFile, DamageInAnEntryIsReported)
@@ -195,6 +237,34 @@ TEST_F(ModelFile, DamageInAnEntryIsReported)
         EXPECT_EQ(load(), expected);
         EXPECT_EQ(model->getExceptions().size(), expected == Result::NewerFile ? 1u : 0u);
         EXPECT_EQ(_3Models::theDataPool()->getBlockAccess(), 0u);
+    }
+}
+
+// The load goes on without it, and the user hears which texture it is and why.
+TEST_F(ModelFile, ATextureThatALoadCannotReadIsNamedWithWhy)
+{
+    const auto spoiled = [&](auto change) {
+        return [&, change] { folder.write(file.filename(), change(*Yx::readFile(file))); };
+    };
+    constexpr uint16_t Encrypted = 1, Bzip2 = 12;
+    const std::pair<std::function<void()>, std::string> cases[] = {
+        {[&] { replaceInEntry("Textures/Wall", "PNG", "???"); },
+         "its entry \"Textures/Wall\" holds no picture that can be shown"},
+        {[&] { replaceInEntry("Textures/Wall", "End", ""); }, "its entry \"Textures/Wall\" breaks off"},
+        {spoiled([](std::string zip) { return withHeaderField(std::move(zip), "Textures/Wall", 6, 8, Encrypted); }),
+         "the entry \"Textures/Wall\" is encrypted"},
+        {spoiled([](std::string zip) { return withHeaderField(std::move(zip), "Textures/Wall", 8, 10, Bzip2); }),
+         "the entry \"Textures/Wall\" is packed by a method that is not read here"},
+    };
+    for (const auto& [spoil, why] : cases) {
+        startEmptyModel();
+        addTextured(10, "Wall");
+        ASSERT_EQ(save(), Result::Ok);
+        spoil();
+        startEmptyModel();
+        Yx::ModelStorage storage;
+        EXPECT_EQ(storage.load(file), Result::TextureMissing) << why;
+        EXPECT_EQ(storage.getMessage(), file.string() + ": The texture \"Wall\" cannot be read: " + why + ".");
     }
 }
 
