@@ -130,16 +130,20 @@ Result checkUnpacking(zip_t* archive, const fs::path& file, uint64_t fileSize)
     return Result::Ok;
 }
 
+std::string twoOfOneName(std::string_view name)
+{
+    return "Two of its entries have the name \"" + std::string(name) + "\", and which of them is meant is not known.";
+}
+
 /// Of the entries that are read, which must each be the only one of their name: which one was meant is not known.
 /// What nothing reads may bear any name twice, as another program's entries do, in two encodings or in one.
-Result checkOnlyOne(zip_t* archive, zip_uint64_t index, const fs::path& file)
+Result checkOnlyOne(zip_t* archive, zip_uint64_t index)
 {
     const std::string_view name = zip_get_name(archive, index, 0);
     for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
         const char* other = zip_get_name(archive, zip_uint64_t(i), 0);
         if (zip_uint64_t(i) != index && other && other == name) {
-            t_failure = fileNamed(file) + " holds more than one entry \"" + std::string(name) +
-                        "\", and which of them is meant is not known.";
+            t_failure = twoOfOneName(name);
             return Result::WrongFormat;
         }
     }
@@ -178,8 +182,6 @@ Result openArchive(const fs::path& file, Archive& archive, const OpenedFile& byt
         t_failure = char(std::toupper(static_cast<unsigned char>(t_failure[0]))) + t_failure.substr(1) + ".";
     } else if (error == ZIP_ER_NOZIP) {
         t_failure = "It breaks off before its end, where the directory of its entries would be.";
-    } else if (error == ZIP_ER_EXISTS) {
-        t_failure = "Two of its entries have one name.";
     } else if (error == ZIP_ER_INCONS) {
         t_failure = "What the directory of its entries says of them is not what they are.";
     }
@@ -358,7 +360,7 @@ Result StgFile::load(const fs::path& file)
     for (zip_int64_t i = 0; result == Result::Ok && i < zip_get_num_entries(archive.get(), 0); ++i) {
         const char* name = zip_get_name(archive.get(), i, ZIP_FL_ENC_RAW);
         if (!name || m_entries.contains(name)) {
-            t_failure = fileNamed(file) + " holds more than one entry \"" + (name ? name : "") + "\".";
+            t_failure = twoOfOneName(name ? name : "");
             result = Result::WrongFormat;
         } else {
             result = unpack(archive.get(), i, m_entries[name]);
@@ -377,7 +379,7 @@ Result StgFile::check(const fs::path& file, const String& required)
     if (result != Result::Ok || required.isEmpty())
         return result;
     const zip_int64_t index = zip_name_locate(archive.get(), required.utf8().c_str(), 0);
-    return index < 0 ? Result::WrongFormat : checkOnlyOne(archive.get(), zip_uint64_t(index), file);
+    return index < 0 ? Result::WrongFormat : checkOnlyOne(archive.get(), zip_uint64_t(index));
 }
 
 Result StgFile::loadElement(const fs::path& file, const String& name, std::string& contents)
@@ -389,7 +391,7 @@ Result StgFile::loadElement(const fs::path& file, const String& name, std::strin
     const zip_int64_t index = zip_name_locate(archive.get(), name.utf8().c_str(), 0);
     if (index < 0)
         return Result::CannotOpen;
-    if (const Result result = checkOnlyOne(archive.get(), zip_uint64_t(index), file); result != Result::Ok)
+    if (const Result result = checkOnlyOne(archive.get(), zip_uint64_t(index)); result != Result::Ok)
         return result;
     if (StgReadScope* scope = StgReadScope::of(file)) {
         scope->m_read.insert(name);

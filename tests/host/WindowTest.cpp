@@ -7,6 +7,7 @@
 #include "points/PlyFile.h"
 #include "points/scan/Ptx.h"
 #include "storage/Files.h"
+#include "storage/ImageIO.h"
 #include "storage/ModelStorage.h"
 #include "storage/StgFile.h"
 #include "support/MemoryCloud.h"
@@ -386,6 +387,48 @@ TEST_F(HostWindowWithAScan, SaveAsTakesOnlyAModelsNameAndGivesOneWithoutAnExtens
     ASSERT_TRUE(eventually([&] { return !windowsNamed("^plain.Yxmod - Yx3d$").empty(); })) << host->err();
     EXPECT_EQ(StgFile::check(m_folder / "plain.Yxmod", "Model"), Result::Ok);
     EXPECT_TRUE(readFile(m_folder / "wall.ply") == scan);
+    quitAskingNothing();
+}
+
+/// The program with a square of an OBJ file whose material wears a picture, and a model's name that leads to it.
+class HostWindowWithATexturedMesh : public HostWindow {
+protected:
+    std::string saveModel() override
+    {
+        const Rgba8 red{255, 0, 0, 255};
+        EXPECT_EQ(ImageIO::saveImage(Image(1, 1, ImageFormat::Color, &red), m_folder / "red.png"), Result::Ok);
+        m_folder.write("quad.mtl", "newmtl red\nmap_Kd red.png\n");
+        m_folder.write("quad.obj", "mtllib quad.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\n"
+                                   "vt 0 1\nusemtl red\nf 1/1 2/2 3/3 4/4\n");
+        std::filesystem::create_symlink("red.png", m_folder / "red.Yxmod");
+        return "quad.obj";
+    }
+};
+
+TEST_F(HostWindowWithATexturedMesh, SaveAsThroughALinkToTheMeshesPictureLeavesThePictureAsItWas)
+{
+    // The import asks for the mesh's axes first.
+    ASSERT_TRUE(eventually([&] { return !windowsNamed("^OBJ Import").empty(); })) << host->err();
+    focus(windowsNamed("^OBJ Import"));
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(eventually([&] { return !windowsNamed("^quad.obj - Yx3d$").empty(); })) << host->err();
+    const auto picture = readFile(m_folder / "red.png");
+    focus(windowsNamed(" - Yx3d$"));
+    xdotool({"key", "alt+f"});
+    xdotool({"key", "a"});
+    ASSERT_TRUE(eventually([&] { return !windowsNamed("^Save As$").empty(); })) << host->err();
+    focus(windowsNamed("^Save As$"));
+    xdotool({"type", (m_folder / "red.Yxmod").string()});
+    xdotool({"key", "Return"});
+    // The dialog asks whether to replace the file that the name leads to; the save refuses it after that.
+    ASSERT_TRUE(eventually([&] { return std::ranges::count(windowsNamed("^Save As$"), '\n') == 2; }));
+    xdotool({"key", "alt+y"});
+    ASSERT_TRUE(eventually([&] { return !windowsNamed("^Yx3d$").empty(); })) << host->err();
+    dismissMessage();
+    EXPECT_TRUE(readFile(m_folder / "red.png") == picture);
+    EXPECT_TRUE(std::filesystem::is_symlink(m_folder / "red.Yxmod"));
+    // The window keeps its name.
+    EXPECT_FALSE(windowsNamed("^quad.obj - Yx3d$").empty());
     quitAskingNothing();
 }
 

@@ -191,12 +191,15 @@ void _3BasicGridStyle::render3d(const _3GeoContainer& geo, _3Grid& grid, Draw3dI
         info.xColour = (info.xColour + Vec3f(0.8f, 0.8f, 0.8f)) * 0.5f;
         info.yColour = (info.yColour + Vec3f(0.8f, 0.8f, 0.8f)) * 0.5f;
     }
-    renderGeometry(info, draw);
+    if (grid.isVisible(draw))
+        renderGeometry(info, draw);
 
-    if (draw.getIdleDraw() != 0)
-        renderLabels(info, draw);
-    else if (draw.getNumRedraw() == 0 && (info.flags & GridFlag::Labels) && draw.isIdleStopped() == 0)
-        draw.requestNumRedraw(1);
+    if (isLabelPass(draw)) {
+        if (draw.getIdleDraw() != 0)
+            renderLabels(info, draw);
+        else if (draw.getNumRedraw() == 0 && (info.flags & GridFlag::Labels) && draw.isIdleStopped() == 0)
+            draw.requestNumRedraw(1);
+    }
     const Vec3f mean = (info.xColour + info.yColour) * 0.5f;
     renderer.setColor(mean.x, mean.y, mean.z, 1);
 }

@@ -121,7 +121,10 @@ public:
     /// Each returns how many labels it removed.
     static size_t filterLabels(LabelMap& labels, unsigned mask);
     static size_t clipLabels(LabelMap& labels, int width, int height);
-    static size_t consolidateLabels(LabelMap& labels, unsigned minDistance);
+    /// The width and height in pixels of a label's text.
+    using TextSize = std::function<Vec2i(const String& text)>;
+    /// Labels whose keys lie closer than `minDistance` give way; with `sizeOf`, so do those whose texts would touch.
+    static size_t consolidateLabels(LabelMap& labels, unsigned minDistance, const TextSize& sizeOf = {});
     /// The first value of v = from, from + step, ... that is not below `from`'s multiple of the step.
     static double alignedStart(double from, double step);
 
@@ -134,6 +137,8 @@ protected:
     virtual void generateLabels(LabelMap& labels, const GridLabelInfo& info, Draw3dInfo& draw) const = 0;
     virtual void renderLabels(const GridRender3dInfo& info, Draw3dInfo& draw) const;
     bool renderLabel(Vec2i key, const label_type& label, const GridRender3dInfo& info, Draw3dInfo& draw) const;
+    /// Whether the point that the label names can be seen in the picture drawn so far: nothing nearer covers it.
+    static bool isSeen(const label_type& label, Draw3dInfo& draw);
 
     /// The geometry of line segments, or null when a buffer cannot be made.
     static SmartPtr<_3Geometry> makeLineGeometry(const std::vector<Vec3f>& vertices,
