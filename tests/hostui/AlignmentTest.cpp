@@ -231,12 +231,14 @@ TEST_F(HostAlignment, LevellingSaysByHowMuchItTurnedTheModelAndUndoAlignmentPuts
     // A surface that faces the viewer, who looks down along -x, 36.87 degrees off level.
     view.lookAt({20, 2, 9}, {10, 2, 5});
     behaviour.alignViewObjectToPlane({0.6f, 0, 0.8f});
+    Yx::SyncAll();
     EXPECT_NE(told.back().utf8().find("Levelled the model: it turned by 36.870°"), std::string::npos)
         << told.back().utf8();
     EXPECT_TRUE(modified());
     // The same surface, level now: what turns is rounding.
     const Mat4d<double> levelled = *model->getDTrafoOut();
     behaviour.alignViewObjectToPlane({0, 0, 1});
+    Yx::SyncAll();
     EXPECT_NE(told.back().utf8().find("it turned by less than 0.001°"), std::string::npos) << told.back().utf8();
     Host::PointAlignment::the().undo();
     EXPECT_EQ(*model->getDTrafoOut(), levelled);
@@ -368,7 +370,8 @@ protected:
     {
         const Yx::AllocMain lock;
         Points ends;
-        for (const auto& end : measurement->getMeasureLine()->polygon)
+        const std::optional<Yx::MeasureLine> line = measurement->getMeasureLine();
+        for (const auto& end : line->polygon)
             ends.push_back(measurement->getParent()->calcTrafoTo(nullptr).transformPoint(end));
         return ends;
     }

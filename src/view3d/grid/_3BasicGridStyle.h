@@ -93,6 +93,10 @@ public:
 
     /// Segments beyond this make no geometry: a grid that fine would exhaust memory, and its indices their range.
     static constexpr size_t MaxSegments = 4'000'000;
+    /// How many segments the lines of such a grid take, counted before any is made.
+    virtual double countSegments(const GridGeometryInfo& info) const = 0;
+    /// Whether such a grid makes lines: its numbers are finite, it spans some extent, and it is not too fine.
+    bool canDraw(const GridGeometryInfo& info) const;
 
     void update3d(_3GeoContainer& geo) override;
     void render3d(const _3GeoContainer& geo, _3Grid& grid, Draw3dInfo& info, bool highlighted) const override;
@@ -170,6 +174,9 @@ private:
 /// Lines parallel to x and y of the grid's plane, and its positive half-axes.
 class _3RasterGridStyle : public _3BasicGridStyle {
     KW_CLASS(_3RasterGridStyle, _3BasicGridStyle)
+public:
+    double countSegments(const GridGeometryInfo& info) const override;
+
 protected:
     SmartPtr<_3Geometry> generateLines(const GridGeometryInfo& info) override;
     void generateLabels(LabelMap& labels, const GridLabelInfo& info, Draw3dInfo& draw) const override;
@@ -179,6 +186,9 @@ protected:
 /// at radius r and angle a is (r cos a, -r sin a).
 class _3DistanceGridStyle : public _3BasicGridStyle {
     KW_CLASS(_3DistanceGridStyle, _3BasicGridStyle)
+public:
+    double countSegments(const GridGeometryInfo& info) const override;
+
 protected:
     SmartPtr<_3Geometry> generateLines(const GridGeometryInfo& info) override;
     void generateLabels(LabelMap& labels, const GridLabelInfo& info, Draw3dInfo& draw) const override;
