@@ -219,6 +219,9 @@ void AttrContainer::setField(Token token, SmartPtr<AttrContainer> value)
     std::swap(slot, value);
     if (slot)
         slot->addHost(this);
+    // What a defined slot holds is saved with the container, as its state attributes are; an appended one is not.
+    if (token < m_numDefinedFields && !FieldSwapsUnmarked::isActive())
+        markModified();
 }
 
 String AttrContainer::getFieldName(Token token) const

@@ -118,7 +118,8 @@ public:
     {
         return dynamicCast<T>(getField(key.token));
     }
-    /// Calls `rmHost` on the old container and `addHost` on the new one. Readers must be locked out.
+    /// Calls `rmHost` on the old container and `addHost` on the new one, and `markModified` for a defined slot that
+    /// gets another container. Readers must be locked out.
     void setField(Token token, SmartPtr<AttrContainer> value);
     String getFieldName(Token token) const;
     Token getFieldToken(const String& name) const;
@@ -238,6 +239,25 @@ private:
 
     int m_minDepth, m_maxDepth;
     int m_depth = 0;
+};
+
+/// While one lives, the thread's changes of fields mark nothing as changed: a tool that puts a working copy in the
+/// place of what the model keeps, to show what an edit would look like, and puts the kept one back, changes nothing
+/// that a save writes. What it does to the kept containers themselves marks as ever.
+class FieldSwapsUnmarked {
+public:
+    FieldSwapsUnmarked() { ++depth(); }
+    FieldSwapsUnmarked(const FieldSwapsUnmarked&) = delete;
+    ~FieldSwapsUnmarked() { --depth(); }
+
+    static bool isActive() { return depth() > 0; }
+
+private:
+    static int& depth()
+    {
+        thread_local int active = 0;
+        return active;
+    }
 };
 
 /// `source.duplicate(type)`, with the source's static type.

@@ -17,10 +17,14 @@ public:
     /// The dialog may delete its object, for one that has just been made.
     bool isDeleteFitEnabled() const { return m_deleteFitEnabled; }
     void setDeleteFitEnabled(bool enabled) { m_deleteFitEnabled = enabled; }
+    /// The model had no changes before the object was made: taking it back leaves the model unchanged again.
+    bool isUnchangedBefore() const { return m_unchangedBefore; }
+    void setUnchangedBefore(bool unchanged) { m_unchangedBefore = unchanged; }
 
 private:
     bool m_generalPageFirst, m_modal;
     bool m_deleteFitEnabled = false;
+    bool m_unchangedBefore = false;
 };
 
 } // namespace Yx

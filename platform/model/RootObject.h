@@ -3,6 +3,8 @@
 #include "model/Exception.h"
 #include "model/Transform.h"
 
+#include <optional>
+
 namespace Yx {
 
 class PtSetObject;
@@ -119,6 +121,30 @@ private:
     std::atomic<int> m_exceptionScopes = 0;
     std::atomic<bool> m_modified = false;
     std::atomic<uint64_t> m_modifications = 0;
+};
+
+/// Lets the tool that made an object and may take it back again leave the model as unchanged as it was before, where
+/// nothing else has changed since. Under the model lock.
+class TakeBackMark {
+public:
+    /// After the object was made, with whether the model had no changes before it.
+    void remember(const RootObject* root, bool unchangedBefore)
+    {
+        m_changes = unchangedBefore && root ? std::optional(root->getModificationCount()) : std::nullopt;
+    }
+    /// Before a change that the tool itself makes, whose marks count as its own.
+    void beforeOwnChange(const RootObject* root) { m_before = root ? root->getModificationCount() : 0; }
+    void afterOwnChange(const RootObject* root)
+    {
+        if (m_changes && root)
+            *m_changes += root->getModificationCount() - m_before;
+    }
+    /// Before the object is taken back: whether nothing else has changed since it was made.
+    bool onlyItChanged(const RootObject* root) const { return root && m_changes == root->getModificationCount(); }
+
+private:
+    std::optional<uint64_t> m_changes;
+    uint64_t m_before = 0;
 };
 
 /// Holds back the exceptions that a root collects, and reports them when the outermost scope ends.

@@ -114,8 +114,7 @@ void FitPropertiesWindow::setOption(std::string_view name, bool on)
     if (name != UnchangedBeforeFit)
         return DlgWindow::setOption(name, on);
     const AllocMain lock;
-    const auto root = Models::theRoot();
-    m_changesOfFit = on && root ? std::optional(root->getModificationCount()) : std::nullopt;
+    m_changesOfFit.remember(Models::theRoot().get(), on);
 }
 
 void FitPropertiesWindow::onCancel()
@@ -124,7 +123,7 @@ void FitPropertiesWindow::onCancel()
         // The new fit is taken back: its object leaves the model, and the marker that led to it.
         const AllocMain lock;
         const auto root = Models::theRoot();
-        const bool onlyTheFitChanged = root && m_changesOfFit == root->getModificationCount();
+        const bool onlyTheFitChanged = m_changesOfFit.onlyItChanged(root.get());
         const auto fit = getObject();
         for (const SmartPtr<Object>& gone : {fit ? SmartPtr<Object>(fit->getParent()) : nullptr, m_marker})
             if (gone && gone->getParent())

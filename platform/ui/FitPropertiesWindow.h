@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/RootObject.h"
 #include "ui/DlgWindow.h"
 
 class QLabel;
@@ -41,7 +42,7 @@ private:
     bool m_cancelFit = false;
     SmartPtr<Object> m_marker;
     /// The model's count of changes when it had none but the fit's, if it was so.
-    std::optional<uint64_t> m_changesOfFit;
+    TakeBackMark m_changesOfFit;
 };
 
 #define YX_FIT_WINDOW(Name, Caption)                                                                                   \

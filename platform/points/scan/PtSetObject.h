@@ -119,8 +119,12 @@ public:
     /// Where Message::SaveObjects puts the scan's objects: a model file beside its source file, which it never
     /// touches. Empty for a scan without a file of its own, such as a station of the site.
     std::filesystem::path getObjectsFile() const;
-    /// Writes the objects below the scan into that file, or reports why it cannot.
+    /// Writes the objects below the scan, and those below the other stations of its file, into that file, or reports
+    /// why it cannot.
     Result saveObjects();
+    /// Gives the stations of one scan file, just imported, the objects that were saved beside it; reports a file
+    /// that cannot be read, and the stations open without them.
+    static Result readObjectsBeside(const MutableObjectList<PtSetObject>& stations);
     /// Whether markings are saved by themselves: AutoSaveObjects is on and there is a file to save them beside.
     bool isAutoSaveObjects() const { return get(AutoSaveObjects) && !getObjectsFile().empty(); }
 

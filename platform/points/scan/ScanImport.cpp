@@ -162,6 +162,14 @@ String folderName(const std::filesystem::path& file)
     return String::fromPath(file.filename());
 }
 
+/// The objects that the tools saved beside the scan file come back with its stations.
+SmartPtr<PtSetFolder> withObjectsBeside(ModelContext& model, SmartPtr<PtSetFolder> folder)
+{
+    const CurrentModelScope current(&model);
+    PtSetObject::readObjectsBeside(folder->collect<PtSetObject>());
+    return folder;
+}
+
 } // namespace
 
 /// The readers name a scan's file as the scan keeps it, whole; what an import says names it as it was given, as the
@@ -185,16 +193,16 @@ SmartPtr<PtSetFolder> importPtx(ModelContext& model, const std::filesystem::path
                                 const ScanImportOptions& options)
 {
     constexpr double CountingLines = 0.1;
-    return namingAsGiven(file, [&] {
-        return Import(model, folderName(file), options)
-            .addGridded(*describe(PtSetObject::PtxFile, file), {}, CountingLines);
-    });
+    return withObjectsBeside(model, namingAsGiven(file, [&] {
+                                 return Import(model, folderName(file), options)
+                                     .addGridded(*describe(PtSetObject::PtxFile, file), {}, CountingLines);
+                             }));
 }
 
 SmartPtr<PtSetFolder> importPly(ModelContext& model, const std::filesystem::path& file,
                                 const ScanImportOptions& options)
 {
-    return Import(model, folderName(file), options).addCloud(file);
+    return withObjectsBeside(model, Import(model, folderName(file), options).addCloud(file));
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "view3d/dialogs/_3DlgDocumentationObject.h"
 
 #include "model/AllocMain.h"
+#include "model/Models.h"
 #include "model/RootObject.h"
 #include "model/Shapes.h"
 #include "ui/Controls.h"
@@ -84,8 +85,12 @@ void _3DlgDocumentationObject::getValues()
 
 void _3DlgDocumentationObject::setOption(std::string_view name, bool on)
 {
-    if (name == "enableCancelFit")
+    if (name == "enableCancelFit") {
         m_cancelRemoves = on;
+    } else if (name == Yx::DlgBase::UnchangedBeforeFit) {
+        const Yx::AllocMain lock;
+        m_changesOfPlacement.remember(Yx::Models::theRoot().get(), on);
+    }
 }
 
 void _3DlgDocumentationObject::onCancel()
@@ -94,11 +99,14 @@ void _3DlgDocumentationObject::onCancel()
         const Yx::AllocMain lock;
         const auto document = getDocument();
         if (const SmartPtr<Yx::Object> folder = document ? document->getParent() : nullptr) {
+            const SmartPtr<Yx::RootObject> root = folder->findRoot();
+            const bool onlyTheNoteChanged = m_changesOfPlacement.onlyItChanged(root.get());
             folder->rmChild(document.get());
             // The model's folder of notes is made for the first one, and goes with it when nothing else is in it.
-            const Yx::RootObject* root = folder->findRoot();
             if (root && root->isSpecialFolder(folder.get()) && folder->getNumChildren() == 0 && folder->getParent())
                 folder->getParent()->rmChild(folder.get());
+            if (root && onlyTheNoteChanged)
+                root->setModified(false);
         }
     }
     DlgWindow::onCancel();

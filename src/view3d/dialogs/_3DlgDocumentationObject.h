@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/RootObject.h"
 #include "ui/DlgWindow.h"
 #include "view3d/Yx3d.h"
 
@@ -32,6 +33,7 @@ protected:
 private:
     String m_name;
     bool m_cancelRemoves = false;
+    Yx::TakeBackMark m_changesOfPlacement;
 };
 
 } // namespace Yx3d

@@ -296,6 +296,9 @@ void MaterialEditing::updateViews(bool force)
 void MaterialEditing::giveToNodes(const Appearances& appearances)
 {
     const auto give = [&] {
+        // The nodes wear the copies that are edited while the dialog is open, and then what they wore before or
+        // what was applied, whose own changes mark the model.
+        const Yx::FieldSwapsUnmarked swaps;
         for (size_t i = 0; i < m_nodes.size() && i < appearances.size(); ++i) {
             if (_3GeoContainer* container = m_nodes[i]->getGeoContainer())
                 container->setAppearance(appearances[i]);

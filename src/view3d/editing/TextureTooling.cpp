@@ -2,6 +2,7 @@
 
 #include "Renderer3D/_3BufferItem.h"
 #include "model/AllocMain.h"
+#include "model/Models.h"
 #include "model/Transform.h"
 #include "view3d/material/Texture2dMapping.h"
 #include "view3d/material/_3Appearance.h"
@@ -41,6 +42,8 @@ TextureTooling::TextureTooling(SmartPtr<_3Object> object) : m_object(std::move(o
     }
     for (const auto& shown : shownObjects())
         m_keptUses.emplace_back(shown, keptTextureUseOf(*shown));
+    const auto model = Yx::Models::theRoot();
+    m_changes.remember(model.get(), model && !model->isModified());
 }
 
 TextureTooling::~TextureTooling() = default;
@@ -63,9 +66,12 @@ void TextureTooling::apply(_3Texture* texture, TextureCoordinateMode mode, const
     {
         // The views read the nodes while they draw, so their locks come first; the model lock comes with them.
         const AllocScene views(nullptr, AllocScene::getWriteContext());
+        const auto model = Yx::Models::theRoot();
+        m_changes.beforeOwnChange(model.get());
         applyTexture(texture, blocks);
         applyTextureCoordinates(mode, params, blocks);
         keepUse(texture, mode, params);
+        m_changes.afterOwnChange(model.get());
     }
     // The views draw again as the blocks go, each once.
 }
@@ -75,6 +81,8 @@ void TextureTooling::restore()
     Blocks blocks;
     {
         const AllocScene views(nullptr, AllocScene::getWriteContext());
+        const auto model = Yx::Models::theRoot();
+        const bool onlyTheToolChanged = m_changes.onlyItChanged(model.get());
         for (const Worn& worn : m_worn) {
             _3GeoContainer* container = worn.node->getGeoContainer();
             if (!container)
@@ -91,6 +99,9 @@ void TextureTooling::restore()
         }
         for (const auto& [object, kept] : m_keptUses)
             restoreKeptTextureUse(*object, kept);
+        // All is as it was when the tool was opened, so the model is as unchanged as it was then.
+        if (onlyTheToolChanged)
+            model->setModified(false);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Renderer3D/_3BufferItem.h"
+#include "model/RootObject.h"
 #include "view3d/material/_3Appearance.h"
 #include "view3d/material/_3Texture.h"
 #include "view3d/scene/_3Geometry.h"
@@ -64,6 +65,8 @@ private:
     void keepUse(const _3Texture* texture, TextureCoordinateMode mode, const TextureToolParams& params) const;
 
     SmartPtr<_3Object> m_object;
+    /// What the applies changed of the model, which a restore takes back.
+    Yx::TakeBackMark m_changes;
     std::map<SmartPtr<_3Geometry>, SmartPtr<_3BufferItem>> m_originals;
     std::vector<Worn> m_worn;
     std::vector<std::pair<SmartPtr<Yx::Object>, KeptTextureUse>> m_keptUses;

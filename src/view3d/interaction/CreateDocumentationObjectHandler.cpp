@@ -211,11 +211,14 @@ void CreateDocumentationObjectBehaviour::processLButtonDown(unsigned, Vec2i clic
     const bool byPixel = !pick.found && scan;
 
     SmartPtr<Yx::DocumentationObject> created;
+    bool unchangedBefore = false;
     {
         // The views make their nodes of the new object once the lock is let go, and those nodes answer the request
         // for its dialog; so it waits for them.
         const Yx::FunctorThreadSync nodesMade;
         Yx::AllocMain lock;
+        const auto model = Yx::Models::theRoot();
+        unchangedBefore = model && !model->isModified();
         if (byPoint) {
             created = Yx::DocumentationObject::create(pick.point, getDocumentationParent());
         } else if (byPixel) {
@@ -229,19 +232,20 @@ void CreateDocumentationObjectBehaviour::processLButtonDown(unsigned, Vec2i clic
         }
     }
     if (created)
-        announce(*created, scan != nullptr);
+        announce(*created, scan != nullptr, unchangedBefore);
     if (m_viewer)
         m_viewer->update(true);
     if (created)
         m_handler.requestDeletion();
 }
 
-void CreateDocumentationObjectBehaviour::announce(Yx::Object& object, bool onScan) const
+void CreateDocumentationObjectBehaviour::announce(Yx::Object& object, bool onScan, bool unchangedBefore) const
 {
     if (Yx::RootObject* model = object.findRoot())
         model->setSelection({SmartPtr(&object)});
     const auto how = make<Yx::InfoOpenPropertiesDlg>(true, false);
     how->setDeleteFitEnabled(true);
+    how->setUnchangedBefore(unchangedBefore);
     object.request(Yx::Message::OpenProperties, {.info = how});
     // The picture of a scan draws the objects on it by itself.
     if (const auto viewer = Yx::BaseViewer::getActiveViewer(); onScan && isA<Yx::Base2dViewer>(viewer.get()))

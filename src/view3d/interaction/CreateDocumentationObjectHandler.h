@@ -46,7 +46,7 @@ private:
     DocumentationPick pickInView(Yx::BaseViewer& viewer, Vec2i click);
     /// The point of the depths that `selector` sees around the click, global; zero for none.
     Vec3d<double> readPoint(DepthBufferSelector& selector, bool pointsOnly, Vec2i click) const;
-    void announce(Yx::Object& object, bool onScan) const;
+    void announce(Yx::Object& object, bool onScan, bool unchangedBefore) const;
 
     ManipulatingHandler& m_handler;
     /// The first sees scan points only, the second everything.

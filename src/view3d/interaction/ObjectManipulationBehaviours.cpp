@@ -1,6 +1,7 @@
 #include "view3d/interaction/ObjectManipulationBehaviours.h"
 
 #include "Renderer3D/Draw3dInfo.h"
+#include "model/AllocMain.h"
 #include "model/AppInterface.h"
 #include "model/ClippingBox.h"
 #include "model/Command.h"
@@ -112,6 +113,10 @@ void ObjectManipulationHandlerBehavior::setupFromHandler()
     if (!m_manipulator)
         return;
     m_startTrafo = m_manipulator->getTrafoOut();
+    if (const auto model = Yx::Models::theRoot()) {
+        const Yx::AllocMain lock;
+        m_changes.remember(model.get(), !model->isModified());
+    }
     m_visHelper = make<_3ManipulatorVisHelper>();
     m_visHelper->setVisible(false);
     m_visHelper->setManipulator(m_manipulator);
@@ -166,7 +171,10 @@ void ObjectManipulationHandlerBehavior::setTrafo(const Mat4f& trafo, bool final)
     const AllocScene lock(nullptr, AllocScene::getWriteContext());
     if (const auto* undo = historyOf(*m_manipulator, Yx::Message::TrafoUndo); undo && undo->getValue().empty())
         recordTrafoUndoStep(m_manipulator->getTrafoOut());
+    const auto model = Yx::Models::theRoot();
+    m_changes.beforeOwnChange(model.get());
     m_manipulator->setTrafoOut(trafo, {.info = make<Yx::InfoTrafo>(final)});
+    m_changes.afterOwnChange(model.get());
 }
 
 void ObjectManipulationHandlerBehavior::recordTrafoUndoStep(const Mat4f& trafo)
@@ -199,7 +207,12 @@ bool ObjectManipulationHandlerBehavior::cancelDrag()
         const BlockRender block(m_viewer, true);
         m_visHelper->setDrawMode(_3ManipulatorVisHelper::Nothing);
     }
+    const auto model = Yx::Models::theRoot();
+    const bool onlyTheDragChanged = m_changes.onlyItChanged(model.get());
     setTrafo(m_startTrafo, true);
+    // The object is where it was at the press, and the model as unchanged as it was then.
+    if (onlyTheDragChanged && m_changes.onlyItChanged(model.get()))
+        model->setModified(false);
     if (m_viewer)
         m_viewer->update(true);
     return true;

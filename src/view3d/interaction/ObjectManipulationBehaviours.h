@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Mat4d.h"
+#include "model/RootObject.h"
 #include "view3d/interaction/ManipulatingHandlerBehaviour.h"
 
 namespace Yx3d {
@@ -52,6 +53,8 @@ protected:
     float m_rotationAngle = 0;
     /// The manipulator's transform at the press.
     Mat4f m_startTrafo;
+    /// What the drag changed of the model, which Escape takes back.
+    Yx::TakeBackMark m_changes;
 
 private:
     void setupFromHandler();

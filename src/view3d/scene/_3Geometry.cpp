@@ -25,16 +25,26 @@ _3Geometry::Buffers _3Geometry::retainBuffers() const
 
 void _3Geometry::replace(SmartPtr<_3BufferItem>& slot, SmartPtr<_3BufferItem> buffer)
 {
-    std::scoped_lock lock(m_bufferLock);
-    std::swap(slot, buffer);
+    {
+        std::scoped_lock lock(m_bufferLock);
+        std::swap(slot, buffer);
+    }
+    // The buffers are saved with the geometry, so another one is a change of what holds it.
+    if (slot != buffer)
+        markModified();
 }
 
 void _3Geometry::setTexCoordBuffer(_3BufferItem* buffer, unsigned stage)
 {
-    std::scoped_lock lock(m_bufferLock);
-    if (stage >= m_texCoords.size())
-        m_texCoords.resize(size_t(stage) + 1);
-    m_texCoords[stage] = buffer;
+    {
+        std::scoped_lock lock(m_bufferLock);
+        if (stage >= m_texCoords.size())
+            m_texCoords.resize(size_t(stage) + 1);
+        if (m_texCoords[stage] == buffer)
+            return;
+        m_texCoords[stage] = buffer;
+    }
+    markModified();
 }
 
 void _3Geometry::reset()
@@ -60,6 +70,7 @@ void _3Geometry::replaceMesh(const Buffers& mesh)
         m_texCoords[0] = mesh.texCoords.empty() ? nullptr : mesh.texCoords[0];
         m_box = Yx::Box();
     }
+    markModified();
     // The old buffers are let go outside the locks.
 }
 

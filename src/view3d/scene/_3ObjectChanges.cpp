@@ -144,6 +144,8 @@ ExecReturn _3Object::onOpenProperties(const Yx::Notification& change)
         if (const auto* how = change.lookupNotifyInfo<Yx::InfoOpenPropertiesDlg>()) {
             dialog->setOption("generalPageFirst", how->isGeneralPageFirst());
             dialog->setOption("enableCancelFit", how->isDeleteFitEnabled());
+            if (how->isDeleteFitEnabled())
+                dialog->setOption(Yx::DlgBase::UnchangedBeforeFit, how->isUnchangedBefore());
         }
         setUpPropertiesDialog(*dialog);
         dialog->showWindow();

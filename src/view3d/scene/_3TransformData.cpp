@@ -46,8 +46,9 @@ bool hasScaling(const Mat4f& matrix)
 
 void _3TransformData::setTrafoOut(const Mat4f& matrix, const Yx::Sender& sender)
 {
+    const bool changed = getTrafoOut() != matrix;
     set(Transformation, matrix, {.who = sender.who ? sender.who : this, .except = sender.except, .info = sender.info});
-    if (const auto model = isStoredInModel(*this) ? Yx::Models::theContext() : nullptr)
+    if (const auto model = changed && isStoredInModel(*this) ? Yx::Models::theContext() : nullptr)
         model->setModified(true);
 }
 

@@ -342,6 +342,32 @@ TEST_F(Handles, EscapeEndsAHandleDragWhereItBeganAndKeepsTheDragsReleasedBefore)
     EXPECT_THAT(model->getSelectionList(), testing::ElementsAre(box));
 }
 
+TEST_F(Handles, ADragMarksTheModelChangedAndEscapeLeavesItAsItWasBeforeTheDrag)
+{
+    struct Row {
+        const char* what;
+        bool changedBefore, escaped, changedAfter;
+    };
+    const Row rows[] = {
+        {"a released drag", false, false, true},
+        {"an escaped drag", false, true, false},
+        {"an escaped drag after another change", true, true, true},
+    };
+    for (const Row& row : rows) {
+        Yx::SyncAll();
+        context->setModified(row.changedBefore);
+        const Vec2i onHandle = view.pixelOf({float(centre().x + edges().x / 2 + 0.3), 0, 0});
+        moveTo(onHandle);
+        press(Left);
+        moveTo(onHandle + Vec2i(30, 0));
+        if (row.escaped)
+            tap(Key::Escape);
+        release(Left);
+        Yx::SyncAll();
+        EXPECT_EQ(context->isModified(), row.changedAfter) << row.what;
+    }
+}
+
 TEST_F(Handles, ARightPressEndsAStepWithoutTheLeftButton)
 {
     const auto step = make<ObjectManipulationHandler>(false, false);

@@ -297,9 +297,12 @@ TEST_F(SiteIdentify, AClickInAViewOfTheScanMarksTheBallThereAndADragDoesNot)
         clock.advance(0.2);
         return scans[0]->collect<Yx::ObjectMarker>().size();
     };
+    context->setModified(false);
     EXPECT_EQ(gesture({3, 0}), 0u);
     EXPECT_EQ(gesture({0, 3}), 0u);
+    EXPECT_FALSE(context->isModified()) << "a drag changes nothing";
     ASSERT_EQ(gesture({2, 2}), 1u);
+    EXPECT_TRUE(context->isModified()) << "the fit is work that the model's save keeps";
     const auto spheres = scans[0]->collect<Yx::Sphere>();
     ASSERT_EQ(spheres.size(), 1u);
     EXPECT_NEAR(spheres[0]->get(Yx::Sphere::Radius), target.radius, 0.004);

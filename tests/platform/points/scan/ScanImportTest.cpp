@@ -1,5 +1,6 @@
 #include "ScanModelTest.h"
 #include "model/AppInterface.h"
+#include "model/Shapes.h"
 #include "points/PlyFile.h"
 #include "points/scan/PhotoData.h"
 #include "points/scan/Ptx.h"
@@ -182,6 +183,46 @@ TEST_F(ScanImport, CancellingOrFailingLateLeavesTheModelAsItWas)
     EXPECT_EQ(model->root()->getNumChildren(), 0u);
     EXPECT_TRUE(model->root()->getDTrafoOut()->isIdentity());
     EXPECT_FALSE(model->isModified());
+}
+
+TEST_F(ScanImport, TheObjectsSavedBesideAScanFileKeepEveryStationsAndComeBackWhenItIsOpenedAgain)
+{
+    for (const char* name : {"site.ptx", "site.ply"}) {
+        SCOPED_TRACE(name);
+        const auto file = siteFile(name);
+        startOver();
+        importScanFile(*model, file, {.octree = OctreeKind::Chunked});
+        // Each station gets a ball of its own, and each saves alone, as a tool in one station's view saves it.
+        const auto stations = scans();
+        for (size_t index = 0; index < stations.size(); ++index) {
+            const auto ball = make<Sphere>();
+            ball->setName(String::printf("Ball %zu", index));
+            ball->set(Sphere::Position, {double(index), 0, 0});
+            stations[index]->addChild(ball);
+            stations[index]->request(Message::SaveObjects);
+        }
+        ASSERT_TRUE(std::filesystem::exists(stations.front()->getObjectsFile()));
+
+        startOver();
+        importScanFile(*model, file, {.octree = OctreeKind::Chunked});
+        ASSERT_EQ(scans().size(), stations.size());
+        for (size_t index = 0; index < stations.size(); ++index) {
+            const auto balls = scans()[index]->collect<Sphere>();
+            ASSERT_EQ(balls.size(), 1u) << index;
+            EXPECT_EQ(balls.front()->getName(), String::printf("Ball %zu", index));
+            EXPECT_EQ(balls.front()->get(Sphere::Position), Point(double(index), 0, 0));
+        }
+        EXPECT_EQ(model->root()->getNumExceptions(), 0u);
+
+        // A file beside it that cannot be read keeps no station from opening, and says so.
+        std::ofstream(stations.front()->getObjectsFile(), std::ios::trunc) << "not a model";
+        startOver();
+        importScanFile(*model, file, {.octree = OctreeKind::Chunked});
+        EXPECT_EQ(scans().size(), stations.size());
+        EXPECT_TRUE(model->root()->collect<Sphere>().empty());
+        EXPECT_EQ(model->root()->getNumExceptions(), 1u);
+        std::filesystem::remove(stations.front()->getObjectsFile());
+    }
 }
 
 TEST_F(ScanImport, AModelWhoseSourceIsGoneOpensWithAReportAndKeepsTheRest)
