@@ -10,6 +10,7 @@
 #include "model/Functors.h"
 #include "model/Models.h"
 #include "model/RootObject.h"
+#include "storage/Files.h"
 #include "view3d/Library.h"
 #include "view3d/export/_3ExportHelper.h"
 #include "view3d/scene/_3Root.h"
@@ -113,14 +114,17 @@ void exportFromView(Yx3d::ModelView& view, const Path& file, bool scans)
 std::string whyNotWritable(const Path& file)
 {
     namespace fs = std::filesystem;
+    // Writers replace a regular file only, and write where a link leads.
+    const std::optional<Path> target = Yx::followLinks(file);
+    if (!target)
+        return std::strerror(ELOOP);
     std::error_code ignored;
-    // Writers replace a regular file only, following a link to it.
-    const fs::file_type type = fs::status(file, ignored).type();
+    const fs::file_type type = fs::status(*target, ignored).type();
     if (type == fs::file_type::directory)
         return std::strerror(EISDIR);
     if (type != fs::file_type::regular && type != fs::file_type::not_found)
         return "not a regular file";
-    const Path folder = fs::absolute(file).parent_path();
+    const Path folder = fs::absolute(*target).parent_path();
     return access(folder.c_str(), W_OK) == 0 ? "" : std::strerror(errno);
 }
 
@@ -195,7 +199,9 @@ void runBatch(const Options& options)
     Preferences::load(*Yx::theApp());
     // Nobody is there to answer a dialog.
     const Yx::DlgBaseBlock noDialogs;
-    Yx3d::attach();
+    const bool showsView =
+        options.screenshot || !options.commands.empty() || options.exportObjects || options.exportScans;
+    Yx3d::attach(showsView ? Yx3d::Use::Views : Yx3d::Use::FilesOnly);
     const Yx::OnScopeExit detach(Yx3d::detach);
 
     Document document(options.legacyOctree);
@@ -206,7 +212,7 @@ void runBatch(const Options& options)
         return true;
     });
     throwSevereException(document);
-    if (options.screenshot || !options.commands.empty() || options.exportObjects || options.exportScans)
+    if (showsView)
         showAndPhotograph(document, options);
     else
         selectObjects(options.selections);

@@ -2,6 +2,8 @@
 
 #include "Readers.h"
 
+#include "base/Parallel.h"
+#include "fits/SurfaceDeviation.h"
 #include "model/AllocMain.h"
 #include "model/AppInterface.h"
 #include "model/ClippingBox.h"
@@ -18,11 +20,35 @@
 #include "storage/Files.h"
 #include "storage/ImageIO.h"
 #include "storage/ModelStorage.h"
+#include "view3d/Library.h"
 #include "view3d/fitting/_3ObjectFit.h"
 #include "view3d/scene/_3Models.h"
 
+#include <sys/stat.h>
+
 namespace Host {
 namespace {
+
+/// What a file is to the model that an import made of `imported`, after "NAME cannot be written: ".
+std::string whatReads(const Yx::SourceFile& source, const String& imported)
+{
+    const std::string name = "\"" + imported.utf8() + "\"";
+    switch (source.role) {
+    case Yx::SourceFile::Role::Materials: return name + " takes its materials from it";
+    case Yx::SourceFile::Role::Texture: return name + " takes a texture from it";
+    case Yx::SourceFile::Role::Imported: break;
+    }
+    return "the model was imported from it";
+}
+
+/// The device and the inode that a name reaches, after its links; nothing when it reaches no file.
+std::optional<std::pair<dev_t, ino_t>> identityOf(const Path& file)
+{
+    struct stat status {};
+    if (file.empty() || ::stat(file.c_str(), &status) != 0)
+        return std::nullopt;
+    return std::pair(status.st_dev, status.st_ino);
+}
 
 void checkReadable(const Path& file)
 {
@@ -54,11 +80,32 @@ SmartPtr<Shape> fitted(const std::string& name, const Vec3d<double>& position)
     const auto shape = make<Shape>();
     shape->setName(name);
     shape->set(Shape::Position, position);
-    // The library's kind of fit, as fitting makes them, which opens its properties.
+    // The library's kind of fit, as fitting makes them, which opens its properties. Its figures come with the points.
     const auto fit = make<Yx3d::_3ObjectFit>();
-    fit->set(Yx::ObjectFit::State, Yx::FitState::Active | Yx::FitState::Fitted | Yx::FitState::Good);
+    fit->set(Yx::ObjectFit::State, Yx::FitState::Active);
     shape->addChild(fit);
     return shape;
+}
+
+/// Gives each fit of the folder the figures of the scans' points on its object, as the fit would have found them.
+void measureFits(Yx::Object& folder, Yx::Object& scans)
+{
+    // The scanner's noise stays within 3 mm: a centimetre takes all of a surface's points, and little else.
+    constexpr double Reach = 0.01;
+    const Yx::ObjectList shapes = folder.getChildren();
+    std::vector<Yx::ObjectFit::VaryStatistics> measured(shapes.size());
+    // Each reads the points around its object of its own, which the others need not wait for.
+    parallelFor(shapes.size(), [&](size_t i) { measured[i] = Yx::measureDeviation(*shapes[i], scans, Reach); });
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        const auto fit = Yx::ObjectFit::getActiveIn(shapes[i].get());
+        if (!fit)
+            continue;
+        const Yx::ObjectFit::VaryStatistics& statistics = measured[i];
+        fit->setObjectParam({}, &statistics);
+        fit->set(Yx::ObjectFit::MeanDistance, statistics.meanDistance);
+        fit->set(Yx::ObjectFit::RmsDistance, statistics.rmsDistance);
+        fit->updateState();
+    }
 }
 
 /// What a surveyor's fits of the site's scans give: the surfaces that its points were taken of.
@@ -102,7 +149,7 @@ Document::Document(bool legacyOctree) : m_model(Yx::Models::the()->newContext())
 {
     if (!Yx3d::_3Models::contextOf(*m_model)) {
         Yx::Models::the()->rmContext(m_model->getId());
-        throw Yx::Exception(Result::NoOpenGl);
+        throw Yx::Exception(Result::NoOpenGl, {}, Yx3d::whyNoOpenGl());
     }
 }
 
@@ -140,7 +187,7 @@ void Document::add(const Path& file, const Progress& progress)
     const String name = String::fromPath(file.filename());
     if (kindOf(file) == FileKind::Scan) {
         Yx::importScanFile(*m_model, file, importOptions(m_legacyOctree, name, progress));
-        m_imported.push_back(file);
+        m_imported.emplace_back(file, "the model was imported from it");
         return;
     }
 
@@ -154,7 +201,8 @@ void Document::add(const Path& file, const Progress& progress)
     } else if (const auto import = Yx::DataManager::the().importFile(file); isSevere(import.result)) {
         throw std::runtime_error(import.failure.utf8());
     } else {
-        m_imported.push_back(file);
+        for (const Yx::SourceFile& source : import.filesRead)
+            m_imported.emplace_back(source.file, whatReads(source, name));
     }
 }
 
@@ -164,37 +212,49 @@ void Document::addSampleSite(const Progress& progress)
     auto options = importOptions(m_legacyOctree, "the sample site", progress);
     // One cloud is sharper and quicker to draw than ten that overlap.
     options.projectCloud = true;
-    Yx::importSampleSite(*m_model, {.points = 12'000'000, .stations = 10}, options);
+    const auto scans = Yx::importSampleSite(*m_model, {.points = 12'000'000, .stations = 10}, options);
     const auto root = m_model->root();
-    root->addChild(fittedObjectsOf(Yx::SiteGeometry::the()));
+    const auto fitted = fittedObjectsOf(Yx::SiteGeometry::the());
+    root->addChild(fitted);
+    if (scans)
+        measureFits(*fitted, *scans);
     root->getSpecialFolder(Yx::ObjName::ClippingBoxes, true)->addChild(cutAway());
+}
+
+std::vector<std::pair<Path, std::string>> Document::filesRead() const
+{
+    std::vector<std::pair<Path, std::string>> read;
+    const Yx::AllocMain lock(true, m_model);
+    const auto root = m_model->root();
+    for (const auto& scan : root->collect<Yx::PtSetObject>())
+        read.emplace_back(scan->get(scan->SourceFile).path(),
+                          "the scan \"" + scan->getName().utf8() + "\" is read from it");
+    for (const auto& plan : root->collect<Yx::LayoutPlan>())
+        read.emplace_back(plan->get(plan->PictureFile).path(),
+                          "the layout plan \"" + plan->getName().utf8() + "\" shows it");
+    // What the model is made of says more than where it came from.
+    std::ranges::copy(m_imported, std::back_inserter(read));
+    return read;
 }
 
 void Document::checkSavable(const Path& file) const
 {
-    std::vector<std::pair<Path, std::string>> read;
     {
         const Yx::AllocMain lock(true, m_model);
-        const auto root = m_model->root();
-        const auto scans = root->collect<Yx::PtSetObject>();
+        const auto scans = m_model->root()->collect<Yx::PtSetObject>();
         if (const Yx::PtSetObject* refused = Yx::ScanOpener::firstRefusedCopy(scans))
             throw std::runtime_error(file.string() + " cannot be written: with the scan \"" +
                                      refused->getName().utf8() + "\" it would hold more than " +
                                      std::to_string(Yx::ScanOpener::MostCopiesOfAScan) +
                                      " copies of that scan, which no load takes.");
-        for (const auto& scan : scans)
-            read.emplace_back(scan->get(scan->SourceFile).path(),
-                              "the scan \"" + scan->getName().utf8() + "\" is read from it");
-        for (const auto& plan : root->collect<Yx::LayoutPlan>())
-            read.emplace_back(plan->get(plan->PictureFile).path(),
-                              "the layout plan \"" + plan->getName().utf8() + "\" shows it");
     }
-    for (const Path& imported : m_imported)
-        read.emplace_back(imported, "the model was imported from it");
-    // By what the names stand for: a link, or another spelling, names the same file.
-    for (const auto& [source, reader] : read) {
-        if (std::error_code error; !source.empty() && std::filesystem::equivalent(file, source, error))
-            throw std::runtime_error(file.string() + " cannot be written: " + reader + ".");
+    // What a name stands for is the file that it reaches, by any spelling, link or second name. Where a link leads
+    // to a file that is no model file, the save itself refuses.
+    if (const auto written = identityOf(file)) {
+        for (const auto& [source, reader] : filesRead()) {
+            if (identityOf(source) == written)
+                throw std::runtime_error(file.string() + " cannot be written: " + reader + ".");
+        }
     }
 }
 

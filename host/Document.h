@@ -36,16 +36,20 @@ public:
 
 private:
     void addSampleSite(const Progress& progress);
-    /// Throws where a save would write over a file that the model reads: a scan's points, a plan's picture, or a
-    /// file that the model was imported from; and where it would write a model file that a load refuses.
+    /// Throws where a save would write over a file that the model reads, by whatever name: a scan's points, a plan's
+    /// picture, a file that the model was imported from and the materials and pictures that it named; and where it
+    /// would write a model file that a load refuses.
     void checkSavable(const Path& file) const;
+    /// Each file that the model reads, and what reads it, in words that follow "NAME cannot be written: ".
+    std::vector<std::pair<Path, std::string>> filesRead() const;
 
     const SmartPtr<Yx::ModelContext> m_model;
     const bool m_legacyOctree;
     Path m_file;
     String m_title = "Untitled";
-    /// The files other than model files that were opened or added. Changed by the jobs, one at a time.
-    std::vector<Path> m_imported;
+    /// The files other than model files that were opened or added, and those that they led to, with what each is to
+    /// the model. Changed by the jobs, one at a time.
+    std::vector<std::pair<Path, std::string>> m_imported;
 };
 
 /// In the format that the extension names. Throws a sentence for the user.

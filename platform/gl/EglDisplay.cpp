@@ -6,12 +6,27 @@
 #include <EGL/eglext.h>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <string_view>
 
 namespace Yx {
 namespace {
 
 constexpr int ChannelBits = 8;
+
+std::atomic<EGLint>& lastError()
+{
+    static std::atomic<EGLint> error = EGL_SUCCESS;
+    return error;
+}
+
+/// Keeps EGL's reason for a step that failed, until a later step succeeds.
+template <class Value>
+Value noted(Value value, Value failed)
+{
+    lastError() = value == failed ? eglGetError() : EGL_SUCCESS;
+    return value;
+}
 
 bool hasClientExtension(std::string_view name)
 {
@@ -73,7 +88,8 @@ std::optional<EglDisplay> open(EGLenum platform, void* native)
 {
     EglDisplay display{.handle = eglGetPlatformDisplay(platform, native, nullptr),
                        .hasWindows = platform == EGL_PLATFORM_X11_EXT};
-    if (display.handle == EGL_NO_DISPLAY || !eglInitialize(display.handle, nullptr, nullptr))
+    if (noted(display.handle, EGL_NO_DISPLAY) == EGL_NO_DISPLAY ||
+        !noted(eglInitialize(display.handle, nullptr, nullptr), EGLBoolean(EGL_FALSE)))
         return std::nullopt;
     display.config = chooseConfig(display.handle, EGL_PBUFFER_BIT | (display.hasWindows ? EGL_WINDOW_BIT : 0));
     if (display.config && eglBindAPI(EGL_OPENGL_API)) {
@@ -136,7 +152,14 @@ PixelFormat EglDisplay::pixelFormat() const
 EGLContext EglDisplay::createContext() const
 {
     // Asking for no version gives the highest one that has the compatibility profile.
-    return eglBindAPI(EGL_OPENGL_API) ? eglCreateContext(handle, config, shareRoot, nullptr) : EGL_NO_CONTEXT;
+    if (!noted(eglBindAPI(EGL_OPENGL_API), EGLBoolean(EGL_FALSE)))
+        return EGL_NO_CONTEXT;
+    return noted(eglCreateContext(handle, config, shareRoot, nullptr), EGL_NO_CONTEXT);
+}
+
+int EglDisplay::lastFailure()
+{
+    return lastError();
 }
 
 EGLSurface EglDisplay::createDrawable(const Surface& surface, Vec2i size) const

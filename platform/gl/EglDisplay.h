@@ -21,6 +21,8 @@ struct EglDisplay {
 
     /// Null without usable OpenGL.
     static const EglDisplay* get();
+    /// The EGL error of the latest step on the way to a display or a context; EGL_SUCCESS when it succeeded.
+    static int lastFailure();
     static void* getProcAddress(const char* name);
 
     PixelFormat pixelFormat() const;

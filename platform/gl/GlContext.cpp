@@ -12,6 +12,7 @@
 #include <dlfcn.h>
 #include <map>
 #include <string>
+#include <sys/resource.h>
 
 namespace Yx {
 namespace {
@@ -246,6 +247,23 @@ std::unique_ptr<GlContext> GlContext::create(SmartPtr<Surface> surface)
         return nullptr;
     std::unique_ptr<GlContext> context(new GlContext(std::move(surface), handle));
     return context->fitDrawableToSurface() ? std::move(context) : nullptr;
+}
+
+std::string GlContext::whyNotCreated()
+{
+    constexpr int OutOfResources = 0x3003; // EGL_BAD_ALLOC; EGL's header clashes with the GL loader's
+    constexpr int Succeeded = 0x3000;      // EGL_SUCCESS
+    const int failure = EglDisplay::lastFailure();
+    rlimit limit{};
+    const bool limited = ::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+    // A driver that cannot map its own code under such a limit says only that it could not start.
+    const std::string within =
+        limited ? "within the " + std::to_string(limit.rlim_cur >> 20) + " MiB of memory that the process may use" : "";
+    if (failure == OutOfResources)
+        return "There is not enough memory for a GL context" + (limited ? " " + within : "") + ".";
+    if (failure != Succeeded && limited)
+        return "No GL context could be made " + within + ".";
+    return {};
 }
 
 GlContext::GlContext(SmartPtr<Surface> surface, void* context)

@@ -56,6 +56,10 @@ public:
     static std::optional<PixelFormat> pixelFormat();
     /// Null when there is no usable OpenGL, or the surface cannot be drawn to.
     static std::unique_ptr<GlContext> create(SmartPtr<Surface> surface);
+    /// Why the latest `create` of the process made no context, where the driver told: a sentence for the user
+    /// that names a lack of memory, which a limit on the process's memory brings about as often as a busy machine.
+    /// Empty when the driver gave no reason.
+    static std::string whyNotCreated();
     GlContext(const GlContext&) = delete;
     ~GlContext();
 

@@ -152,6 +152,7 @@ std::optional<std::string> ObjMaterials::readLibrary(std::string_view name)
     const Located found = locate(name, {m_folder});
     if (found.file.empty())
         return found.fault;
+    noteSource(Shortfall::Kind::Materials, found.file);
     auto text = Yx::readFile(found.file);
     if (!text)
         return "cannot be read";
@@ -196,6 +197,7 @@ SmartPtr<Yx::Image> ObjMaterials::loadTexture(const Definition& definition)
     if (std::error_code error; !found.file.empty() && !std::in_range<int>(file_size(found.file, error))) {
         fault = "is larger than any picture that can be decoded";
     } else if (!found.file.empty()) {
+        noteSource(Shortfall::Kind::Texture, found.file);
         const auto bytes = Yx::readFile(found.file);
         const auto encoded = bytes ? std::as_bytes(std::span(*bytes)) : std::span<const std::byte>();
         entry->second = bytes ? Yx::ImageIO::loadImage(encoded) : nullptr;
@@ -205,6 +207,12 @@ SmartPtr<Yx::Image> ObjMaterials::loadTexture(const Definition& definition)
     if (!entry->second)
         m_shortfalls.push_back({Shortfall::Kind::Texture, String(definition.textureName), String(fault)});
     return entry->second;
+}
+
+void ObjMaterials::noteSource(Shortfall::Kind kind, const path& file)
+{
+    if (std::ranges::none_of(m_sources, [&](const Source& source) { return source.file == file; }))
+        m_sources.push_back({kind, file});
 }
 
 ImportStatus ObjMaterials::status() const

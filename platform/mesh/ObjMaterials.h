@@ -29,6 +29,8 @@ public:
     ImportStatus status() const;
     /// The libraries and the pictures asked for that could not be used, each once.
     const std::vector<Shortfall>& shortfalls() const { return m_shortfalls; }
+    /// The libraries and the pictures asked for that were found, each once, whether they could be used or not.
+    const std::vector<Source>& sources() const { return m_sources; }
 
 private:
     struct Definition {
@@ -40,11 +42,13 @@ private:
     /// Why the library cannot be read; nothing once it is.
     std::optional<std::string> readLibrary(std::string_view name);
     SmartPtr<Yx::Image> loadTexture(const Definition& definition);
+    void noteSource(Shortfall::Kind kind, const std::filesystem::path& file);
 
     const std::filesystem::path m_folder;
     std::map<std::string, Definition> m_definitions;
     std::map<std::filesystem::path, SmartPtr<Yx::Image>> m_textures;
     std::vector<Shortfall> m_shortfalls;
+    std::vector<Source> m_sources;
     bool m_libraryMissing = false, m_textureMissing = false;
 };
 

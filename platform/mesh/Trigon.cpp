@@ -67,7 +67,8 @@ ImportResult importMesh(Format format, const std::filesystem::path& file)
         const ObjFile contents = ObjFile::read(file);
         ObjMaterials materials(file.parent_path(), contents.libraries);
         std::vector<Mesh> meshes = meshesOf(contents, materials);
-        return {std::move(meshes), materials.status(), {}, materials.shortfalls(), leftOutOf(contents)};
+        return {std::move(meshes),      materials.status(),  {},
+                materials.shortfalls(), leftOutOf(contents), materials.sources()};
     } catch (const ObjError& error) {
         return {.error = error.what()};
     } catch (const std::bad_alloc&) {

@@ -67,12 +67,20 @@ struct Shortfall {
     static constexpr const char* NotFound = "was not found";
 };
 
+/// A file that a mesh file names, found where it says.
+struct Source {
+    Shortfall::Kind kind;
+    std::filesystem::path file;
+};
+
 struct ImportResult {
     std::vector<Mesh> meshes{};
     ImportStatus status = ImportStatus::Complete;
     String error{}; ///< Why there are no meshes, in words for the user. Empty for a sound file, even one without faces.
     std::vector<Shortfall> shortfalls{}; ///< Each file that the status counts as missing, once.
     String leftOut{}; ///< What of a sound file was left out, in a sentence for the user; empty when nothing was.
+    /// Besides the mesh file, each file that was found and read, once: what the model was made of.
+    std::vector<Source> sources{};
 };
 
 /// Every record that it returns has faces, finite positions, indices in range and, if it is textured, all its pixels

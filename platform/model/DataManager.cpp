@@ -1,9 +1,17 @@
 #include "model/DataManager.h"
 
+#include "base/OnScopeExit.h"
+
 #include "model/ModelOrigin.h"
 #include "model/Models.h"
 
 namespace Yx {
+namespace {
+
+/// The handler whose `load` runs on this thread.
+thread_local DataHandler* t_loading = nullptr;
+
+} // namespace
 
 DataHandler::DataHandler(String name, std::vector<String> extensions)
     : m_name(std::move(name)), m_extensions(std::move(extensions))
@@ -34,6 +42,15 @@ bool DataHandler::addObjectToFolder(Transform& folder, Object& object, const Str
     }
     object.addAttribute("SourceFile", make<Attr<String>>(file));
     return folder.addChild(&object);
+}
+
+void DataHandler::noteRead(const std::filesystem::path& file, SourceFile::Role role)
+{
+    if (!t_loading || file.empty())
+        return;
+    auto& read = t_loading->m_filesRead;
+    if (std::ranges::none_of(read, [&](const SourceFile& source) { return source.file == file; }))
+        read.push_back({file, role});
 }
 
 DataManager& DataManager::the()
@@ -88,12 +105,18 @@ DataManager::Import DataManager::importFile(const std::filesystem::path& file) c
 
     if (const Result consent = handler->preLoad(name); consent != Result::Ok)
         return isSevere(consent) ? failed(consent) : Import{consent};
-    Import import{handler->load(name)};
+    Import import;
+    {
+        const OnScopeExit restore([outer = std::exchange(t_loading, handler.get())] { t_loading = outer; });
+        import.result = handler->load(name);
+    }
     if (isSevere(import.result))
         return failed(import.result, handler->getFailure());
     if (const Result added = handler->addToTree(*root, import.object); added != Result::Ok)
         return failed(added);
     handler->postAddToTree();
+    import.filesRead.push_back({file, SourceFile::Role::Imported});
+    std::ranges::copy(handler->getFilesRead(), std::back_inserter(import.filesRead));
     return import;
 }
 

@@ -7,6 +7,13 @@
 
 namespace Yx {
 
+/// A file that an import read, and what it was to the import.
+struct SourceFile {
+    enum class Role { Imported, Materials, Texture };
+    std::filesystem::path file;
+    Role role;
+};
+
 /// Imports the files of one format into the current model. An instance serves one import, on one thread that holds no
 /// lock; the operations are called in the order in which they stand here.
 class DataHandler : public BaseNode {
@@ -30,6 +37,12 @@ public:
 
     /// Why `load` failed, in words for the user.
     const String& getFailure() const { return m_failure; }
+    /// What `load` read besides the file that it was given, each once.
+    const std::vector<SourceFile>& getFilesRead() const { return m_filesRead; }
+
+    /// Tells the import that runs on this thread, if there is one, that it read `file`. A reader that the handler
+    /// calls, such as that of a texture that a node names, calls it too.
+    static void noteRead(const std::filesystem::path& file, SourceFile::Role role);
 
 protected:
     static bool hasExtension(const String& file, const String& extension);
@@ -43,6 +56,9 @@ private:
     const String m_name;
     const std::vector<String> m_extensions;
     String m_failure;
+    std::vector<SourceFile> m_filesRead;
+
+    friend class DataManager;
 };
 
 /// Knows the data handlers, and runs imports with them. Any thread.
@@ -52,6 +68,8 @@ public:
         Result result = Result::Ok; ///< A warning has been shown by the handler.
         SmartPtr<Object> object{};  ///< Null when the import failed or was cancelled; the tree is unchanged then.
         String failure{};           ///< A sentence for the user, if the result is severe.
+        /// The file first, then the others that it led to, such as its materials and pictures.
+        std::vector<SourceFile> filesRead{};
     };
 
     static DataManager& the();

@@ -125,6 +125,23 @@ std::optional<std::string> readFile(const fs::path& file)
     return bytes;
 }
 
+std::optional<fs::path> followLinks(const fs::path& file)
+{
+    // As many as the system itself follows in one name.
+    constexpr int MostLinks = 40;
+    fs::path target = file;
+    for (int followed = 0; followed <= MostLinks; ++followed) {
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(target, error)))
+            return target;
+        const fs::path next = fs::read_symlink(target, error);
+        if (error)
+            return std::nullopt;
+        target = target.parent_path() / next;
+    }
+    return std::nullopt;
+}
+
 std::string whyNoRegularFile(const fs::path& file)
 {
     std::error_code error;
@@ -182,9 +199,13 @@ private:
 
 FileReplacement::FileReplacement(const fs::path& file) : m_file(file)
 {
+    const std::optional<fs::path> linked = followLinks(file);
     std::error_code error;
-    m_target = fs::weakly_canonical(fs::absolute(file, error), error);
-    if (error)
+    if (linked)
+        m_target = fs::weakly_canonical(fs::absolute(*linked, error), error);
+    if (!linked)
+        fail(std::system_category().message(ELOOP));
+    else if (error)
         fail(error.message());
     else
         open();

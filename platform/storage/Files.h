@@ -20,8 +20,13 @@ std::optional<std::string> readFile(const std::filesystem::path& file);
 /// empty when it leads to one.
 std::string whyNoRegularFile(const std::filesystem::path& file);
 
+/// Where a write of `file` goes: the file that its links lead to, the last of them also when it leads to no file yet.
+/// `file` itself when it is no link; nothing for links that go round in a circle.
+std::optional<std::filesystem::path> followLinks(const std::filesystem::path& file);
+
 /// Writes a temporary file beside `file`, syncs it and renames it, so that at any moment `file` is either the old
-/// one or the new one, whole. An old file's permissions are kept, and a link to it stays a link. The temporary file
+/// one or the new one, whole. An old file's permissions are kept, and a link stays a link: the file that it leads to is
+/// written, or made where it leads to none. The temporary file
 /// is ".NAME.PID.tmp", after the file's name and this process, with NAME cut and a hash of it added where a long name
 /// would not leave it room; those that killed processes left of the same file are removed first. The threads of one
 /// process take turns with a file.

@@ -309,10 +309,27 @@ Result loadModel(const ModelFileInfo& file)
     return result;
 }
 
+/// Why a model cannot be written where a link leads; empty where it can.
+std::string whyNoModelFileAt(const std::filesystem::path& file)
+{
+    const std::optional<std::filesystem::path> target = followLinks(file);
+    if (!target)
+        return std::system_category().message(ELOOP);
+    std::error_code error;
+    const bool isModelName = String::fromPath(target->extension()).toLower() == ".yxmod";
+    if (*target == file || isModelName || !std::filesystem::exists(*target, error))
+        return {};
+    return "it is a link to " + target->string() + ", which is no model file";
+}
+
 } // namespace
 
 Result ModelStorage::save(const std::filesystem::path& file)
 {
+    if (const std::string refusal = whyNoModelFileAt(file); !refusal.empty()) {
+        m_message = String::fromPath(file) + " cannot be written: " + refusal + ".";
+        return Result::CannotWrite;
+    }
     return run(saveModel, file);
 }
 

@@ -23,7 +23,8 @@ class ModelStorage {
 public:
     explicit ModelStorage(bool loadTexturesAtOnce = true) : m_loadTexturesAtOnce(loadTexturesAtOnce) {}
 
-    /// After a severe result the old file is as it was.
+    /// After a severe result the old file is as it was. A link is written through, so only where it leads to a model
+    /// file or to none yet: CannotWrite for one that leads to any other file.
     Result save(const std::filesystem::path& file);
 
     /// An empty model becomes the stored one. Any other keeps its own root settings and gains the stored objects, at

@@ -101,7 +101,11 @@ Result OBJDataHandler::load(const String& file)
     if (format == Trigon::Formats.end())
         return fail(Result::CannotOpen, "its format is not known");
 
-    auto [records, status, error, shortfalls, leftOut] = Trigon::importMesh(*format, file.path());
+    auto [records, status, error, shortfalls, leftOut, sources] = Trigon::importMesh(*format, file.path());
+    for (const Trigon::Source& source : sources) {
+        const bool materials = source.kind == Trigon::Shortfall::Kind::Materials;
+        noteRead(source.file, materials ? Yx::SourceFile::Role::Materials : Yx::SourceFile::Role::Texture);
+    }
     if (!error.isEmpty())
         return fail(Result::StreamError, error);
     if (!leftOut.isEmpty())

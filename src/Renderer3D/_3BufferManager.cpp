@@ -14,7 +14,9 @@ namespace {
 struct Holder {
     std::recursive_mutex mutex;
     SmartPtr<_i3BufferManager> bufferManager;
-    Result startUpResult = Result::Ok;
+    bool checkPutOff = false;
+    std::optional<Result> startUpResult;
+    String startUpFailure;
 };
 
 Holder& holder()
@@ -24,12 +26,15 @@ Holder& holder()
     return *instance;
 }
 
-Result checkOpenGl()
+/// NoOpenGl with the reason in `failure` when the driver gave one.
+Result startUpCheck(String& failure)
 {
     constexpr Vec2i HiddenSurfaceSize{320, 240};
     const auto context = Yx::GlContext::create(make<Yx::OffscreenSurface>(HiddenSurfaceSize));
-    if (!context)
+    if (!context) {
+        failure = Yx::GlContext::whyNotCreated();
         return Result::NoOpenGl;
+    }
     const Yx::GlContext::Current current(*context);
     if (!current)
         return Result::ContextFailed;
@@ -39,6 +44,16 @@ Result checkOpenGl()
     GLTextureManager::init(YXGLExtensionManager::the());
     GLRender3D::initStaticCapabilities();
     return Result::Ok;
+}
+
+/// Under the holder's lock.
+Result checkOpenGlOnce(Holder& held)
+{
+    if (!held.bufferManager)
+        held.bufferManager = make<_3BufferManagerSYS>();
+    if (!held.startUpResult)
+        held.startUpResult = startUpCheck(held.startUpFailure);
+    return *held.startUpResult;
 }
 
 } // namespace
@@ -56,11 +71,33 @@ Result _3BufferManager::init()
 {
     Holder& held = holder();
     const std::scoped_lock lock(held.mutex);
-    if (!held.bufferManager) {
-        held.bufferManager = make<_3BufferManagerSYS>();
-        held.startUpResult = checkOpenGl();
+    if (held.checkPutOff && !held.startUpResult) {
+        if (!held.bufferManager)
+            held.bufferManager = make<_3BufferManagerSYS>();
+        return Result::Ok;
     }
-    return held.startUpResult;
+    return checkOpenGlOnce(held);
+}
+
+void _3BufferManager::putOffOpenGlCheck()
+{
+    Holder& held = holder();
+    const std::scoped_lock lock(held.mutex);
+    held.checkPutOff = true;
+}
+
+Result _3BufferManager::checkOpenGl()
+{
+    Holder& held = holder();
+    const std::scoped_lock lock(held.mutex);
+    return checkOpenGlOnce(held);
+}
+
+String _3BufferManager::getStartUpFailure()
+{
+    Holder& held = holder();
+    const std::scoped_lock lock(held.mutex);
+    return held.startUpFailure;
 }
 
 SmartPtr<_i3BufferManager> _3BufferManager::the()
@@ -72,8 +109,11 @@ SmartPtr<_i3BufferManager> _3BufferManager::the()
 
 void _3BufferManager::releaseInstance()
 {
-    const std::scoped_lock lock(holder().mutex);
-    holder().bufferManager.reset();
+    Holder& held = holder();
+    const std::scoped_lock lock(held.mutex);
+    held.bufferManager.reset();
+    held.startUpResult.reset();
+    held.startUpFailure = {};
 }
 
 } // namespace Yx3d

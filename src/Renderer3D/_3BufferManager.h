@@ -2,6 +2,7 @@
 
 #include "Renderer3D/_3BufferItem.h"
 #include "base/Result.h"
+#include "base/String.h"
 
 namespace Yx3d {
 
@@ -41,8 +42,16 @@ public:
 class _3BufferManager {
 public:
     /// The first call makes the manager and reads the driver's capabilities through a context of its own; later calls
-    /// repeat its result. NoOpenGl when the driver offers less than OpenGL 4.1.
+    /// repeat its result. NoOpenGl when the driver offers less than OpenGL 4.1, or no context can be made. Once the
+    /// check is put off, the calls before it make only the manager, and pass.
     static Result init();
+    /// For a program that may draw nothing, such as one that only reads and writes files: then the check makes no
+    /// context until a view needs one, and a program under a tight limit of memory can run without.
+    static void putOffOpenGlCheck();
+    /// The check that `init` makes, also when it is put off; once.
+    static Result checkOpenGl();
+    /// Why the check failed, in a sentence for the user, where the driver told; empty otherwise.
+    static String getStartUpFailure();
     /// Never null, even after a failed check.
     static SmartPtr<_i3BufferManager> the();
     /// The next `init` starts afresh. Items stay valid.

@@ -2,6 +2,7 @@
 
 #include "Renderer3D/iTextureManager.h"
 #include "VRML/VRMLShapes.h"
+#include "model/DataManager.h"
 #include "storage/Files.h"
 #include "storage/ImageIO.h"
 #include "storage/Paths.h"
@@ -50,6 +51,7 @@ Result VRMLImageTexture::loadTexture()
     // A pipe or a device would be read without end, or wait for a writer.
     if (const std::string why = Yx::whyNoRegularFile(file); !why.empty())
         return failBecause(named + String(why));
+    Yx::DataHandler::noteRead(file, Yx::SourceFile::Role::Texture);
     const SmartPtr<Yx::Image> image = Yx::ImageIO::loadImage(file);
     if (!image)
         return failBecause(named + String(Yx::ImageIO::whyNoPicture(file)));

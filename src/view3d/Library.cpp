@@ -22,7 +22,7 @@ void reportMissingOpenGl()
 {
     const auto app = Yx::theApp();
     if (app->getAppType() == Yx::AppInterface::AppType::Desktop)
-        Yx::Exception(Result::OpenGlRequired).report();
+        Yx::Exception(Result::OpenGlRequired, {}, whyNoOpenGl()).report();
     app->set3dAvailable(false);
 }
 
@@ -88,15 +88,22 @@ CYX3dLibrary* theLibrary = nullptr;
 
 } // namespace
 
-void attach()
+void attach(Use use)
 {
     if (theLibrary)
         return;
+    if (use == Use::FilesOnly)
+        _3BufferManager::putOffOpenGlCheck();
     theLibrary = new CYX3dLibrary;
     theLibrary->ref();
     Yx::Models::the()->attr(Yx::Object::MessageAttr).addObserver(theLibrary, Yx::Priority::First);
     for (const auto& model : Yx::Models::the()->getContexts())
         extendModel(model);
+}
+
+String whyNoOpenGl()
+{
+    return _3BufferManager::getStartUpFailure();
 }
 
 void detach()

@@ -32,6 +32,7 @@ namespace Yx {
 namespace {
 
 using testing::HasSubstr;
+using testing::Not;
 
 /// An extension is a dot and lower-case letters or digits, so no format can ever take this name.
 const char* const NoFormatsName = "wall.no-format";
@@ -366,6 +367,32 @@ TEST_F(CommandLine, AFileSizeLimitFailsTheWriteWithoutEndingTheHost)
         EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
 }
 
+TEST_F(CommandLine, ASaveNeedsNoGlContextAndAViewThatCannotHaveOneUnderAMemoryLimitSaysSo)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "The checkers reserve more address space than any limit would leave.";
+#endif
+    // Too little for any driver to start in, and enough for the program to read and write its files.
+    constexpr int LimitKiB = 400'000;
+    folder.write("wall.obj", "v 0 0 0\nv 1 0 0\nv 1 0 1\nv 0 0 1\nf 1 2 3 4\n");
+    const auto limited = [&](const std::string& options) {
+        Process host(
+            folder,
+            {"sh", "-c", "ulimit -v " + std::to_string(LimitKiB) + "; exec '" HOST_PROGRAM "' wall.obj " + options});
+        return Outcome{host.wait(), host.out(), host.err()};
+    };
+    const Outcome saved = limited("--save wall.Yxmod");
+    EXPECT_EQ(saved.status, 0) << saved.err;
+    EXPECT_EQ(StgFile::check(folder / "wall.Yxmod", "Model"), Result::Ok);
+
+    for (const char* option : {"--export wall.dxf", "--screenshot wall.png"}) {
+        const Outcome drawn = limited(option);
+        EXPECT_EQ(drawn.status, 1) << option;
+        EXPECT_THAT(drawn.err, HasSubstr("memory that the process may use")) << option;
+        EXPECT_THAT(drawn.err, Not(HasSubstr("OpenGL 4.1"))) << option;
+    }
+}
+
 TEST_F(CommandLine, NamesThatAreNotUtf8AreOpenedAndSavedAsTheyAreAndShownReadably)
 {
     writeWall("lat\xE4.ply", {});
@@ -382,52 +409,150 @@ TEST_F(CommandLine, NamesThatAreNotUtf8AreOpenedAndSavedAsTheyAreAndShownReadabl
     EXPECT_THAT(missing.err, HasSubstr("gone\u00E4.ply"));
 }
 
-TEST_F(CommandLine, ASaveWritesOverNoFileThatTheModelReadsWhateverNameLeadsToIt)
-{
-    writePtx(folder / "hall.ptx", scanSampleSite({.points = 2'000, .stations = 1}));
-    folder.write("square.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n");
-    ASSERT_EQ(run({"hall.ptx", "--save", "model.Yxmod"}).status, 0);
-    const Rgba8 grey{128, 128, 128, 255};
-    ASSERT_EQ(ImageIO::saveImage(Image(1, 1, ImageFormat::Color, &grey), folder / "plan.png"), Result::Ok);
-    const auto context = Models::the()->newContext();
+/// A model whose files play every part that a file can play for it: scans, imported files, their materials and
+/// pictures, and the picture of a layout plan.
+class CommandLineWithFilesOfEveryPart : public CommandLine {
+protected:
+    void SetUp() override
     {
-        const CurrentModelScope current(context);
-        const auto plan = make<LayoutPlan>();
-        plan->setName("Ground floor");
-        plan->set(LayoutPlan::PictureFile, String::fromPath(folder / "plan.png"));
-        context->root()->addChild(plan);
-        ASSERT_EQ(ModelStorage().save(folder / "plans.Yxmod"), Result::Ok);
+        writePtx(folder / "hall.ptx", scanSampleSite({.points = 2'000, .stations = 1}));
+        writeWall("wall.ply", {});
+        writePicture("red.png", {255, 0, 0, 255});
+        writePicture("green.png", {0, 255, 0, 255});
+        writePicture("plan.png", {128, 128, 128, 255});
+        folder.write("quad.mtl", "newmtl red\nmap_Kd red.png\n");
+        folder.write("quad.obj", "mtllib quad.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\n"
+                                 "vt 0 1\nusemtl red\nf 1/1 2/2 3/3 4/4\n");
+        folder.write("single.wrl", "#VRML V2.0 utf8\nShape { appearance Appearance { texture ImageTexture { url "
+                                   "\"green.png\" } }\ngeometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 "
+                                   "0, 1 1 0 ] } coordIndex [ 0 1 2 ] } }\n");
+        folder.write("notes.txt", "what the survey found\n");
+        ASSERT_EQ(run({"hall.ptx", "--save", "model.Yxmod"}).status, 0);
+        savePlan();
+        std::filesystem::create_directory(folder / "sub");
+        for (const char* name : {"hall.ptx", "wall.ply", "red.png", "green.png", "plan.png", "quad.mtl", "quad.obj",
+                                 "single.wrl", "notes.txt", "model.Yxmod", "plans.Yxmod"})
+            m_contents[name] = *readFile(folder / name);
     }
-    Models::the()->rmContext(context->getId());
-    std::filesystem::create_directory(folder / "sub");
-    for (const char* target : {"hall.ptx", "square.obj", "plan.png"})
-        std::filesystem::create_symlink(target, folder / std::filesystem::path(target).replace_extension(".Yxmod"));
-    const auto scan = readFile(folder / "hall.ptx"), mesh = readFile(folder / "square.obj");
-    const auto picture = readFile(folder / "plan.png");
 
-    const std::tuple<Arguments, const char*> cases[] = {
-        {{"hall.ptx", "--save", "hall.Yxmod"}, "hall.Yxmod cannot be written: the scan \"hall\" is read from it."},
-        {{"model.Yxmod", "--save", "sub/../hall.Yxmod"}, "the scan \"hall\" is read from it."},
-        {{"hall.ptx", "square.obj", "--save", "square.Yxmod"},
-         "square.Yxmod cannot be written: the model was imported from it."},
-        {{"plans.Yxmod", "--save", "plan.Yxmod"},
-         "plan.Yxmod cannot be written: the layout plan \"Ground floor\" shows it."},
+    void writePicture(const char* name, Rgba8 color)
+    {
+        ASSERT_EQ(ImageIO::saveImage(Image(1, 1, ImageFormat::Color, &color), folder / name), Result::Ok);
+    }
+
+    void savePlan()
+    {
+        const auto context = Models::the()->newContext();
+        {
+            const CurrentModelScope current(context);
+            const auto plan = make<LayoutPlan>();
+            plan->setName("Ground floor");
+            plan->set(LayoutPlan::PictureFile, String::fromPath(folder / "plan.png"));
+            context->root()->addChild(plan);
+            ASSERT_EQ(ModelStorage().save(folder / "plans.Yxmod"), Result::Ok);
+        }
+        Models::the()->rmContext(context->getId());
+    }
+
+    /// Every file that was there before is as it was.
+    void expectAllKept(const std::string& why) const
+    {
+        for (const auto& [name, contents] : m_contents)
+            EXPECT_TRUE(readFile(folder / name) == contents) << name << " after " << why;
+    }
+
+    std::map<std::filesystem::path, std::string> m_contents;
+};
+
+TEST_F(CommandLineWithFilesOfEveryPart, ASaveWritesOverNoFileThatTheModelReadsWhateverNameLeadsToIt)
+{
+    // Links are made by the rows: (link, where it leads) or, for a second name of a file, (name, the file).
+    struct Case {
+        Arguments arguments;
+        std::pair<const char*, const char*> link;
+        bool hardLink;
+        const char* reason;
     };
-    for (const auto& [arguments, reason] : cases) {
+    const Case cases[] = {
+        {{"hall.ptx", "--save", "a.Yxmod"},
+         {"a.Yxmod", "hall.ptx"},
+         false,
+         "a.Yxmod cannot be written: the scan \"hall\" is read from it."},
+        {{"hall.ptx", "--save", "a.Yxmod"}, {"a.Yxmod", "hall.ptx"}, true, "the scan \"hall\" is read from it."},
+        {{"model.Yxmod", "--save", "sub/../a.Yxmod"},
+         {"a.Yxmod", "hall.ptx"},
+         false,
+         "the scan \"hall\" is read from it."},
+        {{"wall.ply", "--save", "a.Yxmod"}, {"a.Yxmod", "wall.ply"}, false, "the scan \"wall\" is read from it."},
+        {{"hall.ptx", "quad.obj", "--save", "a.Yxmod"},
+         {"a.Yxmod", "quad.obj"},
+         false,
+         "a.Yxmod cannot be written: the model was imported from it."},
+        {{"single.wrl", "--save", "a.Yxmod"}, {"a.Yxmod", "single.wrl"}, false, "the model was imported from it."},
+        {{"quad.obj", "--save", "a.Yxmod"},
+         {"a.Yxmod", "quad.mtl"},
+         false,
+         "a.Yxmod cannot be written: \"quad.obj\" takes its materials from it."},
+        {{"quad.obj", "--save", "a.Yxmod"},
+         {"a.Yxmod", "red.png"},
+         false,
+         "a.Yxmod cannot be written: \"quad.obj\" takes a texture from it."},
+        {{"quad.obj", "--save", "a.Yxmod"}, {"a.Yxmod", "red.png"}, true, "\"quad.obj\" takes a texture from it."},
+        {{"single.wrl", "--save", "a.Yxmod"},
+         {"a.Yxmod", "green.png"},
+         false,
+         "a.Yxmod cannot be written: \"single.wrl\" takes a texture from it."},
+        {{"plans.Yxmod", "--save", "a.Yxmod"},
+         {"a.Yxmod", "plan.png"},
+         false,
+         "a.Yxmod cannot be written: the layout plan \"Ground floor\" shows it."},
+        // Files that the model does not read are no model files either.
+        {{"quad.obj", "--save", "a.Yxmod"},
+         {"a.Yxmod", "notes.txt"},
+         false,
+         "a.Yxmod cannot be written: it is a link to notes.txt, which is no model file."},
+        {{"quad.obj", "--save", "a.Yxmod"},
+         {"a.Yxmod", "hall.ptx"},
+         false,
+         "a.Yxmod cannot be written: it is a link to hall.ptx, which is no model file."},
+    };
+    for (const auto& [arguments, link, hardLink, reason] : cases) {
+        const auto [name, target] = link;
+        if (hardLink)
+            std::filesystem::create_hard_link(folder / target, folder / name);
+        else
+            std::filesystem::create_symlink(target, folder / name);
         const Outcome outcome = run(arguments);
         EXPECT_EQ(outcome.status, 1) << reason;
         EXPECT_THAT(outcome.err, HasSubstr(reason));
         EXPECT_EQ(std::ranges::count(outcome.err, '\n'), 1) << outcome.err;
+        EXPECT_EQ(std::filesystem::is_symlink(folder / name), !hardLink) << reason;
+        expectAllKept(reason);
+        std::filesystem::remove(folder / name);
     }
-    EXPECT_TRUE(readFile(folder / "hall.ptx") == scan);
-    EXPECT_TRUE(readFile(folder / "square.obj") == mesh);
-    EXPECT_TRUE(readFile(folder / "plan.png") == picture);
-    EXPECT_TRUE(std::filesystem::is_symlink(folder / "hall.Yxmod"));
+}
 
+TEST_F(CommandLineWithFilesOfEveryPart, ASaveThroughALinkWritesTheModelFileItLeadsToOrMakesItThere)
+{
+    const auto modelFileAt = [&](const char* name) { return StgFile::check(folder / name, "Model") == Result::Ok; };
     // The model file that it was read from is its own to write.
-    const Outcome again = run({"model.Yxmod", "--save", "model.Yxmod"});
-    EXPECT_EQ(again.status, 0) << again.err;
-    EXPECT_TRUE(readFile(folder / "hall.ptx") == scan);
+    const Outcome own = run({"model.Yxmod", "--save", "model.Yxmod"});
+    EXPECT_EQ(own.status, 0) << own.err;
+
+    std::filesystem::create_symlink("model.Yxmod", folder / "live.Yxmod");
+    const Outcome live = run({"quad.obj", "--save", "live.Yxmod"});
+    EXPECT_EQ(live.status, 0) << live.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "live.Yxmod"));
+    EXPECT_TRUE(modelFileAt("model.Yxmod"));
+
+    std::filesystem::create_symlink("sub/later.Yxmod", folder / "dangling.Yxmod");
+    const Outcome dangling = run({"quad.obj", "--save", "dangling.Yxmod"});
+    EXPECT_EQ(dangling.status, 0) << dangling.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "dangling.Yxmod"));
+    EXPECT_TRUE(modelFileAt("sub/later.Yxmod"));
+
+    m_contents.erase("model.Yxmod");
+    expectAllKept("the saves");
 }
 
 TEST_F(CommandLine, ASaveWritesNoModelThatALoadWouldRefuseForTheCopiesOfAScan)
@@ -710,6 +835,36 @@ TEST_F(CommandLine, TheSampleSitesFittedObjectsLieOnTheSurfacesThatItsPointsWere
     EXPECT_EQ(storedValue(model, "Floor", "Position", {0, 0, 0}), (std::vector<double>{0, 0, 0}));
     EXPECT_EQ(storedValue(model, "Cold main", "Radius"), std::vector{0.15});
     EXPECT_EQ(storedValue(model, "Storage tank", "Radius"), std::vector{1.5});
+}
+
+TEST_F(CommandLine, TheSampleSitesFitsStoreTheirPointsAndHowTheyScatter)
+{
+    ASSERT_EQ(run({"--save", "site.Yxmod"}).status, 0);
+    std::string model;
+    ASSERT_EQ(StgFile::loadElement(folder / "site.Yxmod", "Model", model), Result::Ok);
+    const SiteGeometry& site = SiteGeometry::the();
+    std::vector<std::string> names;
+    for (const auto& plane : site.planes)
+        names.push_back(plane.name);
+    for (const auto& pipe : site.pipes)
+        names.push_back(pipe.name);
+    for (const auto& sphere : site.spheres)
+        names.push_back(sphere.name);
+    // Each object's fit is its child, and stands before the next object; the scanner's noise is within 3 mm.
+    for (size_t i = 0; i < names.size(); ++i) {
+        const size_t object = model.find("Value \"" + names[i] + "\"");
+        const size_t next = i + 1 < names.size() ? model.find("Value \"" + names[i + 1] + "\"") : std::string::npos;
+        ASSERT_NE(object, std::string::npos) << names[i];
+        const auto figure = [&](const std::string& attribute) {
+            const size_t found = model.find("Attr \"" + attribute + "\"", object);
+            EXPECT_LT(found, next) << names[i] << " " << attribute;
+            return std::stod(model.substr(model.find("Value ", found) + 6));
+        };
+        EXPECT_GE(figure("UsedPoints"), Yx::ObjectFit::Grades::GoodPoints) << names[i];
+        EXPECT_GT(figure("RmsDistance"), 0) << names[i];
+        EXPECT_LT(figure("RmsDistance"), 0.003) << names[i];
+        EXPECT_LE(figure("MeanDistance"), figure("RmsDistance")) << names[i];
+    }
 }
 
 TEST_F(CommandLine, TheHeadsetPlaysItsScriptBeforeTheModelIsSavedAndWithoutOneSaysSo)

@@ -7,6 +7,7 @@
 #include "points/PlyFile.h"
 #include "points/scan/Ptx.h"
 #include "storage/Files.h"
+#include "storage/ImageIO.h"
 #include "storage/ModelStorage.h"
 #include "storage/StgFile.h"
 #include "support/MemoryCloud.h"
@@ -297,6 +298,39 @@ TEST_F(HostWindow, TheFlyButtonGivesTheKeysToTheViewAfterAClickInTheTree)
     xdotool({"keyup", "w"});
 }
 
+TEST_F(HostWindow, TheKeysBelongToTheViewAgainOnceAMenuClosesAndSaveAsHasThePlatformsKey)
+{
+    ASSERT_TRUE(eventually([&] { return green().area > 2000; })) << host->err();
+    focus(windowsNamed(" - Yx3d$"));
+    xdotool({"key", "ctrl+shift+s"});
+    ASSERT_TRUE(eventually([&] { return !windowsNamed("^Save As$").empty(); })) << host->err();
+    focus(windowsNamed("^Save As$"));
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(eventually([&] { return windowsNamed("^Save As$").empty(); })) << host->err();
+
+    // Into the view, then the Camera menu opened with the mouse, and closed with Escape. A menu is a window of its own.
+    focus(windowsNamed(" - Yx3d$"));
+    const auto windows = [&] {
+        return std::ranges::count(xdotool({"search", "--onlyvisible", "--classname", "."}, false), '\n');
+    };
+    const auto shown = windows();
+    moveMouse({480, 250});
+    xdotool({"click", "1"});
+    moveMouse({111, 8});
+    xdotool({"click", "1"});
+    ASSERT_TRUE(eventually([&] { return windows() == shown + 1; })) << host->err();
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(eventually([&] { return windows() == shown; })) << host->err();
+
+    // O turns the view to the next standard direction, where the menu bar would open the Object menu.
+    const Patch before = green();
+    xdotool({"key", "o"});
+    EXPECT_TRUE(eventually([&] { return (green().center - before.center).length() > 20; })) << host->err();
+    EXPECT_EQ(windows(), shown) << "a menu opened";
+    xdotool({"key", "ctrl+q"});
+    EXPECT_EQ(host->wait(), 0) << host->err();
+}
+
 /// The program with the balls, where no file may grow beyond half a kilobyte, as on a disk that is almost full.
 class HostWindowWithSmallFiles : public HostWindow {
 protected:
@@ -389,6 +423,48 @@ TEST_F(HostWindowWithAScan, SaveAsTakesOnlyAModelsNameAndGivesOneWithoutAnExtens
     ASSERT_TRUE(eventually([&] { return !windowsNamed("^plain.Yxmod - Yx3d$").empty(); })) << host->err();
     EXPECT_EQ(StgFile::check(m_folder / "plain.Yxmod", "Model"), Result::Ok);
     EXPECT_TRUE(readFile(m_folder / "wall.ply") == scan);
+    quitAskingNothing();
+}
+
+/// The program with a square of an OBJ file whose material wears a picture, and a model's name that leads to it.
+class HostWindowWithATexturedMesh : public HostWindow {
+protected:
+    std::string saveModel() override
+    {
+        const Rgba8 red{255, 0, 0, 255};
+        EXPECT_EQ(ImageIO::saveImage(Image(1, 1, ImageFormat::Color, &red), m_folder / "red.png"), Result::Ok);
+        m_folder.write("quad.mtl", "newmtl red\nmap_Kd red.png\n");
+        m_folder.write("quad.obj", "mtllib quad.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\n"
+                                   "vt 0 1\nusemtl red\nf 1/1 2/2 3/3 4/4\n");
+        std::filesystem::create_symlink("red.png", m_folder / "red.Yxmod");
+        return "quad.obj";
+    }
+};
+
+TEST_F(HostWindowWithATexturedMesh, SaveAsThroughALinkToTheMeshesPictureLeavesThePictureAsItWas)
+{
+    // The import asks for the mesh's axes first.
+    ASSERT_TRUE(eventually([&] { return !windowsNamed("^OBJ Import").empty(); })) << host->err();
+    focus(windowsNamed("^OBJ Import"));
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(eventually([&] { return !windowsNamed("^quad.obj - Yx3d$").empty(); })) << host->err();
+    const auto picture = readFile(m_folder / "red.png");
+    focus(windowsNamed(" - Yx3d$"));
+    xdotool({"key", "alt+f"});
+    xdotool({"key", "a"});
+    ASSERT_TRUE(eventually([&] { return !windowsNamed("^Save As$").empty(); })) << host->err();
+    focus(windowsNamed("^Save As$"));
+    xdotool({"type", (m_folder / "red.Yxmod").string()});
+    xdotool({"key", "Return"});
+    // The dialog asks whether to replace the file that the name leads to; the save refuses it after that.
+    ASSERT_TRUE(eventually([&] { return std::ranges::count(windowsNamed("^Save As$"), '\n') == 2; }));
+    xdotool({"key", "alt+y"});
+    ASSERT_TRUE(eventually([&] { return !windowsNamed("^Yx3d$").empty(); })) << host->err();
+    dismissMessage();
+    EXPECT_TRUE(readFile(m_folder / "red.png") == picture);
+    EXPECT_TRUE(std::filesystem::is_symlink(m_folder / "red.Yxmod"));
+    // The window keeps its name.
+    EXPECT_FALSE(windowsNamed("^quad.obj - Yx3d$").empty());
     quitAskingNothing();
 }
 
@@ -687,6 +763,28 @@ TEST_F(HostQuickView, TheProgramsOwnKeysWorkInTheQuickViewToo)
         return xdotool({"search", "--onlyvisible", "--name", "room.ptx"}, false).empty();
     })) << host->err();
     EXPECT_EQ(host->wait(), 0) << host->err();
+}
+
+TEST_F(HostQuickView, TheMainWindowInFrontOffersItsViewsCommandsAfterTheQuickViewWasUsed)
+{
+    ASSERT_TRUE(eventually([&] { return red().area > 200; })) << host->err();
+    const std::string main = windowsNamed("room.ptx - Yx3d$");
+    // The tree takes the keys in the main window; then a click into the quick view, below the main window.
+    xdotool({"windowraise", main.substr(0, main.find('\n'))});
+    focus(main);
+    moveMouse({100, 300});
+    xdotool({"click", "1"});
+    moveMouse({700, 550});
+    xdotool({"click", "1"});
+
+    // The text of Orthographic on the tool bar is black while the entry can be chosen, grey while it cannot.
+    const auto orthographicOffered = [&] {
+        return find([](int r, int g, int b) { return r < 60 && g < 60 && b < 60; }, 0, {300, 25, 380, 42}).area > 20;
+    };
+    xdotool({"windowraise", main.substr(0, main.find('\n'))});
+    focus(main);
+    EXPECT_TRUE(eventually(orthographicOffered)) << host->err();
+    quitAskingNothing();
 }
 
 /// The same, where the quick view is then shown from the left: along +x, as it opened, towards the red patch.

@@ -1,5 +1,7 @@
 #include "view3d/embed/ModelView.h"
 
+#include "Renderer3D/_3BufferManager.h"
+
 #include "view3d/shapes/_3LabelObject.h"
 
 #include "Renderer3D/iRender3D.h"
@@ -93,7 +95,10 @@ void ModelView::start()
     if (!getViewObject())
         throw Yx::Exception(Result::Missing, "no model is open");
     if (!_3Models::context())
-        throw Yx::Exception(Result::NoOpenGl);
+        throw Yx::Exception(Result::NoOpenGl, {}, _3BufferManager::getStartUpFailure());
+    // A program that only wrote files so far has not checked yet.
+    if (const Result checked = _3BufferManager::checkOpenGl(); isSevere(checked))
+        throw Yx::Exception(checked, {}, _3BufferManager::getStartUpFailure());
 
     registerViewer(m_ogl);
     if (const Result result = m_ogl->init(m_surface); isSevere(result)) {
@@ -409,6 +414,12 @@ Mat4d<double> ModelView::getTrafoFromGlobal() const
 {
     const _3Root* root = m_ogl->getSceneRoot();
     return root ? Mat4d<double>::translation(-root->getParentTranslation()) : Mat4d<double>();
+}
+
+Mat4d<double> ModelView::getObjectMatrix(const Yx::Object& object) const
+{
+    const auto* node = dynamicCast<_3Object>(&object);
+    return node ? node->calcTrafoToGlobal() : object.calcTrafoTo(nullptr);
 }
 
 } // namespace Yx3d

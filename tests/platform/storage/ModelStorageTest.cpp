@@ -5,6 +5,7 @@
 #include "model/Shapes.h"
 #include "storage/Files.h"
 #include "storage/InflateBound.h"
+#include "storage/StgFile.h"
 #include "storage/ZipExtStream.h"
 #include "storage/ZipRecords.h"
 #include "support/TempFolder.h"
@@ -245,6 +246,45 @@ TEST_F(ModelFile, DamageGivesAnErrorOrTheSameModel)
     EXPECT_FALSE(storage.getMessage().contains("not a Yxmod model file"));
     EXPECT_EQ(storage.load(folder.write("text.Yxmod", "ply\nformat ascii 1.0\n")), Result::WrongFormat);
     EXPECT_THAT(storage.getMessage().utf8(), testing::EndsWith("text.Yxmod: It is not a Yxmod model file."));
+}
+
+TEST_F(ModelFile, ASaveThroughALinkWritesOnlyAModelFileOrOneThatIsNotThereYet)
+{
+    buildSample();
+    ASSERT_EQ(storage.save(folder / "old.Yxmod"), Result::Ok);
+    folder.write("notes.txt", "what the survey found\n");
+    folder.write("hall.ptx", "1\n1\n");
+    std::filesystem::create_symlink("hall.ptx", folder / "scan link");
+    std::filesystem::create_symlink("loop.Yxmod", folder / "loop.Yxmod");
+    const auto leadsTo = [&](const char* name) {
+        return "it is a link to " + (folder / name).string() + ", which is no model file";
+    };
+    const struct {
+        const char* target;
+        std::string refusal; ///< Empty where the model is written.
+    } cases[] = {
+        {"notes.txt", leadsTo("notes.txt")},
+        {"scan link", leadsTo("hall.ptx")},
+        {"loop.Yxmod", "Too many levels of symbolic links"},
+        {"old.Yxmod", ""},
+        {"new.Yxmod", ""},
+    };
+    for (const auto& [target, refusal] : cases) {
+        const auto link = folder / "link.Yxmod";
+        std::filesystem::create_symlink(target, link);
+        const auto before = readFile(folder / target);
+        const Result result = storage.save(link);
+        EXPECT_TRUE(std::filesystem::is_symlink(link)) << target;
+        if (!refusal.empty()) {
+            EXPECT_EQ(result, Result::CannotWrite) << target;
+            EXPECT_EQ(storage.getMessage().utf8(), link.string() + " cannot be written: " + refusal + ".");
+            EXPECT_TRUE(readFile(folder / target) == before) << target;
+        } else {
+            EXPECT_EQ(result, Result::Ok) << target << ": " << storage.getMessage();
+            EXPECT_EQ(StgFile::check(folder / target, "Model"), Result::Ok) << target;
+        }
+        std::filesystem::remove(link);
+    }
 }
 
 // Each kind of damage is told as what it is, not as one sentence for all.
