@@ -17,10 +17,12 @@ namespace Yx {
 
 using Arguments = std::vector<std::string>;
 
-/// A program that runs in `folder`, with its output in files there. It does not outlive the test.
+/// A program that runs in `folder`, with its output in files there. It does not outlive the test. `environment`
+/// holds more variables for it, each as "NAME=value".
 class Process {
 public:
-    Process(const TempFolder& folder, const Arguments& command, const std::string& display = {})
+    Process(const TempFolder& folder, const Arguments& command, const std::string& display = {},
+            const Arguments& environment = {})
     {
         const std::string name = std::filesystem::path(command.front()).filename();
         m_out = folder / (name + ".out");
@@ -31,6 +33,7 @@ public:
                        "DISPLAY=" + display,
                        "XDG_CACHE_HOME=" + (folder / "cache").string(),
                        "XDG_CONFIG_HOME=" + (folder / "config").string()};
+        line.insert(line.end(), environment.begin(), environment.end());
         line.insert(line.end(), command.begin(), command.end());
         std::vector<char*> argv;
         for (std::string& argument : line)

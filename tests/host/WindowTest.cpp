@@ -41,8 +41,11 @@ protected:
         ASSERT_TRUE(m_display);
 
         const std::string file = saveModel();
-        host.emplace(m_folder, arguments(file), m_displayName);
+        host.emplace(m_folder, arguments(file), m_displayName, environment());
     }
+
+    /// More variables for the program's environment.
+    virtual Arguments environment() const { return {}; }
 
     virtual Arguments arguments(const std::string& file) const
     {
@@ -465,7 +468,8 @@ TEST_F(HostWindowWithATexturedMesh, SaveAsThroughALinkToTheMeshesPictureLeavesTh
     quitAskingNothing();
 }
 
-/// The program with a wall of some millions of points, which take a while to export, and a change to save.
+/// The program with a wall of some millions of points and a change to save. Its export of the points to "wall.xyz"
+/// stops at its first write until the test lets it go on, so that the test meets the program while it exports.
 class HostExportingScans : public HostWindow {
 protected:
     std::string saveModel() override
@@ -481,38 +485,46 @@ protected:
     {
         return {HOST_PROGRAM, file, "--size", "480x360", "--command", "Overview:ShowGrid", "--command", "Grid3d:Store"};
     }
+
+    Arguments environment() const override
+    {
+        // The address checker's own library would have to come first; the held write passes its calls on to it.
+        const char* checkerOptions = std::getenv("ASAN_OPTIONS");
+        return {"LD_PRELOAD=" HELD_WRITE_LIBRARY, "HELD_WRITE_TARGET=" + exported().string(),
+                "ASAN_OPTIONS=" + std::string(checkerOptions ? checkerOptions : "") + ":verify_asan_link_order=0"};
+    }
+
+    std::filesystem::path exported() const { return m_folder / "wall.xyz"; }
+
+    /// Exports the scans, and returns once the export has begun to write and waits.
+    void startExport()
+    {
+        exportAs("n", exported());
+        ASSERT_TRUE(eventually([&] { return std::filesystem::exists(exported().string() + ".held"); })) << host->err();
+        // Until the file dialog has gone, it holds the keys that close the window.
+        ASSERT_TRUE(eventually([&] { return windowsNamed("^Export$").empty(); }));
+    }
+
+    /// The export writes the rest of its points; a cancellation that came meanwhile stops it.
+    void letTheExportGoOn() { std::ofstream(exported().string() + ".go"); }
 };
 
 TEST_F(HostExportingScans, ClosingWhileTheyAreExportedAsksFirstAndKeepingTheWindowLetsTheExportFinish)
 {
     ASSERT_TRUE(eventually([&] { return !windowsNamed("\\* - Yx3d$").empty(); })) << host->err();
-
-    // The file takes its name only once the export has ended. On a busy machine that can come before the question,
-    // which then has nothing to say of it, and the export is done again.
-    int askedWhileExporting = 0;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        std::filesystem::remove(m_folder / "wall.xyz");
-        exportAs("n", m_folder / "wall.xyz");
-        // Until the file dialog has gone, it holds the keys that close the window.
-        ASSERT_TRUE(eventually([&] { return windowsNamed("^Export$").empty(); }));
-        focus(windowsNamed(" - Yx3d$"));
-        xdotool({"key", "ctrl+q"});
-        ASSERT_TRUE(eventually([&] { return !windowsNamed("^Yx3d$").empty(); })) << host->err();
-        if (!std::filesystem::exists(m_folder / "wall.xyz")) {
-            askedWhileExporting = heightOf(windowsNamed("^Yx3d$"));
-            break;
-        }
-        focus(windowsNamed("^Yx3d$"));
-        xdotool({"key", "Escape"});
-        ASSERT_TRUE(eventually([&] { return windowsNamed("^Yx3d$").empty(); }));
-    }
-    ASSERT_GT(askedWhileExporting, 0) << "each export ended before the question came";
+    startExport();
+    focus(windowsNamed(" - Yx3d$"));
+    xdotool({"key", "ctrl+q"});
+    ASSERT_TRUE(eventually([&] { return !windowsNamed("^Yx3d$").empty(); })) << host->err();
+    const int askedWhileExporting = heightOf(windowsNamed("^Yx3d$"));
 
     // Cancel keeps the window, and the export goes on to its end.
     focus(windowsNamed("^Yx3d$"));
     xdotool({"key", "Escape"});
-    EXPECT_TRUE(eventually([&] { return std::filesystem::exists(m_folder / "wall.xyz"); })) << host->err();
     ASSERT_TRUE(eventually([&] { return windowsNamed("^Yx3d$").empty(); }));
+    EXPECT_FALSE(std::filesystem::exists(exported()));
+    letTheExportGoOn();
+    EXPECT_TRUE(eventually([&] { return std::filesystem::exists(exported()); })) << host->err();
     EXPECT_FALSE(windowsNamed(" - Yx3d$").empty());
     EXPECT_THAT(host->err(), testing::Not(testing::HasSubstr("was stopped")));
 
@@ -543,45 +555,43 @@ TEST_F(HostExportingScansOfAModel, ASaveOnClosingThatFailsSaysThatItStoppedTheEx
     std::filesystem::remove(m_folder / "wall.Yxmod");
     ASSERT_EQ(::mkfifo((m_folder / "wall.Yxmod").c_str(), 0600), 0);
 
-    // Answers the question or message that is shown, and waits for the next one, if it comes.
-    const auto answer = [&](const char* key, bool another) {
-        const std::string shown = windowsNamed("^Yx3d$");
-        focus(shown);
+    // Answers the message that is shown, and waits until it has gone.
+    const auto answer = [&](const char* key) {
+        focus(windowsNamed("^Yx3d$"));
         xdotool({"key", key});
-        return eventually([&] {
-            const std::string now = windowsNamed("^Yx3d$");
-            return another ? !now.empty() && now != shown : now.empty();
-        });
+        return eventually([&] { return windowsNamed("^Yx3d$").empty(); });
     };
-    const auto closeAndSave = [&] {
+    // Closes the window, saves, and waits for the save's failure. `meanwhile` runs once the question has gone, which
+    // its failure may follow at once.
+    const auto closeAndSave = [&](const std::function<void()>& meanwhile) {
         focus(windowsNamed(" - Yx3d$"));
         xdotool({"key", "ctrl+q"});
         ASSERT_TRUE(eventually([&] { return !windowsNamed("^Yx3d$").empty(); })) << host->err();
-        ASSERT_TRUE(answer("Return", true)) << "the save did not fail";
+        const std::string question = windowsNamed("^Yx3d$");
+        focus(question);
+        xdotool({"key", "Return"});
+        ASSERT_TRUE(eventually([&] { return windowsNamed("^Yx3d$") != question; }));
+        meanwhile();
+        ASSERT_TRUE(eventually([&] {
+            const std::string now = windowsNamed("^Yx3d$");
+            return !now.empty() && now != question;
+        })) << "the save did not fail";
     };
 
-    // The export may end before the question comes; then it is done again.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        std::filesystem::remove(m_folder / "wall.xyz");
-        exportAs("n", m_folder / "wall.xyz");
-        // Until the file dialog has gone, it holds the keys that close the window.
-        ASSERT_TRUE(eventually([&] { return windowsNamed("^Export$").empty(); }));
-        closeAndSave();
-        if (!std::filesystem::exists(m_folder / "wall.xyz"))
-            break;
-        ASSERT_TRUE(answer("Return", false));
-    }
-    ASSERT_FALSE(std::filesystem::exists(m_folder / "wall.xyz")) << "each export ended before the question came";
+    // The save stops the export as it begins, before the export writes on.
+    startExport();
+    closeAndSave([&] { letTheExportGoOn(); });
     const int toldWithTheExport = heightOf(windowsNamed("^Yx3d$"));
-    ASSERT_TRUE(answer("Return", false));
+    ASSERT_TRUE(answer("Return"));
     EXPECT_FALSE(windowsNamed(" - Yx3d$").empty());
+    EXPECT_FALSE(std::filesystem::exists(exported()));
 
     // The same failure without a job says less.
-    closeAndSave();
+    closeAndSave([] {});
     EXPECT_GT(toldWithTheExport, heightOf(windowsNamed("^Yx3d$")));
-    ASSERT_TRUE(answer("Return", false));
+    ASSERT_TRUE(answer("Return"));
     EXPECT_FALSE(windowsNamed(" - Yx3d$").empty());
-    EXPECT_FALSE(std::filesystem::exists(m_folder / "wall.xyz"));
+    EXPECT_FALSE(std::filesystem::exists(exported()));
     EXPECT_THAT(host->err(), testing::Not(testing::HasSubstr("was stopped")));
 }
 
