@@ -193,6 +193,12 @@ void PointAlignment::tell(const String& text) const
         onStatus(text);
 }
 
+void PointAlignment::tellAfterTheClick(const String& text) const
+{
+    // The tool that levels ends with the click that levelled; a sentence told before that would go with it.
+    Yx::postToUiThread([this, text] { tell(text); });
+}
+
 bool PointAlignment::receive(const String& topic, std::string_view json)
 {
     if (topic != TwoPointTopic && topic != ThreePointTopic && topic != LevelledTopic)
@@ -224,15 +230,16 @@ bool PointAlignment::receive(const String& topic, std::string_view json)
     }
     const Mat4d<double> inDesired = matrixOf(message["Transformation"]);
     const Yx::Uuid uuid = Yx::Uuid::fromString(String(message["Object"].asString()));
-    // The mode is in the middle of its own input: the move and its end come after it.
+    // The mode is in the middle of its own input: its end and the move come after it, the move last, so that what it
+    // tells stays after the mode.
     Yx::postToUiThread([this, uuid, inDesired] {
         m_running = false;
-        if (!uuid.isNil())
-            apply(uuid, inDesired);
         if (m_view && Yx::BaseViewer::isKnownViewer(m_view)) {
             if (const auto handler = m_view->getEventHandler(); dynamic_cast<AlignmentHandler*>(handler.get()))
                 handler->leave();
         }
+        if (!uuid.isNil())
+            apply(uuid, inDesired);
     });
     return true;
 }
@@ -268,7 +275,7 @@ void PointAlignment::levelled(const Yx::Uuid& uuid, const Mat4d<double>& before,
     if (!object)
         return;
     if (before == after) {
-        tell(capitalised(nameOf(*object)) + " is level on that surface already; nothing turned.");
+        tellAfterTheClick(capitalised(nameOf(*object)) + " is level on that surface already; nothing turned.");
         return;
     }
     remember({object, before});
@@ -277,7 +284,8 @@ void PointAlignment::levelled(const Yx::Uuid& uuid, const Mat4d<double>& before,
     const double turn = turnBetween(before, after);
     char degrees[40];
     std::snprintf(degrees, sizeof degrees, turn < 0.0005 ? "less than 0.001" : "%.3f", turn);
-    tell("Levelled " + nameOf(*object) + ": it turned by " + String(degrees) + "°; Undo Alignment puts it back.");
+    tellAfterTheClick("Levelled " + nameOf(*object) + ": it turned by " + String(degrees) +
+                      "°; Undo Alignment puts it back.");
 }
 
 void PointAlignment::remember(Step step)

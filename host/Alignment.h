@@ -60,6 +60,8 @@ private:
     };
 
     void tell(const String& text) const;
+    /// Once the event at hand is over.
+    void tellAfterTheClick(const String& text) const;
     /// Keeps the step for Undo Alignment, and lets go of those whose model is closed.
     void remember(Step step);
     /// The latest step of the current model, or the end.

@@ -134,8 +134,11 @@ public:
 
     void showStatusText(const String& text) override
     {
-        m_application.post([this, text] { m_application.onStatusText(text); });
+        m_application.post(
+            [this, text, teller = StatusLine::currentTool()] { m_application.status.show(text, teller); });
     }
+
+    void eventHandlerChanged(Yx::BaseViewer&) override { m_application.status.toolChanged(); }
 
     void viewSettingsChanged() override
     {

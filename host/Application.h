@@ -1,5 +1,6 @@
 #pragma once
 
+#include "StatusLine.h"
 #include "model/AppInterface.h"
 #include "window/Desktop.h"
 
@@ -25,9 +26,8 @@ public:
     std::function<void()> onViewSettingsChanged = [] {};
     /// Called on the main thread when a file has been exported.
     std::function<void(const Kw_1_1::String&)> onExported = [](const Kw_1_1::String&) {};
-    /// Called on the main thread with a text of the library's for the status bar, such as what a tool waits for;
-    /// empty when there is nothing to say.
-    std::function<void(const Kw_1_1::String&)> onStatusText = [](const Kw_1_1::String&) {};
+    /// What the tools say in the status bar, the library's and the host's. Main thread.
+    StatusLine status;
     /// The file that the user chose for the last export of objects; empty after a cancellation, and none where the
     /// user was not asked, since the view showed nothing to export. Main thread.
     std::optional<Kw_1_1::String> lastObjectExport;

@@ -19,6 +19,8 @@
 #include "view3d/viewer/AllocScene.h"
 #include "view3d/viewer/OglViewer.h"
 
+#include <map>
+
 namespace Host {
 
 using namespace Yx3d;
@@ -91,13 +93,59 @@ void toggleProjection(ModelView& view)
         viewAll(view, {}, false);
 }
 
+/// The camera of a view before it became an overview map, which it gets back when it stops being one.
+struct CameraBeforeMap {
+    _3Root::Projection projection;
+    Vec3f position, direction, up, rotationCenter;
+    float orthographicRange = 0;
+};
+
+std::map<Yx::Uuid, CameraBeforeMap>& camerasBeforeMaps()
+{
+    static std::map<Yx::Uuid, CameraBeforeMap> cameras;
+    return cameras;
+}
+
+CameraBeforeMap cameraOf(ModelView& view)
+{
+    const auto camera = view.camera();
+    const AllocCamera lock(camera);
+    const auto* orthographic = dynamicCast<OrthoCamera>(camera.get());
+    return {isOrthographic(view) ? _3Root::Orthographic : _3Root::Perspective,
+            camera->getCamPos(),
+            camera->extractCamDir(),
+            camera->extractCamUpDir(),
+            camera->getRotCenter(),
+            orthographic ? orthographic->getRangeX() : 0};
+}
+
+void giveBack(ModelView& view, const CameraBeforeMap& kept)
+{
+    // The map's flight from above would carry on over it.
+    CameraAnimation::stopAll();
+    view.scene().switchProjection(kept.projection);
+    const auto camera = view.camera();
+    const AllocCamera lock(camera);
+    camera->setCamPos(kept.position);
+    camera->setCamDir(kept.direction, kept.up);
+    camera->setRotCenter(kept.rotationCenter);
+    if (auto* orthographic = dynamicCast<OrthoCamera>(camera.get()); orthographic && kept.orthographicRange > 0)
+        orthographic->setRangeX(kept.orthographicRange);
+}
+
 void toggleOverlays(ModelView& view)
 {
     const bool shown = !showsOverlays(view);
+    if (shown)
+        camerasBeforeMaps()[view.getUuid()] = cameraOf(view);
     // A scale holds only in parallel projection.
     if (shown && !isOrthographic(view))
         toggleProjection(view);
     showOverlays(view, shown);
+    if (const auto kept = camerasBeforeMaps().find(view.getUuid()); !shown && kept != camerasBeforeMaps().end()) {
+        giveBack(view, kept->second);
+        camerasBeforeMaps().erase(kept);
+    }
 }
 
 bool hasOtherView(ModelView&)

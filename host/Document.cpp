@@ -2,6 +2,8 @@
 
 #include "Readers.h"
 
+#include "base/Parallel.h"
+#include "fits/SurfaceDeviation.h"
 #include "model/AllocMain.h"
 #include "model/AppInterface.h"
 #include "model/ClippingBox.h"
@@ -78,11 +80,32 @@ SmartPtr<Shape> fitted(const std::string& name, const Vec3d<double>& position)
     const auto shape = make<Shape>();
     shape->setName(name);
     shape->set(Shape::Position, position);
-    // The library's kind of fit, as fitting makes them, which opens its properties.
+    // The library's kind of fit, as fitting makes them, which opens its properties. Its figures come with the points.
     const auto fit = make<Yx3d::_3ObjectFit>();
-    fit->set(Yx::ObjectFit::State, Yx::FitState::Active | Yx::FitState::Fitted | Yx::FitState::Good);
+    fit->set(Yx::ObjectFit::State, Yx::FitState::Active);
     shape->addChild(fit);
     return shape;
+}
+
+/// Gives each fit of the folder the figures of the scans' points on its object, as the fit would have found them.
+void measureFits(Yx::Object& folder, Yx::Object& scans)
+{
+    // The scanner's noise stays within 3 mm: a centimetre takes all of a surface's points, and little else.
+    constexpr double Reach = 0.01;
+    const Yx::ObjectList shapes = folder.getChildren();
+    std::vector<Yx::ObjectFit::VaryStatistics> measured(shapes.size());
+    // Each reads the points around its object of its own, which the others need not wait for.
+    parallelFor(shapes.size(), [&](size_t i) { measured[i] = Yx::measureDeviation(*shapes[i], scans, Reach); });
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        const auto fit = Yx::ObjectFit::getActiveIn(shapes[i].get());
+        if (!fit)
+            continue;
+        const Yx::ObjectFit::VaryStatistics& statistics = measured[i];
+        fit->setObjectParam({}, &statistics);
+        fit->set(Yx::ObjectFit::MeanDistance, statistics.meanDistance);
+        fit->set(Yx::ObjectFit::RmsDistance, statistics.rmsDistance);
+        fit->updateState();
+    }
 }
 
 /// What a surveyor's fits of the site's scans give: the surfaces that its points were taken of.
@@ -189,9 +212,12 @@ void Document::addSampleSite(const Progress& progress)
     auto options = importOptions(m_legacyOctree, "the sample site", progress);
     // One cloud is sharper and quicker to draw than ten that overlap.
     options.projectCloud = true;
-    Yx::importSampleSite(*m_model, {.points = 12'000'000, .stations = 10}, options);
+    const auto scans = Yx::importSampleSite(*m_model, {.points = 12'000'000, .stations = 10}, options);
     const auto root = m_model->root();
-    root->addChild(fittedObjectsOf(Yx::SiteGeometry::the()));
+    const auto fitted = fittedObjectsOf(Yx::SiteGeometry::the());
+    root->addChild(fitted);
+    if (scans)
+        measureFits(*fitted, *scans);
     root->getSpecialFolder(Yx::ObjName::ClippingBoxes, true)->addChild(cutAway());
 }
 

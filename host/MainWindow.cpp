@@ -30,6 +30,7 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
@@ -42,6 +43,13 @@ namespace Host {
 namespace {
 
 constexpr int TreeWidth = 230;
+
+/// The platform's keys for a standard action; `otherwise` where the desktop names none, as a bare X server does.
+QKeySequence standardKeys(QKeySequence::StandardKey action, const char* otherwise)
+{
+    const QList<QKeySequence> keys = QKeySequence::keyBindings(action);
+    return keys.isEmpty() ? QKeySequence(otherwise) : keys.front();
+}
 
 /// The failure with `note` after its reason.
 std::exception_ptr withNote(std::exception_ptr failure, const QString& note)
@@ -65,12 +73,15 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
     void createMenus();
+    /// A menu that closes gives the keys back to the widget that had them, or else to the view.
+    void giveKeysBackAfterMenus();
     ViewWidget* addViewWidget();
     void setSecondView(bool shown);
     void updateStates();
@@ -125,6 +136,9 @@ private:
     /// The job writes an export, which closing would leave unwritten; a load that closing stops loses nothing.
     bool m_exporting = false;
     bool m_statesQueued = false;
+    QPointer<QWidget> m_focusBeforeMenu;
+    /// Of this window's views, the one that was active last.
+    QPointer<ViewWidget> m_lastView;
 };
 
 MainWindow::MainWindow(const Options& options, Application& application)
@@ -162,8 +176,10 @@ MainWindow::MainWindow(const Options& options, Application& application)
         m_tree->updateStates();
     };
     m_application.onExported = [this](const String& path) { statusBar()->showMessage(toQt("Exported " + path), 5000); };
-    m_application.onStatusText = [this](const String& text) { m_prompt->setText(toQt(text)); };
-    PointAlignment::the().onStatus = [this](const String& text) { statusBar()->showMessage(toQt(text)); };
+    m_application.status.onChanged = [this](const String& text) { m_prompt->setText(toQt(text)); };
+    PointAlignment::the().onStatus = [this](const String& text) {
+        m_application.status.show(text, StatusLine::currentTool());
+    };
 
     // --size counts the screen's pixels, as it does for a screenshot.
     const Vec2i viewSize = options.size ? Vec2i(SVec2d<double>(*options.size) / devicePixelRatioF()) : DefaultViewSize;
@@ -180,7 +196,7 @@ MainWindow::~MainWindow()
     m_application.onViewSettingsChanged = [] {};
     PointAlignment::the().onStatus = nullptr;
     m_application.onExported = [](const String&) {};
-    m_application.onStatusText = [](const String&) {};
+    m_application.status.onChanged = [](const String&) {};
     m_application.jobs = nullptr;
     quickViews() = {};
     manipulatorToolbar().show = nullptr;
@@ -195,7 +211,7 @@ void MainWindow::createMenus()
         file->addAction("&Open...", QKeySequence::Open, [this] { openAskingFirst(askForFiles()); }),
         file->addAction("A&dd...", [this] { add(askForFiles()); }),
         file->addAction("&Save", QKeySequence::Save, [this] { save(false); }),
-        file->addAction("Save &As...", QKeySequence::SaveAs, [this] { save(true); }),
+        file->addAction("Save &As...", standardKeys(QKeySequence::SaveAs, "Ctrl+Shift+S"), [this] { save(true); }),
         file->addAction("Save S&creenshot...", [this] { guarded([this] { saveScreenshot(); }); }),
         file->addAction("&Export Objects...", [this] { guarded([this] { exportFromView(false); }); }),
         file->addAction("Export Sca&ns...", [this] { guarded([this] { exportFromView(true); }); }),
@@ -209,6 +225,8 @@ void MainWindow::createMenus()
     connect(secondView, &QAction::toggled, [this](bool shown) { guarded([=, this] { setSecondView(shown); }); });
     m_fileActions.push_back(secondView);
     m_commands.addTo(*menuBar());
+
+    giveKeysBackAfterMenus();
 
     QToolBar* toolBar = addToolBar("Commands");
     toolBar->setMovable(false);
@@ -229,13 +247,40 @@ void MainWindow::createMenus()
     };
 }
 
+void MainWindow::giveKeysBackAfterMenus()
+{
+    // Escape in a menu hands the keys to the menu bar, whose letters are also the view's keys: O would open the
+    // Object menu instead of turning the view, and the program's own keys would do nothing.
+    for (QAction* entry : menuBar()->actions()) {
+        QMenu* menu = entry->menu();
+        if (!menu)
+            continue;
+        connect(menu, &QMenu::aboutToShow, this, [this] {
+            if (QWidget* focused = QApplication::focusWidget(); focused && focused != menuBar())
+                m_focusBeforeMenu = focused;
+        });
+        connect(menu, &QMenu::aboutToHide, this, [this] {
+            // Once the menu is gone, unless the next one has opened meanwhile.
+            QTimer::singleShot(0, this, [this] {
+                if (QApplication::activePopupWidget() || !menuBar()->hasFocus())
+                    return;
+                QWidget* back = m_focusBeforeMenu ? m_focusBeforeMenu.data() : m_views.front();
+                back->setFocus(Qt::OtherFocusReason);
+            });
+        });
+    }
+}
+
 ViewWidget* MainWindow::addViewWidget()
 {
     auto* widget = m_views.emplace_back(new ViewWidget);
     m_splitter->addWidget(widget);
     m_splitter->setStretchFactor(m_splitter->indexOf(widget), 1);
     widget->onInput = [this] { updateStates(); };
-    widget->onActivated = [this] { m_tree->updateStates(); };
+    widget->onActivated = [this, widget] {
+        m_lastView = widget;
+        m_tree->updateStates();
+    };
     // Each view of the window hears of it.
     widget->onWindowGone = [this] {
         if (!std::exchange(m_windowGone, true))
@@ -278,6 +323,24 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
             Qt::QueuedConnection);
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // The commands act on the view that had the last input, which may be a quick view's; with this window in front
+    // they are for a view of its own, the one used last, though the keys may be with the tree.
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow())
+        return;
+    const auto active = Yx::BaseViewer::getActiveViewer();
+    if (std::ranges::any_of(m_views, [&](const ViewWidget* widget) { return widget->view() == active; }))
+        return;
+    ViewWidget* last = m_lastView ? m_lastView.data() : m_views.front();
+    if (Yx3d::ModelView* view = last->view()) {
+        view->makeActive();
+        m_tree->updateStates();
+        updateStates();
+    }
 }
 
 void MainWindow::updateStates()

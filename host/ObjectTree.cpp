@@ -142,6 +142,7 @@ ObjectTree::~ObjectTree()
 void ObjectTree::showModel(SmartPtr<Yx::RootObject> root)
 {
     m_root = std::move(root);
+    m_hiddenBeforeFolder.clear();
     rebuild();
     expandToDepth(0);
 }
@@ -246,6 +247,8 @@ void ObjectTree::updateStates()
         if (!node)
             node = view ? view->scene().lookupMatchToObject(object) : nullptr;
         const QVariant shown = node && node->getVisibleFlg() ? Qt::Checked : Qt::Unchecked;
+        if (shown == Qt::Checked)
+            m_hiddenBeforeFolder.erase(object);
         item->setData(0, Qt::CheckStateRole, node ? shown : QVariant());
         // Else its text would start where the boxes of its siblings are, and they would look like its children.
         item->setData(0, Qt::DecorationRole, node ? QVariant() : QVariant(blankForBox()));
@@ -298,12 +301,21 @@ void ObjectTree::applyCheckBox(QTreeWidgetItem* item)
     const auto view = boxesView();
     if (!view)
         return;
-    // A folder's rows go with it.
+    // A folder's rows go with it, but for those that were hidden before it, which stay so when it comes back.
     Yx::ObjectList objects;
     collectRows(item, objects);
+    const SmartPtr<Yx::Object> object = m_objects.at(item);
     if (!shown) {
+        Yx::ObjectList hidden;
+        collectRows(item, hidden, Qt::Unchecked);
+        std::erase(hidden, object);
+        m_hiddenBeforeFolder[object] = std::move(hidden);
         view->setObjectsVisible(objects, false);
     } else {
+        if (const auto before = m_hiddenBeforeFolder.find(object); before != m_hiddenBeforeFolder.end()) {
+            std::erase_if(objects, [&](const auto& row) { return std::ranges::count(before->second, row) > 0; });
+            m_hiddenBeforeFolder.erase(before);
+        }
         // A row that is shown shows the folders above it, where it could not be seen else. Showing a folder shows
         // the scans below it too, so the rows there that were unchecked are hidden again.
         QTreeWidgetItem* top = item;

@@ -52,6 +52,9 @@ private:
     /// Those of `m_objects` that only a view holds.
     std::vector<SmartPtr<Yx::Object>> m_viewNodes;
     SmartPtr<Yx3d::ModelView> m_boxesView;
+    /// For a folder whose box was unchecked: the objects below it that were hidden already, which checking it again
+    /// leaves hidden. Dropped once the folder is shown.
+    std::unordered_map<const Yx::Object*, Yx::ObjectList> m_hiddenBeforeFolder;
 };
 
 } // namespace Host

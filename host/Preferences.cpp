@@ -9,6 +9,8 @@
 
 #include <QSettings>
 
+#include <map>
+
 namespace Host::Preferences {
 namespace {
 
@@ -59,10 +61,51 @@ void read(const QSettings& settings, App& app, const Yx::AttrDefinition<T>& sett
         app.set(setting, *value);
 }
 
-template <class T>
-void write(QSettings& settings, const App& app, const Yx::AttrDefinition<T>& setting)
+/// What this run last read from the file or wrote to it, by key. Another run of the program shares the file, so only
+/// what has changed here since is written, over what the file holds then, and the other run's later choices stay.
+std::map<std::string, QVariant>& known()
 {
-    settings.setValue(setting.name, app.get(setting));
+    static std::map<std::string, QVariant> values;
+    return values;
+}
+
+/// The settings whose values this run has changed, with those values.
+using Changes = std::map<std::string, QVariant>;
+
+void noteIfChanged(Changes& changes, const char* key, const QVariant& value)
+{
+    if (const auto found = known().find(key); found == known().end() || found->second != value)
+        changes[key] = value;
+}
+
+template <class T>
+void noteIfChanged(Changes& changes, const App& app, const Yx::AttrDefinition<T>& setting)
+{
+    noteIfChanged(changes, setting.name, QVariant(app.get(setting)));
+}
+
+/// Once a run: the folder of settings may stay unwritable, and each choice would say it again.
+void tellCannotKeep(const QSettings& settings)
+{
+    static bool told = false;
+    if (std::exchange(told, true))
+        return;
+    Yx::theApp()->informUser("The choices of effects and point sizes cannot be kept for the next run: " +
+                             String(settings.fileName().toStdString()) + " cannot be written.");
+}
+
+void write(const Changes& changes)
+{
+    if (changes.empty())
+        return;
+    QSettings settings = file();
+    for (const auto& [key, value] : changes)
+        settings.setValue(QString::fromStdString(key), value);
+    settings.sync();
+    if (settings.status() != QSettings::NoError)
+        return tellCannotKeep(settings);
+    for (const auto& [key, value] : changes)
+        known()[key] = value;
 }
 
 constexpr auto any = [](auto) { return true; };
@@ -97,7 +140,13 @@ void forEachSetting(Visit&& visit)
 void load(App& app)
 {
     const QSettings settings = file();
-    forEachSetting([&](const auto& setting, auto isValid) { read(settings, app, setting, isValid); });
+    known().clear();
+    forEachSetting([&](const auto& setting, auto isValid) {
+        read(settings, app, setting, isValid);
+        known()[setting.name] = QVariant(app.get(setting));
+    });
+    const auto occlusion = storedValue<int>(settings, OcclusionKey);
+    known()[OcclusionKey] = occlusion && isOcclusionMode(*occlusion) ? *occlusion : int(OcclusionMode::Off);
 }
 
 void applyTo(Yx3d::ModelView& view)
@@ -136,10 +185,11 @@ void keepFrom(Yx3d::ModelView& view)
             app->set(App::ClearView, points.clearViewOn ? 1 : 0);
         }
     }
-    QSettings settings = file();
-    forEachSetting([&](const auto& setting, auto) { write(settings, *app, setting); });
+    Changes changes;
+    forEachSetting([&](const auto& setting, auto) { noteIfChanged(changes, *app, setting); });
     if (!app->get(App::ViewSettingsLocked))
-        settings.setValue(OcclusionKey, int(ogl.getOcclusionPostProcessingMode()));
+        noteIfChanged(changes, OcclusionKey, int(ogl.getOcclusionPostProcessingMode()));
+    write(changes);
 }
 
 } // namespace Host::Preferences

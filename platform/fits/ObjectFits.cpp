@@ -62,14 +62,7 @@ std::vector<SmartPtr<ScanPointOctDataBase>> dataBasesBelow(Object& top)
 std::vector<Point> readPointsWithin(const SelectionVolume& volume, Object& top)
 {
     std::vector<Point> points;
-    for (const auto& dataBase : dataBasesBelow(top)) {
-        const SelectionRegion region = volume.regionIn(*dataBase);
-        const Mat4d<double> toGlobal = dataBase->getTrafoToGlobal();
-        readCandidates(*dataBase, region, [&](const Point& point) {
-            if (region.contains(point))
-                points.push_back(toGlobal.transformPoint(point));
-        });
-    }
+    forEachPointWithin(volume, top, [&](const Point& point) { points.push_back(point); });
     return points;
 }
 
@@ -195,6 +188,18 @@ SmartPtr<Fit> activeFitIn(const Object* object, bool any)
 }
 
 } // namespace
+
+void forEachPointWithin(const SelectionVolume& volume, Object& top, const std::function<void(const Point&)>& sink)
+{
+    for (const auto& dataBase : dataBasesBelow(top)) {
+        const SelectionRegion region = volume.regionIn(*dataBase);
+        const Mat4d<double> toGlobal = dataBase->getTrafoToGlobal();
+        readCandidates(*dataBase, region, [&](const Point& point) {
+            if (region.contains(point))
+                sink(toGlobal.transformPoint(point));
+        });
+    }
+}
 
 std::vector<Vec3d<double>> readSelectedPoints(PtSelectionFormula& formula, Object& top)
 {

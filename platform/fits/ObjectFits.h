@@ -13,6 +13,10 @@ namespace Yx {
 /// The points that a formula of a volume selects, global, from the databases of the scans below `top`. Reads no
 /// lock of the model.
 std::vector<Vec3d<double>> readSelectedPoints(PtSelectionFormula& formula, Object& top);
+/// Calls `sink` with each point of the databases of the scans below `top` that lies within the volume, global, one
+/// call at a time. Reads no lock of the model.
+void forEachPointWithin(const SelectionVolume& volume, Object& top,
+                        const std::function<void(const Vec3d<double>&)>& sink);
 /// The points of the selected cells of a grid, global. Empty when the grid is not loaded or cannot be locked.
 std::vector<Vec3d<double>> readSelectedPoints(const SelectionEntry& entry);
 

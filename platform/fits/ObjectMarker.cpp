@@ -107,7 +107,8 @@ SmartPtr<Object> ObjectMarker::findRelatingObject()
         object->setName(getName());
         ObjectFit::setMatchedObjectLayer(*object);
         scan->addChild(object);
-        followNamesake();
+        // What it found is what it marks, also where an older object bears the same name.
+        follow(*object);
     }
     return object;
 }
@@ -134,6 +135,16 @@ Object* ObjectMarker::findFollowed() const
             return child.get();
     }
     return nullptr;
+}
+
+void ObjectMarker::follow(Object& object)
+{
+    const AllocMain lock;
+    if (object.getParent() != getParent())
+        return;
+    if (Object* followed = findFollowed(); followed && followed != &object)
+        followed->attr(NameAttr).rmObserver(this);
+    object.attr(NameAttr).addObserver(this);
 }
 
 void ObjectMarker::followNamesake()
@@ -183,9 +194,12 @@ ExecReturn ObjectMarker::changedNotify(const Notification& change)
             followNamesake();
         } else if (change.message == Message::Leaving) {
             const AllocMain lock;
-            if (Object* followed = findFollowed())
+            Object* scan = getParent();
+            // Where its scan leaves, as on a move, what it follows goes along; it would take a namesake on joining.
+            const bool goesWithItsScan = scan && scan->isLeaving();
+            if (Object* followed = goesWithItsScan ? nullptr : findFollowed())
                 followed->attr(NameAttr).rmObserver(this);
-            if (Object* scan = getParent())
+            if (scan)
                 scan->attr(MessageAttr).rmObserver(this);
         }
     }

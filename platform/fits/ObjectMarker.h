@@ -45,6 +45,8 @@ private:
     Object* findFollowed() const;
     /// Follows the object beside it that bears its name, unless it follows one already. Takes the model lock.
     void followNamesake();
+    /// Follows that object beside it in place of the one that it followed. Takes the model lock.
+    void follow(Object& object);
 
     SmartPtr<PtSetObject> m_scan;
 };

@@ -186,6 +186,8 @@ public:
 
     /// Shows a short text about what the user is doing, in the status bar.
     virtual void showStatusText(const String&) {}
+    /// The viewer has another current handler: a tool has started or ended. UI thread.
+    virtual void eventHandlerChanged(BaseViewer&) {}
     /// Tells the user with a sound that a key or a click had no effect.
     virtual void beep() {}
     /// Opens a document or an address with the program that the desktop chooses for it, in `directory` if that is

@@ -1,5 +1,6 @@
 #include "model/BaseViewer.h"
 
+#include "model/AppInterface.h"
 #include "model/Functors.h"
 #include "model/Models.h"
 #include "model/RootObject.h"
@@ -163,15 +164,20 @@ void BaseViewer::activate(SmartPtr<EventHandler> handler)
     if (handler == m_handler)
         return;
     m_handlerType = handler ? handler->getType() : 0;
-    if (const auto previous = std::exchange(m_handler, handler)) {
+    const auto previous = std::exchange(m_handler, handler);
+    if (previous) {
         previous->informActivated(false);
         if (previous != m_regularHandler)
             previous->m_viewer = nullptr;
     }
+    // What the old handler says as it goes, goes with it.
+    ++m_handlerChanges;
     if (handler) {
         handler->m_viewer = this;
         handler->informActivated(true);
     }
+    if (const auto app = theApp())
+        app->eventHandlerChanged(*this);
 }
 
 CanvasViewer::CanvasViewer(ViewerType type, ViewerRole role, SmartPtr<Object> viewObject)

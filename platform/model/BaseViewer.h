@@ -74,6 +74,8 @@ public:
     SmartPtr<EventHandler> getEventHandler() const { return m_handler; }
     /// That handler's type, or 0 without one. Any thread.
     int getEventHandlerType() const { return m_handlerType; }
+    /// How often the current handler has changed. What a tool tells the user holds while this stays. Any thread.
+    unsigned getEventHandlerChanges() const { return m_handlerChanges; }
     /// The regular handler, to which the viewer returns after a temporary one.
     SmartPtr<EventHandler> getNavigationHandler() const { return m_regularHandler; }
     /// Makes it the current handler and, unless it is temporary, the regular one.
@@ -129,6 +131,7 @@ private:
     SmartPtr<Viewer3dInterf> m_view; ///< Under the registry's lock.
     SmartPtr<EventHandler> m_handler, m_regularHandler;
     std::atomic<int> m_handlerType = 0;
+    std::atomic<unsigned> m_handlerChanges = 0;
     std::atomic<bool> m_closing = false;
     mutable std::mutex m_referenceLock;
     SmartPtr<Object> m_reference;     ///< Under m_referenceLock.

@@ -51,13 +51,62 @@ void MeasureObject::adjustGlobalParamsToTrafo(const Mat4d<double>& trafo)
     updateFigures();
 }
 
+ExecReturn MeasureObject::changedNotify(const Notification& change)
+{
+    if (change.container == this) {
+        if (change.message == Message::Joined || change.message == Message::Leaving) {
+            const AllocMain lock;
+            followMeasuredObjects();
+            updateFigures();
+        }
+        return Base::changedNotify(change);
+    }
+    // From a measured object or a folder above it: a state that changed, or a new place in the tree.
+    if (change.action != Message::None || (change.message != Message::None && change.message != Message::Joined))
+        return ExecReturn::Ignored;
+    const AllocMain lock;
+    if (change.message == Message::Joined)
+        followMeasuredObjects();
+    updateFigures();
+    return ExecReturn::Done;
+}
+
+void MeasureObject::followMeasuredObjects()
+{
+    stopObserving();
+    if (!isObjectMeasurement() || !isPartOfMainTree() || isLeaving())
+        return;
+    // What places an object is its own state and the transformations of the folders above it.
+    const auto followPlacementFrom = [this](Object* first) {
+        for (Object* place = first; place; place = place->getParent()) {
+            if (auto* folder = dynamicCast<Transform>(place))
+                folder->attr(Transform::Transformation).addObserver(this, Priority::Late);
+        }
+    };
+    // The path is kept in the frame of the measurement's parent.
+    followPlacementFrom(getParent());
+    for (const auto& object : getMeasuredObjects()) {
+        if (!object)
+            continue;
+        // A move to another folder reaches the object itself, with the rest of what moved.
+        object->attr(MessageAttr).addObserver(this, Priority::Late);
+        for (const auto& attribute : object->getAttributeList()) {
+            if (attribute->getRole() == AttrRole::State)
+                attribute->addObserver(this, Priority::Late);
+        }
+        followPlacementFrom(object->getParent());
+    }
+}
+
 void MeasureObject::setMeasuredObjects(const ObjectList& objects)
 {
     std::vector<String> uuids;
     for (const auto& object : objects)
         uuids.push_back(object ? object->getUuid().toString() : String());
+    const AllocMain lock;
     set(MeasuredObjects, uuids);
     set(Kind, BetweenObjects);
+    followMeasuredObjects();
     updateFigures();
 }
 

@@ -170,6 +170,9 @@ public:
 
     /// Moves the measure line with the rest.
     void adjustGlobalParamsToTrafo(const Mat4d<double>& trafo) override;
+    /// Between objects, keeps the figures up to date with the measured objects: a change of one of them, or of a
+    /// folder above one, and a move of one to another place in the tree.
+    ExecReturn changedNotify(const Notification& change) override;
 
     bool isMultiScanPointMeasurement() const { return get(Kind) == InSeveralScans; }
     bool isSpacePointMeasurement() const { return get(Kind) == InSpace; }
@@ -235,6 +238,9 @@ public:
 
 private:
     void updateFigures();
+    /// Observes the measured objects and the folders above them, in place of what it observed before; nothing once
+    /// it has left the model. Under the model lock.
+    void followMeasuredObjects();
 
     bool m_madeFolder = false; ///< By attachToModel. Under the model lock.
 };

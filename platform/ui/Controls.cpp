@@ -1,5 +1,8 @@
 #include "ui/Controls.h"
 
+#include "ui/DataExchange.h"
+
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -250,6 +253,18 @@ void selectAllText(QLineEdit* edit)
 {
     edit->setFocus();
     edit->selectAll();
+}
+
+void onEditLeft(QLineEdit* edit, QObject* context, std::function<void()> left)
+{
+    QObject::connect(edit, &QLineEdit::editingFinished, context, [edit, left = std::move(left)] {
+        const QWidget* next = QApplication::focusWidget();
+        const bool actsNext =
+            next && next != edit && next->window() == edit->window() &&
+            (qobject_cast<const QAbstractButton*>(next) || qobject_cast<const QAbstractSlider*>(next));
+        const DataExchange::Untold untold(actsNext);
+        left();
+    });
 }
 
 namespace {

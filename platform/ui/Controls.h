@@ -108,6 +108,11 @@ bool hasPicture(const QString& resource);
 /// Focuses the edit, selects its whole text and shows the caret.
 void selectAllText(QLineEdit* edit);
 
+/// Runs `left` in `context` when the user leaves the edit, by Return or by going elsewhere. Left for a button or a
+/// slider of its own window, which acts next and reads the fields as it needs them, the edit tells no refusal of its
+/// own: one press of Apply would tell it twice.
+void onEditLeft(QLineEdit* edit, QObject* context, std::function<void()> left);
+
 /// The name by which a sentence speaks of a field: its accessible name where it has one, else the text of the label
 /// that stands before it in its row, without the colon. Empty when it has neither.
 QString fieldName(const QWidget* field);

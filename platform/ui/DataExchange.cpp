@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QSlider>
 
+#include <cmath>
+
 namespace Yx {
 namespace {
 
@@ -208,6 +210,24 @@ void DataExchange::notBelow(QLineEdit* edit, double minimum, const String& field
     }
 }
 
+void DataExchange::notAbove(QLineEdit* edit, double maximum, const String& field)
+{
+    if (const auto value = m_save ? typedNumber(edit) : std::nullopt; value && *value > maximum) {
+        String sentence = field + ": please enter a number of at most ";
+        sentence << maximum;
+        fail(edit, sentence + ".");
+    }
+}
+
+void DataExchange::notBeyond(QLineEdit* edit, double magnitude, const String& field)
+{
+    if (const auto value = m_save ? typedNumber(edit) : std::nullopt; value && std::abs(*value) > magnitude) {
+        String sentence = field + ": please enter a number from ";
+        sentence << -magnitude << " to " << magnitude;
+        fail(edit, sentence + ".");
+    }
+}
+
 bool DataExchange::isLeavingForCancel(const QWidget& pane)
 {
     const QWidget* focus = QApplication::focusWidget();
@@ -221,7 +241,7 @@ void DataExchange::finish()
         const String typed = fromQt(m_failed->text());
         // A message now would take the click that the focus came with, and the field would never let Cancel be
         // reached.
-        if (isLeavingForCancel(m_pane))
+        if (isLeavingForCancel(m_pane) || Untold::isActive())
             throw Exception_StringIsInvalidNumber(typed);
         SyncMessageBoxUserInform(m_sentence);
         m_failed->setFocus();

@@ -50,6 +50,10 @@ public:
     void requireNumber(QLineEdit* edit, const String& field);
     /// Refuses a number below `minimum`.
     void notBelow(QLineEdit* edit, double minimum, const String& field);
+    /// Refuses a number above `maximum`.
+    void notAbove(QLineEdit* edit, double maximum, const String& field);
+    /// Refuses a number farther than `magnitude` from 0, either way.
+    void notBeyond(QLineEdit* edit, double magnitude, const String& field);
     /// 0 or 1.
     void check(QAbstractButton* box, int& value);
     /// A table of `text` and of `check`.
@@ -71,6 +75,20 @@ public:
     /// Whether the focus has gone to the Cancel or Close button of the window that holds `pane`: a field that is left
     /// for it is left for good.
     static bool isLeavingForCancel(const QWidget& pane);
+
+    /// While one lives, a refusal throws as it does, but the user is not told and the focus stays where it went. For a
+    /// field that is left for a control which acts next and reads the fields itself, so that a value is refused once.
+    class Untold {
+    public:
+        explicit Untold(bool untold = true) : m_untold(untold) { s_count += untold; }
+        Untold(const Untold&) = delete;
+        ~Untold() { s_count -= m_untold; }
+        static bool isActive() { return s_count > 0; }
+
+    private:
+        bool m_untold;
+        static inline int s_count = 0;
+    };
 
 private:
     void fail(QLineEdit* edit, const String& sentence);

@@ -106,6 +106,10 @@ constexpr std::pair<int, const char*> texts[]{
     entry(StringId::PolygonDeleteClosed,
           "Delete in Polygon: Right-click inside the polygon to delete the points inside or outside it; a click "
           "elsewhere starts another polygon."),
+    entry(
+        StringId::PolygonSelectStart,
+        "Select with Polygon: Click the corners around the points, and double click the last one to select the points "
+        "inside; Escape ends."),
     entry(StringId::ColormapRainbow, "Rainbow"),
     entry(StringId::ColormapColdHot, "Cold-Hot"),
     entry(StringId::ColormapLinear, "Linear"),

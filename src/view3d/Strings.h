@@ -80,6 +80,8 @@ enum class StringId : int {
     // What deleting in a polygon waits for.
     PolygonDeleteStart = 889,
     PolygonDeleteClosed = 890,
+    // What selecting in a polygon waits for.
+    PolygonSelectStart = 891,
     ColormapRainbow = 47134,
     ColormapColdHot = 47135,
     ColormapLinear = 47136,

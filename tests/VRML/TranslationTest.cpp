@@ -649,10 +649,11 @@ TEST_F(VrmlTranslation, WhatIsNotShownIsNamedWithItsLineAndOnlyThat)
             continue;
         }
         ASSERT_EQ(user().reported.size(), row.heard == Warning ? 1u : 0u) << row.body;
-        if (row.heard == Warning)
+        if (row.heard == Warning) {
             EXPECT_EQ(user().reported[0].what(), "Some of the file's content could not be shown: " +
                                                      (folder / "scene.wrl").string() + " (" + row.words + ")")
                 << row.body;
+        }
     }
 }
 

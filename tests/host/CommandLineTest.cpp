@@ -837,6 +837,36 @@ TEST_F(CommandLine, TheSampleSitesFittedObjectsLieOnTheSurfacesThatItsPointsWere
     EXPECT_EQ(storedValue(model, "Storage tank", "Radius"), std::vector{1.5});
 }
 
+TEST_F(CommandLine, TheSampleSitesFitsStoreTheirPointsAndHowTheyScatter)
+{
+    ASSERT_EQ(run({"--save", "site.Yxmod"}).status, 0);
+    std::string model;
+    ASSERT_EQ(StgFile::loadElement(folder / "site.Yxmod", "Model", model), Result::Ok);
+    const SiteGeometry& site = SiteGeometry::the();
+    std::vector<std::string> names;
+    for (const auto& plane : site.planes)
+        names.push_back(plane.name);
+    for (const auto& pipe : site.pipes)
+        names.push_back(pipe.name);
+    for (const auto& sphere : site.spheres)
+        names.push_back(sphere.name);
+    // Each object's fit is its child, and stands before the next object; the scanner's noise is within 3 mm.
+    for (size_t i = 0; i < names.size(); ++i) {
+        const size_t object = model.find("Value \"" + names[i] + "\"");
+        const size_t next = i + 1 < names.size() ? model.find("Value \"" + names[i + 1] + "\"") : std::string::npos;
+        ASSERT_NE(object, std::string::npos) << names[i];
+        const auto figure = [&](const std::string& attribute) {
+            const size_t found = model.find("Attr \"" + attribute + "\"", object);
+            EXPECT_LT(found, next) << names[i] << " " << attribute;
+            return std::stod(model.substr(model.find("Value ", found) + 6));
+        };
+        EXPECT_GE(figure("UsedPoints"), Yx::ObjectFit::Grades::GoodPoints) << names[i];
+        EXPECT_GT(figure("RmsDistance"), 0) << names[i];
+        EXPECT_LT(figure("RmsDistance"), 0.003) << names[i];
+        EXPECT_LE(figure("MeanDistance"), figure("RmsDistance")) << names[i];
+    }
+}
+
 TEST_F(CommandLine, TheHeadsetPlaysItsScriptBeforeTheModelIsSavedAndWithoutOneSaysSo)
 {
     writeWall("wall.ply", {});

@@ -295,6 +295,39 @@ TEST_F(HostWindow, TheFlyButtonGivesTheKeysToTheViewAfterAClickInTheTree)
     xdotool({"keyup", "w"});
 }
 
+TEST_F(HostWindow, TheKeysBelongToTheViewAgainOnceAMenuClosesAndSaveAsHasThePlatformsKey)
+{
+    ASSERT_TRUE(eventually([&] { return green().area > 2000; })) << host->err();
+    focus(windowsNamed(" - Yx3d$"));
+    xdotool({"key", "ctrl+shift+s"});
+    ASSERT_TRUE(eventually([&] { return !windowsNamed("^Save As$").empty(); })) << host->err();
+    focus(windowsNamed("^Save As$"));
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(eventually([&] { return windowsNamed("^Save As$").empty(); })) << host->err();
+
+    // Into the view, then the Camera menu opened with the mouse, and closed with Escape. A menu is a window of its own.
+    focus(windowsNamed(" - Yx3d$"));
+    const auto windows = [&] {
+        return std::ranges::count(xdotool({"search", "--onlyvisible", "--classname", "."}, false), '\n');
+    };
+    const auto shown = windows();
+    moveMouse({480, 250});
+    xdotool({"click", "1"});
+    moveMouse({111, 8});
+    xdotool({"click", "1"});
+    ASSERT_TRUE(eventually([&] { return windows() == shown + 1; })) << host->err();
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(eventually([&] { return windows() == shown; })) << host->err();
+
+    // O turns the view to the next standard direction, where the menu bar would open the Object menu.
+    const Patch before = green();
+    xdotool({"key", "o"});
+    EXPECT_TRUE(eventually([&] { return (green().center - before.center).length() > 20; })) << host->err();
+    EXPECT_EQ(windows(), shown) << "a menu opened";
+    xdotool({"key", "ctrl+q"});
+    EXPECT_EQ(host->wait(), 0) << host->err();
+}
+
 /// The program with the balls, where no file may grow beyond half a kilobyte, as on a disk that is almost full.
 class HostWindowWithSmallFiles : public HostWindow {
 protected:
@@ -720,6 +753,28 @@ TEST_F(HostQuickView, TheProgramsOwnKeysWorkInTheQuickViewToo)
         return xdotool({"search", "--onlyvisible", "--name", "room.ptx"}, false).empty();
     })) << host->err();
     EXPECT_EQ(host->wait(), 0) << host->err();
+}
+
+TEST_F(HostQuickView, TheMainWindowInFrontOffersItsViewsCommandsAfterTheQuickViewWasUsed)
+{
+    ASSERT_TRUE(eventually([&] { return red().area > 200; })) << host->err();
+    const std::string main = windowsNamed("room.ptx - Yx3d$");
+    // The tree takes the keys in the main window; then a click into the quick view, below the main window.
+    xdotool({"windowraise", main.substr(0, main.find('\n'))});
+    focus(main);
+    moveMouse({100, 300});
+    xdotool({"click", "1"});
+    moveMouse({700, 550});
+    xdotool({"click", "1"});
+
+    // The text of Orthographic on the tool bar is black while the entry can be chosen, grey while it cannot.
+    const auto orthographicOffered = [&] {
+        return find([](int r, int g, int b) { return r < 60 && g < 60 && b < 60; }, 0, {300, 25, 380, 42}).area > 20;
+    };
+    xdotool({"windowraise", main.substr(0, main.find('\n'))});
+    focus(main);
+    EXPECT_TRUE(eventually(orthographicOffered)) << host->err();
+    quitAskingNothing();
 }
 
 /// The same, where the quick view is then shown from the left: along +x, as it opened, towards the red patch.

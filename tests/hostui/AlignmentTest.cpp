@@ -1,10 +1,21 @@
 #include "Alignment.h"
+#include "model/ClippingBox.h"
+#include "model/Mesh.h"
 #include "model/RootObject.h"
 #include "model/Shapes.h"
 #include "points/scan/ScanImport.h"
+#include "view3d/annotation/_3MeasureObject.h"
+#include "view3d/grid/_3Grid.h"
+#include "view3d/grid/_3GridContainers.h"
 #include "view3d/interaction/AlignmentHandler.h"
+#include "view3d/interaction/PickPointHandler.h"
 #include "view3d/interaction/SurfaceActions.h"
 #include "view3d/interaction/User.h"
+#include "view3d/mesh/MeshFixture.h"
+#include "view3d/selection/SelectionTest.h"
+
+#include <numbers>
+#include <sstream>
 
 namespace Yx3d {
 namespace {
@@ -220,12 +231,14 @@ TEST_F(HostAlignment, LevellingSaysByHowMuchItTurnedTheModelAndUndoAlignmentPuts
     // A surface that faces the viewer, who looks down along -x, 36.87 degrees off level.
     view.lookAt({20, 2, 9}, {10, 2, 5});
     behaviour.alignViewObjectToPlane({0.6f, 0, 0.8f});
+    Yx::SyncAll();
     EXPECT_NE(told.back().utf8().find("Levelled the model: it turned by 36.870°"), std::string::npos)
         << told.back().utf8();
     EXPECT_TRUE(modified());
     // The same surface, level now: what turns is rounding.
     const Mat4d<double> levelled = *model->getDTrafoOut();
     behaviour.alignViewObjectToPlane({0, 0, 1});
+    Yx::SyncAll();
     EXPECT_NE(told.back().utf8().find("it turned by less than 0.001°"), std::string::npos) << told.back().utf8();
     Host::PointAlignment::the().undo();
     EXPECT_EQ(*model->getDTrafoOut(), levelled);
@@ -252,6 +265,269 @@ TEST_F(HostAlignment, AStationOfAProjectCloudIsRefusedAndAScanWithItsOwnPointsIs
         } else {
             EXPECT_EQ(object, SmartPtr<Yx::Transform>(station));
         }
+    }
+}
+
+/// A model of one of each kind of object, on a scanned slope of 28.3°, and a view that looks down at it. Each
+/// alignment moves the model as a whole; everything in it moves with it once, in the model and in the view, and the
+/// view's own grid, which lies in the model's frame, too.
+class WhatAnAlignmentMoves : public ScanUser {
+protected:
+    using Frame = Mat4d<double>;
+    using Points = std::vector<Vec3d<double>>;
+    /// Where an object is, in global coordinates: points of it, or of its frame.
+    using Reading = std::function<Points()>;
+    struct Row {
+        std::string kind;
+        std::vector<std::pair<std::string, Reading>> readings;
+    };
+
+    static constexpr double Slope = 28.3 * std::numbers::pi / 180;
+
+    WhatAnAlignmentMoves() : ScanUser(make<HostApp>())
+    {
+        app->init(CreateType(0), nullptr);
+        Host::PointAlignment::the().onStatus = [this](const String& text) { told.push_back(text); };
+        view.lookAt({0, -8, 5}, {0, 0, 0});
+        model->setDTrafoOut(Mat4d<double>::translation({100, 200, 30}));
+        Yx::SyncAll();
+        addScan(Yx::MemoryCloud().addWall(-(across + up) * 2, across * 0.01, up * 0.01, 401, {180, 180, 180}));
+
+        const auto station = add(make<Yx::Transform>());
+        station->setDTrafoOut(Mat4d<double>::translation({-6, 4, 1}));
+        ball = add(make<Yx::Sphere>(), station.get());
+        ball->set(Yx::Sphere::Position, Vec3d<double>(1, 0, 0));
+        ball->set(Yx::Sphere::Radius, 0.3);
+        mesh = add(make<Yx::Mesh>(), station.get());
+        mesh->set3dAspect(squareMesh());
+        storedGrid = make<_3Grid>();
+        storedGrid->init(CreateType::New, nullptr);
+        storedGrid->setVisible(true);
+        add(storedGrid, station.get());
+        storedGrid->getGridAttrContainer()->set(_3GridAttrContainer::Position, Vec3f(0, 3, 0));
+        storedGrid->getGridAttrContainer()->set(_3GridAttrContainer::Normal, Vec3f(1, 0, 0));
+        box = add(make<Yx::ClippingBox>(), model->getSpecialFolder(Yx::ObjName::ClippingBoxes));
+        box->setDTrafoOut(Mat4d<double>::translation({6, 4, 0}));
+        box->setBoxVisible(true);
+        box->enableClippingBox(false);
+        note = add(make<Yx::DocumentationObject>());
+        note->set(Yx::DocumentationObject::Position, Vec3d<double>(-5, 6, 2));
+        measurement = add(make<Yx::MeasureObject>());
+        measurement->setMeasureLine(Yx::MeasureLine::InParentFrame);
+        measurement->setSimplePolygon3d({{5, 6, 2}, {5, 8, 2}});
+        {
+            // Made and hidden again, so that the picks see the slope alone.
+            const AllocScene lock(&view.ogl(), AllocScene::getWriteContext());
+            _3Grid::setDefaultInstanceVisible(&view.scene(), true);
+            _3Grid::getDefaultInstance(&view.scene(), false)->attachGridToSurface({0, 0, 0.5f}, {0, 0.6f, 0.8f}, true);
+            _3Grid::setDefaultInstanceVisible(&view.scene(), false);
+        }
+        Yx::SyncAll();
+        view.frame();
+    }
+    ~WhatAnAlignmentMoves() override
+    {
+        Host::PointAlignment::the().onStatus = nullptr;
+        view.host->installDefaultHandler();
+    }
+
+    /// The object's node in the view; the view's own grid is one.
+    SmartPtr<_3Object> nodeFor(const Yx::Object* object) const
+    {
+        auto* node = dynamicCast<_3Object>(const_cast<Yx::Object*>(object));
+        return node && node->isIn3Tree() ? SmartPtr<_3Object>(node) : view.nodeOf(object);
+    }
+    /// The frame in which the view draws the node: the transformations from it up to its scene root, which the root
+    /// draws without the offset of the model.
+    Frame drawnFrame(const Yx::Object* object) const
+    {
+        const SmartPtr<_3Object> node = nodeFor(object);
+        const Yx::AllocMain lock;
+        Frame frame;
+        for (const Yx::Object* at = node.get(); at; at = isA<_3Root>(at) ? nullptr : at->getParent())
+            frame *= at->getDTrafoOut().value_or(Frame());
+        return frame * Frame::translation(view.scene().getParentTranslation());
+    }
+    /// The frame in which the property pages show the node's place in global coordinates.
+    Frame pagesFrame(const Yx::Object* object) const
+    {
+        const SmartPtr<_3Object> node = nodeFor(object);
+        const Yx::AllocMain lock;
+        return view.host->getObjectMatrix(*node);
+    }
+    static Frame modelFrame(const Yx::Object& object)
+    {
+        const Yx::AllocMain lock;
+        return object.calcTrafoTo(nullptr);
+    }
+    /// Its origin and the ends of its x and z axes.
+    static Points pointsOf(const Frame& frame)
+    {
+        return {frame.transformPoint({0, 0, 0}), frame.transformPoint({1, 0, 0}), frame.transformPoint({0, 0, 1})};
+    }
+    /// The ends of the measurement: as the model keeps them, and as the view draws them.
+    Points modelEnds() const
+    {
+        const Yx::AllocMain lock;
+        Points ends;
+        const std::optional<Yx::MeasureLine> line = measurement->getMeasureLine();
+        for (const auto& end : line->polygon)
+            ends.push_back(measurement->getParent()->calcTrafoTo(nullptr).transformPoint(end));
+        return ends;
+    }
+    Points drawnEnds() const
+    {
+        view.frame();
+        const auto node = dynamicCast<_3MeasureObject>(view.nodeOf(measurement));
+        Points ends;
+        for (const Vec3f& end : node->getMeasurePoints())
+            ends.push_back(Vec3d<double>(end) + view.scene().getParentTranslation());
+        return ends;
+    }
+
+    std::vector<Row> rows()
+    {
+        const auto inModelAndView = [this](const std::string& kind, const Yx::Object& object) {
+            return Row{kind,
+                       {{"model", [&object] { return pointsOf(modelFrame(object)); }},
+                        {"drawn", [this, &object] { return pointsOf(drawnFrame(&object)); }},
+                        {"pages", [this, &object] { return pointsOf(pagesFrame(&object)); }}}};
+        };
+        _3Grid* shown = _3Grid::getDefaultInstance(&view.scene(), false);
+        return {
+            inModelAndView("scan", *model->collect<Yx::PtSetObject>().at(0)),
+            inModelAndView("mesh", *mesh),
+            inModelAndView("shape", *ball),
+            inModelAndView("stored grid", *storedGrid),
+            {"shown grid",
+             {{"drawn", [this, shown] { return pointsOf(drawnFrame(shown)); }},
+              {"pages", [this, shown] { return pointsOf(pagesFrame(shown)); }}}},
+            inModelAndView("clipping box", *box),
+            inModelAndView("note", *note),
+            {"measurement", {{"model", [this] { return modelEnds(); }}, {"drawn", [this] { return drawnEnds(); }}}}};
+    }
+
+    void pick(const std::vector<Vec3d<double>>& points)
+    {
+        for (const auto& point : points)
+            click(view.pixelOf(Vec3f(point)));
+        Yx::SyncAll();
+        view.frame();
+    }
+
+    /// On the slope, in the model's frame as it was made.
+    const Vec3d<double> across{1, 0, 0}, up{0, std::cos(Slope), std::sin(Slope)};
+    SmartPtr<Yx::Sphere> ball;
+    SmartPtr<Yx::Mesh> mesh;
+    SmartPtr<_3Grid> storedGrid;
+    SmartPtr<Yx::ClippingBox> box;
+    SmartPtr<Yx::DocumentationObject> note;
+    SmartPtr<Yx::MeasureObject> measurement;
+    std::vector<String> told;
+};
+
+/// "" when each point lies within 0.1 mm of the one wanted, else what lies where.
+std::string misplaced(const std::vector<Vec3d<double>>& points, const std::vector<Vec3d<double>>& wanted)
+{
+    std::ostringstream text;
+    text.precision(4);
+    text << std::fixed;
+    const auto print = [&](const std::vector<Vec3d<double>>& list, size_t i) {
+        if (i < list.size())
+            text << "(" << list[i].x << ", " << list[i].y << ", " << list[i].z << ")";
+        else
+            text << "nothing";
+    };
+    for (size_t i = 0; i < std::max(points.size(), wanted.size()); ++i) {
+        if (i < points.size() && i < wanted.size() && (points[i] - wanted[i]).length() < 1e-4)
+            continue;
+        text << " point " << i << " at ";
+        print(points, i);
+        text << " for ";
+        print(wanted, i);
+        text << ";";
+    }
+    return text.str();
+}
+
+/// In degrees.
+double turnBetween(const Mat4d<double>& a, const Mat4d<double>& b)
+{
+    double worst = 0;
+    for (const Vec3d<double>& axis : {Vec3d<double>(1, 0, 0), Vec3d<double>(0, 0, 1)})
+        worst = std::max(worst, a.transformDirection(axis).angle(b.transformDirection(axis)));
+    return worst * 180 / std::numbers::pi;
+}
+
+TEST_F(WhatAnAlignmentMoves, EachAlignmentMovesEverythingInTheModelOnceAndUndoAlignmentPutsItBack)
+{
+    // The picks as the user makes them, on the slope, whose corners are at 2 across and up from its centre.
+    const Points onSlope{-across, across, up};
+    const std::pair<std::string, std::function<void()>> alignments[] = {
+        {"Level on Surface",
+         [&] {
+             const auto level = make<PickPointHandler>(PickPointHandler::LevelViewObjectOneClick);
+             level->setTemporary(true);
+             view.host->setEventHandler(level);
+             pick({{0.3, 0, 0}});
+         }},
+        {"Level on Surface (3 Points)",
+         [&] {
+             pickTriangle<AlignViewObjToPickedTriangleBehavior>(true);
+             pick(onSlope);
+         }},
+        {"Align by Two Points",
+         [&] {
+             Host::PointAlignment::the().start(*view.host, model, {.origin = {1, 2, 3}, .axes = {"py", "py"}});
+             pick({onSlope[0], onSlope[1]});
+         }},
+        {"Align by Three Points",
+         [&] {
+             Host::PointAlignment::the().start(*view.host, model,
+                                               {.withPlane = true, .origin = {0, 0, 0}, .axes = {"px", "pz"}});
+             pick(onSlope);
+         }},
+    };
+    const auto table = rows();
+    const auto readAll = [&] {
+        std::vector<std::vector<Points>> all;
+        for (const Row& row : table) {
+            all.emplace_back();
+            for (const auto& reading : row.readings)
+                all.back().push_back(reading.second());
+        }
+        return all;
+    };
+    const auto expectAll = [&](const std::vector<std::vector<Points>>& wanted, const std::string& when) {
+        const auto now = readAll();
+        for (size_t row = 0; row < table.size(); ++row) {
+            for (size_t reading = 0; reading < table[row].readings.size(); ++reading)
+                EXPECT_EQ(misplaced(now[row][reading], wanted[row][reading]), "")
+                    << when << ": " << table[row].kind << ", " << table[row].readings[reading].first;
+        }
+    };
+
+    for (const auto& [alignment, align] : alignments) {
+        SCOPED_TRACE(alignment);
+        const Mat4d<double> before = *model->getDTrafoOut();
+        const auto was = readAll();
+        align();
+        const Mat4d<double> after = *model->getDTrafoOut();
+        ASSERT_GT(turnBetween(before, after), 1) << "the model did not turn";
+        // Everything goes where the model takes the place that it had.
+        const Mat4d<double> moved = before.inverted() * after;
+        auto wanted = was;
+        for (auto& row : wanted) {
+            for (auto& points : row) {
+                for (auto& point : points)
+                    point = moved.transformPoint(point);
+            }
+        }
+        expectAll(wanted, "moved");
+        ASSERT_TRUE(Host::PointAlignment::the().canUndo());
+        Host::PointAlignment::the().undo();
+        Yx::SyncAll();
+        expectAll(was, "undone");
     }
 }
 

@@ -177,6 +177,38 @@ TEST_F(DeleteObjects, ARenamedObjectTakesItsMarkerAlongAndTheMarkerBearsItsNewNa
     EXPECT_TRUE(reread[0]->collect<Yx::Sphere>().empty() && reread[0]->collect<Yx::Plane>().empty());
 }
 
+TEST_F(DeleteObjects, AMarkerFollowsWhatItFoundAndNotAnOlderObjectOfItsName)
+{
+    // A user has given an older point the name that the next marker takes.
+    const auto older = add(make<Yx::Point3d>(), scan.get());
+    older->setName("Spot");
+    const auto marker = Yx::ObjectMarker::createAndAttachToModel(scan, {1, 1}, false);
+    ASSERT_TRUE(marker);
+    marker->set(Yx::ObjectMarker::ObjectType, String("Point"));
+    marker->setName("Spot");
+    const auto found = marker->findRelatingObject();
+    ASSERT_TRUE(found);
+    Yx::SyncAll();
+    EXPECT_TRUE(marker->marks(*found));
+    EXPECT_FALSE(marker->marks(*older));
+    // The scan moves with all that it holds.
+    const auto site = add(make<Yx::Transform>());
+    ASSERT_TRUE(scan->moveTo(site.get(), false));
+    Yx::SyncAll();
+    EXPECT_TRUE(marker->marks(*found));
+    EXPECT_FALSE(marker->marks(*older));
+
+    older->setName("Old spot");
+    found->setName("Found spot");
+    Yx::SyncAll();
+    EXPECT_EQ(marker->getName(), String("Found spot"));
+
+    user.answer = true;
+    deleteSelected({found});
+    EXPECT_FALSE(isInModel(*marker));
+    EXPECT_TRUE(isInModel(*older));
+}
+
 TEST_F(DeleteObjects, WithoutAnybodyToAskTheCommandIsTheAnswer)
 {
     const Yx::DlgBaseBlock nobody;

@@ -75,6 +75,42 @@ TEST_F(Tree, UncheckingAFolderUnchecksWhatItHoldsAndCheckingOneOfThoseShowsItAnd
     EXPECT_FALSE(view.nodeOf(second)->getVisibleFlg());
 }
 
+TEST_F(Tree, CheckingAFolderAgainShowsWhatItShowedAndLeavesHiddenWhatWasHiddenOnItsOwn)
+{
+    const auto site = add(make<Yx::Transform>());
+    site->setName("Site");
+    const auto inner = add(make<Yx::Transform>(), site.get());
+    inner->setName("Inner");
+    add(loadedGridScan(4, 3, flatWall(0.1), "Deep"), inner.get());
+    add(make<Yx::Sphere>(), site.get())->setName("Target");
+    add(make<Yx::Sphere>(), site.get())->setName("Ball");
+    for (const char* name : {"Shown", "Hidden"})
+        add(loadedGridScan(4, 3, flatWall(0.1), name), site.get());
+    Yx::SyncAll();
+    const auto set = [&](const char* name, Qt::CheckState state) {
+        row(name)->setCheckState(0, state);
+        Yx::SyncAll();
+    };
+    // Each kind of row, hidden on its own before its folder is: a scan, a shape, and a folder with a scan.
+    for (const char* name : {"Hidden", "Target", "Inner"})
+        set(name, Qt::Unchecked);
+    set("Site", Qt::Unchecked);
+    set("Site", Qt::Checked);
+    const std::pair<const char*, Qt::CheckState> wanted[] = {
+        {"Site", Qt::Checked},     {"Shown", Qt::Checked},   {"Ball", Qt::Checked},   {"Hidden", Qt::Unchecked},
+        {"Target", Qt::Unchecked}, {"Inner", Qt::Unchecked}, {"Deep", Qt::Unchecked},
+    };
+    for (const auto& [name, state] : wanted)
+        EXPECT_EQ(tick(row(name)), QVariant(state)) << name;
+
+    // Once shown, a row hidden on its own before goes with its folder again.
+    set("Hidden", Qt::Checked);
+    set("Site", Qt::Unchecked);
+    set("Site", Qt::Checked);
+    EXPECT_EQ(tick(row("Hidden")), QVariant(Qt::Checked));
+    EXPECT_EQ(tick(row("Target")), QVariant(Qt::Unchecked));
+}
+
 TEST_F(Tree, WhileAQuickViewIsActiveTheBoxesFollowTheViewWhoseObjectsTheyShowAndHide)
 {
     const auto scan = add(loadedGridScan(4, 3, flatWall(0.1), "First"));

@@ -2,6 +2,7 @@
 #include "Commands.h"
 #include "Renderer3D/iRender3D.h"
 #include "model/Command.h"
+#include "support/AnsweringApp.h"
 #include "support/TempFolder.h"
 #include "support/ViewFixture.h"
 #include "view3d/scene/_3ModelContext.h"
@@ -9,6 +10,8 @@
 #include "view3d/viewer/OglViewer.h"
 
 #include <QSettings>
+
+#include <fstream>
 
 namespace Yx3d {
 namespace {
@@ -96,6 +99,46 @@ TEST_F(HostPreferences, AStoredValueThatNoSettingTakesIsPassedOver)
     TestView view;
     Host::Preferences::applyTo(*view.host);
     EXPECT_EQ(view.ogl().getOcclusionPostProcessingMode(), OcclusionMode::Off);
+}
+
+TEST_F(HostPreferences, TwoRunsThatShareTheFileKeepEachOthersLaterChoices)
+{
+    {
+        QSettings file(QSettings::IniFormat, QSettings::UserScope, "yx3d", "yx3d-host");
+        file.setValue("Occlusion", int(OcclusionMode::EyeDomeLighting));
+    }
+    nextRun();
+    TestView view;
+    Host::Preferences::applyTo(*view.host);
+    ASSERT_EQ(view.ogl().getOcclusionPostProcessingMode(), OcclusionMode::EyeDomeLighting);
+
+    // The other run turns eye-dome lighting off; this one then turns on gap filling.
+    QSettings(QSettings::IniFormat, QSettings::UserScope, "yx3d", "yx3d-host")
+        .setValue("Occlusion", int(OcclusionMode::Off));
+    view.ogl().setEnableEffect(Effect::GapFilling, true);
+    Host::Preferences::keepFrom(*view.host);
+
+    const QSettings file(QSettings::IniFormat, QSettings::UserScope, "yx3d", "yx3d-host");
+    EXPECT_EQ(file.value("Occlusion").toInt(), int(OcclusionMode::Off));
+    EXPECT_EQ(file.value("GapFilling").toString(), "true");
+    EXPECT_FALSE(file.contains("PointSize")) << "nothing else changed";
+}
+
+TEST_F(HostPreferences, AFolderOfSettingsThatCannotBeWrittenSaysOnceThatTheChoicesCannotBeKept)
+{
+    // Where a file stands in the way of the folder.
+    std::ofstream(folder.path() / "blocked") << "a file";
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                       QString::fromStdString((folder.path() / "blocked" / "settings").string()));
+    const auto app = make<AnsweringApp>();
+    Yx::Models::the()->setAppInterface(app);
+    TestView view;
+    for (const bool on : {true, false}) {
+        view.ogl().setEnableEffect(Effect::GapFilling, on);
+        Host::Preferences::keepFrom(*view.host);
+    }
+    ASSERT_EQ(app->told.size(), 1u);
+    EXPECT_TRUE(app->told.front().contains("cannot be kept")) << app->told.front().utf8();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "model/AppInterface.h"
 #include "view3d/Yx3d.h"
 
+#include <functional>
 #include <vector>
 
 namespace Yx3d {
@@ -11,7 +12,12 @@ namespace Yx3d {
 /// `answer`.
 class AnsweringApp : public Yx::AppInterface {
 public:
-    void informUser(const String& text) override { told.push_back(text); }
+    void informUser(const String& text) override
+    {
+        told.push_back(text);
+        if (showTold)
+            showTold(text);
+    }
     void showStatusText(const String& text) override { shown.push_back(text); }
     bool askUser(const String& question) override
     {
@@ -21,6 +27,8 @@ public:
 
     std::vector<String> told, asked, shown;
     bool answer = false;
+    /// Shows what is told as the application does, if it is set.
+    std::function<void(const String&)> showTold;
 };
 
 } // namespace Yx3d

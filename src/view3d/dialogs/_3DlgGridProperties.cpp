@@ -7,6 +7,7 @@
 #include "ui/Widgets.h"
 #include "view3d/Strings.h"
 #include "view3d/dialogs/_3DlgMeshProperties.h"
+#include "view3d/grid/_3BasicGridStyle.h"
 #include "view3d/grid/_3Grid.h"
 #include "view3d/grid/_3GridContainers.h"
 #include "view3d/grid/_3GridStyle.h"
@@ -46,6 +47,8 @@ constexpr RangeField RangeFields[] = {
 constexpr const char* UnitLabels[2][3] = {{"IDC_UNIT_4121", "IDC_UNIT_4122", "IDC_UNIT_4123"},
                                           {"IDC_UNIT_4124", "IDC_UNIT_4125", "IDC_UNIT_4126"}};
 constexpr const char* ColorButtons[] = {"IDC_GRID_XCOLOR", "IDC_GRID_YCOLOR"};
+constexpr std::pair<const char*, const char*> ResolutionFields[] = {{"IDC_GRID_XRESOLUTION", "X resolution"},
+                                                                    {"IDC_GRID_YRESOLUTION", "Y resolution"}};
 
 String numberText(double value)
 {
@@ -338,12 +341,60 @@ void _3DlgGrid::getValues()
 void _3DlgGrid::doDataExchange(Yx::DataExchange& exchange)
 {
     // A step of 0 or less draws no lines at all; the grid would quietly take the smallest step that it draws.
-    for (const auto& [id, field] :
-         {std::pair{"IDC_GRID_XRESOLUTION", "X resolution"}, {"IDC_GRID_YRESOLUTION", "Y resolution"}}) {
+    for (const auto& [id, field] : ResolutionFields) {
         auto* edit = control<QLineEdit>(id);
         if (const auto step = Yx::DataExchange::typedNumber(edit); step && *step <= 0)
             exchange.refuse(edit, String(field) + ": please enter a number above 0.");
     }
+    if (exchange.isSaving())
+        refuseTooFine(exchange);
+}
+
+void _3DlgGrid::refuseTooFine(Yx::DataExchange& exchange) const
+{
+    if (m_current < 0)
+        return;
+    const std::wstring name(m_styles[m_current].name.view());
+    const auto style = dynamicCast<_3BasicGridStyle>(GridStyleFactory::the().createInstance(name.c_str()));
+    if (!style)
+        return;
+    _3BasicGridStyle::GridGeometryInfo typed, held;
+    {
+        const Yx::AllocMain lock;
+        const auto [grid, attributes] = gridOf(*this);
+        if (!attributes)
+            return;
+        const auto x = attributes->get(A::GridXScale), y = attributes->get(A::GridYScale);
+        const auto steps = attributes->get(A::GridResolution);
+        held = {nullptr, uint32_t(attributes->get(A::GridFlags)) & GridFlag::Used, x.x, x.y, y.x, y.y, steps.x,
+                steps.y};
+    }
+    const auto typedAs = [this](int field, double fallback) {
+        return parse(RangeFields[field].axis, Yx::fromQt(control<QLineEdit>(RangeFields[field].edit)->text()),
+                     fallback);
+    };
+    typed = {nullptr,
+             held.flags,
+             typedAs(0, held.xMin),
+             typedAs(1, held.xMax),
+             typedAs(2, held.yMin),
+             typedAs(3, held.yMax),
+             typedAs(4, held.stepX),
+             typedAs(5, held.stepY)};
+    // What the grid holds already, as a file gave it, is its own; only what is typed has to be drawn.
+    const auto same = [](const auto& a, const auto& b) {
+        return a.xMin == b.xMin && a.xMax == b.xMax && a.yMin == b.yMin && a.yMax == b.yMax && a.stepX == b.stepX &&
+               a.stepY == b.stepY;
+    };
+    if (same(typed, held) || !(typed.stepX > 0 && typed.stepY > 0) ||
+        style->countSegments(typed) <= double(_3BasicGridStyle::MaxSegments))
+        return;
+    // The axis with more lines is the one to make coarser.
+    const int axis = (typed.xMax - typed.xMin) / typed.stepX >= (typed.yMax - typed.yMin) / typed.stepY ? 0 : 1;
+    const auto& [id, field] = ResolutionFields[axis];
+    exchange.refuse(control<QLineEdit>(id), String(field) +
+                                                ": a grid this fine over its range has more lines than can be drawn; "
+                                                "please enter a coarser resolution or a smaller range.");
 }
 
 void _3DlgGrid::setValues()

@@ -94,7 +94,7 @@ void _3DlgMatSettings::buildControls()
         });
         grid->addWidget(slider, row, 1);
         QLineEdit* edit = Yx::addEdit(this, number.edit);
-        connect(edit, &QLineEdit::editingFinished, this, [this, drive] { finishEdit(drive); });
+        Yx::onEditLeft(edit, this, [this, drive] { finishEdit(drive); });
         grid->addWidget(edit, row, 2);
         QComboBox* combo = Yx::addCombo(this, number.combo);
         Yx::fillCombo(combo, {"Replace", "Add", "Don't apply"});
@@ -126,18 +126,20 @@ void _3DlgMatSettings::doDataExchange(Yx::DataExchange& exchange)
 {
     exchange.check(control<QCheckBox>("IDC_AUTOAPPLY_3D"), m_autoApply);
     exchange.check(control<QCheckBox>("IDC_LOCALMATERIAL"), m_localMaterial);
-    // The edits hold the values; a slider only follows its edit, or moves it. A value beyond the slider's range
-    // would not be used as it stands, so it is refused as a text that is no number is.
+    // The edits hold the values; a slider only follows its edit, or moves it. A value typed beyond the slider's
+    // range would not be used as it stands, so it is refused as a text that is no number is. One that the dialog
+    // holds already, as a file may give an ambient intensity of 1.5, is the object's own and is kept.
     for (const NumberRow& number : NumberRows) {
         QLineEdit* edit = control<QLineEdit>(number.edit);
+        int& field = *fieldOf(number.value);
         if (const auto typed = edit ? Yx::parseInteger(Yx::fromQt(edit->text())) : std::nullopt;
-            !typed || *typed < 0 || *typed > number.maximum) {
+            !typed || (*typed != field && (*typed < 0 || *typed > number.maximum))) {
             String sentence = String(number.field) + ": please enter a whole number from 0 to ";
             exchange.refuse(edit, (sentence << number.maximum) + ".");
         }
-        exchange.integer(edit, *fieldOf(number.value));
+        exchange.integer(edit, field);
         if (!exchange.isSaving())
-            exchange.slider(control<QSlider>(number.slider), *fieldOf(number.value));
+            exchange.slider(control<QSlider>(number.slider), field);
     }
 }
 

@@ -122,10 +122,20 @@ void _3DlgTextureTool::doDataExchange(Yx::DataExchange& exchange)
     // The parameters that would not be drawn are refused while they are in use: a scale of 0 makes no
     // coordinates and one below 0 turns the picture over, and an offset by whole pictures shows the repeated
     // picture as it is without it.
-    for (const auto& [id, field] : {std::pair{"IDC_SIZEX", "scaleX"}, {"IDC_SIZEY", "scaleY"}}) {
+    // The coordinates are made in single precision with the scale's inverse, which beyond these bounds is 0 or
+    // infinite: the picture would shrink to one colour or the coordinates would not be made at all. What the object
+    // keeps already is its own.
+    constexpr double LargestScale = 1e18, SmallestScale = 1 / LargestScale;
+    for (const auto& [id, field, kept] : {std::tuple{"IDC_SIZEX", "scaleX", m_worn.params.scaleX},
+                                          std::tuple{"IDC_SIZEY", "scaleY", m_worn.params.scaleY}}) {
         QLineEdit* edit = control<QLineEdit>(id);
-        if (const auto scale = Yx::DataExchange::typedNumber(edit); scale && *scale <= 0 && edit->isEnabled())
+        const auto scale = edit->isEnabled() ? Yx::DataExchange::typedNumber(edit) : std::nullopt;
+        if (scale && *scale <= 0)
             exchange.refuse(edit, String(field) + ": please enter a number above 0.");
+        if (scale && *scale != kept) {
+            exchange.notBelow(edit, SmallestScale, field);
+            exchange.notAbove(edit, LargestScale, field);
+        }
     }
     for (const auto& [id, field] : {std::pair{"IDC_OFSX", "ofsX"}, {"IDC_OFSY", "ofsY"}}) {
         QLineEdit* edit = control<QLineEdit>(id);

@@ -191,7 +191,7 @@ void _3DlgTransform::buildControls()
             edit->setAccessibleName(row == Scale ? QString(ScaleFields[axis])
                                                  : QString(RowNames[row]) + " " + columns[axis]);
             edit->installEventFilter(this);
-            connect(edit, &QLineEdit::editingFinished, this, [this, row] {
+            Yx::onEditLeft(edit, this, [this, row] {
                 if (row == Scale) {
                     if (!readControls())
                         return;
@@ -243,11 +243,22 @@ void _3DlgTransform::buildControls()
 
 void _3DlgTransform::doDataExchange(Yx::DataExchange& exchange)
 {
+    // The views draw in single precision, in which the squares of lengths beyond this overflow: an object placed or
+    // scaled beyond it is not drawn at all. A value that the node holds already is its own and is kept.
+    constexpr double LargestDrawn = 1e18;
+    const auto typed = [&](Row row, int axis) {
+        QLineEdit* edit = control<QLineEdit>(Edits[row][axis]);
+        const auto number = Yx::DataExchange::typedNumber(edit);
+        return m_shownAtRead && number && *number == (*m_shownAtRead)[row][axis] ? nullptr : edit;
+    };
     for (int axis = 0; axis < 3; ++axis) {
+        exchange.notBeyond(typed(Position, axis), LargestDrawn,
+                           Yx::fromQt(Yx::fieldName(control<QLineEdit>(Edits[Position][axis]))));
         exchange.number(control<QLineEdit>(Edits[Position][axis]), m_position[axis]);
         // A factor below 0 would turn the object inside out. One of 0 is taken: it writes no scaling at all.
         QLineEdit* scale = control<QLineEdit>(Edits[Scale][axis]);
         exchange.notBelow(scale, 0, ScaleFields[axis]);
+        exchange.notAbove(typed(Scale, axis), LargestDrawn, ScaleFields[axis]);
         exchange.number(scale, m_scale[axis]);
         exchange.number(control<QLineEdit>(Edits[Angle][axis]), m_angles[axis]);
     }
@@ -378,8 +389,9 @@ std::optional<_3DlgTransform::Row> _3DlgTransform::changedRow() const
 void _3DlgTransform::refuse(Row row, int axis, const String& sentence, Yx::AllocMain& lock)
 {
     QLineEdit* edit = control<QLineEdit>(Edits[row][axis]);
-    // A field that is left for Cancel, as Auto Apply writes it, is left for good.
-    if (Yx::DataExchange::isLeavingForCancel(*this))
+    // A field that is left for Cancel, as Auto Apply writes it, is left for good; one left for a button that acts
+    // next is refused by that button.
+    if (Yx::DataExchange::isLeavingForCancel(*this) || Yx::DataExchange::Untold::isActive())
         throw Yx::Exception_StringIsInvalidNumber(Yx::fromQt(edit->text()));
     {
         const Yx::ReleaseAllocMain released(lock);
@@ -492,10 +504,11 @@ void _3DlgTransform::setValues()
     if (!transform)
         return;
     exchange(true);
-    // A factor that rounds to 0 would flatten the object to nothing, so the write carries no scaling, and the fields
-    // show the factors of 1 that it writes.
-    if (std::ranges::any_of(std::array{m_scale.x, m_scale.y, m_scale.z},
-                            [](double factor) { return Yx::roundToPlaces(factor, 5) == 0; })) {
+    // A factor typed that rounds to 0 would flatten the object to nothing, so the write carries no scaling, and the
+    // fields show the factors of 1 that it writes. One that shows as 0 because the node is that thin is the node's
+    // own, and an apply that changes nothing keeps it.
+    if (changedAxis(Scale) && std::ranges::any_of(std::array{m_scale.x, m_scale.y, m_scale.z},
+                                                  [](double factor) { return Yx::roundToPlaces(factor, 5) == 0; })) {
         m_scale = {1, 1, 1};
         exchange(false);
     }

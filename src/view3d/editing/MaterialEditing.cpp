@@ -200,14 +200,19 @@ bool MaterialEditing::applyWorkToCopies(const Controls& controls)
             setColorOf(*material, color, value);
             written = true;
         }
+        // A sum is held in the range; a value replaced is taken as it is, which keeps one beyond the range that
+        // the node had from its file while another value changes.
         if (const MaterialApplyMode mode = modeOf(controls, Shininess); mode != MaterialApplyMode::DontApply) {
-            const double add = mode == MaterialApplyMode::Add ? material->getShininess() : 0;
-            material->setShininess(std::min(work.getShininess() + add, MaxShininess));
+            material->setShininess(mode == MaterialApplyMode::Add
+                                       ? std::min(work.getShininess() + material->getShininess(), MaxShininess)
+                                       : work.getShininess());
             written = true;
         }
         if (const MaterialApplyMode mode = modeOf(controls, Ambient); mode != MaterialApplyMode::DontApply) {
-            const double add = mode == MaterialApplyMode::Add ? material->getAmbientIntensity() : 0;
-            material->setAmbientIntensity(std::min(work.getAmbientIntensity() + add, 1.0));
+            material->setAmbientIntensity(
+                mode == MaterialApplyMode::Add
+                    ? std::min(work.getAmbientIntensity() + material->getAmbientIntensity(), 1.0)
+                    : work.getAmbientIntensity());
             written = true;
         }
         if (const MaterialApplyMode mode = modeOf(controls, Transparency); mode != MaterialApplyMode::DontApply) {

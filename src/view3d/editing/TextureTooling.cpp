@@ -164,15 +164,19 @@ void TextureTooling::keepUse(const _3Texture* texture, TextureCoordinateMode mod
 
 std::vector<SmartPtr<Yx::Object>> TextureTooling::shownObjects() const
 {
-    // A node inside an aspect, such as a pipe's shape below its placement, shows the object that its parent shows.
+    // A node inside an aspect, such as a pipe's shape below its placement, shows the object that its parent shows. A
+    // shape that a file brought into the model is a node there itself, and a node of a view's own stands for nothing
+    // else: each keeps what it wears, so that the tool opens on it again.
     std::vector<SmartPtr<Yx::Object>> objects;
     for (const auto& node : m_object->collect<_3Object>()) {
         if (!node->getNumRenderObjects() || !node->getGeoContainer())
             continue;
-        auto shown = node->getCorrespondingYXObject();
+        SmartPtr<Yx::Object> shown = node->getCorrespondingYXObject();
         if (const auto parent = dynamicCast<_3Object>(node->retainParent()); !shown && parent)
             shown = parent->getCorrespondingYXObject();
-        if (shown && !isA<_3Object>(shown.get()) && std::ranges::find(objects, shown) == objects.end())
+        if (!shown)
+            shown = node;
+        if (std::ranges::find(objects, shown) == objects.end())
             objects.push_back(shown);
     }
     return objects;

@@ -53,7 +53,7 @@ private:
         SmartPtr<_3BufferItem> coordinates;
         std::optional<TextureMappingParams> drawnMapping;
     };
-    /// The objects of the model that the nodes show.
+    /// What keeps the use of the texture for the nodes: the objects of the model that they show, else the nodes.
     std::vector<SmartPtr<Yx::Object>> shownObjects() const;
 
     void applyTexture(_3Texture* texture, Blocks& blocks);

@@ -416,4 +416,10 @@ Mat4d<double> ModelView::getTrafoFromGlobal() const
     return root ? Mat4d<double>::translation(-root->getParentTranslation()) : Mat4d<double>();
 }
 
+Mat4d<double> ModelView::getObjectMatrix(const Yx::Object& object) const
+{
+    const auto* node = dynamicCast<_3Object>(&object);
+    return node ? node->calcTrafoToGlobal() : object.calcTrafoTo(nullptr);
+}
+
 } // namespace Yx3d

@@ -66,6 +66,8 @@ public:
     /// The scene keeps the map's offset out of its coordinates.
     Mat4d<double> getTrafoToGlobal() const override;
     Mat4d<double> getTrafoFromGlobal() const override;
+    /// A node of a scene is placed by its root, which stands for the model above it.
+    Mat4d<double> getObjectMatrix(const Yx::Object& object) const override;
 
 protected:
     ModelView(SmartPtr<Yx::Surface> surface, Yx::ViewerRole role, SmartPtr<Yx::Object> shown = nullptr);

@@ -79,13 +79,20 @@ String joined(const std::vector<String>& items, bool asParts)
 }
 
 /// The sentence that tells what of the objects the formats have no face for, and why; empty when there is none. A
-/// rectangle is written as its face; a plane has no bounds, and an extended plane's holes would have to be cut. A
-/// layout plan is a picture, and a note, a measurement and a clipping box are no shapes.
+/// rectangle is written as its face; a plane has no bounds, and an extended plane's holes would have to be cut. The
+/// formats write faces, and no lines. A layout plan is a picture, and a note, a measurement, a clipping box, a point
+/// (an identified one too) and an origin are no shapes.
 String leftOutObjects(const Yx::SelectionList& objects)
 {
-    std::vector<String> planes, extended, plans, notes, measurements, boxes;
+    std::vector<String> planes, extended, lines, plans, notes, measurements, boxes, points, origins;
     for (const auto& object : objects) {
-        if (isA<Yx::PlaneEx>(object))
+        if (isA<Yx::Point3d>(object))
+            points.push_back(object->getDisplayName());
+        else if (isA<Yx::Origin>(object))
+            origins.push_back(object->getDisplayName());
+        else if (isA<Yx::Line>(object))
+            lines.push_back(object->getDisplayName());
+        else if (isA<Yx::PlaneEx>(object))
             extended.push_back(object->getDisplayName());
         else if (isA<Yx::Plane>(object) && !isA<Yx::Rectangle>(object))
             planes.push_back(object->getDisplayName());
@@ -113,6 +120,8 @@ String leftOutObjects(const Yx::SelectionList& objects)
     if (!extended.empty())
         parts.push_back(listed("the extended plane", "the extended planes", extended) +
                         ", whose holes no face of the export can have");
+    if (!lines.empty())
+        parts.push_back(listed("the line", "the lines", lines) + ", since the export writes no lines");
     std::vector<String> shapeless;
     if (!plans.empty())
         shapeless.push_back(listed("the layout plan", "the layout plans", plans));
@@ -122,8 +131,13 @@ String leftOutObjects(const Yx::SelectionList& objects)
         shapeless.push_back(listed("the measurement", "the measurements", measurements));
     if (!boxes.empty())
         shapeless.push_back(listed("the clipping box", "the clipping boxes", boxes));
+    if (!points.empty())
+        shapeless.push_back(listed("the point", "the points", points));
+    if (!origins.empty())
+        shapeless.push_back(listed("the origin", "the origins", origins));
     if (!shapeless.empty()) {
-        const size_t count = plans.size() + notes.size() + measurements.size() + boxes.size();
+        const size_t count =
+            plans.size() + notes.size() + measurements.size() + boxes.size() + points.size() + origins.size();
         parts.push_back(joined(shapeless, false) + (count == 1 ? ", which has" : ", which have") +
                         " no shape to write");
     }

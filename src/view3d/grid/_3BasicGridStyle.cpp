@@ -107,6 +107,14 @@ SmartPtr<_3Geometry> _3BasicGridStyle::makeSegmentGeometry(size_t vertices, cons
     return makeLines(vertexBuffer, indexBuffer, box);
 }
 
+bool _3BasicGridStyle::canDraw(const GridGeometryInfo& g) const
+{
+    const bool finite = std::isfinite(g.xMin) && std::isfinite(g.xMax) && std::isfinite(g.yMin) &&
+                        std::isfinite(g.yMax) && std::isfinite(g.stepX) && std::isfinite(g.stepY);
+    const bool spans = g.xMin < g.xMax && g.yMin < g.yMax && g.stepX > 0 && g.stepY > 0;
+    return finite && spans && countSegments(g) <= double(MaxSegments);
+}
+
 void _3BasicGridStyle::update3d(_3GeoContainer& geo)
 {
     const auto* attributes = dynamicCast<_3GridAttrContainer>(geo.getAttributes());
@@ -126,9 +134,7 @@ void _3BasicGridStyle::update3d(_3GeoContainer& geo)
     m_xLevels.clear();
     m_yLevels.clear();
     const GridGeometryInfo info{&geo, m_flags, x.x, x.y, y.x, y.y, m_resolution.x, m_resolution.y};
-    const bool finite = std::isfinite(x.x) && std::isfinite(x.y) && std::isfinite(y.x) && std::isfinite(y.y) &&
-                        std::isfinite(m_resolution.x) && std::isfinite(m_resolution.y);
-    const SmartPtr<_3Geometry> geometry = finite ? generateLines(info) : nullptr;
+    const SmartPtr<_3Geometry> geometry = generateLines(info);
 
     auto layout =
         std::make_shared<Layout>(Layout{m_flags, m_xColour, m_yColour, m_resolution, m_xAxisRange, m_yAxisRange,
@@ -191,12 +197,15 @@ void _3BasicGridStyle::render3d(const _3GeoContainer& geo, _3Grid& grid, Draw3dI
         info.xColour = (info.xColour + Vec3f(0.8f, 0.8f, 0.8f)) * 0.5f;
         info.yColour = (info.yColour + Vec3f(0.8f, 0.8f, 0.8f)) * 0.5f;
     }
-    renderGeometry(info, draw);
+    if (grid.isVisible(draw))
+        renderGeometry(info, draw);
 
-    if (draw.getIdleDraw() != 0)
-        renderLabels(info, draw);
-    else if (draw.getNumRedraw() == 0 && (info.flags & GridFlag::Labels) && draw.isIdleStopped() == 0)
-        draw.requestNumRedraw(1);
+    if (isLabelPass(draw)) {
+        if (draw.getIdleDraw() != 0)
+            renderLabels(info, draw);
+        else if (draw.getNumRedraw() == 0 && (info.flags & GridFlag::Labels) && draw.isIdleStopped() == 0)
+            draw.requestNumRedraw(1);
+    }
     const Vec3f mean = (info.xColour + info.yColour) * 0.5f;
     renderer.setColor(mean.x, mean.y, mean.z, 1);
 }

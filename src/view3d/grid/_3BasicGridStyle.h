@@ -93,6 +93,10 @@ public:
 
     /// Segments beyond this make no geometry: a grid that fine would exhaust memory, and its indices their range.
     static constexpr size_t MaxSegments = 4'000'000;
+    /// How many segments the lines of such a grid take, counted before any is made.
+    virtual double countSegments(const GridGeometryInfo& info) const = 0;
+    /// Whether such a grid makes lines: its numbers are finite, it spans some extent, and it is not too fine.
+    bool canDraw(const GridGeometryInfo& info) const;
 
     void update3d(_3GeoContainer& geo) override;
     void render3d(const _3GeoContainer& geo, _3Grid& grid, Draw3dInfo& info, bool highlighted) const override;
@@ -121,7 +125,10 @@ public:
     /// Each returns how many labels it removed.
     static size_t filterLabels(LabelMap& labels, unsigned mask);
     static size_t clipLabels(LabelMap& labels, int width, int height);
-    static size_t consolidateLabels(LabelMap& labels, unsigned minDistance);
+    /// The width and height in pixels of a label's text.
+    using TextSize = std::function<Vec2i(const String& text)>;
+    /// Labels whose keys lie closer than `minDistance` give way; with `sizeOf`, so do those whose texts would touch.
+    static size_t consolidateLabels(LabelMap& labels, unsigned minDistance, const TextSize& sizeOf = {});
     /// The first value of v = from, from + step, ... that is not below `from`'s multiple of the step.
     static double alignedStart(double from, double step);
 
@@ -134,6 +141,8 @@ protected:
     virtual void generateLabels(LabelMap& labels, const GridLabelInfo& info, Draw3dInfo& draw) const = 0;
     virtual void renderLabels(const GridRender3dInfo& info, Draw3dInfo& draw) const;
     bool renderLabel(Vec2i key, const label_type& label, const GridRender3dInfo& info, Draw3dInfo& draw) const;
+    /// Whether the point that the label names can be seen in the picture drawn so far: nothing nearer covers it.
+    static bool isSeen(const label_type& label, Draw3dInfo& draw);
 
     /// The geometry of line segments, or null when a buffer cannot be made.
     static SmartPtr<_3Geometry> makeLineGeometry(const std::vector<Vec3f>& vertices,
@@ -165,6 +174,9 @@ private:
 /// Lines parallel to x and y of the grid's plane, and its positive half-axes.
 class _3RasterGridStyle : public _3BasicGridStyle {
     KW_CLASS(_3RasterGridStyle, _3BasicGridStyle)
+public:
+    double countSegments(const GridGeometryInfo& info) const override;
+
 protected:
     SmartPtr<_3Geometry> generateLines(const GridGeometryInfo& info) override;
     void generateLabels(LabelMap& labels, const GridLabelInfo& info, Draw3dInfo& draw) const override;
@@ -174,6 +186,9 @@ protected:
 /// at radius r and angle a is (r cos a, -r sin a).
 class _3DistanceGridStyle : public _3BasicGridStyle {
     KW_CLASS(_3DistanceGridStyle, _3BasicGridStyle)
+public:
+    double countSegments(const GridGeometryInfo& info) const override;
+
 protected:
     SmartPtr<_3Geometry> generateLines(const GridGeometryInfo& info) override;
     void generateLabels(LabelMap& labels, const GridLabelInfo& info, Draw3dInfo& draw) const override;

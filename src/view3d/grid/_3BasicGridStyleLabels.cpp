@@ -7,6 +7,7 @@
 #include "view3d/scene/_3ModelContext.h"
 #include "view3d/scene/_3Models.h"
 
+#include <array>
 #include <cmath>
 
 namespace Yx3d {
@@ -16,10 +17,36 @@ namespace {
 constexpr unsigned MinLabelDistance = 40;
 /// A grid whose cells and units are both smaller than this on the screen is too dense to label.
 constexpr double MinLabelledArea = 18 * 18;
+/// Pixels kept free between the texts of two labels.
+constexpr int LabelGap = 4;
+/// How much nearer than the point that a label names the view may show something before it hides the point: the
+/// scatter of scan points on the surface that the grid was laid on, and the depth buffer's rounding, hide nothing.
+constexpr float HidingMargin = 0.02f;
+constexpr float RelativeHidingMargin = 0.005f;
+/// The side in pixels of the square around a label's anchor that tells whether the point is hidden: more than half
+/// of it must show something nearer.
+constexpr int AnchorBlock = 7;
 
 float cross(SVec2d<float> a, SVec2d<float> b)
 {
     return a.x * b.y - a.y * b.x;
+}
+
+/// Width and height in pixels of the text in the labels' font, which it makes the renderer's. None without a
+/// renderer, a model context or the font.
+std::optional<Vec2i> measureText(const String& text, Draw3dInfo& info)
+{
+    iRender3D* renderer = info.getRenderer3D();
+    const auto context = _3Models::context();
+    if (!renderer || !context)
+        return std::nullopt;
+    if (const auto font = context->get2DFont(FontId::Large))
+        renderer->set2DFont(font);
+    const i2DFont* font = renderer->get2DFont();
+    if (!font)
+        return std::nullopt;
+    const Rect extent = font->getTextExtent(text.stringAnsi());
+    return Vec2i(extent.right - extent.left, std::abs(extent.top - extent.bottom));
 }
 
 } // namespace
@@ -47,17 +74,10 @@ Vec2i _3BasicGridStyle::getLabelPosInScreenSpace(const label_type& label, const 
 
 Vec2i _3BasicGridStyle::transformLabel(const label_type& label, Draw3dInfo& info)
 {
-    iRender3D* renderer = info.getRenderer3D();
-    const auto context = _3Models::context();
-    if (label.text.isEmpty() || !renderer || !context)
+    const auto size = label.text.isEmpty() ? std::nullopt : measureText(label.text, info);
+    if (!size)
         return {-1, -1};
-    if (const auto font = context->get2DFont(FontId::Large))
-        renderer->set2DFont(font);
-    const i2DFont* font = renderer->get2DFont();
-    if (!font)
-        return {-1, -1};
-    const Rect extent = font->getTextExtent(label.text.stringAnsi());
-    const int w = extent.right - extent.left, h = std::abs(extent.top - extent.bottom);
+    const int w = size->x, h = size->y;
 
     const Vec2i anchor = getLabelPosInScreenSpace(label, info);
     const int width = info.getViewSizeX(), height = info.getViewSizeY();
@@ -162,14 +182,26 @@ size_t _3BasicGridStyle::clipLabels(LabelMap& labels, int width, int height)
     });
 }
 
-size_t _3BasicGridStyle::consolidateLabels(LabelMap& labels, unsigned minDistance)
+size_t _3BasicGridStyle::consolidateLabels(LabelMap& labels, unsigned minDistance, const TextSize& sizeOf)
 {
+    // A text wider than the distance, such as one that names both values at a corner, reaches over its neighbour.
+    std::map<Vec2i, Vec2i, KeyLess> sizes;
+    if (sizeOf) {
+        for (const auto& [key, label] : labels)
+            sizes[key] = sizeOf(label.text);
+    }
+    const auto touch = [&](Vec2i a, Vec2i b) {
+        if (!sizeOf)
+            return false;
+        const Vec2i aEnd = a + sizes[a] + Vec2i(LabelGap, LabelGap), bEnd = b + sizes[b] + Vec2i(LabelGap, LabelGap);
+        return a.x < bEnd.x && b.x < aEnd.x && a.y < bEnd.y && b.y < aEnd.y;
+    };
     std::map<Vec2i, std::set<Vec2i, KeyLess>, KeyLess> conflicts;
     const uint32_t limit = minDistance * minDistance;
     for (auto a = labels.begin(); a != labels.end(); ++a) {
         for (auto b = std::next(a); b != labels.end(); ++b) {
             const uint32_t dx = uint32_t(a->first.x - b->first.x), dy = uint32_t(a->first.y - b->first.y);
-            if (dx * dx + dy * dy < limit) {
+            if (dx * dx + dy * dy < limit || touch(a->first, b->first)) {
                 conflicts[a->first].insert(b->first);
                 conflicts[b->first].insert(a->first);
             }
@@ -258,7 +290,8 @@ void _3BasicGridStyle::renderLabels(const GridRender3dInfo& info, Draw3dInfo& dr
         filterLabels(cache->labels,
                      ((info.flags & GridFlag::LabelsX) ? 1 : 0) + ((info.flags & GridFlag::LabelsY) ? 2 : 0));
         clipLabels(cache->labels, width, height);
-        consolidateLabels(cache->labels, MinLabelDistance);
+        consolidateLabels(cache->labels, MinLabelDistance,
+                          [&](const String& text) { return measureText(text, draw).value_or(Vec2i()); });
         // A single label tells nothing.
         if (cache->labels.size() < 2)
             cache->labels.clear();
@@ -270,9 +303,46 @@ void _3BasicGridStyle::renderLabels(const GridRender3dInfo& info, Draw3dInfo& dr
     renderer.pushAttrib();
     renderer.applyDepthStencilState(ZBufMode::Always);
     renderer.setPointSize(8, true);
-    for (const auto& [key, label] : cache->labels)
-        renderLabel(key, label, info, draw);
+    for (const auto& [key, label] : cache->labels) {
+        if (isSeen(label, draw))
+            renderLabel(key, label, info, draw);
+    }
     renderer.popAttrib();
+}
+
+bool _3BasicGridStyle::isSeen(const label_type& label, Draw3dInfo& draw)
+{
+    const int width = draw.getViewSizeX(), height = draw.getViewSizeY();
+    const Vec2i anchor = getLabelPosInScreenSpace(label, draw);
+    if (anchor == Vec2i(-1, -1) || width < AnchorBlock || height < AnchorBlock)
+        return true;
+    // A block around the anchor, so that a gap between the points of a sparse scan does not let the label through.
+    const Vec2i corner{std::clamp(anchor.x - AnchorBlock / 2, 0, width - AnchorBlock),
+                       std::clamp(anchor.y - AnchorBlock / 2, 0, height - AnchorBlock)};
+    std::array<float, AnchorBlock * AnchorBlock> depths;
+    depths.fill(1);
+    draw.getRenderer3D()->readPixels(corner.x, corner.y, AnchorBlock, AnchorBlock, depths.data());
+
+    // Along the ray through each pixel, in the grid's frame: how far from the near plane the shown surface lies,
+    // against how far the point of the grid.
+    const Mat4f toGrid = draw.getMatAllOut().inverted();
+    const auto unproject = [&](Vec2i pixel, float z) {
+        const Vec4f point =
+            toGrid.transform({2 * (pixel.x + 0.5f) / width - 1, 2 * (pixel.y + 0.5f) / height - 1, z, 1});
+        return point.xyz() / point.w;
+    };
+    const Vec3f nearEnd = unproject(anchor, -1);
+    const float named = (label.position - nearEnd).length();
+    const float margin = std::max(HidingMargin, named * RelativeHidingMargin);
+    int covered = 0;
+    for (int row = 0; row < AnchorBlock; ++row) {
+        for (int column = 0; column < AnchorBlock; ++column) {
+            const Vec2i pixel = corner + Vec2i(column, row);
+            const float shown = (unproject(pixel, depths[row * AnchorBlock + column]) - unproject(pixel, -1)).length();
+            covered += shown < named - margin;
+        }
+    }
+    return 2 * covered <= AnchorBlock * AnchorBlock;
 }
 
 bool _3BasicGridStyle::renderLabel(Vec2i key, const label_type& label, const GridRender3dInfo& info,

@@ -83,27 +83,45 @@ void _3DistanceGridStyle::appendArc(double radius, const GridGeometryInfo& g, st
     }
 }
 
-SmartPtr<_3Geometry> _3DistanceGridStyle::generateLines(const GridGeometryInfo& g)
-{
-    if (g.xMin >= g.xMax || g.yMin >= g.yMax || g.stepX <= 0 || g.stepY <= 0)
-        return nullptr;
-    const std::set<double> ringDivisors = lengthDivisors();
-    const std::set<double> rayDivisors{2, 4, 6};
+namespace {
 
-    // Counted first: one ring of a huge radius alone would take more segments than memory holds.
+/// The divisors of the subdivision rays.
+const std::set<double>& subdivisionRayDivisors()
+{
+    static const std::set<double> divisors{2, 4, 6};
+    return divisors;
+}
+
+/// The innermost ring can lie beyond the outer radius, one spacing out from a centre of 0.
+double innermostRadiusOf(const _3BasicGridStyle::GridGeometryInfo& g)
+{
+    return g.xMin <= 2.220446049250313e-16 ? g.xMin + g.stepX : g.xMin;
+}
+
+} // namespace
+
+double _3DistanceGridStyle::countSegments(const GridGeometryInfo& g) const
+{
     const double yExtent = g.yMax - g.yMin;
-    // The innermost ring can lie beyond the outer radius, one spacing out from a centre of 0.
-    const double innermostRadius = g.xMin <= 2.220446049250313e-16 ? g.xMin + g.stepX : g.xMin;
     const auto ifOn = [&](uint32_t flag, double count) { return (g.flags & flag) ? count : 0.0; };
     double segments = 1 + ifOn(GridFlag::PrimaryX, countArcSegments(g.xMin, g.xMax, g.stepX, yExtent, g.stepY)) +
-                      ifOn(GridFlag::DirectionY, yExtent / arcIncrement(innermostRadius, g.stepY) + 2) +
+                      ifOn(GridFlag::DirectionY, yExtent / arcIncrement(innermostRadiusOf(g), g.stepY) + 2) +
                       ifOn(GridFlag::PrimaryY, countSteps(g.yMin, g.yMax, g.stepY));
-    for (const double q : ringDivisors)
+    for (const double q : lengthDivisors())
         segments += ifOn(GridFlag::SecondaryX, countArcSegments(g.xMin, g.xMax, g.stepX / q, yExtent, g.stepY));
-    for (const double q : rayDivisors)
+    for (const double q : subdivisionRayDivisors())
         segments += ifOn(GridFlag::SecondaryY, countSteps(g.yMin, g.yMax, g.stepY / q));
-    if (!(segments <= double(MaxSegments)))
+    return segments;
+}
+
+SmartPtr<_3Geometry> _3DistanceGridStyle::generateLines(const GridGeometryInfo& g)
+{
+    // Counted first: one ring of a huge radius alone would take more segments than memory holds.
+    if (!canDraw(g))
         return nullptr;
+    const std::set<double> ringDivisors = lengthDivisors();
+    const std::set<double>& rayDivisors = subdivisionRayDivisors();
+    const double innermostRadius = innermostRadiusOf(g);
 
     std::vector<Vec3f> vertices;
     std::vector<uint32_t> indices;

@@ -263,7 +263,8 @@ Mat4d<double> _3Grid::parentFrameInWorld(const Yx::Object* parent)
 {
     if (!parent)
         return {};
-    const Mat4d<double> world = parent->calcTrafoTo(nullptr);
+    const auto* node = dynamicCast<_3Object>(parent);
+    const Mat4d<double> world = node ? node->calcTrafoToGlobal() : parent->calcTrafoTo(nullptr);
     Mat4d<double> frame;
     return calcAttachmentTrafoOut(frame, parent) ? frame * world : world;
 }
@@ -310,23 +311,25 @@ SVec2d<double> _3Grid::getResolutionRatios() const
 int _3Grid::draw3d(Draw3dInfo& info)
 {
     updateVisibilityFlgs(info);
-    const bool visible = isVisible(info);
-    if (!visible && !drawChildren())
+    iRender3D& renderer = *info.getRenderer3D();
+    const bool picking = renderer.isSelectionFrame();
+    // The lines are drawn in the grid's own pass, the labels once the scene is whole (see the style).
+    const bool lines = isVisible(info);
+    const bool labels = !picking && getVisibleFlg() && _3GridStyle::isLabelPass(info);
+    if (!lines && !labels && !drawChildren())
         return Visit::SkipChildren;
 
     const Mat4f parentToEye = info.getMatrixStack().top();
     pushMatrix(info, getTrafoOut());
-    iRender3D& renderer = *info.getRenderer3D();
     const Mat4f& toEye = info.getMatrixStack().top();
     renderer.loadMatrix(toEye);
-    if (isCulled(getBBox(), toEye, info) || !visible)
+    if (isCulled(getBBox(), toEye, info) || (!lines && !labels))
         return childrenVisit(*this);
 
-    const bool picking = renderer.isSelectionFrame();
     const bool highlighted = !picking && isHighlighted();
     _3GridDataContainer* container = getGridDataContainer();
     const SmartPtr<_3GridStyle> style = container ? container->getGridStyle() : nullptr;
-    if (highlighted) {
+    if (highlighted && lines) {
         drawSelection(*this, parentToEye, info);
         renderer.loadMatrix(toEye);
     }
@@ -336,10 +339,10 @@ int _3Grid::draw3d(Draw3dInfo& info)
             appearance = setSelectionAppearance(appearance);
         renderer.applyAppearance(appearance);
         style->render3d(*container, *this, info, highlighted);
-    } else if (style) {
+    } else if (style && lines) {
         style->pick3d(*container, *this, info);
     }
-    if (!picking && getVisibleNameFlg()) {
+    if (!picking && lines && getVisibleNameFlg()) {
         renderer.loadMatrix(toEye);
         drawObjName(info, toEye.getTranslation() + Vec3f(0, 0, 0.1f));
     }

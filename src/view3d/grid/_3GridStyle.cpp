@@ -1,5 +1,8 @@
 #include "view3d/grid/_3BasicGridStyle.h"
 
+#include "Renderer3D/Draw3dInfo.h"
+#include "model/Visibility.h"
+
 #include <numbers>
 #include <stdexcept>
 
@@ -47,6 +50,12 @@ bool registerStyles()
 [[maybe_unused]] const bool registered = registerStyles();
 
 } // namespace
+
+bool _3GridStyle::isLabelPass(const Draw3dInfo& info)
+{
+    const auto passes = info.getVisibilityManager();
+    return !passes || passes->renderTransparentGeometry();
+}
 
 const wchar_t* rasterGridStyleName()
 {

@@ -39,7 +39,12 @@ public:
 
     /// Rebuilds the grid's lines from its attributes.
     virtual void update3d(_3GeoContainer& geo) = 0;
+    /// Draws the lines in the grid's own pass, and the labels in the pass after the scene is whole
+    /// (`isLabelPass`), so that a label can tell whether what it names is hidden.
     virtual void render3d(const _3GeoContainer& geo, _3Grid& grid, Draw3dInfo& info, bool highlighted) const = 0;
+    /// The pass in which the labels are drawn: the one of transparent nodes, which comes after the points and the
+    /// opaque nodes have been merged into one picture with its depths. Every pass, where passes are not told apart.
+    static bool isLabelPass(const Draw3dInfo& info);
     /// Draws what can be picked, in a selection frame.
     virtual void pick3d(const _3GeoContainer& geo, _3Grid& grid, Draw3dInfo& info) const = 0;
 };

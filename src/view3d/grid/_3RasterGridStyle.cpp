@@ -40,21 +40,23 @@ struct Lines {
 
 } // namespace
 
-SmartPtr<_3Geometry> _3RasterGridStyle::generateLines(const GridGeometryInfo& g)
+double _3RasterGridStyle::countSegments(const GridGeometryInfo& g) const
 {
-    if (g.xMin >= g.xMax || g.yMin >= g.yMax || g.stepX <= 0 || g.stepY <= 0)
-        return nullptr;
-    const std::set<double> divisors = lengthDivisors();
-
-    // The lines are counted first: a fine step over a wide extent would be more than memory holds.
     const auto ifOn = [&](uint32_t flag, double count) { return (g.flags & flag) ? count : 0.0; };
     double segments = 2 + ifOn(GridFlag::PrimaryX, countSteps(g.xMin, g.xMax, g.stepX)) +
                       ifOn(GridFlag::PrimaryY, countSteps(g.yMin, g.yMax, g.stepY));
-    for (const double divisor : divisors)
+    for (const double divisor : lengthDivisors())
         segments += ifOn(GridFlag::SecondaryX, countSteps(g.xMin, g.xMax, g.stepX / divisor)) +
                     ifOn(GridFlag::SecondaryY, countSteps(g.yMin, g.yMax, g.stepY / divisor));
-    if (!(segments <= double(MaxSegments)))
+    return segments;
+}
+
+SmartPtr<_3Geometry> _3RasterGridStyle::generateLines(const GridGeometryInfo& g)
+{
+    // The lines are counted first: a fine step over a wide extent would be more than memory holds.
+    if (!canDraw(g))
         return nullptr;
+    const std::set<double> divisors = lengthDivisors();
 
     // Once to count, once to write: what a grid is made of goes straight into its buffer.
     const auto build = [&](Lines& lines) {

@@ -81,7 +81,8 @@ MeasureObject3dHandler::MeasureObject3dHandler(int typeCode, Yx::BaseViewer* vie
 MeasureObject3dHandler::~MeasureObject3dHandler()
 {
     m_motionTimer.unschedule();
-    MeasureObject3dHandler::resetMeasurement();
+    // A tool that has gone waits for no click, so it says nothing.
+    finishMeasurement();
     reactivateGapFilling();
     removeOverlay();
     m_depthSelector->endUsage();
@@ -304,6 +305,12 @@ void MeasureObject3dHandler::removeMeasurePoint()
 
 void MeasureObject3dHandler::resetMeasurement()
 {
+    finishMeasurement();
+    updateStatus();
+}
+
+void MeasureObject3dHandler::finishMeasurement()
+{
     if (const auto measurement = getMeasurement()) {
         const Yx::AllocMain lock;
         measurement->setFinished(true);
@@ -315,7 +322,6 @@ void MeasureObject3dHandler::resetMeasurement()
     m_points.clear();
     m_pointScans.clear();
     m_lastClickAdded = false;
-    updateStatus();
 }
 
 void MeasureObject3dHandler::moveNextToTheScans(Yx::MeasureObject& measurement) const

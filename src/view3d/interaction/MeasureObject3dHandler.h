@@ -64,6 +64,8 @@ protected:
     SmartPtr<Yx::Object> pickObject(Vec2i pixel) override;
 
 private:
+    /// Ends the measurement at hand, which stays in the model, without a word of what comes next.
+    void finishMeasurement();
     void init();
     SmartPtr<OglViewer> getOglViewer() const;
     Vec2i getMousePosition() const;

@@ -2,7 +2,10 @@
 
 #include "geometry/ExtractPlaneParam.h"
 #include "geometry/ShapeFits.h"
+#include "model/AllocMain.h"
+#include "model/AppInterface.h"
 #include "model/BaseViewer.h"
+#include "model/ClippingBox.h"
 #include "model/Exception.h"
 #include "model/Models.h"
 #include "model/RootObject.h"
@@ -120,7 +123,32 @@ void tellNoSurface()
                                           "plane, as at an edge or a corner, or are too few."));
 }
 
+/// Whether clipping boxes cut scan points away now: global clipping is on, and so is a box.
+bool clippingCutsPoints()
+{
+    const auto app = Yx::theApp();
+    const auto model = Yx::Models::theRoot();
+    if (!app || !model || !app->get(Yx::AppInterface::GlobalClipping))
+        return false;
+    const Yx::AllocMain lock;
+    return std::ranges::any_of(model->collect<Yx::ClippingBox>(),
+                               [](const auto& box) { return box->get(Yx::ClippingBox::Enabled); });
+}
+
 } // namespace
+
+void PickOneClickPlaneBehaviour::tellNothingThere() const
+{
+    // The prompt is "Title: what to do; Escape ends."
+    const std::string prompted = prompt().utf8();
+    const size_t colon = prompted.find(": ");
+    if (colon == std::string::npos)
+        return;
+    const char* why = clippingCutsPoints()
+                          ? "nothing is drawn where you clicked, where a clipping box may have cut the points away"
+                          : "nothing is drawn where you clicked";
+    Yx::StatusBar{String(prompted.substr(0, colon + 2)) + why + "; " + String(prompted.substr(colon + 2))};
+}
 
 PickOneClickPlaneBehaviour::PickOneClickPlaneBehaviour(ManipulatingHandler& handler)
     : PickPointBehaviour(handler), m_triangleVisual(make<_3TriangleAlign>())
@@ -150,6 +178,7 @@ void PickOneClickPlaneBehaviour::processLButtonDown(unsigned, Vec2i point)
     if (!selector->takeScanPoint(DepthBufferSelector::Settling::InClearViewOnly)) {
         selector->endUsage();
         m_viewer->update(true);
+        tellNothingThere();
         return;
     }
     requestDeletion();

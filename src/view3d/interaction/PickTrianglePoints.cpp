@@ -1,6 +1,7 @@
 #include "view3d/interaction/PickTrianglePoints.h"
 
 #include "geometry/LineApproach.h"
+#include "model/AppInterface.h"
 #include "model/BaseViewer.h"
 #include "view3d/interaction/AlignmentHandler.h"
 #include "view3d/scene/_3Root.h"
@@ -90,10 +91,27 @@ void PickTrianglePointsBehaviour::processLButtonDown(unsigned, Vec2i point)
             requestDeletion();
             const AllocScene lock(m_viewer.get(), AllocScene::getWriteContext());
             m_triangleVisual->setVisible(false);
+        } else if (const String next = prompt(); !next.isEmpty()) {
+            Yx::StatusBar{next};
         }
+    } else if (!title().isEmpty()) {
+        Yx::StatusBar{title() + ": there is no surface there; " + waitedFor() + ". Escape ends."};
     }
     selector->endUsage();
     m_viewer->update(true);
+}
+
+String PickTrianglePointsBehaviour::waitedFor() const
+{
+    constexpr const char* Ordinals[] = {"first", "second", "third"};
+    return String("click the ") + Ordinals[std::clamp(m_pointCount, 0, 2)] + " of three points on a surface " + aim();
+}
+
+String PickTrianglePointsBehaviour::prompt() const
+{
+    if (title().isEmpty())
+        return {};
+    return title() + ": " + waitedFor() + "; Escape ends.";
 }
 
 Yx::CursorShape PickTrianglePointsBehaviour::getCursorShapeUp() const

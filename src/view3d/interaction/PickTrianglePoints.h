@@ -23,6 +23,9 @@ public:
     Yx::CursorShape getCursorShapeUp() const override;
     Yx::CursorShape getCursorShapeDown() const override { return Yx::CursorId::PickFirstPoint; }
 
+    /// Which of the three points the tool waits for, under its title; empty for a pick without a title.
+    String prompt() const override;
+
     int getPointCount() const { return m_pointCount; }
     const SmartPtr<_3TriangleAlign>& getTriangleVisual() const { return m_triangleVisual; }
 
@@ -34,9 +37,14 @@ public:
 protected:
     /// Called once, with the three points in the frame of the scene's root and the visual, shown in the scene.
     virtual void processTriangle(std::vector<Vec3f>& points, SmartPtr<_3TriangleAlign> visual) = 0;
+    /// The name of the tool, as its command has it, and what the picks are for, such as "to level by it".
+    virtual String title() const { return {}; }
+    virtual String aim() const { return {}; }
 
 private:
     void requestDeletion() const;
+    /// Which point comes next, and what for.
+    String waitedFor() const;
 
     PickTrianglePointsHandler* m_handler = nullptr;
     std::vector<Vec3f> m_trianglePoints;

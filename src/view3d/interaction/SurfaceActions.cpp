@@ -324,24 +324,82 @@ void DefineCamAlignmentTrianglePointOneClickBehaviour::processPlane(Vec3f& norma
         visual->setVisible(false);
 }
 
+namespace {
+
+/// What each surface tool is called, and what its picks are for.
+struct SurfaceTool {
+    const char* title;
+    const char* aim;
+
+    String oneClickPrompt() const { return String(title) + ": click on a surface " + aim + "; Escape ends."; }
+    String threePointsTitle() const { return String(title) + " (3 Points)"; }
+};
+
+constexpr SurfaceTool Levelling{"Level on Surface", "to level by it"};
+constexpr SurfaceTool Looking{"Look at Surface", "to look at it head-on"};
+constexpr SurfaceTool Gridding{"Grid on Surface", "to lay the grid on it"};
+constexpr SurfaceTool Clipping{"Clipping Box on Surface", "to put a clipping box on it"};
+
+} // namespace
+
 String AlignViewObjToPickedPointOneClickBehavior::prompt() const
 {
-    return "Level on Surface: click on a surface to level by it; Escape ends.";
+    return Levelling.oneClickPrompt();
 }
 
 String DefineCamAlignmentTrianglePointOneClickBehaviour::prompt() const
 {
-    return "Look at Surface: click on a surface to look at it head-on; Escape ends.";
+    return Looking.oneClickPrompt();
 }
 
 String AttachDefaultGridToSurfaceOneClickBehaviour::prompt() const
 {
-    return "Grid on Surface: click on a surface to lay the grid on it; Escape ends.";
+    return Gridding.oneClickPrompt();
 }
 
 String CreateClippingBoxAttachedToSurfaceOneClickBehaviour::prompt() const
 {
-    return "Clipping Box on Surface: click on a surface to put a clipping box on it; Escape ends.";
+    return Clipping.oneClickPrompt();
+}
+
+String AlignViewObjToPickedTriangleBehavior::title() const
+{
+    return Levelling.threePointsTitle();
+}
+
+String AlignViewObjToPickedTriangleBehavior::aim() const
+{
+    return Levelling.aim;
+}
+
+String DefineCamAlignmentTrianglePointBehaviour::title() const
+{
+    return Looking.threePointsTitle();
+}
+
+String DefineCamAlignmentTrianglePointBehaviour::aim() const
+{
+    return Looking.aim;
+}
+
+String AttachDefaultGridToSurfacetBehaviour::title() const
+{
+    return Gridding.threePointsTitle();
+}
+
+String AttachDefaultGridToSurfacetBehaviour::aim() const
+{
+    return Gridding.aim;
+}
+
+String CreateClippingBoxAttachedToSurfaceBehaviour::title() const
+{
+    return Clipping.threePointsTitle();
+}
+
+String CreateClippingBoxAttachedToSurfaceBehaviour::aim() const
+{
+    return Clipping.aim;
 }
 
 } // namespace Yx3d

@@ -28,6 +28,8 @@ public:
     bool alignNormalDirection;
 
 protected:
+    String title() const override;
+    String aim() const override;
     void processTriangle(std::vector<Vec3f>& points, SmartPtr<_3TriangleAlign> visual) override;
     void alignViewObjectToTriangle(const std::vector<Vec3f>& points);
 };
@@ -35,6 +37,8 @@ protected:
 /// Attaches the view's default grid to the surface.
 class AttachDefaultGridToSurfacetBehaviour : public PickTrianglePointsBehaviour {
 protected:
+    String title() const override;
+    String aim() const override;
     void processTriangle(std::vector<Vec3f>& points, SmartPtr<_3TriangleAlign> visual) override;
     void attachDefaultGridToSurface(const std::vector<Vec3f>& points);
 };
@@ -42,6 +46,8 @@ protected:
 /// Puts a new clipping box on the surface and makes its centre that of orbits.
 class CreateClippingBoxAttachedToSurfaceBehaviour : public PickTrianglePointsBehaviour {
 protected:
+    String title() const override;
+    String aim() const override;
     void processTriangle(std::vector<Vec3f>& points, SmartPtr<_3TriangleAlign> visual) override;
     void createClippingBoxAttachedToSurface(const std::vector<Vec3f>& points);
 };
@@ -49,6 +55,8 @@ protected:
 /// Flies the camera onto the surface's normal, to look at it head-on from where it was.
 class DefineCamAlignmentTrianglePointBehaviour : public PickTrianglePointsBehaviour {
 protected:
+    String title() const override;
+    String aim() const override;
     void processTriangle(std::vector<Vec3f>& points, SmartPtr<_3TriangleAlign> visual) override;
 };
 

@@ -176,18 +176,22 @@ Yx::Box _3Mesh::getBBox() const
 
 std::vector<Vec2f> _3Mesh::generateTextureCoordinates() const
 {
+    constexpr int X = 0, Y = 1, Z = 2;
     const Yx::Box box = getBBox();
     const Vec3f size = box.getSize(), origin = box.isValid() ? box.min : Vec3f();
-    std::array axes{0, 1, 2};
+    // The picture goes once over the two sides along which the mesh spreads most. A mesh that is thinnest across a
+    // level axis is a wall, on which the picture stands upright: a picture's bottom row comes first, at v = 0, so v
+    // grows with the height. Else it lies as on a floor, along x and y.
+    std::array axes{X, Y, Z};
     std::ranges::stable_sort(axes, std::greater(), [&](int axis) { return size[axis]; });
-    const float unit = size[axes[0]] > 0 ? size[axes[0]] : 1;
+    const int thinnest = axes[2];
+    const std::array<int, 2> spread = thinnest == Z ? std::array{X, Y} : std::array{thinnest == X ? Y : X, Z};
+    const auto share = [&](const Vec3f& place, int axis) { return size[axis] > 0 ? place[axis] / size[axis] : 0; };
 
-    // A picture's bottom row comes first, at v = 0, so v grows with the second axis: on a wall, whose second axis
-    // is most often its height, the picture stands upright.
     std::vector<Vec2f> coordinates;
     for (const Vec3f& vertex : getGeometry()->getVertexBuffer()->getElements<Vec3f>()) {
-        const Vec3f place = (vertex - origin) / unit;
-        coordinates.emplace_back(place[axes[0]], place[axes[1]]);
+        const Vec3f place = vertex - origin;
+        coordinates.emplace_back(share(place, spread[0]), share(place, spread[1]));
     }
     return coordinates;
 }

@@ -55,7 +55,8 @@ public:
 
 protected:
     Result readRecord(Yx::ModelInFormat& in, std::string_view keyword) override;
-    /// One pair for each vertex: its place along the two longest edges of the box, in lengths of the longest.
+    /// One pair for each vertex: its share of the two edges of the box along which the mesh spreads most, upright on a
+    /// wall.
     std::vector<Vec2f> generateTextureCoordinates() const;
     std::string_view getPropertiesDialog() const override { return "_3DlgMeshProperties"; }
 

@@ -37,17 +37,24 @@ void openNewFitDialog(std::string_view className, const SmartPtr<Yx::ObjectFit>&
 }
 
 /// What the user hears where the strokes give a pipe whose radius the points do not fix.
-String radiusNotFixed(const Yx::FittedCylinder* cylinder)
+/// Why no pipe was fitted, and whether the first line holds.
+struct Refusal {
+    String why;
+    bool redrawsTheSecondLineOnly = false;
+};
+
+Refusal radiusNotFixed(const Yx::FittedCylinder* cylinder)
 {
     if (cylinder && !cylinder->isSeenFromOneSide())
-        return "The points between the lines reach around more of a circle than a scanner sees of one pipe, so not "
-               "all of them are the pipe's. Draw both lines on the pipe alone.";
+        return {"The points between the lines reach around more of a circle than a scanner sees of one pipe, so not "
+                "all of them are the pipe's. Draw both lines on the pipe alone."};
     if (cylinder)
-        return String::printf("The points between the lines cover %.0f° of the pipe's circle, too little to fix its "
-                              "radius. Draw the second line across the whole pipe.",
-                              toDegrees(cylinder->arc));
-    return "No pipe whose radius the points fix was found between the lines. Draw the first line along the middle of "
-           "the pipe and the second across the whole pipe.";
+        return {String::printf("The points between the lines cover %.0f° of the pipe's circle, too little to fix its "
+                               "radius. Draw the second line across the whole pipe.",
+                               toDegrees(cylinder->arc)),
+                true};
+    return {"No pipe whose radius the points fix was found between the lines. Draw the first line along the middle of "
+            "the pipe and the second across the whole pipe."};
 }
 
 Vec2i clampToGrid(Vec2i cell, const Yx::ScanDataInterf& scanData)
@@ -347,10 +354,23 @@ bool QuickviewSelectPipeHandler::addPoint(Vec3f&, Vec3f& dir)
         return false;
     }
     if (m_directions.size() == 4) {
-        const Yx::ReleaseAllocMain released(lock);
-        createPipe();
-        clearSelection();
-        showStatus(int(StringId::PipeFitStart));
+        bool axisHolds = false;
+        {
+            const Yx::ReleaseAllocMain released(lock);
+            axisHolds = createPipe();
+        }
+        if (axisHolds) {
+            // The refusal asks for the second line again, so the first stays drawn.
+            m_directions.resize(2);
+            m_scanPositions.resize(2);
+            const Yx::ReleaseAllocMain released(lock);
+            Quickview3dSelectionLineHandler::clearSelection();
+            showStatus(int(StringId::PipeFitNext));
+        } else {
+            const Yx::ReleaseAllocMain released(lock);
+            clearSelection();
+            showStatus(int(StringId::PipeFitStart));
+        }
         return false;
     }
     return true;
@@ -364,20 +384,20 @@ void QuickviewSelectPipeHandler::startSecondLine()
     insertLineCopies(m_axisCopies, m_axisLine, *this);
 }
 
-void QuickviewSelectPipeHandler::createPipe()
+bool QuickviewSelectPipeHandler::createPipe()
 {
     SmartPtr<Yx::PolySelection> selection;
     Stroke axis, circumference;
     {
         const Yx::AllocMain lock;
         if (m_scanPositions.size() != 4)
-            return;
+            return false;
         axis = {m_scanPositions[0], m_scanPositions[1]};
         circumference = {m_scanPositions[2], m_scanPositions[3]};
         const auto scan = findScan();
         selection = createPipeSelection(scan ? scan->getScanDataInterf().get() : nullptr, axis, circumference);
     }
-    matchPipe(selection, axis, circumference);
+    return matchPipe(selection, axis, circumference);
 }
 
 SmartPtr<Yx::PolySelection> QuickviewSelectPipeHandler::createPipeSelection(const Yx::ScanDataInterf* scanData,
@@ -403,7 +423,7 @@ SmartPtr<Yx::PolySelection> QuickviewSelectPipeHandler::createPipeSelection(cons
     return selection;
 }
 
-void QuickviewSelectPipeHandler::matchPipe(const SmartPtr<Yx::PolySelection>& selection, const Stroke& axis,
+bool QuickviewSelectPipeHandler::matchPipe(const SmartPtr<Yx::PolySelection>& selection, const Stroke& axis,
                                            const Stroke& circumference)
 {
     const bool changedBefore = isModelChanged();
@@ -418,15 +438,16 @@ void QuickviewSelectPipeHandler::matchPipe(const SmartPtr<Yx::PolySelection>& se
         found = detector.findParams(*selection->getPoints(), axis.x, axis.y, circumference.x, circumference.y);
     }
     // Told when the scope ends: without a word the strokes would seem to do nothing.
-    const auto giveUp = [&](String why) {
+    const auto giveUp = [&](const Refusal& refusal) {
         if (root)
-            root->addException(Yx::ObjectFitException(Result::Missing, {}, std::move(why)));
+            root->addException(Yx::ObjectFitException(Result::Missing, {}, refusal.why));
+        return refusal.redrawsTheSecondLineOnly;
     };
     if (!found)
         return giveUp(detector.getFinding() == Yx::PipeDetector::Finding::RadiusNotFixed
                           ? radiusNotFixed(&detector.getCylinder())
-                          : String("No pipe was found between the lines. Draw the first line along the pipe and the "
-                                   "second across it."));
+                          : Refusal{"No pipe was found between the lines. Draw the first line along the pipe and the "
+                                    "second across it."});
     auto reference = make<Yx::PtReference>();
     reference->setSelectionData(selection);
     auto pipe = make<Yx::Pipe>();
@@ -447,6 +468,7 @@ void QuickviewSelectPipeHandler::matchPipe(const SmartPtr<Yx::PolySelection>& se
     const auto fit = Yx::PipeFitSVD::getActiveIn(pipe.get(), false);
     const Yx::ReleaseAllocMain released(lock);
     openNewFitDialog("DlgPipeFitProperties", fit, changedBefore);
+    return false;
 }
 
 bool QuickviewSelectPipeHandler::clearThisSelection()

@@ -373,15 +373,17 @@ public:
     static SmartPtr<Yx::PolySelection> createPipeSelection(const Yx::ScanDataInterf* scanData, const Stroke& axis,
                                                            const Stroke& circumference);
     /// Adds the pipe below the scan, with its fit, and opens the fit's dialog. Where there is no pipe, or the points do
-    /// not fix its radius, the user is told why by exception 27.
-    static void matchPipe(const SmartPtr<Yx::PolySelection>& selection, const Stroke& axis,
+    /// not fix its radius, the user is told why by exception 27. True when what the user is told asks only for the
+    /// second line again, as when it covers too little of the pipe's circle: the first then holds.
+    static bool matchPipe(const SmartPtr<Yx::PolySelection>& selection, const Stroke& axis,
                           const Stroke& circumference);
 
     const SmartPtr<_3Line>& getAxisLine() const { return m_axisLine; }
 
 protected:
     void startSecondLine();
-    void createPipe();
+    /// As `matchPipe`.
+    bool createPipe();
     bool clearThisSelection();
 
 private:

@@ -75,7 +75,7 @@ void _3Geometry::setBBox(const Yx::Box& box)
     m_box = box;
 }
 
-Yx::Box _3Geometry::inqBBox()
+Yx::Box _3Geometry::inqBBox() const
 {
     Yx::Box box = getBBox();
     if (box.isValid() || !m_vertices || !m_indices)
@@ -87,7 +87,8 @@ Yx::Box _3Geometry::inqBBox()
         if (index < vertices.size())
             box.add(vertices[index]);
     }
-    setBBox(box);
+    std::scoped_lock lock(m_boxLock);
+    m_box = box;
     return box;
 }
 

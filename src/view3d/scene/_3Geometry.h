@@ -62,9 +62,10 @@ public:
     Yx::Box getBBox() const;
     void setBBox(const Yx::Box& box);
     /// The same, but an empty box is first made from the vertices that the indices name.
-    Yx::Box inqBBox();
+    Yx::Box inqBBox() const;
 
-    /// Dynamic buffers are left out; the box is written but not read back.
+    /// Dynamic buffers are left out. The box is written as `inqBBox` gives it, so that a save does not depend on
+    /// whether a view has asked for it yet; it is not read back.
     Result writeTo(Yx::ModelOutFormat& out) const override;
 
 protected:
@@ -81,7 +82,7 @@ private:
     std::atomic<MeshType> m_meshType = MeshType::Triangles;
     CullingMode m_cullingMode = CullingMode::Back;
     mutable SpinLock m_boxLock;
-    Yx::Box m_box;
+    mutable Yx::Box m_box; ///< A cache of what the buffers give.
 };
 
 } // namespace Yx3d

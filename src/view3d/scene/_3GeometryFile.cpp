@@ -97,7 +97,7 @@ Result readBuffer(ModelInFormat& in, SmartPtr<_3BufferItem>& buffer, T (*readEle
 Result _3Geometry::writeTo(ModelOutFormat& out) const
 {
     return out.writeBlock(Key::Geometry, [&] {
-        const Yx::Box box = getBBox();
+        const Yx::Box box = inqBBox();
         out.writeValue(Key::Param, getMeshType(), m_cullingMode, 0, 0, box.min, box.max);
 
         Result result = writeBuffer<Vec3f>(out, Key::Vertices, m_vertices);

@@ -147,6 +147,16 @@ _3Root* _3Object::find3Root() const
     return parent ? parent->find3Root() : nullptr;
 }
 
+Mat4d<double> _3Object::calcTrafoToGlobal() const
+{
+    const _3Root* root = find3Root();
+    if (!root)
+        return calcTrafoTo(nullptr);
+    const Mat4d<double> rootPlacement =
+        root->getDTrafoOut().value_or(Mat4d<double>()) * Mat4d<double>::translation(root->getParentTranslation());
+    return calcTrafoTo(root) * rootPlacement;
+}
+
 OglViewer* _3Object::findViewer() const
 {
     const _3Root* root = find3Root();

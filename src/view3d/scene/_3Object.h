@@ -120,6 +120,11 @@ public:
 
     virtual _3Root* find3Root() const;
     bool isIn3Tree() const override { return find3Root() != nullptr; }
+    /// From this node's frame to global coordinates. In a view's tree that is the way to its scene root and the root's
+    /// placement of the part that the view shows; the model's objects above the root (the views' folder and the model
+    /// itself) do not count again, since that placement already holds them. Outside a tree, the way through the
+    /// parents. Under the model lock.
+    Mat4d<double> calcTrafoToGlobal() const;
     /// The view that shows this node, or null. Good while the model lock or the scene lock is held.
     OglViewer* findViewer() const;
     /// The same for a caller without either lock.

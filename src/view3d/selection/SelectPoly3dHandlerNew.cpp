@@ -2,9 +2,11 @@
 
 #include "base/Threads.h"
 #include "model/AllocMain.h"
+#include "model/AppInterface.h"
 #include "model/Functors.h"
 #include "model/Models.h"
 #include "points/selection/PointSelection.h"
+#include "view3d/Strings.h"
 #include "view3d/camera/Camera.h"
 #include "view3d/camera/NavigationCtrl.h"
 #include "view3d/scene/_3Root.h"
@@ -158,6 +160,7 @@ void SelectPoly3dHandlerNew::informActivated(bool active)
     }
     Base3dHandler::informActivated(true);
     updateMouseCursor(Yx::CursorId::SelectRegion3d);
+    Yx::StatusBar(loadString(StringId::PolygonSelectStart));
     if (m_activeViewer) {
         m_activeViewer->updateStatusBar({0, 0});
         if (!m_overlayReady) {

@@ -123,13 +123,22 @@ Vec3f _3PlaneEx::inqNormal(std::span<const Vec3f> vertices) const
 std::vector<Vec2f> _3PlaneEx::generateTextureCoordinates(std::span<const Vec3f> vertices) const
 {
     constexpr Vec3f AlongZ{0, 0, 1};
+    // Steeper than half a right angle, a plane is a wall.
+    constexpr float WallSteepness = 0.70710678f;
     const Vec3f normal = inqNormal(vertices);
-    const bool isLevel = !normal.cross(AlongZ).normalize();
-    const Mat4f flatten = isLevel ? Mat4f() : rotationOnto(normal, AlongZ);
-
     std::vector<Vec3f> flat(vertices.begin(), vertices.end());
-    for (Vec3f& vertex : flat)
-        vertex = flatten.transformPoint(vertex);
+    if (std::abs(normal.z) < WallSteepness) {
+        // On a wall the picture stands upright: its rows go up the wall, and its columns across it from left to
+        // right as the wall is seen from the side that it faces.
+        const Vec3f up = (AlongZ - normal * normal.z).normalized(), right = up.cross(normal).normalized();
+        for (Vec3f& vertex : flat)
+            vertex = {vertex.dot(right), vertex.dot(up), 0};
+    } else if (normal.cross(AlongZ).normalize()) {
+        // A floor or a roof lies as if it were turned level the shortest way.
+        const Mat4f flatten = rotationOnto(normal, AlongZ);
+        for (Vec3f& vertex : flat)
+            vertex = flatten.transformPoint(vertex);
+    }
     return stretchOverUnitSquare(flat);
 }
 

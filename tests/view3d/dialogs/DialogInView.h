@@ -1,6 +1,8 @@
 #pragma once
 
+#include "model/DataManager.h"
 #include "support/AnsweringApp.h"
+#include "support/TempFolder.h"
 #include "support/ViewFixture.h"
 #include "ui/DlgWindow.h"
 
@@ -32,6 +34,26 @@ protected:
         return dialog;
     }
 
+    /// What a file of that name and text brings into the model.
+    SmartPtr<Yx::Object> imported(const char* name, std::string_view text)
+    {
+        // Z up, as the file is written, without asking.
+        app->meshImport().set(Yx::MeshImportSettings::SuppressDialog, true);
+        app->meshImport().set(Yx::MeshImportSettings::Orientation, int(Yx::MeshImportSettings::ZUp));
+        const auto import = Yx::DataManager::the().importFile(files.write(name, text));
+        Yx::SyncAll();
+        EXPECT_EQ(import.result, Result::Ok) << name;
+        return import.object;
+    }
+
+    /// A VRML box of 2 x 3 x 1 with a material of those fields.
+    static std::string vrmlBox(std::string_view material)
+    {
+        return "#VRML V2.0 utf8\nShape { appearance Appearance { material Material { " + std::string(material) +
+               " } } geometry Box { size 2 3 1 } }\n";
+    }
+
+    Yx::TempFolder files;
     TestView view;
 };
 

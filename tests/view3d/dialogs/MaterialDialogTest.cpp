@@ -12,6 +12,7 @@
 #include "ui/Widgets.h"
 #include "view3d/dialogs/_3DlgMatSettings.h"
 #include "view3d/material/_3Appearance.h"
+#include "view3d/material/_3Material.h"
 #include "view3d/mesh/_3Mesh.h"
 #include "view3d/scene/MeshArrays.h"
 #include "view3d/scene/ShapeParts.h"
@@ -112,6 +113,51 @@ TEST_F(MaterialDialog, AGroupStartsOnDontApplyAndTypedValuesAreHeldInTheirRanges
                 << typed;
         else
             EXPECT_TRUE(listening().told.empty());
+    }
+}
+
+TEST_F(MaterialDialog, AValueBeyondTheRangeThatTheFileGaveIsKeptWhileAnotherChangesAndATypedOneIsRefused)
+{
+    struct Case {
+        const char* material;
+        const char* edit;
+        const char* shown;
+        double (_3Material::*value)() const;
+        const char* refused;
+    };
+    const Case cases[] = {
+        {"ambientIntensity 1.5", "IDC_AMBIENTEDIT", "150", &_3Material::getAmbientIntensity,
+         "Ambient Intensity: please enter a whole number from 0 to 100."},
+        {"shininess -0.5", "IDC_SHININESSEDIT", "-64", &_3Material::getShininess,
+         "Shininess: please enter a whole number from 0 to 128."},
+    };
+    Yx::setColorChooser([](const QColor&) { return QColor(255, 0, 0); });
+    for (const Case& c : cases) {
+        const auto shape = imported("shape.wrl", vrmlBox(c.material));
+        SmartPtr<_3Object> node;
+        for (const auto& below : view.nodeOf(shape)->collect<_3Object>())
+            node = node ? node : (below->getAppearance() ? below : nullptr);
+        ASSERT_TRUE(node && node->getAppearance() && node->getAppearance()->getMaterial()) << c.material;
+        const double own = (node->getAppearance()->getMaterial()->*c.value)();
+        const auto dialog = open<_3DlgMatSettings>(node);
+        auto* edit = dialog->control<QLineEdit>(c.edit);
+        EXPECT_EQ(edit->text(), c.shown) << c.material;
+        listening().told.clear();
+        QTest::mouseClick(dialog->control<QPushButton>("IDC_BSSEBUTTON"), Qt::LeftButton);
+        Q_EMIT edit->editingFinished();
+        QTest::mouseClick(dialog->control<QPushButton>("IDC_SET_3D"), Qt::LeftButton);
+        EXPECT_THAT(listening().told, testing::IsEmpty()) << c.material;
+        const _3Material& material = *node->getAppearance()->getMaterial();
+        EXPECT_EQ(material.getDiffuseColor(), Vec3f(1, 0, 0)) << c.material;
+        EXPECT_EQ((material.*c.value)(), own) << c.material;
+
+        // Another value out of the range is the user's, and refused.
+        edit->setText(QString(c.shown) + "1");
+        QTest::mouseClick(dialog->control<QPushButton>("IDC_SET_3D"), Qt::LeftButton);
+        EXPECT_THAT(listening().told, testing::ElementsAre(String(c.refused))) << c.material;
+        EXPECT_EQ((material.*c.value)(), own) << c.material;
+        dialog->closeWindow();
+        shape->remove();
     }
 }
 

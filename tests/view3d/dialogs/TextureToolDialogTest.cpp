@@ -225,6 +225,67 @@ TEST_F(TextureToolDialog, AnObjectThatKeepsAMappingOpensOnItAndOkWithoutAChangeW
     EXPECT_FALSE(context->isModified());
 }
 
+TEST_F(TextureToolDialog, ItReopensOnTheMappingThatWasPutOnWhateverKindOfObjectWearsIt)
+{
+    const auto image = plainImage({0, 255, 0, 255});
+    _3Models::context()->addTexture("wood.png", textureOf(*image), image);
+    const std::string quad = "v 0 0 0\nv 2 0 0\nv 2 3 0\nv 0 3 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nf 1/1 2/2 3/3 4/4\n";
+    struct Row {
+        const char* kind;
+        SmartPtr<_3Object> node;
+    };
+    const Row rows[] = {
+        {"OBJ mesh", view.nodeOf(imported("quad.obj", quad))},
+        {"VRML shape", view.nodeOf(imported("box.wrl", vrmlBox("diffuseColor 0.8 0.2 0.2")))},
+        {"pipe", view.nodeOf(add(make<Yx::Pipe>()))},
+        {"box of a view", folder},
+    };
+    for (const Row& row : rows) {
+        ASSERT_TRUE(row.node) << row.kind;
+        auto dialog = open<_3DlgTextureTool>(row.node);
+        dialog->control<QListWidget>("IDC_TEXTURELIST")->setCurrentRow(0);
+        dialog->control<QCheckBox>("IDC_TC_OBJ")->click();
+        dialog->control<QLineEdit>("IDC_SIZEX")->setText("2");
+        QTest::mouseClick(dialog->control<QPushButton>("IDOK"), Qt::LeftButton);
+
+        dialog = open<_3DlgTextureTool>(row.node);
+        ASSERT_TRUE(dialog->getSelectedTexture()) << row.kind;
+        EXPECT_EQ(dialog->getSelectedTexture()->getName(), "wood.png") << row.kind;
+        EXPECT_TRUE(dialog->control<QCheckBox>("IDC_TC_OBJ")->isChecked()) << row.kind;
+        EXPECT_EQ(dialog->control<QLineEdit>("IDC_SIZEX")->text(), "2") << row.kind;
+        EXPECT_TRUE(dialog->control("IDC_SIZEX")->isEnabled()) << row.kind;
+    }
+}
+
+TEST_F(TextureToolDialog, AShapeThatAFileBroughtInKeepsItsMappingWithTheModel)
+{
+    const auto file = quartersFile("wood.png");
+    Yx::setFileChooser([&](const Yx::FileRequest&) { return std::optional(QString::fromStdString(file.string())); });
+    const auto shape = imported("box.wrl", vrmlBox("diffuseColor 0.8 0.2 0.2"));
+    auto dialog = open<_3DlgTextureTool>(view.nodeOf(shape));
+    QTest::mouseClick(dialog->control<QPushButton>("IDC_LOADTEXTURE"), Qt::LeftButton);
+    dialog->control<QCheckBox>("IDC_TC_OBJ")->click();
+    dialog->control<QLineEdit>("IDC_SIZEX")->setText("2");
+    QTest::mouseClick(dialog->control<QPushButton>("IDOK"), Qt::LeftButton);
+    const auto model = temp / "textured.Yxmod";
+    ASSERT_EQ(Yx::ModelStorage().save(model), Result::Ok);
+
+    Yx::SyncAll();
+    Yx::Models::the()->rmContext(context->getId());
+    context = Yx::Models::the()->newContext();
+    context->makeCurrent();
+    ASSERT_EQ(Yx::ModelStorage().load(model), Result::Ok);
+    Yx::SyncAll();
+    TestView reopened;
+    const auto meshes = context->root()->collect<_3Object>();
+    ASSERT_FALSE(meshes.empty());
+    dialog = open<_3DlgTextureTool>(reopened.nodeOf(meshes.front()));
+    ASSERT_TRUE(dialog->getSelectedTexture());
+    EXPECT_EQ(dialog->getSelectedTexture()->getName(), "wood.png");
+    EXPECT_TRUE(dialog->control<QCheckBox>("IDC_TC_OBJ")->isChecked());
+    EXPECT_EQ(dialog->control<QLineEdit>("IDC_SIZEX")->text(), "2");
+}
+
 TEST_F(TextureToolDialog, AScaleOrOffsetThatWouldNotBeDrawnIsRefusedByItsNameAndChangesNothing)
 {
     const auto image = plainImage({0, 255, 0, 255});

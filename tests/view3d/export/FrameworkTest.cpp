@@ -1,4 +1,5 @@
 #include "export/ExportPoints.h"
+#include "fits/ObjectMarker.h"
 #include "model/ClippingBox.h"
 #include "model/Command.h"
 #include "model/DataManager.h"
@@ -317,6 +318,33 @@ TEST_F(ExportView, LayoutPlansNotesMeasurementsAndClippingBoxesLeftOutAreNamed)
                                           "write; and the layout plan \"Ground floor\", the documentation object "
                                           "\"Valve\", the measurement \"Span\" and the clipping box \"Cut\", "
                                           "which have no shape to write."));
+}
+
+// Each is shown in a view, and no format writes anything of it.
+TEST_F(ExportView, PointsOriginsAndLinesLeftOutAreNamed)
+{
+    add(make<Yx::Sphere>())->setName("Ball");
+    // As identification leaves a point: beside its marker, which no view shows.
+    const auto stations = add(make<Yx::Transform>());
+    const auto spot = add(make<Yx::Point3d>(), stations);
+    spot->setName("Spot");
+    spot->set(Yx::Point3d::Position, {1, 0, 0});
+    const auto marker = add(make<Yx::ObjectMarker>(), stations);
+    marker->setName("Spot");
+    const auto station = add(make<Yx::Origin>());
+    station->setName("Station 1");
+    const auto edge = add(make<Yx::Line>());
+    edge->setName("Edge");
+    edge->set(Yx::Line::Polygon, Yx::Polygon3d{{0, 0, 0}, {1, 0, 1}});
+
+    for (const char* format : {"dxf", "iges", "vrml"}) {
+        user().heard.clear();
+        EXPECT_TRUE(exportObjects(folder / "site.out", format)) << format;
+        EXPECT_THAT(user().heard, ElementsAre("The export leaves out the line \"Edge\", since the export writes no "
+                                              "lines; and the point \"Spot\" and the origin \"Station 1\", which "
+                                              "have no shape to write."))
+            << format;
+    }
 }
 
 TEST_F(ExportView, SceneNodesInTheModelKeepTheirPlaceAndAreLeftAsTheyWere)

@@ -2,8 +2,10 @@
 #include "model/DlgBase.h"
 #include "model/Mesh.h"
 #include "model/Shapes.h"
+#include "points/ScanPointOctDataBase.h"
 #include "points/scan/PtSetObject.h"
 #include "storage/ModelStorage.h"
+#include "support/MemoryCloud.h"
 #include "support/TempFolder.h"
 #include "support/ViewFixture.h"
 #include "view3d/Strings.h"
@@ -12,7 +14,9 @@
 #include "view3d/grid/_3Grid.h"
 #include "view3d/interaction/PlacementBehaviours.h"
 #include "view3d/scene/MeshGenerators.h"
+#include "view3d/scene/_3ModelContext.h"
 #include "view3d/scene/_3Models.h"
+#include "view3d/viewer/Probe.h"
 #include "view3d/viewer/_3ObjectSelector.h"
 #include "window/Keys.h"
 
@@ -838,6 +842,132 @@ TEST_F(Grids, EachLabelNamesTheLineItStandsOnAndTheCornersKeepBothValues)
     // The grid's own border ends every line within the view, its corners too.
     EXPECT_TRUE(xTexts.contains("-20") && xTexts.contains("20"));
     EXPECT_TRUE(yTexts.contains("-12") && yTexts.contains("12"));
+}
+
+/// The pixels of the text of a label, as its key places it: from the lower left, right and top exclusive.
+Rect textBoxOf(Vec2i key, const String& text)
+{
+    const Rect extent = _3Models::context()->get2DFont(FontId::Large)->getTextExtent(text.stringAnsi());
+    return {key.x, key.y + std::abs(extent.top - extent.bottom), key.x + extent.width(), key.y};
+}
+
+TEST_F(Grids, NoLabelIsPrintedOverAnother)
+{
+    ASSERT_TRUE(run("Grid3d:Show"));
+    struct Case {
+        const char* what;
+        Vec3d<double> eye;
+        SVec2d<double> range, resolution;
+    };
+    const Case cases[] = {
+        {"from above, a step of a metre", {0, 0, 12}, {-5, 5}, {1, 1}},
+        {"nearer, half a metre: the corner names both values", {0, 0, 8}, {-5, 5}, {0.5, 0.5}},
+        {"seen aslant", {3, -9, 6}, {-5, 5}, {0.5, 0.5}},
+        {"long numbers", {1005, 1005, 14}, {1000, 1010}, {1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write(A::GridXScale, c.range);
+        write(A::GridYScale, c.range);
+        write(A::GridResolution, c.resolution);
+        view.lookAt(c.eye, {(c.range.x + c.range.y) / 2, (c.range.x + c.range.y) / 2, 0});
+        const auto labels = labelsOf(view, *defaultGrid());
+        ASSERT_GE(labels.size(), 4u);
+        for (auto a = labels.begin(); a != labels.end(); ++a) {
+            const Rect first = textBoxOf(a->first, a->second.text);
+            for (auto b = std::next(a); b != labels.end(); ++b) {
+                const Rect second = textBoxOf(b->first, b->second.text);
+                const bool apart = first.right <= second.left || second.right <= first.left ||
+                                   first.top <= second.bottom || second.top <= first.bottom;
+                EXPECT_TRUE(apart) << a->second.text.utf8() << " at " << a->first.x << ", " << a->first.y << " and "
+                                   << b->second.text.utf8() << " at " << b->first.x << ", " << b->first.y;
+            }
+        }
+    }
+}
+
+/// A square of the given colour that lies level at the height, drawn in the pass.
+SmartPtr<Probe> levelSquare(Probe::Pass pass, float height, float halfSide, Vec3f rgb)
+{
+    return make<Probe>(pass, [=](Draw3dInfo& info) {
+        const ScopedLighting unlit(*info.getRenderer3D(), false);
+        info.getRenderer3D()->loadMatrix(info.getMatrixStack().top());
+        glColor3fv(rgb.data());
+        glBegin(GL_QUADS);
+        for (const Vec2f corner : {Vec2f(-1, -1), Vec2f(1, -1), Vec2f(1, 1), Vec2f(-1, 1)})
+            glVertex3f(corner.x * halfSide, corner.y * halfSide, height);
+        glEnd();
+    });
+}
+
+TEST_F(Grids, ALabelShowsOnlyWhereTheGridPointThatItNamesCanBeSeen)
+{
+    const Yx::TempFolder cache;
+    setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
+    ASSERT_TRUE(run("Grid3d:Show"));
+    // Without the half-axes, all that is orange is the labels of x.
+    write(A::GridFlags, int(GridFlag::Labels | GridFlag::PrimaryX | GridFlag::PrimaryY));
+    const Rgba8 orange{255, 127, 0, 255};
+    const size_t open = countPixels(view.frame(), orange);
+    ASSERT_GT(open, 50u);
+
+    const auto scanOf = [&](double height) {
+        const auto scan = make<Yx::PtSetObject>();
+        scan->setOwnDataBase(make<Yx::ScanPointOctDataBase>(
+            Yx::ScanPointOctDataBase::Kind::Scan,
+            Yx::MemoryCloud().addWall({-10, -10, height}, {0.02, 0, 0}, {0, 0.02, 0}, 1001, {180, 180, 180}).octree()));
+        return scan;
+    };
+    struct Case {
+        const char* what;
+        std::function<std::function<void()>()> cover; ///< Puts it there; what it returns takes it away.
+        bool labelsShow;
+    };
+    const Case cases[] = {
+        {"a ceiling drawn with the grid",
+         [&] {
+             const auto ceiling = view.addNode(levelSquare(Probe::Opaque, 6, 20, Green));
+             return [&, ceiling] {
+                 const AllocScene lock(&view.ogl(), AllocScene::getWriteContext());
+                 view.scene().rmChild(ceiling);
+             };
+         },
+         false},
+        {"a ceiling of scan points",
+         [&] {
+             const auto ceiling = add(scanOf(6));
+             return [ceiling] { ceiling->getParent()->rmChild(ceiling); };
+         },
+         false},
+        {"a scanned floor on which the grid lies",
+         [&] {
+             const auto floor = add(scanOf(0));
+             return [floor] { floor->getParent()->rmChild(floor); };
+         },
+         true},
+        {"a ceiling below the grid",
+         [&] {
+             const auto under = view.addNode(levelSquare(Probe::Opaque, -1, 20, Green));
+             return [&, under] {
+                 const AllocScene lock(&view.ogl(), AllocScene::getWriteContext());
+                 view.scene().rmChild(under);
+             };
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto takeAway = c.cover();
+        Yx::SyncAll();
+        const size_t shown = countPixels(view.frame(), orange);
+        if (c.labelsShow)
+            EXPECT_GT(shown, open * 9 / 10);
+        else
+            EXPECT_EQ(shown, 0u);
+        takeAway();
+        Yx::SyncAll();
+    }
+    EXPECT_EQ(countPixels(view.frame(), orange), open) << "uncovered again";
 }
 
 TEST_F(Grids, PlacementsThatChangeNothingOrFindNothing)

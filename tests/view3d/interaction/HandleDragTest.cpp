@@ -124,6 +124,23 @@ TEST_F(Handles, AnAxisScaleGrowsByTheDragAndKeepsTheFarFaceUnlessItScalesFromThe
     EXPECT_NEAR(centre().x, before / 2 - 2, 1e-3) << "from the centre, which stays";
 }
 
+TEST_F(Handles, ADragKeepsEveryDigitOfTheEntriesThatItDoesNotChange)
+{
+    // Numbers that single precision does not hold, as a typed or saved box has them.
+    const Matrix placed = Matrix::scaling({4, 1.6, 4.2}) * Matrix::translation({0, 0.3, 0.1});
+    box->setDTrafoOut(placed);
+    view.frame();
+    dragInSteps(view.pixelOf({2.3f, 0.3f, 0.1f}), {40, 0});
+    const Matrix dragged = *box->getDTrafoOut();
+    ASSERT_GT(dragged.at(0, 0), 4.1) << "the drag scaled along x";
+    for (int entry = 0; entry < 16; ++entry) {
+        // The x scale, and the centre that moves with it so that the far face stays.
+        if (entry != 0 && entry != 12) {
+            EXPECT_EQ(dragged[entry], placed[entry]) << entry;
+        }
+    }
+}
+
 TEST_F(Handles, TinyStepsAndStepsToNothingLeaveAnAxisScaleAlone)
 {
     const Vec2i onHandle = view.pixelOf({2.3f, 0, 0});

@@ -41,7 +41,7 @@ TEST_F(MeshNode, ItsBoxAndSummaryFollowTheIndices)
     EXPECT_EQ(mesh->getBBox(), Yx::Box({0, 0, 0}, {1, 2, 3}));
 }
 
-TEST_F(MeshNode, TextureCoordinatesRunAlongTheTwoLongestEdgesAtOneScale)
+TEST_F(MeshNode, TextureCoordinatesGoOnceOverTheTwoSidesAlongWhichItSpreads)
 {
     const auto mappedWith = [](const Vec3f& far, const TextureMappingParams* params = nullptr) {
         const MeshArrays arrays{{{0, 0, 0}, far / 4, far}, {}, {}, {0, 1, 2}};
@@ -49,7 +49,8 @@ TEST_F(MeshNode, TextureCoordinatesRunAlongTheTwoLongestEdgesAtOneScale)
         mesh->addDefaultTextureCoordinates(params);
         return contentsOf<Vec2f>(mesh->getGeometry()->getTexCoordBuffer(0));
     };
-    EXPECT_THAT(mappedWith({2, 1, 4}), ElementsAre(Vec2f(0, 0), Vec2f(0.25f, 0.125f), Vec2f(1, 0.5f)));
+    EXPECT_THAT(mappedWith({2, 1, 4}), ElementsAre(Vec2f(0, 0), Vec2f(0.25f, 0.25f), Vec2f(1, 1)))
+        << "thinnest across y, along x and up z";
     EXPECT_EQ(mappedWith({4, -4, 1}).back(), Vec2f(1, 0)) << "of equal edges, x comes first";
     EXPECT_EQ(mappedWith({0, 0, 0}).back(), Vec2f(0, 0));
     const TextureMappingParams doubled{.scaleU = 2, .scaleV = 2};

@@ -436,6 +436,7 @@ TEST_F(SiteIdentify, FourClicksOnAScannedPipePutAPipeOfItsRadiusBelowTheScan)
     EXPECT_EQ(scan->collect<Yx::Pipe>().size(), 1u);
     ASSERT_GE(model->getNumExceptions(), 1u);
     EXPECT_EQ(model->getExceptions().back().getCode(), Result::Missing);
+    EXPECT_FALSE(tool->getAxisLine()) << "the refusal asks for both lines again";
 
     // A short stroke across the pipe sees too little of its circle to tell its radius, and says so.
     const size_t reasons = model->getNumExceptions();
@@ -446,6 +447,12 @@ TEST_F(SiteIdentify, FourClicksOnAScannedPipePutAPipeOfItsRadiusBelowTheScan)
     EXPECT_EQ(scan->collect<Yx::Pipe>().size(), 1u);
     ASSERT_EQ(model->getNumExceptions(), reasons + 1);
     EXPECT_THAT(model->getExceptions().back().what(), testing::HasSubstr("too little to fix its radius"));
+    // It asks for the second line again, across the whole pipe, and the first holds.
+    EXPECT_TRUE(tool->getAxisLine());
+    click(middle + side * pipe->radius * 0.9);
+    click(middle - side * pipe->radius * 0.9);
+    EXPECT_EQ(scan->collect<Yx::Pipe>().size(), 2u);
+    EXPECT_FALSE(tool->getAxisLine());
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "support/Pictures.h"
 #include "support/ViewFixture.h"
 #include "view3d/material/Texture2dMapping.h"
+#include "view3d/mesh/_3Mesh.h"
+#include "view3d/scene/MeshArrays.h"
 #include "view3d/scene/MeshGenerators.h"
 #include "view3d/scene/ShapeParts.h"
 #include "view3d/shapes/PlaneGrids.h"
@@ -247,6 +249,42 @@ TEST_F(FlatShapes, AnExtendedPlanesTextureFillsItsOutlineBothWays)
     EXPECT_EQ(coordinates[2], Vec2f(1.5f, 1.5f));
 
     EXPECT_TRUE(makeShape<_3PlaneEx>(nullptr)->getBBox().isEmpty());
+}
+
+TEST(OwnTextureCoordinates, PutThePictureUprightOnceOverAWallWhicheverWayItFacesAndWhateverItsProportions)
+{
+    struct Row {
+        const char* kind;
+        Vec3f across;
+        float width, height;
+    };
+    const Row rows[] = {
+        {"mesh", {1, 0, 0}, 1, 3},           {"mesh", {0, 1, 0}, 1, 3},           {"mesh", {1, 0, 0}, 3, 1},
+        {"mesh", {0, 1, 0}, 3, 1},           {"extended plane", {1, 0, 0}, 1, 3}, {"extended plane", {0, 1, 0}, 1, 3},
+        {"extended plane", {0, 1, 0}, 3, 1}, {"extended plane", {1, 1, 0}, 2, 5},
+    };
+    for (const Row& row : rows) {
+        const Vec3f right = row.across.normalized() * row.width, up{0, 0, row.height};
+        const MeshArrays wall{.vertices = {{}, right, right + up, up}, .indices = {0, 1, 2, 0, 2, 3}};
+        SmartPtr<_3Object> node;
+        if (std::string_view(row.kind) == "mesh")
+            node = makeShape<_3Mesh>(nullptr, wall.toGeometry());
+        else
+            node = makeShape<_3PlaneEx>(nullptr, wall.toGeometry());
+        node->addDefaultTextureCoordinates(nullptr);
+        const auto coordinates = node->getGeometry()->getTexCoordBuffer(0)->getElements<Vec2f>();
+        const std::string described = std::string(row.kind) + " across " + std::to_string(row.across.x) + " " +
+                                      std::to_string(row.across.y) + ", " + std::to_string(row.width) + " by " +
+                                      std::to_string(row.height);
+        ASSERT_EQ(coordinates.size(), 4u) << described;
+        // The picture's rows go up the wall, bottom to top, and its columns across it, from one edge to the other.
+        for (const auto& [corner, v] : {std::pair{0, 0.0f}, {1, 0.0f}, {2, 1.0f}, {3, 1.0f}})
+            EXPECT_NEAR(coordinates[corner].y, v, 1e-5) << described << ", corner " << corner;
+        EXPECT_NEAR(coordinates[0].x, coordinates[3].x, 1e-5) << described;
+        EXPECT_NEAR(coordinates[1].x, coordinates[2].x, 1e-5) << described;
+        EXPECT_NEAR(std::abs(coordinates[1].x - coordinates[0].x), 1, 1e-5) << described;
+        EXPECT_NEAR(std::min(coordinates[0].x, coordinates[1].x), 0, 1e-5) << described;
+    }
 }
 
 TEST_F(FlatShapes, ALineIsOrangeAndFollowsItsPolygonWhileItIsDrawn)

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "base/String.h"
+#include "base/Uuid.h"
+
+#include <functional>
+
+namespace Host {
+
+using namespace Kw_1_1;
+
+/// The sentence of the status bar, which tells what the tool of a view waits for, or what it has just done, and
+/// nothing that has stopped being true. A sentence belongs to the tool that was current in the input view when it was
+/// told, and goes when that tool does: with Escape, another tool, or its view, as when another file is opened. UI
+/// thread, but for `currentTool`.
+class StatusLine {
+public:
+    /// The tool that a sentence told now belongs to. Any thread.
+    struct Tool {
+        Yx::Uuid viewer;     ///< Nil when there is no view: the sentence goes with the next change of any tool.
+        unsigned change = 0; ///< The viewer's count of handler changes then.
+    };
+    static Tool currentTool();
+
+    /// Shows the text, unless its tool has ended since it was told; an empty text clears the line.
+    void show(const String& text, const Tool& teller);
+    /// A view's tool has changed: the sentence of a tool that has ended goes.
+    void toolChanged();
+
+    const String& text() const { return m_text; }
+    /// Called with each new text, empty when the line is cleared.
+    std::function<void(const String&)> onChanged = [](const String&) {};
+
+private:
+    static bool hasEnded(const Tool& tool);
+
+    String m_text;
+    Tool m_teller;
+};
+
+} // namespace Host

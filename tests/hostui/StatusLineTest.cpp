@@ -1,0 +1,180 @@
+#include "StatusLine.h"
+#include "Commands.h"
+#include "model/ClippingBox.h"
+#include "view3d/interaction/User.h"
+#include "view3d/selection/SelectPoly3dHandler.h"
+#include "view3d/selection/SelectPoly3dHandlerNew.h"
+#include "window/Keys.h"
+
+namespace Yx3d {
+namespace {
+
+/// Hands what the tools say to a status line, and tells it when a tool changes, as the host's application does.
+struct StatusApp : Yx::AppInterface {
+    void showStatusText(const String& text) override { line.show(text, Host::StatusLine::currentTool()); }
+    void eventHandlerChanged(Yx::BaseViewer&) override { line.toolChanged(); }
+
+    Host::StatusLine line;
+};
+
+/// A wall fills the view, so that every click lands on a surface.
+class ToolSentences : public User {
+protected:
+    ToolSentences() : User(Yx::ViewerRole::Main, make<StatusApp>()) { addWall(); }
+
+    String shown() const { return static_cast<StatusApp&>(*app).line.text(); }
+    bool shows(const char* text) const { return shown().contains(text); }
+
+    /// As the host runs a command: on the view that had the last input.
+    void run(const char* command, TestView* in = nullptr)
+    {
+        TestView& at = in ? *in : view;
+        at.host->makeActive();
+        at.host->makeInputViewer();
+        // The two polygon tools, whose commands belong with the others of points.
+        if (command == std::string_view("Select with Polygon"))
+            Host::installTemporary<SelectPoly3dHandlerNew>(*at.host, HandlerType::Flying);
+        else if (command == std::string_view("Delete in Polygon"))
+            Host::installTemporary<SelectPoly3dHandler>(*at.host, HandlerType::Flying);
+        else
+            Host::runCommand(command);
+    }
+    /// A click that a tool of the view takes, at a spot of the wall of its own.
+    void clickWall(int index) { click(Middle + Vec2i(30 * index - 30, 20 * (index % 2))); }
+    /// As `click` does, in any view.
+    void clickIn(TestView& at, Vec2i pixel)
+    {
+        Yx::InputState::setCursorPos(at.surface->clientToScreen(pixel));
+        Yx::InputState::setKeyDown(Left, true);
+        at.host->getEventHandler()->OnLButtonDown(flags(), pixel);
+        Yx::InputState::setKeyDown(Left, false);
+        at.host->getEventHandler()->OnLButtonUp(flags(), pixel);
+    }
+};
+
+enum class Ending {
+    Escape,
+    AnotherTool,   ///< Place Documentation, which says nothing itself.
+    ItsWork,       ///< The click, or the third, that the tool waits for.
+    ItsViewCloses, ///< As when another file is opened.
+};
+
+TEST_F(ToolSentences, EachToolsSentenceGoesWithTheTool)
+{
+    const struct {
+        const char* command;
+        const char* says;
+        int clicksOfItsWork = 0; ///< 0 for a tool that goes on after its clicks.
+        bool pressFirst = false; ///< What it says comes with a press.
+        bool isAMode = false;    ///< Escape ends a drag of it, not the mode.
+    } tools[] = {
+        {"View3d:LevelViewObjectOneClick", "Level on Surface: click on a surface to level by it", 1},
+        {"View3d:AlignCamToPlaneNormalOneClick", "Look at Surface: click on a surface", 1},
+        {"View3d:AttachGridToSurfaceOneClick", "Grid on Surface: click on a surface", 1},
+        {"View3d:CreateClippingBoxOnSurfaceOneClick", "Clipping Box on Surface: click on a surface", 1},
+        {"View3d:LevelViewObject", "Level on Surface (3 Points): click the first of three points", 3},
+        {"View3d:AlignCamToPlaneNormal", "Look at Surface (3 Points): click the first of three points", 3},
+        {"View3d:AttachGridToSurface", "Grid on Surface (3 Points): click the first of three points", 3},
+        {"View3d:CreateClippingBoxOnSurface", "Clipping Box on Surface (3 Points): click the first", 3},
+        {"View3d:SetReferencePoint", "Set Reference Points: click"},
+        {"Select with Polygon", "Select with Polygon: Click the corners"},
+        {"Delete in Polygon", "Delete in Polygon: Click the corners"},
+        {"View3d:Measure", "Measurement: Click to start"},
+        {"View3d:ObjectTranslating", "Move Object: nothing is selected", 0, true, true},
+    };
+    for (const auto& tool : tools) {
+        for (const Ending ending : {Ending::Escape, Ending::AnotherTool, Ending::ItsWork, Ending::ItsViewCloses}) {
+            if (ending == Ending::ItsWork && !tool.clicksOfItsWork)
+                continue;
+            SCOPED_TRACE(testing::Message() << tool.command << ", ending " << int(ending));
+            // The wall faces the camera again, after a levelling or a look at it.
+            model->setDTrafoOut(Mat4d<double>());
+            view.lookAt(Vec3d<double>(Start));
+            // A clipping box on the surface is selected as it is made.
+            model->setSelection({});
+            std::optional<TestView> other;
+            if (ending == Ending::ItsViewCloses)
+                other.emplace(Size);
+            run(tool.command, other ? &*other : nullptr);
+            if (tool.pressFirst)
+                clickIn(other ? *other : view, Middle);
+            ASSERT_TRUE(shows(tool.says)) << shown().utf8();
+
+            switch (ending) {
+            case Ending::Escape: tap(Yx::Key::Escape); break;
+            case Ending::AnotherTool: run("View3d:CreateDocumentationObject"); break;
+            case Ending::ItsWork:
+                for (int pick = 0; pick < tool.clicksOfItsWork; ++pick)
+                    clickWall(pick);
+                Yx::SyncAll();
+                break;
+            case Ending::ItsViewCloses: other->host->destroyWindow(); break;
+            }
+            const bool goesOn = ending == Ending::Escape && tool.isAMode;
+            EXPECT_EQ(shows(tool.says), goesOn) << shown().utf8();
+            if (ending != Ending::ItsViewCloses) {
+                EXPECT_EQ(handler() != view.host->getNavigationHandler(), ending == Ending::AnotherTool);
+            }
+
+            // Nothing brings it back: neither the end of the next tool nor another view.
+            view.host->makeActive();
+            view.host->installDefaultHandler();
+            const TestView another(Size);
+            EXPECT_FALSE(shows(tool.says)) << shown().utf8();
+        }
+    }
+}
+
+TEST_F(ToolSentences, APickOfThreePointsSaysWhichComesNext)
+{
+    for (const char* command : {"View3d:LevelViewObject", "View3d:AlignCamToPlaneNormal", "View3d:AttachGridToSurface",
+                                "View3d:CreateClippingBoxOnSurface"}) {
+        SCOPED_TRACE(command);
+        run(command);
+        EXPECT_TRUE(shows("click the first of three points on a surface")) << shown().utf8();
+        clickWall(0);
+        EXPECT_TRUE(shows("click the second of three points on a surface")) << shown().utf8();
+        EXPECT_TRUE(shows("; Escape ends.")) << shown().utf8();
+        clickWall(1);
+        EXPECT_TRUE(shows("click the third of three points on a surface")) << shown().utf8();
+        tap(Yx::Key::Escape);
+    }
+}
+
+TEST_F(ToolSentences, AClickOfASurfaceToolWhereNothingIsDrawnSaysWhyNothingHappened)
+{
+    // Away from the wall: nothing is drawn.
+    view.lookAt(Vec3d<double>(Start), Vec3d<double>(Start) * 2.0);
+    for (const bool clipping : {false, true}) {
+        if (clipping) {
+            add(make<Yx::ClippingBox>());
+            app->set(Yx::AppInterface::GlobalClipping, true);
+        }
+        for (const char* command :
+             {"View3d:LevelViewObjectOneClick", "View3d:AttachGridToSurfaceOneClick",
+              "View3d:AlignCamToPlaneNormalOneClick", "View3d:CreateClippingBoxOnSurfaceOneClick"}) {
+            SCOPED_TRACE(testing::Message() << command << (clipping ? ", clipping" : ""));
+            run(command);
+            const std::string title = shown().utf8().substr(0, shown().utf8().find(':'));
+            click(Middle);
+            EXPECT_TRUE(shows((title + ": nothing is drawn where you clicked").c_str())) << shown().utf8();
+            EXPECT_EQ(shows("a clipping box may have cut the points away"), clipping) << shown().utf8();
+            EXPECT_TRUE(shows("; Escape ends.")) << shown().utf8();
+            EXPECT_NE(handler(), view.host->getNavigationHandler()) << "the tool waits for another click";
+            tap(Yx::Key::Escape);
+        }
+    }
+}
+
+TEST_F(ToolSentences, ASentenceToldAfterItsToolHasEndedIsNotShown)
+{
+    run("View3d:LevelViewObjectOneClick");
+    const Host::StatusLine::Tool teller = Host::StatusLine::currentTool();
+    tap(Yx::Key::Escape);
+    auto& line = static_cast<StatusApp&>(*app).line;
+    line.show("Level on Surface: click on a surface to level by it; Escape ends.", teller);
+    EXPECT_FALSE(shows("Level on Surface")) << shown().utf8();
+}
+
+} // namespace
+} // namespace Yx3d

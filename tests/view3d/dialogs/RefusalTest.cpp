@@ -1,0 +1,146 @@
+// A value that a dialog refuses is told once, in a box that comes up in front of the dialog as the host shows it.
+
+#include "DialogInView.h"
+#include "model/Shapes.h"
+#include "ui/Post.h"
+#include "ui/Widgets.h"
+#include "view3d/dialogs/_3DlgGridProperties.h"
+#include "view3d/dialogs/_3DlgMatSettings.h"
+#include "view3d/dialogs/_3DlgTransformProperties.h"
+#include "view3d/grid/_3Grid.h"
+#include "view3d/grid/_3GridContainers.h"
+#include "view3d/scene/_3Transform.h"
+
+#include <gmock/gmock.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+namespace Yx3d {
+namespace {
+
+class Refusal : public DialogInView {
+protected:
+    Refusal()
+    {
+        // The host opens each message as a box of the active window, after the call that tells it.
+        listening().showTold = [](const String& text) {
+            Yx::post(qApp, [text] {
+                auto* box = new QMessageBox(QMessageBox::Warning, "Yx3d", Yx::toQt(text), QMessageBox::Ok,
+                                            QApplication::activeWindow());
+                box->setAttribute(Qt::WA_DeleteOnClose);
+                box->open();
+            });
+        };
+    }
+    ~Refusal() override
+    {
+        for (QWidget* box : QApplication::topLevelWidgets())
+            if (auto* message = qobject_cast<QMessageBox*>(box))
+                message->close();
+    }
+};
+
+TEST_F(Refusal, AValueRefusedByApplyIsToldOnceInEveryDialog)
+{
+    const auto folder = add(make<Yx::Transform>());
+    add(make<Yx::Sphere>(), folder.get());
+    const auto node = view.nodeOf(folder);
+    auto grid = make<_3Grid>();
+    grid->init(CreateType::New, nullptr);
+    view.addNode(grid);
+    struct Row {
+        const char* dialog;
+        SmartPtr<Yx::Object> object;
+        const char* edit;
+        const char* typed;
+    };
+    const Row rows[] = {
+        {"_3DlgMatSettings", node, "IDC_AMBIENTEDIT", "160"},
+        {"_3DlgTransformProperties", node, "IDC_SCALEY", "-2"},
+        {"_3DlgGridProperties", grid, "IDC_GRID_XRESOLUTION", "0"},
+    };
+    for (const Row& row : rows) {
+        const auto dialog = dynamicCast<Yx::DlgWindow>(Yx::DlgBase::create(row.dialog));
+        ASSERT_TRUE(dialog) << row.dialog;
+        dialog->setObject(row.object);
+        dialog->showWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get())) << row.dialog;
+        auto* edit = dialog->control<QLineEdit>(row.edit);
+        edit->setFocus();
+        edit->setText(row.typed);
+        listening().told.clear();
+        QTest::mouseClick(dialog->control<QPushButton>("IDC_SET_3D"), Qt::LeftButton);
+        // The box comes up and takes the focus.
+        QTRY_VERIFY(qobject_cast<QMessageBox*>(QApplication::activeWindow()));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(listening().told.size(), 1u) << row.dialog;
+        for (QWidget* box : QApplication::topLevelWidgets())
+            if (auto* message = qobject_cast<QMessageBox*>(box))
+                message->close();
+        dialog->closeWindow();
+    }
+}
+
+using WhatCannotBeDrawn = DialogInView;
+
+TEST_F(WhatCannotBeDrawn, IsRefusedByTheFieldsNameAndChangesNothing)
+{
+    const auto folder = add(make<Yx::Transform>());
+    add(make<Yx::Sphere>(), folder.get());
+    const auto node = view.nodeOf(folder);
+    auto grid = make<_3Grid>();
+    grid->init(CreateType::New, nullptr);
+    view.addNode(grid);
+    struct Row {
+        const char* dialog;
+        SmartPtr<Yx::Object> object;
+        std::vector<std::pair<const char*, const char*>> typed;
+        const char* told;
+    };
+    const Row rows[] = {
+        {"_3DlgTransformProperties",
+         node,
+         {{"IDC_SCALEX", "1e300"}},
+         "Scale Width: please enter a number of at most 1e+18."},
+        {"_3DlgTransformProperties",
+         node,
+         {{"IDC_POS_Y_3D", "-1e300"}},
+         "Position Y: please enter a number from -1e+18 to 1e+18."},
+        {"_3DlgTextureTool", node, {{"IDC_SIZEX", "1e300"}}, "scaleX: please enter a number of at most 1e+18."},
+        {"_3DlgTextureTool", node, {{"IDC_SIZEY", "1e-300"}}, "scaleY: please enter a number of at least 1e-18."},
+        {"_3DlgGridProperties",
+         grid,
+         {{"IDC_GRID_XFROM", "-100000"}, {"IDC_GRID_XTO", "100000"}, {"IDC_GRID_XRESOLUTION", "0.1"}},
+         "X resolution: a grid this fine over its range has more lines than can be drawn; please enter a coarser "
+         "resolution or a smaller range."},
+    };
+    const auto held = [&] {
+        const auto* attributes = grid->getGridAttrContainer();
+        return std::tuple{*folder->getDTrafoOut(), attributes->get(_3GridAttrContainer::GridXScale),
+                          attributes->get(_3GridAttrContainer::GridResolution)};
+    };
+    const auto before = held();
+    for (const Row& row : rows) {
+        const auto dialog = dynamicCast<Yx::DlgWindow>(Yx::DlgBase::create(row.dialog));
+        ASSERT_TRUE(dialog) << row.dialog;
+        dialog->setObject(row.object);
+        dialog->ensureInitialised();
+        if (auto* cube = dialog->control<QCheckBox>("IDC_TC_CUBE"))
+            cube->click();
+        for (const auto& [edit, text] : row.typed)
+            dialog->control<QLineEdit>(edit)->setText(text);
+        listening().told.clear();
+        QTest::mouseClick(dialog->control<QPushButton>("IDC_SET_3D"), Qt::LeftButton);
+        EXPECT_THAT(listening().told, testing::ElementsAre(String(row.told))) << row.dialog;
+        EXPECT_TRUE(held() == before) << row.dialog;
+        dialog->closeWindow();
+    }
+}
+
+} // namespace
+} // namespace Yx3d

@@ -1,0 +1,156 @@
+// Every dialog that edits an object, opened on each kind of object and closed with OK before anything was touched:
+// the model saves the same bytes as before, and the user is told nothing.
+
+#include "DialogInView.h"
+#include "model/ClippingBox.h"
+#include "model/ModelContext.h"
+#include "model/Shapes.h"
+#include "points/scan/ScanImport.h"
+#include "storage/ModelStorage.h"
+#include "support/TempFolder.h"
+#include "ui/DlgWindow.h"
+#include "view3d/fitting/_3ObjectFit.h"
+#include "view3d/grid/_3Grid.h"
+#include "view3d/grid/_3GridContainers.h"
+#include "view3d/scene/_3Object.h"
+
+#include <gmock/gmock.h>
+
+#include <QCoreApplication>
+
+#include <zip.h>
+
+#include <map>
+
+namespace Yx3d {
+namespace {
+
+const std::string ObjQuad = "v 0 0 0\nv 2 0 0\nv 2 3 0\nv 0 3 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nf 1/1 2/2 3/3 4/4\n";
+
+class UnchangedOk : public DialogInView {
+protected:
+    UnchangedOk() { view.lookAt({4, -9, 5}); }
+
+    /// The entries of the saved model and their bytes; the container's own records hold the time of the save.
+    std::map<std::string, std::string> saved()
+    {
+        Yx::SyncAll();
+        const auto file = temp / "model.Yxmod";
+        EXPECT_EQ(Yx::ModelStorage().save(file), Result::Ok);
+        std::map<std::string, std::string> entries;
+        zip_t* archive = zip_open(file.c_str(), ZIP_RDONLY, nullptr);
+        for (zip_int64_t index = 0; archive && index < zip_get_num_entries(archive, 0); ++index) {
+            zip_stat_t entry;
+            zip_file_t* stream = zip_fopen_index(archive, zip_uint64_t(index), 0);
+            if (!stream || zip_stat_index(archive, zip_uint64_t(index), 0, &entry) != 0)
+                continue;
+            std::string& bytes = entries[entry.name];
+            bytes.resize(entry.size);
+            EXPECT_EQ(zip_fread(stream, bytes.data(), entry.size), zip_int64_t(entry.size)) << entry.name;
+            zip_fclose(stream);
+        }
+        if (archive)
+            zip_discard(archive);
+        EXPECT_FALSE(entries.empty());
+        return entries;
+    }
+
+    /// The dialog that `open` opened, closed with OK; its name for the messages.
+    std::string okOnOpened(const std::function<void()>& open)
+    {
+        const auto before = Yx::DlgBase::getDlgList();
+        open();
+        QCoreApplication::processEvents();
+        for (const auto& opened : Yx::DlgBase::getDlgList()) {
+            const auto dialog = dynamicCast<Yx::DlgWindow>(opened);
+            if (!dialog || std::ranges::count(before, opened))
+                continue;
+            dialog->onOK();
+            EXPECT_FALSE(dialog->isVisible()) << "OK closes " << dialog->getClassType()->getName();
+            return std::string(dialog->getClassType()->getName());
+        }
+        ADD_FAILURE() << "no dialog opened";
+        return {};
+    }
+
+    /// As the host's command opens it on the selected object's node.
+    static std::function<void()> byClass(const char* dialogClass, SmartPtr<Yx::Object> node)
+    {
+        return [=] {
+            if (const auto dialog = Yx::DlgBase::create(dialogClass)) {
+                dialog->setObject(node);
+                dialog->showWindow();
+            }
+        };
+    }
+
+    Yx::TempFolder temp;
+};
+
+TEST_F(UnchangedOk, EveryDialogOnEveryKindOfObjectSavesTheSameBytes)
+{
+    struct Row {
+        const char* kind;
+        SmartPtr<Yx::Object> object;
+    };
+    std::vector<Row> rows;
+    rows.push_back({"OBJ mesh", imported("quad.obj", ObjQuad)});
+    rows.push_back({"VRML shape", imported("box.wrl", vrmlBox("diffuseColor 0.8 0.2 0.2"))});
+    rows.push_back({"VRML ambient 1.5", imported("bright.wrl", vrmlBox("ambientIntensity 1.5"))});
+    rows.push_back({"VRML shininess below 0", imported("dull.wrl", vrmlBox("shininess -0.5"))});
+    const auto sphere = make<Yx::Sphere>();
+    sphere->set(Yx::Sphere::Position, {3, 1, 0.5});
+    rows.push_back({"fitted sphere", add(sphere)});
+    const auto pipe = add(make<Yx::Pipe>());
+    rows.push_back({"fitted pipe", pipe});
+    rows.push_back({"fitted plane", add(make<Yx::Plane>())});
+    const auto site = Yx::importSampleSite(*context, {.points = 3'000, .stations = 1});
+    rows.push_back({"scan", site->collect<Yx::PtSetObject>().at(0)});
+    auto grid = make<_3Grid>();
+    grid->init(CreateType::New, nullptr);
+    grid->setVisible(true);
+    rows.push_back({"stored grid", add(grid, add(make<Yx::Transform>()).get())});
+    const auto box = make<Yx::ClippingBox>();
+    box->setDTrafoOut(Mat4d<double>::translation({1.6, -0.3, 1.1}) * Mat4d<double>::scaling({2.2, 1.6, 0.7}));
+    rows.push_back({"clipping box", add(box)});
+    // Values that the dialogs would not take as typed.
+    const auto mirrored = make<Yx::Transform>();
+    mirrored->setDTrafoOut(Mat4d<double>::scaling({-1, 1, 1}));
+    add(make<Yx::Sphere>(), add(mirrored).get());
+    rows.push_back({"mirrored folder", mirrored});
+    const auto flat = make<Yx::Transform>();
+    flat->setDTrafoOut(Mat4d<double>::scaling({1, 1, 2e-6}));
+    add(make<Yx::Sphere>(), add(flat).get());
+    rows.push_back({"folder flattened to 2e-6", flat});
+    auto fine = make<_3Grid>();
+    fine->init(CreateType::New, nullptr);
+    fine->getGridAttrContainer()->set(_3GridAttrContainer::GridResolution, {0, 0});
+    fine->setVisible(true);
+    rows.push_back({"grid of resolution 0", add(fine, add(make<Yx::Transform>()).get())});
+    Yx::SyncAll();
+
+    for (const Row& row : rows) {
+        ASSERT_TRUE(row.object) << row.kind;
+        const auto node = dynamicCast<_3Object>(view.nodeOf(row.object));
+        ASSERT_TRUE(node) << row.kind;
+        std::vector<std::function<void()>> dialogs{byClass("_3DlgMatSettings", node),
+                                                   byClass("_3DlgTextureTool", node)};
+        if (node->hasPropertiesDialog())
+            dialogs.emplace_back([node] { node->request(Yx::Message::OpenProperties); });
+        if (row.object == pipe) {
+            const auto fit = make<_3ObjectFit>();
+            pipe->addChild(fit);
+            dialogs.emplace_back([fit] { fit->request(Yx::Message::OpenFitProperties); });
+        }
+        for (const auto& open : dialogs) {
+            const auto before = saved();
+            listening().told.clear();
+            const std::string dialog = okOnOpened(open);
+            EXPECT_THAT(listening().told, testing::IsEmpty()) << row.kind << ", " << dialog;
+            EXPECT_TRUE(saved() == before) << row.kind << ", " << dialog;
+        }
+    }
+}
+
+} // namespace
+} // namespace Yx3d
