@@ -74,6 +74,15 @@ float squaredDistanceToSegment(const Vec3f& point, const Vec3f& a, const Vec3f& 
 
 constexpr float HitRadiusSquared = 25;
 
+/// Whether every point of the measurement was taken on the scan that a view shows: what the user measured in the
+/// quick view of a scan stays drawn there.
+bool isTakenOnlyOn(const Yx::MeasureObject& measurement, const Yx::Object& shown)
+{
+    const std::vector<Yx::Uuid> scans = measurement.getPointScans();
+    const auto onShown = [&shown](const Yx::Uuid& id) { return id == shown.getUuid(); };
+    return !scans.empty() && std::ranges::all_of(scans, onShown);
+}
+
 } // namespace
 
 int _3MeasureObject::draw3d(Draw3dInfo& info)
@@ -136,7 +145,8 @@ bool _3MeasureObject::isHiddenInPartialView(const OglViewer& viewer) const
     if (!folder || !isA<Yx::RootObject>(folder->getParent()) || !measurement->isFinished())
         return false;
     const auto host = Yx::BaseViewer::getViewer(&viewer);
-    return host && host->getViewObject() && !isA<Yx::RootObject>(host->getViewObject());
+    const Yx::Object* shown = host ? host->getViewObject() : nullptr;
+    return shown && !isA<Yx::RootObject>(shown) && !isTakenOnlyOn(*measurement, *shown);
 }
 
 void _3MeasureObject::drawSegmentLines(iRender3D& renderer, const Geometry& geometry, bool allPointsValid,

@@ -63,7 +63,7 @@ void SetReferencePointBehaviour::processLButtonDown(unsigned, Vec2i point)
         return;
     m_depthSelector->beginUsageIfNecessary(m_viewer, false);
     m_depthSelector->readPixelsFromBuffer(point, DepthBufferSelector::RADIUS_SMALL);
-    if (!m_depthSelector->takeScanPoint(DepthBufferSelector::Settling::InClearViewOnly)) {
+    if (!m_depthSelector->takeScanPoint(DepthBufferSelector::Settling::Always)) {
         Yx::StatusBar{"Set Reference Points: there is no point of the scans or of an object there; click on one, or "
                       "press Escape to end."};
         return;

@@ -372,16 +372,22 @@ bool QuickviewIdentifyObjectsHandler::create3dObject(Yx::BaseViewer* viewer, Vec
     const auto depth = make<DepthBufferSelector>();
     depth->beginUsage(view, true);
     depth->readPixelsFromBuffer(point, 5);
-    if (!depth->takeScanPoint(DepthBufferSelector::Settling::InClearViewOnly))
+    // The fit searches around the scan point under the click: where a sparse scan's points are drawn large, the
+    // drawn depth lies in front of the surface, where there are no points to fit.
+    if (!depth->takeScanPoint(DepthBufferSelector::Settling::Always)) {
+        tellNoScanPointAt();
         return false;
+    }
     const Vec3d<double> picked = depth->getSelectedPointInGlobalCS();
     const Vec3d<double> direction = depth->getSelectedDirInGlobalCS();
     depth->endUsage();
     m_changedBeforeFit = isModelChanged();
 
     const auto object = fit3dObject(picked, direction, viewer);
-    if (!object)
+    if (!object) {
+        tellWhyNothingWasFitted();
         return true;
+    }
     SmartPtr<Yx::PtSetObject> scan;
     SmartPtr<Yx::ObjectMarker> marker;
     {
@@ -399,6 +405,28 @@ bool QuickviewIdentifyObjectsHandler::create3dObject(Yx::BaseViewer* viewer, Vec
     rememberLastIdentified(object->getName());
     openDialog(scan, object, marker);
     return true;
+}
+
+void QuickviewIdentifyObjectsHandler::tellNoScanPointAt()
+{
+    if (const auto root = Yx::Models::theRoot())
+        root->addException(Yx::Exception(Result::Missing, {},
+                                         "There is no scan point where you clicked: click on the points of a scan."));
+}
+
+void QuickviewIdentifyObjectsHandler::tellWhyNothingWasFitted()
+{
+    const auto root = Yx::Models::theRoot();
+    if (!root)
+        return;
+    // The sphere and plane searches begin with no exceptions and leave their reason among them, unreported; the
+    // point search leaves none. Without a word the click would seem to do nothing.
+    const unsigned type = getCurrentObjType();
+    const std::vector<Yx::Exception> reasons = root->getExceptions();
+    if (type != PointType && !reasons.empty())
+        reasons.back().report();
+    else
+        root->addException(notFoundReason(type, "the clicked spot"));
 }
 
 void QuickviewIdentifyObjectsHandler::openDialog(const SmartPtr<Yx::PtSetObject>& scan,

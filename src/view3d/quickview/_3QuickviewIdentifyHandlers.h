@@ -123,6 +123,9 @@ public:
 
     /// What the user hears when the points at a spot, such as "the marked spot", make no object of that type.
     static Yx::Exception notFoundReason(unsigned objectType, const char* spot);
+    /// Tell the user, through the model's exceptions, why a click in a 3D view identified nothing.
+    static void tellNoScanPointAt();
+    static void tellWhyNothingWasFitted();
 
     /// The views that have shown the hint that spheres are marked better in a view of their scan.
     static std::set<Yx::Uuid>& onceFlags_markSphereAccuracyHint();

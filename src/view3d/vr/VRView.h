@@ -113,7 +113,11 @@ private:
     void refineMeasurement(const Vec3f& point, float radius, VR::Renderable hit, int index);
     /// Counts the point, and keeps it when there is one.
     void storeRefinedPoint(int measurement, int index, const std::optional<Vec3d<double>>& point);
-    static Vec3d<double> refinedOnMeshes(const Vec3f& point, const std::vector<SmartPtr<PolygonTree>>& trees);
+    /// The nearest point of the meshes; none without a mesh near enough to find one.
+    static std::optional<Vec3d<double>> refinedOnMeshes(const Vec3f& point,
+                                                        const std::vector<SmartPtr<PolygonTree>>& trees);
+    /// A point that is not refined makes the headset give its measurement up; the user hears why.
+    static void giveUpPoint(const String& why);
     /// Sends a JSON value to the host.
     static void sendToHost(const String& name, const Json::Value& payload);
 

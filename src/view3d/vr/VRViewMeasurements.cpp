@@ -1,6 +1,7 @@
 #include "base/Log.h"
 #include "base/OnScopeExit.h"
 #include "model/AllocMain.h"
+#include "model/AppInterface.h"
 #include "model/Functors.h"
 #include "model/Models.h"
 #include "model/Shapes.h"
@@ -188,14 +189,22 @@ void VRView::refineMeasurement(const Vec3f& point, float radius, VR::Renderable 
             // The search answers the origin when no scan point lies within reach. Such a point is not refined, and
             // the headset gives its measurement up rather than saving a distance to empty air.
             if (found == Vec3d<double>()) {
-                log(LogLevel::Warning, String::printf("The headset's measurement point (%.3f, %.3f, %.3f) has no scan "
-                                                      "point within %g m",
-                                                      taken.x, taken.y, taken.z, searchRadius));
+                giveUpPoint(String::printf("The headset's measurement point (%.3f, %.3f, %.3f) has no scan point "
+                                           "within %g m",
+                                           taken.x, taken.y, taken.z, searchRadius));
                 return;
             }
             storeRefinedPoint(measurement, index, found);
         } else if (hit == VR::MeshHit) {
-            storeRefinedPoint(measurement, index, transform.transformPoint(refinedOnMeshes(point, trees)));
+            const auto onMesh = refinedOnMeshes(point, trees);
+            if (!onMesh) {
+                const Vec3d<double> taken = transform.transformPoint(Vec3d<double>(point));
+                giveUpPoint(String::printf("The headset's measurement point (%.3f, %.3f, %.3f) lies on no mesh of the "
+                                           "model",
+                                           taken.x, taken.y, taken.z));
+                return;
+            }
+            storeRefinedPoint(measurement, index, transform.transformPoint(*onMesh));
         } else {
             storeRefinedPoint(measurement, index, std::nullopt);
         }
@@ -220,9 +229,18 @@ void VRView::resetPointRefinement()
     m_refinedPointCount.exchange(0);
 }
 
-Vec3d<double> VRView::refinedOnMeshes(const Vec3f& point, const std::vector<SmartPtr<PolygonTree>>& trees)
+void VRView::giveUpPoint(const String& why)
 {
-    Vec3f best = point;
+    const String text = why + ": the measurement is given up.";
+    log(LogLevel::Warning, text);
+    if (const auto app = Yx::Models::the()->getAppInterface())
+        app->informUser(text);
+}
+
+std::optional<Vec3d<double>> VRView::refinedOnMeshes(const Vec3f& point,
+                                                     const std::vector<SmartPtr<PolygonTree>>& trees)
+{
+    std::optional<Vec3f> best;
     float bestDistance = std::numeric_limits<float>::max();
     for (const auto& tree : trees) {
         const auto query = make<NearestPointOnObject>(point);
@@ -233,7 +251,9 @@ Vec3d<double> VRView::refinedOnMeshes(const Vec3f& point, const std::vector<Smar
         if (distance < bestDistance)
             best = candidate, bestDistance = distance;
     }
-    return Vec3d<double>(best);
+    if (!best)
+        return std::nullopt;
+    return Vec3d<double>(*best);
 }
 
 VR::MeasurementData VRView::saveCurrentMeasurement()

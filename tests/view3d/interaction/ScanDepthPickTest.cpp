@@ -5,7 +5,11 @@
 #include "model/ClippingBox.h"
 #include "model/RootObject.h"
 #include "model/Shapes.h"
+#include "points/scan/Ptx.h"
+#include "points/scan/ScanImport.h"
 #include "points/scan/View3dPtsCollector.h"
+#include "view3d/grid/_3Grid.h"
+#include "view3d/grid/_3GridContainers.h"
 #include "view3d/interaction/AlignmentHandler.h"
 #include "view3d/interaction/CreateDocumentationObjectHandler.h"
 #include "view3d/interaction/MeasureObject3dHandler.h"
@@ -15,6 +19,7 @@
 #include "view3d/scene/_3ModelContext.h"
 #include "view3d/scene/_3Models.h"
 #include "view3d/scene/_3Root.h"
+#include "view3d/viewer/AllocScene.h"
 #include "view3d/viewer/DepthBufferSelector.h"
 
 #include <functional>
@@ -544,6 +549,201 @@ TEST_F(HallCorner, AOneClickPlaneAtTheFootOfTheWallIsTheFloorOrTheWallWhateverTh
             }
         }
         EXPECT_GE(planes, 4) << "of the 7 clicks";
+    }
+}
+
+/// A room scanned from its middle, a point to every degree of azimuth and elevation: 360 by 180 points, some 5 cm
+/// apart on the ceiling above the scanner and more further off, so that what is drawn of a point covers far more of
+/// the ceiling than the point itself.
+struct SparseRoom : ScanUser {
+    static constexpr double Ceiling = 3, Floor = -1.5, HalfWidth = 4;
+
+    SparseRoom()
+    {
+        const auto file = folder.path() / "room.ptx";
+        Yx::writePtx(file, {std::make_shared<Scanned>()});
+        Yx::importPtx(*context, file);
+        Yx::SyncAll();
+        view.lookAt({0, 0, 0}, {1.5, 2, Ceiling});
+        view.frame();
+    }
+
+    /// What the scanner saw, column by column from the bottom up.
+    struct Scanned : Yx::ScanSource {
+        Scanned() : ScanSource({"Sparse room", 360, 180, {}}) {}
+        void read(const Sink& sink) const override
+        {
+            std::vector<Yx::ScanPt> cells;
+            for (int column = 0; column < 360; ++column) {
+                for (int row = 0; row < 180; ++row) {
+                    const double azimuth = toRadians(column + 0.5), elevation = toRadians(row + 0.5 - 90);
+                    const Vec3 ray(std::cos(elevation) * std::cos(azimuth), std::cos(elevation) * std::sin(azimuth),
+                                   std::sin(elevation));
+                    cells.push_back(Yx::ScanPt::withColor(Vec3f(ray * distanceToTheRoom(ray)), {200, 200, 200}));
+                }
+            }
+            sink(0, cells);
+        }
+        std::string identity() const override { return "sparse room"; }
+    };
+
+    static double distanceToTheRoom(const Vec3& ray)
+    {
+        double nearest = 1e9;
+        const auto towards = [&](double along, double bound) {
+            if (along * bound > 0)
+                nearest = std::min(nearest, bound / along);
+        };
+        towards(ray.z, Ceiling);
+        towards(ray.z, Floor);
+        for (const double side : {-HalfWidth, HalfWidth}) {
+            towards(ray.x, side);
+            towards(ray.y, side);
+        }
+        return nearest;
+    }
+
+    /// Where the clicks go: on the ceiling, on points and between them.
+    std::vector<Vec2i> pixelsOnTheCeiling() const
+    {
+        std::vector<Vec2i> pixels;
+        for (const Vec3& onCeiling : {Vec3(1.5, 2, Ceiling), Vec3(1.23, 1.91, Ceiling), Vec3(1.8, 2.37, Ceiling)}) {
+            const SVec2d<double> window = windowOf(onCeiling);
+            pixels.push_back({int(std::lround(window.x)), int(std::lround(window.y))});
+        }
+        return pixels;
+    }
+
+    Yx::TempFolder folder;
+};
+
+TEST_F(SparseRoom, EveryToolThatPicksOnTheCeilingTakesTheScanPointsPlace)
+{
+    const auto install = [&](SmartPtr<Yx::EventHandler> handler) {
+        handler->setTemporary(true);
+        view.host->setEventHandler(handler);
+    };
+    const auto globalOf = [](const Yx::Object& object, const Vec3d<double>& position) {
+        const Yx::AllocMain lock;
+        return object.getParent()->calcTrafoTo(nullptr).transformPoint(position);
+    };
+    const auto sceneToGlobal = [&](const Vec3f& point) {
+        return Vec3d<double>(point) + view.scene().getParentTranslation();
+    };
+    using Tool = std::function<std::optional<Vec3>(Vec2i)>;
+    const std::pair<const char*, Tool> tools[] = {
+        {"one-click clipping box",
+         [&](Vec2i pixel) -> std::optional<Vec3> {
+             const auto folder = model->getSpecialFolder(Yx::ObjName::ClippingBoxes, true);
+             const size_t before = folder->collect<Yx::ClippingBox>(1, 1).size();
+             install(make<PickPointHandler>(PickPointHandler::CreateClippingBoxOneClick));
+             click(pixel);
+             Yx::SyncAll();
+             view.host->installDefaultHandler();
+             const auto boxes = folder->collect<Yx::ClippingBox>(1, 1);
+             if (boxes.size() == before)
+                 return std::nullopt;
+             const Vec3 placed = boxes.back()->calcTrafoTo(nullptr).getTranslation();
+             // The next picks see all of the room again.
+             boxes.back()->remove();
+             Yx::SyncAll();
+             return placed;
+         }},
+        {"one-click grid on the surface",
+         [&](Vec2i pixel) -> std::optional<Vec3> {
+             {
+                 // Made, and hidden again so that the pick sees the ceiling alone.
+                 const AllocScene lock(&view.ogl(), AllocScene::getWriteContext());
+                 _3Grid::setDefaultInstanceVisible(&view.scene(), true);
+                 _3Grid::setDefaultInstanceVisible(&view.scene(), false);
+             }
+             view.frame();
+             install(make<PickPointHandler>(PickPointHandler::AttachGridToSurfaceOneClick));
+             click(pixel);
+             view.host->installDefaultHandler();
+             _3Grid* grid = _3Grid::getDefaultInstance(&view.scene(), false);
+             if (!grid || grid->getAttachedTo() != _3Grid::OnSurface)
+                 return std::nullopt;
+             return Vec3(grid->getGridAttrContainer()->get(_3GridAttrContainer::Position));
+         }},
+        {"measure",
+         [&](Vec2i pixel) -> std::optional<Vec3> {
+             const auto measuring = make<MeasureObject3dHandler>(MeasureObject3dHandler::TypeCode, view.host, false);
+             install(measuring);
+             click(pixel);
+             const auto points = measuring->getMeasuredPoints();
+             tap(Yx::Key::Escape);
+             return points.empty() ? std::nullopt : std::optional(Vec3(points[0]));
+         }},
+        {"documentation",
+         [&](Vec2i pixel) -> std::optional<Vec3> {
+             const auto folder = model->getSpecialFolder(Yx::ObjName::Documentation, true);
+             const size_t before = folder->collect<Yx::DocumentationObject>(1, 1).size();
+             install(make<CreateDocumentationObjectHandler>());
+             click(pixel);
+             view.host->installDefaultHandler();
+             const auto placed = folder->collect<Yx::DocumentationObject>(1, 1);
+             if (placed.size() == before)
+                 return std::nullopt;
+             const Vec3 note = globalOf(*placed.back(), placed.back()->get(Yx::DocumentationObject::Position));
+             // Its sign is drawn before the ceiling, where the next pick would take it.
+             placed.back()->remove();
+             Yx::SyncAll();
+             return note;
+         }},
+        {"three points on a surface",
+         [&](Vec2i pixel) -> std::optional<Vec3> {
+             const auto triangle = pickTriangle<RecordingTriangle>();
+             for (int corner = 0; corner < 3; ++corner)
+                 click(pixel);
+             view.host->installDefaultHandler();
+             if (triangle->triangles.empty())
+                 return std::nullopt;
+             return sceneToGlobal(fromRootFrameToView(view.ogl(), triangle->triangles[0][0]));
+         }},
+        {"align by points",
+         [&](Vec2i pixel) -> std::optional<Vec3> {
+             const auto [hit, point] = pickAlignmentPoint(pixel, &view.ogl());
+             return hit ? std::optional(Vec3(point)) : std::nullopt;
+         }},
+        {"the default grid at a point",
+         [&](Vec2i pixel) -> std::optional<Vec3> {
+             install(make<PickPointHandler>(PickPointHandler::SetPosDefaultGrid));
+             click(pixel);
+             view.host->installDefaultHandler();
+             _3Grid* grid = _3Grid::getDefaultInstance(&view.scene(), false);
+             if (!grid || grid->getAttachedTo() == _3Grid::OnSurface)
+                 return std::nullopt;
+             return Vec3(grid->getGridAttrContainer()->get(_3GridAttrContainer::Position));
+         }},
+        {"reference point",
+         [&](Vec2i pixel) -> std::optional<Vec3> {
+             const size_t before = model->collect<Yx::Point3d>().size();
+             install(make<SetReferencePointHandler>());
+             click(pixel);
+             view.host->installDefaultHandler();
+             const auto placed = model->collect<Yx::Point3d>();
+             if (placed.size() == before)
+                 return std::nullopt;
+             const Vec3 reference = globalOf(*placed.back(), placed.back()->get(Yx::Point3d::Position));
+             placed.back()->remove();
+             Yx::SyncAll();
+             return reference;
+         }},
+    };
+    // From the scanner, and from a corner of the room, where the ceiling is seen aslant and its points are far apart.
+    for (const Vec3 eye : {Vec3(0, 0, 0), Vec3(-3.5, -3.5, -1)}) {
+        view.lookAt(eye, {1.5, 2, Ceiling});
+        for (const auto& [name, pick] : tools) {
+            SCOPED_TRACE(testing::Message() << name << " from " << eye.x << ", " << eye.y << ", " << eye.z);
+            for (const Vec2i pixel : pixelsOnTheCeiling()) {
+                view.frame();
+                const auto point = pick(pixel);
+                ASSERT_TRUE(point) << "at " << pixel.x << ", " << pixel.y;
+                EXPECT_NEAR(point->z, Ceiling, 0.002)
+                    << "at " << pixel.x << ", " << pixel.y << ": " << point->x << ", " << point->y;
+            }
+        }
     }
 }
 

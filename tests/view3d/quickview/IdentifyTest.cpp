@@ -247,6 +247,42 @@ TEST_F(SiteIdentify, AClickAtTheFootOfAWallInA3dViewFitsNoPlaneAcrossTheCorner)
     }
 }
 
+/// A round room scanned with a point to every degree, in a 3D view from its scanner.
+class SparseRoomIdentify : public QuickViewTest {
+protected:
+    SparseRoomIdentify() : QuickViewTest(make<MessageApp>())
+    {
+        recorder = static_cast<MessageApp*>(app.get());
+        recorder->set(Yx::AppInterface::AutoSaveMarkings, true);
+        importRoom({360, 180});
+        main = ModelView::open(make<Yx::OffscreenSurface>(Vec2i(320, 240)), Yx::ViewerRole::Main);
+        main->lookAt({0, 0, 0}, {0, 4, 0.5});
+        Yx::SyncAll();
+        EXPECT_TRUE(main->waitUntilRefined());
+        main->makeActive();
+    }
+    MessageApp* recorder = nullptr;
+    SmartPtr<ModelView> main;
+};
+
+TEST_F(SparseRoomIdentify, EveryClickOnTheWallFitsOrSaysWhy)
+{
+    for (const char* kind : {"Sphere", "Plane", "Point"}) {
+        app->set(Yx::AppInterface::IdentifiedObjectType, String(kind));
+        for (const Vec2i pixel : {Vec2i(160, 120), Vec2i(173, 101), Vec2i(120, 150)}) {
+            SCOPED_TRACE(testing::Message() << kind << " at " << pixel.x << ", " << pixel.y);
+            const size_t objects = model->collect<Yx::Object>().size(), told = recorder->reported.size();
+            auto tool = make<QuickviewIdentifyObjectsHandler>();
+            tool->create3dObject(main.get(), pixel);
+            Yx::SyncAll();
+            const bool fitted = model->collect<Yx::Object>().size() > objects;
+            EXPECT_TRUE(fitted || recorder->reported.size() > told) << "no object and no word";
+            // A sphere is not what a wall is; points a degree apart are too few for a plane of the searched size.
+            EXPECT_FALSE(fitted && std::string_view(kind) == "Sphere");
+        }
+    }
+}
+
 TEST_F(SiteIdentify, TheSphereHintGoesOnceToEachViewOfAScanAsAStyledDocument)
 {
     setObjectType("Sphere");

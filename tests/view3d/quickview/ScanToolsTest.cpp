@@ -203,6 +203,28 @@ TEST_F(ScanTools, AMeasurementIsDrawnOnThePointsClickedWhereverTheStationStands)
     }
 }
 
+TEST_F(ScanTools, AFinishedMeasurementStaysDrawnInTheQuickViewItWasMadeInButOneOfTheWholeModelDoesNot)
+{
+    open(importRoom());
+    auto ofTheModel = make<Yx::MeasureObject>();
+    ofTheModel->setSimplePolygon3d(
+        {Landmark{Ahead, -5, {}}.direction() * 4.0f, Landmark{Ahead, 5, {}}.direction() * 4.0f});
+    ofTheModel->setFinished(true);
+    ASSERT_TRUE(ofTheModel->attachToModel());
+    use<QuickviewMeasureLineHandler>();
+    for (const Vec2i pixel : {pixelToward(10, 0), pixelToward(-10, 5)})
+        click(pixel);
+    tap(Yx::Key::Return);
+
+    save(restingFrame(), "finished-measurement.png");
+    const auto nodes = view->scene().collect<_3MeasureObject>();
+    ASSERT_EQ(nodes.size(), 2u);
+    for (const auto& node : nodes) {
+        const bool madeHere = node->getCorrespondingYXObject() != ofTheModel;
+        EXPECT_EQ(node->getMeasurePoints().size(), madeHere ? 2u : 0u) << "made here: " << madeHere;
+    }
+}
+
 TEST_F(ScanTools, EachToolSaysInTheStatusBarWhatItWaitsFor)
 {
     open(importRoom());

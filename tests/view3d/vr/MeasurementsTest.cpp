@@ -105,15 +105,34 @@ TEST_F(Measurements, APointOnTheCloudIsSoughtAtLeastTenCentimetresAround)
     model->setDTrafoOut(Mat4d<double>::translation({100, 0, 0}));
     // The wall's nearest point lies 8 cm away.
     vr.onMeasurementStarted({0, 3.08f, 0}, 0.05f, VR::PointCloudHit);
-    // Without polygon trees a point on a mesh stays where it was taken.
-    vr.onMeasurementTaken({7, 8, 9}, 0.05f, VR::MeshHit);
+    vr.onMeasurementTaken({0.5f, 2.95f, 0.2f}, 0.05f, VR::PointCloudHit);
     // Deactivation waits for the refinements.
     vr.deactivate();
     ASSERT_TRUE(vr.areBothPointsRefined());
     const auto saved = vr.saveCurrentMeasurement();
     ASSERT_EQ(saved.points.size(), 2u);
     EXPECT_LT((saved.points[0] - Vec3f(0, 3, 0)).length(), 0.011f);
-    EXPECT_EQ(saved.points[1], Vec3f(7, 8, 9));
+    EXPECT_LT(std::abs(saved.points[1].y - 3), 0.011f);
+}
+
+TEST_F(Measurements, APointWithNothingUnderItIsNotRefinedAndTheUserIsTold)
+{
+    start();
+    // The wall stands 3 m north and the model holds no mesh: the headset reports each end on something that is not.
+    const std::pair<const char*, VR::Renderable> table[] = {
+        {"on the cloud, in the air before the wall", VR::PointCloudHit},
+        {"on a mesh, of which there is none", VR::MeshHit},
+    };
+    for (const auto& [row, hit] : table) {
+        SCOPED_TRACE(row);
+        const size_t told = app->informed.size();
+        vr.onMeasurementStarted({1, -2, 0.5f}, 0.05f, hit);
+        vr.onMeasurementTaken({0, 3.02f, 0}, 0.05f, VR::PointCloudHit);
+        vr.deactivate();
+        EXPECT_FALSE(vr.areBothPointsRefined());
+        EXPECT_EQ(app->informed.size(), told + 1) << "a warning that the user sees";
+        vr.resetPointRefinement();
+    }
 }
 
 TEST_F(Measurements, AMeasurementWithAPointWhereNoScanPointIsIsGivenUpWithAWarning)
