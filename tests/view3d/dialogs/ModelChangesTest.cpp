@@ -78,6 +78,22 @@ protected:
         ASSERT_EQ(Yx::ImageIO::saveImage(image, temp / name), Result::Ok);
     }
 
+    /// Takes each row's step on each of its kinds, each in a model of its own, and expects the model to be marked
+    /// changed after it, or not.
+    template <class Rows>
+    void expectMarked(const Rows& rows, bool marked)
+    {
+        for (const auto& row : rows) {
+            for (const Textured kind : row.kinds) {
+                const auto object = importTextured(kind);
+                ASSERT_FALSE(context->isModified());
+                row.step.act(*this, object);
+                Yx::SyncAll();
+                EXPECT_EQ(context->isModified(), marked) << row.step.what << " on " << nameOf(kind);
+            }
+        }
+    }
+
     /// The object, imported as a user would, that wears red.png; the model is unchanged.
     SmartPtr<Yx::Object> importTextured(Textured kind)
     {
@@ -175,12 +191,14 @@ using Textures = std::vector<Textured>;
 const Textures EveryTextured{Textured::ObjMesh, Textured::VrmlShape, Textured::VrmlSharedAppearance,
                              Textured::VrmlFromModelFile};
 
+/// A step on each kind of textured object that it is tried on.
+struct Row {
+    Textures kinds;
+    Step step;
+};
+
 TEST_F(ModelChanges, EveryChangeThatASaveWritesMarksTheModel)
 {
-    struct Row {
-        Textures kinds;
-        Step step;
-    };
     const Row rows[] = {
         {EveryTextured,
          {"Texture Tool, Create Texture, OK",
@@ -224,23 +242,11 @@ TEST_F(ModelChanges, EveryChangeThatASaveWritesMarksTheModel)
               click(*dialog, "IDOK");
           }}},
     };
-    for (const Row& row : rows) {
-        for (const Textured kind : row.kinds) {
-            const auto object = importTextured(kind);
-            ASSERT_FALSE(context->isModified());
-            row.step.act(*this, object);
-            Yx::SyncAll();
-            EXPECT_TRUE(context->isModified()) << row.step.what << " on " << nameOf(kind);
-        }
-    }
+    expectMarked(rows, true);
 }
 
 TEST_F(ModelChanges, WhatChangesNothingLeavesTheModelUnchanged)
 {
-    struct Row {
-        Textures kinds;
-        Step step;
-    };
     const Row rows[] = {
         {EveryTextured,
          {"Texture Tool, Create Texture, Cancel",
@@ -279,15 +285,7 @@ TEST_F(ModelChanges, WhatChangesNothingLeavesTheModelUnchanged)
               click(*dialog, "IDCANCEL");
           }}},
     };
-    for (const Row& row : rows) {
-        for (const Textured kind : row.kinds) {
-            const auto object = importTextured(kind);
-            ASSERT_FALSE(context->isModified());
-            row.step.act(*this, object);
-            Yx::SyncAll();
-            EXPECT_FALSE(context->isModified()) << row.step.what << " on " << nameOf(kind);
-        }
-    }
+    expectMarked(rows, false);
 }
 
 } // namespace

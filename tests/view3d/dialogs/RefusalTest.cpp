@@ -23,7 +23,30 @@
 namespace Yx3d {
 namespace {
 
-class Refusal : public DialogInView {
+void closeMessageBoxes()
+{
+    for (QWidget* box : QApplication::topLevelWidgets())
+        if (auto* message = qobject_cast<QMessageBox*>(box))
+            message->close();
+}
+
+/// A folder that holds a sphere, in the view as `node`, and a grid of the view: what the dialogs open on.
+class DialogsOfAFolderAndAGrid : public DialogInView {
+protected:
+    DialogsOfAFolderAndAGrid()
+    {
+        add(make<Yx::Sphere>(), folder.get());
+        node = view.nodeOf(folder);
+        grid->init(CreateType::New, nullptr);
+        view.addNode(grid);
+    }
+
+    const SmartPtr<Yx::Transform> folder = add(make<Yx::Transform>());
+    SmartPtr<Yx::Object> node;
+    const SmartPtr<_3Grid> grid = make<_3Grid>();
+};
+
+class Refusal : public DialogsOfAFolderAndAGrid {
 protected:
     Refusal()
     {
@@ -37,22 +60,11 @@ protected:
             });
         };
     }
-    ~Refusal() override
-    {
-        for (QWidget* box : QApplication::topLevelWidgets())
-            if (auto* message = qobject_cast<QMessageBox*>(box))
-                message->close();
-    }
+    ~Refusal() override { closeMessageBoxes(); }
 };
 
 TEST_F(Refusal, AValueRefusedByApplyIsToldOnceInEveryDialog)
 {
-    const auto folder = add(make<Yx::Transform>());
-    add(make<Yx::Sphere>(), folder.get());
-    const auto node = view.nodeOf(folder);
-    auto grid = make<_3Grid>();
-    grid->init(CreateType::New, nullptr);
-    view.addNode(grid);
     struct Row {
         const char* dialog;
         SmartPtr<Yx::Object> object;
@@ -79,23 +91,15 @@ TEST_F(Refusal, AValueRefusedByApplyIsToldOnceInEveryDialog)
         QTRY_VERIFY(qobject_cast<QMessageBox*>(QApplication::activeWindow()));
         QCoreApplication::processEvents();
         EXPECT_EQ(listening().told.size(), 1u) << row.dialog;
-        for (QWidget* box : QApplication::topLevelWidgets())
-            if (auto* message = qobject_cast<QMessageBox*>(box))
-                message->close();
+        closeMessageBoxes();
         dialog->closeWindow();
     }
 }
 
-using WhatCannotBeDrawn = DialogInView;
+using WhatCannotBeDrawn = DialogsOfAFolderAndAGrid;
 
 TEST_F(WhatCannotBeDrawn, IsRefusedByTheFieldsNameAndChangesNothing)
 {
-    const auto folder = add(make<Yx::Transform>());
-    add(make<Yx::Sphere>(), folder.get());
-    const auto node = view.nodeOf(folder);
-    auto grid = make<_3Grid>();
-    grid->init(CreateType::New, nullptr);
-    view.addNode(grid);
     struct Row {
         const char* dialog;
         SmartPtr<Yx::Object> object;
