@@ -26,6 +26,8 @@
 #include <cstring>
 #include <future>
 #include <iterator>
+#include <map>
+#include <regex>
 #include <sstream>
 
 namespace Yx {
@@ -44,6 +46,24 @@ std::vector<std::string> namesOfEachFormat(const char* stem, ExportKind kind)
     for (const std::string& extension : exportExtensions(kind))
         names.push_back(stem + extension);
     return names;
+}
+
+/// The regular files of a folder, by name, with their contents.
+std::map<std::string, std::string> filesIn(const std::filesystem::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.is_regular_file())
+            files[entry.path().filename().string()] = readFile(entry.path()).value_or("");
+    }
+    return files;
+}
+
+/// The contents of a file with the time at which it was written, which an IGES file holds, put the same for all.
+std::string withoutTimeOfWriting(const std::string& contents)
+{
+    static const std::regex timeOfWriting("15H[0-9]{8}\\.[0-9]{6}");
+    return std::regex_replace(contents, timeOfWriting, "15HYYYYMMDD.hhmmss");
 }
 
 class CommandLine : public testing::Test {
@@ -385,11 +405,74 @@ TEST_F(CommandLine, ASaveNeedsNoGlContextAndAViewThatCannotHaveOneUnderAMemoryLi
     EXPECT_EQ(saved.status, 0) << saved.err;
     EXPECT_EQ(StgFile::check(folder / "wall.Yxmod", "Model"), Result::Ok);
 
-    for (const char* option : {"--export wall.dxf", "--screenshot wall.png"}) {
+    // An export aimed from elsewhere takes what a view's camera sees.
+    for (const char* option : {"--look 0,-5,0.5,0.5,0,0.5 --export wall.dxf", "--screenshot wall.png"}) {
         const Outcome drawn = limited(option);
         EXPECT_EQ(drawn.status, 1) << option;
         EXPECT_THAT(drawn.err, HasSubstr("memory that the process may use")) << option;
         EXPECT_THAT(drawn.err, Not(HasSubstr("OpenGL 4.1"))) << option;
+    }
+}
+
+TEST_F(CommandLine, EveryExportNeedsNoGlContextAndWritesWhatTheSameExportFromAViewWrites)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "The checkers reserve more address space than any limit would leave.";
+#endif
+    // As for a save: too little for any driver to start in.
+    constexpr int LimitKiB = 400'000;
+    // Two scans, a textured mesh and the four primitives: something of every kind that each format writes.
+    writePtx(folder / "hall.ptx", scanSampleSite({.points = 2'000, .stations = 2}));
+    const Rgba8 red{255, 0, 0, 255};
+    ASSERT_EQ(ImageIO::saveImage(Image(1, 1, ImageFormat::Color, &red), folder / "red.png"), Result::Ok);
+    folder.write("quad.mtl", "newmtl red\nmap_Kd red.png\n");
+    folder.write("quad.obj", "mtllib quad.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+                             "usemtl red\nf 1/1 2/2 3/3 4/4\n");
+    folder.write("shapes.wrl", "#VRML V2.0 utf8\n"
+                               "Transform { translation 2 0 0 children Shape { geometry Sphere { radius 0.5 } } }\n"
+                               "Transform { translation 4 0 0 children Shape { geometry Box { size 1 2 3 } } }\n"
+                               "Transform { translation 6 0 0 children Shape { geometry Cone { } } }\n"
+                               "Transform { translation 8 0 0 children Shape { geometry Cylinder { } } }\n");
+    const std::string inputs = "hall.ptx quad.obj shapes.wrl";
+    const auto filesBeside = [&, before = filesIn(folder.path())] {
+        std::map<std::string, std::string> made;
+        for (const auto& [name, contents] : filesIn(folder.path())) {
+            if (!before.contains(name))
+                made[name] = contents;
+        }
+        for (const auto& [name, contents] : made)
+            std::filesystem::remove(folder / name);
+        // What a run printed.
+        std::erase_if(made,
+                      [](const auto& file) { return file.first.ends_with(".out") || file.first.ends_with(".err"); });
+        return made;
+    };
+
+    for (const auto& [option, kind] :
+         {std::pair("--export", ExportKind::Objects), std::pair("--export-scans", ExportKind::Scans)}) {
+        for (const std::string& name : namesOfEachFormat("out", kind)) {
+            const std::string exporting = inputs + " " + option + " " + name;
+            Process limited(
+                folder,
+                {"sh", "-c", "ulimit -v " + std::to_string(LimitKiB) + "; exec '" HOST_PROGRAM "' " + exporting});
+            EXPECT_EQ(limited.wait(), 0) << exporting << ": " << limited.err();
+            EXPECT_EQ(limited.out(), "Exported " + name + "\n") << exporting;
+            const auto withoutView = filesBeside();
+            ASSERT_TRUE(withoutView.contains(name)) << exporting;
+
+            // The picture makes the run open a view, and so a GL context.
+            const Outcome shown = run(
+                {"hall.ptx", "quad.obj", "shapes.wrl", option, name, "--size", "64x48", "--screenshot", "view.png"});
+            EXPECT_EQ(shown.status, 0) << shown.err;
+            auto fromView = filesBeside();
+            fromView.erase("view.png");
+            for (const auto& [file, contents] : withoutView) {
+                EXPECT_TRUE(fromView.contains(file) &&
+                            withoutTimeOfWriting(fromView.at(file)) == withoutTimeOfWriting(contents))
+                    << exporting << ": " << file;
+            }
+            EXPECT_EQ(std::views::keys(fromView).size(), withoutView.size()) << exporting;
+        }
     }
 }
 
