@@ -131,12 +131,28 @@ protected:
     void exportAs(const char* menuKey, const std::filesystem::path& file)
     {
         focus(windowsNamed(" - Yx3d$"));
+        nameInFileDialog(menuKey, "Export", file);
+    }
+
+    /// Chooses the File menu's entry of `menuKey` in the window that has the focus, and names `file` in the dialog
+    /// titled `title` that it opens.
+    void nameInFileDialog(const char* menuKey, const std::string& title, const std::filesystem::path& file)
+    {
         xdotool({"key", "alt+f"});
         xdotool({"key", menuKey});
-        ASSERT_TRUE(eventually([&] { return !windowsNamed("^Export$").empty(); })) << host->err();
-        focus(windowsNamed("^Export$"));
+        const std::string dialog = "^" + title + "$";
+        ASSERT_TRUE(eventually([&] { return !windowsNamed(dialog).empty(); })) << host->err();
+        focus(windowsNamed(dialog));
         xdotool({"type", file.string()});
         xdotool({"key", "Return"});
+    }
+
+    /// Says yes when the dialog titled `title` asks whether to replace the file, in a window of the same name.
+    void agreeToReplace(const std::string& title)
+    {
+        const std::string dialog = "^" + title + "$";
+        ASSERT_TRUE(eventually([&] { return std::ranges::count(windowsNamed(dialog), '\n') == 2; }));
+        xdotool({"key", "alt+y"});
     }
 
     /// Leaves out what is thinner than twice the rim and a pixel, such as the compass.
@@ -349,16 +365,8 @@ TEST_F(HostWindowWithSmallFiles, AnExportThatFailsSaysWhyAndKeepsTheFileBeforeIt
     std::ofstream(m_folder / "balls.dxf") << "previous\n";
     ASSERT_TRUE(eventually([&] { return green().area > 2000; })) << host->err();
     focus(windowsNamed("balls"));
-    xdotool({"key", "alt+f"});
-    xdotool({"key", "e"});
-    ASSERT_TRUE(eventually([&] { return !windowsNamed("^Export$").empty(); })) << host->err();
-
-    focus(windowsNamed("^Export$"));
-    xdotool({"type", (m_folder / "balls.dxf").string()});
-    xdotool({"key", "Return"});
-    // The dialog asks whether to replace the file, in a window of the same name.
-    ASSERT_TRUE(eventually([&] { return std::ranges::count(windowsNamed("^Export$"), '\n') == 2; }));
-    xdotool({"key", "alt+y"});
+    ASSERT_NO_FATAL_FAILURE(nameInFileDialog("e", "Export", m_folder / "balls.dxf"));
+    ASSERT_NO_FATAL_FAILURE(agreeToReplace("Export"));
 
     ASSERT_TRUE(eventually([&] { return !windowsNamed("^Yx3d$").empty(); })) << host->err();
     EXPECT_THAT(host->err(), testing::HasSubstr("balls.dxf: File too large"));
@@ -411,9 +419,8 @@ TEST_F(HostWindowWithAScan, SaveAsTakesOnlyAModelsNameAndGivesOneWithoutAnExtens
     xdotool({"key", "alt+f"});
     xdotool({"key", "a"});
     typeIntoSaveAs(m_folder / "wall.ply");
-    // The dialog asks whether to replace the file, in a window of the same name; the name is refused after that.
-    ASSERT_TRUE(eventually([&] { return std::ranges::count(windowsNamed("^Save As$"), '\n') == 2; }));
-    xdotool({"key", "alt+y"});
+    // The name is refused after the question whether to replace the file.
+    ASSERT_NO_FATAL_FAILURE(agreeToReplace("Save As"));
     ASSERT_TRUE(eventually([&] { return !windowsNamed("^Yx3d$").empty(); })) << host->err();
     dismissMessage();
     EXPECT_TRUE(readFile(m_folder / "wall.ply") == scan);
@@ -450,15 +457,9 @@ TEST_F(HostWindowWithATexturedMesh, SaveAsThroughALinkToTheMeshesPictureLeavesTh
     ASSERT_TRUE(eventually([&] { return !windowsNamed("^quad.obj - Yx3d$").empty(); })) << host->err();
     const auto picture = readFile(m_folder / "red.png");
     focus(windowsNamed(" - Yx3d$"));
-    xdotool({"key", "alt+f"});
-    xdotool({"key", "a"});
-    ASSERT_TRUE(eventually([&] { return !windowsNamed("^Save As$").empty(); })) << host->err();
-    focus(windowsNamed("^Save As$"));
-    xdotool({"type", (m_folder / "red.Yxmod").string()});
-    xdotool({"key", "Return"});
+    ASSERT_NO_FATAL_FAILURE(nameInFileDialog("a", "Save As", m_folder / "red.Yxmod"));
     // The dialog asks whether to replace the file that the name leads to; the save refuses it after that.
-    ASSERT_TRUE(eventually([&] { return std::ranges::count(windowsNamed("^Save As$"), '\n') == 2; }));
-    xdotool({"key", "alt+y"});
+    ASSERT_NO_FATAL_FAILURE(agreeToReplace("Save As"));
     ASSERT_TRUE(eventually([&] { return !windowsNamed("^Yx3d$").empty(); })) << host->err();
     dismissMessage();
     EXPECT_TRUE(readFile(m_folder / "red.png") == picture);
