@@ -135,6 +135,9 @@ public:
     using TextSize = std::function<Vec2i(Vec2i key)>;
     /// Labels whose keys lie closer than `minDistance` give way; with `sizeOf`, so do those whose texts would touch.
     static size_t consolidateLabels(LabelMap& labels, unsigned minDistance, const TextSize& sizeOf = {});
+    /// Whether labels read the depths of the points that they name, to be hidden with them. Always, except where
+    /// what the reads cost is measured against a frame without them. Any thread.
+    static void setLabelsReadDepths(bool reads);
     /// The first value of v = from, from + step, ... that is not below `from`'s multiple of the step.
     static double alignedStart(double from, double step);
 

@@ -10,6 +10,7 @@
 #include "view3d/scene/_3Models.h"
 
 #include <array>
+#include <atomic>
 #include <cmath>
 
 namespace Yx3d {
@@ -24,6 +25,12 @@ constexpr int LabelGap = 4;
 /// The side in pixels of the square around a label's anchor that tells whether the point is hidden: the plane must
 /// be hidden at more than half of it.
 constexpr int AnchorBlock = 9;
+
+std::atomic<bool>& labelsReadDepths()
+{
+    static std::atomic<bool> reads = true;
+    return reads;
+}
 
 float cross(SVec2d<float> a, SVec2d<float> b)
 {
@@ -378,8 +385,15 @@ _3BasicGridStyle::keepSeenLabels(SmartPtr<cache_type> cache, const GridRender3dI
     return kept;
 }
 
+void _3BasicGridStyle::setLabelsReadDepths(bool reads)
+{
+    labelsReadDepths() = reads;
+}
+
 bool _3BasicGridStyle::isSeen(const label_type& label, Draw3dInfo& draw)
 {
+    if (!labelsReadDepths())
+        return true;
     const int width = draw.getViewSizeX(), height = draw.getViewSizeY();
     const Vec2i anchor = getLabelPosInScreenSpace(label, draw);
     const SmartPtr<Camera> camera = cameraOf(draw);
