@@ -3,6 +3,7 @@
 #include "view3d/grid/_3GridStyle.h"
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <span>
 
@@ -91,9 +92,9 @@ public:
         /// Every label that the view has room for, before any gives way to another, and the sizes of their texts.
         LabelMap placed;
         std::map<Vec2i, Vec2i, KeyLess> textSizes;
-        /// Which of the placed labels could be seen when they were last drawn, and what was drawn of them: those
-        /// less the ones that gave way to another that is drawn.
-        std::set<Vec2i, KeyLess> seen;
+        /// Which of the placed labels could be seen when they were last drawn (nothing before), and what was drawn
+        /// of them: those less the ones that gave way to another that is drawn.
+        std::optional<std::set<Vec2i, KeyLess>> seen;
         LabelMap labels;
     };
 

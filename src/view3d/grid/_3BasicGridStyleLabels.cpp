@@ -367,15 +367,15 @@ _3BasicGridStyle::keepSeenLabels(SmartPtr<cache_type> cache, const GridRender3dI
         if (isSeen(label, draw))
             seen.insert(key);
     }
-    if (seen == cache->seen && !cache->labels.empty() == (seen.size() >= 2))
+    if (cache->seen == seen)
         return cache;
 
     // A copy, as another view of the same matrix may be drawing the one in the grid.
     auto kept = make<cache_type>(*cache);
-    kept->seen = std::move(seen);
     kept->labels.clear();
-    for (const Vec2i key : kept->seen)
+    for (const Vec2i key : seen)
         kept->labels.emplace(key, kept->placed.at(key));
+    kept->seen = std::move(seen);
     // A label gives way only to one that is drawn.
     consolidateLabels(kept->labels, MinLabelDistance, [&](Vec2i key) { return kept->textSizes.at(key); });
     // A single label tells nothing.
