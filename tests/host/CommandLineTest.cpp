@@ -464,71 +464,113 @@ protected:
     std::map<std::filesystem::path, std::string> m_contents;
 };
 
-TEST_F(CommandLineWithFilesOfEveryPart, ASaveWritesOverNoFileThatTheModelReadsWhateverNameLeadsToIt)
+TEST_F(CommandLineWithFilesOfEveryPart, NothingIsWrittenOverAFileThatTheModelReadsWhateverNameLeadsToIt)
 {
-    // Links are made by the rows: (link, where it leads) or, for a second name of a file, (name, the file).
-    struct Case {
-        Arguments arguments;
-        std::pair<const char*, const char*> link;
-        bool hardLink;
+    // The objects of the scan's stations beside it; what it holds belongs to no station, so nothing is read from it.
+    std::filesystem::copy_file(folder / "plans.Yxmod", folder / "hall.ptx.objects.Yxmod");
+    m_contents["hall.ptx.objects.Yxmod"] = *readFile(folder / "hall.ptx.objects.Yxmod");
+
+    struct Writer {
+        const char* option;
+        std::string extension;
+    };
+    std::vector<Writer> writers = {{"--save", ".Yxmod"}, {"--screenshot", ".png"}, {"--screenshot", ".jpg"}};
+    for (const std::string& extension : exportExtensions(ExportKind::Objects))
+        writers.push_back({"--export", extension});
+    for (const std::string& extension : exportExtensions(ExportKind::Scans))
+        writers.push_back({"--export-scans", extension});
+    struct Role {
+        Arguments opened;
+        const char* file;
         const char* reason;
     };
-    const Case cases[] = {
-        {{"hall.ptx", "--save", "a.Yxmod"},
-         {"a.Yxmod", "hall.ptx"},
-         false,
-         "a.Yxmod cannot be written: the scan \"hall\" is read from it."},
-        {{"hall.ptx", "--save", "a.Yxmod"}, {"a.Yxmod", "hall.ptx"}, true, "the scan \"hall\" is read from it."},
-        {{"model.Yxmod", "--save", "sub/../a.Yxmod"},
-         {"a.Yxmod", "hall.ptx"},
-         false,
-         "the scan \"hall\" is read from it."},
-        {{"wall.ply", "--save", "a.Yxmod"}, {"a.Yxmod", "wall.ply"}, false, "the scan \"wall\" is read from it."},
-        {{"hall.ptx", "quad.obj", "--save", "a.Yxmod"},
-         {"a.Yxmod", "quad.obj"},
-         false,
-         "a.Yxmod cannot be written: the model was imported from it."},
-        {{"single.wrl", "--save", "a.Yxmod"}, {"a.Yxmod", "single.wrl"}, false, "the model was imported from it."},
-        {{"quad.obj", "--save", "a.Yxmod"},
-         {"a.Yxmod", "quad.mtl"},
-         false,
-         "a.Yxmod cannot be written: \"quad.obj\" takes its materials from it."},
-        {{"quad.obj", "--save", "a.Yxmod"},
-         {"a.Yxmod", "red.png"},
-         false,
-         "a.Yxmod cannot be written: \"quad.obj\" takes a texture from it."},
-        {{"quad.obj", "--save", "a.Yxmod"}, {"a.Yxmod", "red.png"}, true, "\"quad.obj\" takes a texture from it."},
-        {{"single.wrl", "--save", "a.Yxmod"},
-         {"a.Yxmod", "green.png"},
-         false,
-         "a.Yxmod cannot be written: \"single.wrl\" takes a texture from it."},
-        {{"plans.Yxmod", "--save", "a.Yxmod"},
-         {"a.Yxmod", "plan.png"},
-         false,
-         "a.Yxmod cannot be written: the layout plan \"Ground floor\" shows it."},
-        // Files that the model does not read are no model files either.
-        {{"quad.obj", "--save", "a.Yxmod"},
-         {"a.Yxmod", "notes.txt"},
-         false,
-         "a.Yxmod cannot be written: it is a link to notes.txt, which is no model file."},
-        {{"quad.obj", "--save", "a.Yxmod"},
-         {"a.Yxmod", "hall.ptx"},
-         false,
-         "a.Yxmod cannot be written: it is a link to hall.ptx, which is no model file."},
+    const Role roles[] = {
+        {{"hall.ptx"}, "hall.ptx", "the scan \"hall\" is read from it"},
+        {{"wall.ply"}, "wall.ply", "the scan \"wall\" is read from it"},
+        {{"hall.ptx"}, "hall.ptx.objects.Yxmod", "the objects of the scan \"hall\" are read from it"},
+        {{"hall.ptx", "quad.obj"}, "quad.obj", "the model was imported from it"},
+        {{"quad.obj"}, "quad.mtl", "\"quad.obj\" takes its materials from it"},
+        {{"quad.obj"}, "red.png", "\"quad.obj\" takes a texture from it"},
+        {{"single.wrl"}, "single.wrl", "the model was imported from it"},
+        {{"single.wrl"}, "green.png", "\"single.wrl\" takes a texture from it"},
+        {{"plans.Yxmod"}, "plan.png", "the layout plan \"Ground floor\" shows it"},
+        {{"model.Yxmod"}, "hall.ptx", "the scan \"hall\" is read from it"},
+        {{"model.Yxmod", "quad.obj"}, "model.Yxmod", "the model was loaded from it"},
     };
-    for (const auto& [arguments, link, hardLink, reason] : cases) {
-        const auto [name, target] = link;
-        if (hardLink)
-            std::filesystem::create_hard_link(folder / target, folder / name);
-        else
-            std::filesystem::create_symlink(target, folder / name);
+    enum class Way { Name, Spelling, Link, HardLink };
+    for (const Writer& writer : writers) {
+        for (const Role& role : roles) {
+            // The model file that it was read from is its own to save.
+            if (writer.option == std::string("--save") && role.file == std::string("model.Yxmod"))
+                continue;
+            for (const Way way : {Way::Name, Way::Spelling, Way::Link, Way::HardLink}) {
+                const bool byItsName = way == Way::Name || way == Way::Spelling;
+                // A writer takes only the names of its own format.
+                if (byItsName && !std::string(role.file).ends_with(writer.extension))
+                    continue;
+                const std::string name = byItsName ? role.file : "a" + writer.extension;
+                if (way == Way::Link)
+                    std::filesystem::create_symlink(role.file, folder / name);
+                if (way == Way::HardLink)
+                    std::filesystem::create_hard_link(folder / role.file, folder / name);
+                const std::string given = way == Way::Spelling ? "sub/../" + name : name;
+                Arguments arguments = role.opened;
+                arguments.insert(arguments.end(), {writer.option, given});
+                const std::string row = std::string(writer.option) + " " + given + " -> " + role.file;
+                const Outcome outcome = run(arguments);
+                EXPECT_EQ(outcome.status, 1) << row << ": " << outcome.err;
+                EXPECT_THAT(outcome.err, HasSubstr(given + " cannot be written: " + role.reason + ".")) << row;
+                EXPECT_EQ(std::ranges::count(outcome.err, '\n'), 1) << row << ": " << outcome.err;
+                EXPECT_EQ(std::filesystem::is_symlink(folder / name), way == Way::Link) << row;
+                expectAllKept(row);
+                if (!byItsName)
+                    std::filesystem::remove(folder / name);
+            }
+        }
+    }
+}
+
+TEST_F(CommandLineWithFilesOfEveryPart, AWriteThroughALinkGoesOnlyToAFileOfItsKindOrToNoneYet)
+{
+    const struct {
+        Arguments arguments;
+        const char* link;
+        const char* target;
+        const char* refusal; ///< Empty where the file is written.
+    } cases[] = {
+        {{"quad.obj", "--save", "a.Yxmod"},
+         "a.Yxmod",
+         "notes.txt",
+         "it is a link to notes.txt, which is no model file"},
+        {{"quad.obj", "--save", "a.Yxmod"}, "a.Yxmod", "sub/notes.Yxmod", "which is no model file"},
+        {{"quad.obj", "--export", "a.wrl"}, "a.wrl", "notes.txt", "it is a link to notes.txt, which is no WRL file"},
+        {{"hall.ptx", "--export-scans", "a.xyz"},
+         "a.xyz",
+         "notes.txt",
+         "it is a link to notes.txt, which is no XYZ file"},
+        {{"quad.obj", "--screenshot", "a.png"},
+         "a.png",
+         "notes.txt",
+         "it is a link to notes.txt, which is no PNG file"},
+        {{"quad.obj", "--export", "a.wrl"}, "a.wrl", "sub/later.wrl", ""},
+        {{"quad.obj", "--screenshot", "a.png"}, "a.png", "sub/later.png", ""},
+    };
+    folder.write("sub/notes.Yxmod", "what the survey found\n");
+    m_contents["sub/notes.Yxmod"] = *readFile(folder / "sub/notes.Yxmod");
+    for (const auto& [arguments, link, target, refusal] : cases) {
+        std::filesystem::create_symlink(target, folder / link);
         const Outcome outcome = run(arguments);
-        EXPECT_EQ(outcome.status, 1) << reason;
-        EXPECT_THAT(outcome.err, HasSubstr(reason));
-        EXPECT_EQ(std::ranges::count(outcome.err, '\n'), 1) << outcome.err;
-        EXPECT_EQ(std::filesystem::is_symlink(folder / name), !hardLink) << reason;
-        expectAllKept(reason);
-        std::filesystem::remove(folder / name);
+        if (*refusal) {
+            EXPECT_EQ(outcome.status, 1) << link << " -> " << target;
+            EXPECT_THAT(outcome.err, HasSubstr(std::string(link) + " cannot be written: ")) << outcome.err;
+            EXPECT_THAT(outcome.err, HasSubstr(refusal));
+        } else {
+            EXPECT_EQ(outcome.status, 0) << link << " -> " << target << ": " << outcome.err;
+            EXPECT_TRUE(exists(folder / target)) << target;
+        }
+        EXPECT_TRUE(std::filesystem::is_symlink(folder / link));
+        expectAllKept(std::string(link) + " -> " + target);
+        std::filesystem::remove(folder / link);
     }
 }
 
