@@ -219,11 +219,12 @@ TEST_F(CommandLine, ASelectedPathTakesEveryObjectOfItsNameSoThatAnIdentifiedPlan
 
 TEST_F(CommandLine, AFullDiskIsNamedAndKeepsWhatItHeld)
 {
-    // A file system of one page, in a mount namespace that needs no privileges. It holds one old file.
+    // A file system of one page, in a mount namespace that needs no privileges. It holds one old file, which begins
+    // as a model file does, so that a save may replace it.
     const auto onFullDisk = [&](const std::string& command, const std::string& old = "old.Yxmod") {
         Process shell(folder, {"unshare", "-Urm", "sh", "-c",
-                               "mount -t tmpfs -o size=4k tmpfs full && echo old >full/" + old + " && " + command +
-                                   "; status=$?; find full -type f | xargs cat; exit $status"});
+                               "mount -t tmpfs -o size=4k tmpfs full && printf 'PK\\003\\004old\\n' >full/" + old +
+                                   " && " + command + "; status=$?; find full -type f | xargs cat; exit $status"});
         return Outcome{shell.wait(), shell.out(), shell.err()};
     };
     create_directory(folder / "full");
@@ -247,7 +248,7 @@ TEST_F(CommandLine, AFullDiskIsNamedAndKeepsWhatItHeld)
         EXPECT_EQ(outcome.status, status) << command;
         EXPECT_THAT(outcome.err, HasSubstr(mention));
         EXPECT_EQ(std::ranges::count(outcome.err, '\n'), 1) << outcome.err;
-        EXPECT_EQ(outcome.out, "old\n") << command;
+        EXPECT_EQ(outcome.out, "PK\3\4old\n") << command;
     }
 }
 
@@ -352,7 +353,8 @@ TEST_F(CommandLine, AFileSizeLimitFailsTheWriteWithoutEndingTheHost)
     folder.write("wall.obj", squaresOfAWall(16));
     for (const auto& [option, file] :
          {std::pair("--save", "old.Yxmod"), std::pair("--screenshot", "old.png"), std::pair("--export", "old.dxf")}) {
-        folder.write(file, "previous\n");
+        // It begins as a model file does, so that a save may replace it.
+        folder.write(file, "PK\3\4previous\n");
         // The limit, unlike its signal, is inherited as the shell sets it.
         Process limited(folder, {"sh", "-c",
                                  std::string("ulimit -f 1; MESA_SHADER_CACHE_DISABLE=1 exec '" HOST_PROGRAM
@@ -361,7 +363,7 @@ TEST_F(CommandLine, AFileSizeLimitFailsTheWriteWithoutEndingTheHost)
         EXPECT_EQ(limited.wait(), 1) << option;
         EXPECT_THAT(limited.err(), HasSubstr("File too large")) << option;
         EXPECT_EQ(std::ranges::count(limited.err(), '\n'), 1) << limited.err();
-        EXPECT_EQ(*readFile(folder / file), "previous\n") << option;
+        EXPECT_EQ(*readFile(folder / file), "PK\3\4previous\n") << option;
     }
     for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
         EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
