@@ -500,6 +500,12 @@ TEST_F(CommandLineWithFilesOfEveryPart, NothingIsWrittenOverAFileThatTheModelRea
         {{"model.Yxmod", "quad.obj"}, "model.Yxmod", "the model was loaded from it"},
     };
     enum class Way { Name, Spelling, Link, HardLink };
+    struct Row {
+        Arguments arguments;
+        std::string written, read, reason;
+        Way way;
+    };
+    std::vector<Row> rows;
     for (const Writer& writer : writers) {
         for (const Role& role : roles) {
             // The model file that it was read from is its own to save.
@@ -510,26 +516,38 @@ TEST_F(CommandLineWithFilesOfEveryPart, NothingIsWrittenOverAFileThatTheModelRea
                 // A writer takes only the names of its own format.
                 if (byItsName && !std::string(role.file).ends_with(writer.extension))
                     continue;
-                const std::string name = byItsName ? role.file : "a" + writer.extension;
+                // Each row has a name of its own, as the rows run side by side.
+                const std::string name = byItsName ? role.file : "a" + std::to_string(rows.size()) + writer.extension;
                 if (way == Way::Link)
                     std::filesystem::create_symlink(role.file, folder / name);
                 if (way == Way::HardLink)
                     std::filesystem::create_hard_link(folder / role.file, folder / name);
-                const std::string given = way == Way::Spelling ? "sub/../" + name : name;
                 Arguments arguments = role.opened;
-                arguments.insert(arguments.end(), {writer.option, given});
-                const std::string row = std::string(writer.option) + " " + given + " -> " + role.file;
-                const Outcome outcome = run(arguments);
-                EXPECT_EQ(outcome.status, 1) << row << ": " << outcome.err;
-                EXPECT_THAT(outcome.err, HasSubstr(given + " cannot be written: " + role.reason + ".")) << row;
-                EXPECT_EQ(std::ranges::count(outcome.err, '\n'), 1) << row << ": " << outcome.err;
-                EXPECT_EQ(std::filesystem::is_symlink(folder / name), way == Way::Link) << row;
-                expectAllKept(row);
-                if (!byItsName)
-                    std::filesystem::remove(folder / name);
+                const std::string written = way == Way::Spelling ? "sub/../" + name : name;
+                arguments.insert(arguments.end(), {writer.option, written});
+                rows.push_back({arguments, written, role.file, role.reason, way});
             }
         }
     }
+    // A few at a time: each row is a run of the program.
+    constexpr size_t RunsAtATime = 4;
+    std::vector<Outcome> outcomes;
+    for (size_t first = 0; first < rows.size(); first += RunsAtATime) {
+        std::vector<std::future<Outcome>> running;
+        for (size_t i = first; i < std::min(rows.size(), first + RunsAtATime); ++i)
+            running.push_back(std::async(std::launch::async, [&, i] { return run(rows[i].arguments); }));
+        for (auto& outcome : running)
+            outcomes.push_back(outcome.get());
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const auto& [arguments, written, read, reason, way] = rows[i];
+        const std::string row = arguments[arguments.size() - 2] + " " + written + " -> " + read;
+        EXPECT_EQ(outcomes[i].status, 1) << row << ": " << outcomes[i].err;
+        EXPECT_THAT(outcomes[i].err, HasSubstr(written + " cannot be written: " + reason + ".")) << row;
+        EXPECT_EQ(std::ranges::count(outcomes[i].err, '\n'), 1) << row << ": " << outcomes[i].err;
+        EXPECT_EQ(std::filesystem::is_symlink(folder / written), way == Way::Link) << row;
+    }
+    expectAllKept("every row");
 }
 
 TEST_F(CommandLineWithFilesOfEveryPart, AWriteThroughALinkGoesOnlyToAFileOfItsKindOrToNoneYet)
