@@ -241,6 +241,11 @@ void runBatch(const Options& options)
         return true;
     });
     throwSevereException(document);
+    // Before the long work, and before any of them writes.
+    for (const auto& output : {options.screenshot, options.save, options.exportObjects, options.exportScans}) {
+        if (output)
+            document.checkWritable(*output);
+    }
     if (showsView) {
         showAndPhotograph(document, options);
     } else {

@@ -176,6 +176,9 @@ MainWindow::MainWindow(const Options& options, Application& application)
         m_tree->updateStates();
     };
     m_application.onExported = [this](const String& path) { statusBar()->showMessage(toQt("Exported " + path), 5000); };
+    m_application.whyNotWritable = [this](const Path& file) {
+        return m_document ? m_document->whyNotWritable(file) : std::string();
+    };
     m_application.status.onChanged = [this](const String& text) { m_prompt->setText(toQt(text)); };
     PointAlignment::the().onStatus = [this](const String& text) {
         m_application.status.show(text, StatusLine::currentTool());
@@ -196,6 +199,7 @@ MainWindow::~MainWindow()
     m_application.onViewSettingsChanged = [] {};
     PointAlignment::the().onStatus = nullptr;
     m_application.onExported = [](const String&) {};
+    m_application.whyNotWritable = [](const Path&) { return std::string(); };
     m_application.status.onChanged = [](const String&) {};
     m_application.jobs = nullptr;
     quickViews() = {};
@@ -480,8 +484,10 @@ void MainWindow::saveScreenshot()
     const auto picture = view ? view->takePicture() : nullptr;
     if (!picture)
         throw std::runtime_error("The view could not be drawn.");
-    if (const auto file = askForName("Pictures (*.png *.jpg)", "png"))
+    if (const auto file = askForName("Pictures (*.png *.jpg)", "png")) {
+        m_document->checkWritable(*file);
         savePicture(*picture, *file);
+    }
 }
 
 void MainWindow::exportFromView(bool scans)
