@@ -97,14 +97,13 @@ void exportFromView(Yx3d::ModelView& view, const Path& file, bool scans)
     const size_t told = app.toldCount();
     const bool written =
         scans ? Yx3d::_3ExportHelper::exportPoints(&view.scene()) : Yx3d::_3ExportHelper::exportObjects(&view.scene());
+    // The library has said why, on a line of its own, also where it asked for no file.
+    if (!written && app.toldCount() > told)
+        throw AlreadyTold();
     if (!app.wasAsked())
         throw std::runtime_error(scans ? "The view shows no scans to export." : "The view shows no objects to export.");
-    if (!written) {
-        // The library has said why, on a line of its own.
-        if (app.toldCount() > told)
-            throw AlreadyTold();
+    if (!written)
         throw std::runtime_error(file.string() + " was not written.");
-    }
     // The library tells of scans itself.
     if (!scans)
         app.exportDone(String::fromPath(file));

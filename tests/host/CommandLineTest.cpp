@@ -1120,6 +1120,16 @@ TEST_F(CommandLine, StationsHiddenBeforeASaveAreHiddenAfterItAndTheirScansAreNot
     EXPECT_EQ(openPtx(folder / "all.ptx").size(), 3u);
 }
 
+TEST_F(CommandLine, AnExportOfScansThatAreAllHiddenSaysSoAndWritesNothing)
+{
+    writePtx(folder / "site.ptx", scanSampleSite({.points = 2'000, .stations = 2}));
+    const Outcome outcome = run({"site.ptx", "--select", "/site.ptx/site 1", "--select", "/site.ptx/site 2",
+                                 "--command", "_3Object:ToggleVisible", "--export-scans", "none.ptx"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "yx3d-host: None of the scans has points to export: all 2 are hidden.\n");
+    EXPECT_FALSE(exists(folder / "none.ptx"));
+}
+
 TEST_F(CommandLine, ViewAllShowsAWholeMeasurementBesideTwoSmallBoxes)
 {
     const auto context = Models::the()->newContext();
