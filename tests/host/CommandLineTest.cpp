@@ -1057,9 +1057,9 @@ TEST_F(CommandLine, AFileOfDegenerateShapesAndFarPointsExportsItsSoundFacesWithT
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.out, "Exported out.igs\n");
     // The mesh's four faces are a line, two points, one point and a needle 1e30 long and 1 wide.
-    EXPECT_EQ(outcome.err, "yx3d-host: degenerate-shapes-and-points-near-the-largest-float.wrl: 4 faces were left out: "
-                           "they give no triangles.\n"
-                           "yx3d-host: Some of the file's content could not be shown: " +
+    EXPECT_EQ(outcome.err, "yx3d-host: " + file +
+                               ": 4 faces were left out: they give no triangles.\n"
+                               "yx3d-host: Some of the file's content could not be shown: " +
                                file +
                                " (IndexedFaceSet at line 2: none of its faces gives a triangle; Box at line 7: its "
                                "size is not above 0 in every direction; Cylinder at line 8: its height and radius are "
