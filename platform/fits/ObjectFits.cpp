@@ -1,5 +1,7 @@
 #include "fits/ObjectFits.h"
 
+#include "fits/SurfaceDeviation.h"
+#include "model/AllocMain.h"
 #include "model/Models.h"
 #include "model/Names.h"
 #include "model/RootObject.h"
@@ -264,6 +266,22 @@ bool ShapeFit::fitParent(const Object* frame)
         return false;
     updateState();
     return true;
+}
+
+std::optional<ObjectFit::VaryStatistics> ShapeFit::measureAgain()
+{
+    SurfaceDistance distance;
+    {
+        const AllocMain lock;
+        const Object* object = getParent();
+        distance = object && !isA<Slab>(object) ? distanceToSurfaceOf(*object) : nullptr;
+    }
+    if (!distance)
+        return std::nullopt;
+    const std::vector<Point> points = readPoints();
+    if (points.empty())
+        return std::nullopt;
+    return measureDeviation(points, distance);
 }
 
 void ShapeFit::keepStatistics(size_t numPoints, const FitDeviation& deviation)

@@ -33,6 +33,9 @@ public:
     bool fitParent(const Object* frame = nullptr);
 
 protected:
+    /// Its points, read again, against a plane, a pipe, a sphere or a point where it lies now; nothing for other
+    /// objects and while the points cannot be read.
+    std::optional<VaryStatistics> measureAgain() override;
     /// The points are global; the parent's attributes are written in the frame that `frameToGlobal` leads from.
     virtual bool fitTo(std::span<const Vec3d<double>> points, Object& parent, const Mat4d<double>& frameToGlobal) = 0;
     void keepStatistics(size_t numPoints, const FitDeviation& deviation);

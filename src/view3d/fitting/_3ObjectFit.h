@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Shapes.h"
+#include "points/selection/PointSelection.h"
 #include "view3d/Yx3d.h"
 
 namespace Yx3d {
@@ -38,6 +39,16 @@ public:
 
     /// Message::OpenProperties and Message::OpenFitProperties open the fit's properties dialog.
     Yx::ExecReturn changedNotify(const Yx::Notification& change) override;
+
+protected:
+    /// The points within the fit's maximum distance of a plane, a pipe or a sphere where it was fitted, against the
+    /// object where it lies now. Nothing for other objects, which the points meet on their triangles.
+    std::optional<VaryStatistics> measureAgain() override;
+    void fittedHere() override;
+
+private:
+    /// Where the points of the fit lie. Under the model lock.
+    std::shared_ptr<const Yx::SelectionVolume> m_points;
 };
 
 } // namespace Yx3d
