@@ -46,20 +46,6 @@ void readCandidates(const ScanPointOctDataBase& dataBase, const SelectionRegion&
     }
 }
 
-std::vector<SmartPtr<ScanPointOctDataBase>> dataBasesBelow(Object& top)
-{
-    std::vector<SmartPtr<PtSetObject>> scans;
-    if (auto* scan = dynamicCast<PtSetObject>(&top))
-        scans.emplace_back(scan);
-    for (const auto& scan : top.collect<PtSetObject>())
-        scans.push_back(scan);
-    std::vector<SmartPtr<ScanPointOctDataBase>> dataBases;
-    for (const auto& scan : scans)
-        if (auto dataBase = scan->getDataBase(); dataBase && std::ranges::find(dataBases, dataBase) == dataBases.end())
-            dataBases.push_back(std::move(dataBase));
-    return dataBases;
-}
-
 /// Global.
 std::vector<Point> readPointsWithin(const SelectionVolume& volume, Object& top)
 {
@@ -191,16 +177,35 @@ SmartPtr<Fit> activeFitIn(const Object* object, bool any)
 
 } // namespace
 
+std::vector<SmartPtr<ScanPointOctDataBase>> dataBasesBelow(Object& top)
+{
+    std::vector<SmartPtr<PtSetObject>> scans;
+    if (auto* scan = dynamicCast<PtSetObject>(&top))
+        scans.emplace_back(scan);
+    for (const auto& scan : top.collect<PtSetObject>())
+        scans.push_back(scan);
+    std::vector<SmartPtr<ScanPointOctDataBase>> dataBases;
+    for (const auto& scan : scans)
+        if (auto dataBase = scan->getDataBase(); dataBase && std::ranges::find(dataBases, dataBase) == dataBases.end())
+            dataBases.push_back(std::move(dataBase));
+    return dataBases;
+}
+
+void forEachPointWithin(const SelectionVolume& volume, const ScanPointOctDataBase& dataBase,
+                        const std::function<void(const Point&)>& sink)
+{
+    const SelectionRegion region = volume.regionIn(dataBase);
+    const Mat4d<double> toGlobal = dataBase.getTrafoToGlobal();
+    readCandidates(dataBase, region, [&](const Point& point) {
+        if (region.contains(point))
+            sink(toGlobal.transformPoint(point));
+    });
+}
+
 void forEachPointWithin(const SelectionVolume& volume, Object& top, const std::function<void(const Point&)>& sink)
 {
-    for (const auto& dataBase : dataBasesBelow(top)) {
-        const SelectionRegion region = volume.regionIn(*dataBase);
-        const Mat4d<double> toGlobal = dataBase->getTrafoToGlobal();
-        readCandidates(*dataBase, region, [&](const Point& point) {
-            if (region.contains(point))
-                sink(toGlobal.transformPoint(point));
-        });
-    }
+    for (const auto& dataBase : dataBasesBelow(top))
+        forEachPointWithin(volume, *dataBase, sink);
 }
 
 std::vector<Vec3d<double>> readSelectedPoints(PtSelectionFormula& formula, Object& top)

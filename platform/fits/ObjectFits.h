@@ -17,6 +17,11 @@ std::vector<Vec3d<double>> readSelectedPoints(PtSelectionFormula& formula, Objec
 /// call at a time. Reads no lock of the model.
 void forEachPointWithin(const SelectionVolume& volume, Object& top,
                         const std::function<void(const Vec3d<double>&)>& sink);
+/// The same of one database.
+void forEachPointWithin(const SelectionVolume& volume, const ScanPointOctDataBase& dataBase,
+                        const std::function<void(const Vec3d<double>&)>& sink);
+/// The databases of the scans below `top`, and of `top` itself where it is a scan, each once.
+std::vector<SmartPtr<ScanPointOctDataBase>> dataBasesBelow(Object& top);
 /// The points of the selected cells of a grid, global. Empty when the grid is not loaded or cannot be locked.
 std::vector<Vec3d<double>> readSelectedPoints(const SelectionEntry& entry);
 

@@ -119,9 +119,53 @@ SurfaceDistance distanceToSurfaceOf(const Object& shape)
     return nullptr;
 }
 
-std::shared_ptr<const SelectionVolume> pointsNear(const Object& shape, double reach)
+namespace {
+
+/// A volume laid where a scan was, for that scan where it is now.
+class CarriedVolume : public SelectionVolume {
+public:
+    CarriedVolume(const SelectionVolume& laid, const Mat4d<double>& nowToThen) : m_laid(laid), m_nowToThen(nowToThen) {}
+
+    bool contains(const Point& global) const override { return m_laid.contains(m_nowToThen.transformPoint(global)); }
+    VolumeOverlap classify(const BoundingBoxTemplate<double>& global) const override
+    {
+        BoundingBoxTemplate<double> then;
+        for (int corner = 0; corner < BoundingBoxTemplate<double>::NumCorners; ++corner)
+            then.add(m_nowToThen.transformPoint(global.getCorner(corner)));
+        return m_laid.classify(then) == VolumeOverlap::Outside ? VolumeOverlap::Outside : VolumeOverlap::Partly;
+    }
+
+private:
+    const SelectionVolume& m_laid;
+    Mat4d<double> m_nowToThen;
+};
+
+} // namespace
+
+std::shared_ptr<const PointsNear> PointsNear::of(const Object& shape, double reach, Object& top)
 {
-    return reach > 0 ? bandOf(shape, reach) : nullptr;
+    auto band = reach > 0 ? bandOf(shape, reach) : nullptr;
+    if (!band)
+        return nullptr;
+    auto points = std::make_shared<PointsNear>();
+    points->m_band = std::move(band);
+    for (const auto& dataBase : dataBasesBelow(top))
+        points->m_scansThen.emplace_back(dataBase.get(), dataBase->getTrafoToGlobal());
+    return points;
+}
+
+void PointsNear::forEach(Object& top, const std::function<void(const Point&)>& sink) const
+{
+    for (const auto& dataBase : dataBasesBelow(top)) {
+        const auto then = std::ranges::find(m_scansThen, dataBase.get(),
+                                            &std::pair<const ScanPointOctDataBase*, Mat4d<double>>::first);
+        const Mat4d<double> now = dataBase->getTrafoToGlobal();
+        if (then == m_scansThen.end() || then->second == now) {
+            forEachPointWithin(*m_band, *dataBase, sink);
+            continue;
+        }
+        forEachPointWithin(CarriedVolume(*m_band, now.inverted() * then->second), *dataBase, sink);
+    }
 }
 
 namespace {
@@ -164,18 +208,18 @@ ObjectFit::VaryStatistics measureDeviation(std::span<const Point> points, const 
     return scatter.statistics();
 }
 
-ObjectFit::VaryStatistics measureDeviation(const SelectionVolume& points, const SurfaceDistance& distance, Object& top)
+ObjectFit::VaryStatistics measureDeviation(const PointsNear& points, const SurfaceDistance& distance, Object& top)
 {
     Scatter scatter(distance);
-    forEachPointWithin(points, top, [&](const Point& point) { scatter.add(point); });
+    points.forEach(top, [&](const Point& point) { scatter.add(point); });
     return scatter.statistics();
 }
 
 ObjectFit::VaryStatistics measureDeviation(const Object& shape, Object& top, double reach)
 {
-    const auto band = pointsNear(shape, reach);
+    const auto points = PointsNear::of(shape, reach, top);
     const SurfaceDistance distance = distanceToSurfaceOf(shape);
-    return band && distance ? measureDeviation(*band, distance, top) : ObjectFit::VaryStatistics();
+    return points && distance ? measureDeviation(*points, distance, top) : ObjectFit::VaryStatistics();
 }
 
 } // namespace Yx

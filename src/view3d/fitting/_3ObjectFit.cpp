@@ -126,7 +126,7 @@ Result _3ObjectFit::calcObjectParam(const std::vector<_3PointSet*>& pointSets, _
 
 std::optional<Yx::ObjectFit::VaryStatistics> _3ObjectFit::measureAgain()
 {
-    std::shared_ptr<const Yx::SelectionVolume> points;
+    std::shared_ptr<const Yx::PointsNear> points;
     Yx::SurfaceDistance distance;
     SmartPtr<Yx::Object> top;
     {
@@ -144,7 +144,8 @@ std::optional<Yx::ObjectFit::VaryStatistics> _3ObjectFit::measureAgain()
 void _3ObjectFit::fittedHere()
 {
     const Yx::Object* object = getParent();
-    m_points = object ? Yx::pointsNear(*object, get(MaxPointDist)) : nullptr;
+    const SmartPtr<Yx::Object> top = findRoot();
+    m_points = object && top ? Yx::PointsNear::of(*object, get(MaxPointDist), *top) : nullptr;
 }
 
 Yx::ExecReturn _3ObjectFit::changedNotify(const Yx::Notification& change)

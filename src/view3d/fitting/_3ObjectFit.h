@@ -1,8 +1,11 @@
 #pragma once
 
 #include "model/Shapes.h"
-#include "points/selection/PointSelection.h"
 #include "view3d/Yx3d.h"
+
+namespace Yx {
+class PointsNear;
+}
 
 namespace Yx3d {
 
@@ -47,8 +50,8 @@ protected:
     void fittedHere() override;
 
 private:
-    /// Where the points of the fit lie. Under the model lock.
-    std::shared_ptr<const Yx::SelectionVolume> m_points;
+    /// The points of the fit. Under the model lock.
+    std::shared_ptr<const Yx::PointsNear> m_points;
 };
 
 } // namespace Yx3d

@@ -156,9 +156,9 @@ void PrintTo(const Change& change, std::ostream* out)
 }
 
 /// Two stations of the sample site, with their grids loaded, and a folder of fitted objects in the site's frame.
-class FitFollowsObject : public testing::TestWithParam<std::tuple<Kind, Change>> {
+class SiteWithFit {
 protected:
-    FitFollowsObject()
+    explicit SiteWithFit(const Kind& kind) : m_kind(kind)
     {
         setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
         model->makeCurrent();
@@ -166,13 +166,13 @@ protected:
         model->root()->addChildren({folder, other});
         other->setDTrafoOut(Matrix::translation({0.03, 0.02, 0.05}));
     }
-    ~FitFollowsObject() override
+    ~SiteWithFit()
     {
         Yx::SyncAll();
         Yx::Models::the()->rmContext(model->getId());
     }
 
-    const Kind& kind() const { return std::get<0>(GetParam()); }
+    const Kind& kind() const { return m_kind; }
 
     /// The object with its fit, fitted as its kind is, and the points that the fit took.
     void fit()
@@ -190,8 +190,9 @@ protected:
             site->set(Yx::ObjectFit::RmsDistance, statistics.rmsDistance);
             site->updateState();
             fitted = site;
-            Yx::forEachPointWithin(*Yx::pointsNear(*object, Reach), *model->root(),
-                                   [&](const Point& point) { points.push_back(point); });
+            Yx::PointsNear::of(*object, Reach, *model->root())->forEach(*model->root(), [&](const Point& point) {
+                points.push_back(point);
+            });
         } else {
             const auto formula =
                 formulaAround(object->get(Yx::Object2d::Position) + kind().offset, float(kind().brush));
@@ -238,6 +239,19 @@ protected:
     SmartPtr<Yx::ObjectFit> fitted;
     std::vector<Point> points;
     Figures initial{};
+
+private:
+    const Kind& m_kind;
+};
+
+class FitFollowsObject : public SiteWithFit, public testing::TestWithParam<std::tuple<Kind, Change>> {
+protected:
+    FitFollowsObject() : SiteWithFit(std::get<0>(GetParam())) {}
+};
+
+class FitFollowsScans : public SiteWithFit, public testing::TestWithParam<Kind> {
+protected:
+    FitFollowsScans() : SiteWithFit(GetParam()) {}
 };
 
 TEST_P(FitFollowsObject, StoresWhatItsPointsGiveWhereTheObjectIsAfterTheChangeAndItsUndo)
@@ -278,10 +292,28 @@ TEST_P(FitFollowsObject, StoresWhatItsPointsGiveWhereTheObjectIsAfterTheChangeAn
     EXPECT_TRUE(fitted->get(Yx::ObjectFit::State) & Yx::FitState::Good);
 }
 
+TEST_P(FitFollowsScans, KeepsItsFiguresWhereTheScansMoveWithTheObject)
+{
+    ASSERT_NO_FATAL_FAILURE(fit());
+    // An alignment that places the scans and the objects anew, each by their own folder.
+    const Matrix alignment = turnAbout({3, -2, 0}, 0.2) * Matrix::translation({1, 2, 0.5});
+    scans->setDTrafoOut(alignment);
+    folder->setDTrafoOut(alignment);
+    Yx::SyncAll();
+    EXPECT_EQ(figures().count, initial.count);
+    EXPECT_NEAR(figures().mean, initial.mean, 1e-7);
+    EXPECT_NEAR(figures().rms, initial.rms, 1e-7);
+    EXPECT_FALSE(fitted->isOutOfDate());
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, FitFollowsObject,
                          testing::Combine(testing::ValuesIn(Kinds), testing::ValuesIn(Changes)), [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
+
+// Identification selects its points where they lay when it fitted them, and not where their scans go.
+INSTANTIATE_TEST_SUITE_P(Kinds, FitFollowsScans, testing::ValuesIn(std::span(Kinds, 3)),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace Yx3d
