@@ -61,7 +61,7 @@ TEST(ZipRecords, MoreEntriesThanAPlainDirectoryCountsAreJoinedAndReadBack)
 }
 
 /// Zip files as other programs write them, in a folder for all tests of the run: the script names each by the way it
-/// was written. Those whose names start with "zip " come from the zip tool, where it is there.
+/// was written. Those whose names start with "zip " come from the zip tool.
 const std::filesystem::path& zipsOfOtherTools()
 {
     static const TempFolder folder;
@@ -101,11 +101,8 @@ std::vector<std::filesystem::path> zipFilesOfOtherTools()
     std::vector<std::filesystem::path> files;
     for (const char* name : WrittenByPython)
         files.push_back(zipsOfOtherTools() / name);
-    const bool hasZipTool = std::system("command -v zip > /dev/null") == 0;
-    for (const char* name : WrittenByZipTool) {
-        if (hasZipTool)
-            files.push_back(zipsOfOtherTools() / name);
-    }
+    for (const char* name : WrittenByZipTool)
+        files.push_back(zipsOfOtherTools() / name);
     return files;
 }
 

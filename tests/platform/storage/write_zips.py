@@ -101,12 +101,11 @@ def main(folder):
     with zipfile.ZipFile(path, "a", compression=zipfile.ZIP_DEFLATED) as archive:
         archive.writestr("a.txt", TEXT)
 
-    if shutil.which("zip"):
-        write_by_zip_tool(folder)
+    write_by_zip_tool(folder)
 
 
 def write_by_zip_tool(folder):
-    """The same with the zip tool, where it is there: its files are named "zip ..."."""
+    """The same with the zip tool, which the checks install: its files are named "zip ..."."""
     sources = os.path.join(folder, "sources")
     os.makedirs(os.path.join(sources, "inner"), exist_ok=True)
     with open(os.path.join(sources, "a.txt"), "wb") as out:
