@@ -201,6 +201,25 @@ TEST_F(TextureToolDialog, ItIsOfferedOnWhatCanWearATextureAndThereANewTextureIsA
     }
 }
 
+TEST_F(TextureToolDialog, APictureLoadedAgainAfterACancelKeepsItsOwnName)
+{
+    const auto pipe = add(make<Yx::Pipe>());
+    Yx::SyncAll();
+    const auto file = quartersFile("G.png");
+    Yx::setFileChooser([&](const Yx::FileRequest&) { return std::optional(QString::fromStdString(file.string())); });
+    for (const char* closing : {"IDCANCEL", "IDOK"}) {
+        const auto dialog = open<_3DlgTextureTool>(view.nodeOf(pipe));
+        QTest::mouseClick(dialog->control<QPushButton>("IDC_LOADTEXTURE"), Qt::LeftButton);
+        QTest::mouseClick(dialog->control<QPushButton>(closing), Qt::LeftButton);
+        // A closed dialog goes from the event loop.
+        QCoreApplication::sendPostedEvents();
+    }
+    std::vector<std::string> names;
+    for (const auto& descriptor : _3Models::context()->getTextureDescriptors()->getChildren())
+        names.push_back(descriptor->getName().utf8());
+    EXPECT_THAT(names, testing::ElementsAre("G.png"));
+}
+
 TEST_F(TextureToolDialog, ItOpensOnWhatTheNodesWearAndCancelPutsThatBack)
 {
     // The model knows two textures; the box wears the second, with coordinates of its own.
