@@ -13,11 +13,13 @@
 #include "points/scan/PtSetObject.h"
 #include "storage/Image.h"
 #include "view3d/camera/Camera.h"
+#include "view3d/export/ModelScene.h"
 #include "view3d/material/_3TextureDescriptor.h"
 #include "view3d/pointcloud/_3PointSet.h"
 #include "view3d/scene/_3ModelContext.h"
 #include "view3d/scene/_3Models.h"
 #include "view3d/scene/_3Root.h"
+#include "view3d/scene/_3ScanNode.h"
 #include "view3d/scene/_3Transform.h"
 #include "view3d/scene/visitors/GatherVisitors.h"
 #include "view3d/shapes/_3Box.h"
@@ -146,24 +148,16 @@ String leftOutObjects(const Yx::SelectionList& objects)
     return "The export leaves out " + joined(parts, true) + ".";
 }
 
-} // namespace
-
-bool _3ExportHelper::exportObjects(_3Root* root)
+/// Exports the objects of the visible nodes, in their order. Called with `lock` held.
+bool exportNodes(const _3ObjectList& candidates, Yx::AllocMain& lock)
 {
-    Yx::AllocMain lock(true, Yx::Models::theContext());
-    if (!root)
-        return false;
-    ObjectsInsideFrustumVisitor inside;
-    root->traverseVisitor(inside, Walk::PreAndDone);
-
     Yx::SelectionList copies;
     // A view can show an object in more than one node; it is written once.
     std::set<const Yx::Object*> taken;
-    for (size_t i = 0; i < inside.getNumObjs(); ++i) {
-        const _3Object& candidate = *inside.get(i);
-        if (!candidate.getVisibleFlg())
+    for (const auto& candidate : candidates) {
+        if (!candidate->getVisibleFlg())
             continue;
-        const auto object = exportedObjectOf(candidate);
+        const auto object = exportedObjectOf(*candidate);
         if (!object || !taken.insert(object.get()).second)
             continue;
         const auto [copy, parent] = parentlessCopyOf(*object);
@@ -192,17 +186,55 @@ bool _3ExportHelper::exportObjects(_3Root* root)
     return written;
 }
 
-bool _3ExportHelper::exportPoints(const SmartPtr<_3Root>& root)
+/// Why the view's scans give no points to export, each reason that applies named.
+String whyNoScanIsExported(size_t hidden, size_t withoutPoints)
 {
-    if (!root)
-        return false;
-    Yx::AllocMain lock(true, Yx::Models::theContext());
-    if (!root->getCamera())
-        return false;
-    const auto pointSets = root->collect<_3PointSet>();
+    const String none = "None of the scans has points to export";
+    if (hidden == 0)
+        return none + ".";
+    if (withoutPoints == 0)
+        return none +
+               (hidden == 1 ? String(": the one scan is hidden.") : String::printf(": all %zu are hidden.", hidden));
+    return none + String::printf(": %zu %s hidden, and %zu that %s shown %s no points.", hidden,
+                                 hidden == 1 ? "is" : "are", withoutPoints, withoutPoints == 1 ? "is" : "are",
+                                 withoutPoints == 1 ? "has" : "have");
+}
+
+/// Exports the visible scans below `root`. Called with `lock` held.
+bool exportPointSets(_3Root& root, Yx::AllocMain& lock)
+{
+    const auto pointSets = root.collect<_3PointSet>();
     const auto app = Yx::Models::the()->getAppInterface();
     if (!app)
         return false;
+
+    Yx::SelectionList references;
+    size_t hidden = 0, withoutPoints = 0;
+    for (const auto& pointSet : pointSets) {
+        const auto scan = pointSet->getCorrespondingYXObject();
+        if (!scan)
+            continue;
+        if (!pointSet->getVisibleFlg()) {
+            ++hidden;
+            continue;
+        }
+        auto reference = pointSet->getRefObject(0);
+        // A scan that the view shows in an octree has no reference of its own; it stands for all of the scan.
+        if (const auto* points = dynamicCast<Yx::PtSetObject>(scan.get()); points && !reference) {
+            if (const auto grid = points->getScanDataInterf())
+                reference = Yx::PtReference::toWholeScan(*grid);
+        }
+        if (isA<Yx::PtReference>(reference))
+            references.push_back(std::move(reference));
+        else
+            ++withoutPoints;
+    }
+    // Before the file is asked for, which would be asked in vain.
+    if (references.empty() && hidden + withoutPoints > 0) {
+        const Yx::ReleaseAllocMain released(lock);
+        app->informUser(whyNoScanIsExported(hidden, withoutPoints));
+        return false;
+    }
 
     String path, formatId;
     {
@@ -214,36 +246,62 @@ bool _3ExportHelper::exportPoints(const SmartPtr<_3Root>& root)
     settings.range = {std::numeric_limits<double>::min(), std::numeric_limits<double>::max()};
     settings.actionName = Yx::ActionExport::ExportScans;
 
-    Yx::SelectionList references;
-    size_t hidden = 0;
-    for (const auto& pointSet : pointSets) {
-        if (!pointSet->getVisibleFlg()) {
-            hidden += pointSet->getCorrespondingYXObject() ? 1 : 0;
-            continue;
-        }
-        const auto scan = pointSet->getCorrespondingYXObject();
-        auto reference = pointSet->getRefObject(0);
-        // A scan that the view shows in an octree has no reference of its own; it stands for all of the scan.
-        if (const auto* points = dynamicCast<Yx::PtSetObject>(scan.get()); points && !reference) {
-            if (const auto grid = points->getScanDataInterf())
-                reference = Yx::PtReference::toWholeScan(*grid);
-        }
-        if (isA<Yx::PtReference>(reference) && scan)
-            references.push_back(std::move(reference));
-    }
-
     const Yx::ReleaseAllocMain released(lock);
-    // The export would only say that none has points, which is not why.
-    if (references.empty() && hidden > 0) {
-        app->informUser(hidden == 1
-                            ? String("None of the scans has points to export: the one scan is hidden.")
-                            : String::printf("None of the scans has points to export: all %zu are hidden.", hidden));
-        return false;
-    }
     if (!Yx::ExportPoints(settings, references).exportData(path, formatId, false, {}, {}))
         return false;
     app->exportDone(path);
     return true;
+}
+
+} // namespace
+
+bool _3ExportHelper::exportObjects(_3Root* root)
+{
+    Yx::AllocMain lock(true, Yx::Models::theContext());
+    if (!root)
+        return false;
+    ObjectsInsideFrustumVisitor inside;
+    root->traverseVisitor(inside, Walk::PreAndDone);
+    _3ObjectList candidates;
+    for (size_t i = 0; i < inside.getNumObjs(); ++i)
+        candidates.push_back(inside.get(i));
+    return exportNodes(candidates, lock);
+}
+
+bool _3ExportHelper::exportPoints(const SmartPtr<_3Root>& root)
+{
+    if (!root)
+        return false;
+    Yx::AllocMain lock(true, Yx::Models::theContext());
+    if (!root->getCamera())
+        return false;
+    return exportPointSets(*root, lock);
+}
+
+bool _3ExportHelper::exportModelObjects()
+{
+    const auto model = Yx::Models::theRoot();
+    if (!model)
+        return false;
+    const ModelScene scene(*model);
+    Yx::AllocMain lock(true, Yx::Models::theContext());
+    // A view of the whole model is aimed so that all of it is in sight; what is in sight is what has a place.
+    _3ObjectList candidates;
+    for (const auto& node : scene.root().collect<_3Object>()) {
+        if (!isA<_3ScanNode>(node) && node->getBBox().isValid())
+            candidates.push_back(node);
+    }
+    return exportNodes(candidates, lock);
+}
+
+bool _3ExportHelper::exportModelScans()
+{
+    const auto model = Yx::Models::theRoot();
+    if (!model)
+        return false;
+    const ModelScene scene(*model);
+    Yx::AllocMain lock(true, Yx::Models::theContext());
+    return exportPointSets(scene.root(), lock);
 }
 
 void _3ExportHelper::saveTexture(_3Texture* texture, String path)

@@ -7,8 +7,10 @@
 #include "points/scan/ScanDataRepository.h"
 #include "points/scan/ScanOpener.h"
 #include "points/site/SiteGeometry.h"
+#include "storage/Files.h"
 #include "storage/ImageIO.h"
 #include "storage/ModelStorage.h"
+#include "storage/StgFile.h"
 #include "support/ScanPoints.h"
 
 #include <future>
@@ -118,12 +120,12 @@ TEST_F(ScanImport, WhatAPlyFileHoldsBesidesItsPointsIsNamedOnce)
     const std::pair<std::string, std::string> cases[] = {
         {points + "element face 2\nproperty list uchar int vertex_indices\nend_header\n" + corners +
              "3 0 1 2\n3 0 2 3\n",
-         "The scan of a.ply shows only its points, not its 2 faces."},
+         "The scan of " + (folder / "a.ply").string() + " shows only its points, not its 2 faces."},
         {points +
              "element face 1\nproperty list uchar int vertex_indices\nelement edge 3\nproperty int a\n"
              "end_header\n" +
              corners + "3 0 1 2\n1\n2\n3\n",
-         "The scan of a.ply shows only its points, not its 1 face and 3 edges."},
+         "The scan of " + (folder / "a.ply").string() + " shows only its points, not its 1 face and 3 edges."},
         {points + "element face 0\nproperty list uchar int vertex_indices\nend_header\n" + corners, ""},
         {points + "end_header\n" + corners, ""},
     };
@@ -222,6 +224,49 @@ TEST_F(ScanImport, TheObjectsSavedBesideAScanFileKeepEveryStationsAndComeBackWhe
         EXPECT_TRUE(model->root()->collect<Sphere>().empty());
         EXPECT_EQ(model->root()->getNumExceptions(), 1u);
         std::filesystem::remove(stations.front()->getObjectsFile());
+    }
+}
+
+TEST_F(ScanImport, TheObjectsSavedBesideAScanFileGoIntoNoFileThatTheModelReadsWhateverNameLeadsToIt)
+{
+    const auto file = siteFile("site.ptx");
+    ASSERT_EQ(ImageIO::saveImage(Image(4, 4, ImageFormat::Color), folder / "plan.png"), Result::Ok);
+    importScanFile(*model, file, {.octree = OctreeKind::Chunked});
+    const auto plan = make<LayoutPlan>();
+    plan->setName("Ground floor");
+    plan->set(LayoutPlan::PictureFile, String::fromPath(folder / "plan.png"));
+    model->root()->addChild(plan);
+    const auto station = scans().front();
+    station->addChild(make<Sphere>());
+    const std::filesystem::path beside = station->getObjectsFile();
+
+    // A link is refused, as it leads to no model file. A second name of the scan or of the picture is replaced by a
+    // file of its own, and the file that the model reads keeps its bytes.
+    const struct {
+        const char* target;
+        bool hardLink;
+    } cases[] = {{"site.ptx", false}, {"site.ptx", true}, {"plan.png", true}};
+    for (const auto& [target, hardLink] : cases) {
+        const auto before = readFile(folder / target);
+        if (hardLink)
+            std::filesystem::create_hard_link(folder / target, beside);
+        else
+            std::filesystem::create_symlink(target, beside);
+        model->root()->clearExceptions();
+        const Result result = station->saveObjects();
+        EXPECT_TRUE(readFile(folder / target) == before) << target;
+        EXPECT_EQ(std::filesystem::hard_link_count(folder / target), 1u) << target;
+        if (hardLink) {
+            EXPECT_EQ(result, Result::Ok) << target;
+            EXPECT_EQ(StgFile::check(beside, "Model"), Result::Ok) << target;
+        } else {
+            EXPECT_EQ(result, Result::CannotWrite) << target;
+            const auto told = model->root()->getExceptions();
+            ASSERT_EQ(told.size(), 1u) << target;
+            EXPECT_THAT(told.front().what(),
+                        testing::HasSubstr("it is a link to " + file.string() + ", which is no model file."));
+        }
+        std::filesystem::remove(beside);
     }
 }
 
