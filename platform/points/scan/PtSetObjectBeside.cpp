@@ -78,10 +78,11 @@ public:
             return;
         const CurrentModelScope current(m_model);
         ModelStorage storage;
+        const String unreadable = "it cannot be read as the objects of a scan file";
         if (isSevere(storage.load(m_file)))
-            m_whyNot = storage.getMessage();
+            m_whyNot = unreadable + ": " + storage.getMessage();
         else if (!holdsOnlyStations())
-            m_whyNot = "it holds other things than the objects of the stations of a scan file.";
+            m_whyNot = unreadable + ", since it holds other things.";
     }
 
     /// Why what the file holds cannot be taken for the objects of the stations; empty where it can, also where there
@@ -235,11 +236,8 @@ Result PtSetObject::writeObjectsBeside(const std::filesystem::path& file,
         beside.read();
     }
     if (!beside.whyNotObjects().isEmpty()) {
-        tell(
-            teller, String::fromPath(file.filename()), Result::CannotWrite,
-            "The objects of the scan are not saved, and the file is left as it is: it cannot be read as the objects of "
-            "the scan file: " +
-                beside.whyNotObjects());
+        tell(teller, String::fromPath(file.filename()), Result::CannotWrite,
+             "The objects of the scan are not saved, and the file is left as it is: " + beside.whyNotObjects());
         return Result::CannotWrite;
     }
 
@@ -293,9 +291,7 @@ Result PtSetObject::readObjectsBeside(const MutableObjectList<PtSetObject>& stat
     beside.read();
     if (!beside.whyNotObjects().isEmpty()) {
         tell(*stations.front(), String::fromPath(file.filename()), Result::WrongFormat,
-             "The objects saved beside the scan file are not read: it cannot be read as the objects of the scan "
-             "file: " +
-                 beside.whyNotObjects());
+             "The objects saved beside the scan file are not read: " + beside.whyNotObjects());
         return Result::WrongFormat;
     }
     RootObject* root = stations.front()->findRoot();
