@@ -35,8 +35,8 @@ namespace {
 
 /// Asks for the file of an export of the kind, offering its formats. The name's own extension decides the format
 /// where it names one; a name without one is given the chosen type's; any other name is refused, and asked for again.
-/// 0 when the user chose a file.
-int askForExportFile(Yx::ExportKind kind, String& path, String& formatId)
+/// A file that the program cannot write is refused, and asked for again. 0 when the user chose a file.
+int askForExportFile(Yx::ExportKind kind, String& path, String& formatId, const Application& application)
 {
     const auto formats = Yx::exportFormats(kind);
     QStringList filters;
@@ -59,8 +59,9 @@ int askForExportFile(Yx::ExportKind kind, String& path, String& formatId)
         if (chosen < 0)
             return 1;
         const auto target = Yx::exportTargetOf(toPath(dialog.selectedFiles().front()), kind, *formats[chosen]);
-        if (!target.format) {
-            QMessageBox::warning(QApplication::activeWindow(), "Yx3d", QString::fromStdString(target.refusal));
+        const std::string refusal = target.format ? application.whyNotWritable(target.file) : target.refusal;
+        if (!refusal.empty()) {
+            QMessageBox::warning(QApplication::activeWindow(), "Yx3d", QString::fromStdString(refusal));
             continue;
         }
         path = String::fromPath(target.file);
@@ -154,14 +155,15 @@ public:
 
     int getObjectExportTarget(String& path, String& formatId) override
     {
-        const int answer =
-            MainThreadIdContainer::isMainThread() ? askForExportFile(Yx::ExportKind::Objects, path, formatId) : 1;
+        const int answer = MainThreadIdContainer::isMainThread()
+                               ? askForExportFile(Yx::ExportKind::Objects, path, formatId, m_application)
+                               : 1;
         m_application.lastObjectExport = answer == 0 ? path : String();
         return answer;
     }
     int getPointExportTarget(String& path, String& formatId, const Yx::PointExportOptions&) override
     {
-        return askOnMainThread([&] { return askForExportFile(Yx::ExportKind::Scans, path, formatId); });
+        return askOnMainThread([&] { return askForExportFile(Yx::ExportKind::Scans, path, formatId, m_application); });
     }
     void exportDone(const String& path) override
     {

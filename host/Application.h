@@ -26,6 +26,11 @@ public:
     std::function<void()> onViewSettingsChanged = [] {};
     /// Called on the main thread when a file has been exported.
     std::function<void(const Kw_1_1::String&)> onExported = [](const Kw_1_1::String&) {};
+    /// Why the program cannot write a file, in a sentence for the user; empty where it can. Asked of each export's
+    /// file before it is written. Main thread.
+    std::function<std::string(const std::filesystem::path&)> whyNotWritable = [](const std::filesystem::path&) {
+        return std::string();
+    };
     /// What the tools say in the status bar, the library's and the host's. Main thread.
     StatusLine status;
     /// The file that the user chose for the last export of objects; empty after a cancellation, and none where the

@@ -17,6 +17,7 @@
 #include "window/OffscreenSurface.h"
 
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <unistd.h>
 
@@ -89,16 +90,16 @@ private:
     std::atomic<size_t> m_told = 0;
 };
 
-/// Writes what the view shows, as its camera sees it. Throws when nothing was written.
-void exportFromView(Yx3d::ModelView& view, const Path& file, bool scans)
+/// Runs `write`, which asks for the target of the export of scans or objects, and tells of it. `shown` names what
+/// the export takes from, as in "The view shows". Throws when nothing was written.
+void exportTo(const Path& file, bool scans, const std::string& shown, const std::function<bool()>& write)
 {
     auto& app = static_cast<BatchApplication&>(*Yx::theApp());
     app.setExportTarget(file, scans);
     const size_t told = app.toldCount();
-    const bool written =
-        scans ? Yx3d::_3ExportHelper::exportPoints(&view.scene()) : Yx3d::_3ExportHelper::exportObjects(&view.scene());
+    const bool written = write();
     if (!app.wasAsked())
-        throw std::runtime_error(scans ? "The view shows no scans to export." : "The view shows no objects to export.");
+        throw std::runtime_error(shown + (scans ? " no scans to export." : " no objects to export."));
     if (!written) {
         // The library has said why, on a line of its own.
         if (app.toldCount() > told)
@@ -108,6 +109,23 @@ void exportFromView(Yx3d::ModelView& view, const Path& file, bool scans)
     // The library tells of scans itself.
     if (!scans)
         app.exportDone(String::fromPath(file));
+}
+
+/// Writes what the view shows, as its camera sees it.
+void exportFromView(Yx3d::ModelView& view, const Path& file, bool scans)
+{
+    exportTo(file, scans, "The view shows", [&] {
+        return scans ? Yx3d::_3ExportHelper::exportPoints(&view.scene())
+                     : Yx3d::_3ExportHelper::exportObjects(&view.scene());
+    });
+}
+
+/// Writes what a view of all of the model shows, without a view, and so without GL.
+void exportFromModel(const Path& file, bool scans)
+{
+    exportTo(file, scans, "The model has", [&] {
+        return scans ? Yx3d::_3ExportHelper::exportModelScans() : Yx3d::_3ExportHelper::exportModelObjects();
+    });
 }
 
 /// Why `file` cannot be written, as the writers would say it; empty if it can be.
@@ -186,6 +204,16 @@ void showAndPhotograph(const Document& document, const Options& options)
     savePicture(*pictureOf(frame), *options.screenshot);
 }
 
+void exportAll(const Options& options)
+{
+    if (options.exportObjects || options.exportScans)
+        Yx::SyncAll();
+    if (options.exportObjects)
+        exportFromModel(*options.exportObjects, false);
+    if (options.exportScans)
+        exportFromModel(*options.exportScans, true);
+}
+
 } // namespace
 
 void runBatch(const Options& options)
@@ -199,8 +227,9 @@ void runBatch(const Options& options)
     Preferences::load(*Yx::theApp());
     // Nobody is there to answer a dialog.
     const Yx::DlgBaseBlock noDialogs;
-    const bool showsView =
-        options.screenshot || !options.commands.empty() || options.exportObjects || options.exportScans;
+    const bool exports = options.exportObjects || options.exportScans;
+    // An export takes what the camera sees, which is all of the model unless it is aimed.
+    const bool showsView = options.screenshot || !options.commands.empty() || (exports && options.look);
     Yx3d::attach(showsView ? Yx3d::Use::Views : Yx3d::Use::FilesOnly);
     const Yx::OnScopeExit detach(Yx3d::detach);
 
@@ -212,10 +241,17 @@ void runBatch(const Options& options)
         return true;
     });
     throwSevereException(document);
-    if (showsView)
+    // Before the long work, and before any of them writes.
+    for (const auto& output : {options.screenshot, options.save, options.exportObjects, options.exportScans}) {
+        if (output)
+            document.checkWritable(*output);
+    }
+    if (showsView) {
         showAndPhotograph(document, options);
-    else
+    } else {
         selectObjects(options.selections);
+        exportAll(options);
+    }
     if (options.save)
         document.save(*options.save);
 }

@@ -301,6 +301,35 @@ void checkCommandExists(const String& id)
         throw UsageError("unknown command " + id.utf8(), "--list-commands");
 }
 
+namespace {
+
+/// For each viewer that the user has turned to, when that was, counted in turns.
+std::map<Yx::Uuid, unsigned>& turnsToViewers()
+{
+    static std::map<Yx::Uuid, unsigned> turns;
+    return turns;
+}
+
+} // namespace
+
+void noteViewerUsed(const Yx::BaseViewer& viewer)
+{
+    static unsigned turn = 0;
+    turnsToViewers()[viewer.getUuid()] = ++turn;
+}
+
+SmartPtr<Yx::BaseViewer> lastUsedViewer(const std::function<bool(const Yx::BaseViewer*)>& accepts)
+{
+    SmartPtr<Yx::BaseViewer> latest;
+    unsigned latestTurn = 0;
+    for (const auto& viewer : Yx::BaseViewer::getViewerList()) {
+        const auto turn = turnsToViewers().find(viewer->getUuid());
+        if (turn != turnsToViewers().end() && turn->second > latestTurn && accepts(viewer.get()))
+            std::tie(latest, latestTurn) = std::pair(viewer, turn->second);
+    }
+    return latest;
+}
+
 Yx::StateContext commandContext(const Yx::Command& command)
 {
     const auto context = Yx::StateContext::current();

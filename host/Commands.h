@@ -50,6 +50,12 @@ ViewCommand::Action installing(Args... args)
 /// Shades the view's points by their occlusion in that way, with a strength for what the view shows now; Off ends it.
 void setOcclusion(Yx3d::ModelView& view, Yx3d::OcclusionMode mode);
 
+/// Notes that the user has turned to that viewer, as a click into it does. UI thread.
+void noteViewerUsed(const Yx::BaseViewer& viewer);
+/// Of the open viewers that `accepts` takes, the one that the user turned to last; null when it takes none that was
+/// noted. UI thread.
+SmartPtr<Yx::BaseViewer> lastUsedViewer(const std::function<bool(const Yx::BaseViewer*)>& accepts);
+
 /// Throws UsageError when the command is unknown.
 void checkCommandExists(const String& id);
 /// Throws when the command is not available now.

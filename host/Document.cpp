@@ -50,6 +50,24 @@ std::optional<std::pair<dev_t, ino_t>> identityOf(const Path& file)
     return std::pair(status.st_dev, status.st_ino);
 }
 
+/// Why a file of the kind that the name's extension gives cannot be written where the name leads; empty where it
+/// can. A link leads to a file of that kind or to none yet: one of another kind would be lost. Model files are held by
+/// what they hold, where they are saved.
+std::string whyNotItsKindThroughLink(const Path& file)
+{
+    const std::optional<Path> target = Yx::followLinks(file);
+    std::error_code error;
+    if (!target || *target == file || !std::filesystem::exists(*target, error))
+        return {};
+    const auto extensionOf = [](const Path& name) { return String::fromPath(name.extension()).toLower(); };
+    if (extensionOf(*target) == extensionOf(file))
+        return {};
+    std::string kind = extensionOf(file).substr(1).utf8();
+    std::ranges::transform(kind, kind.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    return "it is a link to " + target->string() +
+           (kind.empty() ? ", which is of another kind" : ", which is no " + kind + " file");
+}
+
 void checkReadable(const Path& file)
 {
     std::error_code error;
@@ -198,6 +216,7 @@ void Document::add(const Path& file, const Progress& progress)
         if (isSevere(result) && Yx::theApp()->isCancelRequested())
             throw Yx::PointWorkCancelled();
         check(result, storage.getMessage());
+        m_loaded.push_back(file);
     } else if (const auto import = Yx::DataManager::the().importFile(file); isSevere(import.result)) {
         throw std::runtime_error(import.failure.utf8());
     } else {
@@ -226,9 +245,11 @@ std::vector<std::pair<Path, std::string>> Document::filesRead() const
     std::vector<std::pair<Path, std::string>> read;
     const Yx::AllocMain lock(true, m_model);
     const auto root = m_model->root();
-    for (const auto& scan : root->collect<Yx::PtSetObject>())
-        read.emplace_back(scan->get(scan->SourceFile).path(),
-                          "the scan \"" + scan->getName().utf8() + "\" is read from it");
+    for (const auto& scan : root->collect<Yx::PtSetObject>()) {
+        const std::string name = "\"" + scan->getName().utf8() + "\"";
+        read.emplace_back(scan->get(scan->SourceFile).path(), "the scan " + name + " is read from it");
+        read.emplace_back(scan->getObjectsFile(), "the objects of the scan " + name + " are read from it");
+    }
     for (const auto& plan : root->collect<Yx::LayoutPlan>())
         read.emplace_back(plan->get(plan->PictureFile).path(),
                           "the layout plan \"" + plan->getName().utf8() + "\" shows it");
@@ -248,14 +269,37 @@ void Document::checkSavable(const Path& file) const
                                      std::to_string(Yx::ScanOpener::MostCopiesOfAScan) +
                                      " copies of that scan, which no load takes.");
     }
-    // What a name stands for is the file that it reaches, by any spelling, link or second name. Where a link leads
-    // to a file that is no model file, the save itself refuses.
+    // Where a link leads to a file that is no model file, the save itself refuses.
+    checkWritable(file);
+}
+
+std::string Document::whyNotWritable(const Path& file) const
+{
+    const auto refusal = [&](const std::string& reason) {
+        return file.string() + " cannot be written: " + reason + ".";
+    };
+    // A save may replace the model files that the model was loaded from: it reads what it needs of them first. The
+    // kind of file that it replaces is the save's own to judge.
+    const bool isSave = kindOf(file) == FileKind::Model;
+    // What a name stands for is the file that it reaches, by any spelling, link or second name.
     if (const auto written = identityOf(file)) {
         for (const auto& [source, reader] : filesRead()) {
             if (identityOf(source) == written)
-                throw std::runtime_error(file.string() + " cannot be written: " + reader + ".");
+                return refusal(reader);
         }
+        if (!isSave && std::ranges::any_of(m_loaded, [&](const Path& loaded) { return identityOf(loaded) == written; }))
+            return refusal("the model was loaded from it");
     }
+    if (isSave)
+        return {};
+    const std::string ofAnotherKind = whyNotItsKindThroughLink(file);
+    return ofAnotherKind.empty() ? ofAnotherKind : refusal(ofAnotherKind);
+}
+
+void Document::checkWritable(const Path& file) const
+{
+    if (const std::string refused = whyNotWritable(file); !refused.empty())
+        throw std::runtime_error(refused);
 }
 
 void Document::save(const Path& file) const

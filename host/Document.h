@@ -27,6 +27,12 @@ public:
     /// model that no load would take.
     void save(const Path& file) const;
 
+    /// Why a writer of the program cannot write `file`, in a sentence for the user; empty where it can. None writes
+    /// over a file that the model reads, by whatever name, nor through a link to a file of another kind.
+    std::string whyNotWritable(const Path& file) const;
+    /// Throws the sentence of `whyNotWritable`.
+    void checkWritable(const Path& file) const;
+
     Yx::ModelContext& model() const { return *m_model; }
     /// Empty until the model has a model file. Once it is shown, the name is read and changed on the main thread alone.
     const Path& file() const { return m_file; }
@@ -50,6 +56,9 @@ private:
     /// The files other than model files that were opened or added, and those that they led to, with what each is to
     /// the model. Changed by the jobs, one at a time.
     std::vector<std::pair<Path, std::string>> m_imported;
+    /// The model files that were opened or added, which the model goes on reading its stored pictures from. Changed by
+    /// the jobs, one at a time.
+    std::vector<Path> m_loaded;
 };
 
 /// In the format that the extension names. Throws a sentence for the user.

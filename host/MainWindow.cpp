@@ -26,14 +26,17 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <iostream>
 #include <stdexcept>
@@ -82,6 +85,10 @@ private:
     void createMenus();
     /// A menu that closes gives the keys back to the widget that had them, or else to the view.
     void giveKeysBackAfterMenus();
+    /// While this window is in front, the commands act on the view of its own that was used last.
+    void offerOwnViewInFront();
+    /// Runs the program's command of that key where Qt would not; true when it did.
+    bool takeProgramKey(QObject* receiver, const QKeyEvent& event);
     ViewWidget* addViewWidget();
     void setSecondView(bool shown);
     void updateStates();
@@ -144,6 +151,8 @@ private:
 MainWindow::MainWindow(const Options& options, Application& application)
     : m_options(options), m_application(application), m_commands(*this, [this](Yx::Command& command) {
           guarded([&] { Yx::UIDispatcher::run(command.getId(), commandContext(command)); });
+          // A command may have made a quick view the active one, as opening one or giving it a tool does.
+          offerOwnViewInFront();
           m_tree->updateStates();
           keepPreferences();
       })
@@ -173,9 +182,13 @@ MainWindow::MainWindow(const Options& options, Application& application)
     };
     m_tree->onCommand = [this](const String& id) {
         guarded([&] { runCommand(id); });
+        offerOwnViewInFront();
         m_tree->updateStates();
     };
     m_application.onExported = [this](const String& path) { statusBar()->showMessage(toQt("Exported " + path), 5000); };
+    m_application.whyNotWritable = [this](const Path& file) {
+        return m_document ? m_document->whyNotWritable(file) : std::string();
+    };
     m_application.status.onChanged = [this](const String& text) { m_prompt->setText(toQt(text)); };
     PointAlignment::the().onStatus = [this](const String& text) {
         m_application.status.show(text, StatusLine::currentTool());
@@ -196,6 +209,7 @@ MainWindow::~MainWindow()
     m_application.onViewSettingsChanged = [] {};
     PointAlignment::the().onStatus = nullptr;
     m_application.onExported = [](const String&) {};
+    m_application.whyNotWritable = [](const Path&) { return std::string(); };
     m_application.status.onChanged = [](const String&) {};
     m_application.jobs = nullptr;
     quickViews() = {};
@@ -310,6 +324,8 @@ void MainWindow::setSecondView(bool shown)
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress && takeProgramKey(watched, static_cast<const QKeyEvent&>(*event)))
+        return true;
     // A dialog changes the model without this window hearing of it, so the title and the entries follow each click
     // and key anywhere, once the click has done its work.
     const bool isInput = event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyRelease;
@@ -325,12 +341,55 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
+bool MainWindow::takeProgramKey(QObject* receiver, const QKeyEvent& event)
+{
+    // Qt offers the program's keys only in the window that holds the keyboard, and not while a menu is open: Ctrl+Q
+    // would do nothing in a menu opened with the mouse, and where the keys reach a window that does not hold the
+    // keyboard, as on an X server without a window manager, Ctrl+O would go to the view. A dialog keeps its keys.
+    auto* widget = qobject_cast<QWidget*>(receiver);
+    if (!widget || event.isAutoRepeat() || QApplication::activeModalWidget())
+        return false;
+    const QKeySequence keys(event.keyCombination());
+    // The commands' own, and those of the entries of the menu bar; a dialog's are not the program's.
+    const auto isProgramsOwn = [this](const QAction* action) {
+        const QObject* owner = action->parent();
+        return owner == this || (owner && owner->parent() == menuBar());
+    };
+    QAction* command = nullptr;
+    for (QAction* action : findChildren<QAction*>()) {
+        if (isProgramsOwn(action) && action->isEnabled() && action->shortcuts().contains(keys))
+            command = action;
+    }
+    QWidget* window = widget->window();
+    const bool offersKeys = window == this || qobject_cast<QMenu*>(window) || window->actions().contains(command);
+    if (!command || !offersKeys)
+        return false;
+    // A widget that asks for the key itself, as a text field for Ctrl+Z, keeps it.
+    QKeyEvent asking(QEvent::ShortcutOverride, event.key(), event.modifiers(), event.nativeScanCode(),
+                     event.nativeVirtualKey(), event.nativeModifiers(), event.text());
+    asking.ignore();
+    QApplication::sendEvent(widget, &asking);
+    if (asking.isAccepted())
+        return false;
+    while (QWidget* menu = QApplication::activePopupWidget())
+        menu->close();
+    // Once the menus have given the keys back.
+    QTimer::singleShot(0, command, &QAction::trigger);
+    return true;
+}
+
 void MainWindow::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange)
+        offerOwnViewInFront();
+}
+
+void MainWindow::offerOwnViewInFront()
+{
     // The commands act on the view that had the last input, which may be a quick view's; with this window in front
     // they are for a view of its own, the one used last, though the keys may be with the tree.
-    if (event->type() != QEvent::ActivationChange || !isActiveWindow())
+    if (!isActiveWindow())
         return;
     const auto active = Yx::BaseViewer::getActiveViewer();
     if (std::ranges::any_of(m_views, [&](const ViewWidget* widget) { return widget->view() == active; }))
@@ -480,8 +539,10 @@ void MainWindow::saveScreenshot()
     const auto picture = view ? view->takePicture() : nullptr;
     if (!picture)
         throw std::runtime_error("The view could not be drawn.");
-    if (const auto file = askForName("Pictures (*.png *.jpg)", "png"))
+    if (const auto file = askForName("Pictures (*.png *.jpg)", "png")) {
+        m_document->checkWritable(*file);
         savePicture(*picture, *file);
+    }
 }
 
 void MainWindow::exportFromView(bool scans)

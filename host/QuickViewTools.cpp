@@ -12,10 +12,18 @@ namespace {
 
 using namespace Yx3d;
 
-/// The viewer that a tool goes into: the one that had the last input, else the active one.
-SmartPtr<Yx::BaseViewer> targetViewer(const Yx::StateContext& context)
+using Accepts = std::function<bool(const Yx::BaseViewer*, const Yx::StateContext&)>;
+
+/// The viewer that a tool goes into: the one that had the last input, if it takes the tool, else the one that the user
+/// turned to last of those that do. The main window in front has the input, though its Quick View menu is for a
+/// quick view.
+SmartPtr<Yx::BaseViewer> targetViewer(const Yx::StateContext& context, const Accepts& accepts)
 {
-    return context.getInputViewer() ? context.getInputViewer() : Yx::BaseViewer::getActiveViewer();
+    const auto input = context.getInputViewer() ? context.getInputViewer() : Yx::BaseViewer::getActiveViewer();
+    if (accepts(input.get(), context))
+        return input;
+    const auto used = lastUsedViewer([&](const Yx::BaseViewer* viewer) { return accepts(viewer, context); });
+    return used ? used : input;
 }
 
 /// Installs a tool, made afresh each time, in the target viewer when that viewer takes it. The tool gives the viewer
@@ -23,7 +31,6 @@ SmartPtr<Yx::BaseViewer> targetViewer(const Yx::StateContext& context)
 class ToolCommand : public Yx::Command {
 public:
     using Make = std::function<SmartPtr<BaseQuickviewSelectionHandler>(const Yx::StateContext&)>;
-    using Accepts = std::function<bool(const Yx::BaseViewer*, const Yx::StateContext&)>;
 
     /// `tool` is the class that `make` makes.
     ToolCommand(const char* id, const char* title, const Kw_1_1::YxClass* tool, Make make, Accepts accepts)
@@ -32,7 +39,7 @@ public:
 
     Yx::CommandState evaluate(const Yx::StateContext& context) const override
     {
-        const auto viewer = targetViewer(context);
+        const auto viewer = targetViewer(context, m_accepts);
         const auto handler = viewer ? viewer->getEventHandler() : nullptr;
         // Of that very class: the line tool is a kind of polygon tool.
         const bool running = handler && handler->getClassType() == m_tool;
@@ -42,7 +49,7 @@ public:
 
     SmartPtr<Yx::Object> execute(const Yx::StateContext& context) override
     {
-        const auto viewer = targetViewer(context);
+        const auto viewer = targetViewer(context, m_accepts);
         if (!m_accepts(viewer.get(), context))
             return nullptr;
         if (viewer != Yx::BaseViewer::getActiveViewer())

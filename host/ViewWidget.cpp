@@ -83,6 +83,16 @@ unsigned keyCode(const QKeyEvent& event)
     return entry == named.end() ? 0 : entry->second;
 }
 
+/// A key pressed with Ctrl, Alt or the logo key is one of the program's, or nobody's; never the view's key of the
+/// letter, digit or sign that it bears.
+bool isChord(const QKeyEvent& event)
+{
+    constexpr auto ChordModifiers = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    const int key = event.key();
+    const bool bearsACharacter = (key >= Qt::Key_Space && key <= Qt::Key_AsciiTilde) || key == Qt::Key_Dead_Circumflex;
+    return bearsACharacter && (event.modifiers() & ChordModifiers);
+}
+
 QCursor cursorFor(Yx::CursorShape shape)
 {
     const auto picture = Module::loadResource("ID_CURSOR_" + std::to_string(unsigned(shape.getId())));
@@ -142,6 +152,7 @@ void ViewWidget::openView(const std::optional<Look>& look, Yx::ViewerRole role, 
         return;
     }
     m_view->makeActive();
+    noteViewerUsed(*m_view);
     if (role != Yx::ViewerRole::Main) {
         setFocus();
         return;
@@ -225,6 +236,7 @@ void ViewWidget::activate()
     if (!m_view || Yx::BaseViewer::getActiveViewer() == m_view)
         return;
     m_view->makeActive();
+    noteViewerUsed(*m_view);
     onActivated();
     onInput();
 }
@@ -336,8 +348,10 @@ void ViewWidget::forwardKey(QKeyEvent& event, bool down)
 {
     const unsigned code = keyCode(event);
     const auto handler = m_view ? m_view->getEventHandler() : nullptr;
-    // X repeats a held key as releases and presses; the handlers expect presses only.
-    if (!code || !handler || (!down && event.isAutoRepeat()))
+    // X repeats a held key as releases and presses; the handlers expect presses only. A release whose press went
+    // elsewhere is not the view's either: the Escape that closed a menu would end the view's tool.
+    const bool isViews = down ? !isChord(event) : !event.isAutoRepeat() && Yx::InputState::isKeyDown(code);
+    if (!code || !handler || !isViews)
         return event.ignore();
 
     Yx::InputState::setKeyDown(code, down);

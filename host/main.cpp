@@ -8,6 +8,8 @@
 #include <csignal>
 #include <iomanip>
 #include <iostream>
+#include <malloc.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -24,6 +26,17 @@ void listCommands()
     constexpr int idColumn = 42;
     for (const Yx::Command* command : Yx::UIDispatcher::getCommands())
         std::cout << std::left << std::setw(idColumn) << command->getId() << command->getTitle() << '\n';
+}
+
+/// Under a limit of address space, keeps the threads that load scans from reserving it: each thread's heap of its own
+/// takes 64 MiB of it, so that a dozen of them leave too little to start another thread, which ends the program. A few
+/// shared heaps serve them as well.
+void shareHeapsUnderAnAddressSpaceLimit()
+{
+    constexpr int SharedHeaps = 2;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        mallopt(M_ARENA_MAX, SharedHeaps);
 }
 
 void run(Host::Options options, char* programName)
@@ -45,6 +58,7 @@ int main(int argc, char* argv[])
 {
     // Beyond a file size limit a write then fails with EFBIG, which every save reports, instead of ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
+    shareHeapsUnderAnAddressSpaceLimit();
     try {
         // The commands that the dialog library brings are listed and checked with all others.
         Yx3d::attachDialogs();

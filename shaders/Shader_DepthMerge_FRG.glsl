@@ -13,15 +13,14 @@ uniform float alpha;
 uniform float zNear;
 uniform float zFar; // 0 without a camera: the depths compare as they are.
 uniform int orthographic;
+// Of the noise of a scanner's ranges, at the eye and per unit of distance.
+uniform float noiseAtEye;
+uniform float noisePerDistance;
 
 in vec2 texcoords;
 out vec4 fragColor;
 
 void readPicture(sampler2D colors, sampler2D depths, vec2 uvScale, vec2 screen, out vec4 color, out float depth);
-
-// Of the noise of a scanner's ranges, at the eye and per unit of distance.
-const float Tolerance = 0.004;
-const float ToleranceGrowth = 0.001;
 
 float eyeDistance(float depth)
 {
@@ -33,7 +32,7 @@ bool isObjectInFront(float objectDepth, float pointDepth)
     if (zFar <= 0.0 || pointDepth >= 1.0)
         return objectDepth < pointDepth;
     float point = eyeDistance(pointDepth);
-    return eyeDistance(objectDepth) < point - (Tolerance + ToleranceGrowth * point);
+    return eyeDistance(objectDepth) < point - (noiseAtEye + noisePerDistance * point);
 }
 
 void main()

@@ -8,6 +8,7 @@
 #include "storage/Files.h"
 #include "storage/ZipExtStream.h"
 
+#include <fstream>
 #include <mutex>
 #include <unordered_map>
 
@@ -309,16 +310,36 @@ Result loadModel(const ModelFileInfo& file)
     return result;
 }
 
-/// Why a model cannot be written where a link leads; empty where it can.
+/// Whether the file begins as a zip container does, or is empty: what a save may replace without losing anything that
+/// is not a model. A damaged model file still begins so, and may be replaced by a whole one.
+bool mayHoldAModel(const std::filesystem::path& file)
+{
+    // The signatures of a first entry and of the end of a container without entries.
+    constexpr std::string_view FirstEntry("PK\x03\x04", 4), EmptyContainer("PK\x05\x06", 4);
+    std::ifstream in(file, std::ios::binary);
+    std::string start(FirstEntry.size(), '\0');
+    in.read(start.data(), std::streamsize(start.size()));
+    if (in.gcount() == 0 && in.eof())
+        return true;
+    return in && (start == FirstEntry || start == EmptyContainer);
+}
+
+/// Why a model cannot be written at the file, or where a link leads; empty where it can. Only a model file is
+/// replaced, or a name where there is nothing yet.
 std::string whyNoModelFileAt(const std::filesystem::path& file)
 {
     const std::optional<std::filesystem::path> target = followLinks(file);
     if (!target)
         return std::system_category().message(ELOOP);
     std::error_code error;
-    const bool isModelName = String::fromPath(target->extension()).toLower() == ".yxmod";
-    if (*target == file || isModelName || !std::filesystem::exists(*target, error))
+    if (!std::filesystem::is_regular_file(*target, error))
         return {};
+    // Other kinds of file are zip containers too.
+    const bool isModelName = String::fromPath(target->extension()).toLower() == ".yxmod";
+    if (mayHoldAModel(*target) && (isModelName || *target == file))
+        return {};
+    if (*target == file)
+        return "it is no model file";
     return "it is a link to " + target->string() + ", which is no model file";
 }
 

@@ -26,6 +26,8 @@
 #include <cstring>
 #include <future>
 #include <iterator>
+#include <map>
+#include <regex>
 #include <sstream>
 
 namespace Yx {
@@ -44,6 +46,24 @@ std::vector<std::string> namesOfEachFormat(const char* stem, ExportKind kind)
     for (const std::string& extension : exportExtensions(kind))
         names.push_back(stem + extension);
     return names;
+}
+
+/// The regular files of a folder, by name, with their contents.
+std::map<std::string, std::string> filesIn(const std::filesystem::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.is_regular_file())
+            files[entry.path().filename().string()] = readFile(entry.path()).value_or("");
+    }
+    return files;
+}
+
+/// The contents of a file with the time at which it was written, which an IGES file holds, put the same for all.
+std::string withoutTimeOfWriting(const std::string& contents)
+{
+    static const std::regex timeOfWriting("15H[0-9]{8}\\.[0-9]{6}");
+    return std::regex_replace(contents, timeOfWriting, "15HYYYYMMDD.hhmmss");
 }
 
 class CommandLine : public testing::Test {
@@ -258,11 +278,12 @@ TEST_F(CommandLine, AFitDeletedInAModelOpenedFromAScanFileStaysDeletedWhenTheFil
 
 TEST_F(CommandLine, AFullDiskIsNamedAndKeepsWhatItHeld)
 {
-    // A file system of one page, in a mount namespace that needs no privileges. It holds one old file.
+    // A file system of one page, in a mount namespace that needs no privileges. It holds one old file, which begins
+    // as a model file does, so that a save may replace it.
     const auto onFullDisk = [&](const std::string& command, const std::string& old = "old.Yxmod") {
         Process shell(folder, {"unshare", "-Urm", "sh", "-c",
-                               "mount -t tmpfs -o size=4k tmpfs full && echo old >full/" + old + " && " + command +
-                                   "; status=$?; find full -type f | xargs cat; exit $status"});
+                               "mount -t tmpfs -o size=4k tmpfs full && printf 'PK\\003\\004old\\n' >full/" + old +
+                                   " && " + command + "; status=$?; find full -type f | xargs cat; exit $status"});
         return Outcome{shell.wait(), shell.out(), shell.err()};
     };
     create_directory(folder / "full");
@@ -286,7 +307,7 @@ TEST_F(CommandLine, AFullDiskIsNamedAndKeepsWhatItHeld)
         EXPECT_EQ(outcome.status, status) << command;
         EXPECT_THAT(outcome.err, HasSubstr(mention));
         EXPECT_EQ(std::ranges::count(outcome.err, '\n'), 1) << outcome.err;
-        EXPECT_EQ(outcome.out, "old\n") << command;
+        EXPECT_EQ(outcome.out, "PK\3\4old\n") << command;
     }
 }
 
@@ -391,7 +412,8 @@ TEST_F(CommandLine, AFileSizeLimitFailsTheWriteWithoutEndingTheHost)
     folder.write("wall.obj", squaresOfAWall(16));
     for (const auto& [option, file] :
          {std::pair("--save", "old.Yxmod"), std::pair("--screenshot", "old.png"), std::pair("--export", "old.dxf")}) {
-        folder.write(file, "previous\n");
+        // It begins as a model file does, so that a save may replace it.
+        folder.write(file, "PK\3\4previous\n");
         // The limit, unlike its signal, is inherited as the shell sets it.
         Process limited(folder, {"sh", "-c",
                                  std::string("ulimit -f 1; MESA_SHADER_CACHE_DISABLE=1 exec '" HOST_PROGRAM
@@ -400,7 +422,7 @@ TEST_F(CommandLine, AFileSizeLimitFailsTheWriteWithoutEndingTheHost)
         EXPECT_EQ(limited.wait(), 1) << option;
         EXPECT_THAT(limited.err(), HasSubstr("File too large")) << option;
         EXPECT_EQ(std::ranges::count(limited.err(), '\n'), 1) << limited.err();
-        EXPECT_EQ(*readFile(folder / file), "previous\n") << option;
+        EXPECT_EQ(*readFile(folder / file), "PK\3\4previous\n") << option;
     }
     for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
         EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
@@ -424,11 +446,74 @@ TEST_F(CommandLine, ASaveNeedsNoGlContextAndAViewThatCannotHaveOneUnderAMemoryLi
     EXPECT_EQ(saved.status, 0) << saved.err;
     EXPECT_EQ(StgFile::check(folder / "wall.Yxmod", "Model"), Result::Ok);
 
-    for (const char* option : {"--export wall.dxf", "--screenshot wall.png"}) {
+    // An export aimed from elsewhere takes what a view's camera sees.
+    for (const char* option : {"--look 0,-5,0.5,0.5,0,0.5 --export wall.dxf", "--screenshot wall.png"}) {
         const Outcome drawn = limited(option);
         EXPECT_EQ(drawn.status, 1) << option;
         EXPECT_THAT(drawn.err, HasSubstr("memory that the process may use")) << option;
         EXPECT_THAT(drawn.err, Not(HasSubstr("OpenGL 4.1"))) << option;
+    }
+}
+
+TEST_F(CommandLine, EveryExportNeedsNoGlContextAndWritesWhatTheSameExportFromAViewWrites)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "The checkers reserve more address space than any limit would leave.";
+#endif
+    // As for a save: too little for any driver to start in.
+    constexpr int LimitKiB = 400'000;
+    // Two scans, a textured mesh and the four primitives: something of every kind that each format writes.
+    writePtx(folder / "hall.ptx", scanSampleSite({.points = 2'000, .stations = 2}));
+    const Rgba8 red{255, 0, 0, 255};
+    ASSERT_EQ(ImageIO::saveImage(Image(1, 1, ImageFormat::Color, &red), folder / "red.png"), Result::Ok);
+    folder.write("quad.mtl", "newmtl red\nmap_Kd red.png\n");
+    folder.write("quad.obj", "mtllib quad.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+                             "usemtl red\nf 1/1 2/2 3/3 4/4\n");
+    folder.write("shapes.wrl", "#VRML V2.0 utf8\n"
+                               "Transform { translation 2 0 0 children Shape { geometry Sphere { radius 0.5 } } }\n"
+                               "Transform { translation 4 0 0 children Shape { geometry Box { size 1 2 3 } } }\n"
+                               "Transform { translation 6 0 0 children Shape { geometry Cone { } } }\n"
+                               "Transform { translation 8 0 0 children Shape { geometry Cylinder { } } }\n");
+    const std::string inputs = "hall.ptx quad.obj shapes.wrl";
+    const auto filesBeside = [&, before = filesIn(folder.path())] {
+        std::map<std::string, std::string> made;
+        for (const auto& [name, contents] : filesIn(folder.path())) {
+            if (!before.contains(name))
+                made[name] = contents;
+        }
+        for (const auto& [name, contents] : made)
+            std::filesystem::remove(folder / name);
+        // What a run printed.
+        std::erase_if(made,
+                      [](const auto& file) { return file.first.ends_with(".out") || file.first.ends_with(".err"); });
+        return made;
+    };
+
+    for (const auto& [option, kind] :
+         {std::pair("--export", ExportKind::Objects), std::pair("--export-scans", ExportKind::Scans)}) {
+        for (const std::string& name : namesOfEachFormat("out", kind)) {
+            const std::string exporting = inputs + " " + option + " " + name;
+            Process limited(
+                folder,
+                {"sh", "-c", "ulimit -v " + std::to_string(LimitKiB) + "; exec '" HOST_PROGRAM "' " + exporting});
+            EXPECT_EQ(limited.wait(), 0) << exporting << ": " << limited.err();
+            EXPECT_EQ(limited.out(), "Exported " + name + "\n") << exporting;
+            const auto withoutView = filesBeside();
+            ASSERT_TRUE(withoutView.contains(name)) << exporting;
+
+            // The picture makes the run open a view, and so a GL context.
+            const Outcome shown = run(
+                {"hall.ptx", "quad.obj", "shapes.wrl", option, name, "--size", "64x48", "--screenshot", "view.png"});
+            EXPECT_EQ(shown.status, 0) << shown.err;
+            auto fromView = filesBeside();
+            fromView.erase("view.png");
+            for (const auto& [file, contents] : withoutView) {
+                EXPECT_TRUE(fromView.contains(file) &&
+                            withoutTimeOfWriting(fromView.at(file)) == withoutTimeOfWriting(contents))
+                    << exporting << ": " << file;
+            }
+            EXPECT_EQ(std::views::keys(fromView).size(), withoutView.size()) << exporting;
+        }
     }
 }
 
@@ -503,71 +588,131 @@ protected:
     std::map<std::filesystem::path, std::string> m_contents;
 };
 
-TEST_F(CommandLineWithFilesOfEveryPart, ASaveWritesOverNoFileThatTheModelReadsWhateverNameLeadsToIt)
+TEST_F(CommandLineWithFilesOfEveryPart, NothingIsWrittenOverAFileThatTheModelReadsWhateverNameLeadsToIt)
 {
-    // Links are made by the rows: (link, where it leads) or, for a second name of a file, (name, the file).
-    struct Case {
-        Arguments arguments;
-        std::pair<const char*, const char*> link;
-        bool hardLink;
+    // The objects of the scan's stations beside it; what it holds belongs to no station, so nothing is read from it.
+    std::filesystem::copy_file(folder / "plans.Yxmod", folder / "hall.ptx.objects.Yxmod");
+    m_contents["hall.ptx.objects.Yxmod"] = *readFile(folder / "hall.ptx.objects.Yxmod");
+
+    struct Writer {
+        const char* option;
+        std::string extension;
+    };
+    std::vector<Writer> writers = {{"--save", ".Yxmod"}, {"--screenshot", ".png"}, {"--screenshot", ".jpg"}};
+    for (const std::string& extension : exportExtensions(ExportKind::Objects))
+        writers.push_back({"--export", extension});
+    for (const std::string& extension : exportExtensions(ExportKind::Scans))
+        writers.push_back({"--export-scans", extension});
+    struct Role {
+        Arguments opened;
+        const char* file;
         const char* reason;
     };
-    const Case cases[] = {
-        {{"hall.ptx", "--save", "a.Yxmod"},
-         {"a.Yxmod", "hall.ptx"},
-         false,
-         "a.Yxmod cannot be written: the scan \"hall\" is read from it."},
-        {{"hall.ptx", "--save", "a.Yxmod"}, {"a.Yxmod", "hall.ptx"}, true, "the scan \"hall\" is read from it."},
-        {{"model.Yxmod", "--save", "sub/../a.Yxmod"},
-         {"a.Yxmod", "hall.ptx"},
-         false,
-         "the scan \"hall\" is read from it."},
-        {{"wall.ply", "--save", "a.Yxmod"}, {"a.Yxmod", "wall.ply"}, false, "the scan \"wall\" is read from it."},
-        {{"hall.ptx", "quad.obj", "--save", "a.Yxmod"},
-         {"a.Yxmod", "quad.obj"},
-         false,
-         "a.Yxmod cannot be written: the model was imported from it."},
-        {{"single.wrl", "--save", "a.Yxmod"}, {"a.Yxmod", "single.wrl"}, false, "the model was imported from it."},
-        {{"quad.obj", "--save", "a.Yxmod"},
-         {"a.Yxmod", "quad.mtl"},
-         false,
-         "a.Yxmod cannot be written: \"quad.obj\" takes its materials from it."},
-        {{"quad.obj", "--save", "a.Yxmod"},
-         {"a.Yxmod", "red.png"},
-         false,
-         "a.Yxmod cannot be written: \"quad.obj\" takes a texture from it."},
-        {{"quad.obj", "--save", "a.Yxmod"}, {"a.Yxmod", "red.png"}, true, "\"quad.obj\" takes a texture from it."},
-        {{"single.wrl", "--save", "a.Yxmod"},
-         {"a.Yxmod", "green.png"},
-         false,
-         "a.Yxmod cannot be written: \"single.wrl\" takes a texture from it."},
-        {{"plans.Yxmod", "--save", "a.Yxmod"},
-         {"a.Yxmod", "plan.png"},
-         false,
-         "a.Yxmod cannot be written: the layout plan \"Ground floor\" shows it."},
-        // Files that the model does not read are no model files either.
-        {{"quad.obj", "--save", "a.Yxmod"},
-         {"a.Yxmod", "notes.txt"},
-         false,
-         "a.Yxmod cannot be written: it is a link to notes.txt, which is no model file."},
-        {{"quad.obj", "--save", "a.Yxmod"},
-         {"a.Yxmod", "hall.ptx"},
-         false,
-         "a.Yxmod cannot be written: it is a link to hall.ptx, which is no model file."},
+    const Role roles[] = {
+        {{"hall.ptx"}, "hall.ptx", "the scan \"hall\" is read from it"},
+        {{"wall.ply"}, "wall.ply", "the scan \"wall\" is read from it"},
+        {{"hall.ptx"}, "hall.ptx.objects.Yxmod", "the objects of the scan \"hall\" are read from it"},
+        {{"hall.ptx", "quad.obj"}, "quad.obj", "the model was imported from it"},
+        {{"quad.obj"}, "quad.mtl", "\"quad.obj\" takes its materials from it"},
+        {{"quad.obj"}, "red.png", "\"quad.obj\" takes a texture from it"},
+        {{"single.wrl"}, "single.wrl", "the model was imported from it"},
+        {{"single.wrl"}, "green.png", "\"single.wrl\" takes a texture from it"},
+        {{"plans.Yxmod"}, "plan.png", "the layout plan \"Ground floor\" shows it"},
+        {{"model.Yxmod"}, "hall.ptx", "the scan \"hall\" is read from it"},
+        {{"model.Yxmod", "quad.obj"}, "model.Yxmod", "the model was loaded from it"},
     };
-    for (const auto& [arguments, link, hardLink, reason] : cases) {
-        const auto [name, target] = link;
-        if (hardLink)
-            std::filesystem::create_hard_link(folder / target, folder / name);
-        else
-            std::filesystem::create_symlink(target, folder / name);
+    enum class Way { Name, Spelling, Link, HardLink };
+    struct Row {
+        Arguments arguments;
+        std::string written, read, reason;
+        Way way;
+    };
+    std::vector<Row> rows;
+    for (const Writer& writer : writers) {
+        for (const Role& role : roles) {
+            // The model file that it was read from is its own to save.
+            if (writer.option == std::string("--save") && role.file == std::string("model.Yxmod"))
+                continue;
+            for (const Way way : {Way::Name, Way::Spelling, Way::Link, Way::HardLink}) {
+                const bool byItsName = way == Way::Name || way == Way::Spelling;
+                // A writer takes only the names of its own format.
+                if (byItsName && !std::string(role.file).ends_with(writer.extension))
+                    continue;
+                // Each row has a name of its own, as the rows run side by side.
+                const std::string name = byItsName ? role.file : "a" + std::to_string(rows.size()) + writer.extension;
+                if (way == Way::Link)
+                    std::filesystem::create_symlink(role.file, folder / name);
+                if (way == Way::HardLink)
+                    std::filesystem::create_hard_link(folder / role.file, folder / name);
+                Arguments arguments = role.opened;
+                const std::string written = way == Way::Spelling ? "sub/../" + name : name;
+                arguments.insert(arguments.end(), {writer.option, written});
+                rows.push_back({arguments, written, role.file, role.reason, way});
+            }
+        }
+    }
+    // A few at a time: each row is a run of the program.
+    constexpr size_t RunsAtATime = 4;
+    std::vector<Outcome> outcomes;
+    for (size_t first = 0; first < rows.size(); first += RunsAtATime) {
+        std::vector<std::future<Outcome>> running;
+        for (size_t i = first; i < std::min(rows.size(), first + RunsAtATime); ++i)
+            running.push_back(std::async(std::launch::async, [&, i] { return run(rows[i].arguments); }));
+        for (auto& outcome : running)
+            outcomes.push_back(outcome.get());
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const auto& [arguments, written, read, reason, way] = rows[i];
+        const std::string row = arguments[arguments.size() - 2] + " " + written + " -> " + read;
+        EXPECT_EQ(outcomes[i].status, 1) << row << ": " << outcomes[i].err;
+        EXPECT_THAT(outcomes[i].err, HasSubstr(written + " cannot be written: " + reason + ".")) << row;
+        EXPECT_EQ(std::ranges::count(outcomes[i].err, '\n'), 1) << row << ": " << outcomes[i].err;
+        EXPECT_EQ(std::filesystem::is_symlink(folder / written), way == Way::Link) << row;
+    }
+    expectAllKept("every row");
+}
+
+TEST_F(CommandLineWithFilesOfEveryPart, AWriteThroughALinkGoesOnlyToAFileOfItsKindOrToNoneYet)
+{
+    const struct {
+        Arguments arguments;
+        const char* link;
+        const char* target;
+        const char* refusal; ///< Empty where the file is written.
+    } cases[] = {
+        {{"quad.obj", "--save", "a.Yxmod"},
+         "a.Yxmod",
+         "notes.txt",
+         "it is a link to notes.txt, which is no model file"},
+        {{"quad.obj", "--save", "a.Yxmod"}, "a.Yxmod", "sub/notes.Yxmod", "which is no model file"},
+        {{"quad.obj", "--export", "a.wrl"}, "a.wrl", "notes.txt", "it is a link to notes.txt, which is no WRL file"},
+        {{"hall.ptx", "--export-scans", "a.xyz"},
+         "a.xyz",
+         "notes.txt",
+         "it is a link to notes.txt, which is no XYZ file"},
+        {{"quad.obj", "--screenshot", "a.png"},
+         "a.png",
+         "notes.txt",
+         "it is a link to notes.txt, which is no PNG file"},
+        {{"quad.obj", "--export", "a.wrl"}, "a.wrl", "sub/later.wrl", ""},
+        {{"quad.obj", "--screenshot", "a.png"}, "a.png", "sub/later.png", ""},
+    };
+    folder.write("sub/notes.Yxmod", "what the survey found\n");
+    m_contents["sub/notes.Yxmod"] = *readFile(folder / "sub/notes.Yxmod");
+    for (const auto& [arguments, link, target, refusal] : cases) {
+        std::filesystem::create_symlink(target, folder / link);
         const Outcome outcome = run(arguments);
-        EXPECT_EQ(outcome.status, 1) << reason;
-        EXPECT_THAT(outcome.err, HasSubstr(reason));
-        EXPECT_EQ(std::ranges::count(outcome.err, '\n'), 1) << outcome.err;
-        EXPECT_EQ(std::filesystem::is_symlink(folder / name), !hardLink) << reason;
-        expectAllKept(reason);
-        std::filesystem::remove(folder / name);
+        if (*refusal) {
+            EXPECT_EQ(outcome.status, 1) << link << " -> " << target;
+            EXPECT_THAT(outcome.err, HasSubstr(std::string(link) + " cannot be written: ")) << outcome.err;
+            EXPECT_THAT(outcome.err, HasSubstr(refusal));
+        } else {
+            EXPECT_EQ(outcome.status, 0) << link << " -> " << target << ": " << outcome.err;
+            EXPECT_TRUE(exists(folder / target)) << target;
+        }
+        EXPECT_TRUE(std::filesystem::is_symlink(folder / link));
+        expectAllKept(std::string(link) + " -> " + target);
+        std::filesystem::remove(folder / link);
     }
 }
 

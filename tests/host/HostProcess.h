@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <functional>
@@ -24,7 +25,10 @@ public:
     Process(const TempFolder& folder, const Arguments& command, const std::string& display = {},
             const Arguments& environment = {})
     {
-        const std::string name = std::filesystem::path(command.front()).filename();
+        // Each run has files of its own, so that runs may go side by side in one folder.
+        static std::atomic<int> runs = 0;
+        const std::string name =
+            std::filesystem::path(command.front()).filename().string() + "." + std::to_string(++runs);
         m_out = folder / (name + ".out");
         m_err = folder / (name + ".err");
         Arguments line{"env",

@@ -111,6 +111,17 @@ protected:
         return at == std::string::npos ? 0 : std::stoi(shape.substr(at + 7));
     }
 
+    /// Gives the keyboard to whichever window is under the pointer, as an X server does that no window manager tells
+    /// otherwise: no window of the program holds it then.
+    void releaseKeyboard()
+    {
+        XSetInputFocus(m_display.get(), PointerRoot, RevertToPointerRoot, CurrentTime);
+        XSync(m_display.get(), False);
+    }
+
+    /// The number of visible windows. A menu is a window of its own.
+    long windows() { return std::ranges::count(xdotool({"search", "--onlyvisible", "--classname", "."}, false), '\n'); }
+
     /// Answers the program's message box with its default button.
     void dismissMessage()
     {
@@ -131,12 +142,28 @@ protected:
     void exportAs(const char* menuKey, const std::filesystem::path& file)
     {
         focus(windowsNamed(" - Yx3d$"));
+        nameInFileDialog(menuKey, "Export", file);
+    }
+
+    /// Chooses the File menu's entry of `menuKey` in the window that has the focus, and names `file` in the dialog
+    /// titled `title` that it opens.
+    void nameInFileDialog(const char* menuKey, const std::string& title, const std::filesystem::path& file)
+    {
         xdotool({"key", "alt+f"});
         xdotool({"key", menuKey});
-        ASSERT_TRUE(eventually([&] { return !windowsNamed("^Export$").empty(); })) << host->err();
-        focus(windowsNamed("^Export$"));
+        const std::string dialog = "^" + title + "$";
+        ASSERT_TRUE(eventually([&] { return !windowsNamed(dialog).empty(); })) << host->err();
+        focus(windowsNamed(dialog));
         xdotool({"type", file.string()});
         xdotool({"key", "Return"});
+    }
+
+    /// Says yes when the dialog titled `title` asks whether to replace the file, in a window of the same name.
+    void agreeToReplace(const std::string& title)
+    {
+        const std::string dialog = "^" + title + "$";
+        ASSERT_TRUE(eventually([&] { return std::ranges::count(windowsNamed(dialog), '\n') == 2; }));
+        xdotool({"key", "alt+y"});
     }
 
     /// Leaves out what is thinner than twice the rim and a pixel, such as the compass.
@@ -310,9 +337,6 @@ TEST_F(HostWindow, TheKeysBelongToTheViewAgainOnceAMenuClosesAndSaveAsHasThePlat
 
     // Into the view, then the Camera menu opened with the mouse, and closed with Escape. A menu is a window of its own.
     focus(windowsNamed(" - Yx3d$"));
-    const auto windows = [&] {
-        return std::ranges::count(xdotool({"search", "--onlyvisible", "--classname", "."}, false), '\n');
-    };
     const auto shown = windows();
     moveMouse({480, 250});
     xdotool({"click", "1"});
@@ -349,16 +373,8 @@ TEST_F(HostWindowWithSmallFiles, AnExportThatFailsSaysWhyAndKeepsTheFileBeforeIt
     std::ofstream(m_folder / "balls.dxf") << "previous\n";
     ASSERT_TRUE(eventually([&] { return green().area > 2000; })) << host->err();
     focus(windowsNamed("balls"));
-    xdotool({"key", "alt+f"});
-    xdotool({"key", "e"});
-    ASSERT_TRUE(eventually([&] { return !windowsNamed("^Export$").empty(); })) << host->err();
-
-    focus(windowsNamed("^Export$"));
-    xdotool({"type", (m_folder / "balls.dxf").string()});
-    xdotool({"key", "Return"});
-    // The dialog asks whether to replace the file, in a window of the same name.
-    ASSERT_TRUE(eventually([&] { return std::ranges::count(windowsNamed("^Export$"), '\n') == 2; }));
-    xdotool({"key", "alt+y"});
+    ASSERT_NO_FATAL_FAILURE(nameInFileDialog("e", "Export", m_folder / "balls.dxf"));
+    ASSERT_NO_FATAL_FAILURE(agreeToReplace("Export"));
 
     ASSERT_TRUE(eventually([&] { return !windowsNamed("^Yx3d$").empty(); })) << host->err();
     EXPECT_THAT(host->err(), testing::HasSubstr("balls.dxf: File too large"));
@@ -411,9 +427,8 @@ TEST_F(HostWindowWithAScan, SaveAsTakesOnlyAModelsNameAndGivesOneWithoutAnExtens
     xdotool({"key", "alt+f"});
     xdotool({"key", "a"});
     typeIntoSaveAs(m_folder / "wall.ply");
-    // The dialog asks whether to replace the file, in a window of the same name; the name is refused after that.
-    ASSERT_TRUE(eventually([&] { return std::ranges::count(windowsNamed("^Save As$"), '\n') == 2; }));
-    xdotool({"key", "alt+y"});
+    // The name is refused after the question whether to replace the file.
+    ASSERT_NO_FATAL_FAILURE(agreeToReplace("Save As"));
     ASSERT_TRUE(eventually([&] { return !windowsNamed("^Yx3d$").empty(); })) << host->err();
     dismissMessage();
     EXPECT_TRUE(readFile(m_folder / "wall.ply") == scan);
@@ -450,15 +465,9 @@ TEST_F(HostWindowWithATexturedMesh, SaveAsThroughALinkToTheMeshesPictureLeavesTh
     ASSERT_TRUE(eventually([&] { return !windowsNamed("^quad.obj - Yx3d$").empty(); })) << host->err();
     const auto picture = readFile(m_folder / "red.png");
     focus(windowsNamed(" - Yx3d$"));
-    xdotool({"key", "alt+f"});
-    xdotool({"key", "a"});
-    ASSERT_TRUE(eventually([&] { return !windowsNamed("^Save As$").empty(); })) << host->err();
-    focus(windowsNamed("^Save As$"));
-    xdotool({"type", (m_folder / "red.Yxmod").string()});
-    xdotool({"key", "Return"});
+    ASSERT_NO_FATAL_FAILURE(nameInFileDialog("a", "Save As", m_folder / "red.Yxmod"));
     // The dialog asks whether to replace the file that the name leads to; the save refuses it after that.
-    ASSERT_TRUE(eventually([&] { return std::ranges::count(windowsNamed("^Save As$"), '\n') == 2; }));
-    xdotool({"key", "alt+y"});
+    ASSERT_NO_FATAL_FAILURE(agreeToReplace("Save As"));
     ASSERT_TRUE(eventually([&] { return !windowsNamed("^Yx3d$").empty(); })) << host->err();
     dismissMessage();
     EXPECT_TRUE(readFile(m_folder / "red.png") == picture);
@@ -787,6 +796,70 @@ TEST_F(HostQuickView, TheMainWindowInFrontOffersItsViewsCommandsAfterTheQuickVie
     quitAskingNothing();
 }
 
+/// How the quick view was used last: opened from the main window's View menu with the mouse, or given a tool from its
+/// Quick View menu with the keys, while the object tree holds them.
+enum class QuickViewUse { OpenedFromTheViewMenu, GivenATool };
+
+class HostQuickViewUsed : public HostQuickView, public testing::WithParamInterface<QuickViewUse> {
+protected:
+    Arguments arguments(const std::string& file) const override
+    {
+        Arguments words = HostQuickView::arguments(file);
+        if (GetParam() == QuickViewUse::OpenedFromTheViewMenu)
+            words.resize(words.size() - 2);
+        return words;
+    }
+
+    void choose(Vec2i menu, Vec2i entry)
+    {
+        const long shown = windows();
+        moveMouse(menu);
+        xdotool({"click", "1"});
+        ASSERT_TRUE(eventually([&] { return windows() == shown + 1; })) << host->err();
+        moveMouse(entry);
+        xdotool({"click", "1"});
+    }
+
+    /// Moves the quick view to the bottom right, below the main window.
+    void moveQuickViewAside()
+    {
+        ASSERT_TRUE(eventually([&] { return !windowNamed("^Quick View").empty(); })) << host->err();
+        xdotool({"windowmove", windowNamed("^Quick View"), "300", "450"});
+    }
+};
+
+TEST_P(HostQuickViewUsed, LeavesTheMainWindowInFrontOfferingItsViewsCommands)
+{
+    ASSERT_TRUE(eventually([&] { return !windowsNamed("room.ptx - Yx3d$").empty(); })) << host->err();
+    focus(windowsNamed("room.ptx - Yx3d$"));
+    if (GetParam() == QuickViewUse::OpenedFromTheViewMenu) {
+        choose({59, 8}, {100, 525});
+        moveQuickViewAside();
+    } else {
+        moveQuickViewAside();
+        moveMouse({100, 300});
+        xdotool({"click", "1"});
+        xdotool({"key", "--delay", "300", "alt+q", "c"});
+    }
+    const auto orthographicOffered = [&] {
+        return find([](int r, int g, int b) { return r < 60 && g < 60 && b < 60; }, 0, {300, 25, 380, 42}).area > 20;
+    };
+    EXPECT_TRUE(eventually(orthographicOffered)) << host->err();
+    if (GetParam() == QuickViewUse::GivenATool) {
+        // The tool went into the quick view, where a click selects points, which turn orange.
+        moveMouse({650, 575});
+        xdotool({"click", "1"});
+        const auto orange = [](int r, int g, int b) { return r > 150 && g > 60 && g < 150 && b < 100; };
+        EXPECT_TRUE(eventually([&] { return find(orange, 2, {300, 450, 1000, 700}).area > 50; })) << host->err();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, HostQuickViewUsed,
+                         testing::Values(QuickViewUse::OpenedFromTheViewMenu, QuickViewUse::GivenATool),
+                         [](const testing::TestParamInfo<QuickViewUse>& info) {
+                             return info.param == QuickViewUse::GivenATool ? "GivenATool" : "OpenedFromTheViewMenu";
+                         });
+
 /// The same, where the quick view is then shown from the left: along +x, as it opened, towards the red patch.
 class HostQuickViewFromTheLeft : public HostQuickView {
 protected:
@@ -1022,6 +1095,121 @@ TEST_F(HostMeasuring, EscapeEndsTheToolAndGivesTheMouseBackToTheView)
     xdotool({"mouseup", "1"});
     EXPECT_TRUE(eventually([&] { return red().area > 1000 && red().center.x < green().center.x - 80; })) << host->err();
 }
+
+/// Where the keys go: to the view; to the view after a menu opened with the mouse was closed with Escape; to a menu
+/// that is still open; or, with no window of the program holding the keyboard, to the view under the pointer.
+enum class KeysAt { View, ViewAfterAMenu, OpenMenu, NoWindow };
+enum class KeyEffect { TurnsTheView, OpensAFile, Quits, AsksToSave, KeepsTheTool };
+
+struct KeyRow {
+    KeysAt keysAt;
+    const char* key;
+    KeyEffect effect;
+};
+
+std::string nameOfKeyRow(const testing::TestParamInfo<KeyRow>& info)
+{
+    static const char* const places[] = {"View", "ViewAfterAMenu", "OpenMenu", "NoWindow"};
+    static const char* const effects[] = {"TurnsTheView", "OpensAFile", "Quits", "AsksToSave", "KeepsTheTool"};
+    return std::string(places[int(info.param.keysAt)]) + "_" + effects[int(info.param.effect)];
+}
+
+/// The program with the balls, where a key is pressed after the keys have gone somewhere. The measuring tool, which
+/// marks the model changed and rings the bell on Return with nothing measured, runs for the rows that need it.
+class HostKeys : public HostMeasuring, public testing::WithParamInterface<KeyRow> {
+protected:
+    static constexpr Vec2i AboveTheBalls{480, 130};
+    static constexpr Vec2i CameraMenu{111, 8};
+
+    Arguments arguments(const std::string& file) const override
+    {
+        Arguments words = HostWindow::arguments(file);
+        if (GetParam().effect == KeyEffect::AsksToSave || GetParam().effect == KeyEffect::KeepsTheTool)
+            words.insert(words.end(), {"--command", "View3d:Measure"});
+        return words;
+    }
+
+    void sendKeysTo(KeysAt where)
+    {
+        if (where == KeysAt::NoWindow) {
+            releaseKeyboard();
+            return moveMouse(AboveTheBalls);
+        }
+        focus(windowsNamed(" - Yx3d$"));
+        if (where == KeysAt::View)
+            return moveMouse(AboveTheBalls);
+        const long shown = windows();
+        moveMouse(CameraMenu);
+        xdotool({"click", "1"});
+        ASSERT_TRUE(eventually([&] { return windows() == shown + 1; })) << host->err();
+        if (where == KeysAt::OpenMenu)
+            return;
+        xdotool({"key", "Escape"});
+        ASSERT_TRUE(eventually([&] { return windows() == shown; })) << host->err();
+        moveMouse(AboveTheBalls);
+    }
+};
+
+TEST_P(HostKeys, DoWhatTheReadmeAndTheMenusSayWhereverTheKeysGo)
+{
+    const KeyRow& row = GetParam();
+    ASSERT_TRUE(eventually([&] { return green().area > 2000 && red().area > 2000; })) << host->err();
+    if (row.effect == KeyEffect::AsksToSave) {
+        // A measurement from one ball to the other changes the model, as its title shows.
+        sendKeysTo(KeysAt::View);
+        for (const Vec2i end : {green().center, red().center}) {
+            moveMouse(end);
+            xdotool({"click", "1"});
+        }
+        xdotool({"key", "Return"});
+        ASSERT_TRUE(eventually([&] { return !windowNamed("\\* - Yx3d$").empty(); })) << host->err();
+    }
+    sendKeysTo(row.keysAt);
+    const long shown = windows();
+    const Vec2i before = green().center;
+    bellRang();
+    xdotool({"key", row.key});
+    switch (row.effect) {
+    case KeyEffect::TurnsTheView:
+        EXPECT_TRUE(eventually([&] { return (green().center - before).length() > 20; })) << host->err();
+        EXPECT_EQ(windows(), shown) << "a menu opened";
+        break;
+    case KeyEffect::OpensAFile:
+        ASSERT_TRUE(eventually([&] { return !windowNamed("^Open$").empty(); })) << host->err();
+        focus(windowNamed("^Open$"));
+        xdotool({"key", "Escape"});
+        ASSERT_TRUE(eventually([&] { return windowNamed("^Open$").empty() && green().area > 2000; })) << host->err();
+        EXPECT_LT((green().center - before).length(), 5) << "the letter of the key turned the view";
+        break;
+    case KeyEffect::Quits:
+        ASSERT_TRUE(eventually([&] { return windowNamed(" - Yx3d$").empty(); })) << host->err();
+        EXPECT_EQ(host->wait(), 0) << host->err();
+        break;
+    case KeyEffect::AsksToSave:
+        EXPECT_TRUE(eventually([&] { return !windowNamed("^Yx3d$").empty(); })) << host->err();
+        break;
+    case KeyEffect::KeepsTheTool:
+        EXPECT_TRUE(eventually([&] { return bellRang(); })) << "the tool has ended; " << host->err();
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, HostKeys,
+                         testing::Values(KeyRow{KeysAt::View, "o", KeyEffect::TurnsTheView},
+                                         KeyRow{KeysAt::View, "ctrl+o", KeyEffect::OpensAFile},
+                                         KeyRow{KeysAt::View, "ctrl+q", KeyEffect::Quits},
+                                         KeyRow{KeysAt::ViewAfterAMenu, "o", KeyEffect::TurnsTheView},
+                                         KeyRow{KeysAt::ViewAfterAMenu, "ctrl+o", KeyEffect::OpensAFile},
+                                         KeyRow{KeysAt::ViewAfterAMenu, "ctrl+q", KeyEffect::Quits},
+                                         // Escape was the menu's, and leaves the view's tool running.
+                                         KeyRow{KeysAt::ViewAfterAMenu, "Return", KeyEffect::KeepsTheTool},
+                                         KeyRow{KeysAt::OpenMenu, "ctrl+o", KeyEffect::OpensAFile},
+                                         KeyRow{KeysAt::OpenMenu, "ctrl+q", KeyEffect::Quits},
+                                         KeyRow{KeysAt::OpenMenu, "ctrl+q", KeyEffect::AsksToSave},
+                                         KeyRow{KeysAt::NoWindow, "o", KeyEffect::TurnsTheView},
+                                         KeyRow{KeysAt::NoWindow, "ctrl+o", KeyEffect::OpensAFile},
+                                         KeyRow{KeysAt::NoWindow, "ctrl+q", KeyEffect::Quits}),
+                         nameOfKeyRow);
 
 /// The same, with the identification tool in the quick view, set to the kind of object that it fits.
 class HostQuickViewIdentifying : public HostQuickView {

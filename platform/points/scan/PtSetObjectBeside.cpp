@@ -81,13 +81,17 @@ public:
         const String unreadable = "it cannot be read as the objects of a scan file";
         if (isSevere(storage.load(m_file)))
             m_whyNot = unreadable + ": " + storage.getMessage();
-        else if (!holdsOnlyStations())
+        else if ((m_holdsOtherThings = !holdsOnlyStations()))
             m_whyNot = unreadable + ", since it holds other things.";
     }
 
     /// Why what the file holds cannot be taken for the objects of the stations; empty where it can, also where there
     /// is no file.
     const String& whyNotObjects() const { return m_whyNot; }
+
+    /// The file is a model that holds other things, which a write would lose. One that cannot be read at all is the
+    /// save's to judge: it replaces a damaged model file and a second name of another file, and refuses the rest.
+    bool holdsOtherThings() const { return m_holdsOtherThings; }
 
     /// Whether the file has a folder for the station, even an empty one: it knows what the station holds.
     bool knows(int station) const { return folderOf(station) != nullptr; }
@@ -165,6 +169,7 @@ private:
     const std::filesystem::path m_file;
     const SmartPtr<ModelContext> m_model = Models::the()->newContext();
     String m_whyNot;
+    bool m_holdsOtherThings = false;
     MutableObjectList<Transform> m_taken;
 };
 
@@ -235,7 +240,7 @@ Result PtSetObject::writeObjectsBeside(const std::filesystem::path& file,
         const ReleaseAllocMain unlocked;
         beside.read();
     }
-    if (!beside.whyNotObjects().isEmpty()) {
+    if (beside.holdsOtherThings()) {
         tell(teller, String::fromPath(file.filename()), Result::CannotWrite,
              "The objects of the scan are not saved, and the file is left as it is: " + beside.whyNotObjects());
         return Result::CannotWrite;

@@ -57,6 +57,11 @@ struct Projection {
     float zNear = 0, zFar = 0;
 
     bool isOrthographic() const { return matrix.at(2, 3) == 0; }
+    /// How far from the eye, along the view, lies what a depth from 0 to 1 stands for.
+    float eyeDistance(float depth) const
+    {
+        return isOrthographic() ? zNear + (zFar - zNear) * depth : -1 / ((depth - 1) / zNear - depth / zFar);
+    }
     /// Half the view's width and height: in world units when orthographic, else at a distance of 1.
     Vec2f halfExtent() const { return {1 / matrix.at(0, 0), 1 / matrix.at(1, 1)}; }
 };

@@ -76,6 +76,8 @@ Result PostProcessMergeDepth::draw(const Inputs& inputs, float objectAlpha, cons
         .set("zNear", projection ? projection->zNear : 0.f)
         .set("zFar", projection ? projection->zFar : 0.f)
         .set("orthographic", projection && projection->isOrthographic() ? 1 : 0)
+        .set("noiseAtEye", NoiseAtEye)
+        .set("noisePerDistance", NoisePerDistance)
         .draw();
     return Result::Ok;
 }

@@ -19,6 +19,16 @@ public:
     /// would. That saves writing the stretched picture and reading it again.
     Result mergeStretched(const Inputs& inputs, Vec2i sizeOfPoints, Draw3dInfo& info);
 
+    /// A scanner's noise in its ranges: at the eye, and its growth per unit of distance. The merge's shader is given
+    /// these, so that everything that asks whether an object shows over the points asks by the same rule.
+    static constexpr float NoiseAtEye = 0.004f;
+    static constexpr float NoisePerDistance = 0.001f;
+    /// Whether an object at the eye distance `object` shows over a point at the distance `point`.
+    static constexpr bool standsBefore(float object, float point)
+    {
+        return object < point - (NoiseAtEye + NoisePerDistance * point);
+    }
+
     /// How much an object covers in clear view: the settings' values from 0.25 to 4 give 0 to 1.
     static constexpr float clearViewAlpha(float clearViewValue) { return (clearViewValue - 0.25f) * 0.26666668f; }
 

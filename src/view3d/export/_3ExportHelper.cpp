@@ -13,11 +13,13 @@
 #include "points/scan/PtSetObject.h"
 #include "storage/Image.h"
 #include "view3d/camera/Camera.h"
+#include "view3d/export/ModelScene.h"
 #include "view3d/material/_3TextureDescriptor.h"
 #include "view3d/pointcloud/_3PointSet.h"
 #include "view3d/scene/_3ModelContext.h"
 #include "view3d/scene/_3Models.h"
 #include "view3d/scene/_3Root.h"
+#include "view3d/scene/_3ScanNode.h"
 #include "view3d/scene/_3Transform.h"
 #include "view3d/scene/visitors/GatherVisitors.h"
 #include "view3d/shapes/_3Box.h"
@@ -146,24 +148,16 @@ String leftOutObjects(const Yx::SelectionList& objects)
     return "The export leaves out " + joined(parts, true) + ".";
 }
 
-} // namespace
-
-bool _3ExportHelper::exportObjects(_3Root* root)
+/// Exports the objects of the visible nodes, in their order. Called with `lock` held.
+bool exportNodes(const _3ObjectList& candidates, Yx::AllocMain& lock)
 {
-    Yx::AllocMain lock(true, Yx::Models::theContext());
-    if (!root)
-        return false;
-    ObjectsInsideFrustumVisitor inside;
-    root->traverseVisitor(inside, Walk::PreAndDone);
-
     Yx::SelectionList copies;
     // A view can show an object in more than one node; it is written once.
     std::set<const Yx::Object*> taken;
-    for (size_t i = 0; i < inside.getNumObjs(); ++i) {
-        const _3Object& candidate = *inside.get(i);
-        if (!candidate.getVisibleFlg())
+    for (const auto& candidate : candidates) {
+        if (!candidate->getVisibleFlg())
             continue;
-        const auto object = exportedObjectOf(candidate);
+        const auto object = exportedObjectOf(*candidate);
         if (!object || !taken.insert(object.get()).second)
             continue;
         const auto [copy, parent] = parentlessCopyOf(*object);
@@ -192,14 +186,10 @@ bool _3ExportHelper::exportObjects(_3Root* root)
     return written;
 }
 
-bool _3ExportHelper::exportPoints(const SmartPtr<_3Root>& root)
+/// Exports the visible scans below `root`. Called with `lock` held.
+bool exportPointSets(_3Root& root, Yx::AllocMain& lock)
 {
-    if (!root)
-        return false;
-    Yx::AllocMain lock(true, Yx::Models::theContext());
-    if (!root->getCamera())
-        return false;
-    const auto pointSets = root->collect<_3PointSet>();
+    const auto pointSets = root.collect<_3PointSet>();
     const auto app = Yx::Models::the()->getAppInterface();
     if (!app)
         return false;
@@ -244,6 +234,57 @@ bool _3ExportHelper::exportPoints(const SmartPtr<_3Root>& root)
         return false;
     app->exportDone(path);
     return true;
+}
+
+} // namespace
+
+bool _3ExportHelper::exportObjects(_3Root* root)
+{
+    Yx::AllocMain lock(true, Yx::Models::theContext());
+    if (!root)
+        return false;
+    ObjectsInsideFrustumVisitor inside;
+    root->traverseVisitor(inside, Walk::PreAndDone);
+    _3ObjectList candidates;
+    for (size_t i = 0; i < inside.getNumObjs(); ++i)
+        candidates.push_back(inside.get(i));
+    return exportNodes(candidates, lock);
+}
+
+bool _3ExportHelper::exportPoints(const SmartPtr<_3Root>& root)
+{
+    if (!root)
+        return false;
+    Yx::AllocMain lock(true, Yx::Models::theContext());
+    if (!root->getCamera())
+        return false;
+    return exportPointSets(*root, lock);
+}
+
+bool _3ExportHelper::exportModelObjects()
+{
+    const auto model = Yx::Models::theRoot();
+    if (!model)
+        return false;
+    const ModelScene scene(*model);
+    Yx::AllocMain lock(true, Yx::Models::theContext());
+    // A view of the whole model is aimed so that all of it is in sight; what is in sight is what has a place.
+    _3ObjectList candidates;
+    for (const auto& node : scene.root().collect<_3Object>()) {
+        if (!isA<_3ScanNode>(node) && node->getBBox().isValid())
+            candidates.push_back(node);
+    }
+    return exportNodes(candidates, lock);
+}
+
+bool _3ExportHelper::exportModelScans()
+{
+    const auto model = Yx::Models::theRoot();
+    if (!model)
+        return false;
+    const ModelScene scene(*model);
+    Yx::AllocMain lock(true, Yx::Models::theContext());
+    return exportPointSets(scene.root(), lock);
 }
 
 void _3ExportHelper::saveTexture(_3Texture* texture, String path)

@@ -20,6 +20,11 @@ struct _3ExportHelper {
     static bool exportObjects(_3Root* root);
     /// The visible scans of the view.
     static bool exportPoints(const SmartPtr<_3Root>& root);
+    /// The visible objects of the current model, as a view that shows all of it exports them. Opens no view, and so
+    /// needs no GL context.
+    static bool exportModelObjects();
+    /// The visible scans of the current model, as a view of all of it exports them, without a view.
+    static bool exportModelScans();
     /// Writes the image of a texture of the current model, if a texture descriptor of it holds that texture.
     static void saveTexture(_3Texture* texture, String path);
     /// The same, telling how it went: `Missing` when no descriptor holds the texture or its image, else the result of

@@ -3,6 +3,7 @@
 #include "view3d/grid/_3GridStyle.h"
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <span>
 
@@ -88,6 +89,12 @@ public:
     public:
         Mat4f matrix;
         int width = 0, height = 0;
+        /// Every label that the view has room for, before any gives way to another, and the sizes of their texts.
+        LabelMap placed;
+        std::map<Vec2i, Vec2i, KeyLess> textSizes;
+        /// Which of the placed labels could be seen when they were last drawn (nothing before), and what was drawn
+        /// of them: those less the ones that gave way to another that is drawn.
+        std::optional<std::set<Vec2i, KeyLess>> seen;
         LabelMap labels;
     };
 
@@ -125,10 +132,13 @@ public:
     /// Each returns how many labels it removed.
     static size_t filterLabels(LabelMap& labels, unsigned mask);
     static size_t clipLabels(LabelMap& labels, int width, int height);
-    /// The width and height in pixels of a label's text.
-    using TextSize = std::function<Vec2i(const String& text)>;
+    /// The width and height in pixels of the text of the label at a key.
+    using TextSize = std::function<Vec2i(Vec2i key)>;
     /// Labels whose keys lie closer than `minDistance` give way; with `sizeOf`, so do those whose texts would touch.
     static size_t consolidateLabels(LabelMap& labels, unsigned minDistance, const TextSize& sizeOf = {});
+    /// Whether labels read the depths of the points that they name, to be hidden with them. Always, except where
+    /// what the reads cost is measured against a frame without them. Any thread.
+    static void setLabelsReadDepths(bool reads);
     /// The first value of v = from, from + step, ... that is not below `from`'s multiple of the step.
     static double alignedStart(double from, double step);
 
@@ -141,7 +151,8 @@ protected:
     virtual void generateLabels(LabelMap& labels, const GridLabelInfo& info, Draw3dInfo& draw) const = 0;
     virtual void renderLabels(const GridRender3dInfo& info, Draw3dInfo& draw) const;
     bool renderLabel(Vec2i key, const label_type& label, const GridRender3dInfo& info, Draw3dInfo& draw) const;
-    /// Whether the point that the label names can be seen in the picture drawn so far: nothing nearer covers it.
+    /// Whether the point that the label names can be seen in the picture drawn so far, by the rule by which the
+    /// grid's lines show over the points: nothing lies before it, nor on it within a scanner's noise.
     static bool isSeen(const label_type& label, Draw3dInfo& draw);
 
     /// The geometry of line segments, or null when a buffer cannot be made.
@@ -166,6 +177,11 @@ private:
     int drawSubdivisions(const std::vector<SubdivisionLevel>& levels, double viewComponent,
                          const GridRender3dInfo& info, Draw3dInfo& draw) const;
     std::vector<SVec2d<float>> visibleRegion(Draw3dInfo& draw) const;
+    /// The labels that the view has room for, made anew when the view has changed since.
+    SmartPtr<cache_type> placeLabels(const GridRender3dInfo& info, Draw3dInfo& draw) const;
+    /// Of the placed labels, those whose points can be seen now, thinned out among themselves.
+    SmartPtr<cache_type> keepSeenLabels(SmartPtr<cache_type> cache, const GridRender3dInfo& info,
+                                        Draw3dInfo& draw) const;
 
     mutable SpinLock m_layoutLock;
     std::shared_ptr<const Layout> m_layout;

@@ -3,11 +3,14 @@
 #include "view3d/grid/_3BasicGridStyle.h"
 
 #include "Renderer3D/Draw3dInfo.h"
+#include "Renderer3D/postprocess/PostProcessMergeDepth.h"
+#include "view3d/camera/Camera.h"
 #include "view3d/grid/_3Grid.h"
 #include "view3d/scene/_3ModelContext.h"
 #include "view3d/scene/_3Models.h"
 
 #include <array>
+#include <atomic>
 #include <cmath>
 
 namespace Yx3d {
@@ -19,13 +22,15 @@ constexpr unsigned MinLabelDistance = 40;
 constexpr double MinLabelledArea = 18 * 18;
 /// Pixels kept free between the texts of two labels.
 constexpr int LabelGap = 4;
-/// How much nearer than the point that a label names the view may show something before it hides the point: the
-/// scatter of scan points on the surface that the grid was laid on, and the depth buffer's rounding, hide nothing.
-constexpr float HidingMargin = 0.02f;
-constexpr float RelativeHidingMargin = 0.005f;
-/// The side in pixels of the square around a label's anchor that tells whether the point is hidden: more than half
-/// of it must show something nearer.
-constexpr int AnchorBlock = 7;
+/// The side in pixels of the square around a label's anchor that tells whether the point is hidden: the plane must
+/// be hidden at more than half of it.
+constexpr int AnchorBlock = 9;
+
+std::atomic<bool>& labelsReadDepths()
+{
+    static std::atomic<bool> reads = true;
+    return reads;
+}
 
 float cross(SVec2d<float> a, SVec2d<float> b)
 {
@@ -48,6 +53,44 @@ std::optional<Vec2i> measureText(const String& text, Draw3dInfo& info)
     const Rect extent = font->getTextExtent(text.stringAnsi());
     return Vec2i(extent.right - extent.left, std::abs(extent.top - extent.bottom));
 }
+
+/// Whether the grid's plane shows at a pixel of the picture drawn so far, by the rule by which the merge of the
+/// points and the objects lets the grid's lines show: only where nothing else lies before the plane, nor on it
+/// within a scanner's noise.
+class GridPlaneSight {
+public:
+    GridPlaneSight(const Draw3dInfo& draw, Projection projection)
+        : m_toClip(draw.getMatAllOut()), m_toGrid(m_toClip.inverted()), m_projection(projection),
+          m_viewSize(draw.getViewSizeX(), draw.getViewSizeY())
+    {}
+
+    /// Nothing where the plane is not within the depth range there. `depth` is the one read, from -1 to 1.
+    std::optional<bool> isHidden(Vec2i pixel, float depth) const
+    {
+        const Vec3f nearEnd = unproject(pixel, -1), farEnd = unproject(pixel, 1);
+        if (nearEnd.z == farEnd.z)
+            return std::nullopt;
+        const float along = nearEnd.z / (nearEnd.z - farEnd.z);
+        if (along < 0 || along > 1)
+            return std::nullopt;
+        const Vec4f onPlane = m_toClip.transform({nearEnd + (farEnd - nearEnd) * along, 1});
+        const float plane = eyeDistance(onPlane.z / onPlane.w);
+        return depth < 1 && !PostProcessMergeDepth::standsBefore(plane, eyeDistance(depth));
+    }
+
+private:
+    Vec3f unproject(Vec2i pixel, float depth) const
+    {
+        const Vec4f point = m_toGrid.transform(
+            {2 * (pixel.x + 0.5f) / m_viewSize.x - 1, 2 * (pixel.y + 0.5f) / m_viewSize.y - 1, depth, 1});
+        return point.xyz() / point.w;
+    }
+    float eyeDistance(float depth) const { return m_projection.eyeDistance((depth + 1) / 2); }
+
+    Mat4f m_toClip, m_toGrid;
+    Projection m_projection;
+    Vec2i m_viewSize;
+};
 
 } // namespace
 
@@ -187,8 +230,8 @@ size_t _3BasicGridStyle::consolidateLabels(LabelMap& labels, unsigned minDistanc
     // A text wider than the distance, such as one that names both values at a corner, reaches over its neighbour.
     std::map<Vec2i, Vec2i, KeyLess> sizes;
     if (sizeOf) {
-        for (const auto& [key, label] : labels)
-            sizes[key] = sizeOf(label.text);
+        for (const auto& entry : labels)
+            sizes[entry.first] = sizeOf(entry.first);
     }
     const auto touch = [&](Vec2i a, Vec2i b) {
         if (!sizeOf)
@@ -265,84 +308,115 @@ void _3BasicGridStyle::renderLabels(const GridRender3dInfo& info, Draw3dInfo& dr
     if (!(info.flags & GridFlag::Labels) || std::max(info.cellArea, info.unitArea) < MinLabelledArea ||
         info.cellArea > 4.0 * width * height)
         return;
-
-    SmartPtr<cache_type> cache(static_cast<cache_type*>(info.grid->getStyleCache_unsafe(this)));
-    if (!cache || cache->matrix != draw.getMatAllOut() || cache->width != width || cache->height != height) {
-        const auto* attributes = dynamicCast<_3GridAttrContainer>(info.geo->getAttributes());
-        if (!attributes)
-            return;
-        cache = make<cache_type>();
-        cache->matrix = draw.getMatAllOut();
-        cache->width = width;
-        cache->height = height;
-
-        using A = _3GridAttrContainer;
-        GridLabelInfo labelInfo;
-        labelInfo.geo = const_cast<_3GeoContainer*>(info.geo);
-        labelInfo.flags = uint32_t(attributes->get(A::GridFlags));
-        const auto x = attributes->get(A::GridXScale), y = attributes->get(A::GridYScale);
-        const auto step = attributes->get(A::GridResolution);
-        labelInfo.xMin = x.x, labelInfo.xMax = x.y, labelInfo.yMin = y.x, labelInfo.yMax = y.y;
-        labelInfo.stepX = step.x, labelInfo.stepY = step.y;
-        labelInfo.region = visibleRegion(draw);
-        generateLabels(cache->labels, labelInfo, draw);
-
-        filterLabels(cache->labels,
-                     ((info.flags & GridFlag::LabelsX) ? 1 : 0) + ((info.flags & GridFlag::LabelsY) ? 2 : 0));
-        clipLabels(cache->labels, width, height);
-        consolidateLabels(cache->labels, MinLabelDistance,
-                          [&](const String& text) { return measureText(text, draw).value_or(Vec2i()); });
-        // A single label tells nothing.
-        if (cache->labels.size() < 2)
-            cache->labels.clear();
-        info.grid->setStyleCache_unsafe(this, cache);
-    }
+    SmartPtr<cache_type> cache = placeLabels(info, draw);
+    if (!cache)
+        return;
+    cache = keepSeenLabels(std::move(cache), info, draw);
     if (cache->labels.empty())
         return;
     iRender3D& renderer = *draw.getRenderer3D();
     renderer.pushAttrib();
     renderer.applyDepthStencilState(ZBufMode::Always);
     renderer.setPointSize(8, true);
-    for (const auto& [key, label] : cache->labels) {
-        if (isSeen(label, draw))
-            renderLabel(key, label, info, draw);
-    }
+    for (const auto& [key, label] : cache->labels)
+        renderLabel(key, label, info, draw);
     renderer.popAttrib();
+}
+
+SmartPtr<_3BasicGridStyle::cache_type> _3BasicGridStyle::placeLabels(const GridRender3dInfo& info,
+                                                                     Draw3dInfo& draw) const
+{
+    const int width = draw.getViewSizeX(), height = draw.getViewSizeY();
+    SmartPtr<cache_type> cache(static_cast<cache_type*>(info.grid->getStyleCache_unsafe(this)));
+    if (cache && cache->matrix == draw.getMatAllOut() && cache->width == width && cache->height == height)
+        return cache;
+    const auto* attributes = dynamicCast<_3GridAttrContainer>(info.geo->getAttributes());
+    if (!attributes)
+        return nullptr;
+    cache = make<cache_type>();
+    cache->matrix = draw.getMatAllOut();
+    cache->width = width;
+    cache->height = height;
+
+    using A = _3GridAttrContainer;
+    GridLabelInfo labelInfo;
+    labelInfo.geo = const_cast<_3GeoContainer*>(info.geo);
+    labelInfo.flags = uint32_t(attributes->get(A::GridFlags));
+    const auto x = attributes->get(A::GridXScale), y = attributes->get(A::GridYScale);
+    const auto step = attributes->get(A::GridResolution);
+    labelInfo.xMin = x.x, labelInfo.xMax = x.y, labelInfo.yMin = y.x, labelInfo.yMax = y.y;
+    labelInfo.stepX = step.x, labelInfo.stepY = step.y;
+    labelInfo.region = visibleRegion(draw);
+    generateLabels(cache->placed, labelInfo, draw);
+
+    filterLabels(cache->placed,
+                 ((info.flags & GridFlag::LabelsX) ? 1 : 0) + ((info.flags & GridFlag::LabelsY) ? 2 : 0));
+    clipLabels(cache->placed, width, height);
+    for (const auto& [key, label] : cache->placed)
+        cache->textSizes[key] = measureText(label.text, draw).value_or(Vec2i());
+    info.grid->setStyleCache_unsafe(this, cache);
+    return cache;
+}
+
+SmartPtr<_3BasicGridStyle::cache_type>
+_3BasicGridStyle::keepSeenLabels(SmartPtr<cache_type> cache, const GridRender3dInfo& info, Draw3dInfo& draw) const
+{
+    // What hides a label changes while the points load, without the view changing.
+    std::set<Vec2i, KeyLess> seen;
+    for (const auto& [key, label] : cache->placed) {
+        if (isSeen(label, draw))
+            seen.insert(key);
+    }
+    if (cache->seen == seen)
+        return cache;
+
+    // A copy, as another view of the same matrix may be drawing the one in the grid.
+    auto kept = make<cache_type>(*cache);
+    kept->labels.clear();
+    for (const Vec2i key : seen)
+        kept->labels.emplace(key, kept->placed.at(key));
+    kept->seen = std::move(seen);
+    // A label gives way only to one that is drawn.
+    consolidateLabels(kept->labels, MinLabelDistance, [&](Vec2i key) { return kept->textSizes.at(key); });
+    // A single label tells nothing.
+    if (kept->labels.size() < 2)
+        kept->labels.clear();
+    info.grid->setStyleCache_unsafe(this, kept);
+    return kept;
+}
+
+void _3BasicGridStyle::setLabelsReadDepths(bool reads)
+{
+    labelsReadDepths() = reads;
 }
 
 bool _3BasicGridStyle::isSeen(const label_type& label, Draw3dInfo& draw)
 {
+    if (!labelsReadDepths())
+        return true;
     const int width = draw.getViewSizeX(), height = draw.getViewSizeY();
     const Vec2i anchor = getLabelPosInScreenSpace(label, draw);
-    if (anchor == Vec2i(-1, -1) || width < AnchorBlock || height < AnchorBlock)
+    const SmartPtr<Camera> camera = cameraOf(draw);
+    if (anchor == Vec2i(-1, -1) || !camera || width < AnchorBlock || height < AnchorBlock)
         return true;
-    // A block around the anchor, so that a gap between the points of a sparse scan does not let the label through.
+    // A block around the anchor, so that a gap between the points of a sparse scan does not let the label through,
+    // nor the grid's own lines, which cover less than half of it, hide it.
     const Vec2i corner{std::clamp(anchor.x - AnchorBlock / 2, 0, width - AnchorBlock),
                        std::clamp(anchor.y - AnchorBlock / 2, 0, height - AnchorBlock)};
     std::array<float, AnchorBlock * AnchorBlock> depths;
     depths.fill(1);
     draw.getRenderer3D()->readPixels(corner.x, corner.y, AnchorBlock, AnchorBlock, depths.data());
 
-    // Along the ray through each pixel, in the grid's frame: how far from the near plane the shown surface lies,
-    // against how far the point of the grid.
-    const Mat4f toGrid = draw.getMatAllOut().inverted();
-    const auto unproject = [&](Vec2i pixel, float z) {
-        const Vec4f point =
-            toGrid.transform({2 * (pixel.x + 0.5f) / width - 1, 2 * (pixel.y + 0.5f) / height - 1, z, 1});
-        return point.xyz() / point.w;
-    };
-    const Vec3f nearEnd = unproject(anchor, -1);
-    const float named = (label.position - nearEnd).length();
-    const float margin = std::max(HidingMargin, named * RelativeHidingMargin);
-    int covered = 0;
+    const GridPlaneSight sight(draw, Projection{camera->getMatProjection(), camera->getZNear(), camera->getZFar()});
+    int covered = 0, counted = 0;
     for (int row = 0; row < AnchorBlock; ++row) {
         for (int column = 0; column < AnchorBlock; ++column) {
-            const Vec2i pixel = corner + Vec2i(column, row);
-            const float shown = (unproject(pixel, depths[row * AnchorBlock + column]) - unproject(pixel, -1)).length();
-            covered += shown < named - margin;
+            const auto hidden = sight.isHidden(corner + Vec2i(column, row), depths[row * AnchorBlock + column]);
+            counted += hidden.has_value();
+            covered += hidden.value_or(false);
         }
     }
-    return 2 * covered <= AnchorBlock * AnchorBlock;
+    return 2 * covered <= counted;
 }
 
 bool _3BasicGridStyle::renderLabel(Vec2i key, const label_type& label, const GridRender3dInfo& info,

@@ -254,6 +254,11 @@ TEST_F(ModelFile, ASaveThroughALinkWritesOnlyAModelFileOrOneThatIsNotThereYet)
     ASSERT_EQ(storage.save(folder / "old.Yxmod"), Result::Ok);
     folder.write("notes.txt", "what the survey found\n");
     folder.write("hall.ptx", "1\n1\n");
+    folder.write("notes.Yxmod", "what the survey found\n");
+    folder.write("scan.Yxmod", "ply\nformat ascii 1.0\nelement vertex 0\nend_header\n");
+    folder.write("empty.Yxmod", "");
+    // A zip container of another kind.
+    std::filesystem::copy_file(folder / "old.Yxmod", folder / "old.zip");
     std::filesystem::create_symlink("hall.ptx", folder / "scan link");
     std::filesystem::create_symlink("loop.Yxmod", folder / "loop.Yxmod");
     const auto leadsTo = [&](const char* name) {
@@ -264,7 +269,11 @@ TEST_F(ModelFile, ASaveThroughALinkWritesOnlyAModelFileOrOneThatIsNotThereYet)
         std::string refusal; ///< Empty where the model is written.
     } cases[] = {
         {"notes.txt", leadsTo("notes.txt")},
+        {"notes.Yxmod", leadsTo("notes.Yxmod")},
+        {"scan.Yxmod", leadsTo("scan.Yxmod")},
+        {"old.zip", leadsTo("old.zip")},
         {"scan link", leadsTo("hall.ptx")},
+        {"empty.Yxmod", ""},
         {"loop.Yxmod", "Too many levels of symbolic links"},
         {"old.Yxmod", ""},
         {"new.Yxmod", ""},
@@ -285,6 +294,13 @@ TEST_F(ModelFile, ASaveThroughALinkWritesOnlyAModelFileOrOneThatIsNotThereYet)
         }
         std::filesystem::remove(link);
     }
+
+    // By its own name, too, only a model file is replaced.
+    const auto before = readFile(folder / "notes.Yxmod");
+    EXPECT_EQ(storage.save(folder / "notes.Yxmod"), Result::CannotWrite);
+    EXPECT_EQ(storage.getMessage().utf8(),
+              (folder / "notes.Yxmod").string() + " cannot be written: it is no model file.");
+    EXPECT_TRUE(readFile(folder / "notes.Yxmod") == before);
 }
 
 // Each kind of damage is told as what it is, not as one sentence for all.

@@ -1,3 +1,5 @@
+#include "Renderer3D/iFont.h"
+#include "mesh/Trigon.h"
 #include "model/Command.h"
 #include "model/DlgBase.h"
 #include "model/Mesh.h"
@@ -16,7 +18,6 @@
 #include "view3d/scene/MeshGenerators.h"
 #include "view3d/scene/_3ModelContext.h"
 #include "view3d/scene/_3Models.h"
-#include "view3d/viewer/Probe.h"
 #include "view3d/viewer/_3ObjectSelector.h"
 #include "window/Keys.h"
 
@@ -886,21 +887,29 @@ TEST_F(Grids, NoLabelIsPrintedOverAnother)
     }
 }
 
-/// A square of the given colour that lies level at the height, drawn in the pass.
-SmartPtr<Probe> levelSquare(Probe::Pass pass, float height, float halfSide, Vec3f rgb)
+/// A mesh of one rectangle, from `corner` along `right` and `up`.
+SmartPtr<Yx::Mesh> meshRectangle(Vec3f corner, Vec3f right, Vec3f up, Vec3f rgb)
 {
-    return make<Probe>(pass, [=](Draw3dInfo& info) {
-        const ScopedLighting unlit(*info.getRenderer3D(), false);
-        info.getRenderer3D()->loadMatrix(info.getMatrixStack().top());
-        glColor3fv(rgb.data());
-        glBegin(GL_QUADS);
-        for (const Vec2f corner : {Vec2f(-1, -1), Vec2f(1, -1), Vec2f(1, 1), Vec2f(-1, 1)})
-            glVertex3f(corner.x * halfSide, corner.y * halfSide, height);
-        glEnd();
-    });
+    const auto at = [](Vec3f p) { return Trigon::Vertex{{p.x, p.y, p.z}}; };
+    Trigon::Mesh square{.vertices = {at(corner), at(corner + right), at(corner + right + up), at(corner + up)},
+                        .faces = {{0, 1, 2}, {0, 2, 3}},
+                        .material = std::make_shared<Trigon::Material>(Trigon::Material{.diffuse = rgb})};
+    return Yx::Mesh::createFromTrigonMesh(square);
 }
 
-TEST_F(Grids, ALabelShowsOnlyWhereTheGridPointThatItNamesCanBeSeen)
+/// Whether the texts of two labels, or their anchors, lie so near that one of them gives way.
+bool wouldTouch(const std::pair<const Vec2i, _3BasicGridStyle::label_type>& a,
+                const std::pair<const Vec2i, _3BasicGridStyle::label_type>& b)
+{
+    constexpr int MinDistance = 40, Gap = 4;
+    const Vec2i d = a.first - b.first;
+    const Rect first = textBoxOf(a.first, a.second.text), second = textBoxOf(b.first, b.second.text);
+    const bool apart = first.right + Gap <= second.left || second.right + Gap <= first.left ||
+                       first.bottom + Gap <= second.top || second.bottom + Gap <= first.top;
+    return d.x * d.x + d.y * d.y < MinDistance * MinDistance || !apart;
+}
+
+TEST_F(Grids, ALabelShowsExactlyWhereItsGridPointShows)
 {
     const Yx::TempFolder cache;
     setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
@@ -908,8 +917,7 @@ TEST_F(Grids, ALabelShowsOnlyWhereTheGridPointThatItNamesCanBeSeen)
     // Without the half-axes, all that is orange is the labels of x.
     write(A::GridFlags, int(GridFlag::Labels | GridFlag::PrimaryX | GridFlag::PrimaryY));
     const Rgba8 orange{255, 127, 0, 255};
-    const size_t open = countPixels(view.frame(), orange);
-    ASSERT_GT(open, 50u);
+    const Vec3f eye(2, -9, 7), target(0, 0, 0);
 
     const auto scanOf = [&](double height) {
         const auto scan = make<Yx::PtSetObject>();
@@ -918,56 +926,99 @@ TEST_F(Grids, ALabelShowsOnlyWhereTheGridPointThatItNamesCanBeSeen)
             Yx::MemoryCloud().addWall({-10, -10, height}, {0.02, 0, 0}, {0, 0.02, 0}, 1001, {180, 180, 180}).octree()));
         return scan;
     };
+    const auto putThere = [&](SmartPtr<Yx::Object> object) {
+        add(object);
+        return [object] { object->getParent()->rmChild(object); };
+    };
+    // A wall upright between the eye and the grid, from far left to x = `edge`.
+    constexpr float WallY = -6;
+    const auto wallUpTo = [&](float edge) {
+        return putThere(meshRectangle({-30, WallY, -5}, {30 + edge, 0, 0}, {0, 0, 20}, {0.1f, 0.1f, 0.5f}));
+    };
+    /// Seen or hidden along the line of sight to the point, or nothing for a point too near the wall's edge to tell.
+    using Sight = std::function<std::optional<bool>(Vec3f from, Vec3f point)>;
+    const auto always = [](bool seen) -> Sight { return [=](Vec3f, Vec3f) { return seen; }; };
+    const auto besideWallUpTo = [&](float edge) -> Sight {
+        return [=](Vec3f from, Vec3f point) -> std::optional<bool> {
+            const float t = (WallY - from.y) / (point.y - from.y);
+            const float x = from.x + (point.x - from.x) * t;
+            if (std::abs(x - edge) < 0.15f)
+                return std::nullopt;
+            return x > edge;
+        };
+    };
     struct Case {
         const char* what;
         std::function<std::function<void()>()> cover; ///< Puts it there; what it returns takes it away.
-        bool labelsShow;
+        Sight sight;
+        SVec2d<double> resolution{1, 1};
     };
     const Case cases[] = {
-        {"a ceiling drawn with the grid",
+        {"an open floor", [] { return [] {}; }, always(true)},
+        {"a floor of scan points at the grid's height", [&] { return putThere(scanOf(0)); }, always(false)},
+        {"a mesh floor at the grid's height",
          [&] {
-             const auto ceiling = view.addNode(levelSquare(Probe::Opaque, 6, 20, Green));
-             return [&, ceiling] {
-                 const AllocScene lock(&view.ogl(), AllocScene::getWriteContext());
-                 view.scene().rmChild(ceiling);
-             };
+             return putThere(meshRectangle({-10, -10, 0}, {20, 0, 0}, {0, 20, 0}, {0.1f, 0.1f, 0.5f}));
          },
-         false},
-        {"a ceiling of scan points",
+         always(false)},
+        {"a mesh ceiling above the grid",
          [&] {
-             const auto ceiling = add(scanOf(6));
-             return [ceiling] { ceiling->getParent()->rmChild(ceiling); };
+             return putThere(meshRectangle({-20, -20, 3}, {40, 0, 0}, {0, 40, 0}, {0.1f, 0.5f, 0.1f}));
          },
-         false},
-        {"a scanned floor on which the grid lies",
-         [&] {
-             const auto floor = add(scanOf(0));
-             return [floor] { floor->getParent()->rmChild(floor); };
-         },
-         true},
-        {"a ceiling below the grid",
-         [&] {
-             const auto under = view.addNode(levelSquare(Probe::Opaque, -1, 20, Green));
-             return [&, under] {
-                 const AllocScene lock(&view.ogl(), AllocScene::getWriteContext());
-                 view.scene().rmChild(under);
-             };
-         },
-         true},
+         always(false)},
+        {"a ceiling of scan points above the grid", [&] { return putThere(scanOf(3)); }, always(false)},
+        {"a floor below the grid", [&] { return putThere(scanOf(-1)); }, always(true)},
+        {"a wall in front of half of the labels", [&] { return wallUpTo(0.2f); }, besideWallUpTo(0.2f)},
+        {"labels that would touch, one hidden and one shown",
+         [&] { return wallUpTo(-1.1f); },
+         besideWallUpTo(-1.1f),
+         {0.25, 0.25}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const auto takeAway = c.cover();
-        Yx::SyncAll();
-        const size_t shown = countPixels(view.frame(), orange);
-        if (c.labelsShow)
-            EXPECT_GT(shown, open * 9 / 10);
-        else
-            EXPECT_EQ(shown, 0u);
-        takeAway();
-        Yx::SyncAll();
+    for (const int mode : {_3Root::Perspective, _3Root::Orthographic}) {
+        view.scene().set(_3Root::CameraMode, mode);
+        view.lookAt(Vec3d<double>(eye), Vec3d<double>(target));
+        if (mode == _3Root::Orthographic)
+            view.camera()->setWidth(14, 12);
+        const Vec3f viewDirection = (target - eye).normalized();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (mode == _3Root::Orthographic ? ", orthographic" : ", perspective"));
+            write(A::GridResolution, c.resolution);
+            const auto takeAway = c.cover();
+            Yx::SyncAll();
+            const Yx::Frame frame = view.frame();
+            const auto [placedLabels, drawn] = [&] {
+                const AllocScene lock(&view.ogl(), AllocScene::getReadContext());
+                const auto* kept = static_cast<_3BasicGridStyle::cache_type*>(
+                    defaultGrid()->getStyleCache_unsafe(defaultGrid()->getGridStyle()));
+                return kept ? std::pair(kept->placed, kept->labels)
+                            : std::pair<_3BasicGridStyle::LabelMap, _3BasicGridStyle::LabelMap>();
+            }();
+            ASSERT_GE(placedLabels.size(), 4u);
+            size_t seen = 0;
+            for (const auto& entry : placedLabels) {
+                const Vec3f point = entry.second.position;
+                const Vec3f from = mode == _3Root::Orthographic ? point - viewDirection * 100 : eye;
+                const std::optional<bool> shows = c.sight(from, point);
+                const std::string name = entry.second.text.utf8() + " at " + std::to_string(entry.first.x) + ", " +
+                                         std::to_string(entry.first.y);
+                if (!shows)
+                    continue;
+                seen += *shows;
+                if (!*shows) {
+                    EXPECT_FALSE(drawn.contains(entry.first)) << name << " is drawn over what hides its point";
+                } else if (!drawn.contains(entry.first)) {
+                    EXPECT_TRUE(std::ranges::any_of(drawn, [&](const auto& other) { return wouldTouch(entry, other); }))
+                        << name << " can be seen, but gave way to no label that is drawn";
+                }
+            }
+            if (seen == 0)
+                EXPECT_EQ(countPixels(frame, orange), 0u);
+            else
+                EXPECT_GE(drawn.size(), 2u);
+            takeAway();
+            Yx::SyncAll();
+        }
     }
-    EXPECT_EQ(countPixels(view.frame(), orange), open) << "uncovered again";
 }
 
 TEST_F(Grids, PlacementsThatChangeNothingOrFindNothing)

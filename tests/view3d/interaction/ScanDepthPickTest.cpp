@@ -414,13 +414,8 @@ TEST_F(HallCorner, InClearViewEveryToolThatPicksOnTheScansTakesAPointOfThemOrNot
          }},
         {"three points on a surface",
          [&](Vec2i pixel) -> std::optional<Vec3f> {
-             const auto triangle = pickTriangle<RecordingTriangle>();
-             for (int corner = 0; corner < 3; ++corner)
-                 clickWhenDrawn(pixel);
-             view.host->installDefaultHandler();
-             if (triangle->triangles.empty())
-                 return std::nullopt;
-             return sceneToGlobal(fromRootFrameToView(view.ogl(), triangle->triangles[0][0]));
+             const auto corner = firstCornerOfThreeClicks(pixel, [&](Vec2i at) { clickWhenDrawn(at); });
+             return corner ? std::optional(sceneToGlobal(*corner)) : std::nullopt;
          }},
         {"a point, as for the grid or a flight",
          [&](Vec2i pixel) -> std::optional<Vec3f> {
@@ -693,13 +688,8 @@ TEST_F(SparseRoom, EveryToolThatPicksOnTheCeilingTakesTheScanPointsPlace)
          }},
         {"three points on a surface",
          [&](Vec2i pixel) -> std::optional<Vec3> {
-             const auto triangle = pickTriangle<RecordingTriangle>();
-             for (int corner = 0; corner < 3; ++corner)
-                 click(pixel);
-             view.host->installDefaultHandler();
-             if (triangle->triangles.empty())
-                 return std::nullopt;
-             return sceneToGlobal(fromRootFrameToView(view.ogl(), triangle->triangles[0][0]));
+             const auto corner = firstCornerOfThreeClicks(pixel, [&](Vec2i at) { click(at); });
+             return corner ? std::optional(sceneToGlobal(*corner)) : std::nullopt;
          }},
         {"align by points",
          [&](Vec2i pixel) -> std::optional<Vec3> {

@@ -11,6 +11,9 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
+#include <optional>
+
 namespace Yx3d {
 
 MATCHER_P2(IsNear, expected, tolerance, "")
@@ -90,6 +93,18 @@ protected:
         picking->setTemporary(true);
         view.host->setEventHandler(picking);
         return behaviour;
+    }
+    /// The first corner, in the view's frame, of the triangle that the three-point surface tool takes from three
+    /// clicks at `pixel`, each made by `click`; none where it takes no triangle.
+    std::optional<Vec3f> firstCornerOfThreeClicks(Vec2i pixel, const std::function<void(Vec2i)>& click)
+    {
+        const auto triangle = pickTriangle<RecordingTriangle>();
+        for (int corner = 0; corner < 3; ++corner)
+            click(pixel);
+        view.host->installDefaultHandler();
+        if (triangle->triangles.empty())
+            return std::nullopt;
+        return fromRootFrameToView(view.ogl(), triangle->triangles[0][0]);
     }
     SmartPtr<Yx::EventHandler> handler() const { return view.host->getEventHandler(); }
     Vec3f eye() const { return view.camera()->getCamPos(); }

@@ -10,6 +10,7 @@
 #include "storage/Files.h"
 #include "storage/ImageIO.h"
 #include "storage/ModelStorage.h"
+#include "storage/StgFile.h"
 #include "support/ScanPoints.h"
 
 #include <future>
@@ -410,6 +411,49 @@ TEST_F(ObjectsBeside, HoldEveryStationsFitsAsTheUserLastLeftThemAndComeBack)
             row.run(file);
             EXPECT_EQ(model->root()->getNumExceptions(), row.name == rows[4].name ? 2u : 0u) << exceptions();
         }
+    }
+}
+
+TEST_F(ScanImport, TheObjectsSavedBesideAScanFileGoIntoNoFileThatTheModelReadsWhateverNameLeadsToIt)
+{
+    const auto file = siteFile("site.ptx");
+    ASSERT_EQ(ImageIO::saveImage(Image(4, 4, ImageFormat::Color), folder / "plan.png"), Result::Ok);
+    importScanFile(*model, file, {.octree = OctreeKind::Chunked});
+    const auto plan = make<LayoutPlan>();
+    plan->setName("Ground floor");
+    plan->set(LayoutPlan::PictureFile, String::fromPath(folder / "plan.png"));
+    model->root()->addChild(plan);
+    const auto station = scans().front();
+    station->addChild(make<Sphere>());
+    const std::filesystem::path beside = station->getObjectsFile();
+
+    // A link is refused, as it leads to no model file. A second name of the scan or of the picture is replaced by a
+    // file of its own, and the file that the model reads keeps its bytes.
+    const struct {
+        const char* target;
+        bool hardLink;
+    } cases[] = {{"site.ptx", false}, {"site.ptx", true}, {"plan.png", true}};
+    for (const auto& [target, hardLink] : cases) {
+        const auto before = readFile(folder / target);
+        if (hardLink)
+            std::filesystem::create_hard_link(folder / target, beside);
+        else
+            std::filesystem::create_symlink(target, beside);
+        model->root()->clearExceptions();
+        const Result result = station->saveObjects();
+        EXPECT_TRUE(readFile(folder / target) == before) << target;
+        EXPECT_EQ(std::filesystem::hard_link_count(folder / target), 1u) << target;
+        if (hardLink) {
+            EXPECT_EQ(result, Result::Ok) << target;
+            EXPECT_EQ(StgFile::check(beside, "Model"), Result::Ok) << target;
+        } else {
+            EXPECT_EQ(result, Result::CannotWrite) << target;
+            const auto told = model->root()->getExceptions();
+            ASSERT_EQ(told.size(), 1u) << target;
+            EXPECT_THAT(told.front().what(),
+                        testing::HasSubstr("it is a link to " + file.string() + ", which is no model file."));
+        }
+        std::filesystem::remove(beside);
     }
 }
 
