@@ -590,8 +590,13 @@ protected:
 
 TEST_F(CommandLineWithFilesOfEveryPart, NothingIsWrittenOverAFileThatTheModelReadsWhateverNameLeadsToIt)
 {
-    // The objects of the scan's stations beside it; what it holds belongs to no station, so nothing is read from it.
-    std::filesystem::copy_file(folder / "plans.Yxmod", folder / "hall.ptx.objects.Yxmod");
+    // The objects of the scan's stations beside it, of which it holds none.
+    {
+        const auto context = Models::the()->newContext();
+        const OnScopeExit removeContext([&] { Models::the()->rmContext(context->getId()); });
+        const CurrentModelScope current(context);
+        ASSERT_EQ(ModelStorage().save(folder / "hall.ptx.objects.Yxmod"), Result::Ok);
+    }
     m_contents["hall.ptx.objects.Yxmod"] = *readFile(folder / "hall.ptx.objects.Yxmod");
 
     struct Writer {

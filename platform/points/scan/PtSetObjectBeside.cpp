@@ -90,7 +90,7 @@ public:
     const String& whyNotObjects() const { return m_whyNot; }
 
     /// The file is a model that holds other things, which a write would lose. One that cannot be read at all is the
-    /// save's to judge: it replaces a damaged model file and a second name of another file, and refuses the rest.
+    /// save's to judge, which replaces only what may be a model file.
     bool holdsOtherThings() const { return m_holdsOtherThings; }
 
     /// Whether the file has a folder for the station, even an empty one: it knows what the station holds.
