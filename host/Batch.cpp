@@ -98,14 +98,13 @@ void exportTo(const Path& file, bool scans, const std::string& shown, const std:
     app.setExportTarget(file, scans);
     const size_t told = app.toldCount();
     const bool written = write();
+    // The library has said why, on a line of its own, also where it asked for no file.
+    if (!written && app.toldCount() > told)
+        throw AlreadyTold();
     if (!app.wasAsked())
         throw std::runtime_error(shown + (scans ? " no scans to export." : " no objects to export."));
-    if (!written) {
-        // The library has said why, on a line of its own.
-        if (app.toldCount() > told)
-            throw AlreadyTold();
+    if (!written)
         throw std::runtime_error(file.string() + " was not written.");
-    }
     // The library tells of scans itself.
     if (!scans)
         app.exportDone(String::fromPath(file));

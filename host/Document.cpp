@@ -92,6 +92,9 @@ Yx::ScanImportOptions importOptions(bool legacy, const String& name, const Docum
             .progress = [task = "Loading " + name, &progress](double fraction) { return progress(task, fraction); }};
 }
 
+/// The scanner's noise stays within 3 mm: a centimetre takes all of a surface's points, and little else.
+constexpr double Reach = 0.01;
+
 template <class Shape>
 SmartPtr<Shape> fitted(const std::string& name, const Vec3d<double>& position)
 {
@@ -101,6 +104,8 @@ SmartPtr<Shape> fitted(const std::string& name, const Vec3d<double>& position)
     // The library's kind of fit, as fitting makes them, which opens its properties. Its figures come with the points.
     const auto fit = make<Yx3d::_3ObjectFit>();
     fit->set(Yx::ObjectFit::State, Yx::FitState::Active);
+    // Its points are those within reach of where it was fitted, which it measures again when it moves.
+    fit->set(Yx3d::_3ObjectFit::MaxPointDist, Reach);
     shape->addChild(fit);
     return shape;
 }
@@ -108,8 +113,6 @@ SmartPtr<Shape> fitted(const std::string& name, const Vec3d<double>& position)
 /// Gives each fit of the folder the figures of the scans' points on its object, as the fit would have found them.
 void measureFits(Yx::Object& folder, Yx::Object& scans)
 {
-    // The scanner's noise stays within 3 mm: a centimetre takes all of a surface's points, and little else.
-    constexpr double Reach = 0.01;
     const Yx::ObjectList shapes = folder.getChildren();
     std::vector<Yx::ObjectFit::VaryStatistics> measured(shapes.size());
     // Each reads the points around its object of its own, which the others need not wait for.

@@ -1,5 +1,7 @@
 #include "fits/ObjectFits.h"
 
+#include "fits/SurfaceDeviation.h"
+#include "model/AllocMain.h"
 #include "model/Models.h"
 #include "model/Names.h"
 #include "model/RootObject.h"
@@ -42,20 +44,6 @@ void readCandidates(const ScanPointOctDataBase& dataBase, const SelectionRegion&
                     sink(point.getPosition(leaf->getBoundingBox()));
         }
     }
-}
-
-std::vector<SmartPtr<ScanPointOctDataBase>> dataBasesBelow(Object& top)
-{
-    std::vector<SmartPtr<PtSetObject>> scans;
-    if (auto* scan = dynamicCast<PtSetObject>(&top))
-        scans.emplace_back(scan);
-    for (const auto& scan : top.collect<PtSetObject>())
-        scans.push_back(scan);
-    std::vector<SmartPtr<ScanPointOctDataBase>> dataBases;
-    for (const auto& scan : scans)
-        if (auto dataBase = scan->getDataBase(); dataBase && std::ranges::find(dataBases, dataBase) == dataBases.end())
-            dataBases.push_back(std::move(dataBase));
-    return dataBases;
 }
 
 /// Global.
@@ -189,16 +177,35 @@ SmartPtr<Fit> activeFitIn(const Object* object, bool any)
 
 } // namespace
 
+std::vector<SmartPtr<ScanPointOctDataBase>> dataBasesBelow(Object& top)
+{
+    std::vector<SmartPtr<PtSetObject>> scans;
+    if (auto* scan = dynamicCast<PtSetObject>(&top))
+        scans.emplace_back(scan);
+    for (const auto& scan : top.collect<PtSetObject>())
+        scans.push_back(scan);
+    std::vector<SmartPtr<ScanPointOctDataBase>> dataBases;
+    for (const auto& scan : scans)
+        if (auto dataBase = scan->getDataBase(); dataBase && std::ranges::find(dataBases, dataBase) == dataBases.end())
+            dataBases.push_back(std::move(dataBase));
+    return dataBases;
+}
+
+void forEachPointWithin(const SelectionVolume& volume, const ScanPointOctDataBase& dataBase,
+                        const std::function<void(const Point&)>& sink)
+{
+    const SelectionRegion region = volume.regionIn(dataBase);
+    const Mat4d<double> toGlobal = dataBase.getTrafoToGlobal();
+    readCandidates(dataBase, region, [&](const Point& point) {
+        if (region.contains(point))
+            sink(toGlobal.transformPoint(point));
+    });
+}
+
 void forEachPointWithin(const SelectionVolume& volume, Object& top, const std::function<void(const Point&)>& sink)
 {
-    for (const auto& dataBase : dataBasesBelow(top)) {
-        const SelectionRegion region = volume.regionIn(*dataBase);
-        const Mat4d<double> toGlobal = dataBase->getTrafoToGlobal();
-        readCandidates(*dataBase, region, [&](const Point& point) {
-            if (region.contains(point))
-                sink(toGlobal.transformPoint(point));
-        });
-    }
+    for (const auto& dataBase : dataBasesBelow(top))
+        forEachPointWithin(volume, *dataBase, sink);
 }
 
 std::vector<Vec3d<double>> readSelectedPoints(PtSelectionFormula& formula, Object& top)
@@ -264,6 +271,22 @@ bool ShapeFit::fitParent(const Object* frame)
         return false;
     updateState();
     return true;
+}
+
+std::optional<ObjectFit::VaryStatistics> ShapeFit::measureAgain()
+{
+    SurfaceDistance distance;
+    {
+        const AllocMain lock;
+        const Object* object = getParent();
+        distance = object && !isA<Slab>(object) ? distanceToSurfaceOf(*object) : nullptr;
+    }
+    if (!distance)
+        return std::nullopt;
+    const std::vector<Point> points = readPoints();
+    if (points.empty())
+        return std::nullopt;
+    return measureDeviation(points, distance);
 }
 
 void ShapeFit::keepStatistics(size_t numPoints, const FitDeviation& deviation)

@@ -17,6 +17,11 @@ std::vector<Vec3d<double>> readSelectedPoints(PtSelectionFormula& formula, Objec
 /// call at a time. Reads no lock of the model.
 void forEachPointWithin(const SelectionVolume& volume, Object& top,
                         const std::function<void(const Vec3d<double>&)>& sink);
+/// The same of one database.
+void forEachPointWithin(const SelectionVolume& volume, const ScanPointOctDataBase& dataBase,
+                        const std::function<void(const Vec3d<double>&)>& sink);
+/// The databases of the scans below `top`, and of `top` itself where it is a scan, each once.
+std::vector<SmartPtr<ScanPointOctDataBase>> dataBasesBelow(Object& top);
 /// The points of the selected cells of a grid, global. Empty when the grid is not loaded or cannot be locked.
 std::vector<Vec3d<double>> readSelectedPoints(const SelectionEntry& entry);
 
@@ -33,6 +38,9 @@ public:
     bool fitParent(const Object* frame = nullptr);
 
 protected:
+    /// Its points, read again, against a plane, a pipe, a sphere or a point where it lies now; nothing for other
+    /// objects and while the points cannot be read.
+    std::optional<VaryStatistics> measureAgain() override;
     /// The points are global; the parent's attributes are written in the frame that `frameToGlobal` leads from.
     virtual bool fitTo(std::span<const Vec3d<double>> points, Object& parent, const Mat4d<double>& frameToGlobal) = 0;
     void keepStatistics(size_t numPoints, const FitDeviation& deviation);

@@ -71,9 +71,9 @@ void MeasureObjectHandler::refuseClick(const String& why)
 String MeasureObjectHandler::objectPrompt() const
 {
     if (m_objects.empty())
-        return "Click a point, a sphere or an origin to start.";
-    return m_objects.size() == 1 ? "Click the next object, or a plane or a pipe to end."
-                                 : "Click the next point, sphere or origin.";
+        return "Click a point, a sphere or an origin to start; Escape ends.";
+    return m_objects.size() == 1 ? "Click the next object, or a plane or a pipe to end; Escape ends."
+                                 : "Click the next point, sphere or origin; Escape ends.";
 }
 
 void MeasureObjectHandler::resetMeasurement()

@@ -1,6 +1,7 @@
 #include "model/Shapes.h"
 
 #include "model/AllocMain.h"
+#include "model/Functors.h"
 #include "model/Models.h"
 #include "model/RootObject.h"
 
@@ -128,9 +129,143 @@ void ObjectFit::storeActive(bool active)
 
 void ObjectFit::setObjectParam(const VaryParEntries& parameters, const VaryStatistics* statistics)
 {
+    const AllocMain lock;
     m_parameters = parameters;
     m_statistics = statistics ? *statistics : VaryStatistics();
     set(UsedPoints, int(std::min<uint64_t>(m_statistics.numPoints, INT_MAX)));
+    takeFiguresAsFitted(m_statistics);
+}
+
+void ObjectFit::takeFiguresAsFitted(const VaryStatistics& statistics)
+{
+    m_fitted = statistics;
+    // Outside the model the frames above the object are not yet those that it will have; it joins it fitted.
+    m_fittedAt = isPartOfMainTree() ? placementOf(getParent()) : Placement();
+    m_measuredAt = m_fittedAt;
+    m_outOfDate = false;
+    ++m_changes;
+    if (!m_fittedAt.empty())
+        fittedHere();
+}
+
+ObjectFit::Placement ObjectFit::placementOf(const Object* object)
+{
+    if (!object)
+        return {};
+    Placement placement;
+    const auto add = [&placement](const auto& values) {
+        placement.insert(placement.end(), values.begin(), values.end());
+    };
+    const auto addVector = [&](const Vec3d<double>& v) { add(std::initializer_list<double>{v.x, v.y, v.z}); };
+    const Mat4d<double> toGlobal = object->calcTrafoTo(nullptr);
+    add(std::span(toGlobal.data(), 16));
+    if (const auto* placed = dynamicCast<Object2d>(object))
+        addVector(placed->get(Object2d::Position));
+    if (const auto* plane = dynamicCast<Plane>(object))
+        addVector(plane->get(Plane::Normal));
+    if (const auto* sphere = dynamicCast<Sphere>(object))
+        placement.push_back(sphere->get(Sphere::Radius));
+    if (const auto* pipe = dynamicCast<Pipe>(object)) {
+        addVector(pipe->get(Pipe::Axis));
+        add(std::initializer_list<double>{pipe->get(Pipe::Radius), pipe->get(Pipe::Length)});
+    }
+    return placement;
+}
+
+ExecReturn ObjectFit::changedNotify(const Notification& change)
+{
+    if (change.container == this) {
+        if (change.message == Message::Joined || change.message == Message::Leaving) {
+            const AllocMain lock;
+            followObject();
+            if (change.message == Message::Joined && isPartOfMainTree()) {
+                // Its object may have gone to another folder with it; a fit read from a file holds the figures of
+                // where it was read.
+                if (m_fittedAt.empty()) {
+                    takeFiguresAsFitted(m_fitted.value_or(VaryStatistics{.meanDistance = get(MeanDistance),
+                                                                         .rmsDistance = get(RmsDistance),
+                                                                         .numPoints = uint64_t(get(UsedPoints))}));
+                } else {
+                    objectMoved();
+                }
+            }
+        }
+        return Base::changedNotify(change);
+    }
+    // From the object or a folder above it.
+    if (change.action != Message::None || change.message != Message::None)
+        return ExecReturn::Ignored;
+    if (!m_updating)
+        objectMoved();
+    return ExecReturn::Done;
+}
+
+void ObjectFit::followObject()
+{
+    stopObserving();
+    Object* object = getParent();
+    if (!object || !isPartOfMainTree() || isLeaving())
+        return;
+    for (const auto& attribute : object->getAttributeList()) {
+        if (attribute->getRole() == AttrRole::State)
+            attribute->addObserver(this, Priority::Late);
+    }
+    for (Object* place = object->getParent(); place; place = place->getParent()) {
+        if (auto* folder = dynamicCast<Transform>(place))
+            folder->attr(Transform::Transformation).addObserver(this, Priority::Late);
+    }
+}
+
+void ObjectFit::objectMoved()
+{
+    m_outOfDate = true;
+    ++m_changes;
+    if (!m_measureQueued.exchange(true))
+        postToUiThread([fit = SmartPtr<ObjectFit>(this)] { fit->measureIfOutOfDate(); });
+}
+
+void ObjectFit::measureIfOutOfDate()
+{
+    m_measureQueued = false;
+    uint64_t changes = 0;
+    {
+        const AllocMain lock;
+        // A fit that runs now stores the figures of where it leaves the object.
+        if (!m_outOfDate || m_updating)
+            return;
+        const Placement now = placementOf(getParent());
+        if (now.empty() || now == m_measuredAt) {
+            m_outOfDate = false;
+            return;
+        }
+        if (now == m_fittedAt && m_fitted) {
+            storeFigures(*m_fitted);
+            m_measuredAt = now;
+            return;
+        }
+        changes = m_changes;
+    }
+    const std::optional<VaryStatistics> measured = measureAgain();
+    const AllocMain lock;
+    // A later change has queued a measurement of its own.
+    if (m_changes != changes || m_updating)
+        return;
+    if (measured) {
+        storeFigures(*measured);
+        m_measuredAt = placementOf(getParent());
+    }
+    m_outOfDate = false;
+}
+
+void ObjectFit::storeFigures(const VaryStatistics& statistics)
+{
+    m_outOfDate = false;
+    set(UsedPoints, int(std::min<uint64_t>(statistics.numPoints, INT_MAX)));
+    set(MeanDistance, statistics.meanDistance);
+    set(RmsDistance, statistics.rmsDistance);
+    const int kept = get(State) & FitState::Active;
+    // Points that are gone leave nothing to grade the distances by.
+    set(State, kept | FitState::Fitted | (statistics.numPoints > 0 ? evalAttr(RmsDistance) : FitState::Poor));
 }
 
 int ObjectFit::evalAttr(Token token) const

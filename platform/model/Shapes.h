@@ -342,7 +342,23 @@ public:
     /// Takes over whether a fit from an older file is active.
     void initRead() override;
 
+    /// Follows its object: a change that places it, of its own attributes or of a folder above it, or a move to
+    /// another folder, leaves the figures out of date, and they are measured again on the UI thread, where fits read
+    /// their points. Back where it was fitted, the object gets the figures of the fit again. A change that the fit
+    /// makes itself, as it moves its object, is the fit's own to measure.
+    ExecReturn changedNotify(const Notification& change) override;
+    /// From a change of the object until the figures have been measured again.
+    bool isOutOfDate() const { return m_outOfDate; }
+
 protected:
+    /// The figures of the fit's points against its object where it lies now. Called on the UI thread with no lock
+    /// of the model held, which it takes only to read the object; the points are read without it. Nothing where the
+    /// fit cannot tell its points, or the object has no surface to measure them against: the figures then stay.
+    virtual std::optional<VaryStatistics> measureAgain() { return std::nullopt; }
+    /// The figures that the fit holds now are those of the object where it lies now, as it was fitted or read.
+    /// Under the model lock.
+    virtual void fittedHere() {}
+
     /// Holds off further updates of the fit while it lasts.
     class UpdateScope {
     public:
@@ -355,11 +371,27 @@ protected:
     };
 
 private:
+    /// What places an object: the frame of its parent and the attributes that place its surface. Empty for none.
+    using Placement = std::vector<double>;
+    static Placement placementOf(const Object* object);
+
     void storeActive(bool active);
+    /// Observes what places the object, in place of what it observed before.
+    void followObject();
+    void takeFiguresAsFitted(const VaryStatistics& statistics);
+    void objectMoved();
+    void measureIfOutOfDate();
+    void storeFigures(const VaryStatistics& statistics);
 
     std::atomic<bool> m_updating = false;
     VaryStatistics m_statistics;
     VaryParEntries m_parameters;
+    // Under the model lock: where the object was fitted, with the figures that it had there, and where it was when
+    // the figures were last measured.
+    Placement m_fittedAt, m_measuredAt;
+    std::optional<VaryStatistics> m_fitted;
+    std::atomic<bool> m_outOfDate = false, m_measureQueued = false;
+    std::atomic<uint64_t> m_changes = 0;
 };
 
 } // namespace Yx

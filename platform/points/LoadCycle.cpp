@@ -86,16 +86,15 @@ bool LoadCycle::serve(const Octrees* wanted, const std::atomic<bool>& interrupt)
         if (entry.requestedLevel.exchange(pc2_ChunkTableEntry::NoRequest) >= entry.loadedLevel)
             m_served.insert(request.chunk.octree);
         else
-            pending.push_back({request.chunk, levelsFor(request.footprint)});
+            pending.push_back({request.chunk, request.footprint, levelsFor(request.footprint)});
     }
     // Each round gives every request one more level, the largest footprint first, as long as there is room.
-    while (!pending.empty()) {
-        if (interrupt)
-            return false;
+    while (!pending.empty() && !interrupt)
         pending = serveOneLevel(pending, interrupt);
-    }
-    if (interrupt)
+    if (interrupt) {
+        std::ranges::for_each(pending, standAgain);
         return false;
+    }
     // What the views no longer use goes back to the least. The budget may have shrunk, and then even what is on the
     // screen has to give way.
     makeRoom(0, true);
@@ -121,7 +120,15 @@ std::vector<LoadCycle::Serving> LoadCycle::serveOneLevel(std::vector<Serving>& p
             const auto level = uint8_t(chunk.entry().loadedLevel - 1);
             if (chunk.entry().refusedLevel.exchange(level) != level)
                 m_refusedAnew.insert(chunk.octree);
-            (serving.servedAny ? m_served : m_refused).insert(chunk.octree);
+            if (serving.servedAny) {
+                m_served.insert(chunk.octree);
+            } else {
+                // What made it wait may be gone by the next cycle: the view that showed the level may close, or the
+                // pass that went through it may no longer be the latest. The view that asked sleeps until then and
+                // asks for nothing more, so the request has to outlast this cycle.
+                standAgain(serving);
+                m_refused.insert(chunk.octree);
+            }
         }
     }
 
@@ -146,12 +153,27 @@ std::vector<LoadCycle::Serving> LoadCycle::serveOneLevel(std::vector<Serving>& p
 
     std::vector<Serving> next;
     for (Serving* serving : loading) {
-        if (--serving->levelsLeft > 0)
+        // Interrupted before its level came: it stands for the next cycle.
+        if (interrupt && !serving->servedAny && serving->levelsLeft > 0)
+            next.push_back(*serving);
+        else if (--serving->levelsLeft > 0)
             next.push_back(*serving);
         else
             (serving->servedAny ? m_served : m_refused).insert(serving->chunk.octree);
     }
     return next;
+}
+
+void LoadCycle::standAgain(const Serving& serving)
+{
+    pc2_ChunkTableEntry& entry = serving.chunk.entry();
+    uint8_t none = pc2_ChunkTableEntry::NoRequest;
+    if (entry.requestedLevel.compare_exchange_strong(none, uint8_t(entry.loadedLevel - 1))) {
+        int32_t largest = entry.requestedFootprint.load();
+        while (largest < serving.footprint &&
+               !entry.requestedFootprint.compare_exchange_weak(largest, serving.footprint)) {
+        }
+    }
 }
 
 std::vector<LoadCycle::Request> LoadCycle::findRequests(const Octrees* wanted) const

@@ -45,6 +45,7 @@ private:
     };
     struct Serving {
         ChunkRef chunk;
+        int32_t footprint;
         int levelsLeft;
         bool servedAny = false;
     };
@@ -57,6 +58,8 @@ private:
     };
 
     std::vector<Request> findRequests(const Octrees* wanted) const;
+    /// Puts a request that this cycle took back on the table, unless a pass has asked anew meanwhile.
+    static void standAgain(const Serving& serving);
     /// Returns those that are to have another level.
     std::vector<Serving> serveOneLevel(std::vector<Serving>& pending, const std::atomic<bool>& interrupt);
     bool makeRoom(size_t bytes, bool evenInUse = false);

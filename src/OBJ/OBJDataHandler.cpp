@@ -28,29 +28,34 @@ Vec3d<double> centerOf(const std::vector<Trigon::Mesh>& records)
     return box.getCenter();
 }
 
-/// "Some texture files were not found. a.png was not found; b.png is a folder.", or where every file is there but
-/// of no use, "Some texture files cannot be used. ...". Empty when there are no such files of the kind.
+/// "Some texture files were not found: a.png, c.png. Some texture files cannot be used: b.png is a folder.", each file
+/// once and told once why. Empty when there are no such files of the kind.
 String describe(const std::vector<Trigon::Shortfall>& shortfalls, Trigon::Shortfall::Kind kind)
 {
     const bool materials = kind == Trigon::Shortfall::Kind::Materials;
-    String files;
-    bool anyMissing = false;
+    String missing, unusable;
     for (const Trigon::Shortfall& shortfall : shortfalls) {
         if (shortfall.kind != kind)
             continue;
-        files += (files.isEmpty() ? "" : "; ") + shortfall.file + " " + shortfall.why;
-        anyMissing |= shortfall.wasNotFound();
+        if (shortfall.wasNotFound())
+            missing += (missing.isEmpty() ? "" : ", ") + shortfall.file;
+        else
+            unusable += (unusable.isEmpty() ? "" : "; ") + shortfall.file + " " + shortfall.why;
     }
-    if (files.isEmpty())
-        return {};
-    const String heading = anyMissing
-                               ? loadString(materials ? StringId::MaterialFilesMissing : StringId::TextureFilesMissing)
-                               : String("Some ") + (materials ? "material" : "texture") + " files cannot be used.";
-    return heading + " " + files + ".";
+    String text;
+    if (!missing.isEmpty()) {
+        // The sentence of the status, its stop giving way to the files that it speaks of.
+        const String heading = loadString(materials ? StringId::MaterialFilesMissing : StringId::TextureFilesMissing);
+        text = heading.substr(0, heading.view().size() - 1) + ": " + missing + ".";
+    }
+    if (!unusable.isEmpty())
+        text += (text.isEmpty() ? "" : " ") + String("Some ") + (materials ? "material" : "texture") +
+                " files cannot be used: " + unusable + ".";
+    return text;
 }
 
-/// Tells the user once which files of materials and textures could not be used, and why.
-Result warnOf(Trigon::ImportStatus status, const std::vector<Trigon::Shortfall>& shortfalls)
+/// Tells the user once which files of materials and textures that `file` names could not be used, and why.
+Result warnOf(const String& file, Trigon::ImportStatus status, const std::vector<Trigon::Shortfall>& shortfalls)
 {
     if (status == Trigon::ImportStatus::Complete)
         return Result::Ok;
@@ -61,7 +66,7 @@ Result warnOf(Trigon::ImportStatus status, const std::vector<Trigon::Shortfall>&
     // The status alone, where a reader gives no files.
     if (text.isEmpty())
         text = loadString(material ? StringId::MaterialFilesMissing : StringId::TextureFilesMissing);
-    Yx::SyncMessageBoxUserInform(text);
+    Yx::SyncMessageBoxUserInform(file + ": " + text);
     return material ? Result::MaterialMissing : Result::TextureMissing;
 }
 
@@ -109,7 +114,7 @@ Result OBJDataHandler::load(const String& file)
     if (!error.isEmpty())
         return fail(Result::StreamError, error);
     if (!leftOut.isEmpty())
-        Yx::SyncMessageBoxUserInform(String::fromPath(file.path().filename()) + ": " + leftOut);
+        Yx::SyncMessageBoxUserInform(file + ": " + leftOut);
     if (records.empty())
         return fail(Result::WrongKind, "it holds no faces");
 
@@ -129,7 +134,7 @@ Result OBJDataHandler::load(const String& file)
         mesh->setLayer(Yx::ObjName::Models);
         m_object->addChild(mesh);
     }
-    return warnOf(status, shortfalls);
+    return warnOf(file, status, shortfalls);
 }
 
 Result OBJDataHandler::addToTree(Yx::RootObject& root, SmartPtr<Yx::Object>& added)

@@ -62,12 +62,12 @@ String reasonOf(const Yx::Exception& exception)
     return String(clause);
 }
 
-/// Tells the user in one message what of the file was not read or left out, in sentences.
+/// Tells the user in one message what of the file, named as it was given, was not read or left out, in sentences.
 void tellWhatWasLeftOut(const String& file, const std::vector<String>& sentences)
 {
     if (sentences.empty())
         return;
-    String text = String::fromPath(file.path().filename()) + ":";
+    String text = file + ":";
     for (const String& sentence : sentences)
         text += " " + sentence;
     Yx::SyncMessageBoxUserInform(text);

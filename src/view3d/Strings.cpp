@@ -131,4 +131,13 @@ String loadString(StringId id)
     return text == std::end(texts) ? String::EMPTY : String(text->second);
 }
 
+String toolPrompt(StringId id, OnEscape escape)
+{
+    String text = loadString(id);
+    // The clause takes the place of the sentence's stop.
+    if (text.view().ends_with(L'.'))
+        text = text.substr(0, text.length() - 1);
+    return text + (escape == OnEscape::Ends ? "; Escape ends." : "; Escape starts over.");
+}
+
 } // namespace Yx3d

@@ -92,4 +92,11 @@ enum class StringId : int {
 
 String loadString(StringId id);
 
+/// What Escape does to a tool, as its prompt tells it.
+enum class OnEscape { Ends, StartsOver };
+
+/// A tool's prompt from the table, which says what the next click is for, followed by what Escape does: "Pipe Fit:
+/// Draw line along pipe axis; Escape ends."
+String toolPrompt(StringId id, OnEscape escape = OnEscape::Ends);
+
 } // namespace Yx3d

@@ -229,7 +229,8 @@ TEST_F(VrmlImport, WhatIsNotReadIsNamedWithItsLine)
                                          "] }\n");
     ASSERT_EQ(inlined.result, Result::Ok) << inlined.failure;
     EXPECT_EQ(inlined.object->collect<_3Box2>().size(), 1u);
-    EXPECT_THAT(user().heard, ElementsAre("scene.wrl: 2 Inline nodes, the first at line 4, were passed over: files "
+    EXPECT_THAT(user().heard, ElementsAre((folder / "scene.wrl").string() +
+                                          ": 2 Inline nodes, the first at line 4, were passed over: files "
                                           "that a file includes are not read."));
 }
 
@@ -254,7 +255,8 @@ TEST_F(VrmlImport, NodesThatAreNotReadAndMayHoldShapesAreNamedOnceWithTheirLines
                         "Switch { }\n");
     ASSERT_EQ(imported.result, Result::Ok) << imported.failure;
     EXPECT_EQ(imported.object->collect<_3Box2>().size(), 1u);
-    EXPECT_THAT(user().heard, ElementsAre("scene.wrl: Nodes of types that are not read were passed over with what "
+    EXPECT_THAT(user().heard, ElementsAre((folder / "scene.wrl").string() +
+                                          ": Nodes of types that are not read were passed over with what "
                                           "they hold: LOD at line 4; Switch at line 5 and 2 more; Billboard at line "
                                           "6; Anchor at line 7; Made at line 9."));
 
@@ -265,7 +267,8 @@ TEST_F(VrmlImport, NodesThatAreNotReadAndMayHoldShapesAreNamedOnceWithTheirLines
     user().heard.clear();
     ASSERT_EQ(import(many).result, Result::Ok);
     EXPECT_THAT(user().heard,
-                ElementsAre("scene.wrl: Nodes of types that are not read were passed over with what they hold: "
+                ElementsAre((folder / "scene.wrl").string() +
+                            ": Nodes of types that are not read were passed over with what they hold: "
                             "Made1xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx... at line 3; Made2 at line 4; Made3 at line 5; "
                             "Made4 at line 6; Made5 at line 7; Made6 at line 8; Made7 at line 9; Made8 at line 10; "
                             "and nodes of 2 other types."));

@@ -470,7 +470,7 @@ TEST_F(VrmlTranslation, FacesThatGiveNoTrianglesAreLeftOutAndTheRestStays)
         EXPECT_EQ(indices.size(), 3 * (2 * Side * Side + triangles)) << faces;
         EXPECT_NEAR(gridArea, Side * Side, 1e-3) << faces;
     };
-    const std::string oneLeftOut = "scene.wrl: 1 face was left out: it gives no triangles.";
+    const std::string oneLeftOut = (folder / "scene.wrl").string() + ": 1 face was left out: it gives no triangles.";
     std::string allLeftOut;
     size_t leftOut = 0;
     for (const Case& face : cases) {
@@ -491,8 +491,9 @@ TEST_F(VrmlTranslation, FacesThatGiveNoTrianglesAreLeftOutAndTheRestStays)
     const auto geometry = translated(allLeftOut, false);
     ASSERT_TRUE(geometry);
     expectGridAndTriangles(*geometry, 0, allLeftOut);
-    EXPECT_THAT(user().heard, ElementsAre(String::printf("scene.wrl: %d faces were left out: they give no triangles.",
-                                                         int(leftOut))));
+    EXPECT_THAT(user().heard,
+                ElementsAre((folder / "scene.wrl").string() +
+                            String::printf(": %d faces were left out: they give no triangles.", int(leftOut)).utf8()));
 
     // A set of nothing else is still no set, and the refusal says why.
     user().heard.clear();

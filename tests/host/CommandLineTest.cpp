@@ -1132,11 +1132,21 @@ TEST_F(CommandLine, AGzippedVrmlFileKeepsItsTextureInAnotherProcess)
     EXPECT_EQ(loaded->getColor(160, 120), red);
 }
 
-// Each reader names a damaged file as it was typed, and no reader by the whole path that it reads.
+// Each reader names a damaged file as it was typed, in a refusal and in a warning of what it could not show, and no
+// reader by the whole path that it reads nor by the bare name.
 TEST_F(CommandLine, EveryReaderNamesAFileThatItRefusesAsItWasTyped)
 {
     create_directory(folder / "in");
+    folder.write("in/pictures.mtl", "newmtl a\nmap_Kd gone.png\n");
     const std::pair<const char*, std::string> files[] = {
+        {"in/faces.ply", "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+                         "property float z\nelement face 1\nproperty list uchar int vertex_indices\nend_header\n"
+                         "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n"},
+        {"in/passed.wrl", "#VRML V2.0 utf8\nFoo { }\nShape { geometry Box { } }\n"},
+        {"in/lost.wrl", "#VRML V2.0 utf8\nShape { geometry Box { } }\nShape { geometry IndexedFaceSet { coord "
+                        "Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } coordIndex [ 0 1 7 ] } }\n"},
+        {"in/without.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1/1 2/1 3/1\n"},
+        {"in/pictured.obj", "mtllib pictures.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl a\nf 1 2 3\n"},
         {"in/cut.ptx", "10\n20\n0 0 0\n"},
         {"in/cut.ply", "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
                        "property float z\nend_header\n0 0 0\n"},
@@ -1148,6 +1158,35 @@ TEST_F(CommandLine, EveryReaderNamesAFileThatItRefusesAsItWasTyped)
         const Outcome outcome = run({name, "--screenshot", "out.png"});
         EXPECT_THAT(outcome.err, HasSubstr(name)) << outcome.err;
         EXPECT_THAT(outcome.err, testing::Not(HasSubstr(folder.path().string()))) << outcome.err;
+        const std::string bare = std::filesystem::path(name).filename().string();
+        EXPECT_THAT(outcome.err, testing::Not(testing::ContainsRegex("[^/]" + bare))) << outcome.err;
+    }
+}
+
+// A picture that a material names and that is not there is told once, by its name, in one sentence.
+TEST_F(CommandLine, EveryReaderTellsAMissingTextureOnce)
+{
+    folder.write("pictures.mtl", "newmtl a\nKd 1 0 0\nmap_Kd gone.png\n");
+    const std::pair<const char*, std::string> files[] = {
+        {"pictured.obj", "mtllib pictures.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nusemtl a\n"
+                         "f 1/1 2/2 3/3\n"},
+        {"pictured.wrl", "#VRML V2.0 utf8\nShape { appearance Appearance { texture ImageTexture { url \"gone.png\" } "
+                         "} geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } coordIndex "
+                         "[ 0 1 2 ] } }\n"},
+    };
+    const auto count = [](const std::string& text, std::string_view part) {
+        size_t found = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+            ++found;
+        return found;
+    };
+    for (const auto& [name, text] : files) {
+        folder.write(name, text);
+        const Outcome outcome = run({name, "--save", "out.Yxmod"});
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(count(outcome.err, "gone.png"), 1u) << outcome.err;
+        EXPECT_EQ(count(outcome.err, "not found"), 1u) << outcome.err;
+        EXPECT_EQ(count(outcome.err, "\n"), 1u) << outcome.err;
     }
 }
 
@@ -1207,9 +1246,9 @@ TEST_F(CommandLine, AFileOfDegenerateShapesAndFarPointsExportsItsSoundFacesWithT
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.out, "Exported out.igs\n");
     // The mesh's four faces are a line, two points, one point and a needle 1e30 long and 1 wide.
-    EXPECT_EQ(outcome.err, "yx3d-host: degenerate-shapes-and-points-near-the-largest-float.wrl: 4 faces were left out: "
-                           "they give no triangles.\n"
-                           "yx3d-host: Some of the file's content could not be shown: " +
+    EXPECT_EQ(outcome.err, "yx3d-host: " + file +
+                               ": 4 faces were left out: they give no triangles.\n"
+                               "yx3d-host: Some of the file's content could not be shown: " +
                                file +
                                " (IndexedFaceSet at line 2: none of its faces gives a triangle; Box at line 7: its "
                                "size is not above 0 in every direction; Cylinder at line 8: its height and radius are "
@@ -1268,6 +1307,16 @@ TEST_F(CommandLine, StationsHiddenBeforeASaveAreHiddenAfterItAndTheirScansAreNot
     ASSERT_EQ(again.status, 0) << again.err;
     ASSERT_EQ(run({"all-shown.Yxmod", "--export-scans", "all.ptx"}).status, 0);
     EXPECT_EQ(openPtx(folder / "all.ptx").size(), 3u);
+}
+
+TEST_F(CommandLine, AnExportOfScansThatAreAllHiddenSaysSoAndWritesNothing)
+{
+    writePtx(folder / "site.ptx", scanSampleSite({.points = 2'000, .stations = 2}));
+    const Outcome outcome = run({"site.ptx", "--select", "/site.ptx/site 1", "--select", "/site.ptx/site 2",
+                                 "--command", "_3Object:ToggleVisible", "--export-scans", "none.ptx"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "yx3d-host: None of the scans has points to export: all 2 are hidden.\n");
+    EXPECT_FALSE(exists(folder / "none.ptx"));
 }
 
 TEST_F(CommandLine, ViewAllShowsAWholeMeasurementBesideTwoSmallBoxes)

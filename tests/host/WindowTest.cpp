@@ -1347,11 +1347,9 @@ TEST_F(HostWindowWithBox, DragsAHandleSavesTheMoveAndUndoesIt)
     EXPECT_NEAR(moved.getTranslation().x, 80 / pixelsPerUnit, 0.01 * 80 / pixelsPerUnit);
     EXPECT_NEAR(moved.getTranslation().z, 0, 1e-6);
 
-    // The return plays within a second.
-    const auto beforeUndo = std::chrono::steady_clock::now();
+    // The return plays to its end; how long it takes is the animation's own test.
     xdotool({"key", "ctrl+z"});
     ASSERT_TRUE(eventually([&] { return std::abs(patch().center.x - start.center.x) <= 1; }));
-    EXPECT_LT(std::chrono::steady_clock::now() - beforeUndo, std::chrono::seconds(1) * Slowdown);
     const Mat4d<double> back = savedAfter(modified());
     for (size_t i = 0; i < 16; ++i)
         EXPECT_NEAR(back[i], Mat4d<double>::scaling({4, 4, 4})[i], 1e-6) << i;

@@ -99,6 +99,8 @@ TEST_F(ToolSentences, EachToolsSentenceGoesWithTheTool)
             if (tool.pressFirst)
                 clickIn(other ? *other : view, Middle);
             ASSERT_TRUE(shows(tool.says)) << shown().utf8();
+            // A mode goes on after Escape, which ends only a drag of it.
+            EXPECT_EQ(shown().utf8().ends_with("; Escape ends."), !tool.isAMode) << shown().utf8();
 
             switch (ending) {
             case Ending::Escape: tap(Yx::Key::Escape); break;

@@ -120,8 +120,8 @@ public:
             folder = commit({cloud}, origin);
         }
         if (const std::string leftOut = points.leftOut(); !leftOut.empty())
-            SyncMessageBoxUserInform("The scan of " + String::fromPath(file.filename()) +
-                                     " shows only its points, not its " + leftOut + ".");
+            SyncMessageBoxUserInform("The scan of " + String::fromPath(file) + " shows only its points, not its " +
+                                     leftOut + ".");
         return folder;
     }
 

@@ -186,6 +186,20 @@ bool exportNodes(const _3ObjectList& candidates, Yx::AllocMain& lock)
     return written;
 }
 
+/// Why the view's scans give no points to export, each reason that applies named.
+String whyNoScanIsExported(size_t hidden, size_t withoutPoints)
+{
+    const String none = "None of the scans has points to export";
+    if (hidden == 0)
+        return none + ".";
+    if (withoutPoints == 0)
+        return none +
+               (hidden == 1 ? String(": the one scan is hidden.") : String::printf(": all %zu are hidden.", hidden));
+    return none + String::printf(": %zu %s hidden, and %zu that %s shown %s no points.", hidden,
+                                 hidden == 1 ? "is" : "are", withoutPoints, withoutPoints == 1 ? "is" : "are",
+                                 withoutPoints == 1 ? "has" : "have");
+}
+
 /// Exports the visible scans below `root`. Called with `lock` held.
 bool exportPointSets(_3Root& root, Yx::AllocMain& lock)
 {
@@ -193,6 +207,34 @@ bool exportPointSets(_3Root& root, Yx::AllocMain& lock)
     const auto app = Yx::Models::the()->getAppInterface();
     if (!app)
         return false;
+
+    Yx::SelectionList references;
+    size_t hidden = 0, withoutPoints = 0;
+    for (const auto& pointSet : pointSets) {
+        const auto scan = pointSet->getCorrespondingYXObject();
+        if (!scan)
+            continue;
+        if (!pointSet->getVisibleFlg()) {
+            ++hidden;
+            continue;
+        }
+        auto reference = pointSet->getRefObject(0);
+        // A scan that the view shows in an octree has no reference of its own; it stands for all of the scan.
+        if (const auto* points = dynamicCast<Yx::PtSetObject>(scan.get()); points && !reference) {
+            if (const auto grid = points->getScanDataInterf())
+                reference = Yx::PtReference::toWholeScan(*grid);
+        }
+        if (isA<Yx::PtReference>(reference))
+            references.push_back(std::move(reference));
+        else
+            ++withoutPoints;
+    }
+    // Before the file is asked for, which would be asked in vain.
+    if (references.empty() && hidden + withoutPoints > 0) {
+        const Yx::ReleaseAllocMain released(lock);
+        app->informUser(whyNoScanIsExported(hidden, withoutPoints));
+        return false;
+    }
 
     String path, formatId;
     {
@@ -204,32 +246,7 @@ bool exportPointSets(_3Root& root, Yx::AllocMain& lock)
     settings.range = {std::numeric_limits<double>::min(), std::numeric_limits<double>::max()};
     settings.actionName = Yx::ActionExport::ExportScans;
 
-    Yx::SelectionList references;
-    size_t hidden = 0;
-    for (const auto& pointSet : pointSets) {
-        if (!pointSet->getVisibleFlg()) {
-            hidden += pointSet->getCorrespondingYXObject() ? 1 : 0;
-            continue;
-        }
-        const auto scan = pointSet->getCorrespondingYXObject();
-        auto reference = pointSet->getRefObject(0);
-        // A scan that the view shows in an octree has no reference of its own; it stands for all of the scan.
-        if (const auto* points = dynamicCast<Yx::PtSetObject>(scan.get()); points && !reference) {
-            if (const auto grid = points->getScanDataInterf())
-                reference = Yx::PtReference::toWholeScan(*grid);
-        }
-        if (isA<Yx::PtReference>(reference) && scan)
-            references.push_back(std::move(reference));
-    }
-
     const Yx::ReleaseAllocMain released(lock);
-    // The export would only say that none has points, which is not why.
-    if (references.empty() && hidden > 0) {
-        app->informUser(hidden == 1
-                            ? String("None of the scans has points to export: the one scan is hidden.")
-                            : String::printf("None of the scans has points to export: all %zu are hidden.", hidden));
-        return false;
-    }
     if (!Yx::ExportPoints(settings, references).exportData(path, formatId, false, {}, {}))
         return false;
     app->exportDone(path);

@@ -1,6 +1,7 @@
 #include "view3d/fitting/_3ObjectFit.h"
 
 #include "base/Threads.h"
+#include "fits/SurfaceDeviation.h"
 #include "model/AllocMain.h"
 #include "model/DlgBase.h"
 #include "model/Functors.h"
@@ -121,6 +122,30 @@ Result _3ObjectFit::calcObjectParam(const std::vector<_3PointSet*>& pointSets, _
     statistics.rmsDistance = std::sqrt(adjuster->getSumDist2() / count);
     setObjectParam({}, &statistics);
     return Result::Ok;
+}
+
+std::optional<Yx::ObjectFit::VaryStatistics> _3ObjectFit::measureAgain()
+{
+    std::shared_ptr<const Yx::PointsNear> points;
+    Yx::SurfaceDistance distance;
+    SmartPtr<Yx::Object> top;
+    {
+        const Yx::AllocMain lock;
+        const Yx::Object* object = getParent();
+        points = m_points;
+        distance = object ? Yx::distanceToSurfaceOf(*object) : nullptr;
+        top = findRoot();
+    }
+    if (!points || !distance || !top)
+        return std::nullopt;
+    return Yx::measureDeviation(*points, distance, *top);
+}
+
+void _3ObjectFit::fittedHere()
+{
+    const Yx::Object* object = getParent();
+    const SmartPtr<Yx::Object> top = findRoot();
+    m_points = object && top ? Yx::PointsNear::of(*object, get(MaxPointDist), *top) : nullptr;
 }
 
 Yx::ExecReturn _3ObjectFit::changedNotify(const Yx::Notification& change)

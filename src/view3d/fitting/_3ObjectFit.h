@@ -3,6 +3,10 @@
 #include "model/Shapes.h"
 #include "view3d/Yx3d.h"
 
+namespace Yx {
+class PointsNear;
+}
+
 namespace Yx3d {
 
 class _3PointSet;
@@ -38,6 +42,16 @@ public:
 
     /// Message::OpenProperties and Message::OpenFitProperties open the fit's properties dialog.
     Yx::ExecReturn changedNotify(const Yx::Notification& change) override;
+
+protected:
+    /// The points within the fit's maximum distance of a plane, a pipe or a sphere where it was fitted, against the
+    /// object where it lies now. Nothing for other objects, which the points meet on their triangles.
+    std::optional<VaryStatistics> measureAgain() override;
+    void fittedHere() override;
+
+private:
+    /// The points of the fit. Under the model lock.
+    std::shared_ptr<const Yx::PointsNear> m_points;
 };
 
 } // namespace Yx3d

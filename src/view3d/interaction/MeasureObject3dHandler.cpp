@@ -147,7 +147,7 @@ void MeasureObject3dHandler::updateStatus()
 {
     if (isObjectMeasuring())
         return Base::updateStatus();
-    Yx::StatusBar(loadString(hasMeasurementBegun() ? StringId::MeasureExtend : StringId::MeasureStart));
+    Yx::StatusBar(toolPrompt(hasMeasurementBegun() ? StringId::MeasureExtend : StringId::MeasureStart));
 }
 
 // Clicks

@@ -328,17 +328,17 @@ namespace {
 
 /// What each surface tool is called, and what its picks are for.
 struct SurfaceTool {
-    const char* title;
+    SurfaceToolTitle title;
     const char* aim;
 
-    String oneClickPrompt() const { return String(title) + ": click on a surface " + aim + "; Escape ends."; }
-    String threePointsTitle() const { return String(title) + " (3 Points)"; }
+    String oneClickPrompt() const { return String(title.oneClick) + ": click on a surface " + aim + "; Escape ends."; }
+    String threePointsTitle() const { return title.threePoints; }
 };
 
-constexpr SurfaceTool Levelling{"Level on Surface", "to level by it"};
-constexpr SurfaceTool Looking{"Look at Surface", "to look at it head-on"};
-constexpr SurfaceTool Gridding{"Grid on Surface", "to lay the grid on it"};
-constexpr SurfaceTool Clipping{"Clipping Box on Surface", "to put a clipping box on it"};
+constexpr SurfaceTool Levelling{LevelOnSurface, "to level by it"};
+constexpr SurfaceTool Looking{LookAtSurface, "to look at it head-on"};
+constexpr SurfaceTool Gridding{GridOnSurface, "to lay the grid on it"};
+constexpr SurfaceTool Clipping{ClippingBoxOnSurface, "to put a clipping box on it"};
 
 } // namespace
 

@@ -18,6 +18,17 @@ namespace Yx3d {
 /// them.
 constexpr const char* LevelledTopic = "Levelled";
 
+/// A surface tool's names, by one click and by three points, which its commands and its prompts give it.
+struct SurfaceToolTitle {
+    const char* oneClick;
+    const char* threePoints;
+};
+
+constexpr SurfaceToolTitle LevelOnSurface{"Level on Surface", "Level on Surface (3 Points)"};
+constexpr SurfaceToolTitle LookAtSurface{"Look at Surface", "Look at Surface (3 Points)"};
+constexpr SurfaceToolTitle GridOnSurface{"Grid on Surface", "Grid on Surface (3 Points)"};
+constexpr SurfaceToolTitle ClippingBoxOnSurface{"Clipping Box on Surface", "Clipping Box on Surface (3 Points)"};
+
 /// Turns the view's object so that the surface becomes level, its side that faces the viewer up; with
 /// `alignNormalDirection` false, down.
 class AlignViewObjToPickedTriangleBehavior : public PickTrianglePointsBehaviour {

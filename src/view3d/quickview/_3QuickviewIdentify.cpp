@@ -251,9 +251,9 @@ void QuickviewIdentifyObjectsHandler::setDefaultShape() const
 String QuickviewIdentifyObjectsHandler::getPrompt() const
 {
     switch (getCurrentObjType()) {
-    case SphereType: return loadString(StringId::IdentifySpheres);
-    case PlaneType: return loadString(StringId::IdentifyPlanes);
-    default: return loadString(StringId::IdentifyPoints);
+    case SphereType: return toolPrompt(StringId::IdentifySpheres);
+    case PlaneType: return toolPrompt(StringId::IdentifyPlanes);
+    default: return toolPrompt(StringId::IdentifyPoints);
     }
 }
 

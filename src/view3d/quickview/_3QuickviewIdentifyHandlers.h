@@ -167,7 +167,7 @@ public:
     bool OnLButtonUpDelayed(unsigned flags, Vec2i point) override;
     bool OnLButtonUpDelayedInternal(unsigned flags, Vec2i point);
     void setDefaultShape() const override;
-    String getPrompt() const override { return loadString(StringId::WhiteBalanceStart); }
+    String getPrompt() const override { return toolPrompt(StringId::WhiteBalanceStart); }
 
     void handleUpdateView(SmartPtr<Yx::PtSetObject> scan, bool in3d);
     static bool waitForMWBOnScanCompleted(SmartPtr<Yx::PtSetObject> scan);

@@ -138,7 +138,7 @@ bool QuickviewMeasureLineHandler::addPoint(Vec2i scanPos, const Vec3f& point)
             return false;
         updateMeasureLine();
     }
-    showStatus(int(StringId::MeasureExtend));
+    showStatusText(toolPrompt(StringId::MeasureExtend, OnEscape::StartsOver));
     return true;
 }
 
@@ -188,7 +188,7 @@ bool QuickviewMeasureLineHandler::createSelection()
     }
     m_points.clear();
     m_scanPositions.clear();
-    showStatus(int(StringId::MeasureStart));
+    showStatusText(toolPrompt(StringId::MeasureStart));
     return true;
 }
 
@@ -198,7 +198,7 @@ bool QuickviewMeasureLineHandler::clearThisSelection()
     removeMeasureObject();
     m_points.clear();
     m_scanPositions.clear();
-    showStatus(int(StringId::MeasureStart));
+    showStatusText(toolPrompt(StringId::MeasureStart));
     return had;
 }
 
@@ -241,7 +241,7 @@ void QuickviewMeasureLineHandler::informActivated(bool active)
 {
     Quickview3dSelectionLineHandler::informActivated(active);
     if (active)
-        showStatus(int(StringId::MeasureStart));
+        showStatusText(toolPrompt(StringId::MeasureStart));
 }
 
 bool QuickviewMeasureLineHandler::OnKeyUp(unsigned key)
@@ -292,7 +292,7 @@ void QuickviewMeasureLineHandler::onMeasureBackspace()
     const bool wasEmpty = m_points.empty() || m_scanPositions.empty();
     removeMeasureObject();
     clearSelection();
-    showStatus(int(StringId::MeasureStart));
+    showStatusText(toolPrompt(StringId::MeasureStart));
     if (wasEmpty)
         Yx::MessageBeep();
 }
@@ -350,7 +350,7 @@ bool QuickviewSelectPipeHandler::addPoint(Vec3f&, Vec3f& dir)
     if (m_directions.size() == 2) {
         const Yx::ReleaseAllocMain released(lock);
         startSecondLine();
-        showStatus(int(StringId::PipeFitNext));
+        showStatusText(toolPrompt(StringId::PipeFitNext, OnEscape::StartsOver));
         return false;
     }
     if (m_directions.size() == 4) {
@@ -365,11 +365,11 @@ bool QuickviewSelectPipeHandler::addPoint(Vec3f&, Vec3f& dir)
             m_scanPositions.resize(2);
             const Yx::ReleaseAllocMain released(lock);
             Quickview3dSelectionLineHandler::clearSelection();
-            showStatus(int(StringId::PipeFitNext));
+            showStatusText(toolPrompt(StringId::PipeFitNext, OnEscape::StartsOver));
         } else {
             const Yx::ReleaseAllocMain released(lock);
             clearSelection();
-            showStatus(int(StringId::PipeFitStart));
+            showStatusText(toolPrompt(StringId::PipeFitStart));
         }
         return false;
     }
@@ -493,14 +493,14 @@ void QuickviewSelectPipeHandler::informActivated(bool active)
     Quickview3dSelectionLineHandler::informActivated(active);
     Yx::BaseViewer* viewer = getHandlerViewer();
     if (viewer && viewer == Yx::BaseViewer::getActiveViewer().get())
-        active ? showStatus(int(StringId::PipeFitStart)) : showStatus(0);
+        showStatusText(active ? toolPrompt(StringId::PipeFitStart) : String());
 }
 
 bool QuickviewSelectPipeHandler::OnRButtonUp(unsigned flags, Vec2i point)
 {
     if (BaseQuickviewSelectionHandler::OnRButtonUp(flags, point))
         return true;
-    showStatus(int(StringId::PipeFitStart));
+    showStatusText(toolPrompt(StringId::PipeFitStart));
     return clearOrLeave();
 }
 
@@ -538,7 +538,7 @@ void QuickviewIntersectionPtHandler::updateStatus()
 {
     Yx::BaseViewer* input = getInputViewer();
     const bool planar = input && input->getViewerType() == Yx::ViewerType::Planar;
-    showStatus(int(planar ? StringId::IntersectionClick : StringId::Ready));
+    showStatusText(planar ? toolPrompt(StringId::IntersectionClick) : loadString(StringId::Ready));
 }
 
 bool QuickviewIntersectionPtHandler::OnInputViewChanged()

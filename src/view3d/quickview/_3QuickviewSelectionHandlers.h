@@ -204,7 +204,7 @@ public:
     std::vector<Vec3f> extractCurLinePolygon(const Vec3f& a, const Vec3f& b, double step) const;
     bool addPoint(Vec3f& pos, Vec3f& dir) override;
     bool clearSelection() override;
-    String getPrompt() const override { return loadString(StringId::CircleStart); }
+    String getPrompt() const override { return toolPrompt(StringId::CircleStart); }
 
     float getRadius() const { return m_radius; }
 
@@ -234,7 +234,7 @@ public:
     std::vector<Vec3f> extractCurLinePolygon(const Vec3f& a, const Vec3f& b, double step) const;
     bool addPoint(Vec3f& pos, Vec3f& dir) override;
     bool clearSelection() override;
-    String getPrompt() const override { return loadString(StringId::EllipseStart); }
+    String getPrompt() const override { return toolPrompt(StringId::EllipseStart); }
 
     float getRatio() const { return m_ratio; }
 
@@ -261,7 +261,7 @@ public:
     bool addPoint(Vec3f&, Vec3f&) override { return false; }
     std::vector<Vec3f> extractCurLinePolygon(const Vec3f&, const Vec3f&) const override { return {}; }
     bool clearSelection() override;
-    String getPrompt() const override { return loadString(StringId::RectangleStart); }
+    String getPrompt() const override { return toolPrompt(StringId::RectangleStart); }
 
 protected:
     std::vector<Vec3f> extractPolygonLine(Vec2i a, Vec2i b) const;
@@ -284,7 +284,7 @@ public:
     bool createSelection() override;
     bool clearSelection() override;
     void informActivated(bool active) override;
-    String getPrompt() const override { return loadString(StringId::PolygonStart); }
+    String getPrompt() const override { return toolPrompt(StringId::PolygonStart); }
 
     const std::vector<Vec3f>& getCorners() const { return m_corners; }
 
@@ -304,7 +304,7 @@ class QuickviewLineSelectionHandler : public Quickview3dPolygonSelectionHandler 
 public:
     explicit QuickviewLineSelectionHandler(int typeCode = 0) : Quickview3dPolygonSelectionHandler(typeCode) {}
     void setDefaultShape() const override;
-    String getPrompt() const override { return loadString(StringId::LineStart); }
+    String getPrompt() const override { return toolPrompt(StringId::LineStart); }
 
 protected:
     bool selectsAlongLine() const override { return true; }

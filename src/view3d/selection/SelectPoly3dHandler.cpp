@@ -118,7 +118,7 @@ void SelectPoly3dHandler::removeOverlay()
 
 void SelectPoly3dHandler::showPrompt(bool closed) const
 {
-    Yx::StatusBar(loadString(closed ? StringId::PolygonDeleteClosed : StringId::PolygonDeleteStart));
+    Yx::StatusBar(toolPrompt(closed ? StringId::PolygonDeleteClosed : StringId::PolygonDeleteStart));
 }
 
 bool SelectPoly3dHandler::OnLButtonUp(unsigned, Vec2i point)

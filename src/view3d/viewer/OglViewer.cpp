@@ -199,6 +199,9 @@ Result OglViewer::shutdown()
     setWindow(nullptr);
     m_renderThread->stop();
     detachScenes();
+    // Only now has the view let go of the levels that it showed, which views that wait for room may have.
+    if (const auto loads = m_pointLoadContext.load())
+        loads->triggerLoadCycle();
     resetParam();
     return Result::Ok;
 }

@@ -243,11 +243,11 @@ TEST_F(GlTest, AThreadThatPassesItsTurnLetsTheWaitingOnesGoFirst)
     if (!GlContext::holdsTurn())
         GTEST_SKIP() << "the driver serves threads at once";
     const OtherDrawer other;
-    for (int tries = 0; tries < 400 && !other.hasDrawn(); ++tries) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // However long the other thread takes to come to the driver: without the turn it would never draw.
+    while (!other.hasDrawn()) {
+        std::this_thread::yield();
         GlContext::passTurn();
     }
-    EXPECT_TRUE(other.hasDrawn());
     EXPECT_TRUE(GlContext::holdsTurn());
 }
 

@@ -584,22 +584,56 @@ TEST_F(ExportView, VisibleScansGoToAPtxFileAndDoneIsToldAfterwards)
     EXPECT_THAT(user().heard, ElementsAre("Scans cannot be exported as \"las\"."));
 }
 
-// The view holds scans, but shows none of them: that is why nothing is written, not that they have no points.
-TEST_F(ExportView, AnExportOfHiddenScansSaysThatTheyAreHidden)
+// An export that can write nothing says why before it asks for a file: the scans that are hidden, those shown
+// without points, or both; one that can write a shown scan writes it beside a hidden one without a word.
+TEST_F(ExportView, AnExportThatCanWriteNothingSaysWhyBeforeItAsksForAFile)
 {
     writePtx(folder / "site.ptx", Yx::scanSampleSite({.points = 2'000, .stations = 2}));
-    const auto scans = Yx::importPtx(*context, folder / "site.ptx", {.octree = Yx::OctreeKind::None});
-    Yx::SyncAll();
-    ASSERT_TRUE(Yx::UIDispatcher::run("_3Object:ToggleVisible", {view.host, {scans->getChild(0), scans->getChild(1)}}));
-    Yx::SyncAll();
-    user().target = String::fromPath(folder / "out.ptx"), user().format = "ptx", user().answer = 0;
-    for (const char* said : {"None of the scans has points to export: all 2 are hidden.",
-                             "None of the scans has points to export: the one scan is hidden."}) {
-        user().heard.clear();
-        EXPECT_FALSE(_3ExportHelper::exportPoints(&view.scene()));
-        EXPECT_THAT(user().heard, ElementsAre(said));
-        EXPECT_FALSE(std::filesystem::exists(folder / "out.ptx"));
-        scans->getChild(0)->remove();
+    user().format = "ptx", user().answer = 0;
+    const struct {
+        size_t stations, hidden; ///< Of the site's two stations, how many stay and how many of those are hidden.
+        bool empty;              ///< A scan shown without points beside them.
+        const char* said;        ///< Nothing where the export writes.
+    } rows[] = {
+        {2, 2, false, "None of the scans has points to export: all 2 are hidden."},
+        {2, 1, false, nullptr},
+        {2, 2, true, "None of the scans has points to export: 2 are hidden, and 1 that is shown has no points."},
+        {1, 1, true, "None of the scans has points to export: 1 is hidden, and 1 that is shown has no points."},
+        {2, 0, true, nullptr},
+        {0, 0, true, "None of the scans has points to export."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.stations << " stations, " << row.hidden << " hidden"
+                                        << (row.empty ? ", with an empty scan" : ""));
+        const auto scans = Yx::importPtx(*context, folder / "site.ptx", {.octree = Yx::OctreeKind::None});
+        Yx::SyncAll();
+        std::vector<SmartPtr<Yx::Object>> hidden;
+        for (size_t i = 0; i < row.hidden; ++i)
+            hidden.push_back(scans->getChild(i));
+        for (size_t gone = row.stations; gone < 2; ++gone)
+            scans->getChild(row.stations)->remove();
+        Yx::SyncAll();
+        if (!hidden.empty()) {
+            ASSERT_TRUE(Yx::UIDispatcher::run("_3Object:ToggleVisible", {view.host, hidden}));
+        }
+        SmartPtr<Yx::PtSetObject> empty;
+        if (row.empty)
+            add(empty = make<Yx::PtSetObject>());
+        Yx::SyncAll();
+
+        user().heard.clear(), user().pointQueries = 0;
+        std::filesystem::remove(folder / "out.ptx");
+        user().target = String::fromPath(folder / "out.ptx");
+        const bool written = _3ExportHelper::exportPoints(&view.scene());
+        EXPECT_EQ(written, !row.said);
+        EXPECT_EQ(std::filesystem::exists(folder / "out.ptx"), !row.said);
+        EXPECT_EQ(user().pointQueries, row.said ? 0 : 1);
+        if (row.said) {
+            EXPECT_THAT(user().heard, ElementsAre(row.said));
+        }
+        if (empty)
+            empty->remove();
+        scans->remove();
         Yx::SyncAll();
     }
 }

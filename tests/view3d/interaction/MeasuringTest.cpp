@@ -25,8 +25,10 @@ public:
 /// Of the scan points that tests place.
 constexpr double Spacing = 0.08;
 
-const String StartText = "Measurement: Click to start the measure line, double click to finish measurement.";
-const String ExtendText = "Measurement: Click to extend the measure line, double click to finish measurement.";
+const String StartText =
+    "Measurement: Click to start the measure line, double click to finish measurement; Escape ends.";
+const String ExtendText =
+    "Measurement: Click to extend the measure line, double click to finish measurement; Escape ends.";
 
 class Measuring : public User {
 protected:
@@ -461,19 +463,20 @@ TEST_F(Measuring, BetweenObjectsAClickThatAddsNothingSaysWhy)
     const Vec2i onTank = view.pixelOf({-1.5, -1.3f, 2}), onDisc = view.pixelOf({1.5, -1, 2}),
                 onFirstBall = view.pixelOf({-1.5, -1.3f, -2}), onSecondBall = view.pixelOf({1.5, -1.3f, -2});
     const auto measuring = start(true);
-    EXPECT_EQ(listener->status, "Measurement: Click a point, a sphere or an origin to start.");
+    EXPECT_EQ(listener->status, "Measurement: Click a point, a sphere or an origin to start; Escape ends.");
     const struct {
         Vec2i pixel;
         std::string told;
     } clicks[] = {
         {onTank, "Measurement: \"Tank\" cannot start a measurement between objects. Click a point, a sphere or an "
-                 "origin to start."},
-        {{2, 2}, "Measurement: There is no object there. Click a point, a sphere or an origin to start."},
-        {onFirstBall, "Measurement: Click the next object, or a plane or a pipe to end."},
-        {onDisc, "Measurement: \"Disc\" cannot be measured to. Click the next object, or a plane or a pipe to end."},
-        {onSecondBall, "Measurement: Click the next point, sphere or origin."},
+                 "origin to start; Escape ends."},
+        {{2, 2}, "Measurement: There is no object there. Click a point, a sphere or an origin to start; Escape ends."},
+        {onFirstBall, "Measurement: Click the next object, or a plane or a pipe to end; Escape ends."},
+        {onDisc, "Measurement: \"Disc\" cannot be measured to. Click the next object, or a plane or a pipe to end; "
+                 "Escape ends."},
+        {onSecondBall, "Measurement: Click the next point, sphere or origin; Escape ends."},
         {onTank, "Measurement: \"Tank\" can end only a measurement from one object. Click the next point, sphere "
-                 "or origin."},
+                 "or origin; Escape ends."},
     };
     int beeps = 0;
     for (const auto& [pixel, told] : clicks) {

@@ -1,5 +1,6 @@
 #include "User.h"
 
+#include "view3d/camera/CameraAnimation.h"
 #include "view3d/interaction/PickPointHandler.h"
 
 #include <future>
@@ -271,11 +272,14 @@ TEST_F(Flights, ADoubleClickReturnsAtOnceAndThenFliesToTheSurface)
 {
     addWall(90);
     doubleClick(Middle);
-    // A flight sets its end pose for a moment before it leaves, so one look is not enough.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    bool seenOnTheWay = false;
-    while (!seenOnTheWay && std::chrono::steady_clock::now() < deadline)
+    // A flight sets its end pose for a moment before it leaves, so one look is not enough. It is looked for until the
+    // flight has begun and ended, however late it begins.
+    bool seenOnTheWay = false, flown = false;
+    for (bool flying = false; !seenOnTheWay && !flown;) {
+        const bool wasFlying = std::exchange(flying, CameraAnimation::isRunningAnimation());
         seenOnTheWay = eye().y < 80;
+        flown = wasFlying && !flying;
+    }
     EXPECT_TRUE(seenOnTheWay);
     Yx::SyncAll();
     EXPECT_NEAR(eye().y, 90 - 4.36, 0.05);

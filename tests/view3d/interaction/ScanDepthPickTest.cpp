@@ -377,90 +377,120 @@ struct PointPickHandler : ManipulatingHandler {
     RecordingPoint* behaviour;
 };
 
-TEST_F(HallCorner, InClearViewEveryToolThatPicksOnTheScansTakesAPointOfThemOrNothing)
-{
-    // Both kinds of depths are kept from every frame, as a tool that stays in use keeps them, so that a pick made once
-    // a frame is drawn reads that frame's, rather than asking for a frame of its own and waiting for it only so long.
-    std::array<SmartPtr<DepthBufferSelector>, 2> keptDepths;
-    for (const bool pointsOnly : {false, true}) {
-        keptDepths[pointsOnly] = make<DepthBufferSelector>();
-        keptDepths[pointsOnly]->beginUsage(SmartPtr(&view.ogl()), pointsOnly);
+/// Each tool that picks on the scans, in a test of its own: a clear-view frame takes long where the driver draws with
+/// the processor, and every pick waits for one or two.
+class HallCornerTool : public HallCorner, public testing::WithParamInterface<int> {
+public:
+    static constexpr const char* Names[] = {"Measure",          "AlignByPoints",  "ThreePointsOnASurface", "APoint",
+                                            "APlaneByOneClick", "ReferencePoint", "Documentation"};
+
+    HallCornerTool()
+    {
+        // Both kinds of depths are kept from every frame, as a tool that stays in use keeps them, so that a pick made
+        // once a frame is drawn reads that frame's, rather than asking for a frame of its own and waiting for it only
+        // so long.
+        for (const bool pointsOnly : {false, true}) {
+            keptDepths[pointsOnly] = make<DepthBufferSelector>();
+            keptDepths[pointsOnly]->beginUsage(SmartPtr(&view.ogl()), pointsOnly);
+        }
     }
-    const auto install = [&](SmartPtr<Yx::EventHandler> handler) {
+
+    void install(SmartPtr<Yx::EventHandler> handler)
+    {
         handler->setTemporary(true);
         view.host->setEventHandler(handler);
-    };
-    const auto sceneToGlobal = [&](const Vec3f& point) {
+    }
+    Vec3f sceneToGlobal(const Vec3f& point) const
+    {
         return Vec3f(Vec3d<double>(point) + view.scene().getParentTranslation());
-    };
-    const auto globalOf = [](const Yx::Object& object, const Vec3d<double>& position) {
+    }
+    static Vec3f globalOf(const Yx::Object& object, const Vec3d<double>& position)
+    {
         const Yx::AllocMain lock;
         return Vec3f(object.getParent()->calcTrafoTo(nullptr).transformPoint(position));
-    };
-    const std::pair<const char*, Tool> tools[] = {
-        {"measure",
-         [&](Vec2i pixel) -> std::optional<Vec3f> {
-             const auto measuring = make<MeasureObject3dHandler>(MeasureObject3dHandler::TypeCode, view.host, false);
-             install(measuring);
-             clickWhenDrawn(pixel);
-             const auto points = measuring->getMeasuredPoints();
-             tap(Yx::Key::Escape);
-             return points.empty() ? std::nullopt : std::optional(points[0]);
-         }},
-        {"align by points",
-         [&](Vec2i pixel) -> std::optional<Vec3f> {
-             const auto [hit, point] = pickAlignmentPoint(pixel, &view.ogl());
-             return hit ? std::optional(Vec3f(point)) : std::nullopt;
-         }},
-        {"three points on a surface",
-         [&](Vec2i pixel) -> std::optional<Vec3f> {
-             const auto corner = firstCornerOfThreeClicks(pixel, [&](Vec2i at) { clickWhenDrawn(at); });
-             return corner ? std::optional(sceneToGlobal(*corner)) : std::nullopt;
-         }},
-        {"a point, as for the grid or a flight",
-         [&](Vec2i pixel) -> std::optional<Vec3f> {
-             const auto picking = make<PointPickHandler>();
-             install(picking);
-             clickWhenDrawn(pixel);
-             const auto points = picking->behaviour->points;
-             view.host->installDefaultHandler();
-             return points.empty() ? std::nullopt : std::optional(sceneToGlobal(points[0]));
-         }},
-        {"a plane by one click",
-         [&](Vec2i pixel) -> std::optional<Vec3f> {
-             const auto picking = make<OneClickHandler>();
-             install(picking);
-             clickWhenDrawn(pixel);
-             const auto planes = picking->behaviour->planes;
-             view.host->installDefaultHandler();
-             return planes.empty() ? std::nullopt : std::optional(sceneToGlobal(planes[0].second));
-         }},
-        {"reference point",
-         [&](Vec2i pixel) -> std::optional<Vec3f> {
-             const size_t before = model->collect<Yx::Point3d>().size();
-             install(make<SetReferencePointHandler>());
-             clickWhenDrawn(pixel);
-             view.host->installDefaultHandler();
-             const auto placed = model->collect<Yx::Point3d>();
-             if (placed.size() == before)
-                 return std::nullopt;
-             return globalOf(*placed.back(), placed.back()->get(Yx::Point3d::Position));
-         }},
-        {"documentation",
-         [&](Vec2i pixel) -> std::optional<Vec3f> {
-             const auto folder = model->getSpecialFolder(Yx::ObjName::Documentation, true);
-             const size_t before = folder->collect<Yx::DocumentationObject>(1, 1).size();
-             install(make<CreateDocumentationObjectHandler>());
-             clickWhenDrawn(pixel);
-             view.host->installDefaultHandler();
-             const auto placed = folder->collect<Yx::DocumentationObject>(1, 1);
-             if (placed.size() == before)
-                 return std::nullopt;
-             return globalOf(*placed.back(), placed.back()->get(Yx::DocumentationObject::Position));
-         }},
-    };
-    expectEveryPickOnTheScansOrNothing(tools);
+    }
+
+    /// The tool of this test, under its name.
+    std::pair<const char*, Tool> tool()
+    {
+        const std::pair<const char*, Tool> tools[] = {
+            {"measure",
+             [&](Vec2i pixel) -> std::optional<Vec3f> {
+                 const auto measuring =
+                     make<MeasureObject3dHandler>(MeasureObject3dHandler::TypeCode, view.host, false);
+                 install(measuring);
+                 clickWhenDrawn(pixel);
+                 const auto points = measuring->getMeasuredPoints();
+                 tap(Yx::Key::Escape);
+                 return points.empty() ? std::nullopt : std::optional(points[0]);
+             }},
+            {"align by points",
+             [&](Vec2i pixel) -> std::optional<Vec3f> {
+                 const auto [hit, point] = pickAlignmentPoint(pixel, &view.ogl());
+                 return hit ? std::optional(Vec3f(point)) : std::nullopt;
+             }},
+            {"three points on a surface",
+             [&](Vec2i pixel) -> std::optional<Vec3f> {
+                 const auto corner = firstCornerOfThreeClicks(pixel, [&](Vec2i at) { clickWhenDrawn(at); });
+                 return corner ? std::optional(sceneToGlobal(*corner)) : std::nullopt;
+             }},
+            {"a point, as for the grid or a flight",
+             [&](Vec2i pixel) -> std::optional<Vec3f> {
+                 const auto picking = make<PointPickHandler>();
+                 install(picking);
+                 clickWhenDrawn(pixel);
+                 const auto points = picking->behaviour->points;
+                 view.host->installDefaultHandler();
+                 return points.empty() ? std::nullopt : std::optional(sceneToGlobal(points[0]));
+             }},
+            {"a plane by one click",
+             [&](Vec2i pixel) -> std::optional<Vec3f> {
+                 const auto picking = make<OneClickHandler>();
+                 install(picking);
+                 clickWhenDrawn(pixel);
+                 const auto planes = picking->behaviour->planes;
+                 view.host->installDefaultHandler();
+                 return planes.empty() ? std::nullopt : std::optional(sceneToGlobal(planes[0].second));
+             }},
+            {"reference point",
+             [&](Vec2i pixel) -> std::optional<Vec3f> {
+                 const size_t before = model->collect<Yx::Point3d>().size();
+                 install(make<SetReferencePointHandler>());
+                 clickWhenDrawn(pixel);
+                 view.host->installDefaultHandler();
+                 const auto placed = model->collect<Yx::Point3d>();
+                 if (placed.size() == before)
+                     return std::nullopt;
+                 return globalOf(*placed.back(), placed.back()->get(Yx::Point3d::Position));
+             }},
+            {"documentation",
+             [&](Vec2i pixel) -> std::optional<Vec3f> {
+                 const auto folder = model->getSpecialFolder(Yx::ObjName::Documentation, true);
+                 const size_t before = folder->collect<Yx::DocumentationObject>(1, 1).size();
+                 install(make<CreateDocumentationObjectHandler>());
+                 clickWhenDrawn(pixel);
+                 view.host->installDefaultHandler();
+                 const auto placed = folder->collect<Yx::DocumentationObject>(1, 1);
+                 if (placed.size() == before)
+                     return std::nullopt;
+                 return globalOf(*placed.back(), placed.back()->get(Yx::DocumentationObject::Position));
+             }},
+        };
+        static_assert(std::size(tools) == std::size(Names));
+        return tools[GetParam()];
+    }
+
+    std::array<SmartPtr<DepthBufferSelector>, 2> keptDepths;
+};
+
+TEST_P(HallCornerTool, InClearViewTakesAPointOfTheScansOrNothing)
+{
+    const auto picking = tool();
+    expectEveryPickOnTheScansOrNothing({&picking, 1});
 }
+
+INSTANTIATE_TEST_SUITE_P(, HallCornerTool, testing::Range(0, int(std::size(HallCornerTool::Names))),
+                         [](const auto& info) { return std::string(HallCornerTool::Names[info.param]); });
 
 TEST_F(HallCorner, InClearViewANavigationPickTakesAPointOfTheScansOrNothing)
 {

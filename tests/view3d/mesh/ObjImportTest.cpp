@@ -82,7 +82,8 @@ TEST_F(ObjImport, FacesOnVerticesWithoutAPlaceAreLeftOutAndSaidOnce)
     const auto imported = import(Wall + "v nan 0 0\nv 0 inf 0\nf 1 2 5\nf 6 1 2\n");
     ASSERT_EQ(imported.result, Result::Ok) << imported.failure;
     EXPECT_EQ(imported.object->getChildren().size(), 1u);
-    EXPECT_THAT(user().heard, ElementsAre("model.obj: 2 vertices have coordinates written as no number or as "
+    EXPECT_THAT(user().heard, ElementsAre((folder / "model.obj").string() +
+                                          ": 2 vertices have coordinates written as no number or as "
                                           "infinite; the 2 faces that name them were left out."));
 }
 
@@ -99,12 +100,13 @@ TEST_F(ObjImport, MissingFilesAreReportedOnceAndTheMeshShows)
     folder.write("b.mtl", "newmtl wall\nmap_Kd /dev/zero\nnewmtl door\nmap_Kd .\n");
     EXPECT_EQ(import("mtllib b.mtl\nusemtl wall\n" + Wall + "usemtl door\nf 1 2 3\n").result, Result::TextureMissing);
     EXPECT_EQ(import("mtllib . absent.mtl\nusemtl wall\n" + Wall).result, Result::MaterialMissing);
-    EXPECT_THAT(user().heard, ElementsAre("Some texture files were not found. absent.png was not found.",
-                                          "Some material files were not found. absent.mtl was not found.",
-                                          "Some texture files cannot be used. /dev/zero is not a regular file; . is "
-                                          "a folder.",
-                                          "Some material files were not found. . is a folder; absent.mtl was not "
-                                          "found."));
+    const std::string file = (folder / "model.obj").string() + ": ";
+    EXPECT_THAT(user().heard,
+                ElementsAre(file + "Some texture files were not found: absent.png.",
+                            file + "Some material files were not found: absent.mtl.",
+                            file + "Some texture files cannot be used: /dev/zero is not a regular file; . is a folder.",
+                            file + "Some material files were not found: absent.mtl. Some material files cannot be "
+                                   "used: . is a folder."));
 }
 
 TEST_F(ObjImport, ATexturedMeshIsUprightAndCanBePickedHiddenAndRemoved)

@@ -7,6 +7,7 @@
 #include "model/Timer.h"
 #include "points/selection/Jobs.h"
 #include "points/site/SiteGeometry.h"
+#include "view3d/Strings.h"
 #include "view3d/quickview/_3QuickviewIdentifyHandlers.h"
 #include "window/Keys.h"
 
@@ -355,35 +356,73 @@ TEST_F(SiteIdentify, AClickInAViewOfTheScanMarksTheBallThereAndADragDoesNot)
 namespace Yx3d {
 namespace {
 
-TEST_F(SiteIdentify, FourClicksOnAScannedPipePutAPipeOfItsRadiusBelowTheScan)
-{
-    const auto& scan = scans[0];
-    const Point eye = scan->calcTrafoTo(nullptr).getTranslation();
-    const auto& pipes = Yx::SiteGeometry::the().pipes;
-    const auto pipe = std::ranges::find_if(pipes, [&](const auto& p) {
-        const Point middle = (p.start + p.end) / 2.0;
-        return (p.end - p.start).length() > 3 &&
-               std::abs((p.end - p.start).normalized().dot((middle - eye).normalized())) < 0.3 &&
-               (middle - eye).length() < 8;
-    });
-    ASSERT_NE(pipe, pipes.end());
-    const Point axis = (pipe->end - pipe->start).normalized(), middle = (pipe->start + pipe->end) / 2.0;
-    const Point towardsEye = (eye - middle - axis * (eye - middle).dot(axis)).normalized();
-    const Point side = axis.cross(towardsEye), facing = middle + towardsEye * pipe->radius;
-
-    openQuickView(*scan);
-    view->makeActive();
+/// The first station's quick view turned to a pipe of the site that it sees across, not far off, with Pipe Fit on.
+class SitePipeFit : public SiteIdentify {
+protected:
+    SitePipeFit()
     {
-        const AllocCamera lock(view->camera());
-        view->camera()->setCamDir(Vec3f(scan->calcTrafoTo(nullptr).inverted().transformDirection(middle - eye)));
+        const Point eye = scan->calcTrafoTo(nullptr).getTranslation();
+        const auto& pipes = Yx::SiteGeometry::the().pipes;
+        const auto found = std::ranges::find_if(pipes, [&](const auto& p) {
+            const Point middle = (p.start + p.end) / 2.0;
+            return (p.end - p.start).length() > 3 &&
+                   std::abs((p.end - p.start).normalized().dot((middle - eye).normalized())) < 0.3 &&
+                   (middle - eye).length() < 8;
+        });
+        if (found == pipes.end())
+            return;
+        pipe = &*found;
+        axis = (pipe->end - pipe->start).normalized(), middle = (pipe->start + pipe->end) / 2.0;
+        const Point towardsEye = (eye - middle - axis * (eye - middle).dot(axis)).normalized();
+        side = axis.cross(towardsEye), facing = middle + towardsEye * pipe->radius;
+
+        openQuickView(*scan);
+        view->makeActive();
+        {
+            const AllocCamera lock(view->camera());
+            view->camera()->setCamDir(Vec3f(scan->calcTrafoTo(nullptr).inverted().transformDirection(middle - eye)));
+        }
+        view->ogl().update(true);
+        restingFrame();
+        tool = make<QuickviewSelectPipeHandler>();
+        tool->setTemporary(true);
+        view->setEventHandler(tool);
     }
-    view->ogl().update(true);
-    restingFrame();
-    const auto pixelOfPoint = [&](const Point& global) {
+
+    Vec2i pixelOfPoint(const Point& global) const
+    {
+        const Point eye = scan->calcTrafoTo(nullptr).getTranslation();
         const Vec3f local(scan->calcTrafoTo(nullptr).inverted().transformDirection(global - eye));
         const Vec3f window = view->camera()->fromWorldToClipSpace(local.normalized() * 2.0f, 320, 240);
         return Vec2i(int(std::lround(window.x)), 240 - int(std::lround(window.y)));
-    };
+    }
+    void click(const Point& at)
+    {
+        const Vec2i pixel = pixelOfPoint(at);
+        tool->OnMouseMove(0, pixel);
+        tool->OnLButtonDown(Yx::MouseFlag::LeftButton, pixel);
+        tool->OnLButtonUp(0, pixel);
+    }
+    void tap(unsigned key)
+    {
+        tool->OnKeyDown(key, false);
+        tool->OnKeyUp(key);
+    }
+    void drawAxis()
+    {
+        click(facing - axis * 0.4);
+        click(facing + axis * 0.4);
+    }
+
+    const SmartPtr<Yx::PtSetObject> scan = scans[0];
+    const Yx::SiteFeature<Yx::SitePipe>* pipe = nullptr;
+    Point axis, middle, side, facing;
+    SmartPtr<QuickviewSelectPipeHandler> tool;
+};
+
+TEST_F(SitePipeFit, FourClicksOnAScannedPipePutAPipeOfItsRadiusBelowTheScan)
+{
+    ASSERT_TRUE(pipe);
     // A pipe joins its scan with its fit.
     struct JoinWatcher : Yx::Observer {
         Yx::PtSetObject* scan = nullptr;
@@ -400,19 +439,9 @@ TEST_F(SiteIdentify, FourClicksOnAScannedPipePutAPipeOfItsRadiusBelowTheScan)
     watcher->scan = scan.get();
     scan->attr(Yx::Object::MessageAttr).addObserver(watcher.get());
 
-    auto tool = make<QuickviewSelectPipeHandler>();
-    tool->setTemporary(true);
-    view->setEventHandler(tool);
-    const auto click = [&](const Point& at) {
-        const Vec2i pixel = pixelOfPoint(at);
-        tool->OnMouseMove(0, pixel);
-        tool->OnLButtonDown(Yx::MouseFlag::LeftButton, pixel);
-        tool->OnLButtonUp(0, pixel);
-    };
     const int beeps = recorder->beeps;
     model->setModified(false);
-    click(facing - axis * 0.4);
-    click(facing + axis * 0.4);
+    drawAxis();
     EXPECT_TRUE(tool->getAxisLine());
     click(middle + side * pipe->radius * 0.9);
     click(middle - side * pipe->radius * 0.9);
@@ -456,6 +485,63 @@ TEST_F(SiteIdentify, FourClicksOnAScannedPipePutAPipeOfItsRadiusBelowTheScan)
     click(middle - side * pipe->radius * 0.9);
     EXPECT_EQ(scan->collect<Yx::Pipe>().size(), 2u);
     EXPECT_FALSE(tool->getAxisLine());
+}
+
+// After each refusal the tool waits for what the refusal's sentence asks: the second line again, with the first kept,
+// or both lines, and its prompt says so; a click that it cannot take beeps and leaves it waiting as it was.
+TEST_F(SitePipeFit, EachRefusalWaitsForWhatItsSentenceAsks)
+{
+    ASSERT_TRUE(pipe);
+    const String start = toolPrompt(StringId::PipeFitStart),
+                 next = toolPrompt(StringId::PipeFitNext, OnEscape::StartsOver);
+    const struct {
+        const char* strokes;
+        Point from, to; ///< The second line's.
+    } rows[] = {
+        {"side by side", facing - axis * 0.3 + side * 0.01, facing + axis * 0.3 + side * 0.01},
+        {"short across", middle + side * pipe->radius * 0.2, middle - side * pipe->radius * 0.2},
+        {"across far beyond", middle + side * pipe->radius * 6, middle - side * pipe->radius * 6},
+        {"along beside it", middle + side * pipe->radius * 3 - axis * 0.3,
+         middle + side * pipe->radius * 3 + axis * 0.3},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.strokes);
+        const size_t reasons = model->getNumExceptions();
+        drawAxis();
+        click(row.from);
+        click(row.to);
+        ASSERT_EQ(model->getNumExceptions(), reasons + 1) << "a pipe was fitted";
+        const std::string sentence = model->getExceptions().back().what();
+        SCOPED_TRACE(sentence);
+        const bool asksForBoth =
+            sentence.find("first line") != std::string::npos || sentence.find("both lines") != std::string::npos;
+        EXPECT_TRUE(asksForBoth || sentence.find("second line") != std::string::npos);
+        EXPECT_EQ(bool(tool->getAxisLine()), !asksForBoth);
+        EXPECT_EQ(recorder->statusTexts.back(), asksForBoth ? start : next);
+        // As the prompt says, Escape starts over from a kept first line.
+        if (!asksForBoth) {
+            tap(Yx::Key::Escape);
+            EXPECT_FALSE(tool->getAxisLine());
+            EXPECT_EQ(recorder->statusTexts.back(), start);
+        }
+    }
+
+    // A click on the cell of the one before it is not taken.
+    int beeps = recorder->beeps;
+    click(facing);
+    click(facing);
+    EXPECT_EQ(recorder->beeps, beeps + 1);
+    EXPECT_EQ(recorder->statusTexts.back(), start);
+    click(facing + axis * 0.4);
+    EXPECT_TRUE(tool->getAxisLine());
+    EXPECT_EQ(recorder->statusTexts.back(), next);
+    beeps = recorder->beeps;
+    click(middle + side * pipe->radius * 0.9);
+    click(middle + side * pipe->radius * 0.9);
+    EXPECT_EQ(recorder->beeps, beeps + 1);
+    EXPECT_TRUE(tool->getAxisLine());
+    EXPECT_EQ(recorder->statusTexts.back(), next);
+    EXPECT_TRUE(scan->collect<Yx::Pipe>().empty());
 }
 
 } // namespace

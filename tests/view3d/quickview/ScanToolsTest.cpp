@@ -251,8 +251,9 @@ TEST_F(ScanTools, EachToolSaysInTheStatusBarWhatItWaitsFor)
         recorder->statusTexts.clear();
         Yx::EventHandler& tool = install();
         EXPECT_THAT(prompt(tool), testing::StartsWith(std::string(name) + ":"));
+        EXPECT_THAT(prompt(tool), testing::EndsWith("; Escape ends.")) << name;
     }
-    EXPECT_EQ(recorder->statusTexts.back(), loadString(StringId::WhiteBalanceStart));
+    EXPECT_THAT(recorder->statusTexts.back().utf8(), testing::StartsWith("White Balancing: Click on a surface"));
     // Once the tool has ended, it is ready for what comes.
     view->setEventHandler(make<CameraExaminingHandler>());
     EXPECT_EQ(recorder->statusTexts.back(), loadString(StringId::Ready));
@@ -262,7 +263,24 @@ TEST_F(ScanTools, EachToolSaysInTheStatusBarWhatItWaitsFor)
     pipe.informActivated(true);
     click(pixelToward(-10, 0));
     click(pixelToward(10, 0));
-    EXPECT_EQ(recorder->statusTexts.back(), loadString(StringId::PipeFitNext));
+    EXPECT_EQ(recorder->statusTexts.back().utf8(),
+              "Pipe Fit: Draw line to indicate circumference of pipe; Escape starts over.");
+    // As it says: Escape takes the first line away, and then ends the tool.
+    tap(Yx::Key::Escape);
+    EXPECT_FALSE(pipe.getAxisLine());
+    EXPECT_EQ(recorder->statusTexts.back().utf8(), "Pipe Fit: Draw line along pipe axis; Escape ends.");
+    EXPECT_EQ(view->getEventHandler().get(), &pipe);
+    tap(Yx::Key::Escape);
+    EXPECT_NE(view->getEventHandler().get(), &pipe);
+
+    // A measurement begun says what Escape does to it.
+    auto& measure = use<QuickviewMeasureLineHandler>();
+    click(pixelToward(10, 0));
+    EXPECT_EQ(recorder->statusTexts.back().utf8(),
+              "Measurement: Click to extend the measure line, double click to finish measurement; Escape starts over.");
+    tap(Yx::Key::Escape);
+    EXPECT_TRUE(measure.getPoints().empty());
+    EXPECT_THAT(recorder->statusTexts.back().utf8(), testing::EndsWith("; Escape ends."));
 }
 
 TEST_F(ScanTools, IdentificationNamesTheKindChosenWhileItRunsOnceTheCursorMoves)
@@ -271,12 +289,12 @@ TEST_F(ScanTools, IdentificationNamesTheKindChosenWhileItRunsOnceTheCursorMoves)
     app->set(Yx::AppInterface::IdentifiedObjectType, String("Plane"));
     auto& identify = use<QuickviewIdentifyObjectsHandler>();
     identify.informActivated(true);
-    ASSERT_EQ(recorder->statusTexts.back(), loadString(StringId::IdentifyPlanes));
+    ASSERT_EQ(recorder->statusTexts.back(), toolPrompt(StringId::IdentifyPlanes));
 
     // Chosen from the menu, away from the view; the cursor then comes back over it.
     app->set(Yx::AppInterface::IdentifiedObjectType, String("Point"));
     identify.OnMouseMove(0, pixelToward(0, 0));
-    EXPECT_EQ(recorder->statusTexts.back(), loadString(StringId::IdentifyPoints));
+    EXPECT_EQ(recorder->statusTexts.back(), toolPrompt(StringId::IdentifyPoints));
     const size_t said = recorder->statusTexts.size();
     identify.OnMouseMove(0, pixelToward(1, 0));
     EXPECT_EQ(recorder->statusTexts.size(), said);

@@ -122,12 +122,12 @@ TEST_F(ScanImport, WhatAPlyFileHoldsBesidesItsPointsIsNamedOnce)
     const std::pair<std::string, std::string> cases[] = {
         {points + "element face 2\nproperty list uchar int vertex_indices\nend_header\n" + corners +
              "3 0 1 2\n3 0 2 3\n",
-         "The scan of a.ply shows only its points, not its 2 faces."},
+         "The scan of " + (folder / "a.ply").string() + " shows only its points, not its 2 faces."},
         {points +
              "element face 1\nproperty list uchar int vertex_indices\nelement edge 3\nproperty int a\n"
              "end_header\n" +
              corners + "3 0 1 2\n1\n2\n3\n",
-         "The scan of a.ply shows only its points, not its 1 face and 3 edges."},
+         "The scan of " + (folder / "a.ply").string() + " shows only its points, not its 1 face and 3 edges."},
         {points + "element face 0\nproperty list uchar int vertex_indices\nend_header\n" + corners, ""},
         {points + "end_header\n" + corners, ""},
     };

@@ -289,13 +289,74 @@ TEST_F(PointLoading, KeepsTheDetailOfAChunkThatAPassIsStillGoingThrough)
     EXPECT_EQ(chunks[0].loadedLevel, preview - 1);
     EXPECT_EQ(chunks[1].loadedLevel, preview);
 
-    // Once that pass is over, chunk 0 has shown only the coarse level, and its detail goes to chunk 1.
-    // The cycle took the refused request off the table; the finished pass had made it again.
+    // Once that pass is over, chunk 0 has shown only the coarse level, and its detail goes to chunk 1, whose refused
+    // request still stands.
     records.lastPassTick = second;
-    chunks[1].requestFinerLevel(2);
     serve();
     EXPECT_EQ(chunks[0].loadedLevel, preview);
     EXPECT_EQ(chunks[1].loadedLevel, preview - 1);
+}
+
+TEST_F(PointLoading, AStalledViewWhosePassRanIntoACycleIsServedOnceThePassEndsAndTheOtherViewHasGone)
+{
+    pc2_Octree& records = octree.records();
+    pc2_ChunkTableEntry* chunks = records.chunkTable;
+    ShownLevels& shown = *records.shownLevels;
+    const auto preview = chunks[0].loadedLevel.load();
+    const auto serve = [&] {
+        loader->triggerLoadCycle();
+        ASSERT_TRUE(loader->waitUntilIdle());
+    };
+    const auto drain = [&] {
+        while (view.wakeUps.try_acquire()) {
+        }
+    };
+    // Another view shows chunk 0 in detail, and the budget has room for either chunk's detail but not for both.
+    chunks[0].requestFinerLevel(2);
+    serve();
+    ASSERT_EQ(chunks[0].loadedLevel, preview - 1);
+    loader->setMemoryBudget(std::max(octree.loadedBytes(), octree.nextLevelBytes(1)));
+    const auto passOfOther = [&] {
+        const uint64_t tick = pc2_Octree::nextTick();
+        shown.settle();
+        chunks[0].enter(tick);
+        chunks[0].noteFinestUse(tick, preview - 1);
+        chunks[0].leave();
+        records.lastPassTick = tick;
+        return shown.hold(tick);
+    };
+    // The view's pass asks for chunk 1's detail.
+    const auto passOfView = [&] {
+        const uint64_t tick = pc2_Octree::nextTick();
+        chunks[1].enter(tick);
+        chunks[1].requestFinerLevel(20);
+        chunks[1].leave();
+        return tick;
+    };
+    const auto endFrame = [&](uint64_t pass) {
+        records.lastPassTick = pass;
+        view.setPC2RefinementRequested(true);
+        ASSERT_TRUE(loader->waitUntilIdle());
+    };
+    ShownLevels::Hold other = passOfOther();
+    endFrame(passOfView());
+    ASSERT_EQ(chunks[1].loadedLevel, preview);
+    ASSERT_FALSE(view.havePC2LoadRequests());
+    drain();
+
+    // The other view draws once more and closes. The view draws again meanwhile, and a cycle runs while its pass is
+    // still going through the octree: the other view's pass is the latest, so chunk 0 is still in use.
+    other = passOfOther();
+    other.reset();
+    const uint64_t pass = passOfView();
+    serve();
+    EXPECT_EQ(chunks[1].loadedLevel, preview);
+
+    // Once the pass is over, nothing shows chunk 0's detail: it goes to chunk 1, and the view hears of it.
+    endFrame(pass);
+    EXPECT_EQ(chunks[0].loadedLevel, preview);
+    EXPECT_EQ(chunks[1].loadedLevel, preview - 1);
+    EXPECT_TRUE(view.wakeUps.try_acquire());
 }
 
 TEST_F(PointLoading, KeepsWhatAViewShowsAgainWithoutAPassUntilItsNextPass)

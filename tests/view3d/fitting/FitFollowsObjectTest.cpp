@@ -1,0 +1,319 @@
+#include "fits/ObjectFits.h"
+#include "fits/SurfaceDeviation.h"
+#include "model/Functors.h"
+#include "model/Models.h"
+#include "model/RootObject.h"
+#include "points/scan/ScanImport.h"
+#include "points/selection/GridSelections.h"
+#include "points/site/SiteGeometry.h"
+#include "support/TempFolder.h"
+#include "view3d/fitting/_3ObjectFit.h"
+
+#include <gtest/gtest.h>
+
+#include <numbers>
+
+namespace Yx3d {
+namespace {
+
+using Point = Vec3d<double>;
+using Matrix = Mat4d<double>;
+
+/// Enough points of a target, of the site's 600,000, to tell how well it fits.
+constexpr size_t LeastPoints = 50;
+/// Takes every point of a surface of the site, whose scanner's noise stays within 3 mm, and little else.
+constexpr double Reach = 0.01;
+
+template <class Feature>
+const Feature& named(const std::vector<Feature>& features, const std::string& name)
+{
+    const auto found = std::ranges::find(features, name, &Feature::name);
+    EXPECT_NE(found, features.end()) << name;
+    return *found;
+}
+
+SmartPtr<Yx::Object3d> floorPlane()
+{
+    const auto& floor = named(Yx::SiteGeometry::the().planes, "Floor");
+    auto plane = make<Yx::Plane>();
+    plane->set(Yx::Plane::Position, floor.center);
+    plane->set(Yx::Plane::Normal, floor.normal());
+    return plane;
+}
+
+SmartPtr<Yx::Object3d> coldMain()
+{
+    const auto& run = named(Yx::SiteGeometry::the().pipes, "Cold main");
+    auto pipe = make<Yx::Pipe>();
+    pipe->set(Yx::Pipe::Position, (run.start + run.end) / 2);
+    pipe->set(Yx::Pipe::Axis, (run.end - run.start).normalized());
+    pipe->set(Yx::Pipe::Length, (run.end - run.start).length());
+    pipe->set(Yx::Pipe::Radius, run.radius);
+    return pipe;
+}
+
+SmartPtr<Yx::Object3d> target()
+{
+    const Yx::SiteSphere& target = Yx::SiteGeometry::the().spheres[1];
+    auto sphere = make<Yx::Sphere>();
+    sphere->set(Yx::Sphere::Position, target.center);
+    sphere->set(Yx::Sphere::Radius, target.radius);
+    return sphere;
+}
+
+/// How far a point, global, lies from the object where it is now, by the object's own nearest points.
+double distanceFrom(const Yx::Object3d& object, const Point& point)
+{
+    const Matrix toGlobal = object.getParent()->calcTrafoTo(nullptr);
+    if (const auto* plane = dynamicCast<Yx::Plane>(&object))
+        return (plane->calcShortestDistancePoint(point, &toGlobal) - point).length();
+    if (const auto* pipe = dynamicCast<Yx::Pipe>(&object))
+        return (pipe->calcShortestDistancePoint(point, &toGlobal) - point).length();
+    const Point center = toGlobal.transformPoint(object.get(Yx::Object2d::Position));
+    const auto* sphere = dynamicCast<Yx::Sphere>(&object);
+    return std::abs((point - center).length() - (sphere ? sphere->get(Yx::Sphere::Radius) : 0.0));
+}
+
+/// Selects what lies within `radius` of a point, as a brush does.
+SmartPtr<Yx::PtSelectionFormula> formulaAround(const Point& center, float radius)
+{
+    Yx::BrushSelectionPath path(radius);
+    path.addPathPoint(Vec3f(center));
+    path.addPathPoint(Vec3f(center));
+    auto wrapper = make<Yx::ResultWrapperJob>();
+    wrapper->setResultLink(createAttributes(path));
+    auto job = make<Yx::Path3dSelectionJob>();
+    job->setPermanentInput(0, wrapper, 1);
+    auto formula = make<Yx::PtSelectionFormula>();
+    formula->setPermanentInput(0, job, 0);
+    return formula;
+}
+
+/// A kind of fit, and the object that it is made on.
+struct Kind {
+    const char* name;
+    std::function<SmartPtr<Yx::Object3d>()> object;
+    /// The sample site's fits measure the points within reach of their objects; identification selects them with a
+    /// brush, of this radius about the object's centre, and fits the object to them.
+    enum { SiteFit, Identified } way;
+    double brush = 0;
+    /// Where the brush selects, from the object's centre.
+    Point offset = {};
+};
+
+void PrintTo(const Kind& kind, std::ostream* out)
+{
+    *out << kind.name;
+}
+
+const Kind Kinds[] = {
+    {"SitePlane", floorPlane, Kind::SiteFit},
+    {"SitePipe", coldMain, Kind::SiteFit},
+    {"SiteSphere", target, Kind::SiteFit},
+    {"IdentifiedSphere", target, Kind::Identified, 0.1},
+    {"IdentifiedPlane", floorPlane, Kind::Identified, 0.3, {1.5, -3, 0}},
+};
+
+/// A change that places the object anew, and what it does.
+struct Change {
+    const char* name;
+    std::function<void(Yx::Object3d& object, Yx::Transform& folder, Yx::Transform& other)> apply;
+};
+
+/// A turn by `angle` about the vertical through `pivot`.
+Matrix turnAbout(const Point& pivot, double angle)
+{
+    return Matrix::translation(-pivot) * Matrix::rotation({0, 0, 1}, angle) * Matrix::translation(pivot);
+}
+
+const Change Changes[] = {
+    // Move Object and the Transformation page write the position; Rotate Object turns a surface on its centre.
+    {"Move",
+     [](auto& object, auto&, auto&) {
+         object.set(Yx::Object2d::Position, object.get(Yx::Object2d::Position) + Point(0.02, -0.01, 0.03));
+     }},
+    {"Turn",
+     [](auto& object, auto&, auto&) {
+         if (auto* plane = dynamicCast<Yx::Plane>(&object))
+             plane->set(Yx::Plane::Normal,
+                        Matrix::rotation({1, 0, 0}, 0.05).transformDirection(plane->get(Yx::Plane::Normal)));
+         else if (auto* pipe = dynamicCast<Yx::Pipe>(&object))
+             pipe->set(Yx::Pipe::Axis, Matrix::rotation({0, 0, 1}, 0.05).transformDirection(pipe->get(Yx::Pipe::Axis)));
+         else
+             object.set(Yx::Object2d::Position, object.get(Yx::Object2d::Position) + Point(0, 0, 0.5));
+     }},
+    // An alignment places the folder that holds the object.
+    {"Align",
+     [](auto&, auto& folder, auto&) {
+         folder.setDTrafoOut(turnAbout({2, 1, 0}, 0.01) * Matrix::translation({0, 0, 0.04}));
+     }},
+    {"ToAnotherFolder", [](auto& object, auto&, auto& other) { ASSERT_TRUE(object.moveTo(&other, false)); }},
+};
+
+void PrintTo(const Change& change, std::ostream* out)
+{
+    *out << change.name;
+}
+
+/// Two stations of the sample site, with their grids loaded, and a folder of fitted objects in the site's frame.
+class SiteWithFit {
+protected:
+    explicit SiteWithFit(const Kind& kind) : m_kind(kind)
+    {
+        setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
+        model->makeCurrent();
+        scans = Yx::importSampleSite(*model, {.points = 600'000, .stations = 2}, {.loadGrids = true});
+        model->root()->addChildren({folder, other});
+        other->setDTrafoOut(Matrix::translation({0.03, 0.02, 0.05}));
+    }
+    ~SiteWithFit()
+    {
+        Yx::SyncAll();
+        Yx::Models::the()->rmContext(model->getId());
+    }
+
+    const Kind& kind() const { return m_kind; }
+
+    /// The object with its fit, fitted as its kind is, and the points that the fit took.
+    void fit()
+    {
+        object = kind().object();
+        folder->addChild(object);
+        if (kind().way == Kind::SiteFit) {
+            // As the sample site fits its objects, in the place that it knows them to be.
+            const auto site = make<_3ObjectFit>();
+            site->set(_3ObjectFit::MaxPointDist, Reach);
+            object->addChild(site);
+            const Yx::ObjectFit::VaryStatistics statistics = Yx::measureDeviation(*object, *model->root(), Reach);
+            site->setObjectParam({}, &statistics);
+            site->set(Yx::ObjectFit::MeanDistance, statistics.meanDistance);
+            site->set(Yx::ObjectFit::RmsDistance, statistics.rmsDistance);
+            site->updateState();
+            fitted = site;
+            Yx::PointsNear::of(*object, Reach, *model->root())->forEach(*model->root(), [&](const Point& point) {
+                points.push_back(point);
+            });
+        } else {
+            const auto formula =
+                formulaAround(object->get(Yx::Object2d::Position) + kind().offset, float(kind().brush));
+            auto identified = isA<Yx::Sphere>(object.get()) ? SmartPtr<Yx::ShapeFit>(make<Yx::SphereFit>())
+                                                            : SmartPtr<Yx::ShapeFit>(make<Yx::PlaneFit>());
+            identified->setSelectionFormula(formula);
+            object->addChild(identified);
+            ASSERT_TRUE(identified->fitParent());
+            fitted = identified;
+            points = Yx::readSelectedPoints(*formula, *model->root());
+        }
+        ASSERT_GT(points.size(), LeastPoints);
+        Yx::SyncAll();
+        initial = figures();
+    }
+
+    struct Figures {
+        int count;
+        double mean, rms;
+        bool operator==(const Figures&) const = default;
+    };
+    Figures figures() const
+    {
+        return {fitted->get(Yx::ObjectFit::UsedPoints), fitted->get(Yx::ObjectFit::MeanDistance),
+                fitted->get(Yx::ObjectFit::RmsDistance)};
+    }
+    /// What the fit's points give against the object where it is now.
+    Figures measuredNow() const
+    {
+        double sum = 0, squares = 0;
+        for (const Point& point : points) {
+            const double distance = distanceFrom(*object, point);
+            sum += distance, squares += distance * distance;
+        }
+        const auto count = double(points.size());
+        return {int(points.size()), sum / count, std::sqrt(squares / count)};
+    }
+
+    Yx::TempFolder cache;
+    SmartPtr<Yx::ModelContext> model = Yx::Models::the()->newContext();
+    SmartPtr<Yx::PtSetFolder> scans;
+    SmartPtr<Yx::Transform> folder = make<Yx::Transform>(), other = make<Yx::Transform>();
+    SmartPtr<Yx::Object3d> object;
+    SmartPtr<Yx::ObjectFit> fitted;
+    std::vector<Point> points;
+    Figures initial{};
+
+private:
+    const Kind& m_kind;
+};
+
+class FitFollowsObject : public SiteWithFit, public testing::TestWithParam<std::tuple<Kind, Change>> {
+protected:
+    FitFollowsObject() : SiteWithFit(std::get<0>(GetParam())) {}
+};
+
+class FitFollowsScans : public SiteWithFit, public testing::TestWithParam<Kind> {
+protected:
+    FitFollowsScans() : SiteWithFit(GetParam()) {}
+};
+
+TEST_P(FitFollowsObject, StoresWhatItsPointsGiveWhereTheObjectIsAfterTheChangeAndItsUndo)
+{
+    ASSERT_NO_FATAL_FAILURE(fit());
+    const Figures before = measuredNow();
+    EXPECT_EQ(initial.count, before.count);
+    EXPECT_NEAR(initial.rms, before.rms, 1e-5);
+    EXPECT_LT(initial.rms, 0.003);
+
+    const Matrix frame = *folder->getDTrafoOut();
+    const std::vector<Point> place = {object->get(Yx::Object2d::Position),
+                                      isA<Yx::Plane>(object.get())  ? object->get(Yx::Plane::Normal)
+                                      : isA<Yx::Pipe>(object.get()) ? object->get(Yx::Pipe::Axis)
+                                                                    : Point()};
+    std::get<1>(GetParam()).apply(*object, *folder, *other);
+    Yx::SyncAll();
+    const Figures moved = measuredNow();
+    ASSERT_GT(moved.rms, 2 * initial.rms) << "the change must take the object off its points";
+    EXPECT_EQ(figures().count, moved.count);
+    EXPECT_NEAR(figures().mean, moved.mean, 1e-9);
+    EXPECT_NEAR(figures().rms, moved.rms, 1e-9);
+    EXPECT_FALSE(fitted->isOutOfDate());
+    EXPECT_EQ(fitted->get(Yx::ObjectFit::State) & Yx::FitState::Good, 0) << "graded as it lies now";
+
+    // Undo puts back what the change wrote, and the fit's own figures with it.
+    if (object->getParent() != folder.get()) {
+        ASSERT_TRUE(object->moveTo(folder, false));
+    }
+    folder->setDTrafoOut(frame);
+    object->set(Yx::Object2d::Position, place[0]);
+    if (auto* plane = dynamicCast<Yx::Plane>(object.get()))
+        plane->set(Yx::Plane::Normal, place[1]);
+    if (auto* pipe = dynamicCast<Yx::Pipe>(object.get()))
+        pipe->set(Yx::Pipe::Axis, place[1]);
+    Yx::SyncAll();
+    EXPECT_EQ(figures(), initial);
+    EXPECT_TRUE(fitted->get(Yx::ObjectFit::State) & Yx::FitState::Good);
+}
+
+TEST_P(FitFollowsScans, KeepsItsFiguresWhereTheScansMoveWithTheObject)
+{
+    ASSERT_NO_FATAL_FAILURE(fit());
+    // An alignment that places the scans and the objects anew, each by their own folder.
+    const Matrix alignment = turnAbout({3, -2, 0}, 0.2) * Matrix::translation({1, 2, 0.5});
+    scans->setDTrafoOut(alignment);
+    folder->setDTrafoOut(alignment);
+    Yx::SyncAll();
+    EXPECT_EQ(figures().count, initial.count);
+    EXPECT_NEAR(figures().mean, initial.mean, 1e-7);
+    EXPECT_NEAR(figures().rms, initial.rms, 1e-7);
+    EXPECT_FALSE(fitted->isOutOfDate());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FitFollowsObject,
+                         testing::Combine(testing::ValuesIn(Kinds), testing::ValuesIn(Changes)), [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
+
+// Identification selects its points where they lay when it fitted them, and not where their scans go.
+INSTANTIATE_TEST_SUITE_P(Kinds, FitFollowsScans, testing::ValuesIn(std::span(Kinds, 3)),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace Yx3d
