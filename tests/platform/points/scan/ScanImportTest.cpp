@@ -427,8 +427,8 @@ TEST_F(ScanImport, TheObjectsSavedBesideAScanFileGoIntoNoFileThatTheModelReadsWh
     station->addChild(make<Sphere>());
     const std::filesystem::path beside = station->getObjectsFile();
 
-    // A link is refused, as it leads to no model file. A second name of the scan or of the picture is replaced by a
-    // file of its own, and the file that the model reads keeps its bytes.
+    // Neither a link nor a second name of the scan or of the picture holds a model, so each is refused, and the file
+    // that the model reads keeps its bytes and its names.
     const struct {
         const char* target;
         bool hardLink;
@@ -442,17 +442,13 @@ TEST_F(ScanImport, TheObjectsSavedBesideAScanFileGoIntoNoFileThatTheModelReadsWh
         model->root()->clearExceptions();
         const Result result = station->saveObjects();
         EXPECT_TRUE(readFile(folder / target) == before) << target;
-        EXPECT_EQ(std::filesystem::hard_link_count(folder / target), 1u) << target;
-        if (hardLink) {
-            EXPECT_EQ(result, Result::Ok) << target;
-            EXPECT_EQ(StgFile::check(beside, "Model"), Result::Ok) << target;
-        } else {
-            EXPECT_EQ(result, Result::CannotWrite) << target;
-            const auto told = model->root()->getExceptions();
-            ASSERT_EQ(told.size(), 1u) << target;
-            EXPECT_THAT(told.front().what(),
-                        testing::HasSubstr("it is a link to " + file.string() + ", which is no model file."));
-        }
+        EXPECT_EQ(std::filesystem::hard_link_count(folder / target), hardLink ? 2u : 1u) << target;
+        EXPECT_EQ(result, Result::CannotWrite) << target;
+        const auto told = model->root()->getExceptions();
+        ASSERT_EQ(told.size(), 1u) << target;
+        EXPECT_THAT(told.front().what(),
+                    testing::HasSubstr(hardLink ? std::string("it is no model file.")
+                                                : "it is a link to " + file.string() + ", which is no model file."));
         std::filesystem::remove(beside);
     }
 }
