@@ -1,4 +1,5 @@
-// Times building and opening the octree of a binary PLY file of the sample site, and prints one JSON object.
+// Times building and opening the octree of a binary PLY file of the sample site, and the fingerprint of the file's
+// bytes that a build through the cache adds, and prints one JSON object.
 //
 //     yx3d-bench-octree POINTS [solid|points]
 //
@@ -41,15 +42,16 @@ void measure(uint64_t points, LeafKind leaves)
     sync();
 
     const double buildSeconds = secondsFor([&] { buildOctreeFile(PlySource(ply), file, {.leaves = leaves}); });
+    const double fingerprintSeconds = secondsFor([&] { withFingerprints(PlySource(ply).identity()); });
     std::shared_ptr<ChunkedOctree> octree;
     const double openSeconds = secondsFor([&] { octree = ChunkedOctree::open(file); });
 
     rusage usage;
     getrusage(RUSAGE_SELF, &usage);
     std::printf("{\"points\": %lu, \"build_s\": %.2f, \"open_s\": %.3f, \"peak_rss_mb\": %.0f, \"file_mb\": %.0f, "
-                "\"chunks\": %zu}\n",
+                "\"chunks\": %zu, \"fingerprint_per_build\": %.3f}\n",
                 octree->pointCount(), buildSeconds, openSeconds, usage.ru_maxrss * 1024 / Megabyte,
-                fs::file_size(file) / Megabyte, octree->chunkCount());
+                fs::file_size(file) / Megabyte, octree->chunkCount(), fingerprintSeconds / buildSeconds);
 }
 
 } // namespace

@@ -89,15 +89,32 @@ std::vector<OctreeLeaf*> leavesOf(const ScanPointOctDataBase& dataBase)
     return leaves;
 }
 
+/// What names a legacy octree apart from the files that it was built from; older records hold this alone.
+std::string legacyShapeOf(const ScanPointOctDataBase& dataBase)
+{
+    const OctreeBaseNode* root = dataBase.getRootNode();
+    return "legacy octree of " + std::to_string(leavesOf(dataBase).size()) + " leaves and " +
+           std::to_string(root ? root->getNumPoints() : 0) + " points";
+}
+
+constexpr std::string_view LegacySourceMark = " of\n";
+
+/// Whether a record made for `recorded` serves the octree of `current`. Older records name a chunked octree's files
+/// by their size and time alone, and a legacy octree by its shape alone.
+bool sameOctree(std::string_view recorded, const std::string& current, const ScanPointOctDataBase& dataBase)
+{
+    return sameFiles(recorded, current) || recorded == withoutChangeStamps(current) ||
+           (!dataBase.isPC2() && recorded == legacyShapeOf(dataBase));
+}
+
 } // namespace
 
 std::string DeletionRecord::identityOf(const ScanPointOctDataBase& dataBase)
 {
     if (dataBase.isPC2())
         return dataBase.getChunkedOctree()->identity();
-    const OctreeBaseNode* root = dataBase.getRootNode();
-    return "legacy octree of " + std::to_string(leavesOf(dataBase).size()) + " leaves and " +
-           std::to_string(root ? root->getNumPoints() : 0) + " points";
+    const std::string& source = dataBase.getSourceIdentity();
+    return source.empty() ? legacyShapeOf(dataBase) : legacyShapeOf(dataBase) + std::string(LegacySourceMark) + source;
 }
 
 DeletionRecord DeletionRecord::of(const ScanPointOctDataBase& dataBase)
@@ -106,6 +123,10 @@ DeletionRecord DeletionRecord::of(const ScanPointOctDataBase& dataBase)
     DeletionRecord record{identityOf(dataBase), {}};
     if (deleted.isEmpty())
         return record;
+    // A legacy octree is built each time that it is opened; its files are read for their fingerprints only once
+    // something of them is deleted, and then once in a process.
+    if (!dataBase.isPC2())
+        record.identity = withFingerprints(record.identity);
     Writer out;
     if (dataBase.isPC2()) {
         out.bytes.push_back(ChunkedTag);
@@ -130,8 +151,7 @@ DeletionRecord DeletionRecord::of(const ScanPointOctDataBase& dataBase)
 
 void DeletionRecord::applyTo(ScanPointOctDataBase& dataBase) const
 {
-    const std::string current = identityOf(dataBase);
-    if (identity != current && identity != withoutChangeStamps(current))
+    if (!sameOctree(identity, identityOf(dataBase), dataBase))
         throw PointDataError("The points have changed since the deletions were saved, so all of them are shown.");
     if (bytes.empty())
         return;

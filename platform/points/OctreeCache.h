@@ -16,6 +16,15 @@ std::string fileIdentity(const std::filesystem::path& path);
 /// older model files keep name their octrees.
 std::string withoutChangeStamps(std::string_view identity);
 
+/// The identity with the fingerprint of each file's bytes added to the file's part, as octrees and the deletions kept
+/// for them store it. Reads each file that this process has not fingerprinted yet.
+std::string withFingerprints(std::string_view identity);
+
+/// Whether a stored identity names the points of the current one: it is the same, or each file in it differs only in
+/// the stamps that a chmod, a link or a copy that keeps the time changes, and its bytes have the stored fingerprint.
+/// Only in that case is a file read.
+bool sameFiles(std::string_view stored, std::string_view current);
+
 /// Where the octree of `source` is cached.
 std::filesystem::path octreeCachePath(const PointSource& source, LeafKind leaves);
 

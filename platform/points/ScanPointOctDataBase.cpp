@@ -77,8 +77,10 @@ ScanPointOctDataBase::~ScanPointOctDataBase() = default;
 
 SmartPtr<ScanPointOctDataBase> ScanPointOctDataBase::shareOctree(Kind kind) const
 {
-    return m_octree ? SmartPtr<ScanPointOctDataBase>(new ScanPointOctDataBase(kind, m_octree, m_deletions))
-                    : SmartPtr<ScanPointOctDataBase>(new ScanPointOctDataBase(kind, m_root, m_deletions));
+    SmartPtr<ScanPointOctDataBase> shared = m_octree ? new ScanPointOctDataBase(kind, m_octree, m_deletions)
+                                                     : new ScanPointOctDataBase(kind, m_root, m_deletions);
+    shared->m_sourceIdentity = m_sourceIdentity;
+    return shared;
 }
 
 ScanPointOctDataBase::ShareOwner ScanPointOctDataBase::newShareOwner()

@@ -53,6 +53,11 @@ public:
     /// A few coarse boxes around the points, cheap enough to test in every frame.
     const std::vector<BoundingBoxTemplate<double>>& getPC2BoundingBoxes() const { return m_coarseBoxes; }
 
+    /// What a legacy octree was built from, as PointSource::identity gives it, or empty when that is not known. A
+    /// chunked octree carries its own. Set before the database is handed on.
+    const std::string& getSourceIdentity() const { return m_sourceIdentity; }
+    void setSourceIdentity(std::string identity) { m_sourceIdentity = std::move(identity); }
+
     /// From the database's frame to its scan's. This and the others are rigid, and the identity until they are set.
     Mat4d<float> getTrafo() const;
     void setTrafo(const Mat4d<float>& toScan);
@@ -100,6 +105,7 @@ private:
     const std::shared_ptr<Deletions> m_deletions;
     SmartPtr<OctreeBaseNode> m_root;
     std::vector<BoundingBoxTemplate<double>> m_coarseBoxes;
+    std::string m_sourceIdentity;
 
     mutable std::mutex m_stateLock;
     Mat4d<float> m_toScan;

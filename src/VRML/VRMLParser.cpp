@@ -185,6 +185,8 @@ void VRMLParser::beginNode(const char* typeName, const char* defName)
     const VRMLNode* original = lookupPrototype(typeName);
     if (!original) {
         notePassedOver(m_openTypes.back());
+        if (defName && *defName && !lookupUsedNode(defName))
+            m_passedOverNames.try_emplace(defName, m_openTypes.back());
         m_states.back() = InSkippedNode;
         ++m_openSkipped;
         m_skipDepth = 1;
@@ -233,6 +235,13 @@ void VRMLParser::endNode()
 void VRMLParser::use(const char* name)
 {
     VRMLNode* node = lookupUsedNode(name);
+    if (!node && name) {
+        // Another instance of a node that was passed over, which the user hears of as of that node.
+        if (const auto passedOver = m_passedOverNames.find(name); passedOver != m_passedOverNames.end()) {
+            notePassedOver(passedOver->second);
+            return;
+        }
+    }
     // A node cannot hold itself: its tree would have no end.
     if (!node || isOnStack(node)) {
         setException(Result::UndefinedName, {}, name ? String(name) : String());

@@ -10,8 +10,9 @@
 namespace Yx3d {
 
 /// Builds the tree of VRML nodes of one file: each node a copy of its type's prototype, DEF names shared through USE,
-/// the bodies of unknown node types skipped but for the nodes that they name, which stay defined, and the nodes that
-/// the fields of a Script hold connected to nothing. The top groups and shapes are the roots. One file, one thread.
+/// the bodies of unknown node types skipped but for the nodes that they name, which stay defined, a USE of a skipped
+/// node's own name skipped as that node was, and the nodes that the fields of a Script hold connected to nothing. The
+/// top groups and shapes are the roots. One file, one thread.
 class VRMLParser : public VRMLParseSkel {
     KW_CLASS(VRMLParser, VRMLParseSkel)
 public:
@@ -90,6 +91,8 @@ private:
     };
     std::vector<PassedOver> m_passedOver;
     std::map<std::string, size_t, std::less<>> m_passedOverAt;
+    /// The types of the skipped nodes by the names that they were given, for the USEs of those names.
+    std::map<std::string, std::string, std::less<>> m_passedOverNames;
     /// How many skipped nodes are open, among them a Script whose fields the grammar reads.
     int m_openSkipped = 0;
     bool m_anyNode = false;

@@ -305,6 +305,56 @@ TEST_F(VrmlImport, ANamePassedOverNodesDefineServesTheShapesBesideThem)
     }
 }
 
+TEST_F(VrmlImport, AUseOfAPassedOverNodeIsPassedOverAsTheNodeWas)
+{
+    struct Case {
+        std::string type, defined, used, heard;
+        size_t cones;
+    };
+    const auto textured = [](const std::string& texture) {
+        return "Shape { appearance Appearance { texture " + texture + " } geometry Cone { } }";
+    };
+    // The warnings that do not come are of the types that show nothing in a still scene.
+    const Case cases[] = {
+        {"Switch", "DEF S Switch { choice [ Shape { geometry Sphere { } } ] }", "USE S", "Switch at line 3 and 1 more"},
+        {"Inline", "DEF S Inline { url \"a.wrl\" }", "USE S", "2 Inline nodes, the first at line 3"},
+        {"Foo", "DEF S Foo { a { b 1 } }", "USE S", "Foo at line 3 and 1 more"},
+        {"Viewpoint", "DEF S Viewpoint { position 0 0 10 }", "USE S", ""},
+        {"DirectionalLight", "DEF S DirectionalLight { direction 0 0 -1 }", "USE S", ""},
+        {"Background", "DEF S Background { skyColor 0 0 1 }", "USE S", ""},
+        {"TimeSensor", "DEF S TimeSensor { loop TRUE }", "USE S", ""},
+        {"Text", "Shape { geometry DEF S Text { string \"a\" } }", "Shape { geometry USE S }",
+         "Text at line 3 and 1 more"},
+        {"ElevationGrid", "Shape { geometry DEF S ElevationGrid { xDimension 2 zDimension 2 height [ 0 0 0 0 ] } }",
+         "Shape { geometry USE S }", "ElevationGrid at line 3 and 1 more"},
+        {"PixelTexture", textured("DEF S PixelTexture { image 1 1 1 0xFF }"), textured("USE S"),
+         "PixelTexture at line 3 and 1 more", 2},
+        {"MovieTexture", textured("DEF S MovieTexture { url \"a.mpg\" }"), textured("USE S"),
+         "MovieTexture at line 3 and 1 more", 2},
+    };
+    for (const auto& [type, defined, used, heard, cones] : cases) {
+        user().heard.clear();
+        const auto imported = import(Header + "Group { children [\n  " + defined + "\n  " + used +
+                                     "\n  Shape { geometry Box { } }\n] }\n");
+        EXPECT_EQ(imported.result, Result::Ok) << type << ": " << imported.failure;
+        if (!imported.object)
+            continue;
+        EXPECT_EQ(imported.object->collect<_3Box2>().size(), 1u) << type;
+        EXPECT_EQ(imported.object->collect<_3Cone>().size(), cones) << type;
+        EXPECT_TRUE(imported.object->collect<_3Sphere>().empty()) << type;
+        if (heard.empty()) {
+            EXPECT_TRUE(user().heard.empty()) << type;
+            continue;
+        }
+        ASSERT_EQ(user().heard.size(), 1u) << type;
+        EXPECT_THAT(user().heard[0].utf8(), HasSubstr(heard)) << type;
+    }
+    // A name that nothing defines still refuses the file.
+    const auto undefined =
+        import(Header + "Group { children [\n  DEF S Switch { }\n  USE T\n  Shape { geometry Box { } }\n] }\n");
+    EXPECT_THAT(undefined.failure.utf8(), HasSubstr("A node is used by a name that is not defined before"));
+}
+
 TEST_F(VrmlImport, AScriptShowsNothingThatItsFieldsHold)
 {
     const auto imported =

@@ -56,8 +56,14 @@ struct Order {
 
     SmartPtr<DataBase> buildLegacy(std::span<const LegacyOctreeInput> inputs) const
     {
-        return make<DataBase>(kind,
-                              buildLegacyOctree(inputs, {.groupedByScan = octree == OctreeKind::Legacy}, progress));
+        // Taken first, as a chunked octree's: should the files change meanwhile, the deletions kept for them go.
+        std::string identity;
+        for (const LegacyOctreeInput& input : inputs)
+            identity += input.points->identity() + "\n";
+        auto dataBase =
+            make<DataBase>(kind, buildLegacyOctree(inputs, {.groupedByScan = octree == OctreeKind::Legacy}, progress));
+        dataBase->setSourceIdentity(std::move(identity));
+        return dataBase;
     }
 
     SmartPtr<DataBase> build(const PointSource& points) const

@@ -4,11 +4,14 @@
 #include "points/OctreeCache.h"
 #include "points/PlyFile.h"
 #include "points/PtSelectionOctree.h"
+#include "points/scan/Ptx.h"
 #include "points/scan/ScanDataRepository.h"
 #include "storage/ModelStorage.h"
 #include "support/ScanPoints.h"
 
 #include <fstream>
+#include <map>
+#include <unistd.h>
 
 namespace Yx {
 namespace {
@@ -152,7 +155,7 @@ TEST_F(DeletionSaving, AChangedSourceShowsAllItsPointsAndIsReportedWithoutAFileB
     EXPECT_THAT(model->root()->getExceptions()[0].what(), testing::HasSubstr("changed"));
 }
 
-TEST_F(DeletionSaving, TheDeletionsOfAnOlderModelFileStillApplyAndThoseOfAReplacedFileDoNot)
+TEST_F(DeletionSaving, TheDeletionsOfAnOlderModelFileStillApply)
 {
     const auto file = folder / "site.ply";
     writeBinaryPly(ScanPointSource(scanSampleSite(SmallSite), {}), file, PlyPrecision::Double);
@@ -166,18 +169,114 @@ TEST_F(DeletionSaving, TheDeletionsOfAnOlderModelFileStillApplyAndThoseOfAReplac
     dataBase->removeDeletedShare(undoable);
     ASSERT_EQ(shownPoints(), whole);
 
-    // Older model files name the octree by the file's size and time alone.
-    DeletionRecord older = record;
-    older.identity = withoutChangeStamps(record.identity);
-    ASSERT_NE(older.identity, record.identity);
-    older.applyTo(*dataBase);
-    EXPECT_EQ(shownPoints(), remaining);
+    // Older model files name the octree by the file's size and time alone, or by its stamps without a fingerprint.
+    const size_t stampEnd = record.identity.rfind('\0');
+    const std::string withoutFingerprint =
+        record.identity.substr(0, record.identity.rfind(' ', stampEnd)) + record.identity.substr(stampEnd);
+    for (const std::string& identity : {withoutChangeStamps(record.identity), withoutFingerprint}) {
+        DeletionRecord older = record;
+        older.identity = identity;
+        ASSERT_NE(older.identity, record.identity);
+        older.applyTo(*dataBase);
+        EXPECT_EQ(shownPoints(), remaining);
+        dataBase->removeDeletedShare(ScanPointOctDataBase::Permanent);
+    }
+}
 
-    // The same size and time, but another file in its place.
-    DeletionRecord ofAnother = record;
-    const size_t stampEnd = ofAnother.identity.rfind('\0');
-    ofAnother.identity.replace(ofAnother.identity.rfind(' ', stampEnd) + 1, 1, "x");
-    EXPECT_THROW(ofAnother.applyTo(*dataBase), PointDataError);
+/// What can happen to a scan's file between two sessions. All but the last keep its bytes, yet give the file another
+/// time of its last change, and some another inode.
+struct FileChange {
+    const char* name;
+    void (*apply)(const std::filesystem::path& file);
+    bool keepsBytes = true;
+};
+
+/// Puts `bytes` in the file's place as `cp -p` or `rsync -t` would: a new file of the old one's time.
+void replaceKeepingTime(const std::filesystem::path& file, const std::string& bytes)
+{
+    namespace fs = std::filesystem;
+    const auto time = fs::last_write_time(file);
+    const fs::path copy = file.string() + ".copy";
+    std::ofstream(copy, std::ios::binary) << bytes;
+    fs::last_write_time(copy, time);
+    fs::rename(copy, file);
+}
+
+std::string bytesOf(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+const FileChange FileChanges[] = {
+    {"chmod",
+     [](const auto& file) {
+         std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+     }},
+    {"chown to the same owner", [](const auto& file) { ASSERT_EQ(::chown(file.c_str(), ::getuid(), ::getgid()), 0); }},
+    {"a new hard link", [](const auto& file) { std::filesystem::create_hard_link(file, file.string() + ".link"); }},
+    {"a copy of the same bytes that keeps the time", [](const auto& file) { replaceKeepingTime(file, bytesOf(file)); }},
+    {"other bytes of the same size and time",
+     [](const auto& file) {
+         std::string bytes = bytesOf(file);
+         // The last digit of a text file, the high byte of the last number of a binary one: another point.
+         char& changed = bytes[bytes.find_last_of("0123456789")];
+         changed = changed == '9' ? '1' : char(changed + 1);
+         replaceKeepingTime(file, bytes);
+     },
+     false},
+};
+
+TEST_F(DeletionSaving, TheDeletionsOfAFileFollowItsBytes)
+{
+    namespace fs = std::filesystem;
+    const auto cacheFiles = [&] {
+        // A legacy octree is built in memory each time, and leaves the folder empty.
+        std::map<fs::path, fs::file_time_type> files;
+        if (!fs::exists(folder / "yx3d"))
+            return files;
+        for (const auto& entry : fs::recursive_directory_iterator(folder / "yx3d"))
+            files.emplace(entry.path(), entry.last_write_time());
+        return files;
+    };
+    for (const char* kind : {"ply", "ptx"}) {
+        for (OctreeKind octree : {OctreeKind::Chunked, OctreeKind::LegacyShuffled}) {
+            for (const FileChange& change : FileChanges) {
+                SCOPED_TRACE(testing::Message() << kind << ", octree " << int(octree) << ": " << change.name);
+                startOver();
+                fs::remove_all(folder / "yx3d");
+                const fs::path file = folder / (std::string("site.") + kind);
+                fs::remove(file), fs::remove(file.string() + ".link");
+                if (kind == std::string("ply"))
+                    writeBinaryPly(ScanPointSource(scanSampleSite(SmallSite), {}), file, PlyPrecision::Double);
+                else
+                    writePtx(file, scanSampleSite(SmallSite));
+                importScanFile(*model, file, {.octree = octree});
+                const size_t all = shownPoints().size();
+                deleteWest(ScanPointOctDataBase::newShareOwner());
+                const auto kept = shownPoints();
+                ASSERT_LT(kept.size(), all);
+                ASSERT_EQ(ModelStorage().save(folder / "model"), Result::Ok);
+                const auto cached = cacheFiles();
+
+                change.apply(file);
+                startOver();
+                ASSERT_EQ(ModelStorage().load(folder / "model"), Result::Ok);
+                if (change.keepsBytes) {
+                    EXPECT_EQ(shownPoints(), kept);
+                    EXPECT_TRUE(model->root()->getExceptions().empty());
+                    EXPECT_EQ(cacheFiles(), cached) << "the octree is not built again";
+                } else {
+                    EXPECT_EQ(shownPoints().size(), all);
+                    // A word for each scan whose deletions are dropped.
+                    const auto heard = model->root()->getExceptions();
+                    EXPECT_FALSE(heard.empty());
+                    for (const auto& word : heard)
+                        EXPECT_THAT(word.what(), testing::HasSubstr("changed"));
+                }
+            }
+        }
+    }
 }
 
 TEST_F(DeletionSaving, ADamagedRecordIsRefusedAndChangesNothing)
