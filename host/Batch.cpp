@@ -160,6 +160,17 @@ void throwSevereException(const Document& document)
     }
 }
 
+/// What `step` returns, or the sentence that memory ran out, which ends the run: "There is not enough memory to
+/// `task`."
+auto orForWantOfMemory(const auto& step, const std::string& task)
+{
+    try {
+        return step();
+    } catch (const std::bad_alloc&) {
+        throw std::runtime_error("There is not enough memory to " + task + ".");
+    }
+}
+
 SmartPtr<Yx::Image> pictureOf(const Yx::Frame& frame)
 {
     const auto [width, height] = frame.size;
@@ -196,11 +207,14 @@ void showAndPhotograph(const Document& document, const Options& options)
 
     // The finished frame has the compass and the overlays too, as a window would.
     const bool refined = view->waitUntilRefined(std::chrono::hours(1));
-    const Yx::Frame frame = surface->getFrame();
+    const Yx::Frame frame = orForWantOfMemory([&] { return surface->getFrame(); }, "draw the view");
     throwSevereException(document);
-    if (!refined || frame.pixels.empty())
-        throw std::runtime_error("The view could not be drawn.");
-    savePicture(*pictureOf(frame), *options.screenshot);
+    if (!refined || frame.pixels.empty()) {
+        throw std::runtime_error(view->ranOutOfMemory() ? "There is not enough memory to draw the view."
+                                                        : "The view could not be drawn.");
+    }
+    const Path& file = *options.screenshot;
+    orForWantOfMemory([&] { savePicture(*pictureOf(frame), file); }, "write " + file.string());
 }
 
 void exportAll(const Options& options)

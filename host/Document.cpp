@@ -325,7 +325,10 @@ void Document::setFile(const Path& file)
 
 void savePicture(const Yx::Image& picture, const Path& file)
 {
-    if (const Result result = Yx::ImageIO::saveImage(picture, file); result != Result::Ok) {
+    const Result result = Yx::ImageIO::saveImage(picture, file);
+    if (result == Result::OutOfMemory)
+        throw std::runtime_error("There is not enough memory to write " + file.string() + ".");
+    if (result != Result::Ok) {
         const std::string reason = result == Result::CannotWrite ? ": " + Yx::takeWriteFailure() : " as a picture";
         throw std::runtime_error(file.string() + " cannot be written" + reason + ".");
     }

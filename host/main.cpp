@@ -1,10 +1,12 @@
 #include "Batch.h"
 #include "Commands.h"
 #include "MainWindow.h"
+#include "base/Parallel.h"
 #include "view3d/Library.h"
 #include "view3d/dialogs/Dialogs.h"
 #include "window/X11Surface.h"
 
+#include <climits>
 #include <csignal>
 #include <iomanip>
 #include <iostream>
@@ -28,15 +30,19 @@ void listCommands()
         std::cout << std::left << std::setw(idColumn) << command->getId() << command->getTitle() << '\n';
 }
 
-/// Under a limit of address space, keeps the threads that load scans from reserving it: each thread's heap of its own
-/// takes 64 MiB of it, so that a dozen of them leave too little to start another thread, which ends the program. A few
-/// shared heaps serve them as well.
-void shareHeapsUnderAnAddressSpaceLimit()
+/// Under a limit of address space, keeps the threads from using it up: each thread's heap of its own takes 64 MiB
+/// of it, so that a dozen of them leave too little to start another thread, which ends the program. A few shared
+/// heaps serve them as well, and the worker pool, which otherwise starts a thread on every core, starts one for
+/// each share of the limit.
+void fitThreadsToAnAddressSpaceLimit()
 {
     constexpr int SharedHeaps = 2;
+    constexpr rlim_t AddressSpacePerWorker = rlim_t(512) << 20;
     rlimit limit{};
-    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-        mallopt(M_ARENA_MAX, SharedHeaps);
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return;
+    mallopt(M_ARENA_MAX, SharedHeaps);
+    Kw_1_1::limitParallelism(int(std::min<rlim_t>(limit.rlim_cur / AddressSpacePerWorker, INT_MAX)));
 }
 
 void run(Host::Options options, char* programName)
@@ -58,7 +64,7 @@ int main(int argc, char* argv[])
 {
     // Beyond a file size limit a write then fails with EFBIG, which every save reports, instead of ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
-    shareHeapsUnderAnAddressSpaceLimit();
+    fitThreadsToAnAddressSpaceLimit();
     try {
         // The commands that the dialog library brings are listed and checked with all others.
         Yx3d::attachDialogs();

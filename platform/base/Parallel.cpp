@@ -1,8 +1,10 @@
 #include "base/Parallel.h"
 
+#include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
+#include <algorithm>
 #include <future>
 #include <vector>
 
@@ -32,7 +34,10 @@ void parallelFor(size_t count, const std::function<void(size_t)>& task)
             throw;
         }
     };
-    const size_t threads = isHelper ? 1 : std::min(MostThreads, tbb::this_task_arena::max_concurrency());
+    const size_t threads =
+        isHelper ? 1
+                 : std::min({size_t(MostThreads), size_t(tbb::this_task_arena::max_concurrency()),
+                             tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism)});
     std::vector<std::future<void>> helpers;
     while (helpers.size() + 1 < std::min(threads, count))
         helpers.push_back(std::async(std::launch::async, [&] { isHelper = true, work(); }));
@@ -48,6 +53,13 @@ void parallelForInBackground(size_t count, const std::function<void(size_t)>& ta
     // Never destroyed: a loader's thread may still be at work while the process exits.
     static auto* const arena = new tbb::task_arena(tbb::task_arena::automatic, 1, tbb::task_arena::priority::low);
     arena->execute([&] { parallelFor(count, task); });
+}
+
+void limitParallelism(int threads)
+{
+    // Never destroyed: the limit holds until the process ends, whatever is torn down before it. Of several, the pool
+    // keeps to the smallest.
+    new tbb::global_control(tbb::global_control::max_allowed_parallelism, size_t(std::max(threads, 1)));
 }
 
 } // namespace Kw_1_1

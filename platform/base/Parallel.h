@@ -18,4 +18,9 @@ void parallelFor(size_t count, const std::function<void(size_t index)>& task);
 /// should not hold up a frame.
 void parallelForInBackground(size_t count, const std::function<void(size_t index)>& task);
 
+/// Lets the worker pool run on at most `threads` threads, the callers' included, for the rest of the process, the
+/// smallest of several such limits holding: for a process whose address space is too small for a thread on every core.
+/// The pool cannot report a thread that it fails to start; it ends the process instead.
+void limitParallelism(int threads);
+
 } // namespace Kw_1_1

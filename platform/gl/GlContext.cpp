@@ -12,6 +12,7 @@
 #include <dlfcn.h>
 #include <map>
 #include <string>
+#include <sys/mman.h>
 #include <sys/resource.h>
 
 namespace Yx {
@@ -211,6 +212,27 @@ Frame readFrame(Vec2i size, std::vector<Rgba8> storage)
     return frame;
 }
 
+/// More address space than any driver was seen to take to start, its code and its first buffers.
+constexpr size_t DriverAddressSpace = size_t(1) << 30;
+
+std::optional<rlim_t> addressSpaceLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return std::nullopt;
+    return limit.rlim_cur;
+}
+
+/// Whether the process could take `size` bytes more of address space, which is what a driver's start needs.
+bool canReserve(size_t size)
+{
+    void* const reserved = ::mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (reserved == MAP_FAILED)
+        return false;
+    ::munmap(reserved, size);
+    return true;
+}
+
 } // namespace
 
 GlContext::Current::~Current()
@@ -251,19 +273,22 @@ std::unique_ptr<GlContext> GlContext::create(SmartPtr<Surface> surface)
 
 std::string GlContext::whyNotCreated()
 {
-    constexpr int OutOfResources = 0x3003; // EGL_BAD_ALLOC; EGL's header clashes with the GL loader's
-    constexpr int Succeeded = 0x3000;      // EGL_SUCCESS
+    // EGL's codes; its header clashes with the GL loader's.
+    constexpr int Succeeded = 0x3000, NotInitialised = 0x3001, OutOfResources = 0x3003;
     const int failure = EglDisplay::lastFailure();
-    rlimit limit{};
-    const bool limited = ::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
-    // A driver that cannot map its own code under such a limit says only that it could not start.
+    const std::optional<rlim_t> limit = addressSpaceLimit();
     const std::string within =
-        limited ? "within the " + std::to_string(limit.rlim_cur >> 20) + " MiB of memory that the process may use" : "";
+        limit ? " within the " + std::to_string(*limit >> 20) + " MiB of memory that the process may use" : "";
     if (failure == OutOfResources)
-        return "There is not enough memory for a GL context" + (limited ? " " + within : "") + ".";
-    if (failure != Succeeded && limited)
-        return "No GL context could be made " + within + ".";
-    return {};
+        return "There is not enough memory for a GL context" + within + ".";
+    // A driver that is there but makes no context of the kind asked for is one that is too old.
+    const bool noDriverStarted = !EglDisplay::get() && (failure == Succeeded || failure == NotInitialised);
+    if (!noDriverStarted)
+        return {};
+    // A driver that cannot map its own code says only that it did not start, as a missing one does.
+    if (limit && !canReserve(DriverAddressSpace))
+        return "No GL context could be made" + within + ".";
+    return "The 3D view needs OpenGL 4.1, and no graphics driver could be found that offers it.";
 }
 
 GlContext::GlContext(SmartPtr<Surface> surface, void* context)

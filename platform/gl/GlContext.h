@@ -56,9 +56,9 @@ public:
     static std::optional<PixelFormat> pixelFormat();
     /// Null when there is no usable OpenGL, or the surface cannot be drawn to.
     static std::unique_ptr<GlContext> create(SmartPtr<Surface> surface);
-    /// Why the latest `create` of the process made no context, where the driver told: a sentence for the user
-    /// that names a lack of memory, which a limit on the process's memory brings about as often as a busy machine.
-    /// Empty when the driver gave no reason.
+    /// Why the latest `create` of the process made no context, as a sentence for the user: a lack of memory, which
+    /// a limit on the process's memory brings about as often as a busy machine, or a driver that is missing. Empty
+    /// where a driver started and made no context, as one that is too old does.
     static std::string whyNotCreated();
     GlContext(const GlContext&) = delete;
     ~GlContext();

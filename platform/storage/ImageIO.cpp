@@ -52,6 +52,27 @@ cv::Mat toPicture(const Image& image)
     return picture;
 }
 
+/// OutOfMemory where the encoder ran out of it, which a caller reports otherwise than a format it cannot write.
+Result encode(const Image& image, const std::string& extension, MemBlock& encoded)
+{
+    std::vector<uchar> bytes;
+    try {
+        if (image.isEmpty() || !cv::imencode(extension, toPicture(image), bytes))
+            return Result::WrongFormat;
+        const auto written = std::as_bytes(std::span(bytes));
+        encoded.assign(written.begin(), written.end());
+        return Result::Ok;
+    } catch (const std::bad_alloc&) {
+        return Result::OutOfMemory;
+    } catch (const cv::Exception& error) {
+        log(LogLevel::Warning, String("Cannot encode an image: ") + error.what());
+        return error.code == cv::Error::StsNoMem ? Result::OutOfMemory : Result::WrongFormat;
+    } catch (const std::exception& error) {
+        log(LogLevel::Warning, String("Cannot encode an image: ") + error.what());
+        return Result::WrongFormat;
+    }
+}
+
 } // namespace
 
 SmartPtr<Image> ImageIO::loadImage(const std::filesystem::path& file)
@@ -101,22 +122,16 @@ SmartPtr<Image> ImageIO::loadImageFromResource(std::string_view name)
 
 MemBlock ImageIO::encodeImage(const Image& image, const std::string& extension)
 {
-    std::vector<uchar> encoded;
-    try {
-        if (image.isEmpty() || !cv::imencode(extension, toPicture(image), encoded))
-            return {};
-    } catch (const std::exception& error) {
-        log(LogLevel::Warning, String("Cannot encode an image: ") + error.what());
-        return {};
-    }
-    const auto bytes = std::as_bytes(std::span(encoded));
-    return {bytes.begin(), bytes.end()};
+    MemBlock encoded;
+    encode(image, extension, encoded);
+    return encoded;
 }
 
 Result ImageIO::saveImage(const Image& image, const std::filesystem::path& file)
 {
-    const MemBlock encoded = encodeImage(image, file.extension());
-    return encoded.empty() ? Result::WrongFormat : replaceFile(file, encoded);
+    MemBlock encoded;
+    const Result result = encode(image, file.extension(), encoded);
+    return result == Result::Ok ? replaceFile(file, encoded) : result;
 }
 
 } // namespace Yx

@@ -23,9 +23,10 @@ public:
     static std::string whyNoPicture(std::span<const std::byte> encoded);
 
     /// Lossless by default. Alpha is kept only if the image's format has it. Empty when the image or the extension
-    /// is of no use.
+    /// is of no use, or memory ran out.
     static MemBlock encodeImage(const Image& image, const std::string& extension = ".png");
-    /// Encodes by the file's extension. A failure leaves no file behind, and an older one as it was.
+    /// Encodes by the file's extension. A failure leaves no file behind, and an older one as it was;
+    /// Result::OutOfMemory says that memory ran out.
     static Result saveImage(const Image& image, const std::filesystem::path& file);
 };
 

@@ -455,6 +455,42 @@ TEST_F(CommandLine, ASaveNeedsNoGlContextAndAViewThatCannotHaveOneUnderAMemoryLi
     }
 }
 
+TEST_F(CommandLine, AViewWithoutAGlContextNamesTheCauseWhateverTheMemoryLimit)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "The checkers reserve more address space than any limit would leave.";
+#endif
+    // Far more than a run takes; too little for any driver to start in.
+    const std::string none = "unlimited", wide = "16000000", tight = "400000";
+    const std::string present = "DRIVER_AS_IT_IS=1", noDriver = "LIBGL_DRIVERS_PATH=/nonexistent",
+                      noVendor = "__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json",
+                      tooOld = "MESA_GL_VERSION_OVERRIDE=3.3";
+    const std::string drawn, missing = "no graphics driver could be found",
+                             tooLittle = "memory that the process may use",
+                             old = "OpenGL 4.1, which the graphics driver does not offer";
+    const struct {
+        std::string limitKiB, driver, says;
+    } rows[] = {
+        {none, present, drawn},    {wide, present, drawn},    {tight, present, tooLittle},
+        {none, noDriver, missing}, {wide, noDriver, missing}, {tight, noDriver, tooLittle},
+        {none, noVendor, missing}, {wide, noVendor, missing}, {tight, noVendor, tooLittle},
+        {none, tooOld, old},       {wide, tooOld, old},
+    };
+    folder.write("wall.obj", "v 0 0 0\nv 1 0 0\nv 1 0 1\nv 0 0 1\nf 1 2 3 4\n");
+    for (const auto& [limitKiB, driver, says] : rows) {
+        const std::string line = "ulimit -v " + limitKiB + "; exec env " + driver +
+                                 " '" HOST_PROGRAM "' wall.obj --size 64x48 --screenshot wall.png";
+        Process host(folder, {"sh", "-c", line});
+        const int status = host.wait();
+        if (says.empty()) {
+            EXPECT_EQ(status, 0) << line << ": " << host.err();
+            continue;
+        }
+        EXPECT_EQ(status, 1) << line;
+        EXPECT_THAT(host.err(), HasSubstr(says)) << line;
+    }
+}
+
 TEST_F(CommandLine, EveryExportNeedsNoGlContextAndWritesWhatTheSameExportFromAViewWrites)
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)

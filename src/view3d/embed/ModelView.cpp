@@ -261,6 +261,11 @@ bool ModelView::waitUntilRefined(std::chrono::milliseconds timeout)
     return true;
 }
 
+bool ModelView::ranOutOfMemory() const
+{
+    return m_ogl->ranOutOfMemory();
+}
+
 SmartPtr<Yx::Image> ModelView::takePicture()
 {
     // Some settings ask for no frame of their own.

@@ -44,6 +44,8 @@ public:
 
     /// Until all deferred changes have arrived and the picture is fully refined. False when the time ran out.
     bool waitUntilRefined(std::chrono::milliseconds timeout = std::chrono::minutes(1));
+    /// Some of the drawing failed for want of memory, which explains a picture that is missing.
+    bool ranOutOfMemory() const;
     /// What the window shows once it is fully refined, compass and overlays included; opaque. Null when the view
     /// draws nothing, as a hidden one does.
     SmartPtr<Yx::Image> takePicture();

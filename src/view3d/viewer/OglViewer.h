@@ -141,6 +141,8 @@ public:
     /// Until the render thread sleeps and the point loader has nothing more for it. False when the time ran out.
     /// Changes that are still in a functor queue are not waited for: call Yx::SyncAll first.
     bool waitUntilRefined(std::chrono::milliseconds timeout = std::chrono::minutes(1));
+    /// Some of the drawing failed for want of memory, which explains a picture that is missing.
+    bool ranOutOfMemory() const;
     /// The frames that have been drawn to their end or interrupted, refinement frames included.
     uint64_t getFrameCount() const { return m_frameCount; }
     bool isRenderContextBusy() const;

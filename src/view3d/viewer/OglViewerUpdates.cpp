@@ -127,6 +127,11 @@ bool OglViewer::waitForRenderSleep(bool checkLock, int limit)
     return m_renderThread->waitForSleep(limit > 0 ? std::optional(deadline) : std::nullopt);
 }
 
+bool OglViewer::ranOutOfMemory() const
+{
+    return m_renderThread->ranOutOfMemory();
+}
+
 bool OglViewer::waitUntilRefined(std::chrono::milliseconds timeout)
 {
     const auto deadline = RenderThread::Clock::now() + timeout;

@@ -29,15 +29,19 @@ void reportLockingFailure(const Yx::LockingException& exception)
     log(LogLevel::Error, text);
 }
 
-/// Runs a piece of the thread's work without the mutex. An exception ends that piece, not the thread.
+/// Runs a piece of the thread's work without the mutex. An exception ends that piece, not the thread; one for want
+/// of memory is noted in `outOfMemory`, so that a frame that is missing afterwards can say why.
 /// Other views that wait for the driver then get their turn before the next piece.
-void perform(std::unique_lock<std::mutex>& lock, auto work)
+void perform(std::unique_lock<std::mutex>& lock, std::atomic<bool>& outOfMemory, auto work)
 {
     lock.unlock();
     try {
         work();
     } catch (const Yx::LockingException& exception) {
         reportLockingFailure(exception);
+    } catch (const std::bad_alloc& exception) {
+        outOfMemory = true;
+        log(LogLevel::Error, String("OglViewer: ") << exception.what());
     } catch (const std::exception& exception) {
         log(LogLevel::Error, String("OglViewer: ") << exception.what());
     }
@@ -105,27 +109,27 @@ void OglViewer::RenderThread::renderThreadProc()
     bool hasDrawn = false;
     while (!m_stop || !m_tasks.empty()) {
         if (!m_tasks.empty()) {
-            perform(lock, [this, task = m_tasks.pop()]() mutable {
+            perform(lock, m_outOfMemory, [this, task = m_tasks.pop()]() mutable {
                 if (m_view.m_frameDriver)
                     m_view.m_frameDriver->makeCurrent();
                 task.execute();
             });
         } else if (const auto frame = beginFrame()) {
             hasDrawn |= frame != Frame::Secondary;
-            perform(lock, [&] { draw(*frame); });
+            perform(lock, m_outOfMemory, [&] { draw(*frame); });
         } else if (wantsRefinement() && Yx::GlContext::holdsTurn()) {
             // Other views may draw until the refinement is due.
-            perform(lock, Yx::GlContext::releaseCurrent);
+            perform(lock, m_outOfMemory, Yx::GlContext::releaseCurrent);
         } else if (wantsRefinement()) {
             m_wakeUp.wait_until(lock, m_lastFrameStart + std::chrono::milliseconds(m_info->getIdleDrawDelay()));
         } else if (std::exchange(m_requests.moreDetails, false)) {
             requestFrameUnlessBlocked();
         } else if (std::exchange(hasDrawn, false)) {
             bool retry = false;
-            perform(lock, [&] { retry = retriesForMissingPoints(); });
+            perform(lock, m_outOfMemory, [&] { retry = retriesForMissingPoints(); });
             m_requests.redraw |= retry;
         } else if (Yx::GlContext::current()) {
-            perform(lock, Yx::GlContext::releaseCurrent);
+            perform(lock, m_outOfMemory, Yx::GlContext::releaseCurrent);
         } else {
             m_retriesLeft = MaxLoadRetries;
             m_sleeping = true;
@@ -133,7 +137,7 @@ void OglViewer::RenderThread::renderThreadProc()
             m_wakeUp.wait(lock, [this] { return !m_sleeping; });
         }
     }
-    perform(lock, [this] { m_view.m_frameDriver.reset(); });
+    perform(lock, m_outOfMemory, [this] { m_view.m_frameDriver.reset(); });
 }
 
 std::optional<OglViewer::RenderThread::Frame> OglViewer::RenderThread::beginFrame()
@@ -230,7 +234,7 @@ void OglViewer::RenderThread::invokeCallableAsyncs()
     std::vector<CallableAsync> callables = std::exchange(m_callables, {});
     // One that throws must not take the others with it.
     for (CallableAsync& next : callables) {
-        perform(lock, [&] {
+        perform(lock, m_outOfMemory, [&] {
             const CallableAsync call = std::move(next);
             const Tgx::SavedBindings bindings;
             call.callable();

@@ -39,6 +39,8 @@ public:
     std::thread::id getId() const { return m_id; }
     bool isCallingThread() const { return getId() == std::this_thread::get_id(); }
     SmartPtr<Yx::ModelContext> getModel() const;
+    /// Some of the thread's work ended for want of memory since it started.
+    bool ranOutOfMemory() const { return m_outOfMemory; }
 
     /// Waits for the task's result; Result::Failed when there is no thread to run it.
     Result run(TaskKind kind, std::function<Result()> task);
@@ -109,6 +111,7 @@ private:
     std::thread m_thread;
     std::atomic<std::thread::id> m_id;
     std::atomic<bool> m_stop = false;
+    std::atomic<bool> m_outOfMemory = false;
     int m_retriesLeft = 0; ///< The thread's own.
 
     mutable std::mutex m_mutex;
