@@ -8,6 +8,7 @@
 #include "model/Shapes.h"
 #include "view3d/dialogs/DlgCreateSlicesAlongAxis.h"
 #include "view3d/dialogs/_3Dlg3DProperties.h"
+#include "view3d/editing/TextureTooling.h"
 #include "view3d/fitting/_3ObjectFit.h"
 #include "view3d/grid/_3DistanceGrid.h"
 #include "view3d/scene/_3Root.h"
@@ -116,6 +117,14 @@ SmartPtr<Yx::Object> viewDistanceGrid(ModelView& view, const Yx::StateContext& c
     return _3DistanceGrid::chosenIn(&view.scene(), context.getFirstSelectionObject().get());
 }
 
+/// The view's node of the first selected object, when the texture tool can put a texture on it or on what it holds.
+SmartPtr<Yx::Object> selectedTexturableNode(ModelView& view, const Yx::StateContext& context)
+{
+    const auto node = dynamicCast<_3Object>(selectedNode(view, context));
+    const Yx::AllocMain lock;
+    return node && TextureTooling::texturesSomething(*node) ? node : nullptr;
+}
+
 void openTextureTool(ModelView&, SmartPtr<Yx::Object> node)
 {
     if (const auto dialog = Yx::DlgBase::create("_3DlgTextureTool")) {
@@ -134,7 +143,7 @@ void openRowOfClippingBoxes(ModelView&, SmartPtr<Yx::Object> box)
 }
 
 DialogCommand commands[] = {
-    {"_3Object:TextureTool", "Texture Tool...", selectedNode, openTextureTool},
+    {"_3Object:TextureTool", "Texture Tool...", selectedTexturableNode, openTextureTool},
     {"ClippingBox:CreateAlongAxis", "Clipping Boxes along an Axis...", selectedClippingBox, openRowOfClippingBoxes},
     {"_3DistanceGrid:Properties", "Distance Grid Properties...", viewDistanceGrid, requestProperties},
     {"View3d:Properties", "3D Properties...", viewRoot, openViewProperties},

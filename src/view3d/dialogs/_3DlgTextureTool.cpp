@@ -327,6 +327,12 @@ void _3DlgTextureTool::onCancel()
     if (m_tooling && m_hasApplied)
         m_tooling->restore();
     m_hasApplied = false;
+    if (std::exchange(m_hasLoaded, false)) {
+        // The list lets go of them first; what another dialog lists or an object wears stays.
+        m_textures.clear();
+        if (const auto context = _3Models::context())
+            context->removeUnusedTextures();
+    }
     DlgWindow::onCancel();
 }
 
@@ -374,6 +380,7 @@ void _3DlgTextureTool::loadTexture()
             context ? context->addTexture(loaded->getName(), loaded->getTexture(), loaded->getImage()) : nullptr;
         if (!registered)
             return;
+        m_hasLoaded = true;
         const auto copy = Yx::duplicateOf(*registered, CreateType::Shared);
         index = addString(Yx::toQt(copy->getName()));
         if (index < 0)

@@ -68,6 +68,8 @@ private:
     /// What the last apply put on, or what was worn at the opening; and whether anything has been put on since.
     Use m_worn;
     bool m_hasApplied = false;
+    /// A picture was loaded as a new texture of the model, which Cancel takes back with the rest.
+    bool m_hasLoaded = false;
 };
 
 } // namespace Yx3d

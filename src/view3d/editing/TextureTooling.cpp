@@ -16,6 +16,15 @@
 #include <algorithm>
 
 namespace Yx3d {
+namespace {
+
+/// A node that the tool dresses: one that draws, through a container that can hold an appearance.
+bool isTexturable(const SmartPtr<_3Object>& node)
+{
+    return node->getNumRenderObjects() && node->getGeoContainer();
+}
+
+} // namespace
 
 String textureNameFromPath(const String& path)
 {
@@ -173,6 +182,11 @@ void TextureTooling::keepUse(const _3Texture* texture, TextureCoordinateMode mod
         keepTextureUse(*object, name, mode, params);
 }
 
+bool TextureTooling::texturesSomething(_3Object& object)
+{
+    return std::ranges::any_of(object.collect<_3Object>(), isTexturable);
+}
+
 std::vector<SmartPtr<Yx::Object>> TextureTooling::shownObjects() const
 {
     // A node inside an aspect, such as a pipe's shape below its placement, shows the object that its parent shows. A
@@ -180,7 +194,7 @@ std::vector<SmartPtr<Yx::Object>> TextureTooling::shownObjects() const
     // else: each keeps what it wears, so that the tool opens on it again.
     std::vector<SmartPtr<Yx::Object>> objects;
     for (const auto& node : m_object->collect<_3Object>()) {
-        if (!node->getNumRenderObjects() || !node->getGeoContainer())
+        if (!isTexturable(node))
             continue;
         SmartPtr<Yx::Object> shown = node->getCorrespondingYXObject();
         if (const auto parent = dynamicCast<_3Object>(node->retainParent()); !shown && parent)

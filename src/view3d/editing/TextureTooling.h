@@ -28,6 +28,10 @@ public:
     TextureTooling(const TextureTooling&) = delete;
     ~TextureTooling();
 
+    /// Whether the object or a node below it draws a geometry that can wear a texture: what the tool works on.
+    /// Under the model lock.
+    static bool texturesSomething(_3Object& object);
+
     /// Remembers the coordinates of stage 0 of the meshes, boxes and extended planes. False when none have any.
     bool saveOriginal();
     bool hasOriginals() const { return !m_originals.empty(); }

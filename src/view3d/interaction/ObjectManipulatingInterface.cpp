@@ -2,6 +2,7 @@
 
 #include "model/AllocMain.h"
 #include "model/DlgBase.h"
+#include "model/Models.h"
 #include "model/Transform.h"
 #include "points/ScanPointOctDataBase.h"
 #include "points/scan/PtSetObject.h"
@@ -186,8 +187,10 @@ void ObjectManipulatingInterface::commitTransform(const Mat4d<double>& newTrafo)
         return;
     }
     const AllocScene sceneLock(nullptr, AllocScene::getReadContext());
+    const auto model = Yx::Models::theRoot();
     {
         const Yx::AllocMain lock;
+        m_changes.beforeOwnChange(model.get());
         if (Yx::Attribute* transformation = getTransformationAttr()) {
             writeMatrix(transformation, newTrafo);
         } else {
@@ -212,6 +215,7 @@ void ObjectManipulatingInterface::commitTransform(const Mat4d<double>& newTrafo)
                     angle->setValue(axisAngle.w);
             }
         }
+        m_changes.afterOwnChange(model.get());
     }
     readObjectTransform();
 }
@@ -220,12 +224,20 @@ void ObjectManipulatingInterface::startDrag()
 {
     m_startTrafo = m_trafo;
     m_startPosition = m_position;
+    if (const auto model = Yx::Models::theRoot()) {
+        const Yx::AllocMain lock;
+        m_changes.remember(model.get(), !model->isModified());
+    }
 }
 
 void ObjectManipulatingInterface::restoreStartTransform()
 {
+    const auto model = Yx::Models::theRoot();
+    const bool onlyTheDragChanged = m_changes.onlyItChanged(model.get());
     m_position = m_startPosition;
     commitTransform(m_startTrafo);
+    if (onlyTheDragChanged && m_changes.onlyItChanged(model.get()))
+        model->setModified(false);
 }
 
 } // namespace Yx3d

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Object.h"
+#include "model/RootObject.h"
 #include "view3d/Yx3d.h"
 
 namespace Yx3d {
@@ -19,7 +20,8 @@ public:
     void commitTransform(const Mat4d<double>& newTrafo);
     /// A drag begins: what the object has now is what Escape puts back, so that the drags released before stay.
     void startDrag();
-    /// Writes back what the object had when it was taken up, or when its last drag began.
+    /// Writes back what the object had when it was taken up, or when its last drag began. A model that had no changes
+    /// when that drag began, and has had none since but the drag's own, has none again.
     void restoreStartTransform();
 
     /// The attributes are looked for on what the object mirrors, or on its node's attributes, or on the object.
@@ -54,6 +56,8 @@ private:
     bool m_fixed = false;
     /// The refusal to move it was told since it was last taken up.
     bool m_refusalShown = false;
+    /// What the commits since the drag began changed of the model, which Escape takes back.
+    Yx::TakeBackMark m_changes;
 };
 
 } // namespace Yx3d

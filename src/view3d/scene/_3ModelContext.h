@@ -125,6 +125,8 @@ public:
     /// Null for a texture that is not known.
     _3TextureDescriptor* findTextureDescriptor(const _3Texture* texture) const;
     bool removeTexture(const _3Texture* texture);
+    /// Drops the textures that nothing wears or lists, as the next save would.
+    void removeUnusedTextures();
     /// The folder whose children are the descriptors.
     Yx::Transform* getTextureDescriptors() const;
 

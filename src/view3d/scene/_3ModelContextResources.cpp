@@ -189,6 +189,11 @@ bool _3ModelContext::removeTexture(const _3Texture* texture)
     return m_textureDescriptors->remove(texture);
 }
 
+void _3ModelContext::removeUnusedTextures()
+{
+    m_textureDescriptors->removeUnused();
+}
+
 Yx::Transform* _3ModelContext::getTextureDescriptors() const
 {
     return m_textureDescriptors->folder();

@@ -17,9 +17,12 @@
 #include "view3d/dialogs/Dialogs.h"
 #include "view3d/dialogs/_3DlgDocumentationObject.h"
 #include "view3d/dialogs/_3DlgMatSettings.h"
+#include "view3d/dialogs/_3DlgMeshProperties.h"
+#include "view3d/dialogs/_3DlgObjectFitProperties.h"
 #include "view3d/dialogs/_3DlgTextureTool.h"
 #include "view3d/dialogs/_3DlgTransformProperties.h"
 #include "view3d/editing/MaterialEditing.h"
+#include "view3d/fitting/_3ObjectFit.h"
 #include "view3d/scene/_3Transform.h"
 
 #include <QCheckBox>
@@ -43,7 +46,12 @@ constexpr const char* VrmlSquare = "geometry IndexedFaceSet { coord Coordinate {
 constexpr const char* VrmlAppearance = "Appearance { material Material {} texture ImageTexture { url \"red.png\" } }";
 
 /// The kinds of object that wear a texture.
-enum class Textured { ObjMesh, VrmlShape, VrmlSharedAppearance, VrmlFromModelFile };
+enum class Textured { ObjMesh, VrmlShape, VrmlSharedAppearance, VrmlFromModelFile, ObjFromModelFile };
+
+bool isObj(Textured kind)
+{
+    return kind == Textured::ObjMesh || kind == Textured::ObjFromModelFile;
+}
 
 const char* nameOf(Textured kind)
 {
@@ -52,6 +60,7 @@ const char* nameOf(Textured kind)
     case Textured::VrmlShape: return "a VRML shape";
     case Textured::VrmlSharedAppearance: return "two VRML shapes of one appearance";
     case Textured::VrmlFromModelFile: return "a VRML shape read from a model file";
+    case Textured::ObjFromModelFile: return "an OBJ mesh read from a model file";
     }
     return "";
 }
@@ -101,7 +110,7 @@ protected:
         if (const auto folder = model->getSpecialFolder(Yx::ObjName::Models))
             model->rmChild(folder.get());
         std::filesystem::path file;
-        if (kind == Textured::ObjMesh) {
+        if (isObj(kind)) {
             temp.write("quad.mtl", "newmtl red\nKd 1 1 1\nmap_Kd red.png\n");
             file = temp.write("quad.obj", "mtllib quad.mtl\nv 0 0 0\nv 1 0 0\nv 1 0 1\nv 0 0 1\nvt 0 0\nvt 1 0\n"
                                           "vt 1 1\nvt 0 1\nusemtl red\nf 1/1 2/2 3/3 4/4\n");
@@ -117,7 +126,7 @@ protected:
         const auto imported = Yx::DataManager::the().importFile(file);
         EXPECT_EQ(imported.result, Result::Ok) << imported.failure;
         SmartPtr<Yx::Object> object = imported.object;
-        if (kind == Textured::VrmlFromModelFile) {
+        if (kind == Textured::VrmlFromModelFile || kind == Textured::ObjFromModelFile) {
             // Saved, taken away and read back from the file, into the model that the view shows.
             const auto saved = temp / "shape.Yxmod";
             EXPECT_EQ(Yx::ModelStorage().save(saved), Result::Ok);
@@ -150,6 +159,29 @@ public:
     static void click(const Yx::DlgWindow& dialog, const char* id)
     {
         QTest::mouseClick(dialog.control<QPushButton>(id), Qt::LeftButton);
+    }
+
+    /// The dialog of a fit of a new object, which the fit opens when asked; the model is unchanged.
+    SmartPtr<_3DlgObjectFitProperties> openFitProperties()
+    {
+        const auto fitted = make<Yx::Transform>();
+        fitted->setName("Pipe 1");
+        const auto fit = make<_3ObjectFit>();
+        fit->setName("Fit");
+        {
+            const Yx::AllocMain lock;
+            model->addChild(fitted);
+            fitted->addChild(fit);
+        }
+        Yx::SyncAll();
+        context->setModified(false);
+        fit->request(Yx::Message::OpenFitProperties);
+        for (const auto& dialog : Yx::DlgBase::getDlgList()) {
+            if (auto properties = dynamicCast<_3DlgObjectFitProperties>(dialog))
+                return properties;
+        }
+        ADD_FAILURE() << "the fit opened no dialog";
+        return nullptr;
     }
 
     /// As the placement of a note does: made and then asked for its dialog, which may take it back.
@@ -189,7 +221,7 @@ struct Step {
 
 using Textures = std::vector<Textured>;
 const Textures EveryTextured{Textured::ObjMesh, Textured::VrmlShape, Textured::VrmlSharedAppearance,
-                             Textured::VrmlFromModelFile};
+                             Textured::VrmlFromModelFile, Textured::ObjFromModelFile};
 
 /// A step on each kind of textured object that it is tried on.
 struct Row {
@@ -241,6 +273,29 @@ TEST_F(ModelChanges, EveryChangeThatASaveWritesMarksTheModel)
               const auto dialog = test.placeNote();
               click(*dialog, "IDOK");
           }}},
+        // What was applied is the user's: Cancel closes without taking it back, as the dialogs that edit the model do.
+        {{Textured::VrmlShape},
+         {"a placed note, a link, Apply, Cancel",
+          [](ModelChanges& test, const SmartPtr<Yx::Object>&) {
+              const auto dialog = test.placeNote();
+              dialog->control<QPlainTextEdit>("IDC_DOCUMENTATION_LINKS")->setPlainText("plan.pdf");
+              click(*dialog, "IDC_SET_3D");
+              click(*dialog, "IDCANCEL");
+          }}},
+        {{Textured::VrmlShape},
+         {"Fit Properties, a name, OK",
+          [](ModelChanges& test, const SmartPtr<Yx::Object>&) {
+              const auto dialog = test.openFitProperties();
+              dialog->control<QLineEdit>("IDC_EDIT_NAME_3D")->setText("Fit of the pipe");
+              click(*dialog, "IDOK");
+          }}},
+        {{Textured::VrmlShape, Textured::ObjMesh},
+         {"Mesh Properties, a name, OK",
+          [](ModelChanges& test, const SmartPtr<Yx::Object>& object) {
+              const auto dialog = test.openOn<_3DlgMeshProperties>(object);
+              dialog->control<QLineEdit>("IDC_EDIT_GENERAL_NAME_3D")->setText("Floor");
+              click(*dialog, "IDOK");
+          }}},
     };
     expectMarked(rows, true);
 }
@@ -253,6 +308,15 @@ TEST_F(ModelChanges, WhatChangesNothingLeavesTheModelUnchanged)
           [](ModelChanges& test, const SmartPtr<Yx::Object>& object) {
               const auto dialog = test.openOn<_3DlgTextureTool>(object);
               click(*dialog, "IDC_LOADTEXTURE");
+              click(*dialog, "IDCANCEL");
+          }}},
+        // The Texture Tool applies at every choice, so that its Cancel takes back all since it was opened.
+        {EveryTextured,
+         {"Texture Tool, Create Texture, Apply, Cancel",
+          [](ModelChanges& test, const SmartPtr<Yx::Object>& object) {
+              const auto dialog = test.openOn<_3DlgTextureTool>(object);
+              click(*dialog, "IDC_LOADTEXTURE");
+              click(*dialog, "IDC_SET_3D");
               click(*dialog, "IDCANCEL");
           }}},
         {EveryTextured,
@@ -277,6 +341,17 @@ TEST_F(ModelChanges, WhatChangesNothingLeavesTheModelUnchanged)
               dialog->control<QLineEdit>("IDC_POS_X_3D")->setText("3");
               click(*dialog, "IDCANCEL");
           }}},
+        {{Textured::VrmlShape, Textured::ObjMesh, Textured::ObjFromModelFile},
+         {"Mesh Properties, OK",
+          [](ModelChanges& test, const SmartPtr<Yx::Object>& object) {
+              click(*test.openOn<_3DlgMeshProperties>(object), "IDOK");
+          }}},
+        {{Textured::VrmlShape},
+         {"Fit Properties, OK",
+          [](ModelChanges& test, const SmartPtr<Yx::Object>&) { click(*test.openFitProperties(), "IDOK"); }}},
+        {{Textured::VrmlShape},
+         {"Fit Properties, Close",
+          [](ModelChanges& test, const SmartPtr<Yx::Object>&) { test.openFitProperties()->closeWindow(); }}},
         {{Textured::VrmlShape},
          {"a placed note, Cancel",
           [](ModelChanges& test, const SmartPtr<Yx::Object>&) {

@@ -2,6 +2,7 @@
 
 #include "DialogInView.h"
 #include "Renderer3D/_3BufferItem.h"
+#include "model/ClippingBox.h"
 #include "model/ModelContext.h"
 #include "model/Shapes.h"
 #include "storage/ImageIO.h"
@@ -10,8 +11,11 @@
 #include "support/TempFolder.h"
 #include "ui/Widgets.h"
 #include "view3d/dialogs/_3DlgTextureTool.h"
+#include "view3d/editing/TextureTooling.h"
+#include "view3d/grid/_3Grid.h"
 #include "view3d/material/_3Appearance.h"
 #include "view3d/material/_3TextureDescriptor.h"
+#include "view3d/mesh/GridScan.h"
 #include "view3d/scene/_3GeoContainer.h"
 #include "view3d/scene/_3Models.h"
 #include "view3d/scene/_3Transform.h"
@@ -152,6 +156,68 @@ TEST_F(TextureToolDialog, ATextureOnAnObjectOfTheModelIsAChangeThatIsSavedAndCom
         lowest = std::min(lowest, uv.x), highest = std::max(highest, uv.x);
     EXPECT_NEAR(lowest, 0.25f, 1e-4);
     EXPECT_NEAR(highest, 0.75f, 1e-4);
+}
+
+TEST_F(TextureToolDialog, ItIsOfferedOnWhatCanWearATextureAndThereANewTextureIsAChangeToSave)
+{
+    const std::string quad = "v 0 0 0\nv 2 0 0\nv 2 3 0\nv 0 3 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nf 1/1 2/2 3/3 4/4\n";
+    const auto inFolder = [&](SmartPtr<Yx::Object> content) {
+        const auto holder = add(make<Yx::Transform>());
+        holder->addChild(content);
+        return SmartPtr<Yx::Object>(holder);
+    };
+    struct Row {
+        const char* kind;
+        std::function<SmartPtr<Yx::Object>()> make;
+        bool offered;
+    };
+    const Row rows[] = {
+        {"scan", [&] { return SmartPtr<Yx::Object>(add(loadedGridScan(4, 3, flatWall(0.1)))); }, false},
+        {"OBJ mesh", [&] { return imported("quad.obj", quad); }, true},
+        {"VRML shape", [&] { return imported("box.wrl", vrmlBox("diffuseColor 0.8 0.2 0.2")); }, true},
+        {"sphere", [&] { return SmartPtr<Yx::Object>(add(make<Yx::Sphere>())); }, true},
+        {"plane", [&] { return SmartPtr<Yx::Object>(add(make<Yx::Plane>())); }, true},
+        {"pipe", [&] { return SmartPtr<Yx::Object>(add(make<Yx::Pipe>())); }, true},
+        {"clipping box", [&] { return SmartPtr<Yx::Object>(add(make<Yx::ClippingBox>())); }, true},
+        {"grid", [&] { return SmartPtr<Yx::Object>(add(make<_3Grid>())); }, true},
+        {"folder of a sphere", [&] { return inFolder(make<Yx::Sphere>()); }, true},
+        {"folder of a scan", [&] { return inFolder(loadedGridScan(4, 3, flatWall(0.1))); }, false},
+    };
+    const auto file = quartersFile("wood.png");
+    Yx::setFileChooser([&](const Yx::FileRequest&) { return std::optional(QString::fromStdString(file.string())); });
+    for (const Row& row : rows) {
+        const auto object = row.make();
+        Yx::SyncAll();
+        const auto node = dynamicCast<_3Object>(view.nodeOf(object.get()));
+        ASSERT_TRUE(node) << row.kind;
+        context->setModified(false);
+        // Even where it is not offered, it changes nothing when it is opened all the same.
+        const auto dialog = open<_3DlgTextureTool>(node);
+        QTest::mouseClick(dialog->control<QPushButton>("IDC_LOADTEXTURE"), Qt::LeftButton);
+        QTest::mouseClick(dialog->control<QPushButton>("IDOK"), Qt::LeftButton);
+        Yx::SyncAll();
+        EXPECT_EQ(TextureTooling::texturesSomething(*node), row.offered) << row.kind;
+        EXPECT_EQ(context->isModified(), row.offered) << row.kind << ": where it is offered, it changes the model";
+    }
+}
+
+TEST_F(TextureToolDialog, APictureLoadedAgainAfterACancelKeepsItsOwnName)
+{
+    const auto pipe = add(make<Yx::Pipe>());
+    Yx::SyncAll();
+    const auto file = quartersFile("G.png");
+    Yx::setFileChooser([&](const Yx::FileRequest&) { return std::optional(QString::fromStdString(file.string())); });
+    for (const char* closing : {"IDCANCEL", "IDOK"}) {
+        const auto dialog = open<_3DlgTextureTool>(view.nodeOf(pipe));
+        QTest::mouseClick(dialog->control<QPushButton>("IDC_LOADTEXTURE"), Qt::LeftButton);
+        QTest::mouseClick(dialog->control<QPushButton>(closing), Qt::LeftButton);
+        // A closed dialog goes from the event loop.
+        QCoreApplication::sendPostedEvents();
+    }
+    std::vector<std::string> names;
+    for (const auto& descriptor : _3Models::context()->getTextureDescriptors()->getChildren())
+        names.push_back(descriptor->getName().utf8());
+    EXPECT_THAT(names, testing::ElementsAre("G.png"));
 }
 
 TEST_F(TextureToolDialog, ItOpensOnWhatTheNodesWearAndCancelPutsThatBack)

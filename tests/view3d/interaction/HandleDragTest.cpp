@@ -12,6 +12,8 @@
 #include "view3d/shapes/_3BoxBase.h"
 #include "view3d/viewer/PickDescriptor.h"
 
+#include <functional>
+
 namespace Yx3d {
 namespace {
 
@@ -344,27 +346,57 @@ TEST_F(Handles, EscapeEndsAHandleDragWhereItBeganAndKeepsTheDragsReleasedBefore)
 
 TEST_F(Handles, ADragMarksTheModelChangedAndEscapeLeavesItAsItWasBeforeTheDrag)
 {
-    struct Row {
+    /// A tool, put in place as a user would, and where on the box its drag begins and how far it goes.
+    struct Tool {
+        const char* what;
+        std::function<void()> take;
+        Vec2i from, by;
+    };
+    const auto plain = [this] { view.host->installDefaultHandler(); };
+    const auto toggle = [this] { nextHandles(); };
+    // Off every handle, on the face towards the camera.
+    const Vec2i onFace = view.pixelOf({1, -2, 1});
+    const Tool tools[] = {
+        {"Move Object", [this] { use<ObjectTranslatingHandler>(); }, onFace, {30, 0}},
+        {"Turn Object", [this] { use<ObjectRotatingHandler>(); }, onFace, {30, 0}},
+        {"Roll Object", [this] { use<ObjectRollingHandler>(); }, onFace, {30, 0}},
+        {"Turn Object about X", [this] { use<ObjectRotatingXHandler>(); }, onFace, {30, 0}},
+        {"Turn Object about Y", [this] { use<ObjectRotatingYHandler>(); }, onFace, {30, 0}},
+        {"Turn Object about Z", [this] { use<ObjectRotatingZHandler>(); }, onFace, {30, 0}},
+        {"a scale handle", plain, view.pixelOf({2.3f, 0, 0}), {30, 0}},
+        {"a corner's even scale", plain, view.pixelOf({-2.15f, -2.15f, -2.15f}), {-30, 0}},
+        // The ring of the turn about y, left of the centre.
+        {"a rotation handle", toggle, Middle + Vec2i(-60, 0), {60, 60}},
+        {"a move handle", toggle, view.pixelOf({0.6f, -2, 0}), {30, -20}},
+    };
+    struct Case {
         const char* what;
         bool changedBefore, escaped, changedAfter;
     };
-    const Row rows[] = {
+    const Case cases[] = {
         {"a released drag", false, false, true},
         {"an escaped drag", false, true, false},
         {"an escaped drag after another change", true, true, true},
     };
-    for (const Row& row : rows) {
-        Yx::SyncAll();
-        context->setModified(row.changedBefore);
-        const Vec2i onHandle = view.pixelOf({float(centre().x + edges().x / 2 + 0.3), 0, 0});
-        moveTo(onHandle);
-        press(Left);
-        moveTo(onHandle + Vec2i(30, 0));
-        if (row.escaped)
-            tap(Key::Escape);
-        release(Left);
-        Yx::SyncAll();
-        EXPECT_EQ(context->isModified(), row.changedAfter) << row.what;
+    for (const Tool& tool : tools) {
+        tool.take();
+        for (const Case& row : cases) {
+            box->setDTrafoOut(Matrix::scaling({4, 4, 4}));
+            view.frame();
+            Yx::SyncAll();
+            context->setModified(row.changedBefore);
+            moveTo(tool.from);
+            press(Left);
+            for (int step = 1; step <= 3; ++step)
+                moveTo(tool.from + tool.by * step / 3);
+            ASSERT_NE(*box->getDTrafoOut(), Matrix::scaling({4, 4, 4})) << tool.what << " moves the box";
+            if (row.escaped)
+                tap(Key::Escape);
+            release(Left);
+            Yx::SyncAll();
+            EXPECT_EQ(context->isModified(), row.changedAfter) << row.what << " of " << tool.what;
+            clock.advance(1);
+        }
     }
 }
 

@@ -64,6 +64,7 @@ TEST_F(PointCommands, DeletionsAreUndoneNewestFirstAndRedoneExactly)
     ASSERT_TRUE(run("Selected3d:UndoDelete"));
     EXPECT_EQ(shownPoints(*near), original);
     EXPECT_FALSE(isEnabled("Selected3d:UndoDelete"));
+    EXPECT_TRUE(context->isModified()) << "an undo is a change of its own, even of every deletion";
 
     ASSERT_TRUE(run("Selected3d:RedoDelete"));
     EXPECT_EQ(shownPoints(*near), afterA);
