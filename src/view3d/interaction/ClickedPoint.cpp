@@ -38,9 +38,11 @@ std::optional<Vec3d<double>> scanPointAt(OglViewer& view, Vec2i pixel, DepthBuff
     return onScan ? std::optional(picked) : std::nullopt;
 }
 
-} // namespace
+/// What is taken of a point-like object, such as a sphere: its position, or the point of its surface that is hit.
+enum class OfAPoint { Position, Surface };
 
-std::optional<Vec3d<double>> pointClickedAt(OglViewer& view, Vec2i pixel, DepthBufferSelector& scanDepths)
+std::optional<Vec3d<double>> pointClickedAt(OglViewer& view, Vec2i pixel, DepthBufferSelector& scanDepths,
+                                            OfAPoint ofAPoint)
 {
     _3Root* root = view.getSceneRoot();
     const auto camera = root ? root->getCamera() : nullptr;
@@ -73,18 +75,25 @@ std::optional<Vec3d<double>> pointClickedAt(OglViewer& view, Vec2i pixel, DepthB
     // A nearer object wins; at the same distance the scan point does.
     if (object && !(scanPoint && depthDistance <= objectDistance)) {
         if (Yx::MeasureObject::isObjectLikePoint(*object))
-            return Yx::MeasureObject::globalPositionOf(*object);
+            return ofAPoint == OfAPoint::Position ? Yx::MeasureObject::globalPositionOf(*object) : hit.hitPoint;
         if (Yx::MeasureObject::isObjectLikeSurface(*object))
             return hit.hitPoint;
     }
     return scanPoint;
 }
 
+} // namespace
+
+std::optional<Vec3d<double>> pointClickedAt(OglViewer& view, Vec2i pixel, DepthBufferSelector& scanDepths)
+{
+    return pointClickedAt(view, pixel, scanDepths, OfAPoint::Position);
+}
+
 std::optional<Vec3d<double>> surfacePointClickedAt(OglViewer& view, Vec2i pixel)
 {
     const auto scanDepths = make<DepthBufferSelector>();
     const Yx::OnScopeExit endScan([&] { scanDepths->endUsage(); });
-    if (const auto clicked = pointClickedAt(view, pixel, *scanDepths))
+    if (const auto clicked = pointClickedAt(view, pixel, *scanDepths, OfAPoint::Surface))
         return clicked;
     const auto depths = make<DepthBufferSelector>();
     depths->beginUsage(SmartPtr(&view), false);

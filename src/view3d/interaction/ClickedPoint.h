@@ -16,8 +16,8 @@ class OglViewer;
 /// the scan points only, if it is not already. None where the click meets neither. Main thread.
 std::optional<Vec3d<double>> pointClickedAt(OglViewer& view, Vec2i pixel, DepthBufferSelector& scanDepths);
 
-/// As `pointClickedAt`, or else on a surface that the view alone draws, as a tool that lays something on a surface
-/// takes it. Main thread.
+/// As `pointClickedAt`, but on the surface of a point-like object, or else on a surface that the view alone draws, as
+/// a tool that lays something on a surface takes it. Main thread.
 std::optional<Vec3d<double>> surfacePointClickedAt(OglViewer& view, Vec2i pixel);
 
 } // namespace Yx3d
