@@ -1,6 +1,5 @@
 #include "view3d/interaction/AlignmentHandler.h"
 
-#include "base/OnScopeExit.h"
 #include "model/AllocMain.h"
 #include "model/BaseViewer.h"
 #include "model/Transform.h"
@@ -10,7 +9,6 @@
 #include "view3d/scene/_3Root.h"
 #include "view3d/shapes/_3Point2d.h"
 #include "view3d/shapes/_3Sphere.h"
-#include "view3d/viewer/DepthBufferSelector.h"
 #include "view3d/viewer/OglViewer.h"
 #include "view3d/viewer/_3ObjectSelector.h"
 

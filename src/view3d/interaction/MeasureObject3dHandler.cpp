@@ -7,7 +7,6 @@
 #include "model/RootObject.h"
 #include "points/scan/PtReference.h"
 #include "points/scan/PtSetObject.h"
-#include "points/scan/View3dPtsCollector.h"
 #include "view3d/Strings.h"
 #include "view3d/annotation/_3MeasureObject.h"
 #include "view3d/camera/Camera.h"
