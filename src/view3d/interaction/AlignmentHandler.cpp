@@ -1,15 +1,14 @@
 #include "view3d/interaction/AlignmentHandler.h"
 
-#include "base/OnScopeExit.h"
 #include "model/AllocMain.h"
 #include "model/BaseViewer.h"
 #include "model/Transform.h"
+#include "view3d/interaction/ClickedPoint.h"
 #include "view3d/scene/_3ModelContext.h"
 #include "view3d/scene/_3Models.h"
 #include "view3d/scene/_3Root.h"
 #include "view3d/shapes/_3Point2d.h"
 #include "view3d/shapes/_3Sphere.h"
-#include "view3d/viewer/DepthBufferSelector.h"
 #include "view3d/viewer/OglViewer.h"
 #include "view3d/viewer/_3ObjectSelector.h"
 
@@ -95,18 +94,6 @@ Vec3d<double> originOf(const Yx::Object& object)
     return toGlobal.getTranslation();
 }
 
-std::optional<Vec3d<double>> pickDepth(const Vec2i& cursor, OglViewer* view)
-{
-    const auto selector = make<DepthBufferSelector>();
-    selector->beginUsage(SmartPtr(view), false);
-    const Yx::OnScopeExit end([&] { selector->endUsage(); });
-    selector->readPixelsFromBuffer(cursor, DepthBufferSelector::RADIUS_SMALL);
-    // Targets are told from the surface by 0.02, which is less than a drawn point may lie off its scan points.
-    if (!selector->takeScanPoint())
-        return {};
-    return selector->getSelectedPointInGlobalCS();
-}
-
 struct TargetHit {
     SmartPtr<_3Object> node;
     Vec3d<double> point;
@@ -139,7 +126,8 @@ Mat4d<double> viewToGlobal(OglViewer* view)
 AlignmentPick pickAlignmentPoint(const Vec2i& cursor, OglViewer* view)
 {
     using Point = AlignmentHandlerMath::Vec<CS::current>;
-    const auto depth = pickDepth(cursor, view);
+    // The surface is taken where a measurement takes it: on the scan points, not in front of them.
+    const auto depth = view ? surfacePointClickedAt(*view, cursor) : std::nullopt;
     const auto target = pickTarget(cursor, view);
     if (!depth && !target)
         return {};

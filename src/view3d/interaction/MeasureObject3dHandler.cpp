@@ -7,11 +7,11 @@
 #include "model/RootObject.h"
 #include "points/scan/PtReference.h"
 #include "points/scan/PtSetObject.h"
-#include "points/scan/View3dPtsCollector.h"
 #include "view3d/Strings.h"
 #include "view3d/annotation/_3MeasureObject.h"
 #include "view3d/camera/Camera.h"
 #include "view3d/camera/NavigationCtrl.h"
+#include "view3d/interaction/ClickedPoint.h"
 #include "view3d/scene/ShapeParts.h"
 #include "view3d/scene/_3Models.h"
 #include "view3d/scene/_3Root.h"
@@ -65,8 +65,6 @@ std::optional<Mat4d<double>> measurementsFolderTransform()
 }
 
 constexpr Vec3f RubberBandColor{1, 1, 0};
-/// How far a depth point may be from the scan point that it is taken for.
-constexpr double SnapRadius = 0.1;
 
 } // namespace
 
@@ -171,63 +169,7 @@ void MeasureObject3dHandler::handleClickOnScanPoint(Vec2i pixel)
         current->getViewerRole() == Yx::ViewerRole::QuickView)
         return;
     const auto view = getOglViewer();
-    _3Root* root = view ? view->getSceneRoot() : nullptr;
-    const auto camera = root ? root->getCamera() : nullptr;
-    const auto context = _3Models::context();
-    _3ObjectSelector* selector = context ? context->get3ObjectSelector() : nullptr;
-    if (!camera || !selector)
-        return;
-    const Vec3d<double> eye = Vec3d<double>(camera->getCamPos()) + root->getParentTranslation();
-
-    // Only what a distance can be measured to.
-    const auto notMeasurable = [](_3Object* node) {
-        const auto object = node ? node->getCorrespondingYXObject() : nullptr;
-        const Yx::AllocMain lock;
-        return !object ||
-               (!Yx::MeasureObject::isObjectLikePoint(*object) && !Yx::MeasureObject::isObjectLikeSurface(*object));
-    };
-    const PickDescriptor hit = selector->pick(view, pixel, nullptr, notMeasurable, true);
-    constexpr double Far = std::numeric_limits<float>::max();
-    double objectDistance = Far;
-    SmartPtr<Yx::Object> object;
-    if (hit.hitObject) {
-        const Yx::AllocMain lock;
-        object = hit.hitObject->getCorrespondingYXObject();
-        objectDistance = hit.distance > PickDescriptor::NoDistance ? (hit.hitPoint - eye).length() : 0;
-    }
-
-    m_depthSelector->beginUsageIfNecessary(view, true);
-    m_depthSelector->readPixelsFromBuffer(pixel, DepthBufferSelector::RADIUS_SMALL);
-    std::optional<Vec3d<double>> scanPoint;
-    double depthDistance = Far;
-    if (m_depthSelector->hasSelectedPoint()) {
-        // A drawn point lies off its scan points by up to half its octree cell: at 10 m, more than a centimetre.
-        const bool onScan = m_depthSelector->takeScanPoint();
-        scanPoint = m_depthSelector->getSelectedPointInGlobalCS();
-        // The depth is that of a drawn disc: the scan point nearest to it is what was meant.
-        if (const Vec3d<double> snapped = Yx::View3dPtsCollector::getPointFromActiveView(
-                *scanPoint, SnapRadius, Yx::View3dPtsCollector::ScannerReach);
-            snapped != Vec3d<double>())
-            scanPoint = snapped;
-        else if (!onScan)
-            scanPoint.reset();
-        if (scanPoint)
-            depthDistance = (*scanPoint - eye).length();
-    }
-
-    std::optional<Vec3d<double>> chosen;
-    {
-        const Yx::AllocMain lock;
-        // A nearer object wins; at the same distance the scan point does.
-        if (object && !(scanPoint && depthDistance <= objectDistance)) {
-            if (Yx::MeasureObject::isObjectLikePoint(*object))
-                chosen = Yx::MeasureObject::globalPositionOf(*object);
-            else if (Yx::MeasureObject::isObjectLikeSurface(*object))
-                chosen = hit.hitPoint;
-        }
-        if (!chosen)
-            chosen = scanPoint;
-    }
+    const auto chosen = view ? pointClickedAt(*view, pixel, *m_depthSelector) : std::nullopt;
     m_lastClickAdded = chosen && addMeasurePoint(Vec3f(m_folderTransform.transformPoint(*chosen)));
 }
 

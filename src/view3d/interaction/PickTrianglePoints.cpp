@@ -4,6 +4,7 @@
 #include "model/AppInterface.h"
 #include "model/BaseViewer.h"
 #include "view3d/interaction/AlignmentHandler.h"
+#include "view3d/interaction/ClickedPoint.h"
 #include "view3d/interaction/NothingThere.h"
 #include "view3d/scene/_3Root.h"
 #include "view3d/viewer/AllocScene.h"
@@ -67,16 +68,22 @@ bool PickTrianglePointsBehaviour::processKeyUp(unsigned key)
     return false;
 }
 
+std::optional<Vec3f> PickTrianglePointsBehaviour::pointInViewAt(Vec2i pixel) const
+{
+    const auto clicked = surfacePointClickedAt(*m_viewer, pixel);
+    if (!clicked)
+        return std::nullopt;
+    const _3Root* root = m_viewer->getSceneRoot();
+    return Vec3f(*clicked - (root ? root->getParentTranslation() : Vec3d<double>()));
+}
+
 void PickTrianglePointsBehaviour::processLButtonDown(unsigned, Vec2i point)
 {
     _3Root* root = m_viewer ? m_viewer->getSceneRoot() : nullptr;
     if (!root)
         return;
-    const auto selector = make<DepthBufferSelector>();
-    selector->beginUsage(m_viewer, false);
-    selector->readPixelsFromBuffer(point, DepthBufferSelector::RADIUS_SMALL);
-    if (selector->takeScanPoint()) {
-        const Vec3f picked = fromViewToRootFrame(*m_viewer, selector->getSelectedPointInViewCS());
+    if (const auto inView = pointInViewAt(point)) {
+        const Vec3f picked = fromViewToRootFrame(*m_viewer, *inView);
         m_trianglePoints.push_back(picked);
         {
             // The render thread draws the visual's points.
@@ -98,7 +105,6 @@ void PickTrianglePointsBehaviour::processLButtonDown(unsigned, Vec2i point)
     } else if (!title().isEmpty()) {
         Yx::StatusBar{title() + ": " + whyNothingIsThere() + "; " + waitedFor() + "; Escape ends."};
     }
-    selector->endUsage();
     m_viewer->update(true);
 }
 

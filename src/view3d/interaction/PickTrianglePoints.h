@@ -3,6 +3,8 @@
 #include "view3d/interaction/ManipulatingHandler.h"
 #include "view3d/mesh/_3TriangleAlign.h"
 
+#include <optional>
+
 namespace Yx3d {
 
 class PickTrianglePointsHandler;
@@ -43,6 +45,8 @@ protected:
 
 private:
     void requestDeletion() const;
+    /// In the view's frame: the point that a measurement takes at `pixel`, or else a surface that only the view draws.
+    std::optional<Vec3f> pointInViewAt(Vec2i pixel) const;
     /// Which point comes next, and what for.
     String waitedFor() const;
 

@@ -16,6 +16,7 @@
 #include "view3d/interaction/PickPointHandler.h"
 #include "view3d/interaction/PickTrianglePoints.h"
 #include "view3d/interaction/PlacementBehaviours.h"
+#include "view3d/interaction/SurfaceActions.h"
 #include "view3d/scene/_3ModelContext.h"
 #include "view3d/scene/_3Models.h"
 #include "view3d/scene/_3Root.h"
@@ -25,6 +26,7 @@
 #include <functional>
 #include <numbers>
 #include <span>
+#include <tuple>
 
 namespace Yx3d {
 namespace {
@@ -763,6 +765,173 @@ TEST_F(SparseRoom, EveryToolThatPicksOnTheCeilingTakesTheScanPointsPlace)
                 EXPECT_NEAR(point->z, Ceiling, 0.002)
                     << "at " << pixel.x << ", " << pixel.y << ": " << point->x << ", " << point->y;
             }
+        }
+    }
+}
+
+/// A plane of scan points that rises by 20° along y, 4 cm apart, seen aslant from the camera's place, with gap
+/// filling on as a host shows scans. Its points lie exactly on the plane, so what a click takes of it can be told to
+/// the tenth of a millimetre and a hundredth of a degree.
+struct SlantedPlane : ScanUser {
+    static constexpr double Slope = 20 * std::numbers::pi / 180, Spacing = 0.04;
+    static constexpr int Count = 101;
+
+    SlantedPlane()
+    {
+        const double half = Spacing * (Count - 1) / 2;
+        addScan(Yx::MemoryCloud().addWall({-half, -half, -half * std::tan(Slope)}, {Spacing, 0, 0},
+                                          {0, Spacing, Spacing * std::tan(Slope)}, Count, {200, 200, 200}));
+        view.lookAt({0.5, -5.5, 1.2}, {0, 0, 0});
+        view.ogl().setEnableEffect(OglViewer::ShaderEffect::GapFilling, true);
+        // Both kinds of depths are kept from every frame, as a tool that stays in use keeps them: a pick that asked
+        // for a frame of its own here would wait for it only so long.
+        for (const bool pointsOnly : {false, true}) {
+            keptDepths[pointsOnly] = make<DepthBufferSelector>();
+            keptDepths[pointsOnly]->beginUsage(SmartPtr(&view.ogl()), pointsOnly);
+        }
+        view.frame();
+    }
+    ~SlantedPlane() override
+    {
+        for (const auto& depths : keptDepths)
+            depths->endUsage();
+    }
+    static Vec3 normal() { return {0, -std::sin(Slope), std::cos(Slope)}; }
+    static double offPlane(const Vec3& point) { return std::abs(point.dot(normal())); }
+    /// In degrees, whichever way the normal points.
+    static double degreesOff(Vec3 other)
+    {
+        const double cosine = std::min(std::abs(other.normalized().dot(normal())), 1.0);
+        return std::acos(cosine) * 180 / std::numbers::pi;
+    }
+    /// Three pixels that show the plane, far apart.
+    std::array<Vec2i, 3> threePixels() const
+    {
+        std::array<Vec2i, 3> pixels;
+        const Vec3 onPlane[] = {
+            {-1.2, -1, -std::tan(Slope)}, {1, 0.8, 0.8 * std::tan(Slope)}, {0.9, -1.3, -1.3 * std::tan(Slope)}};
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            const SVec2d<double> window = windowOf(onPlane[i]);
+            pixels[i] = {int(std::lround(window.x)), int(std::lround(window.y))};
+        }
+        return pixels;
+    }
+    Vec3 sceneToGlobal(const Vec3f& point) const { return Vec3d<double>(point) + view.scene().getParentTranslation(); }
+    void install(SmartPtr<Yx::EventHandler> handler)
+    {
+        handler->setTemporary(true);
+        view.host->setEventHandler(handler);
+    }
+
+    /// What a tool took of the three clicks: the points in global coordinates, and the normal of the plane that it
+    /// went by, or that of its points.
+    struct Taken {
+        std::vector<Vec3> points;
+        std::optional<Vec3> normal;
+    };
+    std::array<SmartPtr<DepthBufferSelector>, 2> keptDepths;
+};
+
+TEST_F(SlantedPlane, EveryToolTakesOfAClickThePointOnThePlaneThatMeasureTakes)
+{
+    using Tool = std::function<Taken(std::span<const Vec2i>)>;
+    const auto threeClicks = [&](std::span<const Vec2i> pixels) {
+        for (const Vec2i pixel : pixels) {
+            view.frame();
+            click(pixel);
+        }
+    };
+    // Of three points far apart, the plane is right to a hundredth of a degree. A plane by one click is fitted to the
+    // points of a patch a few decimetres wide, which the scan holds up to 0.2 mm off the plane.
+    constexpr double Degrees = 0.01, DegreesOfAPatch = 0.05;
+    const std::tuple<const char*, double, Tool> tools[] = {
+        {"measure", Degrees,
+         [&](std::span<const Vec2i> pixels) {
+             const auto measuring = make<MeasureObject3dHandler>(MeasureObject3dHandler::TypeCode, view.host, false);
+             install(measuring);
+             threeClicks(pixels);
+             Taken taken;
+             for (const Vec3f& point : measuring->getMeasuredPoints())
+                 taken.points.emplace_back(point);
+             tap(Yx::Key::Escape);
+             return taken;
+         }},
+        {"three points on a surface, as to look at, level, lay a grid or a clipping box", Degrees,
+         [&](std::span<const Vec2i> pixels) {
+             const auto triangle = pickTriangle<RecordingTriangle>();
+             threeClicks(pixels);
+             view.host->installDefaultHandler();
+             Taken taken;
+             for (const auto& corners : triangle->triangles) {
+                 for (const Vec3f& corner : corners)
+                     taken.points.push_back(sceneToGlobal(fromRootFrameToView(view.ogl(), corner)));
+             }
+             return taken;
+         }},
+        {"level on surface by three points", Degrees,
+         [&](std::span<const Vec2i> pixels) {
+             model->setLeveled(false);
+             const auto level = pickTriangle<AlignViewObjToPickedTriangleBehavior>(true);
+             threeClicks(pixels);
+             view.host->installDefaultHandler();
+             Taken taken;
+             // The plane's normal that the turn takes to the vertical.
+             const auto turned = model->getDTrafoOut();
+             if (turned) {
+                 Mat4d<double> back = *turned;
+                 back.invert();
+                 taken.normal = back.transformDirection(Vec3(0, 0, 1));
+             }
+             model->setDTrafoOut(Mat4d<double>());
+             Yx::SyncAll();
+             return taken;
+         }},
+        {"align by three points", Degrees,
+         [&](std::span<const Vec2i> pixels) {
+             Taken taken;
+             for (const Vec2i pixel : pixels) {
+                 view.frame();
+                 if (const auto [hit, point] = pickAlignmentPoint(pixel, &view.ogl()); hit)
+                     taken.points.emplace_back(point);
+             }
+             return taken;
+         }},
+        {"one click", DegreesOfAPatch,
+         [&](std::span<const Vec2i> pixels) {
+             Taken taken;
+             for (const Vec2i pixel : pixels) {
+                 const auto picking = make<OneClickHandler>();
+                 install(picking);
+                 view.frame();
+                 click(pixel);
+                 view.host->installDefaultHandler();
+                 for (const auto& [normal, point] : picking->behaviour->planes) {
+                     taken.points.push_back(sceneToGlobal(point));
+                     if (!taken.normal || degreesOff(Vec3(normal)) > degreesOff(*taken.normal))
+                         taken.normal = Vec3(normal);
+                 }
+             }
+             return taken;
+         }},
+    };
+    // Slanted from the side, and from above at the plane's own slope.
+    const std::pair<Vec3, const char*> eyes[] = {{{0.5, -5.5, 1.2}, "aslant"}, {{0, -2, 5}, "from above"}};
+    constexpr double OnPlane = 0.0005;
+    for (const auto& [eye, seen] : eyes) {
+        view.lookAt(eye, {0, 0, 0});
+        const auto pixels = threePixels();
+        for (const auto& [name, degrees, pick] : tools) {
+            SCOPED_TRACE(testing::Message() << name << ", " << seen);
+            Taken taken = pick(pixels);
+            if (taken.points.size() == 3 && !taken.normal)
+                taken.normal = (taken.points[1] - taken.points[0]).cross(taken.points[2] - taken.points[0]);
+            for (const Vec3& point : taken.points)
+                EXPECT_LT(offPlane(point), OnPlane) << point.x << ", " << point.y << ", " << point.z;
+            if (!taken.normal) {
+                ADD_FAILURE() << "took " << taken.points.size() << " points and no plane";
+                continue;
+            }
+            EXPECT_LT(degreesOff(*taken.normal), degrees);
         }
     }
 }
