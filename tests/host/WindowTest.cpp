@@ -355,6 +355,58 @@ TEST_F(HostWindow, TheKeysBelongToTheViewAgainOnceAMenuClosesAndSaveAsHasThePlat
     EXPECT_EQ(host->wait(), 0) << host->err();
 }
 
+/// A file that asks for its import settings, opened or added through the file dialog while the balls are open, and
+/// the settings cancelled.
+struct CancelledImportRow {
+    const char* file;
+    const char* contents;
+    const char* dialog;  ///< The title of its settings.
+    const char* menuKey; ///< Of the File menu: Open or Add.
+};
+
+std::string nameOfCancelledImportRow(const testing::TestParamInfo<CancelledImportRow>& info)
+{
+    std::string name = std::string(info.param.menuKey) + "_" + info.param.file;
+    std::ranges::replace(name, '.', '_');
+    return name;
+}
+
+class HostCancelledImport : public HostWindow, public testing::WithParamInterface<CancelledImportRow> {};
+
+TEST_P(HostCancelledImport, LeavesTheModelThatWasOpenAsItWas)
+{
+    const CancelledImportRow& row = GetParam();
+    std::ofstream(m_folder / row.file) << row.contents;
+    ASSERT_TRUE(eventually([&] { return green().area > 2000 && red().area > 2000; })) << host->err();
+    const Patch before = green();
+    focus(windowsNamed(" - Yx3d$"));
+    ASSERT_NO_FATAL_FAILURE(nameInFileDialog(row.menuKey, "Open", m_folder / row.file));
+    const std::string dialog = "^" + std::string(row.dialog);
+    ASSERT_TRUE(eventually([&] { return !windowsNamed(dialog).empty(); })) << host->err();
+    focus(windowsNamed(dialog));
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(eventually([&] { return windowsNamed(dialog).empty(); })) << host->err();
+
+    // The balls stay, in the view that the keys still turn, and in the title.
+    focus(windowsNamed(" - Yx3d$"));
+    moveMouse({480, 130});
+    xdotool({"key", "o"});
+    EXPECT_TRUE(eventually([&] { return (green().center - before.center).length() > 20; })) << host->err();
+    EXPECT_GT(red().area, 2000);
+    EXPECT_FALSE(windowsNamed("^balls.Yxmod - Yx3d$").empty()) << host->err();
+    quitAskingNothing();
+}
+
+constexpr const char* Square = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n";
+constexpr const char* Box = "#VRML V2.0 utf8\nShape { geometry Box { size 1 1 1 } }\n";
+
+INSTANTIATE_TEST_SUITE_P(Rows, HostCancelledImport,
+                         testing::Values(CancelledImportRow{"square.obj", Square, "OBJ Import", "o"},
+                                         CancelledImportRow{"box.wrl", Box, "VRML Import", "o"},
+                                         CancelledImportRow{"square.obj", Square, "OBJ Import", "d"},
+                                         CancelledImportRow{"box.wrl", Box, "VRML Import", "d"}),
+                         nameOfCancelledImportRow);
+
 /// The program with the balls, where no file may grow beyond half a kilobyte, as on a disk that is almost full.
 class HostWindowWithSmallFiles : public HostWindow {
 protected:
