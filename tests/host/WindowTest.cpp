@@ -1148,9 +1148,10 @@ TEST_F(HostMeasuring, EscapeEndsTheToolAndGivesTheMouseBackToTheView)
     EXPECT_TRUE(eventually([&] { return red().area > 1000 && red().center.x < green().center.x - 80; })) << host->err();
 }
 
-/// Where the keys go: to the view; to the view after a menu opened with the mouse was closed with Escape; to a menu
-/// that is still open; or, with no window of the program holding the keyboard, to the view under the pointer.
-enum class KeysAt { View, ViewAfterAMenu, OpenMenu, NoWindow };
+/// Where the keys go: to the view; to the view after a menu opened with the mouse was closed with Escape, also once a
+/// file was opened by its dialog; to a menu that is still open; or, with no window of the program holding the
+/// keyboard, to the view under the pointer.
+enum class KeysAt { View, ViewAfterAMenu, ViewAfterAFileDialogAndAMenu, OpenMenu, NoWindow };
 enum class KeyEffect { TurnsTheView, OpensAFile, Quits, AsksToSave, KeepsTheTool };
 
 struct KeyRow {
@@ -1161,7 +1162,8 @@ struct KeyRow {
 
 std::string nameOfKeyRow(const testing::TestParamInfo<KeyRow>& info)
 {
-    static const char* const places[] = {"View", "ViewAfterAMenu", "OpenMenu", "NoWindow"};
+    static const char* const places[] = {"View", "ViewAfterAMenu", "ViewAfterAFileDialogAndAMenu", "OpenMenu",
+                                         "NoWindow"};
     static const char* const effects[] = {"TurnsTheView", "OpensAFile", "Quits", "AsksToSave", "KeepsTheTool"};
     return std::string(places[int(info.param.keysAt)]) + "_" + effects[int(info.param.effect)];
 }
@@ -1190,6 +1192,16 @@ protected:
         focus(windowsNamed(" - Yx3d$"));
         if (where == KeysAt::View)
             return moveMouse(AboveTheBalls);
+        if (where == KeysAt::ViewAfterAFileDialogAndAMenu) {
+            // The balls again, which the window shows once the dialog has gone, without being given the keyboard.
+            xdotool({"key", "ctrl+o"});
+            ASSERT_TRUE(eventually([&] { return !windowNamed("^Open$").empty(); })) << host->err();
+            focus(windowNamed("^Open$"));
+            xdotool({"type", (m_folder / "balls.Yxmod").string()});
+            xdotool({"key", "Return"});
+            ASSERT_TRUE(eventually([&] { return windowNamed("^Open$").empty() && green().area > 2000; }))
+                << host->err();
+        }
         const long shown = windows();
         moveMouse(CameraMenu);
         xdotool({"click", "1"});
@@ -1255,6 +1267,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, HostKeys,
                                          KeyRow{KeysAt::ViewAfterAMenu, "ctrl+q", KeyEffect::Quits},
                                          // Escape was the menu's, and leaves the view's tool running.
                                          KeyRow{KeysAt::ViewAfterAMenu, "Return", KeyEffect::KeepsTheTool},
+                                         KeyRow{KeysAt::ViewAfterAFileDialogAndAMenu, "o", KeyEffect::TurnsTheView},
                                          KeyRow{KeysAt::OpenMenu, "ctrl+o", KeyEffect::OpensAFile},
                                          KeyRow{KeysAt::OpenMenu, "ctrl+q", KeyEffect::Quits},
                                          KeyRow{KeysAt::OpenMenu, "ctrl+q", KeyEffect::AsksToSave},
