@@ -315,6 +315,9 @@ void Document::save(const Path& file) const
     Yx::ModelStorage storage;
     const Result result = storage.save(file);
     check(result, storage.getMessage());
+    // Opening a scan file again shows its objects as they were saved with the model, not as the tools last saved
+    // them; what goes wrong there is told of by the scans, and the model is saved all the same.
+    Yx::PtSetObject::saveChangedObjects(*m_model->root());
 }
 
 void Document::setFile(const Path& file)

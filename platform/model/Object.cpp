@@ -187,7 +187,7 @@ size_t Object::addChildren(const ObjectList& children)
         return 0;
 
     if (std::ranges::any_of(added, &Object::isPersistent))
-        markModified();
+        markModifiedBelow();
     if (findRoot() || isIn3Tree()) {
         for (const auto& child : added)
             child->announceToSubtree(Message::Joined);
@@ -221,7 +221,7 @@ bool Object::rmChild(Object* child)
         child->forgetParent();
     }
     if (child->isPersistent())
-        markModified();
+        markModifiedBelow();
     if (announcesChildren())
         send(Message::ChildrenRemoved);
     return true;
@@ -267,7 +267,7 @@ size_t Object::rmChildren(const ObjectList& children)
         return 0;
 
     if (std::ranges::any_of(removed, &Object::isPersistent))
-        markModified();
+        markModifiedBelow();
     if (announcesChildren())
         send(Message::ChildrenRemoved);
     return removed.size();
@@ -324,7 +324,7 @@ bool Object::isPartOfMainTree() const
 void Object::markModified()
 {
     if (const auto parent = isPersistent() ? retainParent() : nullptr)
-        parent->markModified();
+        parent->markModifiedBelow();
 }
 
 String Object::inqObjPath() const

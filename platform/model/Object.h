@@ -118,6 +118,8 @@ public:
     /// False for what is not saved with the model.
     virtual bool isPersistent() const { return true; }
     void markModified() override;
+    /// A child came or went, or a descendant's saved state changed. By default the same as a change of its own.
+    virtual void markModifiedBelow() { markModified(); }
 
     /// The names from below the top down to this object, each after a slash.
     String inqObjPath() const;

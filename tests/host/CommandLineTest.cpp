@@ -237,6 +237,45 @@ TEST_F(CommandLine, ASelectedPathTakesEveryObjectOfItsNameSoThatAnIdentifiedPlan
     EXPECT_FALSE(exists(folder / "one.Yxmod"));
 }
 
+TEST_F(CommandLine, AFitDeletedInAModelOpenedFromAScanFileStaysDeletedWhenTheFileIsOpenedAgain)
+{
+    writePtx(folder / "hall.ptx", scanSampleSite({.points = 2'000, .stations = 1}));
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const OnScopeExit restoreCache([previous = std::string(cache ? cache : "")] {
+        previous.empty() ? unsetenv("XDG_CACHE_HOME") : setenv("XDG_CACHE_HOME", previous.c_str(), 1);
+    });
+    setenv("XDG_CACHE_HOME", (folder / "cache").c_str(), 1);
+    // The planes that the scan shows when its file is opened; `change` may add some, which the tool saves.
+    const auto planesOfTheScan = [&](auto&& change) {
+        const auto context = Models::the()->newContext();
+        const OnScopeExit removeContext([&] { Models::the()->rmContext(context->getId()); });
+        const CurrentModelScope current(context);
+        std::async(std::launch::async, [&] { importScanFile(*context, folder / "hall.ptx"); }).get();
+        const auto scans = context->root()->collect<PtSetObject>();
+        std::vector<std::string> names;
+        if (scans.size() != 1)
+            return names;
+        change(*scans.front());
+        for (const auto& plane : scans.front()->collect<Plane>())
+            names.push_back(plane->getName().utf8());
+        return names;
+    };
+    const auto identifyTwoPlanes = [](PtSetObject& scan) {
+        for (const char* name : {"Plane1", "Plane2"}) {
+            const auto plane = make<Plane>();
+            plane->setName(name);
+            scan.addChild(plane);
+        }
+        scan.request(Message::SaveObjects);
+    };
+    ASSERT_EQ(planesOfTheScan(identifyTwoPlanes), (std::vector<std::string>{"Plane1", "Plane2"}));
+
+    const Outcome deleted = run(
+        {"hall.ptx", "--select", "/hall.ptx/hall/Plane2", "--command", "Host:DeleteObjects", "--save", "out.Yxmod"});
+    ASSERT_EQ(deleted.status, 0) << deleted.err;
+    EXPECT_EQ(planesOfTheScan([](PtSetObject&) {}), (std::vector<std::string>{"Plane1"}));
+}
+
 TEST_F(CommandLine, AFullDiskIsNamedAndKeepsWhatItHeld)
 {
     // A file system of one page, in a mount namespace that needs no privileges. It holds one old file, which begins
@@ -551,8 +590,13 @@ protected:
 
 TEST_F(CommandLineWithFilesOfEveryPart, NothingIsWrittenOverAFileThatTheModelReadsWhateverNameLeadsToIt)
 {
-    // The objects of the scan's stations beside it; what it holds belongs to no station, so nothing is read from it.
-    std::filesystem::copy_file(folder / "plans.Yxmod", folder / "hall.ptx.objects.Yxmod");
+    // The objects of the scan's stations beside it, of which it holds none.
+    {
+        const auto context = Models::the()->newContext();
+        const OnScopeExit removeContext([&] { Models::the()->rmContext(context->getId()); });
+        const CurrentModelScope current(context);
+        ASSERT_EQ(ModelStorage().save(folder / "hall.ptx.objects.Yxmod"), Result::Ok);
+    }
     m_contents["hall.ptx.objects.Yxmod"] = *readFile(folder / "hall.ptx.objects.Yxmod");
 
     struct Writer {

@@ -14,7 +14,6 @@
 #include "points/selection/PointSelection.h"
 #include "storage/ModelInFormat.h"
 #include "storage/ModelOutFormat.h"
-#include "storage/ModelStorage.h"
 
 namespace Yx {
 namespace {
@@ -339,117 +338,6 @@ void PtSetObject::followCamera()
     }
     markModified();
     send(Message::PointsChanged);
-}
-
-std::filesystem::path PtSetObject::getObjectsFile() const
-{
-    const String source = get(SourceFile);
-    if (source.isEmpty() || get(Source) == SampleSite)
-        return {};
-    std::filesystem::path file = source.path();
-    file += ".objects.Yxmod";
-    return file;
-}
-
-namespace {
-
-/// Names the station whose objects a folder of the file beside a scan holds.
-const String StationAttrName = "SourceIndex";
-
-/// The stations that share the file of `scan`, itself among them, in the model that holds it.
-MutableObjectList<PtSetObject> stationsBeside(const PtSetObject& scan)
-{
-    const std::filesystem::path file = scan.getObjectsFile();
-    RootObject* root = scan.findRoot();
-    if (!root)
-        return {SmartPtr(const_cast<PtSetObject*>(&scan))};
-    MutableObjectList<PtSetObject> stations = root->collect<PtSetObject>();
-    std::erase_if(stations, [&](const auto& station) { return station->getObjectsFile() != file; });
-    return stations;
-}
-
-} // namespace
-
-Result PtSetObject::saveObjects()
-{
-    const std::filesystem::path file = getObjectsFile();
-    if (file.empty()) {
-        report(*this,
-               Exception(Result::Missing, getName(), "has no file of its own beside which its objects could be saved"));
-        return Result::Missing;
-    }
-    // The file holds the objects of every station of the scan file, each station's in a folder that names it, at
-    // the places they have in their station; the copies go into a model of their own.
-    const auto model = Models::the()->newContext();
-    Result result = Result::Ok;
-    {
-        ObjectList folders;
-        {
-            const CurrentModelScope current(model);
-            AllocMain lock;
-            for (const auto& station : stationsBeside(*this)) {
-                if (station->getNumChildren() == 0)
-                    continue;
-                const auto folder = make<Transform>();
-                folder->setName(station->getName());
-                folder->addAttribute(StationAttrName, make<Attr<int>>(station->get(SourceIndex)));
-                for (const auto& child : station->getChildren())
-                    folder->addChild(dynamicCast<Object>(child->duplicateAll(CreateType::New)));
-                folders.push_back(folder);
-            }
-        }
-        // Saving takes the views' scene locks, which come before a model's lock: whatever hold the caller has on
-        // this scan's model is given up meanwhile, or a view that waits for that model would wait for ever.
-        const ReleaseAllocMain unlocked;
-        const CurrentModelScope current(model);
-        model->root()->addChildren(folders);
-        ModelStorage storage;
-        result = storage.save(file);
-        if (result != Result::Ok)
-            report(*this, Exception(result, getName(), storage.getMessage()));
-    }
-    Models::the()->rmContext(model->getId());
-    return result;
-}
-
-Result PtSetObject::readObjectsBeside(const MutableObjectList<PtSetObject>& stations)
-{
-    const std::filesystem::path file = stations.empty() ? std::filesystem::path() : stations.front()->getObjectsFile();
-    std::error_code error;
-    if (file.empty() || !std::filesystem::is_regular_file(file, error))
-        return Result::Ok;
-    // Read into a model of its own; copies of what it holds join the stations, in the caller's current model.
-    const auto model = Models::the()->newContext();
-    std::vector<std::pair<SmartPtr<PtSetObject>, SmartPtr<Object>>> found;
-    Result result = Result::Ok;
-    {
-        const CurrentModelScope current(model);
-        ModelStorage storage;
-        result = storage.load(file);
-        if (isSevere(result)) {
-            report(*stations.front(),
-                   Exception(result, String::fromPath(file.filename()),
-                             "The objects saved beside the scan file are not read: " + storage.getMessage()));
-        }
-        const AllocMain lock(true, model);
-        for (const auto& folder : isSevere(result) ? ObjectList() : model->root()->getChildren()) {
-            const auto* station = folder->findAttribute<int>(StationAttrName);
-            const auto into = std::ranges::find_if(
-                stations, [&](const auto& scan) { return station && scan->get(SourceIndex) == station->get(); });
-            for (const auto& child : into == stations.end() ? ObjectList() : folder->getChildren())
-                found.emplace_back(*into, child);
-        }
-    }
-    for (const auto& [station, child] : found) {
-        SmartPtr<Object> copy;
-        {
-            const AllocMain lock(true, model);
-            copy = dynamicCast<Object>(child->duplicateAll(CreateType::New));
-        }
-        station->addChild(copy);
-    }
-    Models::the()->rmContext(model->getId());
-    return isSevere(result) ? result : Result::Ok;
 }
 
 Vec3f PtSetObject::whiteBalanceGains(const Vec3f& reference)

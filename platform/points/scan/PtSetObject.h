@@ -117,14 +117,22 @@ public:
     bool refusesWhiteBalancingIn3d() const;
 
     /// Where Message::SaveObjects puts the scan's objects: a model file beside its source file, which it never
-    /// touches. Empty for a scan without a file of its own, such as a station of the site.
+    /// touches; beside the file itself where the source is reached through a link. Empty for a scan without a file of
+    /// its own, such as a station of the site.
     std::filesystem::path getObjectsFile() const;
-    /// Writes the objects below the scan, and those below the other stations of its file, into that file, or reports
-    /// why it cannot.
+    /// Writes the objects below the scan into that file, and those of the other stations of its file in the model
+    /// that changed since they were last read or written there, or that the file knows nothing of. The file keeps
+    /// what it holds of every other station, and whatever else another program put into it. Reports why it cannot,
+    /// and then leaves the file as it is, also when it holds something other than the objects of a scan.
     Result saveObjects();
+    /// The same for every scan file whose stations in the model under `root` changed since: what a save of the
+    /// model does, so that opening the scan file again shows what the user last saved.
+    static Result saveChangedObjects(const RootObject& root);
     /// Gives the stations of one scan file, just imported, the objects that were saved beside it; reports a file
-    /// that cannot be read, and the stations open without them.
+    /// that cannot be read as such, and the stations open without them.
     static Result readObjectsBeside(const MutableObjectList<PtSetObject>& stations);
+    /// Something below the scan changed, which its objects file does not know of yet.
+    void markModifiedBelow() override;
     /// Whether markings are saved by themselves: AutoSaveObjects is on and there is a file to save them beside.
     bool isAutoSaveObjects() const { return get(AutoSaveObjects) && !getObjectsFile().empty(); }
 
@@ -179,6 +187,11 @@ private:
     friend class ScanOpener;
     friend class RootObject;
     class Agent;
+    class ObjectsFile;
+
+    /// Writes the stations of one objects file that the rules of `saveObjects` choose; `asking` is always among them.
+    static Result writeObjectsBeside(const std::filesystem::path& file, const MutableObjectList<PtSetObject>& stations,
+                                     const PtSetObject* asking);
 
     void loadOrThrow();
     void dropPoints();
@@ -200,6 +213,9 @@ private:
 
     const SmartPtr<Observer> m_agent;
     std::atomic<uint64_t> m_lastShown = 0;
+    /// When what is below the scan last changed, counted over all scans; 0 while it is as its objects file last had
+    /// it: as read from there, written there, or as a model file gave it, which says nothing of that file.
+    std::atomic<uint64_t> m_objectsChanged = 0;
     std::atomic<WhiteBalanceStatus> m_whiteBalance = WhiteBalanceStatus::None;
     std::atomic<bool> m_whiteBalanceFound = false;
     bool m_opened = false; ///< By the thread that reads the model file.

@@ -15,6 +15,8 @@
 
 #include <future>
 
+#include <zip.h>
+
 #include <sys/stat.h>
 
 namespace Yx {
@@ -224,6 +226,191 @@ TEST_F(ScanImport, TheObjectsSavedBesideAScanFileKeepEveryStationsAndComeBackWhe
         EXPECT_TRUE(model->root()->collect<Sphere>().empty());
         EXPECT_EQ(model->root()->getNumExceptions(), 1u);
         std::filesystem::remove(stations.front()->getObjectsFile());
+    }
+}
+
+/// Adds an entry to a zip file as another program would.
+void addEntry(const std::filesystem::path& file, const char* name, const std::string& contents)
+{
+    zip_t* archive = zip_open(file.c_str(), 0, nullptr);
+    ASSERT_TRUE(archive);
+    zip_source_t* source = zip_source_buffer(archive, contents.data(), contents.size(), 0);
+    ASSERT_GE(zip_file_add(archive, name, source, 0), 0);
+    ASSERT_EQ(zip_close(archive), 0);
+}
+
+std::string entryOf(const std::filesystem::path& file, const char* name)
+{
+    std::string contents;
+    zip_t* archive = zip_open(file.c_str(), ZIP_RDONLY, nullptr);
+    zip_stat_t entry;
+    if (archive && zip_stat(archive, name, 0, &entry) == 0) {
+        contents.resize(entry.size);
+        zip_file_t* stream = zip_fopen(archive, name, 0);
+        if (!stream || zip_fread(stream, contents.data(), entry.size) != zip_int64_t(entry.size))
+            contents = "(unreadable)";
+        if (stream)
+            zip_fclose(stream);
+    }
+    if (archive)
+        zip_discard(archive);
+    return contents;
+}
+
+/// Sessions with the scans of one scan file, each opened as the user opens them, in the window or by the command.
+class ObjectsBeside : public ScanImport {
+protected:
+    /// Opens the scan file afresh, as a model of its own; `copies` times into one model.
+    void openScan(const std::filesystem::path& file, int copies = 1)
+    {
+        startOver();
+        for (int copy = 0; copy < copies; ++copy)
+            importScanFile(*model, file, {.octree = OctreeKind::Chunked});
+    }
+
+    void openModel(const std::filesystem::path& file)
+    {
+        startOver();
+        ASSERT_EQ(ModelStorage().load(file), Result::Ok);
+    }
+
+    /// A fit in the station's quick view, which the tool then saves beside the scan file.
+    SmartPtr<Sphere> fit(const SmartPtr<PtSetObject>& station, const char* name, double x = 0)
+    {
+        const auto ball = make<Sphere>();
+        ball->setName(name);
+        ball->set(Sphere::Position, {x, 0, 0});
+        station->addChild(ball);
+        station->request(Message::SaveObjects);
+        return ball;
+    }
+
+    /// The save of the model, by Save or by Quit.
+    void saveModel(const std::filesystem::path& file)
+    {
+        ASSERT_EQ(ModelStorage().save(file), Result::Ok);
+        PtSetObject::saveChangedObjects(*model->root());
+    }
+
+    /// The names of the objects that the station shows when the scan file is opened again.
+    std::vector<std::string> reopened(const std::filesystem::path& file, size_t station)
+    {
+        openScan(file);
+        std::vector<std::string> names;
+        for (const auto& ball : scans().at(station)->collect<Sphere>())
+            names.push_back(ball->getName().utf8());
+        return names;
+    }
+
+    std::string exceptions() const
+    {
+        std::string text;
+        for (const auto& exception : model->root()->getExceptions())
+            text += std::string(exception.what()) + "\n";
+        return text;
+    }
+};
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+TEST_F(ObjectsBeside, HoldEveryStationsFitsAsTheUserLastLeftThemAndComeBack)
+{
+    struct Row {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> run;
+    };
+    const std::vector<Row> rows{
+        {"a model file that left a station as it was keeps that station's fits",
+         [this](const std::filesystem::path& scan) {
+             openScan(scan);
+             saveModel(folder / "empty.Yxmod");
+             openScan(scan);
+             fit(scans().back(), "Far");
+             openModel(folder / "empty.Yxmod");
+             const bool twoStations = scans().size() > 1;
+             if (twoStations)
+                 fit(scans().front(), "Near");
+             saveModel(folder / "empty.Yxmod");
+             const size_t last = scans().size() - 1;
+             EXPECT_THAT(reopened(scan, last), ElementsAre("Far"));
+             if (twoStations) {
+                 EXPECT_THAT(reopened(scan, 0), ElementsAre("Near"));
+             }
+         }},
+        {"a deletion and a move after the tool's save come back as saved, the rest as they were",
+         [this](const std::filesystem::path& scan) {
+             openScan(scan);
+             const auto station = scans().front();
+             const auto kept = fit(station, "Kept");
+             fit(station, "Deleted")->remove();
+             kept->set(Sphere::Position, {2, 0, 0});
+             const Uuid identity = kept->getUuid();
+             saveModel(folder / "saved.Yxmod");
+             EXPECT_THAT(reopened(scan, 0), ElementsAre("Kept"));
+             const auto balls = scans().front()->collect<Sphere>();
+             ASSERT_EQ(balls.size(), 1u);
+             EXPECT_EQ(balls.front()->get(Sphere::Position), Point(2, 0, 0));
+             EXPECT_EQ(balls.front()->getUuid(), identity);
+         }},
+        {"two copies of one scan in a model give each station its fits once, as last changed",
+         [this](const std::filesystem::path& scan) {
+             openScan(scan);
+             fit(scans().front(), "Ball");
+             openScan(scan, 2);
+             const auto stations = scans();
+             const auto second = stations[stations.size() / 2];
+             ASSERT_EQ(second->collect<Sphere>().size(), 1u);
+             second->collect<Sphere>().front()->set(Sphere::Position, {3, 0, 0});
+             second->request(Message::SaveObjects);
+             EXPECT_THAT(reopened(scan, 0), ElementsAre("Ball"));
+             EXPECT_EQ(scans().front()->collect<Sphere>().front()->get(Sphere::Position), Point(3, 0, 0));
+         }},
+        {"what another program put into the file is kept",
+         [this](const std::filesystem::path& scan) {
+             openScan(scan);
+             const auto station = scans().front();
+             fit(station, "First");
+             addEntry(station->getObjectsFile(), "Notes/Other", "left by another program");
+             fit(station, "Second");
+             EXPECT_EQ(entryOf(station->getObjectsFile(), "Notes/Other"), "left by another program");
+             EXPECT_THAT(reopened(scan, 0), ElementsAre("First", "Second"));
+         }},
+        {"a model saved over the file is not taken for fits, is said to be so, and is not written over",
+         [this](const std::filesystem::path& scan) {
+             openScan(scan);
+             const auto beside = scans().front()->getObjectsFile();
+             startOver();
+             model->root()->addChild(make<Sphere>());
+             ASSERT_EQ(ModelStorage().save(beside), Result::Ok);
+             const auto before = readFile(beside);
+             EXPECT_THAT(reopened(scan, 0), IsEmpty());
+             EXPECT_THAT(exceptions(), HasSubstr(beside.filename().string()));
+             EXPECT_THAT(exceptions(), HasSubstr("cannot be read as the objects"));
+             fit(scans().front(), "Lost");
+             EXPECT_TRUE(readFile(beside) == before) << "written over";
+             EXPECT_THAT(exceptions(), HasSubstr("left as it is"));
+         }},
+        {"a scan opened through a link keeps its fits beside the file itself",
+         [this](const std::filesystem::path& scan) {
+             const auto alias = folder / ("alias" + scan.extension().string());
+             std::filesystem::create_symlink(scan.filename(), alias);
+             openScan(alias);
+             fit(scans().front(), "Linked");
+             EXPECT_FALSE(std::filesystem::exists(alias.string() + ".objects.Yxmod"));
+             EXPECT_THAT(reopened(scan, 0), ElementsAre("Linked"));
+             std::filesystem::remove(alias);
+         }},
+    };
+    for (const char* name : {"site.ptx", "site.ply"}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(name) + ": " + row.name);
+            const auto file = siteFile(name);
+            std::filesystem::remove(file.string() + ".objects.Yxmod");
+            row.run(file);
+            EXPECT_EQ(model->root()->getNumExceptions(), row.name == rows[4].name ? 2u : 0u) << exceptions();
+        }
     }
 }
 
