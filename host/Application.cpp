@@ -200,7 +200,7 @@ Application::Application()
     });
 
     Yx::Models::the()->setAppInterface(make<Interface>(*this));
-    Preferences::load(*Yx::theApp());
+    preferences.load(*Yx::theApp());
     Yx::PopupMenu::setPresenter(showPopupMenu);
     Yx3d::attach();
     Yx3d::attachDialogs();

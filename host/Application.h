@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Preferences.h"
 #include "StatusLine.h"
 #include "model/AppInterface.h"
 #include "window/Desktop.h"
@@ -36,6 +37,8 @@ public:
     /// The file that the user chose for the last export of objects; empty after a cancellation, and none where the
     /// user was not asked, since the view showed nothing to export. Main thread.
     std::optional<Kw_1_1::String> lastObjectExport;
+    /// How the user likes the views to draw, read from the settings file as the application starts. Main thread.
+    Preferences preferences;
     /// Where the progress that the library reports goes.
     std::atomic<JobBar*> jobs = nullptr;
 

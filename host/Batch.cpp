@@ -223,7 +223,7 @@ void runBatch(const Options& options)
     }
 
     Yx::Models::the()->setAppInterface(make<BatchApplication>());
-    Preferences::load(*Yx::theApp());
+    Preferences().load(*Yx::theApp());
     // Nobody is there to answer a dialog.
     const Yx::DlgBaseBlock noDialogs;
     const bool exports = options.exportObjects || options.exportScans;

@@ -94,6 +94,8 @@ private:
     void updateStates();
     /// Keeps how the active 3D view draws, or else the first, as the user's preferences.
     void keepPreferences();
+    /// From here count the user's changes in views that have opened since the last look.
+    void seeViews();
 
     /// Loads into a new document, so that the present one stays if that fails. `then` runs once it is shown.
     void open(std::vector<Path> files, JobBar::Finish then);
@@ -313,6 +315,7 @@ void MainWindow::setSecondView(bool shown)
         m_splitter->setSizes({m_tree->width(), half, half});
         widget->show();
         widget->openView({});
+        seeViews();
     } else {
         if (const Yx3d::ModelView* view = m_views.back()->view())
             closeHeadsetFor(*view);
@@ -419,7 +422,16 @@ void MainWindow::keepPreferences()
     if (!view || view->isQuickView())
         view = m_views.front()->view();
     if (view)
-        Preferences::keepFrom(*view);
+        m_application.preferences.keepFrom(*view);
+    seeViews();
+}
+
+void MainWindow::seeViews()
+{
+    std::vector<Yx3d::ModelView*> open;
+    for (const ViewWidget* widget : m_views)
+        open.push_back(widget->view());
+    m_application.preferences.see(open);
 }
 
 // Files
@@ -477,6 +489,7 @@ void MainWindow::showDocument(std::shared_ptr<Document> document)
     const auto look = std::exchange(m_options.look, std::nullopt);
     for (ViewWidget* widget : m_views)
         widget->openView(look);
+    seeViews();
     m_document->model().setModified(false);
     m_tree->showModel(m_document->model().root());
 }

@@ -9,9 +9,11 @@
 
 #include <QSettings>
 
-#include <map>
+#include <algorithm>
+#include <array>
+#include <charconv>
 
-namespace Host::Preferences {
+namespace Host {
 namespace {
 
 using App = Yx::AppInterface;
@@ -61,51 +63,33 @@ void read(const QSettings& settings, App& app, const Yx::AttrDefinition<T>& sett
         app.set(setting, *value);
 }
 
-/// What this run last read from the file or wrote to it, by key. Another run of the program shares the file, so only
-/// what has changed here since is written, over what the file holds then, and the other run's later choices stay.
-std::map<std::string, QVariant>& known()
-{
-    static std::map<std::string, QVariant> values;
-    return values;
-}
-
-/// The settings whose values this run has changed, with those values.
-using Changes = std::map<std::string, QVariant>;
-
-void noteIfChanged(Changes& changes, const char* key, const QVariant& value)
-{
-    if (const auto found = known().find(key); found == known().end() || found->second != value)
-        changes[key] = value;
-}
-
 template <class T>
-void noteIfChanged(Changes& changes, const App& app, const Yx::AttrDefinition<T>& setting)
+T typeOf(const Yx::AttrDefinition<T>&);
+/// The type of the values that a setting of the application holds.
+template <class Setting>
+using ValueOf = decltype(typeOf(std::declval<Setting>()));
+
+/// As the file holds a size that a view keeps in single precision: in the fewest digits that give the view's value
+/// back, so that 0.001 stays 0.001 and compares equal to what the file gave.
+double stored(float value)
 {
-    noteIfChanged(changes, setting.name, QVariant(app.get(setting)));
+    std::array<char, 32> digits{};
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+    double result = value;
+    std::from_chars(digits.data(), end, result);
+    return result;
 }
 
-/// Once a run: the folder of settings may stay unwritable, and each choice would say it again.
-void tellCannotKeep(const QSettings& settings)
+/// The settings whose values differ from those before.
+std::map<std::string, QVariant> changed(const std::map<std::string, QVariant>& before,
+                                        const std::map<std::string, QVariant>& now)
 {
-    static bool told = false;
-    if (std::exchange(told, true))
-        return;
-    Yx::theApp()->informUser("The choices of effects and point sizes cannot be kept for the next run: " +
-                             String(settings.fileName().toStdString()) + " cannot be written.");
-}
-
-void write(const Changes& changes)
-{
-    if (changes.empty())
-        return;
-    QSettings settings = file();
-    for (const auto& [key, value] : changes)
-        settings.setValue(QString::fromStdString(key), value);
-    settings.sync();
-    if (settings.status() != QSettings::NoError)
-        return tellCannotKeep(settings);
-    for (const auto& [key, value] : changes)
-        known()[key] = value;
+    std::map<std::string, QVariant> changes;
+    for (const auto& [key, value] : now) {
+        if (const auto found = before.find(key); found == before.end() || found->second != value)
+            changes[key] = value;
+    }
+    return changes;
 }
 
 constexpr auto any = [](auto) { return true; };
@@ -137,19 +121,16 @@ void forEachSetting(Visit&& visit)
 
 } // namespace
 
-void load(App& app)
+void Preferences::load(App& app)
 {
     const QSettings settings = file();
-    known().clear();
-    forEachSetting([&](const auto& setting, auto isValid) {
-        read(settings, app, setting, isValid);
-        known()[setting.name] = QVariant(app.get(setting));
-    });
+    forEachSetting([&](const auto& setting, auto isValid) { read(settings, app, setting, isValid); });
     const auto occlusion = storedValue<int>(settings, OcclusionKey);
-    known()[OcclusionKey] = occlusion && isOcclusionMode(*occlusion) ? *occlusion : int(OcclusionMode::Off);
+    m_occlusion = occlusion && isOcclusionMode(*occlusion) ? *occlusion : int(OcclusionMode::Off);
+    m_seen.clear();
 }
 
-void applyTo(Yx3d::ModelView& view)
+void Preferences::applyTo(Yx3d::ModelView& view)
 {
     Yx3d::OglViewer& ogl = view.ogl();
     const Yx3d::iRender3D* renderer = ogl.getRenderer3D();
@@ -160,36 +141,93 @@ void applyTo(Yx3d::ModelView& view)
     ogl.update(true);
 }
 
-void keepFrom(Yx3d::ModelView& view)
+Preferences::Values Preferences::drawingOf(Yx3d::ModelView& view)
 {
-    const auto app = Yx::theApp();
     Yx3d::OglViewer& ogl = view.ogl();
     const auto context = Yx3d::_3Models::context();
     const Yx3d::iRender3D* renderer = ogl.getRenderer3D();
     if (!context || !renderer)
-        return;
-    {
-        const Yx::AllocMain lock;
-        const Yx3d::ScanPointSettings points = context->getScanPointSettings(&ogl);
-        app->set(App::PointBudget, points.pointBudget);
-        app->set(App::MinPointsPerFrame, points.minPointsPerFrame);
-        app->set(App::PointSize, double(points.pointSize));
-        app->set(App::PhysicalPointSize, double(points.physicalPointSize));
-        app->set(App::PointSizeMode, int(points.pointSizeMode));
-        app->set(App::Subsampling, points.pointBudgetEnabled ? 1 : 0);
-        app->set(App::ClearViewFactor, double(points.tomographFactor));
-        // A restricted installation keeps the effects that it was given.
-        if (!app->get(App::ViewSettingsLocked)) {
-            app->set(App::GapFilling, ogl.getGapFillingPostProcessingEnabled());
-            app->set(App::SuperSamplingLevel, renderer->getSuperSamplingLevel());
-            app->set(App::ClearView, points.clearViewOn ? 1 : 0);
-        }
+        return {};
+    const Yx::AllocMain lock;
+    const Yx3d::ScanPointSettings points = context->getScanPointSettings(&ogl);
+    Values values{
+        {App::PointBudget.name, points.pointBudget},
+        {App::MinPointsPerFrame.name, points.minPointsPerFrame},
+        {App::PointSize.name, stored(points.pointSize)},
+        {App::PhysicalPointSize.name, stored(points.physicalPointSize)},
+        {App::PointSizeMode.name, int(points.pointSizeMode)},
+        {App::Subsampling.name, points.pointBudgetEnabled ? 1 : 0},
+        {App::ClearViewFactor.name, stored(points.tomographFactor)},
+    };
+    // A restricted installation keeps the effects that it was given.
+    if (!Yx::theApp()->get(App::ViewSettingsLocked)) {
+        values[App::GapFilling.name] = ogl.getGapFillingPostProcessingEnabled();
+        values[App::SuperSamplingLevel.name] = renderer->getSuperSamplingLevel();
+        values[App::ClearView.name] = points.clearViewOn ? 1 : 0;
+        values[OcclusionKey] = int(ogl.getOcclusionPostProcessingMode());
     }
-    Changes changes;
-    forEachSetting([&](const auto& setting, auto) { noteIfChanged(changes, *app, setting); });
-    if (!app->get(App::ViewSettingsLocked))
-        noteIfChanged(changes, OcclusionKey, int(ogl.getOcclusionPostProcessingMode()));
+    return values;
+}
+
+/// As the view keeps them, since it is with the view's own values that they are compared.
+Preferences::Values Preferences::drawingOfNewView() const
+{
+    const auto app = Yx::theApp();
+    Values values{{OcclusionKey, m_occlusion}};
+    forEachSetting([&](const auto& setting, auto) {
+        if constexpr (std::is_same_v<ValueOf<decltype(setting)>, double>)
+            values[setting.name] = stored(float(app->get(setting)));
+        else
+            values[setting.name] = app->get(setting);
+    });
+    return values;
+}
+
+void Preferences::keepFrom(Yx3d::ModelView& view)
+{
+    Values now = drawingOf(view);
+    if (now.empty())
+        return;
+    const auto before = m_seen.find(&view);
+    const Values changes = changed(before != m_seen.end() ? before->second : drawingOfNewView(), now);
+    m_seen[&view] = std::move(now);
+    if (changes.empty())
+        return;
+    // What a view that opens next begins with.
+    const auto app = Yx::theApp();
+    forEachSetting([&](const auto& setting, auto) {
+        using T = ValueOf<decltype(setting)>;
+        if (const auto change = changes.find(setting.name); change != changes.end())
+            app->set(setting, change->second.template value<T>());
+    });
+    if (const auto occlusion = changes.find(OcclusionKey); occlusion != changes.end())
+        m_occlusion = occlusion->second.toInt();
     write(changes);
 }
 
-} // namespace Host::Preferences
+void Preferences::see(const std::vector<Yx3d::ModelView*>& open)
+{
+    std::erase_if(m_seen, [&](const auto& seen) { return std::ranges::find(open, seen.first) == open.end(); });
+    for (Yx3d::ModelView* view : open) {
+        if (!view || m_seen.contains(view))
+            continue;
+        // One that cannot draw yet is seen when it can, or else taken to begin as a new view does.
+        if (Values drawing = drawingOf(*view); !drawing.empty())
+            m_seen[view] = std::move(drawing);
+    }
+}
+
+void Preferences::write(const Values& changes)
+{
+    QSettings settings = file();
+    for (const auto& [key, value] : changes)
+        settings.setValue(QString::fromStdString(key), value);
+    settings.sync();
+    if (settings.status() == QSettings::NoError || std::exchange(m_toldCannotKeep, true))
+        return;
+    // Once a run: the folder of settings may stay unwritable, and each choice would say it again.
+    Yx::theApp()->informUser("The choices of effects and point sizes cannot be kept for the next run: " +
+                             String(settings.fileName().toStdString()) + " cannot be written.");
+}
+
+} // namespace Host

@@ -191,6 +191,14 @@ std::vector<SmartPtr<ScanPointOctDataBase>> dataBasesBelow(Object& top)
     return dataBases;
 }
 
+std::vector<SmartPtr<Object>> scansBelow(Object& top)
+{
+    std::vector<SmartPtr<Object>> scans;
+    for (const auto& scan : top.collect<PtSetObject>())
+        scans.emplace_back(scan);
+    return scans;
+}
+
 void forEachPointWithin(const SelectionVolume& volume, const ScanPointOctDataBase& dataBase,
                         const std::function<void(const Point&)>& sink)
 {
@@ -287,6 +295,17 @@ std::optional<ObjectFit::VaryStatistics> ShapeFit::measureAgain()
     if (points.empty())
         return std::nullopt;
     return measureDeviation(points, distance);
+}
+
+std::vector<SmartPtr<Object>> ShapeFit::measuredScans() const
+{
+    if (getFormula()) {
+        const auto root = Models::theRoot();
+        return root ? scansBelow(*root) : std::vector<SmartPtr<Object>>{};
+    }
+    const auto entry = getSelectionData();
+    SmartPtr<Object> scan = entry && entry->getPoints() ? entry->getPoints()->getContainer() : nullptr;
+    return scan ? std::vector{scan} : std::vector<SmartPtr<Object>>{};
 }
 
 void ShapeFit::keepStatistics(size_t numPoints, const FitDeviation& deviation)

@@ -22,6 +22,8 @@ void forEachPointWithin(const SelectionVolume& volume, const ScanPointOctDataBas
                         const std::function<void(const Vec3d<double>&)>& sink);
 /// The databases of the scans below `top`, and of `top` itself where it is a scan, each once.
 std::vector<SmartPtr<ScanPointOctDataBase>> dataBasesBelow(Object& top);
+/// The scans below `top`, whose points the fits below it read.
+std::vector<SmartPtr<Object>> scansBelow(Object& top);
 /// The points of the selected cells of a grid, global. Empty when the grid is not loaded or cannot be locked.
 std::vector<Vec3d<double>> readSelectedPoints(const SelectionEntry& entry);
 
@@ -41,6 +43,8 @@ protected:
     /// Its points, read again, against a plane, a pipe, a sphere or a point where it lies now; nothing for other
     /// objects and while the points cannot be read.
     std::optional<VaryStatistics> measureAgain() override;
+    /// The scans of the current model for a formula, which reads them all, or the scan of the grid cells.
+    std::vector<SmartPtr<Object>> measuredScans() const override;
     /// The points are global; the parent's attributes are written in the frame that `frameToGlobal` leads from.
     virtual bool fitTo(std::span<const Vec3d<double>> points, Object& parent, const Mat4d<double>& frameToGlobal) = 0;
     void keepStatistics(size_t numPoints, const FitDeviation& deviation);

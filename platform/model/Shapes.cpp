@@ -140,12 +140,15 @@ void ObjectFit::takeFiguresAsFitted(const VaryStatistics& statistics)
 {
     m_fitted = statistics;
     // Outside the model the frames above the object are not yet those that it will have; it joins it fitted.
-    m_fittedAt = isPartOfMainTree() ? placementOf(getParent()) : Placement();
+    m_fittedAt = isPartOfMainTree() ? placementNow() : Placement();
     m_measuredAt = m_fittedAt;
     m_outOfDate = false;
     ++m_changes;
-    if (!m_fittedAt.empty())
+    if (!m_fittedAt.empty()) {
         fittedHere();
+        // The scans that it measured may have come into the model after the fit.
+        followObject();
+    }
 }
 
 ObjectFit::Placement ObjectFit::placementOf(const Object* object)
@@ -172,6 +175,18 @@ ObjectFit::Placement ObjectFit::placementOf(const Object* object)
     return placement;
 }
 
+ObjectFit::Placement ObjectFit::placementNow() const
+{
+    Placement placement = placementOf(getParent());
+    if (placement.empty())
+        return placement;
+    for (const auto& scan : measuredScans()) {
+        const Mat4d<double> toGlobal = scan->calcTrafoTo(nullptr);
+        placement.insert(placement.end(), toGlobal.data(), toGlobal.data() + 16);
+    }
+    return placement;
+}
+
 ExecReturn ObjectFit::changedNotify(const Notification& change)
 {
     if (change.container == this) {
@@ -192,7 +207,7 @@ ExecReturn ObjectFit::changedNotify(const Notification& change)
         }
         return Base::changedNotify(change);
     }
-    // From the object or a folder above it.
+    // From the object, a scan or a folder above either.
     if (change.action != Message::None || change.message != Message::None)
         return ExecReturn::Ignored;
     if (!m_updating)
@@ -210,7 +225,15 @@ void ObjectFit::followObject()
         if (attribute->getRole() == AttrRole::State)
             attribute->addObserver(this, Priority::Late);
     }
-    for (Object* place = object->getParent(); place; place = place->getParent()) {
+    followFramesFrom(object->getParent());
+    // A scan that moves alone carries the points away from the object as much as a move of the object does.
+    for (const auto& scan : measuredScans())
+        followFramesFrom(scan.get());
+}
+
+void ObjectFit::followFramesFrom(Object* place)
+{
+    for (; place; place = place->getParent()) {
         if (auto* folder = dynamicCast<Transform>(place))
             folder->attr(Transform::Transformation).addObserver(this, Priority::Late);
     }
@@ -233,7 +256,7 @@ void ObjectFit::measureIfOutOfDate()
         // A fit that runs now stores the figures of where it leaves the object.
         if (!m_outOfDate || m_updating)
             return;
-        const Placement now = placementOf(getParent());
+        const Placement now = placementNow();
         if (now.empty() || now == m_measuredAt) {
             m_outOfDate = false;
             return;
@@ -252,7 +275,7 @@ void ObjectFit::measureIfOutOfDate()
         return;
     if (measured) {
         storeFigures(*measured);
-        m_measuredAt = placementOf(getParent());
+        m_measuredAt = placementNow();
     }
     m_outOfDate = false;
 }

@@ -342,8 +342,9 @@ public:
     /// Takes over whether a fit from an older file is active.
     void initRead() override;
 
-    /// Follows its object: a change that places it, of its own attributes or of a folder above it, or a move to
-    /// another folder, leaves the figures out of date, and they are measured again on the UI thread, where fits read
+    /// Follows its object and its scans: a change that places the object, of its own attributes or of a folder above
+    /// it, a move to another folder, or a change of the frame of a scan whose points it measures or of a folder above
+    /// that scan, leaves the figures out of date, and they are measured again on the UI thread, where fits read
     /// their points. Back where it was fitted, the object gets the figures of the fit again. A change that the fit
     /// makes itself, as it moves its object, is the fit's own to measure.
     ExecReturn changedNotify(const Notification& change) override;
@@ -358,6 +359,8 @@ protected:
     /// The figures that the fit holds now are those of the object where it lies now, as it was fitted or read.
     /// Under the model lock.
     virtual void fittedHere() {}
+    /// The scans whose points the fit measures, where they lie now. Under the model lock.
+    virtual std::vector<SmartPtr<Object>> measuredScans() const { return {}; }
 
     /// Holds off further updates of the fit while it lasts.
     class UpdateScope {
@@ -374,10 +377,14 @@ private:
     /// What places an object: the frame of its parent and the attributes that place its surface. Empty for none.
     using Placement = std::vector<double>;
     static Placement placementOf(const Object* object);
+    /// The placement of the object, followed by the frame of each scan that the fit measures. Empty for no object.
+    Placement placementNow() const;
 
     void storeActive(bool active);
-    /// Observes what places the object, in place of what it observed before.
+    /// Observes what places the object and the scans, in place of what it observed before.
     void followObject();
+    /// Observes the frame of each folder from `place` up.
+    void followFramesFrom(Object* place);
     void takeFiguresAsFitted(const VaryStatistics& statistics);
     void objectMoved();
     void measureIfOutOfDate();
@@ -386,8 +393,8 @@ private:
     std::atomic<bool> m_updating = false;
     VaryStatistics m_statistics;
     VaryParEntries m_parameters;
-    // Under the model lock: where the object was fitted, with the figures that it had there, and where it was when
-    // the figures were last measured.
+    // Under the model lock: where the object and the scans were when it was fitted, with the figures that it had
+    // there, and where they were when the figures were last measured.
     Placement m_fittedAt, m_measuredAt;
     std::optional<VaryStatistics> m_fitted;
     std::atomic<bool> m_outOfDate = false, m_measureQueued = false;

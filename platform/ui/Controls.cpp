@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -255,14 +256,35 @@ void selectAllText(QLineEdit* edit)
     edit->selectAll();
 }
 
+namespace {
+
+/// Whether a dialog's default button takes the Return that finished the edit: the key goes on to the dialog, which
+/// clicks the first visible default button that it holds.
+bool returnGoesToDefaultButton(const QLineEdit* edit)
+{
+    const auto* dialog = qobject_cast<const QDialog*>(edit->window());
+    if (!dialog || QApplication::focusWidget() != edit)
+        return false;
+    const auto buttons = dialog->findChildren<const QPushButton*>();
+    const auto taking = std::ranges::find_if(
+        buttons, [](const QPushButton* button) { return button->isDefault() && button->isVisible(); });
+    return taking != buttons.end() && (*taking)->isEnabled();
+}
+
+/// Whether the focus has gone to a button or a slider of the edit's own window.
+bool leftForAControl(const QLineEdit* edit)
+{
+    const QWidget* next = QApplication::focusWidget();
+    return next && next != edit && next->window() == edit->window() &&
+           (qobject_cast<const QAbstractButton*>(next) || qobject_cast<const QAbstractSlider*>(next));
+}
+
+} // namespace
+
 void onEditLeft(QLineEdit* edit, QObject* context, std::function<void()> left)
 {
     QObject::connect(edit, &QLineEdit::editingFinished, context, [edit, left = std::move(left)] {
-        const QWidget* next = QApplication::focusWidget();
-        const bool actsNext =
-            next && next != edit && next->window() == edit->window() &&
-            (qobject_cast<const QAbstractButton*>(next) || qobject_cast<const QAbstractSlider*>(next));
-        const DataExchange::Untold untold(actsNext);
+        const DataExchange::Untold untold(leftForAControl(edit) || returnGoesToDefaultButton(edit));
         left();
     });
 }

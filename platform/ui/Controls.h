@@ -109,8 +109,8 @@ bool hasPicture(const QString& resource);
 void selectAllText(QLineEdit* edit);
 
 /// Runs `left` in `context` when the user leaves the edit, by Return or by going elsewhere. Left for a button or a
-/// slider of its own window, which acts next and reads the fields as it needs them, the edit tells no refusal of its
-/// own: one press of Apply would tell it twice.
+/// slider of its own window, or by a Return that the dialog's default button takes, the edit tells no refusal of its
+/// own: that control acts next and reads the fields as it needs them, and one press would tell it twice.
 void onEditLeft(QLineEdit* edit, QObject* context, std::function<void()> left);
 
 /// The name by which a sentence speaks of a field: its accessible name where it has one, else the text of the label

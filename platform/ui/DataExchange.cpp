@@ -235,6 +235,13 @@ bool DataExchange::isLeavingForCancel(const QWidget& pane)
     return isCancel && focus->window() == pane.window();
 }
 
+void DataExchange::focusRefused(QLineEdit* edit)
+{
+    const Untold untold;
+    edit->setFocus();
+    edit->selectAll();
+}
+
 void DataExchange::finish()
 {
     if (m_failed) {
@@ -244,8 +251,7 @@ void DataExchange::finish()
         if (isLeavingForCancel(m_pane) || Untold::isActive())
             throw Exception_StringIsInvalidNumber(typed);
         SyncMessageBoxUserInform(m_sentence);
-        m_failed->setFocus();
-        m_failed->selectAll();
+        focusRefused(m_failed);
         throw Exception_StringIsInvalidNumber(typed);
     }
     for (const auto& write : m_writes)

@@ -90,6 +90,10 @@ public:
         static inline int s_count = 0;
     };
 
+    /// Gives the refused field the focus with its whole text selected. The field that the focus comes from is not
+    /// left by the user, and tells nothing of its own.
+    static void focusRefused(QLineEdit* edit);
+
 private:
     void fail(QLineEdit* edit, const String& sentence);
 

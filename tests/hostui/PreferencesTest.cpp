@@ -12,6 +12,13 @@
 #include <QSettings>
 
 #include <fstream>
+#include <functional>
+
+/// So that a failure shows the text.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace Yx3d {
 namespace {
@@ -31,23 +38,34 @@ protected:
     SmartPtr<App> nextRun()
     {
         auto next = make<App>();
-        Host::Preferences::load(*next);
+        preferences = {};
+        preferences.load(*next);
         Yx::Models::the()->setAppInterface(next);
         return next;
     }
 
+    /// What the window does after each command: keeps what the user changed in the active view.
+    void keep(ModelView& active, const std::vector<ModelView*>& open)
+    {
+        preferences.keepFrom(active);
+        preferences.see(open);
+    }
+
     Yx::TempFolder folder;
+    /// Of the run that the test plays.
+    Host::Preferences preferences;
 };
 
 TEST_F(HostPreferences, TheEffectsAndPointSizesThatTheUserChoseAreWhereTheNextRunBegins)
 {
     {
         TestView view;
+        preferences.see({view.host.get()});
         view.ogl().setEnableEffect(Effect::GapFilling, true);
         view.ogl().setEnableEffect(Effect::SuperSampling, true);
         Host::setOcclusion(*view.host, OcclusionMode::EyeDomeLighting);
         ASSERT_TRUE(Yx::UIDispatcher::run("PointSize:Three", {view.host}));
-        Host::Preferences::keepFrom(*view.host);
+        preferences.keepFrom(*view.host);
     }
 
     const auto next = nextRun();
@@ -59,6 +77,7 @@ TEST_F(HostPreferences, TheEffectsAndPointSizesThatTheUserChoseAreWhereTheNextRu
 
     TestView view;
     Host::Preferences::applyTo(*view.host);
+    preferences.see({view.host.get()});
     EXPECT_TRUE(view.ogl().getGapFillingPostProcessingEnabled());
     EXPECT_TRUE(view.ogl().getRenderer3D()->isSuperSampling());
     EXPECT_EQ(view.ogl().getOcclusionPostProcessingMode(), OcclusionMode::EyeDomeLighting);
@@ -69,7 +88,7 @@ TEST_F(HostPreferences, TheEffectsAndPointSizesThatTheUserChoseAreWhereTheNextRu
     view.ogl().setEnableEffect(Effect::SuperSampling, false);
     Host::setOcclusion(*view.host, OcclusionMode::Off);
     ASSERT_TRUE(Yx::UIDispatcher::run("PointSize:Distance", {view.host}));
-    Host::Preferences::keepFrom(*view.host);
+    preferences.keepFrom(*view.host);
     nextRun();
     TestView last;
     Host::Preferences::applyTo(*last.host);
@@ -110,13 +129,14 @@ TEST_F(HostPreferences, TwoRunsThatShareTheFileKeepEachOthersLaterChoices)
     nextRun();
     TestView view;
     Host::Preferences::applyTo(*view.host);
+    preferences.see({view.host.get()});
     ASSERT_EQ(view.ogl().getOcclusionPostProcessingMode(), OcclusionMode::EyeDomeLighting);
 
     // The other run turns eye-dome lighting off; this one then turns on gap filling.
     QSettings(QSettings::IniFormat, QSettings::UserScope, "yx3d", "yx3d-host")
         .setValue("Occlusion", int(OcclusionMode::Off));
     view.ogl().setEnableEffect(Effect::GapFilling, true);
-    Host::Preferences::keepFrom(*view.host);
+    preferences.keepFrom(*view.host);
 
     const QSettings file(QSettings::IniFormat, QSettings::UserScope, "yx3d", "yx3d-host");
     EXPECT_EQ(file.value("Occlusion").toInt(), int(OcclusionMode::Off));
@@ -135,11 +155,103 @@ TEST_F(HostPreferences, AFolderOfSettingsThatCannotBeWrittenSaysOnceThatTheChoic
     TestView view;
     for (const bool on : {true, false}) {
         view.ogl().setEnableEffect(Effect::GapFilling, on);
-        Host::Preferences::keepFrom(*view.host);
+        preferences.keepFrom(*view.host);
     }
     ASSERT_EQ(app->told.size(), 1u);
     EXPECT_TRUE(app->told.front().contains("cannot be kept")) << app->told.front().utf8();
 }
+
+/// One choice of the user, made in the left view (0) or the right one (1).
+struct Choice {
+    int view;
+    std::function<void(TestView&)> make;
+};
+
+/// The file holds the user's latest choice of each setting, and a run writes only what the user changed.
+struct KeepingRow {
+    const char* name;
+    std::vector<Choice> choices;
+    /// The whole file afterwards.
+    std::map<QString, QString> file;
+};
+
+void PrintTo(const KeepingRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+void nothing(TestView&) {}
+
+void largePoints(TestView& view)
+{
+    ASSERT_TRUE(Yx::UIDispatcher::run("PointSize:Three", {view.host}));
+}
+void smallPoints(TestView& view)
+{
+    ASSERT_TRUE(Yx::UIDispatcher::run("PointSize:One", {view.host}));
+}
+void eyeDomeLighting(TestView& view)
+{
+    Host::setOcclusion(*view.host, OcclusionMode::EyeDomeLighting);
+}
+void gapFilling(TestView& view)
+{
+    view.ogl().setEnableEffect(Effect::GapFilling, true);
+}
+void superSampling(TestView& view)
+{
+    view.ogl().setEnableEffect(Effect::SuperSampling, true);
+}
+void twoMillimetrePoints(TestView& view)
+{
+    ScanPointSettings points = _3Models::context()->getScanPointSettings(&view.ogl());
+    points.physicalPointSize = 0.002f;
+    _3Models::context()->setScanPointSettings(&view.ogl(), points);
+}
+
+/// What another run chose after this one had read the file.
+const char* const OthersSize = "0.005";
+const QString EyeDome = QString::number(int(OcclusionMode::EyeDomeLighting));
+
+const KeepingRow keepingRows[] = {
+    {"TwoViewsChangingDifferentSettings",
+     {{0, largePoints}, {1, eyeDomeLighting}, {0, nothing}},
+     {{"PointSize", "3"}, {"Occlusion", EyeDome}, {"PhysicalPointSize", OthersSize}}},
+    {"TwoViewsChangingTheSameSetting",
+     {{0, largePoints}, {1, smallPoints}, {0, nothing}},
+     {{"PointSize", "1"}, {"PhysicalPointSize", OthersSize}}},
+    {"ACommandThatChangesNothing", {{0, nothing}, {1, nothing}}, {{"PhysicalPointSize", OthersSize}}},
+    {"ASwitchAndALevel",
+     {{0, gapFilling}, {1, superSampling}, {0, nothing}, {1, nothing}},
+     {{"GapFilling", "true"}, {"SuperSamplingLevel", "1"}, {"PhysicalPointSize", OthersSize}}},
+    {"ASizeThatTheViewKeepsLessExactly", {{1, twoMillimetrePoints}, {0, nothing}}, {{"PhysicalPointSize", "0.002"}}},
+};
+
+class KeptChoices : public HostPreferences, public testing::WithParamInterface<KeepingRow> {};
+
+TEST_P(KeptChoices, AreTheLatestOfEachSettingAndNothingElse)
+{
+    nextRun();
+    TestView views[2];
+    for (TestView& view : views)
+        Host::Preferences::applyTo(*view.host);
+    preferences.see({views[0].host.get(), views[1].host.get()});
+    QSettings(QSettings::IniFormat, QSettings::UserScope, "yx3d", "yx3d-host").setValue("PhysicalPointSize", 0.005);
+
+    for (const Choice& choice : GetParam().choices) {
+        choice.make(views[choice.view]);
+        keep(*views[choice.view].host, {views[0].host.get(), views[1].host.get()});
+    }
+
+    const QSettings file(QSettings::IniFormat, QSettings::UserScope, "yx3d", "yx3d-host");
+    std::map<QString, QString> held;
+    for (const QString& key : file.allKeys())
+        held[key] = file.value(key).toString();
+    EXPECT_EQ(held, GetParam().file);
+}
+
+INSTANTIATE_TEST_SUITE_P(HostPreferences, KeptChoices, testing::ValuesIn(keepingRows),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace Yx3d

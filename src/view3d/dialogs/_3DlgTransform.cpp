@@ -397,8 +397,7 @@ void _3DlgTransform::refuse(Row row, int axis, const String& sentence, Yx::Alloc
         const Yx::ReleaseAllocMain released(lock);
         Yx::SyncMessageBoxUserInform(sentence);
     }
-    edit->setFocus();
-    edit->selectAll();
+    Yx::DataExchange::focusRefused(edit);
     throw Yx::Exception_StringIsInvalidNumber(Yx::fromQt(edit->text()));
 }
 

@@ -1,6 +1,7 @@
 #include "view3d/fitting/_3ObjectFit.h"
 
 #include "base/Threads.h"
+#include "fits/ObjectFits.h"
 #include "fits/SurfaceDeviation.h"
 #include "model/AllocMain.h"
 #include "model/DlgBase.h"
@@ -146,6 +147,12 @@ void _3ObjectFit::fittedHere()
     const Yx::Object* object = getParent();
     const SmartPtr<Yx::Object> top = findRoot();
     m_points = object && top ? Yx::PointsNear::of(*object, get(MaxPointDist), *top) : nullptr;
+}
+
+std::vector<SmartPtr<Yx::Object>> _3ObjectFit::measuredScans() const
+{
+    const SmartPtr<Yx::Object> top = findRoot();
+    return top ? Yx::scansBelow(*top) : std::vector<SmartPtr<Yx::Object>>{};
 }
 
 Yx::ExecReturn _3ObjectFit::changedNotify(const Yx::Notification& change)

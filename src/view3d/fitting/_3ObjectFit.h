@@ -48,6 +48,8 @@ protected:
     /// object where it lies now. Nothing for other objects, which the points meet on their triangles.
     std::optional<VaryStatistics> measureAgain() override;
     void fittedHere() override;
+    /// The scans of the fit's model, each of whose points within reach it measures.
+    std::vector<SmartPtr<Yx::Object>> measuredScans() const override;
 
 private:
     /// The points of the fit. Under the model lock.

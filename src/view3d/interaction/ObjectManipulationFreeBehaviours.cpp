@@ -28,6 +28,18 @@ Matrix placedAt(Matrix matrix, const Vec3d<double>& translation)
     return matrix;
 }
 
+/// The lengths of the matrix's axes, its scale along each; an axis that collapsed counts as 1, so that the scale can
+/// be undone.
+Vec3d<double> axisLengths(const Matrix& matrix)
+{
+    Vec3d<double> lengths;
+    for (int axis = 0; axis < 3; ++axis) {
+        const double length = matrix.getRow(axis).length();
+        lengths[axis] = length > 0 ? length : 1;
+    }
+    return lengths;
+}
+
 constexpr const char* EndsADrag = " Escape ends a drag where it began.";
 
 /// At a press, the mode's prompt again, or why nothing moves: the title of the mode comes before its colon.
@@ -72,7 +84,10 @@ void CommonObjectRotatingBehaviour::rotateObject(const Vec3f& axis, double angle
 void CommonObjectRotatingBehaviour::rotateAboutLocalAxis(const Vec3d<double>& axis, double angle)
 {
     ObjectManipulatingInterface& object = state();
-    const Matrix turned = Matrix::rotation(axis.normalized(), angle) * withoutTranslation(object.getTrafo());
+    // The turn happens in the object's frame after its scale: turned before the scale, a scaled object would shear.
+    const Matrix trafo = withoutTranslation(object.getTrafo());
+    const Matrix scale = Matrix::scaling(axisLengths(trafo));
+    const Matrix turned = scale * Matrix::rotation(axis.normalized(), angle) * scale.inverted() * trafo;
     object.commitTransform(placedAt(turned, object.getTrafo().getTranslation()));
 }
 

@@ -58,6 +58,7 @@ Result ModelFileHooks::writeImages(const String& file)
 Result ModelFileHooks::readEntries(const Yx::ModelFileInfo& file, Yx::ReadContextBase& context)
 {
     m_readTextures.clear();
+    m_readFolderUuid.reset();
     const auto readPool = [&](Yx::ModelInFormat& in) { return m_pool.readFrom(in); };
     const Result pool = Yx::ZipExtIStream(file.path, PoolEntry).read(PoolHeader, context, readPool);
     // A pool out of range, also for what the load would unpack with it, ends the load, which is refused either way:
@@ -77,14 +78,18 @@ Result ModelFileHooks::readTextures(const Yx::ModelFileInfo& file, Yx::ReadConte
     const auto stored = make<Yx::Transform>();
     const auto readList = [&](Yx::ModelInFormat& in) { return stored->readFrom(in); };
     const Result result = Yx::ZipExtIStream(file.path, TexturesEntry).read(TexturesHeader, context, readList);
-    if (!isSevere(result) || result == Result::TrailingData)
+    if (!isSevere(result) || result == Result::TrailingData) {
         m_readTextures = stored->collect<_3TextureDescriptor>(1, 1);
+        m_readFolderUuid = stored->getUuid();
+    }
     return result;
 }
 
 Result ModelFileHooks::finishLoad(const Yx::ModelFileInfo& file, bool kept)
 {
     Result result = Result::Ok;
+    if (const auto uuid = std::exchange(m_readFolderUuid, std::nullopt); uuid && kept)
+        m_textures.folder()->setUuid(*uuid);
     for (const auto& descriptor : std::exchange(m_readTextures, {})) {
         if (!kept)
             continue;

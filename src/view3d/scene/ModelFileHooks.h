@@ -5,6 +5,8 @@
 #include "view3d/material/_3TextureDescriptor.h"
 #include "view3d/viewer/AllocScene.h"
 
+#include <optional>
+
 namespace Yx3d {
 
 class _3DataPool;
@@ -41,6 +43,8 @@ private:
     std::mutex m_saving; ///< Makes two threads that save the model take turns with `m_saveLock`.
     std::optional<AllocScene> m_saveLock;
     Yx::MutableObjectList<_3TextureDescriptor> m_readTextures; ///< From `readEntries` to `finishLoad`.
+    /// The folder's identity as the file stores it, kept so that a save of what was read writes the same bytes.
+    std::optional<Yx::Uuid> m_readFolderUuid;
 };
 
 } // namespace Yx3d

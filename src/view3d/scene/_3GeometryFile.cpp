@@ -116,6 +116,9 @@ Result _3Geometry::readRecord(ModelInFormat& in, std::string_view keyword)
         return in.readBlock([&] { return readFrom(in); });
     if (keyword == Key::Param)
         return readParameters(in);
+    // A box that was cached before the buffers were read is not theirs.
+    if (keyword == Key::Vertices || keyword == Key::Indices)
+        setBBox(Yx::Box());
     if (keyword == Key::Vertices)
         return readBuffer(in, m_vertices, readPlain<Vec3f>);
     if (keyword == Key::Indices)

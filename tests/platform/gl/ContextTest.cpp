@@ -3,6 +3,7 @@
 #include "gl/Tgx.h"
 #include "support/GlTest.h"
 #include "support/OtherProgram.h"
+#include "support/Patience.h"
 #include "window/X11Surface.h"
 
 #include <atomic>
@@ -230,8 +231,9 @@ TEST_F(GlTest, ASoftwareDriverServesOneThreadAtATimeAndNoneThatWaits)
     EXPECT_FALSE(other.hasDrawn()) << "two threads had the driver at once";
     {
         const BlockingWait waitingForTheOther;
-        while (!other.hasDrawn())
+        for (const auto end = patienceEnds(); !other.hasDrawn() && std::chrono::steady_clock::now() < end;)
             std::this_thread::yield();
+        EXPECT_TRUE(other.hasDrawn()) << "the other thread never drew while this one waited";
     }
     EXPECT_TRUE(GlContext::holdsTurn());
     clearTo(Red);
@@ -244,10 +246,11 @@ TEST_F(GlTest, AThreadThatPassesItsTurnLetsTheWaitingOnesGoFirst)
         GTEST_SKIP() << "the driver serves threads at once";
     const OtherDrawer other;
     // However long the other thread takes to come to the driver: without the turn it would never draw.
-    while (!other.hasDrawn()) {
+    for (const auto end = patienceEnds(); !other.hasDrawn() && std::chrono::steady_clock::now() < end;) {
         std::this_thread::yield();
         GlContext::passTurn();
     }
+    EXPECT_TRUE(other.hasDrawn()) << "the other thread never drew while this one passed its turn";
     EXPECT_TRUE(GlContext::holdsTurn());
 }
 

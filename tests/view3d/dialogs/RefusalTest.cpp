@@ -7,6 +7,7 @@
 #include "view3d/dialogs/_3DlgGridProperties.h"
 #include "view3d/dialogs/_3DlgMatSettings.h"
 #include "view3d/dialogs/_3DlgTransformProperties.h"
+#include "view3d/grid/_3DistanceGrid.h"
 #include "view3d/grid/_3Grid.h"
 #include "view3d/grid/_3GridContainers.h"
 #include "view3d/scene/_3Transform.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 
 namespace Yx3d {
@@ -63,7 +65,35 @@ protected:
     ~Refusal() override { closeMessageBoxes(); }
 };
 
-TEST_F(Refusal, AValueRefusedByApplyIsToldOnceInEveryDialog)
+/// The ways in which a user confirms what a field holds.
+enum class Confirm { Apply, Ok, Return, TabThenOk };
+
+const char* nameOf(Confirm way)
+{
+    switch (way) {
+    case Confirm::Apply: return "Apply";
+    case Confirm::Ok: return "OK";
+    case Confirm::Return: return "Return in the field";
+    case Confirm::TabThenOk: return "Tab out, then OK";
+    }
+    return "";
+}
+
+/// Brings the page that holds `widget` to the front of every sheet above it.
+void bringForward(QWidget* widget)
+{
+    for (QWidget* page = widget; page; page = page->parentWidget())
+        for (QWidget* above = page->parentWidget(); above; above = above->parentWidget())
+            if (auto* sheet = qobject_cast<QTabWidget*>(above); sheet && sheet->indexOf(page) >= 0)
+                sheet->setCurrentWidget(page);
+}
+
+bool aBoxIsUp()
+{
+    return qobject_cast<QMessageBox*>(QApplication::activeWindow()) != nullptr;
+}
+
+TEST_F(Refusal, AValueRefusedIsToldOnceInEveryDialogHoweverItIsConfirmed)
 {
     struct Row {
         const char* dialog;
@@ -71,28 +101,55 @@ TEST_F(Refusal, AValueRefusedByApplyIsToldOnceInEveryDialog)
         const char* edit;
         const char* typed;
     };
+    const auto distanceGrid = view.addNode(make<_3DistanceGrid>());
     const Row rows[] = {
         {"_3DlgMatSettings", node, "IDC_AMBIENTEDIT", "160"},
         {"_3DlgTransformProperties", node, "IDC_SCALEY", "-2"},
         {"_3DlgGridProperties", grid, "IDC_GRID_XRESOLUTION", "0"},
+        {"_3DlgDistanceGrid", distanceGrid, "IDC_GRIDSIZE", "500"},
+        {"_3DlgTextureTool", node, "IDC_SIZEX", "0"},
     };
     for (const Row& row : rows) {
-        const auto dialog = dynamicCast<Yx::DlgWindow>(Yx::DlgBase::create(row.dialog));
-        ASSERT_TRUE(dialog) << row.dialog;
-        dialog->setObject(row.object);
-        dialog->showWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get())) << row.dialog;
-        auto* edit = dialog->control<QLineEdit>(row.edit);
-        edit->setFocus();
-        edit->setText(row.typed);
-        listening().told.clear();
-        QTest::mouseClick(dialog->control<QPushButton>("IDC_SET_3D"), Qt::LeftButton);
-        // The box comes up and takes the focus.
-        QTRY_VERIFY(qobject_cast<QMessageBox*>(QApplication::activeWindow()));
-        QCoreApplication::processEvents();
-        EXPECT_EQ(listening().told.size(), 1u) << row.dialog;
-        closeMessageBoxes();
-        dialog->closeWindow();
+        for (const Confirm way : {Confirm::Apply, Confirm::Ok, Confirm::Return, Confirm::TabThenOk}) {
+            const auto where = std::string(row.dialog) + ", " + nameOf(way);
+            const auto dialog = dynamicCast<Yx::DlgWindow>(Yx::DlgBase::create(row.dialog));
+            ASSERT_TRUE(dialog) << where;
+            dialog->setObject(row.object);
+            dialog->showWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get())) << where;
+            if (auto* cube = dialog->control<QCheckBox>("IDC_TC_CUBE"); cube && !cube->isChecked())
+                cube->click();
+            auto* edit = dialog->control<QLineEdit>(row.edit);
+            ASSERT_TRUE(edit) << where;
+            bringForward(edit);
+            edit->setFocus();
+            edit->setText(row.typed);
+            if (way == Confirm::TabThenOk) {
+                // Leaving for another field may tell the refusal on its own; OK is a confirmation of its own.
+                listening().told.clear();
+                QTest::keyClick(edit, Qt::Key_Tab);
+                QCoreApplication::processEvents();
+                EXPECT_LE(listening().told.size(), 1u) << where;
+                if (!listening().told.empty())
+                    QTRY_VERIFY2(aBoxIsUp(), where.c_str());
+                closeMessageBoxes();
+                dialog->activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get())) << where;
+            }
+            listening().told.clear();
+            if (way == Confirm::Return)
+                QTest::keyClick(edit, Qt::Key_Return);
+            else
+                QTest::mouseClick(dialog->control<QPushButton>(way == Confirm::Apply ? "IDC_SET_3D" : "IDOK"),
+                                  Qt::LeftButton);
+            // The box comes up and takes the focus.
+            QTRY_VERIFY2(aBoxIsUp(), where.c_str());
+            QCoreApplication::processEvents();
+            EXPECT_EQ(listening().told.size(), 1u) << where;
+            EXPECT_TRUE(dialog->isVisible()) << where;
+            closeMessageBoxes();
+            dialog->closeWindow();
+        }
     }
 }
 

@@ -21,6 +21,7 @@
 #include <zip.h>
 
 #include <map>
+#include <sstream>
 
 namespace Yx3d {
 namespace {
@@ -32,10 +33,10 @@ protected:
     UnchangedOk() { view.lookAt({4, -9, 5}); }
 
     /// The entries of the saved model and their bytes; the container's own records hold the time of the save.
-    std::map<std::string, std::string> saved()
+    std::map<std::string, std::string> saved(const char* name = "model.Yxmod")
     {
         Yx::SyncAll();
-        const auto file = temp / "model.Yxmod";
+        const auto file = temp / name;
         EXPECT_EQ(Yx::ModelStorage().save(file), Result::Ok);
         std::map<std::string, std::string> entries;
         zip_t* archive = zip_open(file.c_str(), ZIP_RDONLY, nullptr);
@@ -149,6 +150,55 @@ TEST_F(UnchangedOk, EveryDialogOnEveryKindOfObjectSavesTheSameBytes)
             EXPECT_THAT(listening().told, testing::IsEmpty()) << row.kind << ", " << dialog;
             EXPECT_TRUE(saved() == before) << row.kind << ", " << dialog;
         }
+    }
+}
+
+/// The first line in which two texts differ, as "seen | expected"; empty when they are the same.
+std::string firstDifference(const std::string& seen, const std::string& expected)
+{
+    std::istringstream seenLines(seen), expectedLines(expected);
+    std::string a, b;
+    while (true) {
+        const bool moreSeen = bool(std::getline(seenLines, a));
+        const bool moreExpected = bool(std::getline(expectedLines, b));
+        if (!moreSeen && !moreExpected)
+            return {};
+        if (!moreSeen || !moreExpected || a != b)
+            return (moreSeen ? a : "(end)") + " | " + (moreExpected ? b : "(end)");
+    }
+}
+
+TEST_F(UnchangedOk, AModelOpenedAndSavedInANewContextSavesTheSameBytes)
+{
+    imported("quad.obj", ObjQuad);
+    imported("box.wrl", vrmlBox("diffuseColor 0.8 0.2 0.2"));
+    imported("bright.wrl", vrmlBox("ambientIntensity 1.5"));
+    add(make<Yx::Sphere>());
+    add(make<Yx::Pipe>());
+    add(make<Yx::Plane>());
+    auto grid = make<_3Grid>();
+    grid->init(CreateType::New, nullptr);
+    add(grid, add(make<Yx::Transform>()).get());
+    const auto box = make<Yx::ClippingBox>();
+    box->setDTrafoOut(Mat4d<double>::translation({1.6, -0.3, 1.1}) * Mat4d<double>::scaling({2.2, 1.6, 0.7}));
+    add(box);
+    Yx::importSampleSite(*context, {.points = 3'000, .stations = 1});
+    const auto first = saved();
+
+    // Opened as the host opens a file, in a model of its own, and saved with nothing done.
+    const auto reopened = Yx::Models::the()->newContext();
+    reopened->makeCurrent();
+    ASSERT_EQ(Yx::ModelStorage().load(temp / "model.Yxmod"), Result::Ok);
+    const auto second = saved("again.Yxmod");
+    Yx::SyncAll();
+    Yx::Models::the()->rmContext(reopened->getId());
+    context->makeCurrent();
+
+    EXPECT_EQ(second.size(), first.size());
+    for (const auto& [entry, bytes] : first) {
+        const auto again = second.find(entry);
+        ASSERT_NE(again, second.end()) << entry;
+        EXPECT_EQ(firstDifference(again->second, bytes), "") << entry;
     }
 }
 

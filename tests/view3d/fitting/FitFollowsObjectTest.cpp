@@ -3,6 +3,7 @@
 #include "model/Functors.h"
 #include "model/Models.h"
 #include "model/RootObject.h"
+#include "points/scan/PtSetObject.h"
 #include "points/scan/ScanImport.h"
 #include "points/selection/GridSelections.h"
 #include "points/site/SiteGeometry.h"
@@ -155,6 +156,30 @@ void PrintTo(const Change& change, std::ostream* out)
     *out << change.name;
 }
 
+/// What places one station anew, on its own: Move Object on a scan, and Align by Two or Three Points on a station
+/// that has points of its own. Each writes the station's frame, as its undo writes back the frame that it had.
+struct ScanChange {
+    const char* name;
+    /// After the station's own frame, by a few centimetres where the object lies, at `at`.
+    std::function<Matrix(const Point& at)> move;
+};
+
+const ScanChange ScanChanges[] = {
+    {"ScanMovedAlone",
+     [](const Point&) {
+         return Matrix::translation({0.03, -0.02, 0.04});
+     }},
+    {"ScanAlignedAlone",
+     [](const Point& at) {
+         return turnAbout(at + Point(1, 0, 0), 0.03) * Matrix::translation({0.01, -0.01, 0.02});
+     }},
+};
+
+void PrintTo(const ScanChange& change, std::ostream* out)
+{
+    *out << change.name;
+}
+
 /// Two stations of the sample site, with their grids loaded, and a folder of fitted objects in the site's frame.
 class SiteWithFit {
 protected:
@@ -193,9 +218,14 @@ protected:
             Yx::PointsNear::of(*object, Reach, *model->root())->forEach(*model->root(), [&](const Point& point) {
                 points.push_back(point);
             });
+            for (const auto& station : scans->collect<Yx::PtSetObject>()) {
+                const Matrix toStation = station->calcTrafoTo(nullptr).inverted();
+                auto& own = stationPoints.emplace_back(station, std::vector<Point>()).second;
+                for (const Point& point : pointsOf(*station))
+                    own.push_back(toStation.transformPoint(point));
+            }
         } else {
-            const auto formula =
-                formulaAround(object->get(Yx::Object2d::Position) + kind().offset, float(kind().brush));
+            formula = formulaAround(object->get(Yx::Object2d::Position) + kind().offset, float(kind().brush));
             auto identified = isA<Yx::Sphere>(object.get()) ? SmartPtr<Yx::ShapeFit>(make<Yx::SphereFit>())
                                                             : SmartPtr<Yx::ShapeFit>(make<Yx::PlaneFit>());
             identified->setSelectionFormula(formula);
@@ -219,16 +249,42 @@ protected:
         return {fitted->get(Yx::ObjectFit::UsedPoints), fitted->get(Yx::ObjectFit::MeanDistance),
                 fitted->get(Yx::ObjectFit::RmsDistance)};
     }
+    /// The points of one station that the fit measures now, global.
+    std::vector<Point> pointsOf(Yx::PtSetObject& station) const
+    {
+        if (formula)
+            return Yx::readSelectedPoints(*formula, station);
+        std::vector<Point> own;
+        Yx::PointsNear::of(*object, Reach, station)->forEach(station, [&](const Point& point) {
+            own.push_back(point);
+        });
+        return own;
+    }
+    /// The points that the fit measures now: the site's fits the same points where their scans place them now, and
+    /// identification those that its brush selects now.
+    std::vector<Point> pointsNow() const
+    {
+        if (formula)
+            return Yx::readSelectedPoints(*formula, *model->root());
+        std::vector<Point> now;
+        for (const auto& [station, own] : stationPoints) {
+            const Matrix toGlobal = station->calcTrafoTo(nullptr);
+            for (const Point& point : own)
+                now.push_back(toGlobal.transformPoint(point));
+        }
+        return now;
+    }
     /// What the fit's points give against the object where it is now.
     Figures measuredNow() const
     {
         double sum = 0, squares = 0;
-        for (const Point& point : points) {
+        const std::vector<Point> now = pointsNow();
+        for (const Point& point : now) {
             const double distance = distanceFrom(*object, point);
             sum += distance, squares += distance * distance;
         }
-        const auto count = double(points.size());
-        return {int(points.size()), sum / count, std::sqrt(squares / count)};
+        const auto count = double(now.size());
+        return {int(now.size()), sum / count, std::sqrt(squares / count)};
     }
 
     Yx::TempFolder cache;
@@ -238,6 +294,10 @@ protected:
     SmartPtr<Yx::Object3d> object;
     SmartPtr<Yx::ObjectFit> fitted;
     std::vector<Point> points;
+    /// The site's fits: the points of each station, in the station's frame when they were fitted.
+    std::vector<std::pair<SmartPtr<Yx::PtSetObject>, std::vector<Point>>> stationPoints;
+    /// Identification: what its brush selects.
+    SmartPtr<Yx::PtSelectionFormula> formula;
     Figures initial{};
 
 private:
@@ -252,6 +312,11 @@ protected:
 class FitFollowsScans : public SiteWithFit, public testing::TestWithParam<Kind> {
 protected:
     FitFollowsScans() : SiteWithFit(GetParam()) {}
+};
+
+class FitFollowsAScan : public SiteWithFit, public testing::TestWithParam<std::tuple<Kind, ScanChange>> {
+protected:
+    FitFollowsAScan() : SiteWithFit(std::get<0>(GetParam())) {}
 };
 
 TEST_P(FitFollowsObject, StoresWhatItsPointsGiveWhereTheObjectIsAfterTheChangeAndItsUndo)
@@ -306,8 +371,45 @@ TEST_P(FitFollowsScans, KeepsItsFiguresWhereTheScansMoveWithTheObject)
     EXPECT_FALSE(fitted->isOutOfDate());
 }
 
+TEST_P(FitFollowsAScan, StoresWhatItsPointsGiveWhereTheScanIsPlacedAloneAndAfterTheUndo)
+{
+    ASSERT_NO_FATAL_FAILURE(fit());
+    ASSERT_NEAR(measuredNow().rms, initial.rms, 1e-5);
+    // The station that gives most of the fit's points.
+    const std::vector<SmartPtr<Yx::PtSetObject>> stations = scans->collect<Yx::PtSetObject>();
+    ASSERT_FALSE(stations.empty());
+    const SmartPtr<Yx::PtSetObject> station = *std::ranges::max_element(
+        stations, {}, [&](const SmartPtr<Yx::PtSetObject>& station) { return pointsOf(*station).size(); });
+    const std::optional<Matrix> before = station->getDTrafoOut();
+
+    const Point at = object->getParent()->calcTrafoTo(nullptr).transformPoint(object->get(Yx::Object2d::Position));
+    station->setDTrafoOut(before.value_or(Matrix()) * std::get<1>(GetParam()).move(at));
+    Yx::SyncAll();
+    const Figures moved = measuredNow();
+    ASSERT_GT(moved.rms, 2 * initial.rms) << "the change must take the points off the object";
+    EXPECT_EQ(figures().count, moved.count);
+    EXPECT_NEAR(figures().mean, moved.mean, 1e-9);
+    EXPECT_NEAR(figures().rms, moved.rms, 1e-9);
+    EXPECT_FALSE(fitted->isOutOfDate());
+    EXPECT_EQ(bool(fitted->get(Yx::ObjectFit::State) & Yx::FitState::Good),
+              moved.rms <= Yx::ObjectFit::Grades::GoodDistance)
+        << "graded as the points lie now";
+
+    // The undo of an alignment writes back the frame that the station had.
+    station->setDTrafoOut(before.value_or(Matrix()));
+    Yx::SyncAll();
+    EXPECT_EQ(figures(), initial);
+    EXPECT_TRUE(fitted->get(Yx::ObjectFit::State) & Yx::FitState::Good);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, FitFollowsObject,
                          testing::Combine(testing::ValuesIn(Kinds), testing::ValuesIn(Changes)), [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FitFollowsAScan,
+                         testing::Combine(testing::ValuesIn(Kinds), testing::ValuesIn(ScanChanges)),
+                         [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
 

@@ -1,4 +1,5 @@
 #include "User.h"
+#include "support/Patience.h"
 
 #include "view3d/camera/CameraAnimation.h"
 #include "view3d/interaction/PickPointHandler.h"
@@ -275,12 +276,13 @@ TEST_F(Flights, ADoubleClickReturnsAtOnceAndThenFliesToTheSurface)
     // A flight sets its end pose for a moment before it leaves, so one look is not enough. It is looked for until the
     // flight has begun and ended, however late it begins.
     bool seenOnTheWay = false, flown = false;
-    for (bool flying = false; !seenOnTheWay && !flown;) {
+    const auto end = Yx::patienceEnds();
+    for (bool flying = false; !seenOnTheWay && !flown && std::chrono::steady_clock::now() < end;) {
         const bool wasFlying = std::exchange(flying, CameraAnimation::isRunningAnimation());
         seenOnTheWay = eye().y < 80;
         flown = wasFlying && !flying;
     }
-    EXPECT_TRUE(seenOnTheWay);
+    EXPECT_TRUE(seenOnTheWay) << (flown ? "the flight ended unseen" : "no flight began and ended in time");
     Yx::SyncAll();
     EXPECT_NEAR(eye().y, 90 - 4.36, 0.05);
     EXPECT_NEAR(view.camera()->getRotCenter().y, 90, 0.05);

@@ -161,6 +161,65 @@ TEST_F(FreeModes, RollingFollowsTheCursorAroundTheObjectInAModelWhoseOriginIsMov
     EXPECT_NEAR(std::abs(std::atan2(rolled.getRow(0).z, rolled.getRow(0).x)), Pi / 2, 1e-3);
 }
 
+TEST_F(FreeModes, ATurnAboutAnOwnAxisKeepsTheObjectsScaleAndRightAnglesAndTurnsByTheDraggedAngle)
+{
+    const Matrix tilted = Matrix::rotation(Vec3d<double>(1, 2, 3).normalized(), 0.7);
+    const std::pair<const char*, Matrix> starts[] = {
+        {"unscaled", tilted},
+        {"scaled", Matrix::scaling({1.1, 1.6, 1.5}) * tilted},
+        {"mirrored", Matrix::scaling({-1.2, 0.8, 2}) * tilted},
+    };
+    const std::function<void()> modes[] = {[this] { use<ObjectRotatingXHandler>(); },
+                                           [this] { use<ObjectRotatingYHandler>(); },
+                                           [this] { use<ObjectRotatingZHandler>(); }};
+    const auto folder = selectFolder();
+    for (int axis = 0; axis < 3; ++axis) {
+        std::optional<double> unscaledSense;
+        for (const auto& [kind, start] : starts) {
+            const std::string where = std::string(kind) + ", axis " + "XYZ"[axis];
+            folder->setDTrafoOut(start);
+            modes[axis]();
+            // A quarter of a turn of the cursor around the object's origin, which is in the middle of the view.
+            moveTo(Middle + Vec2i(60, 0));
+            press(Left);
+            moveTo(Middle + Vec2i(0, -60));
+            release(Left);
+            const Matrix turned = *folder->getDTrafoOut();
+            for (int row = 0; row < 3; ++row) {
+                EXPECT_NEAR(turned.getRow(row).length(), start.getRow(row).length(), 1e-9) << where << ", row " << row;
+                const Vec3d<double> next = turned.getRow((row + 1) % 3);
+                EXPECT_NEAR(turned.getRow(row).normalized().dot(next.normalized()), 0, 1e-9) << where;
+            }
+            EXPECT_THAT(turned.getRow(axis), IsNearVector(start.getRow(axis), 1e-9)) << where << ": about its own axis";
+            const Vec3d<double> before = start.getRow((axis + 1) % 3).normalized();
+            const Vec3d<double> after = turned.getRow((axis + 1) % 3).normalized();
+            EXPECT_NEAR(before.angle(after), Pi / 2, 2e-3) << where;
+            // The sense of the turn in the object's own frame, whose handedness a mirror changes.
+            const double handedness = start.getRow(0).cross(start.getRow(1)).dot(start.getRow(2)) > 0 ? 1 : -1;
+            const double sense = before.cross(after).dot(start.getRow(axis).normalized()) * handedness;
+            if (!unscaledSense)
+                unscaledSense = sense;
+            EXPECT_NEAR(sense, *unscaledSense, 1e-3) << where;
+        }
+    }
+    // The free turn and the roll turn the whole object as it is, which keeps its shape as well.
+    for (const auto& [mode, useIt] :
+         {std::pair<const char*, std::function<void()>>{"Turn", [this] { use<ObjectRotatingHandler>(); }},
+          {"Roll", [this] { use<ObjectRollingHandler>(); }}}) {
+        const Matrix& start = starts[2].second;
+        folder->setDTrafoOut(start);
+        useIt();
+        drag(Middle + Vec2i(60, 10), Middle + Vec2i(-20, -70));
+        const Matrix turned = *folder->getDTrafoOut();
+        EXPECT_FALSE(turned == start) << mode;
+        for (int row = 0; row < 3; ++row) {
+            EXPECT_NEAR(turned.getRow(row).length(), start.getRow(row).length(), 1e-9) << mode << ", row " << row;
+            const Vec3d<double> next = turned.getRow((row + 1) % 3);
+            EXPECT_NEAR(turned.getRow(row).normalized().dot(next.normalized()), 0, 1e-9) << mode;
+        }
+    }
+}
+
 TEST_F(FreeModes, TranslatingKeepsTheObjectUnderTheCursorInATurnedMovedParent)
 {
     const auto parent = make<Yx::Transform>();

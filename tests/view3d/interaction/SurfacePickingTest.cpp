@@ -4,6 +4,7 @@
 
 #include "model/ClippingBox.h"
 #include "model/RootObject.h"
+#include "support/Patience.h"
 #include "view3d/grid/_3Grid.h"
 #include "view3d/grid/_3GridContainers.h"
 #include "view3d/interaction/AlignmentHandler.h"
@@ -350,12 +351,12 @@ TEST_F(SurfacePicking, ANewBoxWaitsForTheModelsThreadButNotForOtherWork)
 {
     const auto context = Yx::Models::theContext();
     context->setExecutionThread(make<Yx::FunctorThread>());
-    // Long work on a thread of its own, which ends once the box is there.
+    // Long work on a thread of its own, which ends once the box is there. Were the box to wait for it, the two would
+    // wait for each other until the work gave up.
     std::promise<void> boxMade;
     std::future<void> made = boxMade.get_future();
     std::atomic<bool> waitedInVain = false;
-    Yx::spawnFunctorThread(
-        [&] { waitedInVain = made.wait_for(std::chrono::seconds(10)) == std::future_status::timeout; });
+    Yx::spawnFunctorThread([&] { waitedInVain = made.wait_for(Yx::Patience) == std::future_status::timeout; });
     const auto box = createAndInitializeClippingBox(model);
     boxMade.set_value();
     Yx::SyncAll();

@@ -4,6 +4,7 @@
 #include "points/PointSource.h"
 #include "points/scan/PtDataAccess.h"
 #include "storage/ModelStorage.h"
+#include "support/Patience.h"
 #include "view3d/export/_3ExportHelper.h"
 #include "view3d/scene/visitors/VisitorAdapters.h"
 
@@ -183,8 +184,9 @@ TEST_F(Panorama, MakesNoImageFromPointsThatStayLocked)
         // Until the job has given up, once the lock's while has passed.
         Yx::SyncAll();
         const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - start;
+        // Not before the lock's while; after it, as soon as a loaded machine lets the job go on.
         EXPECT_GE(waited.count(), Yx::PtDataAccessLock::TimeoutSeconds);
-        EXPECT_LT(waited.count(), 2 * Yx::PtDataAccessLock::TimeoutSeconds);
+        EXPECT_LT(waited.count(), Yx::PtDataAccessLock::TimeoutSeconds + Yx::Patience.count());
     }
     EXPECT_EQ(sphere->getImageState(), _3SkySphere::Pending);
     EXPECT_TRUE(isBlack(colorToward(restingFrame(), LandmarkRoom::Landmarks[0].direction())));
