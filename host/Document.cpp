@@ -222,6 +222,9 @@ void Document::add(const Path& file, const Progress& progress)
         m_loaded.push_back(file);
     } else if (const auto import = Yx::DataManager::the().importFile(file); isSevere(import.result)) {
         throw std::runtime_error(import.failure.utf8());
+    } else if (import.result == Result::Cancelled) {
+        // Cancelled in its import settings: the open ends, and the model that was open stays.
+        throw Yx::PointWorkCancelled();
     } else {
         for (const Yx::SourceFile& source : import.filesRead)
             m_imported.emplace_back(source.file, whatReads(source, name));

@@ -271,14 +271,16 @@ void MainWindow::giveKeysBackAfterMenus()
         QMenu* menu = entry->menu();
         if (!menu)
             continue;
+        // The window's own focus, which it keeps while it is not active, as after a dialog on an X server without a
+        // window manager, where the keys still reach it under the pointer.
         connect(menu, &QMenu::aboutToShow, this, [this] {
-            if (QWidget* focused = QApplication::focusWidget(); focused && focused != menuBar())
+            if (QWidget* focused = focusWidget(); focused && focused != menuBar())
                 m_focusBeforeMenu = focused;
         });
         connect(menu, &QMenu::aboutToHide, this, [this] {
             // Once the menu is gone, unless the next one has opened meanwhile.
             QTimer::singleShot(0, this, [this] {
-                if (QApplication::activePopupWidget() || !menuBar()->hasFocus())
+                if (QApplication::activePopupWidget() || focusWidget() != menuBar())
                     return;
                 QWidget* back = m_focusBeforeMenu ? m_focusBeforeMenu.data() : m_views.front();
                 back->setFocus(Qt::OtherFocusReason);

@@ -82,6 +82,9 @@ enum class StringId : int {
     PolygonDeleteClosed = 890,
     // What selecting in a polygon waits for.
     PolygonSelectStart = 891,
+    // What the documentation and brush tools wait for.
+    DocumentationStart = 892,
+    BrushSelectStart = 893,
     ColormapRainbow = 47134,
     ColormapColdHot = 47135,
     ColormapLinear = 47136,

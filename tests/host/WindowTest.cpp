@@ -355,6 +355,58 @@ TEST_F(HostWindow, TheKeysBelongToTheViewAgainOnceAMenuClosesAndSaveAsHasThePlat
     EXPECT_EQ(host->wait(), 0) << host->err();
 }
 
+/// A file that asks for its import settings, opened or added through the file dialog while the balls are open, and
+/// the settings cancelled.
+struct CancelledImportRow {
+    const char* file;
+    const char* contents;
+    const char* dialog;  ///< The title of its settings.
+    const char* menuKey; ///< Of the File menu: Open or Add.
+};
+
+std::string nameOfCancelledImportRow(const testing::TestParamInfo<CancelledImportRow>& info)
+{
+    std::string name = std::string(info.param.menuKey) + "_" + info.param.file;
+    std::ranges::replace(name, '.', '_');
+    return name;
+}
+
+class HostCancelledImport : public HostWindow, public testing::WithParamInterface<CancelledImportRow> {};
+
+TEST_P(HostCancelledImport, LeavesTheModelThatWasOpenAsItWas)
+{
+    const CancelledImportRow& row = GetParam();
+    std::ofstream(m_folder / row.file) << row.contents;
+    ASSERT_TRUE(eventually([&] { return green().area > 2000 && red().area > 2000; })) << host->err();
+    const Patch before = green();
+    focus(windowsNamed(" - Yx3d$"));
+    ASSERT_NO_FATAL_FAILURE(nameInFileDialog(row.menuKey, "Open", m_folder / row.file));
+    const std::string dialog = "^" + std::string(row.dialog);
+    ASSERT_TRUE(eventually([&] { return !windowsNamed(dialog).empty(); })) << host->err();
+    focus(windowsNamed(dialog));
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(eventually([&] { return windowsNamed(dialog).empty(); })) << host->err();
+
+    // The balls stay, in the view that the keys still turn, and in the title.
+    focus(windowsNamed(" - Yx3d$"));
+    moveMouse({480, 130});
+    xdotool({"key", "o"});
+    EXPECT_TRUE(eventually([&] { return (green().center - before.center).length() > 20; })) << host->err();
+    EXPECT_GT(red().area, 2000);
+    EXPECT_FALSE(windowsNamed("^balls.Yxmod - Yx3d$").empty()) << host->err();
+    quitAskingNothing();
+}
+
+constexpr const char* Square = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n";
+constexpr const char* Box = "#VRML V2.0 utf8\nShape { geometry Box { size 1 1 1 } }\n";
+
+INSTANTIATE_TEST_SUITE_P(Rows, HostCancelledImport,
+                         testing::Values(CancelledImportRow{"square.obj", Square, "OBJ Import", "o"},
+                                         CancelledImportRow{"box.wrl", Box, "VRML Import", "o"},
+                                         CancelledImportRow{"square.obj", Square, "OBJ Import", "d"},
+                                         CancelledImportRow{"box.wrl", Box, "VRML Import", "d"}),
+                         nameOfCancelledImportRow);
+
 /// The program with the balls, where no file may grow beyond half a kilobyte, as on a disk that is almost full.
 class HostWindowWithSmallFiles : public HostWindow {
 protected:
@@ -1096,9 +1148,10 @@ TEST_F(HostMeasuring, EscapeEndsTheToolAndGivesTheMouseBackToTheView)
     EXPECT_TRUE(eventually([&] { return red().area > 1000 && red().center.x < green().center.x - 80; })) << host->err();
 }
 
-/// Where the keys go: to the view; to the view after a menu opened with the mouse was closed with Escape; to a menu
-/// that is still open; or, with no window of the program holding the keyboard, to the view under the pointer.
-enum class KeysAt { View, ViewAfterAMenu, OpenMenu, NoWindow };
+/// Where the keys go: to the view; to the view after a menu opened with the mouse was closed with Escape, also once a
+/// file was opened by its dialog; to a menu that is still open; or, with no window of the program holding the
+/// keyboard, to the view under the pointer.
+enum class KeysAt { View, ViewAfterAMenu, ViewAfterAFileDialogAndAMenu, OpenMenu, NoWindow };
 enum class KeyEffect { TurnsTheView, OpensAFile, Quits, AsksToSave, KeepsTheTool };
 
 struct KeyRow {
@@ -1109,7 +1162,8 @@ struct KeyRow {
 
 std::string nameOfKeyRow(const testing::TestParamInfo<KeyRow>& info)
 {
-    static const char* const places[] = {"View", "ViewAfterAMenu", "OpenMenu", "NoWindow"};
+    static const char* const places[] = {"View", "ViewAfterAMenu", "ViewAfterAFileDialogAndAMenu", "OpenMenu",
+                                         "NoWindow"};
     static const char* const effects[] = {"TurnsTheView", "OpensAFile", "Quits", "AsksToSave", "KeepsTheTool"};
     return std::string(places[int(info.param.keysAt)]) + "_" + effects[int(info.param.effect)];
 }
@@ -1138,6 +1192,16 @@ protected:
         focus(windowsNamed(" - Yx3d$"));
         if (where == KeysAt::View)
             return moveMouse(AboveTheBalls);
+        if (where == KeysAt::ViewAfterAFileDialogAndAMenu) {
+            // The balls again, which the window shows once the dialog has gone, without being given the keyboard.
+            xdotool({"key", "ctrl+o"});
+            ASSERT_TRUE(eventually([&] { return !windowNamed("^Open$").empty(); })) << host->err();
+            focus(windowNamed("^Open$"));
+            xdotool({"type", (m_folder / "balls.Yxmod").string()});
+            xdotool({"key", "Return"});
+            ASSERT_TRUE(eventually([&] { return windowNamed("^Open$").empty() && green().area > 2000; }))
+                << host->err();
+        }
         const long shown = windows();
         moveMouse(CameraMenu);
         xdotool({"click", "1"});
@@ -1203,6 +1267,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, HostKeys,
                                          KeyRow{KeysAt::ViewAfterAMenu, "ctrl+q", KeyEffect::Quits},
                                          // Escape was the menu's, and leaves the view's tool running.
                                          KeyRow{KeysAt::ViewAfterAMenu, "Return", KeyEffect::KeepsTheTool},
+                                         KeyRow{KeysAt::ViewAfterAFileDialogAndAMenu, "o", KeyEffect::TurnsTheView},
                                          KeyRow{KeysAt::OpenMenu, "ctrl+o", KeyEffect::OpensAFile},
                                          KeyRow{KeysAt::OpenMenu, "ctrl+q", KeyEffect::Quits},
                                          KeyRow{KeysAt::OpenMenu, "ctrl+q", KeyEffect::AsksToSave},

@@ -1,7 +1,9 @@
 #include "StatusLine.h"
 #include "Commands.h"
 #include "model/ClippingBox.h"
+#include "view3d/interaction/ManipulatingHandler.h"
 #include "view3d/interaction/User.h"
+#include "view3d/selection/SelectBrush3dHandler.h"
 #include "view3d/selection/SelectPoly3dHandler.h"
 #include "view3d/selection/SelectPoly3dHandlerNew.h"
 #include "window/Keys.h"
@@ -25,14 +27,21 @@ protected:
     String shown() const { return static_cast<StatusApp&>(*app).line.text(); }
     bool shows(const char* text) const { return shown().contains(text); }
 
+    /// A tool that waits for a click without a word.
+    static constexpr const char* Silent = "a tool that says nothing";
+
     /// As the host runs a command: on the view that had the last input.
     void run(const char* command, TestView* in = nullptr)
     {
         TestView& at = in ? *in : view;
         at.host->makeActive();
         at.host->makeInputViewer();
-        // The two polygon tools, whose commands belong with the others of points.
-        if (command == std::string_view("Select with Polygon"))
+        // The polygon and brush tools, whose commands belong with the others of points.
+        if (command == std::string_view(Silent))
+            Host::installTemporary<ManipulatingHandler>(*at.host, HandlerType::PickPoint);
+        else if (command == std::string_view("Select with Brush"))
+            Host::installTemporary<SelectBrush3dHandler>(*at.host, HandlerType::Flying);
+        else if (command == std::string_view("Select with Polygon"))
             Host::installTemporary<SelectPoly3dHandlerNew>(*at.host, HandlerType::Flying);
         else if (command == std::string_view("Delete in Polygon"))
             Host::installTemporary<SelectPoly3dHandler>(*at.host, HandlerType::Flying);
@@ -54,7 +63,7 @@ protected:
 
 enum class Ending {
     Escape,
-    AnotherTool,   ///< Place Documentation, which says nothing itself.
+    AnotherTool,   ///< One that says nothing itself.
     ItsWork,       ///< The click, or the third, that the tool waits for.
     ItsViewCloses, ///< As when another file is opened.
 };
@@ -77,6 +86,8 @@ TEST_F(ToolSentences, EachToolsSentenceGoesWithTheTool)
         {"View3d:AttachGridToSurface", "Grid on Surface (3 Points): click the first of three points", 3},
         {"View3d:CreateClippingBoxOnSurface", "Clipping Box on Surface (3 Points): click the first", 3},
         {"View3d:SetReferencePoint", "Set Reference Points: click"},
+        {"View3d:CreateDocumentationObject", "Place Documentation: click where the documentation goes", 1},
+        {"Select with Brush", "Select with Brush: drag over the points"},
         {"Select with Polygon", "Select with Polygon: Click the corners"},
         {"Delete in Polygon", "Delete in Polygon: Click the corners"},
         {"View3d:Measure", "Measurement: Click to start"},
@@ -104,7 +115,7 @@ TEST_F(ToolSentences, EachToolsSentenceGoesWithTheTool)
 
             switch (ending) {
             case Ending::Escape: tap(Yx::Key::Escape); break;
-            case Ending::AnotherTool: run("View3d:CreateDocumentationObject"); break;
+            case Ending::AnotherTool: run(Silent); break;
             case Ending::ItsWork:
                 for (int pick = 0; pick < tool.clicksOfItsWork; ++pick)
                     clickWall(pick);

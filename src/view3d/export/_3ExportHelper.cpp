@@ -193,15 +193,17 @@ String whyNoScanIsExported(size_t hidden, size_t withoutPoints)
     if (hidden == 0)
         return none + ".";
     if (withoutPoints == 0)
-        return none +
-               (hidden == 1 ? String(": the one scan is hidden.") : String::printf(": all %zu are hidden.", hidden));
+        return none + (hidden == 1   ? String(": the one scan is hidden.")
+                       : hidden == 2 ? String(": both are hidden.")
+                                     : String::printf(": all %zu are hidden.", hidden));
     return none + String::printf(": %zu %s hidden, and %zu that %s shown %s no points.", hidden,
                                  hidden == 1 ? "is" : "are", withoutPoints, withoutPoints == 1 ? "is" : "are",
                                  withoutPoints == 1 ? "has" : "have");
 }
 
-/// Exports the visible scans below `root`. Called with `lock` held.
-bool exportPointSets(_3Root& root, Yx::AllocMain& lock)
+/// Exports the visible scans below `root`. `noScans` is what the user is told when it holds none. Called with `lock`
+/// held.
+bool exportPointSets(_3Root& root, Yx::AllocMain& lock, const char* noScans)
 {
     const auto pointSets = root.collect<_3PointSet>();
     const auto app = Yx::Models::the()->getAppInterface();
@@ -230,9 +232,9 @@ bool exportPointSets(_3Root& root, Yx::AllocMain& lock)
             ++withoutPoints;
     }
     // Before the file is asked for, which would be asked in vain.
-    if (references.empty() && hidden + withoutPoints > 0) {
+    if (references.empty()) {
         const Yx::ReleaseAllocMain released(lock);
-        app->informUser(whyNoScanIsExported(hidden, withoutPoints));
+        app->informUser(hidden + withoutPoints > 0 ? whyNoScanIsExported(hidden, withoutPoints) : String(noScans));
         return false;
     }
 
@@ -275,7 +277,7 @@ bool _3ExportHelper::exportPoints(const SmartPtr<_3Root>& root)
     Yx::AllocMain lock(true, Yx::Models::theContext());
     if (!root->getCamera())
         return false;
-    return exportPointSets(*root, lock);
+    return exportPointSets(*root, lock, "The view shows no scans to export.");
 }
 
 bool _3ExportHelper::exportModelObjects()
@@ -301,7 +303,7 @@ bool _3ExportHelper::exportModelScans()
         return false;
     const ModelScene scene(*model);
     Yx::AllocMain lock(true, Yx::Models::theContext());
-    return exportPointSets(scene.root(), lock);
+    return exportPointSets(scene.root(), lock, "The model has no scans to export.");
 }
 
 void _3ExportHelper::saveTexture(_3Texture* texture, String path)

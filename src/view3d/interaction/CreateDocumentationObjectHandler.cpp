@@ -10,6 +10,7 @@
 #include "points/scan/PointSet.h"
 #include "points/scan/PtSetObject.h"
 #include "points/scan/View3dPtsCollector.h"
+#include "view3d/Strings.h"
 #include "view3d/annotation/_3MeasureObject.h"
 #include "view3d/grid/_3Grid.h"
 #include "view3d/scene/_3Root.h"
@@ -89,6 +90,11 @@ bool CreateDocumentationObjectBehaviour::processKeyUp(unsigned key)
     if (key == Yx::Key::Escape)
         m_handler.requestDeletion();
     return ManipulatingHandlerBehaviour::processKeyUp(key);
+}
+
+String CreateDocumentationObjectBehaviour::prompt() const
+{
+    return toolPrompt(StringId::DocumentationStart);
 }
 
 SmartPtr<Yx::BaseViewer> CreateDocumentationObjectBehaviour::getViewerRecord() const

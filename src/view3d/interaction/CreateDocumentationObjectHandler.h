@@ -28,6 +28,7 @@ public:
     void setOglViewer(OglViewer* viewer) override;
     /// Escape ends the tool.
     bool processKeyUp(unsigned key) override;
+    String prompt() const override;
     void processLButtonDown(unsigned flags, Vec2i point) override;
     void processLButtonMove(unsigned, Vec2i&, Vec2i) override {}
     Yx::CursorShape getCursorShapeUp() const override { return Yx::CursorId::Document; }

@@ -1,9 +1,11 @@
 #include "view3d/selection/SelectBrush3dHandler.h"
 
+#include "model/AppInterface.h"
 #include "model/Models.h"
 #include "model/RootObject.h"
 #include "points/selection/PointSelection.h"
 #include "storage/Rasterizer.h"
+#include "view3d/Strings.h"
 #include "view3d/scene/_3Root.h"
 #include "view3d/selection/JobResultLink.h"
 #include "view3d/selection/_3BrushSelectionVis.h"
@@ -335,6 +337,13 @@ bool SelectBrush3dHandler::OnActiveViewChanged()
 bool SelectBrush3dHandler::OnInputViewChanged()
 {
     return ViewerFollowing::followInputViewer(*this, m_inputViewer);
+}
+
+void SelectBrush3dHandler::informActivated(bool active)
+{
+    SphereHighlightHandler::informActivated(active);
+    if (active)
+        Yx::StatusBar(toolPrompt(StringId::BrushSelectStart));
 }
 
 bool SelectBrush3dHandler::OnSize(Vec2i size)

@@ -40,6 +40,7 @@ public:
     bool OnActiveViewChanged() override;
     bool OnInputViewChanged() override;
     bool OnSize(Vec2i size) override;
+    void informActivated(bool active) override;
 
     Yx::ExecReturn changedNotify(const Yx::Notification& change) override;
 

@@ -852,6 +852,13 @@ Rect textBoxOf(Vec2i key, const String& text)
     return {key.x, key.y + std::abs(extent.top - extent.bottom), key.x + extent.width(), key.y};
 }
 
+/// Whether two boxes of `textBoxOf` (y upwards: top above bottom) keep at least `gap` pixels between them.
+bool textBoxesApart(const Rect& first, const Rect& second, int gap = 0)
+{
+    return first.right + gap <= second.left || second.right + gap <= first.left || first.top + gap <= second.bottom ||
+           second.top + gap <= first.bottom;
+}
+
 TEST_F(Grids, NoLabelIsPrintedOverAnother)
 {
     ASSERT_TRUE(run("Grid3d:Show"));
@@ -878,10 +885,9 @@ TEST_F(Grids, NoLabelIsPrintedOverAnother)
             const Rect first = textBoxOf(a->first, a->second.text);
             for (auto b = std::next(a); b != labels.end(); ++b) {
                 const Rect second = textBoxOf(b->first, b->second.text);
-                const bool apart = first.right <= second.left || second.right <= first.left ||
-                                   first.top <= second.bottom || second.top <= first.bottom;
-                EXPECT_TRUE(apart) << a->second.text.utf8() << " at " << a->first.x << ", " << a->first.y << " and "
-                                   << b->second.text.utf8() << " at " << b->first.x << ", " << b->first.y;
+                EXPECT_TRUE(textBoxesApart(first, second))
+                    << a->second.text.utf8() << " at " << a->first.x << ", " << a->first.y << " and "
+                    << b->second.text.utf8() << " at " << b->first.x << ", " << b->first.y;
             }
         }
     }
@@ -904,9 +910,7 @@ bool wouldTouch(const std::pair<const Vec2i, _3BasicGridStyle::label_type>& a,
     constexpr int MinDistance = 40, Gap = 4;
     const Vec2i d = a.first - b.first;
     const Rect first = textBoxOf(a.first, a.second.text), second = textBoxOf(b.first, b.second.text);
-    const bool apart = first.right + Gap <= second.left || second.right + Gap <= first.left ||
-                       first.bottom + Gap <= second.top || second.bottom + Gap <= first.top;
-    return d.x * d.x + d.y * d.y < MinDistance * MinDistance || !apart;
+    return d.x * d.x + d.y * d.y < MinDistance * MinDistance || !textBoxesApart(first, second, Gap);
 }
 
 TEST_F(Grids, ALabelShowsExactlyWhereItsGridPointShows)
