@@ -381,6 +381,21 @@ struct PointPickHandler : ManipulatingHandler {
 
 /// Each tool that picks on the scans, in a test of its own: a clear-view frame takes long where the driver draws with
 /// the processor, and every pick waits for one or two.
+/// The documentation note that `click` places with the tool in `host`, or null where it places none.
+SmartPtr<Yx::DocumentationObject> noteThatAClickPlaces(Yx::RootObject& model, ModelView& host,
+                                                       const std::function<void()>& click)
+{
+    const auto folder = model.getSpecialFolder(Yx::ObjName::Documentation, true);
+    const size_t before = folder->collect<Yx::DocumentationObject>(1, 1).size();
+    const auto tool = make<CreateDocumentationObjectHandler>();
+    tool->setTemporary(true);
+    host.setEventHandler(tool);
+    click();
+    host.installDefaultHandler();
+    const auto placed = folder->collect<Yx::DocumentationObject>(1, 1);
+    return placed.size() == before ? nullptr : placed.back();
+}
+
 class HallCornerTool : public HallCorner, public testing::WithParamInterface<int> {
 public:
     static constexpr const char* Names[] = {"Measure",          "AlignByPoints",  "ThreePointsOnASurface", "APoint",
@@ -467,15 +482,10 @@ public:
              }},
             {"documentation",
              [&](Vec2i pixel) -> std::optional<Vec3f> {
-                 const auto folder = model->getSpecialFolder(Yx::ObjName::Documentation, true);
-                 const size_t before = folder->collect<Yx::DocumentationObject>(1, 1).size();
-                 install(make<CreateDocumentationObjectHandler>());
-                 clickWhenDrawn(pixel);
-                 view.host->installDefaultHandler();
-                 const auto placed = folder->collect<Yx::DocumentationObject>(1, 1);
-                 if (placed.size() == before)
+                 const auto note = noteThatAClickPlaces(*model, *view.host, [&] { clickWhenDrawn(pixel); });
+                 if (!note)
                      return std::nullopt;
-                 return globalOf(*placed.back(), placed.back()->get(Yx::DocumentationObject::Position));
+                 return globalOf(*note, note->get(Yx::DocumentationObject::Position));
              }},
         };
         static_assert(std::size(tools) == std::size(Names));
@@ -704,19 +714,14 @@ TEST_F(SparseRoom, EveryToolThatPicksOnTheCeilingTakesTheScanPointsPlace)
          }},
         {"documentation",
          [&](Vec2i pixel) -> std::optional<Vec3> {
-             const auto folder = model->getSpecialFolder(Yx::ObjName::Documentation, true);
-             const size_t before = folder->collect<Yx::DocumentationObject>(1, 1).size();
-             install(make<CreateDocumentationObjectHandler>());
-             click(pixel);
-             view.host->installDefaultHandler();
-             const auto placed = folder->collect<Yx::DocumentationObject>(1, 1);
-             if (placed.size() == before)
+             const auto note = noteThatAClickPlaces(*model, *view.host, [&] { click(pixel); });
+             if (!note)
                  return std::nullopt;
-             const Vec3 note = globalOf(*placed.back(), placed.back()->get(Yx::DocumentationObject::Position));
+             const Vec3 place = globalOf(*note, note->get(Yx::DocumentationObject::Position));
              // Its sign is drawn before the ceiling, where the next pick would take it.
-             placed.back()->remove();
+             note->remove();
              Yx::SyncAll();
-             return note;
+             return place;
          }},
         {"three points on a surface",
          [&](Vec2i pixel) -> std::optional<Vec3> {
