@@ -1,6 +1,7 @@
 #include "model/Attribute.h"
 
 #include "model/AttrContainer.h"
+#include "model/FollowingValues.h"
 #include "model/LinkLock.h"
 #include "storage/FormatContexts.h"
 #include "storage/ModelInFormat.h"
@@ -117,7 +118,7 @@ void Attribute::announce(const Sender& sender, const String& word, bool modified
     AttributeChange change(*this, sender);
     if (m_role != AttrRole::State)
         (m_role == AttrRole::Action ? change.action : change.message) = AttrStrings::token(firstWordOf(word));
-    else if (modified && change.container)
+    else if (modified && change.container && !FollowingValuesUnmarked::isActive())
         change.container->markModified();
 
     if (change.container && change.container != sender.except)
