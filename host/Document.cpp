@@ -213,6 +213,8 @@ void Document::add(const Path& file, const Progress& progress)
     }
 
     progress("Loading " + name, 0);
+    // Each import asks for its own settings: a Cancel ended the import that it was given to, not the next one.
+    Yx::theApp()->meshImport().set(Yx::MeshImportSettings::Cancel, false);
     if (kindOf(file) == FileKind::Model) {
         Yx::ModelStorage storage;
         const Result result = storage.load(file);
