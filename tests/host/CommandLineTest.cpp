@@ -653,6 +653,8 @@ TEST_F(CommandLineWithFilesOfEveryPart, NothingIsWrittenOverAFileThatTheModelRea
         {{"hall.ptx"}, "hall.ptx", "the scan \"hall\" is read from it"},
         {{"wall.ply"}, "wall.ply", "the scan \"wall\" is read from it"},
         {{"hall.ptx"}, "hall.ptx.objects.Yxmod", "the objects of the scan \"hall\" are read from it"},
+        // Not there yet: the quick view's fits would make it, and the next open reads it.
+        {{"wall.ply"}, "wall.ply.objects.Yxmod", "the objects of the scan \"wall\" are read from it"},
         {{"hall.ptx", "quad.obj"}, "quad.obj", "the model was imported from it"},
         {{"quad.obj"}, "quad.mtl", "\"quad.obj\" takes its materials from it"},
         {{"quad.obj"}, "red.png", "\"quad.obj\" takes a texture from it"},
@@ -676,6 +678,9 @@ TEST_F(CommandLineWithFilesOfEveryPart, NothingIsWrittenOverAFileThatTheModelRea
                 continue;
             for (const Way way : {Way::Name, Way::Spelling, Way::Link, Way::HardLink}) {
                 const bool byItsName = way == Way::Name || way == Way::Spelling;
+                // Only a file that is there has a second name; a link to one that is not dangles.
+                if (way == Way::HardLink && !exists(folder / role.file))
+                    continue;
                 // A writer takes only the names of its own format.
                 if (byItsName && !std::string(role.file).ends_with(writer.extension))
                     continue;
@@ -711,6 +716,7 @@ TEST_F(CommandLineWithFilesOfEveryPart, NothingIsWrittenOverAFileThatTheModelRea
         EXPECT_EQ(std::filesystem::is_symlink(folder / written), way == Way::Link) << row;
     }
     expectAllKept("every row");
+    EXPECT_FALSE(exists(folder / "wall.ply.objects.Yxmod"));
 }
 
 TEST_F(CommandLineWithFilesOfEveryPart, AWriteThroughALinkGoesOnlyToAFileOfItsKindOrToNoneYet)
