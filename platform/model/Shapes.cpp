@@ -244,12 +244,25 @@ void ObjectFit::objectMoved()
     m_outOfDate = true;
     ++m_changes;
     if (!m_measureQueued.exchange(true))
-        postToUiThread([fit = SmartPtr<ObjectFit>(this)] { fit->measureIfOutOfDate(); });
+        postToUiThread([fit = SmartPtr<ObjectFit>(this)] {
+            fit->m_measureQueued = false;
+            fit->measureIfOutOfDate();
+        });
+}
+
+void ObjectFit::measureOutOfDateBelow(Object& top)
+{
+    MutableObjectList<ObjectFit> fits;
+    {
+        const AllocMain lock;
+        fits = top.collect<ObjectFit>();
+    }
+    for (const auto& fit : fits)
+        fit->measureIfOutOfDate();
 }
 
 void ObjectFit::measureIfOutOfDate()
 {
-    m_measureQueued = false;
     uint64_t changes = 0;
     {
         const AllocMain lock;
