@@ -351,10 +351,20 @@ public:
     /// From a change of the object until the figures have been measured again.
     bool isOutOfDate() const { return m_outOfDate; }
     /// Measures the figures now where a change has left them out of date, as the queued measurement does then; what
-    /// writes or shows the figures calls it first. Any thread that holds no lock of the model.
+    /// writes the figures calls it first. Any thread that holds no lock of the model.
     void measureIfOutOfDate();
     /// The same for every fit below `top`.
     static void measureOutOfDateBelow(Object& top);
+
+    /// While one lasts, as a drag does, a change leaves the figures out of date without measuring them: a fit of
+    /// millions of points would be measured between every two moves of the mouse. Each fit so left is measured once,
+    /// when the last one ends; a save measures it meanwhile. Any thread.
+    class MeasureLater {
+    public:
+        MeasureLater();
+        MeasureLater(const MeasureLater&) = delete;
+        ~MeasureLater();
+    };
 
 protected:
     /// The figures of the fit's points against its object where it lies now. Called on the UI thread, or on the
@@ -393,6 +403,8 @@ private:
     void followFramesFrom(Object* place);
     void takeFiguresAsFitted(const VaryStatistics& statistics);
     void objectMoved();
+    /// Has the UI thread measure the figures, once for all changes until then.
+    void queueMeasurement();
     void storeFigures(const VaryStatistics& statistics);
 
     std::atomic<bool> m_updating = false;

@@ -505,6 +505,65 @@ TEST_P(FitSaved, HoldsWhatItsPointsGiveWhereTheObjectIsRightAfterTheChange)
     EXPECT_FALSE(fitted->isOutOfDate());
 }
 
+/// What a drag of Move Object places anew, step by step.
+struct Dragged {
+    const char* name;
+    std::function<void(Yx::Object3d& object, Yx::Transform& scans, int step)> move;
+};
+
+/// A millimetre a step, as a slow drag goes.
+constexpr double Step = 0.001;
+
+const Dragged DraggedThings[] = {
+    {"Object",
+     [](auto& object, auto&, int) {
+         object.set(Yx::Object2d::Position, object.get(Yx::Object2d::Position) + Point(Step, 0, Step));
+     }},
+    {"Scans",
+     [](auto&, auto& scans, int step) {
+         scans.setDTrafoOut(Matrix::translation({0, Step * step, Step * step}));
+     }},
+};
+
+class FitDragged : public SiteWithFit, public testing::TestWithParam<std::tuple<Kind, Dragged>> {
+protected:
+    FitDragged() : SiteWithFit(std::get<0>(GetParam())) {}
+};
+
+void PrintTo(const Dragged& dragged, std::ostream* out)
+{
+    *out << dragged.name;
+}
+
+TEST_P(FitDragged, IsMeasuredOnceTheDragEndsAndNotBetweenItsMoves)
+{
+    ASSERT_NO_FATAL_FAILURE(fit());
+    constexpr int Moves = 20;
+    {
+        const Yx::ObjectFit::MeasureLater drag;
+        for (int step = 1; step <= Moves; ++step) {
+            std::get<1>(GetParam()).move(*object, *scans, step);
+            // The UI queue runs between two moves of the mouse.
+            Yx::SyncAll();
+            ASSERT_EQ(figures(), initial) << "measured after move " << step;
+            ASSERT_TRUE(fitted->isOutOfDate());
+        }
+    }
+    Yx::SyncAll();
+    const Figures moved = measuredNow();
+    ASSERT_GT(moved.rms, 2 * initial.rms) << "the drag must take the object off its points";
+    EXPECT_EQ(figures().count, moved.count);
+    EXPECT_NEAR(figures().mean, moved.mean, 1e-9);
+    EXPECT_NEAR(figures().rms, moved.rms, 1e-9);
+    EXPECT_FALSE(fitted->isOutOfDate());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FitDragged,
+                         testing::Combine(testing::Values(Kinds[0], Kinds[3]), testing::ValuesIn(DraggedThings)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
+
 INSTANTIATE_TEST_SUITE_P(Kinds, FitSaved,
                          testing::Combine(testing::Values(Kinds[0], Kinds[3]), testing::ValuesIn(JustMade),
                                           testing::ValuesIn(Writers)),
