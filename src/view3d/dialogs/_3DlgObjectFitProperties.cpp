@@ -146,8 +146,8 @@ void _3DlgObjectFitProperties::showFigures()
 
 Yx::ExecReturn _3DlgObjectFitProperties::dialogChanged(const Yx::Notification& change)
 {
-    if (change.container != getObject().get() ||
-        std::ranges::find(FigureTokens, change.token) == std::end(FigureTokens))
+    // The dialog hears only the fit's figures.
+    if (std::ranges::find(FigureTokens, change.token) == std::end(FigureTokens))
         return DlgWindow::dialogChanged(change);
     // A measurement stores the figures one by one, on the UI thread or on that of a save.
     Yx::post(this, [this] { showFigures(); });
