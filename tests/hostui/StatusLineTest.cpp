@@ -1,5 +1,6 @@
 #include "StatusLine.h"
 #include "Commands.h"
+#include "PromptLabel.h"
 #include "model/ClippingBox.h"
 #include "view3d/interaction/ManipulatingHandler.h"
 #include "view3d/interaction/PickPointHandler.h"
@@ -8,6 +9,8 @@
 #include "view3d/selection/SelectPoly3dHandler.h"
 #include "view3d/selection/SelectPoly3dHandlerNew.h"
 #include "window/Keys.h"
+
+#include <QCoreApplication>
 
 namespace Yx3d {
 namespace {
@@ -203,6 +206,37 @@ TEST_F(ToolSentences, ASentenceToldAfterItsToolHasEndedIsNotShown)
     auto& line = static_cast<StatusApp&>(*app).line;
     line.show("Level on Surface: click on a surface to level by it; Escape ends.", teller);
     EXPECT_FALSE(shows("Level on Surface")) << shown().utf8();
+}
+
+// A window narrower than the sentence shows its start with a sign that it goes on, and the whole in the tip; the
+// sentence does not make the window wider.
+TEST(PromptLabel, ShowsThePromptWholeWhereItFitsAndElseCutWithTheWholeInItsTip)
+{
+    Host::PromptLabel label;
+    const QString prompt = "Select with Polygon: Click the corners around the points, and double click the last one "
+                           "to select the points inside; Escape ends.";
+    label.setPrompt(prompt);
+    label.show();
+    const int whole = label.fontMetrics().horizontalAdvance(prompt) + 2 * label.margin() + 10;
+    for (const int width : {whole, whole / 3, whole}) {
+        SCOPED_TRACE(width);
+        label.resize(width, label.sizeHint().height());
+        QCoreApplication::processEvents();
+        const bool fits = width == whole;
+        EXPECT_EQ(label.text() == prompt, fits) << label.text().toStdString();
+        EXPECT_EQ(label.toolTip(), fits ? QString() : prompt);
+        if (!fits) {
+            EXPECT_TRUE(label.text().endsWith(QChar(0x2026))) << label.text().toStdString();
+            EXPECT_TRUE(prompt.startsWith(label.text().chopped(1))) << label.text().toStdString();
+        }
+    }
+    EXPECT_EQ(label.minimumSizeHint().width(), 0);
+    // A new sentence fits the width that the label has.
+    label.resize(whole / 3, label.sizeHint().height());
+    QCoreApplication::processEvents();
+    label.setPrompt("Ready");
+    EXPECT_EQ(label.text(), "Ready");
+    EXPECT_TRUE(label.toolTip().isEmpty());
 }
 
 } // namespace
