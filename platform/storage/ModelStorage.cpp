@@ -383,6 +383,9 @@ Result ModelStorage::run(Result (*operation)(const ModelFileInfo&), const std::f
     if (result == Result::CannotWrite) {
         const std::string refusal = file.string() + " cannot be written" + (reason.empty() ? "" : ": " + reason);
         m_message = String(refusal.ends_with('.') ? refusal : refusal + ".");
+    } else if (operation == loadModel && isSevere(result)) {
+        // In the words of every other reader that refuses its file.
+        m_message = String(cannotBeRead(file, reason.empty() ? describe(result).utf8() : reason));
     } else
         m_message = result == Result::Ok ? String() : Exception(result, String::fromPath(file), reason).what();
     return result;
