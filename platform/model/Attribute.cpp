@@ -1,7 +1,6 @@
 #include "model/Attribute.h"
 
 #include "model/AttrContainer.h"
-#include "model/FollowingValues.h"
 #include "model/LinkLock.h"
 #include "storage/FormatContexts.h"
 #include "storage/ModelInFormat.h"
@@ -118,7 +117,7 @@ void Attribute::announce(const Sender& sender, const String& word, bool modified
     AttributeChange change(*this, sender);
     if (m_role != AttrRole::State)
         (m_role == AttrRole::Action ? change.action : change.message) = AttrStrings::token(firstWordOf(word));
-    else if (modified && change.container && !FollowingValuesUnmarked::isActive())
+    else if (modified && change.container)
         change.container->markModified();
 
     if (change.container && change.container != sender.except)

@@ -1,7 +1,6 @@
 #include "model/Shapes.h"
 
 #include "model/AllocMain.h"
-#include "model/FollowingValues.h"
 #include "model/Functors.h"
 #include "model/Models.h"
 #include "model/RootObject.h"
@@ -349,9 +348,6 @@ void ObjectFit::measureIfOutOfDate()
 
 void ObjectFit::storeFigures(const VaryStatistics& statistics)
 {
-    // The change of the object or of its scans that these figures follow has marked the model, and a tool that takes
-    // it back leaves the model unchanged: the figures measured on the way are no change of their own.
-    const FollowingValuesUnmarked following;
     m_outOfDate = false;
     set(UsedPoints, int(std::min<uint64_t>(statistics.numPoints, INT_MAX)));
     set(MeanDistance, statistics.meanDistance);
