@@ -8,6 +8,7 @@ namespace Yx3d {
 class SetPosDefaultGridBehaviour : public PickPointBehaviour {
 public:
     using PickPointBehaviour::PickPointBehaviour;
+    String prompt() const override;
 
 protected:
     void processPoint(const Vec3f& point) override;
