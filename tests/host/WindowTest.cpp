@@ -19,6 +19,8 @@
 #include <X11/Xutil.h>
 #include <gmock/gmock.h>
 
+#include <sstream>
+
 namespace Yx {
 namespace {
 
@@ -151,18 +153,34 @@ protected:
     {
         xdotool({"key", "alt+f"});
         xdotool({"key", menuKey});
+        typeIntoFileDialog(title, file);
+    }
+
+    /// Names `file` in the dialog titled `title` once it is open.
+    void typeIntoFileDialog(const std::string& title, const std::filesystem::path& file)
+    {
         const std::string dialog = "^" + title + "$";
-        ASSERT_TRUE(eventually([&] { return !windowsNamed(dialog).empty(); })) << host->err();
-        focus(windowsNamed(dialog));
+        ASSERT_TRUE(eventually([&] { return !(m_fileDialog = windowNamed(dialog)).empty(); })) << host->err();
+        focus(m_fileDialog);
         xdotool({"type", file.string()});
         xdotool({"key", "Return"});
     }
 
-    /// Says yes when the dialog titled `title` asks whether to replace the file, in a window of the same name.
+    /// Says yes when the file dialog asks whether to replace the file, in a window of the same name. The question
+    /// takes the keys only once it holds the focus, which the program gives it some time after it shows: a key sent
+    /// before would go to the file dialog under it.
     void agreeToReplace(const std::string& title)
     {
-        const std::string dialog = "^" + title + "$";
-        ASSERT_TRUE(eventually([&] { return std::ranges::count(windowsNamed(dialog), '\n') == 2; }));
+        std::string question;
+        ASSERT_TRUE(eventually([&] {
+            std::istringstream windows(windowsNamed("^" + title + "$"));
+            for (std::string window; std::getline(windows, window);) {
+                if (window != m_fileDialog)
+                    question = window;
+            }
+            return !question.empty();
+        })) << host->err();
+        focus(question);
         xdotool({"key", "alt+y"});
     }
 
@@ -227,6 +245,9 @@ private:
 
 protected:
     std::optional<Process> host;
+
+private:
+    std::string m_fileDialog; ///< The window of the file dialog that was given a name last.
 };
 
 TEST_F(HostWindow, IsDraggedZoomedClickedResizedAndClosed)
@@ -479,16 +500,8 @@ TEST_F(HostWindowWithAScan, SaveAsTakesOnlyAModelsNameAndGivesOneWithoutAnExtens
 {
     ASSERT_TRUE(eventually([&] { return !windowsNamed(" - Yx3d$").empty(); })) << host->err();
     const auto scan = readFile(m_folder / "wall.ply");
-    const auto typeIntoSaveAs = [&](const std::filesystem::path& file) {
-        ASSERT_TRUE(eventually([&] { return !windowsNamed("^Save As$").empty(); })) << host->err();
-        focus(windowsNamed("^Save As$"));
-        xdotool({"type", file.string()});
-        xdotool({"key", "Return"});
-    };
     focus(windowsNamed(" - Yx3d$"));
-    xdotool({"key", "alt+f"});
-    xdotool({"key", "a"});
-    typeIntoSaveAs(m_folder / "wall.ply");
+    ASSERT_NO_FATAL_FAILURE(nameInFileDialog("a", "Save As", m_folder / "wall.ply"));
     // The name is refused after the question whether to replace the file.
     ASSERT_NO_FATAL_FAILURE(agreeToReplace("Save As"));
     ASSERT_TRUE(eventually([&] { return !windowsNamed("^Yx3d$").empty(); })) << host->err();
@@ -496,7 +509,7 @@ TEST_F(HostWindowWithAScan, SaveAsTakesOnlyAModelsNameAndGivesOneWithoutAnExtens
     EXPECT_TRUE(readFile(m_folder / "wall.ply") == scan);
 
     // The dialog asks again.
-    typeIntoSaveAs(m_folder / "plain");
+    ASSERT_NO_FATAL_FAILURE(typeIntoFileDialog("Save As", m_folder / "plain"));
     ASSERT_TRUE(eventually([&] { return !windowsNamed("^plain.Yxmod - Yx3d$").empty(); })) << host->err();
     EXPECT_EQ(StgFile::check(m_folder / "plain.Yxmod", "Model"), Result::Ok);
     EXPECT_TRUE(readFile(m_folder / "wall.ply") == scan);
@@ -599,13 +612,23 @@ TEST_F(HostExportingScans, ClosingWhileTheyAreExportedAsksFirstAndKeepingTheWind
     EXPECT_FALSE(windowsNamed(" - Yx3d$").empty());
     EXPECT_THAT(host->err(), testing::Not(testing::HasSubstr("was stopped")));
 
-    // Without a job the question is the save's alone; the one before said what closing would stop as well.
-    focus(windowsNamed(" - Yx3d$"));
-    xdotool({"key", "ctrl+q"});
-    ASSERT_TRUE(eventually([&] { return !windowsNamed("^Yx3d$").empty(); })) << host->err();
-    EXPECT_GT(askedWhileExporting, heightOf(windowsNamed("^Yx3d$")));
-    focus(windowsNamed("^Yx3d$"));
-    xdotool({"key", "Escape"});
+    // Without a job the question is the save's alone; the one before said what closing would stop as well. The job
+    // is over once the window has taken in its end, which may come a while after its file is in place, and until then
+    // closing still asks about it.
+    const auto heightOfTheQuestion = [&] {
+        focus(windowsNamed(" - Yx3d$"));
+        xdotool({"key", "ctrl+q"});
+        EXPECT_TRUE(eventually([&] { return !windowsNamed("^Yx3d$").empty(); })) << host->err();
+        const int height = heightOf(windowsNamed("^Yx3d$"));
+        focus(windowsNamed("^Yx3d$"));
+        xdotool({"key", "Escape"});
+        EXPECT_TRUE(eventually([&] { return windowsNamed("^Yx3d$").empty(); }));
+        return height;
+    };
+    EXPECT_TRUE(eventually([&] {
+        const int height = heightOfTheQuestion();
+        return height > 0 && height < askedWhileExporting;
+    })) << "closing still asks about the export";
 }
 
 /// The same with a model of its own, whose file is saved to on closing.
