@@ -371,10 +371,16 @@ std::string whyNoModelFileAt(const std::filesystem::path& file)
 
 } // namespace
 
+String ModelStorage::whyNotSavable(const std::filesystem::path& file)
+{
+    const std::string refusal = whyNoModelFileAt(file);
+    return refusal.empty() ? String() : String::fromPath(file) + " cannot be written: " + refusal + ".";
+}
+
 Result ModelStorage::save(const std::filesystem::path& file)
 {
-    if (const std::string refusal = whyNoModelFileAt(file); !refusal.empty()) {
-        m_message = String::fromPath(file) + " cannot be written: " + refusal + ".";
+    if (String refusal = whyNotSavable(file); !refusal.isEmpty()) {
+        m_message = std::move(refusal);
         return Result::CannotWrite;
     }
     return run(saveModel, file);
