@@ -152,10 +152,12 @@ void checkWritable(const Path& file)
         throw std::runtime_error(file.string() + " cannot be written: " + reason + ".");
 }
 
+/// Ends the run for what the model met that keeps a writer from writing what was asked. A warning, whatever its code,
+/// has been told already and stops nothing, as in the window.
 void throwSevereException(const Document& document)
 {
     for (const Yx::Exception& exception : document.model().root()->getExceptions()) {
-        if (isSevere(exception.getCode()))
+        if (isSevere(exception.getCode()) && exception.getDisplayStyle() != Yx::DisplayStyle::Warning)
             throw exception;
     }
 }

@@ -50,6 +50,28 @@ std::optional<std::pair<dev_t, ino_t>> identityOf(const Path& file)
     return std::pair(status.st_dev, status.st_ino);
 }
 
+/// Where a write of `file` lands: the file that its links lead to, in a folder with none of its own links, also where
+/// no file is there yet; nothing for links that go round in a circle.
+std::optional<Path> landingOf(const Path& file)
+{
+    const std::optional<Path> target = Yx::followLinks(file);
+    if (file.empty() || !target)
+        return std::nullopt;
+    std::error_code error;
+    Path landing = std::filesystem::weakly_canonical(std::filesystem::absolute(*target, error), error);
+    return error ? std::nullopt : std::optional(std::move(landing));
+}
+
+/// Whether a write of the file that `written` names would go into `read`. A file that is there is known by what it
+/// is; one that is not there yet, by where it would be.
+bool reachesTheSameFile(const Path& written, const Path& read)
+{
+    if (const auto identity = identityOf(written))
+        return identityOf(read) == identity;
+    const std::optional<Path> landing = landingOf(written);
+    return landing && !identityOf(read) && landingOf(read) == landing;
+}
+
 /// Why a file of the kind that the name's extension gives cannot be written where the name leads; empty where it
 /// can. A link leads to a file of that kind or to none yet: one of another kind would be lost. Model files are held by
 /// what they hold, where they are saved.
@@ -213,6 +235,8 @@ void Document::add(const Path& file, const Progress& progress)
     }
 
     progress("Loading " + name, 0);
+    // Each import asks for its own settings: a Cancel ended the import that it was given to, not the next one.
+    Yx::theApp()->meshImport().set(Yx::MeshImportSettings::Cancel, false);
     if (kindOf(file) == FileKind::Model) {
         Yx::ModelStorage storage;
         const Result result = storage.load(file);
@@ -287,15 +311,14 @@ std::string Document::whyNotWritable(const Path& file) const
     // A save may replace the model files that the model was loaded from: it reads what it needs of them first. The
     // kind of file that it replaces is the save's own to judge.
     const bool isSave = kindOf(file) == FileKind::Model;
-    // What a name stands for is the file that it reaches, by any spelling, link or second name.
-    if (const auto written = identityOf(file)) {
-        for (const auto& [source, reader] : filesRead()) {
-            if (identityOf(source) == written)
-                return refusal(reader);
-        }
-        if (!isSave && std::ranges::any_of(m_loaded, [&](const Path& loaded) { return identityOf(loaded) == written; }))
-            return refusal("the model was loaded from it");
+    // What a name stands for is the file that it reaches, by any spelling, link or second name. The objects file
+    // beside a scan is read by the next open of the scan, and so is no target even before the tools first write it.
+    for (const auto& [source, reader] : filesRead()) {
+        if (reachesTheSameFile(file, source))
+            return refusal(reader);
     }
+    if (!isSave && std::ranges::any_of(m_loaded, [&](const Path& loaded) { return reachesTheSameFile(file, loaded); }))
+        return refusal("the model was loaded from it");
     if (isSave)
         return {};
     const std::string ofAnotherKind = whyNotItsKindThroughLink(file);

@@ -28,7 +28,8 @@ public:
     void save(const Path& file) const;
 
     /// Why a writer of the program cannot write `file`, in a sentence for the user; empty where it can. None writes
-    /// over a file that the model reads, by whatever name, nor through a link to a file of another kind.
+    /// over a file that the model reads, by whatever name, nor makes one that it reads once it is there, such as the
+    /// objects file beside a scan; nor does one write through a link to a file of another kind.
     std::string whyNotWritable(const Path& file) const;
     /// Throws the sentence of `whyNotWritable`.
     void checkWritable(const Path& file) const;

@@ -66,6 +66,15 @@ std::string withoutTimeOfWriting(const std::string& contents)
     return std::regex_replace(contents, timeOfWriting, "15HYYYYMMDD.hhmmss");
 }
 
+/// How many times `part` is in `text`, none overlapping.
+size_t countOf(const std::string& text, std::string_view part)
+{
+    size_t found = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++found;
+    return found;
+}
+
 class CommandLine : public testing::Test {
 protected:
     struct Outcome {
@@ -73,10 +82,11 @@ protected:
         std::string out, err;
     };
 
-    Outcome run(Arguments arguments)
+    /// `environment` holds more variables for the run, each as "NAME=value".
+    Outcome run(Arguments arguments, const Arguments& environment = {})
     {
         arguments.insert(arguments.begin(), HOST_PROGRAM);
-        Process host(folder, arguments);
+        Process host(folder, arguments, {}, environment);
         return {host.wait(), host.out(), host.err()};
     }
 
@@ -653,6 +663,8 @@ TEST_F(CommandLineWithFilesOfEveryPart, NothingIsWrittenOverAFileThatTheModelRea
         {{"hall.ptx"}, "hall.ptx", "the scan \"hall\" is read from it"},
         {{"wall.ply"}, "wall.ply", "the scan \"wall\" is read from it"},
         {{"hall.ptx"}, "hall.ptx.objects.Yxmod", "the objects of the scan \"hall\" are read from it"},
+        // Not there yet: the quick view's fits would make it, and the next open reads it.
+        {{"wall.ply"}, "wall.ply.objects.Yxmod", "the objects of the scan \"wall\" are read from it"},
         {{"hall.ptx", "quad.obj"}, "quad.obj", "the model was imported from it"},
         {{"quad.obj"}, "quad.mtl", "\"quad.obj\" takes its materials from it"},
         {{"quad.obj"}, "red.png", "\"quad.obj\" takes a texture from it"},
@@ -676,6 +688,9 @@ TEST_F(CommandLineWithFilesOfEveryPart, NothingIsWrittenOverAFileThatTheModelRea
                 continue;
             for (const Way way : {Way::Name, Way::Spelling, Way::Link, Way::HardLink}) {
                 const bool byItsName = way == Way::Name || way == Way::Spelling;
+                // Only a file that is there has a second name; a link to one that is not dangles.
+                if (way == Way::HardLink && !exists(folder / role.file))
+                    continue;
                 // A writer takes only the names of its own format.
                 if (byItsName && !std::string(role.file).ends_with(writer.extension))
                     continue;
@@ -711,6 +726,7 @@ TEST_F(CommandLineWithFilesOfEveryPart, NothingIsWrittenOverAFileThatTheModelRea
         EXPECT_EQ(std::filesystem::is_symlink(folder / written), way == Way::Link) << row;
     }
     expectAllKept("every row");
+    EXPECT_FALSE(exists(folder / "wall.ply.objects.Yxmod"));
 }
 
 TEST_F(CommandLineWithFilesOfEveryPart, AWriteThroughALinkGoesOnlyToAFileOfItsKindOrToNoneYet)
@@ -1210,19 +1226,108 @@ TEST_F(CommandLine, EveryReaderTellsAMissingTextureOnce)
                          "} geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } coordIndex "
                          "[ 0 1 2 ] } }\n"},
     };
-    const auto count = [](const std::string& text, std::string_view part) {
-        size_t found = 0;
-        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-            ++found;
-        return found;
-    };
     for (const auto& [name, text] : files) {
         folder.write(name, text);
         const Outcome outcome = run({name, "--save", "out.Yxmod"});
         EXPECT_EQ(outcome.status, 0) << outcome.err;
-        EXPECT_EQ(count(outcome.err, "gone.png"), 1u) << outcome.err;
-        EXPECT_EQ(count(outcome.err, "not found"), 1u) << outcome.err;
-        EXPECT_EQ(count(outcome.err, "\n"), 1u) << outcome.err;
+        EXPECT_EQ(countOf(outcome.err, "gone.png"), 1u) << outcome.err;
+        EXPECT_EQ(countOf(outcome.err, "not found"), 1u) << outcome.err;
+        EXPECT_EQ(countOf(outcome.err, "\n"), 1u) << outcome.err;
+    }
+}
+
+/// The model file `from` saved again as `to`, with the first match of `pattern` in its tree replaced, as a damaged
+/// file or another program could hold it.
+void writeChangedModel(const std::filesystem::path& from, const std::filesystem::path& to, const std::regex& pattern,
+                       const std::string& replacement)
+{
+    StgFile container;
+    ASSERT_EQ(container.load(from), Result::Ok);
+    const std::string tree = *container.findElement("Model");
+    const std::string changed = std::regex_replace(tree, pattern, replacement, std::regex_constants::format_first_only);
+    ASSERT_NE(changed, tree) << "nothing in " << from << " to change";
+    container.setElement("Model", changed);
+    ASSERT_EQ(container.save(to), Result::Ok);
+}
+
+// What the window only warns of, a run only warns of too: every file asked for is written, and it succeeds.
+TEST_F(CommandLine, AReadersWarningStopsNoWriterAndTheRunSucceeds)
+{
+    writePtx(folder / "hall.ptx", scanSampleSite({.points = 2'000, .stations = 1}));
+    writeWall("wall.ply", {});
+    // A wall in a grid of 10 by 6, which a mesh fit takes whole.
+    std::string grid = "10\n6\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n";
+    for (int column = 0; column < 10; ++column) {
+        for (int row = 0; row < 6; ++row)
+            grid += std::to_string(column * 0.1) + " 2 " + std::to_string(row * 0.1) + " 0.5\n";
+    }
+    folder.write("grid.ptx", grid);
+    ASSERT_EQ(
+        run({"grid.ptx", "--select", "/grid.ptx/grid", "--command", "_3MeshFit:Match", "--save", "fit.Yxmod"}).status,
+        0);
+    writeChangedModel(folder / "fit.Yxmod", folder / "cells.Yxmod", std::regex("(\"[0-9a-f]{32}) 0 0 10 6\""),
+                      "$1 -1 3 0 5 mask 2\"");
+    ASSERT_EQ(run({"wall.ply", "--save", "wall.Yxmod"}).status, 0);
+    writeChangedModel(folder / "wall.Yxmod", folder / "gains.Yxmod", std::regex("(\t*)Attr \"AutoSaveObjects\""),
+                      "$1Attr \"WhiteBalance\" \"Vec3fAttr\" {\n$1\tValue 1 -2 1\n$1}\n$&");
+    folder.write("pictures.mtl", "newmtl a\nKd 1 0 0\nmap_Kd gone.png\n");
+    folder.write("box.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    // A whole model where the objects of the scan's stations belong, as a save by that name once made it.
+    ASSERT_EQ(run({"box.obj", "--save", "hall.ptx.objects.Yxmod"}).status, 0);
+    const struct {
+        const char* file;
+        std::string text; ///< Empty for a file that is there.
+        const char* exportOption;
+        const char* warning;
+        Arguments environment;
+    } rows[] = {
+        {"hall.ptx", {}, "--export-scans", "The objects saved beside the scan file are not read: "},
+        {"faces.ply",
+         "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
+         "element face 1\nproperty list uchar int vertex_indices\nend_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n",
+         "--export-scans", "shows only its points, not its 1 face"},
+        {"passed.wrl", "#VRML V2.0 utf8\nFoo { }\nShape { geometry Box { } }\n", "--export",
+         "Nodes of types that are not read were passed over"},
+        {"lost.wrl",
+         "#VRML V2.0 utf8\nShape { geometry Box { } }\nShape { geometry IndexedFaceSet { coord Coordinate { point [ "
+         "0 0 0, 1 0 0, 0 1 0 ] } coordIndex [ 0 1 7 ] } }\n",
+         "--export", "Some of the file's content could not be shown"},
+        {"pictured.wrl",
+         "#VRML V2.0 utf8\nShape { appearance Appearance { texture ImageTexture { url \"gone.png\" } } geometry "
+         "IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } coordIndex [ 0 1 2 ] } }\n",
+         "--export", "\"gone.png\" was not found"},
+        {"without.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1/1 2/1 3/1\n", "--export", "they were read without them"},
+        {"pictured.obj",
+         "mtllib pictures.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nusemtl a\nf 1/1 2/2 3/3\n",
+         "--export", "Some texture files were not found: gone.png."},
+        {"cells.Yxmod", {}, "--export", "The stored selection of its points is refused: "},
+        {"gains.Yxmod", {}, "--export-scans", "The stored white balance is refused: "},
+        // A file where the cache's folder belongs.
+        {"wall.ply",
+         {},
+         "--export-scans",
+         "The octree cache cannot be used",
+         {"XDG_CACHE_HOME=" + (folder / "pictures.mtl").string()}},
+    };
+    for (const auto& [file, text, exportOption, warning, environment] : rows) {
+        if (!text.empty())
+            folder.write(file, text);
+        const std::string exported = std::string("out") + (exportOption == std::string("--export") ? ".wrl" : ".xyz");
+        // Without a view, and with one for the picture.
+        for (const Arguments& picture : {Arguments{}, Arguments{"--size", "64x48", "--screenshot", "out.png"}}) {
+            Arguments arguments = {file, "--save", "out.Yxmod", exportOption, exported};
+            arguments.insert(arguments.end(), picture.begin(), picture.end());
+            const Outcome outcome = run(arguments, environment);
+            const std::string row = std::string(file) + (picture.empty() ? "" : " with a picture");
+            EXPECT_EQ(outcome.status, 0) << row << ": " << outcome.err;
+            EXPECT_THAT(outcome.err, HasSubstr(warning)) << row;
+            // The graphics driver may say a word of its own where the cache's folder cannot be.
+            EXPECT_EQ(countOf(outcome.err, "yx3d-host: "), 1u) << row << ": told once, and nothing else";
+            for (const std::string& written : {std::string("out.Yxmod"), exported, std::string("out.png")}) {
+                EXPECT_EQ(exists(folder / written), written != "out.png" || !picture.empty()) << row << ": " << written;
+                std::filesystem::remove(folder / written);
+            }
+        }
     }
 }
 

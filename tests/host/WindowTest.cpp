@@ -373,7 +373,7 @@ std::string nameOfCancelledImportRow(const testing::TestParamInfo<CancelledImpor
 
 class HostCancelledImport : public HostWindow, public testing::WithParamInterface<CancelledImportRow> {};
 
-TEST_P(HostCancelledImport, LeavesTheModelThatWasOpenAsItWas)
+TEST_P(HostCancelledImport, LeavesTheModelThatWasOpenAsItWasAndTheNextImportAsksAgain)
 {
     const CancelledImportRow& row = GetParam();
     std::ofstream(m_folder / row.file) << row.contents;
@@ -394,7 +394,17 @@ TEST_P(HostCancelledImport, LeavesTheModelThatWasOpenAsItWas)
     EXPECT_TRUE(eventually([&] { return (green().center - before.center).length() > 20; })) << host->err();
     EXPECT_GT(red().area, 2000);
     EXPECT_FALSE(windowsNamed("^balls.Yxmod - Yx3d$").empty()) << host->err();
-    quitAskingNothing();
+
+    // The Cancel ended that import only: the same file asks again, and is read this time.
+    ASSERT_NO_FATAL_FAILURE(nameInFileDialog(row.menuKey, "Open", m_folder / row.file));
+    ASSERT_TRUE(eventually([&] { return !windowsNamed(dialog).empty(); })) << host->err();
+    focus(windowsNamed(dialog));
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(eventually([&] { return windowsNamed(dialog).empty(); })) << host->err();
+    const std::string titled = std::string(row.menuKey) == "o" ? "^" + std::string(row.file) : "^balls.Yxmod";
+    EXPECT_TRUE(eventually([&] { return !windowsNamed(titled + R"(\*? - Yx3d$)").empty(); })) << host->err();
+    if (std::string(row.menuKey) == "o")
+        quitAskingNothing();
 }
 
 constexpr const char* Square = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n";

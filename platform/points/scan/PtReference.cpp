@@ -198,8 +198,10 @@ void PtReference::reportRefusal(const String& refusal) const
 {
     // A fit has no name of its own; the object that it fits has.
     const Object* named = getName().isEmpty() && getParent() ? getParent() : this;
-    const Exception refused(Result::WrongFormat, named->getName(),
-                            String("The stored selection of its points is refused: ") << refusal << ".");
+    Exception refused(Result::WrongFormat, named->getName(),
+                      String("The stored selection of its points is refused: ") << refusal << ".");
+    // What holds the reference opens all the same, without the selection.
+    refused.setDisplayStyle(DisplayStyle::Warning);
     if (RootObject* root = findRoot())
         root->addException(refused);
     else

@@ -64,8 +64,11 @@ void refuseUnsoundWhiteBalance(PtSetObject& scan)
     if (areSoundGains(scan.get(PtSetObject::WhiteBalance)))
         return;
     scan.attr(PtSetObject::WhiteBalance).store(Vec3f(1, 1, 1));
-    report(scan, Exception(Result::WrongFormat, scan.getName(),
-                           "The stored white balance is refused: its gains must be finite and not negative."));
+    Exception refused(Result::WrongFormat, scan.getName(),
+                      "The stored white balance is refused: its gains must be finite and not negative.");
+    // A warning: the scan opens in the colours it was scanned in.
+    refused.setDisplayStyle(DisplayStyle::Warning);
+    report(scan, refused);
 }
 
 } // namespace

@@ -13,9 +13,11 @@ namespace {
 /// Names the station whose objects a folder of the file beside a scan holds.
 const String StationAttrName = "SourceIndex";
 
-void tell(const PtSetObject& scan, const String& name, Result result, const String& text)
+void tell(const PtSetObject& scan, const String& name, Result result, const String& text,
+          DisplayStyle style = DisplayStyle::Default)
 {
-    const Exception exception(result, name, text);
+    Exception exception(result, name, text);
+    exception.setDisplayStyle(style);
     if (RootObject* root = scan.findRoot())
         root->addException(exception);
     else
@@ -295,8 +297,9 @@ Result PtSetObject::readObjectsBeside(const MutableObjectList<PtSetObject>& stat
     ObjectsFile beside(file);
     beside.read();
     if (!beside.whyNotObjects().isEmpty()) {
+        // The scan opens all the same, and the file is left as it is.
         tell(*stations.front(), String::fromPath(file.filename()), Result::WrongFormat,
-             "The objects saved beside the scan file are not read: " + beside.whyNotObjects());
+             "The objects saved beside the scan file are not read: " + beside.whyNotObjects(), DisplayStyle::Warning);
         return Result::WrongFormat;
     }
     RootObject* root = stations.front()->findRoot();
