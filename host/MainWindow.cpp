@@ -119,10 +119,10 @@ private:
     void stopJob();
 
     std::vector<Path> askForFiles();
-    /// A name for a file to write, which `whyNot` may refuse; asked again then.
+    /// A name for a file to write. One that `whyNot` refuses is told of while the dialog stays open for another.
     std::optional<Path> askForName(const char* filter, const char* suffix,
                                    const std::function<std::string(const Path&)>& whyNot);
-    /// Asks again after a name that is refused for a model.
+    /// Refuses a name that a model cannot be saved under while the dialog stays open for another.
     std::optional<Path> askForModelName();
     /// Tells the user; false when there was a failure or a cancellation.
     bool succeeded(std::exception_ptr failure);
@@ -702,7 +702,7 @@ std::optional<Path> MainWindow::askForName(const char* filter, const char* suffi
     SaveFileDialog dialog(this, {}, m_lastFolder, filter, [&](const Path& file, const QString&) {
         return WriteTarget{file, whyNot(file)};
     });
-    // It gives a name without an extension this one before the name is judged.
+    // A name without an extension gets this one before it is judged.
     dialog.setDefaultSuffix(suffix);
     dialog.exec();
     return dialog.target();
