@@ -19,6 +19,8 @@
 #include <X11/Xutil.h>
 #include <gmock/gmock.h>
 
+#include <sstream>
+
 namespace Yx {
 namespace {
 
@@ -158,11 +160,16 @@ protected:
         xdotool({"key", "Return"});
     }
 
-    /// Says yes when the dialog titled `title` asks whether to replace the file, in a window of the same name.
+    /// Says yes when the dialog titled `title` asks whether to replace the file, in a window of the same name: the
+    /// lower of the two, which is given the keys first, as a busy machine may not have done so yet.
     void agreeToReplace(const std::string& title)
     {
         const std::string dialog = "^" + title + "$";
         ASSERT_TRUE(eventually([&] { return std::ranges::count(windowsNamed(dialog), '\n') == 2; }));
+        std::istringstream windows(windowsNamed(dialog));
+        std::string first, second;
+        windows >> first >> second;
+        focus(heightOf(first) < heightOf(second) ? first : second);
         xdotool({"key", "alt+y"});
     }
 
