@@ -365,10 +365,15 @@ bool GlContext::holdsTurn()
     return DriverTurn::isNeeded() && DriverTurn::isHeld();
 }
 
+bool GlContext::isTurnWanted()
+{
+    return DriverTurn::isNeeded() && DriverTurn::the().isWanted();
+}
+
 void GlContext::passTurn()
 {
     DriverTurn& turn = DriverTurn::the();
-    if (holdsTurn() && turn.isWanted()) {
+    if (holdsTurn() && isTurnWanted()) {
         turn.giveUp();
         turn.takeBack();
     }

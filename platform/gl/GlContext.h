@@ -78,6 +78,8 @@ public:
     /// Lets the threads that wait for the turn draw first; the context stays current. For a thread that draws frame
     /// after frame.
     static void passTurn();
+    /// Another thread waits for the turn, which `passTurn` would then give it.
+    static bool isTurnWanted();
 
     /// Shows what was drawn into GL_BACK. The context must be current.
     bool swapBuffers();

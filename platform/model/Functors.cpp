@@ -10,6 +10,7 @@
 #include "model/Timer.h"
 
 #include <condition_variable>
+#include <system_error>
 
 namespace Yx {
 namespace {
@@ -28,23 +29,67 @@ struct Scheduler {
     std::mutex wakeUpMutex;
     std::function<void()> wakeUp;
 
+    /// Awaited work whose thread could not start. The functor threads that run take it on before they end.
+    std::deque<std::function<void()>> waiting;
+
+    /// Runs `work` on a thread of its own. Where none can start (under a limit of address space or of threads),
+    /// awaited work goes on with the threads that there are, or on the caller's where there are none; a session,
+    /// which would never give the caller back, is refused.
     void start(std::function<void()> work, FunctorThread::Awaited awaited)
     {
         joinEnded();
-        std::scoped_lock lock(mutex);
-        std::thread thread([this, work = std::move(work)]() mutable {
-            setThreadName("functors");
-            onFunctorThread = true;
+        std::unique_lock lock(mutex);
+        try {
+            std::thread thread([this, work]() mutable { runThenServeTheWaiting(std::exchange(work, nullptr)); });
+            (awaited == FunctorThread::Awaited::Yes ? running : sessions).emplace(thread.get_id(), std::move(thread));
+            return;
+        } catch (const std::system_error& error) {
+            const bool othersRun = !running.empty();
+            if (othersRun && awaited == FunctorThread::Awaited::Yes)
+                waiting.push_back(std::move(work));
+            lock.unlock();
+            tellThatNoThreadStarted(error, awaited);
+            if (!othersRun && awaited == FunctorThread::Awaited::Yes)
+                work();
+        }
+    }
+
+    void runThenServeTheWaiting(std::function<void()> work)
+    {
+        setThreadName("functors");
+        onFunctorThread = true;
+        std::unique_lock lock(mutex);
+        while (work) {
+            lock.unlock();
             std::exchange(work, nullptr)();
-            std::scoped_lock lock(mutex);
-            const auto id = std::this_thread::get_id();
-            if (auto awaited = running.extract(id))
-                ended.push_back(std::move(awaited.mapped()));
-            else // Nothing waits for a session to end, so nothing would be sure to join it: it lets go of itself.
-                sessions.extract(id).mapped().detach();
-            changed.notify_all();
+            lock.lock();
+            if (!waiting.empty()) {
+                work = std::move(waiting.front());
+                waiting.pop_front();
+            }
+        }
+        const auto id = std::this_thread::get_id();
+        if (auto awaited = running.extract(id))
+            ended.push_back(std::move(awaited.mapped()));
+        else // Nothing waits for a session to end, so nothing would be sure to join it: it lets go of itself.
+            sessions.extract(id).mapped().detach();
+        changed.notify_all();
+    }
+
+    /// Once a process: the first failure says what it costs, the later ones would only repeat it.
+    static void tellThatNoThreadStarted(const std::system_error& error, FunctorThread::Awaited awaited)
+    {
+        if (awaited == FunctorThread::Awaited::No)
+            throw Exception(Result::Failed, String("A task that runs on its own thread could not start: ") +
+                                                error.what() + ". Less memory in use may let it start.");
+        log(LogLevel::Error, String("A thread for background work could not start: ") + error.what());
+        static std::once_flag told;
+        std::call_once(told, [&] {
+            ExceptionManager::addNewException(
+                Result::Failed, String("A thread for background work could not start (") + error.what() +
+                                    "), probably for want of memory. The work goes on on fewer threads, and the "
+                                    "program may answer slowly meanwhile.");
         });
-        (awaited == FunctorThread::Awaited::Yes ? running : sessions).emplace(thread.get_id(), std::move(thread));
     }
 
     void joinEnded()
@@ -161,10 +206,14 @@ void GenericFunctor::run()
 
 void FunctorThread::addFunctorToQueue(SmartPtr<GenericFunctor> functor)
 {
-    std::scoped_lock lock(m_mutex);
-    m_queue.push_back(std::move(functor));
-    if (!std::exchange(m_running, true))
-        scheduler().start([self = SmartPtr(this)] { self->drain(); }, m_awaited);
+    {
+        std::scoped_lock lock(m_mutex);
+        m_queue.push_back(std::move(functor));
+        if (std::exchange(m_running, true))
+            return;
+    }
+    // Outside the queue's lock: where no thread can start, the queue may be drained right here.
+    scheduler().start([self = SmartPtr(this)] { self->drain(); }, m_awaited);
 }
 
 void FunctorThread::drain()

@@ -1,6 +1,7 @@
 #include "points/PointLoadContext.h"
 
 #include "points/PointLoadHandler.h"
+#include "points/ShownLevels.h"
 
 namespace Yx {
 
@@ -79,8 +80,12 @@ void PointLoadContextBase::setPC2RefinementRequested(bool requested)
         ++m_unanswered;
     else
         m_stalled = false;
-    // The end of the requests is news too: the cycle that it starts finds the loading done.
-    if (m_handler && (requested || wasRequested))
+    // The end of the requests is news too: the cycle that it starts finds the loading done. A frame that lets go of
+    // what an earlier one showed (a scan hidden, a camera that moved away) may leave room for a view that sleeps until
+    // there is some, and that asks for nothing more meanwhile.
+    const uint64_t timesLetGo = ShownLevels::timesLetGo();
+    const bool letGo = m_timesLetGo.exchange(timesLetGo) != timesLetGo;
+    if (m_handler && (requested || wasRequested || letGo))
         m_handler->revalidate();
 }
 

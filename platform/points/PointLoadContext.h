@@ -108,6 +108,7 @@ private:
     std::atomic<int> m_unanswered = 0;   ///< Frames that asked for more, and that no load cycle has answered yet.
     std::atomic<bool> m_stalled = false; ///< The latest cycle could serve none of its requests.
     std::atomic<uint64_t> m_refusals = 0;
+    std::atomic<uint64_t> m_timesLetGo = 0; ///< Views' holds that had ended by the latest frame's end.
 
     mutable std::mutex m_behaviorLock;
     SmartPtr<PointLoadBehaviorBase> m_behavior;

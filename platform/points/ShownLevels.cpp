@@ -4,7 +4,10 @@ namespace Yx {
 
 ShownLevels::Hold ShownLevels::hold(uint64_t since)
 {
-    auto held = std::make_shared<Held>(since);
+    const std::shared_ptr<Held> held(new Held{since}, [](const Held* held) {
+        ++s_timesLetGo;
+        delete held;
+    });
     std::scoped_lock lock(m_lock);
     liveHolds();
     m_holds.push_back(held);

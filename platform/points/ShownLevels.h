@@ -2,6 +2,7 @@
 
 #include "points/Pc2Octree.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -33,6 +34,8 @@ public:
     void settle();
     /// For each chunk, the finest level that a view shows; NotShown where none does.
     std::vector<uint8_t> finestLevels() const;
+    /// Grows whenever a view lets go of what it showed of any octree, which may leave room that another view waits for.
+    static uint64_t timesLetGo() { return s_timesLetGo; }
 
 private:
     struct ShownChunk {
@@ -47,6 +50,8 @@ private:
     std::vector<ShownChunk> readTable(uint64_t since) const;
     /// Drops those that no view holds any more.
     std::vector<std::shared_ptr<Held>> liveHolds() const;
+
+    static inline std::atomic<uint64_t> s_timesLetGo = 0;
 
     const std::span<const pc2_ChunkTableEntry> m_chunks;
     mutable std::mutex m_lock;

@@ -21,10 +21,10 @@ constexpr double SnapRadius = 0.1;
 
 /// The scan point under `pixel`, in global coordinates. The depths are those of the scan points alone: what effects
 /// such as gap filling make of them lies in front of the points, by centimetres at a slant.
-std::optional<Vec3d<double>> scanPointAt(OglViewer& view, Vec2i pixel, DepthBufferSelector& depths)
+std::optional<Vec3d<double>> scanPointAt(OglViewer& view, Vec2i pixel, DepthBufferSelector& depths, int radius)
 {
     depths.beginUsageIfNecessary(SmartPtr(&view), true);
-    depths.readPixelsFromBuffer(pixel, DepthBufferSelector::RADIUS_SMALL);
+    depths.readPixelsFromBuffer(pixel, radius);
     if (!depths.hasSelectedPoint())
         return std::nullopt;
     // A drawn point lies off its scan points by up to half its octree cell: at 10 m, more than a centimetre.
@@ -42,7 +42,7 @@ std::optional<Vec3d<double>> scanPointAt(OglViewer& view, Vec2i pixel, DepthBuff
 enum class OfAPoint { Position, Surface };
 
 std::optional<Vec3d<double>> pointClickedAt(OglViewer& view, Vec2i pixel, DepthBufferSelector& scanDepths,
-                                            OfAPoint ofAPoint)
+                                            OfAPoint ofAPoint, int radius)
 {
     _3Root* root = view.getSceneRoot();
     const auto camera = root ? root->getCamera() : nullptr;
@@ -69,13 +69,16 @@ std::optional<Vec3d<double>> pointClickedAt(OglViewer& view, Vec2i pixel, DepthB
         objectDistance = hit.distance > PickDescriptor::NoDistance ? (hit.hitPoint - eye).length() : 0;
     }
 
-    const std::optional<Vec3d<double>> scanPoint = scanPointAt(view, pixel, scanDepths);
+    const std::optional<Vec3d<double>> scanPoint = scanPointAt(view, pixel, scanDepths, radius);
     const double depthDistance = scanPoint ? (*scanPoint - eye).length() : Far;
     const Yx::AllocMain lock;
     // A nearer object wins; at the same distance the scan point does.
     if (object && !(scanPoint && depthDistance <= objectDistance)) {
+        // The picked surface of a point-like object is that of a coarser shape than is drawn: its surface is read
+        // from the drawn depths.
         if (Yx::MeasureObject::isObjectLikePoint(*object))
-            return ofAPoint == OfAPoint::Position ? Yx::MeasureObject::globalPositionOf(*object) : hit.hitPoint;
+            return ofAPoint == OfAPoint::Position ? std::optional(Yx::MeasureObject::globalPositionOf(*object))
+                                                  : std::nullopt;
         if (Yx::MeasureObject::isObjectLikeSurface(*object))
             return hit.hitPoint;
     }
@@ -84,24 +87,33 @@ std::optional<Vec3d<double>> pointClickedAt(OglViewer& view, Vec2i pixel, DepthB
 
 } // namespace
 
-std::optional<Vec3d<double>> pointClickedAt(OglViewer& view, Vec2i pixel, DepthBufferSelector& scanDepths)
+std::optional<Vec3d<double>> pointClickedAt(OglViewer& view, Vec2i pixel, DepthBufferSelector& scanDepths, int radius)
 {
-    return pointClickedAt(view, pixel, scanDepths, OfAPoint::Position);
+    return pointClickedAt(view, pixel, scanDepths, OfAPoint::Position, radius);
 }
 
-std::optional<Vec3d<double>> surfacePointClickedAt(OglViewer& view, Vec2i pixel)
+std::optional<Vec3d<double>> surfacePointClickedAt(OglViewer& view, Vec2i pixel, int radius)
 {
     const auto scanDepths = make<DepthBufferSelector>();
     const Yx::OnScopeExit endScan([&] { scanDepths->endUsage(); });
-    if (const auto clicked = pointClickedAt(view, pixel, *scanDepths, OfAPoint::Surface))
+    if (const auto clicked = pointClickedAt(view, pixel, *scanDepths, OfAPoint::Surface, radius))
         return clicked;
     const auto depths = make<DepthBufferSelector>();
     depths->beginUsage(SmartPtr(&view), false);
     const Yx::OnScopeExit end([&] { depths->endUsage(); });
-    depths->readPixelsFromBuffer(pixel, DepthBufferSelector::RADIUS_SMALL);
+    depths->readPixelsFromBuffer(pixel, radius);
     if (!depths->takeScanPoint())
         return std::nullopt;
     return depths->getSelectedPointInGlobalCS();
+}
+
+std::optional<Vec3f> surfacePointInViewAt(OglViewer& view, Vec2i pixel, int radius)
+{
+    const auto clicked = surfacePointClickedAt(view, pixel, radius);
+    if (!clicked)
+        return std::nullopt;
+    const _3Root* root = view.getSceneRoot();
+    return Vec3f(*clicked - (root ? root->getParentTranslation() : Vec3d<double>()));
 }
 
 } // namespace Yx3d

@@ -2,22 +2,28 @@
 
 #include "base/Vec.h"
 #include "view3d/Yx3d.h"
+#include "view3d/viewer/DepthBufferSelector.h"
 
 #include <optional>
 
 namespace Yx3d {
 
-class DepthBufferSelector;
 class OglViewer;
 
 /// The point that a click at `pixel` of `view` stands for, in global coordinates, as every tool that takes a point
 /// from a click takes it: on the nearest object that a distance can be measured to (a point-like one gives its own
 /// position), or else on the scan points, snapped to the nearest of them. `scanDepths` is put to use on `view` with
 /// the scan points only, if it is not already. None where the click meets neither. Main thread.
-std::optional<Vec3d<double>> pointClickedAt(OglViewer& view, Vec2i pixel, DepthBufferSelector& scanDepths);
+std::optional<Vec3d<double>> pointClickedAt(OglViewer& view, Vec2i pixel, DepthBufferSelector& scanDepths,
+                                            int radius = DepthBufferSelector::RADIUS_SMALL);
 
 /// As `pointClickedAt`, but on the surface of a point-like object, or else on a surface that the view alone draws, as
-/// a tool that lays something on a surface takes it. Main thread.
-std::optional<Vec3d<double>> surfacePointClickedAt(OglViewer& view, Vec2i pixel);
+/// a tool that lays something on a surface, or puts the camera or the grid somewhere, takes it. `radius` is how many
+/// pixels from the click the depths are looked at. Main thread.
+std::optional<Vec3d<double>> surfacePointClickedAt(OglViewer& view, Vec2i pixel,
+                                                   int radius = DepthBufferSelector::RADIUS_SMALL);
+
+/// As `surfacePointClickedAt`, in the coordinates of the view's scene. Main thread.
+std::optional<Vec3f> surfacePointInViewAt(OglViewer& view, Vec2i pixel, int radius = DepthBufferSelector::RADIUS_SMALL);
 
 } // namespace Yx3d

@@ -10,6 +10,7 @@
 #include "model/Models.h"
 #include "model/RootObject.h"
 #include "view3d/camera/Camera.h"
+#include "view3d/interaction/ClickedPoint.h"
 #include "view3d/interaction/NothingThere.h"
 #include "view3d/scene/_3Root.h"
 #include "view3d/viewer/AllocScene.h"
@@ -230,7 +231,10 @@ void PickOneClickPlaneBehaviour::processLButtonDown(unsigned, Vec2i point)
                            depths.values.data(), height, width, picked, m_viewer);
     if (dots)
         points = dots->pointsUnder(points);
-    points = pointsOnSurfaceAt(std::move(points), selector->getSelectedPointInViewCS(),
+    // On the scans, the patch is centred where a measurement would take the press.
+    const Vec3f pressed =
+        (dots ? surfacePointInViewAt(*m_viewer, point) : std::nullopt).value_or(selector->getSelectedPointInViewCS());
+    points = pointsOnSurfaceAt(std::move(points), pressed,
                                float(SurfaceSlackInPixels * selector->pixelWidthAtSelectedPoint()));
 
     Yx::ScanPtListIterator iterator(points, {0, 0, 0, 1});

@@ -3,6 +3,7 @@
 #include "model/AppInterface.h"
 #include "view3d/Strings.h"
 #include "view3d/camera/Camera.h"
+#include "view3d/interaction/ClickedPoint.h"
 #include "view3d/interaction/NothingThere.h"
 #include "view3d/interaction/PlacementBehaviours.h"
 #include "view3d/interaction/SurfaceActions.h"
@@ -29,15 +30,12 @@ void PickPointBehaviour::processLButtonDown(unsigned, Vec2i point)
 {
     if (!m_viewer)
         return;
-    const auto selector = make<DepthBufferSelector>();
-    selector->beginUsage(m_viewer, false);
-    selector->readPixelsFromBuffer(point, DepthBufferSelector::RADIUS_LARGE);
-    if (selector->takeScanPoint()) {
-        processPoint(selector->getSelectedPointInViewCS());
-        selector->endUsage();
+    // The point that a measurement takes, looked for further from the click than a measurement does: a rotation
+    // point or the grid's place need not lie exactly under the cursor.
+    if (const auto picked = surfacePointInViewAt(*m_viewer, point, DepthBufferSelector::RADIUS_LARGE)) {
+        processPoint(*picked);
         requestDeletion();
     } else {
-        selector->endUsage();
         tellNothingThere();
     }
     m_viewer->update(true);

@@ -70,11 +70,7 @@ bool PickTrianglePointsBehaviour::processKeyUp(unsigned key)
 
 std::optional<Vec3f> PickTrianglePointsBehaviour::pointInViewAt(Vec2i pixel) const
 {
-    const auto clicked = surfacePointClickedAt(*m_viewer, pixel);
-    if (!clicked)
-        return std::nullopt;
-    const _3Root* root = m_viewer->getSceneRoot();
-    return Vec3f(*clicked - (root ? root->getParentTranslation() : Vec3d<double>()));
+    return surfacePointInViewAt(*m_viewer, pixel);
 }
 
 void PickTrianglePointsBehaviour::processLButtonDown(unsigned, Vec2i point)

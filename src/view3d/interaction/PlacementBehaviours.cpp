@@ -8,9 +8,9 @@
 #include "model/Shapes.h"
 #include "view3d/Strings.h"
 #include "view3d/grid/_3Grid.h"
+#include "view3d/interaction/ClickedPoint.h"
 #include "view3d/scene/_3Root.h"
 #include "view3d/viewer/AllocScene.h"
-#include "view3d/viewer/DepthBufferSelector.h"
 #include "view3d/viewer/HandlerType.h"
 #include "view3d/viewer/OglViewer.h"
 #include "window/Keys.h"
@@ -35,22 +35,6 @@ void SetPosDefaultGridBehaviour::processPoint(const Vec3f& point)
     grid->attachGridToPoint(toRoot.transformPoint(point));
 }
 
-SetReferencePointBehaviour::SetReferencePointBehaviour(ManipulatingHandler& handler)
-    : m_handler(handler), m_depthSelector(make<DepthBufferSelector>())
-{}
-
-SetReferencePointBehaviour::~SetReferencePointBehaviour() = default;
-
-void SetReferencePointBehaviour::setOglViewer(OglViewer* viewer)
-{
-    if (viewer == m_viewer)
-        return;
-    m_depthSelector->endUsage();
-    ManipulatingHandlerBehaviour::setOglViewer(viewer);
-    if (m_viewer)
-        m_depthSelector->beginUsage(m_viewer, false);
-}
-
 bool SetReferencePointBehaviour::processKeyUp(unsigned key)
 {
     if (key == Yx::Key::Escape)
@@ -67,9 +51,8 @@ void SetReferencePointBehaviour::processLButtonDown(unsigned, Vec2i point)
 {
     if (!m_viewer)
         return;
-    m_depthSelector->beginUsageIfNecessary(m_viewer, false);
-    m_depthSelector->readPixelsFromBuffer(point, DepthBufferSelector::RADIUS_SMALL);
-    if (!m_depthSelector->takeScanPoint(DepthBufferSelector::Settling::Always)) {
+    const auto global = surfacePointClickedAt(*m_viewer, point);
+    if (!global) {
         Yx::StatusBar{"Set Reference Points: there is no point of the scans or of an object there; click on one, or "
                       "press Escape to end."};
         return;
@@ -93,13 +76,7 @@ void SetReferencePointBehaviour::processLButtonDown(unsigned, Vec2i point)
         if (!folder->addChild(reference))
             return;
         reference->updateLayerToLocation();
-        const _3Root* root = m_viewer->getSceneRoot();
-        const Yx::Object* shown = root ? root->getRefRootObject() : nullptr;
-        if (!shown)
-            return;
-        const Vec3d<double> global =
-            shown->calcTrafoTo(nullptr).transformPoint(Vec3d<double>(m_depthSelector->getSelectedPointInViewCS()));
-        reference->set(Yx::Point3d::Position, folder->calcTrafoTo(nullptr).inverted().transformPoint(global));
+        reference->set(Yx::Point3d::Position, folder->calcTrafoTo(nullptr).inverted().transformPoint(*global));
     }
     if (const auto dialog = Yx::DlgBase::create("DlgPointContainer")) {
         dialog->setObject(reference);

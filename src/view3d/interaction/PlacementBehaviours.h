@@ -4,8 +4,6 @@
 
 namespace Yx3d {
 
-class DepthBufferSelector;
-
 /// Puts the origin of the view's default grid at the picked point.
 class SetPosDefaultGridBehaviour : public PickPointBehaviour {
 public:
@@ -20,10 +18,8 @@ protected:
 /// dialog. Escape ends it.
 class SetReferencePointBehaviour : public ManipulatingHandlerBehaviour {
 public:
-    explicit SetReferencePointBehaviour(ManipulatingHandler& handler);
-    ~SetReferencePointBehaviour() override;
+    explicit SetReferencePointBehaviour(ManipulatingHandler& handler) : m_handler(handler) {}
 
-    void setOglViewer(OglViewer* viewer) override;
     bool processKeyUp(unsigned key) override;
     void processLButtonDown(unsigned flags, Vec2i point) override;
     void processLButtonMove(unsigned, Vec2i&, Vec2i) override {}
@@ -33,7 +29,6 @@ public:
 
 private:
     ManipulatingHandler& m_handler;
-    SmartPtr<DepthBufferSelector> m_depthSelector;
 };
 
 /// Places reference points until Escape. Mark it temporary before it is installed.

@@ -227,7 +227,10 @@ TEST_F(GlTest, ASoftwareDriverServesOneThreadAtATimeAndNoneThatWaits)
     if (!GlContext::holdsTurn())
         GTEST_SKIP() << "the driver serves threads at once";
     const OtherDrawer other;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (const auto end = patienceEnds();
+         !GlContext::isTurnWanted() && !other.hasDrawn() && std::chrono::steady_clock::now() < end;)
+        std::this_thread::yield();
+    EXPECT_TRUE(GlContext::isTurnWanted()) << "the other thread did not wait for the turn";
     EXPECT_FALSE(other.hasDrawn()) << "two threads had the driver at once";
     {
         const BlockingWait waitingForTheOther;

@@ -9,8 +9,12 @@
 
 #include <gmock/gmock.h>
 
+#include <fstream>
 #include <future>
 #include <latch>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace Yx {
 namespace {
@@ -268,6 +272,72 @@ TEST_F(Model, WaitingForAllFunctorsLeavesOutASessionThatRunsUntilItIsEnded)
     ended.get();
     // Its thread lets go of itself as it ends, which may be after this wait: none is left unjoined at exit.
     SyncAll();
+}
+
+/// Leaves the process too little address space beyond what it has mapped for another thread's stack, or, with
+/// `rlim_t(-1)`, no limit.
+void limitAddressSpace(rlim_t room)
+{
+    std::ifstream statm("/proc/self/statm");
+    rlim_t pages = 0;
+    statm >> pages;
+    const rlim_t most = room == RLIM_INFINITY ? RLIM_INFINITY : pages * rlim_t(sysconf(_SC_PAGESIZE)) + room;
+    const rlimit limit{most, RLIM_INFINITY};
+    setrlimit(RLIMIT_AS, &limit);
+}
+
+TEST_F(Model, WorkWhoseThreadCannotStartGoesOnWithTheThreadsThatThereAreAndIsToldOnce)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "The checkers reserve more address space than any limit would leave.";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto underALimit = [&] {
+        constexpr rlim_t TooLittleForAThread = rlim_t(2) << 20;
+        const auto here = [] { return std::this_thread::get_id(); };
+        std::vector<std::pair<int, std::thread::id>> ranOn;
+        const auto note = [&](int work) { return [&, work] { ranOn.emplace_back(work, here()); }; };
+
+        // With no functor thread running, the caller's thread takes the work. (A thread that ended leaves its stack
+        // to the next, so this comes before any has run.)
+        limitAddressSpace(TooLittleForAThread);
+        spawnFunctorThread(note(0));
+        const bool ranAtOnce = ranOn == std::vector{std::pair(0, here())};
+        ranOn.clear();
+
+        // A session would never give the caller back.
+        bool sessionRefused = false;
+        try {
+            spawnSessionThread([] {});
+        } catch (const Exception& refusal) {
+            sessionRefused = std::string(refusal.what()).find("could not start") != std::string::npos;
+        }
+
+        // One thread started before the limit, and waits; the work that comes meanwhile waits for it, in its order.
+        limitAddressSpace(RLIM_INFINITY);
+        std::promise<std::thread::id> started;
+        std::promise<void> release;
+        spawnFunctorThread([&] {
+            started.set_value(here());
+            release.get_future().wait();
+        });
+        const std::thread::id worker = started.get_future().get();
+        limitAddressSpace(TooLittleForAThread);
+        spawnFunctorThread(note(1));
+        postToModelThread(note(2));
+        const bool waited = ranOn.empty();
+        release.set_value();
+        SyncAll();
+        const bool ranInOrder = ranOn == std::vector{std::pair(1, worker), std::pair(2, worker)};
+
+        const auto told = root->getExceptions();
+        const bool toldOnce =
+            told.size() == 1 && std::string(told[0].what()).find("could not start") != std::string::npos;
+        std::fprintf(stderr, "ran at once %d, waited %d, ran in order %d, told once %d, session refused %d\n",
+                     ranAtOnce, waited, ranInOrder, toldOnce, sessionRefused);
+        _exit(ranAtOnce && waited && ranInOrder && toldOnce && sessionRefused ? 0 : 1);
+    };
+    EXPECT_EXIT(underALimit(), testing::ExitedWithCode(0), "");
 }
 
 TEST(Timers, FireAtTheirTimesAndMayGoInsideTheirCall)

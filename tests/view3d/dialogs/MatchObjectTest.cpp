@@ -3,6 +3,7 @@
 #include "DialogInView.h"
 #include "model/AllocMain.h"
 #include "model/Shapes.h"
+#include "support/Patience.h"
 #include "view3d/dialogs/Dialogs.h"
 #include "view3d/dialogs/_3DlgAdjustObject.h"
 #include "view3d/mesh/GridScan.h"
@@ -155,7 +156,7 @@ TEST_F(MatchObject, AResultThatAnotherThreadGivesShowsFromTheEventLoop)
         fit->set(Yx::ObjectFit::RmsDistance, 0.0025);
     });
     const auto distance = [&] { return dialog->control<QLineEdit>("IDC_BEST_SCANPTDIST")->text(); };
-    const QDeadlineTimer deadline(std::chrono::seconds(30));
+    const QDeadlineTimer deadline(Yx::Patience);
     while (distance() != "2.50" && !deadline.hasExpired())
         QCoreApplication::processEvents();
     EXPECT_EQ(distance(), "2.50");

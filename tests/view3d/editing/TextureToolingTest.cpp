@@ -2,6 +2,7 @@
 
 #include "view3d/editing/TextureTooling.h"
 #include "Renderer3D/_3BufferItem.h"
+#include "support/Patience.h"
 #include "support/Pictures.h"
 #include "support/ViewFixture.h"
 #include "view3d/material/Texture2dMapping.h"
@@ -17,9 +18,6 @@
 
 namespace Yx3d {
 namespace {
-
-/// Far longer than an apply takes, even under the thread checker.
-constexpr auto ApplyTimeout = std::chrono::seconds(2);
 
 TEST(TextureNames, AreWhatFollowsTheLastBackslashSlashOrColon)
 {
@@ -129,10 +127,21 @@ TEST_F(TextureToolInView, AnApplyWaitsForAFrameThatTheViewIsDrawing)
         frameDone.get_future().wait();
     });
     frameStarted.get_future().wait();
-    auto applied = std::async(std::launch::async, [&] { tool.apply(checker, TextureCoordinateMode::Cube, {}); });
-    EXPECT_EQ(applied.wait_for(ApplyTimeout), std::future_status::timeout) << "the box changed under the frame";
+    ASSERT_FALSE(view.ogl().isIdleDrawDisabled());
+    std::atomic<bool> applied = false;
+    std::jthread applying([&] {
+        tool.apply(checker, TextureCoordinateMode::Cube, {});
+        applied = true;
+    });
+    // A thread that waits for a view's lock keeps the view from refining meanwhile.
+    for (const auto end = Yx::patienceEnds();
+         !view.ogl().isIdleDrawDisabled() && !applied && std::chrono::steady_clock::now() < end;)
+        std::this_thread::yield();
+    EXPECT_TRUE(view.ogl().isIdleDrawDisabled() || applied) << "the apply neither waited for the view nor ended";
+    EXPECT_FALSE(applied) << "the apply did not wait for the frame";
+    EXPECT_FALSE(box->getAppearance() && box->getAppearance()->getTexture()) << "the box changed under the frame";
     frameDone.set_value();
-    applied.get();
+    applying.join();
     EXPECT_EQ(box->getAppearance()->getTexture(), checker.get());
 }
 

@@ -255,7 +255,7 @@ TEST_F(Mouse3d, NeverWaitsForTheModelWhileItHoldsTheCamera)
         auto gotCamera = std::async(std::launch::async, [&] {
             const Yx::AllocMain lock;
             hasModel.set_value();
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            const auto deadline = Yx::patienceEnds();
             while (std::chrono::steady_clock::now() < deadline) {
                 if (camera->getCamPos() != before && AllocCamera::isOnlyAllocedThread(camera))
                     return true;

@@ -786,7 +786,8 @@ struct SlantedPlane : ScanUser {
         const double half = Spacing * (Count - 1) / 2;
         addScan(Yx::MemoryCloud().addWall({-half, -half, -half * std::tan(Slope)}, {Spacing, 0, 0},
                                           {0, Spacing, Spacing * std::tan(Slope)}, Count, {200, 200, 200}));
-        view.lookAt({0.5, -5.5, 1.2}, {0, 0, 0});
+        eye = Vec3(0.5, -5.5, 1.2);
+        view.lookAt(eye, {0, 0, 0});
         view.ogl().setEnableEffect(OglViewer::ShaderEffect::GapFilling, true);
         // Both kinds of depths are kept from every frame, as a tool that stays in use keeps them: a pick that asked
         // for a frame of its own here would wait for it only so long.
@@ -833,7 +834,54 @@ struct SlantedPlane : ScanUser {
     struct Taken {
         std::vector<Vec3> points;
         std::optional<Vec3> normal;
+        /// Of the normals taken so far and `other`, the one furthest off the plane's.
+        Vec3 worst(const Vec3& other) const
+        {
+            return normal && degreesOff(*normal) > degreesOff(other) ? *normal : other;
+        }
+        void add(const std::optional<Vec3>& point, const Vec3& fitted)
+        {
+            if (point)
+                points.push_back(*point);
+            normal = worst(fitted);
+        }
     };
+    /// Clicks at `pixel` with `tool`, once the view has drawn what the last tool left, and waits for what it does.
+    void clickWith(SmartPtr<Yx::EventHandler> tool, Vec2i pixel)
+    {
+        install(std::move(tool));
+        view.frame();
+        view.frame();
+        click(pixel);
+        Yx::SyncAll();
+        view.host->installDefaultHandler();
+    }
+    /// Looks at the plane's middle from `from`, as the next clicks see it.
+    void lookFrom(const Vec3& from)
+    {
+        eye = from;
+        view.lookAt(eye, {0, 0, 0});
+        view.frame();
+    }
+    /// The rotation centre in global coordinates after `pick`, or none where the pick left it. The camera is put back
+    /// where it looked from, for the next click.
+    std::optional<Vec3> rotationCentreAfter(const std::function<void()>& pick)
+    {
+        const Vec3f unpicked(0, 1000, 1000);
+        {
+            const AllocCamera lock(view.camera());
+            view.camera()->setRotCenter(unpicked);
+        }
+        view.frame();
+        pick();
+        Yx::SyncAll();
+        const Vec3f centre = view.camera()->getRotCenter();
+        lookFrom(eye);
+        if (centre == unpicked)
+            return std::nullopt;
+        return sceneToGlobal(centre);
+    }
+    Vec3 eye;
     std::array<SmartPtr<DepthBufferSelector>, 2> keptDepths;
 };
 
@@ -849,8 +897,11 @@ TEST_F(SlantedPlane, EveryToolTakesOfAClickThePointOnThePlaneThatMeasureTakes)
     // Of three points far apart, the plane is right to a hundredth of a degree. A plane by one click is fitted to the
     // points of a patch a few decimetres wide, which the scan holds up to 0.2 mm off the plane.
     constexpr double Degrees = 0.01, DegreesOfAPatch = 0.05;
-    const std::tuple<const char*, double, Tool> tools[] = {
-        {"measure", Degrees,
+    // A tool that takes the clicked point itself takes the one that Measure takes; one that fits a plane centres it
+    // on the patch about that point.
+    enum Takes { TakesTheClickedPoint, Fits };
+    const std::tuple<const char*, double, Takes, Tool> tools[] = {
+        {"measure", Degrees, TakesTheClickedPoint,
          [&](std::span<const Vec2i> pixels) {
              const auto measuring = make<MeasureObject3dHandler>(MeasureObject3dHandler::TypeCode, view.host, false);
              install(measuring);
@@ -859,9 +910,13 @@ TEST_F(SlantedPlane, EveryToolTakesOfAClickThePointOnThePlaneThatMeasureTakes)
              for (const Vec3f& point : measuring->getMeasuredPoints())
                  taken.points.emplace_back(point);
              tap(Yx::Key::Escape);
+             // What it measured is drawn over the plane, where the next tools would take it.
+             for (const auto& measurement : model->collect<Yx::MeasureObject>())
+                 measurement->remove();
+             Yx::SyncAll();
              return taken;
          }},
-        {"three points on a surface, as to look at, level, lay a grid or a clipping box", Degrees,
+        {"three points on a surface, as to look at, level, lay a grid or a clipping box", Degrees, TakesTheClickedPoint,
          [&](std::span<const Vec2i> pixels) {
              const auto triangle = pickTriangle<RecordingTriangle>();
              threeClicks(pixels);
@@ -873,7 +928,7 @@ TEST_F(SlantedPlane, EveryToolTakesOfAClickThePointOnThePlaneThatMeasureTakes)
              }
              return taken;
          }},
-        {"level on surface by three points", Degrees,
+        {"level on surface by three points", Degrees, Fits,
          [&](std::span<const Vec2i> pixels) {
              model->setLeveled(false);
              const auto level = pickTriangle<AlignViewObjToPickedTriangleBehavior>(true);
@@ -891,7 +946,7 @@ TEST_F(SlantedPlane, EveryToolTakesOfAClickThePointOnThePlaneThatMeasureTakes)
              Yx::SyncAll();
              return taken;
          }},
-        {"align by three points", Degrees,
+        {"align by three points", Degrees, TakesTheClickedPoint,
          [&](std::span<const Vec2i> pixels) {
              Taken taken;
              for (const Vec2i pixel : pixels) {
@@ -901,7 +956,7 @@ TEST_F(SlantedPlane, EveryToolTakesOfAClickThePointOnThePlaneThatMeasureTakes)
              }
              return taken;
          }},
-        {"one click", DegreesOfAPatch,
+        {"one click", DegreesOfAPatch, Fits,
          [&](std::span<const Vec2i> pixels) {
              Taken taken;
              for (const Vec2i pixel : pixels) {
@@ -910,28 +965,166 @@ TEST_F(SlantedPlane, EveryToolTakesOfAClickThePointOnThePlaneThatMeasureTakes)
                  view.frame();
                  click(pixel);
                  view.host->installDefaultHandler();
-                 for (const auto& [normal, point] : picking->behaviour->planes) {
-                     taken.points.push_back(sceneToGlobal(point));
-                     if (!taken.normal || degreesOff(Vec3(normal)) > degreesOff(*taken.normal))
-                         taken.normal = Vec3(normal);
-                 }
+                 for (const auto& [normal, point] : picking->behaviour->planes)
+                     taken.add(sceneToGlobal(point), Vec3(normal));
              }
              return taken;
          }},
+        {"level on surface by one click", DegreesOfAPatch, Fits,
+         [&](std::span<const Vec2i> pixels) {
+             Taken taken;
+             for (const Vec2i pixel : pixels) {
+                 model->setLeveled(false);
+                 clickWith(make<PickPointHandler>(PickPointHandler::LevelViewObjectOneClick), pixel);
+                 const auto turned = model->getDTrafoOut();
+                 if (turned) {
+                     Mat4d<double> back = *turned;
+                     back.invert();
+                     taken.add(std::nullopt, back.transformDirection(Vec3(0, 0, 1)));
+                 }
+                 model->setDTrafoOut(Mat4d<double>());
+                 Yx::SyncAll();
+             }
+             return taken;
+         }},
+        {"look at surface by one click", DegreesOfAPatch, Fits,
+         [&](std::span<const Vec2i> pixels) {
+             Taken taken;
+             for (const Vec2i pixel : pixels) {
+                 const auto centre = rotationCentreAfter([&] {
+                     clickWith(make<PickPointHandler>(PickPointHandler::AlignCamToPlaneOneClick), pixel);
+                     taken.normal = taken.worst(Vec3(view.camera()->extractCamDir()));
+                 });
+                 if (centre)
+                     taken.points.push_back(*centre);
+             }
+             return taken;
+         }},
+        {"grid on surface by one click", DegreesOfAPatch, Fits,
+         [&](std::span<const Vec2i> pixels) {
+             Taken taken;
+             for (const Vec2i pixel : pixels) {
+                 {
+                     // Made, and hidden again so that the click sees the plane alone.
+                     const AllocScene lock(&view.ogl(), AllocScene::getWriteContext());
+                     _3Grid::setDefaultInstanceVisible(&view.scene(), true);
+                     _3Grid::setDefaultInstanceVisible(&view.scene(), false);
+                 }
+                 clickWith(make<PickPointHandler>(PickPointHandler::AttachGridToSurfaceOneClick), pixel);
+                 _3Grid* grid = _3Grid::getDefaultInstance(&view.scene(), false);
+                 if (grid && grid->getAttachedTo() == _3Grid::OnSurface) {
+                     const auto attributes = grid->getGridAttrContainer();
+                     taken.add(Vec3(attributes->get(_3GridAttrContainer::Position)),
+                               Vec3(attributes->get(_3GridAttrContainer::Normal)));
+                 }
+                 const AllocScene lock(&view.ogl(), AllocScene::getWriteContext());
+                 _3Grid::setDefaultInstanceVisible(&view.scene(), false);
+             }
+             return taken;
+         }},
+        {"clipping box by one click", DegreesOfAPatch, Fits,
+         [&](std::span<const Vec2i> pixels) {
+             Taken taken;
+             const auto folder = model->getSpecialFolder(Yx::ObjName::ClippingBoxes, true);
+             for (const Vec2i pixel : pixels) {
+                 clickWith(make<PickPointHandler>(PickPointHandler::CreateClippingBoxOneClick), pixel);
+                 for (const auto& box : folder->collect<Yx::ClippingBox>(1, 1)) {
+                     const Mat4d<double> placed = box->calcTrafoTo(nullptr);
+                     taken.add(placed.getTranslation(), placed.getRow(2));
+                     // The next clicks see all of the plane again.
+                     box->remove();
+                 }
+                 Yx::SyncAll();
+             }
+             return taken;
+         }},
+        {"documentation", Degrees, TakesTheClickedPoint,
+         [&](std::span<const Vec2i> pixels) {
+             Taken taken;
+             for (const Vec2i pixel : pixels) {
+                 view.frame();
+                 const auto note = noteThatAClickPlaces(*model, *view.host, [&] { click(pixel); });
+                 if (!note)
+                     continue;
+                 {
+                     const Yx::AllocMain lock;
+                     taken.points.push_back(note->getParent()->calcTrafoTo(nullptr).transformPoint(
+                         note->get(Yx::DocumentationObject::Position)));
+                 }
+                 // Its sign is drawn before the plane, where the next click would take it.
+                 note->remove();
+                 Yx::SyncAll();
+             }
+             return taken;
+         }},
+        {"reference point", Degrees, TakesTheClickedPoint,
+         [&](std::span<const Vec2i> pixels) {
+             Taken taken;
+             for (const Vec2i pixel : pixels) {
+                 const size_t before = model->collect<Yx::Point3d>().size();
+                 clickWith(make<SetReferencePointHandler>(), pixel);
+                 const auto placed = model->collect<Yx::Point3d>();
+                 if (placed.size() == before)
+                     continue;
+                 {
+                     const Yx::AllocMain lock;
+                     taken.points.push_back(placed.back()->getParent()->calcTrafoTo(nullptr).transformPoint(
+                         placed.back()->get(Yx::Point3d::Position)));
+                 }
+                 placed.back()->remove();
+                 Yx::SyncAll();
+             }
+             return taken;
+         }},
+        {"the default grid at a point", Degrees, TakesTheClickedPoint,
+         [&](std::span<const Vec2i> pixels) {
+             Taken taken;
+             for (const Vec2i pixel : pixels) {
+                 {
+                     const AllocScene lock(&view.ogl(), AllocScene::getWriteContext());
+                     _3Grid::setDefaultInstanceVisible(&view.scene(), true);
+                     _3Grid::setDefaultInstanceVisible(&view.scene(), false);
+                 }
+                 clickWith(make<PickPointHandler>(PickPointHandler::SetPosDefaultGrid), pixel);
+                 _3Grid* grid = _3Grid::getDefaultInstance(&view.scene(), false);
+                 if (grid && grid->getAttachedTo() != _3Grid::OnSurface)
+                     taken.points.emplace_back(grid->getGridAttrContainer()->get(_3GridAttrContainer::Position));
+             }
+             return taken;
+         }},
+        {"rotation point", Degrees, TakesTheClickedPoint,
+         [&](std::span<const Vec2i> pixels) {
+             Taken taken;
+             for (const Vec2i pixel : pixels) {
+                 if (const auto centre = rotationCentreAfter(
+                         [&] { clickWith(make<PickPointHandler>(PickPointHandler::SetRotationPt), pixel); }))
+                     taken.points.push_back(*centre);
+             }
+             return taken;
+         }},
+        // Fly to Point takes its point as the row before does; the camera flies on after the click, so it is no row of
+        // its own here.
     };
     // Slanted from the side, and from above at the plane's own slope.
     const std::pair<Vec3, const char*> eyes[] = {{{0.5, -5.5, 1.2}, "aslant"}, {{0, -2, 5}, "from above"}};
     constexpr double OnPlane = 0.0005;
-    for (const auto& [eye, seen] : eyes) {
-        view.lookAt(eye, {0, 0, 0});
+    for (const auto& [from, seen] : eyes) {
+        lookFrom(from);
         const auto pixels = threePixels();
-        for (const auto& [name, degrees, pick] : tools) {
+        std::vector<Vec3> measured;
+        for (const auto& [name, degrees, takes, pick] : tools) {
             SCOPED_TRACE(testing::Message() << name << ", " << seen);
             Taken taken = pick(pixels);
+            if (measured.empty())
+                measured = taken.points;
             if (taken.points.size() == 3 && !taken.normal)
                 taken.normal = (taken.points[1] - taken.points[0]).cross(taken.points[2] - taken.points[0]);
             for (const Vec3& point : taken.points)
                 EXPECT_LT(offPlane(point), OnPlane) << point.x << ", " << point.y << ", " << point.z;
+            if (takes == TakesTheClickedPoint && taken.points.size() == measured.size()) {
+                for (size_t i = 0; i < measured.size(); ++i)
+                    EXPECT_LT((taken.points[i] - measured[i]).length(), OnPlane) << "at click " << i;
+            }
             if (!taken.normal) {
                 ADD_FAILURE() << "took " << taken.points.size() << " points and no plane";
                 continue;

@@ -6,6 +6,7 @@
 #include "storage/FormatContexts.h"
 #include "storage/ModelInFormat.h"
 #include "support/MemoryCloud.h"
+#include "support/Patience.h"
 #include "support/ProbeNodes.h"
 #include "view3d/scene/_3Models.h"
 
@@ -104,7 +105,7 @@ TEST_F(Root, NoCameraIsLockedWhileObserversHearOfANewOne)
     std::future<void> lockedBoth;
     Listener listener([&] {
         lockedBoth = std::async(std::launch::async, [&] { const AllocCamera first(old), second(camera); });
-        EXPECT_EQ(lockedBoth.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        EXPECT_EQ(lockedBoth.wait_for(Yx::Patience), std::future_status::ready);
     });
     root->attr(_3Root::CameraMode).addObserver(&listener);
     root->setCamera(camera, false, false);

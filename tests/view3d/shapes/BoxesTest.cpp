@@ -1,6 +1,7 @@
 #include "model/ClippingBox.h"
 #include "storage/FormatContexts.h"
 #include "storage/ModelInFormat.h"
+#include "support/Patience.h"
 #include "support/Pictures.h"
 #include "support/ViewFixture.h"
 #include "view3d/material/Texture2dMapping.h"
@@ -206,7 +207,7 @@ TEST_F(Boxes, SelectedOnAWorkerItsEdgesTurnYellowAtOnceAndTheHandlesComeWithTheU
 
     std::thread([&] { model->setSelection({box}); }).join();
     EXPECT_TRUE(node->getManipulatorID().isNil());
-    ASSERT_TRUE(view.ogl().waitUntilRefined(std::chrono::seconds(30)));
+    ASSERT_TRUE(view.ogl().waitUntilRefined(Yx::Patience));
     EXPECT_TRUE(hasYellowNear(view.surface->getFrame(), onEdge));
     EXPECT_NE(countLogged("to UI queue"), 0u);
     EXPECT_EQ(takeHeard(), "box Cut;");

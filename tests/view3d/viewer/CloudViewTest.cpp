@@ -4,6 +4,7 @@
 #include "points/legacy/LegacyOctreeBuilder.h"
 #include "points/scan/PtSetObject.h"
 #include "support/MemoryCloud.h"
+#include "support/Patience.h"
 #include "view3d/camera/NavigationCtrl.h"
 #include "view3d/viewer/overlay/ScaleOverlay.h"
 
@@ -126,7 +127,7 @@ TEST_P(ViewOfClouds, EachEyeSeesThemFromItsOwnPlace)
         ASSERT_TRUE(ogl.isStereoAvailableAndActive());
         ASSERT_EQ(ogl.enableOffscreenRendering(0, 0, true), Result::Ok);
     }
-    ASSERT_TRUE(ogl.waitUntilRefined(std::chrono::seconds(20)));
+    ASSERT_TRUE(ogl.waitUntilRefined(Yx::Patience));
     const auto grabbed = ogl.renderToImage(false, true, true);
     ASSERT_TRUE(grabbed && seen[Eye::LeftEye] && seen[Eye::RightEye]);
     EXPECT_TRUE(std::ranges::equal(grabbed->pixels(), seen[Eye::RightEye]->pixels()));

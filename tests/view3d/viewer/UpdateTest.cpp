@@ -1,5 +1,6 @@
 #include "Probe.h"
 #include "base/Time.h"
+#include "support/Patience.h"
 
 namespace Yx3d {
 namespace {
@@ -94,7 +95,7 @@ TEST_F(Updates, UnderABlockARepaintShowsTheLastPictureAgainAndDrawsNoFrame)
     view.addNode(square(Probe::Opaque, {0, 4, 0}, 100, Green));
     const uint64_t swaps = view.surface->getSwapCount(), frames = ogl.getFrameCount();
     ogl.repaint();
-    ASSERT_TRUE(view.surface->waitForSwapCount(swaps + 1, std::chrono::seconds(20)));
+    ASSERT_TRUE(view.surface->waitForSwapCount(swaps + 1, Yx::Patience));
     EXPECT_EQ(ogl.getFrameCount(), frames);
     EXPECT_EQ(countDifferences(view.surface->getFrame(), before), 0u);
 

@@ -359,6 +359,65 @@ TEST_F(PointLoading, AStalledViewWhosePassRanIntoACycleIsServedOnceThePassEndsAn
     EXPECT_TRUE(view.wakeUps.try_acquire());
 }
 
+/// What another view does that leaves the room for which a view sleeps.
+enum class LettingGo { HidesTheScan, MovesAway };
+
+struct PointLoadingBesideAView : PointLoading, testing::WithParamInterface<LettingGo> {};
+
+TEST_P(PointLoadingBesideAView, ThatLetsGoOfWhatItShowedServesTheViewThatWaitsForItsRoom)
+{
+    pc2_Octree& records = octree.records();
+    pc2_ChunkTableEntry* chunks = records.chunkTable;
+    ShownLevels& shown = *records.shownLevels;
+    const auto preview = chunks[0].loadedLevel.load();
+    View other(loader, dataBase);
+    const auto passThrough = [&](int chunk, uint8_t finest, bool asks) {
+        const uint64_t tick = pc2_Octree::nextTick();
+        shown.settle();
+        chunks[chunk].enter(tick);
+        chunks[chunk].noteFinestUse(tick, finest);
+        if (asks)
+            chunks[chunk].requestFinerLevel(20);
+        chunks[chunk].leave();
+        records.lastPassTick = tick;
+        return tick;
+    };
+
+    // The other view shows chunk 0 in detail, and the budget has room for either chunk's detail but not for both.
+    chunks[0].requestFinerLevel(2);
+    loader->triggerLoadCycle();
+    ASSERT_TRUE(loader->waitUntilIdle());
+    ASSERT_EQ(chunks[0].loadedLevel, preview - 1);
+    loader->setMemoryBudget(std::max(octree.loadedBytes(), octree.nextLevelBytes(1)));
+    ShownLevels::Hold ofOther = shown.hold(passThrough(0, preview - 1, false));
+
+    // The view asks for chunk 1's detail, finds no room, draws once more what it has and sleeps.
+    const ShownLevels::Hold ofView = shown.hold(passThrough(1, preview, true));
+    view.setPC2RefinementRequested(true);
+    ASSERT_TRUE(loader->waitUntilIdle());
+    ASSERT_EQ(chunks[1].loadedLevel, preview);
+    ASSERT_FALSE(view.havePC2LoadRequests());
+    while (view.wakeUps.try_acquire()) {
+    }
+
+    // The other view's next frame, which asks for nothing, no longer shows chunk 0's detail.
+    ofOther.reset();
+    if (GetParam() == LettingGo::MovesAway) {
+        other.moveTo(2.5, 2.5);
+        ofOther = shown.hold(passThrough(2, preview, false));
+    }
+    other.setPC2RefinementRequested(false);
+    ASSERT_TRUE(loader->waitUntilIdle());
+    EXPECT_EQ(chunks[0].loadedLevel, preview);
+    EXPECT_EQ(chunks[1].loadedLevel, preview - 1);
+    EXPECT_TRUE(view.wakeUps.try_acquire());
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, PointLoadingBesideAView, testing::Values(LettingGo::HidesTheScan, LettingGo::MovesAway),
+                         [](const auto& info) {
+                             return info.param == LettingGo::HidesTheScan ? "HidesTheScan" : "MovesAway";
+                         });
+
 TEST_F(PointLoading, KeepsWhatAViewShowsAgainWithoutAPassUntilItsNextPass)
 {
     pc2_Octree& records = octree.records();
