@@ -5,6 +5,7 @@
 #include "model/RootObject.h"
 #include "model/Shapes.h"
 #include "ui/Controls.h"
+#include "ui/Widgets.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -18,7 +19,7 @@ namespace {
 
 QString number(double value)
 {
-    return QString::number(value, 'f', 4);
+    return toQt(String::figure(value, 4));
 }
 
 QString numbers(const Vec3d<double>& v)
