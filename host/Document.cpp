@@ -94,9 +94,9 @@ void checkReadable(const Path& file)
 {
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error))
-        throw std::runtime_error(file.string() + ": " + (error ? error.message() : "Not a file") + ".");
+        throw std::runtime_error(Yx::cannotBeRead(file, error ? error.message() : "it " + Yx::whyNoRegularFile(file)));
     if (kindOf(file) == FileKind::Unknown)
-        throw std::runtime_error(file.string() + ": Only " + readableExtensions() + " files can be opened.");
+        throw std::runtime_error(Yx::cannotBeRead(file, "only " + readableExtensions() + " files can be opened"));
 }
 
 /// Throws for a severe result and shows a warning.

@@ -21,11 +21,6 @@ JobBar::JobBar() : m_task(new QLabel), m_progress(new QProgressBar)
     layout->addWidget(m_task);
     layout->addWidget(m_progress);
     layout->addWidget(cancelButton);
-
-    // The views keep their size when the bar comes and goes.
-    QSizePolicy policy = sizePolicy();
-    policy.setRetainSizeWhenHidden(true);
-    setSizePolicy(policy);
     hide();
 }
 

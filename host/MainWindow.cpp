@@ -9,6 +9,7 @@
 #include "ManipulatorToolbar.h"
 #include "ObjectTree.h"
 #include "Preferences.h"
+#include "PromptLabel.h"
 #include "QtGlue.h"
 #include "QuickView.h"
 #include "Readers.h"
@@ -131,7 +132,7 @@ private:
     ObjectTree* m_tree = new ObjectTree;
     std::vector<ViewWidget*> m_views;
     JobBar* m_jobs = new JobBar;
-    QLabel* m_prompt = new QLabel;
+    PromptLabel* m_prompt = new PromptLabel;
     CommandActions m_commands;
     std::vector<QAction*> m_fileActions;
     QString m_lastFolder;
@@ -166,6 +167,11 @@ MainWindow::MainWindow(const Options& options, Application& application)
     // What a tool waits for stays, while the entries' tips and short messages come and go over it.
     statusBar()->addWidget(m_prompt, 1);
     statusBar()->addPermanentWidget(m_jobs);
+    // The views keep their size when the job bar comes and goes, for the status bar is always as high as with it;
+    // while it is hidden, its width goes to the prompt.
+    m_jobs->show();
+    statusBar()->setMinimumHeight(statusBar()->sizeHint().height());
+    m_jobs->hide();
     m_application.jobs = m_jobs;
     quickViews().owner = this;
     quickViews().runJob = [this](JobBar::Work work, JobBar::Finish finish) {
@@ -191,7 +197,7 @@ MainWindow::MainWindow(const Options& options, Application& application)
     m_application.whyNotWritable = [this](const Path& file) {
         return m_document ? m_document->whyNotWritable(file) : std::string();
     };
-    m_application.status.onChanged = [this](const String& text) { m_prompt->setText(toQt(text)); };
+    m_application.status.onChanged = [this](const String& text) { m_prompt->setPrompt(toQt(text)); };
     PointAlignment::the().onStatus = [this](const String& text) {
         m_application.status.show(text, StatusLine::currentTool());
     };

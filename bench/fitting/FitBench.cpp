@@ -1,10 +1,13 @@
-// Times two parts of fitting an object to scan points, and prints one JSON object for each:
+// Times parts of fitting an object to scan points, and prints one JSON object for each:
 //  - a least-squares step with twice the correspondences, which should cost at most 2.5 times as much;
-//  - the nearest-point search through the box tree against a search of every triangle.
+//  - the nearest-point search through the box tree against a search of every triangle;
+//  - a drag of the sample site's fitted floor, whose fit follows it: measured between every two moves of the mouse, as
+//    it was, against once after the drag, as a drag now measures it. The ratio should be about the number of moves.
 //
 //     yx3d-bench-fitting
 
 #include "base/Time.h"
+#include "fits/SurfaceDeviation.h"
 #include "model/AllocMain.h"
 #include "model/AppInterface.h"
 #include "model/Functors.h"
@@ -13,7 +16,9 @@
 #include "model/RootObject.h"
 #include "points/scan/PtReference.h"
 #include "points/scan/PtSetObject.h"
+#include "points/scan/ScanImport.h"
 #include "points/scan/ScanSource.h"
+#include "points/site/SiteGeometry.h"
 #include "view3d/Library.h"
 #include "view3d/embed/ModelView.h"
 #include "view3d/fitting/Adjust_object_to_points.h"
@@ -29,6 +34,7 @@
 #include "window/OffscreenSurface.h"
 
 #include <cstdio>
+#include <optional>
 #include <random>
 
 namespace {
@@ -240,6 +246,61 @@ void measureSearch()
                 checksum);
 }
 
+/// The sample site's floor, fitted as the site fits it.
+SmartPtr<Plane> fittedFloor()
+{
+    constexpr double Reach = 0.01;
+    const auto& features = SiteGeometry::the().planes;
+    const auto& floor = *std::ranges::find(features, std::string("Floor"), &SiteFeature<SitePlane>::name);
+    const auto plane = make<Plane>();
+    plane->set(Plane::Position, floor.center);
+    plane->set(Plane::Normal, floor.normal());
+    Models::theRoot()->addChild(plane);
+    const auto fit = make<_3ObjectFit>();
+    fit->set(_3ObjectFit::MaxPointDist, Reach);
+    plane->addChild(fit);
+    const ObjectFit::VaryStatistics statistics = measureDeviation(*plane, *Models::theRoot(), Reach);
+    fit->setObjectParam({}, &statistics);
+    SyncAll();
+    return plane;
+}
+
+/// Of a drag of `moves` steps of a millimetre, the UI queue served after each, and once more after the drag.
+double secondsOfDrag(Plane& floor, int moves, bool measuredAfter)
+{
+    const double start = Time::now();
+    {
+        std::optional<ObjectFit::MeasureLater> drag;
+        if (measuredAfter)
+            drag.emplace();
+        for (int move = 0; move < moves; ++move) {
+            floor.set(Plane::Position, floor.get(Plane::Position) + Vec3d<double>(0, 0, 0.001));
+            SyncAll();
+        }
+    }
+    SyncAll();
+    return Time::now() - start;
+}
+
+void measureDrag()
+{
+    constexpr int Moves = 20;
+    constexpr uint64_t Points = 5'000'000;
+    const auto site = importSampleSite(*Models::theContext(), {.points = Points}, {.loadGrids = true});
+    const auto floor = fittedFloor();
+    const int used = ObjectFit::getActiveIn(floor.get())->get(ObjectFit::UsedPoints);
+    double everyMove = HUGE_VAL, after = HUGE_VAL;
+    for (int round = 0; round < Rounds; ++round) {
+        everyMove = std::min(everyMove, secondsOfDrag(*floor, Moves, false));
+        after = std::min(after, secondsOfDrag(*floor, Moves, true));
+    }
+    std::printf("{\"measured\": \"drag of a fitted floor\", \"site_points\": %llu, \"fit_points\": %d, \"moves\": %d, "
+                "\"measured_every_move_s\": %.3f, \"measured_after_s\": %.3f, \"ratio\": %.1f}\n",
+                static_cast<unsigned long long>(Points), used, Moves, everyMove, after, everyMove / after);
+    floor->remove();
+    site->remove();
+}
+
 } // namespace
 
 int main()
@@ -251,6 +312,7 @@ int main()
     const auto view = Yx3d::ModelView::open(make<OffscreenSurface>(Vec2i(64, 48)));
     measureSteps(*view);
     measureSearch();
+    measureDrag();
     view->destroyWindow();
     Models::the()->rmContext(context->getId());
     SyncAll();

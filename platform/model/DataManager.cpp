@@ -4,6 +4,7 @@
 
 #include "model/ModelOrigin.h"
 #include "model/Models.h"
+#include "storage/Files.h"
 
 namespace Yx {
 namespace {
@@ -93,7 +94,7 @@ DataManager::Import DataManager::importFile(const std::filesystem::path& file) c
     const String name = String::fromPath(file);
     const auto failed = [&](Result code, const String& reason = {}) {
         return Import{.result = code,
-                      .failure = name + " cannot be imported: " + (reason.isEmpty() ? describe(code) : reason) + "."};
+                      .failure = String(cannotBeRead(file, (reason.isEmpty() ? describe(code) : reason).utf8()))};
     };
 
     const auto root = Models::theRoot();

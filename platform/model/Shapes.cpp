@@ -5,7 +5,9 @@
 #include "model/Models.h"
 #include "model/RootObject.h"
 
+#include <algorithm>
 #include <climits>
+#include <mutex>
 
 namespace Yx {
 
@@ -239,17 +241,81 @@ void ObjectFit::followFramesFrom(Object* place)
     }
 }
 
+namespace {
+
+/// How many holds of the measurements last, and the fits left out of date meanwhile.
+struct HeldMeasurements {
+    std::mutex lock;
+    int holds = 0;
+    std::vector<SmartPtr<ObjectFit>> fits;
+};
+
+HeldMeasurements& heldMeasurements()
+{
+    static HeldMeasurements held;
+    return held;
+}
+
+} // namespace
+
+ObjectFit::MeasureLater::MeasureLater()
+{
+    HeldMeasurements& held = heldMeasurements();
+    const std::scoped_lock lock(held.lock);
+    ++held.holds;
+}
+
+ObjectFit::MeasureLater::~MeasureLater()
+{
+    HeldMeasurements& held = heldMeasurements();
+    std::vector<SmartPtr<ObjectFit>> fits;
+    {
+        const std::scoped_lock lock(held.lock);
+        if (--held.holds == 0)
+            fits.swap(held.fits);
+    }
+    for (const auto& fit : fits)
+        fit->queueMeasurement();
+}
+
 void ObjectFit::objectMoved()
 {
     m_outOfDate = true;
     ++m_changes;
+    HeldMeasurements& held = heldMeasurements();
+    {
+        const std::scoped_lock lock(held.lock);
+        if (held.holds > 0) {
+            if (std::ranges::find(held.fits, this, &SmartPtr<ObjectFit>::get) == held.fits.end())
+                held.fits.emplace_back(this);
+            return;
+        }
+    }
+    queueMeasurement();
+}
+
+void ObjectFit::queueMeasurement()
+{
     if (!m_measureQueued.exchange(true))
-        postToUiThread([fit = SmartPtr<ObjectFit>(this)] { fit->measureIfOutOfDate(); });
+        postToUiThread([fit = SmartPtr<ObjectFit>(this)] {
+            fit->m_measureQueued = false;
+            fit->measureIfOutOfDate();
+        });
+}
+
+void ObjectFit::measureOutOfDateBelow(Object& top)
+{
+    MutableObjectList<ObjectFit> fits;
+    {
+        const AllocMain lock;
+        fits = top.collect<ObjectFit>();
+    }
+    for (const auto& fit : fits)
+        fit->measureIfOutOfDate();
 }
 
 void ObjectFit::measureIfOutOfDate()
 {
-    m_measureQueued = false;
     uint64_t changes = 0;
     {
         const AllocMain lock;

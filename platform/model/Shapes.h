@@ -350,11 +350,27 @@ public:
     ExecReturn changedNotify(const Notification& change) override;
     /// From a change of the object until the figures have been measured again.
     bool isOutOfDate() const { return m_outOfDate; }
+    /// Measures the figures now where a change has left them out of date, as the queued measurement does then; what
+    /// writes the figures calls it first. Any thread that holds no lock of the model.
+    void measureIfOutOfDate();
+    /// The same for every fit below `top`.
+    static void measureOutOfDateBelow(Object& top);
+
+    /// While one lasts, as a drag does, a change leaves the figures out of date without measuring them: a fit of
+    /// millions of points would be measured between every two moves of the mouse. Each fit so left is measured once,
+    /// when the last one ends; a save measures it meanwhile. Any thread.
+    class MeasureLater {
+    public:
+        MeasureLater();
+        MeasureLater(const MeasureLater&) = delete;
+        ~MeasureLater();
+    };
 
 protected:
-    /// The figures of the fit's points against its object where it lies now. Called on the UI thread with no lock
-    /// of the model held, which it takes only to read the object; the points are read without it. Nothing where the
-    /// fit cannot tell its points, or the object has no surface to measure them against: the figures then stay.
+    /// The figures of the fit's points against its object where it lies now. Called on the UI thread, or on the
+    /// thread of a save, with no lock of the model held, which it takes only to read the object; the points are read
+    /// without it. Nothing where the fit cannot tell its points, or the object has no surface to measure them against:
+    /// the figures then stay.
     virtual std::optional<VaryStatistics> measureAgain() { return std::nullopt; }
     /// The figures that the fit holds now are those of the object where it lies now, as it was fitted or read.
     /// Under the model lock.
@@ -387,7 +403,8 @@ private:
     void followFramesFrom(Object* place);
     void takeFiguresAsFitted(const VaryStatistics& statistics);
     void objectMoved();
-    void measureIfOutOfDate();
+    /// Has the UI thread measure the figures, once for all changes until then.
+    void queueMeasurement();
     void storeFigures(const VaryStatistics& statistics);
 
     std::atomic<bool> m_updating = false;

@@ -1,6 +1,7 @@
 #include "points/BinaryFile.h"
 
 #include "points/PointSource.h"
+#include "storage/Files.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -23,10 +24,9 @@ constexpr std::string_view TemporarySuffix = ".partial";
     const int code = errno;
     const std::string reason =
         code == ENOSPC || code == EDQUOT ? "The disk is full" : std::system_category().message(code);
-    std::string text = "Cannot " + std::string(verb) + " \"" + path.string() + "\": " + reason + ".";
     if (std::string_view(verb) == "create" || std::string_view(verb) == "write")
-        throw PointWriteError(std::move(text));
-    throw PointDataError(std::move(text));
+        throw PointWriteError("Cannot " + std::string(verb) + " \"" + path.string() + "\": " + reason + ".");
+    throw PointDataError(Yx::cannotBeRead(path, reason));
 }
 
 } // namespace
@@ -52,7 +52,7 @@ BinaryFile BinaryFile::openForReading(const fs::path& path)
 {
     // Opening a pipe can wait for ever, and opening a device can act on it.
     if (std::error_code ignored; fs::is_other(path, ignored))
-        throw PointDataError("Cannot open \"" + path.string() + "\": It is not a regular file.");
+        throw PointDataError(Yx::cannotBeRead(path, "it is not a regular file"));
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0)
         failTo("open", path);
@@ -109,8 +109,7 @@ size_t BinaryFile::readSome(uint64_t offset, std::span<std::byte> bytes) const
 void BinaryFile::read(uint64_t offset, std::span<std::byte> bytes) const
 {
     if (const size_t count = readSome(offset, bytes); count < bytes.size())
-        throw PointDataError("\"" + m_path.string() + "\" ends too early, at byte " + std::to_string(offset + count) +
-                             ".");
+        throw PointDataError(Yx::cannotBeRead(m_path, "it ends too early, at byte " + std::to_string(offset + count)));
 }
 
 void BinaryFile::write(uint64_t offset, std::span<const std::byte> bytes) const
@@ -146,7 +145,7 @@ BinaryFile ReopenedFile::open() const
         throw PointDataError(m_damage);
     BinaryFile file = BinaryFile::openForReading(m_path);
     if (file.identity() != m_identity)
-        throw PointDataError("\"" + m_path.string() + "\" has been replaced by another file since it was opened.");
+        throw PointDataError(Yx::cannotBeRead(m_path, "it has been replaced by another file since it was opened"));
     return file;
 }
 

@@ -113,6 +113,22 @@ std::string notAFileOf(std::string_view kind)
     return std::string("it is not ") + (vowel ? "an " : "a ") + std::string(kind) + " file";
 }
 
+std::string cannotBeRead(const fs::path& file, std::string_view reason)
+{
+    std::string clause(reason);
+    while (clause.ends_with('.'))
+        clause.pop_back();
+    const auto isUpper = [](char c) { return c >= 'A' && c <= 'Z'; };
+    if (clause.size() > 1 && isUpper(clause[0]) && !isUpper(clause[1]))
+        clause[0] = char(clause[0] - 'A' + 'a');
+    return file.string() + " cannot be read: " + clause + ".";
+}
+
+std::string cannotBeRead(const fs::path& file, std::string_view place, std::string_view reason)
+{
+    return cannotBeRead(file, std::string(place) + ": " + std::string(reason));
+}
+
 std::optional<std::string> readFile(const fs::path& file)
 {
     std::error_code error;

@@ -14,6 +14,13 @@ namespace Yx {
 /// not a PLY file".
 std::string notAFileOf(std::string_view kind);
 
+/// What every reader says of a file that it refuses, in one form: "in/bad.ply cannot be read: line 9: "q" is not a
+/// number." The file is named as the user gave it. The reason is a clause; a leading capital of a sentence's first word
+/// is made small, one of a name such as "PLY" stays.
+std::string cannotBeRead(const std::filesystem::path& file, std::string_view reason);
+/// The same, with the place in the file where the reader found the fault, such as "line 9" or "byte 120".
+std::string cannotBeRead(const std::filesystem::path& file, std::string_view place, std::string_view reason);
+
 /// All bytes of a regular file; nothing when it cannot be read.
 std::optional<std::string> readFile(const std::filesystem::path& file);
 /// Why the name leads to no regular file, to follow the name: "was not found", "is a folder", "is a pipe" and so on;

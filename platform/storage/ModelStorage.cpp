@@ -5,6 +5,7 @@
 #include "model/AllocMain.h"
 #include "model/Models.h"
 #include "model/RootObject.h"
+#include "model/Shapes.h"
 #include "storage/Files.h"
 #include "storage/ZipExtStream.h"
 
@@ -110,6 +111,8 @@ Result renameWhereWritten(std::map<String, StgKept>& kept, const std::map<String
 Result saveModel(const ModelFileInfo& file)
 {
     const auto model = Models::theContext();
+    // A save right after a change, before the measurement that it queued has run, writes what the points give now.
+    ObjectFit::measureOutOfDateBelow(*model->root());
     const auto extensions = model->getExtensions();
     for (const auto& extension : extensions)
         log(LogLevel::Debug, String("Objects of an extension to save: ") << extension->getObjectsToSave());
@@ -380,6 +383,9 @@ Result ModelStorage::run(Result (*operation)(const ModelFileInfo&), const std::f
     if (result == Result::CannotWrite) {
         const std::string refusal = file.string() + " cannot be written" + (reason.empty() ? "" : ": " + reason);
         m_message = String(refusal.ends_with('.') ? refusal : refusal + ".");
+    } else if (operation == loadModel && isSevere(result)) {
+        // In the words of every other reader that refuses its file.
+        m_message = String(cannotBeRead(file, reason.empty() ? describe(result).utf8() : reason));
     } else
         m_message = result == Result::Ok ? String() : Exception(result, String::fromPath(file), reason).what();
     return result;

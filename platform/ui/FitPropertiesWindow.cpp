@@ -5,6 +5,7 @@
 #include "model/RootObject.h"
 #include "model/Shapes.h"
 #include "ui/Controls.h"
+#include "ui/Post.h"
 #include "ui/Widgets.h"
 
 #include <QApplication>
@@ -74,6 +75,34 @@ bool FitPropertiesWindow::onInitDialog()
     layout->addLayout(buttons);
     getValues();
     return true;
+}
+
+void FitPropertiesWindow::setObject(SmartPtr<Object> object)
+{
+    DlgWindow::setObject(object);
+    getObserver()->stopObserving();
+    const AllocMain lock;
+    auto* fit = dynamicCast<ObjectFit>(object.get());
+    if (!fit)
+        return;
+    for (const Token token : {ObjectFit::UsedPoints.token, ObjectFit::MeanDistance.token, ObjectFit::RmsDistance.token})
+        fit->getAttr(token)->addObserver(getObserver());
+    // What places the object and shapes it, as its figures show them.
+    if (Object* fitted = fit->getParent()) {
+        for (const auto& attribute : fitted->getAttributeList()) {
+            if (attribute->getRole() == AttrRole::State)
+                attribute->addObserver(getObserver());
+        }
+    }
+}
+
+ExecReturn FitPropertiesWindow::dialogChanged(const Notification& change)
+{
+    if (change.action != Message::None || change.message != Message::None)
+        return DlgWindow::dialogChanged(change);
+    // A measurement stores the figures one by one, on the UI thread or on that of a save.
+    post(this, [this] { getValues(); });
+    return ExecReturn::Done;
 }
 
 void FitPropertiesWindow::getValues()

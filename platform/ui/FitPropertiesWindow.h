@@ -9,12 +9,15 @@ namespace Yx {
 
 /// The properties of a fit of a slab, an extended plane, a plane, a point, a sphere or a pipe: how many points it used,
 /// how far they lie from the fitted object, and the object's figures. One modeless window serves all six; each has
-/// its class name, by which it is opened. For a new fit "Cancel" can take the fit back. UI thread.
+/// its class name, by which it is opened. What it shows follows the fit and its object while it is open. For a new fit
+/// "Cancel" can take the fit back. UI thread.
 class FitPropertiesWindow : public DlgWindow {
     KW_CLASS(FitPropertiesWindow, DlgWindow)
 public:
     ~FitPropertiesWindow() override;
 
+    /// Binds the fit, which the window then follows with its object.
+    void setObject(SmartPtr<Object> object) override;
     void getValues() override;
     void onCancel() override;
 
@@ -36,6 +39,8 @@ public:
 protected:
     explicit FitPropertiesWindow(const QString& caption);
     bool onInitDialog() override;
+    /// A change of the fit's figures or of its object, on the thread that made it.
+    ExecReturn dialogChanged(const Notification& change) override;
 
 private:
     QLabel* m_text = nullptr;

@@ -51,15 +51,30 @@ Yx::Exception withFile(const Yx::Exception& parsed, const String& file)
     return Yx::Exception(parsed.getCode(), info, parsed.getInfo2());
 }
 
-/// What the user is told after "FILE cannot be imported: ". A sentence about the cause goes there as a clause.
-String reasonOf(const Yx::Exception& exception)
+/// What the user is told after "FILE cannot be read: ". A sentence about the cause goes there as a clause, and so does
+/// the parser's account of a syntax error, which names its line. Otherwise it is the code's words with what the
+/// exception says besides the file, which the refusal names in front already.
+String reasonOf(const Yx::Exception& exception, const String& file)
 {
+    if (exception.getCode() == Result::SyntaxError && !exception.getInfo2().isEmpty())
+        return exception.getInfo2();
     const std::string sentence = exception.getInfo2().utf8();
-    if (sentence.size() < 2 || !sentence.ends_with('.'))
-        return String(exception.what());
-    std::string clause = sentence.substr(0, sentence.size() - 1);
-    clause[0] = char(std::tolower(static_cast<unsigned char>(clause[0])));
-    return String(clause);
+    if (sentence.size() >= 2 && sentence.ends_with('.')) {
+        std::string clause = sentence.substr(0, sentence.size() - 1);
+        clause[0] = char(std::tolower(static_cast<unsigned char>(clause[0])));
+        return String(clause);
+    }
+    String besides = exception.getInfo();
+    if (besides.startsWith(file))
+        besides = besides.substr(file.length());
+    if (besides.startsWith(" - "))
+        besides = besides.substr(3);
+    String reason = Yx::describe(exception.getCode());
+    if (!besides.isEmpty())
+        reason += ": " + besides;
+    if (!exception.getInfo2().isEmpty())
+        reason += " (" + exception.getInfo2() + ")";
+    return reason;
 }
 
 /// Tells the user in one message what of the file, named as it was given, was not read or left out, in sentences.
@@ -166,7 +181,7 @@ Result VRMLDataHandler::failWith(const Yx::Exception& exception)
 {
     if (const auto root = Yx::Models::theRoot())
         root->addException(exception, false);
-    return fail(Result::WrongFormat, reasonOf(exception));
+    return fail(Result::WrongFormat, reasonOf(exception, m_fileName));
 }
 
 Result VRMLDataHandler::load(const String& file)

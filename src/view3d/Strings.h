@@ -85,6 +85,10 @@ enum class StringId : int {
     // What the documentation and brush tools wait for.
     DocumentationStart = 892,
     BrushSelectStart = 893,
+    // What the picks of a single point wait for.
+    PlaceGridStart = 894,
+    FlyToPointStart = 895,
+    RotationPointStart = 896,
     ColormapRainbow = 47134,
     ColormapColdHot = 47135,
     ColormapLinear = 47136,

@@ -176,7 +176,7 @@ TEST_F(VrmlImport, AFailureLeavesTheModelAndTellsTheCause)
     const auto inflating = importGzipped(comments, "inflating.wrl.gz");
     EXPECT_EQ(inflating.result, Result::WrongFormat);
     EXPECT_THAT(inflating.failure.utf8(),
-                HasSubstr("inflating.wrl.gz cannot be imported: its compressed data unpacks from "));
+                HasSubstr("inflating.wrl.gz cannot be read: its compressed data unpacks from "));
     EXPECT_THAT(inflating.failure.utf8(), HasSubstr("to more than 256 MB, more than is read"));
     EXPECT_THAT(rootCodes(), ElementsAre(Result::WrongKind));
 
@@ -196,7 +196,7 @@ TEST_F(VrmlImport, WhatIsNotReadIsNamedWithItsLine)
                                       "  Post { at 4 1 0 }\n"
                                       "] }\n");
     EXPECT_EQ(post.result, Result::WrongFormat);
-    EXPECT_THAT(post.failure.utf8(), HasSubstr("scene.wrl cannot be imported: line 7 sets the field 'at' of 'Post', "
+    EXPECT_THAT(post.failure.utf8(), HasSubstr("scene.wrl cannot be read: line 7 sets the field 'at' of 'Post', "
                                                "an instance of a PROTO, and the fields of PROTO instances are not "
                                                "read (syntax error in line number 7"));
     EXPECT_THAT(rootCodes(), ElementsAre(Result::SyntaxError));
@@ -208,7 +208,7 @@ TEST_F(VrmlImport, WhatIsNotReadIsNamedWithItsLine)
         const auto external = import(text);
         EXPECT_EQ(external.result, Result::WrongFormat);
         EXPECT_THAT(external.failure.utf8(),
-                    HasSubstr(String::printf("scene.wrl cannot be imported: line %d declares 'Lamp', an EXTERNPROTO, "
+                    HasSubstr(String::printf("scene.wrl cannot be read: line %d declares 'Lamp', an EXTERNPROTO, "
                                              "and prototypes that other files define are not read (syntax error in "
                                              "line number ",
                                              line)
@@ -352,7 +352,8 @@ TEST_F(VrmlImport, AUseOfAPassedOverNodeIsPassedOverAsTheNodeWas)
     // A name that nothing defines still refuses the file.
     const auto undefined =
         import(Header + "Group { children [\n  DEF S Switch { }\n  USE T\n  Shape { geometry Box { } }\n] }\n");
-    EXPECT_THAT(undefined.failure.utf8(), HasSubstr("A node is used by a name that is not defined before"));
+    EXPECT_THAT(undefined.failure.utf8(),
+                HasSubstr("scene.wrl cannot be read: a node is used by a name that is not defined before (T)."));
 }
 
 TEST_F(VrmlImport, AScriptShowsNothingThatItsFieldsHold)
@@ -414,7 +415,7 @@ TEST_F(VrmlImport, NodesNestedAsDeepAsAModelFileHoldsImportAndSaveAndDeeperOnesA
         const auto refused = import(nested(depth), "deep.wrl");
         EXPECT_EQ(refused.result, Result::WrongFormat);
         EXPECT_THAT(refused.failure.utf8(),
-                    HasSubstr("deep.wrl cannot be imported: its nodes are nested " + std::to_string(depth + 2) +
+                    HasSubstr("deep.wrl cannot be read: its nodes are nested " + std::to_string(depth + 2) +
                               " levels deep in the model, more than the 200 that a model file holds"));
         EXPECT_EQ(model->collect().size(), objects);
     }

@@ -500,7 +500,7 @@ TEST_F(VrmlTranslation, FacesThatGiveNoTrianglesAreLeftOutAndTheRestStays)
     const auto refused = import(Header + shape("IndexedFaceSet { coord " + Triangle + " coordIndex [ 0 0 0 0 0 ] }"));
     EXPECT_FALSE(refused.object);
     EXPECT_EQ(refused.failure, (folder / "scene.wrl").string() +
-                                   " cannot be imported: nothing of it could be shown: IndexedFaceSet at line 2: none "
+                                   " cannot be read: nothing of it could be shown: IndexedFaceSet at line 2: none "
                                    "of its faces gives a triangle. 1 face was left out: it gives no triangles.");
     EXPECT_TRUE(user().heard.empty());
 }
@@ -592,7 +592,7 @@ TEST_F(VrmlTranslation, AFileWhoseNodesMakeNothingIsNoSuccess)
     EXPECT_TRUE(isSevere(empty.result));
     EXPECT_FALSE(empty.object);
     EXPECT_EQ(empty.failure, (folder / "scene.wrl").string() +
-                                 " cannot be imported: nothing of it could be shown: IndexedFaceSet at line 2: its "
+                                 " cannot be read: nothing of it could be shown: IndexedFaceSet at line 2: its "
                                  "coordIndex names no face.");
     EXPECT_EQ(warnings(), 0u);
     EXPECT_EQ(model->collect().size(), objects);
@@ -645,7 +645,7 @@ TEST_F(VrmlTranslation, WhatIsNotShownIsNamedWithItsLineAndOnlyThat)
         EXPECT_EQ(isSevere(result.result), row.heard == Refusal) << row.body << result.failure;
         EXPECT_TRUE(user().heard.empty()) << row.body << user().heard.front();
         if (row.heard == Refusal) {
-            EXPECT_EQ(result.failure, (folder / "scene.wrl").string() + " cannot be imported: " + row.words + ".")
+            EXPECT_EQ(result.failure, (folder / "scene.wrl").string() + " cannot be read: " + row.words + ".")
                 << row.body;
             continue;
         }
@@ -673,7 +673,7 @@ TEST_F(VrmlTranslation, AFileOfOnlyPassedOverNodesNamesThemInItsRefusal)
         const auto refused = import(Header + body + "\n");
         EXPECT_TRUE(isSevere(refused.result)) << body;
         EXPECT_EQ(refused.failure, (folder / "scene.wrl").string() +
-                                       " cannot be imported: it holds nothing else to import. Nodes of types that are "
+                                       " cannot be read: it holds nothing else to import. Nodes of types that are "
                                        "not read were passed over with what they hold: " +
                                        named + ".")
             << body;

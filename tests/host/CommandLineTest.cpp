@@ -1185,12 +1185,25 @@ TEST_F(CommandLine, AGzippedVrmlFileKeepsItsTextureInAnotherProcess)
 }
 
 // Each reader names a damaged file as it was typed, in a refusal and in a warning of what it could not show, and no
-// reader by the whole path that it reads nor by the bare name.
+// reader by the whole path that it reads nor by the bare name. Every refusal comes in one form, with the line where
+// the reader found the fault: "FILE cannot be read: line N: why."
 TEST_F(CommandLine, EveryReaderNamesAFileThatItRefusesAsItWasTyped)
 {
     create_directory(folder / "in");
     folder.write("in/pictures.mtl", "newmtl a\nmap_Kd gone.png\n");
-    const std::pair<const char*, std::string> files[] = {
+    // A model file cut after its first half.
+    writeWall("wall.ply", {});
+    ASSERT_EQ(run({"wall.ply", "--save", "whole.Yxmod"}).status, 0);
+    const std::string model = *readFile(folder / "whole.Yxmod");
+    const std::string ptxHeader = "1\n1\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n";
+    const std::string plyHeader = "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+                                  "property float z\nend_header\n";
+    const struct {
+        const char* name;
+        std::optional<std::string> text; ///< None for a file that is not there.
+        const char* refusal = nullptr;   ///< After the name; none for a file that imports with a warning.
+    } files[] = {
+        // Warnings.
         {"in/faces.ply", "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
                          "property float z\nelement face 1\nproperty list uchar int vertex_indices\nend_header\n"
                          "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n"},
@@ -1199,19 +1212,41 @@ TEST_F(CommandLine, EveryReaderNamesAFileThatItRefusesAsItWasTyped)
                         "Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } coordIndex [ 0 1 7 ] } }\n"},
         {"in/without.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1/1 2/1 3/1\n"},
         {"in/pictured.obj", "mtllib pictures.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl a\nf 1 2 3\n"},
-        {"in/cut.ptx", "10\n20\n0 0 0\n"},
-        {"in/cut.ply", "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
-                       "property float z\nend_header\n0 0 0\n"},
-        {"in/bad.obj", "v 0 0 0\nf 1 2 3\n"},
-        {"in/bad.wrl", "#VRML V2.0 utf8\nGroup { chidlren [ ] }\n"},
+        // Refusals of a cut file, a bad number or a fault of the format, and a file that is not there.
+        {"in/cut.ptx", "10\n20\n0 0 0\n", " cannot be read: line 3: the file ends in the middle of a scan."},
+        {"in/number.ptx", ptxHeader + "0 0 x 0.5\n", " cannot be read: line 11: a number was expected."},
+        {"in/missing.ptx", std::nullopt, " cannot be read: no such file or directory."},
+        {"in/cut.ply", plyHeader + "0 0 0\n", " cannot be read: line 9: the file ends after 1 of 3 vertex records."},
+        {"in/number.ply", plyHeader + "0 0 0\n0 q 0\n1 1 1\n", " cannot be read: line 9: \"q\" is not a number."},
+        {"in/missing.ply", std::nullopt, " cannot be read: no such file or directory."},
+        {"in/bad.obj", "v 0 0 0\nf 1 2 3\n", " cannot be read: line 2: a face names vertex 3 of 1."},
+        {"in/number.obj", "v 0 0 0\nv 1 x 0\n", " cannot be read: line 2: \"x\" is not a number."},
+        {"in/missing.obj", std::nullopt, " cannot be read: no such file or directory."},
+        {"in/bad.wrl", "#VRML V2.0 utf8\nGroup { chidlren [ ] }\n",
+         " cannot be read: syntax error in line number 2 reading '['."},
+        {"in/cut.wrl", "#VRML V2.0 utf8\nGroup { children [\nShape { geometry Box { size 1 1",
+         " cannot be read: syntax error in line number 3 reading ' '."},
+        {"in/missing.wrl", std::nullopt, " cannot be read: no such file or directory."},
+        {"in/bad.Yxmod", "garbage", " cannot be read: it is not a Yxmod model file."},
+        {"in/cut.Yxmod", model.substr(0, model.size() / 2),
+         " cannot be read: it breaks off before its end, where the directory of its entries would be."},
+        {"in/missing.Yxmod", std::nullopt, " cannot be read: no such file or directory."},
+        {"in/folder.ply", std::nullopt, " cannot be read: it is a folder."},
     };
-    for (const auto& [name, text] : files) {
-        folder.write(name, text);
+    create_directory(folder / "in/folder.ply");
+    for (const auto& [name, text, refusal] : files) {
+        SCOPED_TRACE(name);
+        if (text)
+            folder.write(name, *text);
         const Outcome outcome = run({name, "--screenshot", "out.png"});
         EXPECT_THAT(outcome.err, HasSubstr(name)) << outcome.err;
         EXPECT_THAT(outcome.err, testing::Not(HasSubstr(folder.path().string()))) << outcome.err;
         const std::string bare = std::filesystem::path(name).filename().string();
         EXPECT_THAT(outcome.err, testing::Not(testing::ContainsRegex("[^/]" + bare))) << outcome.err;
+        if (refusal) {
+            EXPECT_EQ(outcome.err, "yx3d-host: " + std::string(name) + refusal + "\n");
+            EXPECT_NE(outcome.status, 0);
+        }
     }
 }
 

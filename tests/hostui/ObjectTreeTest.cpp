@@ -1,12 +1,22 @@
 #include "ObjectTree.h"
+#include "fits/ObjectFits.h"
 #include "fits/ObjectMarker.h"
 #include "model/AllocMain.h"
+#include "model/ClippingBox.h"
 #include "model/Command.h"
+#include "model/DataManager.h"
+#include "model/MeshImportDialog.h"
+#include "model/ModelContext.h"
+#include "model/RootObject.h"
 #include "model/Shapes.h"
+#include "storage/ModelStorage.h"
+#include "support/TempFolder.h"
 #include "support/ViewFixture.h"
 #include "view3d/grid/_3DistanceGrid.h"
 #include "view3d/mesh/GridScan.h"
 #include "window/OffscreenSurface.h"
+
+#include <fstream>
 
 namespace Yx3d {
 namespace {
@@ -212,6 +222,136 @@ TEST_F(Tree, ADistanceGridHasARowWhoseBoxShowsItAndWhichGoesWithIt)
     EXPECT_TRUE(tree.findItems("Distance Grid", Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
     EXPECT_TRUE(model->getSelectionList().empty());
 }
+
+/// A kind of object that has a row with a box, and how one is put into the model, named "Ticked".
+struct TickedKind {
+    const char* what;
+    std::function<SmartPtr<Yx::Object>(Yx::RootObject& model, const Yx::TempFolder& folder)> add;
+};
+
+void PrintTo(const TickedKind& kind, std::ostream* out)
+{
+    *out << kind.what;
+}
+
+/// Adds the object below `parent`, as the tools do.
+template <class T>
+SmartPtr<T> placed(SmartPtr<T> object, Yx::Object* parent)
+{
+    const Yx::AllocMain lock;
+    EXPECT_TRUE(parent->addChild(object));
+    return object;
+}
+template <class T>
+SmartPtr<T> placed(Yx::RootObject& model, SmartPtr<T> object)
+{
+    return placed(std::move(object), &model);
+}
+
+SmartPtr<Yx::Object> imported(const std::filesystem::path& file)
+{
+    Yx::theApp()->meshImport().set(Yx::MeshImportSettings::SuppressDialog, true);
+    const auto result = Yx::DataManager::the().importFile(file);
+    EXPECT_EQ(result.result, Result::Ok) << result.failure;
+    return result.object;
+}
+
+const TickedKind TickedKinds[] = {
+    {"station",
+     [](Yx::RootObject& model, auto&) { return placed(model, loadedGridScan(4, 3, flatWall(0.1), "Ticked")); }},
+    {"scan folder",
+     [](Yx::RootObject& model, auto&) {
+         const auto folder = placed(model, make<Yx::PtSetFolder>());
+         placed(loadedGridScan(4, 3, flatWall(0.1), "Station"), folder.get());
+         return folder;
+     }},
+    {"object folder",
+     [](Yx::RootObject& model, auto&) {
+         const auto folder = placed(model, make<Yx::Transform>());
+         placed(make<Yx::Sphere>(), folder.get())->setName("Ball");
+         return folder;
+     }},
+    {"OBJ mesh",
+     [](Yx::RootObject&, const Yx::TempFolder& folder) {
+         return imported(folder.write("quad.obj", "v 0 0 0\nv 1 0 0\nv 1 0 1\nv 0 0 1\nf 1 2 3 4\n"));
+     }},
+    {"VRML shape",
+     [](Yx::RootObject&, const Yx::TempFolder& folder) {
+         return imported(folder.write("single.wrl", "#VRML V2.0 utf8\nShape { geometry Box {} }\n"));
+     }},
+    {"fitted plane",
+     [](Yx::RootObject& model, auto&) {
+         const auto plane = placed(model, make<Yx::Plane>());
+         plane->addChild(make<Yx::PlaneFit>());
+         return plane;
+     }},
+    {"fitted sphere",
+     [](Yx::RootObject& model, auto&) {
+         const auto sphere = placed(model, make<Yx::Sphere>());
+         sphere->addChild(make<Yx::SphereFit>());
+         return sphere;
+     }},
+    {"fitted pipe",
+     [](Yx::RootObject& model, auto&) {
+         const auto pipe = placed(model, make<Yx::Pipe>());
+         pipe->addChild(make<Yx::PipeFitSVD>());
+         return pipe;
+     }},
+    {"clipping box",
+     [](Yx::RootObject& model, auto&) {
+         return placed(make<Yx::ClippingBox>(), model.getSpecialFolder(Yx::ObjName::ClippingBoxes, true).get());
+     }},
+    {"measurement",
+     [](Yx::RootObject& model, auto&) {
+         const auto measurement = make<Yx::MeasureObject>();
+         measurement->setMeasureLine(Yx::MeasureLine::InParentFrame);
+         measurement->setSimplePolygon3d({{0, 0, 0}, {1, 0, 0}});
+         return placed(measurement, model.getSpecialFolder(Yx::ObjName::Measurements, true).get());
+     }},
+    {"documentation note",
+     [](Yx::RootObject& model, auto&) {
+         const auto note = make<Yx::DocumentationObject>();
+         note->set(Yx::DocumentationObject::Position, {1, 2, 3});
+         return placed(note, model.getSpecialFolder(Yx::ObjName::Documentation, true).get());
+     }},
+    {"layout plan",
+     [](Yx::RootObject& model, auto&) {
+         return placed(make<Yx::LayoutPlan>(), model.getSpecialFolder(Yx::ObjName::LayoutPlans, true).get());
+     }},
+};
+
+class TickedRow : public Tree, public testing::WithParamInterface<TickedKind> {
+protected:
+    std::string savedBytes(const char* name) const
+    {
+        const auto file = folder.path() / name;
+        EXPECT_EQ(Yx::ModelStorage().save(file), Result::Ok);
+        std::ifstream in(file, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    Yx::TempFolder folder;
+};
+
+TEST_P(TickedRow, MarksTheModelExactlyWhereTheSaveThenWritesOtherBytes)
+{
+    const auto object = GetParam().add(*model, folder);
+    ASSERT_TRUE(object);
+    object->setName("Ticked");
+    Yx::SyncAll();
+    tree.showModel(model);
+    const std::string shown = savedBytes("shown.Yxmod");
+    context->setModified(false);
+
+    row("Ticked")->setCheckState(0, Qt::Unchecked);
+    Yx::SyncAll();
+    EXPECT_FALSE(view.nodeOf(object)->getVisibleFlg());
+    const bool marked = context->isModified();
+    const bool saved = savedBytes("hidden.Yxmod") != shown;
+    EXPECT_EQ(marked, saved) << (saved ? "the save writes the hidden state" : "the save writes nothing new");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TickedRow, testing::ValuesIn(TickedKinds));
 
 } // namespace
 } // namespace Yx3d

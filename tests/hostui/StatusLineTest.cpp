@@ -1,12 +1,16 @@
 #include "StatusLine.h"
 #include "Commands.h"
+#include "PromptLabel.h"
 #include "model/ClippingBox.h"
 #include "view3d/interaction/ManipulatingHandler.h"
+#include "view3d/interaction/PickPointHandler.h"
 #include "view3d/interaction/User.h"
 #include "view3d/selection/SelectBrush3dHandler.h"
 #include "view3d/selection/SelectPoly3dHandler.h"
 #include "view3d/selection/SelectPoly3dHandlerNew.h"
 #include "window/Keys.h"
+
+#include <QCoreApplication>
 
 namespace Yx3d {
 namespace {
@@ -29,6 +33,8 @@ protected:
 
     /// A tool that waits for a click without a word.
     static constexpr const char* Silent = "a tool that says nothing";
+    /// The pick of the centre that the view turns about, which no command of the host's starts.
+    static constexpr const char* RotationPoint = "a pick of the rotation point";
 
     /// As the host runs a command: on the view that had the last input.
     void run(const char* command, TestView* in = nullptr)
@@ -36,9 +42,14 @@ protected:
         TestView& at = in ? *in : view;
         at.host->makeActive();
         at.host->makeInputViewer();
-        // The polygon and brush tools, whose commands belong with the others of points.
+        // The polygon and brush tools, whose commands belong with the others of points, and Fly to Point, whose
+        // command belongs with the ways of moving.
         if (command == std::string_view(Silent))
             Host::installTemporary<ManipulatingHandler>(*at.host, HandlerType::PickPoint);
+        else if (command == std::string_view(RotationPoint))
+            Host::installTemporary<PickPointHandler>(*at.host, PickPointHandler::SetRotationPt);
+        else if (command == std::string_view("Fly to Point"))
+            Host::installTemporary<PickPointHandler>(*at.host, PickPointHandler::SetCameraPosToPt);
         else if (command == std::string_view("Select with Brush"))
             Host::installTemporary<SelectBrush3dHandler>(*at.host, HandlerType::Flying);
         else if (command == std::string_view("Select with Polygon"))
@@ -92,6 +103,9 @@ TEST_F(ToolSentences, EachToolsSentenceGoesWithTheTool)
         {"Delete in Polygon", "Delete in Polygon: Click the corners"},
         {"View3d:Measure", "Measurement: Click to start"},
         {"View3d:ObjectTranslating", "Move Object: nothing is selected", 0, true, true},
+        {"View3d:PlaceGrid", "Place Grid at Point: click where the grid's origin goes", 1},
+        {"Fly to Point", "Fly to Point: click the point to fly to", 1},
+        {RotationPoint, "Rotation Point: click the point for the view to turn about", 1},
     };
     for (const auto& tool : tools) {
         for (const Ending ending : {Ending::Escape, Ending::AnotherTool, Ending::ItsWork, Ending::ItsViewCloses}) {
@@ -106,6 +120,8 @@ TEST_F(ToolSentences, EachToolsSentenceGoesWithTheTool)
             std::optional<TestView> other;
             if (ending == Ending::ItsViewCloses)
                 other.emplace(Size);
+            // A grid to place, in the view that the tool runs in.
+            run("Overview:ShowGrid", other ? &*other : nullptr);
             run(tool.command, other ? &*other : nullptr);
             if (tool.pressFirst)
                 clickIn(other ? *other : view, Middle);
@@ -163,11 +179,13 @@ TEST_F(ToolSentences, AClickOfASurfaceToolWhereNothingIsDrawnSaysWhyNothingHappe
             add(make<Yx::ClippingBox>());
             app->set(Yx::AppInterface::GlobalClipping, true);
         }
-        for (const char* command : {"View3d:LevelViewObjectOneClick", "View3d:AttachGridToSurfaceOneClick",
-                                    "View3d:AlignCamToPlaneNormalOneClick", "View3d:CreateClippingBoxOnSurfaceOneClick",
-                                    "View3d:LevelViewObject", "View3d:AttachGridToSurface",
-                                    "View3d:AlignCamToPlaneNormal", "View3d:CreateClippingBoxOnSurface"}) {
+        for (const char* command :
+             {"View3d:LevelViewObjectOneClick", "View3d:AttachGridToSurfaceOneClick",
+              "View3d:AlignCamToPlaneNormalOneClick", "View3d:CreateClippingBoxOnSurfaceOneClick",
+              "View3d:LevelViewObject", "View3d:AttachGridToSurface", "View3d:AlignCamToPlaneNormal",
+              "View3d:CreateClippingBoxOnSurface", "View3d:PlaceGrid", "Fly to Point", RotationPoint}) {
             SCOPED_TRACE(testing::Message() << command << (clipping ? ", clipping" : ""));
+            run("Overview:ShowGrid");
             run(command);
             const std::string title = shown().utf8().substr(0, shown().utf8().find(':'));
             click(Middle);
@@ -188,6 +206,37 @@ TEST_F(ToolSentences, ASentenceToldAfterItsToolHasEndedIsNotShown)
     auto& line = static_cast<StatusApp&>(*app).line;
     line.show("Level on Surface: click on a surface to level by it; Escape ends.", teller);
     EXPECT_FALSE(shows("Level on Surface")) << shown().utf8();
+}
+
+// A window narrower than the sentence shows its start with a sign that it goes on, and the whole in the tip; the
+// sentence does not make the window wider.
+TEST(PromptLabel, ShowsThePromptWholeWhereItFitsAndElseCutWithTheWholeInItsTip)
+{
+    Host::PromptLabel label;
+    const QString prompt = "Select with Polygon: Click the corners around the points, and double click the last one "
+                           "to select the points inside; Escape ends.";
+    label.setPrompt(prompt);
+    label.show();
+    const int whole = label.fontMetrics().horizontalAdvance(prompt) + 2 * label.margin() + 10;
+    for (const int width : {whole, whole / 3, whole}) {
+        SCOPED_TRACE(width);
+        label.resize(width, label.sizeHint().height());
+        QCoreApplication::processEvents();
+        const bool fits = width == whole;
+        EXPECT_EQ(label.text() == prompt, fits) << label.text().toStdString();
+        EXPECT_EQ(label.toolTip(), fits ? QString() : prompt);
+        if (!fits) {
+            EXPECT_TRUE(label.text().endsWith(QChar(0x2026))) << label.text().toStdString();
+            EXPECT_TRUE(prompt.startsWith(label.text().chopped(1))) << label.text().toStdString();
+        }
+    }
+    EXPECT_EQ(label.minimumSizeHint().width(), 0);
+    // A new sentence fits the width that the label has.
+    label.resize(whole / 3, label.sizeHint().height());
+    QCoreApplication::processEvents();
+    label.setPrompt("Ready");
+    EXPECT_EQ(label.text(), "Ready");
+    EXPECT_TRUE(label.toolTip().isEmpty());
 }
 
 } // namespace

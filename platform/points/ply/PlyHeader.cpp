@@ -122,7 +122,7 @@ private:
 
 void fail(const BinaryFile& file, const std::string& place, const std::string& fault)
 {
-    throw PointDataError("Cannot read \"" + file.path().string() + "\", " + place + ": " + fault + ".");
+    throw PointDataError(Yx::cannotBeRead(file.path(), place, fault));
 }
 
 std::optional<size_t> Element::recordSize() const

@@ -1,6 +1,7 @@
 #include "model/AllocMain.h"
 #include "model/Models.h"
 #include "model/RootObject.h"
+#include "model/Shapes.h"
 #include "points/scan/PtSetObject.h"
 #include "storage/Files.h"
 #include "storage/ModelStorage.h"
@@ -241,6 +242,9 @@ Result PtSetObject::writeObjectsBeside(const std::filesystem::path& file,
         // model would wait for ever.
         const ReleaseAllocMain unlocked;
         beside.read();
+        // The figures of fits that a change has just left out of date are written as the points give them now.
+        for (const auto& station : stations)
+            ObjectFit::measureOutOfDateBelow(*station);
     }
     if (beside.holdsOtherThings()) {
         tell(teller, String::fromPath(file.filename()), Result::CannotWrite,

@@ -19,6 +19,8 @@ constexpr size_t LinesPerBlock = 32768;
 constexpr size_t LongestLine = 1024;
 /// No scanner reaches this far, in metres, and floats would lose millimetres beyond it.
 constexpr double FarthestPoint = 8000;
+/// Why a file without a scan is refused.
+constexpr const char* HoldsNoScan = "it holds no scan";
 
 struct FilePlace {
     uint64_t offset = 0;
@@ -101,7 +103,7 @@ public:
 
     [[noreturn]] void fail(std::string_view problem) const
     {
-        throw PointDataError(fmt::format("{}, line {}: {}.", m_file.string(), m_place.linesBefore, problem));
+        throw PointDataError(Yx::cannotBeRead(m_file, fmt::format("line {}", m_place.linesBefore), problem));
     }
 
 private:
@@ -334,10 +336,10 @@ ScanSources openPtx(const std::filesystem::path& file, const PointProgress& prog
     std::error_code error;
     const auto fileSize = std::filesystem::file_size(file, error);
     if (error)
-        throw PointDataError(fmt::format("{} cannot be opened: {}.", file.string(), error.message()));
+        throw PointDataError(Yx::cannotBeRead(file, error.message()));
     // The kernel's endless files, such as /proc/kmsg, pass for empty ones; reading them would never return.
     if (fileSize == 0)
-        throw PointDataError(fmt::format("{} holds no scan.", file.string()));
+        throw PointDataError(Yx::cannotBeRead(file, HoldsNoScan));
     const std::string identity = fileIdentity(file);
 
     LineReader lines(file);
@@ -365,7 +367,7 @@ ScanSources openPtx(const std::filesystem::path& file, const PointProgress& prog
             found.emplace_back(std::move(header), std::move(layout));
     }
     if (found.empty())
-        throw PointDataError(fmt::format("{} holds no scan.", file.string()));
+        throw PointDataError(Yx::cannotBeRead(file, HoldsNoScan));
 
     ScanSources scans;
     for (auto& [header, layout] : found) {

@@ -7,6 +7,7 @@
 #include "points/ScanPointOctDataBase.h"
 #include "points/scan/ScanDataRepository.h"
 #include "points/scan/ScanOpener.h"
+#include "storage/Files.h"
 
 #include <tbb/task_arena.h>
 
@@ -232,7 +233,7 @@ SmartPtr<PtSetFolder> importScanFile(ModelContext& model, const std::filesystem:
         if (extension == format.extension)
             return format.import(model, file, options);
     }
-    throw PointDataError(file.string() + " is neither a PTX nor a PLY file.");
+    throw PointDataError(Yx::cannotBeRead(file, "it is neither a PTX nor a PLY file"));
 }
 
 SmartPtr<PtSetFolder> importSampleSite(ModelContext& model, const SampleSiteOptions& site,

@@ -3,6 +3,7 @@
 #include "model/AllocMain.h"
 #include "model/Shapes.h"
 #include "ui/Controls.h"
+#include "ui/Post.h"
 #include "ui/Widgets.h"
 #include "view3d/Strings.h"
 #include "view3d/fitting/_3ObjectFit.h"
@@ -11,6 +12,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
+
+#include <algorithm>
 
 namespace Yx3d {
 namespace {
@@ -24,6 +27,10 @@ QString lightResource(int state)
     default: return {};
     }
 }
+
+/// What the dialog shows of how well the points fit.
+constexpr Yx::Token FigureTokens[] = {Yx::ObjectFit::UsedPoints.token, Yx::ObjectFit::MeanDistance.token,
+                                      Yx::ObjectFit::RmsDistance.token};
 
 } // namespace
 
@@ -84,6 +91,19 @@ void _3DlgObjectFitProperties::showEvent(QShowEvent* event)
     exchange(false);
 }
 
+void _3DlgObjectFitProperties::setObject(SmartPtr<Yx::Object> object)
+{
+    DlgWindow::setObject(object);
+    getObserver()->stopObserving();
+    const Yx::AllocMain lock;
+    const auto fit = dynamicCast<_3ObjectFit>(object.get());
+    if (!fit)
+        return;
+    // The grades follow the same figures.
+    for (const Yx::Token token : FigureTokens)
+        fit->getAttr(token)->addObserver(getObserver());
+}
+
 void _3DlgObjectFitProperties::getValues()
 {
     {
@@ -94,14 +114,44 @@ void _3DlgObjectFitProperties::getValues()
         const Yx::Object* parent = fit->getParent();
         m_objectName = parent ? parent->getName() : String("???");
         m_name = fit->getName();
-        m_pointCount = String::printf("%d", fit->get(Yx::ObjectFit::UsedPoints));
-        m_pointDistance = String() << lengthConverter().convert(fit->get(Yx::ObjectFit::RmsDistance), 6u);
-        m_pointDrift = String() << lengthConverter().convert(fit->get(Yx::ObjectFit::MeanDistance), 6u);
-        m_countLight->setState(fit->evalAttr(Yx::ObjectFit::UsedPoints));
-        m_distanceLight->setState(fit->evalAttr(Yx::ObjectFit::RmsDistance));
-        m_driftLight->setState(fit->evalAttr(Yx::ObjectFit::MeanDistance));
     }
+    readFigures();
     exchange(false);
+}
+
+bool _3DlgObjectFitProperties::readFigures()
+{
+    const Yx::AllocMain lock;
+    const auto fit = dynamicCast<_3ObjectFit>(getObject().get());
+    if (!fit)
+        return false;
+    m_pointCount = String::printf("%d", fit->get(Yx::ObjectFit::UsedPoints));
+    m_pointDistance = String() << lengthConverter().convert(fit->get(Yx::ObjectFit::RmsDistance), 6u);
+    m_pointDrift = String() << lengthConverter().convert(fit->get(Yx::ObjectFit::MeanDistance), 6u);
+    m_countLight->setState(fit->evalAttr(Yx::ObjectFit::UsedPoints));
+    m_distanceLight->setState(fit->evalAttr(Yx::ObjectFit::RmsDistance));
+    m_driftLight->setState(fit->evalAttr(Yx::ObjectFit::MeanDistance));
+    return true;
+}
+
+void _3DlgObjectFitProperties::showFigures()
+{
+    if (!readFigures())
+        return;
+    for (const auto& [id, text] :
+         {std::pair{"IDC_PROP_FITNUMPOINTS_3D", &m_pointCount}, std::pair{"IDC_PROP_FITPOINTDIST_3D", &m_pointDistance},
+          std::pair{"IDC_PROP_FITPOINTDRIFT_3D", &m_pointDrift}})
+        control<QLineEdit>(id)->setText(Yx::toQt(*text));
+}
+
+Yx::ExecReturn _3DlgObjectFitProperties::dialogChanged(const Yx::Notification& change)
+{
+    // The dialog hears only the fit's figures.
+    if (std::ranges::find(FigureTokens, change.token) == std::end(FigureTokens))
+        return DlgWindow::dialogChanged(change);
+    // A measurement stores the figures one by one, on the UI thread or on that of a save.
+    Yx::post(this, [this] { showFigures(); });
+    return Yx::ExecReturn::Done;
 }
 
 void _3DlgObjectFitProperties::setValues()

@@ -16,13 +16,16 @@ public:
 };
 
 /// "Object Fit Properties": the names of a fit and of the object fitted, and how well the scan points fit, each
-/// with a light. In new-object mode "Cancel" reads "Delete" and asks the fit to delete itself. Modeless; the fit opens
-/// it. UI thread.
+/// with a light. The figures follow the fit while the dialog is open, as it measures them again after a move, and
+/// leave the names that are being typed alone. In new-object mode "Cancel" reads "Delete" and asks the fit to delete
+/// itself. Modeless; the fit opens it. UI thread.
 class _3DlgObjectFitProperties : public Yx::DlgWindow {
     KW_CLASS(_3DlgObjectFitProperties, Yx::DlgWindow)
 public:
     _3DlgObjectFitProperties();
 
+    /// Binds the fit, whose figures the dialog then follows.
+    void setObject(SmartPtr<Yx::Object> object) override;
     void getValues() override;
     void setValues() override;
     void onCancel() override;
@@ -34,8 +37,15 @@ public:
 protected:
     void doDataExchange(Yx::DataExchange& exchange) override;
     void showEvent(QShowEvent* event) override;
+    /// A change of the fit's figures, on the thread that stored them.
+    Yx::ExecReturn dialogChanged(const Yx::Notification& change) override;
 
 private:
+    /// Takes the fit's figures and grades them with the lights; false without a fit.
+    bool readFigures();
+    /// The figures as the fit holds them now, in their fields.
+    void showFigures();
+
     bool m_newObjectMode = false;
     _3TrafficLight* m_driftLight;
     _3TrafficLight* m_distanceLight;

@@ -121,6 +121,7 @@ bool ManipulatingHandler::OnLButtonDown(unsigned flags, Vec2i point)
         behaviour->setFirstClick(point);
         showCursor(&Behaviour::getCursorShapeDown);
         Behaviour::objManipulator().setObject(checkSelectedObject(getOglViewer()), true);
+        m_measureLater.emplace();
         Behaviour::objManipulator().startDrag();
         behaviour->processLButtonDown(flags, point);
     }
@@ -131,7 +132,10 @@ bool ManipulatingHandler::OnLButtonDown(unsigned flags, Vec2i point)
 
 bool ManipulatingHandler::OnLButtonUp(unsigned flags, Vec2i point)
 {
-    const Yx::OnScopeExit released([self = SmartPtr(this)] { self->enableLButton(false); });
+    const Yx::OnScopeExit released([self = SmartPtr(this)] {
+        self->enableLButton(false);
+        self->m_measureLater.reset();
+    });
     if (!isRButtonEnabled())
         m_bothButtonsDown = false;
     if (!Base::OnLButtonUp(flags, point))

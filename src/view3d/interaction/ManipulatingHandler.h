@@ -1,9 +1,11 @@
 #pragma once
 
+#include "model/Shapes.h"
 #include "view3d/interaction/ManipulatingHandlerBehaviour.h"
 #include "view3d/interaction/NavigationHandler.h"
 
 #include <memory>
+#include <optional>
 
 namespace Yx3d {
 
@@ -80,6 +82,8 @@ private:
     std::shared_ptr<ManipulatingHandlerBehaviour> m_leftMouseButtonBehaviour, m_currentBehaviour;
     bool m_deletionRequested = false;
     bool m_lButtonEnabled = false, m_rButtonEnabled = false, m_bothButtonsDown = false;
+    /// From the press to the release of the left button: the fits of what the drag moves are measured once, after.
+    std::optional<Yx::ObjectFit::MeasureLater> m_measureLater;
     /// Grows while a key turns the manipulator, also as each repeat brings in a handler of its own.
     static inline float s_keyRotationStep = 0;
     float m_wheelDistance = 0; ///< To the target of the last zoom.

@@ -139,7 +139,7 @@ bool ManipulatingHandlerBehaviour::cancelDrag()
 {
     // A drag of the camera, or one that has not moved the object yet, has nothing to put back.
     ObjectManipulatingInterface& state = objManipulator();
-    if (!state.getObject() || state.getTrafo() == state.getStartTrafo())
+    if (!state.getObject() || !state.isMovedSinceStart())
         return false;
     state.restoreStartTransform();
     return true;

@@ -142,10 +142,27 @@ void ObjectManipulatingInterface::setObject(Yx::Object* object, bool forceReread
         m_refusalShown = false;
     if (m_object && (changed || forceReread))
         readObjectTransform();
-    if (changed && m_object) {
-        m_startTrafo = m_trafo;
-        m_startPosition = m_position;
+    if (changed && m_object)
+        keepStart();
+}
+
+void ObjectManipulatingInterface::keepStart()
+{
+    m_startTrafo = m_trafo;
+    m_startPosition = m_position;
+    m_startValues.clear();
+    const Yx::AllocMain lock;
+    for (Yx::Attribute* attribute : {getTransformationAttr(), getPositionAttr(), getNormalAttr(), getRotationAttr()}) {
+        if (attribute)
+            m_startValues.push_back({attribute, attribute->duplicate()});
     }
+}
+
+bool ObjectManipulatingInterface::isMovedSinceStart() const
+{
+    const Yx::AllocMain lock;
+    return std::ranges::any_of(m_startValues,
+                               [](const StartValue& start) { return !start.attribute->isValueEqual(*start.value); });
 }
 
 void ObjectManipulatingInterface::readObjectTransform()
@@ -222,8 +239,7 @@ void ObjectManipulatingInterface::commitTransform(const Mat4d<double>& newTrafo)
 
 void ObjectManipulatingInterface::startDrag()
 {
-    m_startTrafo = m_trafo;
-    m_startPosition = m_position;
+    keepStart();
     if (const auto model = Yx::Models::theRoot()) {
         const Yx::AllocMain lock;
         m_changes.remember(model.get(), !model->isModified());
@@ -234,10 +250,28 @@ void ObjectManipulatingInterface::restoreStartTransform()
 {
     const auto model = Yx::Models::theRoot();
     const bool onlyTheDragChanged = m_changes.onlyItChanged(model.get());
-    m_position = m_startPosition;
-    commitTransform(m_startTrafo);
+    if (!m_fixed)
+        putBackStartValues();
+    readObjectTransform();
     if (onlyTheDragChanged && m_changes.onlyItChanged(model.get()))
         model->setModified(false);
+}
+
+void ObjectManipulatingInterface::putBackStartValues()
+{
+    const AllocScene sceneLock(nullptr, AllocScene::getReadContext());
+    const auto model = Yx::Models::theRoot();
+    const Yx::AllocMain lock;
+    m_changes.beforeOwnChange(model.get());
+    for (const StartValue& start : m_startValues) {
+        if (start.attribute->isValueEqual(*start.value))
+            continue;
+        start.attribute->preTouch();
+        start.attribute->copyValueFrom(*start.value);
+        // Told as a change of its own, so that the model and every view follow it as they followed the drag.
+        start.attribute->touch();
+    }
+    m_changes.afterOwnChange(model.get());
 }
 
 } // namespace Yx3d

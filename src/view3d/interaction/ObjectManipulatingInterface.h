@@ -20,9 +20,12 @@ public:
     void commitTransform(const Mat4d<double>& newTrafo);
     /// A drag begins: what the object has now is what Escape puts back, so that the drags released before stay.
     void startDrag();
-    /// Writes back what the object had when it was taken up, or when its last drag began. A model that had no changes
-    /// when that drag began, and has had none since but the drag's own, has none again.
+    /// Writes back what the object had when it was taken up, or when its last drag began, value for value: a turn
+    /// read back from a matrix would differ in the last digits. A model that had no changes when that drag began, and
+    /// has had none since but the drag's own, has none again.
     void restoreStartTransform();
+    /// Whether any attribute that places the object holds another value than at the start.
+    bool isMovedSinceStart() const;
 
     /// The attributes are looked for on what the object mirrors, or on its node's attributes, or on the object.
     Yx::AttrContainer* getAttributeContainer() const;
@@ -44,11 +47,21 @@ public:
 
 private:
     Yx::Attribute* findAttr(const char* name) const;
+    /// The present values become the start.
+    void keepStart();
+    /// Under the scene lock of all views, then the model lock.
+    void putBackStartValues();
+
+    /// An attribute that places the object, and a copy of the value that it had at the start.
+    struct StartValue {
+        SmartPtr<Yx::Attribute> attribute, value;
+    };
 
     SmartPtr<Yx::Object> m_object;
     Vec3d<double> m_worldPosition;
     Mat4d<double> m_startTrafo;
     Vec3d<double> m_startPosition;
+    std::vector<StartValue> m_startValues;
     Vec3d<double> m_position;
     Mat4d<double> m_trafo;
     Mat4d<double> m_parentTrafo;

@@ -145,17 +145,6 @@ String whyNothingIsThere()
                : "nothing is drawn where you clicked";
 }
 
-void PickOneClickPlaneBehaviour::tellNothingThere() const
-{
-    // The prompt is "Title: what to do; Escape ends."
-    const std::string prompted = prompt().utf8();
-    const size_t colon = prompted.find(": ");
-    if (colon == std::string::npos)
-        return;
-    Yx::StatusBar{String(prompted.substr(0, colon + 2)) + whyNothingIsThere() + "; " +
-                  String(prompted.substr(colon + 2))};
-}
-
 PickOneClickPlaneBehaviour::PickOneClickPlaneBehaviour(ManipulatingHandler& handler)
     : PickPointBehaviour(handler), m_triangleVisual(make<_3TriangleAlign>())
 {}

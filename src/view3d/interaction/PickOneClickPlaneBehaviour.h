@@ -44,9 +44,6 @@ protected:
     const SmartPtr<_3TriangleAlign>& getTriangleVisual() const { return m_triangleVisual; }
 
 private:
-    /// A press where nothing is drawn takes nothing, and says why, which may be a clipping box.
-    void tellNothingThere() const;
-
     SmartPtr<_3TriangleAlign> m_triangleVisual;
 };
 

@@ -1,6 +1,9 @@
 #include "view3d/interaction/PickPointHandler.h"
 
+#include "model/AppInterface.h"
+#include "view3d/Strings.h"
 #include "view3d/camera/Camera.h"
+#include "view3d/interaction/NothingThere.h"
 #include "view3d/interaction/PlacementBehaviours.h"
 #include "view3d/interaction/SurfaceActions.h"
 #include "view3d/viewer/DepthBufferSelector.h"
@@ -35,8 +38,25 @@ void PickPointBehaviour::processLButtonDown(unsigned, Vec2i point)
         requestDeletion();
     } else {
         selector->endUsage();
+        tellNothingThere();
     }
     m_viewer->update(true);
+}
+
+void PickPointBehaviour::tellNothingThere() const
+{
+    // The prompt is "Title: what to do; Escape ends."
+    const std::string prompted = prompt().utf8();
+    const size_t colon = prompted.find(": ");
+    if (colon == std::string::npos)
+        return;
+    Yx::StatusBar{String(prompted.substr(0, colon + 2)) + whyNothingIsThere() + "; " +
+                  String(prompted.substr(colon + 2))};
+}
+
+String SetRotationPtBehaviour::prompt() const
+{
+    return toolPrompt(StringId::RotationPointStart);
 }
 
 void SetRotationPtBehaviour::processPoint(const Vec3f& point)
@@ -45,6 +65,11 @@ void SetRotationPtBehaviour::processPoint(const Vec3f& point)
         animateLookAtPoint(point);
     else
         m_viewer->setRotationPointManually(point);
+}
+
+String SetCameraPosToPtBehaviour::prompt() const
+{
+    return toolPrompt(StringId::FlyToPointStart);
 }
 
 void SetCameraPosToPtBehaviour::processPoint(const Vec3f& point)

@@ -22,6 +22,8 @@ protected:
     virtual void processPoint(const Vec3f& point) = 0;
     /// Makes the mode end at the end of the event at hand.
     void requestDeletion() const;
+    /// A press where nothing is drawn takes nothing, and says why, which may be a clipping box, before the prompt.
+    void tellNothingThere() const;
 
 private:
     ManipulatingHandler* m_handler;
@@ -31,6 +33,7 @@ private:
 class SetRotationPtBehaviour : public PickPointBehaviour {
 public:
     using PickPointBehaviour::PickPointBehaviour;
+    String prompt() const override;
 
 protected:
     void processPoint(const Vec3f& point) override;
@@ -40,6 +43,7 @@ protected:
 class SetCameraPosToPtBehaviour : public PickPointBehaviour {
 public:
     using PickPointBehaviour::PickPointBehaviour;
+    String prompt() const override;
 
 protected:
     void processPoint(const Vec3f& point) override;

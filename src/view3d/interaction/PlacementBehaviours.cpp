@@ -6,6 +6,7 @@
 #include "model/Models.h"
 #include "model/RootObject.h"
 #include "model/Shapes.h"
+#include "view3d/Strings.h"
 #include "view3d/grid/_3Grid.h"
 #include "view3d/scene/_3Root.h"
 #include "view3d/viewer/AllocScene.h"
@@ -15,6 +16,11 @@
 #include "window/Keys.h"
 
 namespace Yx3d {
+
+String SetPosDefaultGridBehaviour::prompt() const
+{
+    return toolPrompt(StringId::PlaceGridStart);
+}
 
 void SetPosDefaultGridBehaviour::processPoint(const Vec3f& point)
 {

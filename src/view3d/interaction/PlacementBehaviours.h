@@ -10,6 +10,7 @@ class DepthBufferSelector;
 class SetPosDefaultGridBehaviour : public PickPointBehaviour {
 public:
     using PickPointBehaviour::PickPointBehaviour;
+    String prompt() const override;
 
 protected:
     void processPoint(const Vec3f& point) override;

@@ -536,9 +536,8 @@ bool QuickviewIntersectionPtHandler::staticIsViewerSupported(const Yx::BaseViewe
 
 void QuickviewIntersectionPtHandler::updateStatus()
 {
-    Yx::BaseViewer* input = getInputViewer();
-    const bool planar = input && input->getViewerType() == Yx::ViewerType::Planar;
-    showStatusText(planar ? toolPrompt(StringId::IntersectionClick) : loadString(StringId::Ready));
+    // It waits for a click in a quick view as it does in a planar view.
+    showStatusText(staticIsViewerSupported(getInputViewer()) ? getPrompt() : loadString(StringId::Ready));
 }
 
 bool QuickviewIntersectionPtHandler::OnInputViewChanged()

@@ -411,6 +411,7 @@ public:
     bool OnInputViewChanged() override;
     bool OnKillFocus() override { return true; }
     Yx::ExecReturn changedNotify(const Yx::Notification& change) override;
+    String getPrompt() const override { return toolPrompt(StringId::IntersectionClick); }
 
     Yx::Plane* getPlane() const { return m_plane.get(); }
 

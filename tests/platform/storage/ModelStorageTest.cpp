@@ -245,7 +245,8 @@ TEST_F(ModelFile, DamageGivesAnErrorOrTheSameModel)
     EXPECT_EQ(storage.load(folder.write("cut.Yxmod", whole.substr(0, whole.size() - 10))), Result::WrongFormat);
     EXPECT_FALSE(storage.getMessage().contains("not a Yxmod model file"));
     EXPECT_EQ(storage.load(folder.write("text.Yxmod", "ply\nformat ascii 1.0\n")), Result::WrongFormat);
-    EXPECT_THAT(storage.getMessage().utf8(), testing::EndsWith("text.Yxmod: It is not a Yxmod model file."));
+    EXPECT_THAT(storage.getMessage().utf8(),
+                testing::EndsWith("text.Yxmod cannot be read: it is not a Yxmod model file."));
 }
 
 TEST_F(ModelFile, ASaveThroughALinkWritesOnlyAModelFileOrOneThatIsNotThereYet)
@@ -323,9 +324,10 @@ TEST_F(ModelFile, DamageIsToldAsWhatItIs)
 
     const std::pair<std::string, const char*> cases[] = {
         {whole.substr(0, whole.size() / 2),
-         "cut.Yxmod: It breaks off before its end, where the directory of its entries would be."},
-        {twice, "cut.Yxmod: Two of its entries have the name \"Model\", and which of them is meant is not known."},
-        {miscounted, "cut.Yxmod: What the directory of its entries says of them is not what they are."},
+         "cut.Yxmod cannot be read: it breaks off before its end, where the directory of its entries would be."},
+        {twice, "cut.Yxmod cannot be read: two of its entries have the name \"Model\", and which of them is meant is "
+                "not known."},
+        {miscounted, "cut.Yxmod cannot be read: what the directory of its entries says of them is not what they are."},
     };
     for (const auto& [damaged, said] : cases) {
         startAfresh();
@@ -531,7 +533,7 @@ TEST_F(ModelFile, AnEntryThatWouldUnpackTooFarIsRefusedInOneLineBeforeItIsRead)
     EXPECT_EQ(storage.load(claimingToUnpackTo(200'000'000)), Result::StreamError);
     EXPECT_EQ(storage.load(claimingToUnpackTo(1'073'741'824)), Result::OutOfRange);
     const std::string message = storage.getMessage().utf8();
-    EXPECT_THAT(message, testing::HasSubstr("The entry \"Model\" unpacks from "));
+    EXPECT_THAT(message, testing::HasSubstr("claim.Yxmod cannot be read: the entry \"Model\" unpacks from "));
     EXPECT_THAT(message, testing::HasSubstr(" to 1.07 GB, more than is read"));
     EXPECT_EQ(message.find('\n'), std::string::npos);
     EXPECT_EQ(describe(root), before);
@@ -879,7 +881,8 @@ TEST_F(ModelFile, AnEntryThatTheLoadReadsMustBeTheOnlyOneOfItsName)
     add<Sphere>(*root, "kept");
     const std::string before = describe(root);
     EXPECT_EQ(storage.load(file), Result::WrongFormat);
-    EXPECT_THAT(storage.getMessage().utf8(), testing::HasSubstr(": Two of its entries have the name \"Model\""));
+    EXPECT_THAT(storage.getMessage().utf8(),
+                testing::HasSubstr(" cannot be read: two of its entries have the name \"Model\""));
     EXPECT_EQ(describe(root), before);
 }
 

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 
 #include <numbers>
+#include <thread>
 
 #include <gmock/gmock.h>
 
@@ -93,6 +94,24 @@ TEST_F(FitWindow, AComponentThatRoundsToZeroShowsWithoutItsSign)
     const std::string text = dialog->getText().toStdString();
     EXPECT_THAT(text, testing::HasSubstr("Axis: 0.0000, -1.0000, 0.0000"));
     EXPECT_THAT(text, testing::HasSubstr("Position: 0.0000, 1.0000, 2.0000"));
+    dialog->destroyWindow();
+}
+
+TEST_F(FitWindow, WhatItShowsFollowsTheFitAndItsObjectWhileItIsOpen)
+{
+    const auto dialog = open("DlgSphereFitProperties");
+    ASSERT_TRUE(dialog);
+    // A move of the sphere, measured again on the thread of a save.
+    std::thread([&] {
+        sphere->set(Sphere::Position, {1, 2, 3.5});
+        fit->set(ObjectFit::UsedPoints, 12);
+        fit->set(ObjectFit::RmsDistance, 0.25);
+    }).join();
+    QCoreApplication::processEvents();
+    const std::string text = dialog->getText().toStdString();
+    EXPECT_THAT(text, testing::HasSubstr("Points used: 12"));
+    EXPECT_THAT(text, testing::HasSubstr("RMS distance: 0.2500"));
+    EXPECT_THAT(text, testing::HasSubstr("Position: 1.0000, 2.0000, 3.5000"));
     dialog->destroyWindow();
 }
 

@@ -4,11 +4,14 @@
 #include "view3d/dialogs/_3DlgObjectFitProperties.h"
 #include "view3d/fitting/_3ObjectFit.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
 #include <gmock/gmock.h>
+
+#include <thread>
 
 namespace Yx3d {
 namespace {
@@ -78,6 +81,33 @@ TEST_F(FitProperties, ShowsTheNamesAndFiguresWithALightForEachGrade)
     EXPECT_EQ(parent->getName(), "Pipe 2");
     EXPECT_TRUE(fit->getName().isNull());
     EXPECT_FALSE(dialog->isVisible());
+}
+
+TEST_F(FitProperties, TheFiguresFollowTheFitWhileItIsOpenAndLeaveTheNamesBeingTyped)
+{
+    fit->set(Yx::ObjectFit::UsedPoints, 1500);
+    fit->set(Yx::ObjectFit::RmsDistance, 0.001);
+    fit->set(Yx::ObjectFit::MeanDistance, 0.0005);
+    const auto dialog = opened();
+    ASSERT_TRUE(dialog);
+    in<QLineEdit>(*dialog, "IDC_EDIT_3DOBJECTNAME")->setText("Pipe 2, half typed");
+
+    // The object moved off its points, measured again on the thread of a save.
+    std::thread([&] {
+        fit->set(Yx::ObjectFit::UsedPoints, 40);
+        fit->set(Yx::ObjectFit::RmsDistance, 0.03);
+        fit->set(Yx::ObjectFit::MeanDistance, 0.01);
+    }).join();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(in<QLineEdit>(*dialog, "IDC_PROP_FITNUMPOINTS_3D")->text(), "40");
+    EXPECT_EQ(in<QLineEdit>(*dialog, "IDC_PROP_FITPOINTDIST_3D")->text(), "30");
+    EXPECT_EQ(in<QLineEdit>(*dialog, "IDC_PROP_FITPOINTDRIFT_3D")->text(), "10");
+    for (const char* light : {"IDC_LIGHTS_FITNUMPOINTS_3D", "IDC_LIGHTS_FITPOINTDIST_3D"})
+        EXPECT_EQ(in<QLabel>(*dialog, light)->property("resource").toString(), "LIGHT_3D_RED") << light;
+    EXPECT_EQ(in<QLabel>(*dialog, "IDC_LIGHTS_FITPOINTDRIFT_3D")->property("resource").toString(), "LIGHT_3D_YELLOW");
+    EXPECT_EQ(in<QLineEdit>(*dialog, "IDC_EDIT_3DOBJECTNAME")->text(), "Pipe 2, half typed");
+    EXPECT_EQ(in<QLineEdit>(*dialog, "IDC_EDIT_NAME_3D")->text(), "Fit");
+    dialog->closeWindow();
 }
 
 TEST_F(FitProperties, AFitWithoutParentShowsQuestionMarksAndWritesOnlyItsOwnName)

@@ -1,12 +1,15 @@
+#include "base/OnScopeExit.h"
 #include "fits/ObjectFits.h"
 #include "fits/SurfaceDeviation.h"
 #include "model/Functors.h"
 #include "model/Models.h"
 #include "model/RootObject.h"
 #include "points/scan/PtSetObject.h"
+#include "points/scan/Ptx.h"
 #include "points/scan/ScanImport.h"
 #include "points/selection/GridSelections.h"
 #include "points/site/SiteGeometry.h"
+#include "storage/ModelStorage.h"
 #include "support/TempFolder.h"
 #include "view3d/fitting/_3ObjectFit.h"
 
@@ -180,15 +183,39 @@ void PrintTo(const ScanChange& change, std::ostream* out)
     *out << change.name;
 }
 
-/// Two stations of the sample site, with their grids loaded, and a folder of fitted objects in the site's frame.
+constexpr Yx::SampleSiteOptions TwoStations{.points = 600'000, .stations = 2};
+
+/// The two stations of the site in a scan file, written once for all tests; nothing is saved beside it yet.
+const std::filesystem::path& siteScanFile()
+{
+    static const Yx::TempFolder files;
+    static const std::filesystem::path file = [] {
+        const std::filesystem::path written = files.path() / "site.ptx";
+        Yx::writePtx(written, Yx::scanSampleSite(TwoStations));
+        return written;
+    }();
+    std::filesystem::remove(file.string() + ".objects.Yxmod");
+    return file;
+}
+
+/// Two stations of the sample site, with their grids loaded, and a folder of fitted objects in the site's frame. Read
+/// from a scan file, the folder lies in the first station, whose objects are saved beside the file.
 class SiteWithFit {
 protected:
-    explicit SiteWithFit(const Kind& kind) : m_kind(kind)
+    enum class Scans { Site, File };
+
+    explicit SiteWithFit(const Kind& kind, Scans from = Scans::Site) : m_kind(kind)
     {
         setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
         model->makeCurrent();
-        scans = Yx::importSampleSite(*model, {.points = 600'000, .stations = 2}, {.loadGrids = true});
-        model->root()->addChildren({folder, other});
+        const Yx::ScanImportOptions loadGrids{.loadGrids = true};
+        scans = from == Scans::Site ? Yx::importSampleSite(*model, TwoStations, loadGrids)
+                                    : Yx::importScanFile(*model, siteScanFile(), loadGrids);
+        if (from == Scans::File)
+            scans->collect<Yx::PtSetObject>().front()->addChild(folder);
+        else
+            model->root()->addChild(folder);
+        model->root()->addChild(other);
         other->setDTrafoOut(Matrix::translation({0.03, 0.02, 0.05}));
     }
     ~SiteWithFit()
@@ -401,6 +428,149 @@ TEST_P(FitFollowsAScan, StoresWhatItsPointsGiveWhereTheScanIsPlacedAloneAndAfter
     EXPECT_EQ(figures(), initial);
     EXPECT_TRUE(fitted->get(Yx::ObjectFit::State) & Yx::FitState::Good);
 }
+
+/// What writes a fit's figures into a file, and the figures that the file then holds.
+struct Writer {
+    const char* name;
+    std::function<void(Yx::PtSetObject& station, const std::filesystem::path& into)> write;
+    /// The file that `into` leads to.
+    std::function<std::filesystem::path(Yx::PtSetObject& station, const std::filesystem::path& into)> written;
+};
+
+void PrintTo(const Writer& writer, std::ostream* out)
+{
+    *out << writer.name;
+}
+
+const Writer Writers[] = {
+    {"ModelFile", [](auto&, const auto& into) { ASSERT_EQ(Yx::ModelStorage().save(into), Result::Ok); },
+     [](auto&, const auto& into) { return into; }},
+    {"BesideTheScan", [](auto& station, const auto&) { ASSERT_EQ(station.saveObjects(), Result::Ok); },
+     [](auto& station, const auto&) { return station.getObjectsFile(); }},
+};
+
+/// A change just made, with nothing run since; an undo puts the object back where it was fitted.
+const Change JustMade[] = {
+    Changes[0],
+    Changes[1],
+    Changes[2],
+    {"MoveUndone",
+     [](auto& object, auto&, auto&) {
+         const Point fittedAt = object.get(Yx::Object2d::Position);
+         object.set(Yx::Object2d::Position, fittedAt + Point(0.02, -0.01, 0.03));
+         Yx::SyncAll();
+         object.set(Yx::Object2d::Position, fittedAt);
+     }},
+};
+
+class FitSaved : public SiteWithFit, public testing::TestWithParam<std::tuple<Kind, Change, Writer>> {
+protected:
+    FitSaved() : SiteWithFit(std::get<0>(GetParam()), Scans::File) {}
+
+    /// The figures of the one fit that the file holds.
+    static Figures figuresIn(const std::filesystem::path& file)
+    {
+        const auto copy = Yx::Models::the()->newContext();
+        const Yx::OnScopeExit close([&] { Yx::Models::the()->rmContext(copy->getId()); });
+        const Yx::CurrentModelScope current(copy);
+        EXPECT_EQ(Yx::ModelStorage().load(file), Result::Ok);
+        const auto fits = copy->root()->collect<Yx::ObjectFit>();
+        EXPECT_EQ(fits.size(), 1u);
+        if (fits.empty())
+            return {};
+        return {fits[0]->get(Yx::ObjectFit::UsedPoints), fits[0]->get(Yx::ObjectFit::MeanDistance),
+                fits[0]->get(Yx::ObjectFit::RmsDistance)};
+    }
+};
+
+TEST_P(FitSaved, HoldsWhatItsPointsGiveWhereTheObjectIsRightAfterTheChange)
+{
+    ASSERT_NO_FATAL_FAILURE(fit());
+    const auto& [kind, change, writer] = GetParam();
+    change.apply(*object, *folder, *other);
+    const bool undone = std::string_view(change.name) == "MoveUndone";
+    const Figures expected = undone ? initial : measuredNow();
+    if (!undone) {
+        ASSERT_GT(expected.rms, 2 * initial.rms) << "the change must take the object off its points";
+    }
+
+    // Saved at once, as a command sequence or Save As right after a drag does, before the UI queue has run.
+    auto& station = *scans->collect<Yx::PtSetObject>().front();
+    const std::filesystem::path into = cache.path() / "saved.Yxmod";
+    ASSERT_NO_FATAL_FAILURE(writer.write(station, into));
+    const Figures saved = figuresIn(writer.written(station, into));
+    EXPECT_EQ(saved.count, expected.count);
+    EXPECT_NEAR(saved.mean, expected.mean, 1e-9);
+    EXPECT_NEAR(saved.rms, expected.rms, 1e-9);
+    EXPECT_FALSE(fitted->isOutOfDate());
+}
+
+/// What a drag of Move Object places anew, step by step.
+struct Dragged {
+    const char* name;
+    std::function<void(Yx::Object3d& object, Yx::Transform& scans, int step)> move;
+};
+
+/// A millimetre a step, as a slow drag goes.
+constexpr double Step = 0.001;
+
+const Dragged DraggedThings[] = {
+    {"Object",
+     [](auto& object, auto&, int) {
+         object.set(Yx::Object2d::Position, object.get(Yx::Object2d::Position) + Point(Step, 0, Step));
+     }},
+    {"Scans",
+     [](auto&, auto& scans, int step) {
+         scans.setDTrafoOut(Matrix::translation({0, Step * step, Step * step}));
+     }},
+};
+
+class FitDragged : public SiteWithFit, public testing::TestWithParam<std::tuple<Kind, Dragged>> {
+protected:
+    FitDragged() : SiteWithFit(std::get<0>(GetParam())) {}
+};
+
+void PrintTo(const Dragged& dragged, std::ostream* out)
+{
+    *out << dragged.name;
+}
+
+TEST_P(FitDragged, IsMeasuredOnceTheDragEndsAndNotBetweenItsMoves)
+{
+    ASSERT_NO_FATAL_FAILURE(fit());
+    constexpr int Moves = 20;
+    {
+        const Yx::ObjectFit::MeasureLater drag;
+        for (int step = 1; step <= Moves; ++step) {
+            std::get<1>(GetParam()).move(*object, *scans, step);
+            // The UI queue runs between two moves of the mouse.
+            Yx::SyncAll();
+            ASSERT_EQ(figures(), initial) << "measured after move " << step;
+            ASSERT_TRUE(fitted->isOutOfDate());
+        }
+    }
+    Yx::SyncAll();
+    const Figures moved = measuredNow();
+    ASSERT_GT(moved.rms, 2 * initial.rms) << "the drag must take the object off its points";
+    EXPECT_EQ(figures().count, moved.count);
+    EXPECT_NEAR(figures().mean, moved.mean, 1e-9);
+    EXPECT_NEAR(figures().rms, moved.rms, 1e-9);
+    EXPECT_FALSE(fitted->isOutOfDate());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FitDragged,
+                         testing::Combine(testing::Values(Kinds[0], Kinds[3]), testing::ValuesIn(DraggedThings)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FitSaved,
+                         testing::Combine(testing::Values(Kinds[0], Kinds[3]), testing::ValuesIn(JustMade),
+                                          testing::ValuesIn(Writers)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name +
+                                    "_" + std::get<2>(info.param).name;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FitFollowsObject,
                          testing::Combine(testing::ValuesIn(Kinds), testing::ValuesIn(Changes)), [](const auto& info) {

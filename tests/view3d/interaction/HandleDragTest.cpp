@@ -1,9 +1,11 @@
 #include "User.h"
 
+#include "fits/ObjectFits.h"
 #include "model/ClippingBox.h"
 #include "view3d/interaction/ObjectManipulationBehaviours.h"
 #include "view3d/interaction/ObjectManipulationHandler.h"
 #include "view3d/interaction/_3ManipulatorVisHelper.h"
+#include "view3d/mesh/GridScan.h"
 #include "view3d/scene/ManipulatorRegistry.h"
 #include "view3d/scene/_3LegacyManipulator.h"
 #include "view3d/scene/_3Models.h"
@@ -20,6 +22,13 @@ namespace {
 using Matrix = Mat4d<double>;
 using History = std::vector<Matrix>;
 namespace Key = Yx::Key;
+
+/// A tool, put in place as a user would, and where its drag begins and how far it goes.
+struct DragTool {
+    const char* what;
+    std::function<void()> take;
+    Vec2i from, by;
+};
 
 /// A clipping box of edge 4 at the origin, selected, so that its scale handles show; seen from 10 down the y axis.
 struct Handles : User {
@@ -85,6 +94,11 @@ struct Handles : User {
     }
 
     int handlerType() const { return handler()->getType(); }
+
+    std::vector<DragTool> freeTools(Vec2i from);
+    template <class Placement>
+    void expectDragsMarkOnlyWhatTheyChange(const std::vector<DragTool>& tools, const std::function<void()>& putBack,
+                                           const std::function<Placement()>& placement);
 
     const SmartPtr<Yx::ClippingBox> box = make<Yx::ClippingBox>();
     SmartPtr<_3Transform> manipulator;
@@ -344,31 +358,13 @@ TEST_F(Handles, EscapeEndsAHandleDragWhereItBeganAndKeepsTheDragsReleasedBefore)
     EXPECT_THAT(model->getSelectionList(), testing::ElementsAre(box));
 }
 
-TEST_F(Handles, ADragMarksTheModelChangedAndEscapeLeavesItAsItWasBeforeTheDrag)
+/// A drag of each tool on the selected object marks the model as changed, and Escape during it leaves the model as
+/// it was at the press. `putBack` places the object where each drag begins, and `placement` tells where it is.
+template <class Placement>
+void Handles::expectDragsMarkOnlyWhatTheyChange(const std::vector<DragTool>& tools,
+                                                const std::function<void()>& putBack,
+                                                const std::function<Placement()>& placement)
 {
-    /// A tool, put in place as a user would, and where on the box its drag begins and how far it goes.
-    struct Tool {
-        const char* what;
-        std::function<void()> take;
-        Vec2i from, by;
-    };
-    const auto plain = [this] { view.host->installDefaultHandler(); };
-    const auto toggle = [this] { nextHandles(); };
-    // Off every handle, on the face towards the camera.
-    const Vec2i onFace = view.pixelOf({1, -2, 1});
-    const Tool tools[] = {
-        {"Move Object", [this] { use<ObjectTranslatingHandler>(); }, onFace, {30, 0}},
-        {"Turn Object", [this] { use<ObjectRotatingHandler>(); }, onFace, {30, 0}},
-        {"Roll Object", [this] { use<ObjectRollingHandler>(); }, onFace, {30, 0}},
-        {"Turn Object about X", [this] { use<ObjectRotatingXHandler>(); }, onFace, {30, 0}},
-        {"Turn Object about Y", [this] { use<ObjectRotatingYHandler>(); }, onFace, {30, 0}},
-        {"Turn Object about Z", [this] { use<ObjectRotatingZHandler>(); }, onFace, {30, 0}},
-        {"a scale handle", plain, view.pixelOf({2.3f, 0, 0}), {30, 0}},
-        {"a corner's even scale", plain, view.pixelOf({-2.15f, -2.15f, -2.15f}), {-30, 0}},
-        // The ring of the turn about y, left of the centre.
-        {"a rotation handle", toggle, Middle + Vec2i(-60, 0), {60, 60}},
-        {"a move handle", toggle, view.pixelOf({0.6f, -2, 0}), {30, -20}},
-    };
     struct Case {
         const char* what;
         bool changedBefore, escaped, changedAfter;
@@ -378,18 +374,22 @@ TEST_F(Handles, ADragMarksTheModelChangedAndEscapeLeavesItAsItWasBeforeTheDrag)
         {"an escaped drag", false, true, false},
         {"an escaped drag after another change", true, true, true},
     };
-    for (const Tool& tool : tools) {
+    for (const DragTool& tool : tools) {
         tool.take();
         for (const Case& row : cases) {
-            box->setDTrafoOut(Matrix::scaling({4, 4, 4}));
+            putBack();
             view.frame();
             Yx::SyncAll();
+            const Placement before = placement();
             context->setModified(row.changedBefore);
             moveTo(tool.from);
             press(Left);
-            for (int step = 1; step <= 3; ++step)
+            for (int step = 1; step <= 3; ++step) {
                 moveTo(tool.from + tool.by * step / 3);
-            ASSERT_NE(*box->getDTrafoOut(), Matrix::scaling({4, 4, 4})) << tool.what << " moves the box";
+                // The program runs what waits for it between mouse moves.
+                Yx::SyncAll();
+            }
+            ASSERT_NE(placement(), before) << tool.what << " moves the object";
             if (row.escaped)
                 tap(Key::Escape);
             release(Left);
@@ -397,6 +397,102 @@ TEST_F(Handles, ADragMarksTheModelChangedAndEscapeLeavesItAsItWasBeforeTheDrag)
             EXPECT_EQ(context->isModified(), row.changedAfter) << row.what << " of " << tool.what;
             clock.advance(1);
         }
+    }
+}
+
+/// The free tools, each from `from` by 30 pixels to the right.
+std::vector<DragTool> Handles::freeTools(Vec2i from)
+{
+    return {
+        {"Move Object", [this] { use<ObjectTranslatingHandler>(); }, from, {30, 0}},
+        {"Turn Object", [this] { use<ObjectRotatingHandler>(); }, from, {30, 0}},
+        {"Roll Object", [this] { use<ObjectRollingHandler>(); }, from, {30, 0}},
+        {"Turn Object about X", [this] { use<ObjectRotatingXHandler>(); }, from, {30, 0}},
+        {"Turn Object about Y", [this] { use<ObjectRotatingYHandler>(); }, from, {30, 0}},
+        {"Turn Object about Z", [this] { use<ObjectRotatingZHandler>(); }, from, {30, 0}},
+    };
+}
+
+TEST_F(Handles, ADragMarksTheModelChangedAndEscapeLeavesItAsItWasBeforeTheDrag)
+{
+    const auto plain = [this] { view.host->installDefaultHandler(); };
+    const auto toggle = [this] { nextHandles(); };
+    // Off every handle, on the face towards the camera.
+    std::vector<DragTool> tools = freeTools(view.pixelOf({1, -2, 1}));
+    tools.insert(tools.end(), {
+                                  {"a scale handle", plain, view.pixelOf({2.3f, 0, 0}), {30, 0}},
+                                  {"a corner's even scale", plain, view.pixelOf({-2.15f, -2.15f, -2.15f}), {-30, 0}},
+                                  // The ring of the turn about y, left of the centre.
+                                  {"a rotation handle", toggle, Middle + Vec2i(-60, 0), {60, 60}},
+                                  {"a move handle", toggle, view.pixelOf({0.6f, -2, 0}), {30, -20}},
+                              });
+    expectDragsMarkOnlyWhatTheyChange<Matrix>(
+        tools,
+        [this] {
+            box->setDTrafoOut(Matrix::scaling({4, 4, 4}));
+        },
+        [this] { return *box->getDTrafoOut(); });
+}
+
+TEST_F(Handles, AFittedObjectMarksTheModelAsAnyOtherThoughItsFiguresFollowItThroughTheDrag)
+{
+    // A wall of scan points behind where the objects stand, which their fits measure.
+    const auto wall = add(loadedGridScan(10, 10, flatWall(0.1), "Wall"));
+    wall->setDTrafoOut(Matrix::translation({-0.5, 0.5, 0.5}));
+    const auto fitOn = [&](SmartPtr<Yx::Object3d> object, SmartPtr<Yx::ShapeFit> fit) {
+        fit->setSelectionData(make<Yx::RectSelection>(*wall->getPointSet(), wall->getPointSet()->getRect()));
+        object->addChild(fit);
+        // As read from a model file: its figures are those of where it stands.
+        fit->set(Yx::ObjectFit::UsedPoints, 100);
+        return object;
+    };
+    const auto sphere = make<Yx::Sphere>();
+    sphere->set(Yx::Sphere::Radius, 0.5);
+    const auto plane = make<Yx::Plane>();
+    plane->set(Yx::Plane::Normal, {0, -1, 0});
+    const Vec2i onObject = view.pixelOf({0.1f, -0.5f, 0.1f});
+    const std::vector<DragTool> moveOnly(1, freeTools(onObject).front());
+    // A turn leaves a ball and a point as they are.
+    const std::pair<SmartPtr<Yx::Object3d>, std::vector<DragTool>> kinds[] = {
+        {fitOn(sphere, make<Yx::SphereFit>()), moveOnly},
+        {fitOn(plane, make<Yx::PlaneFit>()), freeTools(onObject)},
+        {fitOn(make<Yx::Point3d>(), make<Yx::PointFit>()), moveOnly},
+    };
+    for (const auto& [object, tools] : kinds) {
+        add(object);
+        const auto fit = object->collect<Yx::ShapeFit>().front();
+        model->setSelection({object});
+        view.frame();
+        Yx::SyncAll();
+        const auto figures = [fit] {
+            return std::tuple(fit->get(Yx::ObjectFit::UsedPoints), fit->get(Yx::ObjectFit::MeanDistance));
+        };
+        const auto fitted = figures();
+        // Where each drag begins, as read.
+        const auto putBack = [object] {
+            object->set(Yx::Object2d::Position, {});
+            if (auto* plane = dynamicCast<Yx::Plane>(object.get()))
+                plane->set(Yx::Plane::Normal, {0, -1, 0});
+        };
+        object->set(Yx::Object2d::Position, {0.05, 0, 0.05});
+        Yx::SyncAll();
+        ASSERT_NE(figures(), fitted) << "the fit measures its points where the object goes";
+        putBack();
+        const auto placement = [object] {
+            const auto* plane = dynamicCast<Yx::Plane>(object.get());
+            return std::pair(object->get(Yx::Object2d::Position),
+                             plane ? plane->get(Yx::Plane::Normal) : Vec3d<double>());
+        };
+        expectDragsMarkOnlyWhatTheyChange<std::pair<Vec3d<double>, Vec3d<double>>>(tools, putBack, placement);
+        putBack();
+        Yx::SyncAll();
+        EXPECT_EQ(figures(), fitted) << object->getClassType()->getName()
+                                     << ": back where it was read, its figures are those read";
+        {
+            const Yx::AllocMain lock;
+            model->rmChild(object.get());
+        }
+        view.frame();
     }
 }
 

@@ -245,6 +245,48 @@ TEST_F(FreeModes, TranslatingKeepsTheObjectUnderTheCursorInATurnedMovedParent)
     EXPECT_NEAR(centre.y, 0, 1e-4) << "parallel to the screen";
 }
 
+/// A fit that counts how often it is measured again.
+class CountedFit : public Yx::ObjectFit {
+    KW_CLASS(CountedFit, Yx::ObjectFit)
+public:
+    std::atomic<int> measured = 0;
+
+protected:
+    std::optional<VaryStatistics> measureAgain() override
+    {
+        ++measured;
+        return VaryStatistics{.rmsDistance = 0.02, .numPoints = 500};
+    }
+};
+
+TEST_F(FreeModes, ADragOfAFittedObjectMeasuresItsFitOnceItEnds)
+{
+    const auto ball = make<Yx::Sphere>();
+    ball->set(Yx::Sphere::Radius, 0.5);
+    add(ball);
+    const auto fit = make<CountedFit>();
+    ball->addChild(fit);
+    const Yx::ObjectFit::VaryStatistics asFitted{.rmsDistance = 0.001, .numPoints = 500};
+    fit->setObjectParam({}, &asFitted);
+    view.frame();
+    model->setSelection({ball});
+    view.frame();
+
+    use<ObjectTranslatingHandler>();
+    moveTo(Middle);
+    press(Left);
+    for (int step = 1; step <= 5; ++step) {
+        moveTo(Middle + Vec2i(10 * step, 0));
+        Yx::SyncAll();
+    }
+    EXPECT_EQ(fit->measured, 0) << "measured between the moves of the drag";
+    EXPECT_TRUE(fit->isOutOfDate());
+    release(Left);
+    Yx::SyncAll();
+    EXPECT_EQ(fit->measured, 1);
+    EXPECT_DOUBLE_EQ(fit->get(Yx::ObjectFit::RmsDistance), 0.02);
+}
+
 TEST_F(FreeModes, EscapeInADragOfTheViewLeavesTheSelectedObjectAloneAndTheDragGoing)
 {
     const auto folder = selectFolder();

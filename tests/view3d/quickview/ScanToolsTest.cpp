@@ -228,6 +228,8 @@ TEST_F(ScanTools, AFinishedMeasurementStaysDrawnInTheQuickViewItWasMadeInButOneO
 TEST_F(ScanTools, EachToolSaysInTheStatusBarWhatItWaitsFor)
 {
     open(importRoom());
+    const auto plane = make<Yx::Plane>();
+    model->addChild(plane);
     const auto prompt = [&](Yx::EventHandler& tool) {
         tool.informActivated(true);
         return recorder->statusTexts.empty() ? std::string() : recorder->statusTexts.back().utf8();
@@ -245,6 +247,8 @@ TEST_F(ScanTools, EachToolSaysInTheStatusBarWhatItWaitsFor)
              app->set(Yx::AppInterface::IdentifiedObjectType, String("Plane"));
              return use<QuickviewIdentifyObjectsHandler>();
          }},
+        {"Intersection to plane",
+         [&]() -> Yx::EventHandler& { return use<QuickviewIntersectionPtHandler>(plane.get()); }},
         {"White Balancing", [&]() -> Yx::EventHandler& { return use<QuickviewManualWhiteBalancingHandler>(); }},
     };
     for (const auto& [name, install] : tools) {

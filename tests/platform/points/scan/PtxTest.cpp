@@ -58,9 +58,9 @@ TEST(Ptx, ErrorsNameTheFileAndTheLine)
 {
     const std::string pose = Unplaced + Identity;
     const std::pair<std::string, std::string> cases[] = {
-        {"", "bad.ptx holds no scan"},
-        {"ply\n", "bad.ptx, line 1: it is not a PTX file"},
-        {"\n\n-1 2\n", "bad.ptx, line 3: the number of columns or rows"},
+        {"", "bad.ptx cannot be read: it holds no scan"},
+        {"ply\n", "bad.ptx cannot be read: line 1: it is not a PTX file"},
+        {"\n\n-1 2\n", "bad.ptx cannot be read: line 3: the number of columns or rows"},
         {"2\n-2\n", "line 2: the number of columns or rows"},
         {"1\n1\n0 0 0\n1 0\n", "line 4: 3 numbers"},
         {"1\n1\n" + Unplaced + "1 0 0 0\n1 0 0 0\n0 0 1 0\n0 0 0 1\n1 1 1 1\n",

@@ -492,7 +492,7 @@ TEST_F(ScanImport, AModelFileCannotMakeALoadHangOrFillTheDisk)
     };
     ASSERT_EQ(mkfifo((folder / "pipe").c_str(), S_IRWXU), 0);
     const Case cases[] = {{PtSetObject::PlyFile, folder / "pipe", "not a regular file"},
-                          {PtSetObject::PtxFile, folder / "pipe", "cannot be opened"},
+                          {PtSetObject::PtxFile, folder / "pipe", "cannot be read"},
                           {PtSetObject::PhotoFile, folder / "pipe", "cannot be read"},
                           {PtSetObject::PlyFile, "/dev/zero", "not a regular file"},
                           {PtSetObject::PtxFile, "/proc/self/maps", "holds no scan"},
