@@ -191,10 +191,18 @@ void PickOneClickPlaneBehaviour::processLButtonDown(unsigned, Vec2i point)
     // the points around a pixel, which then may lie behind the surface or between two. Clear view settled the press
     // already.
     const bool clearView = m_viewer->wasClearViewActive();
-    std::optional<ScanDots> dots;
-    if (clearView || selector->settleOnScanSurface()) {
-        const double reach = SearchedWindows * std::hypot(x1 - x0, y1 - y0) / 2 * selector->pixelWidthAtSelectedPoint();
-        dots = selector->drawScanDots({x0, height - y1, x1, height - y0}, reach);
+    const bool settled = clearView || selector->settleOnScanSurface();
+    const double windowWidth = std::hypot(x1 - x0, y1 - y0) * selector->pixelWidthAtSelectedPoint();
+    std::optional<ScanDots> dots =
+        selector->drawScanDots({x0, height - y1, x1, height - y0}, SearchedWindows * windowWidth / 2);
+    // Far off, the drawn points of a sparse scan cover the gaps between them with depths of no surface, so that the
+    // press may not settle on the scan: where scan points lie about the depth pressed on, the plane is still fitted
+    // to them rather than to those depths.
+    if (dots && !settled) {
+        const Vec3f pressedDepth = selector->getSelectedPointInViewCS();
+        const auto seen = dots->seen();
+        if (std::ranges::none_of(seen, [&](const Vec3f& p) { return (p - pressedDepth).length() < windowWidth / 4; }))
+            dots.reset();
     }
     if (clearView && !dots) {
         selector->endUsage();
@@ -229,8 +237,10 @@ void PickOneClickPlaneBehaviour::processLButtonDown(unsigned, Vec2i point)
     std::vector<Vec3f> points =
         findPointsForPlane(angle, radius, mostFrequent, AngleTolerance, cv::Rect_<int>(x0, y0, x1 - x0, y1 - y0), point,
                            depths.values.data(), height, width, picked, m_viewer);
+    // The pixels that slope alike may be a strip of the scan one row of points wide, about which a plane turns
+    // freely: the points seen about the press are taken instead, of which the surface under it is chosen below.
     if (dots)
-        points = dots->pointsUnder(points);
+        points = dots->seen();
     // On the scans, the patch is centred where a measurement would take the press.
     const Vec3f pressed =
         (dots ? surfacePointInViewAt(*m_viewer, point) : std::nullopt).value_or(selector->getSelectedPointInViewCS());

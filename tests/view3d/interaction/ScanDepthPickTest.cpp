@@ -1134,5 +1134,173 @@ TEST_F(SlantedPlane, EveryToolTakesOfAClickThePointOnThePlaneThatMeasureTakes)
     }
 }
 
+/// A plane that rises by 20° along x, scanned from below its middle: a sparse scan of 40 by 30 points 5 cm apart, read
+/// in the scanner's rows or as points without order, and a dense one of 200 by 150 points 1 cm apart.
+struct SlopedScan {
+    const char* name;
+    int columns, rows;
+    bool ordered;
+};
+
+struct SlopedPlane : ScanUser, testing::WithParamInterface<SlopedScan> {
+    static constexpr double Slope = 20 * std::numbers::pi / 180, Left = -1, Right = 1, Near = 2, Far = 3.45;
+
+    SlopedPlane()
+    {
+        const SlopedScan& scan = GetParam();
+        if (scan.ordered) {
+            const auto file = folder.path() / "sloped.ptx";
+            Yx::writePtx(file, {std::make_shared<Scanned>(scan)});
+            Yx::importPtx(*context, file);
+        } else {
+            Yx::MemoryCloud cloud;
+            for (int cell = 0; cell < scan.columns * scan.rows; ++cell)
+                cloud.points.push_back({pointOf(scan, cell / scan.rows, cell % scan.rows), {200, 200, 200}});
+            const auto points = make<Yx::PtSetObject>();
+            points->setOwnDataBase(
+                make<Yx::ScanPointOctDataBase>(Yx::ScanPointOctDataBase::Kind::Scan, cloud.octree()));
+            add(points);
+        }
+        Yx::SyncAll();
+        view.lookAt({0, 0, 0}, {0, (Near + Far) / 2, 0});
+        view.ogl().setEnableEffect(OglViewer::ShaderEffect::GapFilling, true);
+        view.frame();
+    }
+
+    static Vec3 pointOf(const SlopedScan& scan, int column, int row)
+    {
+        const double x = Left + (Right - Left) * column / (scan.columns - 1);
+        return {x, Near + (Far - Near) * row / (scan.rows - 1), x * std::tan(Slope)};
+    }
+    static double degreesOff(const Vec3& normal)
+    {
+        const Vec3 plane(-std::sin(Slope), 0, std::cos(Slope));
+        return std::acos(std::min(std::abs(normal.normalized().dot(plane)), 1.0)) * 180 / std::numbers::pi;
+    }
+
+    struct Scanned : Yx::ScanSource {
+        explicit Scanned(SlopedScan scan) : ScanSource({"Sloped plane", scan.columns, scan.rows, {}}), scan(scan) {}
+        void read(const Sink& sink) const override
+        {
+            std::vector<Yx::ScanPt> cells;
+            for (int column = 0; column < scan.columns; ++column) {
+                for (int row = 0; row < scan.rows; ++row)
+                    cells.push_back(Yx::ScanPt::withColor(Vec3f(pointOf(scan, column, row)), {200, 200, 200}));
+            }
+            sink(0, cells);
+        }
+        std::string identity() const override { return scan.name; }
+        SlopedScan scan;
+    };
+
+    /// Clicks at `pixel` with the one-click tool `mode`, once the view has drawn what the last tool left.
+    void clickWith(PickPointHandler::PickPtHandlerBehaviour mode, Vec2i pixel)
+    {
+        const auto tool = make<PickPointHandler>(mode);
+        tool->setTemporary(true);
+        view.host->setEventHandler(tool);
+        view.frame();
+        view.frame();
+        click(pixel);
+        Yx::SyncAll();
+        view.host->installDefaultHandler();
+    }
+
+    Yx::TempFolder folder;
+};
+
+TEST_P(SlopedPlane, EveryOneClickToolFitsThePlaneOfThePointsUnderTheClickOrSaysWhyNot)
+{
+    // The normal that each tool went by, in global coordinates, or none where it took no plane.
+    using Tool = std::function<std::optional<Vec3>(Vec2i)>;
+    const std::pair<const char*, Tool> tools[] = {
+        {"level on surface",
+         [&](Vec2i pixel) -> std::optional<Vec3> {
+             model->setLeveled(false);
+             model->setDTrafoOut(Mat4d<double>());
+             clickWith(PickPointHandler::LevelViewObjectOneClick, pixel);
+             auto turned = model->getDTrafoOut();
+             model->setDTrafoOut(Mat4d<double>());
+             Yx::SyncAll();
+             if (!turned || *turned == Mat4d<double>())
+                 return std::nullopt;
+             turned->invert();
+             return turned->transformDirection(Vec3(0, 0, 1));
+         }},
+        {"grid on surface",
+         [&](Vec2i pixel) -> std::optional<Vec3> {
+             {
+                 const AllocScene lock(&view.ogl(), AllocScene::getWriteContext());
+                 _3Grid::setDefaultInstanceVisible(&view.scene(), true);
+                 _3Grid::setDefaultInstanceVisible(&view.scene(), false);
+             }
+             clickWith(PickPointHandler::AttachGridToSurfaceOneClick, pixel);
+             _3Grid* grid = _3Grid::getDefaultInstance(&view.scene(), false);
+             std::optional<Vec3> normal;
+             if (grid && grid->getAttachedTo() == _3Grid::OnSurface)
+                 normal = Vec3(grid->getGridAttrContainer()->get(_3GridAttrContainer::Normal));
+             const AllocScene lock(&view.ogl(), AllocScene::getWriteContext());
+             _3Grid::setDefaultInstanceVisible(&view.scene(), false);
+             return normal;
+         }},
+        {"clipping box on surface",
+         [&](Vec2i pixel) -> std::optional<Vec3> {
+             clickWith(PickPointHandler::CreateClippingBoxOneClick, pixel);
+             std::optional<Vec3> normal;
+             const auto folder = model->getSpecialFolder(Yx::ObjName::ClippingBoxes, true);
+             for (const auto& box : folder->collect<Yx::ClippingBox>(1, 1)) {
+                 normal = box->calcTrafoTo(nullptr).getRow(2);
+                 box->remove();
+             }
+             Yx::SyncAll();
+             return normal;
+         }},
+        {"look at surface",
+         [&](Vec2i pixel) -> std::optional<Vec3> {
+             const Vec3f before = view.camera()->extractCamDir();
+             clickWith(PickPointHandler::AlignCamToPlaneOneClick, pixel);
+             const Vec3f after = view.camera()->extractCamDir();
+             view.lookAt({0, 0, 0}, {0, (Near + Far) / 2, 0});
+             view.frame();
+             if (after == before)
+                 return std::nullopt;
+             return Vec3(after);
+         }},
+    };
+    // On the plane's middle and towards its corners, on points and between them.
+    const Vec3 spots[] = {{0, 2.72, 0},
+                          {-0.42, 2.31, -0.42 * std::tan(Slope)},
+                          {0.53, 3.1, 0.53 * std::tan(Slope)},
+                          {0.31, 2.47, 0.31 * std::tan(Slope)}};
+    constexpr double Degrees = 0.05;
+    for (const auto& [name, pick] : tools) {
+        for (const Vec3& spot : spots) {
+            SCOPED_TRACE(testing::Message() << name << " at " << spot.x << ", " << spot.y);
+            const SVec2d<double> window = windowOf(spot);
+            const size_t told = model->getExceptions().size();
+            view.frame();
+            const auto normal = pick({int(std::lround(window.x)), int(std::lround(window.y))});
+            if (normal) {
+                EXPECT_LT(degreesOff(*normal), Degrees) << normal->x << ", " << normal->y << ", " << normal->z;
+                continue;
+            }
+            // A click that took no plane says why.
+            const auto exceptions = model->getExceptions();
+            ASSERT_GT(exceptions.size(), told) << "no plane and no word";
+            EXPECT_EQ(exceptions.back().getCode(), Result::PlaneNotFound);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, SlopedPlane,
+                         testing::Values(SlopedScan{"sparse scan", 40, 30, true},
+                                         SlopedScan{"sparse points", 40, 30, false},
+                                         SlopedScan{"dense scan", 200, 150, true}),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             std::ranges::replace(name, ' ', '_');
+                             return name;
+                         });
+
 } // namespace
 } // namespace Yx3d
