@@ -1260,8 +1260,6 @@ TEST_P(SlopedPlane, EveryOneClickToolFitsThePlaneOfThePointsUnderTheClickOrSaysW
              const Vec3f before = view.camera()->extractCamDir();
              clickWith(PickPointHandler::AlignCamToPlaneOneClick, pixel);
              const Vec3f after = view.camera()->extractCamDir();
-             view.lookAt({0, 0, 0}, {0, (Near + Far) / 2, 0});
-             view.frame();
              if (after == before)
                  return std::nullopt;
              return Vec3(after);
@@ -1273,21 +1271,26 @@ TEST_P(SlopedPlane, EveryOneClickToolFitsThePlaneOfThePointsUnderTheClickOrSaysW
                           {0.53, 3.1, 0.53 * std::tan(Slope)},
                           {0.31, 2.47, 0.31 * std::tan(Slope)}};
     constexpr double Degrees = 0.05;
-    for (const auto& [name, pick] : tools) {
-        for (const Vec3& spot : spots) {
-            SCOPED_TRACE(testing::Message() << name << " at " << spot.x << ", " << spot.y);
-            const SVec2d<double> window = windowOf(spot);
-            const size_t told = model->getExceptions().size();
-            view.frame();
-            const auto normal = pick({int(std::lround(window.x)), int(std::lround(window.y))});
-            if (normal) {
-                EXPECT_LT(degreesOff(*normal), Degrees) << normal->x << ", " << normal->y << ", " << normal->z;
-                continue;
+    // From the scanner, and from afar, where a sparse scan's drawn points fill the gaps between them.
+    const std::pair<Vec3, const char*> eyes[] = {{{0, 0, 0}, "from the scanner"}, {{-2, -3.5, 3}, "from afar"}};
+    for (const auto& [eye, seen] : eyes) {
+        for (const auto& [name, pick] : tools) {
+            for (const Vec3& spot : spots) {
+                SCOPED_TRACE(testing::Message() << name << " at " << spot.x << ", " << spot.y << ", " << seen);
+                view.lookAt(eye, {0, (Near + Far) / 2, 0});
+                const SVec2d<double> window = windowOf(spot);
+                const size_t told = model->getExceptions().size();
+                view.frame();
+                const auto normal = pick({int(std::lround(window.x)), int(std::lround(window.y))});
+                if (normal) {
+                    EXPECT_LT(degreesOff(*normal), Degrees) << normal->x << ", " << normal->y << ", " << normal->z;
+                    continue;
+                }
+                // A click that took no plane says why.
+                const auto exceptions = model->getExceptions();
+                ASSERT_GT(exceptions.size(), told) << "no plane and no word";
+                EXPECT_EQ(exceptions.back().getCode(), Result::PlaneNotFound);
             }
-            // A click that took no plane says why.
-            const auto exceptions = model->getExceptions();
-            ASSERT_GT(exceptions.size(), told) << "no plane and no word";
-            EXPECT_EQ(exceptions.back().getCode(), Result::PlaneNotFound);
         }
     }
 }
