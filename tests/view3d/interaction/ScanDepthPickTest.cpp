@@ -881,11 +881,42 @@ struct SlantedPlane : ScanUser {
             return std::nullopt;
         return sceneToGlobal(centre);
     }
+    /// Clicks with each tool that takes a point or a plane of a click, and holds what it takes to the plane.
+    void everyToolTakesOfAClickThePointOnThePlaneThatMeasureTakes();
     Vec3 eye;
     std::array<SmartPtr<DepthBufferSelector>, 2> keptDepths;
 };
 
+/// A grid kept in the model, level through the plane's middle: it lies between the eye and the lower half of the
+/// plane, where a click sees the points through its empty cells. Far behind the plane a ball fills the view, so that
+/// the click's ray meets an object, as it meets a scan's in a host.
+struct SlantedPlaneBehindAGrid : SlantedPlane {
+    SlantedPlaneBehindAGrid()
+    {
+        addBall({0, 30, -32}, 39);
+        const AllocScene lock(&view.ogl(), AllocScene::getWriteContext());
+        _3Grid* grid = _3Grid::getDefaultInstance(&view.scene(), true);
+        grid->attachGridTo3Object(&view.scene(), true);
+        grid->setVisible(true);
+        stored = grid->storeInWorkspace(true);
+        if (stored != grid)
+            grid->setVisible(false);
+    }
+    _3Grid* stored = nullptr;
+};
+
+TEST_F(SlantedPlaneBehindAGrid, EveryToolTakesOfAClickThroughTheGridsCellsThePointOnThePlane)
+{
+    ASSERT_TRUE(stored);
+    everyToolTakesOfAClickThePointOnThePlaneThatMeasureTakes();
+}
+
 TEST_F(SlantedPlane, EveryToolTakesOfAClickThePointOnThePlaneThatMeasureTakes)
+{
+    everyToolTakesOfAClickThePointOnThePlaneThatMeasureTakes();
+}
+
+void SlantedPlane::everyToolTakesOfAClickThePointOnThePlaneThatMeasureTakes()
 {
     using Tool = std::function<Taken(std::span<const Vec2i>)>;
     const auto threeClicks = [&](std::span<const Vec2i> pixels) {
