@@ -5,6 +5,7 @@
 #include "JobBar.h"
 #include "Preferences.h"
 #include "QtGlue.h"
+#include "SaveFileDialog.h"
 #include "base/Locks.h"
 #include "base/Log.h"
 #include "base/Threads.h"
@@ -34,18 +35,28 @@ using UiQueue = Yx::DelayedAppInterfaceOperations;
 namespace {
 
 /// Asks for the file of an export of the kind, offering its formats. The name's own extension decides the format
-/// where it names one; a name without one is given the chosen type's; any other name is refused, and asked for again.
-/// A file that the program cannot write is refused, and asked for again. 0 when the user chose a file.
+/// where it names one; a name without one is given the chosen type's; any other name is refused while the dialog stays
+/// open, as is a file that the program cannot write. 0 when the user chose a file.
 int askForExportFile(Yx::ExportKind kind, String& path, String& formatId, const Application& application)
 {
     const auto formats = Yx::exportFormats(kind);
     QStringList filters;
     for (const Yx::ExportFormat* format : formats)
         filters << QString::fromStdString(format->filter());
-    QFileDialog dialog(QApplication::activeWindow(), "Export");
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // The name's own extension, or else the type chosen, decides the format; a file that the program cannot write is
+    // refused before the dialog asks whether to replace it.
+    const Yx::ExportFormat* format = nullptr;
+    const auto judge = [&](const Path& chosen, const QString& type) -> WriteTarget {
+        const qsizetype typeAt = filters.indexOf(type);
+        if (typeAt < 0)
+            return {chosen, "Choose a type of file to export to."};
+        const auto target = Yx::exportTargetOf(chosen, kind, *formats[size_t(typeAt)]);
+        format = target.format;
+        return {target.file, target.format ? application.whyNotWritable(target.file) : target.refusal};
+    };
+    SaveFileDialog dialog(QApplication::activeWindow(), "Export", {}, {}, judge);
     dialog.setNameFilters(filters);
-    // The dialog gives a name without an extension the chosen type's before it asks whether to replace the file.
+    // The dialog gives a name without an extension the chosen type's before the name is judged.
     const auto suffixOf = [&](qsizetype chosen) {
         return QString::fromStdString(formats[size_t(chosen)]->extensions.front().substr(1));
     };
@@ -54,21 +65,12 @@ int askForExportFile(Yx::ExportKind kind, String& path, String& formatId, const 
         if (const qsizetype chosen = filters.indexOf(filter); chosen >= 0)
             dialog.setDefaultSuffix(suffixOf(chosen));
     });
-    while (dialog.exec() && !dialog.selectedFiles().isEmpty()) {
-        const qsizetype chosen = filters.indexOf(dialog.selectedNameFilter());
-        if (chosen < 0)
-            return 1;
-        const auto target = Yx::exportTargetOf(toPath(dialog.selectedFiles().front()), kind, *formats[chosen]);
-        const std::string refusal = target.format ? application.whyNotWritable(target.file) : target.refusal;
-        if (!refusal.empty()) {
-            QMessageBox::warning(QApplication::activeWindow(), "Yx3d", QString::fromStdString(refusal));
-            continue;
-        }
-        path = String::fromPath(target.file);
-        formatId = target.format->id;
-        return 0;
-    }
-    return 1;
+    dialog.exec();
+    if (!dialog.target() || !format)
+        return 1;
+    path = String::fromPath(*dialog.target());
+    formatId = format->id;
+    return 0;
 }
 
 /// Runs `ask` on the main thread, which alone may show a dialog, and waits for its answer. The main thread must not be

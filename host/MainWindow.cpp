@@ -13,10 +13,12 @@
 #include "QtGlue.h"
 #include "QuickView.h"
 #include "Readers.h"
+#include "SaveFileDialog.h"
 #include "ViewWidget.h"
 #include "model/DlgBase.h"
 #include "model/Functors.h"
 #include "points/PointSource.h"
+#include "storage/ModelStorage.h"
 #include "ui/QtRuntime.h"
 #include "ui/Widgets.h"
 #include "view3d/camera/CameraAnimation.h"
@@ -118,8 +120,10 @@ private:
     void stopJob();
 
     std::vector<Path> askForFiles();
-    std::optional<Path> askForName(const char* filter, const char* suffix);
-    /// Asks again after a name that is refused for a model.
+    /// A name for a file to write. One that `whyNot` refuses is told of while the dialog stays open for another.
+    std::optional<Path> askForName(const char* filter, const char* suffix,
+                                   const std::function<std::string(const Path&)>& whyNot);
+    /// Refuses a name that a model cannot be saved under while the dialog stays open for another.
     std::optional<Path> askForModelName();
     /// Tells the user; false when there was a failure or a cancellation.
     bool succeeded(std::exception_ptr failure);
@@ -560,10 +564,9 @@ void MainWindow::saveScreenshot()
     const auto picture = view ? view->takePicture() : nullptr;
     if (!picture)
         throw std::runtime_error("The view could not be drawn.");
-    if (const auto file = askForName("Pictures (*.png *.jpg)", "png")) {
-        m_document->checkWritable(*file);
+    const auto whyNot = [this](const Path& file) { return m_document->whyNotWritable(file); };
+    if (const auto file = askForName("Pictures (*.png *.jpg)", "png", whyNot))
         savePicture(*picture, *file);
-    }
 }
 
 void MainWindow::exportFromView(bool scans)
@@ -699,24 +702,27 @@ std::vector<Path> MainWindow::askForFiles()
     return files;
 }
 
-std::optional<Path> MainWindow::askForName(const char* filter, const char* suffix)
+std::optional<Path> MainWindow::askForName(const char* filter, const char* suffix,
+                                           const std::function<std::string(const Path&)>& whyNot)
 {
-    QFileDialog dialog(this, {}, m_lastFolder, filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    SaveFileDialog dialog(this, {}, m_lastFolder, filter, [&](const Path& file, const QString&) {
+        return WriteTarget{file, whyNot(file)};
+    });
+    // A name without an extension gets this one before it is judged.
     dialog.setDefaultSuffix(suffix);
-    return dialog.exec() ? std::optional(toPath(dialog.selectedFiles().front())) : std::nullopt;
+    dialog.exec();
+    return dialog.target();
 }
 
 std::optional<Path> MainWindow::askForModelName()
 {
-    // The dialog gives a name without an extension ".Yxmod" before it asks whether to replace the file.
-    while (const auto file = askForName("Models (*.Yxmod)", "Yxmod")) {
-        const std::string refusal = whyNotAModelName(*file);
+    // A name of another kind, a file that the model reads and a link to a file that is no model file, in that order.
+    return askForName("Models (*.Yxmod)", "Yxmod", [this](const Path& file) {
+        std::string refusal = whyNotAModelName(file);
         if (refusal.empty())
-            return file;
-        QMessageBox::warning(this, "Yx3d", QString::fromStdString(refusal));
-    }
-    return std::nullopt;
+            refusal = m_document->whyNotWritable(file);
+        return refusal.empty() ? Yx::ModelStorage::whyNotSavable(file).utf8() : refusal;
+    });
 }
 
 bool MainWindow::succeeded(std::exception_ptr failure)

@@ -35,6 +35,29 @@ public:
     std::map<String, StgKept> entries;
 };
 
+/// When the model last changed, as the entries that a save writes bear it: a save writes nothing that no change made,
+/// so two saves with no change between them are the same bytes. A model read from a file bears what that file's tree
+/// bears until it changes; the first save after a change stamps it anew.
+class LastChange : public BaseNode {
+    KW_CLASS(LastChange, BaseNode)
+public:
+    std::mutex lock;
+    std::optional<ZipStamp> stamp;
+
+    ZipStamp renewedIf(bool changed)
+    {
+        std::scoped_lock guard(lock);
+        if (changed || !stamp)
+            stamp = ZipStamp::of(std::chrono::system_clock::now());
+        return *stamp;
+    }
+    void takeFrom(const std::filesystem::path& file)
+    {
+        std::scoped_lock guard(lock);
+        stamp = StgFile::stampOf(file, TreeEntry);
+    }
+};
+
 /// Turns what a step throws into its result, so that the steps that undo it still run.
 Result guarded(const auto& step)
 {
@@ -120,15 +143,16 @@ Result saveModel(const ModelFileInfo& file)
     // The locks are given back before the slow part. A change made from then on marks the model again.
     bool wasModified = false;
     OnScopeExit markAgain([&] { model->setModified(wasModified || model->isModified()); });
+    PendingSave pending(file.path);
     const auto takeSnapshot = [&] {
         const AllocMain lock;
         const Result written = writeEntries(*model, file, extensions);
         wasModified = model->isModified();
         model->setModified(false);
+        pending.setStamp(model->service<LastChange>()->renewedIf(wasModified));
         return written;
     };
 
-    PendingSave pending(file.path);
     const auto kept = model->service<KeptEntries>();
     std::scoped_lock keeping(kept->lock);
     Result result = bracketed(extensions, std::mem_fn(&ContextExtension::acquireSaveLocks), takeSnapshot,
@@ -309,6 +333,8 @@ Result loadModel(const ModelFileInfo& file)
         tree.giveSettingsTo(*root);
     tree.giveChildrenTo(*root);
     model->setModified(!wasEmpty);
+    if (wasEmpty)
+        model->service<LastChange>()->takeFrom(file.path);
     keepUnread(*model, file.path, std::move(unread), wasEmpty);
     return result;
 }
@@ -348,10 +374,16 @@ std::string whyNoModelFileAt(const std::filesystem::path& file)
 
 } // namespace
 
+String ModelStorage::whyNotSavable(const std::filesystem::path& file)
+{
+    const std::string refusal = whyNoModelFileAt(file);
+    return refusal.empty() ? String() : String::fromPath(file) + " cannot be written: " + refusal + ".";
+}
+
 Result ModelStorage::save(const std::filesystem::path& file)
 {
-    if (const std::string refusal = whyNoModelFileAt(file); !refusal.empty()) {
-        m_message = String::fromPath(file) + " cannot be written: " + refusal + ".";
+    if (String refusal = whyNotSavable(file); !refusal.isEmpty()) {
+        m_message = std::move(refusal);
         return Result::CannotWrite;
     }
     return run(saveModel, file);

@@ -26,6 +26,9 @@ public:
     /// After a severe result the old file is as it was. A link is written through, so only where it leads to a model
     /// file or to none yet: CannotWrite for one that leads to any other file.
     Result save(const std::filesystem::path& file);
+    /// The sentence with which `save` refuses the file before it writes anything, such as a link to another kind of
+    /// file; empty where it would write it. For a dialog that asks before it replaces a file.
+    static String whyNotSavable(const std::filesystem::path& file);
 
     /// An empty model becomes the stored one. Any other keeps its own root settings and gains the stored objects, at
     /// their global places. After a severe result the tree is as it was; a warning means that something was skipped.

@@ -12,6 +12,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <limits>
 #include <memory>
@@ -247,14 +248,18 @@ Result unpack(zip_t* archive, zip_uint64_t index, std::string& contents)
     return whole ? Result::Ok : Result::StreamError;
 }
 
-bool pack(zip_t* archive, const String& name, const std::string& contents, bool deflated)
+bool pack(zip_t* archive, const String& name, const std::string& contents, bool deflated, std::optional<ZipStamp> stamp)
 {
     zip_source_t* source = zip_source_buffer(archive, contents.data(), contents.size(), 0);
     const zip_int64_t index = zip_file_add(archive, name.utf8().c_str(), source, ZIP_FL_ENC_UTF_8);
-    if (index < 0)
+    if (index < 0) {
         zip_source_free(source);
+        return false;
+    }
     const zip_int32_t method = deflated ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
-    return index >= 0 && zip_set_file_compression(archive, index, method, deflated ? CompressionLevel : 0) == 0;
+    if (stamp && zip_file_set_dostime(archive, zip_uint64_t(index), stamp->time, stamp->date, 0) != 0)
+        return false;
+    return zip_set_file_compression(archive, zip_uint64_t(index), method, deflated ? CompressionLevel : 0) == 0;
 }
 
 /// False for a failure, which libzip tells of by an error code: memory that ran out is thrown as everywhere else.
@@ -266,7 +271,8 @@ bool failed(const zip_error_t* error)
     return false;
 }
 
-bool packAll(const std::map<String, std::string>& entries, std::string& zipped, const std::set<String>& stored = {})
+bool packAll(const std::map<String, std::string>& entries, std::optional<ZipStamp> stamp, std::string& zipped,
+             const std::set<String>& stored = {})
 {
     zip_error_t error;
     zip_error_init(&error);
@@ -276,7 +282,7 @@ bool packAll(const std::map<String, std::string>& entries, std::string& zipped, 
         return failed(&error);
     zip_source_keep(memory.get());
     for (const auto& [name, contents] : entries)
-        if (!pack(archive.get(), name, contents, !stored.contains(name)))
+        if (!pack(archive.get(), name, contents, !stored.contains(name), stamp))
             return failed(zip_get_error(archive.get()));
     if (zip_close(archive.get()) != 0)
         return failed(zip_get_error(archive.get()));
@@ -316,6 +322,19 @@ void renameAsKept(StgKeptEntry& entry, const std::map<String, String>& keptAs)
 }
 
 } // namespace
+
+ZipStamp ZipStamp::of(std::chrono::system_clock::time_point moment)
+{
+    constexpr int FirstYear = 1980, LastYear = FirstYear + 127;
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(moment);
+    std::tm local{};
+    if (!localtime_r(&seconds, &local) || local.tm_year + 1900 < FirstYear)
+        return {0, uint16_t(1 << 5 | 1)};
+    if (local.tm_year + 1900 > LastYear)
+        return {uint16_t(23 << 11 | 59 << 5 | 29), uint16_t(127 << 9 | 12 << 5 | 31)};
+    return {uint16_t(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2),
+            uint16_t((local.tm_year + 1900 - FirstYear) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday)};
+}
 
 StgKept renamedEntry(const StgKept& entry, const std::function<bool(const String&)>& taken)
 {
@@ -453,6 +472,19 @@ Result StgFile::takeAside(const fs::path& file, const std::set<String>& except, 
     return Result::NoUsableData;
 }
 
+std::optional<ZipStamp> StgFile::stampOf(const fs::path& file, const String& name)
+{
+    Archive archive;
+    const OpenedFile bytes(file);
+    std::vector<ZipRecord> records;
+    if (openArchive(file, archive, bytes, records) != Result::Ok)
+        return std::nullopt;
+    const zip_int64_t index = zip_name_locate(archive.get(), name.utf8().c_str(), 0);
+    if (index < 0 || size_t(index) >= records.size())
+        return std::nullopt;
+    return ZipStamp{records[size_t(index)].time, records[size_t(index)].date};
+}
+
 std::vector<String> StgFile::elementNames(const fs::path& file)
 {
     std::vector<String> names;
@@ -507,10 +539,10 @@ Result StgFile::save(const fs::path& file) const
         }
     }
     std::string zipped;
-    if (!packAll(m_entries, zipped))
+    if (!packAll(m_entries, m_stamp, zipped))
         return Result::CannotWrite;
     // What packs better than a reader takes is stored as it is, so that the file can be read again.
-    if (const auto stored = packedBeyondBound(zipped); !stored.empty() && !packAll(m_entries, zipped, stored))
+    if (const auto stored = packedBeyondBound(zipped); !stored.empty() && !packAll(m_entries, m_stamp, zipped, stored))
         return Result::CannotWrite;
     if (std::ranges::all_of(m_kept, [&](const auto& kept) { return m_entries.contains(kept.first); }))
         return replaceFile(file, std::as_bytes(std::span(zipped)));

@@ -4,9 +4,11 @@
 #include "base/String.h"
 #include "storage/ZipRecords.h"
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -21,6 +23,16 @@ struct StgKeptEntry {
 };
 using StgKept = std::shared_ptr<const StgKeptEntry>;
 
+/// When an entry was last written, as its records tell it: local time in steps of two seconds, the packed hour,
+/// minute and second, and the packed year since 1980, month and day.
+struct ZipStamp {
+    uint16_t time = 0, date = 0;
+    bool operator==(const ZipStamp&) const = default;
+
+    /// The moment in this machine's local time, as any zip program stamps an entry; a moment before 1980 as 1980.
+    static ZipStamp of(std::chrono::system_clock::time_point moment);
+};
+
 /// The entry under the first name "NAME 2", "NAME 3" ... that is not `taken`, as textures of equal names are told
 /// apart; its bytes change as its name does, whatever their encoding. Null where the name would grow too long.
 StgKept renamedEntry(const StgKept& entry, const std::function<bool(const String&)>& taken);
@@ -34,8 +46,11 @@ public:
     /// entries that would together.
     Result load(const std::filesystem::path& file);
     /// Replaces the file as `replaceFile` does: wholly or not at all. An entry that would pack better than a reader
-    /// takes is stored unpacked; one larger than any reader takes is refused with CannotWrite.
+    /// takes is stored unpacked; one larger than any reader takes is refused with CannotWrite. Each entry bears the
+    /// stamp given, or else the time of the save; kept entries bear their own.
     Result save(const std::filesystem::path& file) const;
+    /// What the entries that `save` writes bear, so that a save of the same entries writes the same bytes.
+    void setStamp(ZipStamp stamp) { m_stamp = stamp; }
 
     /// Checks the directory and where each entry lies, and that the file has the entry `required`, the only one of its
     /// name, unless that is empty, without unpacking anything: WrongFormat without it or with two, the other results
@@ -44,6 +59,8 @@ public:
     /// Unpacks one entry only, which must be the only one of its name. The results are those of `load`, with
     /// CannotOpen for a missing entry as well.
     static Result loadElement(const std::filesystem::path& file, const String& name, std::string& contents);
+    /// The stamp of the file's entry of that name, without unpacking it; nothing without the file or the entry.
+    static std::optional<ZipStamp> stampOf(const std::filesystem::path& file, const String& name);
     /// The names of the file's entries, without unpacking any; none when it cannot be opened.
     static std::vector<String> elementNames(const std::filesystem::path& file);
     /// Takes aside, as they are packed there, the entries of the file that `except` does not name, whatever their
@@ -74,6 +91,7 @@ public:
 private:
     std::map<String, std::string> m_entries;
     std::map<String, StgKept> m_kept;
+    std::optional<ZipStamp> m_stamp;
 };
 
 /// While it lives, the entries of `file` that this thread unpacks through `StgFile::loadElement` are noted, and what

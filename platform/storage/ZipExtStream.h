@@ -35,6 +35,8 @@ public:
     /// Has the save write the entry as it was taken aside, unless this thread writes one of its name.
     void keep(StgKept entry) { m_container.keepElement(std::move(entry)); }
     const std::map<String, std::string>& written() const { return m_container.getElements(); }
+    /// What the entries that this thread writes bear.
+    void setStamp(ZipStamp stamp) { m_container.setStamp(stamp); }
 
     /// The container that takes this thread's entries for `file`, or null.
     static StgFile* containerFor(const std::filesystem::path& file);

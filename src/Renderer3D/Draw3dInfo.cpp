@@ -1,5 +1,6 @@
 #include "Renderer3D/Draw3dInfo.h"
 
+#include "Renderer3D/iRender3D.h"
 #include "gl/Gl.h"
 #include "model/AppInterface.h"
 #include "model/BaseViewer.h"
@@ -61,6 +62,11 @@ Draw3dInfo& Draw3dInfo::operator=(const Draw3dInfo& other)
 }
 
 Draw3dInfo::~Draw3dInfo() = default;
+
+bool Draw3dInfo::mergesPointsWithObjects() const
+{
+    return m_viewerRole != Yx::ViewerRole::QuickView && m_renderer && m_renderer->isPostProcessingAvailable();
+}
 
 SmartPtr<iRenderCamera> Draw3dInfo::getCamera() const
 {

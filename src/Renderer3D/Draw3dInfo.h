@@ -58,6 +58,9 @@ public:
     void setViewerType(Yx::ViewerType type) { m_viewerType = type; }
     Yx::ViewerRole getViewerRole() const { return m_viewerRole; }
     void setViewerRole(Yx::ViewerRole role) { m_viewerRole = role; }
+    /// Whether the view draws the points and the opaque objects into pictures of their own and merges them. A quick
+    /// view, or a renderer without post-processing, draws the objects straight over the points.
+    bool mergesPointsWithObjects() const;
 
     // The frame being drawn
 

@@ -502,13 +502,15 @@ TEST_F(HostWindowWithAScan, SaveAsTakesOnlyAModelsNameAndGivesOneWithoutAnExtens
     const auto scan = readFile(m_folder / "wall.ply");
     focus(windowsNamed(" - Yx3d$"));
     ASSERT_NO_FATAL_FAILURE(nameInFileDialog("a", "Save As", m_folder / "wall.ply"));
-    // The name is refused after the question whether to replace the file.
-    ASSERT_NO_FATAL_FAILURE(agreeToReplace("Save As"));
+    // The name is refused before anything is asked.
     ASSERT_TRUE(eventually([&] { return !windowsNamed("^Yx3d$").empty(); })) << host->err();
+    EXPECT_EQ(std::ranges::count(windowsNamed("^Save As$"), '\n'), 1);
     dismissMessage();
     EXPECT_TRUE(readFile(m_folder / "wall.ply") == scan);
 
-    // The dialog asks again.
+    // The dialog stays, and takes another name in place of the one refused.
+    focus(windowsNamed("^Save As$"));
+    xdotool({"key", "ctrl+a"});
     ASSERT_NO_FATAL_FAILURE(typeIntoFileDialog("Save As", m_folder / "plain"));
     ASSERT_TRUE(eventually([&] { return !windowsNamed("^plain.Yxmod - Yx3d$").empty(); })) << host->err();
     EXPECT_EQ(StgFile::check(m_folder / "plain.Yxmod", "Model"), Result::Ok);
@@ -541,16 +543,99 @@ TEST_F(HostWindowWithATexturedMesh, SaveAsThroughALinkToTheMeshesPictureLeavesTh
     const auto picture = readFile(m_folder / "red.png");
     focus(windowsNamed(" - Yx3d$"));
     ASSERT_NO_FATAL_FAILURE(nameInFileDialog("a", "Save As", m_folder / "red.Yxmod"));
-    // The dialog asks whether to replace the file that the name leads to; the save refuses it after that.
-    ASSERT_NO_FATAL_FAILURE(agreeToReplace("Save As"));
+    // Refused before the dialog would ask whether to replace the file that the name leads to.
     ASSERT_TRUE(eventually([&] { return !windowsNamed("^Yx3d$").empty(); })) << host->err();
     dismissMessage();
+    focus(windowsNamed("^Save As$"));
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(eventually([&] { return windowsNamed("^Save As$").empty(); })) << host->err();
     EXPECT_TRUE(readFile(m_folder / "red.png") == picture);
     EXPECT_TRUE(std::filesystem::is_symlink(m_folder / "red.Yxmod"));
     // The window keeps its name.
     EXPECT_FALSE(windowsNamed("^quad.obj - Yx3d$").empty());
     quitAskingNothing();
 }
+
+/// A writer of the window that asks for its file, a name that it refuses and the name of a file that it may replace.
+struct FileDialogRow {
+    const char* writer;
+    const char* menuKey; ///< Of the File menu.
+    const char* dialog;  ///< The dialog's title, which its question to replace a file bears too.
+    const char* refused;
+    const char* replaced;
+};
+
+void PrintTo(const FileDialogRow& row, std::ostream* out)
+{
+    *out << row.writer << " onto " << row.refused;
+}
+
+/// The textured square with a scan beside it, links to what the model reads under names that each writer writes, a
+/// link to a text under a model's name, and a file of each writer's kind to replace.
+class HostFileDialog : public HostWindowWithATexturedMesh, public testing::WithParamInterface<FileDialogRow> {
+protected:
+    std::string saveModel() override
+    {
+        MemoryCloud wall;
+        wall.addWall({-1, 3, -1}, {0.02, 0, 0}, {0, 0, 0.02}, 100, {255, 0, 0});
+        writeBinaryPly(wall, m_folder / "wall.ply", PlyPrecision::Double);
+        std::filesystem::create_symlink("red.png", m_folder / "red.wrl");
+        std::filesystem::create_symlink("wall.ply", m_folder / "wall.xyz");
+        m_folder.write("notes.txt", "Notes of nothing that the model reads.\n");
+        std::filesystem::create_symlink("notes.txt", m_folder / "notes.Yxmod");
+        for (const char* name : {"old.Yxmod", "old.wrl", "old.xyz", "old.png"})
+            m_folder.write(name, "");
+        return HostWindowWithATexturedMesh::saveModel();
+    }
+
+    Arguments arguments(const std::string& file) const override
+    {
+        return {HOST_PROGRAM, file, "wall.ply", "--size", "480x360"};
+    }
+};
+
+TEST_P(HostFileDialog, RefusesAFileBeforeItAsksToReplaceOneAndAsksOnlyForAFileThatIsWritten)
+{
+    const FileDialogRow& row = GetParam();
+    ASSERT_TRUE(eventually([&] { return !windowsNamed("^OBJ Import").empty(); })) << host->err();
+    focus(windowsNamed("^OBJ Import"));
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(eventually([&] { return !windowsNamed(" - Yx3d$").empty(); })) << host->err();
+    const std::string dialog = "^" + std::string(row.dialog) + "$";
+    const auto refused = readFile(m_folder / row.refused);
+    focus(windowsNamed(" - Yx3d$"));
+    ASSERT_NO_FATAL_FAILURE(nameInFileDialog(row.menuKey, row.dialog, m_folder / row.refused));
+
+    // The refusal, or a question to replace the file beside the dialog.
+    const auto asked = [&] { return std::ranges::count(windowsNamed(dialog), '\n') == 2; };
+    ASSERT_TRUE(eventually([&] { return asked() || !windowsNamed("^Yx3d$").empty(); })) << host->err();
+    EXPECT_FALSE(asked()) << row.writer << " asks to replace " << row.refused;
+    if (asked())
+        xdotool({"key", "alt+n"});
+    ASSERT_TRUE(eventually([&] { return !windowsNamed("^Yx3d$").empty(); })) << host->err();
+    dismissMessage();
+    EXPECT_TRUE(readFile(m_folder / row.refused) == refused) << row.writer;
+
+    // The dialog stays open for another name, and asks before it replaces a file that it writes.
+    focus(windowsNamed(dialog));
+    xdotool({"key", "ctrl+a"});
+    xdotool({"type", (m_folder / row.replaced).string()});
+    xdotool({"key", "Return"});
+    ASSERT_NO_FATAL_FAILURE(agreeToReplace(row.dialog));
+    EXPECT_TRUE(eventually([&] { return !readFile(m_folder / row.replaced).value_or("").empty(); }))
+        << row.writer << ": " << host->err();
+    EXPECT_TRUE(readFile(m_folder / row.refused) == refused) << row.writer;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, HostFileDialog,
+    testing::Values(FileDialogRow{"SaveAs", "a", "Save As", "red.Yxmod", "old.Yxmod"},
+                    FileDialogRow{"SaveAsOfAnImportedFile", "a", "Save As", "quad.obj", "old.Yxmod"},
+                    FileDialogRow{"SaveAsThroughALinkToAText", "a", "Save As", "notes.Yxmod", "old.Yxmod"},
+                    FileDialogRow{"SaveScreenshot", "c", "Save As", "red.png", "old.png"},
+                    FileDialogRow{"ExportObjects", "e", "Export", "red.wrl", "old.wrl"},
+                    FileDialogRow{"ExportScans", "n", "Export", "wall.xyz", "old.xyz"}),
+    [](const testing::TestParamInfo<FileDialogRow>& info) { return info.param.writer; });
 
 /// The program with a wall of some millions of points and a change to save. Its export of the points to "wall.xyz"
 /// stops at its first write until the test lets it go on, so that the test meets the program while it exports.

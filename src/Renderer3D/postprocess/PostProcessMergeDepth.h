@@ -23,10 +23,21 @@ public:
     /// these, so that everything that asks whether an object shows over the points asks by the same rule.
     static constexpr float NoiseAtEye = 0.004f;
     static constexpr float NoisePerDistance = 0.001f;
-    /// Whether an object at the eye distance `object` shows over a point at the distance `point`.
-    static constexpr bool standsBefore(float object, float point)
+    /// The nearest that a point measured at the eye distance `distance` may lie, by the noise.
+    static constexpr float nearestByNoise(float distance)
     {
-        return object < point - (NoiseAtEye + NoisePerDistance * point);
+        return distance - (NoiseAtEye + NoisePerDistance * distance);
+    }
+    /// Whether an object at the eye distance `object` shows over a point at the distance `point`.
+    static constexpr bool standsBefore(float object, float point) { return object < nearestByNoise(point); }
+    /// The eye distance to draw a mark at that lies on a surface at `distance`, such as a measurement between its
+    /// points: it then shows unless something stands before it by more than the noise, the rule by which objects
+    /// show over points turned round. Where the picture of the points is `merged` with that of the objects, the merge
+    /// asks for the noise once more; a view that draws objects straight over the points tests their depths plainly.
+    static constexpr float markOnSurface(float distance, bool merged)
+    {
+        const float nearest = nearestByNoise(distance);
+        return merged ? nearestByNoise(nearest) : nearest;
     }
 
     /// How much an object covers in clear view: the settings' values from 0.25 to 4 give 0 to 1.

@@ -2,6 +2,7 @@
 
 #include "Renderer3D/Draw3dInfo.h"
 #include "Renderer3D/RenderScopes.h"
+#include "Renderer3D/postprocess/PostProcessMergeDepth.h"
 #include "model/AllocMain.h"
 #include "model/BaseViewer.h"
 #include "model/LengthConverter.h"
@@ -74,6 +75,44 @@ float squaredDistanceToSegment(const Vec3f& point, const Vec3f& a, const Vec3f& 
 
 constexpr float HitRadiusSquared = 25;
 
+/// Moves points towards the eye, each along its line of sight, to where a mark on a surface at its distance is drawn.
+/// The screen keeps them where they were. Between two points the pull follows the depth that the screen interpolates,
+/// which on a line reaching three times as far as it begins pulls its middle some 15 % further than its ends.
+class TowardsTheEye {
+public:
+    TowardsTheEye(Camera& camera, const Draw3dInfo& info)
+        : m_toEye(camera.getMatOut()), m_toWorld(m_toEye.inverted()), m_orthographic(camera.isOrthographic()),
+          m_zNear(camera.getZNear()), m_merged(info.mergesPointsWithObjects())
+    {}
+
+    void pull(std::vector<Vec3f>& points) const
+    {
+        for (Vec3f& point : points)
+            point = pulled(point);
+    }
+
+private:
+    Vec3f pulled(const Vec3f& point) const
+    {
+        // The eye looks along -z.
+        Vec3f inEye = m_toEye.transformPoint(point);
+        const float distance = -inEye.z;
+        if (distance <= m_zNear)
+            return point;
+        const float drawn = std::max(PostProcessMergeDepth::markOnSurface(distance, m_merged), m_zNear);
+        if (m_orthographic)
+            inEye.z = -drawn;
+        else
+            inEye = inEye * (drawn / distance);
+        return m_toWorld.transformPoint(inEye);
+    }
+
+    Mat4f m_toEye, m_toWorld;
+    bool m_orthographic;
+    float m_zNear;
+    bool m_merged;
+};
+
 /// Whether every point of the measurement was taken on the scan that a view shows: what the user measured in the
 /// quick view of a scan stays drawn there.
 bool isTakenOnlyOn(const Yx::MeasureObject& measurement, const Yx::Object& shown)
@@ -122,8 +161,14 @@ int _3MeasureObject::draw3d(Draw3dInfo& info)
         displayMainLabels(geometry, converter, allPointsValid);
         displaySegmentLabels(geometry, converter, segmentStates);
         drawSpots(*renderer, info, *camera, geometry);
-        drawAxisLines(*renderer, geometry);
-        drawSegmentLines(*renderer, geometry, allPointsValid, segmentStates);
+        // So that they show over the points that they were measured on, and only what stands clearly before them
+        // hides them.
+        Geometry lines = geometry;
+        const TowardsTheEye towardsTheEye(*camera, info);
+        for (std::vector<Vec3f>* line : {&lines.segments, &lines.horizontalAxis, &lines.verticalAxis})
+            towardsTheEye.pull(*line);
+        drawAxisLines(*renderer, lines);
+        drawSegmentLines(*renderer, lines, allPointsValid, segmentStates);
         if (getVisibleNameFlg())
             drawObjName(info, info.getMatrixStack().top().transformPoint(getBBox().getCenter()));
     }

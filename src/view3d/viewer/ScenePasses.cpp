@@ -67,10 +67,10 @@ bool OglViewer::ScenePasses::drawFirstSceneNoOverlay(_3Root& scene, _3ModelConte
     context.getTextAppearance()->setZBufMode(ZBufMode::Always);
     setClearViewMode(frame, false);
 
-    if (m_info.getViewerRole() == Yx::ViewerRole::QuickView || !m_renderer.isPostProcessingAvailable())
-        drawDirectly(frame);
-    else
+    if (m_info.mergesPointsWithObjects())
         drawThroughTargets(frame);
+    else
+        drawDirectly(frame);
     // Over the opaque picture, under what is transparent, and out of the depths that picks read.
     _3Object::drawSelectionOutlines(m_info);
     drawTransparentGeometry(frame);

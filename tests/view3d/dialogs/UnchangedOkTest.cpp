@@ -6,7 +6,9 @@
 #include "model/ModelContext.h"
 #include "model/Shapes.h"
 #include "points/scan/ScanImport.h"
+#include "storage/Files.h"
 #include "storage/ModelStorage.h"
+#include "storage/ZipRecords.h"
 #include "support/TempFolder.h"
 #include "ui/DlgWindow.h"
 #include "view3d/fitting/_3ObjectFit.h"
@@ -20,8 +22,10 @@
 
 #include <zip.h>
 
+#include <chrono>
+#include <cstring>
 #include <map>
-#include <sstream>
+#include <thread>
 
 namespace Yx3d {
 namespace {
@@ -32,7 +36,7 @@ class UnchangedOk : public DialogInView {
 protected:
     UnchangedOk() { view.lookAt({4, -9, 5}); }
 
-    /// The entries of the saved model and their bytes; the container's own records hold the time of the save.
+    /// The entries of the saved model and their bytes.
     std::map<std::string, std::string> saved(const char* name = "model.Yxmod")
     {
         Yx::SyncAll();
@@ -153,53 +157,149 @@ TEST_F(UnchangedOk, EveryDialogOnEveryKindOfObjectSavesTheSameBytes)
     }
 }
 
-/// The first line in which two texts differ, as "seen | expected"; empty when they are the same.
-std::string firstDifference(const std::string& seen, const std::string& expected)
+/// The file as the program would have written it long ago: each entry bears a time of 1 January 2020.
+std::string writtenLongAgo(std::string zip)
 {
-    std::istringstream seenLines(seen), expectedLines(expected);
-    std::string a, b;
-    while (true) {
-        const bool moreSeen = bool(std::getline(seenLines, a));
-        const bool moreExpected = bool(std::getline(expectedLines, b));
-        if (!moreSeen && !moreExpected)
-            return {};
-        if (!moreSeen || !moreExpected || a != b)
-            return (moreSeen ? a : "(end)") + " | " + (moreExpected ? b : "(end)");
+    constexpr uint16_t Noon = 12 << 11, NewYear2020 = (2020 - 1980) << 9 | 1 << 5 | 1;
+    const Yx::ZipReader read = [&](uint64_t at, std::span<char> into) {
+        if (at > zip.size() || zip.size() - at < into.size())
+            return false;
+        std::memcpy(into.data(), zip.data() + at, into.size());
+        return true;
+    };
+    const auto stamp = [&](size_t at) {
+        std::memcpy(&zip[at], &Noon, 2);
+        std::memcpy(&zip[at + 2], &NewYear2020, 2);
+    };
+    const auto records = Yx::readZipRecords(read, zip.size());
+    const auto end = Yx::readZipEnd(read, zip.size());
+    EXPECT_TRUE(records && end);
+    if (!records || !end)
+        return zip;
+    // The local header and the directory each hold it.
+    for (const Yx::ZipRecord& record : *records)
+        stamp(record.headerAt + 10);
+    const auto sizeAt = [&](size_t at) { return size_t(uint8_t(zip[at])) | size_t(uint8_t(zip[at + 1])) << 8; };
+    for (size_t listed = end->directoryAt, i = 0; i < end->count; ++i) {
+        stamp(listed + 12);
+        listed += 46 + sizeAt(listed + 28) + sizeAt(listed + 30) + sizeAt(listed + 32);
+    }
+    return zip;
+}
+
+/// Where two files first differ, as cmp tells it; empty when they are the same bytes.
+std::string cmp(const std::filesystem::path& seen, const std::filesystem::path& expected)
+{
+    const std::string a = Yx::readFile(seen).value_or(""), b = Yx::readFile(expected).value_or("");
+    if (a == b)
+        return {};
+    const auto [at, _] = std::ranges::mismatch(a, b);
+    return seen.filename().string() + " " + expected.filename().string() + " differ: byte " +
+           std::to_string(at - a.begin() + 1) + " of " + std::to_string(a.size()) + " and " + std::to_string(b.size());
+}
+
+/// Adds an entry to a model file as another program would.
+void addForeignEntry(const std::filesystem::path& file)
+{
+    static const std::string notes = "Notes that another program keeps in the model file.";
+    zip_t* archive = zip_open(file.c_str(), 0, nullptr);
+    ASSERT_TRUE(archive);
+    zip_source_t* source = zip_source_buffer(archive, notes.data(), notes.size(), 0);
+    ASSERT_GE(zip_file_add(archive, "Other program/notes.txt", source, 0), 0);
+    ASSERT_EQ(zip_close(archive), 0);
+}
+
+TEST_F(UnchangedOk, AModelOpenedAndSavedWithNothingDoneIsTheSameBytesAsItsFile)
+{
+    struct Row {
+        const char* kind;
+        std::function<void()> build;
+        bool foreign = false;
+    };
+    const auto everyKind = [&] {
+        imported("quad.obj", ObjQuad);
+        imported("box.wrl", vrmlBox("diffuseColor 0.8 0.2 0.2"));
+        imported("bright.wrl", vrmlBox("ambientIntensity 1.5"));
+        add(make<Yx::Sphere>());
+        add(make<Yx::Pipe>());
+        add(make<Yx::Plane>());
+        auto grid = make<_3Grid>();
+        grid->init(CreateType::New, nullptr);
+        add(grid, add(make<Yx::Transform>()).get());
+        const auto box = make<Yx::ClippingBox>();
+        box->setDTrafoOut(Mat4d<double>::translation({1.6, -0.3, 1.1}) * Mat4d<double>::scaling({2.2, 1.6, 0.7}));
+        add(box);
+        Yx::importSampleSite(*Yx::Models::theContext(), {.points = 3'000, .stations = 1});
+    };
+    const std::vector<Row> rows{
+        {"OBJ mesh", [&] { imported("quad.obj", ObjQuad); }},
+        {"VRML shape", [&] { imported("box.wrl", vrmlBox("diffuseColor 0.8 0.2 0.2")); }},
+        {"sample site", [] { Yx::importSampleSite(*Yx::Models::theContext(), {.points = 3'000, .stations = 2}); }},
+        {"every kind together", everyKind},
+        {"entries of another program", [&] { imported("quad.obj", ObjQuad); }, true},
+    };
+    // Each in a model of its own, as the host opens a file.
+    const auto inNewModel = [&](const std::function<void()>& work) {
+        const auto model = Yx::Models::the()->newContext();
+        model->makeCurrent();
+        work();
+        Yx::SyncAll();
+        Yx::Models::the()->rmContext(model->getId());
+        context->makeCurrent();
+    };
+    const auto save = [](const std::filesystem::path& file) {
+        Yx::SyncAll();
+        Yx::ModelStorage storage;
+        EXPECT_EQ(storage.save(file), Result::Ok) << storage.getMessage();
+    };
+    const auto load = [](const std::filesystem::path& file) {
+        Yx::ModelStorage storage;
+        EXPECT_EQ(storage.load(file), Result::Ok) << storage.getMessage();
+        Yx::SyncAll();
+    };
+
+    for (const Row& row : rows) {
+        const auto made = temp / "made.Yxmod";
+        inNewModel([&] {
+            row.build();
+            save(made);
+        });
+        if (row.foreign) {
+            addForeignEntry(made);
+            inNewModel([&] {
+                load(made);
+                save(made);
+            });
+        }
+        const auto old = temp.write("old.Yxmod", writtenLongAgo(Yx::readFile(made).value_or("")));
+
+        const auto once = temp / "once.Yxmod", twice = temp / "twice.Yxmod", again = temp / "again.Yxmod";
+        inNewModel([&] {
+            load(old);
+            save(once);
+            save(twice);
+        });
+        inNewModel([&] {
+            load(once);
+            save(again);
+        });
+        EXPECT_EQ(cmp(once, old), "") << row.kind;
+        EXPECT_EQ(cmp(twice, old), "") << row.kind;
+        EXPECT_EQ(cmp(again, old), "") << row.kind;
     }
 }
 
-TEST_F(UnchangedOk, AModelOpenedAndSavedInANewContextSavesTheSameBytes)
+TEST_F(UnchangedOk, TwoSavesOfANewModelWithNoChangeBetweenThemAreTheSameBytes)
 {
     imported("quad.obj", ObjQuad);
-    imported("box.wrl", vrmlBox("diffuseColor 0.8 0.2 0.2"));
-    imported("bright.wrl", vrmlBox("ambientIntensity 1.5"));
-    add(make<Yx::Sphere>());
-    add(make<Yx::Pipe>());
-    add(make<Yx::Plane>());
-    auto grid = make<_3Grid>();
-    grid->init(CreateType::New, nullptr);
-    add(grid, add(make<Yx::Transform>()).get());
-    const auto box = make<Yx::ClippingBox>();
-    box->setDTrafoOut(Mat4d<double>::translation({1.6, -0.3, 1.1}) * Mat4d<double>::scaling({2.2, 1.6, 0.7}));
-    add(box);
     Yx::importSampleSite(*context, {.points = 3'000, .stations = 1});
-    const auto first = saved();
-
-    // Opened as the host opens a file, in a model of its own, and saved with nothing done.
-    const auto reopened = Yx::Models::the()->newContext();
-    reopened->makeCurrent();
-    ASSERT_EQ(Yx::ModelStorage().load(temp / "model.Yxmod"), Result::Ok);
-    const auto second = saved("again.Yxmod");
     Yx::SyncAll();
-    Yx::Models::the()->rmContext(reopened->getId());
-    context->makeCurrent();
-
-    EXPECT_EQ(second.size(), first.size());
-    for (const auto& [entry, bytes] : first) {
-        const auto again = second.find(entry);
-        ASSERT_NE(again, second.end()) << entry;
-        EXPECT_EQ(firstDifference(again->second, bytes), "") << entry;
-    }
+    Yx::ModelStorage storage;
+    ASSERT_EQ(storage.save(temp / "first.Yxmod"), Result::Ok);
+    // The records of a zip file tell the time in steps of two seconds.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2'100));
+    ASSERT_EQ(storage.save(temp / "second.Yxmod"), Result::Ok);
+    EXPECT_EQ(cmp(temp / "second.Yxmod", temp / "first.Yxmod"), "");
 }
 
 } // namespace
