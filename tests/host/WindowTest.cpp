@@ -166,10 +166,13 @@ protected:
         xdotool({"key", "Return"});
     }
 
-    /// Says yes when the file dialog asks whether to replace the file, in a window of the same name. The question
-    /// takes the keys only once it holds the focus, which the program gives it some time after it shows: a key sent
-    /// before would go to the file dialog under it.
-    void agreeToReplace(const std::string& title)
+    /// Says yes when the file dialog asks whether to replace the file, in a window of the same name.
+    void agreeToReplace(const std::string& title) { answerToReplace(title, "alt+y"); }
+
+    /// Answers with `key` the question whether to replace the file, in a window of the same name as the file
+    /// dialog. The question takes the keys only once it holds the focus, which the program gives it some time after
+    /// it shows: a key sent before would go to the file dialog under it.
+    void answerToReplace(const std::string& title, const char* key)
     {
         std::string question;
         ASSERT_TRUE(eventually([&] {
@@ -181,7 +184,7 @@ protected:
             return !question.empty();
         })) << host->err();
         focus(question);
-        xdotool({"key", "alt+y"});
+        xdotool({"key", key});
     }
 
     /// Leaves out what is thinner than twice the rim and a pixel, such as the compass.
@@ -307,8 +310,7 @@ TEST_F(HostWindow, AnExportIsWrittenInTheFormatThatItsNameSays)
     EXPECT_THAT(*readFile(m_folder / "plain.wrl"), testing::StartsWith("#VRML V2.0 utf8\n"));
     // Given again, the name stands for that file, which the dialog asks before it replaces.
     exportAs("e", m_folder / "plain");
-    ASSERT_TRUE(eventually([&] { return std::ranges::count(windowsNamed("^Export$"), '\n') == 2; }));
-    xdotool({"key", "alt+n"});
+    ASSERT_NO_FATAL_FAILURE(answerToReplace("Export", "alt+n"));
     ASSERT_TRUE(eventually([&] { return std::ranges::count(windowsNamed("^Export$"), '\n') == 1; }));
     focus(windowsNamed("^Export$"));
     xdotool({"key", "Escape"});
@@ -437,6 +439,37 @@ INSTANTIATE_TEST_SUITE_P(Rows, HostCancelledImport,
                                          CancelledImportRow{"square.obj", Square, "OBJ Import", "d"},
                                          CancelledImportRow{"box.wrl", Box, "VRML Import", "d"}),
                          nameOfCancelledImportRow);
+
+/// The program started with a square of an OBJ file, a box of a VRML file and the balls' model, in that order.
+class HostCancelledFirstImport : public HostWindow {
+protected:
+    std::string saveModel() override
+    {
+        m_folder.write("square.obj", Square);
+        m_folder.write("box.wrl", Box);
+        return HostWindow::saveModel();
+    }
+
+    Arguments arguments(const std::string& file) const override
+    {
+        return {HOST_PROGRAM, "square.obj", "box.wrl", file, "--size", "480x360", "--look", "0,-10,0,0,0,0"};
+    }
+};
+
+TEST_F(HostCancelledFirstImport, PassesOverThatFileAndOpensTheOthers)
+{
+    ASSERT_TRUE(eventually([&] { return !windowsNamed("^OBJ Import").empty(); })) << host->err();
+    focus(windowsNamed("^OBJ Import"));
+    xdotool({"key", "Escape"});
+
+    // The next file still asks, and the balls after it are read without a question.
+    ASSERT_TRUE(eventually([&] { return !windowsNamed("^VRML Import").empty(); })) << host->err();
+    focus(windowsNamed("^VRML Import"));
+    xdotool({"key", "Return"});
+    EXPECT_TRUE(eventually([&] { return !windowsNamed("^box.wrl - Yx3d$").empty(); })) << host->err();
+    EXPECT_TRUE(eventually([&] { return green().area > 2000 && red().area > 2000; })) << host->err();
+    quitAskingNothing();
+}
 
 /// The program with the balls, where no file may grow beyond half a kilobyte, as on a disk that is almost full.
 class HostWindowWithSmallFiles : public HostWindow {
