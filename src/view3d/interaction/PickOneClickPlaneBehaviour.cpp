@@ -137,6 +137,23 @@ bool clippingCutsPoints()
                                [](const auto& box) { return box->get(Yx::ClippingBox::Enabled); });
 }
 
+/// Settles the press on the scan points. Where gaps between sparse points are filled, the drawn depth lies too far
+/// before them to settle there: the press then takes the scan point of the pick that every tool shares.
+bool settleOnScanPoints(DepthBufferSelector& selector, OglViewer& view, Vec2i pixel)
+{
+    if (selector.settleOnScanSurface())
+        return true;
+    // Of an object drawn at the press, the shared pick takes its drawn surface; scan points lie behind their depth.
+    const auto onScan = surfacePointInViewAt(view, pixel);
+    const double behind =
+        onScan ? Vec3d<double>(*onScan - selector.getSelectedPointInViewCS()).dot(selector.getSelectedDirInGlobalCS())
+               : 0.0;
+    if (!(behind > selector.pixelWidthAtSelectedPoint()))
+        return false;
+    selector.settleOn(*onScan);
+    return true;
+}
+
 } // namespace
 
 String whyNothingIsThere()
@@ -192,7 +209,7 @@ void PickOneClickPlaneBehaviour::processLButtonDown(unsigned, Vec2i point)
     // already.
     const bool clearView = m_viewer->wasClearViewActive();
     std::optional<ScanDots> dots;
-    if (clearView || selector->settleOnScanSurface()) {
+    if (clearView || settleOnScanPoints(*selector, *m_viewer, point)) {
         const double reach = SearchedWindows * std::hypot(x1 - x0, y1 - y0) / 2 * selector->pixelWidthAtSelectedPoint();
         dots = selector->drawScanDots({x0, height - y1, x1, height - y0}, reach);
     }
@@ -245,6 +262,10 @@ void PickOneClickPlaneBehaviour::processLButtonDown(unsigned, Vec2i point)
         tellNoSurface();
     } else {
         Vec3f normal(fit.getNormal()), planePoint(fit.getPlanePoint());
+        // What is placed lies under the click: the centroid of the points may be far from it, on a slant.
+        if (const auto underClick = Yx::intersectRayWithPlane(
+                Vec3d<double>(pressed), selector->getSelectedDirInGlobalCS(), fit.getPlanePoint(), fit.getNormal()))
+            planePoint = Vec3f(*underClick);
         {
             // The render thread draws the visual's points.
             const AllocScene lock(m_viewer.get(), AllocScene::getWriteContext());
