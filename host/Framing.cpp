@@ -222,11 +222,8 @@ std::optional<String> describeSceneOutOfSight(ModelView& view)
     const double largest = std::max({high.x - low.x, high.y - low.y, high.z - low.z});
     const int digits = largest > 0 ? std::clamp(3 - int(std::floor(std::log10(largest))), 0, 9) : 3;
     const auto text = [&](const Vec3d<double>& p) {
-        // Rounded first, so that no "-0.00" appears.
-        const auto round = [scale = std::pow(10.0, digits)](double value) {
-            return std::round(value * scale) / scale + 0.0;
-        };
-        return String::printf("(%.*f, %.*f, %.*f)", digits, round(p.x), digits, round(p.y), digits, round(p.z));
+        return "(" + String::figure(p.x, digits) + ", " + String::figure(p.y, digits) + ", " +
+               String::figure(p.z, digits) + ")";
     };
     return "The view shows nothing of the model, which lies from " + text(low) + " to " + text(high) + ".";
 }

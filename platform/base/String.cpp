@@ -118,6 +118,14 @@ String::~String()
         delete m_value;
 }
 
+String String::figure(double value, int decimals)
+{
+    String text = printf("%.*f", decimals, value);
+    const std::wstring_view digits = text.view();
+    const bool showsZero = digits.find_first_not_of(L"-0.") == std::wstring_view::npos;
+    return showsZero && digits.starts_with(L'-') ? text.substr(1) : text;
+}
+
 String String::printf(const char* format, ...)
 {
     const locale_t previous = uselocale(neutralLocale());

@@ -37,6 +37,9 @@ public:
     ~String();
 
     [[gnu::format(printf, 1, 2)]] static String printf(const char* format, ...);
+    /// `value` with `decimals` places, as every figure shown to users is printed: a value that rounds to zero shows
+    /// no sign, since "-0.000" tells of a direction that the figure no longer has.
+    static String figure(double value, int decimals);
     static String fromPath(const std::filesystem::path& path) { return path.string(); }
 
     bool isNull() const { return !m_value; }

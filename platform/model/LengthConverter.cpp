@@ -84,7 +84,7 @@ double LengthConverterOnUsage::convert(double metres) const
 
 String LengthConverterOnUsage::format(double metres, int decimals) const
 {
-    return String::printf("%.*f", std::clamp(decimals, 0, 12), convert(metres));
+    return String::figure(convert(metres), std::clamp(decimals, 0, 12));
 }
 
 double LengthConverterOnUsage::revert(double value) const
@@ -139,7 +139,7 @@ double AngleConverterOnUsage::convert(double radians) const
 
 String AngleConverterOnUsage::format(double radians, int decimals) const
 {
-    return String::printf("%.*f", std::clamp(decimals, 0, 12), convert(radians));
+    return String::figure(convert(radians), std::clamp(decimals, 0, 12));
 }
 
 double AngleConverterOnUsage::revert(double value) const

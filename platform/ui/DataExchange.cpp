@@ -29,7 +29,7 @@ String noNumberIn(const QLineEdit* edit)
 QString shownNumber(double value, int decimals)
 {
     if (decimals >= 0)
-        return QString::number(value, 'f', decimals);
+        return toQt(String::figure(value, decimals));
     String text;
     text << value;
     return toQt(text);

@@ -6,6 +6,7 @@
 #include "model/Shapes.h"
 #include "ui/Controls.h"
 #include "ui/Post.h"
+#include "ui/Widgets.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -19,7 +20,7 @@ namespace {
 
 QString number(double value)
 {
-    return QString::number(value, 'f', 4);
+    return toQt(String::figure(value, 4));
 }
 
 QString numbers(const Vec3d<double>& v)

@@ -130,7 +130,7 @@ void GLRender3D::drawRollAngle(float degrees)
     if (const auto context = _3Models::context())
         set2DFont(context->get2DFont(SmallFont));
     const Vec2i start = viewSize() / 2 + Vec2i(rollTextIndent(degrees) - 15, -3);
-    drawTextAtPixel(String::printf("%.0f ", degrees).stringAnsi(), start, Black);
+    drawTextAtPixel((String::figure(degrees, 0) + " ").stringAnsi(), start, Black);
 }
 
 void GLRender3D::loadRollImages()

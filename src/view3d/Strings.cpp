@@ -109,7 +109,7 @@ constexpr std::pair<int, const char*> texts[]{
     entry(
         StringId::PolygonSelectStart,
         "Select with Polygon: Click the corners around the points, and double click the last one to select the points "
-        "inside; Escape ends."),
+        "inside."),
     entry(StringId::DocumentationStart, "Place Documentation: click where the documentation goes."),
     entry(StringId::BrushSelectStart,
           "Select with Brush: drag over the points to select them, and turn the wheel to size the brush."),

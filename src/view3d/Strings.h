@@ -106,4 +106,10 @@ enum class OnEscape { Ends, StartsOver };
 /// Draw line along pipe axis; Escape ends."
 String toolPrompt(StringId id, OnEscape escape = OnEscape::Ends);
 
+/// For a tool whose Escape clears what has been begun, and ends the tool when nothing has.
+constexpr OnEscape escapeClears(bool begun)
+{
+    return begun ? OnEscape::StartsOver : OnEscape::Ends;
+}
+
 } // namespace Yx3d

@@ -11,6 +11,7 @@
 #include "window/Keys.h"
 
 #include <QCoreApplication>
+#include <gmock/gmock.h>
 
 namespace Yx3d {
 namespace {
@@ -167,6 +168,52 @@ TEST_F(ToolSentences, APickOfThreePointsSaysWhichComesNext)
         clickWall(1);
         EXPECT_TRUE(shows("click the third of three points on a surface")) << shown().utf8();
         tap(Yx::Key::Escape);
+    }
+}
+
+// Escape clears what a tool has begun where it has something to clear, and else ends the tool; at every step the
+// prompt says which the next Escape does.
+TEST_F(ToolSentences, EachPromptSaysWhatTheNextEscapeDoes)
+{
+    constexpr const char* Ends = "; Escape ends.";
+    constexpr const char* StartsOver = "; Escape starts over.";
+    const struct {
+        const char* command;
+        int clicks;
+        bool closes; ///< A double click follows the clicks.
+        const char* then;
+        bool goesOn; ///< The tool still runs after the Escape.
+    } steps[] = {
+        {"Select with Polygon", 1, false, StartsOver, true},
+        {"Select with Polygon", 2, false, StartsOver, true},
+        {"Select with Polygon", 2, true, Ends, false},
+        {"Delete in Polygon", 1, false, StartsOver, true},
+        {"Delete in Polygon", 2, false, StartsOver, true},
+        {"Delete in Polygon", 2, true, Ends, false},
+        {"View3d:Measure", 1, false, Ends, false},
+        {"View3d:LevelViewObject", 1, false, Ends, false},
+        {"View3d:CreateClippingBoxOnSurface", 2, false, Ends, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(testing::Message() << step.command << ", " << step.clicks << " clicks"
+                                        << (step.closes ? ", closed" : ""));
+        run(step.command);
+        const std::string title = shown().utf8().substr(0, shown().utf8().find(':'));
+        EXPECT_THAT(shown().utf8(), testing::EndsWith(Ends));
+        for (int index = 0; index < step.clicks; ++index)
+            clickWall(index);
+        if (step.closes)
+            doubleClick(Middle + Vec2i(0, 60));
+        EXPECT_THAT(shown().utf8(), testing::StartsWith(title + ":"));
+        EXPECT_THAT(shown().utf8(), testing::EndsWith(step.then));
+        tap(Yx::Key::Escape);
+        EXPECT_EQ(handler() != view.host->getNavigationHandler(), step.goesOn);
+        if (step.goesOn) {
+            EXPECT_THAT(shown().utf8(), testing::StartsWith(title + ":"));
+            EXPECT_THAT(shown().utf8(), testing::EndsWith(Ends));
+            tap(Yx::Key::Escape);
+            EXPECT_EQ(handler(), view.host->getNavigationHandler()) << "a second Escape ends the tool";
+        }
     }
 }
 

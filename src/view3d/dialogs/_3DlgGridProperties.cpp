@@ -444,8 +444,8 @@ _3DlgGridTransformation::_3DlgGridTransformation() : PropBase("Transformation")
 {
     auto* grid = new QGridLayout(this);
     const Yx::EditRow rows[] = {{"Position:", "IDC_3PROP_POSITION", "IDC_UNIT_4122", "[m   ]"},
-                                {"Normal:", "IDC_3PROP_NORMAL", "IDC_UNIT_4121", "[m   ]"},
-                                {"Rotation:", "IDC_3PROP_ROTATION", "IDC_UNIT_4116", "[m   ]"}};
+                                {"Normal:", "IDC_3PROP_NORMAL", "IDC_UNIT_4121", ""},
+                                {"Rotation:", "IDC_3PROP_ROTATION", "IDC_UNIT_4116", "[   ]"}};
     int row = 0;
     for (const Yx::EditRow& entry : rows)
         Yx::addEditRow(grid, row++, this, entry);
@@ -475,7 +475,7 @@ void _3DlgGridTransformation::doDataExchange(Yx::DataExchange& exchange)
 bool _3DlgGridTransformation::onInitDialog()
 {
     control<QLabel>("IDC_UNIT_4122")->setText(Yx::toQt(lengthConverter().getUnitAbbrev(true)));
-    control<QLabel>("IDC_UNIT_4121")->setText(Yx::toQt(lengthConverter().getUnitAbbrev(true)));
+    // A normal is a direction, of any length: it has no unit, and its label stays empty.
     control<QLabel>("IDC_UNIT_4116")->setText(Yx::toQt(angleConverter().getUnitAbbrev(true)));
     exchange(false);
     getValues();

@@ -202,7 +202,7 @@ std::vector<_3DistanceGrid::Label> _3DistanceGrid::layoutLabels(const Vec3f& xIn
     const bool skipMiddle = std::abs(ez) > std::abs(ex);
     const auto isMiddle = [&](int i) { return i == dimension / 2 || (dimension % 2 == 0 && i == dimension / 2 - 1); };
     const auto text = [&](double value) {
-        return String::printf("%.1f", units.convert(value)) + units.getUnitAbbrev(false);
+        return String::figure(units.convert(value), 1) + units.getUnitAbbrev(false);
     };
 
     std::vector<Label> labels;

@@ -108,6 +108,8 @@ public:
 
 protected:
     std::string_view getPropertiesDialog() const override { return "_3DlgGridProperties"; }
+    /// The view's own grid is just "Grid"; a stored one names its object and "Grid" apart.
+    String getPropertiesTitle() const override;
 
 private:
     /// The frame that a parent offers to the grids below it.

@@ -103,6 +103,18 @@ const String& _3Grid::defaultGridName()
     return name;
 }
 
+String _3Grid::getPropertiesTitle() const
+{
+    const String name = getName();
+    if (name == defaultGridName())
+        return name_postfix;
+    // A stored grid's name is its object's with "Grid" glued on.
+    const String owner = name.substr(0, name.length() - name_postfix.length());
+    const bool glued = name.length() > name_postfix.length() && name.substr(owner.length()) == name_postfix &&
+                       !owner.view().ends_with(L' ');
+    return glued ? owner + " " + name_postfix : _3Object::getPropertiesTitle();
+}
+
 _3Grid* _3Grid::getDefaultInstance(_3Root* root, bool create)
 {
     if (root) {

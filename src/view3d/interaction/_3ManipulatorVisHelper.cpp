@@ -13,8 +13,6 @@
 #include "view3d/scene/_3Transform.h"
 #include "view3d/viewer/OglViewer.h"
 
-#include <clocale>
-#include <cstdio>
 #include <numbers>
 
 namespace Yx3d {
@@ -24,19 +22,6 @@ constexpr Vec4f SweptColor{1, 1, 1, 0.1f}, ReverseColor{0.5f, 0.5f, 0.6f, 0.1f},
     TickColor{0, 0, 0, 0.1f};
 constexpr double DegreesToRadians = 0.017453292519943295;
 constexpr double TwoPi = 2 * std::numbers::pi;
-
-/// Formats as the "C" locale does, whatever the user's is.
-template <class... Args>
-std::string formatted(const char* format, Args... args)
-{
-    std::array<char, 64> buffer{};
-    const locale_t c = newlocale(LC_NUMERIC_MASK, "C", locale_t(0));
-    const locale_t previous = uselocale(c);
-    std::snprintf(buffer.data(), buffer.size(), format, args...);
-    uselocale(previous);
-    freelocale(c);
-    return buffer.data();
-}
 
 void setColor(const Vec4f& color)
 {
@@ -187,12 +172,12 @@ std::array<Vec4f, 361> _3ManipulatorVisHelper::rimColors(double angle)
 
 std::string _3ManipulatorVisHelper::angleLabel(double radians)
 {
-    return formatted("%.2f\xB0", double(float(double(float(radians)) * 57.29577951308232)));
+    return String::figure(double(float(double(float(radians)) * 57.29577951308232)), 2).utf8() + "\xB0";
 }
 
 std::string _3ManipulatorVisHelper::lengthLabel(double length)
 {
-    return formatted("%.4f m", length);
+    return String::figure(length, 4).utf8() + " m";
 }
 
 std::vector<std::pair<double, float>> _3ManipulatorVisHelper::rulerTicks(float length)

@@ -37,6 +37,8 @@ String entryOf(const _3TextureDescriptor& descriptor)
 struct StoredTexture {
     SmartPtr<Yx::Image> image;
     unsigned flags = TextureFlag::None;
+    /// Why the bytes of the image gave no picture, in the words that every picture that cannot be read gets.
+    std::string whyNoPicture;
 
     void writeTo(Yx::ModelOutFormat& out) const
     {
@@ -61,7 +63,10 @@ struct StoredTexture {
 
     Result readImage(Yx::ModelInFormat& in, PixelType type)
     {
-        image = Yx::ImageIO::loadImage(in.readBytes());
+        const std::span<const std::byte> encoded = in.readBytes();
+        image = Yx::ImageIO::loadImage(encoded);
+        if (!image)
+            whyNoPicture = Yx::ImageIO::whyNoPicture(encoded);
         const auto* format = std::ranges::find(PixelFormats, type, [](auto row) { return row.first; });
         if (image && format != std::end(PixelFormats))
             image->setFormat(format->second);
@@ -137,7 +142,7 @@ void _3TextureDescriptor::leaveStoredImage(const String& keptAs)
 namespace {
 
 /// Why the entry of the descriptor gave no image, from what the container said of it or else from the result.
-std::string whyUnread(Result result, const String& entry)
+std::string whyUnread(Result result, const String& entry, const std::string& whyNoPicture)
 {
     std::string why = Yx::StgFile::takeFailure();
     if (!why.empty()) {
@@ -146,8 +151,12 @@ std::string whyUnread(Result result, const String& entry)
         return why.ends_with('.') ? why.substr(0, why.size() - 1) : why;
     }
     const std::string named = "its entry \"" + entry.utf8() + "\"";
+    if (!whyNoPicture.empty())
+        return named + " " + whyNoPicture;
     switch (result) {
     case Result::NoUsableData: return named + " holds no picture that can be shown";
+    // An entry of another kind than a stored texture, which a picture put there is, too.
+    case Result::WrongFormat: return named + " is no picture in a known format";
     case Result::CannotOpen: return "the file has no entry \"" + entry.utf8() + "\"";
     case Result::StreamError: return named + " breaks off";
     default: return named + " is damaged";
@@ -158,8 +167,9 @@ std::string whyUnread(Result result, const String& entry)
 
 Result _3TextureDescriptor::loadTexture()
 {
+    m_whyNoPicture.clear();
     const Result result = readStoredImage();
-    m_loadFailure = result == Result::Ok ? "" : whyUnread(result, entryOf(*this));
+    m_loadFailure = result == Result::Ok ? "" : whyUnread(result, entryOf(*this), m_whyNoPicture);
     return result;
 }
 
@@ -186,7 +196,9 @@ Result _3TextureDescriptor::readStoredImage()
 Result _3TextureDescriptor::readTexture(Yx::ModelInFormat& in)
 {
     StoredTexture stored;
-    if (stored.readFrom(in) != Result::Ok || !getTexture() || !stored.image || stored.image->isEmpty())
+    const Result read = stored.readFrom(in);
+    m_whyNoPicture = stored.whyNoPicture;
+    if (read != Result::Ok || !getTexture() || !stored.image || stored.image->isEmpty())
         return Result::NoUsableData;
     m_image = stored.image;
     getTexture()->setImage(m_image.get(), stored.flags);

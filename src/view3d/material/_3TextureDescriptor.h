@@ -61,6 +61,8 @@ private:
     bool m_leftInFile = false;
     SmartPtr<Yx::Image> m_image;
     std::string m_loadFailure;
+    /// Set while an entry is read: why its image bytes are no picture, when they are not.
+    std::string m_whyNoPicture;
 };
 
 } // namespace Yx3d

@@ -156,6 +156,10 @@ protected:
     void startNewCurLine(const std::vector<Vec3f>& points);
     static SmartPtr<_3Line> createLine(const std::vector<Vec3f>& points, const Vec3f& colour);
     bool clearThisSelection();
+    /// Whether a shape has been begun, which Escape takes away rather than ending the tool.
+    bool hasBegunShape() const { return m_currentLine || !m_lineCopies.empty(); }
+    /// Shows the prompt again once it has changed, as when what Escape does has.
+    void retellPrompt();
     /// Hands an outline in the scan's frame to the application as a selection of the scan's cells.
     bool handOverSelection(const std::vector<Vec3f>& outline, bool asLine) const;
 
@@ -171,6 +175,7 @@ protected:
 private:
     std::vector<SmartPtr<_3Line>> m_lineCopies;
     SmartPtr<_3Line> m_currentLine;
+    String m_toldPrompt;
 };
 
 /// Mirrors a line into every quick view of the handler's scan.
@@ -234,7 +239,7 @@ public:
     std::vector<Vec3f> extractCurLinePolygon(const Vec3f& a, const Vec3f& b, double step) const;
     bool addPoint(Vec3f& pos, Vec3f& dir) override;
     bool clearSelection() override;
-    String getPrompt() const override { return toolPrompt(StringId::EllipseStart); }
+    String getPrompt() const override { return toolPrompt(StringId::EllipseStart, escapeClears(hasBegunShape())); }
 
     float getRatio() const { return m_ratio; }
 
@@ -261,7 +266,7 @@ public:
     bool addPoint(Vec3f&, Vec3f&) override { return false; }
     std::vector<Vec3f> extractCurLinePolygon(const Vec3f&, const Vec3f&) const override { return {}; }
     bool clearSelection() override;
-    String getPrompt() const override { return toolPrompt(StringId::RectangleStart); }
+    String getPrompt() const override { return toolPrompt(StringId::RectangleStart, escapeClears(hasBegunShape())); }
 
 protected:
     std::vector<Vec3f> extractPolygonLine(Vec2i a, Vec2i b) const;
@@ -284,7 +289,7 @@ public:
     bool createSelection() override;
     bool clearSelection() override;
     void informActivated(bool active) override;
-    String getPrompt() const override { return toolPrompt(StringId::PolygonStart); }
+    String getPrompt() const override { return toolPrompt(StringId::PolygonStart, escapeClears(hasBegunShape())); }
 
     const std::vector<Vec3f>& getCorners() const { return m_corners; }
 
@@ -304,7 +309,7 @@ class QuickviewLineSelectionHandler : public Quickview3dPolygonSelectionHandler 
 public:
     explicit QuickviewLineSelectionHandler(int typeCode = 0) : Quickview3dPolygonSelectionHandler(typeCode) {}
     void setDefaultShape() const override;
-    String getPrompt() const override { return toolPrompt(StringId::LineStart); }
+    String getPrompt() const override { return toolPrompt(StringId::LineStart, escapeClears(hasBegunShape())); }
 
 protected:
     bool selectsAlongLine() const override { return true; }

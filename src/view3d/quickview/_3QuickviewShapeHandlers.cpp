@@ -143,9 +143,19 @@ bool Quickview3dSelectionLineHandler::clearThisSelection()
 
 bool Quickview3dSelectionLineHandler::clearOrLeave()
 {
-    if (!clearSelection())
+    if (clearSelection())
+        retellPrompt();
+    else
         leave();
     return true;
+}
+
+void Quickview3dSelectionLineHandler::retellPrompt()
+{
+    if (String prompt = getPrompt(); !prompt.isEmpty() && prompt != m_toldPrompt) {
+        showStatusText(prompt);
+        m_toldPrompt = std::move(prompt);
+    }
 }
 
 void Quickview3dSelectionLineHandler::updateMouseMovePosition(Vec2i point)
@@ -165,11 +175,11 @@ bool Quickview3dSelectionLineHandler::OnLButtonUpDelayed(unsigned, Vec2i point)
     if (std::exchange(m_doubleClicked, false))
         return true;
     Vec3f pos, dir;
-    if (viewPosToScanPos(pos, dir, point) && addPoint(pos, dir)) {
+    if (viewPosToScanPos(pos, dir, point) && addPoint(pos, dir))
         startNewCurLine(nodeAt(pos, dir));
-        return true;
-    }
-    Yx::MessageBeep();
+    else
+        Yx::MessageBeep();
+    retellPrompt();
     return true;
 }
 
@@ -185,6 +195,7 @@ bool Quickview3dSelectionLineHandler::OnLButtonDblClk(unsigned flags, Vec2i poin
             Yx::MessageBeep();
     }
     m_doubleClicked = true;
+    retellPrompt();
     return true;
 }
 
@@ -222,6 +233,8 @@ bool Quickview3dSelectionLineHandler::OnActiveViewChanged()
 void Quickview3dSelectionLineHandler::informActivated(bool active)
 {
     BaseQuickviewSelectionHandler::informActivated(active);
+    // The base has shown it.
+    m_toldPrompt = active ? getPrompt() : String();
     if (!m_currentLine && m_lineCopies.empty())
         return;
     if (active)
@@ -426,6 +439,7 @@ bool Quickview3dRectSelectionHandler::OnLButtonDownDelayed(unsigned, Vec2i point
     m_pressed = true;
     m_pressPosition = point;
     startNewCurLine(extractPolygonLine(point, point));
+    retellPrompt();
     return true;
 }
 
@@ -442,6 +456,7 @@ bool Quickview3dRectSelectionHandler::OnLButtonUpDelayed(unsigned, Vec2i point)
 {
     const bool wasPressed = m_pressed;
     clearSelection();
+    retellPrompt();
     if (std::exchange(m_doubleClicked, false))
         return true;
     if (wasPressed)

@@ -277,6 +277,8 @@ protected:
     virtual std::string_view getPropertiesDialog() const { return {}; }
     /// Called before that dialog shows.
     virtual void setUpPropertiesDialog(Yx::DlgBase&) const {}
+    /// The title of that dialog: the name of what the user sees, or for a thing without a name its kind in words.
+    virtual String getPropertiesTitle() const;
     /// Opens that dialog on the UI thread, bound to this node.
     Yx::ExecReturn onOpenProperties(const Yx::Notification& change);
 

@@ -1,6 +1,7 @@
 // How a node follows the actions, the messages, the layer and the name in the data model.
 
 #include "base/Threads.h"
+#include "base/YxClass.h"
 #include "model/DlgBase.h"
 #include "model/Functors.h"
 #include "model/InfoOpenPropertiesDlg.h"
@@ -9,12 +10,47 @@
 #include "view3d/viewer/AllocScene.h"
 #include "view3d/viewer/OglViewer.h"
 
+#include <cctype>
+
 namespace Yx3d {
 
 using Yx::ExecReturn;
 using Yx::Message;
 
 namespace {
+
+/// The words that the user knows a thing without a name by, for the kinds whose class name is not such words.
+const std::pair<std::string_view, const char*> KindWords[] = {
+    {"DocumentationObject", "Documentation"},
+    {"MeasureObject", "Measurement"},
+    {"Point3d", "Point"},
+    {"PlaneEx", "Plane"},
+    {"PtSetObject", "Scan"},
+    {"PointSet", "Scan"},
+    {"PtSetFolder", "Scans"},
+    {"Transform", "Folder"},
+    {"ObjectFit", "Fit"},
+    {"RootObject", "Model"},
+};
+
+/// The kind in words: from the table, else the class name cut into words at its capitals ("ClippingBox" gives
+/// "Clipping Box"), without the prefix of the view's own classes.
+String kindInWords(const YxClass& kind)
+{
+    std::string_view name = kind.getName();
+    for (const auto& [className, words] : KindWords)
+        if (name == className)
+            return words;
+    if (name.starts_with("_3"))
+        name.remove_prefix(2);
+    std::string words;
+    for (const char c : name) {
+        if (std::isupper(static_cast<unsigned char>(c)) && !words.empty() && words.back() != ' ')
+            words += ' ';
+        words += c;
+    }
+    return words;
+}
 
 void announceHighlight(const _3Object& node)
 {
@@ -132,6 +168,16 @@ ExecReturn _3Object::onRemove(const Yx::Notification& change)
     return Base::changedNotify(change);
 }
 
+String _3Object::getPropertiesTitle() const
+{
+    // The node's own path runs through the views, which mean nothing to the user.
+    const Yx::Object* shown = getCorrespondingYXObject();
+    if (!shown)
+        shown = this;
+    const String name = shown->getName();
+    return name.isEmpty() ? kindInWords(*shown->getClassType()) : name;
+}
+
 ExecReturn _3Object::onOpenProperties(const Yx::Notification& change)
 {
     if (!MainThreadIdContainer::isMainThread() || Yx::holdsModelLock())
@@ -139,8 +185,7 @@ ExecReturn _3Object::onOpenProperties(const Yx::Notification& change)
     if (const auto dialog = Yx::DlgBase::create(getPropertiesDialog())) {
         dialog->setObject(this);
         // The node's own path runs through the views, which mean nothing to the user.
-        const Yx::Object* shown = getCorrespondingYXObject();
-        dialog->setTitle((shown ? shown : this)->getDisplayName());
+        dialog->setTitle(getPropertiesTitle());
         if (const auto* how = change.lookupNotifyInfo<Yx::InfoOpenPropertiesDlg>()) {
             dialog->setOption("generalPageFirst", how->isGeneralPageFirst());
             dialog->setOption("enableCancelFit", how->isDeleteFitEnabled());

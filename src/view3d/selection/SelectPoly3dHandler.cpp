@@ -116,9 +116,15 @@ void SelectPoly3dHandler::removeOverlay()
     m_trace.setOverlay(nullptr);
 }
 
-void SelectPoly3dHandler::showPrompt(bool closed) const
+void SelectPoly3dHandler::showPrompt() const
 {
-    Yx::StatusBar(toolPrompt(closed ? StringId::PolygonDeleteClosed : StringId::PolygonDeleteStart));
+    // Corners clicked again after a polygon was closed begin another one in its place.
+    const bool begun = !m_trace.getCorners().empty();
+    const auto& polygon = getSelPolygon();
+    const bool closed =
+        !begun && polygon && polygon->getMode() == _3Polygon2d::CLOSED_POLYGON && polygon->getVisibleFlg();
+    Yx::StatusBar(
+        toolPrompt(closed ? StringId::PolygonDeleteClosed : StringId::PolygonDeleteStart, escapeClears(begun)));
 }
 
 bool SelectPoly3dHandler::OnLButtonUp(unsigned, Vec2i point)
@@ -128,7 +134,7 @@ bool SelectPoly3dHandler::OnLButtonUp(unsigned, Vec2i point)
         return false;
     // The first corner of another polygon; the release that ends a double click adds none.
     if (corners == 0 && !m_trace.getCorners().empty())
-        showPrompt(false);
+        showPrompt();
     return true;
 }
 
@@ -149,6 +155,7 @@ bool SelectPoly3dHandler::OnLButtonDblClk(unsigned, Vec2i point)
     if (!getOglViewer())
         return false;
     m_trace.closeAt(point, [this] { create_polygon(); });
+    showPrompt();
     return true;
 }
 
@@ -170,7 +177,6 @@ void SelectPoly3dHandler::create_polygon()
             extract3dPolygonBoundary();
             polygon->setVisible(true);
         }
-        showPrompt(true);
     }
     view->updateSecondary(true);
 }
@@ -212,8 +218,10 @@ bool SelectPoly3dHandler::OnRButtonUp(unsigned, Vec2i point)
 {
     const auto view = getOglViewer();
     if (const auto& polygon = getSelPolygon(); view && polygon) {
-        if (m_trace.cancelLine(*view))
+        if (m_trace.cancelLine(*view)) {
+            showPrompt();
             return true;
+        }
         // Only a finished polygon has a menu: an empty hull would hold every point.
         if (polygon->getMode() == _3Polygon2d::CLOSED_POLYGON && polygon->getVisibleFlg() &&
             polygon->containsConvexHullPolyPt(point)) {
@@ -246,7 +254,7 @@ bool SelectPoly3dHandler::OnCmdMsg(unsigned id, int code, void* extra)
             getSelPolygon()->setVisible(false);
         if (const auto view = getOglViewer())
             view->update(true);
-        showPrompt(false);
+        showPrompt();
     } else {
         deletePoints(id == ID_DEL_INS_SEL);
     }
@@ -422,8 +430,7 @@ void SelectPoly3dHandler::informActivated(bool active)
             m_trace.clearCorners();
             initOverlay();
         }
-        const auto& polygon = getSelPolygon();
-        showPrompt(polygon && polygon->getMode() == _3Polygon2d::CLOSED_POLYGON && polygon->getVisibleFlg());
+        showPrompt();
     }
 }
 

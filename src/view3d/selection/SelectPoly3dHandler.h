@@ -58,8 +58,9 @@ private:
     /// Whether there was something to delete.
     bool deleteInDataBases(bool inside);
     void observeCamera(bool observe);
-    /// Says in the status bar what the tool waits for: corners, or the right click that deletes around a polygon.
-    void showPrompt(bool closed) const;
+    /// Says in the status bar what the tool waits for, corners or the right click that deletes around a polygon, and
+    /// whether Escape takes begun corners away or ends the tool.
+    void showPrompt() const;
     /// The view to draw the line in: none once the viewer that the handler started in is gone.
     SmartPtr<OglViewer> lineView() const;
 

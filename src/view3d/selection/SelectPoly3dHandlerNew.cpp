@@ -79,7 +79,12 @@ bool SelectPoly3dHandlerNew::OnLButtonDown(unsigned, Vec2i)
 bool SelectPoly3dHandlerNew::OnLButtonUp(unsigned, Vec2i point)
 {
     const auto view = getOglViewer();
-    return view && m_trace.addCorner(view.get(), point);
+    const bool begun = !getCorners().empty();
+    if (!view || !m_trace.addCorner(view.get(), point))
+        return false;
+    if (!begun && !getCorners().empty())
+        showPrompt();
+    return true;
 }
 
 bool SelectPoly3dHandlerNew::OnMouseMove(unsigned, Vec2i point)
@@ -95,6 +100,7 @@ bool SelectPoly3dHandlerNew::OnLButtonDblClk(unsigned, Vec2i point)
     if (!getOglViewer())
         return false;
     m_trace.closeAt(point, [this] { create_polygon(); });
+    showPrompt();
     return true;
 }
 
@@ -117,8 +123,10 @@ bool SelectPoly3dHandlerNew::OnEscKey()
     const auto view = getOglViewer();
     if (!view)
         return false;
-    if (m_trace.cancelLine(*view))
+    if (m_trace.cancelLine(*view)) {
+        showPrompt();
         return true;
+    }
     leave();
     return false;
 }
@@ -160,7 +168,7 @@ void SelectPoly3dHandlerNew::informActivated(bool active)
     }
     Base3dHandler::informActivated(true);
     updateMouseCursor(Yx::CursorId::SelectRegion3d);
-    Yx::StatusBar(loadString(StringId::PolygonSelectStart));
+    showPrompt();
     if (m_activeViewer) {
         m_activeViewer->updateStatusBar({0, 0});
         if (!m_overlayReady) {
@@ -168,6 +176,11 @@ void SelectPoly3dHandlerNew::informActivated(bool active)
             initOverlay();
         }
     }
+}
+
+void SelectPoly3dHandlerNew::showPrompt() const
+{
+    Yx::StatusBar(toolPrompt(StringId::PolygonSelectStart, escapeClears(!getCorners().empty())));
 }
 
 void SelectPoly3dHandlerNew::initOverlay()

@@ -38,6 +38,8 @@ protected:
     void blockPointLoaderUpdates();
     void unblockPointLoaderUpdates();
     void initOverlay();
+    /// Says in the status bar what the tool waits for, and whether Escape takes begun corners away or ends the tool.
+    void showPrompt() const;
     void removeOverlay();
     void updateLines(Vec2i point);
     void updateScene();

@@ -76,6 +76,12 @@ std::pair<double, double> searchRange(float nearDistance, float farDistance)
     return {DefaultNearDistance, DefaultFarDistance};
 }
 
+/// A point as the headset's messages give it, in millimetres' places.
+String shownPoint(const Vec3d<double>& p)
+{
+    return "(" + String::figure(p.x, 3) + ", " + String::figure(p.y, 3) + ", " + String::figure(p.z, 3) + ")";
+}
+
 } // namespace
 
 std::vector<VR::AnnotationData> VRView::getAnnotationsForScene()
@@ -189,9 +195,8 @@ void VRView::refineMeasurement(const Vec3f& point, float radius, VR::Renderable 
             // The search answers the origin when no scan point lies within reach. Such a point is not refined, and
             // the headset gives its measurement up rather than saving a distance to empty air.
             if (found == Vec3d<double>()) {
-                giveUpPoint(String::printf("The headset's measurement point (%.3f, %.3f, %.3f) has no scan point "
-                                           "within %g m",
-                                           taken.x, taken.y, taken.z, searchRadius));
+                giveUpPoint("The headset's measurement point " + shownPoint(taken) +
+                            String::printf(" has no scan point within %g m", searchRadius));
                 return;
             }
             storeRefinedPoint(measurement, index, found);
@@ -199,9 +204,7 @@ void VRView::refineMeasurement(const Vec3f& point, float radius, VR::Renderable 
             const auto onMesh = refinedOnMeshes(point, trees);
             if (!onMesh) {
                 const Vec3d<double> taken = transform.transformPoint(Vec3d<double>(point));
-                giveUpPoint(String::printf("The headset's measurement point (%.3f, %.3f, %.3f) lies on no mesh of the "
-                                           "model",
-                                           taken.x, taken.y, taken.z));
+                giveUpPoint("The headset's measurement point " + shownPoint(taken) + " lies on no mesh of the model");
                 return;
             }
             storeRefinedPoint(measurement, index, transform.transformPoint(*onMesh));

@@ -24,5 +24,29 @@ TEST(Units, DecimalsShowTheStepExactly)
     EXPECT_EQ(degrees.getRelevantDecimals(0.6283185307179586, 3), 0);
 }
 
+TEST(Units, AFigureThatRoundsToZeroShowsNoSignWhereverFiguresArePrinted)
+{
+    const LengthConverterOnUsage metres(LengthUsage::Unconverted);
+    const AngleConverterOnUsage degrees(LengthUsage::Main);
+    struct Row {
+        const char* where;
+        String shown, expected;
+    };
+    const Row rows[] = {
+        {"figure, a tiny negative", String::figure(-0.00001, 4), "0.0000"},
+        {"figure, negative zero", String::figure(-0.0, 2), "0.00"},
+        {"figure, no places", String::figure(-0.4, 0), "0"},
+        {"figure, a negative that shows", String::figure(-0.00005, 4), "-0.0001"},
+        {"figure, a negative whole", String::figure(-1, 4), "-1.0000"},
+        {"figure, a positive", String::figure(2.5, 1), "2.5"},
+        {"length", metres.format(-0.0004, 3), "0.000"},
+        {"length that shows", metres.format(-0.004, 3), "-0.004"},
+        {"angle", degrees.format(-1e-9, 2), "0.00"},
+        {"angle that shows", degrees.format(-std::numbers::pi, 1), "-180.0"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(row.shown.utf8(), row.expected.utf8()) << row.where;
+}
+
 } // namespace
 } // namespace Yx

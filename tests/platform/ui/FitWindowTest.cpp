@@ -79,6 +79,24 @@ TEST_F(FitWindow, OneWindowServesEveryKindOfFitAndShowsItsFigures)
     EXPECT_EQ(sphere->getParent(), model->root().get());
 }
 
+TEST_F(FitWindow, AComponentThatRoundsToZeroShowsWithoutItsSign)
+{
+    const auto pipe = make<Pipe>();
+    pipe->set(Pipe::Axis, {-1e-7, -1, -2e-7});
+    pipe->set(Pipe::Position, {-0.00001, 1, 2});
+    const auto pipeFit = make<ObjectFit>();
+    pipe->addChild(pipeFit);
+    model->root()->addChild(pipe);
+    const auto dialog = dynamicCast<FitPropertiesWindow>(DlgBase::create("DlgPipeFitProperties"));
+    ASSERT_TRUE(dialog);
+    dialog->setObject(pipeFit);
+    dialog->showWindow();
+    const std::string text = dialog->getText().toStdString();
+    EXPECT_THAT(text, testing::HasSubstr("Axis: 0.0000, -1.0000, 0.0000"));
+    EXPECT_THAT(text, testing::HasSubstr("Position: 0.0000, 1.0000, 2.0000"));
+    dialog->destroyWindow();
+}
+
 TEST_F(FitWindow, WhatItShowsFollowsTheFitAndItsObjectWhileItIsOpen)
 {
     const auto dialog = open("DlgSphereFitProperties");

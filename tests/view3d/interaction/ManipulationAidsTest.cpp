@@ -34,6 +34,8 @@ TEST(AngleAid, ColoursTheSweptRimAndWritesTheAngleWithADegreeSign)
     EXPECT_EQ(Aid::angleLabel(std::numbers::pi / 2), "90.00\xB0");
     EXPECT_EQ(Aid::angleLabel(-std::numbers::pi / 2), "-90.00\xB0");
     EXPECT_EQ(Aid::lengthLabel(0.12), "0.1200 m");
+    EXPECT_EQ(Aid::angleLabel(-1e-6), "0.00\xB0") << "a turn that rounds to none has no sign";
+    EXPECT_EQ(Aid::lengthLabel(-0.00001), "0.0000 m");
 }
 
 TEST(ScaleAid, HasATickEveryFiveHundredthsAndALongOneEveryUnit)

@@ -287,6 +287,53 @@ TEST_F(ScanTools, EachToolSaysInTheStatusBarWhatItWaitsFor)
     EXPECT_THAT(recorder->statusTexts.back().utf8(), testing::EndsWith("; Escape ends."));
 }
 
+// A shape begun is cleared by Escape, and the tool ends by the Escape after that; the prompt says which comes next.
+TEST_F(ScanTools, EachSelectionPromptSaysWhatTheNextEscapeDoes)
+{
+    open(importRoom());
+    const auto last = [&] {
+        return recorder->statusTexts.empty() ? std::string() : recorder->statusTexts.back().utf8();
+    };
+    const struct {
+        const char* name;
+        std::function<Yx::EventHandler&()> install;
+        bool pressOnly; ///< The shape is begun by a press and drawn while the button is down.
+        bool clears;    ///< Escape clears the begun shape and the tool stays.
+    } tools[] = {
+        {"Ellipse", [&]() -> Yx::EventHandler& { return use<Quickview3dEllipseSelectionHandler>(); }, false, true},
+        {"Polygon", [&]() -> Yx::EventHandler& { return use<Quickview3dPolygonSelectionHandler>(); }, false, true},
+        {"Line", [&]() -> Yx::EventHandler& { return use<QuickviewLineSelectionHandler>(); }, false, true},
+        {"Rectangle", [&]() -> Yx::EventHandler& { return use<Quickview3dRectSelectionHandler>(); }, true, true},
+        {"Circle", [&]() -> Yx::EventHandler& { return use<Quickview3dCircleSelectionHandler>(); }, false, false},
+    };
+    for (const auto& [name, install, pressOnly, clears] : tools) {
+        SCOPED_TRACE(name);
+        recorder->statusTexts.clear();
+        Yx::EventHandler& shape = install();
+        shape.informActivated(true);
+        EXPECT_THAT(last(), testing::EndsWith("; Escape ends."));
+        const Vec2i corner = pixelToward(-10, 0);
+        if (pressOnly) {
+            tool().OnMouseMove(0, corner);
+            tool().OnLButtonDown(Yx::MouseFlag::LeftButton, corner);
+            clock.advance(0.2);
+            tool().OnMouseMove(Yx::MouseFlag::LeftButton, pixelToward(10, 5));
+        } else {
+            click(corner);
+        }
+        EXPECT_THAT(last(), testing::StartsWith(std::string(name) + ":"));
+        EXPECT_THAT(last(), testing::EndsWith(clears ? "; Escape starts over." : "; Escape ends."));
+        tap(Yx::Key::Escape);
+        EXPECT_EQ(view->getEventHandler().get() == &shape, clears);
+        if (!clears)
+            continue;
+        EXPECT_THAT(last(), testing::StartsWith(std::string(name) + ":"));
+        EXPECT_THAT(last(), testing::EndsWith("; Escape ends."));
+        tap(Yx::Key::Escape);
+        EXPECT_NE(view->getEventHandler().get(), &shape) << "a second Escape ends the tool";
+    }
+}
+
 TEST_F(ScanTools, IdentificationNamesTheKindChosenWhileItRunsOnceTheCursorMoves)
 {
     open(importRoom());

@@ -249,7 +249,10 @@ TEST_F(ModelFile, ATextureThatALoadCannotReadIsNamedWithWhy)
     constexpr uint16_t Encrypted = 1, Bzip2 = 12;
     const std::pair<std::function<void()>, std::string> cases[] = {
         {[&] { replaceInEntry("Textures/Wall", "PNG", "???"); },
-         "its entry \"Textures/Wall\" holds no picture that can be shown"},
+         "its entry \"Textures/Wall\" is no picture in a known format"},
+        // Said as a picture chosen for a texture that is none is, not as damage.
+        {[&] { replaceInEntry("Textures/Wall", "Texture image", "Some notes"); },
+         "its entry \"Textures/Wall\" is no picture in a known format"},
         {[&] { replaceInEntry("Textures/Wall", "End", ""); }, "its entry \"Textures/Wall\" breaks off"},
         {spoiled([](std::string zip) { return withHeaderField(std::move(zip), "Textures/Wall", 6, 8, Encrypted); }),
          "the entry \"Textures/Wall\" is encrypted"},
