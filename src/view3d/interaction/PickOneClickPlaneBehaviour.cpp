@@ -262,10 +262,10 @@ void PickOneClickPlaneBehaviour::processLButtonDown(unsigned, Vec2i point)
         tellNoSurface();
     } else {
         Vec3f normal(fit.getNormal()), planePoint(fit.getPlanePoint());
-        // What is placed lies under the click: the centroid of the points may be far from it, on a slant.
-        if (const auto underClick = Yx::intersectRayWithPlane(
-                Vec3d<double>(pressed), selector->getSelectedDirInGlobalCS(), fit.getPlanePoint(), fit.getNormal()))
-            planePoint = Vec3f(*underClick);
+        // What is placed lies at the press, on the plane: the centroid of the points may be far from it, on a slant.
+        // Along the ray the plane may be met far off, where the press lies at the foot of another surface.
+        const Vec3d<double> planeNormal = Vec3d<double>(fit.getNormal()).normalized(), atPress(pressed);
+        planePoint = Vec3f(atPress - planeNormal * (atPress - fit.getPlanePoint()).dot(planeNormal));
         {
             // The render thread draws the visual's points.
             const AllocScene lock(m_viewer.get(), AllocScene::getWriteContext());
