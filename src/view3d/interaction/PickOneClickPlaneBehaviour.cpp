@@ -45,6 +45,10 @@ constexpr double SearchedWindows = 3;
 constexpr double SurfaceSlackInPixels = 4;
 /// Enough points nearest to the press for a plane, few enough to keep to the surface under it.
 constexpr size_t PatchAtPress = 24;
+/// How much nearer to the eye than the surface that a click takes there the drawn depth at the press may lie, as a
+/// share of the distance: gap filling draws the points of a slanted surface up to about a centimetre in front of
+/// them at 5 m.
+constexpr double InFrontOfTheSurface = 0.02;
 
 struct Depths {
     std::vector<float> values; ///< Bottom row first; 1 where nothing was drawn.
@@ -80,6 +84,13 @@ double offPlane(const Vec3f& point, const Yx::FittedPlane& plane)
 /// Of the points, those on the surface under the press: on the plane of the points nearest to the point pressed on,
 /// within `slack`. None where those nearest points lie on no one plane, as across the edge of a pillar with a wall
 /// far behind it, where a plane of them all would run through the air between the two.
+/// Whether `drawn` lies nearer to `eye` than `surface` by more than the slack of gap filling.
+bool liesInFrontOf(const Vec3f& drawn, const Vec3f& surface, const Vec3f& eye)
+{
+    const double toSurface = (surface - eye).length();
+    return (drawn - eye).length() < toSurface * (1 - InFrontOfTheSurface);
+}
+
 std::vector<Vec3f> pointsOnSurfaceAt(std::vector<Vec3f> points, const Vec3f& pressed, float slack)
 {
     const auto nearer = [&](const Vec3f& a, const Vec3f& b) {
@@ -185,9 +196,17 @@ void PickOneClickPlaneBehaviour::processLButtonDown(unsigned, Vec2i point)
     const auto camera = root ? root->getCamera() : nullptr;
     if (!camera)
         return;
+    // A grid, a label or a marker drawn over the surface is no part of it: where the depths drawn with them show
+    // something in front of the surface that a click takes, the plane is looked for among the scan points alone.
+    const std::optional<Vec3f> surface = surfacePointInViewAt(*m_viewer, point);
     const auto selector = make<DepthBufferSelector>();
     selector->beginUsage(m_viewer, false);
     std::vector<Vec3f> picked = selector->readPixelsFromBuffer(point, PickRadius);
+    if (surface && selector->hasSelectedPoint() &&
+        liesInFrontOf(selector->getSelectedPointInViewCS(), *surface, camera->getCamPos())) {
+        selector->beginUsage(m_viewer, true);
+        picked = selector->readPixelsFromBuffer(point, PickRadius);
+    }
     if (!selector->takeScanPoint(DepthBufferSelector::Settling::InClearViewOnly)) {
         selector->endUsage();
         m_viewer->update(true);

@@ -11,6 +11,7 @@
 #include "view3d/grid/_3Grid.h"
 #include "view3d/grid/_3GridContainers.h"
 #include "view3d/interaction/AlignmentHandler.h"
+#include "view3d/interaction/ClickedPoint.h"
 #include "view3d/interaction/CreateDocumentationObjectHandler.h"
 #include "view3d/interaction/MeasureObject3dHandler.h"
 #include "view3d/interaction/PickPointHandler.h"
@@ -20,6 +21,7 @@
 #include "view3d/scene/_3ModelContext.h"
 #include "view3d/scene/_3Models.h"
 #include "view3d/scene/_3Root.h"
+#include "view3d/shapes/_3LabelObject.h"
 #include "view3d/viewer/AllocScene.h"
 #include "view3d/viewer/DepthBufferSelector.h"
 
@@ -897,11 +899,42 @@ struct SlantedPlane : ScanUser {
             return std::nullopt;
         return sceneToGlobal(centre);
     }
+    /// Clicks with each tool that takes a point or a plane of a click, and holds what it takes to the plane.
+    void everyToolTakesOfAClickThePointOnThePlaneThatMeasureTakes();
     Vec3 eye;
     std::array<SmartPtr<DepthBufferSelector>, 2> keptDepths;
 };
 
+/// A grid kept in the model, level through the plane's middle: it lies between the eye and the lower half of the
+/// plane, where a click sees the points through its empty cells. Far behind the plane a ball fills the view, so that
+/// the click's ray meets an object, as it meets a scan's in a host.
+struct SlantedPlaneBehindAGrid : SlantedPlane {
+    SlantedPlaneBehindAGrid()
+    {
+        addBall({0, 30, -32}, 39);
+        const AllocScene lock(&view.ogl(), AllocScene::getWriteContext());
+        _3Grid* grid = _3Grid::getDefaultInstance(&view.scene(), true);
+        grid->attachGridTo3Object(&view.scene(), true);
+        grid->setVisible(true);
+        stored = grid->storeInWorkspace(true);
+        if (stored != grid)
+            grid->setVisible(false);
+    }
+    _3Grid* stored = nullptr;
+};
+
+TEST_F(SlantedPlaneBehindAGrid, EveryToolTakesOfAClickThroughTheGridsCellsThePointOnThePlane)
+{
+    ASSERT_TRUE(stored);
+    everyToolTakesOfAClickThePointOnThePlaneThatMeasureTakes();
+}
+
 TEST_F(SlantedPlane, EveryToolTakesOfAClickThePointOnThePlaneThatMeasureTakes)
+{
+    everyToolTakesOfAClickThePointOnThePlaneThatMeasureTakes();
+}
+
+void SlantedPlane::everyToolTakesOfAClickThePointOnThePlaneThatMeasureTakes()
 {
     using Tool = std::function<Taken(std::span<const Vec2i>)>;
     const auto threeClicks = [&](std::span<const Vec2i> pixels) {
@@ -1147,6 +1180,48 @@ TEST_F(SlantedPlane, EveryToolTakesOfAClickThePointOnThePlaneThatMeasureTakes)
             }
             EXPECT_LT(degreesOff(*taken.normal), degrees);
         }
+    }
+}
+
+} // namespace
+} // namespace Yx3d
+namespace Yx3d {
+namespace {
+
+/// A small clipping box that clips nothing, hung in the air before the plane, its label drawn over the plane.
+TEST_F(SlantedPlane, AClickOnALabelsDotTakesThePlaneBehindIt)
+{
+    const auto box = make<Yx::ClippingBox>();
+    box->setName("Cut-away");
+    box->enableClippingBox(false);
+    const Vec3 onPlane(0.9, -1.3, -1.3 * std::tan(Slope));
+    const Vec3 centre = onPlane + (eye - onPlane).normalized() * 1.5;
+    box->setDTrafoOut(Mat4d<double>::scaling({0.1, 0.1, 0.1}) * Mat4d<double>::translation(centre));
+    model->getSpecialFolder(Yx::ObjName::ClippingBoxes, true)->addChild(box);
+    Yx::SyncAll();
+    view.frame();
+    view.frame();
+    const auto labels = view.nodeOf(box)->collect<_3LabelObject>();
+    ASSERT_EQ(labels.size(), 1u);
+    const SVec2d<double> dot = windowOf(Vec3(labels[0]->getCachedPos()) + view.scene().getParentTranslation());
+    const Vec2i pixel{int(std::lround(dot.x)), int(std::lround(dot.y))};
+    {
+        const auto taken = surfacePointClickedAt(view.ogl(), pixel);
+        ASSERT_TRUE(taken);
+        EXPECT_LT(offPlane(*taken), 0.0005);
+        {
+            // Made, and hidden again, so that only the click puts it on a surface.
+            const AllocScene lock(&view.ogl(), AllocScene::getWriteContext());
+            _3Grid::setDefaultInstanceVisible(&view.scene(), true);
+            _3Grid::setDefaultInstanceVisible(&view.scene(), false);
+            _3Grid::getDefaultInstance(&view.scene(), false)->setAttachTo(_3Grid::Created);
+        }
+        clickWith(make<PickPointHandler>(PickPointHandler::AttachGridToSurfaceOneClick), pixel);
+        _3Grid* grid = _3Grid::getDefaultInstance(&view.scene(), false);
+        ASSERT_TRUE(grid && grid->getAttachedTo() == _3Grid::OnSurface);
+        const auto attributes = grid->getGridAttrContainer();
+        EXPECT_LT(offPlane(Vec3(attributes->get(_3GridAttrContainer::Position))), 0.0005);
+        EXPECT_LT(degreesOff(Vec3(attributes->get(_3GridAttrContainer::Normal))), 0.05);
     }
 }
 
