@@ -148,6 +148,23 @@ bool clippingCutsPoints()
                                [](const auto& box) { return box->get(Yx::ClippingBox::Enabled); });
 }
 
+/// Settles the press on the scan points. Where gaps between sparse points are filled, the drawn depth lies too far
+/// before them to settle there: the press then takes the scan point of the pick that every tool shares.
+bool settleOnScanPoints(DepthBufferSelector& selector, OglViewer& view, Vec2i pixel)
+{
+    if (selector.settleOnScanSurface())
+        return true;
+    // Of an object drawn at the press, the shared pick takes its drawn surface; scan points lie behind their depth.
+    const auto onScan = surfacePointInViewAt(view, pixel);
+    const double behind =
+        onScan ? Vec3d<double>(*onScan - selector.getSelectedPointInViewCS()).dot(selector.getSelectedDirInGlobalCS())
+               : 0.0;
+    if (!(behind > selector.pixelWidthAtSelectedPoint()))
+        return false;
+    selector.settleOn(*onScan);
+    return true;
+}
+
 } // namespace
 
 String whyNothingIsThere()
@@ -210,7 +227,7 @@ void PickOneClickPlaneBehaviour::processLButtonDown(unsigned, Vec2i point)
     // the points around a pixel, which then may lie behind the surface or between two. Clear view settled the press
     // already.
     const bool clearView = m_viewer->wasClearViewActive();
-    const bool settled = clearView || selector->settleOnScanSurface();
+    const bool settled = clearView || settleOnScanPoints(*selector, *m_viewer, point);
     const double windowWidth = std::hypot(x1 - x0, y1 - y0) * selector->pixelWidthAtSelectedPoint();
     std::optional<ScanDots> dots =
         selector->drawScanDots({x0, height - y1, x1, height - y0}, SearchedWindows * windowWidth / 2);
@@ -274,6 +291,12 @@ void PickOneClickPlaneBehaviour::processLButtonDown(unsigned, Vec2i point)
         tellNoSurface();
     } else {
         Vec3f normal(fit.getNormal()), planePoint(fit.getPlanePoint());
+        // What is placed lies at the press, on the plane: the centroid of the points may be far from it, on a slant.
+        // Along the ray the plane may be met far off, where the press lies at the foot of another surface. Clear view
+        // settled the press on the scan points, about which its patch lies, so that their centroid is on them.
+        const Vec3d<double> planeNormal = Vec3d<double>(fit.getNormal()).normalized(), atPress(pressed);
+        if (!clearView)
+            planePoint = Vec3f(atPress - planeNormal * (atPress - fit.getPlanePoint()).dot(planeNormal));
         {
             // The render thread draws the visual's points.
             const AllocScene lock(m_viewer.get(), AllocScene::getWriteContext());

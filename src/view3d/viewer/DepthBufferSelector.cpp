@@ -271,6 +271,12 @@ bool DepthBufferSelector::settleOnScanSurface()
     return true;
 }
 
+void DepthBufferSelector::settleOn(const Vec3f& inView)
+{
+    if (m_selectedPointFound)
+        m_selectedPoint = inView;
+}
+
 bool DepthBufferSelector::takeScanPoint(Settling settling)
 {
     if (!m_selectedPointFound)

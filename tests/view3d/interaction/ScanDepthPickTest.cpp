@@ -591,11 +591,15 @@ TEST_F(HallCorner, AOneClickPlaneAtTheFootOfTheWallIsTheFloorOrTheWallWhateverTh
     }
 }
 
-/// A room scanned from its middle, a point to every degree of azimuth and elevation: 360 by 180 points, some 5 cm
-/// apart on the ceiling above the scanner and more further off, so that what is drawn of a point covers far more of
-/// the ceiling than the point itself.
+/// A room scanned from near its middle, a point to every degree of azimuth and elevation: 360 by 180 points, some
+/// 3 cm apart on the ceiling above the scanner and more further off, so that what is drawn of a point covers far more
+/// of the ceiling than the point itself.
 struct SparseRoom : ScanUser {
     static constexpr double Ceiling = 3, Floor = -1.5, HalfWidth = 4;
+    /// Where the scanner stood.
+    static constexpr Vec3 Scanner{0, 0, 0};
+    /// More than the points lie apart where the clicks go, seen from the corner.
+    static constexpr double FarthestOffTheClick = 0.25;
 
     SparseRoom()
     {
@@ -603,13 +607,15 @@ struct SparseRoom : ScanUser {
         Yx::writePtx(file, {std::make_shared<Scanned>()});
         Yx::importPtx(*context, file);
         Yx::SyncAll();
+        // As a host shows scans: what is drawn of the points lies in front of them, by centimetres at a slant.
+        view.ogl().setEnableEffect(OglViewer::ShaderEffect::GapFilling, true);
         view.lookAt({0, 0, 0}, {1.5, 2, Ceiling});
         view.frame();
     }
 
     /// What the scanner saw, column by column from the bottom up.
     struct Scanned : Yx::ScanSource {
-        Scanned() : ScanSource({"Sparse room", 360, 180, {}}) {}
+        Scanned() : ScanSource({"Sparse room", 360, 180, Mat4d<double>::translation(Scanner)}) {}
         void read(const Sink& sink) const override
         {
             std::vector<Yx::ScanPt> cells;
@@ -626,6 +632,7 @@ struct SparseRoom : ScanUser {
         std::string identity() const override { return "sparse room"; }
     };
 
+    /// How far the scanner saw along `ray`, from where it stood.
     static double distanceToTheRoom(const Vec3& ray)
     {
         double nearest = 1e9;
@@ -633,22 +640,24 @@ struct SparseRoom : ScanUser {
             if (along * bound > 0)
                 nearest = std::min(nearest, bound / along);
         };
-        towards(ray.z, Ceiling);
-        towards(ray.z, Floor);
+        towards(ray.z, Ceiling - Scanner.z);
+        towards(ray.z, Floor - Scanner.z);
         for (const double side : {-HalfWidth, HalfWidth}) {
-            towards(ray.x, side);
-            towards(ray.y, side);
+            towards(ray.x, side - Scanner.x);
+            towards(ray.y, side - Scanner.y);
         }
         return nearest;
     }
 
-    /// Where the clicks go: on the ceiling, on points and between them.
-    std::vector<Vec2i> pixelsOnTheCeiling() const
+    /// Where the clicks go: on the ceiling around `looked`, on points and between them; each with the point of the
+    /// ceiling that it shows.
+    std::vector<std::pair<Vec2i, Vec3>> pixelsOnTheCeiling(const Vec3& looked) const
     {
-        std::vector<Vec2i> pixels;
-        for (const Vec3& onCeiling : {Vec3(1.5, 2, Ceiling), Vec3(1.23, 1.91, Ceiling), Vec3(1.8, 2.37, Ceiling)}) {
-            const SVec2d<double> window = windowOf(onCeiling);
-            pixels.push_back({int(std::lround(window.x)), int(std::lround(window.y))});
+        std::vector<std::pair<Vec2i, Vec3>> pixels;
+        for (const Vec3& offset : {Vec3(0, 0, 0), Vec3(-0.27, -0.09, 0), Vec3(0.3, 0.37, 0), Vec3(-0.64, -0.31, 0),
+                                   Vec3(1, 1.2, 0), Vec3(1.2, 0.6, 0)}) {
+            const SVec2d<double> window = windowOf(looked + offset);
+            pixels.push_back({{int(std::lround(window.x)), int(std::lround(window.y))}, looked + offset});
         }
         return pixels;
     }
@@ -761,16 +770,23 @@ TEST_F(SparseRoom, EveryToolThatPicksOnTheCeilingTakesTheScanPointsPlace)
          }},
     };
     // From the scanner, and from a corner of the room, where the ceiling is seen aslant and its points are far apart.
-    for (const Vec3 eye : {Vec3(0, 0, 0), Vec3(-3.5, -3.5, -1)}) {
-        view.lookAt(eye, {1.5, 2, Ceiling});
+    const Vec3 looked(1.5, 2, Ceiling);
+    for (const Vec3 eye : {Scanner, Vec3(-3.5, -3.5, -1)}) {
+        view.lookAt(eye, looked);
         for (const auto& [name, pick] : tools) {
             SCOPED_TRACE(testing::Message() << name << " from " << eye.x << ", " << eye.y << ", " << eye.z);
-            for (const Vec2i pixel : pixelsOnTheCeiling()) {
+            for (const auto& [pixel, shown] : pixelsOnTheCeiling(looked)) {
                 view.frame();
                 const auto point = pick(pixel);
-                ASSERT_TRUE(point) << "at " << pixel.x << ", " << pixel.y;
-                EXPECT_NEAR(point->z, Ceiling, 0.002)
-                    << "at " << pixel.x << ", " << pixel.y << ": " << point->x << ", " << point->y;
+                EXPECT_TRUE(point) << "at " << pixel.x << ", " << pixel.y;
+                if (point) {
+                    EXPECT_NEAR(point->z, Ceiling, 0.002)
+                        << "at " << pixel.x << ", " << pixel.y << ": " << point->x << ", " << point->y;
+                    // Under the click, or at the scan point nearest to it, which lies less than a spacing of the
+                    // points off.
+                    EXPECT_LT(Vec3(point->x - shown.x, point->y - shown.y, 0).length(), FarthestOffTheClick)
+                        << "at " << pixel.x << ", " << pixel.y << ": " << point->x << ", " << point->y;
+                }
             }
         }
     }
