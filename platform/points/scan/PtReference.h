@@ -94,6 +94,9 @@ public:
     void setSelectionFormula(SmartPtr<PtSelectionFormula> formula);
     /// Of the selection; null without one.
     SmartPtr<PointSet> getPointSet() const;
+    /// A stored selection of the cells of scan `from` selects the same cells of scan `to`: the objects of a station
+    /// read again from the file beside its scan refer to the station as it is now, whose identity is new.
+    void moveStoredCells(const Uuid& from, const Uuid& to);
 
 private:
     /// The custom attribute that keeps a formula of cells in a model file.

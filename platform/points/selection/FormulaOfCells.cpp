@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <sstream>
+#include <typeinfo>
 
 namespace Yx {
 
@@ -17,7 +18,9 @@ SmartPtr<PtSelectionFormula> PtSelectionFormula::ofCells(SmartPtr<SelectionEntry
     if (const auto scan = entry->getPoints()->getContainer())
         cells.scan = scan->getUuid();
     cells.rect = entry->getSpan();
-    if (isA<MaskSelection>(entry.get())) {
+    // Only a plain rectangle is told by its span; every other selection, such as the cells within a ball or a
+    // polygon, keeps which of them it holds, so that it reads back the points that it selected.
+    if (typeid(*entry) != typeid(RectSelection)) {
         for (int y = cells.rect.top; y < cells.rect.bottom; ++y) {
             for (int x = cells.rect.left; x < cells.rect.right; ++x)
                 cells.mask.push_back(entry->isSelected(entry->cellOfSpan({x, y})));
