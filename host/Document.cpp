@@ -211,19 +211,30 @@ bool Document::isKnownKind(const Path& file)
 void Document::open(const std::vector<Path>& files, const Progress& progress)
 {
     std::ranges::for_each(files, checkReadable);
-    for (const Path& file : files)
-        add(file, progress);
+    const std::vector<Path> added = add(files, progress);
     if (files.empty())
         addSampleSite(progress);
 
-    m_title = files.empty() ? String("Sample site") : String::fromPath(files.front().filename());
-    if (files.size() == 1 && kindOf(files.front()) == FileKind::Model)
-        m_file = files.front();
+    m_title = added.empty() ? String("Sample site") : String::fromPath(added.front().filename());
+    if (added.size() == 1 && kindOf(added.front()) == FileKind::Model)
+        m_file = added.front();
     // Nothing would be lost by closing now.
     m_model->setModified(false);
 }
 
-void Document::add(const Path& file, const Progress& progress)
+std::vector<Path> Document::add(const std::vector<Path>& files, const Progress& progress)
+{
+    std::vector<Path> added;
+    for (const Path& file : files) {
+        if (addOne(file, progress))
+            added.push_back(file);
+    }
+    if (added.empty() && !files.empty())
+        throw Yx::PointWorkCancelled();
+    return added;
+}
+
+bool Document::addOne(const Path& file, const Progress& progress)
 {
     checkReadable(file);
     const Yx::CurrentModelScope current(m_model);
@@ -231,7 +242,7 @@ void Document::add(const Path& file, const Progress& progress)
     if (kindOf(file) == FileKind::Scan) {
         Yx::importScanFile(*m_model, file, importOptions(m_legacyOctree, name, progress));
         m_imported.emplace_back(file, "the model was imported from it");
-        return;
+        return true;
     }
 
     progress("Loading " + name, 0);
@@ -247,12 +258,13 @@ void Document::add(const Path& file, const Progress& progress)
     } else if (const auto import = Yx::DataManager::the().importFile(file); isSevere(import.result)) {
         throw std::runtime_error(import.failure.utf8());
     } else if (import.result == Result::Cancelled) {
-        // Cancelled in its import settings: the open ends, and the model that was open stays.
-        throw Yx::PointWorkCancelled();
+        // Cancelled in its import settings: the file is passed over.
+        return false;
     } else {
         for (const Yx::SourceFile& source : import.filesRead)
             m_imported.emplace_back(source.file, whatReads(source, name));
     }
+    return true;
 }
 
 void Document::addSampleSite(const Progress& progress)

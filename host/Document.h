@@ -22,7 +22,9 @@ public:
 
     /// Fills a new document: from the files, or with the sample site when there are none.
     void open(const std::vector<Path>& files, const Progress& progress);
-    void add(const Path& file, const Progress& progress);
+    /// Adds the files in order and gives back those added. A Cancel in one file's import settings passes that file
+    /// over; only where it passed over every file is the whole cancelled (`Yx::PointWorkCancelled`).
+    std::vector<Path> add(const std::vector<Path>& files, const Progress& progress);
     /// Writes the model into a model file. The document keeps its name. Refuses a file that the model reads, and a
     /// model that no load would take.
     void save(const Path& file) const;
@@ -42,6 +44,8 @@ public:
     void setFile(const Path& file);
 
 private:
+    /// Whether the file was added: false where its import settings were cancelled.
+    bool addOne(const Path& file, const Progress& progress);
     void addSampleSite(const Progress& progress);
     /// Throws where a save would write over a file that the model reads, by whatever name: a scan's points, a plan's
     /// picture, a file that the model was imported from and the materials and pictures that it named; and where it

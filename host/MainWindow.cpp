@@ -472,10 +472,7 @@ void MainWindow::add(std::vector<Path> files)
 {
     if (files.empty())
         return;
-    const auto addAll = [&document = *m_document, files](const auto& progress) {
-        for (const Path& file : files)
-            document.add(file, progress);
-    };
+    const auto addAll = [&document = *m_document, files](const auto& progress) { document.add(files, progress); };
     m_jobs->start(addAll, [this](std::exception_ptr failure) {
         if (!succeeded(failure))
             return;

@@ -438,6 +438,37 @@ INSTANTIATE_TEST_SUITE_P(Rows, HostCancelledImport,
                                          CancelledImportRow{"box.wrl", Box, "VRML Import", "d"}),
                          nameOfCancelledImportRow);
 
+/// The program started with a square of an OBJ file, a box of a VRML file and the balls' model, in that order.
+class HostCancelledFirstImport : public HostWindow {
+protected:
+    std::string saveModel() override
+    {
+        m_folder.write("square.obj", Square);
+        m_folder.write("box.wrl", Box);
+        return HostWindow::saveModel();
+    }
+
+    Arguments arguments(const std::string& file) const override
+    {
+        return {HOST_PROGRAM, "square.obj", "box.wrl", file, "--size", "480x360", "--look", "0,-10,0,0,0,0"};
+    }
+};
+
+TEST_F(HostCancelledFirstImport, PassesOverThatFileAndOpensTheOthers)
+{
+    ASSERT_TRUE(eventually([&] { return !windowsNamed("^OBJ Import").empty(); })) << host->err();
+    focus(windowsNamed("^OBJ Import"));
+    xdotool({"key", "Escape"});
+
+    // The next file still asks, and the balls after it are read without a question.
+    ASSERT_TRUE(eventually([&] { return !windowsNamed("^VRML Import").empty(); })) << host->err();
+    focus(windowsNamed("^VRML Import"));
+    xdotool({"key", "Return"});
+    EXPECT_TRUE(eventually([&] { return !windowsNamed("^box.wrl - Yx3d$").empty(); })) << host->err();
+    EXPECT_TRUE(eventually([&] { return green().area > 2000 && red().area > 2000; })) << host->err();
+    quitAskingNothing();
+}
+
 /// The program with the balls, where no file may grow beyond half a kilobyte, as on a disk that is almost full.
 class HostWindowWithSmallFiles : public HostWindow {
 protected:
