@@ -4,7 +4,6 @@
 
 #include <charconv>
 #include <sstream>
-#include <typeinfo>
 
 namespace Yx {
 
@@ -18,9 +17,8 @@ SmartPtr<PtSelectionFormula> PtSelectionFormula::ofCells(SmartPtr<SelectionEntry
     if (const auto scan = entry->getPoints()->getContainer())
         cells.scan = scan->getUuid();
     cells.rect = entry->getSpan();
-    // Only a plain rectangle is told by its span; every other selection, such as the cells within a ball or a
-    // polygon, keeps which of them it holds, so that it reads back the points that it selected.
-    if (typeid(*entry) != typeid(RectSelection)) {
+    // A selection that keeps its cells, such as the cells within a ball, reads back the points that it selected.
+    if (entry->storesItsCells()) {
         for (int y = cells.rect.top; y < cells.rect.bottom; ++y) {
             for (int x = cells.rect.left; x < cells.rect.right; ++x)
                 cells.mask.push_back(entry->isSelected(entry->cellOfSpan({x, y})));
