@@ -166,10 +166,13 @@ protected:
         xdotool({"key", "Return"});
     }
 
-    /// Says yes when the file dialog asks whether to replace the file, in a window of the same name. The question
-    /// takes the keys only once it holds the focus, which the program gives it some time after it shows: a key sent
-    /// before would go to the file dialog under it.
-    void agreeToReplace(const std::string& title)
+    /// Says yes when the file dialog asks whether to replace the file, in a window of the same name.
+    void agreeToReplace(const std::string& title) { answerToReplace(title, "alt+y"); }
+
+    /// Answers with `key` the question whether to replace the file, in a window of the same name as the file
+    /// dialog. The question takes the keys only once it holds the focus, which the program gives it some time after
+    /// it shows: a key sent before would go to the file dialog under it.
+    void answerToReplace(const std::string& title, const char* key)
     {
         std::string question;
         ASSERT_TRUE(eventually([&] {
@@ -181,7 +184,7 @@ protected:
             return !question.empty();
         })) << host->err();
         focus(question);
-        xdotool({"key", "alt+y"});
+        xdotool({"key", key});
     }
 
     /// Leaves out what is thinner than twice the rim and a pixel, such as the compass.
@@ -307,8 +310,7 @@ TEST_F(HostWindow, AnExportIsWrittenInTheFormatThatItsNameSays)
     EXPECT_THAT(*readFile(m_folder / "plain.wrl"), testing::StartsWith("#VRML V2.0 utf8\n"));
     // Given again, the name stands for that file, which the dialog asks before it replaces.
     exportAs("e", m_folder / "plain");
-    ASSERT_TRUE(eventually([&] { return std::ranges::count(windowsNamed("^Export$"), '\n') == 2; }));
-    xdotool({"key", "alt+n"});
+    ASSERT_NO_FATAL_FAILURE(answerToReplace("Export", "alt+n"));
     ASSERT_TRUE(eventually([&] { return std::ranges::count(windowsNamed("^Export$"), '\n') == 1; }));
     focus(windowsNamed("^Export$"));
     xdotool({"key", "Escape"});

@@ -1,5 +1,7 @@
 #include "view3d/interaction/CreateDocumentationObjectHandler.h"
 
+#include "view3d/interaction/ClickedPoint.h"
+
 #include "model/AllocMain.h"
 #include "model/Base2dViewer.h"
 #include "model/Functors.h"
@@ -204,7 +206,13 @@ DocumentationPick CreateDocumentationObjectBehaviour::pickInView(Yx::BaseViewer&
     const bool overLines = std::any_of(hits.rbegin(), hits.rend(), [](const SmartPtr<Yx::Object>& hit) {
         return isA<_3MeasureObject>(hit.get()) || isA<_3Grid>(hit.get());
     });
-    pick.point = overLines ? onPoints : onSurface;
+    if (overLines) {
+        pick.point = onPoints;
+        return pick;
+    }
+    // The depths drawn with everything hold what is no surface, such as a grid seen past the object, and gap filling
+    // in front of the points: the note goes where any other tool would take the click.
+    pick.point = surfacePointClickedAt(*m_viewer, click).value_or(onSurface);
     return pick;
 }
 

@@ -45,6 +45,10 @@ constexpr double SearchedWindows = 3;
 constexpr double SurfaceSlackInPixels = 4;
 /// Enough points nearest to the press for a plane, few enough to keep to the surface under it.
 constexpr size_t PatchAtPress = 24;
+/// How much nearer to the eye than the surface that a click takes there the drawn depth at the press may lie, as a
+/// share of the distance: gap filling draws the points of a slanted surface up to about a centimetre in front of
+/// them at 5 m.
+constexpr double InFrontOfTheSurface = 0.02;
 
 struct Depths {
     std::vector<float> values; ///< Bottom row first; 1 where nothing was drawn.
@@ -80,6 +84,13 @@ double offPlane(const Vec3f& point, const Yx::FittedPlane& plane)
 /// Of the points, those on the surface under the press: on the plane of the points nearest to the point pressed on,
 /// within `slack`. None where those nearest points lie on no one plane, as across the edge of a pillar with a wall
 /// far behind it, where a plane of them all would run through the air between the two.
+/// Whether `drawn` lies nearer to `eye` than `surface` by more than the slack of gap filling.
+bool liesInFrontOf(const Vec3f& drawn, const Vec3f& surface, const Vec3f& eye)
+{
+    const double toSurface = (surface - eye).length();
+    return (drawn - eye).length() < toSurface * (1 - InFrontOfTheSurface);
+}
+
 std::vector<Vec3f> pointsOnSurfaceAt(std::vector<Vec3f> points, const Vec3f& pressed, float slack)
 {
     const auto nearer = [&](const Vec3f& a, const Vec3f& b) {
@@ -168,9 +179,17 @@ void PickOneClickPlaneBehaviour::processLButtonDown(unsigned, Vec2i point)
     const auto camera = root ? root->getCamera() : nullptr;
     if (!camera)
         return;
+    // A grid, a label or a marker drawn over the surface is no part of it: where the depths drawn with them show
+    // something in front of the surface that a click takes, the plane is looked for among the scan points alone.
+    const std::optional<Vec3f> surface = surfacePointInViewAt(*m_viewer, point);
     const auto selector = make<DepthBufferSelector>();
     selector->beginUsage(m_viewer, false);
     std::vector<Vec3f> picked = selector->readPixelsFromBuffer(point, PickRadius);
+    if (surface && selector->hasSelectedPoint() &&
+        liesInFrontOf(selector->getSelectedPointInViewCS(), *surface, camera->getCamPos())) {
+        selector->beginUsage(m_viewer, true);
+        picked = selector->readPixelsFromBuffer(point, PickRadius);
+    }
     if (!selector->takeScanPoint(DepthBufferSelector::Settling::InClearViewOnly)) {
         selector->endUsage();
         m_viewer->update(true);
@@ -191,10 +210,18 @@ void PickOneClickPlaneBehaviour::processLButtonDown(unsigned, Vec2i point)
     // the points around a pixel, which then may lie behind the surface or between two. Clear view settled the press
     // already.
     const bool clearView = m_viewer->wasClearViewActive();
-    std::optional<ScanDots> dots;
-    if (clearView || selector->settleOnScanSurface()) {
-        const double reach = SearchedWindows * std::hypot(x1 - x0, y1 - y0) / 2 * selector->pixelWidthAtSelectedPoint();
-        dots = selector->drawScanDots({x0, height - y1, x1, height - y0}, reach);
+    const bool settled = clearView || selector->settleOnScanSurface();
+    const double windowWidth = std::hypot(x1 - x0, y1 - y0) * selector->pixelWidthAtSelectedPoint();
+    std::optional<ScanDots> dots =
+        selector->drawScanDots({x0, height - y1, x1, height - y0}, SearchedWindows * windowWidth / 2);
+    // Far off, the drawn points of a sparse scan cover the gaps between them with depths of no surface, so that the
+    // press may not settle on the scan: where scan points lie about the depth pressed on, the plane is still fitted
+    // to them rather than to those depths.
+    if (dots && !settled) {
+        const Vec3f pressedDepth = selector->getSelectedPointInViewCS();
+        const auto seen = dots->seen();
+        if (std::ranges::none_of(seen, [&](const Vec3f& p) { return (p - pressedDepth).length() < windowWidth / 4; }))
+            dots.reset();
     }
     if (clearView && !dots) {
         selector->endUsage();
@@ -229,8 +256,10 @@ void PickOneClickPlaneBehaviour::processLButtonDown(unsigned, Vec2i point)
     std::vector<Vec3f> points =
         findPointsForPlane(angle, radius, mostFrequent, AngleTolerance, cv::Rect_<int>(x0, y0, x1 - x0, y1 - y0), point,
                            depths.values.data(), height, width, picked, m_viewer);
+    // The pixels that slope alike may be a strip of the scan one row of points wide, about which a plane turns
+    // freely: the points seen about the press are taken instead, of which the surface under it is chosen below.
     if (dots)
-        points = dots->pointsUnder(points);
+        points = dots->seen();
     // On the scans, the patch is centred where a measurement would take the press.
     const Vec3f pressed =
         (dots ? surfacePointInViewAt(*m_viewer, point) : std::nullopt).value_or(selector->getSelectedPointInViewCS());

@@ -11,6 +11,9 @@
 #include "view3d/viewer/DepthBufferGrabber.h"
 #include "view3d/viewer/_3ObjectSelector.h"
 
+#include <algorithm>
+#include <tuple>
+
 namespace Yx3d {
 namespace {
 
@@ -350,19 +353,27 @@ float ScanDots::depthAt(Vec2i pixel) const
     return dot ? dot->depth : 1.0f;
 }
 
-std::vector<Vec3f> ScanDots::pointsUnder(std::span<const Vec3f> points) const
+std::optional<Vec3f> ScanDots::pointAt(Vec2i pixel) const
 {
-    std::vector<Vec3f> under;
-    under.reserve(points.size());
-    for (const Vec3f& point : points) {
-        const auto pixel = pixelOf(point);
-        if (!pixel || !m_pixels.contains(pixel->at))
-            continue;
-        if (const auto& dot = m_dots[size_t(pixel->at.y - m_pixels.top) * size_t(m_pixels.width()) +
-                                     size_t(pixel->at.x - m_pixels.left)])
-            under.push_back(dot->point);
+    if (!m_pixels.contains(pixel))
+        return std::nullopt;
+    const auto& dot =
+        m_dots[size_t(pixel.y - m_pixels.top) * size_t(m_pixels.width()) + size_t(pixel.x - m_pixels.left)];
+    return dot ? std::optional(dot->point) : std::nullopt;
+}
+
+std::vector<Vec3f> ScanDots::seen() const
+{
+    std::vector<Vec3f> points;
+    for (const auto& dot : m_dots) {
+        if (dot)
+            points.push_back(dot->point);
     }
-    return under;
+    const auto key = [](const Vec3f& p) { return std::tuple(p.x, p.y, p.z); };
+    std::ranges::sort(points, {}, key);
+    const auto repeated = std::ranges::unique(points, {}, key);
+    points.erase(repeated.begin(), repeated.end());
+    return points;
 }
 
 double DepthBufferSelector::pixelWidthAt(const Camera& camera, double depth) const

@@ -16,9 +16,10 @@ public:
 
     /// As a depth buffer holds it, from -1 at the near plane to 1 at the far one; 1 where no dot is drawn.
     float depthAt(Vec2i pixel) const;
-    /// For each point, in the view's coordinates, the scan point of the dot drawn at its pixel; none where no dot
-    /// is.
-    std::vector<Vec3f> pointsUnder(std::span<const Vec3f> points) const;
+    /// The scan point of the dot drawn at the pixel, in the view's coordinates; none where no dot is.
+    std::optional<Vec3f> pointAt(Vec2i pixel) const;
+    /// The scan points of the dots drawn, each once, in the view's coordinates.
+    std::vector<Vec3f> seen() const;
     /// Draws a point, in the view's coordinates, as a dot of that radius in pixels.
     void draw(const Vec3f& point, int dotRadius);
 

@@ -11,6 +11,7 @@
 #include "view3d/grid/_3Grid.h"
 #include "view3d/grid/_3GridContainers.h"
 #include "view3d/interaction/AlignmentHandler.h"
+#include "view3d/interaction/ClickedPoint.h"
 #include "view3d/interaction/CreateDocumentationObjectHandler.h"
 #include "view3d/interaction/MeasureObject3dHandler.h"
 #include "view3d/interaction/PickPointHandler.h"
@@ -20,6 +21,7 @@
 #include "view3d/scene/_3ModelContext.h"
 #include "view3d/scene/_3Models.h"
 #include "view3d/scene/_3Root.h"
+#include "view3d/shapes/_3LabelObject.h"
 #include "view3d/viewer/AllocScene.h"
 #include "view3d/viewer/DepthBufferSelector.h"
 
@@ -881,11 +883,42 @@ struct SlantedPlane : ScanUser {
             return std::nullopt;
         return sceneToGlobal(centre);
     }
+    /// Clicks with each tool that takes a point or a plane of a click, and holds what it takes to the plane.
+    void everyToolTakesOfAClickThePointOnThePlaneThatMeasureTakes();
     Vec3 eye;
     std::array<SmartPtr<DepthBufferSelector>, 2> keptDepths;
 };
 
+/// A grid kept in the model, level through the plane's middle: it lies between the eye and the lower half of the
+/// plane, where a click sees the points through its empty cells. Far behind the plane a ball fills the view, so that
+/// the click's ray meets an object, as it meets a scan's in a host.
+struct SlantedPlaneBehindAGrid : SlantedPlane {
+    SlantedPlaneBehindAGrid()
+    {
+        addBall({0, 30, -32}, 39);
+        const AllocScene lock(&view.ogl(), AllocScene::getWriteContext());
+        _3Grid* grid = _3Grid::getDefaultInstance(&view.scene(), true);
+        grid->attachGridTo3Object(&view.scene(), true);
+        grid->setVisible(true);
+        stored = grid->storeInWorkspace(true);
+        if (stored != grid)
+            grid->setVisible(false);
+    }
+    _3Grid* stored = nullptr;
+};
+
+TEST_F(SlantedPlaneBehindAGrid, EveryToolTakesOfAClickThroughTheGridsCellsThePointOnThePlane)
+{
+    ASSERT_TRUE(stored);
+    everyToolTakesOfAClickThePointOnThePlaneThatMeasureTakes();
+}
+
 TEST_F(SlantedPlane, EveryToolTakesOfAClickThePointOnThePlaneThatMeasureTakes)
+{
+    everyToolTakesOfAClickThePointOnThePlaneThatMeasureTakes();
+}
+
+void SlantedPlane::everyToolTakesOfAClickThePointOnThePlaneThatMeasureTakes()
 {
     using Tool = std::function<Taken(std::span<const Vec2i>)>;
     const auto threeClicks = [&](std::span<const Vec2i> pixels) {
@@ -1131,6 +1164,219 @@ TEST_F(SlantedPlane, EveryToolTakesOfAClickThePointOnThePlaneThatMeasureTakes)
             }
             EXPECT_LT(degreesOff(*taken.normal), degrees);
         }
+    }
+}
+
+/// A plane that rises by 20° along x, scanned from below its middle: a sparse scan of 40 by 30 points 5 cm apart, read
+/// in the scanner's rows or as points without order, and a dense one of 200 by 150 points 1 cm apart.
+struct SlopedScan {
+    const char* name;
+    int columns, rows;
+    bool ordered;
+};
+
+struct SlopedPlane : ScanUser, testing::WithParamInterface<SlopedScan> {
+    static constexpr double Slope = 20 * std::numbers::pi / 180, Left = -1, Right = 1, Near = 2, Far = 3.45;
+
+    SlopedPlane()
+    {
+        const SlopedScan& scan = GetParam();
+        if (scan.ordered) {
+            const auto file = folder.path() / "sloped.ptx";
+            Yx::writePtx(file, {std::make_shared<Scanned>(scan)});
+            Yx::importPtx(*context, file);
+        } else {
+            Yx::MemoryCloud cloud;
+            for (int cell = 0; cell < scan.columns * scan.rows; ++cell)
+                cloud.points.push_back({pointOf(scan, cell / scan.rows, cell % scan.rows), {200, 200, 200}});
+            const auto points = make<Yx::PtSetObject>();
+            points->setOwnDataBase(
+                make<Yx::ScanPointOctDataBase>(Yx::ScanPointOctDataBase::Kind::Scan, cloud.octree()));
+            add(points);
+        }
+        Yx::SyncAll();
+        view.lookAt({0, 0, 0}, {0, (Near + Far) / 2, 0});
+        view.ogl().setEnableEffect(OglViewer::ShaderEffect::GapFilling, true);
+        view.frame();
+    }
+
+    static Vec3 pointOf(const SlopedScan& scan, int column, int row)
+    {
+        const double x = Left + (Right - Left) * column / (scan.columns - 1);
+        return {x, Near + (Far - Near) * row / (scan.rows - 1), x * std::tan(Slope)};
+    }
+    static double degreesOff(const Vec3& normal)
+    {
+        const Vec3 plane(-std::sin(Slope), 0, std::cos(Slope));
+        return std::acos(std::min(std::abs(normal.normalized().dot(plane)), 1.0)) * 180 / std::numbers::pi;
+    }
+
+    struct Scanned : Yx::ScanSource {
+        explicit Scanned(SlopedScan scan) : ScanSource({"Sloped plane", scan.columns, scan.rows, {}}), scan(scan) {}
+        void read(const Sink& sink) const override
+        {
+            std::vector<Yx::ScanPt> cells;
+            for (int column = 0; column < scan.columns; ++column) {
+                for (int row = 0; row < scan.rows; ++row)
+                    cells.push_back(Yx::ScanPt::withColor(Vec3f(pointOf(scan, column, row)), {200, 200, 200}));
+            }
+            sink(0, cells);
+        }
+        std::string identity() const override { return scan.name; }
+        SlopedScan scan;
+    };
+
+    /// Clicks at `pixel` with the one-click tool `mode`, once the view has drawn what the last tool left.
+    void clickWith(PickPointHandler::PickPtHandlerBehaviour mode, Vec2i pixel)
+    {
+        const auto tool = make<PickPointHandler>(mode);
+        tool->setTemporary(true);
+        view.host->setEventHandler(tool);
+        view.frame();
+        view.frame();
+        click(pixel);
+        Yx::SyncAll();
+        view.host->installDefaultHandler();
+    }
+
+    Yx::TempFolder folder;
+};
+
+TEST_P(SlopedPlane, EveryOneClickToolFitsThePlaneOfThePointsUnderTheClickOrSaysWhyNot)
+{
+    // The normal that each tool went by, in global coordinates, or none where it took no plane.
+    using Tool = std::function<std::optional<Vec3>(Vec2i)>;
+    const std::pair<const char*, Tool> tools[] = {
+        {"level on surface",
+         [&](Vec2i pixel) -> std::optional<Vec3> {
+             model->setLeveled(false);
+             model->setDTrafoOut(Mat4d<double>());
+             clickWith(PickPointHandler::LevelViewObjectOneClick, pixel);
+             auto turned = model->getDTrafoOut();
+             model->setDTrafoOut(Mat4d<double>());
+             Yx::SyncAll();
+             if (!turned || *turned == Mat4d<double>())
+                 return std::nullopt;
+             turned->invert();
+             return turned->transformDirection(Vec3(0, 0, 1));
+         }},
+        {"grid on surface",
+         [&](Vec2i pixel) -> std::optional<Vec3> {
+             {
+                 const AllocScene lock(&view.ogl(), AllocScene::getWriteContext());
+                 _3Grid::setDefaultInstanceVisible(&view.scene(), true);
+                 _3Grid::setDefaultInstanceVisible(&view.scene(), false);
+             }
+             clickWith(PickPointHandler::AttachGridToSurfaceOneClick, pixel);
+             _3Grid* grid = _3Grid::getDefaultInstance(&view.scene(), false);
+             std::optional<Vec3> normal;
+             if (grid && grid->getAttachedTo() == _3Grid::OnSurface)
+                 normal = Vec3(grid->getGridAttrContainer()->get(_3GridAttrContainer::Normal));
+             const AllocScene lock(&view.ogl(), AllocScene::getWriteContext());
+             _3Grid::setDefaultInstanceVisible(&view.scene(), false);
+             return normal;
+         }},
+        {"clipping box on surface",
+         [&](Vec2i pixel) -> std::optional<Vec3> {
+             clickWith(PickPointHandler::CreateClippingBoxOneClick, pixel);
+             std::optional<Vec3> normal;
+             const auto folder = model->getSpecialFolder(Yx::ObjName::ClippingBoxes, true);
+             for (const auto& box : folder->collect<Yx::ClippingBox>(1, 1)) {
+                 normal = box->calcTrafoTo(nullptr).getRow(2);
+                 box->remove();
+             }
+             Yx::SyncAll();
+             return normal;
+         }},
+        {"look at surface",
+         [&](Vec2i pixel) -> std::optional<Vec3> {
+             const Vec3f before = view.camera()->extractCamDir();
+             clickWith(PickPointHandler::AlignCamToPlaneOneClick, pixel);
+             const Vec3f after = view.camera()->extractCamDir();
+             if (after == before)
+                 return std::nullopt;
+             return Vec3(after);
+         }},
+    };
+    // On the plane's middle and towards its corners, on points and between them.
+    const Vec3 spots[] = {{0, 2.72, 0},
+                          {-0.42, 2.31, -0.42 * std::tan(Slope)},
+                          {0.53, 3.1, 0.53 * std::tan(Slope)},
+                          {0.31, 2.47, 0.31 * std::tan(Slope)}};
+    constexpr double Degrees = 0.05;
+    // From the scanner, and from afar, where a sparse scan's drawn points fill the gaps between them.
+    const std::pair<Vec3, const char*> eyes[] = {{{0, 0, 0}, "from the scanner"}, {{-2, -3.5, 3}, "from afar"}};
+    for (const auto& [eye, seen] : eyes) {
+        for (const auto& [name, pick] : tools) {
+            for (const Vec3& spot : spots) {
+                SCOPED_TRACE(testing::Message() << name << " at " << spot.x << ", " << spot.y << ", " << seen);
+                view.lookAt(eye, {0, (Near + Far) / 2, 0});
+                const SVec2d<double> window = windowOf(spot);
+                const size_t told = model->getExceptions().size();
+                view.frame();
+                const auto normal = pick({int(std::lround(window.x)), int(std::lround(window.y))});
+                if (normal) {
+                    EXPECT_LT(degreesOff(*normal), Degrees) << normal->x << ", " << normal->y << ", " << normal->z;
+                    continue;
+                }
+                // A click that took no plane says why.
+                const auto exceptions = model->getExceptions();
+                ASSERT_GT(exceptions.size(), told) << "no plane and no word";
+                EXPECT_EQ(exceptions.back().getCode(), Result::PlaneNotFound);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, SlopedPlane,
+                         testing::Values(SlopedScan{"sparse scan", 40, 30, true},
+                                         SlopedScan{"sparse points", 40, 30, false},
+                                         SlopedScan{"dense scan", 200, 150, true}),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             std::ranges::replace(name, ' ', '_');
+                             return name;
+                         });
+
+} // namespace
+} // namespace Yx3d
+namespace Yx3d {
+namespace {
+
+/// A small clipping box that clips nothing, hung in the air before the plane, its label drawn over the plane.
+TEST_F(SlantedPlane, AClickOnALabelsDotTakesThePlaneBehindIt)
+{
+    const auto box = make<Yx::ClippingBox>();
+    box->setName("Cut-away");
+    box->enableClippingBox(false);
+    const Vec3 onPlane(0.9, -1.3, -1.3 * std::tan(Slope));
+    const Vec3 centre = onPlane + (eye - onPlane).normalized() * 1.5;
+    box->setDTrafoOut(Mat4d<double>::scaling({0.1, 0.1, 0.1}) * Mat4d<double>::translation(centre));
+    model->getSpecialFolder(Yx::ObjName::ClippingBoxes, true)->addChild(box);
+    Yx::SyncAll();
+    view.frame();
+    view.frame();
+    const auto labels = view.nodeOf(box)->collect<_3LabelObject>();
+    ASSERT_EQ(labels.size(), 1u);
+    const SVec2d<double> dot = windowOf(Vec3(labels[0]->getCachedPos()) + view.scene().getParentTranslation());
+    const Vec2i pixel{int(std::lround(dot.x)), int(std::lround(dot.y))};
+    {
+        const auto taken = surfacePointClickedAt(view.ogl(), pixel);
+        ASSERT_TRUE(taken);
+        EXPECT_LT(offPlane(*taken), 0.0005);
+        {
+            // Made, and hidden again, so that only the click puts it on a surface.
+            const AllocScene lock(&view.ogl(), AllocScene::getWriteContext());
+            _3Grid::setDefaultInstanceVisible(&view.scene(), true);
+            _3Grid::setDefaultInstanceVisible(&view.scene(), false);
+            _3Grid::getDefaultInstance(&view.scene(), false)->setAttachTo(_3Grid::Created);
+        }
+        clickWith(make<PickPointHandler>(PickPointHandler::AttachGridToSurfaceOneClick), pixel);
+        _3Grid* grid = _3Grid::getDefaultInstance(&view.scene(), false);
+        ASSERT_TRUE(grid && grid->getAttachedTo() == _3Grid::OnSurface);
+        const auto attributes = grid->getGridAttrContainer();
+        EXPECT_LT(offPlane(Vec3(attributes->get(_3GridAttrContainer::Position))), 0.0005);
+        EXPECT_LT(degreesOff(Vec3(attributes->get(_3GridAttrContainer::Normal))), 0.05);
     }
 }
 
