@@ -57,6 +57,7 @@ class CellsWithinBall : public RectSelection {
 public:
     CellsWithinBall(const ScanDataInterf& scan, const Vec3d<double>& center, double radius);
     bool isSelected(Vec2i cell) const override;
+    bool storesItsCells() const override { return true; }
 
     /// Keeps only the cells whose points lie within `distance` of the plane through `point` with the unit `normal`.
     void keepNearPlane(const Vec3d<double>& point, const Vec3d<double>& normal, double distance);

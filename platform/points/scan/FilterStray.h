@@ -18,6 +18,7 @@ public:
     Rect getRect() const override { return m_rect; }
     Rect getSpan() const override { return m_span; }
     bool isSelected(Vec2i cell) const override;
+    bool storesItsCells() const override { return true; }
     /// The same cells within a part of the span, which is cut to what this one covers.
     SmartPtr<MaskSelection> restrictedTo(const Rect& part) const;
 

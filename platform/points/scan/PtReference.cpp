@@ -218,6 +218,23 @@ void PtReference::setSelectionFormula(SmartPtr<PtSelectionFormula> formula)
     storeFormula(formula.get());
 }
 
+void PtReference::moveStoredCells(const Uuid& from, const Uuid& to)
+{
+    auto* stored = findAttribute<String>(FormulaName);
+    if (!stored || from == to || PtSelectionFormula::scanOfText(stored->get()) != from)
+        return;
+    // The text starts with the scan's identity, as the formula writes it.
+    const std::string text = stored->get().utf8();
+    const std::string scan = from.toString().utf8();
+    if (!text.starts_with(scan))
+        return;
+    stored->store(String(to.toString().utf8() + text.substr(scan.size())));
+    std::scoped_lock lock(m_selectionLock);
+    m_formula = nullptr;
+    m_selection = nullptr;
+    m_storedFormulaRefused = false;
+}
+
 void PtReference::storeFormula(const PtSelectionFormula* formula)
 {
     const String text = formula ? formula->toText() : String();

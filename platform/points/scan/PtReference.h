@@ -19,6 +19,8 @@ public:
     PointSet* getPoints() const final { return m_points; }
     /// Whether the cell belongs to the selection, whether or not it holds a point.
     virtual bool isSelected(Vec2i cell) const { return getRect().contains(cell); }
+    /// Whether a stored formula of it keeps which cells it holds, and not its span alone.
+    virtual bool storesItsCells() const { return false; }
     /// The columns and rows that the selection takes, as its rectangle does, unless it crosses the seam of a scan
     /// whose columns go once all the way round: then it starts left of the grid, column -1 standing for the grid's
     /// last, and ends within it, while its rectangle takes every column.
@@ -94,6 +96,9 @@ public:
     void setSelectionFormula(SmartPtr<PtSelectionFormula> formula);
     /// Of the selection; null without one.
     SmartPtr<PointSet> getPointSet() const;
+    /// A stored selection of the cells of scan `from` selects the same cells of scan `to`: the objects of a station
+    /// read again from the file beside its scan refer to the station as it is now, whose identity is new.
+    void moveStoredCells(const Uuid& from, const Uuid& to);
 
 private:
     /// The custom attribute that keeps a formula of cells in a model file.

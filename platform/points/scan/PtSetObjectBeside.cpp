@@ -99,14 +99,20 @@ public:
     /// Whether the file has a folder for the station, even an empty one: it knows what the station holds.
     bool knows(int station) const { return folderOf(station) != nullptr; }
 
-    /// Copies of what the file holds for the station, in a model whose objects bear the identities in `taken`.
-    ObjectList objectsOf(int station, std::set<Uuid>& taken) const
+    /// Copies of what the file holds for the station, in a model whose objects bear the identities in `taken`. The
+    /// folder bears the identity that the station had when it was written; what referred to its cells refers to
+    /// the cells of the station as it is now.
+    ObjectList objectsOf(const PtSetObject& station, std::set<Uuid>& taken) const
     {
         const AllocMain lock(true, m_model);
         ObjectList copies;
-        if (const auto folder = folderOf(station)) {
-            for (const auto& object : folder->getChildren())
-                copies.push_back(copyKeepingUuids(object, taken));
+        if (const auto folder = folderOf(station.get(SourceIndex))) {
+            for (const auto& object : folder->getChildren()) {
+                const auto copy = copyKeepingUuids(object, taken);
+                for (const auto& reference : copy->collect<PtReference>())
+                    reference->moveStoredCells(folder->getUuid(), station.getUuid());
+                copies.push_back(copy);
+            }
         }
         return copies;
     }
@@ -118,6 +124,7 @@ public:
         const AllocMain lock;
         const auto folder = make<Transform>();
         folder->setName(station.getName());
+        folder->setUuid(station.getUuid());
         folder->addAttribute(StationAttrName, make<Attr<int>>(station.get(SourceIndex)));
         std::set<Uuid> taken;
         for (const auto& child : station.getChildren())
@@ -309,7 +316,7 @@ Result PtSetObject::readObjectsBeside(const MutableObjectList<PtSetObject>& stat
     RootObject* root = stations.front()->findRoot();
     std::set<Uuid> taken = root ? uuidsIn(*root) : std::set<Uuid>();
     for (const auto& station : stations) {
-        station->addChildren(beside.objectsOf(station->get(SourceIndex), taken));
+        station->addChildren(beside.objectsOf(*station, taken));
         // As the file has them.
         station->m_objectsChanged = 0;
     }

@@ -17,7 +17,8 @@ SmartPtr<PtSelectionFormula> PtSelectionFormula::ofCells(SmartPtr<SelectionEntry
     if (const auto scan = entry->getPoints()->getContainer())
         cells.scan = scan->getUuid();
     cells.rect = entry->getSpan();
-    if (isA<MaskSelection>(entry.get())) {
+    // A selection that keeps its cells, such as the cells within a ball, reads back the points that it selected.
+    if (entry->storesItsCells()) {
         for (int y = cells.rect.top; y < cells.rect.bottom; ++y) {
             for (int x = cells.rect.left; x < cells.rect.right; ++x)
                 cells.mask.push_back(entry->isSelected(entry->cellOfSpan({x, y})));

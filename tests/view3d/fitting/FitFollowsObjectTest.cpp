@@ -1,5 +1,6 @@
 #include "base/OnScopeExit.h"
 #include "fits/ObjectFits.h"
+#include "fits/ObjectMarker.h"
 #include "fits/SurfaceDeviation.h"
 #include "model/Functors.h"
 #include "model/Models.h"
@@ -99,7 +100,9 @@ struct Kind {
     std::function<SmartPtr<Yx::Object3d>()> object;
     /// The sample site's fits measure the points within reach of their objects; identification selects them with a
     /// brush, of this radius about the object's centre, and fits the object to them.
-    enum { SiteFit, Identified } way;
+    /// A quick view's marker fits the object to the cells of its scan around the marked one, and the object stays
+    /// below that scan; read back, it comes from the objects file beside the scan.
+    enum { SiteFit, Identified, Marked, MarkedReadBack } way;
     double brush = 0;
     /// Where the brush selects, from the object's centre.
     Point offset = {};
@@ -116,7 +119,19 @@ const Kind Kinds[] = {
     {"SiteSphere", target, Kind::SiteFit},
     {"IdentifiedSphere", target, Kind::Identified, 0.1},
     {"IdentifiedPlane", floorPlane, Kind::Identified, 0.3, {1.5, -3, 0}},
+    {"QuickViewPlane", floorPlane, Kind::Marked, 0, {1.5, -3, 0}},
+    {"QuickViewPlaneReadBack", floorPlane, Kind::MarkedReadBack, 0, {1.5, -3, 0}},
+    {"QuickViewSphere", target, Kind::Marked},
+    {"QuickViewSphereReadBack", target, Kind::MarkedReadBack},
 };
+
+/// The kinds that a quick view marks, whose objects lie below their scan and so go with it.
+const std::span<const Kind> QuickViewKinds(Kinds + 5, 4);
+
+bool marked(const Kind& kind)
+{
+    return kind.way == Kind::Marked || kind.way == Kind::MarkedReadBack;
+}
 
 /// A change that places the object anew, and what it does.
 struct Change {
@@ -185,8 +200,8 @@ void PrintTo(const ScanChange& change, std::ostream* out)
 
 constexpr Yx::SampleSiteOptions TwoStations{.points = 600'000, .stations = 2};
 
-/// The two stations of the site in a scan file, written once for all tests; nothing is saved beside it yet.
-const std::filesystem::path& siteScanFile()
+/// The two stations of the site in a scan file, written once for all tests.
+const std::filesystem::path& writtenScanFile()
 {
     static const Yx::TempFolder files;
     static const std::filesystem::path file = [] {
@@ -194,8 +209,14 @@ const std::filesystem::path& siteScanFile()
         Yx::writePtx(written, Yx::scanSampleSite(TwoStations));
         return written;
     }();
-    std::filesystem::remove(file.string() + ".objects.Yxmod");
     return file;
+}
+
+/// The scan file, with nothing saved beside it yet.
+const std::filesystem::path& siteScanFile()
+{
+    std::filesystem::remove(writtenScanFile().string() + ".objects.Yxmod");
+    return writtenScanFile();
 }
 
 /// Two stations of the sample site, with their grids loaded, and a folder of fitted objects in the site's frame. Read
@@ -206,6 +227,9 @@ protected:
 
     explicit SiteWithFit(const Kind& kind, Scans from = Scans::Site) : m_kind(kind)
     {
+        // What is read back comes from beside a scan file.
+        if (kind.way == Kind::MarkedReadBack)
+            from = Scans::File;
         setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
         model->makeCurrent();
         const Yx::ScanImportOptions loadGrids{.loadGrids = true};
@@ -229,6 +253,8 @@ protected:
     /// The object with its fit, fitted as its kind is, and the points that the fit took.
     void fit()
     {
+        if (marked(kind()))
+            return mark();
         object = kind().object();
         folder->addChild(object);
         if (kind().way == Kind::SiteFit) {
@@ -266,6 +292,53 @@ protected:
         initial = figures();
     }
 
+    /// The cell of the first station whose point lies nearest the kind's object, offset, and what its marker finds.
+    void mark()
+    {
+        const auto station = scans->collect<Yx::PtSetObject>().front();
+        const auto like = kind().object();
+        const Point at =
+            station->calcTrafoTo(nullptr).inverted().transformPoint(like->get(Yx::Object2d::Position) + kind().offset);
+        const auto grid = station->getPointSet();
+        ASSERT_TRUE(grid);
+        Vec2i nearest{-1, -1};
+        double least = std::numeric_limits<double>::max();
+        for (int column = 0; column < grid->sizeCols(); ++column)
+            for (int row = 0; row < grid->sizeRows(); ++row) {
+                const size_t index = grid->hitTest({column, row});
+                if (index == Yx::PtDataScan::NoPoint)
+                    continue;
+                if (const double away = (Point(grid->getScanPt(index).position) - at).length(); away < least)
+                    least = away, nearest = {column, row};
+            }
+        const auto marker = Yx::ObjectMarker::createAndAttachToModel(station, nearest, false);
+        ASSERT_TRUE(marker);
+        marker->set(Yx::ObjectMarker::ObjectType, String(isA<Yx::Sphere>(like.get()) ? "Sphere" : "Plane"));
+        marker->setName("Marked");
+        object = dynamicCast<Yx::Object3d>(marker->findRelatingObject());
+        ASSERT_TRUE(object);
+        if (kind().way == Kind::MarkedReadBack) {
+            ASSERT_EQ(station->saveObjects(), Result::Ok);
+            Yx::SyncAll();
+            model->root()->rmChild(scans.get());
+            scans = Yx::importScanFile(*model, writtenScanFile(), {.loadGrids = true});
+            ASSERT_TRUE(scans);
+            const auto found = scans->collect<Yx::Object3d>();
+            const auto read = std::ranges::find_if(found, [&](const auto& each) {
+                return each->getName() == object->getName() && !isA<Yx::ObjectMarker>(each.get());
+            });
+            ASSERT_NE(read, found.end());
+            object = *read;
+        }
+        const auto fits = object->collect<Yx::ObjectFit>();
+        ASSERT_EQ(fits.size(), 1u);
+        fitted = fits.front();
+        points = pointsNow();
+        ASSERT_GT(points.size(), LeastPoints);
+        Yx::SyncAll();
+        initial = figures();
+    }
+
     struct Figures {
         int count;
         double mean, rms;
@@ -291,6 +364,10 @@ protected:
     /// identification those that its brush selects now.
     std::vector<Point> pointsNow() const
     {
+        if (marked(kind())) {
+            const auto cells = fitted->getSelectionData();
+            return cells ? Yx::readSelectedPoints(*cells) : std::vector<Point>{};
+        }
         if (formula)
             return Yx::readSelectedPoints(*formula, *model->root());
         std::vector<Point> now;
@@ -355,6 +432,7 @@ TEST_P(FitFollowsObject, StoresWhatItsPointsGiveWhereTheObjectIsAfterTheChangeAn
     EXPECT_LT(initial.rms, 0.003);
 
     const Matrix frame = *folder->getDTrafoOut();
+    const SmartPtr<Yx::Object> home(object->getParent());
     const std::vector<Point> place = {object->get(Yx::Object2d::Position),
                                       isA<Yx::Plane>(object.get())  ? object->get(Yx::Plane::Normal)
                                       : isA<Yx::Pipe>(object.get()) ? object->get(Yx::Pipe::Axis)
@@ -370,8 +448,8 @@ TEST_P(FitFollowsObject, StoresWhatItsPointsGiveWhereTheObjectIsAfterTheChangeAn
     EXPECT_EQ(fitted->get(Yx::ObjectFit::State) & Yx::FitState::Good, 0) << "graded as it lies now";
 
     // Undo puts back what the change wrote, and the fit's own figures with it.
-    if (object->getParent() != folder.get()) {
-        ASSERT_TRUE(object->moveTo(folder, false));
+    if (object->getParent() != home.get()) {
+        ASSERT_TRUE(object->moveTo(home, false));
     }
     folder->setDTrafoOut(frame);
     object->set(Yx::Object2d::Position, place[0]);
@@ -450,10 +528,12 @@ const Writer Writers[] = {
 };
 
 /// A change just made, with nothing run since; an undo puts the object back where it was fitted.
+/// An alignment of the objects' folder, which places them alone.
+const Change AlignedAlone[] = {Changes[2]};
+
 const Change JustMade[] = {
     Changes[0],
     Changes[1],
-    Changes[2],
     {"MoveUndone",
      [](auto& object, auto&, auto&) {
          const Point fittedAt = object.get(Yx::Object2d::Position);
@@ -565,7 +645,16 @@ INSTANTIATE_TEST_SUITE_P(Kinds, FitDragged,
                          });
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FitSaved,
-                         testing::Combine(testing::Values(Kinds[0], Kinds[3]), testing::ValuesIn(JustMade),
+                         testing::Combine(testing::Values(Kinds[0], Kinds[3], Kinds[5], Kinds[6], Kinds[7], Kinds[8]),
+                                          testing::ValuesIn(JustMade), testing::ValuesIn(Writers)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name +
+                                    "_" + std::get<2>(info.param).name;
+                         });
+
+// A quick view's object lies below its scan, which an alignment places with it.
+INSTANTIATE_TEST_SUITE_P(FolderAligned, FitSaved,
+                         testing::Combine(testing::Values(Kinds[0], Kinds[3]), testing::ValuesIn(AlignedAlone),
                                           testing::ValuesIn(Writers)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name +
@@ -573,12 +662,21 @@ INSTANTIATE_TEST_SUITE_P(Kinds, FitSaved,
                          });
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FitFollowsObject,
-                         testing::Combine(testing::ValuesIn(Kinds), testing::ValuesIn(Changes)), [](const auto& info) {
+                         testing::Combine(testing::ValuesIn(std::span(Kinds, 5)), testing::ValuesIn(Changes)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
+
+// A quick view's object lies below its scan, which an alignment places with it.
+INSTANTIATE_TEST_SUITE_P(QuickViewKinds, FitFollowsObject,
+                         testing::Combine(testing::ValuesIn(QuickViewKinds),
+                                          testing::Values(Changes[0], Changes[1], Changes[3])),
+                         [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FitFollowsAScan,
-                         testing::Combine(testing::ValuesIn(Kinds), testing::ValuesIn(ScanChanges)),
+                         testing::Combine(testing::ValuesIn(std::span(Kinds, 5)), testing::ValuesIn(ScanChanges)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
