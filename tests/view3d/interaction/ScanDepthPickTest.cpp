@@ -943,6 +943,16 @@ void SlantedPlane::everyToolTakesOfAClickThePointOnThePlaneThatMeasureTakes()
             click(pixel);
         }
     };
+    // The view's grid, made and hidden again so that the click sees the plane alone, after a click of the grid tool.
+    const auto gridAfterClickWith = [&](PickPointHandler::PickPtHandlerBehaviour mode, Vec2i pixel) {
+        {
+            const AllocScene lock(&view.ogl(), AllocScene::getWriteContext());
+            _3Grid::setDefaultInstanceVisible(&view.scene(), true);
+            _3Grid::setDefaultInstanceVisible(&view.scene(), false);
+        }
+        clickWith(make<PickPointHandler>(mode), pixel);
+        return _3Grid::getDefaultInstance(&view.scene(), false);
+    };
     // Of three points far apart, the plane is right to a hundredth of a degree. A plane by one click is fitted to the
     // points of a patch a few decimetres wide, which the scan holds up to 0.2 mm off the plane.
     constexpr double Degrees = 0.01, DegreesOfAPatch = 0.05;
@@ -1053,14 +1063,7 @@ void SlantedPlane::everyToolTakesOfAClickThePointOnThePlaneThatMeasureTakes()
          [&](std::span<const Vec2i> pixels) {
              Taken taken;
              for (const Vec2i pixel : pixels) {
-                 {
-                     // Made, and hidden again so that the click sees the plane alone.
-                     const AllocScene lock(&view.ogl(), AllocScene::getWriteContext());
-                     _3Grid::setDefaultInstanceVisible(&view.scene(), true);
-                     _3Grid::setDefaultInstanceVisible(&view.scene(), false);
-                 }
-                 clickWith(make<PickPointHandler>(PickPointHandler::AttachGridToSurfaceOneClick), pixel);
-                 _3Grid* grid = _3Grid::getDefaultInstance(&view.scene(), false);
+                 _3Grid* grid = gridAfterClickWith(PickPointHandler::AttachGridToSurfaceOneClick, pixel);
                  if (grid && grid->getAttachedTo() == _3Grid::OnSurface) {
                      const auto attributes = grid->getGridAttrContainer();
                      taken.add(Vec3(attributes->get(_3GridAttrContainer::Position)),
@@ -1129,13 +1132,7 @@ void SlantedPlane::everyToolTakesOfAClickThePointOnThePlaneThatMeasureTakes()
          [&](std::span<const Vec2i> pixels) {
              Taken taken;
              for (const Vec2i pixel : pixels) {
-                 {
-                     const AllocScene lock(&view.ogl(), AllocScene::getWriteContext());
-                     _3Grid::setDefaultInstanceVisible(&view.scene(), true);
-                     _3Grid::setDefaultInstanceVisible(&view.scene(), false);
-                 }
-                 clickWith(make<PickPointHandler>(PickPointHandler::SetPosDefaultGrid), pixel);
-                 _3Grid* grid = _3Grid::getDefaultInstance(&view.scene(), false);
+                 _3Grid* grid = gridAfterClickWith(PickPointHandler::SetPosDefaultGrid, pixel);
                  if (grid && grid->getAttachedTo() != _3Grid::OnSurface)
                      taken.points.emplace_back(grid->getGridAttrContainer()->get(_3GridAttrContainer::Position));
              }
