@@ -103,7 +103,7 @@ TEST_F(ToolSentences, EachToolsSentenceGoesWithTheTool)
         {"Select with Polygon", "Select with Polygon: Click the corners"},
         {"Delete in Polygon", "Delete in Polygon: Click the corners"},
         {"View3d:Measure", "Measurement: Click to start"},
-        {"View3d:ObjectTranslating", "Move Object: nothing is selected", 0, true, true},
+        {"View3d:ObjectTranslating", "Move Object: nothing is selected", 0, false, true},
         {"View3d:PlaceGrid", "Place Grid at Point: click where the grid's origin goes", 1},
         {"Fly to Point", "Fly to Point: click the point to fly to", 1},
         {RotationPoint, "Rotation Point: click the point for the view to turn about", 1},

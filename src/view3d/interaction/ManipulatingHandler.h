@@ -55,6 +55,7 @@ protected:
     bool isRButtonEnabled() const { return m_rButtonEnabled; }
     void enableLButton(bool down) { m_lButtonEnabled = down; }
     void enableRButton(bool down) { m_rButtonEnabled = down; }
+    void clickHasSelected() override;
 
 private:
     using CursorQuery = Yx::CursorShape (ManipulatingHandlerBehaviour::*)() const;
