@@ -113,6 +113,18 @@ std::string notAFileOf(std::string_view kind)
     return std::string("it is not ") + (vowel ? "an " : "a ") + std::string(kind) + " file";
 }
 
+std::string quotedWord(std::string_view word)
+{
+    // Enough to find the word in the file; a line of garbage would not fit on the screen.
+    constexpr size_t Longest = 40;
+    return "\"" + std::string(word.substr(0, Longest)) + (word.size() > Longest ? "...\"" : "\"");
+}
+
+std::string notANumber(std::string_view word)
+{
+    return quotedWord(word) + " is not a number";
+}
+
 std::string cannotBeRead(const fs::path& file, std::string_view reason)
 {
     std::string clause(reason);

@@ -14,6 +14,11 @@ namespace Yx {
 /// not a PLY file".
 std::string notAFileOf(std::string_view kind);
 
+/// A word of a file in quotes, as a message shows it: a long one is cut after its first 40 characters.
+std::string quotedWord(std::string_view word);
+/// Why a reader refuses a word where a number belongs, in every reader the same: "\"q\" is not a number".
+std::string notANumber(std::string_view word);
+
 /// What every reader says of a file that it refuses, in one form: "in/bad.ply cannot be read: line 9: "q" is not a
 /// number." The file is named as the user gave it. The reason is a clause; a leading capital of a sentence's first word
 /// is made small, one of a name such as "PLY" stays.

@@ -1201,7 +1201,7 @@ TEST_F(CommandLine, EveryReaderNamesAFileThatItRefusesAsItWasTyped)
     const struct {
         const char* name;
         std::optional<std::string> text; ///< None for a file that is not there.
-        const char* refusal = nullptr;   ///< After the name; none for a file that imports with a warning.
+        std::optional<std::string> refusal; ///< After the name; none for a file that imports with a warning.
     } files[] = {
         // Warnings.
         {"in/faces.ply", "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
@@ -1214,7 +1214,7 @@ TEST_F(CommandLine, EveryReaderNamesAFileThatItRefusesAsItWasTyped)
         {"in/pictured.obj", "mtllib pictures.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl a\nf 1 2 3\n"},
         // Refusals of a cut file, a bad number or a fault of the format, and a file that is not there.
         {"in/cut.ptx", "10\n20\n0 0 0\n", " cannot be read: line 3: the file ends in the middle of a scan."},
-        {"in/number.ptx", ptxHeader + "0 0 x 0.5\n", " cannot be read: line 11: a number was expected."},
+        {"in/number.ptx", ptxHeader + "0 0 x 0.5\n", " cannot be read: line 11: \"x\" is not a number."},
         {"in/missing.ptx", std::nullopt, " cannot be read: no such file or directory."},
         {"in/cut.ply", plyHeader + "0 0 0\n", " cannot be read: line 9: the file ends after 1 of 3 vertex records."},
         {"in/number.ply", plyHeader + "0 0 0\n0 q 0\n1 1 1\n", " cannot be read: line 9: \"q\" is not a number."},
@@ -1225,12 +1225,19 @@ TEST_F(CommandLine, EveryReaderNamesAFileThatItRefusesAsItWasTyped)
         {"in/bad.wrl", "#VRML V2.0 utf8\nGroup { chidlren [ ] }\n",
          " cannot be read: syntax error in line number 2 reading '['."},
         {"in/cut.wrl", "#VRML V2.0 utf8\nGroup { children [\nShape { geometry Box { size 1 1",
-         " cannot be read: syntax error in line number 3 reading ' '."},
+         " cannot be read: line 3: the file ends within a number (syntax error in line number 3 reading '')."},
+        {"in/list.wrl", "#VRML V2.0 utf8\nShape { geometry IndexedFaceSet { coordIndex [ 0 1",
+         " cannot be read: line 2: the file ends within a number (syntax error in line number 2 reading '')."},
+        {"in/number.wrl", "#VRML V2.0 utf8\nShape { geometry Box { size 1 1 x } }\n",
+         " cannot be read: line 2: \"x\" is not a number (syntax error in line number 2 reading 'x')."},
+        {"in/index.wrl", "#VRML V2.0 utf8\nShape { geometry IndexedFaceSet {\ncoordIndex [ 0 1 abc ] } }\n",
+         " cannot be read: line 3: \"abc\" is not a number (syntax error in line number 3 reading 'abc')."},
         {"in/missing.wrl", std::nullopt, " cannot be read: no such file or directory."},
         {"in/bad.Yxmod", "garbage", " cannot be read: it is not a Yxmod model file."},
         {"in/cut.Yxmod", model.substr(0, model.size() / 2),
          " cannot be read: it breaks off before its end, where the directory of its entries would be."},
         {"in/missing.Yxmod", std::nullopt, " cannot be read: no such file or directory."},
+
         {"in/folder.ply", std::nullopt, " cannot be read: it is a folder."},
     };
     create_directory(folder / "in/folder.ply");
@@ -1241,10 +1248,11 @@ TEST_F(CommandLine, EveryReaderNamesAFileThatItRefusesAsItWasTyped)
         const Outcome outcome = run({name, "--screenshot", "out.png"});
         EXPECT_THAT(outcome.err, HasSubstr(name)) << outcome.err;
         EXPECT_THAT(outcome.err, testing::Not(HasSubstr(folder.path().string()))) << outcome.err;
+        EXPECT_EQ(countOf(outcome.err, name), 1u) << outcome.err;
         const std::string bare = std::filesystem::path(name).filename().string();
         EXPECT_THAT(outcome.err, testing::Not(testing::ContainsRegex("[^/]" + bare))) << outcome.err;
         if (refusal) {
-            EXPECT_EQ(outcome.err, "yx3d-host: " + std::string(name) + refusal + "\n");
+            EXPECT_EQ(outcome.err, "yx3d-host: " + std::string(name) + *refusal + "\n");
             EXPECT_NE(outcome.status, 0);
         }
     }

@@ -93,7 +93,7 @@ public:
             double value = 0;
             const auto [stop, error] = std::from_chars(at + (*at == '+'), end, value);
             if (error != std::errc() || (stop != end && !isBlank(*stop)))
-                fail("a number was expected");
+                fail(Yx::notANumber(std::string_view(at, std::find_if(at, end, isBlank))));
             if (numbers.count < numbers.values.size())
                 numbers.values[numbers.count] = value;
             at = stop;

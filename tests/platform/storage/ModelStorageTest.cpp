@@ -564,7 +564,7 @@ TEST_F(ModelFile, WhatALoadReadsOfAFileIsBoundedTogether)
     // Within the bound, the missing bytes are damage; beyond it, together with the first, nothing is unpacked.
     EXPECT_EQ(StgFile::loadElement(claiming, "X1", contents), Result::StreamError);
     EXPECT_EQ(StgFile::loadElement(claiming, "X2", contents), Result::OutOfRange);
-    EXPECT_THAT(StgFile::takeFailure(), testing::HasSubstr("What is read of the file \"claim.Yxmod\" unpacks from " +
+    EXPECT_THAT(StgFile::takeFailure(), testing::HasSubstr("What is read of the file unpacks from " +
                                                            std::to_string(std::filesystem::file_size(claiming)) +
                                                            " bytes to 400 MB, more than is read"));
     EXPECT_EQ(reading.read(), (std::set<String>{"X1", "X2"}));
