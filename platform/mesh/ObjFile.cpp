@@ -52,7 +52,6 @@ std::string shown(std::string_view word)
     return std::string(word.substr(0, Longest)) + (word.size() > Longest ? "..." : "");
 }
 
-
 /// Collects what the parser reports. Its own containers are not used: they cut a polygon off at 255 corners, and its
 /// triangulation fails on concave ones. Nor are its numbers, which it reads up to the first character that does not
 /// fit, and its indices, which wrap: the statement's own words are read again.

@@ -125,7 +125,11 @@ std::string notANumber(std::string_view word)
     return quotedWord(word) + " is not a number";
 }
 
-std::string cannotBeRead(const fs::path& file, std::string_view reason)
+namespace {
+
+/// A reason as it follows a colon: without a closing full stop, and with a sentence's leading capital made small, where
+/// one of a name such as "PLY" stays.
+std::string asClause(std::string_view reason)
 {
     std::string clause(reason);
     while (clause.ends_with('.'))
@@ -133,7 +137,20 @@ std::string cannotBeRead(const fs::path& file, std::string_view reason)
     const auto isUpper = [](char c) { return c >= 'A' && c <= 'Z'; };
     if (clause.size() > 1 && isUpper(clause[0]) && !isUpper(clause[1]))
         clause[0] = char(clause[0] - 'A' + 'a');
-    return file.string() + " cannot be read: " + clause + ".";
+    return clause;
+}
+
+} // namespace
+
+std::string cannotBeRead(const fs::path& file, std::string_view reason)
+{
+    return file.string() + " cannot be read: " + asClause(reason) + ".";
+}
+
+std::string cannotBeWritten(const fs::path& file, std::string_view reason)
+{
+    const std::string clause = asClause(reason);
+    return file.string() + " cannot be written" + (clause.empty() ? "" : ": " + clause) + ".";
 }
 
 std::string cannotBeRead(const fs::path& file, std::string_view place, std::string_view reason)

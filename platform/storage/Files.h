@@ -25,6 +25,9 @@ std::string notANumber(std::string_view word);
 std::string cannotBeRead(const std::filesystem::path& file, std::string_view reason);
 /// The same, with the place in the file where the reader found the fault, such as "line 9" or "byte 120".
 std::string cannotBeRead(const std::filesystem::path& file, std::string_view place, std::string_view reason);
+/// What every writer says of a file that it cannot write, in the same form: "out/a.dxf cannot be written: no space
+/// left on device." An empty reason gives the sentence without one.
+std::string cannotBeWritten(const std::filesystem::path& file, std::string_view reason);
 
 /// All bytes of a regular file; nothing when it cannot be read.
 std::optional<std::string> readFile(const std::filesystem::path& file);

@@ -303,15 +303,27 @@ TEST_F(CommandLine, AFullDiskIsNamedAndKeepsWhatItHeld)
     writeWall("wall.ply", {});
     folder.write("wall.obj", "v 0 0 0\nv 1 0 0\nv 1 0 1\nv 0 0 1\nf 1 2 3 4\n");
     const std::string host = "'" HOST_PROGRAM "' wall.ply --size 64x64 ";
-    // An octree cache on the full disk gives way to the temporary folder, and the run goes on.
+    // An octree cache on the full disk gives way to the temporary folder, and the run goes on; where that is full
+    // too, the run is refused naming both octrees, each once, by the name that it would have had.
     create_directory(folder / "tmp");
-    const std::tuple<std::string, const char*, const char*, int> cases[] = {
-        {host + "--save full/old.Yxmod", "old.Yxmod", "No space left", 1},
-        {host + "--screenshot full/view.png", "old.Yxmod", "No space left", 1},
-        {"XDG_CACHE_HOME=$PWD/full TMPDIR=$PWD/tmp MESA_SHADER_CACHE_DISABLE=1 " + host + "--save new.Yxmod",
-         "old.Yxmod", "The octree cache cannot be used, so octrees are kept in", 0},
-        {"'" HOST_PROGRAM "' wall.obj --export full/old.dxf", "old.dxf", "old.dxf cannot be written: No space left", 1},
-        {host + "--export-scans full/old.xyz", "old.xyz", "old.xyz cannot be written: No space left", 1}};
+    const std::string cache = "XDG_CACHE_HOME=$PWD/full MESA_SHADER_CACHE_DISABLE=1 ";
+    const std::string octree = "-solid.octree cannot be written: the disk is full.";
+    const std::tuple<std::string, const char*, std::string, int> cases[] = {
+        {host + "--save full/old.Yxmod", "old.Yxmod", "full/old.Yxmod cannot be written: no space left on device.", 1},
+        {host + "--screenshot full/view.png", "old.Yxmod", "full/view.png cannot be written: no space left on device.",
+         1},
+        {cache + "TMPDIR=$PWD/tmp " + host + "--save new.Yxmod", "old.Yxmod",
+         "The octree cache cannot be used, so octrees are kept in \"" + (folder / "tmp/yx3d-octrees-").string(), 0},
+        {cache + "TMPDIR=$PWD/tmp " + host + "--save new.Yxmod", "old.Yxmod",
+         "\" instead. " + (folder / "full/yx3d/").string(), 0},
+        {cache + "TMPDIR=$PWD/full " + host + "--save new.Yxmod", "old.Yxmod",
+         octree + " Nor can the temporary folder take the octree: " + (folder / "full/yx3d-octrees-").string(), 1},
+        {"'" HOST_PROGRAM "' wall.obj --export full/old.dxf", "old.dxf",
+         "full/old.dxf cannot be written: no space left on device.", 1},
+        {"'" HOST_PROGRAM "' wall.obj --export full/old.igs", "old.igs",
+         "full/old.igs cannot be written: no space left on device.", 1},
+        {host + "--export-scans full/old.xyz", "old.xyz", "full/old.xyz cannot be written: no space left on device.",
+         1}};
     for (const auto& [command, old, mention, status] : cases) {
         const Outcome outcome = onFullDisk(command, old);
         EXPECT_EQ(outcome.status, status) << command;
@@ -373,19 +385,37 @@ std::string squaresOfAWall(int side)
     return wall.str();
 }
 
-// Past the file size limit, each writer fails after it has begun, and says so in the same words.
+// Past the file size limit, each writer fails after it has begun, and says so in the same words; so does each one
+// refused before it begins.
 TEST_F(CommandLine, EveryWriterThatCannotWriteItsFileSaysSoInOneForm)
 {
-    // The scans' export is not among them: the octree of its scan would fail first. A full disk shows its words.
+    // The scans' export is not among the first: the octree of its scan would fail first. A full disk shows its words.
     folder.write("wall.obj", squaresOfAWall(8));
-    for (const std::string writing :
-         {"wall.obj --save out.Yxmod", "wall.obj --export out.dxf", "wall.obj --size 640x480 --screenshot out.png"}) {
+    const std::string tooLarge = " cannot be written: file too large";
+    for (const auto& [writing, refusal] :
+         {std::pair(std::string("wall.obj --save out.Yxmod"), "out.Yxmod" + tooLarge),
+          {"wall.obj --export out.dxf", "out.dxf" + tooLarge},
+          {"wall.obj --export out.igs", "out.igs" + tooLarge + ", in its temporary files"},
+          {"wall.obj --export out.wrl", "out.wrl" + tooLarge},
+          {"wall.obj --size 640x480 --screenshot out.png", "out.png" + tooLarge}}) {
         Process limited(
             folder,
             {"sh", "-c", "trap '' XFSZ; ulimit -f 1; MESA_SHADER_CACHE_DISABLE=1 exec '" HOST_PROGRAM "' " + writing});
         EXPECT_EQ(limited.wait(), 1) << writing;
-        const std::string file = writing.substr(writing.rfind(' ') + 1);
-        EXPECT_EQ(limited.err(), "yx3d-host: " + file + " cannot be written: File too large.\n") << writing;
+        EXPECT_EQ(limited.err(), "yx3d-host: " + refusal + ".\n") << writing;
+    }
+
+    writeWall("wall.ply", {});
+    for (const auto& [option, file] : {std::pair("--save", "absent/out.Yxmod"),
+                                       {"--export", "absent/out.dxf"},
+                                       {"--export", "absent/out.igs"},
+                                       {"--export", "absent/out.wrl"},
+                                       {"--screenshot", "absent/out.png"},
+                                       {"--export-scans", "absent/out.xyz"},
+                                       {"--export-scans", "absent/out.ptx"}}) {
+        const Outcome outcome = run({"wall.ply", option, file});
+        EXPECT_EQ(outcome.status, 1) << file;
+        EXPECT_EQ(outcome.err, "yx3d-host: " + std::string(file) + " cannot be written: no such file or directory.\n");
     }
 }
 
@@ -400,7 +430,7 @@ TEST_F(CommandLine, AnExportThatCannotBeWrittenKeepsTheFileBeforeItAndSaysWhy)
                              "trap '' XFSZ; ulimit -f 1; MESA_SHADER_CACHE_DISABLE=1 exec '" HOST_PROGRAM
                              "' wall.obj --export wall.dxf"});
     EXPECT_EQ(limited.wait(), 1);
-    EXPECT_EQ(limited.err(), "yx3d-host: wall.dxf cannot be written: File too large.\n");
+    EXPECT_EQ(limited.err(), "yx3d-host: wall.dxf cannot be written: file too large.\n");
     EXPECT_EQ(limited.out(), "");
     EXPECT_EQ(*readFile(folder / "wall.dxf"), "previous\n");
 
@@ -430,7 +460,7 @@ TEST_F(CommandLine, AFileSizeLimitFailsTheWriteWithoutEndingTheHost)
                                              "' wall.obj --size 320x240 ") +
                                      option + " " + file});
         EXPECT_EQ(limited.wait(), 1) << option;
-        EXPECT_THAT(limited.err(), HasSubstr("File too large")) << option;
+        EXPECT_THAT(limited.err(), HasSubstr("file too large")) << option;
         EXPECT_EQ(std::ranges::count(limited.err(), '\n'), 1) << limited.err();
         EXPECT_EQ(*readFile(folder / file), "PK\3\4previous\n") << option;
     }
@@ -1200,7 +1230,7 @@ TEST_F(CommandLine, EveryReaderNamesAFileThatItRefusesAsItWasTyped)
                                   "property float z\nend_header\n";
     const struct {
         const char* name;
-        std::optional<std::string> text; ///< None for a file that is not there.
+        std::optional<std::string> text;    ///< None for a file that is not there.
         std::optional<std::string> refusal; ///< After the name; none for a file that imports with a warning.
     } files[] = {
         // Warnings.
@@ -1255,6 +1285,31 @@ TEST_F(CommandLine, EveryReaderNamesAFileThatItRefusesAsItWasTyped)
             EXPECT_EQ(outcome.err, "yx3d-host: " + std::string(name) + *refusal + "\n");
             EXPECT_NE(outcome.status, 0);
         }
+    }
+}
+
+// A run refuses to write what would lack a file that it was asked to read, naming each such file once, on one line;
+// the window opens the others.
+TEST_F(CommandLine, ARunWithAFileThatCannotBeReadWritesNothingAndNamesEachSuchFile)
+{
+    writeWall("wall.ply", {});
+    folder.write("garbage.ply", "no scan");
+    const std::pair<Arguments, std::string> rows[] = {
+        {{"missing.ply", "wall.ply"}, "missing.ply cannot be read: no such file or directory."},
+        {{"wall.ply", "missing.ply"}, "missing.ply cannot be read: no such file or directory."},
+        {{"gone.ply", "wall.ply", "garbage.ply"},
+         "gone.ply cannot be read: no such file or directory. garbage.ply cannot be read: line 1: it is not a PLY "
+         "file."},
+        {{"gone.ply", "missing.ply"},
+         "gone.ply cannot be read: no such file or directory. missing.ply cannot be read: no such file or directory."},
+    };
+    for (const auto& [files, refusal] : rows) {
+        Arguments arguments = files;
+        arguments.insert(arguments.end(), {"--save", "out.Yxmod"});
+        const Outcome outcome = run(arguments);
+        EXPECT_EQ(outcome.status, 1) << refusal;
+        EXPECT_EQ(outcome.err, "yx3d-host: " + refusal + "\n");
+        EXPECT_FALSE(exists(folder / "out.Yxmod")) << refusal;
     }
 }
 

@@ -186,7 +186,7 @@ public:
     void read(const Sink& sink) const override
     {
         if (fileIdentity(m_layout.file) != m_layout.fileIdentity)
-            throw PointDataError(fmt::format("{} has changed since it was opened.", m_layout.file.string()));
+            throw PointDataError(Yx::cannotBeRead(m_layout.file, "it has changed since it was opened"));
 
         const auto reordered = [&](size_t firstCell, std::span<const ScanPt> cells) {
             sinkInOrder(sink, firstCell, cells);

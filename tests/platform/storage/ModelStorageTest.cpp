@@ -275,7 +275,7 @@ TEST_F(ModelFile, ASaveThroughALinkWritesOnlyAModelFileOrOneThatIsNotThereYet)
         {"old.zip", leadsTo("old.zip")},
         {"scan link", leadsTo("hall.ptx")},
         {"empty.Yxmod", ""},
-        {"loop.Yxmod", "Too many levels of symbolic links"},
+        {"loop.Yxmod", "too many levels of symbolic links"},
         {"old.Yxmod", ""},
         {"new.Yxmod", ""},
     };
@@ -348,7 +348,7 @@ TEST_F(ModelFile, AFailedSaveLeavesTheOldFile)
         setrlimit(RLIMIT_FSIZE, &fewBytes);
         std::signal(SIGXFSZ, SIG_IGN);
         if (storage.save(file) != Result::CannotWrite || !model->isModified() ||
-            !storage.getMessage().contains("File too large"))
+            !storage.getMessage().contains("file too large"))
             return;
         std::signal(SIGXFSZ, SIG_DFL);
         storage.save(file);
