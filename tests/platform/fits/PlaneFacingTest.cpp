@@ -6,6 +6,7 @@
 #include "points/scan/ScanImport.h"
 #include "points/selection/GridSelections.h"
 #include "points/site/SiteGeometry.h"
+#include "storage/ModelStorage.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -193,6 +194,36 @@ TEST_P(WallSeenFromOneSide, APlaneIdentifiedOnItFacesTheStation)
 INSTANTIATE_TEST_SUITE_P(, WallSeenFromOneSide,
                          testing::Values(Side{"InFront", {0.3, 0, 1.2}}, Side{"Behind", {-0.4, 6, 0.7}}),
                          testing::PrintToStringParamName());
+
+} // namespace
+} // namespace Yx
+
+namespace Yx {
+namespace {
+
+TEST_P(WallSeenFromOneSide, APlaneReadFromAModelFileKeepsTheNormalThatTheFileHolds)
+{
+    const Point at(0.2, 3, 1.1), towardsStation = GetParam().station - at;
+    const auto identified = identifyAt(at, *model->root());
+    ASSERT_TRUE(identified);
+    // Of a program that laid it facing away.
+    identified->set(Plane::Normal, -identified->get(Plane::Normal));
+    identified->setName("Stored");
+    const Point stored = globalNormalOf(*identified);
+    ASSERT_LT(stored.dot(towardsStation), 0);
+    const auto file = cache.path() / "stored.Yxmod";
+    ASSERT_EQ(ModelStorage().save(file), Result::Ok);
+
+    const auto reading = Models::the()->newContext();
+    reading->makeCurrent();
+    ASSERT_EQ(ModelStorage().load(file), Result::Ok);
+    const auto planes = reading->root()->collect<Plane>();
+    const auto read = std::ranges::find(planes, String("Stored"), [](const auto& plane) { return plane->getName(); });
+    ASSERT_NE(read, planes.end());
+    EXPECT_LT((globalNormalOf(**read) - stored).length(), 1e-9);
+    model->makeCurrent();
+    Models::the()->rmContext(reading->getId());
+}
 
 } // namespace
 } // namespace Yx
