@@ -251,7 +251,7 @@ void DefineCamAlignmentTrianglePointBehaviour::processTriangle(std::vector<Vec3f
     Vec3f normal;
     computeTriangleNormal(points, normal);
     const Mat4f toView(rootTrafo(*root));
-    normal = toView.transformDirection(normal);
+    normal = toView.transformDirection(normal).normalized();
     for (Vec3f& point : points)
         point = toView.transformPoint(point);
     NavigationCtrl* control = m_viewer->getNavigationCtrl();
