@@ -351,7 +351,7 @@ bool QuickviewSelectPipeHandler::addPoint(Vec3f&, Vec3f& dir)
         const Yx::ReleaseAllocMain released(lock);
         startSecondLine();
         showStatusText(toolPrompt(StringId::PipeFitNext, OnEscape::StartsOver));
-        return false;
+        return tookPointEndingLine();
     }
     if (m_directions.size() == 4) {
         bool axisHolds = false;
@@ -366,12 +366,12 @@ bool QuickviewSelectPipeHandler::addPoint(Vec3f&, Vec3f& dir)
             const Yx::ReleaseAllocMain released(lock);
             Quickview3dSelectionLineHandler::clearSelection();
             showStatusText(toolPrompt(StringId::PipeFitNext, OnEscape::StartsOver));
-        } else {
-            const Yx::ReleaseAllocMain released(lock);
-            clearSelection();
-            showStatusText(toolPrompt(StringId::PipeFitStart));
+            return false;
         }
-        return false;
+        const Yx::ReleaseAllocMain released(lock);
+        clearSelection();
+        showStatusText(toolPrompt(StringId::PipeFitStart));
+        return tookPointEndingLine();
     }
     return true;
 }
