@@ -31,6 +31,37 @@ struct Patch {
 };
 
 /// The real program in its real window, on an X server of its own. It shows a green ball and a red one.
+/// A client of the program's X server that hears the bell that any client rings.
+class BellListener {
+public:
+    /// False when the server has no keyboard extension.
+    bool listen(const std::string& displayName)
+    {
+        m_display.reset(XkbOpenDisplay(displayName.data(), &m_xkbEvents, nullptr, nullptr, nullptr, nullptr));
+        if (!m_display)
+            return false;
+        XkbSelectEvents(m_display.get(), XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask);
+        XSync(m_display.get(), False);
+        return true;
+    }
+
+    /// Whether the bell has rung since the last call.
+    bool rang()
+    {
+        bool rang = false;
+        while (XPending(m_display.get()) > 0) {
+            XkbEvent event;
+            XNextEvent(m_display.get(), &event.core);
+            rang |= event.type == m_xkbEvents && event.any.xkb_type == XkbBellNotify;
+        }
+        return rang;
+    }
+
+private:
+    int m_xkbEvents = 0;
+    std::unique_ptr<Display, decltype(&XCloseDisplay)> m_display{nullptr, XCloseDisplay};
+};
+
 class HostWindow : public testing::Test {
 protected:
     static constexpr Vec2i ScreenSize{1000, 700};
@@ -1181,6 +1212,42 @@ INSTANTIATE_TEST_SUITE_P(
                                   ToolShows::OrangePointsInTheQuickView}),
     [](const testing::TestParamInfo<ChosenToolRow>& info) { return std::string(info.param.name); });
 
+/// The quick view with its Ellipse selection, which a click begins and a second click completes; a client that hears
+/// the bell.
+class HostQuickViewEllipse : public HostQuickView {
+protected:
+    void SetUp() override
+    {
+        HostQuickView::SetUp();
+        ASSERT_TRUE(m_bell.listen(m_displayName)) << "the server has no keyboard extension";
+    }
+
+    Arguments arguments(const std::string& file) const override
+    {
+        Arguments words = HostQuickView::arguments(file);
+        words.insert(words.end(), {"--command", "Quickview:Ellipse"});
+        return words;
+    }
+
+    BellListener m_bell;
+};
+
+TEST_F(HostQuickViewEllipse, SelectsAtItsSecondClickWithoutABeep)
+{
+    ASSERT_TRUE(eventually([&] { return red().area > 200; })) << host->err();
+    xdotool({"windowmove", windowNamed("^Quick View"), "300", "450"});
+    for (const Vec2i corner : {Vec2i(550, 560), Vec2i(700, 620)}) {
+        moveMouse(corner);
+        xdotool({"click", "1"});
+    }
+    const auto orange = [](int r, int g, int b) { return r > 150 && g > 60 && g < 150 && b < 100; };
+    EXPECT_TRUE(eventually([&] { return find(orange, 2, {300, 450, 1000, 700}).area > 50; })) << host->err();
+    // A bell would have been rung as the selection was taken, before it was drawn; this gives it time to arrive.
+    constexpr auto BellsWay = std::chrono::milliseconds(500);
+    std::this_thread::sleep_for(BellsWay);
+    EXPECT_FALSE(m_bell.rang());
+}
+
 /// The same, where the quick view is then shown from the left: along +x, as it opened, towards the red patch.
 class HostQuickViewFromTheLeft : public HostQuickView {
 protected:
@@ -1361,10 +1428,7 @@ protected:
     void SetUp() override
     {
         HostWindow::SetUp();
-        m_listener.reset(XkbOpenDisplay(m_displayName.data(), &m_xkbEvents, nullptr, nullptr, nullptr, nullptr));
-        ASSERT_TRUE(m_listener) << "the server has no keyboard extension";
-        XkbSelectEvents(m_listener.get(), XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask);
-        XSync(m_listener.get(), False);
+        ASSERT_TRUE(m_bell.listen(m_displayName)) << "the server has no keyboard extension";
     }
 
     Arguments arguments(const std::string& file) const override
@@ -1372,21 +1436,10 @@ protected:
         return {HOST_PROGRAM, file, "--size", "480x360", "--look", "0,-10,0,0,0,0", "--command", "View3d:Measure"};
     }
 
-    /// Whether any client has rung the bell since the last call.
-    bool bellRang()
-    {
-        bool rang = false;
-        while (XPending(m_listener.get()) > 0) {
-            XkbEvent event;
-            XNextEvent(m_listener.get(), &event.core);
-            rang |= event.type == m_xkbEvents && event.any.xkb_type == XkbBellNotify;
-        }
-        return rang;
-    }
+    bool bellRang() { return m_bell.rang(); }
 
 private:
-    int m_xkbEvents = 0;
-    std::unique_ptr<Display, decltype(&XCloseDisplay)> m_listener{nullptr, XCloseDisplay};
+    BellListener m_bell;
 };
 
 TEST_F(HostMeasuring, ReturnWithoutAMeasurementRingsTheBell)
