@@ -1158,7 +1158,8 @@ protected:
 TEST_P(HostQuickViewTool, GoesToTheViewThatWasUsedLastAndTheMenuBeforeItDoesNotChangeThat)
 {
     const ChosenToolRow& row = GetParam();
-    ASSERT_TRUE(eventually([&] { return !windowNamed("^Quick View").empty(); })) << host->err();
+    // The panorama shows once its points are there to click on.
+    ASSERT_TRUE(eventually([&] { return red().area > 200; })) << host->err();
     xdotool({"windowmove", windowNamed("^Quick View"), "300", "450"});
     const std::string main = windowNamed("room.ptx - Yx3d$");
     xdotool({"windowraise", main});
