@@ -359,6 +359,7 @@ bool QuickviewSelectPipeHandler::addPoint(Vec3f&, Vec3f& dir)
             const Yx::ReleaseAllocMain released(lock);
             axisHolds = createPipe();
         }
+        // The click is taken whatever the fit makes of the strokes: its dialog, or the sentence of its refusal, tells.
         if (axisHolds) {
             // The refusal asks for the second line again, so the first stays drawn.
             m_directions.resize(2);
@@ -366,11 +367,11 @@ bool QuickviewSelectPipeHandler::addPoint(Vec3f&, Vec3f& dir)
             const Yx::ReleaseAllocMain released(lock);
             Quickview3dSelectionLineHandler::clearSelection();
             showStatusText(toolPrompt(StringId::PipeFitNext, OnEscape::StartsOver));
-            return false;
+        } else {
+            const Yx::ReleaseAllocMain released(lock);
+            clearSelection();
+            showStatusText(toolPrompt(StringId::PipeFitStart));
         }
-        const Yx::ReleaseAllocMain released(lock);
-        clearSelection();
-        showStatusText(toolPrompt(StringId::PipeFitStart));
         return tookPointEndingLine();
     }
     return true;

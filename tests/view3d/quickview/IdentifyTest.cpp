@@ -526,7 +526,8 @@ TEST_F(SitePipeFit, EachRefusalWaitsForWhatItsSentenceAsks)
         }
     }
 
-    // A click on the cell of the one before it is not taken.
+    // The fourth clicks were taken, though the fits were refused; a click on the cell of the one before it is not.
+    EXPECT_EQ(recorder->beeps, 0);
     int beeps = recorder->beeps;
     click(facing);
     click(facing);
