@@ -593,29 +593,45 @@ TEST_F(HallCorner, AOneClickPlaneAtTheFootOfTheWallIsTheFloorOrTheWallWhateverTh
 
 /// A room scanned from near its middle, a point to every degree of azimuth and elevation: 360 by 180 points, some
 /// 3 cm apart on the ceiling above the scanner and more further off, so that what is drawn of a point covers far more
-/// of the ceiling than the point itself.
-struct SparseRoom : ScanUser {
-    static constexpr double Ceiling = 3, Floor = -1.5, HalfWidth = 4;
-    /// Where the scanner stood.
-    static constexpr Vec3 Scanner{0, 0, 0};
+/// of the ceiling than the point itself; and a view of it, with the eyes from which it is clicked.
+struct SparseRoomView {
+    const char* name;
+    Vec2i size;
+    Vec3 scanner;
+    double floor, ceiling, halfWidth, halfDepth;
+    Vec3 looked;
+    std::vector<Vec3> eyes;
+    /// Whether every tool is clicked at the spots about `looked`.
+    bool spots = true;
+    /// Where the one-click tools are clicked besides: every this many pixels across the rows `gridRows` of the view,
+    /// where Measure takes the ceiling; or nowhere.
+    int gridStep = 0;
+    std::pair<int, int> gridRows;
+};
+
+struct SparseRoom : ScanUser, testing::WithParamInterface<SparseRoomView> {
     /// More than the points lie apart where the clicks go, seen from the corner.
     static constexpr double FarthestOffTheClick = 0.25;
 
-    SparseRoom()
+    SparseRoom() : room(GetParam())
     {
+        view.surface->resize(room.size);
+        view.ogl().onSize(room.size.x, room.size.y, false);
         const auto file = folder.path() / "room.ptx";
-        Yx::writePtx(file, {std::make_shared<Scanned>()});
+        Yx::writePtx(file, {std::make_shared<Scanned>(room)});
         Yx::importPtx(*context, file);
         Yx::SyncAll();
         // As a host shows scans: what is drawn of the points lies in front of them, by centimetres at a slant.
         view.ogl().setEnableEffect(OglViewer::ShaderEffect::GapFilling, true);
-        view.lookAt({0, 0, 0}, {1.5, 2, Ceiling});
+        view.lookAt(room.eyes.front(), room.looked);
         view.frame();
     }
 
     /// What the scanner saw, column by column from the bottom up.
     struct Scanned : Yx::ScanSource {
-        Scanned() : ScanSource({"Sparse room", 360, 180, Mat4d<double>::translation(Scanner)}) {}
+        explicit Scanned(const SparseRoomView& room)
+            : ScanSource({"Sparse room", 360, 180, Mat4d<double>::translation(room.scanner)}), room(room)
+        {}
         void read(const Sink& sink) const override
         {
             std::vector<Yx::ScanPt> cells;
@@ -624,48 +640,84 @@ struct SparseRoom : ScanUser {
                     const double azimuth = toRadians(column + 0.5), elevation = toRadians(row + 0.5 - 90);
                     const Vec3 ray(std::cos(elevation) * std::cos(azimuth), std::cos(elevation) * std::sin(azimuth),
                                    std::sin(elevation));
-                    cells.push_back(Yx::ScanPt::withColor(Vec3f(ray * distanceToTheRoom(ray)), {200, 200, 200}));
+                    cells.push_back(Yx::ScanPt::withColor(Vec3f(ray * distanceToTheRoom(room, ray)), {200, 200, 200}));
                 }
             }
             sink(0, cells);
         }
-        std::string identity() const override { return "sparse room"; }
+        std::string identity() const override { return room.name; }
+        SparseRoomView room;
     };
 
     /// How far the scanner saw along `ray`, from where it stood.
-    static double distanceToTheRoom(const Vec3& ray)
+    static double distanceToTheRoom(const SparseRoomView& room, const Vec3& ray)
     {
         double nearest = 1e9;
         const auto towards = [&](double along, double bound) {
             if (along * bound > 0)
                 nearest = std::min(nearest, bound / along);
         };
-        towards(ray.z, Ceiling - Scanner.z);
-        towards(ray.z, Floor - Scanner.z);
-        for (const double side : {-HalfWidth, HalfWidth}) {
-            towards(ray.x, side - Scanner.x);
-            towards(ray.y, side - Scanner.y);
+        towards(ray.z, room.ceiling - room.scanner.z);
+        towards(ray.z, room.floor - room.scanner.z);
+        for (const double side : {-1.0, 1.0}) {
+            towards(ray.x, side * room.halfWidth - room.scanner.x);
+            towards(ray.y, side * room.halfDepth - room.scanner.y);
         }
         return nearest;
     }
 
+    /// The pixel, from the top left, at which the view shows the global point `point`.
+    Vec2i pixelOf(const Vec3& point) const
+    {
+        const Vec3f window = view.camera()->fromWorldToClipSpace(Vec3f(point - view.scene().getParentTranslation()),
+                                                                 room.size.x, room.size.y);
+        return {int(std::lround(window.x)), int(std::lround(room.size.y - window.y))};
+    }
+
+    /// Where the ray of the pixel meets the plane of the ceiling, in global coordinates.
+    Vec3 ceilingAt(Vec2i pixel) const
+    {
+        const Vec2i fromBottom{pixel.x, room.size.y - 1 - pixel.y};
+        const Vec3 near = view.camera()->fromClipSpaceToWorld(fromBottom, -1, room.size.x, room.size.y),
+                   far = view.camera()->fromClipSpaceToWorld(fromBottom, -10, room.size.x, room.size.y);
+        const Vec3 along = far - near, offset = view.scene().getParentTranslation();
+        return near + offset + along * ((room.ceiling - near.z - offset.z) / along.z);
+    }
+
     /// Where the clicks go: on the ceiling around `looked`, on points and between them; each with the point of the
     /// ceiling that it shows.
-    std::vector<std::pair<Vec2i, Vec3>> pixelsOnTheCeiling(const Vec3& looked) const
+    std::vector<std::pair<Vec2i, Vec3>> spotsOnTheCeiling() const
     {
         std::vector<std::pair<Vec2i, Vec3>> pixels;
         for (const Vec3& offset : {Vec3(0, 0, 0), Vec3(-0.27, -0.09, 0), Vec3(0.3, 0.37, 0), Vec3(-0.64, -0.31, 0),
-                                   Vec3(1, 1.2, 0), Vec3(1.2, 0.6, 0)}) {
-            const SVec2d<double> window = windowOf(looked + offset);
-            pixels.push_back({{int(std::lround(window.x)), int(std::lround(window.y))}, looked + offset});
+                                   Vec3(1, 1.2, 0), Vec3(1.2, 0.6, 0)})
+            pixels.push_back({pixelOf(room.looked + offset), room.looked + offset});
+        return pixels;
+    }
+
+    /// Every `gridStep` pixels across the view, those at which Measure takes a point of the ceiling; each with the
+    /// point of the ceiling that it shows.
+    std::vector<std::pair<Vec2i, Vec3>> pixelsWhereMeasureTakesTheCeiling() const
+    {
+        std::vector<std::pair<Vec2i, Vec3>> pixels;
+        if (room.gridStep == 0)
+            return pixels;
+        view.frame();
+        for (int y = room.gridRows.first; y < room.gridRows.second; y += room.gridStep) {
+            for (int x = room.gridStep / 2; x < room.size.x; x += room.gridStep) {
+                const auto measured = surfacePointClickedAt(view.ogl(), {x, y});
+                if (measured && std::abs(measured->z - room.ceiling) < 0.002)
+                    pixels.push_back({{x, y}, ceilingAt({x, y})});
+            }
         }
         return pixels;
     }
 
+    const SparseRoomView room;
     Yx::TempFolder folder;
 };
 
-TEST_F(SparseRoom, EveryToolThatPicksOnTheCeilingTakesTheScanPointsPlace)
+TEST_P(SparseRoom, EveryToolThatPicksOnTheCeilingTakesTheScanPointsPlace)
 {
     const auto install = [&](SmartPtr<Yx::EventHandler> handler) {
         handler->setTemporary(true);
@@ -679,7 +731,7 @@ TEST_F(SparseRoom, EveryToolThatPicksOnTheCeilingTakesTheScanPointsPlace)
         return Vec3d<double>(point) + view.scene().getParentTranslation();
     };
     using Tool = std::function<std::optional<Vec3>(Vec2i)>;
-    const std::pair<const char*, Tool> tools[] = {
+    const std::pair<const char*, Tool> oneClickTools[] = {
         {"one-click clipping box",
          [&](Vec2i pixel) -> std::optional<Vec3> {
              const auto folder = model->getSpecialFolder(Yx::ObjName::ClippingBoxes, true);
@@ -706,6 +758,7 @@ TEST_F(SparseRoom, EveryToolThatPicksOnTheCeilingTakesTheScanPointsPlace)
                  _3Grid::setDefaultInstanceVisible(&view.scene(), false);
              }
              view.frame();
+             _3Grid::getDefaultInstance(&view.scene(), false)->setAttachTo(_3Grid::Created);
              install(make<PickPointHandler>(PickPointHandler::AttachGridToSurfaceOneClick));
              click(pixel);
              view.host->installDefaultHandler();
@@ -714,6 +767,8 @@ TEST_F(SparseRoom, EveryToolThatPicksOnTheCeilingTakesTheScanPointsPlace)
                  return std::nullopt;
              return Vec3(grid->getGridAttrContainer()->get(_3GridAttrContainer::Position));
          }},
+    };
+    const std::pair<const char*, Tool> pointTools[] = {
         {"measure",
          [&](Vec2i pixel) -> std::optional<Vec3> {
              const auto measuring = make<MeasureObject3dHandler>(MeasureObject3dHandler::TypeCode, view.host, false);
@@ -769,18 +824,18 @@ TEST_F(SparseRoom, EveryToolThatPicksOnTheCeilingTakesTheScanPointsPlace)
              return reference;
          }},
     };
-    // From the scanner, and from a corner of the room, where the ceiling is seen aslant and its points are far apart.
-    const Vec3 looked(1.5, 2, Ceiling);
-    for (const Vec3 eye : {Scanner, Vec3(-3.5, -3.5, -1)}) {
-        view.lookAt(eye, looked);
+    // Every tool at the spots about the place looked at; the tools that fit a plane also wherever across the view
+    // Measure takes the ceiling.
+    const auto expectOnTheCeiling = [&](std::span<const std::pair<const char*, Tool>> tools,
+                                        std::span<const std::pair<Vec2i, Vec3>> pixels, const Vec3& eye) {
         for (const auto& [name, pick] : tools) {
             SCOPED_TRACE(testing::Message() << name << " from " << eye.x << ", " << eye.y << ", " << eye.z);
-            for (const auto& [pixel, shown] : pixelsOnTheCeiling(looked)) {
+            for (const auto& [pixel, shown] : pixels) {
                 view.frame();
                 const auto point = pick(pixel);
                 EXPECT_TRUE(point) << "at " << pixel.x << ", " << pixel.y;
                 if (point) {
-                    EXPECT_NEAR(point->z, Ceiling, 0.002)
+                    EXPECT_NEAR(point->z, room.ceiling, 0.002)
                         << "at " << pixel.x << ", " << pixel.y << ": " << point->x << ", " << point->y;
                     // Under the click, or at the scan point nearest to it, which lies less than a spacing of the
                     // points off.
@@ -789,8 +844,40 @@ TEST_F(SparseRoom, EveryToolThatPicksOnTheCeilingTakesTheScanPointsPlace)
                 }
             }
         }
+    };
+    for (const Vec3& eye : room.eyes) {
+        view.lookAt(eye, room.looked);
+        if (room.spots) {
+            const auto spots = spotsOnTheCeiling();
+            expectOnTheCeiling(oneClickTools, spots, eye);
+            expectOnTheCeiling(pointTools, spots, eye);
+        }
+        expectOnTheCeiling(oneClickTools, pixelsWhereMeasureTakesTheCeiling(), eye);
     }
 }
+
+/// As a host window of its usual size shows a room scanned off its middle, looked at from beside the scanner; the
+/// view's rows `rows` clicked every 50 pixels, or the spots about the place looked at.
+SparseRoomView hostView(const char* name, std::pair<int, int> rows)
+{
+    constexpr int Step = 50;
+    const bool spots = rows.first == rows.second;
+    return {name, {800, 600}, {0.5, 0.3, 1.5}, 0, 3, 4, 3, {2.5, 1.3, 3}, {{0.5, 0.3, 1.2}}, spots, Step, rows};
+}
+
+// From the scanner and from a corner of the room, where the ceiling is seen aslant and its points are far apart; and
+// in a host's view, where far off the ceiling's points lie farther apart than the drawn points fill.
+INSTANTIATE_TEST_SUITE_P(
+    , SparseRoom,
+    testing::Values(
+        SparseRoomView{"small view", {400, 300}, {0, 0, 0}, -1.5, 3, 4, 4, {1.5, 2, 3}, {{0, 0, 0}, {-3.5, -3.5, -1}}},
+        hostView("host view", {}), hostView("host view top", {25, 175}), hostView("host view middle", {175, 325}),
+        hostView("host view bottom", {325, 600})),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        std::ranges::replace(name, ' ', '_');
+        return name;
+    });
 
 /// A plane of scan points that rises by 20° along y, 4 cm apart, seen aslant from the camera's place, with gap
 /// filling on as a host shows scans. Its points lie exactly on the plane, so what a click takes of it can be told to
@@ -1186,14 +1273,19 @@ struct SlopedScan {
     const char* name;
     int columns, rows;
     bool ordered;
+    /// Where the last column lies, the first lying at x -1.
+    double right = 1;
+    Vec2i viewSize{400, 300};
 };
 
 struct SlopedPlane : ScanUser, testing::WithParamInterface<SlopedScan> {
-    static constexpr double Slope = 20 * std::numbers::pi / 180, Left = -1, Right = 1, Near = 2, Far = 3.45;
+    static constexpr double Slope = 20 * std::numbers::pi / 180, Left = -1, Near = 2, Far = 3.45;
 
     SlopedPlane()
     {
         const SlopedScan& scan = GetParam();
+        view.surface->resize(scan.viewSize);
+        view.ogl().onSize(scan.viewSize.x, scan.viewSize.y, false);
         if (scan.ordered) {
             const auto file = folder.path() / "sloped.ptx";
             Yx::writePtx(file, {std::make_shared<Scanned>(scan)});
@@ -1215,7 +1307,7 @@ struct SlopedPlane : ScanUser, testing::WithParamInterface<SlopedScan> {
 
     static Vec3 pointOf(const SlopedScan& scan, int column, int row)
     {
-        const double x = Left + (Right - Left) * column / (scan.columns - 1);
+        const double x = Left + (scan.right - Left) * column / (scan.columns - 1);
         return {x, Near + (Far - Near) * row / (scan.rows - 1), x * std::tan(Slope)};
     }
     static double degreesOff(const Vec3& normal)
@@ -1344,7 +1436,9 @@ TEST_P(SlopedPlane, EveryOneClickToolFitsThePlaneOfThePointsUnderTheClickOrSaysW
 INSTANTIATE_TEST_SUITE_P(, SlopedPlane,
                          testing::Values(SlopedScan{"sparse scan", 40, 30, true},
                                          SlopedScan{"sparse points", 40, 30, false},
-                                         SlopedScan{"dense scan", 200, 150, true}),
+                                         SlopedScan{"dense scan", 200, 150, true},
+                                         // Points 5 cm apart, in the view of a host window of its usual size.
+                                         SlopedScan{"sparse scan in a host view", 40, 30, true, 0.95, {800, 600}}),
                          [](const auto& info) {
                              std::string name = info.param.name;
                              std::ranges::replace(name, ' ', '_');
@@ -1356,8 +1450,9 @@ INSTANTIATE_TEST_SUITE_P(, SlopedPlane,
 namespace Yx3d {
 namespace {
 
-/// A small clipping box that clips nothing, hung in the air before the plane, its label drawn over the plane.
-TEST_F(SlantedPlane, AClickOnALabelsDotTakesThePlaneBehindIt)
+/// A small clipping box that clips nothing, hung in the air before the plane, its label drawn over the plane: a click
+/// on the label's dot or on its caption takes the plane behind them.
+TEST_F(SlantedPlane, AClickOnALabelsDotOrCaptionTakesThePlaneBehindIt)
 {
     const auto box = make<Yx::ClippingBox>();
     box->setName("Cut-away");
@@ -1371,9 +1466,23 @@ TEST_F(SlantedPlane, AClickOnALabelsDotTakesThePlaneBehindIt)
     view.frame();
     const auto labels = view.nodeOf(box)->collect<_3LabelObject>();
     ASSERT_EQ(labels.size(), 1u);
-    const SVec2d<double> dot = windowOf(Vec3(labels[0]->getCachedPos()) + view.scene().getParentTranslation());
-    const Vec2i pixel{int(std::lround(dot.x)), int(std::lround(dot.y))};
-    {
+    const SVec2d<double> anchor = windowOf(Vec3(labels[0]->getCachedPos()) + view.scene().getParentTranslation());
+    const Vec2i dot{int(std::lround(anchor.x)), int(std::lround(anchor.y))};
+    // The caption stands above the dot and to its right, in a box; its text lies about the box's middle.
+    Vec2i low = Size, high{-1, -1};
+    for (int up = 8; up < 60; ++up) {
+        for (int right = 8; right < 120; ++right) {
+            const Vec2i pixel{dot.x + right, dot.y - up};
+            if (labels[0]->hit2d({pixel.x, Size.y - 1 - pixel.y}, &view.ogl())) {
+                low = {std::min(low.x, pixel.x), std::min(low.y, pixel.y)};
+                high = {std::max(high.x, pixel.x), std::max(high.y, pixel.y)};
+            }
+        }
+    }
+    ASSERT_GT(high.x, low.x + 20) << "no caption beside the dot";
+    const Vec2i caption{(low.x + high.x) / 2, (low.y + high.y) / 2};
+    for (const auto& [part, pixel] : {std::pair{"dot", dot}, std::pair{"caption", caption}}) {
+        SCOPED_TRACE(part);
         const auto taken = surfacePointClickedAt(view.ogl(), pixel);
         ASSERT_TRUE(taken);
         EXPECT_LT(offPlane(*taken), 0.0005);
