@@ -87,7 +87,8 @@ private:
     /// Grows while a key turns the manipulator, also as each repeat brings in a handler of its own.
     static inline float s_keyRotationStep = 0;
     float m_wheelDistance = 0; ///< To the target of the last zoom.
-    SmartPtr<DepthBufferSelector> m_depthSelector;
+    /// What the wheel zooms towards is read from all that is drawn, and from the scan points alone.
+    SmartPtr<DepthBufferSelector> m_depthSelector, m_scanDepthSelector;
     Yx::Timer m_motionTimer{[this] { OnTimer(); }};
 };
 
