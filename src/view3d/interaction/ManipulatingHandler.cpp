@@ -17,6 +17,9 @@ namespace {
 
 using Behaviour = ManipulatingHandlerBehaviour;
 
+/// How long after its last notch the wheel is taken to have stopped.
+constexpr double WheelAtRestSeconds = 1;
+
 std::optional<Vec2i> cursorIn(const OglViewer* view)
 {
     const Yx::Surface* window = view ? view->getWnd() : nullptr;
@@ -266,6 +269,7 @@ void ManipulatingHandler::zoomToCursor(OglViewer& view, Camera& camera, Vec2i po
         m_scanDepthSelector = make<DepthBufferSelector>();
     const auto surface =
         surfacePointInViewAt(view, point, *m_scanDepthSelector, *m_depthSelector, DepthBufferSelector::RADIUS_SMALL);
+    m_wheelAtRest.scheduleOnce(WheelAtRestSeconds);
 
     const AllocCamera lock(&camera);
     Vec3f target = surface.value_or(Vec3f());
@@ -278,6 +282,11 @@ void ManipulatingHandler::zoomToCursor(OglViewer& view, Camera& camera, Vec2i po
     const Vec3f offset = (camera.getCamPos() - target) * distanceFactor(amount);
     m_wheelDistance = offset.length();
     camera.setCamPos(target + (m_wheelDistance > 0 ? offset : Vec3f(1, 0, 0)));
+}
+
+void ManipulatingHandler::onWheelAtRest()
+{
+    m_scanDepthSelector.reset();
 }
 
 // The 3D mouse
