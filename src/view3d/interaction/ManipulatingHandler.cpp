@@ -5,6 +5,7 @@
 #include "model/AppInterface.h"
 #include "model/Command.h"
 #include "view3d/camera/Camera.h"
+#include "view3d/interaction/ClickedPoint.h"
 #include "view3d/interaction/ObjectManipulatingInterface.h"
 #include "view3d/scene/_3Root.h"
 #include "view3d/viewer/DepthBufferSelector.h"
@@ -15,6 +16,9 @@ namespace Yx3d {
 namespace {
 
 using Behaviour = ManipulatingHandlerBehaviour;
+
+/// How long after its last notch the wheel is taken to have stopped.
+constexpr double WheelAtRestSeconds = 1;
 
 std::optional<Vec2i> cursorIn(const OglViewer* view)
 {
@@ -52,6 +56,7 @@ void ManipulatingHandler::informActivated(bool active)
         m_lButtonEnabled = m_rButtonEnabled = m_bothButtonsDown = false;
         m_motionTimer.unschedule();
         m_depthSelector.reset();
+        m_scanDepthSelector.reset();
     }
     updateViewStatusBar();
 }
@@ -257,14 +262,18 @@ bool ManipulatingHandler::OnMouseWheel(unsigned, int delta, Vec2i point)
 
 void ManipulatingHandler::zoomToCursor(OglViewer& view, Camera& camera, Vec2i point, float amount)
 {
+    // Kept in use from notch to notch, so that a notch need not wait for a frame.
     if (!m_depthSelector)
         m_depthSelector = make<DepthBufferSelector>();
-    m_depthSelector->beginUsageIfNecessary(&view, false);
-    m_depthSelector->readPixelsFromBuffer(point, DepthBufferSelector::RADIUS_SMALL);
+    if (!m_scanDepthSelector)
+        m_scanDepthSelector = make<DepthBufferSelector>();
+    const auto surface =
+        surfacePointInViewAt(view, point, *m_scanDepthSelector, *m_depthSelector, DepthBufferSelector::RADIUS_SMALL);
+    m_wheelAtRest.scheduleOnce(WheelAtRestSeconds);
 
     const AllocCamera lock(&camera);
-    Vec3f target = m_depthSelector->getSelectedPointInViewCS();
-    if (!m_depthSelector->hasSelectedPoint()) {
+    Vec3f target = surface.value_or(Vec3f());
+    if (!surface) {
         // Over the background the pace starts from that of the last surface, and settles at a distance of 10.
         const auto [width, height] = view.getViewSize();
         const auto ray = camera.getRayFromViewportCoord({point.x, height - point.y}, width, height);
@@ -273,6 +282,11 @@ void ManipulatingHandler::zoomToCursor(OglViewer& view, Camera& camera, Vec2i po
     const Vec3f offset = (camera.getCamPos() - target) * distanceFactor(amount);
     m_wheelDistance = offset.length();
     camera.setCamPos(target + (m_wheelDistance > 0 ? offset : Vec3f(1, 0, 0)));
+}
+
+void ManipulatingHandler::onWheelAtRest()
+{
+    m_scanDepthSelector.reset();
 }
 
 // The 3D mouse

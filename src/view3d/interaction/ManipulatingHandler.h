@@ -70,6 +70,7 @@ private:
     bool leaveAtOnce();
 
     void zoomToCursor(OglViewer& view, Camera& camera, Vec2i point, float amount);
+    void onWheelAtRest();
     void show3dMouseStep(OglViewer& view) const;
 
     void OnTimer();
@@ -87,8 +88,12 @@ private:
     /// Grows while a key turns the manipulator, also as each repeat brings in a handler of its own.
     static inline float s_keyRotationStep = 0;
     float m_wheelDistance = 0; ///< To the target of the last zoom.
-    SmartPtr<DepthBufferSelector> m_depthSelector;
+    /// What the wheel zooms towards is read from all that is drawn, and from the scan points alone.
+    SmartPtr<DepthBufferSelector> m_depthSelector, m_scanDepthSelector;
     Yx::Timer m_motionTimer{[this] { OnTimer(); }};
+    /// While the scan points' depths are read, every frame draws its points at full size: they are read only while
+    /// the wheel turns.
+    Yx::Timer m_wheelAtRest{[this] { onWheelAtRest(); }};
 };
 
 } // namespace Yx3d

@@ -8,6 +8,8 @@
 #include "points/scan/Ptx.h"
 #include "points/scan/ScanImport.h"
 #include "points/scan/View3dPtsCollector.h"
+#include "support/Patience.h"
+#include "view3d/camera/CameraAnimation.h"
 #include "view3d/grid/_3Grid.h"
 #include "view3d/grid/_3GridContainers.h"
 #include "view3d/interaction/AlignmentHandler.h"
@@ -856,6 +858,10 @@ TEST_P(SparseRoom, EveryToolThatPicksOnTheCeilingTakesTheScanPointsPlace)
     }
 }
 
+/// A room scanned from its middle, in a small view, looked at from the scanner and from a corner.
+const SparseRoomView smallRoomView{
+    "small view", {400, 300}, {0, 0, 0}, -1.5, 3, 4, 4, {1.5, 2, 3}, {{0, 0, 0}, {-3.5, -3.5, -1}}};
+
 /// As a host window of its usual size shows a room scanned off its middle, looked at from beside the scanner; the
 /// view's rows `rows` clicked every 50 pixels, or the spots about the place looked at.
 SparseRoomView hostView(const char* name, std::pair<int, int> rows)
@@ -867,17 +873,157 @@ SparseRoomView hostView(const char* name, std::pair<int, int> rows)
 
 // From the scanner and from a corner of the room, where the ceiling is seen aslant and its points are far apart; and
 // in a host's view, where far off the ceiling's points lie farther apart than the drawn points fill.
-INSTANTIATE_TEST_SUITE_P(
-    , SparseRoom,
-    testing::Values(
-        SparseRoomView{"small view", {400, 300}, {0, 0, 0}, -1.5, 3, 4, 4, {1.5, 2, 3}, {{0, 0, 0}, {-3.5, -3.5, -1}}},
-        hostView("host view", {}), hostView("host view top", {25, 175}), hostView("host view middle", {175, 325}),
-        hostView("host view bottom", {325, 600})),
-    [](const auto& info) {
-        std::string name = info.param.name;
-        std::ranges::replace(name, ' ', '_');
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(, SparseRoom,
+                         testing::Values(smallRoomView, hostView("host view", {}), hostView("host view top", {25, 175}),
+                                         hostView("host view middle", {175, 325}),
+                                         hostView("host view bottom", {325, 600})),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             std::ranges::replace(name, ' ', '_');
+                             return name;
+                         });
+/// What the navigation takes of a click, on the surfaces of `Room`: the rotation centre of Shift and the middle button,
+/// the end of a double click's flight, and the point that a notch of the wheel zooms towards.
+template <class Room>
+struct NavigationPicks : Room {
+    /// A surface of the room as a plane: the points `p` with `normal.dot(p) == offset`.
+    struct Plane {
+        Vec3 normal;
+        double offset;
+        double off(const Vec3& point) const { return normal.dot(point) - offset; }
+    };
+
+    /// A notch of the wheel takes a sixteenth of the way to the point that it zooms towards.
+    static constexpr double NotchTakes = 1.0 / 16;
+    /// The rotation centre before a pick, far from anything: where it stays, the pick found nothing.
+    static constexpr Vec3f Unpicked{0, 1000, 1000};
+
+    Vec3 global(const Vec3f& inView) const { return Vec3d<double>(inView) + this->view.scene().getParentTranslation(); }
+    /// The rotation centre after `pickAt`, in global coordinates; none where it did not move.
+    std::optional<Vec3> centreAfter(const std::function<void()>& pickAt)
+    {
+        {
+            const AllocCamera lock(this->view.camera());
+            this->view.camera()->setRotCenter(Unpicked);
+        }
+        this->view.frame();
+        pickAt();
+        Yx::SyncAll();
+        const Vec3f centre = this->view.camera()->getRotCenter();
+        if (centre == Unpicked)
+            return std::nullopt;
+        return global(centre);
+    }
+
+    /// A flight runs on a thread of its own and sets its end pose for a moment before it leaves: it has ended once it
+    /// has been seen running and then not, however late it begins.
+    static void waitForTheFlight()
+    {
+        const auto end = Yx::patienceEnds();
+        for (bool flying = false, flown = false; !flown && std::chrono::steady_clock::now() < end;) {
+            const bool wasFlying = std::exchange(flying, CameraAnimation::isRunningAnimation());
+            flown = wasFlying && !flying;
+        }
+    }
+
+    /// From `eye` towards `looked`, with and without clear view, each navigation pick at each of the pixels, checked
+    /// against the surface that the pixel shows: on it, within `nearTheClick` of the point shown.
+    void expectEveryNavigationPickOn(const Plane& surface, const Vec3& eye, const Vec3& looked,
+                                     const std::vector<std::pair<Vec2i, Vec3>>& pixels, double nearTheClick)
+    {
+        auto& view = this->view;
+        using Pick = std::function<std::optional<Vec3>(Vec2i)>;
+        const std::pair<const char*, Pick> picks[] = {
+            {"rotation centre by Shift and the middle button",
+             [&](Vec2i pixel) {
+                 return centreAfter([&] {
+                     this->press(Yx::Key::Shift);
+                     this->click(pixel, User::Wheel);
+                     this->release(Yx::Key::Shift);
+                 });
+             }},
+            {"flight of a double click",
+             [&](Vec2i pixel) -> std::optional<Vec3> {
+                 const Vec3 before = global(this->eye());
+                 const auto target = centreAfter([&] {
+                     this->doubleClick(pixel);
+                     waitForTheFlight();
+                 });
+                 if (!target)
+                     return std::nullopt;
+                 // The flight ends on the line from the target back to where it began, short of the target by its
+                 // stand-off, on this side of the surface.
+                 const Vec3 after = global(this->eye());
+                 const Vec3 back = (before - *target).normalized();
+                 EXPECT_LT(((after - *target) - back * (after - *target).dot(back)).length(), 0.001);
+                 EXPECT_GT((after - *target).dot(back), 0.1);
+                 EXPECT_GT(surface.off(after) * surface.off(before), 0) << "the flight ends behind the surface";
+                 return target;
+             }},
+            {"zoom towards the cursor",
+             [&](Vec2i pixel) -> std::optional<Vec3> {
+                 const Vec3 before = global(this->eye());
+                 this->turnWheel(Yx::WheelDelta, pixel);
+                 const Vec3 after = global(this->eye());
+                 if ((after - before).length() == 0)
+                     return std::nullopt;
+                 return before + (after - before) / NotchTakes;
+             }},
+        };
+        for (const bool clearView : {false, true}) {
+            view.ogl().setEnableEffect(OglViewer::ShaderEffect::ClearView, clearView);
+            view.ogl().update(true);
+            for (const auto& [name, pick] : picks) {
+                SCOPED_TRACE(testing::Message() << name << (clearView ? " in clear view" : ""));
+                for (const auto& [pixel, shown] : pixels) {
+                    view.host->installDefaultHandler();
+                    view.lookAt(eye, looked);
+                    view.frame();
+                    ASSERT_EQ(view.ogl().wasClearViewActive(), clearView);
+                    const auto point = pick(pixel);
+                    EXPECT_TRUE(point) << "at " << pixel.x << ", " << pixel.y;
+                    if (!point)
+                        continue;
+                    std::ostringstream where;
+                    where << "at " << pixel.x << ", " << pixel.y << ": " << point->x << ", " << point->y << ", "
+                          << point->z;
+                    EXPECT_LT(std::abs(surface.off(*point)), 0.002) << where.str();
+                    const Vec3 along = (*point - shown) - surface.normal * surface.normal.dot(*point - shown);
+                    EXPECT_LT(along.length(), nearTheClick) << where.str();
+                }
+            }
+        }
+        view.ogl().setEnableEffect(OglViewer::ShaderEffect::ClearView, false);
+    }
+};
+
+using NavigationOnASparseCeiling = NavigationPicks<SparseRoom>;
+
+TEST_P(NavigationOnASparseCeiling, EveryNavigationPickTakesTheCeilingWhereMeasureTakesIt)
+{
+    // From a corner of the room, where the ceiling is seen aslant and its points are far apart.
+    const Vec3 eye = room.eyes.back();
+    view.lookAt(eye, room.looked);
+    expectEveryNavigationPickOn({{0, 0, 1}, room.ceiling}, eye, room.looked, spotsOnTheCeiling(), FarthestOffTheClick);
+}
+
+INSTANTIATE_TEST_SUITE_P(, NavigationOnASparseCeiling, testing::Values(smallRoomView),
+                         [](const auto&) { return std::string("small_view"); });
+
+using NavigationOnADenseWall = NavigationPicks<HallCorner>;
+
+TEST_F(NavigationOnADenseWall, EveryNavigationPickTakesTheWallWhereMeasureTakesIt)
+{
+    const Vec3 eye(Start), looked(0, 0, 0);
+    std::vector<std::pair<Vec2i, Vec3>> pixels;
+    for (const Vec3 shown : {Vec3(0.3, Wall, 0), Vec3(-1, Wall, 0.8), Vec3(1.4, Wall, -0.9)}) {
+        const SVec2d<double> window = windowOf(shown);
+        pixels.push_back({{int(std::lround(window.x)), int(std::lround(window.y))}, shown});
+    }
+    // A pixel is some 4.5 cm wide on the wall.
+    constexpr double nearTheClick = 0.1;
+    expectEveryNavigationPickOn({{0, 1, 0}, Wall}, eye, looked, pixels, nearTheClick);
+}
 
 /// A plane of scan points that rises by 20° along y, 4 cm apart, seen aslant from the camera's place, with gap
 /// filling on as a host shows scans. Its points lie exactly on the plane, so what a click takes of it can be told to
