@@ -57,18 +57,10 @@ void ManipulatingHandler::informActivated(bool active)
     updateViewStatusBar();
 }
 
-void ManipulatingHandler::holdWhile(std::optional<Yx::ObjectFit::MeasureLater>& hold, bool on)
-{
-    if (!on)
-        hold.reset();
-    else if (!hold)
-        hold.emplace();
-}
-
 void ManipulatingHandler::enableLButton(bool down)
 {
     m_lButtonEnabled = down;
-    holdWhile(m_buttonHold, down);
+    m_buttonHold.hold(down);
 }
 
 bool ManipulatingHandler::OnKillFocus()

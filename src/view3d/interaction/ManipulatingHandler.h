@@ -77,8 +77,6 @@ private:
     void OnTimer();
     /// Ends the keys' motion, and with it their hold on measuring.
     void stopKeyMotion();
-    /// Starts the hold where it is not on, and ends it where it is off.
-    static void holdWhile(std::optional<Yx::ObjectFit::MeasureLater>& hold, bool on);
     bool handleManipulatorKeyboardInput(unsigned key);
     void handleManipulatorKeyboardInputEnd(unsigned key);
 
@@ -91,7 +89,7 @@ private:
     /// While this handler serves a press of the left button, and while its timer repeats the keys held: the fits of
     /// what they move are measured once it comes to rest, not at each step. Every way that the handler lets go of the
     /// button or stops the timer ends its hold: a release, Escape, a lost focus, another tool, the view's end.
-    std::optional<Yx::ObjectFit::MeasureLater> m_buttonHold, m_keysHold;
+    Yx::ObjectFit::MeasureLaterWhile m_buttonHold, m_keysHold;
     /// Grows while a key turns the manipulator, also as each repeat brings in a handler of its own.
     static inline float s_keyRotationStep = 0;
     float m_wheelDistance = 0; ///< To the target of the last zoom.

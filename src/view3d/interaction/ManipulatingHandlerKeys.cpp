@@ -208,7 +208,7 @@ bool ManipulatingHandler::OnKeyDown(unsigned key, bool)
     }
 
     // The key's first step comes now, within the hold of the motion that the timer goes on with.
-    holdWhile(m_keysHold, true);
+    m_keysHold.hold(true);
     const bool repeat = behaviour && behaviour->processKeysTimer();
     if (handled || repeat) {
         showCursor(&ManipulatingHandlerBehaviour::getCursorShapeDown);
@@ -257,7 +257,7 @@ void ManipulatingHandler::OnTimer()
 void ManipulatingHandler::stopKeyMotion()
 {
     m_motionTimer.unschedule();
-    holdWhile(m_keysHold, false);
+    m_keysHold.hold(false);
 }
 
 void ManipulatingHandler::showRestingCursor() const
