@@ -160,6 +160,7 @@ PickTrianglePointsHandler::~PickTrianglePointsHandler()
 
 bool PickTrianglePointsHandler::OnKillFocus()
 {
+    ManipulatingHandler::OnKillFocus();
     return Yx::BaseViewer::isKnownViewer(getViewer()) && isViewerSupported(getViewer());
 }
 
