@@ -116,4 +116,13 @@ std::optional<Vec3f> surfacePointInViewAt(OglViewer& view, Vec2i pixel, int radi
     return Vec3f(*clicked - (root ? root->getParentTranslation() : Vec3d<double>()));
 }
 
+Vec3f towardsTheEye(OglViewer& view, const Vec3f& pointInView)
+{
+    const _3Root* root = view.getSceneRoot();
+    const auto camera = root ? root->getCamera() : nullptr;
+    if (!camera)
+        return {};
+    return camera->isOrthographic() ? -camera->extractCamDir() : camera->getCamPos() - pointInView;
+}
+
 } // namespace Yx3d

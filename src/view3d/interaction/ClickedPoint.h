@@ -26,4 +26,8 @@ std::optional<Vec3d<double>> surfacePointClickedAt(OglViewer& view, Vec2i pixel,
 /// As `surfacePointClickedAt`, in the coordinates of the view's scene. Main thread.
 std::optional<Vec3f> surfacePointInViewAt(OglViewer& view, Vec2i pixel, int radius = DepthBufferSelector::RADIUS_SMALL);
 
+/// The direction from a point in the coordinates of the view's scene towards the eye that sees it: to the camera of a
+/// perspective view, back along the view of an orthographic one. Zero without a camera. Main thread.
+Vec3f towardsTheEye(OglViewer& view, const Vec3f& pointInView);
+
 } // namespace Yx3d

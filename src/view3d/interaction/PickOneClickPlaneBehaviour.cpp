@@ -290,13 +290,15 @@ void PickOneClickPlaneBehaviour::processLButtonDown(unsigned, Vec2i point)
     if (points.size() < 3 || fit.calcPlaneParam(3) != Yx::ExtractPlaneParam::Fitted) {
         tellNoSurface();
     } else {
-        Vec3f normal(fit.getNormal()), planePoint(fit.getPlanePoint());
+        Vec3f planePoint(fit.getPlanePoint());
         // What is placed lies at the press, on the plane: the centroid of the points may be far from it, on a slant.
         // Along the ray the plane may be met far off, where the press lies at the foot of another surface. Clear view
         // settled the press on the scan points, about which its patch lies, so that their centroid is on them.
         const Vec3d<double> planeNormal = Vec3d<double>(fit.getNormal()).normalized(), atPress(pressed);
         if (!clearView)
             planePoint = Vec3f(atPress - planeNormal * (atPress - fit.getPlanePoint()).dot(planeNormal));
+        // The fit's normal takes either side; what is laid on the surface faces the eye that saw it.
+        Vec3f normal(Yx::facing(planeNormal, Vec3d<double>(towardsTheEye(*m_viewer, planePoint))));
         {
             // The render thread draws the visual's points.
             const AllocScene lock(m_viewer.get(), AllocScene::getWriteContext());

@@ -1395,3 +1395,131 @@ TEST_F(SlantedPlane, AClickOnALabelsDotTakesThePlaneBehindIt)
 
 } // namespace
 } // namespace Yx3d
+
+namespace Yx3d {
+namespace {
+
+TEST_F(SlantedPlane, EverySurfaceThatAToolTakesOfClicksFacesTheEyeThatSawIt)
+{
+    const auto threeClicks = [&](std::span<const Vec2i> pixels) {
+        for (const Vec2i pixel : pixels) {
+            view.frame();
+            click(pixel);
+        }
+        view.host->installDefaultHandler();
+    };
+    const auto oneClick = [&](PickPointHandler::PickPtHandlerBehaviour mode, std::span<const Vec2i> pixels) {
+        clickWith(make<PickPointHandler>(mode), pixels[0]);
+    };
+    const auto defaultGrid = [&] {
+        const AllocScene lock(&view.ogl(), AllocScene::getWriteContext());
+        _3Grid::setDefaultInstanceVisible(&view.scene(), true);
+        _3Grid::setDefaultInstanceVisible(&view.scene(), false);
+    };
+    const auto gridNormal = [&]() -> std::optional<Vec3> {
+        _3Grid* grid = _3Grid::getDefaultInstance(&view.scene(), false);
+        if (!grid || (grid->getAttachedTo() != _3Grid::OnSurface && grid->getAttachedTo() != _3Grid::OnPickedPoints))
+            return std::nullopt;
+        return Vec3(grid->getGridAttrContainer()->get(_3GridAttrContainer::Normal));
+    };
+    const auto boxNormal = [&]() -> std::optional<Vec3> {
+        std::optional<Vec3> normal;
+        for (const auto& box :
+             model->getSpecialFolder(Yx::ObjName::ClippingBoxes, true)->collect<Yx::ClippingBox>(1, 1)) {
+            normal = box->calcTrafoTo(nullptr).getRow(2);
+            box->remove();
+        }
+        Yx::SyncAll();
+        return normal;
+    };
+    // The normal that levelling turns to the vertical.
+    const auto levelledNormal = [&]() -> std::optional<Vec3> {
+        auto turned = model->getDTrafoOut();
+        model->setDTrafoOut(Mat4d<double>());
+        Yx::SyncAll();
+        if (!turned || *turned == Mat4d<double>())
+            return std::nullopt;
+        turned->invert();
+        return turned->transformDirection(Vec3(0, 0, 1));
+    };
+    // Looking at the surface, the camera stays on its side of it: the normal is that from the plane to the camera.
+    const auto lookedFrom = [&](const std::function<void()>& look) -> std::optional<Vec3> {
+        look();
+        const Vec3 after = sceneToGlobal(view.camera()->getCamPos());
+        lookFrom(eye);
+        return (after - Vec3(0, 0, 0)).dot(normal()) > 0 ? normal() : -normal();
+    };
+    using Tool = std::function<std::optional<Vec3>(std::span<const Vec2i>)>;
+    const std::pair<const char*, Tool> tools[] = {
+        {"grid on surface by one click",
+         [&](auto pixels) {
+             defaultGrid();
+             oneClick(PickPointHandler::AttachGridToSurfaceOneClick, pixels);
+             return gridNormal();
+         }},
+        {"grid on surface by three points",
+         [&](auto pixels) {
+             defaultGrid();
+             pickTriangle<AttachDefaultGridToSurfacetBehaviour>();
+             threeClicks(pixels);
+             return gridNormal();
+         }},
+        {"clipping box by one click",
+         [&](auto pixels) {
+             oneClick(PickPointHandler::CreateClippingBoxOneClick, pixels);
+             return boxNormal();
+         }},
+        {"clipping box by three points",
+         [&](auto pixels) {
+             pickTriangle<CreateClippingBoxAttachedToSurfaceBehaviour>();
+             threeClicks(pixels);
+             return boxNormal();
+         }},
+        {"level on surface by one click",
+         [&](auto pixels) {
+             model->setLeveled(false);
+             oneClick(PickPointHandler::LevelViewObjectOneClick, pixels);
+             return levelledNormal();
+         }},
+        {"level on surface by three points",
+         [&](auto pixels) {
+             model->setLeveled(false);
+             pickTriangle<AlignViewObjToPickedTriangleBehavior>(true);
+             threeClicks(pixels);
+             return levelledNormal();
+         }},
+        {"look at surface by one click",
+         [&](auto pixels) { return lookedFrom([&] { oneClick(PickPointHandler::AlignCamToPlaneOneClick, pixels); }); }},
+        {"look at surface by three points",
+         [&](auto pixels) {
+             return lookedFrom([&] {
+                 pickTriangle<DefineCamAlignmentTrianglePointBehaviour>();
+                 threeClicks(pixels);
+             });
+         }},
+    };
+    // From above the plane and from below it, the three clicks going round either way on the screen; the one-click
+    // tools take the first of them.
+    const std::pair<Vec3, const char*> eyes[] = {{{0, -2, 5}, "from above"}, {{0.5, -3, -4}, "from below"}};
+    for (const auto& [from, seen] : eyes) {
+        lookFrom(from);
+        for (const bool reversed : {false, true})
+            for (const auto& [name, take] : tools) {
+                SCOPED_TRACE(testing::Message()
+                             << name << ", " << seen << (reversed ? ", clicked the other way round" : ""));
+                auto pixels = threePixels();
+                if (reversed)
+                    std::ranges::reverse(pixels);
+                const auto taken = take(pixels);
+                if (!taken) {
+                    ADD_FAILURE() << "no plane";
+                    continue;
+                }
+                EXPECT_LT(degreesOff(*taken), 0.1);
+                EXPECT_GT(taken->normalized().dot(from), 0) << taken->x << ", " << taken->y << ", " << taken->z;
+            }
+    }
+}
+
+} // namespace
+} // namespace Yx3d
