@@ -53,12 +53,27 @@ void ManipulatingHandler::informActivated(bool active)
             Yx::StatusBar{prompt};
     } else {
         // The releases go to the next handler.
-        m_lButtonEnabled = m_rButtonEnabled = m_bothButtonsDown = false;
-        m_motionTimer.unschedule();
+        enableLButton(false);
+        m_rButtonEnabled = m_bothButtonsDown = false;
+        stopKeyMotion();
         m_depthSelector.reset();
         m_scanDepthSelector.reset();
     }
     updateViewStatusBar();
+}
+
+void ManipulatingHandler::enableLButton(bool down)
+{
+    m_lButtonEnabled = down;
+    m_buttonHold.hold(down);
+}
+
+bool ManipulatingHandler::OnKillFocus()
+{
+    enableLButton(false);
+    m_rButtonEnabled = m_bothButtonsDown = false;
+    stopKeyMotion();
+    return Base::OnKillFocus();
 }
 
 SmartPtr<Yx::Object> ManipulatingHandler::checkSelectedObject(const OglViewer* view)
@@ -115,7 +130,7 @@ bool ManipulatingHandler::leaveAtOnce()
 bool ManipulatingHandler::OnLButtonDown(unsigned flags, Vec2i point)
 {
     s_prevPoint = point;
-    m_lButtonEnabled = Base::OnLButtonDown(flags, point);
+    enableLButton(Base::OnLButtonDown(flags, point));
     if (!m_lButtonEnabled)
         return false;
 
@@ -126,7 +141,6 @@ bool ManipulatingHandler::OnLButtonDown(unsigned flags, Vec2i point)
         behaviour->setFirstClick(point);
         showCursor(&Behaviour::getCursorShapeDown);
         Behaviour::objManipulator().setObject(checkSelectedObject(getOglViewer()), true);
-        m_measureLater.emplace();
         Behaviour::objManipulator().startDrag();
         behaviour->processLButtonDown(flags, point);
     }
@@ -137,10 +151,7 @@ bool ManipulatingHandler::OnLButtonDown(unsigned flags, Vec2i point)
 
 bool ManipulatingHandler::OnLButtonUp(unsigned flags, Vec2i point)
 {
-    const Yx::OnScopeExit released([self = SmartPtr(this)] {
-        self->enableLButton(false);
-        self->m_measureLater.reset();
-    });
+    const Yx::OnScopeExit released([self = SmartPtr(this)] { self->enableLButton(false); });
     if (!isRButtonEnabled())
         m_bothButtonsDown = false;
     if (!Base::OnLButtonUp(flags, point))
