@@ -149,7 +149,7 @@ std::string whyNotWritable(const Path& file)
 void checkWritable(const Path& file)
 {
     if (const std::string reason = whyNotWritable(file); !reason.empty())
-        throw std::runtime_error(file.string() + " cannot be written: " + reason + ".");
+        throw std::runtime_error(Yx::cannotBeWritten(file, reason));
 }
 
 /// Ends the run for what the model met that keeps a writer from writing what was asked. A warning, whatever its code,
@@ -255,6 +255,9 @@ void runBatch(const Options& options)
         Yx::theApp()->showProgress(task, fraction);
         return true;
     });
+    // What is written would lack what was asked for.
+    if (const std::vector<std::string> refusals = document.takeRefusals(); !refusals.empty())
+        throw std::runtime_error(inOneLine(refusals));
     throwSevereException(document);
     // Before the long work, and before any of them writes.
     for (const auto& output : {options.screenshot, options.save, options.exportObjects, options.exportScans}) {

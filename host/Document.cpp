@@ -203,6 +203,14 @@ Document::~Document()
     Yx::SyncAll();
 }
 
+std::string inOneLine(const std::vector<std::string>& sentences)
+{
+    std::string line;
+    for (const std::string& sentence : sentences)
+        line += (line.empty() ? "" : " ") + sentence;
+    return line;
+}
+
 bool Document::isKnownKind(const Path& file)
 {
     return kindOf(file) != FileKind::Unknown;
@@ -210,7 +218,6 @@ bool Document::isKnownKind(const Path& file)
 
 void Document::open(const std::vector<Path>& files, const Progress& progress)
 {
-    std::ranges::for_each(files, checkReadable);
     const std::vector<Path> added = add(files, progress);
     if (files.empty())
         addSampleSite(progress);
@@ -225,10 +232,20 @@ void Document::open(const std::vector<Path>& files, const Progress& progress)
 std::vector<Path> Document::add(const std::vector<Path>& files, const Progress& progress)
 {
     std::vector<Path> added;
+    m_refusals.clear();
     for (const Path& file : files) {
-        if (addOne(file, progress))
-            added.push_back(file);
+        try {
+            if (addOne(file, progress))
+                added.push_back(file);
+        } catch (const Yx::PointWorkCancelled&) {
+            throw;
+        } catch (const std::runtime_error& refusal) {
+            // One file that cannot be read takes nothing from the others.
+            m_refusals.emplace_back(refusal.what());
+        }
     }
+    if (added.empty() && !m_refusals.empty())
+        throw std::runtime_error(inOneLine(takeRefusals()));
     if (added.empty() && !files.empty())
         throw Yx::PointWorkCancelled();
     return added;
@@ -306,10 +323,10 @@ void Document::checkSavable(const Path& file) const
         const Yx::AllocMain lock(true, m_model);
         const auto scans = m_model->root()->collect<Yx::PtSetObject>();
         if (const Yx::PtSetObject* refused = Yx::ScanOpener::firstRefusedCopy(scans))
-            throw std::runtime_error(file.string() + " cannot be written: with the scan \"" +
-                                     refused->getName().utf8() + "\" it would hold more than " +
-                                     std::to_string(Yx::ScanOpener::MostCopiesOfAScan) +
-                                     " copies of that scan, which no load takes.");
+            throw std::runtime_error(Yx::cannotBeWritten(file, "with the scan \"" + refused->getName().utf8() +
+                                                                   "\" it would hold more than " +
+                                                                   std::to_string(Yx::ScanOpener::MostCopiesOfAScan) +
+                                                                   " copies of that scan, which no load takes"));
     }
     // Where a link leads to a file that is no model file, the save itself refuses.
     checkWritable(file);
@@ -317,9 +334,7 @@ void Document::checkSavable(const Path& file) const
 
 std::string Document::whyNotWritable(const Path& file) const
 {
-    const auto refusal = [&](const std::string& reason) {
-        return file.string() + " cannot be written: " + reason + ".";
-    };
+    const auto refusal = [&](const std::string& reason) { return Yx::cannotBeWritten(file, reason); };
     // A save may replace the model files that the model was loaded from: it reads what it needs of them first. The
     // kind of file that it replaces is the save's own to judge.
     const bool isSave = kindOf(file) == FileKind::Model;
@@ -367,8 +382,9 @@ void savePicture(const Yx::Image& picture, const Path& file)
     if (result == Result::OutOfMemory)
         throw std::runtime_error("There is not enough memory to write " + file.string() + ".");
     if (result != Result::Ok) {
-        const std::string reason = result == Result::CannotWrite ? ": " + Yx::takeWriteFailure() : " as a picture";
-        throw std::runtime_error(file.string() + " cannot be written" + reason + ".");
+        if (result != Result::CannotWrite)
+            throw std::runtime_error(file.string() + " cannot be written as a picture.");
+        throw std::runtime_error(Yx::cannotBeWritten(file, Yx::takeWriteFailure()));
     }
 }
 

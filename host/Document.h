@@ -6,6 +6,9 @@
 
 namespace Host {
 
+/// Sentences one after the other, on one line.
+std::string inOneLine(const std::vector<std::string>& sentences);
+
 /// One open model and the file that it belongs to. Failures are thrown as exceptions with a sentence for the user.
 /// Loading and saving work on any thread that holds no lock.
 class Document {
@@ -22,9 +25,13 @@ public:
 
     /// Fills a new document: from the files, or with the sample site when there are none.
     void open(const std::vector<Path>& files, const Progress& progress);
-    /// Adds the files in order and gives back those added. A Cancel in one file's import settings passes that file
-    /// over; only where it passed over every file is the whole cancelled (`Yx::PointWorkCancelled`).
+    /// Adds the files in order and gives back those added. A file that cannot be read is passed over and its refusal
+    /// kept for `takeRefusals`; where none can be read, their refusals are thrown. A Cancel in one file's import
+    /// settings passes that file over; only where it passed over every file is the whole cancelled
+    /// (`Yx::PointWorkCancelled`).
     std::vector<Path> add(const std::vector<Path>& files, const Progress& progress);
+    /// The refusals of the files that the latest open or add passed over while it read others, one sentence each.
+    std::vector<std::string> takeRefusals() { return std::exchange(m_refusals, {}); }
     /// Writes the model into a model file. The document keeps its name. Refuses a file that the model reads, and a
     /// model that no load would take.
     void save(const Path& file) const;
@@ -58,6 +65,7 @@ private:
     const bool m_legacyOctree;
     Path m_file;
     String m_title = "Untitled";
+    std::vector<std::string> m_refusals;
     /// The files other than model files that were opened or added, and those that they led to, with what each is to
     /// the model. Changed by the jobs, one at a time.
     std::vector<std::pair<Path, std::string>> m_imported;

@@ -127,6 +127,8 @@ private:
     std::optional<Path> askForModelName();
     /// Tells the user; false when there was a failure or a cancellation.
     bool succeeded(std::exception_ptr failure);
+    /// Names the files that the document's latest open or add passed over, beside the others that it read.
+    void tellRefusals();
     void guarded(const std::function<void()>& action);
 
     Options m_options;
@@ -452,8 +454,10 @@ void MainWindow::open(std::vector<Path> files, JobBar::Finish then)
     m_jobs->start([&document = *document, files](const auto& progress) { document.open(files, progress); },
                   [=, this](std::exception_ptr failure) {
                       try {
-                          if (!failure && !m_closing)
+                          if (!failure && !m_closing) {
                               showDocument(document);
+                              tellRefusals();
+                          }
                       } catch (...) {
                           failure = std::current_exception();
                       }
@@ -476,6 +480,7 @@ void MainWindow::add(std::vector<Path> files)
     m_jobs->start(addAll, [this](std::exception_ptr failure) {
         if (!succeeded(failure))
             return;
+        tellRefusals();
         Yx::SyncAll();
         guarded([] { runCommand("View3d:ViewAll"); });
     });
@@ -720,6 +725,15 @@ std::optional<Path> MainWindow::askForModelName()
             refusal = m_document->whyNotWritable(file);
         return refusal.empty() ? Yx::ModelStorage::whyNotSavable(file).utf8() : refusal;
     });
+}
+
+void MainWindow::tellRefusals()
+{
+    std::string told;
+    for (const std::string& refusal : m_document->takeRefusals())
+        told += (told.empty() ? "" : "\n") + refusal;
+    if (!told.empty())
+        m_application.showMessage(String(told));
 }
 
 bool MainWindow::succeeded(std::exception_ptr failure)

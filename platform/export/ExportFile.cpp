@@ -92,7 +92,7 @@ void prepareExportStream(std::ostream& stream)
 
 std::string ExportFile::cannotWrite(const std::filesystem::path& path, const std::string& reason)
 {
-    return path.string() + " cannot be written: " + reason + ".";
+    return Yx::cannotBeWritten(path, reason);
 }
 
 ExportFile::ExportFile(std::filesystem::path path) : m_path(std::move(path)), m_buffer(std::make_unique<Buffer>(m_path))

@@ -80,10 +80,16 @@ ExportHelperIges::ExportHelperIges(std::ostream& stream, ExportObjectsSettings s
     : ExportHelper(stream, std::move(settings)), m_directory(std::tmpfile()), m_parameters(std::tmpfile())
 {
     if (!m_directory || !m_parameters)
-        throw ExportError("There is no room for the temporary files of the export.");
+        throw ExportError(cannotBeWritten("there is no room for its temporary files"));
 }
 
 ExportHelperIges::~ExportHelperIges() = default;
+
+std::string ExportHelperIges::cannotBeWritten(const std::string& reason) const
+{
+    // The temporary files are the export's own business; the user hears of the file asked for.
+    return ExportFile::cannotWrite(getSettings().targetPath.path(), reason);
+}
 
 int ExportHelperIges::addEntity(int type, const std::vector<std::string>& parameters, Role role, int form)
 {
@@ -193,8 +199,7 @@ void ExportHelperIges::finish()
     noteFailure(std::fflush(m_directory.get()) != 0);
     noteFailure(std::fflush(m_parameters.get()) != 0);
     if (m_failure)
-        throw ExportError(fmt::format("The temporary files of the export could not be written: {}.",
-                                      std::system_category().message(m_failure)));
+        throw ExportError(cannotBeWritten(std::system_category().message(m_failure) + ", in its temporary files"));
 
     const std::string start = "Objects of a 3D view, written by Yx3d.";
     *stream << sectionLine(start, DataColumns, 'S', 1);
@@ -237,8 +242,8 @@ void ExportHelperIges::finish()
         fmt::format("S{:7d}G{:7d}D{:7d}P{:7d}", 1, globalLines, m_directoryLines, m_parameterLines);
     *stream << sectionLine(counts, DataColumns, 'T', 1);
     if (m_failure)
-        throw ExportError(fmt::format("The temporary files of the export could not be read: {}.",
-                                      std::system_category().message(m_failure)));
+        throw ExportError(
+            cannotBeWritten(std::system_category().message(m_failure) + ", in reading its temporary files back"));
 }
 
 } // namespace Yx

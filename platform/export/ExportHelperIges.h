@@ -59,6 +59,8 @@ private:
     void append(std::FILE* file);
     /// Keeps the reason of the first failure of the temporary files.
     void noteFailure(bool failed);
+    /// The refusal of the file asked for, for a reason that lies with the temporary files.
+    std::string cannotBeWritten(const std::string& reason) const;
 
     TempFile m_directory, m_parameters;
     int m_directoryLines = 0, m_parameterLines = 0;

@@ -52,11 +52,6 @@ std::string shown(std::string_view word)
     return std::string(word.substr(0, Longest)) + (word.size() > Longest ? "..." : "");
 }
 
-std::string quoted(std::string_view word)
-{
-    return "\"" + shown(word) + "\"";
-}
-
 /// Collects what the parser reports. Its own containers are not used: they cut a polygon off at 255 corners, and its
 /// triangulation fails on concave ones. Nor are its numbers, which it reads up to the first character that does not
 /// fit, and its indices, which wrap: the statement's own words are read again.
@@ -118,7 +113,7 @@ private:
         for (const std::string_view word : wordsOf(m_lines.arguments())) {
             const NumberRead read = readNumber(word, values.emplace_back());
             if (read == NumberRead::NotANumber)
-                fail(quoted(word) + " is not a number");
+                fail(Yx::notANumber(word));
             if (read == NumberRead::OutOfRange)
                 fail(std::string(what) + " is out of range");
         }
@@ -167,11 +162,11 @@ private:
         for (const auto piece : corner | std::views::split('/')) {
             const std::string_view text(piece.begin(), piece.end());
             if (part == indices.size())
-                fail(quoted(corner) + " is not a corner of a face");
+                fail(Yx::quotedWord(corner) + " is not a corner of a face");
             if (!text.empty()) {
                 const NumberRead read = readInteger(text, indices[part]);
                 if (read == NumberRead::NotANumber)
-                    fail(quoted(corner) + " is not a corner of a face");
+                    fail(Yx::quotedWord(corner) + " is not a corner of a face");
                 // Compared on both sides, as the lowest integer has no magnitude of its own type.
                 if (read == NumberRead::OutOfRange || indices[part] > Largest || indices[part] < -Largest)
                     fail(std::string("a face names ") + Names[part] + " " + shown(text) + ", which is out of range");

@@ -2,7 +2,9 @@
 
 #include "points/PointSource.h"
 #include "points/ply/PlyHeader.h"
+#include "storage/Files.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstring>
@@ -56,14 +58,15 @@ private:
 
     double nextWord()
     {
-        while (m_at < m_body.size() && std::isspace(static_cast<unsigned char>(m_body[m_at])))
+        const auto isSpace = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+        while (m_at < m_body.size() && isSpace(m_body[m_at]))
             ++m_at;
         const char* first = m_body.data() + m_at;
         const char* const end = m_body.data() + m_body.size();
         double value = 0;
         const auto [last, error] = std::from_chars(first, end, value);
         if (error != std::errc() || last == first)
-            throw std::runtime_error("a value is not a number");
+            throw std::runtime_error(Yx::notANumber(std::string_view(first, std::find_if(first, end, isSpace))));
         m_at = size_t(last - m_body.data());
         return value;
     }

@@ -18,14 +18,25 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view TemporarySuffix = ".partial";
+/// What `mkostemps` puts between the file's name and the suffix.
+constexpr std::string_view UniquePart = ".XXXXXX";
+
+/// The file as the user knows it: a temporary one by the name that it takes when it is whole.
+fs::path shownPath(const fs::path& path)
+{
+    const std::string name = path.string();
+    const size_t added = UniquePart.size() + TemporarySuffix.size();
+    return name.ends_with(TemporarySuffix) && name.size() > added ? fs::path(name.substr(0, name.size() - added))
+                                                                  : path;
+}
 
 [[noreturn]] void failTo(const char* verb, const fs::path& path)
 {
     const int code = errno;
     const std::string reason =
-        code == ENOSPC || code == EDQUOT ? "The disk is full" : std::system_category().message(code);
+        code == ENOSPC || code == EDQUOT ? "the disk is full" : std::system_category().message(code);
     if (std::string_view(verb) == "create" || std::string_view(verb) == "write")
-        throw PointWriteError("Cannot " + std::string(verb) + " \"" + path.string() + "\": " + reason + ".");
+        throw PointWriteError(Yx::cannotBeWritten(shownPath(path), reason));
     throw PointDataError(Yx::cannotBeRead(path, reason));
 }
 
@@ -61,7 +72,7 @@ BinaryFile BinaryFile::openForReading(const fs::path& path)
 
 BinaryFile BinaryFile::createTemporary(const fs::path& target)
 {
-    std::string name = target.string() + ".XXXXXX" + std::string(TemporarySuffix);
+    std::string name = target.string() + std::string(UniquePart) + std::string(TemporarySuffix);
     const int descriptor = ::mkostemps(name.data(), TemporarySuffix.size(), O_CLOEXEC);
     if (descriptor < 0)
         failTo("create", target);

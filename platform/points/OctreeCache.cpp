@@ -2,6 +2,7 @@
 
 #include "base/Log.h"
 #include "model/Exception.h"
+#include "storage/Files.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -163,13 +164,13 @@ private:
         constexpr size_t ReadSize = 4 << 20;
         std::ifstream in(file, std::ios::binary);
         if (!in)
-            throw PointDataError("Cannot open \"" + file.string() + "\".");
+            throw PointDataError(cannotBeRead(file, std::system_category().message(errno)));
         ByteHash hash;
         std::vector<char> buffer(ReadSize);
         while (in.read(buffer.data(), std::streamsize(buffer.size())) || in.gcount() > 0)
             hash.add(std::as_bytes(std::span(buffer.data(), size_t(in.gcount()))));
         if (in.bad())
-            throw PointDataError("Cannot read \"" + file.string() + "\".");
+            throw PointDataError(cannotBeRead(file, std::system_category().message(errno)));
         return fmt::format("{:016x}", hash.value());
     }
 
@@ -213,7 +214,7 @@ std::string fileIdentity(const fs::path& path)
         FingerprintedFiles::note(stamps, file);
         return file.string() + VersionMark + stamps + VersionMark;
     } catch (const fs::filesystem_error& error) {
-        throw PointDataError("Cannot open \"" + path.string() + "\": " + error.code().message() + ".");
+        throw PointDataError(cannotBeRead(path, error.code().message()));
     }
 }
 
@@ -345,12 +346,11 @@ fs::path temporaryOctreeFolder()
     if (error)
         throw PointWriteError("There is no temporary folder: " + error.message() + ".");
     if (::mkdir(folder.c_str(), S_IRWXU) != 0 && errno != EEXIST)
-        throw PointWriteError("Cannot create \"" + folder.string() + "\": " + std::system_category().message(errno) +
-                              ".");
+        throw PointWriteError(cannotBeWritten(folder, std::system_category().message(errno)));
     struct stat status;
     if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::getuid() ||
         (status.st_mode & (S_IRWXG | S_IRWXO)) != 0)
-        throw PointWriteError("\"" + folder.string() + "\" is not a folder of this user's own.");
+        throw PointWriteError(cannotBeWritten(folder, "it is not a folder of this user's own"));
     return folder;
 }
 
@@ -415,7 +415,7 @@ std::shared_ptr<ChunkedOctree> buildAt(const fs::path& path, const PointSource& 
     std::error_code error;
     fs::create_directories(path.parent_path(), error);
     if (error)
-        throw PointWriteError("Cannot create \"" + path.parent_path().string() + "\": " + error.message() + ".");
+        throw PointWriteError(cannotBeWritten(path.parent_path(), error.message()));
     removeAbandonedTemporariesOnce(path.parent_path());
     buildOctreeFile(FingerprintedSource(source), path, options);
     return ChunkedOctree::open(path);

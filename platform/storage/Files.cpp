@@ -113,7 +113,23 @@ std::string notAFileOf(std::string_view kind)
     return std::string("it is not ") + (vowel ? "an " : "a ") + std::string(kind) + " file";
 }
 
-std::string cannotBeRead(const fs::path& file, std::string_view reason)
+std::string quotedWord(std::string_view word)
+{
+    // Enough to find the word in the file; a line of garbage would not fit on the screen.
+    constexpr size_t Longest = 40;
+    return "\"" + std::string(word.substr(0, Longest)) + (word.size() > Longest ? "...\"" : "\"");
+}
+
+std::string notANumber(std::string_view word)
+{
+    return quotedWord(word) + " is not a number";
+}
+
+namespace {
+
+/// A reason as it follows a colon: without a closing full stop, and with a sentence's leading capital made small, where
+/// one of a name such as "PLY" stays.
+std::string asClause(std::string_view reason)
 {
     std::string clause(reason);
     while (clause.ends_with('.'))
@@ -121,7 +137,20 @@ std::string cannotBeRead(const fs::path& file, std::string_view reason)
     const auto isUpper = [](char c) { return c >= 'A' && c <= 'Z'; };
     if (clause.size() > 1 && isUpper(clause[0]) && !isUpper(clause[1]))
         clause[0] = char(clause[0] - 'A' + 'a');
-    return file.string() + " cannot be read: " + clause + ".";
+    return clause;
+}
+
+} // namespace
+
+std::string cannotBeRead(const fs::path& file, std::string_view reason)
+{
+    return file.string() + " cannot be read: " + asClause(reason) + ".";
+}
+
+std::string cannotBeWritten(const fs::path& file, std::string_view reason)
+{
+    const std::string clause = asClause(reason);
+    return file.string() + " cannot be written" + (clause.empty() ? "" : ": " + clause) + ".";
 }
 
 std::string cannotBeRead(const fs::path& file, std::string_view place, std::string_view reason)

@@ -14,12 +14,20 @@ namespace Yx {
 /// not a PLY file".
 std::string notAFileOf(std::string_view kind);
 
+/// A word of a file in quotes, as a message shows it: a long one is cut after its first 40 characters.
+std::string quotedWord(std::string_view word);
+/// Why a reader refuses a word where a number belongs, in every reader the same: "\"q\" is not a number".
+std::string notANumber(std::string_view word);
+
 /// What every reader says of a file that it refuses, in one form: "in/bad.ply cannot be read: line 9: "q" is not a
 /// number." The file is named as the user gave it. The reason is a clause; a leading capital of a sentence's first word
 /// is made small, one of a name such as "PLY" stays.
 std::string cannotBeRead(const std::filesystem::path& file, std::string_view reason);
 /// The same, with the place in the file where the reader found the fault, such as "line 9" or "byte 120".
 std::string cannotBeRead(const std::filesystem::path& file, std::string_view place, std::string_view reason);
+/// What every writer says of a file that it cannot write, in the same form: "out/a.dxf cannot be written: no space
+/// left on device." An empty reason gives the sentence without one.
+std::string cannotBeWritten(const std::filesystem::path& file, std::string_view reason);
 
 /// All bytes of a regular file; nothing when it cannot be read.
 std::optional<std::string> readFile(const std::filesystem::path& file);

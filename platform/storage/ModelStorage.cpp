@@ -377,7 +377,7 @@ std::string whyNoModelFileAt(const std::filesystem::path& file)
 String ModelStorage::whyNotSavable(const std::filesystem::path& file)
 {
     const std::string refusal = whyNoModelFileAt(file);
-    return refusal.empty() ? String() : String::fromPath(file) + " cannot be written: " + refusal + ".";
+    return refusal.empty() ? String() : String(cannotBeWritten(file, refusal));
 }
 
 Result ModelStorage::save(const std::filesystem::path& file)
@@ -413,8 +413,7 @@ Result ModelStorage::run(Result (*operation)(const ModelFileInfo&), const std::f
     }
     // In the words of every other writer that cannot write its file.
     if (result == Result::CannotWrite) {
-        const std::string refusal = file.string() + " cannot be written" + (reason.empty() ? "" : ": " + reason);
-        m_message = String(refusal.ends_with('.') ? refusal : refusal + ".");
+        m_message = String(cannotBeWritten(file, reason));
     } else if (operation == loadModel && isSevere(result)) {
         // In the words of every other reader that refuses its file.
         m_message = String(cannotBeRead(file, reason.empty() ? describe(result).utf8() : reason));

@@ -111,7 +111,7 @@ std::optional<std::vector<ZipRecord>> recordsOf(zip_t* archive, const OpenedFile
 
 /// Each entry is bounded, and so is their sum, as if the file were one entry: many entries that each keep within the
 /// bound could otherwise add up to any size.
-Result checkUnpacking(zip_t* archive, const fs::path& file, uint64_t fileSize)
+Result checkUnpacking(zip_t* archive, uint64_t fileSize)
 {
     uint64_t unpacked = 0;
     for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
@@ -125,7 +125,8 @@ Result checkUnpacking(zip_t* archive, const fs::path& file, uint64_t fileSize)
         unpacked += std::min<uint64_t>(entry.size, InflateBound::MostRead);
     }
     if (!InflateBound::allows(fileSize, unpacked)) {
-        t_failure = InflateBound::refusal(fileNamed(file), fileSize, unpacked);
+        // The refusal follows the file's name, so it does not name the file again.
+        t_failure = InflateBound::refusal("The file", fileSize, unpacked);
         return Result::OutOfRange;
     }
     return Result::Ok;
@@ -160,8 +161,7 @@ Result countRead(uint64_t bytes, const fs::path& file, uint64_t& unpacked)
         return Result::WrongFormat;
     const uint64_t total = unpacked + std::min<uint64_t>(bytes, InflateBound::MostRead);
     if (!InflateBound::allows(fileSize, total)) {
-        t_failure =
-            InflateBound::refusal("What is read of the file \"" + file.filename().string() + "\"", fileSize, total);
+        t_failure = InflateBound::refusal("What is read of the file", fileSize, total);
         return Result::OutOfRange;
     }
     unpacked = total;
@@ -375,7 +375,7 @@ Result StgFile::load(const fs::path& file)
     std::vector<ZipRecord> records;
     Result result = openArchive(file, archive, bytes, records);
     if (result == Result::Ok)
-        result = checkUnpacking(archive.get(), file, bytes.size());
+        result = checkUnpacking(archive.get(), bytes.size());
     for (zip_int64_t i = 0; result == Result::Ok && i < zip_get_num_entries(archive.get(), 0); ++i) {
         const char* name = zip_get_name(archive.get(), i, ZIP_FL_ENC_RAW);
         if (!name || m_entries.contains(name)) {

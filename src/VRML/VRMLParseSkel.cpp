@@ -97,6 +97,10 @@ void VRMLParseSkel::parseError(const char* message, int line, const char* text)
     String detail = String(message) << " in line number " << line;
     if (text)
         detail << " reading '" << text << "'";
+    // Where a number was due, the latest token says little of why, and an empty one nothing: the refusal says it in
+    // words and keeps the parser's own in brackets.
+    if (const std::string why = vrmlWhyNoNumber(); !why.empty())
+        detail = String("line ") << line << ": " << String(why) << " (" << detail << ")";
     setException(Result::SyntaxError, {}, detail);
 }
 

@@ -3,6 +3,7 @@
 #include "VRML/VRMLParseSkel.h"
 
 #include <iosfwd>
+#include <string>
 
 /// Between the generated scanner and grammar of the VRML reader. One parse at a time in the process.
 namespace Yx3d {
@@ -19,6 +20,8 @@ bool vrmlScanFailed();
 /// Whether the scan ended at a character where no token can start, outside a field value, rather than at the end of
 /// the input.
 bool vrmlScanStopped();
+/// Why the scan ended where a number was due, such as ""q" is not a number"; empty when it did not.
+std::string vrmlWhyNoNumber();
 /// The text of the latest token.
 const char* vrmlLastText();
 /// The name of the field type whose values `valueToken` stands for.

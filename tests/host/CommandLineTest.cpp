@@ -303,15 +303,27 @@ TEST_F(CommandLine, AFullDiskIsNamedAndKeepsWhatItHeld)
     writeWall("wall.ply", {});
     folder.write("wall.obj", "v 0 0 0\nv 1 0 0\nv 1 0 1\nv 0 0 1\nf 1 2 3 4\n");
     const std::string host = "'" HOST_PROGRAM "' wall.ply --size 64x64 ";
-    // An octree cache on the full disk gives way to the temporary folder, and the run goes on.
+    // An octree cache on the full disk gives way to the temporary folder, and the run goes on; where that is full
+    // too, the run is refused naming both octrees, each once, by the name that it would have had.
     create_directory(folder / "tmp");
-    const std::tuple<std::string, const char*, const char*, int> cases[] = {
-        {host + "--save full/old.Yxmod", "old.Yxmod", "No space left", 1},
-        {host + "--screenshot full/view.png", "old.Yxmod", "No space left", 1},
-        {"XDG_CACHE_HOME=$PWD/full TMPDIR=$PWD/tmp MESA_SHADER_CACHE_DISABLE=1 " + host + "--save new.Yxmod",
-         "old.Yxmod", "The octree cache cannot be used, so octrees are kept in", 0},
-        {"'" HOST_PROGRAM "' wall.obj --export full/old.dxf", "old.dxf", "old.dxf cannot be written: No space left", 1},
-        {host + "--export-scans full/old.xyz", "old.xyz", "old.xyz cannot be written: No space left", 1}};
+    const std::string cache = "XDG_CACHE_HOME=$PWD/full MESA_SHADER_CACHE_DISABLE=1 ";
+    const std::string octree = "-solid.octree cannot be written: the disk is full.";
+    const std::tuple<std::string, const char*, std::string, int> cases[] = {
+        {host + "--save full/old.Yxmod", "old.Yxmod", "full/old.Yxmod cannot be written: no space left on device.", 1},
+        {host + "--screenshot full/view.png", "old.Yxmod", "full/view.png cannot be written: no space left on device.",
+         1},
+        {cache + "TMPDIR=$PWD/tmp " + host + "--save new.Yxmod", "old.Yxmod",
+         "The octree cache cannot be used, so octrees are kept in \"" + (folder / "tmp/yx3d-octrees-").string(), 0},
+        {cache + "TMPDIR=$PWD/tmp " + host + "--save new.Yxmod", "old.Yxmod",
+         "\" instead. " + (folder / "full/yx3d/").string(), 0},
+        {cache + "TMPDIR=$PWD/full " + host + "--save new.Yxmod", "old.Yxmod",
+         octree + " Nor can the temporary folder take the octree: " + (folder / "full/yx3d-octrees-").string(), 1},
+        {"'" HOST_PROGRAM "' wall.obj --export full/old.dxf", "old.dxf",
+         "full/old.dxf cannot be written: no space left on device.", 1},
+        {"'" HOST_PROGRAM "' wall.obj --export full/old.igs", "old.igs",
+         "full/old.igs cannot be written: no space left on device.", 1},
+        {host + "--export-scans full/old.xyz", "old.xyz", "full/old.xyz cannot be written: no space left on device.",
+         1}};
     for (const auto& [command, old, mention, status] : cases) {
         const Outcome outcome = onFullDisk(command, old);
         EXPECT_EQ(outcome.status, status) << command;
@@ -373,19 +385,37 @@ std::string squaresOfAWall(int side)
     return wall.str();
 }
 
-// Past the file size limit, each writer fails after it has begun, and says so in the same words.
+// Past the file size limit, each writer fails after it has begun, and says so in the same words; so does each one
+// refused before it begins.
 TEST_F(CommandLine, EveryWriterThatCannotWriteItsFileSaysSoInOneForm)
 {
-    // The scans' export is not among them: the octree of its scan would fail first. A full disk shows its words.
+    // The scans' export is not among the first: the octree of its scan would fail first. A full disk shows its words.
     folder.write("wall.obj", squaresOfAWall(8));
-    for (const std::string writing :
-         {"wall.obj --save out.Yxmod", "wall.obj --export out.dxf", "wall.obj --size 640x480 --screenshot out.png"}) {
+    const std::string tooLarge = " cannot be written: file too large";
+    for (const auto& [writing, refusal] :
+         {std::pair(std::string("wall.obj --save out.Yxmod"), "out.Yxmod" + tooLarge),
+          {"wall.obj --export out.dxf", "out.dxf" + tooLarge},
+          {"wall.obj --export out.igs", "out.igs" + tooLarge + ", in its temporary files"},
+          {"wall.obj --export out.wrl", "out.wrl" + tooLarge},
+          {"wall.obj --size 640x480 --screenshot out.png", "out.png" + tooLarge}}) {
         Process limited(
             folder,
             {"sh", "-c", "trap '' XFSZ; ulimit -f 1; MESA_SHADER_CACHE_DISABLE=1 exec '" HOST_PROGRAM "' " + writing});
         EXPECT_EQ(limited.wait(), 1) << writing;
-        const std::string file = writing.substr(writing.rfind(' ') + 1);
-        EXPECT_EQ(limited.err(), "yx3d-host: " + file + " cannot be written: File too large.\n") << writing;
+        EXPECT_EQ(limited.err(), "yx3d-host: " + refusal + ".\n") << writing;
+    }
+
+    writeWall("wall.ply", {});
+    for (const auto& [option, file] : {std::pair("--save", "absent/out.Yxmod"),
+                                       {"--export", "absent/out.dxf"},
+                                       {"--export", "absent/out.igs"},
+                                       {"--export", "absent/out.wrl"},
+                                       {"--screenshot", "absent/out.png"},
+                                       {"--export-scans", "absent/out.xyz"},
+                                       {"--export-scans", "absent/out.ptx"}}) {
+        const Outcome outcome = run({"wall.ply", option, file});
+        EXPECT_EQ(outcome.status, 1) << file;
+        EXPECT_EQ(outcome.err, "yx3d-host: " + std::string(file) + " cannot be written: no such file or directory.\n");
     }
 }
 
@@ -400,7 +430,7 @@ TEST_F(CommandLine, AnExportThatCannotBeWrittenKeepsTheFileBeforeItAndSaysWhy)
                              "trap '' XFSZ; ulimit -f 1; MESA_SHADER_CACHE_DISABLE=1 exec '" HOST_PROGRAM
                              "' wall.obj --export wall.dxf"});
     EXPECT_EQ(limited.wait(), 1);
-    EXPECT_EQ(limited.err(), "yx3d-host: wall.dxf cannot be written: File too large.\n");
+    EXPECT_EQ(limited.err(), "yx3d-host: wall.dxf cannot be written: file too large.\n");
     EXPECT_EQ(limited.out(), "");
     EXPECT_EQ(*readFile(folder / "wall.dxf"), "previous\n");
 
@@ -430,7 +460,7 @@ TEST_F(CommandLine, AFileSizeLimitFailsTheWriteWithoutEndingTheHost)
                                              "' wall.obj --size 320x240 ") +
                                      option + " " + file});
         EXPECT_EQ(limited.wait(), 1) << option;
-        EXPECT_THAT(limited.err(), HasSubstr("File too large")) << option;
+        EXPECT_THAT(limited.err(), HasSubstr("file too large")) << option;
         EXPECT_EQ(std::ranges::count(limited.err(), '\n'), 1) << limited.err();
         EXPECT_EQ(*readFile(folder / file), "PK\3\4previous\n") << option;
     }
@@ -1200,8 +1230,8 @@ TEST_F(CommandLine, EveryReaderNamesAFileThatItRefusesAsItWasTyped)
                                   "property float z\nend_header\n";
     const struct {
         const char* name;
-        std::optional<std::string> text; ///< None for a file that is not there.
-        const char* refusal = nullptr;   ///< After the name; none for a file that imports with a warning.
+        std::optional<std::string> text;    ///< None for a file that is not there.
+        std::optional<std::string> refusal; ///< After the name; none for a file that imports with a warning.
     } files[] = {
         // Warnings.
         {"in/faces.ply", "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
@@ -1214,7 +1244,7 @@ TEST_F(CommandLine, EveryReaderNamesAFileThatItRefusesAsItWasTyped)
         {"in/pictured.obj", "mtllib pictures.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl a\nf 1 2 3\n"},
         // Refusals of a cut file, a bad number or a fault of the format, and a file that is not there.
         {"in/cut.ptx", "10\n20\n0 0 0\n", " cannot be read: line 3: the file ends in the middle of a scan."},
-        {"in/number.ptx", ptxHeader + "0 0 x 0.5\n", " cannot be read: line 11: a number was expected."},
+        {"in/number.ptx", ptxHeader + "0 0 x 0.5\n", " cannot be read: line 11: \"x\" is not a number."},
         {"in/missing.ptx", std::nullopt, " cannot be read: no such file or directory."},
         {"in/cut.ply", plyHeader + "0 0 0\n", " cannot be read: line 9: the file ends after 1 of 3 vertex records."},
         {"in/number.ply", plyHeader + "0 0 0\n0 q 0\n1 1 1\n", " cannot be read: line 9: \"q\" is not a number."},
@@ -1225,12 +1255,19 @@ TEST_F(CommandLine, EveryReaderNamesAFileThatItRefusesAsItWasTyped)
         {"in/bad.wrl", "#VRML V2.0 utf8\nGroup { chidlren [ ] }\n",
          " cannot be read: syntax error in line number 2 reading '['."},
         {"in/cut.wrl", "#VRML V2.0 utf8\nGroup { children [\nShape { geometry Box { size 1 1",
-         " cannot be read: syntax error in line number 3 reading ' '."},
+         " cannot be read: line 3: the file ends within a number (syntax error in line number 3 reading '')."},
+        {"in/list.wrl", "#VRML V2.0 utf8\nShape { geometry IndexedFaceSet { coordIndex [ 0 1",
+         " cannot be read: line 2: the file ends within a number (syntax error in line number 2 reading '')."},
+        {"in/number.wrl", "#VRML V2.0 utf8\nShape { geometry Box { size 1 1 x } }\n",
+         " cannot be read: line 2: \"x\" is not a number (syntax error in line number 2 reading 'x')."},
+        {"in/index.wrl", "#VRML V2.0 utf8\nShape { geometry IndexedFaceSet {\ncoordIndex [ 0 1 abc ] } }\n",
+         " cannot be read: line 3: \"abc\" is not a number (syntax error in line number 3 reading 'abc')."},
         {"in/missing.wrl", std::nullopt, " cannot be read: no such file or directory."},
         {"in/bad.Yxmod", "garbage", " cannot be read: it is not a Yxmod model file."},
         {"in/cut.Yxmod", model.substr(0, model.size() / 2),
          " cannot be read: it breaks off before its end, where the directory of its entries would be."},
         {"in/missing.Yxmod", std::nullopt, " cannot be read: no such file or directory."},
+
         {"in/folder.ply", std::nullopt, " cannot be read: it is a folder."},
     };
     create_directory(folder / "in/folder.ply");
@@ -1241,12 +1278,38 @@ TEST_F(CommandLine, EveryReaderNamesAFileThatItRefusesAsItWasTyped)
         const Outcome outcome = run({name, "--screenshot", "out.png"});
         EXPECT_THAT(outcome.err, HasSubstr(name)) << outcome.err;
         EXPECT_THAT(outcome.err, testing::Not(HasSubstr(folder.path().string()))) << outcome.err;
+        EXPECT_EQ(countOf(outcome.err, name), 1u) << outcome.err;
         const std::string bare = std::filesystem::path(name).filename().string();
         EXPECT_THAT(outcome.err, testing::Not(testing::ContainsRegex("[^/]" + bare))) << outcome.err;
         if (refusal) {
-            EXPECT_EQ(outcome.err, "yx3d-host: " + std::string(name) + refusal + "\n");
+            EXPECT_EQ(outcome.err, "yx3d-host: " + std::string(name) + *refusal + "\n");
             EXPECT_NE(outcome.status, 0);
         }
+    }
+}
+
+// A run refuses to write what would lack a file that it was asked to read, naming each such file once, on one line;
+// the window opens the others.
+TEST_F(CommandLine, ARunWithAFileThatCannotBeReadWritesNothingAndNamesEachSuchFile)
+{
+    writeWall("wall.ply", {});
+    folder.write("garbage.ply", "no scan");
+    const std::pair<Arguments, std::string> rows[] = {
+        {{"missing.ply", "wall.ply"}, "missing.ply cannot be read: no such file or directory."},
+        {{"wall.ply", "missing.ply"}, "missing.ply cannot be read: no such file or directory."},
+        {{"gone.ply", "wall.ply", "garbage.ply"},
+         "gone.ply cannot be read: no such file or directory. garbage.ply cannot be read: line 1: it is not a PLY "
+         "file."},
+        {{"gone.ply", "missing.ply"},
+         "gone.ply cannot be read: no such file or directory. missing.ply cannot be read: no such file or directory."},
+    };
+    for (const auto& [files, refusal] : rows) {
+        Arguments arguments = files;
+        arguments.insert(arguments.end(), {"--save", "out.Yxmod"});
+        const Outcome outcome = run(arguments);
+        EXPECT_EQ(outcome.status, 1) << refusal;
+        EXPECT_EQ(outcome.err, "yx3d-host: " + refusal + "\n");
+        EXPECT_FALSE(exists(folder / "out.Yxmod")) << refusal;
     }
 }
 

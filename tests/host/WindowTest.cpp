@@ -830,6 +830,30 @@ TEST_F(HostWindowWithATruncatedScan, OpensTheWindowAndSaysThereWhyTheFileWasNotR
     quitAskingNothing();
 }
 
+/// The program started with a file that is not there, the balls' model and a file that is no scan, in that order.
+class HostWindowWithAMissingFile : public HostWindow {
+protected:
+    std::string saveModel() override
+    {
+        m_folder.write("garbage.ply", "no scan");
+        return HostWindow::saveModel();
+    }
+
+    Arguments arguments(const std::string& file) const override
+    {
+        return {HOST_PROGRAM, "missing.ply", file, "garbage.ply", "--size", "480x360", "--look", "0,-10,0,0,0,0"};
+    }
+};
+
+TEST_F(HostWindowWithAMissingFile, OpensTheOtherFilesAndSaysWhichWereNotRead)
+{
+    ASSERT_TRUE(eventually([&] { return !windowsNamed("^balls.Yxmod - Yx3d$").empty(); })) << host->err();
+    ASSERT_TRUE(eventually([&] { return !windowsNamed("^Yx3d$").empty(); })) << host->err();
+    dismissMessage();
+    EXPECT_TRUE(eventually([&] { return green().area > 2000 && red().area > 2000; })) << host->err();
+    quitAskingNothing();
+}
+
 /// The program started with a command that finds nothing to act on, and with two that would store a grid after it.
 class HostWindowWithAFailingCommand : public HostWindow {
 protected:

@@ -2,6 +2,7 @@
 #include "points/OctreeCache.h"
 #include "points/PlyFile.h"
 #include "points/ply/PlyHeader.h"
+#include "storage/Files.h"
 
 #include <charconv>
 
@@ -262,7 +263,7 @@ private:
         // A number that a double cannot hold leaves the value as it is, and so drops its point.
         double value = NAN;
         if (std::from_chars(word.begin() + word.starts_with('+'), word.end(), value).ptr != word.end() || word == "+")
-            fail(file, "line " + std::to_string(line), "\"" + std::string(word.substr(0, 32)) + "\" is not a number");
+            fail(file, "line " + std::to_string(line), Yx::notANumber(word));
         return value;
     }
 

@@ -93,7 +93,7 @@ public:
             double value = 0;
             const auto [stop, error] = std::from_chars(at + (*at == '+'), end, value);
             if (error != std::errc() || (stop != end && !isBlank(*stop)))
-                fail("a number was expected");
+                fail(Yx::notANumber(std::string_view(at, std::find_if(at, end, isBlank))));
             if (numbers.count < numbers.values.size())
                 numbers.values[numbers.count] = value;
             at = stop;
@@ -186,7 +186,7 @@ public:
     void read(const Sink& sink) const override
     {
         if (fileIdentity(m_layout.file) != m_layout.fileIdentity)
-            throw PointDataError(fmt::format("{} has changed since it was opened.", m_layout.file.string()));
+            throw PointDataError(Yx::cannotBeRead(m_layout.file, "it has changed since it was opened"));
 
         const auto reordered = [&](size_t firstCell, std::span<const ScanPt> cells) {
             sinkInOrder(sink, firstCell, cells);

@@ -1,7 +1,10 @@
 #include "points/scan/Ptx.h"
+#include "storage/Files.h"
 
+#include <cerrno>
 #include <fmt/format.h>
 #include <fstream>
+#include <system_error>
 
 namespace Yx {
 namespace {
@@ -57,11 +60,13 @@ void writePtx(std::ostream& out, const ScanSources& scans, const CellsWritten& w
 
 void writePtx(const std::filesystem::path& file, const ScanSources& scans)
 {
+    errno = 0;
     std::ofstream out(file, std::ios::binary);
     writePtx(out, scans);
     out.close();
+    // The stream keeps no reason; the system's is the latest one that it met, if any.
     if (!out)
-        throw PointDataError(fmt::format("{} cannot be written.", file.string()));
+        throw PointDataError(Yx::cannotBeWritten(file, errno ? std::system_category().message(errno) : ""));
 }
 
 } // namespace Yx

@@ -136,6 +136,11 @@ public:
     using TextSize = std::function<Vec2i(Vec2i key)>;
     /// Labels whose keys lie closer than `minDistance` give way; with `sizeOf`, so do those whose texts would touch.
     static size_t consolidateLabels(LabelMap& labels, unsigned minDistance, const TextSize& sizeOf = {});
+    /// Whether two labels at these keys, with texts of these sizes, crowd each other, so that the consolidation of the
+    /// labels that are drawn would let one of them give way.
+    static bool labelsCrowd(Vec2i a, Vec2i aSize, Vec2i b, Vec2i bSize);
+    /// The width and height in pixels of a label's text; zero without a renderer or a font.
+    static Vec2i labelTextSize(const String& text, Draw3dInfo& info);
     /// Whether labels read the depths of the points that they name, to be hidden with them. Always, except where
     /// what the reads cost is measured against a frame without them. Any thread.
     static void setLabelsReadDepths(bool reads);

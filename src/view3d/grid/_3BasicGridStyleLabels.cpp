@@ -54,6 +54,20 @@ std::optional<Vec2i> measureText(const String& text, Draw3dInfo& info)
     return Vec2i(extent.right - extent.left, std::abs(extent.top - extent.bottom));
 }
 
+/// Whether the keys lie closer than the distance, in the unsigned arithmetic that keeps a far pair far.
+bool nearer(Vec2i a, Vec2i b, unsigned distance)
+{
+    const uint32_t dx = uint32_t(a.x - b.x), dy = uint32_t(a.y - b.y);
+    return dx * dx + dy * dy < distance * distance;
+}
+
+/// Whether texts with these lower left corners and sizes come closer than the gap kept between labels.
+bool textsTouch(Vec2i a, Vec2i aSize, Vec2i b, Vec2i bSize)
+{
+    const Vec2i aEnd = a + aSize + Vec2i(LabelGap, LabelGap), bEnd = b + bSize + Vec2i(LabelGap, LabelGap);
+    return a.x < bEnd.x && b.x < aEnd.x && a.y < bEnd.y && b.y < aEnd.y;
+}
+
 /// Whether the grid's plane shows at a pixel of the picture drawn so far, by the rule by which the merge of the
 /// points and the objects lets the grid's lines show: only where nothing else lies before the plane, nor on it
 /// within a scanner's noise.
@@ -233,18 +247,11 @@ size_t _3BasicGridStyle::consolidateLabels(LabelMap& labels, unsigned minDistanc
         for (const auto& entry : labels)
             sizes[entry.first] = sizeOf(entry.first);
     }
-    const auto touch = [&](Vec2i a, Vec2i b) {
-        if (!sizeOf)
-            return false;
-        const Vec2i aEnd = a + sizes[a] + Vec2i(LabelGap, LabelGap), bEnd = b + sizes[b] + Vec2i(LabelGap, LabelGap);
-        return a.x < bEnd.x && b.x < aEnd.x && a.y < bEnd.y && b.y < aEnd.y;
-    };
+    const auto touch = [&](Vec2i a, Vec2i b) { return sizeOf && textsTouch(a, sizes[a], b, sizes[b]); };
     std::map<Vec2i, std::set<Vec2i, KeyLess>, KeyLess> conflicts;
-    const uint32_t limit = minDistance * minDistance;
     for (auto a = labels.begin(); a != labels.end(); ++a) {
         for (auto b = std::next(a); b != labels.end(); ++b) {
-            const uint32_t dx = uint32_t(a->first.x - b->first.x), dy = uint32_t(a->first.y - b->first.y);
-            if (dx * dx + dy * dy < limit || touch(a->first, b->first)) {
+            if (nearer(a->first, b->first, minDistance) || touch(a->first, b->first)) {
                 conflicts[a->first].insert(b->first);
                 conflicts[b->first].insert(a->first);
             }
@@ -271,6 +278,16 @@ size_t _3BasicGridStyle::consolidateLabels(LabelMap& labels, unsigned minDistanc
         }
     }
     return removed;
+}
+
+bool _3BasicGridStyle::labelsCrowd(Vec2i a, Vec2i aSize, Vec2i b, Vec2i bSize)
+{
+    return nearer(a, b, MinLabelDistance) || textsTouch(a, aSize, b, bSize);
+}
+
+Vec2i _3BasicGridStyle::labelTextSize(const String& text, Draw3dInfo& info)
+{
+    return measureText(text, info).value_or(Vec2i());
 }
 
 std::vector<SVec2d<float>> _3BasicGridStyle::visibleRegion(Draw3dInfo& draw) const

@@ -1,10 +1,14 @@
 #include "view3d/grid/_3BasicGridStyle.h"
 
+#include "Renderer3D/Draw3dInfo.h"
 #include "model/LengthConverter.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <map>
+#include <set>
+#include <vector>
 
 namespace Yx3d {
 namespace {
@@ -19,6 +23,59 @@ double countSteps(double from, double to, double step)
 {
     const double start = _3BasicGridStyle::alignedStart(from, step);
     return start > to ? 0 : std::floor((to - start) / step) + 1;
+}
+
+/// Which of the visible region's borders a line's label stands on, walked from the region's first vertex in either
+/// direction; both where the line is too short for two.
+enum class Border { Forward, Backward, Both };
+
+/// A label of a grid line, as made before the thinning to lines at even steps.
+struct LineLabel {
+    _3BasicGridStyle::label_type label;
+    int64_t line = 0; ///< Counted in steps from the grid's first line of its axis.
+    Border border = Border::Both;
+    Vec2i key, textSize;
+};
+
+/// The steps in lines to try, smallest first: those that reach from the grid's first line to its last, so that both
+/// of its ends keep their labels, and 1, 2 and 5 times each power of ten, one of which ends the search.
+std::vector<int64_t> stridesToTry(int64_t span)
+{
+    std::set<int64_t> strides;
+    for (int64_t divisor = 1; divisor * divisor <= span; ++divisor) {
+        if (span % divisor == 0)
+            strides.insert({divisor, span / divisor});
+    }
+    for (int64_t power = 1; power <= std::max<int64_t>(span, 1); power *= 10)
+        strides.insert({power, 2 * power, 5 * power});
+    return {strides.begin(), strides.end()};
+}
+
+/// The step in lines at which the labels of the axis keep apart, so that the labels that are left fall on lines
+/// at even steps from the grid's first line; the largest one tried where none does. Labels outside the view are
+/// clipped later and count for nothing.
+int64_t evenStride(const std::vector<LineLabel>& labels, Vec2i view, int64_t span)
+{
+    const auto inView = [&](const LineLabel& label) {
+        return label.key.x >= 0 && label.key.y >= 0 && label.key.x < view.x && label.key.y < view.y;
+    };
+    const auto keepsApart = [&](int64_t stride) {
+        std::vector<const LineLabel*> kept;
+        for (const LineLabel& label : labels) {
+            if (label.line % stride != 0 || !inView(label))
+                continue;
+            const auto crowds = [&](const LineLabel* other) {
+                return _3BasicGridStyle::labelsCrowd(other->key, other->textSize, label.key, label.textSize);
+            };
+            if (std::ranges::any_of(kept, crowds))
+                return false;
+            kept.push_back(&label);
+        }
+        return true;
+    };
+    const std::vector<int64_t> strides = stridesToTry(span);
+    const auto found = std::ranges::find_if(strides, keepsApart);
+    return found == strides.end() ? strides.back() : *found;
 }
 
 /// Separate segments: each adds two vertices, and the indices simply count them. Without a place to write to, it
@@ -158,10 +215,10 @@ void _3RasterGridStyle::generateLabels(LabelMap& labels, const GridLabelInfo& g,
             iMaxY = i;
     }
     const Yx::LengthConverterOnUsage converter(Yx::LengthUsage::Main);
-    std::map<std::pair<float, float>, SVec2d<int>> firstAxisLabelAt;
 
     // One axis at a time: `along` picks the coordinate that the lines are spaced in.
     const auto labelAxis = [&](bool firstAxis) {
+        std::vector<LineLabel> made;
         const double step = firstAxis ? g.stepX : g.stepY, otherStep = firstAxis ? g.stepY : g.stepX;
         const double min = firstAxis ? g.xMin : g.yMin, max = firstAxis ? g.xMax : g.yMax;
         const double otherMin = firstAxis ? g.yMin : g.xMin, otherMax = firstAxis ? g.yMax : g.xMax;
@@ -177,6 +234,9 @@ void _3RasterGridStyle::generateLabels(LabelMap& labels, const GridLabelInfo& g,
         const size_t start = firstAxis ? iMinX : iMinY;
         const double lo = std::max(double(along(p[start])), min);
         const double hi = std::min(double(along(p[firstAxis ? iMaxX : iMaxY])), max);
+        // Lines are counted from the grid's own first one, so that the labels kept stay on their lines as the view
+        // moves.
+        const double first = alignedStart(min, step);
 
         size_t forward = start, forwardNext = (start + 1) % 4, backward = start, backwardNext = (start + 3) % 4;
         bool forwardFlag = flatEnough(p[forward], p[forwardNext]);
@@ -195,39 +255,62 @@ void _3RasterGridStyle::generateLabels(LabelMap& labels, const GridLabelInfo& g,
             const double w1 = std::clamp(raw1, otherMin, otherMax), w2 = std::clamp(raw2, otherMin, otherMax);
             const bool clamped1 = w1 != raw1, clamped2 = w2 != raw2;
             const String text = String::printf(format.utf8().c_str(), converter(v));
-            const auto add = [&](double w) {
-                label_type label{firstAxis ? Vec3f(float(v), float(w), 0) : Vec3f(float(w), float(v), 0), text,
-                                 firstAxis ? 1u : 2u};
-                const std::pair at(label.position.x, label.position.y);
-                // At a corner of the grid a line of each axis ends: one label names both values, x first, where
-                // two would crowd each other and the thinning would keep only one.
-                if (const auto corner = firstAxisLabelAt.find(at); !firstAxis && corner != firstAxisLabelAt.end()) {
-                    const auto held = labels.find(corner->second);
-                    if (held != labels.end() && held->second.position == label.position) {
-                        label = {label.position, held->second.text + ", " + text, 3};
-                        labels.erase(held);
-                    }
-                }
-                const auto key = transformLabel(label, draw);
-                if (firstAxis)
-                    firstAxisLabelAt[at] = key;
-                labels[key] = label;
+            const auto add = [&](double w, Border border) {
+                const label_type label{firstAxis ? Vec3f(float(v), float(w), 0) : Vec3f(float(w), float(v), 0), text,
+                                       firstAxis ? 1u : 2u};
+                made.push_back({label, std::llround((v - first) / step), border, transformLabel(label, draw),
+                                labelTextSize(text, draw)});
             };
             if (std::abs(w1 - w2) < otherStep) {
                 if ((forwardFlag || clamped1) && (backwardFlag || clamped2))
-                    add((w1 + w2) / 2);
+                    add((w1 + w2) / 2, Border::Both);
             } else {
                 if (forwardFlag || clamped1)
-                    add(w1);
+                    add(w1, Border::Forward);
                 if (backwardFlag || clamped2)
-                    add(w2);
+                    add(w2, Border::Backward);
             }
         }
+        return made;
     };
-    if (g.flags & GridFlag::LabelsX)
-        labelAxis(true);
-    if (g.flags & GridFlag::LabelsY)
-        labelAxis(false);
+
+    std::map<std::pair<float, float>, SVec2d<int>> firstAxisLabelAt;
+    const auto atOf = [](const label_type& label) { return std::pair(label.position.x, label.position.y); };
+    // At a corner of the grid a line of each axis ends: one label names both values, x first, where two would crowd
+    // each other and the thinning would keep only one. It is made before the thinning, which then sees its text.
+    const auto joinAtCorner = [&](LineLabel& made) {
+        const auto corner = firstAxisLabelAt.find(atOf(made.label));
+        if (corner == firstAxisLabelAt.end())
+            return;
+        const auto held = labels.find(corner->second);
+        if (held == labels.end() || held->second.position != made.label.position)
+            return;
+        made.label = {made.label.position, held->second.text + ", " + made.label.text, 3};
+        made.key = transformLabel(made.label, draw);
+        made.textSize = labelTextSize(made.label.text, draw);
+    };
+    const auto keep = [&](const LineLabel& made) {
+        if (made.label.kind == 3)
+            labels.erase(firstAxisLabelAt.at(atOf(made.label)));
+        if (made.label.kind == 1)
+            firstAxisLabelAt[atOf(made.label)] = made.key;
+        labels[made.key] = made.label;
+    };
+    const Vec2i view(draw.getViewSizeX(), draw.getViewSizeY());
+    for (const bool firstAxis : {true, false}) {
+        if (!(g.flags & (firstAxis ? GridFlag::LabelsX : GridFlag::LabelsY)))
+            continue;
+        std::vector<LineLabel> made = labelAxis(firstAxis);
+        if (!firstAxis)
+            std::ranges::for_each(made, joinAtCorner);
+        const double step = firstAxis ? g.stepX : g.stepY;
+        const double lines = firstAxis ? countSteps(g.xMin, g.xMax, step) : countSteps(g.yMin, g.yMax, step);
+        const int64_t stride = evenStride(made, view, std::max<int64_t>(int64_t(lines) - 1, 1));
+        for (const LineLabel& label : made) {
+            if (label.line % stride == 0)
+                keep(label);
+        }
+    }
 }
 
 } // namespace Yx3d

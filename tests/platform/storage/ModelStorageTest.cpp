@@ -275,7 +275,7 @@ TEST_F(ModelFile, ASaveThroughALinkWritesOnlyAModelFileOrOneThatIsNotThereYet)
         {"old.zip", leadsTo("old.zip")},
         {"scan link", leadsTo("hall.ptx")},
         {"empty.Yxmod", ""},
-        {"loop.Yxmod", "Too many levels of symbolic links"},
+        {"loop.Yxmod", "too many levels of symbolic links"},
         {"old.Yxmod", ""},
         {"new.Yxmod", ""},
     };
@@ -348,7 +348,7 @@ TEST_F(ModelFile, AFailedSaveLeavesTheOldFile)
         setrlimit(RLIMIT_FSIZE, &fewBytes);
         std::signal(SIGXFSZ, SIG_IGN);
         if (storage.save(file) != Result::CannotWrite || !model->isModified() ||
-            !storage.getMessage().contains("File too large"))
+            !storage.getMessage().contains("file too large"))
             return;
         std::signal(SIGXFSZ, SIG_DFL);
         storage.save(file);
@@ -564,7 +564,7 @@ TEST_F(ModelFile, WhatALoadReadsOfAFileIsBoundedTogether)
     // Within the bound, the missing bytes are damage; beyond it, together with the first, nothing is unpacked.
     EXPECT_EQ(StgFile::loadElement(claiming, "X1", contents), Result::StreamError);
     EXPECT_EQ(StgFile::loadElement(claiming, "X2", contents), Result::OutOfRange);
-    EXPECT_THAT(StgFile::takeFailure(), testing::HasSubstr("What is read of the file \"claim.Yxmod\" unpacks from " +
+    EXPECT_THAT(StgFile::takeFailure(), testing::HasSubstr("What is read of the file unpacks from " +
                                                            std::to_string(std::filesystem::file_size(claiming)) +
                                                            " bytes to 400 MB, more than is read"));
     EXPECT_EQ(reading.read(), (std::set<String>{"X1", "X2"}));

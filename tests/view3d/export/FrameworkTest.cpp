@@ -532,7 +532,7 @@ TEST_F(ExportView, AnIgesExportWhoseTemporaryFilesCannotBeWrittenSaysWhy)
         EXPECT_FALSE(exportObjects(file, "iges"));
     }
     EXPECT_EQ(contentsOf(file), previous);
-    EXPECT_THAT(user().heard, ElementsAre("The temporary files of the export could not be written: File too large."));
+    EXPECT_THAT(user().heard, ElementsAre(Yx::ExportFile::cannotWrite(file, "file too large, in its temporary files")));
 }
 
 TEST_F(ExportView, VisibleScansGoToAPtxFileAndDoneIsToldAfterwards)

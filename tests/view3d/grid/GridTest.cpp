@@ -893,6 +893,38 @@ TEST_F(Grids, NoLabelIsPrintedOverAnother)
     }
 }
 
+// The labels along one border name every line, every second, every fifth and so on, at one step: where they crowd
+// each other, whole lines give way, not whichever label happens to have the most neighbours.
+TEST_F(Grids, TheLabelsAlongABorderFallOnLinesAtEvenSteps)
+{
+    ASSERT_TRUE(run("Grid3d:Show"));
+    write(A::GridXScale, {-5, 5});
+    write(A::GridYScale, {-5, 5});
+    write(A::GridResolution, {1, 1});
+    for (const double height : {9.0, 12.0, 14.0, 16.0, 18.0, 21.0, 25.0, 30.0}) {
+        SCOPED_TRACE(height);
+        // From straight above, each border of the view or the grid runs along an axis: the labels of one border share
+        // the coordinate that is not their value.
+        view.lookAt({0.3, -0.2, height}, {0.3, -0.2, 0});
+        std::map<std::pair<unsigned, int>, std::set<int>> lineIndicesOfBorder;
+        for (const auto& [key, label] : labelsOf(view, *defaultGrid())) {
+            const Vec3f at = label.position;
+            if (label.kind & 1)
+                lineIndicesOfBorder[{1, int(std::lround(at.y * 100))}].insert(int(std::lround(at.x)));
+            if (label.kind & 2)
+                lineIndicesOfBorder[{2, int(std::lround(at.x * 100))}].insert(int(std::lround(at.y)));
+        }
+        ASSERT_FALSE(lineIndicesOfBorder.empty());
+        for (const auto& [border, lines] : lineIndicesOfBorder) {
+            std::set<int> steps;
+            for (auto line = lines.begin(); std::next(line) != lines.end(); ++line)
+                steps.insert(*std::next(line) - *line);
+            EXPECT_LE(steps.size(), 1u) << "axis " << border.first << " at " << border.second / 100.0 << ": "
+                                        << testing::PrintToString(lines);
+        }
+    }
+}
+
 /// A mesh of one rectangle, from `corner` along `right` and `up`.
 SmartPtr<Yx::Mesh> meshRectangle(Vec3f corner, Vec3f right, Vec3f up, Vec3f rgb)
 {

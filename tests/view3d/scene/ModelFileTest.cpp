@@ -366,9 +366,8 @@ TEST_F(ModelFile, EntriesThatUnpackTooFarTogetherAreRefusedWithTheSizeThatDecide
     startEmptyModel();
     Yx::ModelStorage storage;
     EXPECT_EQ(storage.load(claiming), Result::OutOfRange);
-    EXPECT_THAT(
-        storage.getMessage().utf8(),
-        testing::HasSubstr("claim.Yxmod cannot be read: what is read of the file \"claim.Yxmod\" unpacks from "));
+    EXPECT_THAT(storage.getMessage().utf8(),
+                testing::HasSubstr("claim.Yxmod cannot be read: what is read of the file unpacks from "));
     EXPECT_THAT(storage.getMessage().utf8(), testing::HasSubstr(", more than is read: 256,000,000 bytes here"));
     EXPECT_THAT(reds(), testing::IsEmpty());
 }

@@ -217,8 +217,8 @@ TEST_F(OctreeCache, ACacheThatCannotTakeTheOctreeGivesWayToTheTemporaryFolderAnd
             heard.push_back(text.utf8());
     });
     const std::pair<const char*, std::function<void(const fs::path&)>> caches[] = {
-        {"Not a directory", [](const fs::path& cache) { std::ofstream(cache) << "a file"; }},
-        {"Too many levels of symbolic links", [](const fs::path& cache) { fs::create_symlink(cache, cache); }},
+        {"not a directory", [](const fs::path& cache) { std::ofstream(cache) << "a file"; }},
+        {"too many levels of symbolic links", [](const fs::path& cache) { fs::create_symlink(cache, cache); }},
     };
     for (const auto& [why, make] : caches) {
         const fs::path cache = folder / why;
@@ -243,7 +243,8 @@ TEST_F(OctreeCache, RunningOutOfRoomGivesAnErrorAndLeavesNothing)
     const rlimit tight{100'000, usual.rlim_max};
     signal(SIGXFSZ, SIG_IGN);
     setrlimit(RLIMIT_FSIZE, &tight);
-    EXPECT_THAT([&] { open(); }, testing::ThrowsMessage<PointDataError>(testing::HasSubstr("Cannot write")));
+    EXPECT_THAT([&] { open(); }, testing::ThrowsMessage<PointDataError>(
+                                     testing::HasSubstr(".octree cannot be written: file too large.")));
     setrlimit(RLIMIT_FSIZE, &usual);
     EXPECT_EQ(filesInCache(), 0u);
 }

@@ -66,7 +66,7 @@ TEST(Ptx, ErrorsNameTheFileAndTheLine)
         {"1\n1\n" + Unplaced + "1 0 0 0\n1 0 0 0\n0 0 1 0\n0 0 0 1\n1 1 1 1\n",
          "line 10: the scan's matrix is singular"},
         {"2000000000\n2000000000\n" + pose + "1 1 1 1\n", "line 11: the file ends in the middle"},
-        {"1\n2\n" + pose + "1 1 1 1\n1 1,5 1 1\n", "line 12: a number was expected"},
+        {"1\n2\n" + pose + "1 1 1 1\n1 1,5 1 1\n", "line 12: \"1,5\" is not a number"},
         {"1\n2\n" + pose + "1 1 1 1\n1 1 1 1 9", "line 12: a point needs"},
         {std::string(1'000'000, '1'), "line 1: the line is too long"},
     };
