@@ -106,6 +106,8 @@ struct Kind {
     double brush = 0;
     /// Where the brush selects, from the object's centre.
     Point offset = {};
+    /// Identification in a 3D view grows a plane's selection from the brush's over the points that hang together.
+    bool grown = false;
 };
 
 void PrintTo(const Kind& kind, std::ostream* out)
@@ -123,7 +125,11 @@ const Kind Kinds[] = {
     {"QuickViewPlaneReadBack", floorPlane, Kind::MarkedReadBack, 0, {1.5, -3, 0}},
     {"QuickViewSphere", target, Kind::Marked},
     {"QuickViewSphereReadBack", target, Kind::MarkedReadBack},
+    {"GrownPlane", floorPlane, Kind::Identified, 0.3, {1.5, -3, 0}, true},
 };
+
+/// A plane identified as the 3D view identifies one.
+const Kind& GrownPlane = Kinds[9];
 
 /// The kinds that a quick view marks, whose objects lie below their scan and so go with it.
 const std::span<const Kind> QuickViewKinds(Kinds + 5, 4);
@@ -283,6 +289,12 @@ protected:
             keepStationPoints();
         } else {
             formula = formulaAround(object->get(Yx::Object2d::Position) + kind().offset, float(kind().brush));
+            if (kind().grown) {
+                auto grows = make<Yx::ExpandPlane3dSelector>();
+                grows->setInitialSelection(formula);
+                formula = make<Yx::PtSelectionFormula>();
+                formula->setPermanentInput(0, grows, 0);
+            }
             auto identified = isA<Yx::Sphere>(object.get()) ? SmartPtr<Yx::ShapeFit>(make<Yx::SphereFit>())
                                                             : SmartPtr<Yx::ShapeFit>(make<Yx::PlaneFit>());
             identified->setSelectionFormula(formula);
@@ -682,7 +694,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, FitDragged,
                          });
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FitSaved,
-                         testing::Combine(testing::Values(Kinds[0], Kinds[3], Kinds[5], Kinds[6], Kinds[7], Kinds[8]),
+                         testing::Combine(testing::Values(Kinds[0], Kinds[3], Kinds[5], Kinds[6], Kinds[7], Kinds[8],
+                                                          GrownPlane),
                                           testing::ValuesIn(JustMade), testing::ValuesIn(Writers)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name +
@@ -713,7 +726,8 @@ INSTANTIATE_TEST_SUITE_P(QuickViewKinds, FitFollowsObject,
                          });
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FitFollowsAScan,
-                         testing::Combine(testing::ValuesIn(std::span(Kinds, 5)), testing::ValuesIn(ScanChanges)),
+                         testing::Combine(testing::Values(Kinds[0], Kinds[1], Kinds[2], Kinds[3], Kinds[4], GrownPlane),
+                                          testing::ValuesIn(ScanChanges)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
