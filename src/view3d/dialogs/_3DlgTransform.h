@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/Shapes.h"
 #include "model/ValueText.h"
 #include "ui/PropBase.h"
 #include "view3d/camera/Camera.h"
@@ -115,6 +116,9 @@ private:
     Vec3d<double> m_largestScale{DrawnReach, DrawnReach, DrawnReach};
     bool m_showScaling = true;
     bool m_movingSliders = false;
+    /// While a slider is held, by the mouse or a key: with Auto Apply each of its steps moves the object, whose fits
+    /// are measured once it is let go.
+    Yx::ObjectFit::MeasureLaterWhile m_sliderHold;
 
     Vec3d<double> m_position, m_scale{1, 1, 1}, m_angles;
     int m_global = 0;
