@@ -226,10 +226,11 @@ bool MaterialEditing::applyWorkToCopies(const Controls& controls)
         if (const MaterialApplyMode mode = modeOf(controls, Transparency); mode != MaterialApplyMode::DontApply) {
             uint32_t mixMode = m_work->getMixMode();
             double transparency = work.getTransparency();
+            // A sum is no value that was typed: it is made of the bytes, as the mix mode holds it.
             if (mode == MaterialApplyMode::Add) {
                 const uint32_t sum = (copy->getMixMode() & TransparencyByte) + (mixMode & TransparencyByte);
                 mixMode = sum == 0 ? MixMode::Copy : MixMode::Alpha | std::min(sum, TransparencyByte);
-                transparency = std::min(transparency + material->getTransparency(), 1.0);
+                transparency = (mixMode & TransparencyByte) / 255.0;
             }
             setTransparency(*copy, mixMode, transparency);
             written = true;
