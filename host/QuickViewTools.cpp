@@ -14,16 +14,18 @@ using namespace Yx3d;
 
 using Accepts = std::function<bool(const Yx::BaseViewer*, const Yx::StateContext&)>;
 
-/// The viewer that a tool goes into: the one that had the last input, if it takes the tool, else the one that the user
-/// turned to last of those that do. The main window in front has the input, though its Quick View menu is for a
-/// quick view.
+/// The viewer that a tool goes into: the one that the user turned to last, if it takes the tool, else the last of
+/// those that do; the one with the input only where the user has turned to none. The input does not tell: the main
+/// window in front takes it back after each command, so a choice in its Quick View menu would send the next tool
+/// into the main view, though the user was working in the quick view.
 SmartPtr<Yx::BaseViewer> targetViewer(const Yx::StateContext& context, const Accepts& accepts)
 {
-    const auto input = context.getInputViewer() ? context.getInputViewer() : Yx::BaseViewer::getActiveViewer();
-    if (accepts(input.get(), context))
-        return input;
-    const auto used = lastUsedViewer([&](const Yx::BaseViewer* viewer) { return accepts(viewer, context); });
-    return used ? used : input;
+    const auto takes = [&](const Yx::BaseViewer* viewer) { return accepts(viewer, context); };
+    if (const auto used = lastUsedViewer([](const Yx::BaseViewer*) { return true; }); takes(used.get()))
+        return used;
+    if (const auto used = lastUsedViewer(takes))
+        return used;
+    return context.getInputViewer() ? context.getInputViewer() : Yx::BaseViewer::getActiveViewer();
 }
 
 /// Installs a tool, made afresh each time, in the target viewer when that viewer takes it. The tool gives the viewer

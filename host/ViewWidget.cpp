@@ -241,6 +241,14 @@ void ViewWidget::activate()
     onInput();
 }
 
+void ViewWidget::turnTo()
+{
+    activate();
+    // The window may have made the view active for its commands already, which was no turn of the user's.
+    if (m_view)
+        noteViewerUsed(*m_view);
+}
+
 Vec2i ViewWidget::toPixels(QPointF position) const
 {
     const QPoint pixel = (position * devicePixelRatioF()).toPoint();
@@ -292,7 +300,7 @@ bool ViewWidget::pressOverlay(const QMouseEvent& event)
 
 void ViewWidget::mousePressEvent(QMouseEvent* event)
 {
-    activate();
+    turnTo();
     if (pressOverlay(*event))
         return;
     forwardMouse(*event, event->button() == Qt::LeftButton     ? &Handler::OnLButtonDown
@@ -336,7 +344,7 @@ void ViewWidget::leaveEvent(QEvent*)
 
 void ViewWidget::wheelEvent(QWheelEvent* event)
 {
-    activate();
+    turnTo();
     if (m_view)
         m_view->ogl().getOverlays().onMouseWheel(mouseFlags(*event), event->angleDelta().y(),
                                                  toPixels(event->position()));
@@ -356,6 +364,8 @@ void ViewWidget::forwardKey(QKeyEvent& event, bool down)
 
     Yx::InputState::setKeyDown(code, down);
     m_view->makeInputViewer();
+    if (down)
+        noteViewerUsed(*m_view);
     if (handler->acceptKeyEvents())
         down ? handler->OnKeyDown(code, event.isAutoRepeat()) : handler->OnKeyUp(code);
     onInput();

@@ -54,7 +54,10 @@ protected:
 private:
     using MouseCall = bool (Yx::EventHandler::*)(unsigned, Vec2i);
 
+    /// Makes the view the active one, as the keyboard coming to it does.
     void activate();
+    /// The same for a click or a turn of the wheel, which also tells that the user has turned to the view.
+    void turnTo();
     Vec2i toPixels(QPointF position) const;
     /// The view's handler, once the input state agrees with the event; null while closed.
     SmartPtr<Yx::EventHandler> handlerFor(const QSinglePointEvent& event);

@@ -380,9 +380,14 @@ bool PlaneFit::fitTo(std::span<const Vec3d<double>> points, Object& parent, cons
     const auto fitted = plane ? fitPlane(points) : std::nullopt;
     if (!fitted)
         return false;
+    // Drawn from its front only, a plane that faced away from its scanners would not show where they saw it.
+    std::vector<Point> stations;
+    for (const auto& scan : measuredScans())
+        stations.push_back(scan->calcTrafoTo(nullptr).getTranslation());
+    const Point normal = facing(fitted->normal, sightFromStations(points, stations));
     const Mat4d<double> globalToFrame = frameToGlobal.inverted();
     plane->set(Plane::Position, globalToFrame.transformPoint(fitted->centroid));
-    plane->set(Plane::Normal, globalToFrame.transformDirection(fitted->normal).normalized());
+    plane->set(Plane::Normal, globalToFrame.transformDirection(normal).normalized());
     keepStatistics(points.size(), fitted->deviation);
     return true;
 }

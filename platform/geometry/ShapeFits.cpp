@@ -376,6 +376,29 @@ std::optional<FittedPlane> fitPlane(FitPoints points)
     return plane;
 }
 
+Vec3d<double> facing(const Vec3d<double>& normal, const Vec3d<double>& sight)
+{
+    return normal.dot(sight) < 0 ? -normal : normal;
+}
+
+Vec3d<double> sightFromStations(FitPoints points, std::span<const Vec3d<double>> stations)
+{
+    // The side is the same for every point of a plane that one station saw: a sample decides it as well as all do.
+    constexpr size_t MostPointsAsked = 4096;
+    Point sight;
+    if (stations.empty())
+        return sight;
+    const size_t step = std::max<size_t>(1, points.size() / MostPointsAsked);
+    for (size_t index = 0; index < points.size(); index += step) {
+        const Point& point = points[index];
+        const auto nearest = std::ranges::min_element(
+            stations, {}, [&](const Point& station) { return (station - point).squaredLength(); });
+        if (const Point towards = *nearest - point; towards.squaredLength() > 0)
+            sight += towards.normalized();
+    }
+    return sight;
+}
+
 std::optional<FittedSphere> fitSphere(FitPoints points)
 {
     if (points.size() < 4)

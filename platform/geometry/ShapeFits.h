@@ -21,7 +21,7 @@ struct FitDeviation {
 
 struct FittedPlane {
     Vec3d<double> centroid;
-    Vec3d<double> normal; ///< Of length 1; its sign is arbitrary.
+    Vec3d<double> normal; ///< Of length 1; its sign is arbitrary until `facing` chooses it.
     FitDeviation deviation;
 };
 
@@ -71,6 +71,14 @@ struct FittedCylinder {
 
 /// Nothing for fewer than three points, or points on one line.
 std::optional<FittedPlane> fitPlane(FitPoints points);
+/// The normal, turned where it must be to point to the side from which its plane was seen: `sight` points from the
+/// surface towards whoever saw it. A plane seen edge on keeps its normal, as one without a sight does.
+Vec3d<double> facing(const Vec3d<double>& normal, const Vec3d<double>& sight);
+/// The side from which scanners at the stations saw a surface through the points: the sum over the points of the unit
+/// direction from each towards its nearest station. Zero without stations. Takes a few thousand of the points, spread
+/// over them all.
+Vec3d<double> sightFromStations(FitPoints points, std::span<const Vec3d<double>> stations);
+
 /// Nothing for fewer than four points, or points in one plane.
 std::optional<FittedSphere> fitSphere(FitPoints points);
 /// A sphere of the given radius, refined from `start`. Nothing for fewer than four points or a radius not above 0.

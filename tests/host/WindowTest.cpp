@@ -31,6 +31,37 @@ struct Patch {
 };
 
 /// The real program in its real window, on an X server of its own. It shows a green ball and a red one.
+/// A client of the program's X server that hears the bell that any client rings.
+class BellListener {
+public:
+    /// False when the server has no keyboard extension.
+    bool listen(const std::string& displayName)
+    {
+        m_display.reset(XkbOpenDisplay(displayName.data(), &m_xkbEvents, nullptr, nullptr, nullptr, nullptr));
+        if (!m_display)
+            return false;
+        XkbSelectEvents(m_display.get(), XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask);
+        XSync(m_display.get(), False);
+        return true;
+    }
+
+    /// Whether the bell has rung since the last call.
+    bool rang()
+    {
+        bool rang = false;
+        while (XPending(m_display.get()) > 0) {
+            XkbEvent event;
+            XNextEvent(m_display.get(), &event.core);
+            rang |= event.type == m_xkbEvents && event.any.xkb_type == XkbBellNotify;
+        }
+        return rang;
+    }
+
+private:
+    int m_xkbEvents = 0;
+    std::unique_ptr<Display, decltype(&XCloseDisplay)> m_display{nullptr, XCloseDisplay};
+};
+
 class HostWindow : public testing::Test {
 protected:
     static constexpr Vec2i ScreenSize{1000, 700};
@@ -1087,6 +1118,161 @@ INSTANTIATE_TEST_SUITE_P(Rows, HostQuickViewUsed,
                              return info.param == QuickViewUse::GivenATool ? "GivenATool" : "OpenedFromTheViewMenu";
                          });
 
+/// The view that a tool from the Quick View menu should work in, and how a click there shows it.
+enum class ToolShows {
+    /// Identification in the quick view: its click opens a fit's dialog or says why there is none.
+    AWindowAfterAClickInTheQuickView,
+    /// Identification in the main view, which it may fit in too.
+    AWindowAfterAClickInTheMainView,
+    /// A selection shape, which only a quick view takes: its click selects points there, which turn orange.
+    OrangePointsInTheQuickView,
+};
+
+/// Where the user clicked before choosing from the menu.
+enum class LastClick {
+    InTheQuickView,
+    InTheMainView,
+    /// Into the quick view, then the menu, which makes the main view active for the window's commands, then into
+    /// the main view.
+    InTheMainViewMadeActiveByAMenu,
+};
+
+struct ChosenToolRow {
+    const char* name;
+    /// The entry of the Quick View menu that sets what identification fits.
+    const char* mode;
+    const char* tool;
+    LastClick click;
+    ToolShows shows;
+};
+
+/// The Quick View menu's entries, one a line, as the main window at the top left shows them.
+int quickViewEntryY(std::string_view entry)
+{
+    static const std::map<std::string_view, int> rows{
+        {"Circle", 29}, {"Identify", 209}, {"Planes", 231}, {"Points", 253}, {"Spheres", 275}};
+    return rows.at(entry);
+}
+
+class HostQuickViewTool : public HostQuickView, public testing::WithParamInterface<ChosenToolRow> {
+protected:
+    static constexpr Vec2i QuickViewMenu{382, 8};
+    static constexpr Vec2i QuickViewWall{650, 575};
+    static constexpr Vec2i MainViewWall{600, 150};
+
+    /// Opens the Quick View menu with the mouse and clicks that entry.
+    void chooseFromQuickViewMenu(std::string_view entry)
+    {
+        const long shown = windows();
+        moveMouse(QuickViewMenu);
+        xdotool({"click", "1"});
+        ASSERT_TRUE(eventually([&] { return windows() == shown + 1; })) << host->err();
+        moveMouse({QuickViewMenu.x + 40, quickViewEntryY(entry)});
+        xdotool({"click", "1"});
+        ASSERT_TRUE(eventually([&] { return windows() == shown; })) << host->err();
+    }
+
+    void clickAt(Vec2i pixel)
+    {
+        moveMouse(pixel);
+        xdotool({"click", "1"});
+    }
+};
+
+TEST_P(HostQuickViewTool, GoesToTheViewThatWasUsedLastAndTheMenuBeforeItDoesNotChangeThat)
+{
+    const ChosenToolRow& row = GetParam();
+    // The panorama shows once its points are there to click on.
+    ASSERT_TRUE(eventually([&] { return red().area > 200; })) << host->err();
+    xdotool({"windowmove", windowNamed("^Quick View"), "300", "450"});
+    const std::string main = windowNamed("room.ptx - Yx3d$");
+    xdotool({"windowraise", main});
+    focus(main);
+    clickAt(row.click == LastClick::InTheMainView ? MainViewWall : QuickViewWall);
+    if (row.click == LastClick::InTheMainViewMadeActiveByAMenu) {
+        chooseFromQuickViewMenu(row.mode);
+        clickAt(MainViewWall);
+    }
+
+    chooseFromQuickViewMenu(row.mode);
+    chooseFromQuickViewMenu(row.tool);
+    const long shown = windows();
+    switch (row.shows) {
+    case ToolShows::AWindowAfterAClickInTheQuickView:
+        clickAt(QuickViewWall);
+        EXPECT_TRUE(eventually([&] { return windows() == shown + 1; })) << host->err();
+        break;
+    case ToolShows::AWindowAfterAClickInTheMainView:
+        clickAt(MainViewWall);
+        EXPECT_TRUE(eventually([&] { return windows() == shown + 1; })) << host->err();
+        break;
+    case ToolShows::OrangePointsInTheQuickView:
+        clickAt(QuickViewWall);
+        const auto orange = [](int r, int g, int b) { return r > 150 && g > 60 && g < 150 && b < 100; };
+        EXPECT_TRUE(eventually([&] { return find(orange, 2, {300, 450, 1000, 700}).area > 50; })) << host->err();
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, HostQuickViewTool,
+    testing::Values(ChosenToolRow{"PlanesIdentifyAfterTheQuickView", "Planes", "Identify", LastClick::InTheQuickView,
+                                  ToolShows::AWindowAfterAClickInTheQuickView},
+                    ChosenToolRow{"SpheresIdentifyAfterTheQuickView", "Spheres", "Identify", LastClick::InTheQuickView,
+                                  ToolShows::AWindowAfterAClickInTheQuickView},
+                    ChosenToolRow{"PointsIdentifyAfterTheQuickView", "Points", "Identify", LastClick::InTheQuickView,
+                                  ToolShows::AWindowAfterAClickInTheQuickView},
+                    ChosenToolRow{"PlanesIdentifyAfterTheMainView", "Planes", "Identify", LastClick::InTheMainView,
+                                  ToolShows::AWindowAfterAClickInTheMainView},
+                    ChosenToolRow{"SpheresIdentifyAfterTheMainView", "Spheres", "Identify", LastClick::InTheMainView,
+                                  ToolShows::AWindowAfterAClickInTheMainView},
+                    ChosenToolRow{"PointsIdentifyAfterTheMainView", "Points", "Identify", LastClick::InTheMainView,
+                                  ToolShows::AWindowAfterAClickInTheMainView},
+                    ChosenToolRow{"PlanesIdentifyAfterTheMainViewMadeActiveByAMenu", "Planes", "Identify",
+                                  LastClick::InTheMainViewMadeActiveByAMenu,
+                                  ToolShows::AWindowAfterAClickInTheMainView},
+                    ChosenToolRow{"PlanesCircleAfterTheQuickView", "Planes", "Circle", LastClick::InTheQuickView,
+                                  ToolShows::OrangePointsInTheQuickView},
+                    ChosenToolRow{"PlanesCircleAfterTheMainView", "Planes", "Circle", LastClick::InTheMainView,
+                                  ToolShows::OrangePointsInTheQuickView}),
+    [](const testing::TestParamInfo<ChosenToolRow>& info) { return std::string(info.param.name); });
+
+/// The quick view with its Ellipse selection, which a click begins and a second click completes; a client that hears
+/// the bell.
+class HostQuickViewEllipse : public HostQuickView {
+protected:
+    void SetUp() override
+    {
+        HostQuickView::SetUp();
+        ASSERT_TRUE(m_bell.listen(m_displayName)) << "the server has no keyboard extension";
+    }
+
+    Arguments arguments(const std::string& file) const override
+    {
+        Arguments words = HostQuickView::arguments(file);
+        words.insert(words.end(), {"--command", "Quickview:Ellipse"});
+        return words;
+    }
+
+    BellListener m_bell;
+};
+
+TEST_F(HostQuickViewEllipse, SelectsAtItsSecondClickWithoutABeep)
+{
+    ASSERT_TRUE(eventually([&] { return red().area > 200; })) << host->err();
+    xdotool({"windowmove", windowNamed("^Quick View"), "300", "450"});
+    for (const Vec2i corner : {Vec2i(550, 560), Vec2i(700, 620)}) {
+        moveMouse(corner);
+        xdotool({"click", "1"});
+    }
+    const auto orange = [](int r, int g, int b) { return r > 150 && g > 60 && g < 150 && b < 100; };
+    EXPECT_TRUE(eventually([&] { return find(orange, 2, {300, 450, 1000, 700}).area > 50; })) << host->err();
+    // A bell would have been rung as the selection was taken, before it was drawn; this gives it time to arrive.
+    constexpr auto BellsWay = std::chrono::milliseconds(500);
+    std::this_thread::sleep_for(BellsWay);
+    EXPECT_FALSE(m_bell.rang());
+}
+
 /// The same, where the quick view is then shown from the left: along +x, as it opened, towards the red patch.
 class HostQuickViewFromTheLeft : public HostQuickView {
 protected:
@@ -1267,10 +1453,7 @@ protected:
     void SetUp() override
     {
         HostWindow::SetUp();
-        m_listener.reset(XkbOpenDisplay(m_displayName.data(), &m_xkbEvents, nullptr, nullptr, nullptr, nullptr));
-        ASSERT_TRUE(m_listener) << "the server has no keyboard extension";
-        XkbSelectEvents(m_listener.get(), XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask);
-        XSync(m_listener.get(), False);
+        ASSERT_TRUE(m_bell.listen(m_displayName)) << "the server has no keyboard extension";
     }
 
     Arguments arguments(const std::string& file) const override
@@ -1278,21 +1461,10 @@ protected:
         return {HOST_PROGRAM, file, "--size", "480x360", "--look", "0,-10,0,0,0,0", "--command", "View3d:Measure"};
     }
 
-    /// Whether any client has rung the bell since the last call.
-    bool bellRang()
-    {
-        bool rang = false;
-        while (XPending(m_listener.get()) > 0) {
-            XkbEvent event;
-            XNextEvent(m_listener.get(), &event.core);
-            rang |= event.type == m_xkbEvents && event.any.xkb_type == XkbBellNotify;
-        }
-        return rang;
-    }
+    bool bellRang() { return m_bell.rang(); }
 
 private:
-    int m_xkbEvents = 0;
-    std::unique_ptr<Display, decltype(&XCloseDisplay)> m_listener{nullptr, XCloseDisplay};
+    BellListener m_bell;
 };
 
 TEST_F(HostMeasuring, ReturnWithoutAMeasurementRingsTheBell)

@@ -1,6 +1,7 @@
 #include "view3d/interaction/PickTrianglePoints.h"
 
 #include "geometry/LineApproach.h"
+#include "geometry/ShapeFits.h"
 #include "model/AppInterface.h"
 #include "model/BaseViewer.h"
 #include "view3d/interaction/AlignmentHandler.h"
@@ -141,6 +142,13 @@ void PickTrianglePointsBehaviour::computeTriangleNormal(const std::vector<Vec3f>
         return;
     out = (points[1] - points[0]).cross(points[2] - points[0]);
     out.normalize();
+    // Whichever way round the points were clicked, the surface faces the eye that saw it, as a one-click fit does.
+    if (!m_viewer)
+        return;
+    OglViewer& view = *m_viewer;
+    const Vec3f inView = fromRootFrameToView(view, points[0]);
+    const Vec3f sight = fromViewToRootFrame(view, inView + towardsTheEye(view, inView)) - points[0];
+    out = Vec3f(Yx::facing(Vec3d<double>(out), Vec3d<double>(sight)));
 }
 
 PickTrianglePointsHandler::PickTrianglePointsHandler(std::shared_ptr<PickTrianglePointsBehaviour> behaviour)
@@ -160,6 +168,7 @@ PickTrianglePointsHandler::~PickTrianglePointsHandler()
 
 bool PickTrianglePointsHandler::OnKillFocus()
 {
+    ManipulatingHandler::OnKillFocus();
     return Yx::BaseViewer::isKnownViewer(getViewer()) && isViewerSupported(getViewer());
 }
 

@@ -33,7 +33,8 @@ public:
 
     /// Where the medians cross; left unchanged for three points on a line.
     void computeTriangleBarycenter(const std::vector<Vec3f>& points, Vec3f& out) const;
-    /// Of unit length; (1, 0, 0) for three points on a line.
+    /// Of unit length, facing the eye of the view that the points were picked in, whichever way round they were
+    /// picked; (1, 0, 0) for three points on a line.
     void computeTriangleNormal(const std::vector<Vec3f>& points, Vec3f& out) const;
 
 protected:

@@ -247,14 +247,16 @@ void DefineCamAlignmentTrianglePointBehaviour::processTriangle(std::vector<Vec3f
     const _3Root* root = m_viewer ? m_viewer->getSceneRoot() : nullptr;
     if (points.size() != 3 || !root)
         return;
+    // The normal faces the eye in the frame of the points.
+    Vec3f normal;
+    computeTriangleNormal(points, normal);
     const Mat4f toView(rootTrafo(*root));
+    normal = toView.transformDirection(normal).normalized();
     for (Vec3f& point : points)
         point = toView.transformPoint(point);
     NavigationCtrl* control = m_viewer->getNavigationCtrl();
     if (!control)
         return;
-    Vec3f normal;
-    computeTriangleNormal(points, normal);
     // The centroid; for three points on a line, their mean.
     const Vec3f centre = (points[0] + points[1] + points[2]) / 3;
     visual->setNormal(normal);

@@ -351,7 +351,7 @@ bool QuickviewSelectPipeHandler::addPoint(Vec3f&, Vec3f& dir)
         const Yx::ReleaseAllocMain released(lock);
         startSecondLine();
         showStatusText(toolPrompt(StringId::PipeFitNext, OnEscape::StartsOver));
-        return false;
+        return tookPointEndingLine();
     }
     if (m_directions.size() == 4) {
         bool axisHolds = false;
@@ -359,6 +359,7 @@ bool QuickviewSelectPipeHandler::addPoint(Vec3f&, Vec3f& dir)
             const Yx::ReleaseAllocMain released(lock);
             axisHolds = createPipe();
         }
+        // The click is taken whatever the fit makes of the strokes: its dialog, or the sentence of its refusal, tells.
         if (axisHolds) {
             // The refusal asks for the second line again, so the first stays drawn.
             m_directions.resize(2);
@@ -371,7 +372,7 @@ bool QuickviewSelectPipeHandler::addPoint(Vec3f&, Vec3f& dir)
             clearSelection();
             showStatusText(toolPrompt(StringId::PipeFitStart));
         }
-        return false;
+        return tookPointEndingLine();
     }
     return true;
 }

@@ -140,7 +140,7 @@ public:
 
     virtual std::vector<Vec3f> extractCurLinePolygon(const Vec3f& a, const Vec3f& b) const { return {a, b}; }
     virtual void updateMouseMovePosition(Vec2i point);
-    /// A click at a ray; false beeps and starts no rubber band.
+    /// A click at a ray; false starts no rubber band, and beeps unless the click was taken (`tookPointEndingLine`).
     virtual bool addPoint(Vec3f& pos, Vec3f& dir);
     virtual bool clearSelection() { return clearThisSelection(); }
     virtual bool createSelection() { return true; }
@@ -168,6 +168,9 @@ protected:
     /// within `outline(start, end)` and clears the shape. True while the shape waits for its second corner.
     bool addShapeCorner(const Vec3f& pos, const Vec3f& dir, bool& started,
                         const std::function<std::vector<Vec3f>(const Vec3f&, const Vec3f&)>& outline);
+    /// What `addPoint` answers for a click that it took and after which no rubber band follows, as the one that
+    /// completes a shape: false, but without the beep that tells of a refused click.
+    bool tookPointEndingLine();
 
     Vec3f m_startPoint;
     bool m_doubleClicked = false;
@@ -176,6 +179,8 @@ private:
     std::vector<SmartPtr<_3Line>> m_lineCopies;
     SmartPtr<_3Line> m_currentLine;
     String m_toldPrompt;
+    /// The click that `addPoint` answered false for was taken.
+    bool m_tookPointEndingLine = false;
 };
 
 /// Mirrors a line into every quick view of the handler's scan.

@@ -175,12 +175,19 @@ bool Quickview3dSelectionLineHandler::OnLButtonUpDelayed(unsigned, Vec2i point)
     if (std::exchange(m_doubleClicked, false))
         return true;
     Vec3f pos, dir;
+    m_tookPointEndingLine = false;
     if (viewPosToScanPos(pos, dir, point) && addPoint(pos, dir))
         startNewCurLine(nodeAt(pos, dir));
-    else
+    else if (!m_tookPointEndingLine)
         Yx::MessageBeep();
     retellPrompt();
     return true;
+}
+
+bool Quickview3dSelectionLineHandler::tookPointEndingLine()
+{
+    m_tookPointEndingLine = true;
+    return false;
 }
 
 bool Quickview3dSelectionLineHandler::OnLButtonDblClk(unsigned flags, Vec2i point)
@@ -304,7 +311,7 @@ bool Quickview3dSelectionLineHandler::addShapeCorner(
     handOverSelection(outline(m_startPoint, nodeAt(pos, dir)), false);
     clearSelection();
     m_startPoint = {};
-    return false;
+    return tookPointEndingLine();
 }
 
 bool Quickview3dCircleSelectionHandler::addPoint(Vec3f& pos, Vec3f& dir)

@@ -452,8 +452,8 @@ TEST_F(SitePipeFit, FourClicksOnAScannedPipePutAPipeOfItsRadiusBelowTheScan)
     click(middle - side * pipe->radius * 0.9);
     // Its "Cancel" may take the model back to unchanged, as it was before the pipe.
     EXPECT_EQ(DlgPipeFitProperties::unchangedBeforeFit, true);
-    // The second and the fourth click beep, though they are taken.
-    EXPECT_EQ(recorder->beeps, beeps + 2);
+    // Each click is taken, the second and the fourth too, though no rubber band follows them, and none beeps.
+    EXPECT_EQ(recorder->beeps, beeps);
     EXPECT_FALSE(tool->getAxisLine());
 
     const auto found = scan->collect<Yx::Pipe>();
@@ -531,7 +531,8 @@ TEST_F(SitePipeFit, EachRefusalWaitsForWhatItsSentenceAsks)
         }
     }
 
-    // A click on the cell of the one before it is not taken.
+    // The fourth clicks were taken, though the fits were refused; a click on the cell of the one before it is not.
+    EXPECT_EQ(recorder->beeps, 0);
     int beeps = recorder->beeps;
     click(facing);
     click(facing);

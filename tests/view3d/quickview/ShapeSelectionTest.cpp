@@ -162,6 +162,30 @@ TEST_F(QuickviewShapes, ACircleSelectsAroundWhereItIsClicked)
     EXPECT_EQ(recorder->entries.size(), 1u);
 }
 
+// The bell tells of a click that a shape could not take, as a refused polygon's; the click that begins a shape and the
+// one that completes it are taken, and so are quiet.
+TEST_F(QuickviewShapes, TheClicksThatBeginAndCompleteAShapeAreQuiet)
+{
+    const struct {
+        const char* shape;
+        std::function<void()> use;
+        std::vector<std::pair<double, double>> clicks; ///< Azimuth and elevation of each, the last completing it.
+    } rows[] = {
+        {"circle", [&] { use<Quickview3dCircleSelectionHandler>(); }, {{0, 0}}},
+        {"ellipse", [&] { use<Quickview3dEllipseSelectionHandler>(); }, {{-6, 0}, {6, 0}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.shape);
+        row.use();
+        const size_t selections = recorder->entries.size();
+        const int beeps = recorder->beeps;
+        for (const auto& [azimuth, elevation] : row.clicks)
+            click(pixelToward(azimuth, elevation));
+        EXPECT_EQ(recorder->entries.size(), selections + 1);
+        EXPECT_EQ(recorder->beeps, beeps);
+    }
+}
+
 TEST_F(QuickviewShapes, ALineShowsInEveryQuickViewOfItsScanAndGoesWithTheTool)
 {
     auto second = ModelView::open(make<Yx::OffscreenSurface>(Vec2i(200, 150)), Yx::ViewerRole::QuickView, scan);
