@@ -262,6 +262,11 @@ protected:
         EXPECT_TRUE(main->waitUntilRefined());
         main->makeActive();
     }
+    ~SparseRoomIdentify() override
+    {
+        Yx::SyncAll();
+        main->destroyWindow();
+    }
     MessageApp* recorder = nullptr;
     SmartPtr<ModelView> main;
 };
