@@ -14,6 +14,7 @@
 #include "model/Mesh.h"
 #include "model/Models.h"
 #include "model/RootObject.h"
+#include "model/Timer.h"
 #include "points/scan/PtReference.h"
 #include "points/scan/PtSetObject.h"
 #include "points/scan/ScanImport.h"
@@ -24,6 +25,7 @@
 #include "view3d/fitting/Adjust_object_to_points.h"
 #include "view3d/fitting/NearestPointOnObject.h"
 #include "view3d/fitting/_3ObjectFit.h"
+#include "view3d/interaction/ObjectManipulationHandler.h"
 #include "view3d/material/_3Appearance.h"
 #include "view3d/mesh/PolygonTree.h"
 #include "view3d/mesh/_3Mesh.h"
@@ -31,6 +33,7 @@
 #include "view3d/scene/MeshArrays.h"
 #include "view3d/scene/_3GeoContainer.h"
 #include "view3d/scene/_3Root.h"
+#include "window/InputState.h"
 #include "window/OffscreenSurface.h"
 
 #include <cstdio>
@@ -282,7 +285,28 @@ double secondsOfDrag(Plane& floor, int moves, bool measuredAfter)
     return Time::now() - start;
 }
 
-void measureDrag()
+/// Of `ticks` steps of the Move Object tool's arrow key held down, the UI queue served after each, up to the
+/// measurement after its release.
+double secondsOfKeyHeld(ModelView& view, int ticks)
+{
+    constexpr double Tick = 0.05;
+    ManualClock clock;
+    const auto handler = view.getEventHandler();
+    const double start = Time::now();
+    InputState::setKeyDown(Key::Right, true);
+    handler->OnKeyDown(Key::Right, false);
+    for (int tick = 1; tick < ticks; ++tick) {
+        clock.advance(Tick);
+        SyncAll();
+    }
+    InputState::setKeyDown(Key::Right, false);
+    handler->OnKeyUp(Key::Right);
+    clock.advance(Tick);
+    SyncAll();
+    return Time::now() - start;
+}
+
+void measureDrag(ModelView& view)
 {
     constexpr int Moves = 20;
     constexpr uint64_t Points = 5'000'000;
@@ -297,6 +321,30 @@ void measureDrag()
     std::printf("{\"measured\": \"drag of a fitted floor\", \"site_points\": %llu, \"fit_points\": %d, \"moves\": %d, "
                 "\"measured_every_move_s\": %.3f, \"measured_after_s\": %.3f, \"ratio\": %.1f}\n",
                 static_cast<unsigned long long>(Points), used, Moves, everyMove, after, everyMove / after);
+
+    // The same steps by the arrow key of Move Object, against measuring at each of them.
+    const Vec3d<double> before = floor->get(Plane::Position);
+    Models::theRoot()->setSelection({floor});
+    view.makeActive();
+    // From above, so that the steps keep the floor on its points, and each measurement finds as many as a drag's.
+    view.lookAt(before + floor->get(Plane::Normal) * 10 + Vec3d<double>(0, -0.01, 0), before);
+    view.setEventHandler(make<ObjectTranslatingHandler>());
+    double keyHeld = HUGE_VAL;
+    double moved = 0;
+    int usedAfterKeys = 0;
+    for (int round = 0; round < Rounds; ++round) {
+        keyHeld = std::min(keyHeld, secondsOfKeyHeld(view, Moves));
+        moved = (floor->get(Plane::Position) - before).length();
+        usedAfterKeys = ObjectFit::getActiveIn(floor.get())->get(ObjectFit::UsedPoints);
+        floor->set(Plane::Position, before);
+        SyncAll();
+    }
+    view.installDefaultHandler();
+    Models::theRoot()->setSelection({});
+    std::printf("{\"measured\": \"arrow key held on a fitted floor\", \"fit_points\": %d, \"steps\": %d, "
+                "\"moved_m\": %.3f, \"fit_points_after\": %d, \"measured_every_move_s\": %.3f, \"key_held_s\": %.3f, "
+                "\"ratio\": %.1f}\n",
+                used, Moves, moved, usedAfterKeys, everyMove, keyHeld, everyMove / keyHeld);
     floor->remove();
     site->remove();
 }
@@ -312,7 +360,7 @@ int main()
     const auto view = Yx3d::ModelView::open(make<OffscreenSurface>(Vec2i(64, 48)));
     measureSteps(*view);
     measureSearch();
-    measureDrag();
+    measureDrag(*view);
     view->destroyWindow();
     Models::the()->rmContext(context->getId());
     SyncAll();

@@ -365,6 +365,20 @@ public:
         MeasureLater(const MeasureLater&) = delete;
         ~MeasureLater();
     };
+    /// A hold that an input switches on as it takes hold and off as it lets go, as often as it likes.
+    class MeasureLaterWhile {
+    public:
+        void hold(bool on)
+        {
+            if (!on)
+                m_hold.reset();
+            else if (!m_hold)
+                m_hold.emplace();
+        }
+
+    private:
+        std::optional<MeasureLater> m_hold;
+    };
 
 protected:
     /// The figures of the fit's points against its object where it lies now. Called on the UI thread, or on the

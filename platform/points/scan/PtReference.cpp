@@ -235,6 +235,12 @@ void PtReference::moveStoredCells(const Uuid& from, const Uuid& to)
     m_storedFormulaRefused = false;
 }
 
+Uuid PtReference::storedCellsScan() const
+{
+    const auto* stored = findAttribute<String>(FormulaName);
+    return stored ? PtSelectionFormula::scanOfText(stored->get()) : Uuid::NIL;
+}
+
 void PtReference::storeFormula(const PtSelectionFormula* formula)
 {
     const String text = formula ? formula->toText() : String();

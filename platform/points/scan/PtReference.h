@@ -99,6 +99,8 @@ public:
     /// A stored selection of the cells of scan `from` selects the same cells of scan `to`: the objects of a station
     /// read again from the file beside its scan refer to the station as it is now, whose identity is new.
     void moveStoredCells(const Uuid& from, const Uuid& to);
+    /// The scan whose cells the stored selection names; nil where it stores none.
+    Uuid storedCellsScan() const;
 
 private:
     /// The custom attribute that keeps a formula of cells in a model file.

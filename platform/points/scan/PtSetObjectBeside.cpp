@@ -13,6 +13,9 @@ namespace {
 
 /// Names the station whose objects a folder of the file beside a scan holds.
 const String StationAttrName = "SourceIndex";
+/// Says that the folder bears the identity that its station had as the file was written, as folders written before
+/// it do not.
+const String StationIdentityAttrName = "BearsStationIdentity";
 
 void tell(const PtSetObject& scan, const String& name, Result result, const String& text,
           DisplayStyle style = DisplayStyle::Default)
@@ -99,18 +102,18 @@ public:
     /// Whether the file has a folder for the station, even an empty one: it knows what the station holds.
     bool knows(int station) const { return folderOf(station) != nullptr; }
 
-    /// Copies of what the file holds for the station, in a model whose objects bear the identities in `taken`. The
-    /// folder bears the identity that the station had when it was written; what referred to its cells refers to
-    /// the cells of the station as it is now.
+    /// Copies of what the file holds for the station, in a model whose objects bear the identities in `taken`. What
+    /// referred to the cells of the station as it was written refers to the cells of the station as it is now.
     ObjectList objectsOf(const PtSetObject& station, std::set<Uuid>& taken) const
     {
         const AllocMain lock(true, m_model);
         ObjectList copies;
         if (const auto folder = folderOf(station.get(SourceIndex))) {
+            const Uuid written = identityWrittenOf(*folder, station);
             for (const auto& object : folder->getChildren()) {
                 const auto copy = copyKeepingUuids(object, taken);
                 for (const auto& reference : copy->collect<PtReference>())
-                    reference->moveStoredCells(folder->getUuid(), station.getUuid());
+                    reference->moveStoredCells(written, station.getUuid());
                 copies.push_back(copy);
             }
         }
@@ -126,6 +129,7 @@ public:
         folder->setName(station.getName());
         folder->setUuid(station.getUuid());
         folder->addAttribute(StationAttrName, make<Attr<int>>(station.get(SourceIndex)));
+        folder->addAttribute(StationIdentityAttrName, make<Attr<bool>>(true));
         std::set<Uuid> taken;
         for (const auto& child : station.getChildren())
             folder->addChild(copyKeepingUuids(child, taken));
@@ -153,6 +157,48 @@ private:
     static const Attr<int>* stationOf(const Object& folder)
     {
         return isA<Transform>(&folder) ? folder.findAttribute<int>(StationAttrName) : nullptr;
+    }
+
+    /// The identity that the station had when the file was written, by which the cells stored below its folder name
+    /// it. The folder bears it. In a file written before folders did, it is taken from the cells only where nothing
+    /// else can be meant: they name one scan, which the cells of no other folder name, and the folder is the
+    /// station's by its name or as the file's only one. Else the folder's own, which the cells do not name, so
+    /// that they stay as the file has them, also once it is written again. Under the lock of the file's model.
+    Uuid identityWrittenOf(Object& folder, const PtSetObject& station) const
+    {
+        const std::set<Uuid> named = scansNamedBelow(folder);
+        const auto* bears = folder.findAttribute<bool>(StationIdentityAttrName);
+        if ((bears && bears->get()) || named.size() != 1 || named.contains(folder.getUuid()))
+            return folder.getUuid();
+        const Uuid former = *named.begin();
+        const auto folders = stationFolders();
+        if (folders.size() > 1 && folder.getName() != station.getName())
+            return folder.getUuid();
+        for (const auto& other : folders) {
+            if (other.get() != &folder && (other->getUuid() == former || scansNamedBelow(*other).contains(former)))
+                return folder.getUuid();
+        }
+        return former;
+    }
+
+    static std::set<Uuid> scansNamedBelow(Object& folder)
+    {
+        std::set<Uuid> scans;
+        for (const auto& reference : folder.collect<PtReference>()) {
+            if (const Uuid scan = reference->storedCellsScan(); scan != Uuid::NIL)
+                scans.insert(scan);
+        }
+        return scans;
+    }
+
+    ObjectList stationFolders() const
+    {
+        ObjectList folders;
+        for (const auto& child : m_model->root()->getChildren()) {
+            if (stationOf(*child))
+                folders.push_back(child);
+        }
+        return folders;
     }
 
     SmartPtr<Object> folderOf(int station) const

@@ -5,6 +5,7 @@
 #include "geometry/ViewFrustum.h"
 #include "view3d/scene/_3Object.h"
 
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -166,6 +167,9 @@ public:
     /// On the UI thread these two return at once and fly on a thread of their own.
     void flyToObject(SmartPtr<_3Object> object);
     void flyToPoint(const Vec3f& target);
+    /// From the call of a flight on the UI thread until it has ended: a flight sets the rotation centre that it flies
+    /// to, which nothing else is to take before the camera is there. Any thread.
+    bool isFlying() const { return m_flightsUnderWay.load() > 0; }
     /// Orbits the rotation centre. About the world's z axis it refuses to turn the camera upside down.
     Result rotateCenter(float angleX, float angleZ, bool aroundWorldZ);
     /// The move, and the yaw and pitch in radians, that bring a point under a pixel.
@@ -215,6 +219,9 @@ protected:
 private:
     friend class AllocCamera;
     friend class EnsureCameraFrustum;
+
+    /// Runs a flight on a new thread, counted in `isFlying` until it has ended.
+    void flyOnAThreadOfItsOwn(std::function<void()> flight);
 
     struct Pose {
         Vec3f position;
@@ -266,6 +273,7 @@ private:
     mutable std::optional<Yx::ViewFrustum> m_frustum;
     SmartPtr<Yx::Object> m_symbol;
     std::atomic<bool> m_dirty = true, m_viewStale = true, m_projectionChanged = true, m_announcementDue = false;
+    std::atomic<int> m_flightsUnderWay = 0;
 };
 
 /// Projects through a horizontal field of view.

@@ -1,5 +1,6 @@
 #include "view3d/camera/Camera.h"
 
+#include "base/OnScopeExit.h"
 #include "base/Threads.h"
 #include "model/AllocMain.h"
 #include "model/Functors.h"
@@ -80,10 +81,19 @@ void Camera::viewAll(bool animate)
     showWholeBoxInCamSpace(box, true);
 }
 
+void Camera::flyOnAThreadOfItsOwn(std::function<void()> flight)
+{
+    ++m_flightsUnderWay;
+    Yx::spawnFunctorThread([self = SmartPtr(this), flight = std::move(flight)] {
+        const Yx::OnScopeExit landed([&] { --self->m_flightsUnderWay; });
+        flight();
+    });
+}
+
 void Camera::flyToObject(SmartPtr<_3Object> object)
 {
     if (MainThreadIdContainer::isMainThread())
-        return Yx::spawnFunctorThread([self = SmartPtr(this), object] { self->flyToObject(object); });
+        return flyOnAThreadOfItsOwn([self = SmartPtr(this), object] { self->flyToObject(object); });
 
     Yx::AllocMain lock;
     const SmartPtr<CameraView> viewer = findView();
@@ -102,7 +112,7 @@ void Camera::flyToObject(SmartPtr<_3Object> object)
 void Camera::flyToPoint(const Vec3f& target)
 {
     if (MainThreadIdContainer::isMainThread())
-        return Yx::spawnFunctorThread([self = SmartPtr(this), target] { self->flyToPoint(target); });
+        return flyOnAThreadOfItsOwn([self = SmartPtr(this), target] { self->flyToPoint(target); });
 
     Vec3f offset = getCamPos() - target;
     const float distance = offset.length();

@@ -22,6 +22,7 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
@@ -206,6 +207,9 @@ void _3DlgTransform::buildControls()
         }
         QSlider* slider = Yx::addSlider(this, Sliders[row]);
         Yx::setHighlighted(slider, true);
+        slider->installEventFilter(this);
+        connect(slider, &QSlider::sliderPressed, this, [this] { m_sliderHold.hold(true); });
+        connect(slider, &QSlider::sliderReleased, this, [this] { m_sliderHold.hold(false); });
         connect(slider, &QSlider::valueChanged, this, [this, row](int value) {
             if (!m_movingSliders)
                 slide(Row(row), value);
@@ -268,6 +272,14 @@ void _3DlgTransform::doDataExchange(Yx::DataExchange& exchange)
 
 bool _3DlgTransform::eventFilter(QObject* watched, QEvent* event)
 {
+    if (qobject_cast<QSlider*>(watched)) {
+        // The keyboard repeats a held key as releases and presses; only the last release lets go.
+        if (event->type() == QEvent::KeyPress)
+            m_sliderHold.hold(true);
+        else if ((event->type() == QEvent::KeyRelease && !static_cast<QKeyEvent*>(event)->isAutoRepeat()) ||
+                 event->type() == QEvent::FocusOut)
+            m_sliderHold.hold(false);
+    }
     // Only a field that the user moves into becomes the sliders' target. The focus that comes back with the window,
     // or that a refusal gives the refused field, would read the fields again and refuse them once more, after every
     // OK of the message.

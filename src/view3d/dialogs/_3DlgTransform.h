@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/Shapes.h"
 #include "model/ValueText.h"
 #include "ui/PropBase.h"
 #include "view3d/editing/EulerAngles.h"
@@ -112,6 +113,9 @@ private:
     std::optional<std::array<Vec3d<double>, 3>> m_shownAtRead;
     bool m_showScaling = true;
     bool m_movingSliders = false;
+    /// While a slider is held, by the mouse or a key: with Auto Apply each of its steps moves the object, whose fits
+    /// are measured once it is let go.
+    Yx::ObjectFit::MeasureLaterWhile m_sliderHold;
 
     Vec3d<double> m_position, m_scale{1, 1, 1}, m_angles;
     int m_global = 0;

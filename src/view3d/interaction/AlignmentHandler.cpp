@@ -68,6 +68,7 @@ void AlignmentHandler::informActivated(bool active)
 
 bool AlignmentHandler::OnKillFocus()
 {
+    ManipulatingHandler::OnKillFocus();
     return Yx::BaseViewer::isKnownViewer(getViewer()) && isViewerSupported(getViewer());
 }
 

@@ -71,7 +71,8 @@ void CameraExaminingBehaviour::recenterRotationPoint(int occasion)
 {
     constexpr int tolerance = 48, innerDistance = 12;
     const auto current = camera();
-    if (!current || isLockedView() || !isRecenteringWanted(occasion))
+    // A flight has set the centre that it flies to, which is not yet in the middle of the view.
+    if (!current || isLockedView() || current->isFlying() || !isRecenteringWanted(occasion))
         return;
     const Vec2i size = m_viewer->getViewSize(), middle = size / 2;
     const Vec3f shownAt = current->fromWorldToClipSpace(current->getRotCenter(), size.x, size.y);

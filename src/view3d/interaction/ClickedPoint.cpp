@@ -92,28 +92,49 @@ std::optional<Vec3d<double>> pointClickedAt(OglViewer& view, Vec2i pixel, DepthB
     return pointClickedAt(view, pixel, scanDepths, OfAPoint::Position, radius);
 }
 
+std::optional<Vec3d<double>> surfacePointClickedAt(OglViewer& view, Vec2i pixel, DepthBufferSelector& scanDepths,
+                                                   DepthBufferSelector& drawnDepths, int radius)
+{
+    if (const auto clicked = pointClickedAt(view, pixel, scanDepths, OfAPoint::Surface, radius))
+        return clicked;
+    drawnDepths.beginUsageIfNecessary(SmartPtr(&view), false);
+    drawnDepths.readPixelsFromBuffer(pixel, radius);
+    if (!drawnDepths.takeScanPoint())
+        return std::nullopt;
+    return drawnDepths.getSelectedPointInGlobalCS();
+}
+
 std::optional<Vec3d<double>> surfacePointClickedAt(OglViewer& view, Vec2i pixel, int radius)
 {
-    const auto scanDepths = make<DepthBufferSelector>();
-    const Yx::OnScopeExit endScan([&] { scanDepths->endUsage(); });
-    if (const auto clicked = pointClickedAt(view, pixel, *scanDepths, OfAPoint::Surface, radius))
-        return clicked;
-    const auto depths = make<DepthBufferSelector>();
-    depths->beginUsage(SmartPtr(&view), false);
-    const Yx::OnScopeExit end([&] { depths->endUsage(); });
-    depths->readPixelsFromBuffer(pixel, radius);
-    if (!depths->takeScanPoint())
-        return std::nullopt;
-    return depths->getSelectedPointInGlobalCS();
+    const auto scanDepths = make<DepthBufferSelector>(), drawnDepths = make<DepthBufferSelector>();
+    const Yx::OnScopeExit end([&] {
+        scanDepths->endUsage();
+        drawnDepths->endUsage();
+    });
+    return surfacePointClickedAt(view, pixel, *scanDepths, *drawnDepths, radius);
 }
+
+namespace {
+
+std::optional<Vec3f> inTheViewsScene(const OglViewer& view, const std::optional<Vec3d<double>>& global)
+{
+    if (!global)
+        return std::nullopt;
+    const _3Root* root = view.getSceneRoot();
+    return Vec3f(*global - (root ? root->getParentTranslation() : Vec3d<double>()));
+}
+
+} // namespace
 
 std::optional<Vec3f> surfacePointInViewAt(OglViewer& view, Vec2i pixel, int radius)
 {
-    const auto clicked = surfacePointClickedAt(view, pixel, radius);
-    if (!clicked)
-        return std::nullopt;
-    const _3Root* root = view.getSceneRoot();
-    return Vec3f(*clicked - (root ? root->getParentTranslation() : Vec3d<double>()));
+    return inTheViewsScene(view, surfacePointClickedAt(view, pixel, radius));
+}
+
+std::optional<Vec3f> surfacePointInViewAt(OglViewer& view, Vec2i pixel, DepthBufferSelector& scanDepths,
+                                          DepthBufferSelector& drawnDepths, int radius)
+{
+    return inTheViewsScene(view, surfacePointClickedAt(view, pixel, scanDepths, drawnDepths, radius));
 }
 
 Vec3f towardsTheEye(OglViewer& view, const Vec3f& pointInView)

@@ -23,8 +23,17 @@ std::optional<Vec3d<double>> pointClickedAt(OglViewer& view, Vec2i pixel, DepthB
 std::optional<Vec3d<double>> surfacePointClickedAt(OglViewer& view, Vec2i pixel,
                                                    int radius = DepthBufferSelector::RADIUS_SMALL);
 
+/// As `surfacePointClickedAt`, with selectors that the caller keeps in use on `view` from one pick to the next, as a
+/// pick at every notch of the wheel does: `scanDepths` for the scan points only, `drawnDepths` for all that is drawn.
+/// Each is put to use on `view` if it is not already. Main thread.
+std::optional<Vec3d<double>> surfacePointClickedAt(OglViewer& view, Vec2i pixel, DepthBufferSelector& scanDepths,
+                                                   DepthBufferSelector& drawnDepths, int radius);
+
 /// As `surfacePointClickedAt`, in the coordinates of the view's scene. Main thread.
 std::optional<Vec3f> surfacePointInViewAt(OglViewer& view, Vec2i pixel, int radius = DepthBufferSelector::RADIUS_SMALL);
+/// As the `surfacePointClickedAt` of kept selectors, in the coordinates of the view's scene. Main thread.
+std::optional<Vec3f> surfacePointInViewAt(OglViewer& view, Vec2i pixel, DepthBufferSelector& scanDepths,
+                                          DepthBufferSelector& drawnDepths, int radius);
 
 /// The direction from a point in the coordinates of the view's scene towards the eye that sees it: to the camera of a
 /// perspective view, back along the view of an orthographic one. Zero without a camera. Main thread.

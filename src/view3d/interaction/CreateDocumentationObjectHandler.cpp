@@ -283,6 +283,7 @@ bool CreateDocumentationObjectHandler::staticIsViewerSupported(const Yx::BaseVie
 
 bool CreateDocumentationObjectHandler::OnKillFocus()
 {
+    ManipulatingHandler::OnKillFocus();
     return Yx::BaseViewer::isKnownViewer(getViewer()) && isViewerSupported(getViewer());
 }
 

@@ -5,6 +5,7 @@
 #include "model/AppInterface.h"
 #include "model/Command.h"
 #include "view3d/camera/Camera.h"
+#include "view3d/interaction/ClickedPoint.h"
 #include "view3d/interaction/ObjectManipulatingInterface.h"
 #include "view3d/scene/_3Root.h"
 #include "view3d/viewer/DepthBufferSelector.h"
@@ -15,6 +16,9 @@ namespace Yx3d {
 namespace {
 
 using Behaviour = ManipulatingHandlerBehaviour;
+
+/// How long after its last notch the wheel is taken to have stopped.
+constexpr double WheelAtRestSeconds = 1;
 
 std::optional<Vec2i> cursorIn(const OglViewer* view)
 {
@@ -49,11 +53,27 @@ void ManipulatingHandler::informActivated(bool active)
             Yx::StatusBar{prompt};
     } else {
         // The releases go to the next handler.
-        m_lButtonEnabled = m_rButtonEnabled = m_bothButtonsDown = false;
-        m_motionTimer.unschedule();
+        enableLButton(false);
+        m_rButtonEnabled = m_bothButtonsDown = false;
+        stopKeyMotion();
         m_depthSelector.reset();
+        m_scanDepthSelector.reset();
     }
     updateViewStatusBar();
+}
+
+void ManipulatingHandler::enableLButton(bool down)
+{
+    m_lButtonEnabled = down;
+    m_buttonHold.hold(down);
+}
+
+bool ManipulatingHandler::OnKillFocus()
+{
+    enableLButton(false);
+    m_rButtonEnabled = m_bothButtonsDown = false;
+    stopKeyMotion();
+    return Base::OnKillFocus();
 }
 
 SmartPtr<Yx::Object> ManipulatingHandler::checkSelectedObject(const OglViewer* view)
@@ -110,7 +130,7 @@ bool ManipulatingHandler::leaveAtOnce()
 bool ManipulatingHandler::OnLButtonDown(unsigned flags, Vec2i point)
 {
     s_prevPoint = point;
-    m_lButtonEnabled = Base::OnLButtonDown(flags, point);
+    enableLButton(Base::OnLButtonDown(flags, point));
     if (!m_lButtonEnabled)
         return false;
 
@@ -121,7 +141,6 @@ bool ManipulatingHandler::OnLButtonDown(unsigned flags, Vec2i point)
         behaviour->setFirstClick(point);
         showCursor(&Behaviour::getCursorShapeDown);
         Behaviour::objManipulator().setObject(checkSelectedObject(getOglViewer()), true);
-        m_measureLater.emplace();
         Behaviour::objManipulator().startDrag();
         behaviour->processLButtonDown(flags, point);
     }
@@ -132,10 +151,7 @@ bool ManipulatingHandler::OnLButtonDown(unsigned flags, Vec2i point)
 
 bool ManipulatingHandler::OnLButtonUp(unsigned flags, Vec2i point)
 {
-    const Yx::OnScopeExit released([self = SmartPtr(this)] {
-        self->enableLButton(false);
-        self->m_measureLater.reset();
-    });
+    const Yx::OnScopeExit released([self = SmartPtr(this)] { self->enableLButton(false); });
     if (!isRButtonEnabled())
         m_bothButtonsDown = false;
     if (!Base::OnLButtonUp(flags, point))
@@ -145,6 +161,12 @@ bool ManipulatingHandler::OnLButtonUp(unsigned flags, Vec2i point)
     showCursor(&Behaviour::getCursorShapeUp);
     finishEvent();
     return true;
+}
+
+void ManipulatingHandler::clickHasSelected()
+{
+    if (const auto behaviour = m_currentBehaviour)
+        behaviour->processSelectionByClick();
 }
 
 bool ManipulatingHandler::OnLButtonDblClk(unsigned flags, Vec2i point)
@@ -257,14 +279,18 @@ bool ManipulatingHandler::OnMouseWheel(unsigned, int delta, Vec2i point)
 
 void ManipulatingHandler::zoomToCursor(OglViewer& view, Camera& camera, Vec2i point, float amount)
 {
+    // Kept in use from notch to notch, so that a notch need not wait for a frame.
     if (!m_depthSelector)
         m_depthSelector = make<DepthBufferSelector>();
-    m_depthSelector->beginUsageIfNecessary(&view, false);
-    m_depthSelector->readPixelsFromBuffer(point, DepthBufferSelector::RADIUS_SMALL);
+    if (!m_scanDepthSelector)
+        m_scanDepthSelector = make<DepthBufferSelector>();
+    const auto surface =
+        surfacePointInViewAt(view, point, *m_scanDepthSelector, *m_depthSelector, DepthBufferSelector::RADIUS_SMALL);
+    m_wheelAtRest.scheduleOnce(WheelAtRestSeconds);
 
     const AllocCamera lock(&camera);
-    Vec3f target = m_depthSelector->getSelectedPointInViewCS();
-    if (!m_depthSelector->hasSelectedPoint()) {
+    Vec3f target = surface.value_or(Vec3f());
+    if (!surface) {
         // Over the background the pace starts from that of the last surface, and settles at a distance of 10.
         const auto [width, height] = view.getViewSize();
         const auto ray = camera.getRayFromViewportCoord({point.x, height - point.y}, width, height);
@@ -273,6 +299,11 @@ void ManipulatingHandler::zoomToCursor(OglViewer& view, Camera& camera, Vec2i po
     const Vec3f offset = (camera.getCamPos() - target) * distanceFactor(amount);
     m_wheelDistance = offset.length();
     camera.setCamPos(target + (m_wheelDistance > 0 ? offset : Vec3f(1, 0, 0)));
+}
+
+void ManipulatingHandler::onWheelAtRest()
+{
+    m_scanDepthSelector.reset();
 }
 
 // The 3D mouse

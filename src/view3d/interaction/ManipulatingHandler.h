@@ -35,6 +35,8 @@ public:
     bool On3DMouseZero() override;
     bool OnActiveViewChanged() override;
     bool OnInputViewChanged() override;
+    /// Ends the drag and the key motion in progress where they are: their releases go elsewhere, if anywhere.
+    bool OnKillFocus() override;
 
     /// Makes the handler leave at the end of the event at hand, or of the next one.
     void requestDeletion() { m_deletionRequested = true; }
@@ -53,8 +55,9 @@ protected:
     /// Whether this handler has seen the press of a button that is down.
     bool isLButtonEnabled() const { return m_lButtonEnabled; }
     bool isRButtonEnabled() const { return m_rButtonEnabled; }
-    void enableLButton(bool down) { m_lButtonEnabled = down; }
+    void enableLButton(bool down);
     void enableRButton(bool down) { m_rButtonEnabled = down; }
+    void clickHasSelected() override;
 
 private:
     using CursorQuery = Yx::CursorShape (ManipulatingHandlerBehaviour::*)() const;
@@ -70,9 +73,12 @@ private:
     bool leaveAtOnce();
 
     void zoomToCursor(OglViewer& view, Camera& camera, Vec2i point, float amount);
+    void onWheelAtRest();
     void show3dMouseStep(OglViewer& view) const;
 
     void OnTimer();
+    /// Ends the keys' motion, and with it their hold on measuring.
+    void stopKeyMotion();
     bool handleManipulatorKeyboardInput(unsigned key);
     void handleManipulatorKeyboardInputEnd(unsigned key);
 
@@ -82,13 +88,19 @@ private:
     std::shared_ptr<ManipulatingHandlerBehaviour> m_leftMouseButtonBehaviour, m_currentBehaviour;
     bool m_deletionRequested = false;
     bool m_lButtonEnabled = false, m_rButtonEnabled = false, m_bothButtonsDown = false;
-    /// From the press to the release of the left button: the fits of what the drag moves are measured once, after.
-    std::optional<Yx::ObjectFit::MeasureLater> m_measureLater;
+    /// While this handler serves a press of the left button, and while its timer repeats the keys held: the fits of
+    /// what they move are measured once it comes to rest, not at each step. Every way that the handler lets go of the
+    /// button or stops the timer ends its hold: a release, Escape, a lost focus, another tool, the view's end.
+    Yx::ObjectFit::MeasureLaterWhile m_buttonHold, m_keysHold;
     /// Grows while a key turns the manipulator, also as each repeat brings in a handler of its own.
     static inline float s_keyRotationStep = 0;
     float m_wheelDistance = 0; ///< To the target of the last zoom.
-    SmartPtr<DepthBufferSelector> m_depthSelector;
+    /// What the wheel zooms towards is read from all that is drawn, and from the scan points alone.
+    SmartPtr<DepthBufferSelector> m_depthSelector, m_scanDepthSelector;
     Yx::Timer m_motionTimer{[this] { OnTimer(); }};
+    /// While the scan points' depths are read, every frame draws its points at full size: they are read only while
+    /// the wheel turns.
+    Yx::Timer m_wheelAtRest{[this] { onWheelAtRest(); }};
 };
 
 } // namespace Yx3d

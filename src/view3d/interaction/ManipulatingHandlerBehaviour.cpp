@@ -4,6 +4,7 @@
 #include "model/Command.h"
 #include "view3d/camera/Camera.h"
 #include "view3d/camera/CameraAnimation.h"
+#include "view3d/interaction/ClickedPoint.h"
 #include "view3d/interaction/ObjectManipulatingInterface.h"
 #include "view3d/viewer/DepthBufferSelector.h"
 #include "window/Desktop.h"
@@ -285,12 +286,7 @@ std::optional<Vec3f> ManipulatingHandlerBehaviour::convertPixelCoordTo3DCoord(Ve
 {
     if (!m_viewer)
         return std::nullopt;
-    DepthBufferSelector selector;
-    selector.beginUsage(m_viewer, false);
-    selector.readPixelsFromBuffer(pixel, DepthBufferSelector::RADIUS_LARGE);
-    if (!selector.takeScanPoint(DepthBufferSelector::Settling::InClearViewOnly))
-        return std::nullopt;
-    return selector.getSelectedPointInViewCS();
+    return surfacePointInViewAt(*m_viewer, pixel, DepthBufferSelector::RADIUS_LARGE);
 }
 
 } // namespace Yx3d

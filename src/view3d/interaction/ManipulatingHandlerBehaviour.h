@@ -30,6 +30,8 @@ public:
     /// Whether a click also selects what lies under it, as it does in the view's plain navigation. A mode whose clicks
     /// pick points answers false, so that the object that it works on stays selected.
     virtual bool selectsOnClick() const { return true; }
+    /// After a click has changed the selection.
+    virtual void processSelectionByClick() {}
 
     virtual bool processKeyDown(unsigned /*key*/) { return false; }
     virtual bool processKeyUp(unsigned key);
@@ -106,8 +108,8 @@ protected:
     void setContinuousMousePos(Vec2i& point) const;
 
     void animateLookAtPoint(const Vec3f& point);
-    /// The surface that is shown at a pixel or close to it. In clear view, which blends the depths of the scan points,
-    /// it is a point of the scans or of an object that the view draws, or none.
+    /// The point of a surface that a click at the pixel or close to it names, as every tool takes it (see
+    /// `surfacePointClickedAt`): on the scans, the scan point, not the depth that is drawn in front of it.
     std::optional<Vec3f> convertPixelCoordTo3DCoord(Vec2i pixel) const;
 
     SmartPtr<OglViewer> m_viewer;

@@ -191,7 +191,7 @@ bool ManipulatingHandler::OnKeyDown(unsigned key, bool)
         ManipulatingHandlerBehaviour::objManipulator().setObject(checkSelectedObject(view), false);
         // Escape ends the drag in progress where it began; the drags released before it stay.
         if (key == Key::Escape && m_lButtonEnabled && behaviour->cancelDrag()) {
-            m_lButtonEnabled = false;
+            enableLButton(false);
             handled = reverted = true;
             // A handler of one drag gives the view back.
             if (isTemporary())
@@ -207,6 +207,8 @@ bool ManipulatingHandler::OnKeyDown(unsigned key, bool)
             handled = behaviour->processKeyDown(key);
     }
 
+    // The key's first step comes now, within the hold of the motion that the timer goes on with.
+    m_keysHold.hold(true);
     const bool repeat = behaviour && behaviour->processKeysTimer();
     if (handled || repeat) {
         showCursor(&ManipulatingHandlerBehaviour::getCursorShapeDown);
@@ -214,6 +216,8 @@ bool ManipulatingHandler::OnKeyDown(unsigned key, bool)
     }
     if (repeat && !m_motionTimer.isScheduled())
         m_motionTimer.schedule(KeyRepeatInterval);
+    if (!m_motionTimer.isScheduled())
+        stopKeyMotion();
     finishEvent();
     return handled || repeat;
 }
@@ -244,10 +248,16 @@ void ManipulatingHandler::OnTimer()
     if (const auto behaviour = m_currentBehaviour; view && behaviour && behaviour->processKeysTimer()) {
         view->update(true);
     } else {
-        m_motionTimer.unschedule();
+        stopKeyMotion();
         showRestingCursor();
     }
     updateViewStatusBar();
+}
+
+void ManipulatingHandler::stopKeyMotion()
+{
+    m_motionTimer.unschedule();
+    m_keysHold.hold(false);
 }
 
 void ManipulatingHandler::showRestingCursor() const

@@ -45,6 +45,8 @@ constexpr double SearchedWindows = 3;
 constexpr double SurfaceSlackInPixels = 4;
 /// Enough points nearest to the press for a plane, few enough to keep to the surface under it.
 constexpr size_t PatchAtPress = 24;
+/// The fewest of them on one plane that still tell the surface under the press.
+constexpr size_t FewestAtPress = 12;
 /// How much nearer to the eye than the surface that a click takes there the drawn depth at the press may lie, as a
 /// share of the distance: gap filling draws the points of a slanted surface up to about a centimetre in front of
 /// them at 5 m.
@@ -81,9 +83,6 @@ double offPlane(const Vec3f& point, const Yx::FittedPlane& plane)
     return std::abs((Vec3d<double>(point) - plane.centroid).dot(plane.normal));
 }
 
-/// Of the points, those on the surface under the press: on the plane of the points nearest to the point pressed on,
-/// within `slack`. None where those nearest points lie on no one plane, as across the edge of a pillar with a wall
-/// far behind it, where a plane of them all would run through the air between the two.
 /// Whether `drawn` lies nearer to `eye` than `surface` by more than the slack of gap filling.
 bool liesInFrontOf(const Vec3f& drawn, const Vec3f& surface, const Vec3f& eye)
 {
@@ -91,18 +90,59 @@ bool liesInFrontOf(const Vec3f& drawn, const Vec3f& surface, const Vec3f& eye)
     return (drawn - eye).length() < toSurface * (1 - InFrontOfTheSurface);
 }
 
-std::vector<Vec3f> pointsOnSurfaceAt(std::vector<Vec3f> points, const Vec3f& pressed, float slack)
+/// The plane of the surface under the press, of the points nearest to `pressed`: of the planes through the nearest
+/// point and two more, the one that the most of them lie closest to, fitted to those within `slack` of it. Where a
+/// sparse scan's points lie far apart, the nearest to a press beside a corner reach onto the other surface; a plane
+/// through the corner's edge that holds some of both within the slack holds them less closely. None where too few lie
+/// on one plane, as across the edge of a pillar with a wall far behind it, where a plane of them all would run through
+/// the air between the two.
+std::optional<Yx::FittedPlane> planeAtPress(std::vector<Vec3f>& points, const Vec3f& pressed, float slack)
 {
     const auto nearer = [&](const Vec3f& a, const Vec3f& b) {
         return (a - pressed).squaredLength() < (b - pressed).squaredLength();
     };
     const size_t patch = std::min(points.size(), PatchAtPress);
     std::partial_sort(points.begin(), points.begin() + std::ptrdiff_t(patch), points.end(), nearer);
-    std::vector<Vec3d<double>> onPlane(points.begin(), points.begin() + std::ptrdiff_t(patch));
-    auto plane = Yx::fitPlane(onPlane);
-    if (!plane ||
-        std::ranges::any_of(onPlane, [&](const Vec3d<double>& p) { return offPlane(Vec3f(p), *plane) > slack; }))
+    const std::vector<Vec3d<double>> nearest(points.begin(), points.begin() + std::ptrdiff_t(patch));
+    // Each point counts the more the closer it lies, and nothing beyond the slack.
+    const auto closeness = [&](const Yx::FittedPlane& plane) {
+        double sum = 0;
+        for (const Vec3d<double>& p : nearest)
+            sum += std::max(0.0, 1 - std::pow(offPlane(Vec3f(p), plane) / slack, 2));
+        return sum;
+    };
+    std::optional<Yx::FittedPlane> best;
+    double bestCloseness = 0;
+    for (size_t second = 1; second < patch; ++second) {
+        for (size_t third = second + 1; third < patch; ++third) {
+            const Vec3d<double> normal = (nearest[second] - nearest[0]).cross(nearest[third] - nearest[0]);
+            if (!(normal.length() > 0))
+                continue;
+            const Yx::FittedPlane candidate{nearest[0], normal.normalized(), {}};
+            if (const double close = closeness(candidate); close > bestCloseness) {
+                best = candidate;
+                bestCloseness = close;
+            }
+        }
+    }
+    if (!best)
+        return std::nullopt;
+    std::vector<Vec3d<double>> on;
+    std::ranges::copy_if(nearest, std::back_inserter(on),
+                         [&](const Vec3d<double>& p) { return offPlane(Vec3f(p), *best) <= slack; });
+    if (on.size() < std::min(patch, FewestAtPress))
+        return std::nullopt;
+    return Yx::fitPlane(on);
+}
+
+/// Of the points, those on the surface under the press: on the plane of the points nearest to the point pressed on,
+/// within `slack`.
+std::vector<Vec3f> pointsOnSurfaceAt(std::vector<Vec3f> points, const Vec3f& pressed, float slack)
+{
+    auto plane = planeAtPress(points, pressed, slack);
+    if (!plane)
         return {};
+    std::vector<Vec3d<double>> onPlane;
     // Near a corner the points of the other surface that lie within the slack tilt the plane: each fit keeps what lies
     // within three deviations of the one before, down to a small part of the slack.
     constexpr int Refinements = 3;
@@ -196,14 +236,15 @@ void PickOneClickPlaneBehaviour::processLButtonDown(unsigned, Vec2i point)
     const auto camera = root ? root->getCamera() : nullptr;
     if (!camera)
         return;
-    // A grid, a label or a marker drawn over the surface is no part of it: where the depths drawn with them show
-    // something in front of the surface that a click takes, the plane is looked for among the scan points alone.
+    // A grid, a label, its caption or a marker drawn over the surface is no part of it: where the depths drawn with
+    // them show something in front of the surface that a click takes, or nothing, as over a caption, the plane is
+    // looked for among the scan points alone.
     const std::optional<Vec3f> surface = surfacePointInViewAt(*m_viewer, point);
     const auto selector = make<DepthBufferSelector>();
     selector->beginUsage(m_viewer, false);
     std::vector<Vec3f> picked = selector->readPixelsFromBuffer(point, PickRadius);
-    if (surface && selector->hasSelectedPoint() &&
-        liesInFrontOf(selector->getSelectedPointInViewCS(), *surface, camera->getCamPos())) {
+    if (surface && (!selector->hasSelectedPoint() ||
+                    liesInFrontOf(selector->getSelectedPointInViewCS(), *surface, camera->getCamPos()))) {
         selector->beginUsage(m_viewer, true);
         picked = selector->readPixelsFromBuffer(point, PickRadius);
     }

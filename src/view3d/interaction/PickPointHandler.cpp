@@ -108,6 +108,7 @@ PickPointHandler::~PickPointHandler()
 
 bool PickPointHandler::OnKillFocus()
 {
+    ManipulatingHandler::OnKillFocus();
     return Yx::BaseViewer::isKnownViewer(getViewer()) && isViewerSupported(getViewer());
 }
 

@@ -168,6 +168,7 @@ PickTrianglePointsHandler::~PickTrianglePointsHandler()
 
 bool PickTrianglePointsHandler::OnKillFocus()
 {
+    ManipulatingHandler::OnKillFocus();
     return Yx::BaseViewer::isKnownViewer(getViewer()) && isViewerSupported(getViewer());
 }
 

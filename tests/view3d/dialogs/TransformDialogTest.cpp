@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -129,6 +130,73 @@ TEST_F(TransformDialog, ThePositionSliderMovesFiveIncrementsEachWayAndTheMiddleR
     slider->setValue(25);
     EXPECT_EQ(page->control<QLineEdit>("IDC_POS_X_3D")->text(), "0");
     EXPECT_EQ(other.colorAt({0, 0, 0}), before);
+}
+
+/// A fit that counts how often it is measured again.
+class CountedFit : public Yx::ObjectFit {
+    KW_CLASS(CountedFit, Yx::ObjectFit)
+public:
+    std::atomic<int> measured = 0;
+
+protected:
+    std::optional<VaryStatistics> measureAgain() override
+    {
+        ++measured;
+        return VaryStatistics{.rmsDistance = 0.02, .numPoints = 500};
+    }
+};
+
+void sendKey(QWidget* to, QEvent::Type type, bool repeated)
+{
+    QKeyEvent key(type, Qt::Key_Right, Qt::NoModifier, QString(), repeated);
+    QApplication::sendEvent(to, &key);
+}
+
+TEST_F(TransformDialog, ASliderWithAutoApplyMeasuresTheFitsOfWhatItMovesOnceItIsLetGoAndNotAtEachStep)
+{
+    const auto fit = make<CountedFit>();
+    folder->getChild(0)->addChild(fit);
+    Yx::SyncAll();
+    // Held with the mouse, or by a key that the keyboard repeats as releases and presses.
+    const struct {
+        const char* how;
+        std::function<void(QSlider*)> begin, end;
+        std::function<void(QSlider*, int value)> step;
+    } ways[] = {
+        {"dragged", [](QSlider* slider) { slider->setSliderDown(true); },
+         [](QSlider* slider) { slider->setSliderDown(false); },
+         [](QSlider* slider, int value) { slider->setValue(value); }},
+        {"keyed", [](QSlider* slider) { sendKey(slider, QEvent::KeyPress, false); },
+         [](QSlider* slider) { sendKey(slider, QEvent::KeyRelease, false); },
+         [](QSlider* slider, int) {
+             sendKey(slider, QEvent::KeyRelease, true);
+             sendKey(slider, QEvent::KeyPress, true);
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        folder->setDTrafoOut(Mat4d<double>());
+        Yx::SyncAll();
+        fit->measured = 0;
+        const auto dialog = openOnFolder();
+        auto* page = dialog->page<_3DlgTransform>();
+        page->control<QCheckBox>("IDC_TRANSFORM_AUTOAPPLY")->click();
+        page->chooseTarget(_3DlgTransform::Position, 0);
+        auto* slider = page->control<QSlider>("IDC_POSSLIDER_3D");
+        const int middle = slider->value();
+        way.begin(slider);
+        for (int step = 1; step <= 5; ++step) {
+            way.step(slider, middle + step);
+            Yx::SyncAll();
+        }
+        ASSERT_GE(slider->value(), middle + 5);
+        EXPECT_EQ(fit->measured, 0) << "measured between the steps";
+        way.end(slider);
+        Yx::SyncAll();
+        EXPECT_EQ(fit->measured, 1);
+        EXPECT_FALSE(fit->isOutOfDate());
+        dialog->closeWindow();
+    }
 }
 
 TEST_F(TransformDialog, InitialBringsBackTheOpeningTransformationWithItsScale)

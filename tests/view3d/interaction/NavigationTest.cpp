@@ -288,6 +288,31 @@ TEST_F(Flights, ADoubleClickReturnsAtOnceAndThenFliesToTheSurface)
     EXPECT_NEAR(view.camera()->getRotCenter().y, 90, 0.05);
 }
 
+TEST_F(Flights, TheReleaseOfADoubleClickLeavesTheCentreThatTheFlightSets)
+{
+    addWall(90);
+    // Far enough from the middle that the centre of orbits, once there, is not where the view shows its middle.
+    const Vec2i aside = Middle + Vec2i(120, 80);
+    moveTo(aside);
+    press(Left);
+    release(Left);
+    clock.advance(0.05);
+    press(Left);
+    handler()->OnLButtonDblClk(Yx::MouseFlag::LeftButton, aside);
+    const auto end = Yx::patienceEnds();
+    while (!CameraAnimation::isRunningAnimation() && std::chrono::steady_clock::now() < end) {
+    }
+    ASSERT_TRUE(CameraAnimation::isRunningAnimation()) << "no flight began in time";
+    const Vec3f target = view.camera()->getRotCenter();
+    EXPECT_NEAR(target.y, 90, 0.05);
+    // The release ends the gesture while the camera is on its way.
+    release(Left);
+    while (CameraAnimation::isRunningAnimation() && std::chrono::steady_clock::now() < end) {
+    }
+    Yx::SyncAll();
+    EXPECT_THAT(view.camera()->getRotCenter(), IsNear(target, 1e-4));
+}
+
 TEST_F(Flights, APickWaitsForASurfaceAndThenGivesTheViewBack)
 {
     addBall({0, 0, 0}, 1);

@@ -287,6 +287,151 @@ TEST_F(FreeModes, ADragOfAFittedObjectMeasuresItsFitOnceItEnds)
     EXPECT_DOUBLE_EQ(fit->get(Yx::ObjectFit::RmsDistance), 0.02);
 }
 
+/// Somebody who moves the selected object, as the tables below tell.
+struct Manipulating : State {
+    using User::clock;
+    using User::handler;
+    using User::Left;
+    using User::Middle;
+    using User::moveTo;
+    using User::press;
+    using User::release;
+    using User::tap;
+    using User::use;
+    using User::view;
+
+    SmartPtr<Yx::EventHandler> keptTool;
+};
+
+/// What moves the selected object step by step, and how it comes to rest when the user lets go.
+struct Driver {
+    const char* name;
+    std::function<void(Manipulating&)> take;
+    std::function<void(Manipulating&)> begin;
+    std::function<void(Manipulating&, int step)> step;
+    std::function<void(Manipulating&)> rest;
+};
+
+/// The free modes' timer repeats a held arrow key at this pace.
+constexpr double KeyTick = 0.05;
+
+template <class Handler>
+Driver dragIn(const char* name)
+{
+    return {name, [](Manipulating& user) { user.use<Handler>(); },
+            [](Manipulating& user) {
+                user.moveTo(Manipulating::Middle);
+                user.press(Manipulating::Left);
+            },
+            [](Manipulating& user, int step) { user.moveTo(Manipulating::Middle + Vec2i(10 * step, 3 * step)); },
+            [](Manipulating& user) { user.release(Manipulating::Left); }};
+}
+
+template <class Handler>
+Driver arrowKeyIn(const char* name, unsigned key)
+{
+    return {name, [](Manipulating& user) { user.use<Handler>(); }, [key](Manipulating& user) { user.press(key); },
+            [](Manipulating& user, int) { user.clock.advance(KeyTick); },
+            [key](Manipulating& user) {
+                user.release(key);
+                user.clock.advance(KeyTick);
+            }};
+}
+
+const Driver Drivers[] = {
+    dragIn<ObjectTranslatingHandler>("MoveDrag"),
+    dragIn<ObjectRotatingHandler>("TurnDrag"),
+    dragIn<ObjectRollingHandler>("RollDrag"),
+    arrowKeyIn<ObjectTranslatingHandler>("MoveKeys", Key::Right),
+    arrowKeyIn<ObjectRotatingHandler>("TurnKeys", Key::Up),
+    arrowKeyIn<ObjectRollingHandler>("RollKeys", Key::Left),
+};
+
+/// How a manipulation ends, after its steps.
+struct Ending {
+    const char* name;
+    std::function<void(Manipulating& user, const Driver& driver)> end;
+};
+
+const Ending Endings[] = {
+    {"LetGo", [](Manipulating& user, const Driver& driver) { driver.rest(user); }},
+    {"Escaped",
+     [](Manipulating& user, const Driver& driver) {
+         user.tap(Key::Escape);
+         driver.rest(user);
+     }},
+    // As the host tells of it: the keys and buttons are up, and no release comes.
+    {"FocusLost",
+     [](Manipulating& user, const Driver&) {
+         Yx::InputState::releaseAll();
+         user.handler()->OnKillFocus();
+         user.clock.advance(KeyTick);
+     }},
+    // The host keeps the tool that it leaves, to come back to it.
+    {"ToolSwitched",
+     [](Manipulating& user, const Driver& driver) {
+         user.keptTool = user.handler();
+         user.use<ObjectRotatingHandler>();
+         driver.rest(user);
+     }},
+    {"ViewClosed", [](Manipulating& user, const Driver&) { user.view.host->destroyWindow(); }},
+};
+
+void PrintTo(const Driver& driver, std::ostream* out)
+{
+    *out << driver.name;
+}
+
+void PrintTo(const Ending& ending, std::ostream* out)
+{
+    *out << ending.name;
+}
+
+struct FitManipulated : Manipulating, testing::WithParamInterface<std::tuple<Driver, Ending>> {};
+
+TEST_P(FitManipulated, IsMeasuredOnceItComesToRestAndNotBetweenItsSteps)
+{
+    const auto& [driver, ending] = GetParam();
+    // Slanted, so that every turn changes its normal.
+    const auto plane = make<Yx::Plane>();
+    plane->set(Yx::Plane::Normal, Vec3d<double>(1, -1, 1).normalized());
+    add(plane);
+    const auto fit = make<CountedFit>();
+    plane->addChild(fit);
+    const Yx::ObjectFit::VaryStatistics asFitted{.rmsDistance = 0.001, .numPoints = 500};
+    fit->setObjectParam({}, &asFitted);
+    view.frame();
+    model->setSelection({plane});
+    view.frame();
+    const auto placement = [&] { return std::pair(plane->get(Yx::Plane::Position), plane->get(Yx::Plane::Normal)); };
+    const auto start = placement();
+    const double fittedRms = fit->get(Yx::ObjectFit::RmsDistance);
+
+    driver.take(*this);
+    driver.begin(*this);
+    for (int step = 1; step <= 5; ++step) {
+        driver.step(*this, step);
+        // The program runs what waits for it between two steps.
+        Yx::SyncAll();
+    }
+    ASSERT_NE(placement(), start) << "the steps move the object";
+    EXPECT_EQ(fit->measured, 0) << "measured between the steps";
+    EXPECT_TRUE(fit->isOutOfDate());
+
+    ending.end(*this, driver);
+    Yx::SyncAll();
+    const bool back = placement() == start;
+    EXPECT_EQ(fit->measured, back ? 0 : 1);
+    EXPECT_FALSE(fit->isOutOfDate());
+    EXPECT_DOUBLE_EQ(fit->get(Yx::ObjectFit::RmsDistance), back ? fittedRms : 0.02);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, FitManipulated,
+                         testing::Combine(testing::ValuesIn(Drivers), testing::ValuesIn(Endings)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
+
 TEST_F(FreeModes, EscapeInADragOfTheViewLeavesTheSelectedObjectAloneAndTheDragGoing)
 {
     const auto folder = selectFolder();
@@ -386,19 +531,31 @@ TEST_F(Prompts, EachModeThatWaitsForTheMouseSaysForWhatAndWhatItCannotUse)
         {[] { return make<ObjectRotatingYHandler>(); }, "about its own Y axis"},
         {[] { return make<ObjectRotatingZHandler>(); }, "about its own Z axis"},
     };
+    constexpr const char* NothingSelected = ": nothing is selected to work on; a click on an object selects it.";
     for (const auto& mode : modes) {
         SCOPED_TRACE(mode.says);
+        const auto says = [&](bool selected) { return selected ? shows(mode.says) : shows(NothingSelected); };
+        for (const bool selected : {false, true}) {
+            SCOPED_TRACE(selected ? "selected" : "nothing selected");
+            model->setSelection(selected ? Yx::SelectionList{ball} : Yx::SelectionList{});
+            view.frame();
+            view.host->setEventHandler(mode.make());
+            EXPECT_TRUE(says(selected)) << "from the start: " << shown().utf8();
+            EXPECT_EQ(shows("Escape ends a drag where it began."), selected) << shown().utf8();
+            drag(Middle, Middle + Vec2i(20, 0));
+            EXPECT_TRUE(says(selected)) << "after a drag: " << shown().utf8();
+
+            // Another tool for a while, and back with Escape.
+            const auto other = make<SetReferencePointHandler>();
+            other->setTemporary(true);
+            view.host->setEventHandler(other);
+            tap(Key::Escape);
+            EXPECT_TRUE(says(selected)) << "back from another tool: " << shown().utf8();
+        }
         model->setSelection({});
         view.frame();
-        view.host->setEventHandler(mode.make());
-        EXPECT_TRUE(shows(mode.says)) << shown().utf8();
-        EXPECT_TRUE(shows("Escape ends a drag where it began.")) << shown().utf8();
-        drag(Middle, Middle + Vec2i(20, 0));
-        EXPECT_TRUE(shows(": nothing is selected to work on; a click on an object selects it.")) << shown().utf8();
-        model->setSelection({ball});
-        view.frame();
-        drag(Middle, Middle + Vec2i(20, 0));
-        EXPECT_TRUE(shows(mode.says)) << "with an object to work on: " << shown().utf8();
+        click(view.pixelOf({0, -1, 0}));
+        EXPECT_TRUE(shows(mode.says)) << "once a click has selected an object: " << shown().utf8();
     }
 
     model->setSelection({});

@@ -8,6 +8,8 @@
 #include "points/scan/Ptx.h"
 #include "points/scan/ScanImport.h"
 #include "points/scan/View3dPtsCollector.h"
+#include "support/Patience.h"
+#include "view3d/camera/CameraAnimation.h"
 #include "view3d/grid/_3Grid.h"
 #include "view3d/grid/_3GridContainers.h"
 #include "view3d/interaction/AlignmentHandler.h"
@@ -593,29 +595,45 @@ TEST_F(HallCorner, AOneClickPlaneAtTheFootOfTheWallIsTheFloorOrTheWallWhateverTh
 
 /// A room scanned from near its middle, a point to every degree of azimuth and elevation: 360 by 180 points, some
 /// 3 cm apart on the ceiling above the scanner and more further off, so that what is drawn of a point covers far more
-/// of the ceiling than the point itself.
-struct SparseRoom : ScanUser {
-    static constexpr double Ceiling = 3, Floor = -1.5, HalfWidth = 4;
-    /// Where the scanner stood.
-    static constexpr Vec3 Scanner{0, 0, 0};
+/// of the ceiling than the point itself; and a view of it, with the eyes from which it is clicked.
+struct SparseRoomView {
+    const char* name;
+    Vec2i size;
+    Vec3 scanner;
+    double floor, ceiling, halfWidth, halfDepth;
+    Vec3 looked;
+    std::vector<Vec3> eyes;
+    /// Whether every tool is clicked at the spots about `looked`.
+    bool spots = true;
+    /// Where the one-click tools are clicked besides: every this many pixels across the rows `gridRows` of the view,
+    /// where Measure takes the ceiling; or nowhere.
+    int gridStep = 0;
+    std::pair<int, int> gridRows;
+};
+
+struct SparseRoom : ScanUser, testing::WithParamInterface<SparseRoomView> {
     /// More than the points lie apart where the clicks go, seen from the corner.
     static constexpr double FarthestOffTheClick = 0.25;
 
-    SparseRoom()
+    SparseRoom() : room(GetParam())
     {
+        view.surface->resize(room.size);
+        view.ogl().onSize(room.size.x, room.size.y, false);
         const auto file = folder.path() / "room.ptx";
-        Yx::writePtx(file, {std::make_shared<Scanned>()});
+        Yx::writePtx(file, {std::make_shared<Scanned>(room)});
         Yx::importPtx(*context, file);
         Yx::SyncAll();
         // As a host shows scans: what is drawn of the points lies in front of them, by centimetres at a slant.
         view.ogl().setEnableEffect(OglViewer::ShaderEffect::GapFilling, true);
-        view.lookAt({0, 0, 0}, {1.5, 2, Ceiling});
+        view.lookAt(room.eyes.front(), room.looked);
         view.frame();
     }
 
     /// What the scanner saw, column by column from the bottom up.
     struct Scanned : Yx::ScanSource {
-        Scanned() : ScanSource({"Sparse room", 360, 180, Mat4d<double>::translation(Scanner)}) {}
+        explicit Scanned(const SparseRoomView& room)
+            : ScanSource({"Sparse room", 360, 180, Mat4d<double>::translation(room.scanner)}), room(room)
+        {}
         void read(const Sink& sink) const override
         {
             std::vector<Yx::ScanPt> cells;
@@ -624,48 +642,84 @@ struct SparseRoom : ScanUser {
                     const double azimuth = toRadians(column + 0.5), elevation = toRadians(row + 0.5 - 90);
                     const Vec3 ray(std::cos(elevation) * std::cos(azimuth), std::cos(elevation) * std::sin(azimuth),
                                    std::sin(elevation));
-                    cells.push_back(Yx::ScanPt::withColor(Vec3f(ray * distanceToTheRoom(ray)), {200, 200, 200}));
+                    cells.push_back(Yx::ScanPt::withColor(Vec3f(ray * distanceToTheRoom(room, ray)), {200, 200, 200}));
                 }
             }
             sink(0, cells);
         }
-        std::string identity() const override { return "sparse room"; }
+        std::string identity() const override { return room.name; }
+        SparseRoomView room;
     };
 
     /// How far the scanner saw along `ray`, from where it stood.
-    static double distanceToTheRoom(const Vec3& ray)
+    static double distanceToTheRoom(const SparseRoomView& room, const Vec3& ray)
     {
         double nearest = 1e9;
         const auto towards = [&](double along, double bound) {
             if (along * bound > 0)
                 nearest = std::min(nearest, bound / along);
         };
-        towards(ray.z, Ceiling - Scanner.z);
-        towards(ray.z, Floor - Scanner.z);
-        for (const double side : {-HalfWidth, HalfWidth}) {
-            towards(ray.x, side - Scanner.x);
-            towards(ray.y, side - Scanner.y);
+        towards(ray.z, room.ceiling - room.scanner.z);
+        towards(ray.z, room.floor - room.scanner.z);
+        for (const double side : {-1.0, 1.0}) {
+            towards(ray.x, side * room.halfWidth - room.scanner.x);
+            towards(ray.y, side * room.halfDepth - room.scanner.y);
         }
         return nearest;
     }
 
+    /// The pixel, from the top left, at which the view shows the global point `point`.
+    Vec2i pixelOf(const Vec3& point) const
+    {
+        const Vec3f window = view.camera()->fromWorldToClipSpace(Vec3f(point - view.scene().getParentTranslation()),
+                                                                 room.size.x, room.size.y);
+        return {int(std::lround(window.x)), int(std::lround(room.size.y - window.y))};
+    }
+
+    /// Where the ray of the pixel meets the plane of the ceiling, in global coordinates.
+    Vec3 ceilingAt(Vec2i pixel) const
+    {
+        const Vec2i fromBottom{pixel.x, room.size.y - 1 - pixel.y};
+        const Vec3 near = view.camera()->fromClipSpaceToWorld(fromBottom, -1, room.size.x, room.size.y),
+                   far = view.camera()->fromClipSpaceToWorld(fromBottom, -10, room.size.x, room.size.y);
+        const Vec3 along = far - near, offset = view.scene().getParentTranslation();
+        return near + offset + along * ((room.ceiling - near.z - offset.z) / along.z);
+    }
+
     /// Where the clicks go: on the ceiling around `looked`, on points and between them; each with the point of the
     /// ceiling that it shows.
-    std::vector<std::pair<Vec2i, Vec3>> pixelsOnTheCeiling(const Vec3& looked) const
+    std::vector<std::pair<Vec2i, Vec3>> spotsOnTheCeiling() const
     {
         std::vector<std::pair<Vec2i, Vec3>> pixels;
         for (const Vec3& offset : {Vec3(0, 0, 0), Vec3(-0.27, -0.09, 0), Vec3(0.3, 0.37, 0), Vec3(-0.64, -0.31, 0),
-                                   Vec3(1, 1.2, 0), Vec3(1.2, 0.6, 0)}) {
-            const SVec2d<double> window = windowOf(looked + offset);
-            pixels.push_back({{int(std::lround(window.x)), int(std::lround(window.y))}, looked + offset});
+                                   Vec3(1, 1.2, 0), Vec3(1.2, 0.6, 0)})
+            pixels.push_back({pixelOf(room.looked + offset), room.looked + offset});
+        return pixels;
+    }
+
+    /// Every `gridStep` pixels across the view, those at which Measure takes a point of the ceiling; each with the
+    /// point of the ceiling that it shows.
+    std::vector<std::pair<Vec2i, Vec3>> pixelsWhereMeasureTakesTheCeiling() const
+    {
+        std::vector<std::pair<Vec2i, Vec3>> pixels;
+        if (room.gridStep == 0)
+            return pixels;
+        view.frame();
+        for (int y = room.gridRows.first; y < room.gridRows.second; y += room.gridStep) {
+            for (int x = room.gridStep / 2; x < room.size.x; x += room.gridStep) {
+                const auto measured = surfacePointClickedAt(view.ogl(), {x, y});
+                if (measured && std::abs(measured->z - room.ceiling) < 0.002)
+                    pixels.push_back({{x, y}, ceilingAt({x, y})});
+            }
         }
         return pixels;
     }
 
+    const SparseRoomView room;
     Yx::TempFolder folder;
 };
 
-TEST_F(SparseRoom, EveryToolThatPicksOnTheCeilingTakesTheScanPointsPlace)
+TEST_P(SparseRoom, EveryToolThatPicksOnTheCeilingTakesTheScanPointsPlace)
 {
     const auto install = [&](SmartPtr<Yx::EventHandler> handler) {
         handler->setTemporary(true);
@@ -679,7 +733,7 @@ TEST_F(SparseRoom, EveryToolThatPicksOnTheCeilingTakesTheScanPointsPlace)
         return Vec3d<double>(point) + view.scene().getParentTranslation();
     };
     using Tool = std::function<std::optional<Vec3>(Vec2i)>;
-    const std::pair<const char*, Tool> tools[] = {
+    const std::pair<const char*, Tool> oneClickTools[] = {
         {"one-click clipping box",
          [&](Vec2i pixel) -> std::optional<Vec3> {
              const auto folder = model->getSpecialFolder(Yx::ObjName::ClippingBoxes, true);
@@ -706,6 +760,7 @@ TEST_F(SparseRoom, EveryToolThatPicksOnTheCeilingTakesTheScanPointsPlace)
                  _3Grid::setDefaultInstanceVisible(&view.scene(), false);
              }
              view.frame();
+             _3Grid::getDefaultInstance(&view.scene(), false)->setAttachTo(_3Grid::Created);
              install(make<PickPointHandler>(PickPointHandler::AttachGridToSurfaceOneClick));
              click(pixel);
              view.host->installDefaultHandler();
@@ -714,6 +769,8 @@ TEST_F(SparseRoom, EveryToolThatPicksOnTheCeilingTakesTheScanPointsPlace)
                  return std::nullopt;
              return Vec3(grid->getGridAttrContainer()->get(_3GridAttrContainer::Position));
          }},
+    };
+    const std::pair<const char*, Tool> pointTools[] = {
         {"measure",
          [&](Vec2i pixel) -> std::optional<Vec3> {
              const auto measuring = make<MeasureObject3dHandler>(MeasureObject3dHandler::TypeCode, view.host, false);
@@ -769,18 +826,18 @@ TEST_F(SparseRoom, EveryToolThatPicksOnTheCeilingTakesTheScanPointsPlace)
              return reference;
          }},
     };
-    // From the scanner, and from a corner of the room, where the ceiling is seen aslant and its points are far apart.
-    const Vec3 looked(1.5, 2, Ceiling);
-    for (const Vec3 eye : {Scanner, Vec3(-3.5, -3.5, -1)}) {
-        view.lookAt(eye, looked);
+    // Every tool at the spots about the place looked at; the tools that fit a plane also wherever across the view
+    // Measure takes the ceiling.
+    const auto expectOnTheCeiling = [&](std::span<const std::pair<const char*, Tool>> tools,
+                                        std::span<const std::pair<Vec2i, Vec3>> pixels, const Vec3& eye) {
         for (const auto& [name, pick] : tools) {
             SCOPED_TRACE(testing::Message() << name << " from " << eye.x << ", " << eye.y << ", " << eye.z);
-            for (const auto& [pixel, shown] : pixelsOnTheCeiling(looked)) {
+            for (const auto& [pixel, shown] : pixels) {
                 view.frame();
                 const auto point = pick(pixel);
                 EXPECT_TRUE(point) << "at " << pixel.x << ", " << pixel.y;
                 if (point) {
-                    EXPECT_NEAR(point->z, Ceiling, 0.002)
+                    EXPECT_NEAR(point->z, room.ceiling, 0.002)
                         << "at " << pixel.x << ", " << pixel.y << ": " << point->x << ", " << point->y;
                     // Under the click, or at the scan point nearest to it, which lies less than a spacing of the
                     // points off.
@@ -789,7 +846,183 @@ TEST_F(SparseRoom, EveryToolThatPicksOnTheCeilingTakesTheScanPointsPlace)
                 }
             }
         }
+    };
+    for (const Vec3& eye : room.eyes) {
+        view.lookAt(eye, room.looked);
+        if (room.spots) {
+            const auto spots = spotsOnTheCeiling();
+            expectOnTheCeiling(oneClickTools, spots, eye);
+            expectOnTheCeiling(pointTools, spots, eye);
+        }
+        expectOnTheCeiling(oneClickTools, pixelsWhereMeasureTakesTheCeiling(), eye);
     }
+}
+
+/// A room scanned from its middle, in a small view, looked at from the scanner and from a corner.
+const SparseRoomView smallRoomView{
+    "small view", {400, 300}, {0, 0, 0}, -1.5, 3, 4, 4, {1.5, 2, 3}, {{0, 0, 0}, {-3.5, -3.5, -1}}};
+
+/// As a host window of its usual size shows a room scanned off its middle, looked at from beside the scanner; the
+/// view's rows `rows` clicked every 50 pixels, or the spots about the place looked at.
+SparseRoomView hostView(const char* name, std::pair<int, int> rows)
+{
+    constexpr int Step = 50;
+    const bool spots = rows.first == rows.second;
+    return {name, {800, 600}, {0.5, 0.3, 1.5}, 0, 3, 4, 3, {2.5, 1.3, 3}, {{0.5, 0.3, 1.2}}, spots, Step, rows};
+}
+
+// From the scanner and from a corner of the room, where the ceiling is seen aslant and its points are far apart; and
+// in a host's view, where far off the ceiling's points lie farther apart than the drawn points fill.
+INSTANTIATE_TEST_SUITE_P(, SparseRoom,
+                         testing::Values(smallRoomView, hostView("host view", {}), hostView("host view top", {25, 175}),
+                                         hostView("host view middle", {175, 325}),
+                                         hostView("host view bottom", {325, 600})),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             std::ranges::replace(name, ' ', '_');
+                             return name;
+                         });
+/// What the navigation takes of a click, on the surfaces of `Room`: the rotation centre of Shift and the middle button,
+/// the end of a double click's flight, and the point that a notch of the wheel zooms towards.
+template <class Room>
+struct NavigationPicks : Room {
+    /// A surface of the room as a plane: the points `p` with `normal.dot(p) == offset`.
+    struct Plane {
+        Vec3 normal;
+        double offset;
+        double off(const Vec3& point) const { return normal.dot(point) - offset; }
+    };
+
+    /// A notch of the wheel takes a sixteenth of the way to the point that it zooms towards.
+    static constexpr double NotchTakes = 1.0 / 16;
+    /// The rotation centre before a pick, far from anything: where it stays, the pick found nothing.
+    static constexpr Vec3f Unpicked{0, 1000, 1000};
+
+    Vec3 global(const Vec3f& inView) const { return Vec3d<double>(inView) + this->view.scene().getParentTranslation(); }
+    /// The rotation centre after `pickAt`, in global coordinates; none where it did not move.
+    std::optional<Vec3> centreAfter(const std::function<void()>& pickAt)
+    {
+        {
+            const AllocCamera lock(this->view.camera());
+            this->view.camera()->setRotCenter(Unpicked);
+        }
+        this->view.frame();
+        pickAt();
+        Yx::SyncAll();
+        const Vec3f centre = this->view.camera()->getRotCenter();
+        if (centre == Unpicked)
+            return std::nullopt;
+        return global(centre);
+    }
+
+    /// A flight runs on a thread of its own and sets its end pose for a moment before it leaves: it has ended once it
+    /// has been seen running and then not, however late it begins.
+    static void waitForTheFlight()
+    {
+        const auto end = Yx::patienceEnds();
+        for (bool flying = false, flown = false; !flown && std::chrono::steady_clock::now() < end;) {
+            const bool wasFlying = std::exchange(flying, CameraAnimation::isRunningAnimation());
+            flown = wasFlying && !flying;
+        }
+    }
+
+    /// From `eye` towards `looked`, with and without clear view, each navigation pick at each of the pixels, checked
+    /// against the surface that the pixel shows: on it, within `nearTheClick` of the point shown.
+    void expectEveryNavigationPickOn(const Plane& surface, const Vec3& eye, const Vec3& looked,
+                                     const std::vector<std::pair<Vec2i, Vec3>>& pixels, double nearTheClick)
+    {
+        auto& view = this->view;
+        using Pick = std::function<std::optional<Vec3>(Vec2i)>;
+        const std::pair<const char*, Pick> picks[] = {
+            {"rotation centre by Shift and the middle button",
+             [&](Vec2i pixel) {
+                 return centreAfter([&] {
+                     this->press(Yx::Key::Shift);
+                     this->click(pixel, User::Wheel);
+                     this->release(Yx::Key::Shift);
+                 });
+             }},
+            {"flight of a double click",
+             [&](Vec2i pixel) -> std::optional<Vec3> {
+                 const Vec3 before = global(this->eye());
+                 const auto target = centreAfter([&] {
+                     this->doubleClick(pixel);
+                     waitForTheFlight();
+                 });
+                 if (!target)
+                     return std::nullopt;
+                 // The flight ends on the line from the target back to where it began, short of the target by its
+                 // stand-off, on this side of the surface.
+                 const Vec3 after = global(this->eye());
+                 const Vec3 back = (before - *target).normalized();
+                 EXPECT_LT(((after - *target) - back * (after - *target).dot(back)).length(), 0.001);
+                 EXPECT_GT((after - *target).dot(back), 0.1);
+                 EXPECT_GT(surface.off(after) * surface.off(before), 0) << "the flight ends behind the surface";
+                 return target;
+             }},
+            {"zoom towards the cursor",
+             [&](Vec2i pixel) -> std::optional<Vec3> {
+                 const Vec3 before = global(this->eye());
+                 this->turnWheel(Yx::WheelDelta, pixel);
+                 const Vec3 after = global(this->eye());
+                 if ((after - before).length() == 0)
+                     return std::nullopt;
+                 return before + (after - before) / NotchTakes;
+             }},
+        };
+        for (const bool clearView : {false, true}) {
+            view.ogl().setEnableEffect(OglViewer::ShaderEffect::ClearView, clearView);
+            view.ogl().update(true);
+            for (const auto& [name, pick] : picks) {
+                SCOPED_TRACE(testing::Message() << name << (clearView ? " in clear view" : ""));
+                for (const auto& [pixel, shown] : pixels) {
+                    view.host->installDefaultHandler();
+                    view.lookAt(eye, looked);
+                    view.frame();
+                    ASSERT_EQ(view.ogl().wasClearViewActive(), clearView);
+                    const auto point = pick(pixel);
+                    EXPECT_TRUE(point) << "at " << pixel.x << ", " << pixel.y;
+                    if (!point)
+                        continue;
+                    std::ostringstream where;
+                    where << "at " << pixel.x << ", " << pixel.y << ": " << point->x << ", " << point->y << ", "
+                          << point->z;
+                    EXPECT_LT(std::abs(surface.off(*point)), 0.002) << where.str();
+                    const Vec3 along = (*point - shown) - surface.normal * surface.normal.dot(*point - shown);
+                    EXPECT_LT(along.length(), nearTheClick) << where.str();
+                }
+            }
+        }
+        view.ogl().setEnableEffect(OglViewer::ShaderEffect::ClearView, false);
+    }
+};
+
+using NavigationOnASparseCeiling = NavigationPicks<SparseRoom>;
+
+TEST_P(NavigationOnASparseCeiling, EveryNavigationPickTakesTheCeilingWhereMeasureTakesIt)
+{
+    // From a corner of the room, where the ceiling is seen aslant and its points are far apart.
+    const Vec3 eye = room.eyes.back();
+    view.lookAt(eye, room.looked);
+    expectEveryNavigationPickOn({{0, 0, 1}, room.ceiling}, eye, room.looked, spotsOnTheCeiling(), FarthestOffTheClick);
+}
+
+INSTANTIATE_TEST_SUITE_P(, NavigationOnASparseCeiling, testing::Values(smallRoomView),
+                         [](const auto&) { return std::string("small_view"); });
+
+using NavigationOnADenseWall = NavigationPicks<HallCorner>;
+
+TEST_F(NavigationOnADenseWall, EveryNavigationPickTakesTheWallWhereMeasureTakesIt)
+{
+    const Vec3 eye(Start), looked(0, 0, 0);
+    std::vector<std::pair<Vec2i, Vec3>> pixels;
+    for (const Vec3 shown : {Vec3(0.3, Wall, 0), Vec3(-1, Wall, 0.8), Vec3(1.4, Wall, -0.9)}) {
+        const SVec2d<double> window = windowOf(shown);
+        pixels.push_back({{int(std::lround(window.x)), int(std::lround(window.y))}, shown});
+    }
+    // A pixel is some 4.5 cm wide on the wall.
+    constexpr double nearTheClick = 0.1;
+    expectEveryNavigationPickOn({{0, 1, 0}, Wall}, eye, looked, pixels, nearTheClick);
 }
 
 /// A plane of scan points that rises by 20° along y, 4 cm apart, seen aslant from the camera's place, with gap
@@ -1186,14 +1419,19 @@ struct SlopedScan {
     const char* name;
     int columns, rows;
     bool ordered;
+    /// Where the last column lies, the first lying at x -1.
+    double right = 1;
+    Vec2i viewSize{400, 300};
 };
 
 struct SlopedPlane : ScanUser, testing::WithParamInterface<SlopedScan> {
-    static constexpr double Slope = 20 * std::numbers::pi / 180, Left = -1, Right = 1, Near = 2, Far = 3.45;
+    static constexpr double Slope = 20 * std::numbers::pi / 180, Left = -1, Near = 2, Far = 3.45;
 
     SlopedPlane()
     {
         const SlopedScan& scan = GetParam();
+        view.surface->resize(scan.viewSize);
+        view.ogl().onSize(scan.viewSize.x, scan.viewSize.y, false);
         if (scan.ordered) {
             const auto file = folder.path() / "sloped.ptx";
             Yx::writePtx(file, {std::make_shared<Scanned>(scan)});
@@ -1215,7 +1453,7 @@ struct SlopedPlane : ScanUser, testing::WithParamInterface<SlopedScan> {
 
     static Vec3 pointOf(const SlopedScan& scan, int column, int row)
     {
-        const double x = Left + (Right - Left) * column / (scan.columns - 1);
+        const double x = Left + (scan.right - Left) * column / (scan.columns - 1);
         return {x, Near + (Far - Near) * row / (scan.rows - 1), x * std::tan(Slope)};
     }
     static double degreesOff(const Vec3& normal)
@@ -1344,7 +1582,9 @@ TEST_P(SlopedPlane, EveryOneClickToolFitsThePlaneOfThePointsUnderTheClickOrSaysW
 INSTANTIATE_TEST_SUITE_P(, SlopedPlane,
                          testing::Values(SlopedScan{"sparse scan", 40, 30, true},
                                          SlopedScan{"sparse points", 40, 30, false},
-                                         SlopedScan{"dense scan", 200, 150, true}),
+                                         SlopedScan{"dense scan", 200, 150, true},
+                                         // Points 5 cm apart, in the view of a host window of its usual size.
+                                         SlopedScan{"sparse scan in a host view", 40, 30, true, 0.95, {800, 600}}),
                          [](const auto& info) {
                              std::string name = info.param.name;
                              std::ranges::replace(name, ' ', '_');
@@ -1356,8 +1596,9 @@ INSTANTIATE_TEST_SUITE_P(, SlopedPlane,
 namespace Yx3d {
 namespace {
 
-/// A small clipping box that clips nothing, hung in the air before the plane, its label drawn over the plane.
-TEST_F(SlantedPlane, AClickOnALabelsDotTakesThePlaneBehindIt)
+/// A small clipping box that clips nothing, hung in the air before the plane, its label drawn over the plane: a click
+/// on the label's dot or on its caption takes the plane behind them.
+TEST_F(SlantedPlane, AClickOnALabelsDotOrCaptionTakesThePlaneBehindIt)
 {
     const auto box = make<Yx::ClippingBox>();
     box->setName("Cut-away");
@@ -1371,9 +1612,23 @@ TEST_F(SlantedPlane, AClickOnALabelsDotTakesThePlaneBehindIt)
     view.frame();
     const auto labels = view.nodeOf(box)->collect<_3LabelObject>();
     ASSERT_EQ(labels.size(), 1u);
-    const SVec2d<double> dot = windowOf(Vec3(labels[0]->getCachedPos()) + view.scene().getParentTranslation());
-    const Vec2i pixel{int(std::lround(dot.x)), int(std::lround(dot.y))};
-    {
+    const SVec2d<double> anchor = windowOf(Vec3(labels[0]->getCachedPos()) + view.scene().getParentTranslation());
+    const Vec2i dot{int(std::lround(anchor.x)), int(std::lround(anchor.y))};
+    // The caption stands above the dot and to its right, in a box; its text lies about the box's middle.
+    Vec2i low = Size, high{-1, -1};
+    for (int up = 8; up < 60; ++up) {
+        for (int right = 8; right < 120; ++right) {
+            const Vec2i pixel{dot.x + right, dot.y - up};
+            if (labels[0]->hit2d({pixel.x, Size.y - 1 - pixel.y}, &view.ogl())) {
+                low = {std::min(low.x, pixel.x), std::min(low.y, pixel.y)};
+                high = {std::max(high.x, pixel.x), std::max(high.y, pixel.y)};
+            }
+        }
+    }
+    ASSERT_GT(high.x, low.x + 20) << "no caption beside the dot";
+    const Vec2i caption{(low.x + high.x) / 2, (low.y + high.y) / 2};
+    for (const auto& [part, pixel] : {std::pair{"dot", dot}, std::pair{"caption", caption}}) {
+        SCOPED_TRACE(part);
         const auto taken = surfacePointClickedAt(view.ogl(), pixel);
         ASSERT_TRUE(taken);
         EXPECT_LT(offPlane(*taken), 0.0005);

@@ -79,8 +79,9 @@ protected:
     /// The pixel, from the top left, at which the camera shows the point; fractional.
     SVec2d<double> windowOf(const Vec3& point) const
     {
-        const Vec3f window = view.camera()->fromWorldToClipSpace(Vec3f(point), Size.x, Size.y);
-        return {window.x, Size.y - window.y};
+        const Vec2i size = view.surface->getSize();
+        const Vec3f window = view.camera()->fromWorldToClipSpace(Vec3f(point), size.x, size.y);
+        return {window.x, size.y - window.y};
     }
 
     bool run(const char* id) { return Yx::UIDispatcher::run(id, Yx::StateContext::current()); }

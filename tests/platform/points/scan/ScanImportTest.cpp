@@ -1,5 +1,7 @@
 #include "ScanModelTest.h"
+#include "fits/ObjectFits.h"
 #include "model/AppInterface.h"
+#include "model/Functors.h"
 #include "model/Shapes.h"
 #include "points/PlyFile.h"
 #include "points/scan/PhotoData.h"
@@ -580,6 +582,67 @@ TEST_F(ScanImport, AStoredWhiteBalanceThatNoColourCanTakeIsRefusedAndTheScanOpen
         EXPECT_EQ(scan.getOwnDataBase()->getChunkedOctree()->records().rootNode->color, scanned);
         ASSERT_EQ(model->root()->getExceptions().size(), 1u);
         EXPECT_THAT(model->root()->getExceptions()[0].what(), testing::HasSubstr("white balance"));
+    }
+}
+
+/// Of a file written before each station's folder bore the station's identity, the fits' cells name the station by the
+/// identity that it had then, which a new import changes.
+TEST_F(ObjectsBeside, TheCellsOfAnOlderFileAreTiedToTheirStationWhereNothingElseCanBeMeantAndElseKeptAsTheyAre)
+{
+    const struct {
+        const char* written;
+        const char* openedAs;
+        bool tied;
+    } rows[] = {
+        {"wall.ptx", "wall.ptx", true},
+        // One station: the folder can be no other's.
+        {"wall.ptx", "renamed.ptx", true},
+        // Each folder is its station's by its name.
+        {"pair.ptx", "pair.ptx", true},
+        // Two stations whose names are no longer those of their folders.
+        {"pair.ptx", "renamed.ptx", false},
+    };
+    const std::filesystem::path fixtures = OLDER_OBJECTS_FOLDER;
+    for (const auto& [written, openedAs, tied] : rows) {
+        SCOPED_TRACE(std::string(written) + " opened as " + openedAs);
+        const auto scan = folder / openedAs;
+        const auto copy = [&](const std::string& from, const std::filesystem::path& to) {
+            std::filesystem::copy_file(fixtures / from, to, std::filesystem::copy_options::overwrite_existing);
+        };
+        copy(written, scan);
+        copy(std::string(written) + ".objects.Yxmod", scan.string() + ".objects.Yxmod");
+        const auto open = [&] {
+            startOver();
+            importScanFile(*model, scan, {.loadGrids = true});
+            SyncAll();
+        };
+        const auto storedCells = [&] {
+            std::vector<std::string> texts;
+            for (const auto& fit : model->root()->collect<PlaneFit>())
+                texts.push_back(fit->findAttribute<String>("SelectionFormula")->get().utf8());
+            return texts;
+        };
+        open();
+        ASSERT_EQ(scans().size(), std::string(written) == "pair.ptx" ? 2u : 1u);
+        const auto asRead = storedCells();
+        for (const auto& station : scans()) {
+            const auto planes = station->collect<Plane>();
+            ASSERT_EQ(planes.size(), 1u);
+            const auto fit = planes[0]->collect<PlaneFit>().front();
+            EXPECT_EQ(fit->get(ObjectFit::UsedPoints), 192) << "as written";
+            // Off the wall, on which each station's 192 points lie.
+            planes[0]->set(Plane::Position, planes[0]->get(Plane::Position) + Point(0, 0.05, 0));
+            fit->measureIfOutOfDate();
+            EXPECT_EQ(fit->get(ObjectFit::UsedPoints), 192);
+            EXPECT_NEAR(fit->get(ObjectFit::MeanDistance), tied ? 0.05 : 0, 1e-6) << station->getName().utf8();
+        }
+        EXPECT_EQ(model->root()->getNumExceptions(), 0u) << exceptions();
+        if (!tied) {
+            // What cannot be tied stays as the file has it, for a program that can.
+            ASSERT_EQ(scans().front()->saveObjects(), Result::Ok);
+            open();
+            EXPECT_EQ(storedCells(), asRead);
+        }
     }
 }
 
