@@ -388,7 +388,8 @@ String quotedName(const Object& object)
     for (const auto& sibling : parent->getChildren()) {
         if (sibling.get() == &object)
             place = namesakes + 1;
-        if (sibling->getDisplayName() == name)
+        // A marker beside an identified object bears its name and is no second object of that name.
+        if (sibling->getClassType() == object.getClassType() && sibling->getDisplayName() == name)
             ++namesakes;
     }
     if (namesakes < 2 || place == 0)
