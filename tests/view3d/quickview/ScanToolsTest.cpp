@@ -263,8 +263,9 @@ TEST_F(ScanTools, EachToolSaysInTheStatusBarWhatItWaitsFor)
         recorder->statusTexts.clear();
         const std::string said = prompt(tool.install()), heading = std::string(tool.name) + ": ";
         ASSERT_THAT(said, testing::StartsWith(heading));
-        if (tool.words == OwnWords)
+        if (tool.words == OwnWords) {
             EXPECT_TRUE(std::islower(static_cast<unsigned char>(said.at(heading.size())))) << said;
+        }
         EXPECT_THAT(said, testing::EndsWith("; Escape ends."));
     }
     EXPECT_THAT(recorder->statusTexts.back().utf8(), testing::StartsWith("Manual White Balancing: click on a surface"));
