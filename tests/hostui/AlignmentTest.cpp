@@ -9,6 +9,8 @@
 #include "view3d/grid/_3Grid.h"
 #include "view3d/grid/_3GridContainers.h"
 #include "view3d/interaction/AlignmentHandler.h"
+#include "view3d/interaction/CreateDocumentationObjectHandler.h"
+#include "view3d/interaction/MeasureObject3dHandler.h"
 #include "view3d/interaction/PickPointHandler.h"
 #include "view3d/interaction/SurfaceActions.h"
 #include "view3d/interaction/User.h"
@@ -590,6 +592,139 @@ TEST_F(WhatAnAlignmentMoves, EachAlignmentMovesEverythingInTheModelOnceAndUndoAl
         Host::PointAlignment::the().undo();
         Yx::SyncAll();
         expectAll(was, "undone");
+    }
+}
+
+/// A scan in its station folder, on the slope of 28.3°, with what a user makes on its points: a measurement between
+/// two of them and a note on one. Aligning the scan or its folder, by points or by levelling, moves each of them as
+/// the place that it is kept in moves.
+class WhatAnAlignmentOfAPartMoves : public WhatAnAlignmentMoves {
+protected:
+    WhatAnAlignmentOfAPartMoves()
+    {
+        scanFolder = add(make<Yx::PtSetFolder>());
+        scan = make<Yx::PtSetObject>();
+        const Yx::MemoryCloud cloud = Yx::MemoryCloud().addWall(corner(), across * 0.01, up * 0.01, 201, {0, 0, 255});
+        const auto points = make<Yx::ScanPointOctDataBase>(Yx::ScanPointOctDataBase::Kind::Scan, cloud.octree());
+        // A database without a grid keeps the placement that it is given: that of the scan in the folder.
+        points->setTrafoToGlobal(modelFrame(*model));
+        scan->setOwnDataBase(points);
+        add(scan, scanFolder.get());
+        Yx::SyncAll();
+        view.frame();
+
+        view.host->setEventHandler(make<MeasureObject3dHandler>(MeasureObject3dHandler::TypeCode, view.host, false));
+        for (const Vec3d<double>& end : {onScan(0.3, 0.5), onScan(1.5, 1.2)})
+            click(view.pixelOf(Vec3f(end)));
+        tap(Yx::Key::Return);
+        Yx::SyncAll();
+        for (const auto& made : model->collect<Yx::MeasureObject>())
+            if (made != measurement)
+                scanMeasurement = made;
+
+        const auto placing = make<CreateDocumentationObjectHandler>();
+        placing->setTemporary(true);
+        view.host->setEventHandler(placing);
+        click(view.pixelOf(Vec3f(onScan(1, 1))));
+        Yx::SyncAll();
+        for (const auto& made : model->collect<Yx::DocumentationObject>())
+            if (made != note)
+                scanNote = made;
+        view.host->installDefaultHandler();
+        view.frame();
+    }
+
+    /// Beside the slope and in its plane, so that the picks on the slope move it as they move the slope.
+    Vec3d<double> corner() const { return across * 2.2 - up; }
+    /// A point of the scan's wall, `a` across and `b` up from its first corner.
+    Vec3d<double> onScan(double a, double b) const { return corner() + across * a + up * b; }
+
+    /// The ends of the scan's measurement as the model keeps them, which is what a save writes.
+    Points scanMeasurementEnds() const
+    {
+        const Yx::AllocMain lock;
+        Points ends;
+        const std::optional<Yx::MeasureLine> line = scanMeasurement->getMeasureLine();
+        for (const auto& end : line->polygon)
+            ends.push_back(scanMeasurement->getParent()->calcTrafoTo(nullptr).transformPoint(end));
+        return ends;
+    }
+    Points scanNotePlace() const
+    {
+        const Yx::AllocMain lock;
+        return {scanNote->calcTrafoTo(nullptr).transformPoint(scanNote->get(Yx::DocumentationObject::Position))};
+    }
+
+    SmartPtr<Yx::PtSetFolder> scanFolder;
+    SmartPtr<Yx::PtSetObject> scan;
+    SmartPtr<Yx::MeasureObject> scanMeasurement;
+    SmartPtr<Yx::DocumentationObject> scanNote;
+};
+
+TEST_F(WhatAnAlignmentOfAPartMoves, EachAlignmentOfAScanOrItsFolderMovesWhatWasMadeOnItsPointsAsTheirPlaceMoves)
+{
+    ASSERT_TRUE(scanMeasurement) << "the measurement on the scan was not made";
+    ASSERT_TRUE(scanNote) << "the note on the scan was not placed";
+    // Within a few pixels of the clicks, and far from the other scan.
+    const Points clicked{onScan(0.3, 0.5), onScan(1.5, 1.2)};
+    for (size_t end = 0; end < clicked.size(); ++end)
+        ASSERT_LT((scanMeasurementEnds().at(end) - modelFrame(*model).transformPoint(clicked[end])).length(), 0.1)
+            << "the measurement was not taken on the scan's points";
+    const Points onSlope{-across, across, up};
+    const std::pair<std::string, std::function<void(SmartPtr<Yx::Transform>)>> alignments[] = {
+        {"Level on Surface",
+         [&](SmartPtr<Yx::Transform>) {
+             const auto level = make<PickPointHandler>(PickPointHandler::LevelViewObjectOneClick);
+             level->setTemporary(true);
+             view.host->setEventHandler(level);
+             pick({{0.3, 0, 0}});
+         }},
+        {"Align by Two Points",
+         [&](SmartPtr<Yx::Transform> object) {
+             Host::PointAlignment::the().start(*view.host, object, {.origin = {1, 2, 3}, .axes = {"py", "py"}});
+             pick({onSlope[0], onSlope[1]});
+         }},
+        {"Align by Three Points",
+         [&](SmartPtr<Yx::Transform> object) {
+             Host::PointAlignment::the().start(*view.host, object,
+                                               {.withPlane = true, .origin = {0, 0, 0}, .axes = {"px", "pz"}});
+             pick(onSlope);
+         }},
+    };
+    const std::pair<std::string, SmartPtr<Yx::Transform>> selections[] = {{"scan", scan}, {"folder", scanFolder}};
+    for (const auto& [selected, object] : selections) {
+        for (const auto& [alignment, align] : alignments) {
+            SCOPED_TRACE(alignment + " of the selected " + selected);
+            model->setSelection({object});
+            String refusal;
+            const auto target = Host::PointAlignment::target(refusal);
+            ASSERT_EQ(target, object) << refusal;
+            // Levelling turns what the view shows, the model; the others what is selected.
+            const SmartPtr<Yx::Transform> moving =
+                alignment == "Level on Surface" ? SmartPtr<Yx::Transform>(model) : object;
+            const Frame before = modelFrame(*moving);
+            const Points measured = scanMeasurementEnds(), noted = scanNotePlace();
+            const Points scanWas = pointsOf(modelFrame(*scan));
+            align(target);
+            const Frame moved = before.inverted() * modelFrame(*moving);
+            ASSERT_GT(turnBetween(before, modelFrame(*moving)), 1) << "nothing turned";
+            const auto movedAll = [&](Points points) {
+                for (auto& point : points)
+                    point = moved.transformPoint(point);
+                return points;
+            };
+            EXPECT_EQ(misplaced(pointsOf(modelFrame(*scan)), movedAll(scanWas)), "") << "the scan";
+            // The measurement stands on the scan's points and is kept beside the scan, in its folder.
+            const bool measurementMoves = moving != scan;
+            EXPECT_EQ(misplaced(scanMeasurementEnds(), measurementMoves ? movedAll(measured) : measured), "")
+                << "the measurement";
+            // A note placed in a view of the model is kept with the model's notes.
+            EXPECT_EQ(misplaced(scanNotePlace(), moving == model ? movedAll(noted) : noted), "") << "the note";
+            ASSERT_TRUE(Host::PointAlignment::the().canUndo());
+            Host::PointAlignment::the().undo();
+            Yx::SyncAll();
+            EXPECT_EQ(misplaced(scanMeasurementEnds(), measured), "") << "undone: the measurement";
+        }
     }
 }
 
