@@ -7,6 +7,7 @@
 #include "model/Models.h"
 #include "model/RootObject.h"
 #include "points/scan/PtSetObject.h"
+#include "view3d/Strings.h"
 #include "view3d/embed/ModelView.h"
 #include "view3d/interaction/AlignmentHandler.h"
 #include "view3d/interaction/PointAlignmentBehaviours.h"
@@ -164,6 +165,12 @@ void PointAlignment::start(ModelView& view, SmartPtr<Yx::Transform> object, cons
 }
 
 String PointAlignment::prompt(int completed) const
+{
+    // Escape leaves the alignment at any pick, and nothing moves.
+    return withEscapeClause(pickWanted(completed));
+}
+
+String PointAlignment::pickWanted(int completed) const
 {
     const String first = axisName(m_request.axes[0]), second = axisName(m_request.axes[1]);
     const String heading = "Aligning " + m_objectName + ": ";

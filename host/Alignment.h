@@ -68,6 +68,7 @@ private:
     std::vector<Step>::const_iterator latestOfCurrentModel() const;
     /// What the next pick defines, once `completed` picks are done.
     String prompt(int completed) const;
+    String pickWanted(int completed) const;
     /// Why the pick after `completed` ones was not taken, and what to pick instead.
     String refusal(int completed) const;
     void apply(const Yx::Uuid& object, const Mat4d<double>& inDesired);

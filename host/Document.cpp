@@ -186,6 +186,18 @@ SmartPtr<Yx::ClippingBox> cutAway()
     return box;
 }
 
+/// The files named as they were typed: "a.wrl", "a.wrl and b.obj", "a.wrl, b.obj and c.ptx".
+Yx::PointWorkCancelled cancelledImportOf(const std::vector<Path>& files)
+{
+    std::string names;
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (i > 0)
+            names += i + 1 == files.size() ? " and " : ", ";
+        names += files[i].string();
+    }
+    return Yx::PointWorkCancelled("The import of " + names + " was cancelled.");
+}
+
 } // namespace
 
 Document::Document(bool legacyOctree) : m_model(Yx::Models::the()->newContext()), m_legacyOctree(legacyOctree)
@@ -238,7 +250,7 @@ std::vector<Path> Document::add(const std::vector<Path>& files, const Progress& 
             if (addOne(file, progress))
                 added.push_back(file);
         } catch (const Yx::PointWorkCancelled&) {
-            throw;
+            throw cancelledImportOf({file});
         } catch (const std::runtime_error& refusal) {
             // One file that cannot be read takes nothing from the others.
             m_refusals.emplace_back(refusal.what());
@@ -247,7 +259,7 @@ std::vector<Path> Document::add(const std::vector<Path>& files, const Progress& 
     if (added.empty() && !m_refusals.empty())
         throw std::runtime_error(inOneLine(takeRefusals()));
     if (added.empty() && !files.empty())
-        throw Yx::PointWorkCancelled();
+        throw cancelledImportOf(files);
     return added;
 }
 

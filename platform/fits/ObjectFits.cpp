@@ -202,7 +202,13 @@ std::vector<SmartPtr<Object>> scansBelow(Object& top)
 void forEachPointWithin(const SelectionVolume& volume, const ScanPointOctDataBase& dataBase,
                         const std::function<void(const Point&)>& sink)
 {
-    const SelectionRegion region = volume.regionIn(dataBase);
+    forEachPointWithin(volume, dataBase, dataBase.getTrafoToGlobal(), sink);
+}
+
+void forEachPointWithin(const SelectionVolume& volume, const ScanPointOctDataBase& dataBase,
+                        const Mat4d<double>& selectedIn, const std::function<void(const Point&)>& sink)
+{
+    const SelectionRegion region = volume.regionIn(selectedIn);
     const Mat4d<double> toGlobal = dataBase.getTrafoToGlobal();
     readCandidates(dataBase, region, [&](const Point& point) {
         if (region.contains(point))
@@ -249,6 +255,21 @@ void ShapeFit::setSelectionFormula(SmartPtr<PtSelectionFormula> formula)
 {
     std::scoped_lock lock(m_formulaLock);
     m_formula = std::move(formula);
+    m_selectedIn.clear();
+}
+
+void ShapeFit::selectFromScansWhereTheyLie()
+{
+    const auto root = Models::theRoot();
+    if (!root || !getFormula())
+        return;
+    Frames frames;
+    for (auto& dataBase : dataBasesBelow(*root)) {
+        const Mat4d<double> toGlobal = dataBase->getTrafoToGlobal();
+        frames.emplace_back(std::move(dataBase), toGlobal);
+    }
+    std::scoped_lock lock(m_formulaLock);
+    m_selectedIn = std::move(frames);
 }
 
 SmartPtr<PtSelectionFormula> ShapeFit::getFormula() const
@@ -261,7 +282,21 @@ std::vector<Vec3d<double>> ShapeFit::readPoints() const
 {
     if (const auto formula = getFormula()) {
         const auto root = Models::theRoot();
-        return root ? readSelectedPoints(*formula, *root) : std::vector<Point>{};
+        const auto volume = root ? volumeOf(*formula) : nullptr;
+        if (!volume)
+            return {};
+        Frames selectedIn;
+        {
+            std::scoped_lock lock(m_formulaLock);
+            selectedIn = m_selectedIn;
+        }
+        std::vector<Point> points;
+        for (const auto& dataBase : dataBasesBelow(*root)) {
+            const auto taken = std::ranges::find(selectedIn, dataBase, &Frames::value_type::first);
+            const Mat4d<double> frame = taken != selectedIn.end() ? taken->second : dataBase->getTrafoToGlobal();
+            forEachPointWithin(*volume, *dataBase, frame, [&](const Point& point) { points.push_back(point); });
+        }
+        return points;
     }
     const auto entry = getSelectionData();
     return entry ? readSelectedPoints(*entry) : std::vector<Point>{};
@@ -273,6 +308,7 @@ bool ShapeFit::fitParent(const Object* frame)
     if (!parent || !checkUpdateFit(parent))
         return false;
     UpdateScope updating(*this);
+    selectFromScansWhereTheyLie();
     const auto points = readPoints();
     const Mat4d<double> frameToGlobal = frame ? frame->calcTrafoTo(nullptr) : toGlobalOfParentOf(*parent);
     if (points.empty() || !fitTo(points, *parent, frameToGlobal))

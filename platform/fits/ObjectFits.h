@@ -20,6 +20,10 @@ void forEachPointWithin(const SelectionVolume& volume, Object& top,
 /// The same of one database.
 void forEachPointWithin(const SelectionVolume& volume, const ScanPointOctDataBase& dataBase,
                         const std::function<void(const Vec3d<double>&)>& sink);
+/// The points of one database that lay within the volume while `selectedIn` placed the database, global where the
+/// database lies now: the same points wherever their scan has gone since.
+void forEachPointWithin(const SelectionVolume& volume, const ScanPointOctDataBase& dataBase,
+                        const Mat4d<double>& selectedIn, const std::function<void(const Vec3d<double>&)>& sink);
 /// The databases of the scans below `top`, and of `top` itself where it is a scan, each once.
 std::vector<SmartPtr<ScanPointOctDataBase>> dataBasesBelow(Object& top);
 /// The scans below `top`, whose points the fits below it read.
@@ -50,10 +54,18 @@ protected:
     void keepStatistics(size_t numPoints, const FitDeviation& deviation);
 
 private:
+    /// Where each scan's database lies, as the formula selects from it.
+    using Frames = std::vector<std::pair<SmartPtr<ScanPointOctDataBase>, Mat4d<double>>>;
+
     std::vector<Vec3d<double>> readPoints() const;
+    /// Takes the formula's points where the scans lie now, for good: they stay the fit's points wherever their scans
+    /// go, as an alignment or a levelling moves them.
+    void selectFromScansWhereTheyLie();
 
     mutable std::mutex m_formulaLock;
     SmartPtr<PtSelectionFormula> m_formula;
+    /// Where the scans lay when the fit took its points; a scan that came later is read where it lies.
+    Frames m_selectedIn;
 };
 
 /// A point at the mean of its points.

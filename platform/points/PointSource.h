@@ -26,6 +26,8 @@ public:
 class PointWorkCancelled : public std::runtime_error {
 public:
     PointWorkCancelled() : std::runtime_error("The operation was cancelled.") {}
+    /// A sentence that names what was cancelled.
+    explicit PointWorkCancelled(const std::string& sentence) : std::runtime_error(sentence) {}
 };
 
 /// Hears how much of a job is done, from 0 to 1, and answers false to cancel it. One call at a time, on any thread.

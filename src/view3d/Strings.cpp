@@ -89,26 +89,30 @@ constexpr std::pair<int, const char*> texts[]{
     entry(StringId::WhiteBalancing, "White Balancing..."),
     entry(StringId::SphereAccuracyHint, "It is possible to mark spheres in 3D Views but marking spheres in Planar View "
                                         "or Quick View yields more accurate results."),
-    entry(StringId::CircleStart, "Circle: Click to select the points within the circle; the wheel changes its size."),
-    entry(StringId::EllipseStart,
-          "Ellipse: Click at one end of the ellipse and again at the other to select the points within it; the wheel "
-          "changes its width."),
-    entry(StringId::RectangleStart, "Rectangle: Drag across the points to select them."),
-    entry(StringId::PolygonStart,
-          "Polygon: Click the corners, and double click the last one to select the points within the polygon."),
-    entry(StringId::LineStart, "Line: Click along the line, and double click its end to select the points along it."),
-    entry(StringId::IdentifySpheres, "Identify: Click on a sphere to fit it."),
-    entry(StringId::IdentifyPlanes, "Identify: Click on a plane to fit it."),
-    entry(StringId::IdentifyPoints, "Identify: Click on a point to mark it."),
-    entry(StringId::WhiteBalanceStart, "White Balancing: Click on a surface that is white or grey to make it neutral."),
+    entry(StringId::CircleStart,
+          "Circle Selection: click to select the points within the circle; the wheel changes its size."),
+    entry(StringId::EllipseStart, "Ellipse Selection: click at one end of the ellipse and again at the other to select "
+                                  "the points within it; the wheel "
+                                  "changes its width."),
+    entry(StringId::RectangleStart, "Rectangle Selection: drag across the points to select them."),
+    entry(
+        StringId::PolygonStart,
+        "Polygon Selection: click the corners, and double click the last one to select the points within the polygon."),
+    entry(StringId::LineStart,
+          "Line Selection: click along the line, and double click its end to select the points along it."),
+    entry(StringId::IdentifySpheres, "Identify Objects: click on a sphere to fit it."),
+    entry(StringId::IdentifyPlanes, "Identify Objects: click on a plane to fit it."),
+    entry(StringId::IdentifyPoints, "Identify Objects: click on a point to mark it."),
+    entry(StringId::WhiteBalanceStart,
+          "Manual White Balancing: click on a surface that is white or grey to make it neutral."),
     entry(StringId::PolygonDeleteStart,
-          "Delete in Polygon: Click the corners around the points, and double click the last one."),
+          "Delete in Polygon: click the corners around the points, and double click the last one."),
     entry(StringId::PolygonDeleteClosed,
-          "Delete in Polygon: Right-click inside the polygon to delete the points inside or outside it; a click "
+          "Delete in Polygon: right-click inside the polygon to delete the points inside or outside it; a click "
           "elsewhere starts another polygon."),
     entry(
         StringId::PolygonSelectStart,
-        "Select with Polygon: Click the corners around the points, and double click the last one to select the points "
+        "Select with Polygon: click the corners around the points, and double click the last one to select the points "
         "inside."),
     entry(StringId::DocumentationStart, "Place Documentation: click where the documentation goes."),
     entry(StringId::BrushSelectStart,
@@ -139,11 +143,15 @@ String loadString(StringId id)
 
 String toolPrompt(StringId id, OnEscape escape)
 {
-    String text = loadString(id);
+    return withEscapeClause(loadString(id), escape);
+}
+
+String withEscapeClause(String sentence, OnEscape escape)
+{
     // The clause takes the place of the sentence's stop.
-    if (text.view().ends_with(L'.'))
-        text = text.substr(0, text.length() - 1);
-    return text + (escape == OnEscape::Ends ? "; Escape ends." : "; Escape starts over.");
+    if (sentence.view().ends_with(L'.'))
+        sentence = sentence.substr(0, sentence.length() - 1);
+    return sentence + (escape == OnEscape::Ends ? "; Escape ends." : "; Escape starts over.");
 }
 
 } // namespace Yx3d

@@ -105,6 +105,8 @@ enum class OnEscape { Ends, StartsOver };
 /// A tool's prompt from the table, which says what the next click is for, followed by what Escape does: "Pipe Fit:
 /// Draw line along pipe axis; Escape ends."
 String toolPrompt(StringId id, OnEscape escape = OnEscape::Ends);
+/// Any tool's sentence with that clause.
+String withEscapeClause(String sentence, OnEscape escape = OnEscape::Ends);
 
 /// For a tool whose Escape clears what has been begun, and ends the tool when nothing has.
 constexpr OnEscape escapeClears(bool begun)

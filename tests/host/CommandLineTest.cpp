@@ -1611,7 +1611,7 @@ TEST_F(CommandLine, AnExportOfScansThatAreAllHiddenSaysSoAndWritesNothing)
     const Outcome outcome = run({"site.ptx", "--select", "/site.ptx/site 1", "--select", "/site.ptx/site 2",
                                  "--command", "_3Object:ToggleVisible", "--export-scans", "none.ptx"});
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err, "yx3d-host: None of the scans has points to export: both are hidden.\n");
+    EXPECT_EQ(outcome.err, "yx3d-host: There are no points to export: both scans are hidden.\n");
     EXPECT_FALSE(exists(folder / "none.ptx"));
 }
 

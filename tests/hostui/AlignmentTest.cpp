@@ -182,11 +182,14 @@ TEST_F(HostAlignment, APickThatGivesNoPointNoDirectionOrNoPlaneIsRefusedAndTheFi
     ASSERT_EQ(object, SmartPtr<Yx::Transform>(model));
     Host::PointAlignment::the().start(*view.host, object, {.origin = {100, 200, 0}, .axes = {"px", "py"}});
     const String first = told.back();
+    // Escape leaves it at each pick, and each sentence says so.
+    EXPECT_TRUE(first.utf8().ends_with("(100, 200, 0); Escape ends.")) << first.utf8();
     click({5, 5});
     EXPECT_NE(told.back().utf8().find("no point"), std::string::npos) << told.back().utf8();
     EXPECT_NE(told.back().utf8().find("(100, 200, 0)"), std::string::npos) << "it asks again: " << told.back().utf8();
     pick({{10, 0, 5}, {10, 0, 5}});
     EXPECT_NE(told.back().utf8().find("no direction"), std::string::npos) << told.back().utf8();
+    EXPECT_TRUE(told.back().utf8().ends_with("the height does not count; Escape ends.")) << told.back().utf8();
     EXPECT_FALSE(modified()) << "nothing has moved";
     EXPECT_TRUE(isAligning());
     pick({{10, 4, 5}});
@@ -202,6 +205,7 @@ TEST_F(HostAlignment, APickThatGivesNoPointNoDirectionOrNoPlaneIsRefusedAndTheFi
     EXPECT_NE(told.back().utf8().find("no direction"), std::string::npos) << told.back().utf8();
     pick({{10, 4, 5}, {10, 4, 5}});
     EXPECT_NE(told.back().utf8().find("no plane"), std::string::npos) << told.back().utf8();
+    EXPECT_TRUE(told.back().utf8().ends_with("; Escape ends.")) << told.back().utf8();
     EXPECT_TRUE(isAligning());
     EXPECT_EQ(*model->getDTrafoOut(), placed);
     tap(Yx::Key::Escape);

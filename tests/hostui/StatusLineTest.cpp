@@ -100,10 +100,10 @@ TEST_F(ToolSentences, EachToolsSentenceGoesWithTheTool)
         {"View3d:SetReferencePoint", "Set Reference Points: click"},
         {"View3d:CreateDocumentationObject", "Place Documentation: click where the documentation goes", 1},
         {"Select with Brush", "Select with Brush: drag over the points"},
-        {"Select with Polygon", "Select with Polygon: Click the corners"},
-        {"Delete in Polygon", "Delete in Polygon: Click the corners"},
+        {"Select with Polygon", "Select with Polygon: click the corners"},
+        {"Delete in Polygon", "Delete in Polygon: click the corners"},
         {"View3d:Measure", "Measurement: Click to start"},
-        {"View3d:ObjectTranslating", "Move Object: nothing is selected", 0, true, true},
+        {"View3d:ObjectTranslating", "Move Object: nothing is selected", 0, false, true},
         {"View3d:PlaceGrid", "Place Grid at Point: click where the grid's origin goes", 1},
         {"Fly to Point", "Fly to Point: click the point to fly to", 1},
         {RotationPoint, "Rotation Point: click the point for the view to turn about", 1},
@@ -260,7 +260,7 @@ TEST_F(ToolSentences, ASentenceToldAfterItsToolHasEndedIsNotShown)
 TEST(PromptLabel, ShowsThePromptWholeWhereItFitsAndElseCutWithTheWholeInItsTip)
 {
     Host::PromptLabel label;
-    const QString prompt = "Select with Polygon: Click the corners around the points, and double click the last one "
+    const QString prompt = "Select with Polygon: click the corners around the points, and double click the last one "
                            "to select the points inside; Escape ends.";
     label.setPrompt(prompt);
     label.show();

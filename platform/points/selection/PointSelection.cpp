@@ -137,7 +137,11 @@ PointCloudStatus getPointCloudStatus(const Object& top)
 
 SelectionRegion SelectionVolume::regionIn(const ScanPointOctDataBase& dataBase) const
 {
-    const Mat4d<double> toGlobal = dataBase.getTrafoToGlobal();
+    return regionIn(dataBase.getTrafoToGlobal());
+}
+
+SelectionRegion SelectionVolume::regionIn(const Mat4d<double>& toGlobal) const
+{
     return {
         .contains = [this, toGlobal](const Vec3d<double>& point) { return contains(toGlobal.transformPoint(point)); },
         .classify =

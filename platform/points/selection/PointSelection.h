@@ -51,6 +51,8 @@ public:
 
     /// The volume in a database's own frame.
     SelectionRegion regionIn(const ScanPointOctDataBase& dataBase) const;
+    /// The same of a database that `toGlobal` places, wherever it lies now.
+    SelectionRegion regionIn(const Mat4d<double>& toGlobal) const;
 };
 
 /// A brush stroke as a job's result.

@@ -366,8 +366,14 @@ ClosestPoints closestPointBetweenLines(const Vec3f& p0, const Vec3f& d0, const V
 
 void NavigationCtrl::rememberCamera(const Draw3dInfo& info, CameraView& view)
 {
+    if (info.getIdleDraw() != 0)
+        rememberRestingCamera(view);
+}
+
+void NavigationCtrl::rememberRestingCamera(CameraView& view)
+{
     const SmartPtr<_3Root> root = view.getSceneRoot();
-    const SmartPtr<Camera> resting = root && info.getIdleDraw() != 0 ? root->getCamera() : nullptr;
+    const SmartPtr<Camera> resting = root ? root->getCamera() : nullptr;
     if (!resting)
         return;
     {

@@ -96,8 +96,10 @@ public:
 
     // The history
 
-    /// Called after every frame; only a refinement frame shows that the camera rests. Render thread.
+    /// Called after every frame; a refinement frame shows that the camera rests. Render thread.
     void rememberCamera(const Draw3dInfo& info, CameraView& view);
+    /// Where nothing asks for refinement frames, the view tells once its camera has stayed put. Render thread.
+    void rememberRestingCamera(CameraView& view);
     void activatePreviousCam();
     void clearCamHistory();
     size_t getNumberOfStoredCamPositions() const;

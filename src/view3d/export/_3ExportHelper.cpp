@@ -186,19 +186,20 @@ bool exportNodes(const _3ObjectList& candidates, Yx::AllocMain& lock)
     return written;
 }
 
-/// Why the view's scans give no points to export, each reason that applies named.
+/// Why the view's scans give no points to export, each reason that applies named. A hidden scan may well have points:
+/// it is not shown, which is all that is known of it here.
 String whyNoScanIsExported(size_t hidden, size_t withoutPoints)
 {
-    const String none = "None of the scans has points to export";
     if (hidden == 0)
-        return none + ".";
+        return "None of the scans has points to export.";
+    const String lead = "There are no points to export: ";
     if (withoutPoints == 0)
-        return none + (hidden == 1   ? String(": the one scan is hidden.")
-                       : hidden == 2 ? String(": both are hidden.")
-                                     : String::printf(": all %zu are hidden.", hidden));
-    return none + String::printf(": %zu %s hidden, and %zu that %s shown %s no points.", hidden,
-                                 hidden == 1 ? "is" : "are", withoutPoints, withoutPoints == 1 ? "is" : "are",
-                                 withoutPoints == 1 ? "has" : "have");
+        return lead + (hidden == 1   ? String("the one scan is hidden.")
+                       : hidden == 2 ? String("both scans are hidden.")
+                                     : String::printf("all %zu scans are hidden.", hidden));
+    return lead + String::printf("%zu %s hidden, and %zu that %s shown %s no points.", hidden,
+                                 hidden == 1 ? "scan is" : "scans are", withoutPoints,
+                                 withoutPoints == 1 ? "is" : "are", withoutPoints == 1 ? "has" : "have");
 }
 
 /// Exports the visible scans below `root`. `noScans` is what the user is told when it holds none. Called with `lock`

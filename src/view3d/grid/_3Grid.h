@@ -108,7 +108,7 @@ public:
 
 protected:
     std::string_view getPropertiesDialog() const override { return "_3DlgGridProperties"; }
-    /// The view's own grid is just "Grid"; a stored one names its object and "Grid" apart.
+    /// The view's own grid is just "Grid"; a stored one goes by its name.
     String getPropertiesTitle() const override;
 
 private:

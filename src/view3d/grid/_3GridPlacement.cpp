@@ -105,14 +105,9 @@ const String& _3Grid::defaultGridName()
 
 String _3Grid::getPropertiesTitle() const
 {
-    const String name = getName();
-    if (name == defaultGridName())
-        return name_postfix;
-    // A stored grid's name is its object's with "Grid" glued on.
-    const String owner = name.substr(0, name.length() - name_postfix.length());
-    const bool glued = name.length() > name_postfix.length() && name.substr(owner.length()) == name_postfix &&
-                       !owner.view().ends_with(L' ');
-    return glued ? owner + " " + name_postfix : _3Object::getPropertiesTitle();
+    // The view's own grid is in no tree, and its name is made for finding it. A stored grid is titled by its name,
+    // as the tree shows it.
+    return getName() == defaultGridName() ? name_postfix : _3Object::getPropertiesTitle();
 }
 
 _3Grid* _3Grid::getDefaultInstance(_3Root* root, bool create)

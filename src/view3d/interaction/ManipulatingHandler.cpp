@@ -163,6 +163,12 @@ bool ManipulatingHandler::OnLButtonUp(unsigned flags, Vec2i point)
     return true;
 }
 
+void ManipulatingHandler::clickHasSelected()
+{
+    if (const auto behaviour = m_currentBehaviour)
+        behaviour->processSelectionByClick();
+}
+
 bool ManipulatingHandler::OnLButtonDblClk(unsigned flags, Vec2i point)
 {
     if (!Base::OnLButtonDblClk(flags, point))

@@ -57,6 +57,7 @@ protected:
     bool isRButtonEnabled() const { return m_rButtonEnabled; }
     void enableLButton(bool down);
     void enableRButton(bool down) { m_rButtonEnabled = down; }
+    void clickHasSelected() override;
 
 private:
     using CursorQuery = Yx::CursorShape (ManipulatingHandlerBehaviour::*)() const;

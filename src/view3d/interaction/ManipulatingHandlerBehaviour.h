@@ -30,6 +30,8 @@ public:
     /// Whether a click also selects what lies under it, as it does in the view's plain navigation. A mode whose clicks
     /// pick points answers false, so that the object that it works on stays selected.
     virtual bool selectsOnClick() const { return true; }
+    /// After a click has changed the selection.
+    virtual void processSelectionByClick() {}
 
     virtual bool processKeyDown(unsigned /*key*/) { return false; }
     virtual bool processKeyUp(unsigned key);

@@ -149,8 +149,11 @@ bool NavigationHandler::OnLButtonUp(unsigned, Vec2i point)
 void NavigationHandler::OnLButtonUpDelayed()
 {
     const SmartPtr<NavigationHandler> keepAlive = this;
-    if (!m_clickCancelled && !select(m_buttonUpPoint))
+    if (m_clickCancelled)
+        return;
+    if (!select(m_buttonUpPoint))
         clearSelection();
+    clickHasSelected();
 }
 
 bool NavigationHandler::OnLButtonDblClk(unsigned, Vec2i point)

@@ -61,6 +61,8 @@ protected:
     bool checkHandlePicked(unsigned flags, Vec2i point);
     /// The press at hand makes no click: its release selects nothing.
     void cancelClick() { m_clickCancelled = true; }
+    /// A click has selected what lay under it, or cleared the selection.
+    virtual void clickHasSelected() {}
 
 private:
     bool lacksOglViewer() const;

@@ -2,6 +2,7 @@
 
 #include "model/AppInterface.h"
 #include "view3d/camera/Camera.h"
+#include "view3d/interaction/ManipulatingHandler.h"
 #include "view3d/interaction/ObjectManipulatingInterface.h"
 #include "view3d/viewer/OglViewer.h"
 #include "window/InputState.h"
@@ -42,16 +43,15 @@ Vec3d<double> axisLengths(const Matrix& matrix)
 
 constexpr const char* EndsADrag = " Escape ends a drag where it began.";
 
-/// At a press, the mode's prompt again, or why nothing moves: the title of the mode comes before its colon.
-void promptAtPress(const String& prompt)
+/// The mode's sentence while something is selected for it, else why nothing would move: the title of the mode comes
+/// before its colon.
+String fittedToSelection(const OglViewer* view, const String& prompt)
 {
-    if (ManipulatingHandlerBehaviour::objManipulator().getObject()) {
-        Yx::StatusBar{prompt};
-        return;
-    }
+    if (ManipulatingHandler::checkSelectedObject(view))
+        return prompt;
     const std::string text = prompt.utf8();
-    Yx::StatusBar{String(text.substr(0, text.find(':'))) +
-                  ": nothing is selected to work on; a click on an object selects it."};
+    return String(text.substr(0, text.find(':'))) +
+           ": nothing is selected to work on; a click on an object selects it.";
 }
 
 /// The step of the arrow keys that are held along one direction: -1, 0 or 1.
@@ -69,7 +69,12 @@ ObjectManipulatingInterface& CommonObjectRotatingBehaviour::state()
 
 void CommonObjectRotatingBehaviour::processLButtonDown(unsigned, Vec2i)
 {
-    promptAtPress(prompt());
+    Yx::StatusBar{prompt()};
+}
+
+void CommonObjectRotatingBehaviour::processSelectionByClick()
+{
+    Yx::StatusBar{prompt()};
 }
 
 void CommonObjectRotatingBehaviour::rotateObject(const Vec3f& axis, double angle)
@@ -106,7 +111,9 @@ double CommonObjectRotatingBehaviour::screenAngleAroundObject(Vec2i current, Vec
 
 String ObjectRotatingBehaviour::prompt() const
 {
-    return String("Turn Object: drag to turn the selected object about its origin, or hold an arrow key.") + EndsADrag;
+    return fittedToSelection(
+        m_viewer,
+        String("Turn Object: drag to turn the selected object about its origin, or hold an arrow key.") + EndsADrag);
 }
 
 void ObjectRotatingBehaviour::processLButtonDown(unsigned flags, Vec2i point)
@@ -154,9 +161,9 @@ bool ObjectRotatingBehaviour::processKeysTimer()
 
 String ObjectRollingBehaviour::prompt() const
 {
-    return String("Roll Object: drag around the selected object to roll it about the line of sight, or hold Left or "
-                  "Right.") +
-           EndsADrag;
+    return fittedToSelection(m_viewer, String("Roll Object: drag around the selected object to roll it about the line "
+                                              "of sight, or hold Left or Right.") +
+                                           EndsADrag);
 }
 
 Vec3f ObjectRollingBehaviour::rollAxis() const
@@ -185,8 +192,9 @@ bool ObjectRollingBehaviour::processKeysTimer()
 String ObjectLocalRotationBehaviour::prompt() const
 {
     const String axis = m_localAxis.x != 0 ? "X" : m_localAxis.y != 0 ? "Y" : "Z";
-    return "Turn Object about " + axis + ": drag around the selected object to turn it about its own " + axis +
-           " axis." + EndsADrag;
+    return fittedToSelection(m_viewer, "Turn Object about " + axis +
+                                           ": drag around the selected object to turn it about its own " + axis +
+                                           " axis." + EndsADrag);
 }
 
 void ObjectLocalRotationBehaviour::processLButtonMove(unsigned, Vec2i& point, Vec2i previous)
@@ -206,13 +214,15 @@ void ObjectTranslatingBehaviour::translateObject(const Vec3d<double>& offset)
 
 String ObjectTranslatingBehaviour::prompt() const
 {
-    return String("Move Object: drag the selected object to move it parallel to the screen, or hold an arrow key.") +
-           EndsADrag;
+    return fittedToSelection(
+        m_viewer,
+        String("Move Object: drag the selected object to move it parallel to the screen, or hold an arrow key.") +
+            EndsADrag);
 }
 
 void ObjectTranslatingBehaviour::processLButtonDown(unsigned, Vec2i)
 {
-    promptAtPress(prompt());
+    Yx::StatusBar{prompt()};
     const auto view = camera();
     if (!view)
         return;
@@ -221,6 +231,11 @@ void ObjectTranslatingBehaviour::processLButtonDown(unsigned, Vec2i)
     if (objManipulator().getObject())
         m_grabPoint = manipulatedObjectInView();
     m_grabDepth = view->getMatOut().transformPoint(m_grabPoint).z;
+}
+
+void ObjectTranslatingBehaviour::processSelectionByClick()
+{
+    Yx::StatusBar{prompt()};
 }
 
 void ObjectTranslatingBehaviour::processLButtonMove(unsigned, Vec2i& point, Vec2i previous)

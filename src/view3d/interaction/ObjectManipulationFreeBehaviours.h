@@ -9,8 +9,9 @@ class ObjectManipulatingInterface;
 /// Turns the manipulated object without handles. Each step goes to the model at once and records no undo step.
 class CommonObjectRotatingBehaviour : public ManipulatingHandlerBehaviour {
 public:
-    /// Tells again what the mode does, or that nothing is selected for it.
+    /// Tell again what the mode does, or that nothing is selected for it.
     void processLButtonDown(unsigned flags, Vec2i point) override;
+    void processSelectionByClick() override;
     Yx::CursorShape getCursorShapeUp() const override { return Yx::CursorId::Pointer3d; }
     Yx::CursorShape getCursorShapeDown() const override { return Yx::CursorId::ObjectRoll; }
 
@@ -84,6 +85,7 @@ public:
     bool processKeysTimer() override;
     void processLButtonDown(unsigned flags, Vec2i point) override;
     void processLButtonMove(unsigned flags, Vec2i& point, Vec2i previous) override;
+    void processSelectionByClick() override;
     String prompt() const override;
     Yx::CursorShape getCursorShapeUp() const override { return Yx::CursorId::Pointer3d; }
     Yx::CursorShape getCursorShapeDown() const override { return Yx::CursorId::ObjectTranslate; }

@@ -447,8 +447,9 @@ bool QuickviewSelectPipeHandler::matchPipe(const SmartPtr<Yx::PolySelection>& se
     if (!found)
         return giveUp(detector.getFinding() == Yx::PipeDetector::Finding::RadiusNotFixed
                           ? radiusNotFixed(&detector.getCylinder())
-                          : Refusal{"No pipe was found between the lines. Draw the first line along the pipe and the "
-                                    "second across it."});
+                          : Refusal{"No pipe was found between the lines. Draw the second line across the pipe again; "
+                                    "Escape starts over.",
+                                    true});
     auto reference = make<Yx::PtReference>();
     reference->setSelectionData(selection);
     auto pipe = make<Yx::Pipe>();

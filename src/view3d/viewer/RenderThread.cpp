@@ -10,6 +10,7 @@
 #include "model/Exception.h"
 #include "model/Models.h"
 #include "view3d/Strings.h"
+#include "view3d/camera/NavigationCtrl.h"
 #include "view3d/viewer/FrameDriver.h"
 #include "view3d/viewer/OglViewerPointLoadContext.h"
 
@@ -116,12 +117,16 @@ void OglViewer::RenderThread::renderThreadProc()
             });
         } else if (const auto frame = beginFrame()) {
             hasDrawn |= frame != Frame::Secondary;
+            // A refinement frame tells the camera's history itself that the camera rests.
+            m_restIsDue = frame == Frame::Requested || (m_restIsDue && frame == Frame::Secondary);
             perform(lock, m_outOfMemory, [&] { draw(*frame); });
         } else if (wantsRefinement() && Yx::GlContext::holdsTurn()) {
             // Other views may draw until the refinement is due.
             perform(lock, m_outOfMemory, Yx::GlContext::releaseCurrent);
         } else if (wantsRefinement()) {
-            m_wakeUp.wait_until(lock, m_lastFrameStart + std::chrono::milliseconds(m_info->getIdleDrawDelay()));
+            m_wakeUp.wait_until(lock, restingFrom());
+        } else if (m_restIsDue && m_blockIdleCount == 0) {
+            waitForRest(lock);
         } else if (std::exchange(m_requests.moreDetails, false)) {
             requestFrameUnlessBlocked();
         } else if (std::exchange(hasDrawn, false)) {
@@ -138,6 +143,26 @@ void OglViewer::RenderThread::renderThreadProc()
         }
     }
     perform(lock, m_outOfMemory, [this] { m_view.m_frameDriver.reset(); });
+}
+
+OglViewer::RenderThread::Clock::time_point OglViewer::RenderThread::restingFrom() const
+{
+    return m_lastFrameStart + std::chrono::milliseconds(m_info->getIdleDrawDelay());
+}
+
+/// Nothing in view asks for a refinement frame, which would tell the history, so it is told here once the camera has
+/// stayed put as long as a refinement waits. A request meanwhile wakes the thread and starts the wait again.
+void OglViewer::RenderThread::waitForRest(std::unique_lock<std::mutex>& lock)
+{
+    if (Clock::now() < restingFrom()) {
+        m_wakeUp.wait_until(lock, restingFrom());
+        return;
+    }
+    m_restIsDue = false;
+    perform(lock, m_outOfMemory, [this] {
+        if (const auto navigation = m_view.m_navigationCtrl.load())
+            navigation->rememberRestingCamera(m_view);
+    });
 }
 
 std::optional<OglViewer::RenderThread::Frame> OglViewer::RenderThread::beginFrame()
@@ -161,7 +186,7 @@ std::optional<OglViewer::RenderThread::Frame> OglViewer::RenderThread::beginFram
     if (std::exchange(m_requests.secondary, false))
         return Frame::Secondary;
 
-    const bool refinementIsDue = now >= m_lastFrameStart + std::chrono::milliseconds(info.getIdleDrawDelay());
+    const bool refinementIsDue = now >= restingFrom();
     if (wantsRefinement() && refinementIsDue && info.prepareRedraw(info.getIdleDraw() + 1)) {
         m_requests.moreDetails = false;
         return Frame::Refinement;

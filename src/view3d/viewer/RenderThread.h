@@ -102,6 +102,9 @@ private:
     void requestFrameUnlessBlocked();
     void wake();
     std::optional<Frame> beginFrame();
+    /// When the camera counts as resting, unless another frame is asked for.
+    Clock::time_point restingFrom() const;
+    void waitForRest(std::unique_lock<std::mutex>& lock);
 
     void renderThreadProc();
     void draw(Frame frame);
@@ -124,6 +127,7 @@ private:
     Requests m_requests;
     Clock::time_point m_lastFrameStart; ///< Of the last requested frame.
     int m_blockIdleCount = 0;
+    bool m_restIsDue = false; ///< A requested frame was drawn, and the camera's history has not heard of its rest.
     bool m_visible = true;
     bool m_sleeping = true; ///< Cleared by whoever brings work, not only when the thread gets to run.
 };

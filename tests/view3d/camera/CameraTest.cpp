@@ -343,6 +343,68 @@ TEST_F(Cameras, AViewRemembersByItselfWhereItHasRested)
     }
 }
 
+/// What a model may hold, as the view draws it: a cloud asks for refinement frames, the rest are drawn once.
+struct ModelKind {
+    const char* name;
+    std::function<void(Cameras&, TestView&)> fill;
+};
+
+/// A change of camera that the user makes in one go, after which the camera rests.
+struct CameraChange {
+    const char* name;
+    std::function<void(NavigationCtrl&, TestView&)> make;
+};
+
+class EveryRest : public Cameras, public testing::WithParamInterface<std::tuple<ModelKind, CameraChange>> {
+public:
+    void addSphere() { add(make<Yx::Sphere>()); }
+};
+
+const ModelKind modelKinds[] = {
+    {"Empty", [](Cameras&, TestView&) {}},
+    {"Cloud", [](Cameras&, TestView& view) { view.addNode(make<Refining>()); }},
+    {"Mesh", [](Cameras&, TestView& view) { view.addNode(make<Dot>()); }},
+    {"Shape", [](Cameras& test, TestView&) { static_cast<EveryRest&>(test).addSphere(); }},
+};
+
+const CameraChange cameraChanges[] = {
+    {"StandardDirection",
+     [](NavigationCtrl&, TestView& view) {
+         view.lookAt({0, 0, 9}, {0, 0, 0});
+     }},
+    {"Orbit", [](NavigationCtrl& navigation, TestView&) { navigation.rotateCenter(0.3f, 0.5f); }},
+    {"Walk", [](NavigationCtrl& navigation, TestView&) { navigation.run(true, Pace::Plain, false); }},
+    {"SideStep", [](NavigationCtrl& navigation, TestView&) { navigation.moveHorizontal(true, Pace::Plain); }},
+    {"Fly",
+     [](NavigationCtrl& navigation, TestView&) {
+         navigation.alignCamToTriangle({0, 0, 0}, {1, 0, 0}, {0, 0, 1});
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(, EveryRest, testing::Combine(testing::ValuesIn(modelKinds), testing::ValuesIn(cameraChanges)),
+                         [](const auto& test) {
+                             return std::string(std::get<0>(test.param).name) + std::get<1>(test.param).name;
+                         });
+
+TEST_P(EveryRest, IsRememberedWhateverTheModelHoldsAndPreviousCameraGoesBackToIt)
+{
+    const auto& [kind, change] = GetParam();
+    kind.fill(*this, view);
+    view.lookAt({0, -6, 1});
+    view.frame();
+    const Vec3f before = view.camera()->getCamPos();
+    change.make(navigation(), view);
+    view.ogl().update(true);
+    view.frame();
+    ASSERT_NE(view.camera()->getCamPos(), before) << "the change moves the camera";
+    EXPECT_EQ(navigation().getNumberOfStoredCamPositions(), 2u);
+
+    navigation().activatePreviousCam();
+    view.frame();
+    expectNear(view.camera()->getCamPos(), before);
+    EXPECT_EQ(navigation().getNumberOfStoredCamPositions(), 1u);
+}
+
 TEST_F(TwoViews, ACameraFollowsItsSymbol)
 {
     left.frame();

@@ -82,7 +82,8 @@ TEST_F(DialogTitles, EachPropertiesDialogIsTitledInTheUsersWords)
              Yx::SyncAll();
              askNode(grid)();
          },
-         "Station 2 Grid"},
+         // The name that the grid is stored under, which the tree shows.
+         "Station 2Grid"},
         {"a new note", askNode(add(make<Yx::DocumentationObject>())), "Documentation"},
         {"a named note", askNode(named<Yx::DocumentationObject>("Heating")), "Heating"},
         {"a measurement", askNode(add(make<Yx::MeasureObject>())), "Measurement"},

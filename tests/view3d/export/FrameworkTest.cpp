@@ -595,10 +595,10 @@ TEST_F(ExportView, AnExportThatCanWriteNothingSaysWhyBeforeItAsksForAFile)
         bool empty;              ///< A scan shown without points beside them.
         const char* said;        ///< Nothing where the export writes.
     } rows[] = {
-        {2, 2, false, "None of the scans has points to export: both are hidden."},
+        {2, 2, false, "There are no points to export: both scans are hidden."},
         {2, 1, false, nullptr},
-        {2, 2, true, "None of the scans has points to export: 2 are hidden, and 1 that is shown has no points."},
-        {1, 1, true, "None of the scans has points to export: 1 is hidden, and 1 that is shown has no points."},
+        {2, 2, true, "There are no points to export: 2 scans are hidden, and 1 that is shown has no points."},
+        {1, 1, true, "There are no points to export: 1 scan is hidden, and 1 that is shown has no points."},
         {2, 0, true, nullptr},
         {0, 0, true, "None of the scans has points to export."},
         {0, 0, false, "The view shows no scans to export."},

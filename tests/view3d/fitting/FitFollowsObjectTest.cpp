@@ -106,6 +106,8 @@ struct Kind {
     double brush = 0;
     /// Where the brush selects, from the object's centre.
     Point offset = {};
+    /// Identification in a 3D view grows a plane's selection from the brush's over the points that hang together.
+    bool grown = false;
 };
 
 void PrintTo(const Kind& kind, std::ostream* out)
@@ -123,7 +125,11 @@ const Kind Kinds[] = {
     {"QuickViewPlaneReadBack", floorPlane, Kind::MarkedReadBack, 0, {1.5, -3, 0}},
     {"QuickViewSphere", target, Kind::Marked},
     {"QuickViewSphereReadBack", target, Kind::MarkedReadBack},
+    {"GrownPlane", floorPlane, Kind::Identified, 0.3, {1.5, -3, 0}, true},
 };
+
+/// A plane identified as the 3D view identifies one.
+const Kind& GrownPlane = Kinds[9];
 
 /// The kinds that a quick view marks, whose objects lie below their scan and so go with it.
 const std::span<const Kind> QuickViewKinds(Kinds + 5, 4);
@@ -143,6 +149,12 @@ struct Change {
 Matrix turnAbout(const Point& pivot, double angle)
 {
     return Matrix::translation(-pivot) * Matrix::rotation({0, 0, 1}, angle) * Matrix::translation(pivot);
+}
+
+/// A turn by a right angle about the level line through `pivot` along x, as levelling on a wall turns a model.
+Matrix levelledAbout(const Point& pivot)
+{
+    return Matrix::translation(-pivot) * Matrix::rotation({1, 0, 0}, std::numbers::pi / 2) * Matrix::translation(pivot);
 }
 
 const Change Changes[] = {
@@ -191,6 +203,9 @@ const ScanChange ScanChanges[] = {
      [](const Point& at) {
          return turnAbout(at + Point(1, 0, 0), 0.03) * Matrix::translation({0.01, -0.01, 0.02});
      }},
+    // Level on Surface of a scan alone, on a wall of it: the scan turns by a right angle about a level axis, here
+    // one that passes beside the object, so that none of the object's shapes turns into itself.
+    {"ScanLevelledAlone", [](const Point& at) { return levelledAbout(at + Point(0, 0.5, -1)); }},
 };
 
 void PrintTo(const ScanChange& change, std::ostream* out)
@@ -271,14 +286,15 @@ protected:
             Yx::PointsNear::of(*object, Reach, *model->root())->forEach(*model->root(), [&](const Point& point) {
                 points.push_back(point);
             });
-            for (const auto& station : scans->collect<Yx::PtSetObject>()) {
-                const Matrix toStation = station->calcTrafoTo(nullptr).inverted();
-                auto& own = stationPoints.emplace_back(station, std::vector<Point>()).second;
-                for (const Point& point : pointsOf(*station))
-                    own.push_back(toStation.transformPoint(point));
-            }
+            keepStationPoints();
         } else {
             formula = formulaAround(object->get(Yx::Object2d::Position) + kind().offset, float(kind().brush));
+            if (kind().grown) {
+                auto grows = make<Yx::ExpandPlane3dSelector>();
+                grows->setInitialSelection(formula);
+                formula = make<Yx::PtSelectionFormula>();
+                formula->setPermanentInput(0, grows, 0);
+            }
             auto identified = isA<Yx::Sphere>(object.get()) ? SmartPtr<Yx::ShapeFit>(make<Yx::SphereFit>())
                                                             : SmartPtr<Yx::ShapeFit>(make<Yx::PlaneFit>());
             identified->setSelectionFormula(formula);
@@ -286,10 +302,22 @@ protected:
             ASSERT_TRUE(identified->fitParent());
             fitted = identified;
             points = Yx::readSelectedPoints(*formula, *model->root());
+            keepStationPoints();
         }
         ASSERT_GT(points.size(), LeastPoints);
         Yx::SyncAll();
         initial = figures();
+    }
+
+    /// The points that the fit took, each in the frame of its station, whose points they stay.
+    void keepStationPoints()
+    {
+        for (const auto& station : scans->collect<Yx::PtSetObject>()) {
+            const Matrix toStation = station->calcTrafoTo(nullptr).inverted();
+            auto& own = stationPoints.emplace_back(station, std::vector<Point>()).second;
+            for (const Point& point : pointsOf(*station))
+                own.push_back(toStation.transformPoint(point));
+        }
     }
 
     /// The cell of the first station whose point lies nearest the kind's object, offset, and what its marker finds.
@@ -360,16 +388,13 @@ protected:
         });
         return own;
     }
-    /// The points that the fit measures now: the site's fits the same points where their scans place them now, and
-    /// identification those that its brush selects now.
+    /// The points that the fit measures now: those that it took, where their scans place them now.
     std::vector<Point> pointsNow() const
     {
         if (marked(kind())) {
             const auto cells = fitted->getSelectionData();
             return cells ? Yx::readSelectedPoints(*cells) : std::vector<Point>{};
         }
-        if (formula)
-            return Yx::readSelectedPoints(*formula, *model->root());
         std::vector<Point> now;
         for (const auto& [station, own] : stationPoints) {
             const Matrix toGlobal = station->calcTrafoTo(nullptr);
@@ -398,7 +423,7 @@ protected:
     SmartPtr<Yx::Object3d> object;
     SmartPtr<Yx::ObjectFit> fitted;
     std::vector<Point> points;
-    /// The site's fits: the points of each station, in the station's frame when they were fitted.
+    /// The points of each station that the fit took, in the station's frame when they were fitted.
     std::vector<std::pair<SmartPtr<Yx::PtSetObject>, std::vector<Point>>> stationPoints;
     /// Identification: what its brush selects.
     SmartPtr<Yx::PtSelectionFormula> formula;
@@ -465,15 +490,26 @@ TEST_P(FitFollowsObject, StoresWhatItsPointsGiveWhereTheObjectIsAfterTheChangeAn
 TEST_P(FitFollowsScans, KeepsItsFiguresWhereTheScansMoveWithTheObject)
 {
     ASSERT_NO_FATAL_FAILURE(fit());
-    // An alignment that places the scans and the objects anew, each by their own folder.
-    const Matrix alignment = turnAbout({3, -2, 0}, 0.2) * Matrix::translation({1, 2, 0.5});
-    scans->setDTrafoOut(alignment);
-    folder->setDTrafoOut(alignment);
-    Yx::SyncAll();
-    EXPECT_EQ(figures().count, initial.count);
-    EXPECT_NEAR(figures().mean, initial.mean, 1e-7);
-    EXPECT_NEAR(figures().rms, initial.rms, 1e-7);
-    EXPECT_FALSE(fitted->isOutOfDate());
+    const Point at = object->getParent()->calcTrafoTo(nullptr).transformPoint(object->get(Yx::Object2d::Position));
+    // Alignments that place the scans and the objects anew, each by their own folder: one by two or three points,
+    // and a levelling of the model on a wall, which turns another of its walls to where this one was.
+    const std::pair<const char*, Matrix> alignments[] = {
+        {"Aligned", turnAbout({3, -2, 0}, 0.2) * Matrix::translation({1, 2, 0.5})},
+        {"Levelled", levelledAbout(at + Point(0, 0.5, -1))},
+    };
+    for (const auto& [name, alignment] : alignments) {
+        SCOPED_TRACE(name);
+        // Each at once after the fit, as in the run that made it, and undone.
+        for (const Matrix& frame : {alignment, Matrix()}) {
+            scans->setDTrafoOut(frame);
+            folder->setDTrafoOut(frame);
+            Yx::SyncAll();
+            EXPECT_EQ(figures().count, initial.count);
+            EXPECT_NEAR(figures().mean, initial.mean, 1e-7);
+            EXPECT_NEAR(figures().rms, initial.rms, 1e-7);
+            EXPECT_FALSE(fitted->isOutOfDate());
+        }
+    }
 }
 
 TEST_P(FitFollowsAScan, StoresWhatItsPointsGiveWhereTheScanIsPlacedAloneAndAfterTheUndo)
@@ -534,6 +570,17 @@ const Change AlignedAlone[] = {Changes[2]};
 const Change JustMade[] = {
     Changes[0],
     Changes[1],
+    // Level on Surface of the whole model, on a wall: every folder of the model turns by a right angle.
+    {"ModelLevelled",
+     [](auto& object, auto& folder, auto&) {
+         const Point at = object.getParent()->calcTrafoTo(nullptr).transformPoint(object.get(Yx::Object2d::Position));
+         Yx::Object* root = &folder;
+         while (root->getParent())
+             root = root->getParent();
+         for (const auto& top : root->getChildren())
+             if (auto* placed = dynamicCast<Yx::Transform>(top.get()))
+                 placed->setDTrafoOut(levelledAbout(at + Point(0, 0.5, -1)));
+     }},
     {"MoveUndone",
      [](auto& object, auto&, auto&) {
          const Point fittedAt = object.get(Yx::Object2d::Position);
@@ -568,9 +615,11 @@ TEST_P(FitSaved, HoldsWhatItsPointsGiveWhereTheObjectIsRightAfterTheChange)
     ASSERT_NO_FATAL_FAILURE(fit());
     const auto& [kind, change, writer] = GetParam();
     change.apply(*object, *folder, *other);
-    const bool undone = std::string_view(change.name) == "MoveUndone";
-    const Figures expected = undone ? initial : measuredNow();
-    if (!undone) {
+    // An undo, and a levelling that turns the points with the object, leave the object on its points.
+    const bool onItsPoints =
+        std::string_view(change.name) == "MoveUndone" || std::string_view(change.name) == "ModelLevelled";
+    const Figures expected = onItsPoints ? initial : measuredNow();
+    if (!onItsPoints) {
         ASSERT_GT(expected.rms, 2 * initial.rms) << "the change must take the object off its points";
     }
 
@@ -645,7 +694,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, FitDragged,
                          });
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FitSaved,
-                         testing::Combine(testing::Values(Kinds[0], Kinds[3], Kinds[5], Kinds[6], Kinds[7], Kinds[8]),
+                         testing::Combine(testing::Values(Kinds[0], Kinds[3], Kinds[5], Kinds[6], Kinds[7], Kinds[8],
+                                                          GrownPlane),
                                           testing::ValuesIn(JustMade), testing::ValuesIn(Writers)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name +
@@ -676,13 +726,13 @@ INSTANTIATE_TEST_SUITE_P(QuickViewKinds, FitFollowsObject,
                          });
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FitFollowsAScan,
-                         testing::Combine(testing::ValuesIn(std::span(Kinds, 5)), testing::ValuesIn(ScanChanges)),
+                         testing::Combine(testing::Values(Kinds[0], Kinds[1], Kinds[2], Kinds[3], Kinds[4], GrownPlane),
+                                          testing::ValuesIn(ScanChanges)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
 
-// Identification selects its points where they lay when it fitted them, and not where their scans go.
-INSTANTIATE_TEST_SUITE_P(Kinds, FitFollowsScans, testing::ValuesIn(std::span(Kinds, 3)),
+INSTANTIATE_TEST_SUITE_P(Kinds, FitFollowsScans, testing::ValuesIn(Kinds),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

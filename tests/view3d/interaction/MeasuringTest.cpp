@@ -442,6 +442,46 @@ TEST_F(Measuring, BetweenObjectsAPlaneAfterAPointEndsTheMeasurementAtItsFoot)
     EXPECT_FALSE(measuring->hasMeasurementBegun()) << "the next click starts anew";
 }
 
+TEST_F(Measuring, BetweenObjectsAPlaneOrAPipeEndsTheMeasurementFromOneObject)
+{
+    const auto ball = addBall({0, -1, 2}, 0.3);
+    const auto wall = make<Yx::Plane>();
+    wall->setName("Wall");
+    wall->set(Yx::Plane::Position, {0, 2, 0});
+    wall->set(Yx::Plane::Normal, {0, 1, 0});
+    add(wall);
+    const auto main = make<Yx::Pipe>();
+    main->setName("Main");
+    main->set(Yx::Pipe::Position, {-2, -1, -1});
+    main->set(Yx::Pipe::Axis, {0, 0, 1});
+    main->set(Yx::Pipe::Radius, 0.2);
+    main->set(Yx::Pipe::Length, 1);
+    add(main);
+    view.frame();
+    // A plane is hit on the unit square about its position, where its grid lies.
+    const struct {
+        const char* name;
+        Vec3f at;
+        SmartPtr<Yx::Object> ended;
+    } rows[] = {
+        {"on the plane's square", {0.3f, 2, -0.3f}, wall},
+        {"on the pipe", {-2, -1.2f, -1}, main},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        start(true);
+        click(view.pixelOf({0, -1.3f, 2}));
+        click(view.pixelOf(row.at));
+        const auto made = measurements();
+        ASSERT_FALSE(made.empty()) << listener->status.utf8();
+        EXPECT_EQ(made.back()->getMeasuredObjects(), (Yx::ObjectList{ball, row.ended}));
+        EXPECT_TRUE(made.back()->isFinished());
+        view.host->setEventHandler(nullptr);
+        for (const auto& measurement : made)
+            measurement->getParent()->rmChild(measurement);
+    }
+}
+
 TEST_F(Measuring, BetweenObjectsAClickThatAddsNothingSaysWhy)
 {
     const auto tank = make<Yx::Pipe>();

@@ -531,19 +531,31 @@ TEST_F(Prompts, EachModeThatWaitsForTheMouseSaysForWhatAndWhatItCannotUse)
         {[] { return make<ObjectRotatingYHandler>(); }, "about its own Y axis"},
         {[] { return make<ObjectRotatingZHandler>(); }, "about its own Z axis"},
     };
+    constexpr const char* NothingSelected = ": nothing is selected to work on; a click on an object selects it.";
     for (const auto& mode : modes) {
         SCOPED_TRACE(mode.says);
+        const auto says = [&](bool selected) { return selected ? shows(mode.says) : shows(NothingSelected); };
+        for (const bool selected : {false, true}) {
+            SCOPED_TRACE(selected ? "selected" : "nothing selected");
+            model->setSelection(selected ? Yx::SelectionList{ball} : Yx::SelectionList{});
+            view.frame();
+            view.host->setEventHandler(mode.make());
+            EXPECT_TRUE(says(selected)) << "from the start: " << shown().utf8();
+            EXPECT_EQ(shows("Escape ends a drag where it began."), selected) << shown().utf8();
+            drag(Middle, Middle + Vec2i(20, 0));
+            EXPECT_TRUE(says(selected)) << "after a drag: " << shown().utf8();
+
+            // Another tool for a while, and back with Escape.
+            const auto other = make<SetReferencePointHandler>();
+            other->setTemporary(true);
+            view.host->setEventHandler(other);
+            tap(Key::Escape);
+            EXPECT_TRUE(says(selected)) << "back from another tool: " << shown().utf8();
+        }
         model->setSelection({});
         view.frame();
-        view.host->setEventHandler(mode.make());
-        EXPECT_TRUE(shows(mode.says)) << shown().utf8();
-        EXPECT_TRUE(shows("Escape ends a drag where it began.")) << shown().utf8();
-        drag(Middle, Middle + Vec2i(20, 0));
-        EXPECT_TRUE(shows(": nothing is selected to work on; a click on an object selects it.")) << shown().utf8();
-        model->setSelection({ball});
-        view.frame();
-        drag(Middle, Middle + Vec2i(20, 0));
-        EXPECT_TRUE(shows(mode.says)) << "with an object to work on: " << shown().utf8();
+        click(view.pixelOf({0, -1, 0}));
+        EXPECT_TRUE(shows(mode.says)) << "once a click has selected an object: " << shown().utf8();
     }
 
     model->setSelection({});

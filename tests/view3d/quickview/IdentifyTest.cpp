@@ -468,7 +468,8 @@ TEST_F(SitePipeFit, FourClicksOnAScannedPipePutAPipeOfItsRadiusBelowTheScan)
     EXPECT_EQ(scan->collect<Yx::Pipe>().size(), 1u);
     ASSERT_GE(model->getNumExceptions(), 1u);
     EXPECT_EQ(model->getExceptions().back().getCode(), Result::Missing);
-    EXPECT_FALSE(tool->getAxisLine()) << "the refusal asks for both lines again";
+    EXPECT_TRUE(tool->getAxisLine()) << "the refusal asks for the second line again";
+    tap(Yx::Key::Escape);
 
     // A short stroke across the pipe sees too little of its circle to tell its radius, and says so.
     const size_t reasons = model->getNumExceptions();
@@ -496,13 +497,14 @@ TEST_F(SitePipeFit, EachRefusalWaitsForWhatItsSentenceAsks)
                  next = toolPrompt(StringId::PipeFitNext, OnEscape::StartsOver);
     const struct {
         const char* strokes;
-        Point from, to; ///< The second line's.
+        Point from, to;     ///< The second line's.
+        bool keepsTheFirst; ///< Drawn along the pipe, it holds whatever the second line missed.
     } rows[] = {
-        {"side by side", facing - axis * 0.3 + side * 0.01, facing + axis * 0.3 + side * 0.01},
-        {"short across", middle + side * pipe->radius * 0.2, middle - side * pipe->radius * 0.2},
-        {"across far beyond", middle + side * pipe->radius * 6, middle - side * pipe->radius * 6},
+        {"side by side", facing - axis * 0.3 + side * 0.01, facing + axis * 0.3 + side * 0.01, true},
+        {"short across", middle + side * pipe->radius * 0.2, middle - side * pipe->radius * 0.2, true},
+        {"across far beyond", middle + side * pipe->radius * 6, middle - side * pipe->radius * 6, true},
         {"along beside it", middle + side * pipe->radius * 3 - axis * 0.3,
-         middle + side * pipe->radius * 3 + axis * 0.3},
+         middle + side * pipe->radius * 3 + axis * 0.3, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.strokes);
@@ -516,6 +518,7 @@ TEST_F(SitePipeFit, EachRefusalWaitsForWhatItsSentenceAsks)
         const bool asksForBoth =
             sentence.find("first line") != std::string::npos || sentence.find("both lines") != std::string::npos;
         EXPECT_TRUE(asksForBoth || sentence.find("second line") != std::string::npos);
+        EXPECT_EQ(asksForBoth, !row.keepsTheFirst);
         EXPECT_EQ(bool(tool->getAxisLine()), !asksForBoth);
         EXPECT_EQ(recorder->statusTexts.back(), asksForBoth ? start : next);
         // As the prompt says, Escape starts over from a kept first line.

@@ -234,30 +234,40 @@ TEST_F(ScanTools, EachToolSaysInTheStatusBarWhatItWaitsFor)
         tool.informActivated(true);
         return recorder->statusTexts.empty() ? std::string() : recorder->statusTexts.back().utf8();
     };
-    const std::vector<std::pair<const char*, std::function<Yx::EventHandler&()>>> tools{
-        {"Circle", [&]() -> Yx::EventHandler& { return use<Quickview3dCircleSelectionHandler>(); }},
-        {"Ellipse", [&]() -> Yx::EventHandler& { return use<Quickview3dEllipseSelectionHandler>(); }},
-        {"Rectangle", [&]() -> Yx::EventHandler& { return use<Quickview3dRectSelectionHandler>(); }},
-        {"Polygon", [&]() -> Yx::EventHandler& { return use<Quickview3dPolygonSelectionHandler>(); }},
-        {"Line", [&]() -> Yx::EventHandler& { return use<QuickviewLineSelectionHandler>(); }},
-        {"Measurement", [&]() -> Yx::EventHandler& { return use<QuickviewMeasureLineHandler>(); }},
-        {"Pipe Fit", [&]() -> Yx::EventHandler& { return use<QuickviewSelectPipeHandler>(); }},
-        {"Identify",
+    // Each prompt begins with the tool's name as the menu gives it, and goes on in lower case. Those that the tools
+    // have always shown keep their words.
+    enum Words { OwnWords, KeptWords };
+    const struct {
+        const char* name;
+        std::function<Yx::EventHandler&()> install;
+        Words words = OwnWords;
+    } tools[]{
+        {"Circle Selection", [&]() -> Yx::EventHandler& { return use<Quickview3dCircleSelectionHandler>(); }},
+        {"Ellipse Selection", [&]() -> Yx::EventHandler& { return use<Quickview3dEllipseSelectionHandler>(); }},
+        {"Rectangle Selection", [&]() -> Yx::EventHandler& { return use<Quickview3dRectSelectionHandler>(); }},
+        {"Polygon Selection", [&]() -> Yx::EventHandler& { return use<Quickview3dPolygonSelectionHandler>(); }},
+        {"Line Selection", [&]() -> Yx::EventHandler& { return use<QuickviewLineSelectionHandler>(); }},
+        {"Measurement", [&]() -> Yx::EventHandler& { return use<QuickviewMeasureLineHandler>(); }, KeptWords},
+        {"Pipe Fit", [&]() -> Yx::EventHandler& { return use<QuickviewSelectPipeHandler>(); }, KeptWords},
+        {"Identify Objects",
          [&]() -> Yx::EventHandler& {
              app->set(Yx::AppInterface::IdentifiedObjectType, String("Plane"));
              return use<QuickviewIdentifyObjectsHandler>();
          }},
         {"Intersection to plane",
-         [&]() -> Yx::EventHandler& { return use<QuickviewIntersectionPtHandler>(plane.get()); }},
-        {"White Balancing", [&]() -> Yx::EventHandler& { return use<QuickviewManualWhiteBalancingHandler>(); }},
+         [&]() -> Yx::EventHandler& { return use<QuickviewIntersectionPtHandler>(plane.get()); }, KeptWords},
+        {"Manual White Balancing", [&]() -> Yx::EventHandler& { return use<QuickviewManualWhiteBalancingHandler>(); }},
     };
-    for (const auto& [name, install] : tools) {
+    for (const auto& tool : tools) {
+        SCOPED_TRACE(tool.name);
         recorder->statusTexts.clear();
-        Yx::EventHandler& tool = install();
-        EXPECT_THAT(prompt(tool), testing::StartsWith(std::string(name) + ":"));
-        EXPECT_THAT(prompt(tool), testing::EndsWith("; Escape ends.")) << name;
+        const std::string said = prompt(tool.install()), heading = std::string(tool.name) + ": ";
+        ASSERT_THAT(said, testing::StartsWith(heading));
+        if (tool.words == OwnWords)
+            EXPECT_TRUE(std::islower(static_cast<unsigned char>(said.at(heading.size())))) << said;
+        EXPECT_THAT(said, testing::EndsWith("; Escape ends."));
     }
-    EXPECT_THAT(recorder->statusTexts.back().utf8(), testing::StartsWith("White Balancing: Click on a surface"));
+    EXPECT_THAT(recorder->statusTexts.back().utf8(), testing::StartsWith("Manual White Balancing: click on a surface"));
     // Once the tool has ended, it is ready for what comes.
     view->setEventHandler(make<CameraExaminingHandler>());
     EXPECT_EQ(recorder->statusTexts.back(), loadString(StringId::Ready));
@@ -300,11 +310,15 @@ TEST_F(ScanTools, EachSelectionPromptSaysWhatTheNextEscapeDoes)
         bool pressOnly; ///< The shape is begun by a press and drawn while the button is down.
         bool clears;    ///< Escape clears the begun shape and the tool stays.
     } tools[] = {
-        {"Ellipse", [&]() -> Yx::EventHandler& { return use<Quickview3dEllipseSelectionHandler>(); }, false, true},
-        {"Polygon", [&]() -> Yx::EventHandler& { return use<Quickview3dPolygonSelectionHandler>(); }, false, true},
-        {"Line", [&]() -> Yx::EventHandler& { return use<QuickviewLineSelectionHandler>(); }, false, true},
-        {"Rectangle", [&]() -> Yx::EventHandler& { return use<Quickview3dRectSelectionHandler>(); }, true, true},
-        {"Circle", [&]() -> Yx::EventHandler& { return use<Quickview3dCircleSelectionHandler>(); }, false, false},
+        {"Ellipse Selection", [&]() -> Yx::EventHandler& { return use<Quickview3dEllipseSelectionHandler>(); }, false,
+         true},
+        {"Polygon Selection", [&]() -> Yx::EventHandler& { return use<Quickview3dPolygonSelectionHandler>(); }, false,
+         true},
+        {"Line Selection", [&]() -> Yx::EventHandler& { return use<QuickviewLineSelectionHandler>(); }, false, true},
+        {"Rectangle Selection", [&]() -> Yx::EventHandler& { return use<Quickview3dRectSelectionHandler>(); }, true,
+         true},
+        {"Circle Selection", [&]() -> Yx::EventHandler& { return use<Quickview3dCircleSelectionHandler>(); }, false,
+         false},
     };
     for (const auto& [name, install, pressOnly, clears] : tools) {
         SCOPED_TRACE(name);

@@ -175,7 +175,7 @@ TEST_F(OlderTool, SaysWhatItWaitsForAndWhereItsDeletionsAre)
     ASSERT_FALSE(said.empty());
     EXPECT_THAT(said.back(), testing::HasSubstr("corners"));
     drawPolygon(square);
-    EXPECT_THAT(said.back(), testing::HasSubstr("Right-click inside"));
+    EXPECT_THAT(said.back(), testing::HasSubstr("right-click inside"));
     // "Clear Selection" takes the polygon away, and the tool waits for corners again.
     answer = SelectPoly3dHandler::ID_REM_SEL;
     handler()->OnRButtonUp(0, middlePixel());
