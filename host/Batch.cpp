@@ -137,10 +137,9 @@ std::string whyNotWritable(const Path& file)
         return std::strerror(ELOOP);
     std::error_code ignored;
     const fs::file_type type = fs::status(*target, ignored).type();
-    if (type == fs::file_type::directory)
-        return std::strerror(EISDIR);
+    // In the readers' words: "it is a folder", "it is a pipe".
     if (type != fs::file_type::regular && type != fs::file_type::not_found)
-        return "not a regular file";
+        return "it " + Yx::whyNoRegularFile(*target);
     const Path folder = fs::absolute(*target).parent_path();
     return access(folder.c_str(), W_OK) == 0 ? "" : std::strerror(errno);
 }

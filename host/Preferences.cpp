@@ -3,6 +3,7 @@
 #include "Commands.h"
 #include "Renderer3D/iRender3D.h"
 #include "model/AllocMain.h"
+#include "storage/Files.h"
 #include "view3d/scene/_3ModelContext.h"
 #include "view3d/scene/_3Models.h"
 #include "view3d/viewer/OglViewer.h"
@@ -11,7 +12,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <unistd.h>
 
 namespace Host {
 namespace {
@@ -217,6 +222,25 @@ void Preferences::see(const std::vector<Yx3d::ModelView*>& open)
     }
 }
 
+namespace {
+
+/// Why the settings file cannot be written, to follow "cannot be written: "; empty where nothing shows why.
+std::string whyNotWritable(const std::filesystem::path& file)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path folder = file.parent_path();
+    while (folder.has_relative_path() && !fs::exists(folder, error))
+        folder = folder.parent_path();
+    if (!fs::is_directory(folder, error))
+        return folder.string() + " is not a folder";
+    if (fs::exists(file, error) && access(file.c_str(), W_OK) != 0)
+        return std::strerror(errno);
+    return access(folder.c_str(), W_OK) == 0 ? "" : std::strerror(errno);
+}
+
+} // namespace
+
 void Preferences::write(const Values& changes)
 {
     QSettings settings = file();
@@ -226,8 +250,9 @@ void Preferences::write(const Values& changes)
     if (settings.status() == QSettings::NoError || std::exchange(m_toldCannotKeep, true))
         return;
     // Once a run: the folder of settings may stay unwritable, and each choice would say it again.
+    const std::filesystem::path path = settings.fileName().toStdString();
     Yx::theApp()->informUser("The choices of effects and point sizes cannot be kept for the next run: " +
-                             String(settings.fileName().toStdString()) + " cannot be written.");
+                             String(Yx::cannotBeWritten(path, whyNotWritable(path))));
 }
 
 } // namespace Host

@@ -2,6 +2,7 @@
 
 #include "base/Log.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <condition_variable>
@@ -128,14 +129,15 @@ std::string notANumber(std::string_view word)
 namespace {
 
 /// A reason as it follows a colon: without a closing full stop, and with a sentence's leading capital made small, where
-/// one of a name such as "PLY" stays.
+/// one of a name such as "PLY" or "ImageTexture" stays: a word with a capital after its first letter.
 std::string asClause(std::string_view reason)
 {
     std::string clause(reason);
     while (clause.ends_with('.'))
         clause.pop_back();
     const auto isUpper = [](char c) { return c >= 'A' && c <= 'Z'; };
-    if (clause.size() > 1 && isUpper(clause[0]) && !isUpper(clause[1]))
+    const auto firstWord = std::string_view(clause).substr(0, clause.find_first_of(" :,"));
+    if (clause.size() > 1 && isUpper(clause[0]) && std::ranges::none_of(firstWord.substr(1), isUpper))
         clause[0] = char(clause[0] - 'A' + 'a');
     return clause;
 }

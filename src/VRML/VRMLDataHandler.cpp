@@ -23,7 +23,6 @@
 #include "view3d/viewer/OglViewer.h"
 #include "view3d/viewer/ShowLayer.h"
 
-#include <cctype>
 #include <mutex>
 
 namespace Yx3d {
@@ -58,12 +57,9 @@ String reasonOf(const Yx::Exception& exception, const String& file)
 {
     if (exception.getCode() == Result::SyntaxError && !exception.getInfo2().isEmpty())
         return exception.getInfo2();
-    const std::string sentence = exception.getInfo2().utf8();
-    if (sentence.size() >= 2 && sentence.ends_with('.')) {
-        std::string clause = sentence.substr(0, sentence.size() - 1);
-        clause[0] = char(std::tolower(static_cast<unsigned char>(clause[0])));
-        return String(clause);
-    }
+    // The refusal makes a clause of it.
+    if (const String& sentence = exception.getInfo2(); sentence.view().size() >= 2 && sentence.view().ends_with(L'.'))
+        return sentence;
     String besides = exception.getInfo();
     if (besides.startsWith(file))
         besides = besides.substr(file.length());
@@ -77,15 +73,23 @@ String reasonOf(const Yx::Exception& exception, const String& file)
     return reason;
 }
 
-/// Tells the user in one message what of the file, named as it was given, was not read or left out, in sentences.
-void tellWhatWasLeftOut(const String& file, const std::vector<String>& sentences)
+/// Tells the user in one message, "FILE: sentence. sentence.", what of the file, named as it was given, was not read
+/// or left out. Content that could not be shown makes it a warning.
+void tellWhatWasLeftOut(const String& file, const std::vector<String>& sentences, bool lost)
 {
     if (sentences.empty())
         return;
-    String text = file + ":";
+    String text;
     for (const String& sentence : sentences)
-        text += " " + sentence;
-    Yx::SyncMessageBoxUserInform(text);
+        text += (text.isEmpty() ? "" : " ") + sentence;
+    if (!lost) {
+        Yx::SyncMessageBoxUserInform(file + ": " + text);
+        return;
+    }
+    // A sentence after the file gives the message as it stands.
+    Yx::Exception warning(Result::TranslationFailed, file, text);
+    warning.setDisplayStyle(Yx::DisplayStyle::Warning);
+    warning.report();
 }
 
 /// Of faces of a point or a line, slivers for their size and outlines that cross themselves alike.
@@ -95,19 +99,25 @@ String facesLeftOut(int count)
                       : String::printf("%d faces were left out: they give no triangles.", count);
 }
 
-/// Tells the user at once what of the file could not be shown.
-void warnOfTranslation(const String& file, const String& lost)
-{
-    Yx::Exception warning(Result::TranslationFailed, file, lost);
-    warning.setDisplayStyle(Yx::DisplayStyle::Warning);
-    warning.report();
-}
-
 /// A node's type as a message shows it, which is not the whole of a long one.
 String shownType(const String& type)
 {
     constexpr size_t Longest = 40;
     return type.view().size() > Longest ? type.substr(0, Longest) + "..." : type;
+}
+
+/// A node that could not be shown, by its type and line, and why: "ImageTexture at line 3: it names no file", or, for
+/// a fault at a line of its own, that line first, as the readers give it: "line 5: a face of the IndexedFaceSet at
+/// line 3 names point 7, where the points run from 0 to 2".
+String lossOf(const _3FromVRMLVisitor::Loss& loss)
+{
+    String node = shownType(loss.type.isEmpty() ? String("node") : loss.type);
+    if (loss.line > 0)
+        node += String::printf(" at line %d", loss.line);
+    const VRMLFailure& why = loss.why;
+    if (why.line > 0)
+        return String::printf("line %d: ", why.line) + why.subject + " of the " + node + " " + why.why;
+    return why.isEmpty() ? node : node + ": " + why.why;
 }
 
 /// The nodes that could not be shown, each with its line and why, in a list that ends with no stop.
@@ -116,14 +126,8 @@ String whatWasLost(const std::vector<_3FromVRMLVisitor::Loss>& losses)
     // So many that a longer list would tell nothing more.
     constexpr size_t MostNamed = 8;
     String text;
-    for (size_t i = 0; i < std::min(losses.size(), MostNamed); ++i) {
-        const auto& [type, line, why] = losses[i];
-        text += (i == 0 ? "" : "; ") + shownType(type.isEmpty() ? String("node") : type);
-        if (line > 0)
-            text += String::printf(" at line %d", line);
-        if (!why.isEmpty())
-            text += ": " + why;
-    }
+    for (size_t i = 0; i < std::min(losses.size(), MostNamed); ++i)
+        text += (i == 0 ? "" : "; ") + lossOf(losses[i]);
     if (losses.size() > MostNamed)
         text += String::printf("; and %zu more nodes", losses.size() - MostNamed);
     return text;
@@ -140,10 +144,10 @@ String joined(const std::vector<String>& sentences)
     return text;
 }
 
-/// Why a file that was read gives nothing to import: what was passed over, when something was, or else nothing.
+/// Why a file that was read gives nothing to import, with what was passed over, when something was.
 String nothingToImport(const std::vector<String>& leftOut)
 {
-    return leftOut.empty() ? String() : "It holds nothing else to import. " + joined(leftOut);
+    return joined({String("It holds nothing to import."), joined(leftOut)});
 }
 
 String folderOf(const String& file)
@@ -274,17 +278,17 @@ Result VRMLDataHandler::scanVRMLFile(const String& file, SmartPtr<Yx::Object>& i
         leftOut.push_back(facesLeftOut(translation.facesLeftOut));
     // Nothing to show is no success, even though the file could be read.
     if (!imported) {
-        const Yx::Exception refusal =
-            translation.lost.isEmpty()
-                ? Yx::Exception(Result::NothingToImport, m_fileName, nothingToImport(leftOut))
-                : Yx::Exception(Result::TranslationFailed, m_fileName,
-                                joined({"Nothing of it could be shown: " + translation.lost + ".", joined(leftOut)}));
+        // What could not be shown is then the reason, in front of what was passed over.
+        const Yx::Exception refusal = translation.lost.isEmpty()
+                                          ? Yx::Exception(Result::NothingToImport, m_fileName, nothingToImport(leftOut))
+                                          : Yx::Exception(Result::TranslationFailed, m_fileName,
+                                                          joined({translation.lost + ".", joined(leftOut)}));
         failWith(refusal);
         return refusal.getCode();
     }
-    tellWhatWasLeftOut(m_fileName, leftOut);
     if (!translation.lost.isEmpty())
-        warnOfTranslation(m_fileName, translation.lost);
+        leftOut.push_back(NotShown + translation.lost + ".");
+    tellWhatWasLeftOut(m_fileName, leftOut, !translation.lost.isEmpty());
     if (imported && merge)
         MeshCompiler::merge(imported);
     return refuseTooDeep(imported);

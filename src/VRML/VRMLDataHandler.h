@@ -30,6 +30,8 @@ public:
 
     /// The converter's name, beside the program or on the search path.
     static constexpr const char* ConverterName = "vrml1tovrml2.exe";
+    /// Leads the list of the nodes that could not be shown, in the message of a file that was read.
+    static constexpr const char* NotShown = "Not shown: ";
 
 private:
     /// Parses and translates the file. On success `imported` is the result; it may be null for a file whose nodes

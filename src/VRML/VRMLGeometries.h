@@ -98,7 +98,7 @@ public:
 private:
     /// Null when the set cannot be made, and the node then knows why.
     SmartPtr<_3Geometry> build();
-    SmartPtr<_3Geometry> failed(String why);
+    SmartPtr<_3Geometry> failed(VRMLFailure why);
 };
 
 /// IndexedFaceSet: a geometry of triangles with normals or colours, and texture coordinates.
@@ -156,9 +156,9 @@ private:
     friend class VRMLIndexedLineSetTranslator;
 };
 
-/// Of an index that names a value beyond those of its list, such as "a face names point 7 at line 5, where the points
-/// run from 0 to 2".
-String indexBeyond(const char* user, const char* what, int index, int line, size_t count);
+/// Of an index that names a value beyond those of its list, such as a face at line 5 that "names point 7, where the
+/// points run from 0 to 2".
+VRMLFailure indexBeyond(const char* user, const char* what, int index, int line, size_t count);
 
 /// Gives a set's geometry, which all its places share, to the container of the Shape's mesh, if it has one. The
 /// container, or null.

@@ -142,7 +142,7 @@ public:
 
     /// Null when the set cannot be made; `failure` then says why.
     SmartPtr<_3Geometry> translate();
-    const String& failure() const { return m_failure; }
+    const VRMLFailure& failure() const { return m_failure; }
     std::vector<Vec3f> takeNormals() { return std::move(m_normals); }
     /// Faces whose corners give no triangle with area: too few, on one line, or a polygon that cannot be cut.
     int facesLeftOut() const { return m_facesLeftOut; }
@@ -169,9 +169,9 @@ private:
     /// Frees the faces and the adjacency before the buffers are made.
     void forgetWhatNumberingNeeded();
     /// Why the normals, texture coordinates or colours that the corners name are not all there; empty when they are.
-    String missingValues() const;
+    VRMLFailure missingValues() const;
     bool fillBuffers(const std::vector<Vec3f>& points);
-    SmartPtr<_3Geometry> fails(String why)
+    SmartPtr<_3Geometry> fails(VRMLFailure why)
     {
         m_failure = std::move(why);
         return nullptr;
@@ -202,7 +202,7 @@ private:
     SmartPtr<_3BufferItem> m_indices, m_vertices, m_colors, m_texCoords;
     int m_vertexCount = 0;
     int m_facesLeftOut = 0;
-    String m_failure;
+    VRMLFailure m_failure;
 };
 
 bool VRMLIndexedFaceSetTranslator2::splitFaces(const std::vector<int>& coordIndex)
@@ -505,12 +505,12 @@ bool VRMLIndexedFaceSetTranslator2::assignAllIndices(bool colorNode)
            allGiven(m_hasTexCoords, m_textureOf);
 }
 
-String VRMLIndexedFaceSetTranslator2::missingValues() const
+VRMLFailure VRMLIndexedFaceSetTranslator2::missingValues() const
 {
     const auto beyond = [&](bool has, size_t count, int largest, const char* what, const char* indexField,
                             const std::vector<int>& indices) {
         if (!has || int(count) > largest)
-            return String();
+            return VRMLFailure();
         // Without indices of their own, the corners name their values by coordIndex.
         return indexBeyond("a face", what, largest, m_node.getFieldLine(indices.empty() ? "coordIndex" : indexField),
                            count);
@@ -518,7 +518,7 @@ String VRMLIndexedFaceSetTranslator2::missingValues() const
     const auto* normals = m_node.fieldNode<VRMLNormal>(Set::Normal);
     const auto* texPoints = m_node.fieldNode<VRMLTexCoord>(Set::TexCoord);
     const auto* colors = m_node.fieldNode<VRMLColor>(Set::Color);
-    const String why[] = {
+    const VRMLFailure why[] = {
         beyond(m_hasNormals, normals ? normals->attr(VRMLNormal::Vector).getValue().size() : 0, m_largestNormal,
                "normal", "normalIndex", value(Set::NormalIndex)),
         beyond(m_hasTexCoords, texPoints ? texPoints->attr(VRMLTexCoord::Point).getValue().size() : 0, m_largestTexture,
@@ -526,8 +526,8 @@ String VRMLIndexedFaceSetTranslator2::missingValues() const
         beyond(m_hasColors, colors ? colors->attr(VRMLColor::Color).getValue().size() : 0, m_largestColor, "colour",
                "colorIndex", value(Set::ColorIndex)),
     };
-    const auto first = std::ranges::find_if(why, [](const String& text) { return !text.isEmpty(); });
-    return first == std::end(why) ? String() : *first;
+    const auto first = std::ranges::find_if(why, [](const VRMLFailure& failure) { return !failure.isEmpty(); });
+    return first == std::end(why) ? VRMLFailure() : *first;
 }
 
 SmartPtr<_3Geometry> VRMLIndexedFaceSetTranslator2::translate()
@@ -555,7 +555,7 @@ SmartPtr<_3Geometry> VRMLIndexedFaceSetTranslator2::translate()
     if (int(points.size()) <= m_largestCoordinate)
         return fails(
             indexBeyond("a face", "point", m_largestCoordinate, m_node.getFieldLine("coordIndex"), points.size()));
-    if (String why = missingValues(); !why.isEmpty())
+    if (VRMLFailure why = missingValues(); !why.isEmpty())
         return fails(std::move(why));
     m_generateNormals = m_creaseAngle >= 0 && !colorNode && !m_hasNormals;
     if (m_generateNormals)

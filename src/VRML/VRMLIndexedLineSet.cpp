@@ -33,7 +33,7 @@ public:
     void setDefaultColor(const Vec3f& color) { m_defaultColor = colorBytesOf(color); }
     /// Null when the set cannot be made; `failure` then says why.
     SmartPtr<_3Geometry> translate();
-    const String& failure() const { return m_failure; }
+    const VRMLFailure& failure() const { return m_failure; }
 
 private:
     using Set = VRMLIndexedLineSet;
@@ -50,7 +50,7 @@ private:
     /// The colours, when there are as many as points and enough for every index; else null.
     const std::vector<Vec3f>* colorsFor(const std::vector<Vec3f>& points) const;
     bool fill(const Buffers& buffers, const std::vector<Vec3f>& points) const;
-    SmartPtr<_3Geometry> fails(String why)
+    SmartPtr<_3Geometry> fails(VRMLFailure why)
     {
         m_failure = std::move(why);
         return nullptr;
@@ -64,7 +64,7 @@ private:
     int m_largestCoordinate = 0;
     int m_largestColor = Unset;
     std::optional<Rgb8> m_defaultColor;
-    String m_failure;
+    VRMLFailure m_failure;
 };
 
 bool VRMLIndexedLineSetTranslator::split(const std::vector<int>& coordIndex)

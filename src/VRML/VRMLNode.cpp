@@ -54,7 +54,7 @@ int VRMLNode::getFieldLine(std::string_view field) const
     return noted == m_fieldLines.end() ? m_line : noted->second;
 }
 
-Result VRMLNode::failBecause(String why)
+Result VRMLNode::failBecause(VRMLFailure why)
 {
     m_failure = std::move(why);
     return Result::TranslationFailed;

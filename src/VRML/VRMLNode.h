@@ -6,6 +6,23 @@
 
 namespace Yx3d {
 
+/// Why a node could not be shown. Most reasons are a clause to follow the node's name, "it has no Coordinate". A fault
+/// that the file gives at a line of its own is told from that line: what has it, "a face", and the rest of the clause,
+/// "names point 7, where the points run from 0 to 2", with the node put in between when the message is made.
+struct VRMLFailure {
+    String why;
+    int line = 0; ///< Of the fault itself; 0 for a reason that is the node's as a whole.
+    String subject;
+
+    VRMLFailure() = default;
+    VRMLFailure(String reason) : why(std::move(reason)) {}
+    VRMLFailure(const char* reason) : why(reason) {}
+    VRMLFailure(int faultLine, String what, String rest)
+        : why(std::move(rest)), line(faultLine), subject(std::move(what))
+    {}
+    bool isEmpty() const { return why.isEmpty(); }
+};
+
 /// A node of a parsed VRML file. Its fields with simple values are its attributes, which its class defines with the
 /// names of the file; its fields that hold nodes are its field slots. After translation it keeps the scene object it
 /// made. Nodes live for one import, on the thread that reads the file.
@@ -36,7 +53,7 @@ public:
     /// The line where the field begins, or the node's own line when the field is not in the file.
     int getFieldLine(std::string_view field) const;
     /// Why the last translation failed, to follow the node's name; empty when it gave no reason.
-    const String& getFailure() const { return m_failure; }
+    const VRMLFailure& getFailure() const { return m_failure; }
 
     Yx::AttrContainer* get3Node() const { return translatedNode.get(); }
     /// Of all classes, living now.
@@ -57,7 +74,7 @@ protected:
     }
 
     /// Notes why the translation fails, and says that it does.
-    Result failBecause(String why);
+    Result failBecause(VRMLFailure why);
     static constexpr const char* InNoShape = "it is in no Shape";
     static constexpr const char* InNoAppearance = "it is in no Appearance";
 
@@ -68,7 +85,7 @@ private:
     String m_typeName;
     int m_line = 0;
     std::vector<std::pair<std::string, int>> m_fieldLines;
-    String m_failure;
+    VRMLFailure m_failure;
 };
 
 /// A new, uninitialised T when `name` is the name of T's class record; else null.

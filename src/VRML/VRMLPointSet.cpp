@@ -15,12 +15,12 @@ Rgb8 colorBytesOf(const Vec3f& color)
     return {byte(color.x), byte(color.y), byte(color.z)};
 }
 
-String indexBeyond(const char* user, const char* what, int index, int line, size_t count)
+VRMLFailure indexBeyond(const char* user, const char* what, int index, int line, size_t count)
 {
     const String values = String(what) + "s";
     const String range = count == 0 ? String(", and there are no ") + values
                                     : String(", where the ") + values + String::printf(" run from 0 to %zu", count - 1);
-    return String(user) + " names " + what + String::printf(" %d at line %d", index, line) + range;
+    return {line, user, String("names ") + what + String::printf(" %d", index) + range};
 }
 
 _3GeoContainer* connectToMesh(_3Geometry* geometry, VRMLNode* shape)
@@ -32,7 +32,7 @@ _3GeoContainer* connectToMesh(_3Geometry* geometry, VRMLNode* shape)
     return container;
 }
 
-SmartPtr<_3Geometry> VRMLPointSet::failed(String why)
+SmartPtr<_3Geometry> VRMLPointSet::failed(VRMLFailure why)
 {
     failBecause(std::move(why));
     return nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VRML/VRMLNode.h"
 #include "model/AttrContainer.h"
 #include "view3d/Yx3d.h"
 
@@ -26,7 +27,7 @@ public:
     struct Loss {
         String type;
         int line;
-        String why;
+        VRMLFailure why;
     };
     /// Of each node once, in the order of the walk.
     const std::vector<Loss>& losses() const { return m_losses; }

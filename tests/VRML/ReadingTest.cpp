@@ -1,3 +1,4 @@
+#include "VRML/VRMLDataHandler.h"
 #include "VRML/VrmlFixture.h"
 #include "storage/DataFormat.h"
 #include "storage/Files.h"
@@ -391,7 +392,7 @@ Shape {
     ASSERT_TRUE(mesh);
     EXPECT_EQ(contentsOf<uint32_t>(mesh->getGeometry()->getIndexBuffer()), (std::vector<uint32_t>{0, 1, 2}));
     // The texture's file does not exist: one warning, and the shape shows with its appearance.
-    EXPECT_EQ(countLogged(Yx::describe(Result::TranslationFailed)), 1u);
+    EXPECT_EQ(countLogged(VRMLDataHandler::NotShown), 1u);
 }
 
 TEST_F(VrmlImport, ANodeThatWouldHoldItselfIsRefused)

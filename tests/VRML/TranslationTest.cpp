@@ -1,4 +1,5 @@
 #include "Renderer3D/iTextureManager.h"
+#include "VRML/VRMLDataHandler.h"
 #include "VRML/VrmlFixture.h"
 #include "model/LengthConverter.h"
 #include "storage/ImageIO.h"
@@ -54,7 +55,7 @@ protected:
         const auto mesh = top ? firstMesh(*top) : nullptr;
         return mesh ? mesh->getGeometry() : nullptr;
     }
-    size_t warnings() const { return countLogged(Yx::describe(Result::TranslationFailed)); }
+    size_t warnings() const { return countLogged(VRMLDataHandler::NotShown); }
 };
 
 TEST_F(VrmlTranslation, TheTopGroupTurnsAndScalesTheFile)
@@ -500,8 +501,8 @@ TEST_F(VrmlTranslation, FacesThatGiveNoTrianglesAreLeftOutAndTheRestStays)
     const auto refused = import(Header + shape("IndexedFaceSet { coord " + Triangle + " coordIndex [ 0 0 0 0 0 ] }"));
     EXPECT_FALSE(refused.object);
     EXPECT_EQ(refused.failure, (folder / "scene.wrl").string() +
-                                   " cannot be read: nothing of it could be shown: IndexedFaceSet at line 2: none "
-                                   "of its faces gives a triangle. 1 face was left out: it gives no triangles.");
+                                   " cannot be read: IndexedFaceSet at line 2: none of its faces gives a triangle. 1 "
+                                   "face was left out: it gives no triangles.");
     EXPECT_TRUE(user().heard.empty());
 }
 
@@ -592,8 +593,7 @@ TEST_F(VrmlTranslation, AFileWhoseNodesMakeNothingIsNoSuccess)
     EXPECT_TRUE(isSevere(empty.result));
     EXPECT_FALSE(empty.object);
     EXPECT_EQ(empty.failure, (folder / "scene.wrl").string() +
-                                 " cannot be read: nothing of it could be shown: IndexedFaceSet at line 2: its "
-                                 "coordIndex names no face.");
+                                 " cannot be read: IndexedFaceSet at line 2: its coordIndex names no face.");
     EXPECT_EQ(warnings(), 0u);
     EXPECT_EQ(model->collect().size(), objects);
 }
@@ -620,11 +620,11 @@ TEST_F(VrmlTranslation, WhatIsNotShownIsNamedWithItsLineAndOnlyThat)
         {"Shape { appearance " + Lit + " }\n" + box, Nothing, ""},
         {"Shape { }\n" + box, Nothing, ""},
         {box + faces + "0 1 2 -1 0 1 7 ] } }\n", Warning,
-         "IndexedFaceSet at line 3: a face names point 7 at line 5, where the points run from 0 to 2"},
+         "line 5: a face of the IndexedFaceSet at line 3 names point 7, where the points run from 0 to 2"},
         {box + faces + "0 1 2 ]\n normal Normal { vector [ 0 0 1 ] }\n normalIndex [ 0 0 3 ] } }\n", Warning,
-         "IndexedFaceSet at line 3: a face names normal 3 at line 8, where the normals run from 0 to 0"},
+         "line 8: a face of the IndexedFaceSet at line 3 names normal 3, where the normals run from 0 to 0"},
         {box + "Shape { geometry IndexedLineSet { coord " + Triangle + "\n coordIndex [ 0 9 ] } }\n", Warning,
-         "IndexedLineSet at line 3: a line names point 9 at line 4, where the points run from 0 to 2"},
+         "line 4: a line of the IndexedLineSet at line 3 names point 9, where the points run from 0 to 2"},
         {box + textured("folder"), Warning, "ImageTexture at line 3: \"folder\" is a folder"},
         {box + textured("pipe"), Warning, "ImageTexture at line 3: \"pipe\" is a pipe"},
         {box + textured("absent.png"), Warning, "ImageTexture at line 3: \"absent.png\" was not found"},
@@ -635,8 +635,7 @@ TEST_F(VrmlTranslation, WhatIsNotShownIsNamedWithItsLineAndOnlyThat)
          "Sphere at line 3: its radius is not above 0; Cone at line 4: its height and bottom radius are not both above "
          "0"},
         {faces + "0 1 7 ] } }\n", Refusal,
-         "nothing of it could be shown: IndexedFaceSet at line 2: a face names point 7 at line 4, where the points run "
-         "from 0 to 2"},
+         "line 4: a face of the IndexedFaceSet at line 2 names point 7, where the points run from 0 to 2"},
     };
     for (const Case& row : cases) {
         user().heard.clear();
@@ -651,8 +650,8 @@ TEST_F(VrmlTranslation, WhatIsNotShownIsNamedWithItsLineAndOnlyThat)
         }
         ASSERT_EQ(user().reported.size(), row.heard == Warning ? 1u : 0u) << row.body;
         if (row.heard == Warning) {
-            EXPECT_EQ(user().reported[0].what(), "Some of the file's content could not be shown: " +
-                                                     (folder / "scene.wrl").string() + " (" + row.words + ")")
+            EXPECT_EQ(user().reported[0].what(),
+                      (folder / "scene.wrl").string() + ": " + VRMLDataHandler::NotShown + row.words + ".")
                 << row.body;
         }
     }
@@ -673,7 +672,7 @@ TEST_F(VrmlTranslation, AFileOfOnlyPassedOverNodesNamesThemInItsRefusal)
         const auto refused = import(Header + body + "\n");
         EXPECT_TRUE(isSevere(refused.result)) << body;
         EXPECT_EQ(refused.failure, (folder / "scene.wrl").string() +
-                                       " cannot be read: it holds nothing else to import. Nodes of types that are "
+                                       " cannot be read: it holds nothing to import. Nodes of types that are "
                                        "not read were passed over with what they hold: " +
                                        named + ".")
             << body;

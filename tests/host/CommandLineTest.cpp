@@ -417,6 +417,19 @@ TEST_F(CommandLine, EveryWriterThatCannotWriteItsFileSaysSoInOneForm)
         EXPECT_EQ(outcome.status, 1) << file;
         EXPECT_EQ(outcome.err, "yx3d-host: " + std::string(file) + " cannot be written: no such file or directory.\n");
     }
+    // A folder in the way is named as the readers name it.
+    for (const auto& [option, file] : {std::pair("--save", "in.Yxmod"),
+                                       {"--export", "in.dxf"},
+                                       {"--export", "in.igs"},
+                                       {"--export", "in.wrl"},
+                                       {"--screenshot", "in.png"},
+                                       {"--export-scans", "in.xyz"},
+                                       {"--export-scans", "in.ptx"}}) {
+        create_directory(folder / file);
+        const Outcome outcome = run({"wall.ply", option, file});
+        EXPECT_EQ(outcome.status, 1) << file;
+        EXPECT_EQ(outcome.err, "yx3d-host: " + std::string(file) + " cannot be written: it is a folder.\n");
+    }
 }
 
 TEST_F(CommandLine, AnExportThatCannotBeWrittenKeepsTheFileBeforeItAndSaysWhy)
@@ -439,7 +452,7 @@ TEST_F(CommandLine, AnExportThatCannotBeWrittenKeepsTheFileBeforeItAndSaysWhy)
         std::filesystem::create_symlink("/dev/full", folder / name);
         const Outcome outcome = run({"wall.obj", option, name});
         EXPECT_EQ(outcome.status, 1) << option;
-        EXPECT_EQ(outcome.err, std::string("yx3d-host: ") + name + " cannot be written: not a regular file.\n");
+        EXPECT_EQ(outcome.err, std::string("yx3d-host: ") + name + " cannot be written: it is a device.\n");
         EXPECT_EQ(std::filesystem::read_symlink(folder / name), "/dev/full");
     }
     for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
@@ -1288,6 +1301,53 @@ TEST_F(CommandLine, EveryReaderNamesAFileThatItRefusesAsItWasTyped)
     }
 }
 
+// A VRML file that loads with losses is named once, followed by each loss with its node and line, in one message;
+// one that gives nothing is refused in one form, with the line of the fault first where there is one. Nothing is
+// said of a file that loses nothing, such as a Shape that carries only an appearance.
+TEST_F(CommandLine, EveryVrmlFileThatLosesSomethingNamesItOnceAndEachLossWithItsLine)
+{
+    create_directory(folder / "in");
+    create_directory(folder / "in/folder.png");
+    const std::string header = "#VRML V2.0 utf8\n";
+    const std::string lod = "LOD {\n level [\n  Shape { geometry Box { size 1 1 1 } }\n ]\n}\n";
+    const std::string material = "Shape {\n appearance Appearance { material Material { diffuseColor 1 0 0 } }\n}\n";
+    const std::string folderTexture = "Shape {\n appearance Appearance { texture ImageTexture { url \"folder.png\" } }"
+                                      "\n geometry Box { size 1 1 1 }\n}\n";
+    const std::string badFaces =
+        "Shape {\n geometry IndexedFaceSet {\n  coord Coordinate { point [ 0 0 0, 1 0 0, 1 1 0 "
+        "] }\n  coordIndex [ 0 1 2 -1, 0 1 7 -1 ]\n }\n}\n";
+    const std::string passedOver =
+        "Nodes of types that are not read were passed over with what they hold: LOD at line ";
+    const std::string badIndex =
+        "a face of the IndexedFaceSet at line 3 names point 7, where the points run from 0 to 2";
+    const struct {
+        const char* name;
+        std::string text;
+        std::string said; ///< After "yx3d-host: " and the name.
+        int status;
+    } rows[] = {
+        {"in/lodbeside.wrl", header + lod + "Shape { geometry Sphere { radius 1 } }\n", ": " + passedOver + "2.", 0},
+        {"in/texfolder.wrl", header + folderTexture, ": Not shown: ImageTexture at line 3: \"folder.png\" is a folder.",
+         0},
+        {"in/both.wrl", header + lod + folderTexture,
+         ": " + passedOver + "2. Not shown: ImageTexture at line 8: \"folder.png\" is a folder.", 0},
+        {"in/lostbeside.wrl", header + "Shape { geometry Box { } }\n" + badFaces,
+         ": Not shown: line 6: a face of the IndexedFaceSet at line 4 names point 7, where the points run from 0 to 2.",
+         0},
+        {"in/onlynogeom.wrl", header + material, " cannot be read: it holds nothing to import.", 1},
+        {"in/lod.wrl", header + lod, " cannot be read: it holds nothing to import. " + passedOver + "2.", 1},
+        {"in/badidx.wrl", header + badFaces, " cannot be read: line 5: " + badIndex + ".", 1},
+        {"in/nogeom.wrl", header + material + "Shape { geometry Box { size 1 1 1 } }\n", "", 0},
+    };
+    for (const auto& [name, text, said, status] : rows) {
+        SCOPED_TRACE(name);
+        folder.write(name, text);
+        const Outcome outcome = run({name, "--screenshot", "out.png"});
+        EXPECT_EQ(outcome.err, said.empty() ? std::string() : "yx3d-host: " + std::string(name) + said + "\n");
+        EXPECT_EQ(outcome.status, status);
+    }
+}
+
 // A run refuses to write what would lack a file that it was asked to read, naming each such file once, on one line;
 // the window opens the others.
 TEST_F(CommandLine, ARunWithAFileThatCannotBeReadWritesNothingAndNamesEachSuchFile)
@@ -1389,7 +1449,7 @@ TEST_F(CommandLine, AReadersWarningStopsNoWriterAndTheRunSucceeds)
         {"lost.wrl",
          "#VRML V2.0 utf8\nShape { geometry Box { } }\nShape { geometry IndexedFaceSet { coord Coordinate { point [ "
          "0 0 0, 1 0 0, 0 1 0 ] } coordIndex [ 0 1 7 ] } }\n",
-         "--export", "Some of the file's content could not be shown"},
+         "--export", "lost.wrl: Not shown: line 3: a face of the IndexedFaceSet at line 3 names point 7"},
         {"pictured.wrl",
          "#VRML V2.0 utf8\nShape { appearance Appearance { texture ImageTexture { url \"gone.png\" } } geometry "
          "IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } coordIndex [ 0 1 2 ] } }\n",
@@ -1455,8 +1515,8 @@ TEST_F(CommandLine, AVrmlFileWithANodeThatFailsImportsAndSaysSo)
     folder.write("part.wrl", "#VRML V2.0 utf8\nGroup { children [\n" + triangle("0 1 2") + triangle("0 1 7") + "] }\n");
     const Outcome outcome = run({"part.wrl", "--save", "part.Yxmod"});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_THAT(outcome.err, HasSubstr("Some of the file's content could not be shown: part.wrl (IndexedFaceSet at "
-                                       "line 4: a face names point 7 at line 4, where the points run from 0 to 2)"));
+    EXPECT_THAT(outcome.err, HasSubstr("part.wrl: Not shown: line 4: a face of the IndexedFaceSet at line 4 names "
+                                       "point 7, where the points run from 0 to 2."));
     EXPECT_EQ(std::ranges::count(outcome.err, '\n'), 1) << outcome.err;
     EXPECT_TRUE(exists(folder / "part.Yxmod"));
 }
@@ -1486,12 +1546,9 @@ TEST_F(CommandLine, AFileOfDegenerateShapesAndFarPointsExportsItsSoundFacesWithT
     EXPECT_EQ(outcome.out, "Exported out.igs\n");
     // The mesh's four faces are a line, two points, one point and a needle 1e30 long and 1 wide.
     EXPECT_EQ(outcome.err, "yx3d-host: " + file +
-                               ": 4 faces were left out: they give no triangles.\n"
-                               "yx3d-host: Some of the file's content could not be shown: " +
-                               file +
-                               " (IndexedFaceSet at line 2: none of its faces gives a triangle; Box at line 7: its "
-                               "size is not above 0 in every direction; Cylinder at line 8: its height and radius are "
-                               "not both above 0)\n");
+                               ": 4 faces were left out: they give no triangles. Not shown: IndexedFaceSet at line 2: "
+                               "none of its faces gives a triangle; Box at line 7: its size is not above 0 in every "
+                               "direction; Cylinder at line 8: its height and radius are not both above 0.\n");
     // The sound cylinder's 24 sides and two caps of 24; nothing of the mesh, of the box of no size or of the cylinder
     // of radius 0.
     constexpr int TrimmedSurface = 144;

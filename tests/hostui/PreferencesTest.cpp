@@ -159,6 +159,10 @@ TEST_F(HostPreferences, AFolderOfSettingsThatCannotBeWrittenSaysOnceThatTheChoic
     }
     ASSERT_EQ(app->told.size(), 1u);
     EXPECT_TRUE(app->told.front().contains("cannot be kept")) << app->told.front().utf8();
+    // With the reason, as every writer gives it.
+    EXPECT_TRUE(app->told.front().utf8().ends_with(" cannot be written: " + (folder.path() / "blocked").string() +
+                                                   " is not a folder."))
+        << app->told.front().utf8();
 }
 
 /// One choice of the user, made in the left view (0) or the right one (1).
