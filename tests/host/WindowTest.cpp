@@ -441,12 +441,13 @@ TEST_P(HostCancelledImport, LeavesTheModelThatWasOpenAsItWasAndTheNextImportAsks
     xdotool({"key", "Escape"});
     ASSERT_TRUE(eventually([&] { return windowsNamed(dialog).empty(); })) << host->err();
 
-    // The balls stay, in the view that the keys still turn, and in the title.
+    // The balls stay, in the view that the keys still turn, and in the title. The camera flies to the new direction
+    // over several frames, in which the red ball may still be out of the view: only where it ends are both seen.
     focus(windowsNamed(" - Yx3d$"));
     moveMouse({480, 130});
     xdotool({"key", "o"});
-    EXPECT_TRUE(eventually([&] { return (green().center - before.center).length() > 20; })) << host->err();
-    EXPECT_GT(red().area, 2000);
+    EXPECT_TRUE(eventually([&] { return (green().center - before.center).length() > 20 && red().area > 2000; }))
+        << host->err();
     EXPECT_FALSE(windowsNamed("^balls.Yxmod - Yx3d$").empty()) << host->err();
 
     // The Cancel ended that import only: the same file asks again, and is read this time.
