@@ -314,12 +314,17 @@ TEST_F(HostWindow, IsDraggedZoomedClickedResizedAndClosed)
     xdotool({"click", "1"});
     ASSERT_TRUE(eventually([&] { return marked() > markedBefore + 1000; }));
 
-    // A click on the background gives the ball its own colour back.
+    // A click on the background gives the ball its own colour back. The small window's ball is the one of the picture
+    // that showed it so: a later picture, grabbed while the view redraws, may lack it, and then the compass's green
+    // dot would stand for it.
     moveMouse(center + Vec2i(0, -140));
     xdotool({"click", "1"});
-    ASSERT_TRUE(eventually([&] { return green().area > areaBefore && marked() < markedBefore + 1000; }));
+    Patch small;
+    ASSERT_TRUE(eventually([&] {
+        small = green();
+        return small.area > areaBefore && marked() < markedBefore + 1000;
+    }));
 
-    const Patch small = green();
     xdotool({"windowsize", window, "1000", "700"});
     ASSERT_TRUE(eventually([&] { return green().area > 2 * small.area && green().center.y > small.center.y + 80; }));
 
