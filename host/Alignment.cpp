@@ -5,6 +5,7 @@
 #include "model/Command.h"
 #include "model/Functors.h"
 #include "model/Models.h"
+#include "model/ObjectNames.h"
 #include "model/RootObject.h"
 #include "points/scan/PtSetObject.h"
 #include "view3d/Strings.h"
@@ -89,7 +90,7 @@ SmartPtr<Yx::Transform> transformWithUuid(const Yx::Uuid& uuid)
 
 String PointAlignment::nameOf(const Yx::Object& object)
 {
-    return isA<Yx::RootObject>(&object) ? String("the model") : "\"" + object.getName() + "\"";
+    return isA<Yx::RootObject>(&object) ? String("the model") : Yx::quotedName(object);
 }
 
 PointAlignment& PointAlignment::the()
@@ -109,8 +110,8 @@ SmartPtr<Yx::Transform> PointAlignment::target(String& refusal)
     }
     if (auto object = dynamicCast<Yx::Transform>(selected))
         return object;
-    refusal = selected->getName() + " cannot be aligned: only a scan, a folder, a model or an object that has a place "
-                                    "of its own can be moved.";
+    refusal = nameOf(*selected) + " cannot be aligned: only a scan, a folder, a model or an object that has a place "
+                                  "of its own can be moved.";
     return nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include "model/Command.h"
 #include "model/DlgBase.h"
 #include "model/Models.h"
+#include "model/ObjectNames.h"
 #include "model/RootObject.h"
 #include "points/scan/PtSetObject.h"
 #include "view3d/grid/_3DistanceGrid.h"
@@ -117,7 +118,7 @@ String question(const Sorted& sorted)
     String text;
     if (sorted.count() == 1) {
         const Yx::Object& only = sorted.objects.empty() ? *sorted.distanceGrids.front() : *sorted.objects.front();
-        text = "Delete \"" + only.getDisplayName() + "\"" + (holdOthers ? " and all that it holds?" : "?");
+        text = "Delete " + Yx::quotedName(only) + (holdOthers ? " and all that it holds?" : "?");
     } else {
         text = String::printf("Delete the %zu selected objects", sorted.count()) +
                (holdOthers ? " and all that they hold?" : "?");

@@ -1,6 +1,7 @@
 #include "Document.h"
 
 #include "Readers.h"
+#include "model/ObjectNames.h"
 
 #include "base/Parallel.h"
 #include "fits/SurfaceDeviation.h"
@@ -317,13 +318,13 @@ std::vector<std::pair<Path, std::string>> Document::filesRead() const
     const Yx::AllocMain lock(true, m_model);
     const auto root = m_model->root();
     for (const auto& scan : root->collect<Yx::PtSetObject>()) {
-        const std::string name = "\"" + scan->getName().utf8() + "\"";
+        const std::string name = Yx::quotedName(*scan).utf8();
         read.emplace_back(scan->get(scan->SourceFile).path(), "the scan " + name + " is read from it");
         read.emplace_back(scan->getObjectsFile(), "the objects of the scan " + name + " are read from it");
     }
     for (const auto& plan : root->collect<Yx::LayoutPlan>())
         read.emplace_back(plan->get(plan->PictureFile).path(),
-                          "the layout plan \"" + plan->getName().utf8() + "\" shows it");
+                          "the layout plan " + Yx::quotedName(*plan).utf8() + " shows it");
     // What the model is made of says more than where it came from.
     std::ranges::copy(m_imported, std::back_inserter(read));
     return read;
@@ -335,8 +336,8 @@ void Document::checkSavable(const Path& file) const
         const Yx::AllocMain lock(true, m_model);
         const auto scans = m_model->root()->collect<Yx::PtSetObject>();
         if (const Yx::PtSetObject* refused = Yx::ScanOpener::firstRefusedCopy(scans))
-            throw std::runtime_error(Yx::cannotBeWritten(file, "with the scan \"" + refused->getName().utf8() +
-                                                                   "\" it would hold more than " +
+            throw std::runtime_error(Yx::cannotBeWritten(file, "with the scan " + Yx::quotedName(*refused).utf8() +
+                                                                   " it would hold more than " +
                                                                    std::to_string(Yx::ScanOpener::MostCopiesOfAScan) +
                                                                    " copies of that scan, which no load takes"));
     }

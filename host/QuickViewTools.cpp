@@ -138,6 +138,11 @@ public:
     {
         if (const auto app = Yx::Models::the()->getAppInterface())
             app->set(Yx::AppInterface::IdentifiedObjectType, m_className);
+        // A running identification names the new kind in its prompt now, not at the cursor's next move.
+        for (const auto& viewer : Yx::BaseViewer::getViewerList()) {
+            if (const auto tool = dynamicCast<QuickviewIdentifyObjectsHandler>(viewer->getEventHandler()))
+                tool->followObjectType();
+        }
         return nullptr;
     }
 

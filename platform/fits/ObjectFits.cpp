@@ -65,17 +65,18 @@ public:
     };
     using Cells = std::unordered_set<Vec3d<int64_t>, CellHash>;
 
-    GrownPlaneVolume(const FittedPlane& plane, Cells cells) : m_plane(plane), m_cells(std::move(cells))
+    GrownPlaneVolume(const FittedPlane& plane, double cellSize, Cells cells)
+        : m_plane(plane), m_cellSize(cellSize), m_cells(std::move(cells))
     {
         for (const auto& cell : m_cells) {
-            m_bounds.add(Point(cell) * ExpandPlane3dSelector::CellSize);
-            m_bounds.add(Point(cell + Vec3d<int64_t>(1, 1, 1)) * ExpandPlane3dSelector::CellSize);
+            m_bounds.add(Point(cell) * m_cellSize);
+            m_bounds.add(Point(cell + Vec3d<int64_t>(1, 1, 1)) * m_cellSize);
         }
     }
 
-    static Vec3d<int64_t> cellOf(const Point& point)
+    static Vec3d<int64_t> cellOf(const Point& point, double cellSize)
     {
-        const Point scaled = point / ExpandPlane3dSelector::CellSize;
+        const Point scaled = point / cellSize;
         return {int64_t(std::floor(scaled.x)), int64_t(std::floor(scaled.y)), int64_t(std::floor(scaled.z))};
     }
     bool isNearPlane(const Point& point) const
@@ -85,7 +86,7 @@ public:
 
     bool contains(const Point& global) const override
     {
-        return isNearPlane(global) && m_cells.contains(cellOf(global));
+        return isNearPlane(global) && m_cells.contains(cellOf(global, m_cellSize));
     }
     VolumeOverlap classify(const BoundingBoxTemplate<double>& global) const override
     {
@@ -94,9 +95,34 @@ public:
 
 private:
     FittedPlane m_plane;
+    double m_cellSize;
     Cells m_cells;
     BoundingBoxTemplate<double> m_bounds;
 };
+
+/// The cells that the region grows over: no narrower than the gap that it bridges, and wide enough to step from each
+/// of the seed's points to its nearest neighbour, so that a sparse scan's surface, whose points lie further apart than
+/// that gap, still hangs together as it is drawn.
+double growthCellSize(const std::vector<Point>& seed)
+{
+    // Enough probes for the typical spacing; a dense seed holds many thousands of points.
+    constexpr size_t Probes = 64;
+    const size_t step = std::max<size_t>(1, seed.size() / Probes);
+    std::vector<double> nearest;
+    for (size_t probe = 0; probe < seed.size(); probe += step) {
+        double closest = std::numeric_limits<double>::infinity();
+        for (size_t other = 0; other < seed.size(); ++other)
+            if (other != probe)
+                closest = std::min(closest, (seed[other] - seed[probe]).length());
+        nearest.push_back(closest);
+    }
+    if (nearest.empty())
+        return ExpandPlane3dSelector::CellSize;
+    std::ranges::nth_element(nearest, nearest.begin() + long(nearest.size() / 2));
+    // The diagonal of a square grid lies a root of two further than its sides.
+    constexpr double ToDiagonals = 1.5;
+    return std::max(ExpandPlane3dSelector::CellSize, ToDiagonals * nearest[nearest.size() / 2]);
+}
 
 /// Near a plane, within a box.
 class PlaneSlabVolume : public SelectionVolume {
@@ -665,14 +691,15 @@ std::shared_ptr<const SelectionVolume> ExpandPlane3dSelector::makeVolume(const A
 
     const Point reach(MaxExtent, MaxExtent, MaxExtent);
     const PlaneSlabVolume slab(*plane, {plane->centroid - reach, plane->centroid + reach});
+    const double cellSize = growthCellSize(seedPoints);
     GrownPlaneVolume::Cells occupied;
     for (const Point& point : readPointsWithin(slab, *root))
-        occupied.insert(GrownPlaneVolume::cellOf(point));
+        occupied.insert(GrownPlaneVolume::cellOf(point, cellSize));
 
     GrownPlaneVolume::Cells reached;
     std::vector<Vec3d<int64_t>> front;
     for (const Point& point : seedPoints) {
-        const auto cell = GrownPlaneVolume::cellOf(point);
+        const auto cell = GrownPlaneVolume::cellOf(point, cellSize);
         if (occupied.contains(cell) && reached.insert(cell).second)
             front.push_back(cell);
     }
@@ -687,7 +714,7 @@ std::shared_ptr<const SelectionVolume> ExpandPlane3dSelector::makeVolume(const A
                         front.push_back(next);
                 }
     }
-    return std::make_shared<GrownPlaneVolume>(*plane, std::move(reached));
+    return std::make_shared<GrownPlaneVolume>(*plane, cellSize, std::move(reached));
 }
 
 // UpdateFitJob

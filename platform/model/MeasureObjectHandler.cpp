@@ -2,6 +2,7 @@
 
 #include "model/AllocMain.h"
 #include "model/AppInterface.h"
+#include "model/ObjectNames.h"
 
 namespace Yx {
 
@@ -36,7 +37,7 @@ void MeasureObjectHandler::handleClickOnObject(Vec2i pixel)
     const bool surface = isA<Plane>(object) || isA<Pipe>(object);
     const bool afterOnePoint = m_objects.size() == 1;
     if (!MeasureObject::isObjectLikePoint(*object) && !(surface && afterOnePoint)) {
-        const String name = "\"" + object->getDisplayName() + "\"";
+        const String name = quotedName(*object);
         if (m_objects.empty())
             return refuseClick(name + " cannot start a measurement between objects.");
         return refuseClick(name +

@@ -2,13 +2,48 @@
 
 #include "base/OnScopeExit.h"
 #include "model/AllocMain.h"
+#include "model/ObjectNames.h"
 #include "model/RootObject.h"
 
+#include <cctype>
 #include <json/value.h>
 #include <unordered_set>
 
 namespace Yx {
 namespace {
+
+/// The words that the user knows a thing without a name by, for the kinds whose class name is not such words.
+const std::pair<std::string_view, const char*> KindWords[] = {
+    {"DocumentationObject", "Documentation"},
+    {"MeasureObject", "Measurement"},
+    {"Point3d", "Point"},
+    {"PlaneEx", "Plane"},
+    {"PtSetObject", "Scan"},
+    {"PointSet", "Scan"},
+    {"PtSetFolder", "Scans"},
+    {"Transform", "Folder"},
+    {"ObjectFit", "Fit"},
+    {"RootObject", "Model"},
+};
+
+/// The kind in words: from the table, else the class name cut into words at its capitals ("ClippingBox" gives
+/// "Clipping Box"), without the prefix of the view's own classes.
+String kindInWords(const YxClass& kind)
+{
+    std::string_view name = kind.getName();
+    for (const auto& [className, words] : KindWords)
+        if (name == className)
+            return words;
+    if (name.starts_with("_3"))
+        name.remove_prefix(2);
+    std::string words;
+    for (const char c : name) {
+        if (std::isupper(static_cast<unsigned char>(c)) && !words.empty() && words.back() != ' ')
+            words += ' ';
+        words += c;
+    }
+    return words;
+}
 
 struct AspectConstructors {
     std::mutex mutex;
@@ -338,7 +373,28 @@ String Object::inqObjPath() const
 String Object::getDisplayName() const
 {
     const String name = getName();
-    return name.isEmpty() ? String(getClassType()->getName()) : name;
+    return name.isEmpty() ? kindInWords(*getClassType()) : name;
+}
+
+String quotedName(const Object& object)
+{
+    const String name = object.getDisplayName();
+    const String quoted = "\"" + name + "\"";
+    const auto parent = object.retainParent();
+    if (!parent)
+        return quoted;
+    size_t place = 0;
+    size_t namesakes = 0;
+    for (const auto& sibling : parent->getChildren()) {
+        if (sibling.get() == &object)
+            place = namesakes + 1;
+        // A marker beside an identified object bears its name and is no second object of that name.
+        if (sibling->getClassType() == object.getClassType() && sibling->getDisplayName() == name)
+            ++namesakes;
+    }
+    if (namesakes < 2 || place == 0)
+        return quoted;
+    return quoted + String::printf(" (%zu of %zu in ", place, namesakes) + quotedName(*parent) + ")";
 }
 
 Json::Value Object::toJson() const

@@ -1,5 +1,6 @@
 #include "ui/DataExchange.h"
 
+#include "base/FieldFigure.h"
 #include "model/DlgBase.h"
 #include "model/Exception.h"
 #include "model/LengthConverter.h"
@@ -28,11 +29,12 @@ String noNumberIn(const QLineEdit* edit)
 
 QString shownNumber(double value, int decimals)
 {
-    if (decimals >= 0)
-        return toQt(String::figure(value, decimals));
-    String text;
-    text << value;
-    return toQt(text);
+    return toQt(decimals >= 0 ? String::figure(value, decimals) : fieldFigure(value));
+}
+
+QString shownNumber(float value, int decimals)
+{
+    return toQt(decimals >= 0 ? String::figure(value, decimals) : fieldFigure(value));
 }
 
 } // namespace

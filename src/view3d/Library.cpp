@@ -5,6 +5,7 @@
 #include "VRML/VRMLDataHandler.h"
 #include "model/AllocMain.h"
 #include "model/AppInterface.h"
+#include "model/BaseViewer.h"
 #include "model/Functors.h"
 #include "model/Models.h"
 #include "model/RootObject.h"
@@ -82,6 +83,15 @@ private:
     const SmartPtr<Yx::DataHandler> m_objHandler = make<OBJDataHandler>();
 };
 
+/// Their render threads draw with what the library releases, and would draw on into the end of the process.
+void closeOpen3dViews()
+{
+    for (const auto& viewer : Yx::BaseViewer::getViewerList()) {
+        if (viewer->getViewer3d())
+            viewer->destroyWindow();
+    }
+}
+
 /// Holds a reference. A plain pointer, so that a host that never detaches does not have it done among the destructors
 /// of the statics.
 CYX3dLibrary* theLibrary = nullptr;
@@ -110,6 +120,7 @@ void detach()
 {
     if (!theLibrary)
         return;
+    closeOpen3dViews();
     // A symbol may still be loading.
     Yx::SyncAll();
     std::exchange(theLibrary, nullptr)->unref();

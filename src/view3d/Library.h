@@ -20,7 +20,7 @@ void attach(Use use = Use::Views);
 /// missing OpenGL 4.1.
 String whyNoOpenGl();
 
-/// Stops the library. Views and models are closed first.
+/// Stops the library. The host closes its views and models first; a 3D view still open is closed here.
 void detach();
 
 } // namespace Yx3d

@@ -1,4 +1,5 @@
 #include "Alignment.h"
+#include "ObjectTree.h"
 #include "model/ClippingBox.h"
 #include "model/Mesh.h"
 #include "model/RootObject.h"
@@ -11,9 +12,11 @@
 #include "view3d/interaction/PickPointHandler.h"
 #include "view3d/interaction/SurfaceActions.h"
 #include "view3d/interaction/User.h"
+#include "view3d/mesh/MeshCompiler.h"
 #include "view3d/mesh/MeshFixture.h"
 #include "view3d/selection/SelectionTest.h"
 
+#include <functional>
 #include <numbers>
 #include <sstream>
 
@@ -212,6 +215,61 @@ TEST_F(HostAlignment, APickThatGivesNoPointNoDirectionOrNoPlaneIsRefusedAndTheFi
     EXPECT_FALSE(isAligning()) << "Escape leaves it";
     EXPECT_NE(told.back().utf8().find("nothing moved"), std::string::npos) << told.back().utf8();
     EXPECT_EQ(*model->getDTrafoOut(), placed);
+}
+
+/// Each sentence that names an object names it as the tree shows it: by its name, by its kind in words where it has
+/// none, and by its place among siblings that share its name.
+TEST_F(HostAlignment, EachSentenceNamesTheObjectAsTheTreeShowsIt)
+{
+    const auto box = add(make<Yx::ClippingBox>());
+    const auto folder = add(make<Yx::Transform>());
+    folder->setName("Station 2");
+    const auto file = add(make<Yx::Transform>());
+    file->setName("two.wrl");
+    std::vector<SmartPtr<Yx::Transform>> shapes;
+    for (int i = 0; i < 3; ++i) {
+        shapes.push_back(add(make<Yx::Transform>(), file.get()));
+        shapes.back()->setName("Shape");
+    }
+    Yx::SyncAll();
+    Host::ObjectTree tree;
+    tree.showModel(model);
+
+    struct Sentence {
+        const char* what;
+        std::function<String(const SmartPtr<Yx::Transform>&)> say;
+    };
+    const Sentence sentences[] = {
+        {"the alignment's prompt",
+         [&](const SmartPtr<Yx::Transform>& object) {
+             Host::PointAlignment::the().start(*view.host, object, {});
+             return told.back();
+         }},
+        {"the alignment left before its last pick",
+         [&](const SmartPtr<Yx::Transform>&) {
+             tap(Yx::Key::Escape);
+             return told.back();
+         }},
+        {"the levelling", [](const auto& object) { return "Levelled " + Host::PointAlignment::nameOf(*object); }},
+        {"Merge Meshes' refusal", [](const auto& object) { return MeshCompiler::whyNothingMerges(object.get()); }},
+    };
+    struct Object {
+        SmartPtr<Yx::Transform> object;
+        const char* treeShows;
+        const char* named;
+    };
+    const Object objects[] = {
+        {box, "Clipping Box", "\"Clipping Box\""},
+        {folder, "Station 2", "\"Station 2\""},
+        {shapes[1], "Shape", "\"Shape\" (2 of 3 in \"two.wrl\")"},
+    };
+    for (const Object& row : objects) {
+        EXPECT_FALSE(tree.findItems(row.treeShows, Qt::MatchExactly | Qt::MatchRecursive).isEmpty()) << row.treeShows;
+        for (const Sentence& sentence : sentences) {
+            const std::string said = sentence.say(row.object).utf8();
+            EXPECT_NE(said.find(row.named), std::string::npos) << sentence.what << ": " << said;
+        }
+    }
 }
 
 /// Levels the view's object on a plane that the test chooses.

@@ -2,6 +2,7 @@
 #include "model/Command.h"
 #include "model/Shapes.h"
 #include "support/ViewFixture.h"
+#include "view3d/Strings.h"
 #include "view3d/mesh/GridScan.h"
 #include "view3d/scene/_3ModelContext.h"
 #include "view3d/scene/_3Models.h"
@@ -179,6 +180,50 @@ TEST_F(Menus, TheQuickViewsToolIsMarkedInItsMenuWhileItIsTheViewsTool)
     quickView->getEventHandler()->leave();
     actions.updateStates();
     EXPECT_EQ(marked(), "");
+    quickView->destroyWindow();
+}
+
+} // namespace
+} // namespace Yx3d
+
+namespace Yx3d {
+namespace {
+
+/// Keeps what the status bar is told.
+struct StatusBar : Yx::AppInterface {
+    void showStatusText(const String& text) override { texts.push_back(text); }
+    std::vector<String> texts;
+};
+
+class IdentifyKinds : public ModelTest {
+protected:
+    IdentifyKinds() : ModelTest(make<StatusBar>()) {}
+    const StatusBar& statusBar() const { return dynamic_cast<const StatusBar&>(*app); }
+};
+
+TEST_F(IdentifyKinds, ARunningIdentificationNamesTheKindChosenFromTheMenuAtOnce)
+{
+    const auto scan = add(loadedGridScan(4, 3, flatWall(0.1), "Wall"));
+    const auto quickView =
+        ModelView::open(make<Yx::OffscreenSurface>(Vec2i(160, 120)), Yx::ViewerRole::QuickView, scan);
+    quickView->makeActive();
+    const auto run = [](const char* id) {
+        const auto command = Yx::UIDispatcher::getCommand(id);
+        ASSERT_TRUE(command) << id;
+        command->execute(Yx::StateContext::current());
+    };
+    run("Quickview:ObjectType#Plane");
+    run("Quickview:Identify");
+    ASSERT_FALSE(statusBar().texts.empty());
+    EXPECT_EQ(statusBar().texts.back(), toolPrompt(StringId::IdentifyPlanes));
+
+    // No cursor moves between: the menu is still where the mouse is.
+    for (const auto& [id, prompt] : {std::pair{"Quickview:ObjectType#Sphere", StringId::IdentifySpheres},
+                                     {"Quickview:ObjectType#Point", StringId::IdentifyPoints}}) {
+        run(id);
+        EXPECT_EQ(statusBar().texts.back(), toolPrompt(prompt)) << id;
+    }
+    quickView->getEventHandler()->leave();
     quickView->destroyWindow();
 }
 

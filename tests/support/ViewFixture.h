@@ -37,6 +37,7 @@ protected:
     ~ModelTest() override
     {
         Yx::SyncAll();
+        closeViewsLeftOpen();
         Yx::Models::the()->rmContext(context->getId());
         Yx::SyncAll();
         model.reset();
@@ -64,6 +65,16 @@ protected:
     SmartPtr<Yx::RootObject> model;
 
 private:
+    /// A view that a test leaves open would go on drawing while its model is removed and the library detached, and
+    /// into the end of the process, where it crashes now and then. Each test closes the views that it opens.
+    static void closeViewsLeftOpen()
+    {
+        const auto open = Yx::BaseViewer::getViewerList();
+        EXPECT_TRUE(open.empty()) << open.size() << " view(s) left open by the test";
+        for (const auto& viewer : open)
+            viewer->destroyWindow();
+    }
+
     mutable std::mutex m_logMutex;
     std::vector<String> m_log;
     LogListener m_listener{[this](LogLevel, const String& line) {

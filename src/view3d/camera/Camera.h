@@ -13,6 +13,13 @@ namespace Yx3d {
 
 class CameraView;
 
+/// How far across, in metres, a scene may reach and still be drawn whole. Framing a scene puts the near plane at
+/// most 2 m from the eye, and the depths are projected in single precision: with 24 bits a point is told from the far
+/// plane only up to about 2 m * 2^24, 3.4e7 m, from the eye, and beyond it is cut away. The eye of a framed scene
+/// stands up to about three times its size away, and the depth buffer needs some steps of its own between the
+/// surfaces: a tenth of what is left is kept. Seen: a box 1e7 m across is cut, one of 1e6 m is drawn whole.
+inline constexpr double DrawnReach = 1e6;
+
 /// A half-line in world coordinates. The direction is not normalised.
 template <class T>
 struct Ray {

@@ -7,6 +7,7 @@
 #include "model/DlgBase.h"
 #include "model/Functors.h"
 #include "model/Models.h"
+#include "model/ObjectNames.h"
 #include "model/RootObject.h"
 #include "points/PointLoadHandler.h"
 #include "points/scan/PtSetObject.h"
@@ -277,8 +278,8 @@ private:
         const std::vector<Vec2i> doomed = pointCellsOf(cells);
         if (!doomed.empty()) {
             const String question = String("Delete the ")
-                                    << doomed.size() << " points selected in \"" << scan->getName()
-                                    << "\"? Undo Delete cannot bring them back.";
+                                    << doomed.size() << " points selected in " << Yx::quotedName(*scan)
+                                    << "? Undo Delete cannot bring them back.";
             if (!Yx::SyncMessageBoxUserDecide(question))
                 return nullptr;
             const PausedLoading paused;

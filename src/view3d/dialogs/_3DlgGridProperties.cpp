@@ -1,5 +1,6 @@
 #include "view3d/dialogs/_3DlgGridProperties.h"
 
+#include "base/FieldFigure.h"
 #include "model/AllocMain.h"
 #include "model/BaseViewer.h"
 #include "model/Color.h"
@@ -52,9 +53,14 @@ constexpr std::pair<const char*, const char*> ResolutionFields[] = {{"IDC_GRID_X
 
 String numberText(double value)
 {
-    String text;
-    text << value;
-    return text;
+    return fieldFigure(value);
+}
+
+/// A figure of the grid's frame, whose position, normal and turn are worked out in single precision.
+String frameFigure(double value)
+{
+    constexpr int Decimals = 6;
+    return fieldFigure(float(value), Decimals);
 }
 
 /// The grid and its attributes, or null.
@@ -83,7 +89,7 @@ String vectorText(const Converter& converter, const Vec3d<double>& v)
 {
     String text;
     for (size_t axis = 0; axis < 3; ++axis)
-        text << converter.convert(v[axis], 6) << " ";
+        text += frameFigure(converter.convert(v[axis])) + " ";
     return text;
 }
 
@@ -104,7 +110,7 @@ bool vectorShows(const Converter& converter, const String& text, const Vec3d<dou
 {
     const auto parts = componentsOf(text);
     for (size_t axis = 0; axis < 3; ++axis) {
-        if (!converter.compare(parts[axis], v[axis], 6))
+        if (parts[axis] != frameFigure(converter.convert(v[axis])) && !converter.compare(parts[axis], v[axis], 6))
             return false;
     }
     return true;
@@ -527,8 +533,7 @@ void _3DlgGridTransformation::getValues()
     }
     m_position = vectorText(lengthConverter(), position);
     m_normal = vectorText(Yx::LengthConverterOnUsage(Yx::LengthUsage::Unconverted), normal);
-    m_rotation = String();
-    m_rotation << angleConverter().convert(attributes->get(A::Rotation), 6);
+    m_rotation = frameFigure(angleConverter().convert(attributes->get(A::Rotation)));
     exchange(false);
 }
 
@@ -563,7 +568,8 @@ void _3DlgGridTransformation::setValues()
         attributes->set(_3PlaneAttrContainer::Normal, Vec3f(typed), sender);
     }
     const double rotation = attributes->get(A::Rotation);
-    if (!angleConverter().compare(m_rotation, rotation, 6))
+    const bool asShown = m_rotation == frameFigure(angleConverter().convert(rotation));
+    if (!asShown && !angleConverter().compare(m_rotation, rotation, 6))
         attributes->set(A::Rotation, angleConverter().revert(m_rotation, rotation, 6), sender);
 }
 

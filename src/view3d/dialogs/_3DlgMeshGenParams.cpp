@@ -1,6 +1,7 @@
 #include "view3d/dialogs/_3DlgMeshGenParams.h"
 
 #include "Renderer3D/_3BufferItem.h"
+#include "base/FieldFigure.h"
 #include "model/AllocMain.h"
 #include "model/Exception.h"
 #include "ui/Controls.h"
@@ -19,19 +20,12 @@
 namespace Yx3d {
 namespace {
 
-String numberText(double value)
-{
-    String text;
-    text << value;
-    return text;
-}
-
 /// A text in the model's unit as the display unit shows it; none for a text that is no number.
 template <class Converter>
 std::optional<String> shownText(const Converter& converter, const String& text)
 {
     const auto value = Yx::parseNumber(text);
-    return value ? std::optional(numberText(converter.convert(*value, 6))) : std::nullopt;
+    return value ? std::optional(fieldFigure(converter.convert(*value), 6)) : std::nullopt;
 }
 
 } // namespace

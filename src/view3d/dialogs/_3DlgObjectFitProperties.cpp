@@ -1,5 +1,6 @@
 #include "view3d/dialogs/_3DlgObjectFitProperties.h"
 
+#include "base/FieldFigure.h"
 #include "model/AllocMain.h"
 #include "model/Shapes.h"
 #include "ui/Controls.h"
@@ -126,8 +127,8 @@ bool _3DlgObjectFitProperties::readFigures()
     if (!fit)
         return false;
     m_pointCount = String::printf("%d", fit->get(Yx::ObjectFit::UsedPoints));
-    m_pointDistance = String() << lengthConverter().convert(fit->get(Yx::ObjectFit::RmsDistance), 6u);
-    m_pointDrift = String() << lengthConverter().convert(fit->get(Yx::ObjectFit::MeanDistance), 6u);
+    m_pointDistance = fieldFigure(lengthConverter().convert(fit->get(Yx::ObjectFit::RmsDistance)), 6);
+    m_pointDrift = fieldFigure(lengthConverter().convert(fit->get(Yx::ObjectFit::MeanDistance)), 6);
     m_countLight->setState(fit->evalAttr(Yx::ObjectFit::UsedPoints));
     m_distanceLight->setState(fit->evalAttr(Yx::ObjectFit::RmsDistance));
     m_driftLight->setState(fit->evalAttr(Yx::ObjectFit::MeanDistance));

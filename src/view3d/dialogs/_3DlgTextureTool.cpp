@@ -122,10 +122,11 @@ void _3DlgTextureTool::doDataExchange(Yx::DataExchange& exchange)
     // The parameters that would not be drawn are refused while they are in use: a scale of 0 makes no
     // coordinates and one below 0 turns the picture over, and an offset by whole pictures shows the repeated
     // picture as it is without it.
-    // The coordinates are made in single precision with the scale's inverse, which beyond these bounds is 0 or
-    // infinite: the picture would shrink to one colour or the coordinates would not be made at all. What the object
-    // keeps already is its own.
-    constexpr double LargestScale = 1e18, SmallestScale = 1 / LargestScale;
+    // The coordinates are made in single precision, 24 bits, and the scale spreads the picture over that many times the
+    // object. Beyond 2^24 every point of the object gets one coordinate, so that the picture shrinks to its middle
+    // colour; below 2^-24 the coordinates keep no bits for the place within the picture. These are round bounds
+    // inside those. What the object keeps already is its own.
+    constexpr double LargestScale = 1e7, SmallestScale = 1 / LargestScale;
     for (const auto& [id, field, kept] : {std::tuple{"IDC_SIZEX", "scaleX", m_worn.params.scaleX},
                                           std::tuple{"IDC_SIZEY", "scaleY", m_worn.params.scaleY}}) {
         QLineEdit* edit = control<QLineEdit>(id);

@@ -165,6 +165,27 @@ std::optional<PlaneOutlines> readOutlines(const _3Transform& transform)
                          plane->get(Yx::PlaneEx::Overs)};
 }
 
+/// Two significant digits, towards zero: a bound that reads well in a sentence and stays within the exact one.
+double roundedDown(double value)
+{
+    const double unit = std::pow(10.0, std::floor(std::log10(value)) - 1);
+    return std::floor(value / unit) * unit;
+}
+
+/// By axis, the largest scale at which the node, now `shown` scaled, is still drawn whole: its extent grows with the
+/// scale of each axis, and a turn can lay any of its sides along another, so the whole diagonal counts.
+Vec3d<double> largestDrawnScales(_3Transform& transform, const Vec3d<double>& shown)
+{
+    const Yx::Box box = transform.getTotalBBox(transform.getParent(), false);
+    const double extent = box.isValid() ? double(box.getSize().length()) : 0;
+    Vec3d<double> largest;
+    for (int axis = 0; axis < 3; ++axis) {
+        const bool measurable = extent > 0 && shown[axis] > 0 && std::isfinite(extent);
+        largest[axis] = roundedDown(measurable ? DrawnReach * shown[axis] / extent : DrawnReach);
+    }
+    return largest;
+}
+
 } // namespace
 
 _3DlgTransform::_3DlgTransform() : PropBase("Transformation")
@@ -247,8 +268,9 @@ void _3DlgTransform::buildControls()
 
 void _3DlgTransform::doDataExchange(Yx::DataExchange& exchange)
 {
-    // The views draw in single precision, in which the squares of lengths beyond this overflow: an object placed or
-    // scaled beyond it is not drawn at all. A value that the node holds already is its own and is kept.
+    // The views draw in single precision, in which the squares of lengths beyond this overflow: an object placed
+    // beyond it is not drawn at all. An object scaled beyond what a view draws whole is cut away. A value that the node
+    // holds already is its own and is kept.
     constexpr double LargestDrawn = 1e18;
     const auto typed = [&](Row row, int axis) {
         QLineEdit* edit = control<QLineEdit>(Edits[row][axis]);
@@ -262,7 +284,7 @@ void _3DlgTransform::doDataExchange(Yx::DataExchange& exchange)
         // A factor below 0 would turn the object inside out. One of 0 is taken: it writes no scaling at all.
         QLineEdit* scale = control<QLineEdit>(Edits[Scale][axis]);
         exchange.notBelow(scale, 0, ScaleFields[axis]);
-        exchange.notAbove(typed(Scale, axis), LargestDrawn, ScaleFields[axis]);
+        exchange.notAbove(typed(Scale, axis), m_largestScale[axis], ScaleFields[axis]);
         exchange.number(scale, m_scale[axis]);
         exchange.number(control<QLineEdit>(Edits[Angle][axis]), m_angles[axis]);
     }
@@ -500,6 +522,8 @@ void _3DlgTransform::getValues()
     showMatrix(matrix, chosen);
     exchange(false);
     rememberShown();
+    if (const auto transform = currentNode())
+        m_largestScale = largestDrawnScales(*transform, m_scale);
     clearStartValues();
     recentreSliders();
     if (m_autoApply) {

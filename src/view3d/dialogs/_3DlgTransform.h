@@ -3,6 +3,7 @@
 #include "model/Shapes.h"
 #include "model/ValueText.h"
 #include "ui/PropBase.h"
+#include "view3d/camera/Camera.h"
 #include "view3d/editing/EulerAngles.h"
 
 #include <array>
@@ -111,6 +112,8 @@ private:
     SmartPtr<_3Root> m_root;
     /// What the node holds, by row, as the page shows it: the values of its last read or write.
     std::optional<std::array<Vec3d<double>, 3>> m_shownAtRead;
+    /// By axis, the largest scale at which the object, as large as it was at the last read, is still drawn whole.
+    Vec3d<double> m_largestScale{DrawnReach, DrawnReach, DrawnReach};
     bool m_showScaling = true;
     bool m_movingSliders = false;
     /// While a slider is held, by the mouse or a key: with Auto Apply each of its steps moves the object, whose fits

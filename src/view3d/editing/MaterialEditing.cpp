@@ -38,12 +38,19 @@ void setColorOf(_3Material& material, int color, const Vec3f& value)
     }
 }
 
-/// The renderer blends with the material's transparency, so the byte of the mix mode goes there too.
-void setMixMode(_3Appearance& appearance, uint32_t mixMode)
+/// The renderer blends with the material's transparency, which keeps it as the user typed it; the mix mode's byte
+/// holds it to a 255th, for an appearance without a material.
+void setTransparency(_3Appearance& appearance, uint32_t mixMode, double transparency)
 {
     appearance.setMixMode(mixMode);
     if (_3Material* material = appearance.getMaterial())
-        material->setTransparency(mixMode == MixMode::Copy ? 0.0 : (mixMode & TransparencyByte) / 255.0);
+        material->setTransparency(mixMode == MixMode::Copy ? 0.0 : transparency);
+}
+
+/// A percentage as the fraction that it reads as: 30 is 0.3, where 30 * 0.01 is not.
+double fractionOf(int percent)
+{
+    return percent / 100.0;
 }
 
 } // namespace
@@ -166,9 +173,10 @@ bool MaterialEditing::apply(const Controls& controls)
         if (takes(Shininess))
             material.setShininess(controls.shininess);
         if (takes(Transparency))
-            m_work->setMixMode(fromPercent(controls.transparencyPercent));
+            setTransparency(*m_work, fromPercent(controls.transparencyPercent),
+                            fractionOf(controls.transparencyPercent));
         if (takes(Ambient))
-            material.setAmbientIntensity(controls.ambientPercent * 0.01);
+            material.setAmbientIntensity(fractionOf(controls.ambientPercent));
         if (taken)
             changedCopies = applyWorkToCopies(controls);
     }
@@ -217,11 +225,14 @@ bool MaterialEditing::applyWorkToCopies(const Controls& controls)
         }
         if (const MaterialApplyMode mode = modeOf(controls, Transparency); mode != MaterialApplyMode::DontApply) {
             uint32_t mixMode = m_work->getMixMode();
+            double transparency = work.getTransparency();
+            // A sum is no value that was typed: it is made of the bytes, as the mix mode holds it.
             if (mode == MaterialApplyMode::Add) {
                 const uint32_t sum = (copy->getMixMode() & TransparencyByte) + (mixMode & TransparencyByte);
                 mixMode = sum == 0 ? MixMode::Copy : MixMode::Alpha | std::min(sum, TransparencyByte);
+                transparency = (mixMode & TransparencyByte) / 255.0;
             }
-            setMixMode(*copy, mixMode);
+            setTransparency(*copy, mixMode, transparency);
             written = true;
         }
     }

@@ -7,6 +7,7 @@
 #include "model/ClippingBox.h"
 #include "model/Functors.h"
 #include "model/Models.h"
+#include "model/ObjectNames.h"
 #include "model/RootObject.h"
 #include "model/Shapes.h"
 #include "points/scan/PtReference.h"
@@ -89,29 +90,29 @@ String leftOutObjects(const Yx::SelectionList& objects)
     std::vector<String> planes, extended, lines, plans, notes, measurements, boxes, points, origins;
     for (const auto& object : objects) {
         if (isA<Yx::Point3d>(object))
-            points.push_back(object->getDisplayName());
+            points.push_back(Yx::quotedName(*object));
         else if (isA<Yx::Origin>(object))
-            origins.push_back(object->getDisplayName());
+            origins.push_back(Yx::quotedName(*object));
         else if (isA<Yx::Line>(object))
-            lines.push_back(object->getDisplayName());
+            lines.push_back(Yx::quotedName(*object));
         else if (isA<Yx::PlaneEx>(object))
-            extended.push_back(object->getDisplayName());
+            extended.push_back(Yx::quotedName(*object));
         else if (isA<Yx::Plane>(object) && !isA<Yx::Rectangle>(object))
-            planes.push_back(object->getDisplayName());
+            planes.push_back(Yx::quotedName(*object));
         else if (isA<Yx::LayoutPlan>(object))
-            plans.push_back(object->getDisplayName());
+            plans.push_back(Yx::quotedName(*object));
         else if (isA<Yx::DocumentationObject>(object))
-            notes.push_back(object->getDisplayName());
+            notes.push_back(Yx::quotedName(*object));
         else if (isA<Yx::MeasureObject>(object))
-            measurements.push_back(object->getDisplayName());
+            measurements.push_back(Yx::quotedName(*object));
         else if (isA<Yx::ClippingBox>(object))
-            boxes.push_back(object->getDisplayName());
+            boxes.push_back(Yx::quotedName(*object));
     }
     const auto listed = [](const char* one, const char* several, const std::vector<String>& names) {
         constexpr size_t MostNamed = 5;
         String text = String(names.size() == 1 ? one : several) + " ";
         for (size_t i = 0; i < std::min(names.size(), MostNamed); ++i)
-            text += String(i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + "\"" + names[i] + "\"";
+            text += String(i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
         if (names.size() > MostNamed)
             text += String(" and ") + std::to_string(names.size() - MostNamed) + " more";
         return text;

@@ -1,6 +1,7 @@
 #include "view3d/mesh/MeshCompiler.h"
 
 #include "model/AppInterface.h"
+#include "model/ObjectNames.h"
 #include "view3d/Strings.h"
 #include "view3d/material/_3Appearance.h"
 #include "view3d/mesh/_3Mesh.h"
@@ -237,7 +238,7 @@ String whyNotMerged(const Meshes& left, size_t total, const String& name, bool b
 
 String quotedName(const Yx::Object* root)
 {
-    return "\"" + (root ? root->getDisplayName() : String()) + "\"";
+    return root ? Yx::quotedName(*root) : String("\"\"");
 }
 
 } // namespace

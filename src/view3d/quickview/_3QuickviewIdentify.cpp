@@ -263,13 +263,17 @@ bool QuickviewIdentifyObjectsHandler::OnRButtonUp(unsigned flags, Vec2i point)
     return QuickviewIdentifyObjectsHandlerBase::OnRButtonUp(flags, point);
 }
 
-bool QuickviewIdentifyObjectsHandler::OnMouseMove(unsigned flags, Vec2i point)
+void QuickviewIdentifyObjectsHandler::followObjectType()
 {
-    // A kind chosen from the menu while the tool runs is named as soon as the cursor comes back, before a click.
     if (const unsigned type = getCurrentObjType(); type != m_promptedType) {
         m_promptedType = type;
         showStatusText(getPrompt());
     }
+}
+
+bool QuickviewIdentifyObjectsHandler::OnMouseMove(unsigned flags, Vec2i point)
+{
+    followObjectType();
     return QuickviewIdentifyObjectsHandlerBase::OnMouseMove(flags, point);
 }
 

@@ -194,8 +194,7 @@ SmartPtr<Yx::Object> QuickviewIdentifyObjectsHandler::fit3dPlaneEx(const Vec3d<d
     if (!app || !root)
         return nullptr;
     const Yx::Exception::Block held;
-    SmartPtr<Yx::Object> result;
-    for (float radius = 0.03f; !result && radius < 0.12f; radius += 0.02f) {
+    const auto fitFrom = [&](float radius) {
         root->clearExceptions();
         auto selector = make<Yx::ExpandPlane3dSelector>();
         selector->setInitialSelection(createFormula(point, point, radius));
@@ -206,9 +205,27 @@ SmartPtr<Yx::Object> QuickviewIdentifyObjectsHandler::fit3dPlaneEx(const Vec3d<d
         const auto job = createJobForFit(fit, viewer, Yx::UpdateFitJob::FileInModel);
         runJob(job);
         const Yx::AllocMain lock;
-        result = fittedObjectOf(*job);
+        auto result = fittedObjectOf(*job);
         if (!result && root->getNumExceptions() == 0)
             root->addException(notFoundReason(PlaneType, "the clicked spot"), false);
+        return result;
+    };
+    SmartPtr<Yx::Object> result;
+    for (float radius = 0.03f; !result && radius < 0.12f; radius += 0.02f)
+        result = fitFrom(radius);
+    // Where a scan's points lie further apart than those radii reach, the seed widens until it holds the few points
+    // that a plane needs around the click. A seed that held them and fitted none shows no plane there; where no
+    // seed holds them, as far from any scan, nothing more is tried.
+    constexpr float WidestSparseSeed = 1.0f;
+    const auto pointsWithin = [&](float radius) {
+        return Yx::readSelectedPoints(*createFormula(point, point, radius), *root).size();
+    };
+    size_t seeded = result ? 0 : pointsWithin(0.11f);
+    for (float radius = 0.22f;
+         !result && seeded < Yx::ExpandPlane3dSelector::MinSeedPoints && radius <= WidestSparseSeed; radius += radius) {
+        seeded = pointsWithin(radius);
+        if (seeded >= Yx::ExpandPlane3dSelector::MinSeedPoints)
+            result = fitFrom(radius);
     }
     return result;
 }
@@ -228,7 +245,16 @@ SmartPtr<Yx::Object> QuickviewIdentifyObjectsHandler::fit3dSphere(const Vec3d<do
 
     const std::vector<double> defaultRadii = Yx::SphereFit::getDefaultRadius();
     // The first pass looks in a ball of half the largest default radius, a quarter of that radius into the surface.
-    const double firstRadius = Yx::SphereSearch::startRadius() / 2;
+    double firstRadius = Yx::SphereSearch::startRadius() / 2;
+    // Where a scan's points lie further apart, the first ball widens until it holds enough of them for a sphere.
+    constexpr size_t FewestForASphere = 12;
+    constexpr double WidestSparseBall = 1.0;
+    const auto pointsInFirstBall = [&](double radius) {
+        const Vec3d<double> center = point + direction * (radius / 2);
+        return Yx::readSelectedPoints(*createFormula(center, center, float(radius)), *root).size();
+    };
+    while (pointsInFirstBall(firstRadius) < FewestForASphere && 2 * firstRadius <= WidestSparseBall)
+        firstRadius *= 2;
 
     const auto [fit, sphere] = newFitOfNewObject<Yx::SphereFit, Yx::Sphere>(nullptr);
     // The spheres that the user works with: one that comes close to such a radius gets it.

@@ -82,6 +82,9 @@ public:
     void informActivated(bool active) override;
     void setDefaultShape() const override;
     String getPrompt() const override;
+    /// Shows the prompt of the kind now chosen, where the kind changed since the prompt was shown. The menu that
+    /// chooses the kind calls it at once; a move of the cursor too. UI thread.
+    void followObjectType();
     bool isViewerSupported(const Yx::BaseViewer* viewer) const override
     {
         return staticIsViewerSupported(viewer, getCurrentObjType());

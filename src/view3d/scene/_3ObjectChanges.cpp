@@ -1,7 +1,6 @@
 // How a node follows the actions, the messages, the layer and the name in the data model.
 
 #include "base/Threads.h"
-#include "base/YxClass.h"
 #include "model/DlgBase.h"
 #include "model/Functors.h"
 #include "model/InfoOpenPropertiesDlg.h"
@@ -10,47 +9,12 @@
 #include "view3d/viewer/AllocScene.h"
 #include "view3d/viewer/OglViewer.h"
 
-#include <cctype>
-
 namespace Yx3d {
 
 using Yx::ExecReturn;
 using Yx::Message;
 
 namespace {
-
-/// The words that the user knows a thing without a name by, for the kinds whose class name is not such words.
-const std::pair<std::string_view, const char*> KindWords[] = {
-    {"DocumentationObject", "Documentation"},
-    {"MeasureObject", "Measurement"},
-    {"Point3d", "Point"},
-    {"PlaneEx", "Plane"},
-    {"PtSetObject", "Scan"},
-    {"PointSet", "Scan"},
-    {"PtSetFolder", "Scans"},
-    {"Transform", "Folder"},
-    {"ObjectFit", "Fit"},
-    {"RootObject", "Model"},
-};
-
-/// The kind in words: from the table, else the class name cut into words at its capitals ("ClippingBox" gives
-/// "Clipping Box"), without the prefix of the view's own classes.
-String kindInWords(const YxClass& kind)
-{
-    std::string_view name = kind.getName();
-    for (const auto& [className, words] : KindWords)
-        if (name == className)
-            return words;
-    if (name.starts_with("_3"))
-        name.remove_prefix(2);
-    std::string words;
-    for (const char c : name) {
-        if (std::isupper(static_cast<unsigned char>(c)) && !words.empty() && words.back() != ' ')
-            words += ' ';
-        words += c;
-    }
-    return words;
-}
 
 void announceHighlight(const _3Object& node)
 {
@@ -174,8 +138,7 @@ String _3Object::getPropertiesTitle() const
     const Yx::Object* shown = getCorrespondingYXObject();
     if (!shown)
         shown = this;
-    const String name = shown->getName();
-    return name.isEmpty() ? kindInWords(*shown->getClassType()) : name;
+    return shown->getDisplayName();
 }
 
 ExecReturn _3Object::onOpenProperties(const Yx::Notification& change)

@@ -116,8 +116,12 @@ private:
     /// The nearest point of the meshes; none without a mesh near enough to find one.
     static std::optional<Vec3d<double>> refinedOnMeshes(const Vec3f& point,
                                                         const std::vector<SmartPtr<PolygonTree>>& trees);
-    /// A point that is not refined makes the headset give its measurement up; the user hears why.
-    static void giveUpPoint(const String& why);
+    /// A point of measurement `measurement` that is not refined makes the headset give that measurement up; the user
+    /// hears why, unless the headset has gone on to the next one meanwhile and was told then.
+    void giveUpPoint(int measurement, const String& why);
+    static String givenUpBecause(const String& why);
+    /// Tells the user that a measurement is given up, and why.
+    static void informOfGivingUp(const String& why);
     /// Sends a JSON value to the host.
     static void sendToHost(const String& name, const Json::Value& payload);
 
@@ -173,6 +177,9 @@ private:
     std::atomic<int> m_refinedPointCount = 0;
     /// Each reset begins another measurement.
     std::atomic<int> m_measurement = 0;
+    /// Whether a point of this measurement was taken, and whether it came to an end that the user knows of: saved,
+    /// or given up with its reason. A reset of one taken and not ended gives it up for the headset's impatience.
+    bool m_measurementBegun = false, m_measurementEnded = false;
     std::vector<SmartPtr<PolygonTree>> m_polygonTrees;
 
     /// Refinements that run on threads of their own; `deactivate` waits for them.

@@ -164,7 +164,12 @@ void VRView::onMeasurementTaken(const Vec3f& point, float radius, VR::Renderable
 
 void VRView::refineMeasurement(const Vec3f& point, float radius, VR::Renderable hit, int index)
 {
-    const int measurement = m_measurement;
+    int measurement = 0;
+    {
+        const std::scoped_lock lock(m_refinedPointsLock);
+        measurement = m_measurement;
+        m_measurementBegun = true;
+    }
     if (radius == 0) {
         const SmartPtr<Yx::RootObject> root = Yx::Models::theRoot();
         if (root)
@@ -195,8 +200,8 @@ void VRView::refineMeasurement(const Vec3f& point, float radius, VR::Renderable 
             // The search answers the origin when no scan point lies within reach. Such a point is not refined, and
             // the headset gives its measurement up rather than saving a distance to empty air.
             if (found == Vec3d<double>()) {
-                giveUpPoint("The headset's measurement point " + shownPoint(taken) +
-                            String::printf(" has no scan point within %g m", searchRadius));
+                giveUpPoint(measurement, "The headset's measurement point " + shownPoint(taken) +
+                                             String::printf(" has no scan point within %g m", searchRadius));
                 return;
             }
             storeRefinedPoint(measurement, index, found);
@@ -204,7 +209,8 @@ void VRView::refineMeasurement(const Vec3f& point, float radius, VR::Renderable 
             const auto onMesh = refinedOnMeshes(point, trees);
             if (!onMesh) {
                 const Vec3d<double> taken = transform.transformPoint(Vec3d<double>(point));
-                giveUpPoint("The headset's measurement point " + shownPoint(taken) + " lies on no mesh of the model");
+                giveUpPoint(measurement,
+                            "The headset's measurement point " + shownPoint(taken) + " lies on no mesh of the model");
                 return;
             }
             storeRefinedPoint(measurement, index, transform.transformPoint(*onMesh));
@@ -227,17 +233,41 @@ void VRView::storeRefinedPoint(int measurement, int index, const std::optional<V
 
 void VRView::resetPointRefinement()
 {
-    const std::scoped_lock lock(m_refinedPointsLock);
-    ++m_measurement;
-    m_refinedPointCount.exchange(0);
+    bool givenUp = false;
+    {
+        const std::scoped_lock lock(m_refinedPointsLock);
+        givenUp = m_measurementBegun && !m_measurementEnded;
+        m_measurementBegun = m_measurementEnded = false;
+        ++m_measurement;
+        m_refinedPointCount.exchange(0);
+    }
+    // The headset waited for the points as long as it would and logged so, but a log is off as a rule: the user
+    // hears it here.
+    if (givenUp)
+        informOfGivingUp("The headset's measurement was not refined in time");
 }
 
-void VRView::giveUpPoint(const String& why)
+void VRView::giveUpPoint(int measurement, const String& why)
 {
-    const String text = why + ": the measurement is given up.";
-    log(LogLevel::Warning, text);
+    {
+        const std::scoped_lock lock(m_refinedPointsLock);
+        if (measurement != m_measurement)
+            return;
+        m_measurementEnded = true;
+    }
+    log(LogLevel::Warning, givenUpBecause(why));
+    informOfGivingUp(why);
+}
+
+String VRView::givenUpBecause(const String& why)
+{
+    return why + ": the measurement is given up.";
+}
+
+void VRView::informOfGivingUp(const String& why)
+{
     if (const auto app = Yx::Models::the()->getAppInterface())
-        app->informUser(text);
+        app->informUser(givenUpBecause(why));
 }
 
 std::optional<Vec3d<double>> VRView::refinedOnMeshes(const Vec3f& point,
@@ -268,6 +298,7 @@ VR::MeasurementData VRView::saveCurrentMeasurement()
     {
         const std::scoped_lock lock(m_refinedPointsLock);
         refined = m_refinedPoints;
+        m_measurementEnded = true;
     }
     std::vector<Vec3f> polygon;
     for (const Vec3d<double>& point : refined)

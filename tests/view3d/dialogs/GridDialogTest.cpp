@@ -21,6 +21,8 @@
 #include <QTest>
 
 #include <atomic>
+#include <functional>
+#include <numbers>
 
 namespace Yx3d {
 namespace {
@@ -261,6 +263,47 @@ TEST_F(GridDialog, AChosenLineColourIsWrittenInItsTextForm)
     QTest::mouseClick(dialog->control<QPushButton>("IDC_SET_3D"), Qt::LeftButton);
     EXPECT_EQ(grid.getGridAttrContainer()->get(A::GridYColor), "10, 200, 30");
     EXPECT_NE(grid.getGridAttrContainer()->get(A::GridXColor), "10, 200, 30");
+}
+
+} // namespace
+} // namespace Yx3d
+
+namespace Yx3d {
+namespace {
+
+/// Level on Surface leaves a normal of (-0, -1e-17, 1) and a turn of a single-precision half circle.
+TEST_F(GridDialog, TheFramesFiguresShowWithoutASignOnZeroOrSinglePrecisionNoiseAndAnUnchangedApplyKeepsThem)
+{
+    const float halfTurn = float(std::numbers::pi);
+    struct Row {
+        const char* field;
+        std::function<void(A&)> set;
+        const char* shown;
+    };
+    const Row rows[] = {
+        {"IDC_3PROP_NORMAL", [](A& a) { a.set(_3PlaneAttrContainer::Normal, Vec3f(-0.0f, -1e-17f, 1)); }, "0 0 1 "},
+        {"IDC_3PROP_NORMAL", [](A& a) { a.set(_3PlaneAttrContainer::Normal, Vec3f(0, -1, -0.0f)); }, "0 -1 0 "},
+        {"IDC_3PROP_POSITION", [](A& a) { a.set(_3PrimitiveAttrContainer::Position, Vec3f(-1e-17f, 2.1f, -0.0f)); },
+         "0 2.1 0 "},
+        {"IDC_3PROP_ROTATION", [&](A& a) { a.set(A::Rotation, double(halfTurn)); }, "180"},
+        {"IDC_3PROP_ROTATION", [](A& a) { a.set(A::Rotation, double(-1e-17f)); }, "0"},
+    };
+    for (const Row& row : rows) {
+        const auto grid = otherGrid();
+        A& attributes = *grid->getGridAttrContainer();
+        row.set(attributes);
+        const auto dialog = open<_3DlgGridProperties>(grid);
+        EXPECT_EQ(text(*dialog, row.field).toStdString(), row.shown) << row.field;
+
+        const auto counter = make<ChangeCounter>();
+        for (Yx::Token token = 1; token <= 10; ++token)
+            if (const auto attribute = attributes.getAttr(token))
+                attribute->addObserver(counter);
+        QTest::mouseClick(dialog->control<QPushButton>("IDC_SET_3D"), Qt::LeftButton);
+        Yx::SyncAll();
+        EXPECT_EQ(counter->count, 0) << row.field << ": an Apply of what the dialog shows writes nothing";
+        dialog->destroyWindow();
+    }
 }
 
 } // namespace

@@ -344,5 +344,55 @@ TEST_F(MaterialDialog, AFittedShapeKeepsItsMaterialInTheModelAndShowsItAgainWhen
     EXPECT_FALSE(context->isModified());
 }
 
+TEST_F(MaterialDialog, TypedValuesAreSavedAsTypedOnEveryKindOfObjectThatKeepsAMaterial)
+{
+    struct Typed {
+        int transparency, ambient, shininess;
+        double savedTransparency, savedAmbient;
+    };
+    // The colours are chosen in bytes, and kept so; the percentages are kept as the fractions that they read as.
+    const Typed values[] = {{10, 30, 7, 0.1, 0.3}, {33, 70, 100, 0.33, 0.7}, {99, 1, 0, 0.99, 0.01}};
+    for (const Typed& typed : values) {
+        for (const bool imported : {false, true}) {
+            const std::string where = std::string(imported ? "VRML box " : "pipe ") +
+                                      std::to_string(typed.transparency) + "/" + std::to_string(typed.ambient);
+            Yx::Models::the()->rmContext(context->getId());
+            context = Yx::Models::the()->newContext();
+            context->makeCurrent();
+            model = context->root();
+            TestView editing;
+            const SmartPtr<Yx::Object> object =
+                imported ? this->imported("box.wrl", vrmlBox("diffuseColor 0.8 0.2 0.2")) : add(make<Yx::Pipe>());
+            Yx::SyncAll();
+            const auto dialog = open<_3DlgMatSettings>(editing.nodeOf(object));
+            for (const auto& [edit, value] :
+                 {std::pair{"IDC_AMBIENTEDIT", typed.ambient}, std::pair{"IDC_SHININESSEDIT", typed.shininess}}) {
+                auto* field = dialog->control<QLineEdit>(edit);
+                ASSERT_TRUE(field) << edit;
+                field->setText(QString::number(value));
+                Q_EMIT field->editingFinished();
+            }
+            applyTransparency(*dialog, typed.transparency);
+            dialog->closeWindow();
+
+            saveAndReopen();
+            TestView reopened;
+            std::vector<const _3Material*> materials;
+            for (const auto& object : Yx::ObjectList(context->root()->getChildren()))
+                if (const auto node = reopened.nodeOf(object))
+                    for (const auto& shape : node->collect<_3Object>())
+                        if (const _3GeoContainer* container = shape->getGeoContainer();
+                            container && container->getAppearance() && container->getAppearance()->getMaterial())
+                            materials.push_back(container->getAppearance()->getMaterial());
+            ASSERT_EQ(materials.size(), 1u) << where;
+            const _3Material* material = materials.front();
+            ASSERT_TRUE(material) << where;
+            EXPECT_EQ(material->getTransparency(), typed.savedTransparency) << where;
+            EXPECT_EQ(material->getAmbientIntensity(), typed.savedAmbient) << where;
+            EXPECT_EQ(material->getShininess(), typed.shininess) << where;
+        }
+    }
+}
+
 } // namespace
 } // namespace Yx3d

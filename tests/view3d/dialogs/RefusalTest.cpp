@@ -167,13 +167,16 @@ TEST_F(WhatCannotBeDrawn, IsRefusedByTheFieldsNameAndChangesNothing)
         {"_3DlgTransformProperties",
          node,
          {{"IDC_SCALEX", "1e300"}},
-         "Scale Width: please enter a number of at most 1e+18."},
+         "Scale Width: please enter a number of at most 280000."},
         {"_3DlgTransformProperties",
          node,
          {{"IDC_POS_Y_3D", "-1e300"}},
          "Position Y: please enter a number from -1e+18 to 1e+18."},
-        {"_3DlgTextureTool", node, {{"IDC_SIZEX", "1e300"}}, "scaleX: please enter a number of at most 1e+18."},
-        {"_3DlgTextureTool", node, {{"IDC_SIZEY", "1e-300"}}, "scaleY: please enter a number of at least 1e-18."},
+        {"_3DlgTextureTool", node, {{"IDC_SIZEX", "1e300"}}, "scaleX: please enter a number of at most 1e+07."},
+        {"_3DlgTextureTool", node, {{"IDC_SIZEX", "1e17"}}, "scaleX: please enter a number of at most 1e+07."},
+        {"_3DlgTextureTool", node, {{"IDC_SIZEX", "1.1e7"}}, "scaleX: please enter a number of at most 1e+07."},
+        {"_3DlgTextureTool", node, {{"IDC_SIZEY", "9e-8"}}, "scaleY: please enter a number of at least 1e-07."},
+        {"_3DlgTextureTool", node, {{"IDC_SIZEY", "1e-300"}}, "scaleY: please enter a number of at least 1e-07."},
         {"_3DlgGridProperties",
          grid,
          {{"IDC_GRID_XFROM", "-100000"}, {"IDC_GRID_XTO", "100000"}, {"IDC_GRID_XRESOLUTION", "0.1"}},
@@ -201,6 +204,66 @@ TEST_F(WhatCannotBeDrawn, IsRefusedByTheFieldsNameAndChangesNothing)
         EXPECT_TRUE(held() == before) << row.dialog;
         dialog->closeWindow();
     }
+}
+
+/// Lit pixels of the view framed on all it shows, with the depth range that the host gives a scene that large.
+size_t litOnceFramed(TestView& view)
+{
+    view.camera()->viewAll(false);
+    const double distance = view.camera()->getCamPos().length();
+    const auto settings = view.host->getVisibilityManager();
+    settings->setMinDist(std::min(distance / 200, 2.0));
+    settings->setMaxDist(distance * 10);
+    view.ogl().updateScene(settings);
+    const Yx::Frame shown = view.frame();
+    return size_t(std::ranges::count_if(shown.pixels, [](Rgba8 pixel) { return !isBlack(pixel); }));
+}
+
+TEST_F(WhatCannotBeDrawn, AScaleIsTakenWhereTheObjectIsDrawnWholeAndRefusedBeyondByItsName)
+{
+    // The sphere of the folder is 2 m across, its box's diagonal 3.46 m: the views draw it whole up to a scale of
+    // 2.9e5, which the page gives as 2.8e5.
+    struct Row {
+        const char* typed[3];
+        const char* told;
+    };
+    const Row rows[] = {
+        {{"2.8e5", "2.8e5", "2.8e5"}, nullptr},
+        {{"2.8e5", "1", "2.8e5"}, nullptr},
+        {{"2.81e5", "1", "1"}, "Scale Width: please enter a number of at most 280000."},
+        {{"1", "1e17", "1"}, "Scale Length: please enter a number of at most 280000."},
+        {{"1", "1", "1e17"}, "Scale Height: please enter a number of at most 280000."},
+    };
+    for (const Row& row : rows) {
+        const std::string where = std::string(row.typed[0]) + " " + row.typed[1] + " " + row.typed[2];
+        {
+            const Yx::AllocMain lock;
+            folder->setDTrafoOut(Mat4d<double>());
+        }
+        Yx::SyncAll();
+        const auto dialog = open<_3DlgTransformProperties>(node);
+        for (int axis = 0; axis < 3; ++axis)
+            dialog->control<QLineEdit>(std::array{"IDC_SCALEX", "IDC_SCALEY", "IDC_SCALEZ"}[axis])
+                ->setText(row.typed[axis]);
+        listening().told.clear();
+        QTest::mouseClick(dialog->control<QPushButton>("IDC_SET_3D"), Qt::LeftButton);
+        Yx::SyncAll();
+        if (row.told) {
+            EXPECT_THAT(listening().told, testing::ElementsAre(String(row.told))) << where;
+            EXPECT_TRUE(*folder->getDTrafoOut() == Mat4d<double>()) << where;
+        } else {
+            EXPECT_THAT(listening().told, testing::IsEmpty()) << where;
+            EXPECT_GT(litOnceFramed(view), 1000u) << where;
+        }
+        dialog->closeWindow();
+    }
+    // Far beyond the bound nothing is drawn: the reason for it.
+    {
+        const Yx::AllocMain lock;
+        folder->setDTrafoOut(Mat4d<double>::scaling({1e8, 1e8, 1e8}));
+    }
+    Yx::SyncAll();
+    EXPECT_EQ(litOnceFramed(view), 0u);
 }
 
 } // namespace

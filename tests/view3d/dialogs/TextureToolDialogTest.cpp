@@ -388,6 +388,29 @@ TEST_F(TextureToolDialog, AScaleOrOffsetThatWouldNotBeDrawnIsRefusedByItsNameAnd
     EXPECT_NE(box->getGeometry()->getTexCoordBuffer(0), coordinates);
 }
 
+TEST_F(TextureToolDialog, AtTheLargestAndSmallestScaleTakenTheCoordinatesStillSpreadThePictureOverTheObject)
+{
+    const auto image = plainImage({0, 255, 0, 255});
+    const auto texture = textureOf(*image);
+    _3Models::context()->addTexture("own.png", texture, image);
+    box->getGeoContainer()->setAppearance(make<_3Appearance>());
+    box->getAppearance()->setTexture(texture);
+    box->addDefaultTextureCoordinates(nullptr);
+    const auto dialog = open<_3DlgTextureTool>(folder);
+    dialog->control<QCheckBox>("IDC_TC_CUBE")->click();
+    for (const char* scale : {"1e7", "1e-7"}) {
+        dialog->control<QLineEdit>("IDC_SIZEX")->setText(scale);
+        listening().told.clear();
+        QTest::mouseClick(dialog->control<QPushButton>("IDC_SET_3D"), Qt::LeftButton);
+        EXPECT_TRUE(listening().told.empty()) << scale;
+        const BufferReader<Vec2f> coordinates(box->getGeometry()->getTexCoordBuffer(0));
+        ASSERT_FALSE(coordinates.empty()) << scale;
+        const auto [lowest, highest] = std::ranges::minmax(coordinates, {}, &Vec2f::x);
+        EXPECT_LT(lowest.x, highest.x) << scale << ": every corner has one coordinate";
+        EXPECT_TRUE(std::isfinite(lowest.x) && std::isfinite(highest.x)) << scale;
+    }
+}
+
 TEST_F(TextureToolDialog, AFileThatIsNoImageIsReportedByNameAndChangesNothing)
 {
     Yx::Image picture(64, 64);

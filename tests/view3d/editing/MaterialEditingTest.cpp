@@ -132,7 +132,8 @@ TEST_F(MaterialEditingInView, AddingNothingToOpaqueStaysOpaqueAndOnePercentIsThr
     editing.markChanged(Value::Transparency);
     EXPECT_TRUE(editing.apply(controls));
     EXPECT_EQ(editing.getCopies()[1]->getMixMode(), MixMode::Alpha | 3u);
-    EXPECT_DOUBLE_EQ(editing.getCopies()[1]->getMaterial()->getTransparency(), 3 / 255.0);
+    // The material keeps the percentage as it was typed; the mode holds it in its byte.
+    EXPECT_EQ(editing.getCopies()[1]->getMaterial()->getTransparency(), 0.01);
     EXPECT_EQ(editing.getShownTransparencyPercent(), 1);
 }
 

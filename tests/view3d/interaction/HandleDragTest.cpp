@@ -144,15 +144,56 @@ TEST_F(Handles, ADragKeepsEveryDigitOfTheEntriesThatItDoesNotChange)
 {
     // Numbers that single precision does not hold, as a typed or saved box has them.
     const Matrix placed = Matrix::scaling({4, 1.6, 4.2}) * Matrix::translation({0, 0.3, 0.1});
-    box->setDTrafoOut(placed);
-    view.frame();
-    dragInSteps(view.pixelOf({2.3f, 0.3f, 0.1f}), {40, 0});
-    const Matrix dragged = *box->getDTrafoOut();
-    ASSERT_GT(dragged.at(0, 0), 4.1) << "the drag scaled along x";
-    for (int entry = 0; entry < 16; ++entry) {
+    /// A drag of one handle by the middle button's start and the left button's move, as the toolbar's handles go,
+    /// after `toggles` turns to the next set of handles.
+    const auto dragHandle = [&](int toggles, const char* name, Vec2i from, Vec2i to) {
+        for (int toggle = 0; toggle < toggles; ++toggle)
+            nextHandles();
+        const auto drag = make<ObjectManipulationHandler>(true, false);
+        drag->setTemporary(true);
+        view.host->setEventHandler(drag);
+        drag->OnMButtonDown(0, from);
+        drag->setHandle(handleNamed(name), Yx::MouseFlag::LeftButton, from);
+        drag->OnMouseMove(Yx::MouseFlag::LeftButton, to);
+        drag->OnLButtonUp(0, to);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> drag;
+        /// The entries that the drag changes; every other keeps its digits.
+        std::vector<int> changed;
+    } table[] = {
         // The x scale, and the centre that moves with it so that the far face stays.
-        if (entry != 0 && entry != 12) {
-            EXPECT_EQ(dragged[entry], placed[entry]) << entry;
+        {"scale along x",
+         [&] {
+             dragInSteps(view.pixelOf({2.3f, 0.3f, 0.1f}), {40, 0});
+         },
+         {0, 12}},
+        // In the plane y = 0.3 of the box's centre.
+        {"move in the plane of a face",
+         [&] { dragHandle(2, "Move y negative", Middle + Vec2i(-10, 5), Middle + Vec2i(35, -25)); },
+         {12, 14}},
+        // About the box's own centre, so that its place and its y axis stay.
+        {"turn about y",
+         [&] { dragHandle(1, "Rotate y", Middle + Vec2i(-60, 0), Middle + Vec2i(-30, 50)); },
+         {0, 2, 8, 10}},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.what);
+        box->setDTrafoOut(placed);
+        model->setSelection({});
+        view.frame();
+        model->setSelection({box});
+        view.frame();
+        manipulator = dynamicCast<_3Transform>(_3Models::context()->manipulators().getManipulatorCurrent());
+        ASSERT_TRUE(manipulator);
+        row.drag();
+        const Matrix dragged = *box->getDTrafoOut();
+        ASSERT_NE(dragged, placed) << "the drag changed the box";
+        for (int entry = 0; entry < 16; ++entry) {
+            if (std::ranges::find(row.changed, entry) == row.changed.end()) {
+                EXPECT_EQ(dragged[entry], placed[entry]) << entry;
+            }
         }
     }
 }

@@ -262,6 +262,11 @@ protected:
         EXPECT_TRUE(main->waitUntilRefined());
         main->makeActive();
     }
+    ~SparseRoomIdentify() override
+    {
+        Yx::SyncAll();
+        main->destroyWindow();
+    }
     MessageApp* recorder = nullptr;
     SmartPtr<ModelView> main;
 };
@@ -283,6 +288,119 @@ TEST_F(SparseRoomIdentify, EveryClickOnTheWallFitsOrSaysWhy)
         }
     }
 }
+
+/// A scan whose cells are the points that a function of column and row gives.
+class SampledSurface : public Yx::ScanSource {
+public:
+    using Sample = std::function<Vec3d<double>(int column, int row)>;
+    SampledSurface(std::string name, Vec2i size, Sample sample)
+        : ScanSource({std::move(name), size.x, size.y, Mat4d<double>()}), m_sample(std::move(sample))
+    {}
+    void read(const Sink& sink) const override
+    {
+        std::vector<Yx::ScanPt> cells;
+        for (int column = 0; column < header().columns; ++column)
+            for (int row = 0; row < header().rows; ++row)
+                cells.push_back(Yx::ScanPt::withColor(Vec3f(m_sample(column, row)), {128, 128, 128}));
+        sink(0, cells);
+    }
+    std::string identity() const override { return header().name; }
+
+private:
+    Sample m_sample;
+};
+
+/// An identification in a 3D view of a clean surface sampled at one spacing, clicked on a point or between points.
+struct CleanSurfaceCase {
+    const char* kind;
+    double spacing;
+    bool betweenPoints;
+};
+
+class CleanSurfaceIdentify : public QuickViewTest, public testing::WithParamInterface<CleanSurfaceCase> {
+protected:
+    CleanSurfaceIdentify() : QuickViewTest(make<MessageApp>())
+    {
+        app->set(Yx::AppInterface::AutoSaveMarkings, true);
+        app->set(Yx::AppInterface::IdentifiedObjectType, String(GetParam().kind));
+    }
+    void import(const SampledSurface& surface)
+    {
+        const auto file = folder.path() / "surface.ptx";
+        Yx::writePtx(file, {std::make_shared<SampledSurface>(surface)});
+        // The fits read the points of a scan's octree.
+        Yx::importPtx(*context, file, {.octree = Yx::OctreeKind::Legacy});
+    }
+    static constexpr double Slope = 0.5, BallRadius = 0.5;
+    static constexpr double DegreesOff = 0.05, MetresOff = 0.001;
+};
+
+TEST_P(CleanSurfaceIdentify, FindsTheSurfaceThatThePointsGive)
+{
+    const auto [kind, spacing, between] = GetParam();
+    // Half a spacing aside along both grid directions lands amid four points.
+    const double aside = between ? 0.5 : 0;
+    if (std::string_view(kind) == "Plane") {
+        // A tilted plane z = 0.5 x, its points a spacing apart in x and y.
+        const int side = std::max(20, int(std::lround(1 / spacing)) + 1);
+        const auto at = [&](double column, double row) {
+            const double x = (column - side / 2) * spacing, y = (row - side / 2) * spacing;
+            return Point(x, y, Slope * x);
+        };
+        const SampledSurface::Sample sample = [&](int column, int row) { return at(column, row); };
+        import(SampledSurface("plane", {side, side}, sample));
+        const Point clicked = at(side / 2 + aside, side / 2 + aside);
+        const auto plane =
+            dynamicCast<Yx::Plane>(QuickviewIdentifyObjectsHandler::fit3dObject(clicked, {0, 0, -1}, nullptr));
+        ASSERT_TRUE(plane) << (model->getNumExceptions() ? model->getExceptions()[0].what() : "no word");
+        const Point normal =
+            plane->getParent()->calcTrafoTo(nullptr).transformDirection(plane->get(Yx::Plane::Normal)).normalized();
+        const Point truth = Point(-Slope, 0, 1).normalized();
+        EXPECT_LT(toDegrees(std::acos(std::min(1.0, std::abs(normal.dot(truth))))), DegreesOff);
+        EXPECT_LT(std::abs(plane->calcTrafoTo(nullptr).transformPoint({0, 0, 0}).dot(truth)), MetresOff);
+        // The plane grows from the click over all of its points, which hang together however far apart they lie;
+        // the grid's point at the origin, where the scanner stands, reads as no return.
+        const auto fits = plane->collect<Yx::PlaneFit>();
+        ASSERT_EQ(fits.size(), 1u);
+        EXPECT_EQ(Yx::readSelectedPoints(*fits[0]->getFormula(), *model).size(), size_t(side) * size_t(side) - 1);
+        return;
+    }
+    // A ball about the origin, sampled by latitude and longitude a spacing apart at its equator.
+    const int columns = int(std::lround(2 * std::numbers::pi * BallRadius / spacing));
+    const int rows = int(std::lround(std::numbers::pi * BallRadius / spacing));
+    const auto at = [&](double column, double row) {
+        const double longitude = 2 * std::numbers::pi * column / columns;
+        const double latitude = std::numbers::pi * (row + 0.5) / rows - std::numbers::pi / 2;
+        return Point(std::cos(longitude) * std::cos(latitude), std::sin(longitude) * std::cos(latitude),
+                     std::sin(latitude)) *
+               BallRadius;
+    };
+    const SampledSurface::Sample sample = [&](int column, int row) { return at(column, row); };
+    import(SampledSurface("ball", {columns, rows}, sample));
+    const Point clicked = at(aside, rows / 2 + aside);
+    const auto sphere =
+        dynamicCast<Yx::Sphere>(QuickviewIdentifyObjectsHandler::fit3dObject(clicked, -clicked.normalized(), nullptr));
+    ASSERT_TRUE(sphere) << (model->getNumExceptions() ? model->getExceptions()[0].what() : "no word");
+    EXPECT_LT(sphere->calcTrafoTo(nullptr).transformPoint({0, 0, 0}).length(), MetresOff);
+    EXPECT_NEAR(sphere->get(Yx::Sphere::Radius), BallRadius, MetresOff);
+}
+
+std::vector<CleanSurfaceCase> cleanSurfaceCases()
+{
+    std::vector<CleanSurfaceCase> cases;
+    for (const char* kind : {"Plane", "Sphere"})
+        for (const double spacing : {0.01, 0.05, 0.1, 0.2})
+            for (const bool between : {false, true})
+                cases.push_back({kind, spacing, between});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(SpacingsAndClicks, CleanSurfaceIdentify, testing::ValuesIn(cleanSurfaceCases()),
+                         [](const testing::TestParamInfo<CleanSurfaceCase>& info) {
+                             return std::string(info.param.kind) + "Every" +
+                                    std::to_string(int(std::lround(info.param.spacing * 1000))) + "mm" +
+                                    (info.param.betweenPoints ? "BetweenPoints" : "OnAPoint");
+                         });
 
 TEST_F(SiteIdentify, TheSphereHintGoesOnceToEachViewOfAScanAsAStyledDocument)
 {

@@ -1,3 +1,4 @@
+#include "model/Base2dViewer.h"
 #include "support/Pictures.h"
 #include "support/TempFolder.h"
 #include "support/ViewFixture.h"
@@ -84,6 +85,22 @@ TEST_F(ModelContextTest, AModelMadeWhileDetachedIsExtendedByTheNextAttach)
     EXPECT_TRUE(_3Models::contextOf(*second));
     EXPECT_EQ(context->getObjectFactories().size(), 1u);
     Yx::Models::the()->rmContext(second->getId());
+}
+
+TEST_F(ModelContextTest, DetachingClosesThe3dViewsStillOpenAndEndsTheirDrawing)
+{
+    const auto planar = Yx::Base2dViewer::open(model);
+    {
+        TestView shown;
+        ASSERT_NE(shown.ogl().getRenderThreadId(), std::thread::id());
+        detach();
+        EXPECT_FALSE(Yx::BaseViewer::isKnownViewer(shown.host));
+        EXPECT_EQ(shown.ogl().getRenderThreadId(), std::thread::id());
+    }
+    // A planar view draws nothing of the library's.
+    EXPECT_TRUE(Yx::BaseViewer::isKnownViewer(planar));
+    planar->destroyWindow();
+    attach();
 }
 
 /// Exits with 0 when a model gets no extension and the application hears what it should.

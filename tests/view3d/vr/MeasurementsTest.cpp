@@ -14,6 +14,7 @@ namespace Yx3d {
 namespace {
 
 using testing::ElementsAre;
+using testing::HasSubstr;
 
 class Measurements : public VrTest {
 protected:
@@ -146,7 +147,9 @@ TEST_F(Measurements, AMeasurementWithAPointWhereNoScanPointIsIsGivenUpWithAWarni
     EXPECT_EQ(countLogged("has no scan point within 0.1 m"), 1u);
     vr.resetPointRefinement();
 
-    // As the headset's script measures it: the measurement is given up, and nothing of it is saved.
+    // As the headset's script measures it: the measurement is given up, the user is told once, and nothing of it is
+    // saved.
+    const size_t told = app->informed.size();
     ASSERT_EQ(activate(R"({"steps": [{"pose": {}, "frames": 1},
         {"measure": [{"point": [1, -2, 0.5], "radius": 0.05, "hit": 1}, {"point": [0, 3.02, 0], "radius": 0.05}]},
         {"pose": {}, "frames": 1}]})"),
@@ -154,6 +157,7 @@ TEST_F(Measurements, AMeasurementWithAPointWhereNoScanPointIsIsGivenUpWithAWarni
     waitForScript();
     vr.deactivate();
     EXPECT_EQ(countLogged("The headset's measurement was not refined in time"), 1u);
+    EXPECT_EQ(app->informed.size(), told + 1);
     EXPECT_TRUE(model->collect<Yx::MeasureObject>().empty());
 }
 
@@ -178,6 +182,8 @@ TEST_F(Measurements, AMeasurementNotRefinedInTimeLeavesTheNextOneWhole)
     waitForScript();
     vr.deactivate();
     EXPECT_EQ(countLogged("The headset's measurement was not refined in time"), 1u);
+    // The user hears of the measurement that was given up, and of nothing else.
+    EXPECT_THAT(app->informed, ElementsAre(HasSubstr("was not refined in time: the measurement is given up")));
     const auto measurements = model->collect<Yx::MeasureObject>();
     ASSERT_EQ(measurements.size(), 1u);
     EXPECT_THAT(measurements[0]->getGlobalPoints(), ElementsAre(Vec3d<double>(1, 2, 3), Vec3d<double>(4, 5, 6)));

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "base/String.h"
+
+namespace Kw_1_1 {
+
+/// A figure as a dialog's field shows it, to be read and typed over: at most `decimals` places (the shortest form
+/// that reads back as the value where `decimals` is negative), without trailing zeros, and without a sign where it
+/// rounds to zero. Any thread.
+String fieldFigure(double value, int decimals = -1);
+
+/// The same for a value kept in single precision: it shows no more digits than a float holds, so that a stored
+/// 180 degrees does not read 180.000005.
+String fieldFigure(float value, int decimals = -1);
+
+} // namespace Kw_1_1
