@@ -314,12 +314,17 @@ TEST_F(HostWindow, IsDraggedZoomedClickedResizedAndClosed)
     xdotool({"click", "1"});
     ASSERT_TRUE(eventually([&] { return marked() > markedBefore + 1000; }));
 
-    // A click on the background gives the ball its own colour back.
+    // A click on the background gives the ball its own colour back. The small window's ball is the one of the picture
+    // that showed it so: a later picture, grabbed while the view redraws, may lack it, and then the compass's green
+    // dot would stand for it.
     moveMouse(center + Vec2i(0, -140));
     xdotool({"click", "1"});
-    ASSERT_TRUE(eventually([&] { return green().area > areaBefore && marked() < markedBefore + 1000; }));
+    Patch small;
+    ASSERT_TRUE(eventually([&] {
+        small = green();
+        return small.area > areaBefore && marked() < markedBefore + 1000;
+    }));
 
-    const Patch small = green();
     xdotool({"windowsize", window, "1000", "700"});
     ASSERT_TRUE(eventually([&] { return green().area > 2 * small.area && green().center.y > small.center.y + 80; }));
 
@@ -441,12 +446,13 @@ TEST_P(HostCancelledImport, LeavesTheModelThatWasOpenAsItWasAndTheNextImportAsks
     xdotool({"key", "Escape"});
     ASSERT_TRUE(eventually([&] { return windowsNamed(dialog).empty(); })) << host->err();
 
-    // The balls stay, in the view that the keys still turn, and in the title.
+    // The balls stay, in the view that the keys still turn, and in the title. The camera flies to the new direction
+    // over several frames, in which the red ball may still be out of the view: only where it ends are both seen.
     focus(windowsNamed(" - Yx3d$"));
     moveMouse({480, 130});
     xdotool({"key", "o"});
-    EXPECT_TRUE(eventually([&] { return (green().center - before.center).length() > 20; })) << host->err();
-    EXPECT_GT(red().area, 2000);
+    EXPECT_TRUE(eventually([&] { return (green().center - before.center).length() > 20 && red().area > 2000; }))
+        << host->err();
     EXPECT_FALSE(windowsNamed("^balls.Yxmod - Yx3d$").empty()) << host->err();
 
     // The Cancel ended that import only: the same file asks again, and is read this time.
