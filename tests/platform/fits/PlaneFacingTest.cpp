@@ -7,6 +7,7 @@
 #include "points/selection/GridSelections.h"
 #include "points/site/SiteGeometry.h"
 #include "storage/ModelStorage.h"
+#include "support/BrushSelection.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -15,21 +16,6 @@ namespace Yx {
 namespace {
 
 using Point = Vec3d<double>;
-
-/// Selects what lies within `radius` of a point, as a brush does.
-SmartPtr<PtSelectionFormula> formulaAround(const Point& center, float radius)
-{
-    BrushSelectionPath path(radius);
-    path.addPathPoint(Vec3f(center));
-    path.addPathPoint(Vec3f(center));
-    auto wrapper = make<ResultWrapperJob>();
-    wrapper->setResultLink(createAttributes(path));
-    auto job = make<Path3dSelectionJob>();
-    job->setPermanentInput(0, wrapper, 1);
-    auto formula = make<PtSelectionFormula>();
-    formula->setPermanentInput(0, job, 0);
-    return formula;
-}
 
 /// The global normal of a plane below `frame`.
 Point globalNormalOf(const Plane& plane)

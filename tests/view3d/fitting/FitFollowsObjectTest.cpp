@@ -11,6 +11,7 @@
 #include "points/selection/GridSelections.h"
 #include "points/site/SiteGeometry.h"
 #include "storage/ModelStorage.h"
+#include "support/BrushSelection.h"
 #include "support/TempFolder.h"
 #include "view3d/fitting/_3ObjectFit.h"
 
@@ -79,20 +80,7 @@ double distanceFrom(const Yx::Object3d& object, const Point& point)
     return std::abs((point - center).length() - (sphere ? sphere->get(Yx::Sphere::Radius) : 0.0));
 }
 
-/// Selects what lies within `radius` of a point, as a brush does.
-SmartPtr<Yx::PtSelectionFormula> formulaAround(const Point& center, float radius)
-{
-    Yx::BrushSelectionPath path(radius);
-    path.addPathPoint(Vec3f(center));
-    path.addPathPoint(Vec3f(center));
-    auto wrapper = make<Yx::ResultWrapperJob>();
-    wrapper->setResultLink(createAttributes(path));
-    auto job = make<Yx::Path3dSelectionJob>();
-    job->setPermanentInput(0, wrapper, 1);
-    auto formula = make<Yx::PtSelectionFormula>();
-    formula->setPermanentInput(0, job, 0);
-    return formula;
-}
+using Yx::formulaAround;
 
 /// A kind of fit, and the object that it is made on.
 struct Kind {
