@@ -90,8 +90,9 @@ public:
     /// any: a drawn point stands for the points of its octree cell, which lie up to half a cell nearer or farther. For
     /// a point that is to be kept, as that of a click: it reads the octrees. Returns whether it moved the point.
     bool settleOnScanSurface();
-    /// Moves the selected point, which must have been read, to `inView`, a scan point on its ray that was found
-    /// otherwise, in the view's coordinates: where the drawn depth lies too far before the points to settle on them.
+    /// Moves the selected point, which must have been read, to `inView`, a scan point of its pixel that was found
+    /// otherwise, in the view's coordinates: where the drawn depth lies too far before the points to settle on them,
+    /// or where clear view blends the depths of points about the pixel, the scan point nearest to its depth.
     void settleOn(const Vec3f& inView);
     /// How a pick that is to be a point of the scans treats a view that shows no clear view.
     enum class Settling { Always, InClearViewOnly };
