@@ -72,8 +72,16 @@ public:
     /// Selects a point in the square around a pixel, which counts from the top. Returns all points in that square,
     /// those closest to the pixel first. Waits up to five seconds for a frame.
     std::vector<Vec3f> readPixelsFromBuffer(Vec2i pixel, int radius = RADIUS_SMALL);
-    /// Selects a point in the first square that has any: that around the pixel, the 8 at `innerDistance`, or the 16 at
-    /// `outerDistance`. Rather than wait long for a frame, it takes the depths of the last one.
+    /// A square of pixels about its centre, which counts from the top.
+    struct Square {
+        Vec2i center;
+        int radius;
+    };
+    /// The square around the pixel, then the 8 at `innerDistance` and the 16 at `outerDistance` from it.
+    static std::vector<Square> quadraticPattern(Vec2i pixel, int centreRadius, int innerRadius, int outerRadius,
+                                                int innerDistance, int outerDistance);
+    /// Selects a point in the first square of the `quadraticPattern` that has any. Rather than wait long for a frame,
+    /// it takes the depths of the last one.
     void readPixelsInQuadraticPattern(Vec2i pixel, int centreRadius, int innerRadius, int outerRadius,
                                       int innerDistance, int outerDistance);
     /// For each pixel, which counts from the top, the point that a read of the square around it would select, or none.
@@ -118,10 +126,6 @@ public:
     Vec3d<double> getSelectedDirInGlobalCS() const;
 
 private:
-    struct Square {
-        Vec2i center;
-        int radius;
-    };
     enum class Patience { TakeLastFrame, OneSecond, FiveSeconds };
 
     std::vector<Vec3f> readPixelsFromBufferInternal(std::span<const Square> squares, Patience patience);

@@ -980,6 +980,16 @@ struct NavigationPicks : Room {
                  EXPECT_GT(surface.off(after) * surface.off(before), 0) << "the flight ends behind the surface";
                  return target;
              }},
+            {"centre of the orbit on the middle of the view, after a click",
+             [&](Vec2i pixel) {
+                 // Turned so that the middle of the view shows what the pixel showed.
+                 const auto [width, height] = view.ogl().getViewSize();
+                 const Vec3f ahead(
+                     view.camera()->fromClipSpaceToWorld({pixel.x, height - 1 - pixel.y}, -10, width, height));
+                 view.lookAt(eye, global(ahead));
+                 view.frame();
+                 return centreAfter([&] { this->click(view.ogl().getViewSize() / 2); });
+             }},
             {"zoom towards the cursor",
              [&](Vec2i pixel) -> std::optional<Vec3> {
                  const Vec3 before = global(this->eye());
