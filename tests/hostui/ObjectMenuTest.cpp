@@ -14,6 +14,7 @@
 #include "ui/FitPropertiesWindow.h"
 #include "view3d/fitting/_3ObjectFit.h"
 #include "view3d/grid/_3Grid.h"
+#include "view3d/mesh/_3MeshFit.h"
 
 #include <gmock/gmock.h>
 
@@ -93,6 +94,8 @@ TEST_F(ObjectMenu, EachCommandOpensOnTheKindsItWorksOnAndOkChangesNothing)
         // As a model file brings them back.
         {"matched sphere", fitted<Yx::Sphere>(make<_3ObjectFit>()), Shape, "_3DlgObjectFitProperties", true, true},
         {"matched pipe", fitted<Yx::Pipe>(make<_3ObjectFit>()), Transform, "_3DlgObjectFitProperties", true, true},
+        // A folder that a mesh fit hangs below; the mesh that shows the fit is a node of its own.
+        {"mesh fit", fitted<Yx::Transform>(make<_3MeshFit>()), Transform, "_3DlgMeshFitProperties", false, false},
     };
     const auto site = Yx::importSampleSite(*context, {.points = 3'000, .stations = 1});
     rows.push_back({"scan", site->collect<Yx::PtSetObject>().at(0), Transform, None, false, false});
