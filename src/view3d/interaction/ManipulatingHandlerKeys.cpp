@@ -175,7 +175,7 @@ void showFloatingToolbar()
 
 } // namespace
 
-bool ManipulatingHandler::OnKeyDown(unsigned key, bool)
+bool ManipulatingHandler::OnKeyDown(unsigned key, bool isRepeat)
 {
     const auto view = acceptKeyEvents() ? getOglViewer() : nullptr;
     const SmartPtr<NavigationCtrl> control = view ? view->getNavigationCtrl() : nullptr;
@@ -207,9 +207,11 @@ bool ManipulatingHandler::OnKeyDown(unsigned key, bool)
             handled = behaviour->processKeyDown(key);
     }
 
-    // The key's first step comes now, within the hold of the motion that the timer goes on with.
+    // The key's first step comes now, within the hold of the motion that the timer goes on with. The timer steps a
+    // held key at its own pace; a step at each of the keyboard's repeats as well would go as fast as they come.
     m_keysHold.hold(true);
-    const bool repeat = behaviour && behaviour->processKeysTimer();
+    const bool timerSteps = isRepeat && m_motionTimer.isScheduled();
+    const bool repeat = behaviour && !timerSteps && behaviour->processKeysTimer();
     if (handled || repeat) {
         showCursor(&ManipulatingHandlerBehaviour::getCursorShapeDown);
         view->update(true);
@@ -219,7 +221,7 @@ bool ManipulatingHandler::OnKeyDown(unsigned key, bool)
     if (!m_motionTimer.isScheduled())
         stopKeyMotion();
     finishEvent();
-    return handled || repeat;
+    return handled || repeat || timerSteps;
 }
 
 bool ManipulatingHandler::OnKeyUp(unsigned key)

@@ -147,6 +147,66 @@ TEST_F(FreeModes, RollingTakesTwoHundredthsARightArrow)
     EXPECT_THAT(rolled.getRow(1), IsNearVector(Vec3d<double>(0, 1, 0), 1e-9)) << "about the line of sight";
 }
 
+// A held arrow key takes one step as it goes down and one at each tick of the mode's timer, whatever the size of the
+// object and however often the keyboard repeats the key meanwhile.
+TEST_F(FreeModes, AnArrowKeyTakesTheSameStepAtItsPressAndAtEachTickWhateverTheKeyboardRepeats)
+{
+    const struct {
+        const char* name;
+        std::function<void()> use;
+        std::function<double(const Matrix&)> stepsTaken;
+    } modes[] = {
+        // A step moves the object's origin by 15 thousand-and-firsts of the view's width across the screen.
+        {"Move", [this] { use<ObjectTranslatingHandler>(); },
+         [this](const Matrix& trafo) {
+             const Vec3f origin(trafo.getTranslation());
+             const Vec3f onScreen = view.camera()->fromWorldToClipSpace(origin, Size.x, Size.y);
+             EXPECT_NEAR(origin.y, 0, 1e-5) << "parallel to the screen";
+             return (onScreen.x - Size.x / 2.0) / (Size.x * 15.0 / 1001);
+         }},
+        // 0.03 about the view's vertical, which is the world's here.
+        {"Turn", [this] { use<ObjectRotatingHandler>(); },
+         [](const Matrix& trafo) { return std::abs(std::atan2(trafo.getRow(0).y, trafo.getRow(0).x)) / 0.03; }},
+        // 0.02 about the line of sight.
+        {"Roll", [this] { use<ObjectRollingHandler>(); },
+         [](const Matrix& trafo) { return std::atan2(-trafo.getRow(0).z, trafo.getRow(0).x) / 0.02; }},
+    };
+    const struct {
+        const char* name;
+        int ticks;          ///< Of the timer while the key is down.
+        int repeatsPerTick; ///< Presses that the keyboard repeats between two ticks.
+    } holds[] = {{"one press", 0, 0}, {"held", 10, 0}, {"held and repeated", 10, 2}, {"repeated slowly", 6, 1}};
+
+    for (const double radius : {0.1, 4.0}) {
+        const auto folder = make<Yx::Transform>();
+        add(folder);
+        const auto ball = make<Yx::Sphere>();
+        ball->set(Yx::Sphere::Radius, radius);
+        add(ball, folder.get());
+        model->setSelection({folder});
+        view.frame();
+        for (const auto& mode : modes) {
+            for (const auto& hold : holds) {
+                SCOPED_TRACE(testing::Message() << mode.name << ", " << hold.name << ", radius " << radius);
+                folder->setDTrafoOut(Matrix());
+                mode.use();
+                press(Key::Right);
+                for (int tick = 0; tick < hold.ticks; ++tick) {
+                    for (int repeat = 0; repeat < hold.repeatsPerTick; ++repeat)
+                        handler()->OnKeyDown(Key::Right, true);
+                    clock.advance(0.05);
+                }
+                release(Key::Right);
+                clock.advance(0.05);
+                EXPECT_NEAR(mode.stepsTaken(*folder->getDTrafoOut()), 1 + hold.ticks, 1e-3);
+            }
+        }
+        model->setSelection({});
+        folder->remove();
+    }
+    view.host->installDefaultHandler();
+}
+
 TEST_F(FreeModes, RollingFollowsTheCursorAroundTheObjectInAModelWhoseOriginIsMoved)
 {
     // A quarter turn of the cursor around the folder's origin, in the middle of the view, rolls it by a quarter.
