@@ -4,6 +4,7 @@
 #include "model/Command.h"
 #include "model/Shapes.h"
 #include "view3d/camera/Camera.h"
+#include "view3d/interaction/CameraHandlers.h"
 #include "view3d/interaction/ObjectManipulatingInterface.h"
 #include "view3d/interaction/ObjectManipulationBehaviours.h"
 #include "view3d/interaction/ObjectManipulationHandler.h"
@@ -196,6 +197,8 @@ bool ManipulatingHandler::OnKeyDown(unsigned key, bool isRepeat)
             // A handler of one drag gives the view back.
             if (isTemporary())
                 requestDeletion();
+        } else if (key == Key::Escape && !m_lButtonEnabled && behaviour->endsOnEscape()) {
+            return endMode();
         }
     }
     if (!reverted) {
@@ -254,6 +257,14 @@ void ManipulatingHandler::OnTimer()
         showRestingCursor();
     }
     updateViewStatusBar();
+}
+
+bool ManipulatingHandler::endMode()
+{
+    const SmartPtr<ManipulatingHandler> keepAlive = this;
+    if (Yx::BaseViewer* viewer = getViewer())
+        viewer->setEventHandler(makeDefaultNavigation(*viewer));
+    return true;
 }
 
 void ManipulatingHandler::stopKeyMotion()

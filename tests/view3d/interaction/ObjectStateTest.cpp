@@ -560,10 +560,43 @@ TEST_F(FreeModes, EscapeEndsTheDragInProgressWhereItBeganAndKeepsTheDragsRelease
     release(Left);
     EXPECT_THAT(place(), IsNearVector(released, 0)) << "the rest of that drag moves nothing";
 
-    tap(Key::Escape);
-    EXPECT_THAT(place(), IsNearVector(released, 0)) << "with no drag, nothing to end";
     drag(Middle, Middle + Vec2i(0, 20));
     EXPECT_GT((place() - released).length(), 0.1) << "the next drag moves again";
+}
+
+// Between drags, Escape ends each of the modes as it ends a tool, and keeps what they have moved.
+TEST_F(FreeModes, EscapeBetweenDragsGivesTheViewItsNavigationBackAndKeepsWhatWasMoved)
+{
+    const auto folder = selectFolder();
+    const std::function<void()> modes[] = {
+        [this] { use<ObjectTranslatingHandler>(); }, [this] { use<ObjectRotatingHandler>(); },
+        [this] { use<ObjectRollingHandler>(); },     [this] { use<ObjectRotatingXHandler>(); },
+        [this] { use<ObjectRotatingYHandler>(); },   [this] { use<ObjectRotatingZHandler>(); },
+    };
+    for (const auto& mode : modes) {
+        for (const bool keyHeld : {false, true}) {
+            folder->setDTrafoOut(Matrix());
+            mode();
+            SCOPED_TRACE(testing::Message() << handler()->getClassType()->getName() << (keyHeld ? ", key held" : ""));
+            drag(Middle + Vec2i(40, 10), Middle + Vec2i(10, -30));
+            if (keyHeld)
+                press(Key::Left);
+            const Matrix moved = *folder->getDTrafoOut();
+            ASSERT_NE(moved, Matrix()) << "the drag moves";
+
+            tap(Key::Escape);
+            EXPECT_EQ(view.host->getEventHandlerType(), HandlerType::ExaminingAndFlying);
+            EXPECT_EQ(handler(), view.host->getNavigationHandler());
+            clock.advance(0.05);
+            if (keyHeld)
+                release(Key::Left);
+            EXPECT_EQ(*folder->getDTrafoOut(), moved) << "neither put back nor moved on by the key";
+            const Vec3f eyeBefore = eye();
+            drag(Middle, Middle + Vec2i(30, 0));
+            EXPECT_EQ(*folder->getDTrafoOut(), moved);
+            EXPECT_GT((eye() - eyeBefore).length(), 0.1) << "a drag turns the view again";
+        }
+    }
 }
 
 /// With the status bar of an application.
@@ -591,7 +624,8 @@ TEST_F(Prompts, EachModeThatWaitsForTheMouseSaysForWhatAndWhatItCannotUse)
         {[] { return make<ObjectRotatingYHandler>(); }, "about its own Y axis"},
         {[] { return make<ObjectRotatingZHandler>(); }, "about its own Z axis"},
     };
-    constexpr const char* NothingSelected = ": nothing is selected to work on; a click on an object selects it.";
+    constexpr const char* NothingSelected =
+        ": nothing is selected to work on; a click on an object selects it; Escape ends.";
     for (const auto& mode : modes) {
         SCOPED_TRACE(mode.says);
         const auto says = [&](bool selected) { return selected ? shows(mode.says) : shows(NothingSelected); };
@@ -601,7 +635,8 @@ TEST_F(Prompts, EachModeThatWaitsForTheMouseSaysForWhatAndWhatItCannotUse)
             view.frame();
             view.host->setEventHandler(mode.make());
             EXPECT_TRUE(says(selected)) << "from the start: " << shown().utf8();
-            EXPECT_EQ(shows("Escape ends a drag where it began."), selected) << shown().utf8();
+            EXPECT_THAT(shown().utf8(), testing::EndsWith(selected ? "; Escape ends the tool, or a drag where it began."
+                                                                   : "; Escape ends."));
             drag(Middle, Middle + Vec2i(20, 0));
             EXPECT_TRUE(says(selected)) << "after a drag: " << shown().utf8();
 
