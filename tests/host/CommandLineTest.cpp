@@ -1181,9 +1181,9 @@ TEST_F(CommandLine, ARefusedHeadsetScriptSaysWhyInOneLineAndSavesNothing)
     const std::pair<const char*, const char*> cases[] = {
         // Points of this size had a frame draw for hours.
         {R"({"steps": [{"pointSize": 100000}, {"pose": {"position": [0, 0, 1.5]}, "frames": 1}]})",
-         "yx3d-host: The headset script has a value out of bounds at steps[0].pointSize, which may be from 1 to 16.\n"},
-        {R"({"rate": "fast"})", "yx3d-host: The headset script has a value of the wrong kind at rate.\n"},
-        {"{\"steps\": [\n}", "yx3d-host: The headset script is not a JSON object: Line 2, Column 1: Syntax error: "
+         "yx3d-host: the headset script has a value out of bounds at steps[0].pointSize, which may be from 1 to 16.\n"},
+        {R"({"rate": "fast"})", "yx3d-host: the headset script has a value of the wrong kind at rate.\n"},
+        {"{\"steps\": [\n}", "yx3d-host: the headset script is not a JSON object: Line 2, Column 1: Syntax error: "
                              "value, object or array expected.\n"},
     };
     for (const auto& [script, line] : cases) {
@@ -1202,7 +1202,7 @@ TEST_F(CommandLine, ARefusedHeadsetScriptSaysWhyInOneLineAndSavesNothing)
                               "View3d:ToggleVRView", "--save", "vr.Yxmod"});
         EXPECT_EQ(host.wait(), 1) << script;
         EXPECT_EQ(host.err(),
-                  std::string("yx3d-host: The headset script ") + script + " cannot be read: " + reason + ".\n");
+                  std::string("yx3d-host: the headset script ") + script + " cannot be read: " + reason + ".\n");
         EXPECT_FALSE(exists(folder / "vr.Yxmod")) << script;
     }
 }
@@ -1611,8 +1611,38 @@ TEST_F(CommandLine, AnExportOfScansThatAreAllHiddenSaysSoAndWritesNothing)
     const Outcome outcome = run({"site.ptx", "--select", "/site.ptx/site 1", "--select", "/site.ptx/site 2",
                                  "--command", "_3Object:ToggleVisible", "--export-scans", "none.ptx"});
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err, "yx3d-host: There are no points to export: both scans are hidden.\n");
+    EXPECT_EQ(outcome.err, "yx3d-host: there are no points to export: both scans are hidden.\n");
     EXPECT_FALSE(exists(folder / "none.ptx"));
+}
+
+// Every line of the program goes on in lower case after its name, as the readers' refusals do, whatever the
+// sentence begins with in a window; a name, of a tool or of a file as it was typed, keeps its capitals.
+TEST_F(CommandLine, EveryMessageGoesOnInLowerCaseAfterTheProgramsNameUnlessItBeginsWithAName)
+{
+    writePtx(folder / "site.ptx", scanSampleSite({.points = 2'000, .stations = 2}));
+    writeWall("wall.ply", {512000, 5403700, 300});
+    folder.write("Notes", "no scan");
+    const Arguments hideBoth{"site.ptx",         "--select",  "/site.ptx/site 1",      "--select",
+                             "/site.ptx/site 2", "--command", "_3Object:ToggleVisible"};
+    const auto with = [](Arguments arguments, const Arguments& more) {
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        return arguments;
+    };
+    const std::pair<Arguments, std::string> rows[] = {
+        {with(hideBoth, {"--export-scans", "none.ptx"}), "there are no points to export: both scans are hidden."},
+        {with(hideBoth, {"--export", "none.dxf"}), "the view shows no objects to export."},
+        {{"wall.ply", "--look", "512001,5403699.4,300.5,512001,5403690,300.5", "--size", "64x48", "--screenshot",
+          "view.png"},
+         "the view shows nothing of the model"},
+        {{"wall.ply", "--command", "View3d:ToggleVRView", "--save", "plain.Yxmod"},
+         "VR View cannot start: no VR headset is connected."},
+        {{"Wall.ply", "--save", "out.Yxmod"}, "Wall.ply cannot be read: no such file or directory."},
+        {{"Notes", "--save", "out.Yxmod"}, "Notes cannot be read: only "},
+    };
+    for (const auto& [arguments, said] : rows) {
+        const Outcome outcome = run(arguments);
+        EXPECT_THAT(outcome.err, testing::StartsWith("yx3d-host: " + said)) << outcome.err;
+    }
 }
 
 TEST_F(CommandLine, ViewAllShowsAWholeMeasurementBesideTwoSmallBoxes)
@@ -1679,7 +1709,7 @@ TEST_F(CommandLine, AViewWhoseObjectsHaveNothingToExportWritesNoFileAndSaysSo)
         const Outcome outcome = run({"nothing.Yxmod", "--look", "0.5,-5,0,0.5,0,0", "--export", name});
         EXPECT_EQ(outcome.status, 1) << name;
         EXPECT_EQ(outcome.out, "") << name;
-        EXPECT_THAT(outcome.err, HasSubstr("Nothing was exported")) << name;
+        EXPECT_THAT(outcome.err, HasSubstr("yx3d-host: nothing was exported")) << name;
         EXPECT_FALSE(std::filesystem::exists(folder / name)) << name;
     }
 }
