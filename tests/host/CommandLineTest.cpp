@@ -1373,24 +1373,52 @@ TEST_F(CommandLine, ARunWithAFileThatCannotBeReadWritesNothingAndNamesEachSuchFi
     }
 }
 
-// A picture that a material names and that is not there is told once, by its name, in one sentence.
+// A picture that a material names and that is not there, or that a model file holds and that cannot be read, is told
+// once, by its name, with why, in one sentence; the model file names the object that wears it as the tree shows it.
 TEST_F(CommandLine, EveryReaderTellsAMissingTextureOnce)
 {
     folder.write("pictures.mtl", "newmtl a\nKd 1 0 0\nmap_Kd gone.png\n");
-    const std::pair<const char*, std::string> files[] = {
-        {"pictured.obj", "mtllib pictures.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nusemtl a\n"
-                         "f 1/1 2/2 3/3\n"},
-        {"pictured.wrl", "#VRML V2.0 utf8\nShape { appearance Appearance { texture ImageTexture { url \"gone.png\" } "
-                         "} geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } coordIndex "
-                         "[ 0 1 2 ] } }\n"},
+    const Rgba8 red{255, 0, 0, 255};
+    ASSERT_EQ(ImageIO::saveImage(Image(1, 1, ImageFormat::Color, &red), folder / "red.png"), Result::Ok);
+    folder.write("red.mtl", "newmtl red\nmap_Kd red.png\n");
+    folder.write("wall.obj",
+                 "mtllib red.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nusemtl red\nf 1/1 2/1 3/1 4/1\n");
+    ASSERT_EQ(run({"wall.obj", "--save", "wall.Yxmod"}).status, 0);
+    StgFile container;
+    ASSERT_EQ(container.load(folder / "wall.Yxmod"), Result::Ok);
+    const std::string* picture = container.findElement("Textures/Texture");
+    ASSERT_TRUE(picture && picture->find("PNG") != std::string::npos);
+    container.setElement("Textures/Texture", std::regex_replace(*picture, std::regex("PNG"), "???"));
+    ASSERT_EQ(container.save(folder / "pictured.Yxmod"), Result::Ok);
+
+    const struct {
+        const char* name;
+        std::string text; ///< Empty for a file written above.
+        const char* picture;
+        const char* why;
+        const char* wearer = nullptr;
+    } files[] = {
+        {"pictured.obj",
+         "mtllib pictures.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nusemtl a\nf 1/1 2/2 3/3\n",
+         "gone.png", "not found"},
+        {"pictured.wrl",
+         "#VRML V2.0 utf8\nShape { appearance Appearance { texture ImageTexture { url \"gone.png\" } "
+         "} geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } coordIndex [ 0 1 2 ] } }\n",
+         "gone.png", "not found"},
+        {"pictured.Yxmod", "", "Textures/Texture", "no picture in a known format", "The texture of \"red\" "},
     };
-    for (const auto& [name, text] : files) {
-        folder.write(name, text);
+    for (const auto& [name, text, picture, why, wearer] : files) {
+        SCOPED_TRACE(name);
+        if (!text.empty())
+            folder.write(name, text);
         const Outcome outcome = run({name, "--save", "out.Yxmod"});
         EXPECT_EQ(outcome.status, 0) << outcome.err;
-        EXPECT_EQ(countOf(outcome.err, "gone.png"), 1u) << outcome.err;
-        EXPECT_EQ(countOf(outcome.err, "not found"), 1u) << outcome.err;
+        EXPECT_EQ(countOf(outcome.err, name), 1u) << outcome.err;
+        EXPECT_EQ(countOf(outcome.err, picture), 1u) << outcome.err;
+        EXPECT_EQ(countOf(outcome.err, why), 1u) << outcome.err;
         EXPECT_EQ(countOf(outcome.err, "\n"), 1u) << outcome.err;
+        if (wearer)
+            EXPECT_THAT(outcome.err, HasSubstr(wearer)) << outcome.err;
     }
 }
 
