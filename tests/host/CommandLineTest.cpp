@@ -1262,6 +1262,15 @@ TEST_F(CommandLine, EveryReaderNamesAFileThatItRefusesAsItWasTyped)
         {"in/cut.ply", plyHeader + "0 0 0\n", " cannot be read: line 9: the file ends after 1 of 3 vertex records."},
         {"in/number.ply", plyHeader + "0 0 0\n0 q 0\n1 1 1\n", " cannot be read: line 9: \"q\" is not a number."},
         {"in/missing.ply", std::nullopt, " cannot be read: no such file or directory."},
+        {"in/twice.ply",
+         "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\nproperty float x\n"
+         "property float z\nend_header\n0 0 0 0\n",
+         " cannot be read: line 6: the element \"vertex\" names the property \"x\" twice, first at line 4."},
+        {"in/vertices.ply",
+         "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\n"
+         "property float z\nelement vertex 1\nproperty float x\nproperty float y\n"
+         "property float z\nend_header\n0 0 0\n1 1 1\n",
+         " cannot be read: line 7: the header names the element \"vertex\" twice, first at line 3."},
         {"in/bad.obj", "v 0 0 0\nf 1 2 3\n", " cannot be read: line 2: a face names vertex 3 of 1."},
         {"in/number.obj", "v 0 0 0\nv 1 x 0\n", " cannot be read: line 2: \"x\" is not a number."},
         {"in/missing.obj", std::nullopt, " cannot be read: no such file or directory."},
