@@ -204,7 +204,10 @@ MainWindow::MainWindow(const Options& options, Application& application)
     m_application.whyNotWritable = [this](const Path& file) {
         return m_document ? m_document->whyNotWritable(file) : std::string();
     };
-    m_application.status.onChanged = [this](const String& text) { m_prompt->setPrompt(toQt(text)); };
+    m_application.status.onChanged = [this](const String& text) {
+        m_prompt->setPrompt(toQt(text));
+        quickViews().showPrompt(text);
+    };
     PointAlignment::the().onStatus = [this](const String& text) {
         m_application.status.show(text, StatusLine::currentTool());
     };
