@@ -1426,8 +1426,9 @@ TEST_F(CommandLine, EveryReaderTellsAMissingTextureOnce)
         EXPECT_EQ(countOf(outcome.err, picture), 1u) << outcome.err;
         EXPECT_EQ(countOf(outcome.err, why), 1u) << outcome.err;
         EXPECT_EQ(countOf(outcome.err, "\n"), 1u) << outcome.err;
-        if (wearer)
+        if (wearer) {
             EXPECT_THAT(outcome.err, HasSubstr(wearer)) << outcome.err;
+        }
     }
 }
 
