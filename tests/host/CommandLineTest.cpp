@@ -313,7 +313,9 @@ TEST_F(CommandLine, AFullDiskIsNamedAndKeepsWhatItHeld)
         {host + "--screenshot full/view.png", "old.Yxmod", "full/view.png cannot be written: no space left on device.",
          1},
         {cache + "TMPDIR=$PWD/tmp " + host + "--save new.Yxmod", "old.Yxmod",
-         "The octree cache cannot be used, so octrees are kept in \"" + (folder / "tmp/yx3d-octrees-").string(), 0},
+         "yx3d-host: the octree cache cannot be used, so octrees are kept in \"" +
+             (folder / "tmp/yx3d-octrees-").string(),
+         0},
         {cache + "TMPDIR=$PWD/tmp " + host + "--save new.Yxmod", "old.Yxmod",
          "\" instead. " + (folder / "full/yx3d/").string(), 0},
         {cache + "TMPDIR=$PWD/full " + host + "--save new.Yxmod", "old.Yxmod",
@@ -1502,7 +1504,7 @@ TEST_F(CommandLine, AReadersWarningStopsNoWriterAndTheRunSucceeds)
         {"wall.ply",
          {},
          "--export-scans",
-         "The octree cache cannot be used",
+         "yx3d-host: the octree cache cannot be used",
          {"XDG_CACHE_HOME=" + (folder / "pictures.mtl").string()}},
     };
     for (const auto& [file, text, exportOption, warning, environment] : rows) {
