@@ -30,7 +30,7 @@ public:
     /// The commands whose ids begin with one of the entries; an empty one is a separator.
     void addTo(QToolBar& toolBar, const std::vector<Kw_1_1::String>& layout) const;
     /// As the commands would find them for `input`, which stands in for the view with the input unless it is null.
-    void updateStates(Kw_1_1::SmartPtr<Yx::BaseViewer> input);
+    void updateStates(Kw_1_1::SmartPtr<Yx::BaseViewer> input = nullptr);
 
 private:
     void addSharedKey(QWidget& owner, const QKeySequence& keys, const std::vector<Kw_1_1::String>& ids,
