@@ -239,6 +239,22 @@ protected:
         return {patch.area, patch.center / std::max(patch.area, 1)};
     }
 
+    /// Where the entries of the tool bar stand, as the main window at the top left shows them.
+    static constexpr Rect PreviousCameraButton{181, 25, 282, 42}, OrthographicButton{300, 25, 380, 42};
+    static constexpr Vec2i ViewAllButton{139, 33};
+
+    /// The text of an entry of the tool bar is black while it can be chosen, grey while it cannot.
+    bool offers(Rect button) const
+    {
+        return find([](int r, int g, int b) { return r < 60 && g < 60 && b < 60; }, 0, button).area > 20;
+    }
+
+    /// An entry that is switched on stands on a darker ground than the bar.
+    bool isSwitchedOn(Rect button) const
+    {
+        return find([](int r, int g, int b) { return r > 205 && r < 232 && g == r && b == r; }, 2, button).area > 100;
+    }
+
     Patch green() const
     {
         return find([](int r, int g, int b) { return g > 2 * r + 40 && g > 2 * b + 40; });
@@ -330,6 +346,67 @@ TEST_F(HostWindow, IsDraggedZoomedClickedResizedAndClosed)
 
     xdotool({"key", "ctrl+q"});
     EXPECT_EQ(host->wait(), 0) << host->err();
+}
+
+/// A change of camera that the user makes in one go, after which the camera rests in a model without points, which
+/// asks for no refinement frames.
+struct CameraRest {
+    const char* name;
+    std::function<void()> make;
+};
+
+TEST_F(HostWindow, PreviousCameraIsOfferedExactlyWhileThereIsACameraToGoBackTo)
+{
+    ASSERT_TRUE(eventually([&] { return green().area > 2000; })) << host->err();
+    const Patch start = green();
+    const Vec2i ball = start.center, other = red().center;
+    focus(windowsNamed("balls"));
+    // The view keeps the camera that it opened with once that has stayed put for a moment; a key at once would fly
+    // away from it before, and nothing shows when it is kept.
+    xdotool({"sleep", std::to_string(Slowdown)});
+    const auto key = [&](const char* name) { return [=, this] { xdotool({"key", name}); }; };
+    const CameraRest rests[] = {
+        {"StandardDirection", key("o")},
+        {"Orthographic", key("p")},
+        {"WalkStep", key("w")},
+        {"TurnOnTheSpot", key("j")},
+        {"Orbit",
+         [&] {
+             moveMouse(ball + Vec2i(-60, -100));
+             xdotool({"mousedown", "1"});
+             for (int x = -40; x <= 60; x += 20)
+                 moveMouse(ball + Vec2i(x, -100));
+             xdotool({"mouseup", "1"});
+         }},
+        // Onto the red ball, which the click selects, so that the green one keeps its colour.
+        {"FlyToAPoint",
+         [&] {
+             moveMouse(other);
+             xdotool({"click", "--repeat", "2", "1"});
+         }},
+        {"ViewAll",
+         [&] {
+             moveMouse(ViewAllButton);
+             xdotool({"click", "1"});
+         }},
+    };
+    ASSERT_FALSE(offers(PreviousCameraButton)) << "the view has not moved yet";
+    for (const CameraRest& rest : rests) {
+        SCOPED_TRACE(rest.name);
+        rest.make();
+        EXPECT_TRUE(eventually([&] { return offers(PreviousCameraButton); })) << host->err();
+
+        // Back, and the ball is where it was; then there is no camera to go back to.
+        focus(windowsNamed("balls"));
+        xdotool({"key", "BackSpace"});
+        EXPECT_TRUE(eventually([&] {
+            const Patch shown = green();
+            const Vec2i offset = shown.center - start.center;
+            return !offers(PreviousCameraButton) && std::abs(shown.area - start.area) < start.area / 20 &&
+                   std::abs(offset.x) < 3 && std::abs(offset.y) < 3;
+        })) << host->err();
+    }
+    quitAskingNothing();
 }
 
 TEST_F(HostWindow, AnExportIsWrittenInTheFormatThatItsNameSays)
@@ -1057,6 +1134,24 @@ TEST_F(HostQuickView, TheMainWindowInFrontOffersItsViewsCommandsAfterTheQuickVie
     xdotool({"windowraise", main.substr(0, main.find('\n'))});
     focus(main);
     EXPECT_TRUE(eventually(orthographicOffered)) << host->err();
+    quitAskingNothing();
+}
+
+TEST_F(HostQuickView, TheMainWindowsToolBarFollowsItsOwnViewWhileTheQuickViewIsUsed)
+{
+    ASSERT_TRUE(eventually([&] { return red().area > 200; })) << host->err();
+    // Below the main window, where a click makes the quick view the view with the input.
+    xdotool({"windowmove", windowNamed("^Quick View"), "300", "450"});
+    moveMouse({650, 575});
+    xdotool({"click", "1"});
+
+    // A click on the main window's tool bar goes to the main window's view, which can be made orthographic.
+    EXPECT_TRUE(eventually([&] { return offers(OrthographicButton); })) << host->err();
+    ASSERT_FALSE(isSwitchedOn(OrthographicButton));
+    moveMouse({340, 33});
+    xdotool({"click", "1"});
+    moveMouse({650, 575});
+    EXPECT_TRUE(eventually([&] { return isSwitchedOn(OrthographicButton); })) << host->err();
     quitAskingNothing();
 }
 
