@@ -1,11 +1,11 @@
 // A figure that rounds to zero, wherever the user reads it: in the dialogs, on a measurement's label, in the exports.
 
-#include "DialogInView.h"
 #include "export/ExportFile.h"
 #include "export/ExportPoints.h"
 #include "model/DlgBase.h"
 #include "model/Shapes.h"
 #include "points/scan/Ptx.h"
+#include "support/DialogInView.h"
 #include "ui/FitPropertiesWindow.h"
 #include "view3d/annotation/_3MeasureObject.h"
 #include "view3d/dialogs/_3DlgGridProperties.h"
