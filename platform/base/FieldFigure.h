@@ -13,4 +13,8 @@ String fieldFigure(double value, int decimals = -1);
 /// 180 degrees does not read 180.000005.
 String fieldFigure(float value, int decimals = -1);
 
+/// `value` as a figure of `decimals` places shows it, for a writer that prints it with that many places itself: 0 for
+/// a negative value that rounds to zero there. Any thread.
+double figureValue(double value, int decimals);
+
 } // namespace Kw_1_1
