@@ -79,6 +79,10 @@ protected:
 private:
     /// Does nothing unless the settings ask for it on this occasion, a Yx::NavigationSettings::Recentering.
     void recenterRotationPoint(int occasion);
+    /// The surface that the middle of the view shows, or, where it shows nothing, of the squares about it the first
+    /// that shows one, as every tool takes a click there.
+    std::optional<Vec3f> surfaceAtTheMiddle();
+    void endDepthReads();
     void showRotationPointWhileNavigating(bool show) const;
     bool isSimpleExamine() const;
     void levelIfSimpleExamine() const;
@@ -88,7 +92,8 @@ private:
     void apply3dMouse(const Yx::Mouse3dMotion& motion, Camera& camera, NavigationCtrl& control) const;
 
     Vec2f m_turningRate;
-    SmartPtr<DepthBufferSelector> m_depthSelector; ///< Null while not in use, since it costs in every frame.
+    /// Of all that is drawn, and of the scan points alone; null while not in use, since each costs in every frame.
+    SmartPtr<DepthBufferSelector> m_depthSelector, m_scanDepthSelector;
     bool m_motion3dActive = false;
 };
 

@@ -4,6 +4,7 @@
 #include "model/Command.h"
 #include "model/RootObject.h"
 #include "view3d/camera/Camera.h"
+#include "view3d/interaction/ClickedPoint.h"
 #include "view3d/viewer/AllocScene.h"
 #include "view3d/viewer/DepthBufferSelector.h"
 #include "window/Keys.h"
@@ -53,7 +54,7 @@ CameraExaminingBehaviour::~CameraExaminingBehaviour() = default;
 void CameraExaminingBehaviour::setOglViewer(OglViewer* viewer)
 {
     if (viewer != m_viewer)
-        m_depthSelector.reset();
+        endDepthReads();
     BaseCameraBehaviour::setOglViewer(viewer);
 }
 
@@ -69,7 +70,7 @@ Vec2f CameraExaminingBehaviour::computeTurningAngles(float rate) const
 
 void CameraExaminingBehaviour::recenterRotationPoint(int occasion)
 {
-    constexpr int tolerance = 48, innerDistance = 12;
+    constexpr int tolerance = 48;
     const auto current = camera();
     // A flight has set the centre that it flies to, which is not yet in the middle of the view.
     if (!current || isLockedView() || current->isFlying() || !isRecenteringWanted(occasion))
@@ -79,14 +80,35 @@ void CameraExaminingBehaviour::recenterRotationPoint(int occasion)
     if (std::abs(shownAt.x - middle.x) <= tolerance && std::abs(shownAt.y - middle.y) <= tolerance)
         return;
 
+    if (const auto surface = surfaceAtTheMiddle()) {
+        const AllocCamera lock(current);
+        current->setRotCenter(*surface);
+    }
+}
+
+std::optional<Vec3f> CameraExaminingBehaviour::surfaceAtTheMiddle()
+{
+    constexpr int middleRadius = 2, innerRadius = 1, outerRadius = 0, innerDistance = 12, outerDistance = 48;
+    // Kept in use from one re-centring to the next while the camera moves, so that each need not wait for a frame.
     if (!m_depthSelector)
         m_depthSelector = make<DepthBufferSelector>();
-    m_depthSelector->beginUsageIfNecessary(m_viewer, false);
-    m_depthSelector->readPixelsInQuadraticPattern(middle, 2, 1, 0, innerDistance, tolerance);
-    if (m_depthSelector->hasSelectedPoint()) {
-        const AllocCamera lock(current);
-        current->setRotCenter(m_depthSelector->getSelectedPointInViewCS());
+    if (!m_scanDepthSelector)
+        m_scanDepthSelector = make<DepthBufferSelector>();
+    const Vec2i middle = m_viewer->getViewSize() / 2;
+    for (const auto& [center, radius] : DepthBufferSelector::quadraticPattern(
+             middle, middleRadius, innerRadius, outerRadius, innerDistance, outerDistance)) {
+        // The depths drawn of a sparse scan lie centimetres before its points, and in clear view behind them.
+        if (const auto surface =
+                surfacePointInViewAt(*m_viewer, center, *m_scanDepthSelector, *m_depthSelector, radius))
+            return surface;
     }
+    return std::nullopt;
+}
+
+void CameraExaminingBehaviour::endDepthReads()
+{
+    m_depthSelector.reset();
+    m_scanDepthSelector.reset();
 }
 
 void CameraExaminingBehaviour::showRotationPointWhileNavigating(bool show) const
@@ -113,7 +135,7 @@ void CameraExaminingBehaviour::levelIfSimpleExamine() const
 
 void CameraExaminingBehaviour::endGesture()
 {
-    m_depthSelector.reset();
+    endDepthReads();
     showRotationPointWhileNavigating(false);
     recenterRotationPoint(Settings::BetweenGestures);
 }

@@ -192,14 +192,21 @@ DocumentationPick CreateDocumentationObjectBehaviour::pickInView(Yx::BaseViewer&
             snapped != Vec3d<double>())
             onPoints = snapped;
     }
+    // In clear view the depths of a sparse scan may settle on no scan point where a measurement still takes the
+    // nearest one: the note then goes where every other tool takes the click.
+    const auto orWhereToolsTakeIt = [&](const Vec3d<double>& point) {
+        return point != Vec3d<double>() ? point : surfacePointClickedAt(*m_viewer, click).value_or(Vec3d<double>());
+    };
     const Vec3d<double> onSurface = readPoint(*m_surfaceSelector, false, click);
-    if (onSurface == Vec3d<double>())
+    if (onSurface == Vec3d<double>()) {
+        pick.point = orWhereToolsTakeIt(onSurface);
         return pick;
+    }
 
     auto* spatial = dynamicCast<Yx::Base3dViewer>(&viewer);
     const Yx::ObjectList hits = spatial ? spatial->getObjectsAt(click) : Yx::ObjectList();
     if (hits.empty()) {
-        pick.point = onPoints;
+        pick.point = orWhereToolsTakeIt(onPoints);
         return pick;
     }
     // A measurement or a grid lies over the points, which are what it is about.

@@ -248,7 +248,12 @@ void PickOneClickPlaneBehaviour::processLButtonDown(unsigned, Vec2i point)
         selector->beginUsage(m_viewer, true);
         picked = selector->readPixelsFromBuffer(point, PickRadius);
     }
-    if (!selector->takeScanPoint(DepthBufferSelector::Settling::InClearViewOnly)) {
+    // In clear view the depths of a sparse scan's pixel may settle on no scan point where a measurement still takes
+    // the nearest one: the press takes the point that every tool takes there.
+    const bool clearView = m_viewer->wasClearViewActive();
+    if (clearView && surface && selector->hasSelectedPoint())
+        selector->settleOn(*surface);
+    else if (!selector->takeScanPoint(DepthBufferSelector::Settling::InClearViewOnly)) {
         selector->endUsage();
         m_viewer->update(true);
         tellNothingThere();
@@ -267,7 +272,6 @@ void PickOneClickPlaneBehaviour::processLButtonDown(unsigned, Vec2i point)
     // to those points: a drawn point lies up to half its octree cell off them, and clear view blends the depths of
     // the points around a pixel, which then may lie behind the surface or between two. Clear view settled the press
     // already.
-    const bool clearView = m_viewer->wasClearViewActive();
     const bool settled = clearView || settleOnScanPoints(*selector, *m_viewer, point);
     const double windowWidth = std::hypot(x1 - x0, y1 - y0) * selector->pixelWidthAtSelectedPoint();
     std::optional<ScanDots> dots =
@@ -321,8 +325,8 @@ void PickOneClickPlaneBehaviour::processLButtonDown(unsigned, Vec2i point)
     // On the scans, the patch is centred where a measurement would take the press.
     const Vec3f pressed =
         (dots ? surfacePointInViewAt(*m_viewer, point) : std::nullopt).value_or(selector->getSelectedPointInViewCS());
-    points = pointsOnSurfaceAt(std::move(points), pressed,
-                               float(SurfaceSlackInPixels * selector->pixelWidthAtSelectedPoint()));
+    const float slack = float(SurfaceSlackInPixels * selector->pixelWidthAtSelectedPoint());
+    points = pointsOnSurfaceAt(std::move(points), pressed, slack);
 
     Yx::ScanPtListIterator iterator(points, {0, 0, 0, 1});
     Yx::ExtractPlaneParam fit;
@@ -332,12 +336,17 @@ void PickOneClickPlaneBehaviour::processLButtonDown(unsigned, Vec2i point)
         tellNoSurface();
     } else {
         Vec3f planePoint(fit.getPlanePoint());
-        // What is placed lies at the press, on the plane: the centroid of the points may be far from it, on a slant.
-        // Along the ray the plane may be met far off, where the press lies at the foot of another surface. Clear view
-        // settled the press on the scan points, about which its patch lies, so that their centroid is on them.
+        // What is placed lies at the press, on the plane: the centroid of the points may be far from it, on a slant,
+        // and along the ray the plane may be met far off, where the press lies at the foot of another surface.
         const Vec3d<double> planeNormal = Vec3d<double>(fit.getNormal()).normalized(), atPress(pressed);
+        const double pressOffPlane = (atPress - fit.getPlanePoint()).dot(planeNormal);
         if (!clearView)
-            planePoint = Vec3f(atPress - planeNormal * (atPress - fit.getPlanePoint()).dot(planeNormal));
+            planePoint = Vec3f(atPress - planeNormal * pressOffPlane);
+        // In clear view the press lies on the scan point that every tool takes there, which is the place where it
+        // lies on the surface: the plane, fitted to points farther about, may pass it by millimetres. Where it lies
+        // off the surface, as on a wall above the floor that was found, the centroid of the surface's points is kept.
+        else if (std::abs(pressOffPlane) <= slack)
+            planePoint = pressed;
         // The fit's normal takes either side; what is laid on the surface faces the eye that saw it.
         Vec3f normal(Yx::facing(planeNormal, Vec3d<double>(towardsTheEye(*m_viewer, planePoint))));
         {

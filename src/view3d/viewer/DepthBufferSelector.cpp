@@ -191,8 +191,9 @@ std::vector<Vec3f> DepthBufferSelector::readPixelsFromBuffer(Vec2i pixel, int ra
     return readPixelsFromBufferInternal({&square, 1}, Patience::FiveSeconds);
 }
 
-void DepthBufferSelector::readPixelsInQuadraticPattern(Vec2i pixel, int centreRadius, int innerRadius, int outerRadius,
-                                                       int innerDistance, int outerDistance)
+std::vector<DepthBufferSelector::Square> DepthBufferSelector::quadraticPattern(Vec2i pixel, int centreRadius,
+                                                                               int innerRadius, int outerRadius,
+                                                                               int innerDistance, int outerDistance)
 {
     const int a = innerDistance, b = outerDistance;
     const Vec2i inner[] = {{-a, 0}, {a, 0}, {0, -a}, {0, a}, {-a, -a}, {a, -a}, {-a, a}, {a, a}};
@@ -204,7 +205,15 @@ void DepthBufferSelector::readPixelsInQuadraticPattern(Vec2i pixel, int centreRa
         squares.push_back({pixel + offset, innerRadius});
     for (const Vec2i offset : outer)
         squares.push_back({pixel + offset, outerRadius});
-    readPixelsFromBufferInternal(squares, Patience::TakeLastFrame);
+    return squares;
+}
+
+void DepthBufferSelector::readPixelsInQuadraticPattern(Vec2i pixel, int centreRadius, int innerRadius, int outerRadius,
+                                                       int innerDistance, int outerDistance)
+{
+    readPixelsFromBufferInternal(
+        quadraticPattern(pixel, centreRadius, innerRadius, outerRadius, innerDistance, outerDistance),
+        Patience::TakeLastFrame);
 }
 
 void DepthBufferSelector::readPixelsFromBuffer(std::vector<Vec3f>& points, const SmartPtr<Yx::Image>& mask)

@@ -72,8 +72,16 @@ public:
     /// Selects a point in the square around a pixel, which counts from the top. Returns all points in that square,
     /// those closest to the pixel first. Waits up to five seconds for a frame.
     std::vector<Vec3f> readPixelsFromBuffer(Vec2i pixel, int radius = RADIUS_SMALL);
-    /// Selects a point in the first square that has any: that around the pixel, the 8 at `innerDistance`, or the 16 at
-    /// `outerDistance`. Rather than wait long for a frame, it takes the depths of the last one.
+    /// A square of pixels about its centre, which counts from the top.
+    struct Square {
+        Vec2i center;
+        int radius;
+    };
+    /// The square around the pixel, then the 8 at `innerDistance` and the 16 at `outerDistance` from it.
+    static std::vector<Square> quadraticPattern(Vec2i pixel, int centreRadius, int innerRadius, int outerRadius,
+                                                int innerDistance, int outerDistance);
+    /// Selects a point in the first square of the `quadraticPattern` that has any. Rather than wait long for a frame,
+    /// it takes the depths of the last one.
     void readPixelsInQuadraticPattern(Vec2i pixel, int centreRadius, int innerRadius, int outerRadius,
                                       int innerDistance, int outerDistance);
     /// For each pixel, which counts from the top, the point that a read of the square around it would select, or none.
@@ -90,8 +98,9 @@ public:
     /// any: a drawn point stands for the points of its octree cell, which lie up to half a cell nearer or farther. For
     /// a point that is to be kept, as that of a click: it reads the octrees. Returns whether it moved the point.
     bool settleOnScanSurface();
-    /// Moves the selected point, which must have been read, to `inView`, a scan point on its ray that was found
-    /// otherwise, in the view's coordinates: where the drawn depth lies too far before the points to settle on them.
+    /// Moves the selected point, which must have been read, to `inView`, a scan point of its pixel that was found
+    /// otherwise, in the view's coordinates: where the drawn depth lies too far before the points to settle on them,
+    /// or where clear view blends the depths of points about the pixel, the scan point nearest to its depth.
     void settleOn(const Vec3f& inView);
     /// How a pick that is to be a point of the scans treats a view that shows no clear view.
     enum class Settling { Always, InClearViewOnly };
@@ -117,10 +126,6 @@ public:
     Vec3d<double> getSelectedDirInGlobalCS() const;
 
 private:
-    struct Square {
-        Vec2i center;
-        int radius;
-    };
     enum class Patience { TakeLastFrame, OneSecond, FiveSeconds };
 
     std::vector<Vec3f> readPixelsFromBufferInternal(std::span<const Square> squares, Patience patience);

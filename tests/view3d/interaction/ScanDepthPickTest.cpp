@@ -609,7 +609,17 @@ struct SparseRoomView {
     /// where Measure takes the ceiling; or nowhere.
     int gridStep = 0;
     std::pair<int, int> gridRows;
+    /// Whether the points are shown in clear view, which blends the depths of the points about a pixel, rather than
+    /// with their gaps filled.
+    bool clearView = false;
 };
+
+/// The same view in clear view.
+SparseRoomView inClearView(SparseRoomView room)
+{
+    room.clearView = true;
+    return room;
+}
 
 struct SparseRoom : ScanUser, testing::WithParamInterface<SparseRoomView> {
     /// More than the points lie apart where the clicks go, seen from the corner.
@@ -623,8 +633,10 @@ struct SparseRoom : ScanUser, testing::WithParamInterface<SparseRoomView> {
         Yx::writePtx(file, {std::make_shared<Scanned>(room)});
         Yx::importPtx(*context, file);
         Yx::SyncAll();
-        // As a host shows scans: what is drawn of the points lies in front of them, by centimetres at a slant.
-        view.ogl().setEnableEffect(OglViewer::ShaderEffect::GapFilling, true);
+        // As a host shows scans: what is drawn of the points lies in front of them, by centimetres at a slant, or in
+        // clear view, which the host starts with.
+        view.ogl().setEnableEffect(
+            room.clearView ? OglViewer::ShaderEffect::ClearView : OglViewer::ShaderEffect::GapFilling, true);
         view.lookAt(room.eyes.front(), room.looked);
         view.frame();
     }
@@ -849,6 +861,8 @@ TEST_P(SparseRoom, EveryToolThatPicksOnTheCeilingTakesTheScanPointsPlace)
     };
     for (const Vec3& eye : room.eyes) {
         view.lookAt(eye, room.looked);
+        view.frame();
+        ASSERT_EQ(view.ogl().wasClearViewActive(), room.clearView);
         if (room.spots) {
             const auto spots = spotsOnTheCeiling();
             expectOnTheCeiling(oneClickTools, spots, eye);
@@ -876,9 +890,15 @@ SparseRoomView hostView(const char* name, std::pair<int, int> rows)
 INSTANTIATE_TEST_SUITE_P(, SparseRoom,
                          testing::Values(smallRoomView, hostView("host view", {}), hostView("host view top", {25, 175}),
                                          hostView("host view middle", {175, 325}),
-                                         hostView("host view bottom", {325, 600})),
+                                         hostView("host view bottom", {325, 600}), inClearView(smallRoomView),
+                                         inClearView(hostView("host view", {})),
+                                         inClearView(hostView("host view top", {25, 175})),
+                                         inClearView(hostView("host view middle", {175, 325})),
+                                         inClearView(hostView("host view bottom", {325, 600}))),
                          [](const auto& info) {
                              std::string name = info.param.name;
+                             if (info.param.clearView)
+                                 name += " in clear view";
                              std::ranges::replace(name, ' ', '_');
                              return name;
                          });
@@ -959,6 +979,16 @@ struct NavigationPicks : Room {
                  EXPECT_GT((after - *target).dot(back), 0.1);
                  EXPECT_GT(surface.off(after) * surface.off(before), 0) << "the flight ends behind the surface";
                  return target;
+             }},
+            {"centre of the orbit on the middle of the view, after a click",
+             [&](Vec2i pixel) {
+                 // Turned so that the middle of the view shows what the pixel showed.
+                 const auto [width, height] = view.ogl().getViewSize();
+                 const Vec3f ahead(
+                     view.camera()->fromClipSpaceToWorld({pixel.x, height - 1 - pixel.y}, -10, width, height));
+                 view.lookAt(eye, global(ahead));
+                 view.frame();
+                 return centreAfter([&] { this->click(view.ogl().getViewSize() / 2); });
              }},
             {"zoom towards the cursor",
              [&](Vec2i pixel) -> std::optional<Vec3> {
