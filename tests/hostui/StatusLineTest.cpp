@@ -87,7 +87,6 @@ TEST_F(ToolSentences, EachToolsSentenceGoesWithTheTool)
         const char* says;
         int clicksOfItsWork = 0; ///< 0 for a tool that goes on after its clicks.
         bool pressFirst = false; ///< What it says comes with a press.
-        bool isAMode = false;    ///< Escape ends a drag of it, not the mode.
     } tools[] = {
         {"View3d:LevelViewObjectOneClick", "Level on Surface: click on a surface to level by it", 1},
         {"View3d:AlignCamToPlaneNormalOneClick", "Look at Surface: click on a surface", 1},
@@ -103,7 +102,13 @@ TEST_F(ToolSentences, EachToolsSentenceGoesWithTheTool)
         {"Select with Polygon", "Select with Polygon: click the corners"},
         {"Delete in Polygon", "Delete in Polygon: click the corners"},
         {"View3d:Measure", "Measurement: Click to start"},
-        {"View3d:ObjectTranslating", "Move Object: nothing is selected", 0, false, true},
+        {"View3d:MeasureObjects", "Measurement: Click a point, a sphere or an origin to start"},
+        {"View3d:ObjectTranslating", "Move Object: nothing is selected"},
+        {"View3d:ObjectRotating", "Turn Object: nothing is selected"},
+        {"View3d:ObjectRolling", "Roll Object: nothing is selected"},
+        {"View3d:ObjectRotatingX", "Turn Object about X: nothing is selected"},
+        {"View3d:ObjectRotatingY", "Turn Object about Y: nothing is selected"},
+        {"View3d:ObjectRotatingZ", "Turn Object about Z: nothing is selected"},
         {"View3d:PlaceGrid", "Place Grid at Point: click where the grid's origin goes", 1},
         {"Fly to Point", "Fly to Point: click the point to fly to", 1},
         {RotationPoint, "Rotation Point: click the point for the view to turn about", 1},
@@ -127,8 +132,7 @@ TEST_F(ToolSentences, EachToolsSentenceGoesWithTheTool)
             if (tool.pressFirst)
                 clickIn(other ? *other : view, Middle);
             ASSERT_TRUE(shows(tool.says)) << shown().utf8();
-            // A mode goes on after Escape, which ends only a drag of it.
-            EXPECT_EQ(shown().utf8().ends_with("; Escape ends."), !tool.isAMode) << shown().utf8();
+            EXPECT_TRUE(shown().utf8().ends_with("; Escape ends.")) << shown().utf8();
 
             switch (ending) {
             case Ending::Escape: tap(Yx::Key::Escape); break;
@@ -140,10 +144,13 @@ TEST_F(ToolSentences, EachToolsSentenceGoesWithTheTool)
                 break;
             case Ending::ItsViewCloses: other->host->destroyWindow(); break;
             }
-            const bool goesOn = ending == Ending::Escape && tool.isAMode;
-            EXPECT_EQ(shows(tool.says), goesOn) << shown().utf8();
+            EXPECT_FALSE(shows(tool.says)) << shown().utf8();
             if (ending != Ending::ItsViewCloses) {
                 EXPECT_EQ(handler() != view.host->getNavigationHandler(), ending == Ending::AnotherTool);
+                // Back to the navigation that a view has from its start.
+                if (ending != Ending::AnotherTool) {
+                    EXPECT_EQ(view.host->getEventHandlerType(), HandlerType::ExaminingAndFlying);
+                }
             }
 
             // Nothing brings it back: neither the end of the next tool nor another view.

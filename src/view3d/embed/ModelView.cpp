@@ -119,10 +119,7 @@ void ModelView::installDefaultHandler()
 {
     // The circle waits for the mouse, and so stays out of the pictures of a view that has none.
     m_ogl->setAlphaValueOfNavigationCirle(0);
-    if (isQuickView())
-        setEventHandler(make<CameraExaminingHandler>());
-    else
-        setEventHandler(make<CameraExaminingAndFlyingHandler>());
+    setEventHandler(makeDefaultNavigation(*this));
 }
 
 void ModelView::buildScene()

@@ -150,4 +150,11 @@ void CameraExaminingAndFlyingHandler::fadeCircle()
     view->updateMoreDetails(true);
 }
 
+SmartPtr<ManipulatingHandler> makeDefaultNavigation(const Yx::BaseViewer& viewer)
+{
+    if (viewer.isQuickView())
+        return make<CameraExaminingHandler>();
+    return make<CameraExaminingAndFlyingHandler>();
+}
+
 } // namespace Yx3d

@@ -70,4 +70,8 @@ private:
     Yx::Timer m_vanishTimer{[this] { fadeCircle(); }};
 };
 
+/// The navigation that a view has from its start, and again when a mode of its own ends: a quick view examines, any
+/// other view examines or flies by the navigation circle.
+SmartPtr<ManipulatingHandler> makeDefaultNavigation(const Yx::BaseViewer& viewer);
+
 } // namespace Yx3d

@@ -77,6 +77,8 @@ private:
     void show3dMouseStep(OglViewer& view) const;
 
     void OnTimer();
+    /// Hands the view to its plain navigation, which this handler's mode was instead of.
+    bool endMode();
     /// Ends the keys' motion, and with it their hold on measuring.
     void stopKeyMotion();
     bool handleManipulatorKeyboardInput(unsigned key);

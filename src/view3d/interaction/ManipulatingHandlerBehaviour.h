@@ -50,6 +50,9 @@ public:
     /// Escape during a left drag: puts back what the drag has changed and answers whether there was anything. This
     /// base puts back the manipulated object as it was at the press, when the drag has moved it.
     virtual bool cancelDrag();
+    /// Whether Escape between drags ends the mode and gives the view its navigation back, as Escape ends a tool. The
+    /// view's own ways of moving are no tool, and stay.
+    virtual bool endsOnEscape() const { return false; }
 
     virtual bool process3dMouse(const Yx::Mouse3dMotion&) { return false; }
     virtual bool process3dMouseZero() { return false; }

@@ -4,6 +4,7 @@
 #include "model/Command.h"
 #include "model/Shapes.h"
 #include "view3d/camera/Camera.h"
+#include "view3d/interaction/CameraHandlers.h"
 #include "view3d/interaction/ObjectManipulatingInterface.h"
 #include "view3d/interaction/ObjectManipulationBehaviours.h"
 #include "view3d/interaction/ObjectManipulationHandler.h"
@@ -175,7 +176,7 @@ void showFloatingToolbar()
 
 } // namespace
 
-bool ManipulatingHandler::OnKeyDown(unsigned key, bool)
+bool ManipulatingHandler::OnKeyDown(unsigned key, bool isRepeat)
 {
     const auto view = acceptKeyEvents() ? getOglViewer() : nullptr;
     const SmartPtr<NavigationCtrl> control = view ? view->getNavigationCtrl() : nullptr;
@@ -196,6 +197,8 @@ bool ManipulatingHandler::OnKeyDown(unsigned key, bool)
             // A handler of one drag gives the view back.
             if (isTemporary())
                 requestDeletion();
+        } else if (key == Key::Escape && !m_lButtonEnabled && behaviour->endsOnEscape()) {
+            return endMode();
         }
     }
     if (!reverted) {
@@ -207,9 +210,11 @@ bool ManipulatingHandler::OnKeyDown(unsigned key, bool)
             handled = behaviour->processKeyDown(key);
     }
 
-    // The key's first step comes now, within the hold of the motion that the timer goes on with.
+    // The key's first step comes now, within the hold of the motion that the timer goes on with. The timer steps a
+    // held key at its own pace; a step at each of the keyboard's repeats as well would go as fast as they come.
     m_keysHold.hold(true);
-    const bool repeat = behaviour && behaviour->processKeysTimer();
+    const bool timerSteps = isRepeat && m_motionTimer.isScheduled();
+    const bool repeat = behaviour && !timerSteps && behaviour->processKeysTimer();
     if (handled || repeat) {
         showCursor(&ManipulatingHandlerBehaviour::getCursorShapeDown);
         view->update(true);
@@ -219,7 +224,7 @@ bool ManipulatingHandler::OnKeyDown(unsigned key, bool)
     if (!m_motionTimer.isScheduled())
         stopKeyMotion();
     finishEvent();
-    return handled || repeat;
+    return handled || repeat || timerSteps;
 }
 
 bool ManipulatingHandler::OnKeyUp(unsigned key)
@@ -252,6 +257,14 @@ void ManipulatingHandler::OnTimer()
         showRestingCursor();
     }
     updateViewStatusBar();
+}
+
+bool ManipulatingHandler::endMode()
+{
+    const SmartPtr<ManipulatingHandler> keepAlive = this;
+    if (Yx::BaseViewer* viewer = getViewer())
+        viewer->setEventHandler(makeDefaultNavigation(*viewer));
+    return true;
 }
 
 void ManipulatingHandler::stopKeyMotion()

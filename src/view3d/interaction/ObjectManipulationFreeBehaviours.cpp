@@ -1,6 +1,7 @@
 #include "view3d/interaction/ObjectManipulationFreeBehaviours.h"
 
 #include "model/AppInterface.h"
+#include "view3d/Strings.h"
 #include "view3d/camera/Camera.h"
 #include "view3d/interaction/ManipulatingHandler.h"
 #include "view3d/interaction/ObjectManipulatingInterface.h"
@@ -41,17 +42,18 @@ Vec3d<double> axisLengths(const Matrix& matrix)
     return lengths;
 }
 
-constexpr const char* EndsADrag = " Escape ends a drag where it began.";
+/// In a drag, Escape ends it where it began; between drags, it ends the mode.
+constexpr const char* EndsADragOrTheTool = "; Escape ends the tool, or a drag where it began.";
 
 /// The mode's sentence while something is selected for it, else why nothing would move: the title of the mode comes
-/// before its colon.
+/// before its colon. Either says how to leave.
 String fittedToSelection(const OglViewer* view, const String& prompt)
 {
     if (ManipulatingHandler::checkSelectedObject(view))
-        return prompt;
+        return prompt + EndsADragOrTheTool;
     const std::string text = prompt.utf8();
-    return String(text.substr(0, text.find(':'))) +
-           ": nothing is selected to work on; a click on an object selects it.";
+    return withEscapeClause(String(text.substr(0, text.find(':'))) +
+                            ": nothing is selected to work on; a click on an object selects it.");
 }
 
 /// The step of the arrow keys that are held along one direction: -1, 0 or 1.
@@ -111,9 +113,8 @@ double CommonObjectRotatingBehaviour::screenAngleAroundObject(Vec2i current, Vec
 
 String ObjectRotatingBehaviour::prompt() const
 {
-    return fittedToSelection(
-        m_viewer,
-        String("Turn Object: drag to turn the selected object about its origin, or hold an arrow key.") + EndsADrag);
+    return fittedToSelection(m_viewer,
+                             "Turn Object: drag to turn the selected object about its origin, or hold an arrow key");
 }
 
 void ObjectRotatingBehaviour::processLButtonDown(unsigned flags, Vec2i point)
@@ -161,9 +162,8 @@ bool ObjectRotatingBehaviour::processKeysTimer()
 
 String ObjectRollingBehaviour::prompt() const
 {
-    return fittedToSelection(m_viewer, String("Roll Object: drag around the selected object to roll it about the line "
-                                              "of sight, or hold Left or Right.") +
-                                           EndsADrag);
+    return fittedToSelection(m_viewer, "Roll Object: drag around the selected object to roll it about the line of "
+                                       "sight, or hold Left or Right");
 }
 
 Vec3f ObjectRollingBehaviour::rollAxis() const
@@ -194,7 +194,7 @@ String ObjectLocalRotationBehaviour::prompt() const
     const String axis = m_localAxis.x != 0 ? "X" : m_localAxis.y != 0 ? "Y" : "Z";
     return fittedToSelection(m_viewer, "Turn Object about " + axis +
                                            ": drag around the selected object to turn it about its own " + axis +
-                                           " axis." + EndsADrag);
+                                           " axis");
 }
 
 void ObjectLocalRotationBehaviour::processLButtonMove(unsigned, Vec2i& point, Vec2i previous)
@@ -215,9 +215,7 @@ void ObjectTranslatingBehaviour::translateObject(const Vec3d<double>& offset)
 String ObjectTranslatingBehaviour::prompt() const
 {
     return fittedToSelection(
-        m_viewer,
-        String("Move Object: drag the selected object to move it parallel to the screen, or hold an arrow key.") +
-            EndsADrag);
+        m_viewer, "Move Object: drag the selected object to move it parallel to the screen, or hold an arrow key");
 }
 
 void ObjectTranslatingBehaviour::processLButtonDown(unsigned, Vec2i)

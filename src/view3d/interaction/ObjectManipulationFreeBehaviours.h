@@ -9,6 +9,7 @@ class ObjectManipulatingInterface;
 /// Turns the manipulated object without handles. Each step goes to the model at once and records no undo step.
 class CommonObjectRotatingBehaviour : public ManipulatingHandlerBehaviour {
 public:
+    bool endsOnEscape() const override { return true; }
     /// Tell again what the mode does, or that nothing is selected for it.
     void processLButtonDown(unsigned flags, Vec2i point) override;
     void processSelectionByClick() override;
@@ -82,6 +83,7 @@ public:
 /// Moves parallel to the screen: the surface point under the press follows the cursor. The arrow keys move too.
 class ObjectTranslatingBehaviour : public ManipulatingHandlerBehaviour {
 public:
+    bool endsOnEscape() const override { return true; }
     bool processKeysTimer() override;
     void processLButtonDown(unsigned flags, Vec2i point) override;
     void processLButtonMove(unsigned flags, Vec2i& point, Vec2i previous) override;

@@ -147,6 +147,66 @@ TEST_F(FreeModes, RollingTakesTwoHundredthsARightArrow)
     EXPECT_THAT(rolled.getRow(1), IsNearVector(Vec3d<double>(0, 1, 0), 1e-9)) << "about the line of sight";
 }
 
+// A held arrow key takes one step as it goes down and one at each tick of the mode's timer, whatever the size of the
+// object and however often the keyboard repeats the key meanwhile.
+TEST_F(FreeModes, AnArrowKeyTakesTheSameStepAtItsPressAndAtEachTickWhateverTheKeyboardRepeats)
+{
+    const struct {
+        const char* name;
+        std::function<void()> use;
+        std::function<double(const Matrix&)> stepsTaken;
+    } modes[] = {
+        // A step moves the object's origin by 15 thousand-and-firsts of the view's width across the screen.
+        {"Move", [this] { use<ObjectTranslatingHandler>(); },
+         [this](const Matrix& trafo) {
+             const Vec3f origin(trafo.getTranslation());
+             const Vec3f onScreen = view.camera()->fromWorldToClipSpace(origin, Size.x, Size.y);
+             EXPECT_NEAR(origin.y, 0, 1e-5) << "parallel to the screen";
+             return (onScreen.x - Size.x / 2.0) / (Size.x * 15.0 / 1001);
+         }},
+        // 0.03 about the view's vertical, which is the world's here.
+        {"Turn", [this] { use<ObjectRotatingHandler>(); },
+         [](const Matrix& trafo) { return std::abs(std::atan2(trafo.getRow(0).y, trafo.getRow(0).x)) / 0.03; }},
+        // 0.02 about the line of sight.
+        {"Roll", [this] { use<ObjectRollingHandler>(); },
+         [](const Matrix& trafo) { return std::atan2(-trafo.getRow(0).z, trafo.getRow(0).x) / 0.02; }},
+    };
+    const struct {
+        const char* name;
+        int ticks;          ///< Of the timer while the key is down.
+        int repeatsPerTick; ///< Presses that the keyboard repeats between two ticks.
+    } holds[] = {{"one press", 0, 0}, {"held", 10, 0}, {"held and repeated", 10, 2}, {"repeated slowly", 6, 1}};
+
+    for (const double radius : {0.1, 4.0}) {
+        const auto folder = make<Yx::Transform>();
+        add(folder);
+        const auto ball = make<Yx::Sphere>();
+        ball->set(Yx::Sphere::Radius, radius);
+        add(ball, folder.get());
+        model->setSelection({folder});
+        view.frame();
+        for (const auto& mode : modes) {
+            for (const auto& hold : holds) {
+                SCOPED_TRACE(testing::Message() << mode.name << ", " << hold.name << ", radius " << radius);
+                folder->setDTrafoOut(Matrix());
+                mode.use();
+                press(Key::Right);
+                for (int tick = 0; tick < hold.ticks; ++tick) {
+                    for (int repeat = 0; repeat < hold.repeatsPerTick; ++repeat)
+                        handler()->OnKeyDown(Key::Right, true);
+                    clock.advance(0.05);
+                }
+                release(Key::Right);
+                clock.advance(0.05);
+                EXPECT_NEAR(mode.stepsTaken(*folder->getDTrafoOut()), 1 + hold.ticks, 1e-3);
+            }
+        }
+        model->setSelection({});
+        folder->remove();
+    }
+    view.host->installDefaultHandler();
+}
+
 TEST_F(FreeModes, RollingFollowsTheCursorAroundTheObjectInAModelWhoseOriginIsMoved)
 {
     // A quarter turn of the cursor around the folder's origin, in the middle of the view, rolls it by a quarter.
@@ -500,10 +560,43 @@ TEST_F(FreeModes, EscapeEndsTheDragInProgressWhereItBeganAndKeepsTheDragsRelease
     release(Left);
     EXPECT_THAT(place(), IsNearVector(released, 0)) << "the rest of that drag moves nothing";
 
-    tap(Key::Escape);
-    EXPECT_THAT(place(), IsNearVector(released, 0)) << "with no drag, nothing to end";
     drag(Middle, Middle + Vec2i(0, 20));
     EXPECT_GT((place() - released).length(), 0.1) << "the next drag moves again";
+}
+
+// Between drags, Escape ends each of the modes as it ends a tool, and keeps what they have moved.
+TEST_F(FreeModes, EscapeBetweenDragsGivesTheViewItsNavigationBackAndKeepsWhatWasMoved)
+{
+    const auto folder = selectFolder();
+    const std::function<void()> modes[] = {
+        [this] { use<ObjectTranslatingHandler>(); }, [this] { use<ObjectRotatingHandler>(); },
+        [this] { use<ObjectRollingHandler>(); },     [this] { use<ObjectRotatingXHandler>(); },
+        [this] { use<ObjectRotatingYHandler>(); },   [this] { use<ObjectRotatingZHandler>(); },
+    };
+    for (const auto& mode : modes) {
+        for (const bool keyHeld : {false, true}) {
+            folder->setDTrafoOut(Matrix());
+            mode();
+            SCOPED_TRACE(testing::Message() << handler()->getClassType()->getName() << (keyHeld ? ", key held" : ""));
+            drag(Middle + Vec2i(40, 10), Middle + Vec2i(10, -30));
+            if (keyHeld)
+                press(Key::Left);
+            const Matrix moved = *folder->getDTrafoOut();
+            ASSERT_NE(moved, Matrix()) << "the drag moves";
+
+            tap(Key::Escape);
+            EXPECT_EQ(view.host->getEventHandlerType(), HandlerType::ExaminingAndFlying);
+            EXPECT_EQ(handler(), view.host->getNavigationHandler());
+            clock.advance(0.05);
+            if (keyHeld)
+                release(Key::Left);
+            EXPECT_EQ(*folder->getDTrafoOut(), moved) << "neither put back nor moved on by the key";
+            const Vec3f eyeBefore = eye();
+            drag(Middle, Middle + Vec2i(30, 0));
+            EXPECT_EQ(*folder->getDTrafoOut(), moved);
+            EXPECT_GT((eye() - eyeBefore).length(), 0.1) << "a drag turns the view again";
+        }
+    }
 }
 
 /// With the status bar of an application.
@@ -531,7 +624,8 @@ TEST_F(Prompts, EachModeThatWaitsForTheMouseSaysForWhatAndWhatItCannotUse)
         {[] { return make<ObjectRotatingYHandler>(); }, "about its own Y axis"},
         {[] { return make<ObjectRotatingZHandler>(); }, "about its own Z axis"},
     };
-    constexpr const char* NothingSelected = ": nothing is selected to work on; a click on an object selects it.";
+    constexpr const char* NothingSelected =
+        ": nothing is selected to work on; a click on an object selects it; Escape ends.";
     for (const auto& mode : modes) {
         SCOPED_TRACE(mode.says);
         const auto says = [&](bool selected) { return selected ? shows(mode.says) : shows(NothingSelected); };
@@ -541,7 +635,8 @@ TEST_F(Prompts, EachModeThatWaitsForTheMouseSaysForWhatAndWhatItCannotUse)
             view.frame();
             view.host->setEventHandler(mode.make());
             EXPECT_TRUE(says(selected)) << "from the start: " << shown().utf8();
-            EXPECT_EQ(shows("Escape ends a drag where it began."), selected) << shown().utf8();
+            EXPECT_THAT(shown().utf8(), testing::EndsWith(selected ? "; Escape ends the tool, or a drag where it began."
+                                                                   : "; Escape ends."));
             drag(Middle, Middle + Vec2i(20, 0));
             EXPECT_TRUE(says(selected)) << "after a drag: " << shown().utf8();
 

@@ -258,18 +258,23 @@ TEST_F(ScanTools, EachToolSaysInTheStatusBarWhatItWaitsFor)
          [&]() -> Yx::EventHandler& { return use<QuickviewIntersectionPtHandler>(plane.get()); }, KeptWords},
         {"Manual White Balancing", [&]() -> Yx::EventHandler& { return use<QuickviewManualWhiteBalancingHandler>(); }},
     };
+    const auto navigation = view->getNavigationHandler();
     for (const auto& tool : tools) {
         SCOPED_TRACE(tool.name);
         recorder->statusTexts.clear();
-        const std::string said = prompt(tool.install()), heading = std::string(tool.name) + ": ";
+        Yx::EventHandler& installed = tool.install();
+        const std::string said = prompt(installed), heading = std::string(tool.name) + ": ";
         ASSERT_THAT(said, testing::StartsWith(heading));
         if (tool.words == OwnWords) {
             EXPECT_TRUE(std::islower(static_cast<unsigned char>(said.at(heading.size())))) << said;
         }
         EXPECT_THAT(said, testing::EndsWith("; Escape ends."));
+        // As it says: the view's navigation is back.
+        const SmartPtr<Yx::EventHandler> keep = &installed;
+        tap(Yx::Key::Escape);
+        EXPECT_EQ(view->getEventHandler(), navigation);
     }
-    EXPECT_THAT(recorder->statusTexts.back().utf8(), testing::StartsWith("Manual White Balancing: click on a surface"));
-    // Once the tool has ended, it is ready for what comes.
+    // Once a tool has ended, the view is ready for what comes.
     view->setEventHandler(make<CameraExaminingHandler>());
     EXPECT_EQ(recorder->statusTexts.back(), loadString(StringId::Ready));
 
