@@ -1286,7 +1286,10 @@ TEST_F(CommandLine, EveryReaderNamesAFileThatItRefusesAsItWasTyped)
         {"in/number.obj", "v 0 0 0\nv 1 x 0\n", " cannot be read: line 2: \"x\" is not a number."},
         {"in/missing.obj", std::nullopt, " cannot be read: no such file or directory."},
         {"in/bad.wrl", "#VRML V2.0 utf8\nGroup { chidlren [ ] }\n",
-         " cannot be read: syntax error in line number 2 reading '['."},
+         " cannot be read: line 2: \"chidlren\" is not a field of Group that is read (syntax error in line number 2 "
+         "reading '[')."},
+        {"in/use.wrl", "#VRML V2.0 utf8\nShape { geometry USE B }\n",
+         " cannot be read: line 2: \"B\" is used, but no node is defined by that name before it."},
         {"in/cut.wrl", "#VRML V2.0 utf8\nGroup { children [\nShape { geometry Box { size 1 1",
          " cannot be read: line 3: the file ends within a number (syntax error in line number 3 reading '')."},
         {"in/list.wrl", "#VRML V2.0 utf8\nShape { geometry IndexedFaceSet { coordIndex [ 0 1",
