@@ -141,6 +141,11 @@ public:
             [this, text, teller = StatusLine::currentTool()] { m_application.status.show(text, teller); });
     }
 
+    void showStatusTextOf(const Yx::BaseViewer& teller, const String& text) override
+    {
+        m_application.post([this, text, tool = StatusLine::toolOf(teller)] { m_application.status.show(text, tool); });
+    }
+
     void eventHandlerChanged(Yx::BaseViewer&) override { m_application.status.toolChanged(); }
 
     void viewSettingsChanged() override

@@ -3,6 +3,7 @@
 #include "Commands.h"
 #include "Document.h"
 #include "Preferences.h"
+#include "Telling.h"
 #include "base/Log.h"
 #include "base/OnScopeExit.h"
 #include "model/AppInterface.h"
@@ -38,7 +39,7 @@ public:
     void informUser(const String& text) override
     {
         showProgress({}, 1);
-        std::cerr << "yx3d-host: " + text.readable().utf8() + "\n";
+        std::cerr << messageLine(text.readable().utf8()) + "\n";
         ++m_told;
     }
     /// How many lines the user has been told.

@@ -14,6 +14,7 @@
 #include "QuickView.h"
 #include "Readers.h"
 #include "SaveFileDialog.h"
+#include "Telling.h"
 #include "ViewWidget.h"
 #include "model/DlgBase.h"
 #include "model/Functors.h"
@@ -203,7 +204,10 @@ MainWindow::MainWindow(const Options& options, Application& application)
     m_application.whyNotWritable = [this](const Path& file) {
         return m_document ? m_document->whyNotWritable(file) : std::string();
     };
-    m_application.status.onChanged = [this](const String& text) { m_prompt->setPrompt(toQt(text)); };
+    m_application.status.onChanged = [this](const String& text) {
+        m_prompt->setPrompt(toQt(text));
+        quickViews().showPrompt(text);
+    };
     PointAlignment::the().onStatus = [this](const String& text) {
         m_application.status.show(text, StatusLine::currentTool());
     };
@@ -658,7 +662,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     } else {
         // The window has gone by the time anybody could read it.
         if (!m_stoppedTask.isEmpty())
-            std::cerr << "yx3d-host: " << m_stoppedTask.toStdString() << " was stopped, since the window closed.\n";
+            std::cerr << messageLine(m_stoppedTask.toStdString() + " was stopped, since the window closed.") << '\n';
         // The dialogs edit the views and the model, so they go first.
         for (const auto& dialog : Yx::DlgBase::getDlgList())
             dialog->closeWindow();

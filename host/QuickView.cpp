@@ -1,5 +1,6 @@
 #include "QuickView.h"
 
+#include "PromptLabel.h"
 #include "QtGlue.h"
 #include "ViewWidget.h"
 #include "model/AllocMain.h"
@@ -52,7 +53,10 @@ public:
         setWindowTitle(toQt("Quick View - " + m_scan->getName()));
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(m_widget);
+        layout->addWidget(m_widget, 1);
+        layout->addWidget(m_prompt);
+        m_prompt->setContentsMargins(PromptMargin, PromptMargin, PromptMargin, PromptMargin);
+        showPrompt(quickViews().prompt);
         resize(800, 600);
         m_widget->onWindowGone = [this] { close(); };
         // The program's own keys, such as those that save and quit, work here as in the main window.
@@ -71,6 +75,8 @@ public:
         m_scan->attr(Yx::Object::MessageAttr).rmObserver(m_follower);
         m_widget->closeView();
     }
+
+    void showPrompt(const String& text) { m_prompt->setPrompt(toQt(text)); }
 
     void open()
     {
@@ -154,7 +160,10 @@ private:
 
     const SmartPtr<Yx::PtSetObject> m_scan;
     const SmartPtr<Follower> m_follower;
+    static constexpr int PromptMargin = 3;
+
     ViewWidget* m_widget = new ViewWidget;
+    PromptLabel* m_prompt = new PromptLabel;
     SmartPtr<_3SkySphere> m_sphere;
 };
 
@@ -187,6 +196,13 @@ void QuickViews::closeAll()
     // Each leaves the list as it goes.
     while (!openWindows().empty())
         delete openWindows().back();
+}
+
+void QuickViews::showPrompt(const String& text)
+{
+    prompt = text;
+    for (QuickViewWindow* window : openWindows())
+        window->showPrompt(text);
 }
 
 QuickViews& quickViews()

@@ -7,7 +7,12 @@ namespace Host {
 StatusLine::Tool StatusLine::currentTool()
 {
     const auto viewer = Yx::BaseViewer::getInputViewer();
-    return viewer ? Tool{viewer->getUuid(), viewer->getEventHandlerChanges()} : Tool{};
+    return viewer ? toolOf(*viewer) : Tool{};
+}
+
+StatusLine::Tool StatusLine::toolOf(const Yx::BaseViewer& viewer)
+{
+    return {viewer.getUuid(), viewer.getEventHandlerChanges()};
 }
 
 bool StatusLine::hasEnded(const Tool& tool)

@@ -5,6 +5,10 @@
 
 #include <functional>
 
+namespace Yx {
+class BaseViewer;
+}
+
 namespace Host {
 
 using namespace Kw_1_1;
@@ -21,6 +25,8 @@ public:
         unsigned change = 0; ///< The viewer's count of handler changes then.
     };
     static Tool currentTool();
+    /// The tool that is current in the viewer now. Any thread.
+    static Tool toolOf(const Yx::BaseViewer& viewer);
 
     /// Shows the text, unless its tool has ended since it was told; an empty text clears the line.
     void show(const String& text, const Tool& teller);

@@ -4,6 +4,7 @@
 #include "Overview.h"
 #include "Preferences.h"
 #include "QtGlue.h"
+#include "Telling.h"
 #include "base/Module.h"
 #include "model/Exception.h"
 #include "view3d/viewer/OglViewer.h"
@@ -161,7 +162,7 @@ void ViewWidget::openView(const std::optional<Look>& look, Yx::ViewerRole role, 
     aimCamera(*m_view, look);
     Preferences::applyTo(*m_view);
     if (const auto unseen = look ? describeSceneOutOfSight(*m_view) : std::nullopt)
-        std::cerr << "yx3d-host: " << unseen->utf8() << '\n';
+        std::cerr << messageLine(unseen->utf8()) << '\n';
     setFocus();
 }
 

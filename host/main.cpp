@@ -1,6 +1,7 @@
 #include "Batch.h"
 #include "Commands.h"
 #include "MainWindow.h"
+#include "Telling.h"
 #include "base/Parallel.h"
 #include "view3d/Library.h"
 #include "view3d/dialogs/Dialogs.h"
@@ -47,6 +48,12 @@ void fitThreadsToAnAddressSpaceLimit()
 
 void run(Host::Options options, char* programName)
 {
+    std::vector<Host::Path> typed = options.files;
+    for (const auto& output : {options.screenshot, options.save, options.exportObjects, options.exportScans}) {
+        if (output)
+            typed.push_back(*output);
+    }
+    Host::setTypedNames(std::move(typed));
     std::ranges::for_each(options.commands, Host::checkCommandExists);
     if (options.screenshot || options.save || options.exportObjects || options.exportScans)
         return Host::runBatch(options);
@@ -80,13 +87,13 @@ int main(int argc, char* argv[])
             run(options, argv[0]);
         return Success;
     } catch (const Host::UsageError& error) {
-        std::cerr << "yx3d-host: " << readable(error.what()) << " (see " << error.see << ")\n";
+        std::cerr << Host::messageLine(readable(error.what())) << " (see " << error.see << ")\n";
         return BadUsage;
     } catch (const Host::AlreadyTold&) {
     } catch (const std::bad_alloc&) {
-        std::cerr << "yx3d-host: There is not enough memory.\n";
+        std::cerr << Host::messageLine("There is not enough memory.") << '\n';
     } catch (const std::exception& error) {
-        std::cerr << "yx3d-host: " << readable(error.what()) << '\n';
+        std::cerr << Host::messageLine(readable(error.what())) << '\n';
     }
     return Failure;
 }

@@ -186,6 +186,13 @@ public:
 
     /// Shows a short text about what the user is doing, in the status bar.
     virtual void showStatusText(const String&) {}
+    /// The same for a text that the tool of `teller` says, which belongs to that tool whichever view has the input
+    /// meanwhile, as a quick view's tool chosen from the main window's menu does.
+    virtual void showStatusTextOf(const BaseViewer& teller, const String& text)
+    {
+        (void)teller;
+        showStatusText(text);
+    }
     /// The viewer has another current handler: a tool has started or ended. UI thread.
     virtual void eventHandlerChanged(BaseViewer&) {}
     /// Tells the user with a sound that a key or a click had no effect.

@@ -313,7 +313,9 @@ TEST_F(CommandLine, AFullDiskIsNamedAndKeepsWhatItHeld)
         {host + "--screenshot full/view.png", "old.Yxmod", "full/view.png cannot be written: no space left on device.",
          1},
         {cache + "TMPDIR=$PWD/tmp " + host + "--save new.Yxmod", "old.Yxmod",
-         "The octree cache cannot be used, so octrees are kept in \"" + (folder / "tmp/yx3d-octrees-").string(), 0},
+         "yx3d-host: the octree cache cannot be used, so octrees are kept in \"" +
+             (folder / "tmp/yx3d-octrees-").string(),
+         0},
         {cache + "TMPDIR=$PWD/tmp " + host + "--save new.Yxmod", "old.Yxmod",
          "\" instead. " + (folder / "full/yx3d/").string(), 0},
         {cache + "TMPDIR=$PWD/full " + host + "--save new.Yxmod", "old.Yxmod",
@@ -1181,9 +1183,9 @@ TEST_F(CommandLine, ARefusedHeadsetScriptSaysWhyInOneLineAndSavesNothing)
     const std::pair<const char*, const char*> cases[] = {
         // Points of this size had a frame draw for hours.
         {R"({"steps": [{"pointSize": 100000}, {"pose": {"position": [0, 0, 1.5]}, "frames": 1}]})",
-         "yx3d-host: The headset script has a value out of bounds at steps[0].pointSize, which may be from 1 to 16.\n"},
-        {R"({"rate": "fast"})", "yx3d-host: The headset script has a value of the wrong kind at rate.\n"},
-        {"{\"steps\": [\n}", "yx3d-host: The headset script is not a JSON object: Line 2, Column 1: Syntax error: "
+         "yx3d-host: the headset script has a value out of bounds at steps[0].pointSize, which may be from 1 to 16.\n"},
+        {R"({"rate": "fast"})", "yx3d-host: the headset script has a value of the wrong kind at rate.\n"},
+        {"{\"steps\": [\n}", "yx3d-host: the headset script is not a JSON object: Line 2, Column 1: Syntax error: "
                              "value, object or array expected.\n"},
     };
     for (const auto& [script, line] : cases) {
@@ -1202,7 +1204,7 @@ TEST_F(CommandLine, ARefusedHeadsetScriptSaysWhyInOneLineAndSavesNothing)
                               "View3d:ToggleVRView", "--save", "vr.Yxmod"});
         EXPECT_EQ(host.wait(), 1) << script;
         EXPECT_EQ(host.err(),
-                  std::string("yx3d-host: The headset script ") + script + " cannot be read: " + reason + ".\n");
+                  std::string("yx3d-host: the headset script ") + script + " cannot be read: " + reason + ".\n");
         EXPECT_FALSE(exists(folder / "vr.Yxmod")) << script;
     }
 }
@@ -1262,6 +1264,15 @@ TEST_F(CommandLine, EveryReaderNamesAFileThatItRefusesAsItWasTyped)
         {"in/cut.ply", plyHeader + "0 0 0\n", " cannot be read: line 9: the file ends after 1 of 3 vertex records."},
         {"in/number.ply", plyHeader + "0 0 0\n0 q 0\n1 1 1\n", " cannot be read: line 9: \"q\" is not a number."},
         {"in/missing.ply", std::nullopt, " cannot be read: no such file or directory."},
+        {"in/twice.ply",
+         "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\nproperty float x\n"
+         "property float z\nend_header\n0 0 0 0\n",
+         " cannot be read: line 6: the element \"vertex\" names the property \"x\" twice, first at line 4."},
+        {"in/vertices.ply",
+         "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\n"
+         "property float z\nelement vertex 1\nproperty float x\nproperty float y\n"
+         "property float z\nend_header\n0 0 0\n1 1 1\n",
+         " cannot be read: line 7: the header names the element \"vertex\" twice, first at line 3."},
         {"in/bad.obj", "v 0 0 0\nf 1 2 3\n", " cannot be read: line 2: a face names vertex 3 of 1."},
         {"in/number.obj", "v 0 0 0\nv 1 x 0\n", " cannot be read: line 2: \"x\" is not a number."},
         {"in/missing.obj", std::nullopt, " cannot be read: no such file or directory."},
@@ -1373,24 +1384,53 @@ TEST_F(CommandLine, ARunWithAFileThatCannotBeReadWritesNothingAndNamesEachSuchFi
     }
 }
 
-// A picture that a material names and that is not there is told once, by its name, in one sentence.
+// A picture that a material names and that is not there, or that a model file holds and that cannot be read, is told
+// once, by its name, with why, in one sentence; the model file names the object that wears it as the tree shows it.
 TEST_F(CommandLine, EveryReaderTellsAMissingTextureOnce)
 {
     folder.write("pictures.mtl", "newmtl a\nKd 1 0 0\nmap_Kd gone.png\n");
-    const std::pair<const char*, std::string> files[] = {
-        {"pictured.obj", "mtllib pictures.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nusemtl a\n"
-                         "f 1/1 2/2 3/3\n"},
-        {"pictured.wrl", "#VRML V2.0 utf8\nShape { appearance Appearance { texture ImageTexture { url \"gone.png\" } "
-                         "} geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } coordIndex "
-                         "[ 0 1 2 ] } }\n"},
+    const Rgba8 red{255, 0, 0, 255};
+    ASSERT_EQ(ImageIO::saveImage(Image(1, 1, ImageFormat::Color, &red), folder / "red.png"), Result::Ok);
+    folder.write("red.mtl", "newmtl red\nmap_Kd red.png\n");
+    folder.write("wall.obj",
+                 "mtllib red.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nusemtl red\nf 1/1 2/1 3/1 4/1\n");
+    ASSERT_EQ(run({"wall.obj", "--save", "wall.Yxmod"}).status, 0);
+    StgFile container;
+    ASSERT_EQ(container.load(folder / "wall.Yxmod"), Result::Ok);
+    const std::string* picture = container.findElement("Textures/Texture");
+    ASSERT_TRUE(picture && picture->find("PNG") != std::string::npos);
+    container.setElement("Textures/Texture", std::regex_replace(*picture, std::regex("PNG"), "???"));
+    ASSERT_EQ(container.save(folder / "pictured.Yxmod"), Result::Ok);
+
+    const struct {
+        const char* name;
+        std::string text; ///< Empty for a file written above.
+        const char* picture;
+        const char* why;
+        const char* wearer = nullptr;
+    } files[] = {
+        {"pictured.obj",
+         "mtllib pictures.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nusemtl a\nf 1/1 2/2 3/3\n",
+         "gone.png", "not found"},
+        {"pictured.wrl",
+         "#VRML V2.0 utf8\nShape { appearance Appearance { texture ImageTexture { url \"gone.png\" } "
+         "} geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } coordIndex [ 0 1 2 ] } }\n",
+         "gone.png", "not found"},
+        {"pictured.Yxmod", "", "Textures/Texture", "no picture in a known format", "The texture of \"red\" "},
     };
-    for (const auto& [name, text] : files) {
-        folder.write(name, text);
+    for (const auto& [name, text, picture, why, wearer] : files) {
+        SCOPED_TRACE(name);
+        if (!text.empty())
+            folder.write(name, text);
         const Outcome outcome = run({name, "--save", "out.Yxmod"});
         EXPECT_EQ(outcome.status, 0) << outcome.err;
-        EXPECT_EQ(countOf(outcome.err, "gone.png"), 1u) << outcome.err;
-        EXPECT_EQ(countOf(outcome.err, "not found"), 1u) << outcome.err;
+        EXPECT_EQ(countOf(outcome.err, name), 1u) << outcome.err;
+        EXPECT_EQ(countOf(outcome.err, picture), 1u) << outcome.err;
+        EXPECT_EQ(countOf(outcome.err, why), 1u) << outcome.err;
         EXPECT_EQ(countOf(outcome.err, "\n"), 1u) << outcome.err;
+        if (wearer) {
+            EXPECT_THAT(outcome.err, HasSubstr(wearer)) << outcome.err;
+        }
     }
 }
 
@@ -1464,7 +1504,7 @@ TEST_F(CommandLine, AReadersWarningStopsNoWriterAndTheRunSucceeds)
         {"wall.ply",
          {},
          "--export-scans",
-         "The octree cache cannot be used",
+         "yx3d-host: the octree cache cannot be used",
          {"XDG_CACHE_HOME=" + (folder / "pictures.mtl").string()}},
     };
     for (const auto& [file, text, exportOption, warning, environment] : rows) {
@@ -1611,8 +1651,38 @@ TEST_F(CommandLine, AnExportOfScansThatAreAllHiddenSaysSoAndWritesNothing)
     const Outcome outcome = run({"site.ptx", "--select", "/site.ptx/site 1", "--select", "/site.ptx/site 2",
                                  "--command", "_3Object:ToggleVisible", "--export-scans", "none.ptx"});
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err, "yx3d-host: There are no points to export: both scans are hidden.\n");
+    EXPECT_EQ(outcome.err, "yx3d-host: there are no points to export: both scans are hidden.\n");
     EXPECT_FALSE(exists(folder / "none.ptx"));
+}
+
+// Every line of the program goes on in lower case after its name, as the readers' refusals do, whatever the
+// sentence begins with in a window; a name, of a tool or of a file as it was typed, keeps its capitals.
+TEST_F(CommandLine, EveryMessageGoesOnInLowerCaseAfterTheProgramsNameUnlessItBeginsWithAName)
+{
+    writePtx(folder / "site.ptx", scanSampleSite({.points = 2'000, .stations = 2}));
+    writeWall("wall.ply", {512000, 5403700, 300});
+    folder.write("Notes", "no scan");
+    const Arguments hideBoth{"site.ptx",         "--select",  "/site.ptx/site 1",      "--select",
+                             "/site.ptx/site 2", "--command", "_3Object:ToggleVisible"};
+    const auto with = [](Arguments arguments, const Arguments& more) {
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        return arguments;
+    };
+    const std::pair<Arguments, std::string> rows[] = {
+        {with(hideBoth, {"--export-scans", "none.ptx"}), "there are no points to export: both scans are hidden."},
+        {with(hideBoth, {"--export", "none.dxf"}), "the view shows no objects to export."},
+        {{"wall.ply", "--look", "512001,5403699.4,300.5,512001,5403690,300.5", "--size", "64x48", "--screenshot",
+          "view.png"},
+         "the view shows nothing of the model"},
+        {{"wall.ply", "--command", "View3d:ToggleVRView", "--save", "plain.Yxmod"},
+         "VR View cannot start: no VR headset is connected."},
+        {{"Wall.ply", "--save", "out.Yxmod"}, "Wall.ply cannot be read: no such file or directory."},
+        {{"Notes", "--save", "out.Yxmod"}, "Notes cannot be read: only "},
+    };
+    for (const auto& [arguments, said] : rows) {
+        const Outcome outcome = run(arguments);
+        EXPECT_THAT(outcome.err, testing::StartsWith("yx3d-host: " + said)) << outcome.err;
+    }
 }
 
 TEST_F(CommandLine, ViewAllShowsAWholeMeasurementBesideTwoSmallBoxes)
@@ -1679,7 +1749,7 @@ TEST_F(CommandLine, AViewWhoseObjectsHaveNothingToExportWritesNoFileAndSaysSo)
         const Outcome outcome = run({"nothing.Yxmod", "--look", "0.5,-5,0,0.5,0,0", "--export", name});
         EXPECT_EQ(outcome.status, 1) << name;
         EXPECT_EQ(outcome.out, "") << name;
-        EXPECT_THAT(outcome.err, HasSubstr("Nothing was exported")) << name;
+        EXPECT_THAT(outcome.err, HasSubstr("yx3d-host: nothing was exported")) << name;
         EXPECT_FALSE(std::filesystem::exists(folder / name)) << name;
     }
 }

@@ -1,8 +1,11 @@
 #include "CommandActions.h"
+#include "Commands.h"
+#include "StatusLine.h"
 #include "model/Command.h"
 #include "model/Shapes.h"
 #include "support/ViewFixture.h"
 #include "view3d/Strings.h"
+#include "view3d/interaction/ManipulatingHandler.h"
 #include "view3d/mesh/GridScan.h"
 #include "view3d/scene/_3ModelContext.h"
 #include "view3d/scene/_3Models.h"
@@ -225,6 +228,70 @@ TEST_F(IdentifyKinds, ARunningIdentificationNamesTheKindChosenFromTheMenuAtOnce)
     }
     quickView->getEventHandler()->leave();
     quickView->destroyWindow();
+}
+
+} // namespace
+} // namespace Yx3d
+
+namespace Yx3d {
+namespace {
+
+/// Hands what the tools say to a status line, as the host's application does.
+struct StatusLineApp : Yx::AppInterface {
+    void showStatusText(const String& text) override { line.show(text, Host::StatusLine::currentTool()); }
+    void showStatusTextOf(const Yx::BaseViewer& teller, const String& text) override
+    {
+        line.show(text, Host::StatusLine::toolOf(teller));
+    }
+    void eventHandlerChanged(Yx::BaseViewer&) override { line.toolChanged(); }
+    Host::StatusLine line;
+};
+
+class QuickViewPrompts : public ModelTest {
+protected:
+    QuickViewPrompts() : ModelTest(make<StatusLineApp>()) {}
+    const String& shown() const { return dynamic_cast<const StatusLineApp&>(*app).line.text(); }
+};
+
+// A quick view's tool, chosen in the main window's menu, says what it waits for while it runs in its view, whichever
+// view has the input meanwhile and whatever tool comes and goes in the main view.
+TEST_F(QuickViewPrompts, AQuickViewToolsPromptGoesWithTheViewInWhichItRuns)
+{
+    const auto scan = add(loadedGridScan(4, 3, flatWall(0.1), "Wall"));
+    const auto plane = add(make<Yx::Plane>());
+    const auto main = ModelView::open(make<Yx::OffscreenSurface>(Vec2i(160, 120)), Yx::ViewerRole::Main);
+    const auto quickView =
+        ModelView::open(make<Yx::OffscreenSurface>(Vec2i(160, 120)), Yx::ViewerRole::QuickView, scan);
+    const std::pair<const char*, StringId> tools[] = {
+        {"Quickview:IntersectionPoint", StringId::IntersectionClick},
+        {"Quickview:Pipe", StringId::PipeFitStart},
+        {"Quickview:Circle", StringId::CircleStart},
+        {"Quickview:Polygon", StringId::PolygonStart},
+        {"Quickview:Measure", StringId::MeasureStart},
+    };
+    for (const auto& [id, promptId] : tools) {
+        SCOPED_TRACE(id);
+        quickView->makeActive();
+        model->setSelection({plane});
+        // The user worked in the quick view, and the main window takes the input back as its menu closes.
+        Host::noteViewerUsed(*quickView);
+        main->makeInputViewer();
+        const auto command = Yx::UIDispatcher::getCommand(id);
+        ASSERT_TRUE(command);
+        command->execute(Yx::StateContext::current());
+        const String prompt = toolPrompt(promptId);
+        EXPECT_EQ(shown(), prompt);
+        for (const auto& input : {main, quickView, main}) {
+            input->makeInputViewer();
+            Host::installTemporary<ManipulatingHandler>(*main, HandlerType::PickPoint);
+            main->installDefaultHandler();
+            EXPECT_EQ(shown(), prompt);
+        }
+        quickView->getEventHandler()->leave();
+        EXPECT_NE(shown(), prompt);
+    }
+    quickView->destroyWindow();
+    main->destroyWindow();
 }
 
 } // namespace

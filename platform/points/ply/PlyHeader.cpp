@@ -76,6 +76,9 @@ private:
     void parseElement()
     {
         Element element{std::string(takeWord(m_line))};
+        // Records are found by the names of their elements and their properties, so a name must say which it is.
+        failIfNamedBefore(m_elementLines, element.name, "the header names the element");
+        m_propertyLines.clear();
         const std::string_view count = takeWord(m_line);
         const auto [end, error] = std::from_chars(count.begin(), count.end(), element.count);
         if (error != std::errc() || end != count.end())
@@ -95,15 +98,27 @@ private:
         }
         property.type = lookUp(typeNames(), type, "type");
         property.name = takeWord(m_line);
+        failIfNamedBefore(m_propertyLines, property.name,
+                          "the element " + quoted(m_header.elements.back().name) + " names the property");
         m_header.elements.back().properties.push_back(std::move(property));
     }
+
+    /// Notes the line of the name, and fails where `names` has it already: "`subject` "x" twice, first at line 4".
+    void failIfNamedBefore(std::map<std::string, size_t>& names, const std::string& name, const std::string& subject)
+    {
+        const auto [first, isNew] = names.try_emplace(name, m_header.lines);
+        if (!isNew)
+            failHere(subject + " " + quoted(name) + " twice, first at line " + std::to_string(first->second));
+    }
+
+    static std::string quoted(std::string_view name) { return "\"" + std::string(name.substr(0, 32)) + "\""; }
 
     template <class T>
     T lookUp(const std::map<std::string_view, T>& names, std::string_view name, const std::string& what) const
     {
         const auto found = names.find(name);
         if (found == names.end())
-            failHere("the " + what + " \"" + std::string(name.substr(0, 32)) + "\" is unknown");
+            failHere("the " + what + " " + quoted(name) + " is unknown");
         return found->second;
     }
 
@@ -116,6 +131,8 @@ private:
     Header m_header;
     std::string_view m_line;
     bool m_hasFormat = false;
+    /// The lines that named each element, and each property of the last element.
+    std::map<std::string, size_t> m_elementLines, m_propertyLines;
 };
 
 } // namespace

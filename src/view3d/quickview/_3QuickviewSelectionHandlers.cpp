@@ -103,6 +103,20 @@ void BaseQuickviewSelectionHandler::init()
     m_oldCursor = window ? window->getCursor() : Yx::CursorShape(Yx::CursorId::Arrow);
 }
 
+void BaseQuickviewSelectionHandler::showStatusText(const String& text) const
+{
+    const auto app = Yx::Models::the()->getAppInterface();
+    if (Yx::BaseViewer* viewer = getHandlerViewer(); app && viewer)
+        app->showStatusTextOf(*viewer, text);
+    else
+        Yx3d::showStatusText(text);
+}
+
+void BaseQuickviewSelectionHandler::showStatus(int textId) const
+{
+    showStatusText(textId ? loadString(StringId(textId)) : String());
+}
+
 Yx::BaseViewer* BaseQuickviewSelectionHandler::getHandlerViewer() const
 {
     return Yx::BaseViewer::isKnownViewer(m_viewer) ? m_viewer : nullptr;

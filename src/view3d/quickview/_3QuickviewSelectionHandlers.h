@@ -97,6 +97,9 @@ public:
 
 protected:
     bool isOnActiveSupportedViewer() const;
+    /// Texts for the status bar that belong to this tool of its viewer, whichever view has the input.
+    void showStatusText(const String& text) const;
+    void showStatus(int textId) const;
     /// Gives the event to navigation when Shift holds it there. True when navigation took it.
     bool navigate(const std::function<bool(Yx::EventHandler&)>& event) const;
 

@@ -126,9 +126,10 @@ void Quickview3dSelectionLineHandler::startNewCurLine(const std::vector<Vec3f>& 
 {
     removeLineCopies(m_lineCopies);
     m_currentLine = createLine(points, Yellow);
+    // Dashes of yellow between black ones show over the panorama whatever its colour there.
     m_currentLine->setDrawBiColoredLine(true);
     m_currentLine->setLines(points, false);
-    m_currentLine->setLineMode(LineFlag::Strip);
+    m_currentLine->setLineMode(LineFlag::Strip | LineFlag::Stippled);
     if (findScan())
         insertLineCopies(m_lineCopies, m_currentLine, *this);
 }

@@ -1,5 +1,6 @@
 #include "view3d/scene/ModelFileHooks.h"
 
+#include "model/ObjectNames.h"
 #include "storage/ZipExtStream.h"
 #include "view3d/material/_3Texture.h"
 #include "view3d/scene/TextureFolder.h"
@@ -11,6 +12,46 @@ namespace {
 Result unlessAbsent(Result read)
 {
     return read == Result::CannotOpen ? Result::Ok : read;
+}
+
+/// The object of the tree that shows the node: the node, or the object that holds it in a field, as a mesh object
+/// holds the node of its triangles.
+const Yx::Object& shownObjectOf(const _3Object& node)
+{
+    const Yx::Object* shown = &node;
+    while (const auto* holder = dynamicCast<Yx::Object>(shown->getHostContainer()))
+        shown = holder;
+    return *shown;
+}
+
+/// The objects that wear the texture, as the tree shows them: "Mesh", or "Wall", "Floor", "Door" and 2 more. Empty
+/// for a texture that nothing wears.
+std::string wearersOf(const _3Texture& texture)
+{
+    constexpr size_t MostNamed = 3;
+    std::vector<const Yx::Object*> wearers;
+    for (const auto& node : texture.extractSharedObjects()) {
+        if (const Yx::Object* shown = &shownObjectOf(*node); std::ranges::find(wearers, shown) == wearers.end())
+            wearers.push_back(shown);
+    }
+    const size_t named = std::min(wearers.size(), MostNamed);
+    std::string text;
+    for (size_t i = 0; i < named; ++i) {
+        const bool last = i + 1 == named && named == wearers.size();
+        text += (i == 0 ? "" : last ? " and " : ", ") + Yx::quotedName(*wearers[i]).utf8();
+    }
+    if (wearers.size() > named)
+        text += " and " + std::to_string(wearers.size() - named) + " more";
+    return text;
+}
+
+/// The sentence for a texture of the file that cannot be shown; `why` names its entry.
+std::string unreadTexture(const _3TextureDescriptor& descriptor)
+{
+    const _3Texture* texture = descriptor.getTexture();
+    const std::string wearers = texture ? wearersOf(*texture) : "";
+    const std::string subject = wearers.empty() ? "A texture" : "The texture of " + wearers;
+    return subject + " cannot be read: " + descriptor.getLoadFailure() + ".";
 }
 
 } // namespace
@@ -93,11 +134,9 @@ Result ModelFileHooks::finishLoad(const Yx::ModelFileInfo& file, bool kept)
     for (const auto& descriptor : std::exchange(m_readTextures, {})) {
         if (!kept)
             continue;
-        const String name = descriptor->getName();
         const Result adopted = m_textures.adopt(*descriptor, String::fromPath(file.path), file.loadTexturesAtOnce);
         if (adopted != Result::Ok && !descriptor->getLoadFailure().empty())
-            file.shortfalls.push_back("The texture \"" + name.utf8() +
-                                      "\" cannot be read: " + descriptor->getLoadFailure() + ".");
+            file.shortfalls.push_back(unreadTexture(*descriptor));
         result = mergeResults(result, adopted);
     }
     return result;

@@ -162,6 +162,45 @@ TEST_F(QuickviewShapes, ACircleSelectsAroundWhereItIsClicked)
     EXPECT_EQ(recorder->entries.size(), 1u);
 }
 
+// The line that follows the mouse from a tool's last click is dashed yellow over black, so that it shows on walls of
+// any colour, the yellow of a pipe too.
+TEST_F(QuickviewShapes, TheLineThatFollowsTheMouseShowsInYellowAndBlack)
+{
+    const struct {
+        const char* tool;
+        std::function<void()> install;
+    } tools[] = {
+        {"Pipe Fit", [&] { use<QuickviewSelectPipeHandler>(); }},
+        {"Line Selection", [&] { use<QuickviewLineSelectionHandler>(); }},
+        {"Polygon Selection", [&] { use<Quickview3dPolygonSelectionHandler>(); }},
+    };
+    const auto isYellow = [](Rgba8 p) { return p.r > 200 && p.g > 200 && p.b < 80; };
+    const auto isBlack = [](Rgba8 p) { return p.r < 40 && p.g < 40 && p.b < 40; };
+    const Vec2i from = pixelToward(-10, 0), to = pixelToward(10, 0);
+    for (const auto& [name, install] : tools) {
+        SCOPED_TRACE(name);
+        install();
+        const Yx::Frame plain = restingFrame();
+        click(from);
+        tool().OnMouseMove(0, to);
+        const Yx::Frame drawn = restingFrame();
+        int yellow = 0, black = 0;
+        const int left = std::min(from.x, to.x), right = std::max(from.x, to.x), length = right - left;
+        ASSERT_GT(length, 40);
+        for (int x = left + 2; x < right - 2; ++x) {
+            for (int y = from.y - 1; y <= from.y + 1; ++y) {
+                if (drawn.at(x, y) == plain.at(x, y))
+                    continue;
+                yellow += isYellow(drawn.at(x, y));
+                black += isBlack(drawn.at(x, y));
+            }
+        }
+        EXPECT_GT(yellow, length / 4);
+        EXPECT_GT(black, length / 4);
+        tool().leave();
+    }
+}
+
 // The bell tells of a click that a shape could not take, as a refused polygon's; the click that begins a shape and the
 // one that completes it are taken, and so are quiet.
 TEST_F(QuickviewShapes, TheClicksThatBeginAndCompleteAShapeAreQuiet)

@@ -261,14 +261,31 @@ TEST_F(ModelFile, ATextureThatALoadCannotReadIsNamedWithWhy)
     };
     for (const auto& [spoil, why] : cases) {
         startEmptyModel();
-        addTextured(10, "Wall");
+        addTextured(10, "Wall")->setName("Panel");
         ASSERT_EQ(save(), Result::Ok);
         spoil();
         startEmptyModel();
         Yx::ModelStorage storage;
         EXPECT_EQ(storage.load(file), Result::TextureMissing) << why;
-        EXPECT_EQ(storage.getMessage(), file.string() + ": The texture \"Wall\" cannot be read: " + why + ".");
+        // The entry is named once, in the reason, and the object by its name in the tree.
+        EXPECT_EQ(storage.getMessage(), file.string() + ": The texture of \"Panel\" cannot be read: " + why + ".");
     }
+
+    // A texture that two objects wear names both.
+    startEmptyModel();
+    const auto first = addTextured(10, "Wall");
+    first->setName("Panel");
+    const auto second = make<_3Object>();
+    second->setName("Door");
+    second->setData(first->data());
+    add(second);
+    ASSERT_EQ(save(), Result::Ok);
+    replaceInEntry("Textures/Wall", "PNG", "???");
+    startEmptyModel();
+    Yx::ModelStorage storage;
+    EXPECT_EQ(storage.load(file), Result::TextureMissing);
+    EXPECT_EQ(storage.getMessage(), file.string() + ": The texture of \"Panel\" and \"Door\" cannot be read: its entry "
+                                                    "\"Textures/Wall\" is no picture in a known format.");
 }
 
 TEST_F(ModelFile, ATextureThatALoadCannotReadIsKeptAsItWasByEverySave)

@@ -40,8 +40,9 @@ struct Ply : testing::Test {
 
 TEST_F(Ply, AsciiSkipsWhatIsNotAVertexAndDropsWhatIsNotFinite)
 {
+    // The camera's x is its own, beside the vertices' x.
     const auto points = readText("ply\r\nformat ascii 1.0\r\ncomment any\r\n"
-                                 "element camera 1\r\nproperty float focus\r\n"
+                                 "element camera 1\r\nproperty float x\r\n"
                                  "element vertex 4\r\nproperty double z\r\nproperty list uchar int links\r\n"
                                  "property double x\r\nproperty double y\r\n"
                                  "property float red\r\nproperty uchar green\r\nproperty ushort blue\r\n"
@@ -104,6 +105,12 @@ TEST_F(Ply, AFaultIsReportedWithItsFileAndPlace)
         {Ascii + Xyz + two, "line 3: a property comes before"},
         {Ascii + "element vertex 1\nproperty quad x\nend_header\n", "line 4: the type \"quad\""},
         {Ascii + "element vertex 1\nproperty float x\nend_header\n", "lack x, y or z"},
+        // A name that the header gives twice leaves open which of them the records mean.
+        {Ascii +
+             "element vertex 1\nproperty float x\nproperty float y\nproperty float x\nproperty float z\nend_header\n",
+         "line 6: the element \"vertex\" names the property \"x\" twice, first at line 4"},
+        {Ascii + "element vertex 1\n" + Xyz + two,
+         "line 7: the header names the element \"vertex\" twice, first at line 3"},
         {Ascii + two + "1 2 3\n1 2x 3\n", "line 9: \"2x\" is not a number"},
         {Ascii + two + "1 2\n1 2 3\n", "line 8: a value is missing"},
         {Ascii + two + "1 2 3\n", "line 9: the file ends after 1 of 2"},

@@ -1,0 +1,64 @@
+#include "Telling.h"
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+
+namespace Host {
+namespace {
+
+struct TypedNames {
+    std::mutex lock;
+    std::vector<std::filesystem::path> names;
+};
+
+TypedNames& typedNames()
+{
+    static TypedNames names;
+    return names;
+}
+
+bool isTypedName(std::string_view word)
+{
+    auto& typed = typedNames();
+    const std::scoped_lock lock(typed.lock);
+    return std::ranges::any_of(typed.names, [&](const auto& name) { return name.string() == word; });
+}
+
+bool isLower(char c)
+{
+    return std::islower(static_cast<unsigned char>(c));
+}
+
+/// Whether the message begins with a word of its sentence, as "There are no points" does: one capital and lower-case
+/// letters, followed by a word in lower case. "VR View", "Pipe Fit: ..." and "hall.ptx" begin with names.
+bool beginsWithCapitalizedWord(std::string_view message)
+{
+    const size_t space = message.find(' ');
+    if (space == std::string_view::npos || space + 1 >= message.size())
+        return false;
+    const std::string_view first = message.substr(0, space);
+    return std::isupper(static_cast<unsigned char>(first[0])) && std::ranges::all_of(first.substr(1), isLower) &&
+           isLower(message[space + 1]) && !isTypedName(first);
+}
+
+} // namespace
+
+void setTypedNames(std::vector<std::filesystem::path> names)
+{
+    auto& typed = typedNames();
+    const std::scoped_lock lock(typed.lock);
+    typed.names = std::move(names);
+}
+
+std::string messageLine(std::string_view message)
+{
+    std::string line = "yx3d-host: " + std::string(message);
+    if (beginsWithCapitalizedWord(message)) {
+        char& first = line[line.size() - message.size()];
+        first = char(std::tolower(static_cast<unsigned char>(first)));
+    }
+    return line;
+}
+
+} // namespace Host
