@@ -165,6 +165,27 @@ TEST_F(ToolSentences, EachToolsSentenceGoesWithTheTool)
     }
 }
 
+// The foot of a quick view tells what its own tool waits for, and nothing of the tools of the other views.
+TEST_F(ToolSentences, AViewsOwnToolsSentenceIsTheOnlyOneForThatView)
+{
+    const auto& line = static_cast<StatusApp&>(*app).line;
+    TestView other(Size);
+    const Yx::Uuid here = view.host->getUuid(), there = other.host->getUuid();
+
+    run("View3d:LevelViewObjectOneClick");
+    EXPECT_TRUE(line.textFor(here).contains("Level on Surface: click on a surface")) << line.textFor(here).utf8();
+    EXPECT_TRUE(line.textFor(there).isEmpty()) << line.textFor(there).utf8();
+    tap(Yx::Key::Escape);
+
+    run("View3d:LevelViewObjectOneClick", &other);
+    EXPECT_TRUE(line.textFor(there).contains("Level on Surface: click on a surface")) << line.textFor(there).utf8();
+    EXPECT_TRUE(line.textFor(here).isEmpty()) << line.textFor(here).utf8();
+
+    // A sentence of no view's tool, such as the alignment's, is for the main window alone.
+    static_cast<StatusApp&>(*app).line.show("Aligned the model", {});
+    EXPECT_TRUE(line.textFor(here).isEmpty() && line.textFor(there).isEmpty());
+}
+
 TEST_F(ToolSentences, APickOfThreePointsSaysWhichComesNext)
 {
     for (const char* command : {"View3d:LevelViewObject", "View3d:AlignCamToPlaneNormal", "View3d:AttachGridToSurface",
