@@ -324,5 +324,38 @@ TEST(PromptLabel, ShowsThePromptWholeWhereItFitsAndElseCutWithTheWholeInItsTip)
     EXPECT_TRUE(label.toolTip().isEmpty());
 }
 
+TEST_F(ToolSentences, ACommandChosenInAnObjectModeEndsTheModeAndItsOwnSentenceShows)
+{
+    const auto ball = addBall({0, -3, 0}, 0.5);
+    model->setSelection({ball});
+    const char* modes[] = {"View3d:ObjectTranslating", "View3d:ObjectRotating",  "View3d:ObjectRolling",
+                           "View3d:ObjectRotatingX",   "View3d:ObjectRotatingY", "View3d:ObjectRotatingZ"};
+    const struct {
+        const char* command;
+        const char* says; ///< While its tool waits; null for a command without a tool.
+    } commands[] = {
+        {"View3d:LevelViewObjectOneClick", "Level on Surface: click on a surface"},
+        {"View3d:AlignCamToPlaneNormalOneClick", "Look at Surface: click on a surface"},
+        {"View3d:AttachGridToSurfaceOneClick", "Grid on Surface: click on a surface"},
+        {"View3d:CreateClippingBoxOnSurfaceOneClick", "Clipping Box on Surface: click on a surface"},
+        {"View3d:Measure", "Measurement: Click to start"},
+        {"View3d:ViewAll", nullptr},
+    };
+    for (const char* mode : modes) {
+        for (const auto& command : commands) {
+            SCOPED_TRACE(std::string(mode) + " then " + command.command);
+            run(mode);
+            ASSERT_TRUE(dynamicCast<ManipulatingHandler>(view.host->getNavigationHandler())->isObjectMode());
+            run(command.command);
+            if (command.says)
+                EXPECT_TRUE(shows(command.says)) << "shows: " << shown().utf8();
+            EXPECT_FALSE(shows("Object")) << "the mode's prompt is gone: " << shown().utf8();
+            EXPECT_EQ(view.host->getNavigationHandler()->getType(), int(HandlerType::ExaminingAndFlying))
+                << "the mode is over";
+            view.host->installDefaultHandler();
+        }
+    }
+}
+
 } // namespace
 } // namespace Yx3d
