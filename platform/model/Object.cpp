@@ -4,6 +4,7 @@
 #include "model/AllocMain.h"
 #include "model/ObjectNames.h"
 #include "model/RootObject.h"
+#include "model/Shapes.h"
 
 #include <cctype>
 #include <json/value.h>
@@ -376,6 +377,12 @@ String Object::getDisplayName() const
     return name.isEmpty() ? kindInWords(*getClassType()) : name;
 }
 
+bool hasRowInTree(const Object& object)
+{
+    // The views and the fits behind fitted objects are the program's own, which the user meets only through others.
+    return !isA<Views>(&object) && !isA<ObjectFit>(&object);
+}
+
 String quotedName(const Object& object)
 {
     const String name = object.getDisplayName();
@@ -389,7 +396,8 @@ String quotedName(const Object& object)
         if (sibling.get() == &object)
             place = namesakes + 1;
         // A marker beside an identified object bears its name and is no second object of that name.
-        if (sibling->getClassType() == object.getClassType() && sibling->getDisplayName() == name)
+        const bool markerOfTheOther = sibling->marks(object) || object.marks(*sibling);
+        if (hasRowInTree(*sibling) && !markerOfTheOther && sibling->getDisplayName() == name)
             ++namesakes;
     }
     if (namesakes < 2 || place == 0)

@@ -84,7 +84,7 @@ SmartPtr<Image> ImageIO::loadImage(const std::filesystem::path& file)
 
 SmartPtr<Image> ImageIO::loadImage(std::span<const std::byte> encoded)
 {
-    if (!std::in_range<int>(encoded.size()) || !isSafeToDecode(encoded))
+    if (!std::in_range<int>(encoded.size()) || !isSafeToDecode(encoded) || !pngFault(encoded).empty())
         return nullptr;
     try {
         const cv::_InputArray bytes(reinterpret_cast<const uchar*>(encoded.data()), int(encoded.size()));
@@ -109,6 +109,8 @@ std::string ImageIO::whyNoPicture(const std::filesystem::path& file)
 
 std::string ImageIO::whyNoPicture(std::span<const std::byte> encoded)
 {
+    if (std::string fault = pngFault(encoded); !fault.empty())
+        return fault;
     const auto pixels = claimedPixels(encoded);
     if (!pixels)
         return "is no picture in a known format";
