@@ -109,9 +109,10 @@ std::string ImageIO::whyNoPicture(const std::filesystem::path& file)
 
 std::string ImageIO::whyNoPicture(std::span<const std::byte> encoded)
 {
-    if (std::string fault = pngFault(encoded); !fault.empty())
-        return fault;
+    // A picture too large to decode is refused by its size before its chunks are looked at.
     const auto pixels = claimedPixels(encoded);
+    if (std::string fault = pixels && !isSafeToDecode(encoded) ? "" : pngFault(encoded); !fault.empty())
+        return fault;
     if (!pixels)
         return "is no picture in a known format";
     return "is a picture that cannot be decoded, of " + std::to_string(*pixels) + " pixels as its header says";
