@@ -172,10 +172,10 @@ void CommandActions::fill(Bar& bar, const Layout& layout) const
     }
 }
 
-void CommandActions::updateStates()
+void CommandActions::updateStates(SmartPtr<Yx::BaseViewer> input)
 {
     for (const auto& [command, action] : m_actions) {
-        const Yx::CommandState state = command->evaluate(commandContext(*command));
+        const Yx::CommandState state = command->evaluate(commandContext(*command, input));
         action->setEnabled(state.isEnabled());
         if (state.switchability == Yx::Switchability::Selected || state.switchability == Yx::Switchability::NotSelected)
             joinChoice(*command, *action);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/SmartPtr.h"
 #include "base/String.h"
 
 #include <QAction>
@@ -11,8 +12,9 @@
 #include <map>
 
 namespace Yx {
+class BaseViewer;
 class Command;
-}
+} // namespace Yx
 
 namespace Host {
 
@@ -27,7 +29,8 @@ public:
     void addTo(QToolBar& toolBar) const;
     /// The commands whose ids begin with one of the entries; an empty one is a separator.
     void addTo(QToolBar& toolBar, const std::vector<Kw_1_1::String>& layout) const;
-    void updateStates();
+    /// As the commands would find them for `input`, which stands in for the view with the input unless it is null.
+    void updateStates(Kw_1_1::SmartPtr<Yx::BaseViewer> input = nullptr);
 
 private:
     void addSharedKey(QWidget& owner, const QKeySequence& keys, const std::vector<Kw_1_1::String>& ids,

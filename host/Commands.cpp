@@ -330,13 +330,15 @@ SmartPtr<Yx::BaseViewer> lastUsedViewer(const std::function<bool(const Yx::BaseV
     return latest;
 }
 
-Yx::StateContext commandContext(const Yx::Command& command)
+Yx::StateContext commandContext(const Yx::Command& command, SmartPtr<Yx::BaseViewer> input)
 {
     const auto context = Yx::StateContext::current();
+    if (!input)
+        input = context.getInputViewer();
     const auto root = Yx::Models::theRoot();
     if (!root || !std::ranges::count(command.getCommandInputDescription(), Yx::CommandInput::Views))
-        return context;
-    return {context.getInputViewer(), {root->inqViews()}};
+        return {input, context.getSelection()};
+    return {input, {root->inqViews()}};
 }
 
 void selectObjects(const std::vector<String>& paths)

@@ -61,7 +61,8 @@ void checkCommandExists(const String& id);
 /// Throws when the command is not available now.
 void runCommand(const String& id);
 /// The current context, in which the folder of the views is the selection of a command that acts on that folder.
-Yx::StateContext commandContext(const Yx::Command& command);
+/// A viewer that is given stands in for the one with the input.
+Yx::StateContext commandContext(const Yx::Command& command, SmartPtr<Yx::BaseViewer> input = nullptr);
 /// Selects every object that those paths of the current model name: one object, with the markers of it that share its
 /// name. Throws UsageError for a path that names none, or more than one.
 void selectObjects(const std::vector<String>& paths);

@@ -9,7 +9,6 @@
 #include "view3d/dialogs/DlgCreateSlicesAlongAxis.h"
 #include "view3d/dialogs/_3Dlg3DProperties.h"
 #include "view3d/editing/TextureTooling.h"
-#include "view3d/fitting/_3ObjectFit.h"
 #include "view3d/grid/_3DistanceGrid.h"
 #include "view3d/scene/_3Root.h"
 
@@ -76,16 +75,25 @@ SmartPtr<Yx::Object> selectedNodeWithProperties(ModelView& view, const Yx::State
     return node && node->hasPropertiesDialog() ? node : nullptr;
 }
 
-/// The active fit of the first selected object, or the object itself when it is a fit; only the library's fits have
-/// a dialog.
+/// The fit that shows its figures: the selected one, or else the active fit of the first selected object. Every kind
+/// of fit that has a window qualifies, those of shapes identified in a view as much as the library's own.
 SmartPtr<Yx::Object> selectedFit(ModelView&, const Yx::StateContext& context)
 {
     const auto selected = context.getFirstSelectionObject();
-    if (!selected || isA<Yx::ObjectFit>(selected.get()))
-        return isA<_3ObjectFit>(selected.get()) ? selected : nullptr;
     const Yx::AllocMain lock;
-    const auto fit = Yx::ObjectFit::getActiveIn(selected.get());
-    return isA<_3ObjectFit>(fit.get()) ? fit : nullptr;
+    auto fit = dynamicCast<Yx::ObjectFit>(selected);
+    if (!fit && selected)
+        fit = Yx::ObjectFit::getActiveIn(selected.get());
+    return fit && !fit->getPropertiesDialog().empty() ? fit : nullptr;
+}
+
+void openFitProperties(ModelView&, SmartPtr<Yx::Object> object)
+{
+    const auto fit = dynamicCast<Yx::ObjectFit>(object);
+    if (const auto dialog = Yx::DlgBase::create(fit->getPropertiesDialog())) {
+        dialog->setObject(fit);
+        dialog->showWindow();
+    }
 }
 
 /// The object opens its dialog itself, by name.
@@ -148,7 +156,7 @@ DialogCommand commands[] = {
     {"_3DistanceGrid:Properties", "Distance Grid Properties...", viewDistanceGrid, requestProperties},
     {"View3d:Properties", "3D Properties...", viewRoot, openViewProperties},
     {"_3Object:Properties", "Properties...", selectedNodeWithProperties, requestProperties},
-    {"_3Object:FitProperties", "Fit Properties...", selectedFit, requestProperties},
+    {"_3Object:FitProperties", "Fit Properties...", selectedFit, openFitProperties},
 };
 
 } // namespace

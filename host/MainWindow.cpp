@@ -91,6 +91,11 @@ private:
     void giveKeysBackAfterMenus();
     /// While this window is in front, the commands act on the view of its own that was used last.
     void offerOwnViewInFront();
+    /// Makes that view the active one, whether or not the window is in front yet.
+    void offerOwnView();
+    /// Of this window's views, the one that its commands go to: the active one, or else the one used last. Null
+    /// while that is closed.
+    Yx3d::ModelView* ownView() const;
     /// Runs the program's command of that key where Qt would not; true when it did.
     bool takeProgramKey(QObject* receiver, const QKeyEvent& event);
     ViewWidget* addViewWidget();
@@ -347,6 +352,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && takeProgramKey(watched, static_cast<const QKeyEvent&>(*event)))
         return true;
+    // A click on the bars or the tree goes to this window's own view, before the window hears that it is in front,
+    // which comes after the click's release has already run an entry of the tool bar. A view makes itself active.
+    const auto* widget = qobject_cast<QWidget*>(watched);
+    if (event->type() == QEvent::MouseButtonPress && widget && widget->window() == this &&
+        !dynamic_cast<const ViewWidget*>(widget))
+        offerOwnView();
     // A dialog changes the model without this window hearing of it, so the title and the entries follow each click
     // and key anywhere, once the click has done its work.
     const bool isInput = event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyRelease;
@@ -410,24 +421,36 @@ void MainWindow::offerOwnViewInFront()
 {
     // The commands act on the view that had the last input, which may be a quick view's; with this window in front
     // they are for a view of its own, the one used last, though the keys may be with the tree.
-    if (!isActiveWindow())
+    if (isActiveWindow())
+        offerOwnView();
+}
+
+void MainWindow::offerOwnView()
+{
+    Yx3d::ModelView* view = ownView();
+    if (!view || view == Yx::BaseViewer::getActiveViewer())
         return;
+    view->makeActive();
+    m_tree->updateStates();
+    updateStates();
+}
+
+Yx3d::ModelView* MainWindow::ownView() const
+{
     const auto active = Yx::BaseViewer::getActiveViewer();
-    if (std::ranges::any_of(m_views, [&](const ViewWidget* widget) { return widget->view() == active; }))
-        return;
-    ViewWidget* last = m_lastView ? m_lastView.data() : m_views.front();
-    if (Yx3d::ModelView* view = last->view()) {
-        view->makeActive();
-        m_tree->updateStates();
-        updateStates();
+    for (const ViewWidget* widget : m_views) {
+        if (widget->view() && widget->view() == active)
+            return widget->view();
     }
+    return (m_lastView ? m_lastView.data() : m_views.front())->view();
 }
 
 void MainWindow::updateStates()
 {
     for (QAction* action : m_fileActions)
         action->setEnabled(m_document && !m_jobs->isBusy());
-    m_commands.updateStates();
+    // The bars are this window's, and a click on them goes to its own view, whichever view has the input now.
+    m_commands.updateStates(ownView());
     setWindowTitle((m_document ? toQt(m_document->title()) + "[*] - " : "[*]") + "Yx3d");
     setWindowModified(m_document && m_document->model().isModified());
 }

@@ -222,11 +222,11 @@ void ViewWidget::serveSurface()
 {
     if (!m_surface)
         return;
-    bool refined = false;
+    // A camera that has come to rest has made a new entry in its history, which Previous Camera goes back from.
+    bool remembered = false;
     while (const auto message = m_surface->takeMessage())
-        refined |= *message == Yx::RefinementFrameMessage;
-    // A camera that has come to rest has made a new entry in its history.
-    if (refined)
+        remembered |= *message == Yx::CameraRememberedMessage;
+    if (remembered)
         onInput();
     if (const auto cursor = m_surface->getCursor(); std::exchange(m_cursor, cursor) != cursor)
         setCursor(cursorFor(cursor));

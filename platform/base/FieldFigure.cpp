@@ -4,7 +4,9 @@
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <iterator>
+#include <string_view>
 
 namespace Kw_1_1 {
 namespace {
@@ -68,6 +70,26 @@ double asWritten(float value)
     double written = value;
     std::from_chars(digits, end, written);
     return written;
+}
+
+double figureValue(double value, int decimals)
+{
+    // Only a value between -1 and 0, or a negative zero, can round to a zero with a sign.
+    if (!(std::signbit(value) && value > -1))
+        return value;
+    // Half of the last place decides, and only a value within rounding of it needs the digits to tell: a writer of
+    // millions of points asks for every coordinate.
+    const double half = 0.5 * std::pow(10.0, -std::max(decimals, 0));
+    constexpr double Rounding = 1e-9;
+    if (value < -half * (1 + Rounding))
+        return value;
+    if (value > -half * (1 - Rounding))
+        return 0.0;
+    // Room for every place that a double between -1 and 0 has.
+    constexpr int MostPlaces = 1100;
+    char digits[MostPlaces + 4];
+    std::snprintf(digits, sizeof digits, "%.*f", std::clamp(decimals, 0, MostPlaces), value);
+    return std::string_view(digits).find_first_not_of("-0.,") == std::string_view::npos ? 0.0 : value;
 }
 
 } // namespace Kw_1_1

@@ -17,4 +17,8 @@ String fieldFigure(float value, int decimals = -1);
 /// 0.2f gives 0.2, not 0.20000000298023224. Any thread.
 double asWritten(float value);
 
+/// `value` as a figure of `decimals` places shows it, for a writer that prints it with that many places itself: 0 for
+/// a negative value that rounds to zero there. Any thread.
+double figureValue(double value, int decimals);
+
 } // namespace Kw_1_1

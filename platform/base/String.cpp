@@ -1,5 +1,7 @@
 #include "base/String.h"
 
+#include "base/FieldFigure.h"
+
 #include <algorithm>
 #include <atomic>
 #include <charconv>
@@ -120,10 +122,7 @@ String::~String()
 
 String String::figure(double value, int decimals)
 {
-    String text = printf("%.*f", decimals, value);
-    const std::wstring_view digits = text.view();
-    const bool showsZero = digits.find_first_not_of(L"-0.") == std::wstring_view::npos;
-    return showsZero && digits.starts_with(L'-') ? text.substr(1) : text;
+    return printf("%.*f", decimals, figureValue(value, decimals));
 }
 
 String String::printf(const char* format, ...)

@@ -1,5 +1,7 @@
 #include "export/ExportPoints.h"
 
+#include "base/FieldFigure.h"
+
 #include "export/ExportFile.h"
 #include "export/ExportFormats.h"
 #include "model/AppInterface.h"
@@ -17,6 +19,9 @@
 
 namespace Yx {
 namespace {
+
+/// A tenth of a millimetre, finer than any scanner measures.
+constexpr int PlacesOfPositions = 4;
 
 /// How much of an export is done, told to the application whenever another hundredth is; the export stops with
 /// PointWorkCancelled when the user asks to cancel it. Any thread.
@@ -178,11 +183,12 @@ private:
 
     void addLine(fmt::memory_buffer& lines, const Vec3d<double>& p, const Rgb8& color) const
     {
+        const auto shown = [](double value) { return figureValue(value, PlacesOfPositions); };
+        fmt::format_to(fmt::appender(lines), "{:.{}f} {:.{}f} {:.{}f}", shown(p.x), PlacesOfPositions, shown(p.y),
+                       PlacesOfPositions, shown(p.z), PlacesOfPositions);
         if (m_withColors)
-            fmt::format_to(fmt::appender(lines), "{:.4f} {:.4f} {:.4f} {} {} {}\n", p.x, p.y, p.z, color.r, color.g,
-                           color.b);
-        else
-            fmt::format_to(fmt::appender(lines), "{:.4f} {:.4f} {:.4f}\n", p.x, p.y, p.z);
+            fmt::format_to(fmt::appender(lines), " {} {} {}", color.r, color.g, color.b);
+        lines.push_back('\n');
     }
 
     /// Sources may hand on their batches on several threads at once. A failed write ends the reading.

@@ -82,6 +82,7 @@ public:
     static SmartPtr<Point3d> createFitTo(const Plane* plane, const Vec3d<double>& direction, Object* parent);
     /// The active point fit of the object, or null.
     static SmartPtr<PointFit> getActiveIn(const Object* object, bool any);
+    std::string_view getPropertiesDialog() const override { return "DlgPointFitProperties"; }
 
 protected:
     bool fitTo(std::span<const Vec3d<double>> points, Object& parent, const Mat4d<double>& frameToGlobal) override;
@@ -91,6 +92,7 @@ class PlaneFit : public ShapeFit {
     KW_CLASS(PlaneFit, ShapeFit)
 public:
     static SmartPtr<PlaneFit> getActiveIn(const Object* object, bool any);
+    std::string_view getPropertiesDialog() const override { return "DlgPlaneFitProperties"; }
 
 protected:
     bool fitTo(std::span<const Vec3d<double>> points, Object& parent, const Mat4d<double>& frameToGlobal) override;
@@ -103,6 +105,7 @@ class SlabFit : public ShapeFit {
     KW_CLASS(SlabFit, ShapeFit)
 public:
     static SmartPtr<SlabFit> getActiveIn(const Object* object, bool any);
+    std::string_view getPropertiesDialog() const override { return "DlgSlabFitProperties"; }
 
 protected:
     bool fitTo(std::span<const Vec3d<double>> points, Object& parent, const Mat4d<double>& frameToGlobal) override;
@@ -117,6 +120,7 @@ public:
     static constexpr double CellSize = 0.05;
 
     static SmartPtr<PlaneExFit> getActiveIn(const Object* object, bool any);
+    std::string_view getPropertiesDialog() const override { return "DlgPlaneExFitProperties"; }
 
 protected:
     bool fitTo(std::span<const Vec3d<double>> points, Object& parent, const Mat4d<double>& frameToGlobal) override;
@@ -140,6 +144,7 @@ public:
     static std::vector<double> getDefaultRadius();
     static void setDefaultRadius(std::vector<double> radii);
     static SmartPtr<SphereFit> getActiveIn(const Object* object, bool any);
+    std::string_view getPropertiesDialog() const override { return "DlgSphereFitProperties"; }
 
 protected:
     bool fitTo(std::span<const Vec3d<double>> points, Object& parent, const Mat4d<double>& frameToGlobal) override;
@@ -155,6 +160,7 @@ public:
     /// it reads the points.
     static bool createFitTo(const SmartPtr<PtReference>& reference, const SmartPtr<Pipe>& pipe);
     static SmartPtr<PipeFitSVD> getActiveIn(const Object* object, bool any);
+    std::string_view getPropertiesDialog() const override { return "DlgPipeFitProperties"; }
 
 protected:
     bool fitTo(std::span<const Vec3d<double>> points, Object& parent, const Mat4d<double>& frameToGlobal) override;

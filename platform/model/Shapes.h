@@ -318,6 +318,9 @@ public:
     /// The first active fit among the object's children, or null.
     static SmartPtr<ObjectFit> getActiveIn(const Object* object);
 
+    /// The class of the window that shows the fit's figures, by which it is opened; empty for a fit that has none.
+    virtual std::string_view getPropertiesDialog() const { return {}; }
+
     /// The layer of the current model that objects fitted to points go to, by its name.
     static constexpr const char* MatchedObjectLayer = "Matched objects";
     /// Puts a fitted object on that layer, which the current model gains if need be. Nothing without a model.

@@ -23,6 +23,8 @@ struct WindowMessage {
 
 /// Follows each refinement frame.
 inline constexpr WindowMessage RefinementFrameMessage{0x40A, 5, 6};
+/// Follows each new entry in the history of the view's camera, so that its owner can offer to go back.
+inline constexpr WindowMessage CameraRememberedMessage{0x40B, 0, 0};
 
 /// The window of a view: a GlContext draws to it, and its owner reads the messages posted to it. Counted, so make one
 /// with `make`. Any thread.

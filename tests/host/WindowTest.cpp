@@ -239,6 +239,22 @@ protected:
         return {patch.area, patch.center / std::max(patch.area, 1)};
     }
 
+    /// Where the entries of the tool bar stand, as the main window at the top left shows them.
+    static constexpr Rect PreviousCameraButton{181, 25, 282, 42}, OrthographicButton{300, 25, 380, 42};
+    static constexpr Vec2i ViewAllButton{139, 33};
+
+    /// The text of an entry of the tool bar is black while it can be chosen, grey while it cannot.
+    bool offers(Rect button) const
+    {
+        return find([](int r, int g, int b) { return r < 60 && g < 60 && b < 60; }, 0, button).area > 20;
+    }
+
+    /// An entry that is switched on stands on a darker ground than the bar.
+    bool isSwitchedOn(Rect button) const
+    {
+        return find([](int r, int g, int b) { return r > 205 && r < 232 && g == r && b == r; }, 2, button).area > 100;
+    }
+
     Patch green() const
     {
         return find([](int r, int g, int b) { return g > 2 * r + 40 && g > 2 * b + 40; });
@@ -330,6 +346,67 @@ TEST_F(HostWindow, IsDraggedZoomedClickedResizedAndClosed)
 
     xdotool({"key", "ctrl+q"});
     EXPECT_EQ(host->wait(), 0) << host->err();
+}
+
+/// A change of camera that the user makes in one go, after which the camera rests in a model without points, which
+/// asks for no refinement frames.
+struct CameraRest {
+    const char* name;
+    std::function<void()> make;
+};
+
+TEST_F(HostWindow, PreviousCameraIsOfferedExactlyWhileThereIsACameraToGoBackTo)
+{
+    ASSERT_TRUE(eventually([&] { return green().area > 2000; })) << host->err();
+    const Patch start = green();
+    const Vec2i ball = start.center, other = red().center;
+    focus(windowsNamed("balls"));
+    // The view keeps the camera that it opened with once that has stayed put for a moment; a key at once would fly
+    // away from it before, and nothing shows when it is kept.
+    xdotool({"sleep", std::to_string(Slowdown)});
+    const auto key = [&](const char* name) { return [=, this] { xdotool({"key", name}); }; };
+    const CameraRest rests[] = {
+        {"StandardDirection", key("o")},
+        {"Orthographic", key("p")},
+        {"WalkStep", key("w")},
+        {"TurnOnTheSpot", key("j")},
+        {"Orbit",
+         [&] {
+             moveMouse(ball + Vec2i(-60, -100));
+             xdotool({"mousedown", "1"});
+             for (int x = -40; x <= 60; x += 20)
+                 moveMouse(ball + Vec2i(x, -100));
+             xdotool({"mouseup", "1"});
+         }},
+        // Onto the red ball, which the click selects, so that the green one keeps its colour.
+        {"FlyToAPoint",
+         [&] {
+             moveMouse(other);
+             xdotool({"click", "--repeat", "2", "1"});
+         }},
+        {"ViewAll",
+         [&] {
+             moveMouse(ViewAllButton);
+             xdotool({"click", "1"});
+         }},
+    };
+    ASSERT_FALSE(offers(PreviousCameraButton)) << "the view has not moved yet";
+    for (const CameraRest& rest : rests) {
+        SCOPED_TRACE(rest.name);
+        rest.make();
+        EXPECT_TRUE(eventually([&] { return offers(PreviousCameraButton); })) << host->err();
+
+        // Back, and the ball is where it was; then there is no camera to go back to.
+        focus(windowsNamed("balls"));
+        xdotool({"key", "BackSpace"});
+        EXPECT_TRUE(eventually([&] {
+            const Patch shown = green();
+            const Vec2i offset = shown.center - start.center;
+            return !offers(PreviousCameraButton) && std::abs(shown.area - start.area) < start.area / 20 &&
+                   std::abs(offset.x) < 3 && std::abs(offset.y) < 3;
+        })) << host->err();
+    }
+    quitAskingNothing();
 }
 
 TEST_F(HostWindow, AnExportIsWrittenInTheFormatThatItsNameSays)
@@ -641,8 +718,9 @@ void PrintTo(const FileDialogRow& row, std::ostream* out)
 }
 
 /// The textured square with a scan beside it, links to what the model reads under names that each writer writes, a
-/// link to a text under a model's name, and a file of each writer's kind to replace.
-class HostFileDialog : public HostWindowWithATexturedMesh, public testing::WithParamInterface<FileDialogRow> {
+/// link to a text under a model's name, a link in a folder of its own that leads up to the picture, and a file of each
+/// writer's kind to replace.
+class HostWithFilesToRefuse : public HostWindowWithATexturedMesh {
 protected:
     std::string saveModel() override
     {
@@ -655,6 +733,8 @@ protected:
         std::filesystem::create_symlink("notes.txt", m_folder / "notes.Yxmod");
         for (const char* name : {"old.Yxmod", "old.wrl", "old.xyz", "old.png"})
             m_folder.write(name, "");
+        std::filesystem::create_directory(m_folder / "up");
+        std::filesystem::create_symlink("../red.png", m_folder / "up" / "red.Yxmod");
         return HostWindowWithATexturedMesh::saveModel();
     }
 
@@ -662,15 +742,23 @@ protected:
     {
         return {HOST_PROGRAM, file, "wall.ply", "--size", "480x360"};
     }
+
+    /// Takes the import's axes as they are, and waits for the window.
+    void openTheMesh()
+    {
+        ASSERT_TRUE(eventually([&] { return !windowsNamed("^OBJ Import").empty(); })) << host->err();
+        focus(windowsNamed("^OBJ Import"));
+        xdotool({"key", "Return"});
+        ASSERT_TRUE(eventually([&] { return !windowsNamed(" - Yx3d$").empty(); })) << host->err();
+    }
 };
+
+class HostFileDialog : public HostWithFilesToRefuse, public testing::WithParamInterface<FileDialogRow> {};
 
 TEST_P(HostFileDialog, RefusesAFileBeforeItAsksToReplaceOneAndAsksOnlyForAFileThatIsWritten)
 {
     const FileDialogRow& row = GetParam();
-    ASSERT_TRUE(eventually([&] { return !windowsNamed("^OBJ Import").empty(); })) << host->err();
-    focus(windowsNamed("^OBJ Import"));
-    xdotool({"key", "Return"});
-    ASSERT_TRUE(eventually([&] { return !windowsNamed(" - Yx3d$").empty(); })) << host->err();
+    ASSERT_NO_FATAL_FAILURE(openTheMesh());
     const std::string dialog = "^" + std::string(row.dialog) + "$";
     const auto refused = readFile(m_folder / row.refused);
     focus(windowsNamed(" - Yx3d$"));
@@ -706,6 +794,88 @@ INSTANTIATE_TEST_SUITE_P(
                     FileDialogRow{"ExportObjects", "e", "Export", "red.wrl", "old.wrl"},
                     FileDialogRow{"ExportScans", "n", "Export", "wall.xyz", "old.xyz"}),
     [](const testing::TestParamInfo<FileDialogRow>& info) { return info.param.writer; });
+
+/// A name typed into a writer's dialog in its own folder, as the user types it, which the writer refuses.
+struct RefusedNameRow {
+    const char* writer;
+    const char* menuKey;   ///< Of the File menu.
+    const char* dialog;    ///< The dialog's title.
+    const char* refused;   ///< Relative to the folder that the dialog shows.
+    const char* extension; ///< Of the writer's files, which a name without one is given.
+};
+
+void PrintTo(const RefusedNameRow& row, std::ostream* out)
+{
+    *out << row.writer << " onto " << row.refused;
+}
+
+/// What the user types after the refusal. The name field holds the refused name as it was typed.
+enum class NextName {
+    Replaced,                 ///< All of the field selected, and a new name typed over it.
+    ReplacedWithoutExtension, ///< The same, with a name that the dialog gives the writer's extension.
+    Edited,                   ///< The refused name's extension taken back with the keys, and more typed at its end.
+};
+
+using RefusalThenName = std::tuple<RefusedNameRow, NextName>;
+
+std::string nameOfRefusalThenName(const testing::TestParamInfo<RefusalThenName>& info)
+{
+    static constexpr const char* Typed[] = {"Replaced", "ReplacedWithoutExtension", "Edited"};
+    return std::string(std::get<0>(info.param).writer) + "Then" + Typed[int(std::get<1>(info.param))];
+}
+
+class HostFileDialogAfterARefusal : public HostWithFilesToRefuse, public testing::WithParamInterface<RefusalThenName> {
+protected:
+    /// Types the next name into whatever holds the keyboard, and returns the file that it stands for.
+    std::filesystem::path typeNextName(const RefusedNameRow& row, NextName next)
+    {
+        const std::filesystem::path refused(row.refused);
+        if (next == NextName::Edited) {
+            xdotool({"key", "End"});
+            for (size_t typed = refused.extension().string().size(); typed > 0; --typed)
+                xdotool({"key", "BackSpace"});
+            xdotool({"type", "--", String("-copy") + row.extension});
+            return m_folder / refused.parent_path() / (refused.stem().string() + "-copy" + row.extension);
+        }
+        xdotool({"key", "ctrl+a"});
+        xdotool({"type", next == NextName::Replaced ? String("next") + row.extension : String("next")});
+        return m_folder / (std::string("next") + row.extension);
+    }
+};
+
+// After a refusal the dialog comes back with the keyboard in its name field, which holds the name as it was typed,
+// and the next name typed is the one written; the list's highlight of the refused file has no say in it.
+TEST_P(HostFileDialogAfterARefusal, WritesTheNextNameTyped)
+{
+    const auto& [row, next] = GetParam();
+    ASSERT_NO_FATAL_FAILURE(openTheMesh());
+    const auto refused = readFile(m_folder / row.refused);
+    focus(windowsNamed(" - Yx3d$"));
+    ASSERT_NO_FATAL_FAILURE(nameInFileDialog(row.menuKey, row.dialog, row.refused));
+    ASSERT_TRUE(eventually([&] { return !windowsNamed("^Yx3d$").empty(); })) << host->err();
+    EXPECT_EQ(std::ranges::count(windowsNamed("^Yx3d$"), '\n'), 1) << "the refusal is said once";
+    // Away from the dialog, where an X server without a window manager would give the pointer's window the keys.
+    moveMouse({ScreenSize.x - 5, ScreenSize.y - 5});
+    dismissMessage();
+
+    const std::filesystem::path written = typeNextName(row, next);
+    xdotool({"key", "Return"});
+    EXPECT_TRUE(eventually([&] { return std::filesystem::exists(written); })) << written << ": " << host->err();
+    EXPECT_TRUE(windowsNamed("^Yx3d$").empty()) << "refused again";
+    EXPECT_TRUE(readFile(m_folder / row.refused) == refused);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, HostFileDialogAfterARefusal,
+    testing::Combine(testing::Values(RefusedNameRow{"SaveAsOntoThePicture", "a", "Save As", "red.Yxmod", ".Yxmod"},
+                                     RefusedNameRow{"SaveAsThroughALinkUp", "a", "Save As", "up/red.Yxmod", ".Yxmod"},
+                                     RefusedNameRow{"SaveAsOntoAText", "a", "Save As", "notes.Yxmod", ".Yxmod"},
+                                     RefusedNameRow{"SaveAsOntoTheScan", "a", "Save As", "wall.ply", ".Yxmod"},
+                                     RefusedNameRow{"SaveAsOntoTheMesh", "a", "Save As", "quad.obj", ".Yxmod"},
+                                     RefusedNameRow{"ExportOntoThePicture", "e", "Export", "red.wrl", ".wrl"},
+                                     RefusedNameRow{"ExportOfAnotherKind", "e", "Export", "notes.txt", ".wrl"}),
+                     testing::Values(NextName::Replaced, NextName::ReplacedWithoutExtension, NextName::Edited)),
+    nameOfRefusalThenName);
 
 /// The program with a wall of some millions of points and a change to save. Its export of the points to "wall.xyz"
 /// stops at its first write until the test lets it go on, so that the test meets the program while it exports.
@@ -1057,6 +1227,24 @@ TEST_F(HostQuickView, TheMainWindowInFrontOffersItsViewsCommandsAfterTheQuickVie
     xdotool({"windowraise", main.substr(0, main.find('\n'))});
     focus(main);
     EXPECT_TRUE(eventually(orthographicOffered)) << host->err();
+    quitAskingNothing();
+}
+
+TEST_F(HostQuickView, TheMainWindowsToolBarFollowsItsOwnViewWhileTheQuickViewIsUsed)
+{
+    ASSERT_TRUE(eventually([&] { return red().area > 200; })) << host->err();
+    // Below the main window, where a click makes the quick view the view with the input.
+    xdotool({"windowmove", windowNamed("^Quick View"), "300", "450"});
+    moveMouse({650, 575});
+    xdotool({"click", "1"});
+
+    // A click on the main window's tool bar goes to the main window's view, which can be made orthographic.
+    EXPECT_TRUE(eventually([&] { return offers(OrthographicButton); })) << host->err();
+    ASSERT_FALSE(isSwitchedOn(OrthographicButton));
+    moveMouse({340, 33});
+    xdotool({"click", "1"});
+    moveMouse({650, 575});
+    EXPECT_TRUE(eventually([&] { return isSwitchedOn(OrthographicButton); })) << host->err();
     quitAskingNothing();
 }
 

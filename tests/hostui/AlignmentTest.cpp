@@ -15,6 +15,7 @@
 #include "view3d/interaction/AlignmentHandler.h"
 #include "view3d/interaction/CreateDocumentationObjectHandler.h"
 #include "view3d/interaction/MeasureObject3dHandler.h"
+#include "view3d/interaction/ObjectManipulationHandler.h"
 #include "view3d/interaction/PickPointHandler.h"
 #include "view3d/interaction/SurfaceActions.h"
 #include "view3d/interaction/User.h"
@@ -770,6 +771,214 @@ TEST_F(WhatAnAlignmentOfAPartMoves, EachAlignmentOfAScanOrItsFolderMovesWhatWasM
             Yx::SyncAll();
             EXPECT_EQ(misplaced(scanMeasurementEnds(), measured), "") << "undone: the measurement";
         }
+    }
+}
+
+/// A measurement from a point beside the slope to an object of each kind that one can be tied to, kept in a folder of
+/// its own in front of the slope: a point, a ball, an origin, a plane facing along x and a pipe running up z.
+class WhatAMeasurementBetweenObjectsFollows : public WhatAnAlignmentMoves {
+protected:
+    struct Kind {
+        const char* name;
+        std::function<SmartPtr<Yx::Object3d>()> make;
+        bool isSurface;
+    };
+    static std::vector<Kind> kinds()
+    {
+        return {
+            {"point", [] { return SmartPtr<Yx::Object3d>(make<Yx::Point3d>()); }, false},
+            {"sphere",
+             [] {
+                 auto ball = make<Yx::Sphere>();
+                 ball->set(Yx::Sphere::Radius, 0.2);
+                 return SmartPtr<Yx::Object3d>(ball);
+             },
+             false},
+            {"origin", [] { return SmartPtr<Yx::Object3d>(make<Yx::Origin>()); }, false},
+            {"plane",
+             [] {
+                 auto plane = make<Yx::Plane>();
+                 plane->set(Yx::Plane::Normal, {1, 0, 0});
+                 return SmartPtr<Yx::Object3d>(plane);
+             },
+             true},
+            {"pipe",
+             [] {
+                 auto pipe = make<Yx::Pipe>();
+                 pipe->set(Yx::Pipe::Axis, {0, 0, 1});
+                 pipe->set(Yx::Pipe::Radius, 0.2);
+                 pipe->set(Yx::Pipe::Length, 1.0);
+                 return SmartPtr<Yx::Object3d>(pipe);
+             },
+             true},
+        };
+    }
+
+    /// In global coordinates.
+    static Vec3d<double> placeOf(const Yx::Object3d& object)
+    {
+        return object.getParent()->calcTrafoTo(nullptr).transformPoint(object.get(Yx::Object2d::Position));
+    }
+    /// From the fixed point to the object, worked out from where each stands: to a point-like object's centre, to a
+    /// plane along its normal, to a pipe's surface square to its axis.
+    double distanceByGeometry(const Yx::Object3d& object) const
+    {
+        const Yx::AllocMain lock;
+        const Vec3d<double> from = placeOf(*fixed), centre = placeOf(object);
+        const Mat4d<double> frame = object.getParent()->calcTrafoTo(nullptr);
+        if (const auto* plane = dynamic_cast<const Yx::Plane*>(&object))
+            return std::abs((from - centre).dot(frame.transformDirection(plane->get(Yx::Plane::Normal)).normalized()));
+        if (const auto* pipe = dynamic_cast<const Yx::Pipe*>(&object)) {
+            // Beyond an end, to the rim there.
+            const Vec3d<double> axis = frame.transformDirection(pipe->get(Yx::Pipe::Axis)).normalized();
+            const double along = (from - centre).dot(axis), halfLength = pipe->get(Yx::Pipe::Length) / 2;
+            const double beyond = std::max(0.0, std::abs(along) - halfLength);
+            const double across = ((from - centre) - axis * along).length() - pipe->get(Yx::Pipe::Radius);
+            return std::hypot(beyond, across);
+        }
+        return (from - centre).length();
+    }
+    /// What a save writes, the stored distance and ends, against what the objects give now.
+    void expectStoredFollows(const Yx::MeasureObject& made, const Yx::Object3d& object, const std::string& when) const
+    {
+        SCOPED_TRACE(when);
+        const Yx::AllocMain lock;
+        const double distance = distanceByGeometry(object);
+        EXPECT_NEAR(made.get(Yx::MeasureObject::Distance), distance, 1e-6);
+        // The ends are kept in the frame of the measurement's folder; the path that the objects give is global.
+        const Mat4d<double> toGlobal = made.getParent()->calcTrafoTo(nullptr);
+        const Yx::Polygon3d stored = made.get(Yx::MeasureObject::LinePolygon), now = made.getMeasuredPath();
+        ASSERT_EQ(stored.size(), 2u);
+        ASSERT_EQ(now.size(), 2u);
+        for (size_t end = 0; end < 2; ++end)
+            EXPECT_LT((toGlobal.transformPoint(stored[end]) - now[end]).length(), 1e-6) << "end " << end;
+        EXPECT_NEAR((stored[1] - stored[0]).length(), distance, 1e-6);
+    }
+
+    SmartPtr<Yx::Transform> newSite(const Kind& kind, SmartPtr<Yx::Object3d>& object)
+    {
+        auto site = add(make<Yx::Transform>());
+        site->setName(String("Site of the ") + kind.name);
+        site->setDTrafoOut(Mat4d<double>::translation({-1.5, -2.5, 1}));
+        object = add(kind.make(), site.get());
+        object->set(Yx::Object2d::Position, {0.3, 0.4, 0});
+        return site;
+    }
+    SmartPtr<Yx::MeasureObject> measureTo(const Kind& kind, const SmartPtr<Yx::Object3d>& object)
+    {
+        auto made = make<Yx::MeasureObject>();
+        made->setMeasuredObjects(kind.isSurface ? Yx::ObjectList{fixed, object} : Yx::ObjectList{object, fixed});
+        EXPECT_TRUE(made->attachToModel());
+        return made;
+    }
+    /// Move Object's press on the object and its drag to the right and down, with the button still held.
+    void startMoving(const SmartPtr<Yx::Object3d>& object)
+    {
+        model->setSelection({object});
+        view.frame();
+        const auto mover = make<ObjectTranslatingHandler>();
+        mover->setTemporary(true);
+        view.host->setEventHandler(mover);
+        const Vec2i from = view.pixelOf(Vec3f(placeOf(*object) - modelOffset()));
+        moveTo(from);
+        press(Left);
+        for (int step = 1; step <= 4; ++step)
+            moveTo(from + Vec2i(10 * step, 5 * step));
+        Yx::SyncAll();
+    }
+    void stopMoving()
+    {
+        release(Left);
+        clock.advance(1);
+        Yx::SyncAll();
+        view.host->installDefaultHandler();
+        view.frame();
+    }
+    /// Align by Two Points of the folder, on the slope, as the host runs it.
+    void alignByTwoPoints(const SmartPtr<Yx::Transform>& folder)
+    {
+        model->setSelection({folder});
+        Host::PointAlignment::the().start(*view.host, folder, {.origin = {1, 2, 3}, .axes = {"py", "py"}});
+        pick({-across, across});
+    }
+    /// Level on Surface of the model by one click on the slope.
+    void levelOnSurface()
+    {
+        model->setSelection({});
+        const auto level = make<PickPointHandler>(PickPointHandler::LevelViewObjectOneClick);
+        level->setTemporary(true);
+        view.host->setEventHandler(level);
+        pick({{0.3, 0, 0}});
+    }
+    void undoAlignment()
+    {
+        ASSERT_TRUE(Host::PointAlignment::the().canUndo());
+        Host::PointAlignment::the().undo();
+        Yx::SyncAll();
+        view.frame();
+    }
+    Vec3d<double> modelOffset() const { return view.scene().getParentTranslation(); }
+
+    SmartPtr<Yx::Point3d> fixed = [this] {
+        auto point = add(make<Yx::Point3d>());
+        point->set(Yx::Object2d::Position, {1.5, -2.5, 1});
+        return point;
+    }();
+};
+
+TEST_F(WhatAMeasurementBetweenObjectsFollows, ItsStoredDistanceAndEndsFollowEachMoveAlignmentAndUndo)
+{
+    for (const Kind& kind : kinds()) {
+        SCOPED_TRACE(kind.name);
+        SmartPtr<Yx::Object3d> object;
+        const auto site = newSite(kind, object);
+        const auto made = measureTo(kind, object);
+        expectStoredFollows(*made, *object, "made");
+        const Vec3d<double> placed = placeOf(*object);
+        const auto expectMoved = [&](const Vec3d<double>& from, const char* what) {
+            EXPECT_GT((placeOf(*object) - from).length(), 0.05) << what << " did not move it";
+        };
+
+        // Escape puts back what the drag has moved, which Move Object keeps no other undo of.
+        startMoving(object);
+        expectMoved(placed, "Move Object");
+        expectStoredFollows(*made, *object, "while moved");
+        tap(Yx::Key::Escape);
+        Yx::SyncAll();
+        EXPECT_LT((placeOf(*object) - placed).length(), 1e-6) << "Escape";
+        expectStoredFollows(*made, *object, "the drag put back");
+        stopMoving();
+
+        startMoving(object);
+        stopMoving();
+        expectMoved(placed, "Move Object");
+        expectStoredFollows(*made, *object, "moved");
+        const Vec3d<double> moved = placeOf(*object);
+
+        for (const auto& [alignment, align] : std::initializer_list<std::pair<const char*, std::function<void()>>>{
+                 {"the site aligned by two points", [&] { alignByTwoPoints(site); }},
+                 {"the model levelled", [&] { levelOnSurface(); }}}) {
+            align();
+            expectMoved(moved, alignment);
+            expectStoredFollows(*made, *object, alignment);
+            undoAlignment();
+            EXPECT_LT((placeOf(*object) - moved).length(), 1e-6) << "Undo Alignment";
+            expectStoredFollows(*made, *object, std::string(alignment) + ", undone");
+        }
+
+        // Made after an alignment that is then undone, it stores the place that the object returns to.
+        alignByTwoPoints(site);
+        const auto later = measureTo(kind, object);
+        undoAlignment();
+        expectStoredFollows(*later, *object, "made while aligned, the alignment undone");
+
+        {
+            const Yx::AllocMain lock;
+            for (const auto& measurement : {made, later})
+                measurement->getParent()->rmChild(measurement.get());
+            model->rmChild(site.get());
+        }
+        view.frame();
     }
 }
 

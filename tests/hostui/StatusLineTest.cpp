@@ -2,6 +2,9 @@
 #include "Commands.h"
 #include "PromptLabel.h"
 #include "model/ClippingBox.h"
+#include "points/ScanPointOctDataBase.h"
+#include "points/scan/PtSetObject.h"
+#include "support/MemoryCloud.h"
 #include "view3d/interaction/ManipulatingHandler.h"
 #include "view3d/interaction/PickPointHandler.h"
 #include "view3d/interaction/User.h"
@@ -226,19 +229,41 @@ TEST_F(ToolSentences, EachPromptSaysWhatTheNextEscapeDoes)
 
 TEST_F(ToolSentences, AClickOfASurfaceToolWhereNothingIsDrawnSaysWhyNothingHappened)
 {
-    // Away from the wall: nothing is drawn.
-    view.lookAt(Vec3d<double>(Start), Vec3d<double>(Start) * 2.0);
-    for (const bool clipping : {false, true}) {
-        if (clipping) {
-            add(make<Yx::ClippingBox>());
-            app->set(Yx::AppInterface::GlobalClipping, true);
-        }
+    // Away from the wall nothing is drawn. Beside that way, also away from the wall, stands a scanned wall, which a
+    // clipping box at the origin that keeps what is inside it cuts away.
+    const Vec3d<double> away = Vec3d<double>(Start) * 2.0, toTheScan{-8, -15, 0};
+    const auto scan = make<Yx::PtSetObject>();
+    const Yx::MemoryCloud cloud =
+        Yx::MemoryCloud().addWall({-11, -15, -3}, {0.02, 0, 0}, {0, 0, 0.02}, 301, {0, 200, 0});
+    scan->setOwnDataBase(make<Yx::ScanPointOctDataBase>(Yx::ScanPointOctDataBase::Kind::Scan, cloud.octree()));
+    add(scan);
+    const auto box = add(make<Yx::ClippingBox>(), model->getSpecialFolder(Yx::ObjName::ClippingBoxes, true));
+    app->set(Yx::AppInterface::GlobalClipping, true);
+    const auto look = [&](const Vec3d<double>& target, bool clipping) {
+        box->enableClippingBox(clipping);
+        model->setSelection({});
+        Yx::SyncAll();
+        view.frame();
+        view.lookAt(Vec3d<double>(Start), target);
+        view.frame();
+    };
+    const struct {
+        const char* where;
+        Vec3d<double> target;
+    } places[] = {
+        {"nothing in the view", away},
+        {"nothing in the view, a clipping box on", away},
+        {"a clipping box has cut the scan away", toTheScan},
+    };
+    for (const auto& place : places) {
+        const bool clipping = place.target == toTheScan || std::string_view(place.where).ends_with("box on");
         for (const char* command :
              {"View3d:LevelViewObjectOneClick", "View3d:AttachGridToSurfaceOneClick",
               "View3d:AlignCamToPlaneNormalOneClick", "View3d:CreateClippingBoxOnSurfaceOneClick",
               "View3d:LevelViewObject", "View3d:AttachGridToSurface", "View3d:AlignCamToPlaneNormal",
               "View3d:CreateClippingBoxOnSurface", "View3d:PlaceGrid", "Fly to Point", RotationPoint}) {
-            SCOPED_TRACE(testing::Message() << command << (clipping ? ", clipping" : ""));
+            SCOPED_TRACE(testing::Message() << command << ", " << place.where);
+            look(place.target, clipping);
             run("Overview:ShowGrid");
             run(command);
             const std::string title = shown().utf8().substr(0, shown().utf8().find(':'));
@@ -250,6 +275,12 @@ TEST_F(ToolSentences, AClickOfASurfaceToolWhereNothingIsDrawnSaysWhyNothingHappe
             tap(Yx::Key::Escape);
         }
     }
+    // Without the box the scan is under the click, and the tool takes it.
+    look(toTheScan, false);
+    run("View3d:AlignCamToPlaneNormalOneClick");
+    click(Middle);
+    EXPECT_FALSE(shows("nothing is drawn")) << shown().utf8();
+    tap(Yx::Key::Escape);
 }
 
 TEST_F(ToolSentences, ASentenceToldAfterItsToolHasEndedIsNotShown)

@@ -1,3 +1,4 @@
+#include "base/FieldFigure.h"
 #include "points/scan/Ptx.h"
 #include "storage/Files.h"
 
@@ -19,6 +20,9 @@ void writeHeader(std::ostream& out, const ScanHeader& header)
                        row(0), row(1), row(2), row(3));
 }
 
+/// Of a position and of an intensity: a tenth of a millimetre, and a step finer than the 4096 of the intensities.
+constexpr int PlacesOfCells = 4;
+
 /// How many cells are written between two calls of `CellsWritten`.
 constexpr size_t CellsPerRun = size_t(1) << 16;
 
@@ -32,8 +36,10 @@ void writePoints(std::ostream& out, std::span<const ScanPt> grid, const CellsWri
             line.clear();
             const auto& [x, y, z] = cell.position;
             const double intensity = double(cell.getIntensity()) / ScanPt::MaxIntensity;
+            const auto shown = [](double value) { return Kw_1_1::figureValue(value, PlacesOfCells); };
             if (cell.isValid())
-                fmt::format_to(fmt::appender(line), "{:.4f} {:.4f} {:.4f} {:.4f}", x, y, z, intensity);
+                fmt::format_to(fmt::appender(line), "{:.{}f} {:.{}f} {:.{}f} {:.{}f}", shown(x), PlacesOfCells,
+                               shown(y), PlacesOfCells, shown(z), PlacesOfCells, intensity, PlacesOfCells);
             else
                 fmt::format_to(fmt::appender(line), "0 0 0 0.5");
             if (colored)

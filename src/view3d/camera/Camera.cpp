@@ -88,6 +88,14 @@ SmartPtr<Yx::AttrContainer> Camera::duplicate(CreateType type) const
     return copy;
 }
 
+bool Camera::showsTheSameAs(const Camera& other) const
+{
+    const Pose mine = pose(), theirs = other.pose();
+    return isOrthographic() == other.isOrthographic() && lens().extent == other.lens().extent &&
+           mine.position == theirs.position && mine.rotX == theirs.rotX && mine.rotZ == theirs.rotZ &&
+           mine.rotView == theirs.rotView;
+}
+
 Camera::Pose Camera::pose() const
 {
     std::scoped_lock lock(m_lock);

@@ -49,6 +49,9 @@ public:
     void init(CreateType type, const Yx::AttrContainer* source) override;
     /// A copy does not follow this camera's symbol.
     SmartPtr<Yx::AttrContainer> duplicate(CreateType type) const override;
+    /// True when both project alike from the same pose with the same width of view, and so draw the same picture;
+    /// the distances of the near and far planes and the shape of the window do not count.
+    bool showsTheSameAs(const Camera& other) const;
     Yx::ExecReturn changedNotify(const Yx::Notification& change) override;
     /// A camera hands a request for its properties to its symbol.
     bool hasPropertiesDialog() const override { return get3dAspect() != nullptr; }

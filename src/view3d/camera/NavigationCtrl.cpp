@@ -364,22 +364,22 @@ ClosestPoints closestPointBetweenLines(const Vec3f& p0, const Vec3f& d0, const V
 
 // The history
 
-void NavigationCtrl::rememberCamera(const Draw3dInfo& info, CameraView& view)
+bool NavigationCtrl::rememberCamera(const Draw3dInfo& info, CameraView& view)
 {
-    if (info.getIdleDraw() != 0)
-        rememberRestingCamera(view);
+    return info.getIdleDraw() != 0 && rememberRestingCamera(view);
 }
 
-void NavigationCtrl::rememberRestingCamera(CameraView& view)
+bool NavigationCtrl::rememberRestingCamera(CameraView& view)
 {
     const SmartPtr<_3Root> root = view.getSceneRoot();
     const SmartPtr<Camera> resting = root ? root->getCamera() : nullptr;
     if (!resting)
-        return;
+        return false;
     {
+        // A turn on the spot, or a switch to the other projection, is a camera to come back to as much as a move.
         std::scoped_lock lock(m_mutex);
-        if (!m_history.empty() && m_history.back()->getCamPos() == resting->getCamPos())
-            return;
+        if (!m_history.empty() && m_history.back()->showsTheSameAs(*resting))
+            return false;
     }
     // Making and dropping cameras takes the model lock, so neither happens under the mutex.
     SmartPtr<Camera> dropped, copy = duplicateOf(*resting);
@@ -389,6 +389,7 @@ void NavigationCtrl::rememberRestingCamera(CameraView& view)
         dropped = std::move(m_history.front());
         m_history.pop_front();
     }
+    return true;
 }
 
 void NavigationCtrl::activatePreviousCam()

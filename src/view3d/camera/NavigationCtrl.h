@@ -96,10 +96,11 @@ public:
 
     // The history
 
-    /// Called after every frame; a refinement frame shows that the camera rests. Render thread.
-    void rememberCamera(const Draw3dInfo& info, CameraView& view);
+    /// Called after every frame; a refinement frame shows that the camera rests. True when the history has a new
+    /// entry, which Previous Camera can go back from. Render thread.
+    bool rememberCamera(const Draw3dInfo& info, CameraView& view);
     /// Where nothing asks for refinement frames, the view tells once its camera has stayed put. Render thread.
-    void rememberRestingCamera(CameraView& view);
+    bool rememberRestingCamera(CameraView& view);
     void activatePreviousCam();
     void clearCamHistory();
     size_t getNumberOfStoredCamPositions() const;

@@ -217,7 +217,7 @@ public:
                           Yx::AttrStrings::key(Yx::Message::MoveTo) + " " + first->inqObjPath() + " 1");
         }
         if (const auto fit = _3MeshFit::getActiveIn(mesh)) {
-            if (const auto dialog = Yx::DlgBase::create("_3DlgMeshFitProperties")) {
+            if (const auto dialog = Yx::DlgBase::create(fit->getPropertiesDialog())) {
                 dialog->setObject(fit);
                 dialog->showWindow();
             }

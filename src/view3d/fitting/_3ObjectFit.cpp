@@ -169,7 +169,7 @@ Yx::ExecReturn _3ObjectFit::changedNotify(const Yx::Notification& change)
         return Yx::deferToUiThread(change, *this);
     {
         const Yx::ReleaseAllocMain released(lock);
-        if (const auto dialog = Yx::DlgBase::create("_3DlgObjectFitProperties")) {
+        if (const auto dialog = Yx::DlgBase::create(getPropertiesDialog())) {
             dialog->setObject(this);
             dialog->showWindow();
         }

@@ -40,6 +40,7 @@ public:
     /// nothing is kept.
     virtual Result calcObjectParam(const std::vector<_3PointSet*>& pointSets, _3Transform* object);
 
+    std::string_view getPropertiesDialog() const override { return "_3DlgObjectFitProperties"; }
     /// Message::OpenProperties and Message::OpenFitProperties open the fit's properties dialog.
     Yx::ExecReturn changedNotify(const Yx::Notification& change) override;
 

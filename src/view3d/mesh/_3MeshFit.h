@@ -49,6 +49,7 @@ public:
     static SmartPtr<_3Transform> createFitsTo(const Yx::PtReference* reference, const MeshFitParams& params);
 
     void init(CreateType type, const Yx::AttrContainer* source) override;
+    std::string_view getPropertiesDialog() const override { return "_3DlgMeshFitProperties"; }
 
     _3Appearance* getAppearance() const;
     _3Geometry* getGeometry() const;

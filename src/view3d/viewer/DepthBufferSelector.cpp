@@ -256,6 +256,26 @@ double drawnPointRadius(const OglViewer& view, double pixel)
     return settings.pointSize / 2 * pixel;
 }
 
+/// The first surface of scan points along the ray that lies at or behind the drawn depth `picked`, at most `lead`
+/// behind it.
+std::optional<Vec3d<double>> surfaceBehind(const Yx::BaseViewer& host, const Vec3d<double>& origin,
+                                           const Vec3d<double>& direction, const Vec3d<double>& picked, double reach,
+                                           double lead)
+{
+    if (!(reach > 0))
+        return std::nullopt;
+    // A search around a point on the ray gathers what lies within twice the reach of it: each step reaches as far on
+    // as the one before.
+    const double step = 2 * reach;
+    const int steps = int(std::ceil(lead / step));
+    for (int taken = 0; taken <= steps; ++taken) {
+        if (const auto surface = Yx::View3dPtsCollector::getSurfacePoint(host, origin, direction,
+                                                                         picked + direction * (taken * step), reach))
+            return surface;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 bool DepthBufferSelector::settleOnScanSurface()
@@ -271,9 +291,16 @@ bool DepthBufferSelector::settleOnScanSurface()
     const Vec3d<double> offset = picked - Vec3d<double>(m_selectedPoint);
     const Vec3d<double> origin =
         isA<OrthoCamera>(camera) ? picked - direction : Vec3d<double>(camera->getCamPos()) + offset;
-    const double pixel = pixelWidthAt(*camera, (picked - origin).dot(direction));
+    const double distance = (picked - origin).dot(direction);
+    const double pixel = pixelWidthAt(*camera, distance);
     const double reach = ReachInPixels * pixel + drawnPointRadius(*m_viewer, pixel);
-    const auto surface = Yx::View3dPtsCollector::getSurfacePoint(*host, origin, direction, picked, reach);
+    // Where a scan is sparse, the view fills a whole octree cell at the depth of its centre: at a slant that lies a
+    // good part of the cell before the points, up to a tenth of their distance in the scans tried, so the search walks
+    // on along the ray. Depths drawn with objects may be an object's, whose surface is what was meant.
+    constexpr double FarthestLeadOfTheDistance = 0.15;
+    const double fromTheEye = (picked - Vec3d<double>(camera->getCamPos()) - offset).dot(direction);
+    const double lead = m_pointsOnly ? FarthestLeadOfTheDistance * std::max(fromTheEye, 0.0) : 0.0;
+    const auto surface = surfaceBehind(*host, origin, direction, picked, reach, lead);
     if (!surface)
         return false;
     m_selectedPoint = Vec3f(*surface - offset);

@@ -95,8 +95,9 @@ public:
     Yx::Box& getBBoxSegment() { return m_bboxSegment; }
 
     /// Moves the selected point along its ray onto the scan points that the view draws around it, when there are
-    /// any: a drawn point stands for the points of its octree cell, which lie up to half a cell nearer or farther. For
-    /// a point that is to be kept, as that of a click: it reads the octrees. Returns whether it moved the point.
+    /// any: a drawn point stands for the points of its octree cell, which lie up to half a cell nearer or farther, and
+    /// where it sees the scan points only, on to the first of them behind a filled cell. For a point that is to be
+    /// kept, as that of a click: it reads the octrees. Returns whether it moved the point.
     bool settleOnScanSurface();
     /// Moves the selected point, which must have been read, to `inView`, a scan point of its pixel that was found
     /// otherwise, in the view's coordinates: where the drawn depth lies too far before the points to settle on them,

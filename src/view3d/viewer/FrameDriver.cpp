@@ -89,8 +89,9 @@ void OglViewer::FrameDriver::drawScene(bool withFirstScene)
         complete = drawScenes(scenes, *context);
         m_info.clearDrawReset();
     }
-    if (const auto navigation = m_view.m_navigationCtrl.load())
-        navigation->rememberCamera(m_info, m_view);
+    const auto navigation = m_view.m_navigationCtrl.load();
+    if (navigation && navigation->rememberCamera(m_info, m_view))
+        m_context->getSurface()->postMessage(Yx::CameraRememberedMessage);
     ++m_view.m_frameCount;
     if (complete)
         present(layersWereDirty);

@@ -160,8 +160,10 @@ void OglViewer::RenderThread::waitForRest(std::unique_lock<std::mutex>& lock)
     }
     m_restIsDue = false;
     perform(lock, m_outOfMemory, [this] {
-        if (const auto navigation = m_view.m_navigationCtrl.load())
-            navigation->rememberRestingCamera(m_view);
+        const auto navigation = m_view.m_navigationCtrl.load();
+        const auto window = m_view.m_window.load();
+        if (navigation && navigation->rememberRestingCamera(m_view) && window)
+            window->postMessage(Yx::CameraRememberedMessage);
     });
 }
 

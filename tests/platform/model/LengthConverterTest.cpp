@@ -24,7 +24,8 @@ TEST(Units, DecimalsShowTheStepExactly)
     EXPECT_EQ(degrees.getRelevantDecimals(0.6283185307179586, 3), 0);
 }
 
-TEST(Units, AFigureThatRoundsToZeroShowsNoSignWhereverFiguresArePrinted)
+// The places where users read these figures are a table with the dialogs.
+TEST(Units, TheFigurePrintersShowAFigureThatRoundsToZeroWithoutItsSign)
 {
     const LengthConverterOnUsage metres(LengthUsage::Unconverted);
     const AngleConverterOnUsage degrees(LengthUsage::Main);

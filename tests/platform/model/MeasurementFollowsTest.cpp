@@ -24,7 +24,7 @@ struct Kind {
     /// Initially, after a move to (9, 12, 0), after a turn on its own centre (normal or axis to y), after the folder
     /// turns by 90° about a vertical through (0, 4, 0), after a property page puts it at (8, 0, 6), after the folder
     /// moves by (-3, 0, 0), and below another folder that is then moved by (0, -4, 0).
-    double initial, moved, turned, folderTurned, edited, aligned, movedAway;
+    double initial, moved, turned, folderTurned, edited, folderMoved, movedAway;
 };
 
 void PrintTo(const Kind& kind, std::ostream* out)
@@ -130,7 +130,7 @@ TEST_P(MeasurementBetweenObjects, StoresWhatItsObjectsGiveAfterEveryChange)
     const auto measurement = measure();
     expectStored(*measurement, kind.initial);
 
-    // Move Object and the property pages write the position.
+    // The property pages write the position; Move Object and the alignments, with their undo, are run in a view.
     target->set(Object2d::Position, {9, 12, 0});
     expectStored(*measurement, kind.moved);
     target->set(Object2d::Position, {8, 0, 6});
@@ -151,11 +151,11 @@ TEST_P(MeasurementBetweenObjects, StoresWhatItsObjectsGiveAfterTheFrameAboveThem
     const Kind& kind = GetParam();
     const auto measurement = measure();
 
-    // A turn of a folder, an alignment that moves it, and the undo of both.
+    // The folder's Transformation page turns it, moves it and puts it back.
     site->setDTrafoOut(turnAbout({0, 4, 0}));
     expectStored(*measurement, kind.folderTurned);
     site->setDTrafoOut(Mat4d<double>::translation({-3, 0, 0}));
-    expectStored(*measurement, kind.aligned);
+    expectStored(*measurement, kind.folderMoved);
     site->setDTrafoOut(Mat4d<double>());
     expectStored(*measurement, kind.initial);
 }
@@ -187,7 +187,7 @@ TEST_P(MeasurementBetweenObjects, FollowsAnObjectIntoAnotherFolder)
     expectStored(*measurement, kind.movedAway);
 }
 
-TEST_P(MeasurementBetweenObjects, MadeAfterAMoveThatIsThenUndoneStoresThePlaceItReturnsTo)
+TEST_P(MeasurementBetweenObjects, MadeAfterAnEditThatIsThenPutBackStoresThePlaceItReturnsTo)
 {
     target->set(Object2d::Position, {9, 12, 0});
     const auto measurement = measure();

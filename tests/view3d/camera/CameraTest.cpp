@@ -379,7 +379,19 @@ const CameraChange cameraChanges[] = {
      [](NavigationCtrl& navigation, TestView&) {
          navigation.alignCamToTriangle({0, 0, 0}, {1, 0, 0}, {0, 0, 1});
      }},
+    {"TurnOnTheSpot", [](NavigationCtrl& navigation, TestView&) { navigation.turnHorizontal(2); }},
+    // Towards a parallel projection the camera keeps its place, and widens its view to keep the centre's size.
+    {"Orthographic", [](NavigationCtrl&, TestView& view) { view.scene().switchProjection(_3Root::Orthographic); }},
 };
+
+/// Whether the view has told its window, since it was last asked, that its camera has a new place to go back to.
+bool toldOfANewCamera(TestView& view)
+{
+    bool told = false;
+    while (const auto message = view.surface->takeMessage())
+        told |= *message == Yx::CameraRememberedMessage;
+    return told;
+}
 
 INSTANTIATE_TEST_SUITE_P(, EveryRest, testing::Combine(testing::ValuesIn(modelKinds), testing::ValuesIn(cameraChanges)),
                          [](const auto& test) {
@@ -392,16 +404,46 @@ TEST_P(EveryRest, IsRememberedWhateverTheModelHoldsAndPreviousCameraGoesBackToIt
     kind.fill(*this, view);
     view.lookAt({0, -6, 1});
     view.frame();
-    const Vec3f before = view.camera()->getCamPos();
+    const auto before = Yx::duplicateOf(*view.camera());
+    toldOfANewCamera(view);
     change.make(navigation(), view);
     view.ogl().update(true);
     view.frame();
-    ASSERT_NE(view.camera()->getCamPos(), before) << "the change moves the camera";
+    ASSERT_FALSE(view.camera()->showsTheSameAs(*before)) << "the change changes the camera";
     EXPECT_EQ(navigation().getNumberOfStoredCamPositions(), 2u);
+    EXPECT_TRUE(toldOfANewCamera(view)) << "so that Previous Camera can be offered";
 
     navigation().activatePreviousCam();
     view.frame();
-    expectNear(view.camera()->getCamPos(), before);
+    expectNear(view.camera()->getCamPos(), before->getCamPos());
+    EXPECT_NEAR(view.camera()->getRotZVal(), before->getRotZVal(), 1e-3f);
+    EXPECT_EQ(view.camera()->isOrthographic(), before->isOrthographic());
+    EXPECT_EQ(view.scene().get(_3Root::CameraMode), _3Root::Perspective);
+    EXPECT_EQ(navigation().getNumberOfStoredCamPositions(), 1u);
+    EXPECT_FALSE(toldOfANewCamera(view)) << "the camera is back where it was, which is no new place";
+}
+
+TEST_F(Cameras, PreviousCameraGoesBackToEachRestingCameraOrthographicOrNot)
+{
+    view.addNode(make<Dot>());
+    view.lookAt({0, -6, 1});
+    view.frame();
+    view.scene().switchProjection(_3Root::Orthographic);
+    view.frame();
+    view.lookAt({0, 0, 9});
+    view.frame();
+
+    navigation().activatePreviousCam();
+    view.frame();
+    EXPECT_TRUE(view.camera()->isOrthographic());
+    EXPECT_EQ(view.scene().get(_3Root::CameraMode), _3Root::Orthographic);
+    expectNear(view.camera()->getCamPos(), {0, -6, 1}, 1e-3f);
+
+    navigation().activatePreviousCam();
+    view.frame();
+    EXPECT_FALSE(view.camera()->isOrthographic());
+    EXPECT_EQ(view.scene().get(_3Root::CameraMode), _3Root::Perspective);
+    expectNear(view.camera()->getCamPos(), {0, -6, 1}, 1e-3f);
     EXPECT_EQ(navigation().getNumberOfStoredCamPositions(), 1u);
 }
 

@@ -1,9 +1,9 @@
 // The titles of the properties dialogs: what the user calls the thing, never a class's name.
 
-#include "DialogInView.h"
 #include "model/AllocMain.h"
 #include "model/ClippingBox.h"
 #include "model/Shapes.h"
+#include "support/DialogInView.h"
 #include "view3d/dialogs/Dialogs.h"
 #include "view3d/grid/_3Grid.h"
 #include "view3d/viewer/AllocScene.h"

@@ -1,6 +1,6 @@
 // The distance grid's dialog: its placement and its size.
 
-#include "DialogInView.h"
+#include "support/DialogInView.h"
 #include "view3d/dialogs/_3DlgDistanceGrid.h"
 #include "view3d/dialogs/_3DlgTransform.h"
 #include "view3d/grid/_3DistanceGrid.h"

@@ -1,11 +1,11 @@
 // The dialog in which a documentation object gets its name and links.
 
-#include "DialogInView.h"
 #include "model/AllocMain.h"
 #include "model/Functors.h"
 #include "model/InfoOpenPropertiesDlg.h"
 #include "model/RootObject.h"
 #include "model/Shapes.h"
+#include "support/DialogInView.h"
 #include "view3d/dialogs/Dialogs.h"
 #include "view3d/dialogs/_3DlgDocumentationObject.h"
 

@@ -1,8 +1,8 @@
 // The unit that each field of a properties dialog shows beside it.
 
-#include "DialogInView.h"
 #include "model/LengthConverter.h"
 #include "model/Shapes.h"
+#include "support/DialogInView.h"
 #include "ui/PropBase.h"
 #include "ui/Widgets.h"
 #include "view3d/dialogs/DlgCreateSlicesAlongAxis.h"

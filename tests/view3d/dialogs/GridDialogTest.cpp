@@ -1,8 +1,8 @@
 // The grid's properties: style and ranges, placement and what shows.
 
-#include "DialogInView.h"
 #include "model/ModelContext.h"
 #include "model/Transform.h"
+#include "support/DialogInView.h"
 #include "ui/Widgets.h"
 #include "view3d/dialogs/_3DlgGridProperties.h"
 #include "view3d/grid/_3BasicGridStyle.h"

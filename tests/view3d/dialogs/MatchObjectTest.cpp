@@ -1,8 +1,8 @@
 // The command and dialog that fit a selected object into the visible scans of a view.
 
-#include "DialogInView.h"
 #include "model/AllocMain.h"
 #include "model/Shapes.h"
+#include "support/DialogInView.h"
 #include "support/Patience.h"
 #include "view3d/dialogs/Dialogs.h"
 #include "view3d/dialogs/_3DlgAdjustObject.h"

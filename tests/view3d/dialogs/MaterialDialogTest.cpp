@@ -1,11 +1,11 @@
 // The material dialog, driven through its controls.
 
-#include "DialogInView.h"
 #include "mesh/Trigon.h"
 #include "model/Mesh.h"
 #include "model/ModelContext.h"
 #include "model/Shapes.h"
 #include "storage/ModelStorage.h"
+#include "support/DialogInView.h"
 #include "support/Pictures.h"
 #include "support/TempFolder.h"
 #include "ui/Controls.h"

@@ -1,10 +1,10 @@
 // The properties of meshes and of mesh fits, and the parameters of making a mesh.
 
-#include "DialogInView.h"
 #include "Renderer3D/_3BufferItem.h"
 #include "model/ModelContext.h"
 #include "model/Shapes.h"
 #include "model/Visibility.h"
+#include "support/DialogInView.h"
 #include "ui/PropBase.h"
 #include "view3d/dialogs/_3DlgMatSettings.h"
 #include "view3d/dialogs/_3DlgMeshGenParams.h"

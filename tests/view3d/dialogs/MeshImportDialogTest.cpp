@@ -1,7 +1,7 @@
 // The settings dialog of a mesh import, as the import handlers run it.
 
 #include "model/MeshImportDialog.h"
-#include "DialogInView.h"
+#include "support/DialogInView.h"
 #include "ui/DlgMeshImport.h"
 
 #include <QApplication>

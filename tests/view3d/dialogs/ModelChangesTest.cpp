@@ -1,7 +1,6 @@
 // Whether the model counts as changed after what the dialogs do: every change that a save would write marks it, and
 // what changes nothing leaves it as it was.
 
-#include "DialogInView.h"
 #include "model/AllocMain.h"
 #include "model/DataManager.h"
 #include "model/Functors.h"
@@ -12,6 +11,7 @@
 #include "model/Shapes.h"
 #include "storage/ImageIO.h"
 #include "storage/ModelStorage.h"
+#include "support/DialogInView.h"
 #include "support/TempFolder.h"
 #include "ui/Widgets.h"
 #include "view3d/dialogs/Dialogs.h"

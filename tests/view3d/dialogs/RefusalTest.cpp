@@ -1,7 +1,7 @@
 // A value that a dialog refuses is told once, in a box that comes up in front of the dialog as the host shows it.
 
-#include "DialogInView.h"
 #include "model/Shapes.h"
+#include "support/DialogInView.h"
 #include "ui/Post.h"
 #include "ui/Widgets.h"
 #include "view3d/dialogs/_3DlgGridProperties.h"

@@ -1,8 +1,8 @@
 // The dialog that makes a row of clipping boxes along an axis of one box.
 
-#include "DialogInView.h"
 #include "model/ClippingBox.h"
 #include "model/RootObject.h"
+#include "support/DialogInView.h"
 #include "view3d/dialogs/DlgCreateSlicesAlongAxis.h"
 
 #include <QCheckBox>

@@ -1,12 +1,12 @@
 // The texture tool, driven through its controls.
 
-#include "DialogInView.h"
 #include "Renderer3D/_3BufferItem.h"
 #include "model/ClippingBox.h"
 #include "model/ModelContext.h"
 #include "model/Shapes.h"
 #include "storage/ImageIO.h"
 #include "storage/ModelStorage.h"
+#include "support/DialogInView.h"
 #include "support/Pictures.h"
 #include "support/TempFolder.h"
 #include "ui/Widgets.h"

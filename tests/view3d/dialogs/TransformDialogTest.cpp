@@ -1,11 +1,11 @@
 // The transformation dialog of a transform node, driven through its controls, with the node shown in two views.
 
-#include "DialogInView.h"
 #include "model/ModelContext.h"
 #include "model/Shapes.h"
 #include "model/Visibility.h"
 #include "points/ScanPointOctDataBase.h"
 #include "points/scan/ScanImport.h"
+#include "support/DialogInView.h"
 #include "view3d/dialogs/_3DlgTransform.h"
 #include "view3d/dialogs/_3DlgTransformProperties.h"
 #include "view3d/scene/_3Transform.h"

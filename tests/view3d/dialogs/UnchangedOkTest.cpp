@@ -1,7 +1,6 @@
 // Every dialog that edits an object, opened on each kind of object and closed with OK before anything was touched:
 // the model saves the same bytes as before, and the user is told nothing.
 
-#include "DialogInView.h"
 #include "model/ClippingBox.h"
 #include "model/ModelContext.h"
 #include "model/Shapes.h"
@@ -9,6 +8,8 @@
 #include "storage/Files.h"
 #include "storage/ModelStorage.h"
 #include "storage/ZipRecords.h"
+#include "support/DialogInView.h"
+#include "support/SavedModel.h"
 #include "support/TempFolder.h"
 #include "ui/DlgWindow.h"
 #include "view3d/fitting/_3ObjectFit.h"
@@ -37,28 +38,7 @@ protected:
     UnchangedOk() { view.lookAt({4, -9, 5}); }
 
     /// The entries of the saved model and their bytes.
-    std::map<std::string, std::string> saved(const char* name = "model.Yxmod")
-    {
-        Yx::SyncAll();
-        const auto file = temp / name;
-        EXPECT_EQ(Yx::ModelStorage().save(file), Result::Ok);
-        std::map<std::string, std::string> entries;
-        zip_t* archive = zip_open(file.c_str(), ZIP_RDONLY, nullptr);
-        for (zip_int64_t index = 0; archive && index < zip_get_num_entries(archive, 0); ++index) {
-            zip_stat_t entry;
-            zip_file_t* stream = zip_fopen_index(archive, zip_uint64_t(index), 0);
-            if (!stream || zip_stat_index(archive, zip_uint64_t(index), 0, &entry) != 0)
-                continue;
-            std::string& bytes = entries[entry.name];
-            bytes.resize(entry.size);
-            EXPECT_EQ(zip_fread(stream, bytes.data(), entry.size), zip_int64_t(entry.size)) << entry.name;
-            zip_fclose(stream);
-        }
-        if (archive)
-            zip_discard(archive);
-        EXPECT_FALSE(entries.empty());
-        return entries;
-    }
+    std::map<std::string, std::string> saved() const { return Yx::savedEntries(temp / "model.Yxmod"); }
 
     /// The dialog that `open` opened, closed with OK; its name for the messages.
     std::string okOnOpened(const std::function<void()>& open)

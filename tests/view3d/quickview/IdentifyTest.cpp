@@ -11,6 +11,8 @@
 #include "view3d/quickview/_3QuickviewIdentifyHandlers.h"
 #include "window/Keys.h"
 
+#include <numbers>
+
 namespace Yx3d {
 namespace {
 
@@ -255,7 +257,8 @@ protected:
     {
         recorder = static_cast<MessageApp*>(app.get());
         recorder->set(Yx::AppInterface::AutoSaveMarkings, true);
-        importRoom({360, 180});
+        // With the octree that the host builds, through which a 3D view selects points.
+        importRoom({360, 180}, LandmarkRoom::Wall, {}, {}, Yx::OctreeKind::Chunked);
         main = ModelView::open(make<Yx::OffscreenSurface>(Vec2i(320, 240)), Yx::ViewerRole::Main);
         main->lookAt({0, 0, 0}, {0, 4, 0.5});
         Yx::SyncAll();
@@ -273,18 +276,58 @@ protected:
 
 TEST_F(SparseRoomIdentify, EveryClickOnTheWallFitsOrSaysWhy)
 {
+    // The wall is a sphere of radius 4 about the scanner, with points a degree apart: 70 mm. Whatever is found lies on
+    // it, at the click. A sphere is the room itself. A plane fitted to a patch of the curved wall stands square to the
+    // scanner's ray through its centre, in front of the wall by less than a spacing, as its patch is no wider than
+    // the widest seed of a sparse search, 1 m, whose edge is 125 mm in front; a point is the mean of the few points
+    // around the click, on the wall or just in front of it.
+    constexpr double Radius = LandmarkRoom::Radius, Spacing = Radius * std::numbers::pi / 180;
+    constexpr double Turn = 2.0;
+    constexpr int Pixels = 4;
+    const auto pixelOf = [&](const Point& global) {
+        const Vec3f window = main->camera()->fromWorldToClipSpace(Vec3f(global), 320, 240);
+        return Vec2i(int(std::lround(window.x)), 240 - int(std::lround(window.y)));
+    };
+    const auto expectAtTheClick = [&](const Point& place, Vec2i pixel) {
+        const Vec2i shown = pixelOf(place);
+        EXPECT_LE(std::max(std::abs(shown.x - pixel.x), std::abs(shown.y - pixel.y)), Pixels)
+            << "found at pixel " << shown.x << ", " << shown.y;
+    };
+    const auto expectOnTheWall = [&](const Yx::Object3d& found, Vec2i pixel) {
+        const Mat4d<double> toGlobal = found.getParent()->calcTrafoTo(nullptr);
+        const Point place = toGlobal.transformPoint(found.get(Yx::Object2d::Position));
+        if (const auto* sphere = dynamic_cast<const Yx::Sphere*>(&found)) {
+            EXPECT_LT(place.length(), Spacing) << "the centre";
+            EXPECT_NEAR(sphere->get(Yx::Sphere::Radius), Radius, Spacing);
+            return;
+        }
+        expectAtTheClick(place, pixel);
+        EXPECT_LE(place.length(), Radius + 1e-4);
+        EXPECT_GE(place.length(), Radius - Spacing);
+        if (const auto* plane = dynamic_cast<const Yx::Plane*>(&found)) {
+            const Point normal = toGlobal.transformDirection(plane->get(Yx::Plane::Normal)).normalized();
+            EXPECT_LT(toDegrees(std::acos(std::min(1.0, std::abs(normal.dot(place.normalized()))))), Turn);
+            const double distance = std::abs(normal.dot(place));
+            EXPECT_LE(distance, Radius + 1e-4);
+            EXPECT_GE(distance, Radius - Spacing);
+        }
+    };
     for (const char* kind : {"Sphere", "Plane", "Point"}) {
         app->set(Yx::AppInterface::IdentifiedObjectType, String(kind));
         for (const Vec2i pixel : {Vec2i(160, 120), Vec2i(173, 101), Vec2i(120, 150)}) {
             SCOPED_TRACE(testing::Message() << kind << " at " << pixel.x << ", " << pixel.y);
-            const size_t objects = model->collect<Yx::Object>().size(), told = recorder->reported.size();
-            auto tool = make<QuickviewIdentifyObjectsHandler>();
-            tool->create3dObject(main.get(), pixel);
+            const auto before = model->collect<Yx::Object3d>();
+            const size_t told = recorder->reported.size();
+            make<QuickviewIdentifyObjectsHandler>()->create3dObject(main.get(), pixel);
             Yx::SyncAll();
-            const bool fitted = model->collect<Yx::Object>().size() > objects;
-            EXPECT_TRUE(fitted || recorder->reported.size() > told) << "no object and no word";
-            // A sphere is not what a wall is; points a degree apart are too few for a plane of the searched size.
-            EXPECT_FALSE(fitted && std::string_view(kind) == "Sphere");
+            std::vector<SmartPtr<Yx::Object3d>> found;
+            for (const auto& object : model->collect<Yx::Object3d>())
+                if (std::ranges::find(before, object) == before.end())
+                    found.push_back(object);
+            EXPECT_LE(found.size(), 1u);
+            EXPECT_TRUE(!found.empty() || recorder->reported.size() > told) << "no object and no word";
+            for (const auto& object : found)
+                expectOnTheWall(*object, pixel);
         }
     }
 }

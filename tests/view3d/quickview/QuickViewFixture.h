@@ -105,11 +105,11 @@ protected:
     {}
 
     SmartPtr<Yx::PtSetObject> importRoom(Vec2i size = {360, 120}, Rgb8 wall = LandmarkRoom::Wall, Sweep sweep = {},
-                                         Vec3d<double> station = {})
+                                         Vec3d<double> station = {}, Yx::OctreeKind octree = Yx::OctreeKind::None)
     {
         const auto file = folder.path() / ("room" + std::to_string(++m_files) + ".ptx");
         Yx::writePtx(file, {std::make_shared<LandmarkRoom>(size, wall, sweep, station)});
-        const auto scans = Yx::importPtx(*context, file, {.octree = Yx::OctreeKind::None});
+        const auto scans = Yx::importPtx(*context, file, {.octree = octree});
         return scans->collect<Yx::PtSetObject>().front();
     }
 
