@@ -110,8 +110,11 @@ SmartPtr<Yx::Transform> PointAlignment::target(String& refusal)
     }
     if (auto object = dynamicCast<Yx::Transform>(selected))
         return object;
-    refusal = nameOf(*selected) + " cannot be aligned: only a scan, a folder, a model or an object that has a place "
-                                  "of its own can be moved.";
+    // A model read from a file that holds no Transform around its shapes is one of these, as is a measurement.
+    refusal = nameOf(*selected) + " cannot be aligned: it has no place of its own to move";
+    if (const auto holder = dynamicCast<Yx::Transform>(selected->retainParent()))
+        refusal += "; align " + nameOf(*holder) + ", which holds it, instead";
+    refusal += ".";
     return nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include "model/AllocMain.h"
 #include "model/Command.h"
 #include "model/Functors.h"
+#include "model/ObjectNames.h"
 #include "model/Shapes.h"
 #include "view3d/embed/ModelView.h"
 #include "view3d/grid/_3DistanceGrid.h"
@@ -174,7 +175,7 @@ void ObjectTree::addItems(QTreeWidgetItem* parent, const Yx::Object& object)
 {
     object.attr(Yx::Object::MessageAttr).addObserver(m_listener);
     for (const auto& child : object.getChildren()) {
-        if (isA<Yx::Views>(child) || isA<Yx::ObjectFit>(child))
+        if (!Yx::hasRowInTree(*child))
             continue;
         auto* item = new QTreeWidgetItem(parent, {toQt(child->getDisplayName())});
         m_objects[item] = child;

@@ -167,7 +167,8 @@ Shows {} files; without a file, the sample site.
   --look EX,EY,EZ,TX,TY,TZ  eye and target in the model's coordinates, +z up, which .ptx and .ply files keep;
                             an .obj or VRML file has +y up, so its point (x, y, z) is (x, -z, y) there
   --command ID              run a command after loading; repeatable, in order
-  --select PATH             select every object at PATH, such as /Scans/Station 1, before the commands; repeatable
+  --select PATH             select the object at PATH, such as /Scans/Station 1, before the commands, with the
+                            marker that bears its name; a PATH that names two objects selects neither; repeatable
   --save OUT.Yxmod          save the model and exit; needs no display
   --export OUT{}
                             write the view's visible objects and exit; needs no display

@@ -87,7 +87,7 @@ int main(int argc, char* argv[])
             run(options, argv[0]);
         return Success;
     } catch (const Host::UsageError& error) {
-        std::cerr << Host::messageLine(readable(error.what())) << " (see " << error.see << ")\n";
+        std::cerr << Host::messageLine(readable(error.what())) << " (see " << error.see << ").\n";
         return BadUsage;
     } catch (const Host::AlreadyTold&) {
     } catch (const std::bad_alloc&) {

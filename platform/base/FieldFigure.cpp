@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <string_view>
 
 namespace Kw_1_1 {
@@ -40,8 +42,13 @@ String fieldFigure(double value, int decimals)
     if (!std::isfinite(value))
         return String() << value;
     if (decimals < 0) {
-        // The shortest form reads back as the value; only a negative zero would tell of a sign it lacks.
-        return value == 0 ? String("0") : String() << value;
+        // The shortest form reads back as the value, written out: a field shows 400000 as typed, not as 4e+05. Only a
+        // negative zero would tell of a sign it lacks.
+        if (value == 0)
+            return "0";
+        char digits[DBL_MAX_10_EXP + DBL_DIG + 8];
+        return String(
+            std::string_view(digits, std::to_chars(digits, std::end(digits), value, std::chars_format::fixed).ptr));
     }
     return withoutTrailingZeros(String::figure(value, std::min(decimals, MostDecimals)));
 }
@@ -52,6 +59,17 @@ String fieldFigure(float value, int decimals)
         return String() << double(value);
     const int held = std::max(0, FloatDigits - leadingDigit(value));
     return fieldFigure(double(value), decimals < 0 ? held : std::min(decimals, held));
+}
+
+double asWritten(float value)
+{
+    if (!std::isfinite(value))
+        return value;
+    char digits[32];
+    const char* const end = std::to_chars(digits, std::end(digits), value).ptr;
+    double written = value;
+    std::from_chars(digits, end, written);
+    return written;
 }
 
 double figureValue(double value, int decimals)

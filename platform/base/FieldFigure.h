@@ -13,6 +13,10 @@ String fieldFigure(double value, int decimals = -1);
 /// 180 degrees does not read 180.000005.
 String fieldFigure(float value, int decimals = -1);
 
+/// The double that a float's shortest decimal form names, for a value read in single precision that goes on in double:
+/// 0.2f gives 0.2, not 0.20000000298023224. Any thread.
+double asWritten(float value);
+
 /// `value` as a figure of `decimals` places shows it, for a writer that prints it with that many places itself: 0 for
 /// a negative value that rounds to zero there. Any thread.
 double figureValue(double value, int decimals);

@@ -180,19 +180,26 @@ ObjMaterials::Look ObjMaterials::lookOf(const std::string& name)
         return {};
     Look look = entry->second.look;
     if (!entry->second.textureName.empty()) {
-        look.texture = loadTexture(entry->second);
+        look.texture = loadTexture(entry->second, name);
         m_textureMissing |= !look.texture;
     }
     return look;
 }
 
-SmartPtr<Yx::Image> ObjMaterials::loadTexture(const Definition& definition)
+SmartPtr<Yx::Image> ObjMaterials::loadTexture(const Definition& definition, const std::string& material)
 {
     const Located found = locate(definition.textureName, {definition.folder, m_folder});
-    // A name that leads nowhere is told once, as a file is.
-    const auto [entry, isNew] = m_textures.try_emplace(found.file.empty() ? path(definition.textureName) : found.file);
-    if (!isNew)
+    // A name that leads nowhere is told once, as a file is, with each material that wears it.
+    const path key = found.file.empty() ? path(definition.textureName) : found.file;
+    const auto [entry, isNew] = m_textures.try_emplace(key);
+    if (!isNew) {
+        if (const auto told = m_shortfallOfTexture.find(key); told != m_shortfallOfTexture.end()) {
+            std::vector<String>& wearers = m_shortfalls[told->second].materials;
+            if (std::ranges::find(wearers, String(material)) == wearers.end())
+                wearers.emplace_back(material);
+        }
         return entry->second;
+    }
     std::string fault = found.fault;
     if (std::error_code error; !found.file.empty() && !std::in_range<int>(file_size(found.file, error))) {
         fault = "is larger than any picture that can be decoded";
@@ -204,8 +211,11 @@ SmartPtr<Yx::Image> ObjMaterials::loadTexture(const Definition& definition)
         if (!entry->second)
             fault = bytes ? Yx::ImageIO::whyNoPicture(encoded) : "cannot be read";
     }
-    if (!entry->second)
-        m_shortfalls.push_back({Shortfall::Kind::Texture, String(definition.textureName), String(fault)});
+    if (!entry->second) {
+        m_shortfallOfTexture[key] = m_shortfalls.size();
+        m_shortfalls.push_back(
+            {Shortfall::Kind::Texture, String(definition.textureName), String(fault), {String(material)}});
+    }
     return entry->second;
 }
 

@@ -41,13 +41,14 @@ private:
 
     /// Why the library cannot be read; nothing once it is.
     std::optional<std::string> readLibrary(std::string_view name);
-    SmartPtr<Yx::Image> loadTexture(const Definition& definition);
+    SmartPtr<Yx::Image> loadTexture(const Definition& definition, const std::string& material);
     void noteSource(Shortfall::Kind kind, const std::filesystem::path& file);
 
     const std::filesystem::path m_folder;
     std::map<std::string, Definition> m_definitions;
     std::map<std::filesystem::path, SmartPtr<Yx::Image>> m_textures;
     std::vector<Shortfall> m_shortfalls;
+    std::map<std::filesystem::path, size_t> m_shortfallOfTexture; ///< Where the picture that failed is told.
     std::vector<Source> m_sources;
     bool m_libraryMissing = false, m_textureMissing = false;
 };

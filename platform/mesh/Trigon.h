@@ -60,8 +60,9 @@ enum class ImportStatus { Complete = 0, MaterialMissing = 8, TextureMissing = 9 
 struct Shortfall {
     enum class Kind { Materials, Texture };
     Kind kind;
-    String file; ///< As the mesh file names it.
-    String why;  ///< Such as "was not found" or "is a folder", to follow the name.
+    String file;                     ///< As the mesh file names it.
+    String why;                      ///< Such as "was not found" or "is a folder", to follow the name.
+    std::vector<String> materials{}; ///< Of a picture: the materials that wear it, in the order that they ask for it.
 
     bool wasNotFound() const { return why == NotFound; }
     static constexpr const char* NotFound = "was not found";

@@ -4,6 +4,7 @@
 #include "model/AllocMain.h"
 #include "model/ObjectNames.h"
 #include "model/RootObject.h"
+#include "model/Shapes.h"
 
 #include <cctype>
 #include <json/value.h>
@@ -376,6 +377,23 @@ String Object::getDisplayName() const
     return name.isEmpty() ? kindInWords(*getClassType()) : name;
 }
 
+namespace {
+
+/// Markers belong to the fitting library, which this one knows only by the name of their class.
+bool isMarker(const Object& object)
+{
+    const YxClass* const marker = YxClass::find("ObjectMarker");
+    return marker && object.getClassType()->isDerivedFrom(marker);
+}
+
+} // namespace
+
+bool hasRowInTree(const Object& object)
+{
+    // The views and the fits behind fitted objects are the program's own, which the user meets only through others.
+    return !isA<Views>(&object) && !isA<ObjectFit>(&object);
+}
+
 String quotedName(const Object& object)
 {
     const String name = object.getDisplayName();
@@ -388,8 +406,8 @@ String quotedName(const Object& object)
     for (const auto& sibling : parent->getChildren()) {
         if (sibling.get() == &object)
             place = namesakes + 1;
-        // A marker beside an identified object bears its name and is no second object of that name.
-        if (sibling->getClassType() == object.getClassType() && sibling->getDisplayName() == name)
+        // A marker bears the name of the object that it marks, and is no second object of that name.
+        if (hasRowInTree(*sibling) && isMarker(*sibling) == isMarker(object) && sibling->getDisplayName() == name)
             ++namesakes;
     }
     if (namesakes < 2 || place == 0)

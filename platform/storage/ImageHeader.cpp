@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string_view>
+#include <zlib.h>
 
 namespace Yx {
 namespace {
@@ -65,7 +66,34 @@ uint64_t tiffPixels(const Numbers& tiff)
     return valueOf(WidthTag) * valueOf(HeightTag);
 }
 
+constexpr std::string_view PngSignature = "\x89PNG\r\n\x1A\n";
+
 } // namespace
+
+std::string pngFault(std::span<const std::byte> file)
+{
+    const std::string_view bytes(reinterpret_cast<const char*>(file.data()), file.size());
+    if (!bytes.starts_with(PngSignature))
+        return {};
+    const Numbers png{bytes, true};
+    constexpr uint64_t LengthAndType = 8, Checksum = 4;
+    for (uint64_t at = PngSignature.size();;) {
+        if (at + LengthAndType > bytes.size())
+            return "is a PNG picture that breaks off at byte " + std::to_string(bytes.size()) + ", between its chunks";
+        const uint64_t length = png.at(at, 4);
+        const std::string type(bytes.substr(at + 4, 4));
+        if (at + LengthAndType + length + Checksum > bytes.size())
+            return "is a PNG picture that breaks off at byte " + std::to_string(bytes.size()) +
+                   ", within its chunk \"" + type + "\"";
+        const auto* checked = reinterpret_cast<const Bytef*>(bytes.data() + at + 4);
+        if (crc32(0, checked, uInt(length + 4)) != png.at(at + LengthAndType + length, 4))
+            return "is a PNG picture whose chunk \"" + type + "\" at byte " + std::to_string(at) +
+                   " fails its checksum";
+        if (type == "IEND")
+            return {};
+        at += LengthAndType + length + Checksum;
+    }
+}
 
 std::optional<uint64_t> claimedPixels(std::span<const std::byte> file)
 {
@@ -73,7 +101,7 @@ std::optional<uint64_t> claimedPixels(std::span<const std::byte> file)
         std::string_view signature;
         bool bigEndian;
         uint64_t (*pixels)(const Numbers&);
-    } Formats[] = {{"\x89PNG\r\n\x1A\n", true, pngPixels},
+    } Formats[] = {{PngSignature, true, pngPixels},
                    {"\xFF\xD8\xFF", true, jpegPixels},
                    {"BM", false, bmpPixels},
                    {"II*\0"sv, false, tiffPixels},

@@ -3,10 +3,16 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 
 namespace Yx {
 
 /// How many pixels a PNG, JPEG, BMP or TIFF file says that it has. Nothing for any other file.
 std::optional<uint64_t> claimedPixels(std::span<const std::byte> file);
+
+/// What is wrong with the chunks of a PNG file, to follow its name: "is a PNG picture that breaks off at byte 120,
+/// within its chunk "IDAT"", or one whose chunk fails its checksum. Empty for a PNG file whose chunks are whole up to
+/// its end chunk, and for any other file. The decoder would say the same on the error stream, in words of its own.
+std::string pngFault(std::span<const std::byte> file);
 
 } // namespace Yx

@@ -84,7 +84,7 @@ SmartPtr<Image> ImageIO::loadImage(const std::filesystem::path& file)
 
 SmartPtr<Image> ImageIO::loadImage(std::span<const std::byte> encoded)
 {
-    if (!std::in_range<int>(encoded.size()) || !isSafeToDecode(encoded))
+    if (!std::in_range<int>(encoded.size()) || !isSafeToDecode(encoded) || !pngFault(encoded).empty())
         return nullptr;
     try {
         const cv::_InputArray bytes(reinterpret_cast<const uchar*>(encoded.data()), int(encoded.size()));
@@ -109,7 +109,10 @@ std::string ImageIO::whyNoPicture(const std::filesystem::path& file)
 
 std::string ImageIO::whyNoPicture(std::span<const std::byte> encoded)
 {
+    // A picture too large to decode is refused by its size before its chunks are looked at.
     const auto pixels = claimedPixels(encoded);
+    if (std::string fault = pixels && !isSafeToDecode(encoded) ? "" : pngFault(encoded); !fault.empty())
+        return fault;
     if (!pixels)
         return "is no picture in a known format";
     return "is a picture that cannot be decoded, of " + std::to_string(*pixels) + " pixels as its header says";

@@ -28,8 +28,21 @@ Vec3d<double> centerOf(const std::vector<Trigon::Mesh>& records)
     return box.getCenter();
 }
 
-/// "Some texture files were not found: a.png, c.png. Some texture files cannot be used: b.png is a folder.", each file
-/// once and told once why. Empty when there are no such files of the kind.
+/// A picture with the materials that wear it: "a.png (material "brick")", "a.png (materials "brick" and "tile")".
+String withWearers(const Trigon::Shortfall& shortfall)
+{
+    const std::vector<String>& materials = shortfall.materials;
+    if (materials.empty())
+        return shortfall.file;
+    String text = shortfall.file + (materials.size() == 1 ? " (material " : " (materials ");
+    for (size_t i = 0; i < materials.size(); ++i)
+        text += String(i == 0 ? "" : i + 1 == materials.size() ? " and " : ", ") + "\"" + materials[i] + "\"";
+    return text + ")";
+}
+
+/// "Some texture files were not found: a.png (material "brick"), c.png (material "tile"). Some texture files cannot be
+/// used: b.png (material "door") is a folder.", each file once and told once why. Empty when there are no such files
+/// of the kind.
 String describe(const std::vector<Trigon::Shortfall>& shortfalls, Trigon::Shortfall::Kind kind)
 {
     const bool materials = kind == Trigon::Shortfall::Kind::Materials;
@@ -38,9 +51,9 @@ String describe(const std::vector<Trigon::Shortfall>& shortfalls, Trigon::Shortf
         if (shortfall.kind != kind)
             continue;
         if (shortfall.wasNotFound())
-            missing += (missing.isEmpty() ? "" : ", ") + shortfall.file;
+            missing += (missing.isEmpty() ? "" : ", ") + withWearers(shortfall);
         else
-            unusable += (unusable.isEmpty() ? "" : "; ") + shortfall.file + " " + shortfall.why;
+            unusable += (unusable.isEmpty() ? "" : "; ") + withWearers(shortfall) + " " + shortfall.why;
     }
     String text;
     if (!missing.isEmpty()) {

@@ -1269,6 +1269,9 @@ TEST_F(CommandLine, EveryReaderNamesAFileThatItRefusesAsItWasTyped)
         // Refusals of a cut file, a bad number or a fault of the format, and a file that is not there.
         {"in/cut.ptx", "10\n20\n0 0 0\n", " cannot be read: line 3: the file ends in the middle of a scan."},
         {"in/number.ptx", ptxHeader + "0 0 x 0.5\n", " cannot be read: line 11: \"x\" is not a number."},
+        {"in/short.ptx", ptxHeader + "1.0 2.0\n",
+         " cannot be read: line 11: \"1.0 2.0\" has 2 numbers, where a point needs x, y, z and an intensity, and may "
+         "have red, green and blue."},
         {"in/missing.ptx", std::nullopt, " cannot be read: no such file or directory."},
         {"in/cut.ply", plyHeader + "0 0 0\n", " cannot be read: line 9: the file ends after 1 of 3 vertex records."},
         {"in/number.ply", plyHeader + "0 0 0\n0 q 0\n1 1 1\n", " cannot be read: line 9: \"q\" is not a number."},
@@ -1496,6 +1499,22 @@ TEST_F(CommandLine, AReadersWarningStopsNoWriterAndTheRunSucceeds)
          "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
          "element face 1\nproperty list uchar int vertex_indices\nend_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n",
          "--export-scans", "shows only its points, not its 1 face"},
+        // Rows that the header does not count, as a file that two programs wrote can end.
+        {"extra.ply",
+         "ply\nformat ascii 1.0\nelement vertex 2\nproperty float x\nproperty float y\nproperty float z\n"
+         "end_header\n0 0 0\n1 0 0\n 0 1 0 \n\n2 2 2\n",
+         "--export-scans",
+         "the scan of extra.ply shows the 2 points that its header counts, not the 2 lines from line 10, \"0 1 0\", "
+         "on, which the header does not count."},
+        {"one.ply",
+         "ply\nformat ascii 1.0\nelement vertex 2\nproperty float x\nproperty float y\nproperty float z\n"
+         "end_header\n0 0 0\n1 0 0\n0 1 0\n",
+         "--export-scans", "not line 10, \"0 1 0\", which the header does not count."},
+        {"extra-binary.ply",
+         std::string("ply\nformat binary_little_endian 1.0\nelement vertex 1\nproperty float x\nproperty float y\n"
+                     "property float z\nend_header\n") +
+             std::string("\0\0\x80?\0\0\x80?\0\0\x80?", 12) + std::string(5, '\1'),
+         "--export-scans", "not the 5 bytes from byte 127 on, which the header does not count."},
         {"passed.wrl", "#VRML V2.0 utf8\nFoo { }\nShape { geometry Box { } }\n", "--export",
          "Nodes of types that are not read were passed over"},
         {"lost.wrl",
@@ -1509,7 +1528,7 @@ TEST_F(CommandLine, AReadersWarningStopsNoWriterAndTheRunSucceeds)
         {"without.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1/1 2/1 3/1\n", "--export", "they were read without them"},
         {"pictured.obj",
          "mtllib pictures.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nusemtl a\nf 1/1 2/2 3/3\n",
-         "--export", "Some texture files were not found: gone.png."},
+         "--export", "Some texture files were not found: gone.png (material \"a\")."},
         {"cells.Yxmod", {}, "--export", "The stored selection of its points is refused: "},
         {"gains.Yxmod", {}, "--export-scans", "The stored white balance is refused: "},
         // A file where the cache's folder belongs.
@@ -1605,6 +1624,49 @@ TEST_F(CommandLine, AFileOfDegenerateShapesAndFarPointsExportsItsSoundFacesWithT
     // of radius 0.
     constexpr int TrimmedSurface = 144;
     EXPECT_EQ(igesEntitiesOfType(*readFile(folder / "out.igs"), TrimmedSurface), 72u);
+}
+
+// Every refusal of what was typed is one sentence that ends in a full stop, and says where to look.
+TEST_F(CommandLine, EveryRefusalOfTheCommandLineIsOneSentenceWithItsFullStop)
+{
+    writeWall("wall.ply", {});
+    const std::pair<Arguments, std::string> rows[] = {
+        {{"--frobnicate"}, "unknown option --frobnicate (see --help)."},
+        {{"--size"}, "--size needs a value (see --help)."},
+        {{"--size", "0x3"}, "--size takes WxH, each from 1 to "},
+        {{"--look", "1,2"}, "--look takes six numbers: EX,EY,EZ,TX,TY,TZ (see --help)."},
+        {{"--look", "1,1,1,1,1,1"}, "--look needs an eye and a target that differ (see --help)."},
+        {{"--save", "out.png"}, "--save takes a name that ends in .Yxmod (see --help)."},
+        {{"--export", "out.png"}, "--export takes a name that ends in "},
+        {{"--export-scans", "out.png"}, "--export-scans takes a name that ends in "},
+        {{"wall.ply", "--command", "No:Such"}, "unknown command No:Such (see --list-commands)."},
+        {{"wall.ply", "--select", "/Nothing", "--save", "out.Yxmod"}, "no object at /Nothing (see the object tree)."},
+    };
+    for (const auto& [arguments, refusal] : rows) {
+        const Outcome outcome = run(arguments);
+        EXPECT_EQ(outcome.status, 2) << arguments[0];
+        EXPECT_THAT(outcome.err, testing::StartsWith("yx3d-host: " + refusal)) << arguments[0];
+        EXPECT_THAT(outcome.err, testing::EndsWith(").\n")) << arguments[0];
+        EXPECT_EQ(countOf(outcome.err, "\n"), 1u) << outcome.err;
+    }
+    // The help says what a path that names two objects does.
+    const Outcome help = run({"--help"});
+    EXPECT_THAT(help.out, HasSubstr("a PATH that names two objects selects neither"));
+}
+
+// A material keeps the figures of its file, without the noise of single precision.
+TEST_F(CommandLine, AnObjMaterialIsExportedWithTheFiguresOfItsFile)
+{
+    folder.write("wall.mtl", "newmtl a\nKa 0.2 0.2 0.2\nKd 0.5 0.25 0.1\nd 0.7\n");
+    folder.write("wall.obj", "mtllib wall.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl a\nf 1 2 3\n");
+    ASSERT_EQ(run({"wall.obj", "--save", "wall.Yxmod", "--export", "wall.wrl"}).status, 0);
+    std::string model;
+    ASSERT_EQ(StgFile::loadElement(folder / "wall.Yxmod", "Model", model), Result::Ok);
+    for (const std::string& saved : {model, *readFile(folder / "wall.wrl")}) {
+        EXPECT_THAT(saved, testing::ContainsRegex("ambientIntensity[^0-9]*0\\.2\n"));
+        EXPECT_THAT(saved, testing::ContainsRegex("transparency[^0-9]*0\\.3\n"));
+        EXPECT_THAT(saved, testing::Not(testing::ContainsRegex("[0-9]\\.[0-9]{9}")));
+    }
 }
 
 TEST_F(CommandLine, ExportsWhatTheViewShowsInTheFormatOfItsExtension)

@@ -1,10 +1,14 @@
 #include "Alignment.h"
 #include "ObjectTree.h"
 #include "model/ClippingBox.h"
+#include "model/DataManager.h"
 #include "model/Mesh.h"
+#include "model/MeshImportDialog.h"
+#include "model/ObjectNames.h"
 #include "model/RootObject.h"
 #include "model/Shapes.h"
 #include "points/scan/ScanImport.h"
+#include "support/TempFolder.h"
 #include "view3d/annotation/_3MeasureObject.h"
 #include "view3d/grid/_3Grid.h"
 #include "view3d/grid/_3GridContainers.h"
@@ -273,6 +277,47 @@ TEST_F(HostAlignment, EachSentenceNamesTheObjectAsTheTreeShowsIt)
             EXPECT_NE(said.find(row.named), std::string::npos) << sentence.what << ": " << said;
         }
     }
+}
+
+// A VRML file of shapes without a Transform around them gives a model that has no place of its own, and shapes of
+// two kinds that the tree shows under one name.
+TEST_F(HostAlignment, AModelWithoutAPlaceSaysSoAndItsShapesAreCountedAsTheTreeShowsThem)
+{
+    const Yx::TempFolder folder;
+    const std::string triangle = "Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] "
+                                 "} coordIndex [ 0 1 2 ] } }\n";
+    const auto file = folder.write("three.wrl", "#VRML V2.0 utf8\n" + triangle + triangle +
+                                                    "Shape { geometry Sphere { radius 0.5 } }\n");
+    Yx::theApp()->meshImport().set(Yx::MeshImportSettings::SuppressDialog, true);
+    const auto imported = Yx::DataManager::the().importFile(file);
+    ASSERT_EQ(imported.result, Result::Ok) << imported.failure;
+    const SmartPtr<Yx::Object> three = imported.object;
+    ASSERT_EQ(three->getDisplayName(), "three.wrl");
+    Yx::SyncAll();
+    Host::ObjectTree tree;
+    tree.showModel(model);
+    ASSERT_EQ(tree.findItems("Shape", Qt::MatchExactly | Qt::MatchRecursive).size(), 3);
+
+    model->setSelection({three});
+    String refusal;
+    EXPECT_FALSE(Host::PointAlignment::target(refusal));
+    EXPECT_EQ(refusal, "\"three.wrl\" cannot be aligned: it has no place of its own to move; align \"Models\", which "
+                       "holds it, instead.");
+    const auto distance = make<Yx::MeasureObject>();
+    add(distance);
+    model->setSelection({distance});
+    EXPECT_FALSE(Host::PointAlignment::target(refusal));
+    EXPECT_EQ(refusal, Yx::quotedName(*distance) +
+                           " cannot be aligned: it has no place of its own to move; align the model, which holds it, "
+                           "instead.");
+
+    const Yx::AllocMain lock;
+    std::vector<std::string> named;
+    for (const auto& child : three->getChildren())
+        named.push_back(Yx::quotedName(*child).utf8());
+    EXPECT_EQ(named,
+              (std::vector<std::string>{"\"Shape\" (1 of 3 in \"three.wrl\")", "\"Shape\" (2 of 3 in \"three.wrl\")",
+                                        "\"Shape\" (3 of 3 in \"three.wrl\")"}));
 }
 
 /// Levels the view's object on a plane that the test chooses.

@@ -5,6 +5,7 @@
 #include "storage/Files.h"
 
 #include <charconv>
+#include <fmt/format.h>
 
 namespace Yx {
 
@@ -112,6 +113,20 @@ public:
         }
     }
 
+    /// What the file holds after the records that its header counts. Walks the whole file.
+    std::string leftOver() const
+    {
+        Cursor cursor{m_header.bytes, m_header.lines + 1};
+        try {
+            for (const Element& element : m_header.elements)
+                skip(element, cursor);
+        } catch (const PointDataError&) {
+            // The elements after the vertices are cut short: nothing follows them, and a cloud shows none of them.
+            return {};
+        }
+        return whatFollows(cursor);
+    }
+
     const std::vector<Element>& elements() const { return m_header.elements; }
 
     const BinaryFile file;
@@ -124,6 +139,44 @@ private:
         uint64_t line;
         uint64_t recordsLeft = 0;
     };
+
+    /// "line 11, "1 1 1"", "the 3 lines from line 11, "1 1 1", on" or "the 24 bytes from byte 120 on"; empty where
+    /// nothing but blanks follows.
+    std::string whatFollows(const Cursor& cursor) const
+    {
+        const uint64_t bytes = file.size() - std::min(file.size(), cursor.offset);
+        if (bytes == 0)
+            return {};
+        if (!isAscii())
+            return fmt::format("the {} byte{} from byte {} on", bytes, bytes == 1 ? "" : "s", cursor.offset);
+        uint64_t lines = 0, firstLine = cursor.line;
+        std::string first;
+        for (uint64_t offset = cursor.offset, line = cursor.line; offset < file.size();) {
+            Block block{offset, line};
+            const size_t available = size_t(std::min<uint64_t>(BlockBytes, file.size() - offset));
+            fill(block, available);
+            std::string_view text = block.content;
+            // A line that goes on into the next block is counted there, but for one longer than a block.
+            if (const size_t end = text.rfind('\n'); available < file.size() - offset && end != std::string_view::npos)
+                text = text.substr(0, end + 1);
+            offset += text.size();
+            for (; !text.empty(); ++line) {
+                const std::string_view whole = takeLine(text);
+                std::string_view rest = whole;
+                if (const std::string_view word = takeWord(rest); !word.empty() && lines++ == 0) {
+                    const auto last = whole.find_last_not_of(" \t\r");
+                    first =
+                        whole.substr(size_t(word.data() - whole.data()), last + 1 - size_t(word.data() - whole.data()));
+                    firstLine = line;
+                }
+            }
+        }
+        if (lines == 0)
+            return {};
+        const std::string quoted = Yx::quotedWord(first);
+        return lines == 1 ? fmt::format("line {}, {}", firstLine, quoted)
+                          : fmt::format("the {} lines from line {}, {}, on", lines, firstLine, quoted);
+    }
 
     bool isAscii() const { return m_header.format == Format::Ascii; }
     bool isSwapped() const { return m_header.format == Format::BigEndian; }
@@ -292,6 +345,11 @@ std::string PlySource::leftOut() const
     for (size_t i = 0; i < parts.size(); ++i)
         text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
     return text;
+}
+
+std::string PlySource::leftOver() const
+{
+    return m_reader->leftOver();
 }
 
 void PlySource::read(const Sink& sink) const

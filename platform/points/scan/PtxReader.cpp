@@ -40,6 +40,13 @@ bool isBlank(char c)
     return c == ' ' || c == '\t' || c == '\r';
 }
 
+std::string_view withoutBlanksAround(std::string_view text)
+{
+    const auto first = std::ranges::find_if_not(text, isBlank);
+    const auto last = std::find_if_not(text.rbegin(), std::make_reverse_iterator(first), isBlank).base();
+    return {first, last};
+}
+
 /// Reads a text file line by line from any place, and knows where it is.
 class LineReader {
 public:
@@ -233,9 +240,13 @@ private:
     ScanPt readPoint(LineReader& lines) const
     {
         constexpr size_t WithIntensity = 4, WithColor = 7;
-        const Numbers numbers = lines.parse(lines.require());
+        const std::string_view line = lines.require();
+        const Numbers numbers = lines.parse(line);
         if (numbers.count != WithIntensity && numbers.count < WithColor)
-            lines.fail("a point needs x, y, z and an intensity, and may have red, green and blue");
+            lines.fail(
+                fmt::format("{} has {} number{}, where a point needs x, y, z and an intensity, and may have red, "
+                            "green and blue",
+                            Yx::quotedWord(withoutBlanksAround(line)), numbers.count, numbers.count == 1 ? "" : "s"));
 
         const Vec3f position(m_layout.toScanner.transformPoint(numbers.vector()));
         if (!isMeasured(numbers.vector()) || !position.isFinite())

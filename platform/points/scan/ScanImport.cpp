@@ -123,6 +123,10 @@ public:
         if (const std::string leftOut = points.leftOut(); !leftOut.empty())
             SyncMessageBoxUserInform("The scan of " + String::fromPath(file) + " shows only its points, not its " +
                                      leftOut + ".");
+        if (const std::string leftOver = points.leftOver(); !leftOver.empty())
+            SyncMessageBoxUserInform("The scan of " + String::fromPath(file) + " shows the " +
+                                     std::to_string(points.vertexCount()) + " points that its header counts, not " +
+                                     leftOver + ", which the header does not count.");
         return folder;
     }
 

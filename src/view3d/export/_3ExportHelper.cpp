@@ -195,7 +195,7 @@ String whyNoScanIsExported(size_t hidden, size_t withoutPoints)
         return "None of the scans has points to export.";
     const String lead = "There are no points to export: ";
     if (withoutPoints == 0)
-        return lead + (hidden == 1   ? String("the one scan is hidden.")
+        return lead + (hidden == 1   ? String("the only scan is hidden.")
                        : hidden == 2 ? String("both scans are hidden.")
                                      : String::printf("all %zu scans are hidden.", hidden));
     return lead + String::printf("%zu %s hidden, and %zu that %s shown %s no points.", hidden,

@@ -64,6 +64,11 @@ struct StoredTexture {
     Result readImage(Yx::ModelInFormat& in, PixelType type)
     {
         const std::span<const std::byte> encoded = in.readBytes();
+        if (in.status() != Result::Ok) {
+            // What was there of the picture is no picture, but says nothing of why.
+            whyNoPicture = "breaks off within its picture";
+            return in.status();
+        }
         image = Yx::ImageIO::loadImage(encoded);
         if (!image)
             whyNoPicture = Yx::ImageIO::whyNoPicture(encoded);

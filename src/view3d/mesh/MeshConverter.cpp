@@ -1,5 +1,6 @@
 #include "view3d/mesh/MeshConverter.h"
 
+#include "base/FieldFigure.h"
 #include "mesh/Trigon.h"
 #include "model/AllocMain.h"
 #include "storage/Image.h"
@@ -75,12 +76,13 @@ SmartPtr<_3Texture> textureOf(const Trigon::Mesh& record, const String& name)
 SmartPtr<_3Material> materialOf(const Trigon::Material& record)
 {
     auto material = make<_3Material>();
-    material->setAmbientIntensity(record.ambientIntensity);
+    // The record keeps single precision; the material keeps the figures that the file gave.
+    material->setAmbientIntensity(asWritten(record.ambientIntensity));
     material->setDiffuseColor(record.diffuse);
     material->setSpecularColor(record.specular);
     material->setEmissiveColor(record.emissive);
-    material->setShininess(record.shininess);
-    material->setTransparency(record.transparency);
+    material->setShininess(asWritten(record.shininess));
+    material->setTransparency(asWritten(record.transparency));
     return material;
 }
 

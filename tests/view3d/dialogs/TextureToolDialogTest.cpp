@@ -421,7 +421,8 @@ TEST_F(TextureToolDialog, AFileThatIsNoImageIsReportedByNameAndChangesNothing)
         {temp.write("broken.png", "no picture"), "broken.png is no picture in a known format."},
         {temp / "folder.png", "folder.png is a folder."},
         {temp.write("cut.png", std::string(reinterpret_cast<const char*>(png.data()), png.size() / 2)),
-         "cut.png is a picture that cannot be decoded, of 4096 pixels as its header says."},
+         "cut.png is a PNG picture that breaks off at byte " + std::to_string(png.size() / 2) +
+             ", within its chunk \"IDAT\"."},
     };
     Yx::FileRequest asked;
     std::filesystem::path file;

@@ -444,6 +444,31 @@ TEST_F(TransformDialog, AnUnchangedApplyWritesNothingAndKeepsEveryDigit)
     EXPECT_FALSE(context->isModified());
 }
 
+// Large and small figures come back written out, digit for digit, as they were typed.
+TEST_F(TransformDialog, TheFiguresTypedShowAgainAsTypedWithoutAnExponent)
+{
+    const std::pair<const char*, const char*> fields[] = {
+        {"IDC_SCALEX", "200000"},     {"IDC_SCALEY", "0.0005"}, {"IDC_SCALEZ", "0.25"},
+        {"IDC_POS_X_3D", "-2500000"}, {"IDC_POS_Y_3D", "0.25"}, {"IDC_POS_Z_3D", "100000000"},
+    };
+    const auto dialog = openOnFolder();
+    // The bound of a refusal is written out as well.
+    type(*dialog, "IDC_SCALEX", "400000");
+    press(*dialog, "IDC_SET_3D");
+    EXPECT_THAT(listening().told,
+                testing::ElementsAre(String("Scale Width: please enter a number of at most 280000.")));
+    listening().told.clear();
+
+    for (const auto& [field, typed] : fields)
+        type(*dialog, field, typed);
+    press(*dialog, "IDC_SET_3D");
+    Yx::SyncAll();
+    EXPECT_THAT(listening().told, testing::IsEmpty());
+    const auto again = openOnFolder();
+    for (const auto& [field, typed] : fields)
+        EXPECT_EQ(shown(*again, field), typed) << field;
+}
+
 TEST_F(TransformDialog, NoSliderStepIsRefused)
 {
     // A pipe's width and height both scale its radius: the slider moves them together.

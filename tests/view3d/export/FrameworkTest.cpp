@@ -597,6 +597,7 @@ TEST_F(ExportView, AnExportThatCanWriteNothingSaysWhyBeforeItAsksForAFile)
     } rows[] = {
         {2, 2, false, "There are no points to export: both scans are hidden."},
         {2, 1, false, nullptr},
+        {1, 1, false, "There are no points to export: the only scan is hidden."},
         {2, 2, true, "There are no points to export: 2 scans are hidden, and 1 that is shown has no points."},
         {1, 1, true, "There are no points to export: 1 scan is hidden, and 1 that is shown has no points."},
         {2, 0, true, nullptr},

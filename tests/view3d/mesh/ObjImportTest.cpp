@@ -99,12 +99,18 @@ TEST_F(ObjImport, MissingFilesAreReportedOnceAndTheMeshShows)
     // One line for each import, which names each file and why it cannot be used.
     folder.write("b.mtl", "newmtl wall\nmap_Kd /dev/zero\nnewmtl door\nmap_Kd .\n");
     EXPECT_EQ(import("mtllib b.mtl\nusemtl wall\n" + Wall + "usemtl door\nf 1 2 3\n").result, Result::TextureMissing);
+    // One picture that two materials wear is told once, with both.
+    folder.write("c.mtl", "newmtl brick\nmap_Kd gone.png\nnewmtl tile\nmap_Kd gone.png\n");
+    EXPECT_EQ(import("mtllib c.mtl\nusemtl brick\n" + Wall + "usemtl tile\nf 1 2 3\nusemtl brick\nf 1 2 3\n").result,
+              Result::TextureMissing);
     EXPECT_EQ(import("mtllib . absent.mtl\nusemtl wall\n" + Wall).result, Result::MaterialMissing);
     const std::string file = (folder / "model.obj").string() + ": ";
     EXPECT_THAT(user().heard,
-                ElementsAre(file + "Some texture files were not found: absent.png.",
+                ElementsAre(file + "Some texture files were not found: absent.png (material \"wall\").",
                             file + "Some material files were not found: absent.mtl.",
-                            file + "Some texture files cannot be used: /dev/zero is not a regular file; . is a folder.",
+                            file + "Some texture files cannot be used: /dev/zero (material \"wall\") is not a regular "
+                                   "file; . (material \"door\") is a folder.",
+                            file + "Some texture files were not found: gone.png (materials \"brick\" and \"tile\").",
                             file + "Some material files were not found: absent.mtl. Some material files cannot be "
                                    "used: . is a folder."));
 }

@@ -71,6 +71,16 @@ protected:
         ASSERT_EQ(container.save(file), Result::Ok);
     }
 
+    /// Cuts the entry short before the last `marker` in it, as a write that stopped there would leave it.
+    void cutEntryAt(const String& entry, std::string_view marker) const
+    {
+        Yx::StgFile container;
+        ASSERT_EQ(container.load(file), Result::Ok);
+        const std::string text = *container.findElement(entry);
+        container.setElement(entry, text.substr(0, text.rfind(marker)));
+        ASSERT_EQ(container.save(file), Result::Ok);
+    }
+
     /// What a model file holds: its entries by name, unpacked. Two saves of one model give the same, though the
     /// zip's times of a save a tick later do not.
     static std::map<String, std::string> entriesOf(const std::filesystem::path& saved)
@@ -254,6 +264,10 @@ TEST_F(ModelFile, ATextureThatALoadCannotReadIsNamedWithWhy)
         {[&] { replaceInEntry("Textures/Wall", "Texture image", "Some notes"); },
          "its entry \"Textures/Wall\" is no picture in a known format"},
         {[&] { replaceInEntry("Textures/Wall", "End", ""); }, "its entry \"Textures/Wall\" breaks off"},
+        // The picture's own bytes: cut short, and a chunk that its checksum no longer fits.
+        {[&] { cutEntryAt("Textures/Wall", "IDAT"); }, "its entry \"Textures/Wall\" breaks off within its picture"},
+        {[&] { replaceInEntry("Textures/Wall", "IDAT", "IDAX"); },
+         "its entry \"Textures/Wall\" is a PNG picture whose chunk \"IDAX\" at byte 33 fails its checksum"},
         {spoiled([](std::string zip) { return withHeaderField(std::move(zip), "Textures/Wall", 6, 8, Encrypted); }),
          "the entry \"Textures/Wall\" is encrypted"},
         {spoiled([](std::string zip) { return withHeaderField(std::move(zip), "Textures/Wall", 8, 10, Bzip2); }),
@@ -266,7 +280,10 @@ TEST_F(ModelFile, ATextureThatALoadCannotReadIsNamedWithWhy)
         spoil();
         startEmptyModel();
         Yx::ModelStorage storage;
+        testing::internal::CaptureStderr();
         EXPECT_EQ(storage.load(file), Result::TextureMissing) << why;
+        // The decoder's own words of what it met stay its own; the sentence says it.
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << why;
         // The entry is named once, in the reason, and the object by its name in the tree.
         EXPECT_EQ(storage.getMessage(), file.string() + ": The texture of \"Panel\" cannot be read: " + why + ".");
     }

@@ -67,7 +67,7 @@ TEST(Ptx, ErrorsNameTheFileAndTheLine)
          "line 10: the scan's matrix is singular"},
         {"2000000000\n2000000000\n" + pose + "1 1 1 1\n", "line 11: the file ends in the middle"},
         {"1\n2\n" + pose + "1 1 1 1\n1 1,5 1 1\n", "line 12: \"1,5\" is not a number"},
-        {"1\n2\n" + pose + "1 1 1 1\n1 1 1 1 9", "line 12: a point needs"},
+        {"1\n2\n" + pose + "1 1 1 1\n1 1 1 1 9", "line 12: \"1 1 1 1 9\" has 5 numbers, where a point needs"},
         {std::string(1'000'000, '1'), "line 1: the line is too long"},
     };
     const TempFolder folder;
