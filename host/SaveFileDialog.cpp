@@ -2,8 +2,13 @@
 
 #include "QtGlue.h"
 
+#include <QAbstractItemView>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QLineEdit>
 #include <QMessageBox>
+
+#include <algorithm>
 
 namespace Host {
 
@@ -16,8 +21,32 @@ SaveFileDialog::SaveFileDialog(QWidget* parent, const QString& title, const QStr
     setOption(QFileDialog::DontConfirmOverwrite);
 }
 
+void SaveFileDialog::followTheNameField()
+{
+    const auto* field = findChild<QLineEdit*>(NameField);
+    auto* list = findChild<QAbstractItemView*>(FileList);
+    if (!field || !list || field->text().isEmpty())
+        return;
+    // A folder highlighted in the list is opened, as the dialog does with it; it never stands in the name field.
+    const QModelIndexList highlighted = list->selectionModel()->selectedRows();
+    const bool isAnotherFile = std::ranges::any_of(highlighted, [&](const QModelIndex& row) {
+        return !QFileInfo(row.data(QFileSystemModel::FilePathRole).toString()).isDir() && row.data() != field->text();
+    });
+    if (isAnotherFile)
+        list->selectionModel()->clearSelection();
+}
+
+void SaveFileDialog::giveTheNameFieldTheKeyboard()
+{
+    // Without a window manager nobody gives the dialog back the keyboard that the message took.
+    activateWindow();
+    if (auto* field = findChild<QLineEdit*>(NameField))
+        field->setFocus(Qt::OtherFocusReason);
+}
+
 void SaveFileDialog::accept()
 {
+    followTheNameField();
     const QStringList chosen = selectedFiles();
     // A folder is opened, as the dialog does with it.
     if (chosen.size() != 1 || QFileInfo(chosen.front()).isDir())
@@ -25,6 +54,7 @@ void SaveFileDialog::accept()
     const WriteTarget target = m_judge(toPath(chosen.front()), selectedNameFilter());
     if (!target.refusal.empty()) {
         QMessageBox::warning(this, "Yx3d", QString::fromStdString(target.refusal));
+        giveTheNameFieldTheKeyboard();
         return;
     }
     std::error_code error;

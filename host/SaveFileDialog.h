@@ -32,6 +32,17 @@ public:
     void accept() override;
 
 private:
+    /// The names that the dialog gives its own name field and list of files.
+    static constexpr const char* NameField = "fileNameEdit";
+    static constexpr const char* FileList = "listView";
+
+    /// The name field holds what the user chose: a file clicked in the list is copied into it. The list keeps its
+    /// highlight, though, when a name is typed while the field lacks the keyboard, and the dialog would go by the
+    /// highlight; a highlighted file that the field does not name is let go.
+    void followTheNameField();
+    /// After a refusal the user types the next name, into the field that holds the refused one.
+    void giveTheNameFieldTheKeyboard();
+
     Judge m_judge;
     std::optional<std::filesystem::path> m_target;
 };

@@ -59,6 +59,13 @@ public:
             if constexpr (std::is_integral_v<T>) {
                 if (take("0x") || take("0X"))
                     return readHexadecimal(value);
+                if constexpr (std::is_signed_v<T>) {
+                    if (take("-0x") || take("-0X")) {
+                        const bool read = readHexadecimal(value);
+                        value = T(-value);
+                        return read;
+                    }
+                }
             }
             const auto [end, error] = std::from_chars(m_rest.data(), m_rest.data() + m_rest.size(), value);
             m_rest.remove_prefix(end - m_rest.data());

@@ -40,7 +40,7 @@ String toText(const T& value);
 
 /// Reads as much of `text` as makes sense; false when that was not a whole value. A list keeps what was read.
 /// Numbers may be separated by blanks, tabs, line ends, commas and comments from "#" to the line's end; integers may be
-/// written in hexadecimal after "0x", truth values also as TRUE and FALSE. The locale does not matter.
+/// written in hexadecimal after "0x" or "-0x", truth values also as TRUE and FALSE. The locale does not matter.
 template <class T>
 bool fromText(const String& text, T& value);
 /// The same for narrow text, which is read as it stands.

@@ -172,6 +172,38 @@ std::optional<std::string> readFile(const fs::path& file)
     return bytes;
 }
 
+namespace {
+
+/// The folder above `folder`, as the system goes up: from where `folder` leads, where it is a link.
+fs::path folderAbove(const fs::path& folder)
+{
+    if (folder.empty() || folder.filename() == "..")
+        return folder / "..";
+    if (folder == folder.root_path())
+        return folder;
+    std::error_code error;
+    if (fs::is_symlink(fs::symlink_status(folder, error))) {
+        const fs::path real = fs::weakly_canonical(folder, error);
+        return error ? folder / ".." : real.parent_path();
+    }
+    return folder.parent_path();
+}
+
+/// Where the link `link`, whose text is `text`, leads, with no "." or ".." left: a message names the file that way.
+fs::path linkTarget(const fs::path& link, const fs::path& text)
+{
+    fs::path target = text.is_absolute() ? text.root_path() : link.parent_path();
+    for (const fs::path& part : text.relative_path()) {
+        if (part == "..")
+            target = folderAbove(target);
+        else if (!part.empty() && part != ".")
+            target /= part;
+    }
+    return target;
+}
+
+} // namespace
+
 std::optional<fs::path> followLinks(const fs::path& file)
 {
     // As many as the system itself follows in one name.
@@ -184,7 +216,7 @@ std::optional<fs::path> followLinks(const fs::path& file)
         const fs::path next = fs::read_symlink(target, error);
         if (error)
             return std::nullopt;
-        target = target.parent_path() / next;
+        target = linkTarget(target, next);
     }
     return std::nullopt;
 }

@@ -36,7 +36,8 @@ std::optional<std::string> readFile(const std::filesystem::path& file);
 std::string whyNoRegularFile(const std::filesystem::path& file);
 
 /// Where a write of `file` goes: the file that its links lead to, the last of them also when it leads to no file yet.
-/// `file` itself when it is no link; nothing for links that go round in a circle.
+/// `file` itself when it is no link; nothing for links that go round in a circle. A link's own "." and ".." are taken
+/// out of the path, which stays relative where `file` is.
 std::optional<std::filesystem::path> followLinks(const std::filesystem::path& file);
 
 /// Writes a temporary file beside `file`, syncs it and renames it, so that at any moment `file` is either the old

@@ -1,6 +1,7 @@
 #include "VRML/VRMLParseSkel.h"
 
 #include "VRML/VRMLScanning.h"
+#include "storage/Files.h"
 
 #include <cctype>
 #include <fstream>
@@ -85,28 +86,46 @@ bool VRMLParseSkel::verifyHeader(const char* line)
     return false;
 }
 
+String VRMLParseSkel::parserWords(const char* message, int line, const char* text)
+{
+    String words = String(message) << " in line number " << line;
+    if (text)
+        words << " reading '" << text << "'";
+    return words;
+}
+
 void VRMLParseSkel::parseError(const char* message, int line, const char* text)
 {
-    // The grammar's stack is as deep as the nodes and lists are nested, and has a limit. The parser's own words
-    // follow in brackets, for whoever reads the log against the grammar.
-    if (std::string_view(message) == "memory exhausted") {
-        setException(Result::SyntaxError, {},
-                     String("Its nodes are nested too deeply to be read, at line ") << line << " (" << message << ").");
-        return;
-    }
-    String detail = String(message) << " in line number " << line;
-    if (text)
-        detail << " reading '" << text << "'";
-    // Where a number was due, the latest token says little of why, and an empty one nothing: the refusal says it in
-    // words and keeps the parser's own in brackets.
-    if (const std::string why = vrmlWhyNoNumber(); !why.empty())
-        detail = String("line ") << line << ": " << String(why) << " (" << detail << ")";
-    setException(Result::SyntaxError, {}, detail);
+    // The parser's own words follow in brackets, for whoever reads the log against the grammar.
+    setException(Result::SyntaxError, {},
+                 String("line ") << line << ": " << String(whatStopped(message, text)) << " ("
+                                 << parserWords(message, line, text) << ")");
+}
+
+std::string VRMLParseSkel::whatStopped(std::string_view message, const char* text)
+{
+    // The grammar's stack is as deep as the nodes and lists are nested, and has a limit.
+    if (message == "memory exhausted")
+        return "its nodes are nested too deeply to be read";
+    if (message == vrmlNestedList)
+        return "\"[\" opens a list within a list";
+    if (message == vrmlUnopenedList)
+        return "\"]\" closes no list";
+    if (std::string why = vrmlWhyNoValue(); !why.empty())
+        return why;
+    if (!text || !*text)
+        return "the file ends in the middle of a statement";
+    return Yx::quotedWord(text) + " was not expected there";
 }
 
 void VRMLParseSkel::parseFatal(const char* message)
 {
-    setException(Result::WrongKind, {}, message);
+    // The one fatal error that a file can cause; the others are faults of the scanner or of the machine.
+    const bool tooLong = std::string_view(message) == "token too large, exceeds YYLMAX";
+    const String what =
+        tooLong ? String::printf("a word or string is longer than the %d characters that can be read", vrmlLongestToken)
+                : String("the scan broke off");
+    setException(Result::WrongKind, {}, String("Line ") << vrmlScanLine << ": " << what << " (" << message << ").");
 }
 
 void VRMLParseSkel::readFailed(const char* why, int line)

@@ -58,9 +58,10 @@ public:
     virtual int mapExtIntFieldType(const char* /*name*/, int type) { return type; }
     /// The value token of the field `name` of the node being read; 0 when it has none.
     virtual int getFieldType(const char* /*name*/) { return 0; }
-    /// Code 110, with the message, the line and the latest token.
+    /// Code 110: "line 3: "]" was not expected there", with the parser's words in brackets, which give the message,
+    /// the line and the latest token.
     virtual void parseError(const char* message, int line, const char* text);
-    /// Code 3, with the message.
+    /// Code 3, with the line and the message.
     virtual void parseFatal(const char* message);
     /// Code 3, with why the input could not be read on, a clause in lower case, and how far it was read.
     void readFailed(const char* why, int line);
@@ -74,6 +75,11 @@ public:
     void setException(Result code, const String& info, const String& info2);
 
 protected:
+    /// The parser's own account of an error: "syntax error in line number 3 reading ']'".
+    static String parserWords(const char* message, int line, const char* text);
+    /// What stopped the parse where the parser reports `message`, with `text` the latest token, as a clause.
+    static std::string whatStopped(std::string_view message, const char* text);
+
     int scanOptions = 0;
     int defaultOptions = 0;
     bool mapFieldTypes = false;

@@ -243,8 +243,12 @@ void VRMLParser::use(const char* name)
         }
     }
     // A node cannot hold itself: its tree would have no end.
-    if (!node || isOnStack(node)) {
-        setException(Result::UndefinedName, {}, name ? String(name) : String());
+    const bool holdsItself = node && isOnStack(node);
+    if (!node || holdsItself) {
+        const char* why = holdsItself ? " is used within the node that it names."
+                                      : " is used, but no node is defined by that name before it.";
+        setException(Result::UndefinedName, {},
+                     String("Line ") << vrmlScanLine << ": " << String(Yx::quotedWord(name ? name : "")) << why);
         return;
     }
     VRMLNode* parent = topStack();
@@ -277,6 +281,8 @@ void VRMLParser::beginField(const char* name, int /*type*/)
 
 void VRMLParser::endField()
 {
+    // A field that could not be read but whose IS the grammar took.
+    m_unread = String();
     if (m_currentBinder)
         m_currentBinder->endValues();
     m_currentBinder.reset();
@@ -299,24 +305,28 @@ int VRMLParser::getFieldType(const char* name)
         return V_SFNODE;
     if (isA<VRMLGroup>(node) && String(name).compareIgnoreCase("children") == 0)
         return V_MFNODE;
-    if (!m_openTypes.empty() && m_userPrototypes.contains(m_openTypes.back())) {
+    if (m_openTypes.empty())
+        return 0;
+    const std::string& type = m_openTypes.back();
+    if (m_userPrototypes.contains(type)) {
         m_unread = String("Line ") << vrmlScanLine << " sets the field '" << (name ? name : "") << "' of '"
-                                   << String(m_openTypes.back()) << "', an instance of a PROTO"
+                                   << String(type) << "', an instance of a PROTO"
                                    << ", and the fields of PROTO instances are not read";
+    } else {
+        m_unread = String("Line ") << vrmlScanLine << ": " << String(Yx::quotedWord(name ? name : ""))
+                                   << " is not a field of " << shown(type) << " that is read";
     }
     return 0;
 }
 
 void VRMLParser::parseError(const char* message, int line, const char* text)
 {
-    VRMLParseSkel::parseError(message, line, text);
-    if (!exception)
-        return;
     if (!m_unread.isEmpty()) {
         // The grammar's own words follow in brackets, for whoever reads the log against the grammar.
-        setException(exception->getCode(), {}, m_unread + " (" + exception->getInfo2() + ").");
+        setException(Result::SyntaxError, {}, m_unread + " (" + parserWords(message, line, text) + ").");
         return;
     }
+    VRMLParseSkel::parseError(message, line, text);
     // Text without a header whose first statement is no node is something else than VRML. What the grammar would
     // say of it, such as of the bytes of a picture, would tell nothing more.
     if (!headerRead && !m_anyNode)
@@ -381,9 +391,10 @@ void VRMLParser::beginProto(const char* name)
 {
     m_states.push_back(InProto);
     m_protoNode.reset();
+    m_protoLine = vrmlScanLine;
     if (lookupPrototype(name)) {
         m_states.back() = InRejectedProto;
-        setException(Result::ProtoNameInUse, {}, name);
+        refuseProto(Result::ProtoNameInUse, name);
         return;
     }
     m_protoNode = make<VRMLNode>();
@@ -406,19 +417,26 @@ void VRMLParser::endProto()
         return;
     const String name = m_protoNode->getName();
     if (!m_currentNode)
-        setException(Result::ProtoWithoutBody, {}, name);
+        refuseProto(Result::ProtoWithoutBody, name);
     else if (m_nodeStack.size() != m_protoBase)
         setException(Result::WrongKind, {}, {});
     else {
         m_currentNode->setName(name);
         if (!addPrototype(m_currentNode))
-            setException(Result::ProtoNameInUse, {}, name);
+            refuseProto(Result::ProtoNameInUse, name);
         else
             m_userPrototypes.insert(name.utf8());
     }
     m_protoNode.reset();
     m_currentNode.reset();
     m_protoBase = 0;
+}
+
+void VRMLParser::refuseProto(Result code, const String& name)
+{
+    const char* why = code == Result::ProtoWithoutBody ? " holds no node." : " takes a name that is in use already.";
+    setException(code, {},
+                 String("Line ") << m_protoLine << ": the PROTO " << String(Yx::quotedWord(name.utf8())) << why);
 }
 
 } // namespace Yx3d

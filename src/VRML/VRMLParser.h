@@ -63,6 +63,8 @@ private:
     State state() const { return m_states.empty() ? State(0) : m_states.back(); }
     /// Notes a node that is skipped, unless it lies in another one.
     void notePassedOver(const std::string& type);
+    /// Refuses the PROTO `name` that begins at `m_protoLine`, for a name in use or for want of a node.
+    void refuseProto(Result code, const String& name);
     /// The binder for the field of that name of the node, if its value is an attribute.
     static SmartPtr<VRMLAttrInterf> binderFor(VRMLNode& node, const char* name);
 
@@ -75,6 +77,7 @@ private:
     std::vector<SmartPtr<VRMLNode>> m_nodeStack;
     SmartPtr<VRMLNode> m_protoNode;
     size_t m_protoBase = 0;
+    int m_protoLine = 0;
     std::vector<State> m_states;
     int m_skipDepth = 0;
     /// Of the skipped bodies around the open nodes that they hold, outermost first.

@@ -11,6 +11,12 @@ namespace Yx3d {
 /// Of the text being scanned, counted from 1.
 extern int vrmlScanLine;
 
+/// The scanner's words for a "[" within an open list, and for a "]" that closes none.
+inline constexpr const char* vrmlNestedList = "Syntaxfehler: Doppelte [";
+inline constexpr const char* vrmlUnopenedList = "Ueberzaehlige ]";
+/// The most characters of one token, such as a string.
+inline constexpr int vrmlLongestToken = 8191;
+
 /// Makes the next token one value of the kind that `valueToken` names; 0 reads no value.
 void vrmlExpect(int valueToken);
 /// The grammar's next token; 0 at the end of the input, and for ever after a fatal error.
@@ -20,8 +26,9 @@ bool vrmlScanFailed();
 /// Whether the scan ended at a character where no token can start, outside a field value, rather than at the end of
 /// the input.
 bool vrmlScanStopped();
-/// Why the scan ended where a number was due, such as ""q" is not a number"; empty when it did not.
-std::string vrmlWhyNoNumber();
+/// Why the scan ended where a value was due, such as ""q" is not a number"; empty when it did not, or when what
+/// stopped it says no more than the latest token.
+std::string vrmlWhyNoValue();
 /// The text of the latest token.
 const char* vrmlLastText();
 /// The name of the field type whose values `valueToken` stands for.

@@ -3,6 +3,7 @@
 #include "VRML/VRMLParser.h"
 #include "VRML/VRMLShapes.h"
 #include "VRML/VRMLTextures.h"
+#include "model/ValueText.h"
 #include "view3d/material/_3Material.h"
 
 #include <gmock/gmock.h>
@@ -87,7 +88,6 @@ TEST(VrmlParser, ABracketedListStandsForOneString)
 TEST(VrmlParser, ErrorsNameTheirCause)
 {
     const std::vector<std::tuple<std::string, Result, std::string>> cases = {
-        {Header + "Shape { geometry Sphere { radius 1. } }", Result::SyntaxError, "syntax error in line number 2"},
         {Header + "Shape { geometry Box { size 1 2 } }", Result::SyntaxError, "syntax error"},
         {Header + "Group { children [ Group { } ] ] }", Result::SyntaxError, "syntax error"},
         {Header + "PROTO P [ ] { Group { } ROUTE a.b TO c.d }", Result::SyntaxError, "syntax error"},
@@ -103,6 +103,133 @@ TEST(VrmlParser, ErrorsNameTheirCause)
         EXPECT_EQ(parsed.code(), code) << text;
         EXPECT_THAT(parsed.detail().utf8(), HasSubstr(detail)) << text;
     }
+}
+
+/// What the scanner hands on of the values of a PROTO's declared fields, which name every type of field.
+struct Recording : VRMLParseSkel {
+    explicit Recording(const std::string& text)
+    {
+        std::istringstream in(text);
+        scanStream(in, 0);
+    }
+    void addFieldValue(const char* text) override { texts.emplace_back(text); }
+    std::string detail() const { return exception ? exception->getInfo2().utf8() : std::string(); }
+
+    std::vector<std::string> texts;
+};
+
+/// Each number form that a VRML file may write: a point with no digit after it or none before it, a sign, an exponent,
+/// a negative zero; hexadecimal for integers, with a sign too.
+struct NumberForm {
+    std::string written;
+    double value;
+};
+const NumberForm FloatForms[] = {{"3.", 3},    {".5", 0.5},    {"+.5e-3", 0.0005}, {"1e5", 1e5},
+                                 {"-0", -0.0}, {"1.E+2", 100}, {"-2.50", -2.5},    {"7", 7}};
+const NumberForm IntForms[] = {{"0x1F", 31}, {"-0x1F", -31}, {"+0x1f", 31}, {"0X0", 0},
+                               {"-0", 0},    {"+12", 12},    {"-7", -7}};
+
+std::string repeated(const std::string& word, int count)
+{
+    std::string text = word;
+    for (int i = 1; i < count; ++i)
+        text += " " + word;
+    return text;
+}
+
+TEST(VrmlScanner, EveryNumberFormIsOneValueOfEveryFieldType)
+{
+    struct FieldType {
+        std::string name;
+        int numbers; ///< Of one value.
+        bool list;
+    };
+    const FieldType floatTypes[] = {{"SFFloat", 1, false}, {"SFTime", 1, false},  {"SFVec2f", 2, false},
+                                    {"SFVec3f", 3, false}, {"SFColor", 3, false}, {"SFRotation", 4, false},
+                                    {"MFFloat", 1, true},  {"MFTime", 1, true},   {"MFVec2f", 2, true},
+                                    {"MFVec3f", 3, true},  {"MFColor", 3, true},  {"MFRotation", 4, true}};
+    const FieldType intTypes[] = {{"SFInt32", 1, false}, {"MFInt32", 1, true}};
+    const auto check = [](const FieldType& type, const NumberForm& form) {
+        const std::string value = repeated(form.written, type.numbers);
+        const std::string written = type.list ? "[ " + value + ", " + value + " ]" : value;
+        const Recording scanned(Header + "PROTO P [ field " + type.name + " f " + written + " ] { Group { } }\n");
+        const std::string row = type.name + " " + written;
+        EXPECT_FALSE(scanned.getException()) << row << ": " << scanned.detail();
+        EXPECT_EQ(scanned.texts, std::vector<std::string>(type.list ? 2 : 1, value)) << row;
+    };
+    for (const NumberForm& form : FloatForms) {
+        for (const FieldType& type : floatTypes)
+            check(type, form);
+    }
+    for (const NumberForm& form : IntForms) {
+        for (const FieldType& type : intTypes)
+            check(type, form);
+        int number = 1;
+        EXPECT_TRUE(Yx::fromText(std::string_view(form.written), number)) << form.written;
+        EXPECT_EQ(number, int(form.value)) << form.written;
+    }
+    // An image's size and its pixels are integers; a pixel that starts with a minus ends the image.
+    const Recording image(Header + "PROTO P [ field SFImage f 0x1 +1 1 0x1F ] { Group { } }\n");
+    EXPECT_FALSE(image.getException()) << image.detail();
+    EXPECT_EQ(image.texts, (std::vector<std::string>{"0x1 +1 1", "0x1F"}));
+}
+
+// The numbers of every type of field that the nodes keep, read to their values.
+TEST(VrmlParser, EveryNumberFormIsReadToItsValue)
+{
+    for (const NumberForm& form : FloatForms) {
+        const std::string f = form.written;
+        const std::string three = repeated(f, 3);
+        const Parsed parsed(Header + "Transform { rotation " + repeated(f, 4) + " translation " + three + R"(
+  children Shape {
+    appearance Appearance {
+      material Material { diffuseColor )" +
+                            three + R"( }
+      textureTransform TextureTransform { scale )" +
+                            repeated(f, 2) + " rotation " + f + R"( }
+    }
+    geometry IndexedFaceSet {
+      coord Coordinate { point [ )" +
+                            three + ", " + three + R"( ] }
+      color Color { color )" +
+                            three + R"( }
+      texCoord TextureCoordinate { point [ )" +
+                            repeated(f, 2) + R"( ] }
+      creaseAngle )" + f + R"(
+    }
+  }
+}
+)");
+        ASSERT_EQ(parsed.code(), Result::Ok) << f << ": " << parsed.detail();
+        const auto v = float(form.value);
+        auto* transform = dynamicCast<VRMLTransform>(parsed.root());
+        EXPECT_EQ(transform->get(VRMLTransform::Rotation), Vec4f(v, v, v, v)) << f;
+        EXPECT_EQ(transform->get(VRMLTransform::Translation), Vec3f(v, v, v)) << f;
+        auto* shape = dynamicCast<VRMLShape>(transform->getChild(0));
+        auto* appearance = dynamicCast<VRMLAppearance>(shape->getField(VRMLShape::Appearance));
+        auto* material = dynamicCast<VRMLMaterial>(appearance->getField(VRMLAppearance::Material));
+        EXPECT_EQ(material->getMaterial()->getDiffuseColor(), Vec3f(v, v, v)) << f;
+        auto* placing = dynamicCast<VRMLTextureTransform>(appearance->getField(VRMLAppearance::TextureTransform));
+        EXPECT_EQ(placing->get(VRMLTextureTransform::Scale), Vec2f(v, v)) << f;
+        EXPECT_EQ(placing->get(VRMLTextureTransform::Rotation), form.value) << f;
+        auto* faces = dynamicCast<VRMLIndexedFaceSet>(shape->getField(VRMLShape::Geometry));
+        EXPECT_EQ(faces->get(VRMLIndexedFaceSet::CreaseAngle), form.value) << f;
+        auto* coord = dynamicCast<VRMLCoord>(faces->getField(VRMLIndexedFaceSet::Coord));
+        EXPECT_EQ(coord->get(VRMLCoord::Point), std::vector<Vec3f>(2, Vec3f(v, v, v))) << f;
+        auto* colors = dynamicCast<VRMLColor>(faces->getField(VRMLIndexedFaceSet::Color));
+        EXPECT_EQ(colors->get(VRMLColor::Color), std::vector<Vec3f>(1, Vec3f(v, v, v))) << f;
+        auto* texCoord = dynamicCast<VRMLTexCoord>(faces->getField(VRMLIndexedFaceSet::TexCoord));
+        EXPECT_EQ(texCoord->get(VRMLTexCoord::Point), std::vector<Vec2f>(1, Vec2f(v, v))) << f;
+    }
+    std::string indices;
+    std::vector<int> values;
+    for (const NumberForm& form : IntForms) {
+        indices += form.written + " ";
+        values.push_back(int(form.value));
+    }
+    const Parsed parsed(Header + "Shape { geometry IndexedFaceSet { coordIndex [ " + indices + "] } }");
+    ASSERT_EQ(parsed.code(), Result::Ok) << parsed.detail();
+    EXPECT_EQ(parsed.geometry<VRMLIndexedFaceSet>()->get(VRMLIndexedFaceSet::CoordIndex), values);
 }
 
 TEST(VrmlParser, UnknownNodesAndTheirBodiesAreSkipped)

@@ -118,7 +118,6 @@ TEST_F(VrmlImport, AFailureLeavesTheModelAndTellsTheCause)
         {Header + "Group {\n  chidlren [ ]\n}\n", Result::SyntaxError, "syntax error in line number 3"},
         {"#VRML V2.0\nGroup { }\n", Result::WrongHeader, "#VRML V2.0"},
         {Header + "EXTERNPROTO A [ ] \"a.wrl\"\n", Result::SyntaxError, "syntax error"},
-        {Header + "Shape { geometry Box { size 1. 2 3 } }\n", Result::SyntaxError, "syntax error"},
         // Without a header, text that starts with no node is of another kind.
         {"v 0 0 0\nf 1 2 3\n", Result::SyntaxError, "t is not a VRML file."},
         {"\x89PNG\r\n\x1a\n", Result::SyntaxError, "t is not a VRML file."},
@@ -127,8 +126,9 @@ TEST_F(VrmlImport, AFailureLeavesTheModelAndTellsTheCause)
         {Header + "1 2 3\n", Result::SyntaxError, "t is not a VRML file."},
         {" \n\n", Result::SyntaxError, "t is not a VRML file."},
         {Header + "# only a comment\n", Result::NothingToImport, ""},
-        {"Shape { geometry Box { size 1. 2 3 } }\n", Result::SyntaxError, "syntax error in line number 1"},
-        {nested(30000), Result::SyntaxError, "nested too deeply to be read, at line 1112 (memory exhausted)."},
+        {"Shape { geometry Box { size 1 2 q } }\n", Result::SyntaxError, "syntax error in line number 1"},
+        {nested(30000), Result::SyntaxError,
+         "line 1112: its nodes are nested too deeply to be read (memory exhausted in line number 1112"},
     };
     const size_t objects = model->collect().size();
     for (const Case& bad : cases) {
@@ -183,6 +183,49 @@ TEST_F(VrmlImport, AFailureLeavesTheModelAndTellsTheCause)
 
     app->meshImport().set(Settings::Cancel, true);
     EXPECT_EQ(import(Scene).result, Result::Cancelled);
+}
+
+// A refusal names the file as it was given, the line, and what stands there; the parser's own words follow in brackets.
+TEST_F(VrmlImport, EveryRefusalNamesItsLineAndWhatWasFound)
+{
+    const std::string longUrl = std::string(9000, 'x');
+    const std::pair<std::string, std::string> cases[] = {
+        {"Group { children [ Group { } ]\n] }\n",
+         R"(line 3: "]" was not expected there (syntax error in line number 3 reading ']'))"},
+        {"Shape {\n  5 }\n", R"(line 3: "5" was not expected there (syntax error in line number 3 reading '5'))"},
+        {"Shape {\n  geometry 5 }\n",
+         R"(line 3: "5" was not expected there (syntax error in line number 3 reading '5'))"},
+        {"Group { children [\n", "line 3: the file ends in the middle of a statement (syntax error in line number 3 "
+                                 "reading '')"},
+        {"Shape { geometry Box {\n  size 1 2",
+         "line 3: the file ends within a number (syntax error in line number 3 reading '')"},
+        {"Shape { geometry Box {\n  size 1 q 3 } }\n",
+         R"(line 3: "q" is not a number (syntax error in line number 3 reading 'q'))"},
+        {"Shape { geometry IndexedFaceSet {\n  coordIndex [ 0 1 abc ] } }\n",
+         R"(line 3: "abc" is not a number (syntax error in line number 3 reading 'abc'))"},
+        {"Shape { geometry IndexedFaceSet {\n  ccw 1 } }\n",
+         R"(line 3: "1" is not TRUE or FALSE (syntax error in line number 3 reading '1'))"},
+        {"Shape { appearance Appearance { texture ImageTexture {\n  url \"a.png } } }\n",
+         R"(line 3: a string begins and has no closing quote (syntax error in line number 3 reading '"a.png'))"},
+        {"Group {\n  chidlren [ ]\n}\n",
+         R"(line 3: "chidlren" is not a field of Group that is read (syntax error in line number 3 reading '['))"},
+        {"Shape {\n  geometry USE B }\n", R"(line 3: "B" is used, but no node is defined by that name before it)"},
+        {"DEF A Group { children [\n  USE A ] }\n", R"(line 3: "A" is used within the node that it names)"},
+        {"\nPROTO Box [ ] { Group { } }\n", R"(line 3: the PROTO "Box" takes a name that is in use already)"},
+        {"\nPROTO Q [ ] {\n}\n", R"(line 3: the PROTO "Q" holds no node)"},
+        {"Shape { geometry IndexedFaceSet {\n  coordIndex [ [ 0 1 2 ] } }\n",
+         R"(line 3: "[" opens a list within a list (Syntaxfehler: Doppelte [ in line number 3))"},
+        {"Shape { geometry IndexedFaceSet {\n  coordIndex ] } }\n",
+         R"(line 3: "]" closes no list (Ueberzaehlige ] in line number 3))"},
+        {"Shape { appearance Appearance { texture ImageTexture {\n  url \"" + longUrl + "\" } } }\n",
+         "line 3: a word or string is longer than the 8191 characters that can be read (token too large, exceeds "
+         "YYLMAX)"},
+    };
+    for (const auto& [text, reason] : cases) {
+        const auto refused = import(Header + text, "bad file.wrl");
+        EXPECT_EQ(refused.result, Result::WrongFormat) << text;
+        EXPECT_THAT(refused.failure.utf8(), testing::EndsWith("bad file.wrl cannot be read: " + reason + ".")) << text;
+    }
 }
 
 // What the reader passes over is said, and where: a field that a PROTO's instance sets ends the parse, an Inline is
@@ -353,8 +396,9 @@ TEST_F(VrmlImport, AUseOfAPassedOverNodeIsPassedOverAsTheNodeWas)
     // A name that nothing defines still refuses the file.
     const auto undefined =
         import(Header + "Group { children [\n  DEF S Switch { }\n  USE T\n  Shape { geometry Box { } }\n] }\n");
-    EXPECT_THAT(undefined.failure.utf8(),
-                HasSubstr("scene.wrl cannot be read: a node is used by a name that is not defined before (T)."));
+    EXPECT_THAT(
+        undefined.failure.utf8(),
+        HasSubstr(R"(scene.wrl cannot be read: line 4: "T" is used, but no node is defined by that name before it.)"));
 }
 
 TEST_F(VrmlImport, AScriptShowsNothingThatItsFieldsHold)

@@ -718,8 +718,9 @@ void PrintTo(const FileDialogRow& row, std::ostream* out)
 }
 
 /// The textured square with a scan beside it, links to what the model reads under names that each writer writes, a
-/// link to a text under a model's name, and a file of each writer's kind to replace.
-class HostFileDialog : public HostWindowWithATexturedMesh, public testing::WithParamInterface<FileDialogRow> {
+/// link to a text under a model's name, a link in a folder of its own that leads up to the picture, and a file of each
+/// writer's kind to replace.
+class HostWithFilesToRefuse : public HostWindowWithATexturedMesh {
 protected:
     std::string saveModel() override
     {
@@ -732,6 +733,8 @@ protected:
         std::filesystem::create_symlink("notes.txt", m_folder / "notes.Yxmod");
         for (const char* name : {"old.Yxmod", "old.wrl", "old.xyz", "old.png"})
             m_folder.write(name, "");
+        std::filesystem::create_directory(m_folder / "up");
+        std::filesystem::create_symlink("../red.png", m_folder / "up" / "red.Yxmod");
         return HostWindowWithATexturedMesh::saveModel();
     }
 
@@ -739,15 +742,23 @@ protected:
     {
         return {HOST_PROGRAM, file, "wall.ply", "--size", "480x360"};
     }
+
+    /// Takes the import's axes as they are, and waits for the window.
+    void openTheMesh()
+    {
+        ASSERT_TRUE(eventually([&] { return !windowsNamed("^OBJ Import").empty(); })) << host->err();
+        focus(windowsNamed("^OBJ Import"));
+        xdotool({"key", "Return"});
+        ASSERT_TRUE(eventually([&] { return !windowsNamed(" - Yx3d$").empty(); })) << host->err();
+    }
 };
+
+class HostFileDialog : public HostWithFilesToRefuse, public testing::WithParamInterface<FileDialogRow> {};
 
 TEST_P(HostFileDialog, RefusesAFileBeforeItAsksToReplaceOneAndAsksOnlyForAFileThatIsWritten)
 {
     const FileDialogRow& row = GetParam();
-    ASSERT_TRUE(eventually([&] { return !windowsNamed("^OBJ Import").empty(); })) << host->err();
-    focus(windowsNamed("^OBJ Import"));
-    xdotool({"key", "Return"});
-    ASSERT_TRUE(eventually([&] { return !windowsNamed(" - Yx3d$").empty(); })) << host->err();
+    ASSERT_NO_FATAL_FAILURE(openTheMesh());
     const std::string dialog = "^" + std::string(row.dialog) + "$";
     const auto refused = readFile(m_folder / row.refused);
     focus(windowsNamed(" - Yx3d$"));
@@ -783,6 +794,88 @@ INSTANTIATE_TEST_SUITE_P(
                     FileDialogRow{"ExportObjects", "e", "Export", "red.wrl", "old.wrl"},
                     FileDialogRow{"ExportScans", "n", "Export", "wall.xyz", "old.xyz"}),
     [](const testing::TestParamInfo<FileDialogRow>& info) { return info.param.writer; });
+
+/// A name typed into a writer's dialog in its own folder, as the user types it, which the writer refuses.
+struct RefusedNameRow {
+    const char* writer;
+    const char* menuKey;   ///< Of the File menu.
+    const char* dialog;    ///< The dialog's title.
+    const char* refused;   ///< Relative to the folder that the dialog shows.
+    const char* extension; ///< Of the writer's files, which a name without one is given.
+};
+
+void PrintTo(const RefusedNameRow& row, std::ostream* out)
+{
+    *out << row.writer << " onto " << row.refused;
+}
+
+/// What the user types after the refusal. The name field holds the refused name as it was typed.
+enum class NextName {
+    Replaced,                 ///< All of the field selected, and a new name typed over it.
+    ReplacedWithoutExtension, ///< The same, with a name that the dialog gives the writer's extension.
+    Edited,                   ///< The refused name's extension taken back with the keys, and more typed at its end.
+};
+
+using RefusalThenName = std::tuple<RefusedNameRow, NextName>;
+
+std::string nameOfRefusalThenName(const testing::TestParamInfo<RefusalThenName>& info)
+{
+    static constexpr const char* Typed[] = {"Replaced", "ReplacedWithoutExtension", "Edited"};
+    return std::string(std::get<0>(info.param).writer) + "Then" + Typed[int(std::get<1>(info.param))];
+}
+
+class HostFileDialogAfterARefusal : public HostWithFilesToRefuse, public testing::WithParamInterface<RefusalThenName> {
+protected:
+    /// Types the next name into whatever holds the keyboard, and returns the file that it stands for.
+    std::filesystem::path typeNextName(const RefusedNameRow& row, NextName next)
+    {
+        const std::filesystem::path refused(row.refused);
+        if (next == NextName::Edited) {
+            xdotool({"key", "End"});
+            for (size_t typed = refused.extension().string().size(); typed > 0; --typed)
+                xdotool({"key", "BackSpace"});
+            xdotool({"type", "--", String("-copy") + row.extension});
+            return m_folder / refused.parent_path() / (refused.stem().string() + "-copy" + row.extension);
+        }
+        xdotool({"key", "ctrl+a"});
+        xdotool({"type", next == NextName::Replaced ? String("next") + row.extension : String("next")});
+        return m_folder / (std::string("next") + row.extension);
+    }
+};
+
+// After a refusal the dialog comes back with the keyboard in its name field, which holds the name as it was typed,
+// and the next name typed is the one written; the list's highlight of the refused file has no say in it.
+TEST_P(HostFileDialogAfterARefusal, WritesTheNextNameTyped)
+{
+    const auto& [row, next] = GetParam();
+    ASSERT_NO_FATAL_FAILURE(openTheMesh());
+    const auto refused = readFile(m_folder / row.refused);
+    focus(windowsNamed(" - Yx3d$"));
+    ASSERT_NO_FATAL_FAILURE(nameInFileDialog(row.menuKey, row.dialog, row.refused));
+    ASSERT_TRUE(eventually([&] { return !windowsNamed("^Yx3d$").empty(); })) << host->err();
+    EXPECT_EQ(std::ranges::count(windowsNamed("^Yx3d$"), '\n'), 1) << "the refusal is said once";
+    // Away from the dialog, where an X server without a window manager would give the pointer's window the keys.
+    moveMouse({ScreenSize.x - 5, ScreenSize.y - 5});
+    dismissMessage();
+
+    const std::filesystem::path written = typeNextName(row, next);
+    xdotool({"key", "Return"});
+    EXPECT_TRUE(eventually([&] { return std::filesystem::exists(written); })) << written << ": " << host->err();
+    EXPECT_TRUE(windowsNamed("^Yx3d$").empty()) << "refused again";
+    EXPECT_TRUE(readFile(m_folder / row.refused) == refused);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, HostFileDialogAfterARefusal,
+    testing::Combine(testing::Values(RefusedNameRow{"SaveAsOntoThePicture", "a", "Save As", "red.Yxmod", ".Yxmod"},
+                                     RefusedNameRow{"SaveAsThroughALinkUp", "a", "Save As", "up/red.Yxmod", ".Yxmod"},
+                                     RefusedNameRow{"SaveAsOntoAText", "a", "Save As", "notes.Yxmod", ".Yxmod"},
+                                     RefusedNameRow{"SaveAsOntoTheScan", "a", "Save As", "wall.ply", ".Yxmod"},
+                                     RefusedNameRow{"SaveAsOntoTheMesh", "a", "Save As", "quad.obj", ".Yxmod"},
+                                     RefusedNameRow{"ExportOntoThePicture", "e", "Export", "red.wrl", ".wrl"},
+                                     RefusedNameRow{"ExportOfAnotherKind", "e", "Export", "notes.txt", ".wrl"}),
+                     testing::Values(NextName::Replaced, NextName::ReplacedWithoutExtension, NextName::Edited)),
+    nameOfRefusalThenName);
 
 /// The program with a wall of some millions of points and a change to save. Its export of the points to "wall.xyz"
 /// stops at its first write until the test lets it go on, so that the test meets the program while it exports.

@@ -15,6 +15,32 @@ std::span<const std::byte> bytesOf(std::string_view text)
     return std::as_bytes(std::span(text));
 }
 
+// A link is followed to the file that the system reaches through it, named without the link's "." and "..", also
+// where ".." goes up from a folder that is a link itself.
+TEST(LinkFollowing, NamesTheFileThatTheLinksReachByAPathWithoutDots)
+{
+    const TempFolder folder;
+    folder.write("t", "");
+    folder.write("deep/t", "");
+    std::filesystem::create_directories(folder / "deep/er");
+    std::filesystem::create_directories(folder / "up");
+    std::filesystem::create_symlink("deep/er", folder / "via");
+    const struct {
+        const char* link;
+        std::string text;
+        const char* reached;
+    } cases[] = {
+        {"up/a", "../t", "t"},           {"a", "./up/../t", "t"}, {"b", (folder / "up/.././t").string(), "t"},
+        {"deep/er/a", "../t", "deep/t"}, {"up/c", "../b", "t"},
+    };
+    for (const auto& [link, text, reached] : cases)
+        std::filesystem::create_symlink(text, folder / link);
+    for (const auto& [link, text, reached] : cases)
+        EXPECT_EQ(followLinks(folder / link), folder / reached) << link << " -> " << text;
+    // Up from a folder that is a link is up from where it leads, which a lexical ".." would miss.
+    EXPECT_EQ(followLinks(folder / "via/a"), std::filesystem::weakly_canonical(folder / "deep/t"));
+}
+
 TEST(FileReplacement, EveryNameThatTheFileSystemTakesCanBeWritten)
 {
     const TempFolder folder;
