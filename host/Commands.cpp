@@ -12,6 +12,7 @@
 #include "view3d/camera/NavigationCtrl.h"
 #include "view3d/grid/_3Grid.h"
 #include "view3d/interaction/CreateDocumentationObjectHandler.h"
+#include "view3d/interaction/ManipulatingHandler.h"
 #include "view3d/interaction/PlacementBehaviours.h"
 #include "view3d/scene/_3Models.h"
 #include "view3d/scene/_3Root.h"
@@ -284,6 +285,9 @@ Yx::CommandState ViewCommand::evaluate(const Yx::StateContext& context) const
 SmartPtr<Yx::Object> ViewCommand::execute(const Yx::StateContext& context)
 {
     const auto view = dynamicCast<ModelView>(context.getInputViewer());
+    // What the command leaves behind, its tool or its sentence, is what the user meets next, not the mode again.
+    if (m_endsObjectMode)
+        ManipulatingHandler::endObjectMode(*view);
     m_action(*view);
     view->ogl().update(true);
     return nullptr;

@@ -21,9 +21,14 @@ public:
     Yx::CommandState evaluate(const Yx::StateContext& context) const override;
     SmartPtr<Yx::Object> execute(const Yx::StateContext& context) override;
 
+    /// For the switches of the object modes, which replace or end the mode themselves. Every other command ends the
+    /// object mode that runs before it acts.
+    void keepObjectMode() { m_endsObjectMode = false; }
+
 private:
     Action m_action;
     Query m_isOn, m_isPossible;
+    bool m_endsObjectMode = true;
 };
 
 /// Makes `handler` the viewer's tool until the next one, on top of its way of moving, which Escape gives back.

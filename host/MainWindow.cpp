@@ -211,7 +211,7 @@ MainWindow::MainWindow(const Options& options, Application& application)
     };
     m_application.status.onChanged = [this](const String& text) {
         m_prompt->setPrompt(toQt(text));
-        quickViews().showPrompt(text);
+        quickViews().showPrompt(m_application.status);
     };
     PointAlignment::the().onStatus = [this](const String& text) {
         m_application.status.show(text, StatusLine::currentTool());

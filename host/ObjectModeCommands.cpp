@@ -10,8 +10,17 @@ using namespace Yx3d;
 
 namespace {
 
+/// The switch of one mode, which replaces the mode that runs, or ends its own.
+struct ObjectModeCommand : ViewCommand {
+    ObjectModeCommand(const char* id, const char* title, Action action, Query isOn, Query isPossible)
+        : ViewCommand(id, title, std::move(action), std::move(isOn), std::move(isPossible))
+    {
+        keepObjectMode();
+    }
+};
+
 template <class Handler>
-ViewCommand objectMode(const char* id, const char* title)
+ObjectModeCommand objectMode(const char* id, const char* title)
 {
     const auto isOn = [](ModelView& view) {
         const auto handler = view.getNavigationHandler();
@@ -26,7 +35,7 @@ ViewCommand objectMode(const char* id, const char* title)
     return {id, title, toggle, isOn, [](ModelView& view) { return Base3dHandler::isFreeViewer(&view); }};
 }
 
-ViewCommand commands[] = {
+ObjectModeCommand commands[] = {
     objectMode<ObjectTranslatingHandler>("View3d:ObjectTranslating", "Move Object"),
     objectMode<ObjectRotatingHandler>("View3d:ObjectRotating", "Turn Object"),
     objectMode<ObjectRollingHandler>("View3d:ObjectRolling", "Roll Object"),

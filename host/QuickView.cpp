@@ -56,7 +56,6 @@ public:
         layout->addWidget(m_widget, 1);
         layout->addWidget(m_prompt);
         m_prompt->setContentsMargins(PromptMargin, PromptMargin, PromptMargin, PromptMargin);
-        showPrompt(quickViews().prompt);
         resize(800, 600);
         m_widget->onWindowGone = [this] { close(); };
         // The program's own keys, such as those that save and quit, work here as in the main window.
@@ -76,7 +75,11 @@ public:
         m_widget->closeView();
     }
 
-    void showPrompt(const String& text) { m_prompt->setPrompt(toQt(text)); }
+    void showPrompt(const StatusLine& status)
+    {
+        const Yx3d::ModelView* view = m_widget->view();
+        m_prompt->setPrompt(toQt(view ? status.textFor(view->getUuid()) : String()));
+    }
 
     void open()
     {
@@ -198,11 +201,10 @@ void QuickViews::closeAll()
         delete openWindows().back();
 }
 
-void QuickViews::showPrompt(const String& text)
+void QuickViews::showPrompt(const StatusLine& status)
 {
-    prompt = text;
     for (QuickViewWindow* window : openWindows())
-        window->showPrompt(text);
+        window->showPrompt(status);
 }
 
 QuickViews& quickViews()

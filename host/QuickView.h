@@ -1,6 +1,7 @@
 #pragma once
 
 #include "JobBar.h"
+#include "StatusLine.h"
 #include "base/String.h"
 
 #include <functional>
@@ -17,12 +18,9 @@ struct QuickViews {
 
     /// Before their model goes.
     void closeAll();
-    /// Shows the status bar's sentence of what the tool waits for at the foot of each window too, where the user
-    /// works with the tool. Empty clears it.
-    void showPrompt(const String& text);
-
-    /// The sentence that a window opened now shows.
-    String prompt;
+    /// Shows the status bar's sentence of what a tool waits for at the foot of the window whose view the tool works
+    /// in, where the user works with it; the others show nothing.
+    void showPrompt(const StatusLine& status);
 };
 
 QuickViews& quickViews();

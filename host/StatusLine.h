@@ -34,6 +34,9 @@ public:
     void toolChanged();
 
     const String& text() const { return m_text; }
+    /// The text where it tells what a tool of that viewer waits for, else nothing: the foot of a quick view shows only
+    /// what its own tool waits for.
+    String textFor(const Yx::Uuid& viewer) const { return m_teller.viewer == viewer ? m_text : String(); }
     /// Called with each new text, empty when the line is cleared.
     std::function<void(const String&)> onChanged = [](const String&) {};
 

@@ -30,16 +30,39 @@ bool isLower(char c)
     return std::islower(static_cast<unsigned char>(c));
 }
 
+bool isUpper(char c)
+{
+    return std::isupper(static_cast<unsigned char>(c));
+}
+
+/// Whether a later word of the message's first clause begins with a capital, as the words of a tool's name do
+/// ("Level on Surface: ..."); a file's name, with its dot, or a quoted name does not count.
+bool firstClauseNamesSomething(std::string_view message)
+{
+    const std::string_view clause = message.substr(0, message.find(':'));
+    size_t start = clause.find(' ');
+    while (start != std::string_view::npos) {
+        const size_t end = clause.find(' ', start + 1);
+        const std::string_view word = clause.substr(start + 1, end == std::string_view::npos ? end : end - start - 1);
+        if (!word.empty() && isUpper(word[0]) &&
+            std::ranges::all_of(word, [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }))
+            return true;
+        start = end;
+    }
+    return false;
+}
+
 /// Whether the message begins with a word of its sentence, as "There are no points" does: one capital and lower-case
-/// letters, followed by a word in lower case. "VR View", "Pipe Fit: ..." and "hall.ptx" begin with names.
+/// letters, followed by a word in lower case, in a clause that names nothing with capitals. "VR View", "Level on
+/// Surface: ..." and "hall.ptx" begin with names.
 bool beginsWithCapitalizedWord(std::string_view message)
 {
     const size_t space = message.find(' ');
     if (space == std::string_view::npos || space + 1 >= message.size())
         return false;
     const std::string_view first = message.substr(0, space);
-    return std::isupper(static_cast<unsigned char>(first[0])) && std::ranges::all_of(first.substr(1), isLower) &&
-           isLower(message[space + 1]) && !isTypedName(first);
+    return isUpper(first[0]) && std::ranges::all_of(first.substr(1), isLower) && isLower(message[space + 1]) &&
+           !isTypedName(first) && !firstClauseNamesSomething(message);
 }
 
 } // namespace

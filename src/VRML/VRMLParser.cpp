@@ -21,6 +21,13 @@ SmartPtr<VRMLNode> prototype(const char* name)
     return node;
 }
 
+/// The bounds that a grouping node may give of its children: a hint for a viewer that culls, which the import has no
+/// use for. They are taken so that a file that writes them reads; their values go nowhere.
+bool isBoundsHint(std::string_view field)
+{
+    return field == "bboxCenter" || field == "bboxSize";
+}
+
 /// Node types that show nothing in a still scene, which are passed over without a word: lights, viewpoints, the
 /// world's surroundings, sounds, animations and scripts.
 bool showsNothing(std::string_view type)
@@ -305,6 +312,8 @@ int VRMLParser::getFieldType(const char* name)
         return V_SFNODE;
     if (isA<VRMLGroup>(node) && String(name).compareIgnoreCase("children") == 0)
         return V_MFNODE;
+    if (isA<VRMLGroup>(node) && name && isBoundsHint(name))
+        return V_SFVEC3F;
     if (m_openTypes.empty())
         return 0;
     const std::string& type = m_openTypes.back();

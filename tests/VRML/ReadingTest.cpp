@@ -439,6 +439,29 @@ Shape {
     EXPECT_EQ(countLogged(VRMLDataHandler::NotShown), 1u);
 }
 
+// The bounds that a grouping node may give of its children are a hint that the reader takes and has no use for: the
+// file reads as it would without them. A field that no grouping node has is still refused, with its line.
+TEST_F(VrmlImport, TheBoundsAGroupingNodeHintsAtAreTakenAndPassedOver)
+{
+    const std::string hints[] = {"bboxCenter 1 2 3", "bboxSize 2 2 2", "bboxSize -1 -1 -1",
+                                 "bboxCenter 0 0 0 bboxSize 4 4 4"};
+    for (const char* group : {"Group", "Transform", "Collision"}) {
+        for (const auto& hint : hints) {
+            const std::string text = std::string(group) + " { " + hint + " children [ Shape { geometry Box { } } ] }\n";
+            const auto imported = import(Header + text);
+            EXPECT_EQ(imported.result, Result::Ok) << text << imported.failure;
+            if (imported.object)
+                EXPECT_EQ(imported.object->collect<_3Box2>().size(), 1u) << text;
+        }
+    }
+    const auto refused = import(Header + "Transform {\n  bboxCentre 0 0 0 children [ ] }\n", "bad file.wrl");
+    EXPECT_EQ(refused.result, Result::WrongFormat);
+    EXPECT_THAT(refused.failure.utf8(), HasSubstr(R"(line 3: "bboxCentre" is not a field of Transform that is read)"));
+    const auto shortHint = import(Header + "Group {\n  bboxSize 2 2 children [ ] }\n");
+    EXPECT_EQ(shortHint.result, Result::WrongFormat) << "a hint is still three numbers";
+    EXPECT_THAT(shortHint.failure.utf8(), HasSubstr(R"(line 3: "children" is not a number)"));
+}
+
 TEST_F(VrmlImport, ANodeThatWouldHoldItselfIsRefused)
 {
     EXPECT_EQ(import(Header + "DEF A Group { children [ USE A ] }\n").result, Result::WrongFormat);

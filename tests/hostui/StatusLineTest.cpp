@@ -165,6 +165,27 @@ TEST_F(ToolSentences, EachToolsSentenceGoesWithTheTool)
     }
 }
 
+// The foot of a quick view tells what its own tool waits for, and nothing of the tools of the other views.
+TEST_F(ToolSentences, AViewsOwnToolsSentenceIsTheOnlyOneForThatView)
+{
+    const auto& line = static_cast<StatusApp&>(*app).line;
+    TestView other(Size);
+    const Yx::Uuid here = view.host->getUuid(), there = other.host->getUuid();
+
+    run("View3d:LevelViewObjectOneClick");
+    EXPECT_TRUE(line.textFor(here).contains("Level on Surface: click on a surface")) << line.textFor(here).utf8();
+    EXPECT_TRUE(line.textFor(there).isEmpty()) << line.textFor(there).utf8();
+    tap(Yx::Key::Escape);
+
+    run("View3d:LevelViewObjectOneClick", &other);
+    EXPECT_TRUE(line.textFor(there).contains("Level on Surface: click on a surface")) << line.textFor(there).utf8();
+    EXPECT_TRUE(line.textFor(here).isEmpty()) << line.textFor(here).utf8();
+
+    // A sentence of no view's tool, such as the alignment's, is for the main window alone.
+    static_cast<StatusApp&>(*app).line.show("Aligned the model", {});
+    EXPECT_TRUE(line.textFor(here).isEmpty() && line.textFor(there).isEmpty());
+}
+
 TEST_F(ToolSentences, APickOfThreePointsSaysWhichComesNext)
 {
     for (const char* command : {"View3d:LevelViewObject", "View3d:AlignCamToPlaneNormal", "View3d:AttachGridToSurface",
@@ -322,6 +343,39 @@ TEST(PromptLabel, ShowsThePromptWholeWhereItFitsAndElseCutWithTheWholeInItsTip)
     label.setPrompt("Ready");
     EXPECT_EQ(label.text(), "Ready");
     EXPECT_TRUE(label.toolTip().isEmpty());
+}
+
+TEST_F(ToolSentences, ACommandChosenInAnObjectModeEndsTheModeAndItsOwnSentenceShows)
+{
+    const auto ball = addBall({0, -3, 0}, 0.5);
+    model->setSelection({ball});
+    const char* modes[] = {"View3d:ObjectTranslating", "View3d:ObjectRotating",  "View3d:ObjectRolling",
+                           "View3d:ObjectRotatingX",   "View3d:ObjectRotatingY", "View3d:ObjectRotatingZ"};
+    const struct {
+        const char* command;
+        const char* says; ///< While its tool waits; null for a command without a tool.
+    } commands[] = {
+        {"View3d:LevelViewObjectOneClick", "Level on Surface: click on a surface"},
+        {"View3d:AlignCamToPlaneNormalOneClick", "Look at Surface: click on a surface"},
+        {"View3d:AttachGridToSurfaceOneClick", "Grid on Surface: click on a surface"},
+        {"View3d:CreateClippingBoxOnSurfaceOneClick", "Clipping Box on Surface: click on a surface"},
+        {"View3d:Measure", "Measurement: Click to start"},
+        {"View3d:ViewAll", nullptr},
+    };
+    for (const char* mode : modes) {
+        for (const auto& command : commands) {
+            SCOPED_TRACE(std::string(mode) + " then " + command.command);
+            run(mode);
+            ASSERT_TRUE(dynamicCast<ManipulatingHandler>(view.host->getNavigationHandler())->isObjectMode());
+            run(command.command);
+            if (command.says)
+                EXPECT_TRUE(shows(command.says)) << "shows: " << shown().utf8();
+            EXPECT_FALSE(shows("Object")) << "the mode's prompt is gone: " << shown().utf8();
+            EXPECT_EQ(view.host->getNavigationHandler()->getType(), int(HandlerType::ExaminingAndFlying))
+                << "the mode is over";
+            view.host->installDefaultHandler();
+        }
+    }
 }
 
 } // namespace

@@ -46,6 +46,12 @@ public:
     /// The first selected object, if the view shows it; else null.
     static SmartPtr<Yx::Object> checkSelectedObject(const OglViewer* view);
 
+    /// Whether the handler is a mode that moves or turns the selected object, which Escape ends.
+    bool isObjectMode() const { return m_leftMouseButtonBehaviour && m_leftMouseButtonBehaviour->endsOnEscape(); }
+    /// Ends the object mode that the viewer runs, if it runs one, and gives it its plain navigation: a tool or command
+    /// that is chosen in its place comes back to that, not to the mode.
+    static void endObjectMode(Yx::BaseViewer& viewer);
+
 protected:
     /// It takes over at the next activation or left press.
     void setLeftMouseButtonBehaviour(std::shared_ptr<ManipulatingHandlerBehaviour> behaviour)

@@ -259,6 +259,12 @@ void ManipulatingHandler::OnTimer()
     updateViewStatusBar();
 }
 
+void ManipulatingHandler::endObjectMode(Yx::BaseViewer& viewer)
+{
+    if (const auto mode = dynamicCast<ManipulatingHandler>(viewer.getNavigationHandler()); mode && mode->isObjectMode())
+        mode->endMode();
+}
+
 bool ManipulatingHandler::endMode()
 {
     const SmartPtr<ManipulatingHandler> keepAlive = this;

@@ -61,6 +61,11 @@ const char* changedPart(const Matrix& from, const Matrix& to)
 
 } // namespace
 
+bool ObjectManipulatingInterface::isTheWholeModel(const Yx::Object* object)
+{
+    return isA<Yx::RootObject>(object);
+}
+
 ObjectManipulatingInterface& ManipulatingHandlerBehaviour::objManipulator()
 {
     static ObjectManipulatingInterface state;
@@ -133,6 +138,9 @@ void ObjectManipulatingInterface::writeVec3Attr(Yx::Attribute* attribute, const 
 
 void ObjectManipulatingInterface::setObject(Yx::Object* object, bool forceReread)
 {
+    // The model's own placement is not drawn by the views, so a change of it would be saved but never seen.
+    if (isTheWholeModel(object))
+        object = nullptr;
     const bool changed = object != m_object.get();
     if (changed) {
         m_object = object;

@@ -12,7 +12,8 @@ namespace Yx3d {
 /// way to the model and every view. One for the process: ManipulatingHandlerBehaviour::objManipulator. UI thread.
 class ObjectManipulatingInterface {
 public:
-    /// A new object is taken up: what it has now becomes its start. `forceReread` reads the same one again.
+    /// A new object is taken up: what it has now becomes its start. `forceReread` reads the same one again. The
+    /// model's root is never taken up: nothing that it places follows it in the views.
     void setObject(Yx::Object* object, bool forceReread);
     void readObjectTransform();
     /// Under the scene lock of all views, then the model lock; then it reads the result back. A station of a project
@@ -37,6 +38,9 @@ public:
     /// False for a null attribute, or one of another type.
     static bool readVec3Attr(const Yx::Attribute* attribute, Vec3d<double>& value);
     static void writeVec3Attr(Yx::Attribute* attribute, const Vec3d<double>& value);
+
+    /// The model's root, whose placement the free modes leave alone.
+    static bool isTheWholeModel(const Yx::Object* object);
 
     const SmartPtr<Yx::Object>& getObject() const { return m_object; }
     const Vec3d<double>& getWorldPosition() const { return m_worldPosition; }

@@ -49,11 +49,16 @@ constexpr const char* EndsADragOrTheTool = "; Escape ends the tool, or a drag wh
 /// before its colon. Either says how to leave.
 String fittedToSelection(const OglViewer* view, const String& prompt)
 {
-    if (ManipulatingHandler::checkSelectedObject(view))
+    const auto selected = ManipulatingHandler::checkSelectedObject(view);
+    const bool wholeModel = ObjectManipulatingInterface::isTheWholeModel(selected.get());
+    if (selected && !wholeModel)
         return prompt + EndsADragOrTheTool;
     const std::string text = prompt.utf8();
-    return withEscapeClause(String(text.substr(0, text.find(':'))) +
-                            ": nothing is selected to work on; a click on an object selects it.");
+    const String title(text.substr(0, text.find(':')));
+    if (wholeModel)
+        return withEscapeClause(title + ": the whole model is selected, which does not move here; a click on an "
+                                        "object selects it.");
+    return withEscapeClause(title + ": nothing is selected to work on; a click on an object selects it.");
 }
 
 /// The step of the arrow keys that are held along one direction: -1, 0 or 1.
