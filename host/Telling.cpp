@@ -35,8 +35,9 @@ bool isUpper(char c)
     return std::isupper(static_cast<unsigned char>(c));
 }
 
-/// Whether a later word of the message's first clause begins with a capital, as the words of a tool's name do
-/// ("Level on Surface: ..."); a file's name, with its dot, or a quoted name does not count.
+/// Whether a later word of the message's first clause is written as the words of a tool's name are, a capital and
+/// lower-case letters ("Level on Surface: ..."); a file's name, with its dot, a quoted name or an abbreviation such as
+/// JSON does not count.
 bool firstClauseNamesSomething(std::string_view message)
 {
     const std::string_view clause = message.substr(0, message.find(':'));
@@ -44,8 +45,7 @@ bool firstClauseNamesSomething(std::string_view message)
     while (start != std::string_view::npos) {
         const size_t end = clause.find(' ', start + 1);
         const std::string_view word = clause.substr(start + 1, end == std::string_view::npos ? end : end - start - 1);
-        if (!word.empty() && isUpper(word[0]) &&
-            std::ranges::all_of(word, [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }))
+        if (word.size() > 1 && isUpper(word[0]) && std::ranges::all_of(word.substr(1), isLower))
             return true;
         start = end;
     }

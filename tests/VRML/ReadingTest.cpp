@@ -450,8 +450,9 @@ TEST_F(VrmlImport, TheBoundsAGroupingNodeHintsAtAreTakenAndPassedOver)
             const std::string text = std::string(group) + " { " + hint + " children [ Shape { geometry Box { } } ] }\n";
             const auto imported = import(Header + text);
             EXPECT_EQ(imported.result, Result::Ok) << text << imported.failure;
-            if (imported.object)
+            if (imported.object) {
                 EXPECT_EQ(imported.object->collect<_3Box2>().size(), 1u) << text;
+            }
         }
     }
     const auto refused = import(Header + "Transform {\n  bboxCentre 0 0 0 children [ ] }\n", "bad file.wrl");

@@ -368,8 +368,9 @@ TEST_F(ToolSentences, ACommandChosenInAnObjectModeEndsTheModeAndItsOwnSentenceSh
             run(mode);
             ASSERT_TRUE(dynamicCast<ManipulatingHandler>(view.host->getNavigationHandler())->isObjectMode());
             run(command.command);
-            if (command.says)
+            if (command.says) {
                 EXPECT_TRUE(shows(command.says)) << "shows: " << shown().utf8();
+            }
             EXPECT_FALSE(shows("Object")) << "the mode's prompt is gone: " << shown().utf8();
             EXPECT_EQ(view.host->getNavigationHandler()->getType(), int(HandlerType::ExaminingAndFlying))
                 << "the mode is over";

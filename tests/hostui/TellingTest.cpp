@@ -18,6 +18,7 @@ TEST(MessageLines, GoOnInLowerCaseAfterTheProgramsNameAndKeepTheNameThatTheyBegi
         {"Measure between Objects: click on a second object.", "Measure between Objects: click"},
         {"Select with Polygon: double-click to end.", "Select with Polygon: double-click"},
         {"Pipe Fit: Draw line along pipe axis.", "Pipe Fit: Draw"},
+        {"The headset script is not a JSON object: Line 2, Column 1.", "the headset script is not a JSON object"},
         {"VR View cannot start: no VR headset is connected.", "VR View cannot start"},
         {"Wall.ply cannot be read: no such file or directory.", "Wall.ply cannot be read"},
     };

@@ -134,8 +134,9 @@ TEST_P(Modes, MarkTheModelExactlyWhenTheObjectMoves)
     const bool moved = countDifferences(before, view.frame()) > 0;
     EXPECT_EQ(moved, selected.moves);
     EXPECT_EQ(model->isModified(), moved) << "the model is marked exactly when the picture changed";
-    if (!moved)
+    if (!moved) {
         EXPECT_NE(shown().find("the whole model is selected"), std::string::npos) << shown();
+    }
 }
 
 void PrintTo(const Selected& selected, std::ostream* out)
