@@ -49,8 +49,7 @@ void ManipulatingHandler::informActivated(bool active)
         setCurrentBehaviour(m_leftMouseButtonBehaviour);
         showCursor(&Behaviour::getCursorShapeUp);
         m_deletionRequested = false;
-        if (const String prompt = m_currentBehaviour ? m_currentBehaviour->prompt() : String(); !prompt.isEmpty())
-            Yx::StatusBar{prompt};
+        showPrompt();
     } else {
         // The releases go to the next handler.
         enableLButton(false);
@@ -60,6 +59,12 @@ void ManipulatingHandler::informActivated(bool active)
         m_scanDepthSelector.reset();
     }
     updateViewStatusBar();
+}
+
+void ManipulatingHandler::showPrompt() const
+{
+    if (const String prompt = m_currentBehaviour ? m_currentBehaviour->prompt() : String(); !prompt.isEmpty())
+        Yx::StatusBar{prompt};
 }
 
 void ManipulatingHandler::enableLButton(bool down)

@@ -46,6 +46,8 @@ public:
     /// The first selected object, if the view shows it; else null.
     static SmartPtr<Yx::Object> checkSelectedObject(const OglViewer* view);
 
+    /// Tells again what its mode waits for, as when it began: for another selection, for instance.
+    void showPrompt() const;
     /// Whether the handler is a mode that moves or turns the selected object, which Escape ends.
     bool isObjectMode() const { return m_leftMouseButtonBehaviour && m_leftMouseButtonBehaviour->endsOnEscape(); }
     /// Ends the object mode that the viewer runs, if it runs one, and gives it its plain navigation: a tool or command

@@ -223,6 +223,9 @@ bool ManipulatingHandler::OnKeyDown(unsigned key, bool isRepeat)
         m_motionTimer.schedule(KeyRepeatInterval);
     if (!m_motionTimer.isScheduled())
         stopKeyMotion();
+    // A key that the mode does not take for the object, as for one that it cannot move, is told why.
+    if (!handled && !repeat && !timerSteps && isObjectMode())
+        showPrompt();
     finishEvent();
     return handled || repeat || timerSteps;
 }

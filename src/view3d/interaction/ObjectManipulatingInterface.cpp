@@ -3,6 +3,8 @@
 #include "model/AllocMain.h"
 #include "model/DlgBase.h"
 #include "model/Models.h"
+#include "model/ObjectNames.h"
+#include "model/Shapes.h"
 #include "model/Transform.h"
 #include "points/ScanPointOctDataBase.h"
 #include "points/scan/PtSetObject.h"
@@ -66,6 +68,43 @@ bool ObjectManipulatingInterface::isTheWholeModel(const Yx::Object* object)
     return isA<Yx::RootObject>(object);
 }
 
+ObjectManipulatingInterface::Freedom ObjectManipulatingInterface::freedomOf(Yx::Object* object)
+{
+    // A measurement's ends are where it measured, and its position attribute is never drawn.
+    if (!object || isTheWholeModel(object) || isA<Yx::MeasureObject>(object))
+        return Freedom::None;
+    const Yx::AllocMain lock;
+    const Yx::AttrContainer* attributes = attributesOf(object);
+    const auto has = [&](const char* name) { return attributes && attributes->getAttrByName(name); };
+    if (readMatrix(has("Transformation") ? attributes->getAttrByName("Transformation") : nullptr) || has("Normal") ||
+        has("Axis"))
+        return Freedom::MovesAndTurns;
+    return has("Position") ? Freedom::Moves : Freedom::None;
+}
+
+String ObjectManipulatingInterface::whyItStays(Yx::Object* object, bool turning)
+{
+    if (isTheWholeModel(object))
+        return "the whole model is selected, which does not move here; a click on an object selects it.";
+    if (isStationOfProjectCloud(object))
+        return Yx::PtSetObject::PlacedWithProjectCloud;
+    const Freedom freedom = freedomOf(object);
+    if (freedom == Freedom::MovesAndTurns || (freedom == Freedom::Moves && !turning))
+        return {};
+    const Yx::AllocMain lock;
+    const String name = Yx::quotedName(*object);
+    if (freedom == Freedom::Moves)
+        return name + " has a place but no direction, so a turn leaves it as it is; Move Object moves it.";
+    if (isA<Yx::MeasureObject>(object))
+        return name + " stays between the points or objects that it measures and follows them; select one of those "
+                      "objects to move it.";
+    const auto parent = object->retainParent();
+    if (!parent || isTheWholeModel(parent.get()))
+        return name + " has no place of its own here; a click on another object selects it.";
+    const String holder = Yx::quotedName(*parent);
+    return name + " has no place of its own: " + holder + " places it; select " + holder + " to move it.";
+}
+
 ObjectManipulatingInterface& ManipulatingHandlerBehaviour::objManipulator()
 {
     static ObjectManipulatingInterface state;
@@ -76,16 +115,21 @@ ObjectManipulatingInterface& ManipulatingHandlerBehaviour::objManipulator()
 
 Yx::AttrContainer* ObjectManipulatingInterface::getAttributeContainer() const
 {
+    return attributesOf(m_object.get());
+}
+
+Yx::AttrContainer* ObjectManipulatingInterface::attributesOf(Yx::Object* object)
+{
     const Yx::AllocMain lock;
-    auto* node = dynamicCast<_3Object>(m_object.get());
+    auto* node = dynamicCast<_3Object>(object);
     if (!node)
-        return m_object.get();
+        return object;
     // The mirrored object lives as long as the node that holds it.
     if (const auto mirrored = node->getCorrespondingYXObject())
         return mirrored.get();
     if (_3DataContainer* data = node->data(); data && data->getAttributes())
         return data->getAttributes();
-    return m_object.get();
+    return object;
 }
 
 Yx::Attribute* ObjectManipulatingInterface::findAttr(const char* name) const
@@ -145,6 +189,7 @@ void ObjectManipulatingInterface::setObject(Yx::Object* object, bool forceReread
     if (changed) {
         m_object = object;
         m_fixed = m_object && isStationOfProjectCloud(m_object.get());
+        m_freedom = freedomOf(m_object.get());
     }
     if (changed || forceReread)
         m_refusalShown = false;

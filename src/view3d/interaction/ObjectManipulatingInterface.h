@@ -12,6 +12,15 @@ namespace Yx3d {
 /// way to the model and every view. One for the process: ManipulatingHandlerBehaviour::objManipulator. UI thread.
 class ObjectManipulatingInterface {
 public:
+    /// What the free modes can change of an object's place, by the attributes that hold it.
+    enum class Freedom {
+        /// Nothing places it of its own: the whole model, a measurement, a part that its file places.
+        None,
+        /// A position without a direction, as of a sphere or a note: a turn would leave it as it is.
+        Moves,
+        MovesAndTurns,
+    };
+
     /// A new object is taken up: what it has now becomes its start. `forceReread` reads the same one again. The
     /// model's root is never taken up: nothing that it places follows it in the views.
     void setObject(Yx::Object* object, bool forceReread);
@@ -41,6 +50,16 @@ public:
 
     /// The model's root, whose placement the free modes leave alone.
     static bool isTheWholeModel(const Yx::Object* object);
+    static Freedom freedomOf(Yx::Object* object);
+    /// Why a mode that moves, or turns, leaves the object where it is, as a sentence that names it and what to select
+    /// instead; empty where the mode moves it. Null is not asked about.
+    static String whyItStays(Yx::Object* object, bool turning);
+    /// The attributes of the object that `getAttributeContainer` would look in.
+    static Yx::AttrContainer* attributesOf(Yx::Object* object);
+
+    /// The object is taken up and the mode can change it: the moving modes, or the turning ones.
+    bool canMove() const { return m_object && m_freedom != Freedom::None; }
+    bool canTurn() const { return m_object && m_freedom == Freedom::MovesAndTurns; }
 
     const SmartPtr<Yx::Object>& getObject() const { return m_object; }
     const Vec3d<double>& getWorldPosition() const { return m_worldPosition; }
@@ -71,6 +90,7 @@ private:
     Mat4d<double> m_parentTrafo;
     /// A station of a project cloud, which keeps its place.
     bool m_fixed = false;
+    Freedom m_freedom = Freedom::None;
     /// The refusal to move it was told since it was last taken up.
     bool m_refusalShown = false;
     /// What the commits since the drag began changed of the model, which Escape takes back.

@@ -45,20 +45,21 @@ Vec3d<double> axisLengths(const Matrix& matrix)
 /// In a drag, Escape ends it where it began; between drags, it ends the mode.
 constexpr const char* EndsADragOrTheTool = "; Escape ends the tool, or a drag where it began.";
 
-/// The mode's sentence while something is selected for it, else why nothing would move: the title of the mode comes
-/// before its colon. Either says how to leave.
-String fittedToSelection(const OglViewer* view, const String& prompt)
+/// Whether a mode moves the object or turns it.
+enum class Mode { Moves, Turns };
+
+/// The mode's sentence while something is selected that it can change, else why it would stay where it is: the title
+/// of the mode comes before its colon. Either says how to leave.
+String fittedToSelection(const OglViewer* view, const String& prompt, Mode mode)
 {
     const auto selected = ManipulatingHandler::checkSelectedObject(view);
-    const bool wholeModel = ObjectManipulatingInterface::isTheWholeModel(selected.get());
-    if (selected && !wholeModel)
-        return prompt + EndsADragOrTheTool;
     const std::string text = prompt.utf8();
     const String title(text.substr(0, text.find(':')));
-    if (wholeModel)
-        return withEscapeClause(title + ": the whole model is selected, which does not move here; a click on an "
-                                        "object selects it.");
-    return withEscapeClause(title + ": nothing is selected to work on; a click on an object selects it.");
+    if (!selected)
+        return withEscapeClause(title + ": nothing is selected to work on; a click on an object selects it.");
+    if (const String why = ObjectManipulatingInterface::whyItStays(selected.get(), mode == Mode::Turns); !why.isEmpty())
+        return withEscapeClause(title + ": " + why);
+    return prompt + EndsADragOrTheTool;
 }
 
 /// The step of the arrow keys that are held along one direction: -1, 0 or 1.
@@ -118,8 +119,8 @@ double CommonObjectRotatingBehaviour::screenAngleAroundObject(Vec2i current, Vec
 
 String ObjectRotatingBehaviour::prompt() const
 {
-    return fittedToSelection(m_viewer,
-                             "Turn Object: drag to turn the selected object about its origin, or hold an arrow key");
+    return fittedToSelection(
+        m_viewer, "Turn Object: drag to turn the selected object about its origin, or hold an arrow key", Mode::Turns);
 }
 
 void ObjectRotatingBehaviour::processLButtonDown(unsigned flags, Vec2i point)
@@ -141,7 +142,7 @@ void ObjectRotatingBehaviour::rotateByMouseDelta(Camera& camera, int dx, int dy,
 void ObjectRotatingBehaviour::processLButtonMove(unsigned, Vec2i& point, Vec2i previous)
 {
     const auto view = camera();
-    if (!state().getObject() || !view)
+    if (!state().canTurn() || !view)
         return;
     const int dx = point.x - previous.x, dy = point.y - previous.y;
     const float length = std::sqrt(float(dx * dx + dy * dy));
@@ -154,7 +155,7 @@ void ObjectRotatingBehaviour::processLButtonMove(unsigned, Vec2i& point, Vec2i p
 bool ObjectRotatingBehaviour::processKeysTimer()
 {
     const auto view = camera();
-    if (!state().getObject() || !view)
+    if (!state().canTurn() || !view)
         return false;
     const int dx = heldDirection(Key::Left, Key::Right), dy = heldDirection(Key::Up, Key::Down);
     if (dx == 0 && dy == 0)
@@ -167,8 +168,10 @@ bool ObjectRotatingBehaviour::processKeysTimer()
 
 String ObjectRollingBehaviour::prompt() const
 {
-    return fittedToSelection(m_viewer, "Roll Object: drag around the selected object to roll it about the line of "
-                                       "sight, or hold Left or Right");
+    return fittedToSelection(m_viewer,
+                             "Roll Object: drag around the selected object to roll it about the line of "
+                             "sight, or hold Left or Right",
+                             Mode::Turns);
 }
 
 Vec3f ObjectRollingBehaviour::rollAxis() const
@@ -179,13 +182,13 @@ Vec3f ObjectRollingBehaviour::rollAxis() const
 
 void ObjectRollingBehaviour::processLButtonMove(unsigned, Vec2i& point, Vec2i previous)
 {
-    if (state().getObject())
+    if (state().canTurn())
         rotateObject(rollAxis(), screenAngleAroundObject(point, previous));
 }
 
 bool ObjectRollingBehaviour::processKeysTimer()
 {
-    if (!state().getObject())
+    if (!state().canTurn())
         return false;
     const int direction = heldDirection(Key::Left, Key::Right);
     if (direction == 0)
@@ -197,14 +200,15 @@ bool ObjectRollingBehaviour::processKeysTimer()
 String ObjectLocalRotationBehaviour::prompt() const
 {
     const String axis = m_localAxis.x != 0 ? "X" : m_localAxis.y != 0 ? "Y" : "Z";
-    return fittedToSelection(m_viewer, "Turn Object about " + axis +
-                                           ": drag around the selected object to turn it about its own " + axis +
-                                           " axis");
+    return fittedToSelection(m_viewer,
+                             "Turn Object about " + axis +
+                                 ": drag around the selected object to turn it about its own " + axis + " axis",
+                             Mode::Turns);
 }
 
 void ObjectLocalRotationBehaviour::processLButtonMove(unsigned, Vec2i& point, Vec2i previous)
 {
-    if (state().getObject())
+    if (state().canTurn())
         rotateAboutLocalAxis(m_localAxis, screenAngleAroundObject(point, previous));
 }
 
@@ -220,7 +224,8 @@ void ObjectTranslatingBehaviour::translateObject(const Vec3d<double>& offset)
 String ObjectTranslatingBehaviour::prompt() const
 {
     return fittedToSelection(
-        m_viewer, "Move Object: drag the selected object to move it parallel to the screen, or hold an arrow key");
+        m_viewer, "Move Object: drag the selected object to move it parallel to the screen, or hold an arrow key",
+        Mode::Moves);
 }
 
 void ObjectTranslatingBehaviour::processLButtonDown(unsigned, Vec2i)
@@ -244,7 +249,7 @@ void ObjectTranslatingBehaviour::processSelectionByClick()
 void ObjectTranslatingBehaviour::processLButtonMove(unsigned, Vec2i& point, Vec2i previous)
 {
     const auto view = camera();
-    if (!objManipulator().getObject() || !view)
+    if (!objManipulator().canMove() || !view)
         return;
     const Vec2i size = m_viewer->getViewSize();
     const auto at = [&](Vec2i pixel) {
@@ -256,7 +261,7 @@ void ObjectTranslatingBehaviour::processLButtonMove(unsigned, Vec2i& point, Vec2
 bool ObjectTranslatingBehaviour::processKeysTimer()
 {
     const auto view = camera();
-    if (!objManipulator().getObject() || !view)
+    if (!objManipulator().canMove() || !view)
         return false;
     const double step = keyAccel() ? 0.15 : 0.03;
     const double across = heldDirection(Key::Left, Key::Right) * step, up = -heldDirection(Key::Up, Key::Down) * step;

@@ -3,12 +3,19 @@
 
 #include "User.h"
 
+#include "model/ClippingBox.h"
 #include "model/DataManager.h"
 #include "model/MeshImportDialog.h"
 #include "model/RootObject.h"
 #include "model/Transform.h"
+#include "points/ScanPointOctDataBase.h"
+#include "points/scan/ScanImport.h"
 #include "support/AnsweringApp.h"
+#include "support/MemoryCloud.h"
+#include "support/SavedModel.h"
 #include "support/TempFolder.h"
+#include "view3d/camera/Camera.h"
+#include "view3d/grid/_3Grid.h"
 #include "view3d/interaction/ObjectManipulatingInterface.h"
 #include "view3d/interaction/ObjectManipulationHandler.h"
 
@@ -18,6 +25,9 @@ namespace {
 constexpr const char* VrmlBox =
     "#VRML V2.0 utf8\nShape { appearance Appearance { material Material { diffuseColor 1 0 0 "
     "} } geometry Box { size 2 4 6 } }\n";
+/// A file of two meshes, a panel and a post beside it.
+constexpr const char* TwoMeshes = "o Panel\nv -2 0 -1\nv 0 0 -1\nv 0 0 1\nv -2 0 1\nf 1 2 3 4\n"
+                                  "o Post\nv 1 0 -1\nv 1.5 0 -1\nv 1.5 0 1\nv 1 0 1\nf 5 6 7 8\n";
 
 struct Marks : User {
     Marks() : User(Yx::ViewerRole::Main, make<AnsweringApp>()) {}
@@ -33,42 +43,150 @@ struct Marks : User {
     ~Marks() override { ManipulatingHandlerBehaviour::objManipulator().setObject(nullptr, false); }
 
     /// The model's root transform of the file that is read.
-    SmartPtr<Yx::Object> importedBox()
+    SmartPtr<Yx::Object> importedBox() { return imported("box.wrl", VrmlBox); }
+    SmartPtr<Yx::Object> imported(const char* name, const char* contents)
     {
         app->meshImport().set(Yx::MeshImportSettings::SuppressDialog, true);
-        const auto import = Yx::DataManager::the().importFile(files.write("box.wrl", VrmlBox));
+        const auto import = Yx::DataManager::the().importFile(files.write(name, contents));
         Yx::SyncAll();
         EXPECT_EQ(import.result, Result::Ok);
         const Yx::ObjectList tops(model->getChildren());
         return tops.back();
+    }
+    template <class Shape>
+    SmartPtr<Yx::Object> shape(const Vec3d<double>& position)
+    {
+        const auto made = add(make<Shape>());
+        made->set(Yx::Object2d::Position, position);
+        return made;
+    }
+    SmartPtr<Yx::Object> scan()
+    {
+        const auto scan = make<Yx::PtSetObject>();
+        const Yx::MemoryCloud cloud =
+            Yx::MemoryCloud().addWall({-2, 1, -2}, {0.02, 0, 0}, {0, 0, 0.02}, 201, {180, 180, 180});
+        scan->setOwnDataBase(make<Yx::ScanPointOctDataBase>(Yx::ScanPointOctDataBase::Kind::Scan, cloud.octree()));
+        add(scan);
+        Yx::SyncAll();
+        return scan;
+    }
+    SmartPtr<Yx::PtSetFolder> site(bool projectCloud)
+    {
+        return Yx::importSampleSite(*context, {.points = 3'000, .stations = 2}, {.projectCloud = projectCloud});
     }
     SmartPtr<Yx::Object> firstChild(const SmartPtr<Yx::Object>& object)
     {
         const Yx::ObjectList children(object->getChildren());
         return children.front();
     }
+    /// The object of the tree's row of that name, below `in`.
+    static SmartPtr<Yx::Object> named(const String& name, const SmartPtr<Yx::Object>& in)
+    {
+        for (const auto& child : Yx::ObjectList(in->getChildren())) {
+            if (child->getDisplayName() == name)
+                return child;
+            if (const auto found = named(name, child))
+                return found;
+        }
+        return nullptr;
+    }
+    /// The file of that name read, and the first part of it.
+    SmartPtr<Yx::Object> file(const char* name, const char* contents) { return named(name, imported(name, contents)); }
+    SmartPtr<Yx::Object> partOf(const char* name, const char* contents) { return firstChild(file(name, contents)); }
 
     std::string shown() const
     {
         const auto& texts = static_cast<AnsweringApp&>(*app).shown;
         return texts.empty() ? std::string() : texts.back().utf8();
     }
+    std::string told() const
+    {
+        const auto& texts = static_cast<AnsweringApp&>(*app).told;
+        return texts.empty() ? std::string() : texts.back().utf8();
+    }
 
     Yx::TempFolder files;
 };
 
+/// A kind of object that can be selected, and what the prompt or a message says where it stays: where it is
+/// neither moved nor turned, or where it is only not turned.
 struct Selected {
     const char* name;
     std::function<SmartPtr<Yx::Object>(Marks&)> make;
-    bool moves;
+    const char* whyItStays = nullptr;
+    const char* whyItIsNotTurned = nullptr;
 };
 
-struct Step {
-    const char* name;
-    std::function<void(Marks&)> run;
-};
+constexpr const char* WholeModel = "the whole model is selected, which does not move here";
+constexpr const char* NoDirection = "has a place but no direction, so a turn leaves it as it is; Move Object moves it";
 
 const Selected Objects[] = {
+    {"Scan", [](Marks& user) { return user.scan(); }},
+    {"StationOfAProjectCloud",
+     [](Marks& user) -> SmartPtr<Yx::Object> { return user.site(true)->collect<Yx::PtSetObject>().at(0); },
+     "a station of a project cloud shares its points with the other stations"},
+    {"StationWithItsOwnPoints",
+     [](Marks& user) -> SmartPtr<Yx::Object> { return user.site(false)->collect<Yx::PtSetObject>().at(0); }},
+    {"ScanFolder", [](Marks& user) -> SmartPtr<Yx::Object> { return user.site(true); }},
+    {"ObjFile", [](Marks& user) { return user.file("two.obj", TwoMeshes); }},
+    {"MeshInsideAnObjFile", [](Marks& user) { return user.partOf("two.obj", TwoMeshes); },
+     "\"Panel\" has no place of its own: \"two.obj\" places it; select \"two.obj\" to move it"},
+    {"VrmlFile", [](Marks& user) { return user.file("box.wrl", VrmlBox); }},
+    {"VrmlShape", [](Marks& user) { return user.partOf("box.wrl", VrmlBox); },
+     "\"Shape\" has no place of its own: \"box.wrl\" places it; select \"box.wrl\" to move it"},
+    {"FolderOfAFileRead", [](Marks& user) { return user.importedBox(); }},
+    {"Plane",
+     [](Marks& user) {
+         return user.shape<Yx::Plane>({0, 0, 0});
+     }},
+    {"Sphere",
+     [](Marks& user) {
+         return user.shape<Yx::Sphere>({0, 0, 0});
+     },
+     nullptr, NoDirection},
+    {"Pipe",
+     [](Marks& user) {
+         return user.shape<Yx::Pipe>({0, 0, 0});
+     }},
+    {"Slab",
+     [](Marks& user) {
+         return user.shape<Yx::Slab>({0, 0, 0});
+     }},
+    {"IdentifiedPoint",
+     [](Marks& user) {
+         return user.shape<Yx::Point3d>({0, 0, 0});
+     },
+     nullptr, NoDirection},
+    {"Measurement",
+     [](Marks&) -> SmartPtr<Yx::Object> {
+         const auto measurement = make<Yx::MeasureObject>();
+         measurement->setSimplePolygon3d({{-2, 0, 0}, {2, 0, 1}});
+         measurement->setFinished(true);
+         EXPECT_TRUE(measurement->attachToModel());
+         return measurement;
+     },
+     "stays between the points or objects that it measures and follows them; select one of those objects to move it"},
+    {"Note",
+     [](Marks& user) -> SmartPtr<Yx::Object> {
+         const auto note = user.add(make<Yx::DocumentationObject>());
+         note->set(Yx::DocumentationObject::Position, Vec3d<double>(0, 0, 0));
+         return note;
+     },
+     nullptr, NoDirection},
+    {"Grid",
+     [](Marks& user) -> SmartPtr<Yx::Object> {
+         auto grid = make<_3Grid>();
+         grid->init(CreateType::New, nullptr);
+         grid->setVisible(true);
+         return user.add(grid, user.add(make<Yx::Transform>()).get());
+     }},
+    {"ClippingBox",
+     [](Marks& user) -> SmartPtr<Yx::Object> {
+         const auto box = user.add(make<Yx::ClippingBox>());
+         box->setBoxVisible(true);
+         box->enableClippingBox(false);
+         return box;
+     }},
     {"FolderOfABallBesideItsOrigin",
      [](Marks& user) -> SmartPtr<Yx::Object> {
          const auto folder = user.add(make<Yx::Transform>());
@@ -77,16 +195,19 @@ const Selected Objects[] = {
          ball->set(Yx::Sphere::Radius, 1.0);
          user.add(ball, folder.get());
          return folder;
-     },
-     true},
-    {"VrmlModelRoot", [](Marks& user) { return user.importedBox(); }, true},
-    {"VrmlShape", [](Marks& user) { return user.firstChild(user.importedBox()); }, true},
+     }},
     {"WholeModel",
      [](Marks& user) -> SmartPtr<Yx::Object> {
          user.importedBox();
          return user.model;
      },
-     false},
+     WholeModel},
+};
+
+struct Step {
+    const char* name;
+    std::function<void(Marks&)> run;
+    bool turns;
 };
 
 const Step Steps[] = {
@@ -94,12 +215,15 @@ const Step Steps[] = {
      [](Marks& user) {
          user.use<ObjectTranslatingHandler>();
          user.drag(Marks::Middle, Marks::Middle + Vec2i(100, 0));
-     }},
+     },
+     false},
     {"TurnDrag",
      [](Marks& user) {
          user.use<ObjectRotatingHandler>();
-         user.drag(Marks::Middle, Marks::Middle + Vec2i(100, 0));
-     }},
+         // Across both of the view's axes, so that a turn about either moves what has a direction.
+         user.drag(Marks::Middle, Marks::Middle + Vec2i(100, 60));
+     },
+     true},
     {"MoveKey",
      [](Marks& user) {
          user.use<ObjectTranslatingHandler>();
@@ -107,7 +231,8 @@ const Step Steps[] = {
          user.press(Yx::Key::Right);
          user.clock.advance(0.2);
          user.release(Yx::Key::Right);
-     }},
+     },
+     false},
     {"RollKey",
      [](Marks& user) {
          user.use<ObjectRollingHandler>();
@@ -115,27 +240,37 @@ const Step Steps[] = {
          user.press(Yx::Key::Right);
          user.clock.advance(0.2);
          user.release(Yx::Key::Right);
-     }},
+     },
+     true},
 };
 
 struct Modes : Marks, testing::WithParamInterface<std::tuple<Selected, Step>> {};
 
-TEST_P(Modes, MarkTheModelExactlyWhenTheObjectMoves)
+TEST_P(Modes, MoveTheObjectAndMarkAndSaveItOrSayWhyNot)
 {
     const auto& [selected, step] = GetParam();
     const auto object = selected.make(*this);
+    Yx::SyncAll();
+    view.camera()->viewAll(false);
     view.frame();
     model->setSelection({object});
+    const auto savedBefore = Yx::savedEntries(files.path() / "before.Yxmod");
     model->setModified(false);
     const Yx::Frame before = view.frame();
 
     step.run(*this);
+    Yx::SyncAll();
 
+    const char* why = selected.whyItStays ? selected.whyItStays : step.turns ? selected.whyItIsNotTurned : nullptr;
     const bool moved = countDifferences(before, view.frame()) > 0;
-    EXPECT_EQ(moved, selected.moves);
+    EXPECT_EQ(moved, !why) << object->getClassType()->getName() << " \"" << object->getDisplayName().utf8()
+                           << "\": " << shown();
     EXPECT_EQ(model->isModified(), moved) << "the model is marked exactly when the picture changed";
-    if (!moved) {
-        EXPECT_NE(shown().find("the whole model is selected"), std::string::npos) << shown();
+    const bool savedMoved = Yx::savedEntries(files.path() / "after.Yxmod") != savedBefore;
+    EXPECT_EQ(savedMoved, moved) << "the save carries the new place";
+    if (why) {
+        EXPECT_TRUE(shown().find(why) != std::string::npos || told().find(why) != std::string::npos)
+            << "the prompt: " << shown() << "\nthe message: " << told();
     }
 }
 

@@ -612,7 +612,12 @@ struct Prompts : State {
 
 TEST_F(Prompts, EachModeThatWaitsForTheMouseSaysForWhatAndWhatItCannotUse)
 {
-    const auto ball = addBall({0, 0, 0}, 1);
+    // Upright, so that it has a direction to turn, with its side at (0, -1, 0) as a ball of radius 1 about the origin.
+    const auto pipe = make<Yx::Pipe>();
+    pipe->set(Yx::Pipe::Radius, 1.0);
+    pipe->set(Yx::Pipe::Length, 4.0);
+    add(pipe);
+    view.frame();
     const struct {
         std::function<SmartPtr<Yx::EventHandler>()> make;
         const char* says;
@@ -631,7 +636,7 @@ TEST_F(Prompts, EachModeThatWaitsForTheMouseSaysForWhatAndWhatItCannotUse)
         const auto says = [&](bool selected) { return selected ? shows(mode.says) : shows(NothingSelected); };
         for (const bool selected : {false, true}) {
             SCOPED_TRACE(selected ? "selected" : "nothing selected");
-            model->setSelection(selected ? Yx::SelectionList{ball} : Yx::SelectionList{});
+            model->setSelection(selected ? Yx::SelectionList{pipe} : Yx::SelectionList{});
             view.frame();
             view.host->setEventHandler(mode.make());
             EXPECT_TRUE(says(selected)) << "from the start: " << shown().utf8();
