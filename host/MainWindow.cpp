@@ -25,21 +25,27 @@
 #include "view3d/camera/CameraAnimation.h"
 #include "view3d/embed/ModelView.h"
 #include "view3d/export/_3ExportHelper.h"
+#include "view3d/interaction/ManipulatingHandler.h"
 #include "view3d/scene/_3Root.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <iostream>
@@ -50,6 +56,30 @@ namespace Host {
 namespace {
 
 constexpr int TreeWidth = 230;
+
+/// The keys that the modes which move or turn the selected object take: the arrows step it, faster with Shift, and
+/// Escape ends the mode.
+bool isObjectModeKey(int key)
+{
+    return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down ||
+           key == Qt::Key_Shift || key == Qt::Key_Escape;
+}
+
+/// A widget whose arrow keys move through text that the user types.
+bool takesText(const QWidget& widget)
+{
+    if (const auto* choice = qobject_cast<const QComboBox*>(&widget))
+        return choice->isEditable();
+    return qobject_cast<const QLineEdit*>(&widget) || qobject_cast<const QAbstractSpinBox*>(&widget) ||
+           qobject_cast<const QTextEdit*>(&widget) || qobject_cast<const QPlainTextEdit*>(&widget);
+}
+
+/// The handler of the view while it runs a mode that moves or turns the selected object; else null.
+SmartPtr<Yx3d::ManipulatingHandler> objectModeOf(const Yx3d::ModelView* view)
+{
+    const auto handler = view ? dynamicCast<Yx3d::ManipulatingHandler>(view->getEventHandler()) : nullptr;
+    return handler && handler->isObjectMode() ? handler : nullptr;
+}
 
 /// The platform's keys for a standard action; `otherwise` where the desktop names none, as a bare X server does.
 QKeySequence standardKeys(QKeySequence::StandardKey action, const char* otherwise)
@@ -98,6 +128,11 @@ private:
     Yx3d::ModelView* ownView() const;
     /// Runs the program's command of that key where Qt would not; true when it did.
     bool takeProgramKey(QObject* receiver, const QKeyEvent& event);
+    /// Hands a key of the object mode that the own view runs to that view, from another widget of this window, such
+    /// as the tree after a click on a row; true when it did.
+    bool passKeyToObjectMode(QObject* receiver, QKeyEvent& event);
+    /// Of this window's views, the widget that shows the own one.
+    ViewWidget* ownViewWidget() const;
     ViewWidget* addViewWidget();
     void setSecondView(bool shown);
     void updateStates();
@@ -195,7 +230,12 @@ MainWindow::MainWindow(const Options& options, Application& application)
     createMenus();
     setAcceptDrops(true);
     qApp->installEventFilter(this);
-    m_tree->onSelectionChanged = [this] { updateStates(); };
+    m_tree->onSelectionChanged = [this] {
+        updateStates();
+        // What the mode can do with the object chosen now, or why it leaves it.
+        if (const auto mode = objectModeOf(ownView()))
+            mode->showPrompt();
+    };
     m_application.onViewSettingsChanged = [this] {
         updateStates();
         keepPreferences();
@@ -352,6 +392,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && takeProgramKey(watched, static_cast<const QKeyEvent&>(*event)))
         return true;
+    const bool isKey = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+    if (isKey && passKeyToObjectMode(watched, static_cast<QKeyEvent&>(*event)))
+        return true;
     // A click on the bars or the tree goes to this window's own view, before the window hears that it is in front,
     // which comes after the click's release has already run an entry of the tool bar. A view makes itself active.
     const auto* widget = qobject_cast<QWidget*>(watched);
@@ -408,6 +451,31 @@ bool MainWindow::takeProgramKey(QObject* receiver, const QKeyEvent& event)
     // Once the menus have given the keys back.
     QTimer::singleShot(0, command, &QAction::trigger);
     return true;
+}
+
+bool MainWindow::passKeyToObjectMode(QObject* receiver, QKeyEvent& event)
+{
+    // The mode's prompt tells of the arrow keys; they step the object wherever the user clicked last in this window,
+    // and a text field keeps its own. A menu or a dialog keeps its keys.
+    // Only as it reaches the widget that has the keyboard: one that the view passes over goes on to the widgets
+    // around the view, and would come back to it.
+    auto* widget = qobject_cast<QWidget*>(receiver);
+    if (!widget || widget != QApplication::focusWidget() || widget->window() != this ||
+        dynamic_cast<ViewWidget*>(widget) || takesText(*widget) || !isObjectModeKey(event.key()) ||
+        QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        return false;
+    ViewWidget* view = ownViewWidget();
+    if (!view || !objectModeOf(view->view()))
+        return false;
+    QApplication::sendEvent(view, &event);
+    return true;
+}
+
+ViewWidget* MainWindow::ownViewWidget() const
+{
+    const Yx3d::ModelView* own = ownView();
+    const auto shows = std::ranges::find_if(m_views, [own](const ViewWidget* widget) { return widget->view() == own; });
+    return own && shows != m_views.end() ? *shows : nullptr;
 }
 
 void MainWindow::changeEvent(QEvent* event)

@@ -491,6 +491,84 @@ TEST_F(HostWindow, TheKeysBelongToTheViewAgainOnceAMenuClosesAndSaveAsHasThePlat
     EXPECT_EQ(host->wait(), 0) << host->err();
 }
 
+/// A mode that moves or turns the selected object, run from the command line, the key that steps the object in it,
+/// and where the user clicked last before the key.
+struct ObjectModeKeysRow {
+    const char* command;
+    const char* key;
+    bool clickedInTree;
+};
+
+void PrintTo(const ObjectModeKeysRow& row, std::ostream* out)
+{
+    *out << row.command << " " << row.key << (row.clickedInTree ? " after a click in the tree" : " in the view");
+}
+
+/// A folder whose ball lies beside its origin, so that a turn of the folder moves the ball too, selected.
+class HostObjectModeKeys : public HostWindow, public testing::WithParamInterface<ObjectModeKeysRow> {
+protected:
+    /// The folder's row, the tree's first.
+    static constexpr Vec2i FolderRow{150, 55};
+
+    /// The ball, green or in the blue of the selection, in the view above the compass.
+    Patch ball() const
+    {
+        return find([](int r, int g, int b) { return std::max({r, g, b}) > 140; }, 2, {240, 50, 714, 270});
+    }
+
+    std::string saveModel() override
+    {
+        const auto context = Models::the()->newContext();
+        const CurrentModelScope current(context);
+        const auto folder = make<Transform>();
+        folder->setName("Pair");
+        context->root()->addChild(folder);
+        const auto ball = make<Sphere>();
+        ball->set(Sphere::Position, {1.5, 0, 0});
+        ball->set(Sphere::Radius, 0.5);
+        const auto fit = make<ObjectFit>();
+        fit->set(ObjectFit::State, FitState::Active | FitState::Fitted | FitState::Good);
+        ball->addChild(fit);
+        folder->addChild(ball);
+        EXPECT_EQ(ModelStorage().save(m_folder / "pair.Yxmod"), Result::Ok);
+        Models::the()->rmContext(context->getId());
+        return "pair.Yxmod";
+    }
+    Arguments arguments(const std::string& file) const override
+    {
+        return {HOST_PROGRAM,    file,       "--size", "480x360",   "--look",
+                "0,-10,0,0,0,0", "--select", "/Pair",  "--command", GetParam().command};
+    }
+};
+
+TEST_P(HostObjectModeKeys, StepTheObjectWhereverTheUserClickedLastInTheWindow)
+{
+    ASSERT_TRUE(eventually([&] { return ball().area > 200; })) << host->err();
+    focus(windowsNamed(" - Yx3d$"));
+    if (GetParam().clickedInTree) {
+        moveMouse(FolderRow);
+        xdotool({"click", "1"});
+    }
+    // Once the view shows the selection.
+    Patch before;
+    ASSERT_TRUE(eventually([&] {
+        const Patch previous = std::exchange(before, ball());
+        return before.area > 200 && previous.area == before.area;
+    }));
+    xdotool({"keydown", GetParam().key});
+    EXPECT_TRUE(eventually([&] { return (ball().center - before.center).length() > 15; })) << host->err();
+    xdotool({"keyup", GetParam().key});
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, HostObjectModeKeys,
+                         testing::Values(ObjectModeKeysRow{"View3d:ObjectTranslating", "Right", false},
+                                         ObjectModeKeysRow{"View3d:ObjectTranslating", "Right", true},
+                                         ObjectModeKeysRow{"View3d:ObjectTranslating", "Up", true},
+                                         ObjectModeKeysRow{"View3d:ObjectRotating", "Right", false},
+                                         ObjectModeKeysRow{"View3d:ObjectRotating", "Right", true},
+                                         ObjectModeKeysRow{"View3d:ObjectRolling", "Left", false},
+                                         ObjectModeKeysRow{"View3d:ObjectRolling", "Left", true}));
+
 /// A file that asks for its import settings, opened or added through the file dialog while the balls are open, and
 /// the settings cancelled.
 struct CancelledImportRow {
