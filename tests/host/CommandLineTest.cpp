@@ -1354,11 +1354,13 @@ TEST_F(CommandLine, EveryVrmlFileThatLosesSomethingNamesItOnceAndEachLossWithIts
         std::string said; ///< After "yx3d-host: " and the name.
         int status;
     } rows[] = {
-        {"in/lodbeside.wrl", header + lod + "Shape { geometry Sphere { radius 1 } }\n", ": " + passedOver + "2.", 0},
+        {"in/lodbeside.wrl", header + lod + "Shape { geometry Sphere { radius 1 } }\n",
+         ": " + Yx::goingOnAfterColon(passedOver) + "2.", 0},
         {"in/texfolder.wrl", header + folderTexture, ": not shown: ImageTexture at line 3: \"folder.png\" is a folder.",
          0},
         {"in/both.wrl", header + lod + folderTexture,
-         ": " + passedOver + "2. Not shown: ImageTexture at line 8: \"folder.png\" is a folder.", 0},
+         ": " + Yx::goingOnAfterColon(passedOver) + "2. Not shown: ImageTexture at line 8: \"folder.png\" is a folder.",
+         0},
         {"in/lostbeside.wrl", header + "Shape { geometry Box { } }\n" + badFaces,
          ": not shown: line 6: a face of the IndexedFaceSet at line 4 names point 7, where the points run from 0 to 2.",
          0},
