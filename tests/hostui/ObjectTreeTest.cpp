@@ -331,6 +331,12 @@ const TickedKind TickedKinds[] = {
      [](Yx::RootObject& model, auto&) {
          return placed(make<Yx::ClippingBox>(), model.getSpecialFolder(Yx::ObjName::ClippingBoxes, true).get());
      }},
+    {"group of clipping boxes",
+     [](Yx::RootObject& model, auto&) {
+         const auto group = make<Yx::ClippingBoxContainer>();
+         group->addChild(make<Yx::ClippingBox>());
+         return placed(group, model.getSpecialFolder(Yx::ObjName::ClippingBoxes, true).get());
+     }},
     {"measurement",
      [](Yx::RootObject& model, auto&) {
          const auto measurement = make<Yx::MeasureObject>();
@@ -419,7 +425,12 @@ TEST_P(TickedRow, UncheckingIsAChangeOfTheModelThatASaveKeepsAndCheckingTakesItB
     tree.showModel(model);
     const auto shown = Yx::savedEntries(folder / "shown.Yxmod");
     context->setModified(false);
-    const auto* box = dynamicCast<Yx::ClippingBox>(object.get());
+    // What cuts points away: the row's clipping boxes, its own or those of its group.
+    const auto clips = [&] {
+        return std::ranges::any_of(object->collect<Yx::ClippingBox>(),
+                                   [](const auto& box) { return box->isClippingBoxEnabled(); });
+    };
+    const bool clipsWhenShown = clips();
 
     row("Ticked")->setCheckState(0, Qt::Unchecked);
     Yx::SyncAll();
@@ -427,9 +438,7 @@ TEST_P(TickedRow, UncheckingIsAChangeOfTheModelThatASaveKeepsAndCheckingTakesItB
     EXPECT_TRUE(context->isModified()) << "the title gets its mark, and Quit asks";
     EXPECT_TRUE(Yx::savedEntries(folder / "hidden.Yxmod") != shown) << "a save writes that it is hidden";
     EXPECT_FALSE(drawnOnceReopened(folder / "hidden.Yxmod"));
-    if (box) {
-        EXPECT_FALSE(box->isClippingBoxEnabled()) << "a hidden box cuts nothing away";
-    }
+    EXPECT_FALSE(clips()) << "a hidden box cuts nothing away";
 
     context->setModified(false);
     row("Ticked")->setCheckState(0, Qt::Checked);
@@ -438,9 +447,7 @@ TEST_P(TickedRow, UncheckingIsAChangeOfTheModelThatASaveKeepsAndCheckingTakesItB
     EXPECT_TRUE(context->isModified());
     EXPECT_TRUE(Yx::savedEntries(folder / "again.Yxmod") == shown) << "nothing is left of the hiding";
     EXPECT_TRUE(drawnOnceReopened(folder / "again.Yxmod"));
-    if (box) {
-        EXPECT_TRUE(box->isClippingBoxEnabled());
-    }
+    EXPECT_EQ(clips(), clipsWhenShown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, TickedRow, testing::ValuesIn(TickedKinds));
