@@ -8,6 +8,7 @@
 #include "Renderer3D/postprocess/_3PostProcessClearView.h"
 #include "gl/GlContext.h"
 #include "model/AllocMain.h"
+#include "model/ClippingBox.h"
 #include "model/Functors.h"
 #include "model/Models.h"
 #include "model/RootObject.h"
@@ -299,6 +300,9 @@ void ModelView::setObjectsVisible(const Yx::ObjectList& objects, bool visible)
             folder->setShownByUser(visible);
         for (const auto& scan : object->collect<Yx::PtSetObject>(1))
             scan->setShownByUser(visible);
+        // A box clips apart from its frame, which its group hides.
+        for (const auto& box : object->collect<Yx::ClippingBox>(1))
+            box->setShownByUser(visible);
     }
 }
 

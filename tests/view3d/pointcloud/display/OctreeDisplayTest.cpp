@@ -185,6 +185,12 @@ TEST_P(ChunkedForms, ClippingBoxesLeaveTheirDifferenceAndFollowTheModel)
     // Shown in the model, the box shows its frame in every view again.
     view.host->setObjectsVisibleHere({keep}, false);
     EXPECT_EQ(shown(), ".#..");
+    // As the tree and the command hide a folder: the boxes in it go with it.
+    view.host->setObjectsVisible({folder}, false);
+    EXPECT_EQ(shown(), "####");
+    view.host->setObjectsVisible({folder}, true);
+    view.host->setObjectsVisibleHere({keep, cut}, false);
+    EXPECT_EQ(shown(), ".#..");
     keep->set(Yx::ClippingBox::Enabled, false);
     EXPECT_EQ(shown(), "##..");
     folder->setDTrafoOut(Mat::translation({-2, 0, 0}));
