@@ -35,7 +35,11 @@ public:
     SmartPtr<ClippingBoxContainer> createClippingBoxesAlongAxis(const String& folderName, int number,
                                                                 const Vec3d<double>& axis, int signBits,
                                                                 double originDistance);
+    bool isBoxVisible() const { return get(Visible); }
     void setBoxVisible(bool visible) { set(Visible, visible); }
+    /// Whether the box cuts points away, global clipping allowing: switched on, and not hidden by the user, who sees
+    /// no box that could be at work.
+    bool isClippingBoxEnabled() const { return get(Enabled) && get(Visible); }
     void setClippingMode(int mode) { set(Mode, mode); }
     void enableClippingBox(bool enable) { set(Enabled, enable); }
 
@@ -45,6 +49,9 @@ public:
     void alignWithSurface(const Vec3d<double>& normal, const std::vector<Vec3d<double>>& points);
     /// Centred on the point, and turned from the global axes as z is turned onto the normal.
     void alignWithSurface(const Vec3d<double>& point, const Vec3d<double>& normal);
+
+protected:
+    const AttrDefinition<bool>* visibilitySwitch() const override { return &Visible; }
 
 private:
     void placeGlobally(const Vec3d<double>& x, const Vec3d<double>& z, const Vec3d<double>& centre);
@@ -87,6 +94,9 @@ public:
     static constexpr AttrDefinition<int> LockedFreedoms{11, "LockedFreedoms"};
     static constexpr AttrDefinition<bool> Visible{12, "Visible", true};
     YX_ATTRIBUTES(LockedFreedoms, Visible)
+
+protected:
+    const AttrDefinition<bool>* visibilitySwitch() const override { return &Visible; }
 };
 
 struct ClippingBoxHelper {

@@ -357,6 +357,22 @@ bool Object::isPartOfMainTree() const
     return parent && parent->isPartOfMainTree();
 }
 
+bool Object::isShownByUser() const
+{
+    const AttrDefinition<bool>* visibility = visibilitySwitch();
+    return visibility ? get(*visibility) : !m_hiddenByUser;
+}
+
+void Object::setShownByUser(bool shown)
+{
+    if (shown == isShownByUser())
+        return;
+    if (const AttrDefinition<bool>* visibility = visibilitySwitch())
+        return void(set(*visibility, shown));
+    m_hiddenByUser = !shown;
+    markModified();
+}
+
 void Object::markModified()
 {
     if (const auto parent = isPersistent() ? retainParent() : nullptr)

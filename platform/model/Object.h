@@ -183,6 +183,11 @@ public:
     void setLayer(ObjName standardLayer) { setLayer(static_cast<int>(standardLayer)); }
     /// A new object takes the layer of the nearest ancestor that is on one; it stays as it is when none is.
     void updateLayerToLocation();
+    /// Whether the user shows the object in the views, as the model keeps it and a save stores it: in the switch of
+    /// the class where it has one, else in a record of its own that only a hidden object carries.
+    bool isShownByUser() const;
+    /// A change marks the model.
+    void setShownByUser(bool shown);
     /// False for what a user may not remove with the generic delete.
     virtual bool isDeletableByUser() const { return true; }
     /// Whether it only marks that object, as the marker of an identified object does: selected together, the two
@@ -208,6 +213,9 @@ public:
 protected:
     Result readRecord(ModelInFormat& in, std::string_view keyword) override;
 
+    /// The attribute that shows the objects of this class, which its nodes follow; null where there is none.
+    virtual const AttrDefinition<bool>* visibilitySwitch() const { return nullptr; }
+
     /// Whether changes of the child list are sent as messages.
     virtual bool announcesChildren() const { return true; }
 
@@ -228,6 +236,8 @@ private:
     ObjectList m_children;
     SmartPtr<Object> m_aspect;
     Uuid m_uuid = Uuid::generate();
+    /// For a class without a switch of its own.
+    std::atomic<bool> m_hiddenByUser = false;
     Uuid m_manipulatorId;
     std::atomic<unsigned> m_manipulatorSupport = ManipulatorSupport::None;
     std::atomic<bool> m_workspace = true;

@@ -16,6 +16,7 @@ constexpr std::string_view PoolField = "PoolField";
 constexpr std::string_view NoField = "NoField";
 constexpr std::string_view Uuid = "Uuid";
 constexpr std::string_view ManipulatorSupport = "ManipulatorSupport";
+constexpr std::string_view HiddenByUser = "HiddenByUser";
 constexpr std::string_view Object = "Object";
 } // namespace Key
 
@@ -161,6 +162,10 @@ Result Object::readRecord(ModelInFormat& in, std::string_view keyword)
         return in.read(m_uuid);
     if (keyword == Key::Object)
         return readChild(in);
+    if (keyword == Key::HiddenByUser) {
+        m_hiddenByUser = in.get<int>() != 0;
+        return in.status();
+    }
     if (keyword != Key::ManipulatorSupport)
         return Base::readRecord(in, keyword);
     m_manipulatorSupport = in.get<unsigned>();
@@ -180,6 +185,9 @@ Result Object::writeTo(ModelOutFormat& out) const
 {
     Result result = Base::writeTo(out);
     out.writeValue(Key::Uuid, m_uuid).writeValue(Key::ManipulatorSupport, m_manipulatorSupport.load());
+    // Only a hidden object carries it, so that one shown again is stored as it was before.
+    if (m_hiddenByUser)
+        out.writeValue(Key::HiddenByUser, 1);
     for (const auto& child : getChildren()) {
         if (!child->isPersistent() || isSevere(result))
             continue;

@@ -5,14 +5,17 @@
 #include "model/ClippingBox.h"
 #include "model/Command.h"
 #include "model/DataManager.h"
+#include "model/Mesh.h"
 #include "model/MeshImportDialog.h"
 #include "model/ModelContext.h"
 #include "model/RootObject.h"
 #include "model/Shapes.h"
 #include "storage/ModelStorage.h"
+#include "support/SavedModel.h"
 #include "support/TempFolder.h"
 #include "support/ViewFixture.h"
 #include "view3d/grid/_3DistanceGrid.h"
+#include "view3d/grid/_3Grid.h"
 #include "view3d/mesh/GridScan.h"
 #include "window/OffscreenSurface.h"
 
@@ -297,9 +300,42 @@ const TickedKind TickedKinds[] = {
          pipe->addChild(make<Yx::PipeFitSVD>());
          return pipe;
      }},
+    {"mesh in an OBJ",
+     [](Yx::RootObject&, const Yx::TempFolder& folder) -> SmartPtr<Yx::Object> {
+         const auto file =
+             imported(folder.write("two.obj", "o a\nv 0 0 0\nv 1 0 0\nv 1 0 1\nf 1 2 3\no b\nv 2 0 0\nv 3 0 0\n"
+                                              "v 3 0 1\nf 4 5 6\n"));
+         const auto meshes = file ? file->collect<Yx::Mesh>() : Yx::MutableObjectList<Yx::Mesh>();
+         return meshes.empty() ? nullptr : meshes.front();
+     }},
+    {"shape in a VRML file",
+     [](Yx::RootObject&, const Yx::TempFolder& folder) -> SmartPtr<Yx::Object> {
+         const auto file = imported(
+             folder.write("two.wrl", "#VRML V2.0 utf8\nTransform { children [ Shape { geometry Box {} }\n"
+                                     "Transform { translation 3 0 0 children Shape { geometry Sphere {} } } ] }\n"));
+         return file ? file->getChild(0) : nullptr;
+     }},
+    {"fitted slab",
+     [](Yx::RootObject& model, auto&) {
+         const auto slab = placed(model, make<Yx::Slab>());
+         slab->addChild(make<Yx::SlabFit>());
+         return slab;
+     }},
+    {"identified point",
+     [](Yx::RootObject& model, auto&) {
+         const auto point = placed(model, make<Yx::Point3d>());
+         point->addChild(make<Yx::PointFit>());
+         return point;
+     }},
     {"clipping box",
      [](Yx::RootObject& model, auto&) {
          return placed(make<Yx::ClippingBox>(), model.getSpecialFolder(Yx::ObjName::ClippingBoxes, true).get());
+     }},
+    {"group of clipping boxes",
+     [](Yx::RootObject& model, auto&) {
+         const auto group = make<Yx::ClippingBoxContainer>();
+         group->addChild(make<Yx::ClippingBox>());
+         return placed(group, model.getSpecialFolder(Yx::ObjName::ClippingBoxes, true).get());
      }},
     {"measurement",
      [](Yx::RootObject& model, auto&) {
@@ -313,6 +349,13 @@ const TickedKind TickedKinds[] = {
          const auto note = make<Yx::DocumentationObject>();
          note->set(Yx::DocumentationObject::Position, {1, 2, 3});
          return placed(note, model.getSpecialFolder(Yx::ObjName::Documentation, true).get());
+     }},
+    {"stored grid",
+     [](Yx::RootObject&, auto&) -> SmartPtr<Yx::Object> {
+         const auto view = dynamicCast<ModelView>(Yx::BaseViewer::getActiveViewer());
+         _3Grid::setDefaultInstanceVisible(&view->scene(), true);
+         _3Grid* shown = _3Grid::getDefaultInstance(&view->scene(), false);
+         return shown ? shown->storeInWorkspace(true) : nullptr;
      }},
     {"layout plan",
      [](Yx::RootObject& model, auto&) {
@@ -349,6 +392,62 @@ TEST_P(TickedRow, MarksTheModelExactlyWhereTheSaveThenWritesOtherBytes)
     const bool marked = context->isModified();
     const bool saved = savedBytes("hidden.Yxmod") != shown;
     EXPECT_EQ(marked, saved) << (saved ? "the save writes the hidden state" : "the save writes nothing new");
+}
+
+/// Whether the object named "Ticked" is drawn in a view of the model that the file holds, opened on its own.
+bool drawnOnceReopened(const std::filesystem::path& file)
+{
+    const auto current = Yx::Models::theContext();
+    const auto reopened = Yx::Models::the()->newContext();
+    reopened->makeCurrent();
+    EXPECT_EQ(Yx::ModelStorage().load(file), Result::Ok);
+    bool drawn = false;
+    {
+        const TestView view;
+        const auto objects = reopened->root()->collect<Yx::Object>();
+        const auto object = std::ranges::find(objects, String("Ticked"), &Yx::Object::getName);
+        EXPECT_NE(object, objects.end());
+        const auto node = object != objects.end() ? view.nodeOf(*object) : nullptr;
+        drawn = node && node->getVisibleFlg();
+    }
+    Yx::SyncAll();
+    Yx::Models::the()->rmContext(reopened->getId());
+    current->makeCurrent();
+    return drawn;
+}
+
+TEST_P(TickedRow, UncheckingIsAChangeOfTheModelThatASaveKeepsAndCheckingTakesItBack)
+{
+    const auto object = GetParam().add(*model, folder);
+    ASSERT_TRUE(object);
+    object->setName("Ticked");
+    Yx::SyncAll();
+    tree.showModel(model);
+    const auto shown = Yx::savedEntries(folder / "shown.Yxmod");
+    context->setModified(false);
+    // What cuts points away: the row's clipping boxes, its own or those of its group.
+    const auto clips = [&] {
+        return std::ranges::any_of(object->collect<Yx::ClippingBox>(),
+                                   [](const auto& box) { return box->isClippingBoxEnabled(); });
+    };
+    const bool clipsWhenShown = clips();
+
+    row("Ticked")->setCheckState(0, Qt::Unchecked);
+    Yx::SyncAll();
+    EXPECT_FALSE(view.nodeOf(object)->getVisibleFlg());
+    EXPECT_TRUE(context->isModified()) << "the title gets its mark, and Quit asks";
+    EXPECT_TRUE(Yx::savedEntries(folder / "hidden.Yxmod") != shown) << "a save writes that it is hidden";
+    EXPECT_FALSE(drawnOnceReopened(folder / "hidden.Yxmod"));
+    EXPECT_FALSE(clips()) << "a hidden box cuts nothing away";
+
+    context->setModified(false);
+    row("Ticked")->setCheckState(0, Qt::Checked);
+    Yx::SyncAll();
+    EXPECT_TRUE(view.nodeOf(object)->getVisibleFlg());
+    EXPECT_TRUE(context->isModified());
+    EXPECT_TRUE(Yx::savedEntries(folder / "again.Yxmod") == shown) << "nothing is left of the hiding";
+    EXPECT_TRUE(drawnOnceReopened(folder / "again.Yxmod"));
+    EXPECT_EQ(clips(), clipsWhenShown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, TickedRow, testing::ValuesIn(TickedKinds));

@@ -91,7 +91,7 @@ SmartPtr<OctMultipleOrientedClippingBoxVisFilter> createMultipleOrientedClipping
         return nullptr;
     SmartPtr<OctMultipleOrientedClippingBoxVisFilter> filter;
     for (const auto& box : top->collect<ClippingBox>()) {
-        if (!box->get(ClippingBox::Enabled))
+        if (!box->isClippingBoxEnabled())
             continue;
         if (!filter)
             filter = make<OctMultipleOrientedClippingBoxVisFilter>();

@@ -28,6 +28,9 @@ public:
     YX_ATTRIBUTES(Visible)
 
     PtSetFolder() { setManipulatorSupportFlgs(ManipulatorSupport::Move | ManipulatorSupport::Rotate); }
+
+protected:
+    const AttrDefinition<bool>* visibilitySwitch() const override { return &Visible; }
 };
 
 /// A scan, a photo or an unordered cloud in the model; its transformation is the scanner's pose. The points are not
@@ -182,6 +185,9 @@ public:
     /// A WhiteBalanceStatus.
     int getScanPointCloudWhiteBalancingStatus() const { return int(getWhiteBalanceStatus()); }
     void revertScanPointCloudWhiteBalancing() { revertWhiteBalance(); }
+
+protected:
+    const AttrDefinition<bool>* visibilitySwitch() const override { return &Visible; }
 
 private:
     friend class ScanOpener;

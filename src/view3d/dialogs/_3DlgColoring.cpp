@@ -403,7 +403,7 @@ void _3DlgColoring::useActiveClippingBoxes()
     bool found = false;
     for (const auto& node : root->collect<_3ClippingBox>()) {
         const auto box = dynamicCast<Yx::ClippingBox>(node->getCorrespondingYXObject());
-        if (!box || !box->get(Yx::ClippingBox::Enabled))
+        if (!box || !box->isClippingBoxEnabled())
             continue;
         const Mat4d<double> frame = frameInScene(*node, *root);
         for (int corner = 0; corner < 8; ++corner) {

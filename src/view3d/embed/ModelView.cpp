@@ -8,6 +8,7 @@
 #include "Renderer3D/postprocess/_3PostProcessClearView.h"
 #include "gl/GlContext.h"
 #include "model/AllocMain.h"
+#include "model/ClippingBox.h"
 #include "model/Functors.h"
 #include "model/Models.h"
 #include "model/RootObject.h"
@@ -284,17 +285,6 @@ void ModelView::setCursor(const Yx::CursorShape& shape)
     m_surface->setCursor(shape);
 }
 
-namespace {
-
-/// Only a change touches the model, which then has something new to save.
-void keepVisibility(Yx::Object& object, const Yx::AttrDefinition<bool>& visibility, bool visible)
-{
-    if (object.get(visibility) != visible)
-        object.set(visibility, visible);
-}
-
-} // namespace
-
 void ModelView::setObjectsVisible(const Yx::ObjectList& objects, bool visible)
 {
     setObjectsVisibleHere(objects, visible);
@@ -302,11 +292,17 @@ void ModelView::setObjectsVisible(const Yx::ObjectList& objects, bool visible)
         return;
     const Yx::AllocMain lock;
     for (const auto& object : objects) {
+        if (!object->isPartOfMainTree())
+            continue;
+        object->setShownByUser(visible);
         // Their folders too, which hide the symbols of the scanners with them.
-        for (const auto& folder : object->collect<Yx::PtSetFolder>())
-            keepVisibility(*folder, Yx::PtSetFolder::Visible, visible);
-        for (const auto& scan : object->collect<Yx::PtSetObject>())
-            keepVisibility(*scan, Yx::PtSetObject::Visible, visible);
+        for (const auto& folder : object->collect<Yx::PtSetFolder>(1))
+            folder->setShownByUser(visible);
+        for (const auto& scan : object->collect<Yx::PtSetObject>(1))
+            scan->setShownByUser(visible);
+        // A box clips apart from its frame, which its group hides.
+        for (const auto& box : object->collect<Yx::ClippingBox>(1))
+            box->setShownByUser(visible);
     }
 }
 

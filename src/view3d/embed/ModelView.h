@@ -51,8 +51,8 @@ public:
     SmartPtr<Yx::Image> takePicture();
 
     void setCursor(const Yx::CursorShape& shape) override;
-    /// Shows or hides the objects, and the scans among them or below them. A 3D view keeps the user's choice for
-    /// scans with the model, so that they are shown or hidden as now when it is opened again.
+    /// Shows or hides the objects, and the scans among them or below them. A 3D view keeps the user's choice with the
+    /// model, which a save stores, so that they are shown or hidden as now in a view that opens on it.
     void setObjectsVisible(const Yx::ObjectList& objects, bool visible) override;
     /// The same for this view alone and for now, as a view of its own for a picture does.
     void setObjectsVisibleHere(const Yx::ObjectList& objects, bool visible);

@@ -188,7 +188,7 @@ bool clippingCutsPoints()
         return false;
     const Yx::AllocMain lock;
     return std::ranges::any_of(model->collect<Yx::ClippingBox>(),
-                               [](const auto& box) { return box->get(Yx::ClippingBox::Enabled); });
+                               [](const auto& box) { return box->isClippingBoxEnabled(); });
 }
 
 /// Settles the press on the scan points. Where gaps between sparse points are filled, the drawn depth lies too far

@@ -12,7 +12,13 @@ using Yx::ClippingBox;
 namespace {
 
 constexpr Yx::Token ObservedTokens[] = {ClippingBox::MessageAttr, ClippingBox::Mode, ClippingBox::Enabled,
-                                        ClippingBox::Transformation};
+                                        ClippingBox::Transformation, ClippingBox::Visible};
+
+/// What decides whether a box cuts points away.
+bool switchesClipping(Yx::Token token)
+{
+    return token == ClippingBox::Mode || token == ClippingBox::Enabled || token == ClippingBox::Visible;
+}
 
 } // namespace
 
@@ -54,7 +60,7 @@ std::vector<Yx::OrientedClippingBox> ClippingBoxCollector::getEnabledBoxesIn(con
     std::vector<Yx::OrientedClippingBox> enabled;
     const Yx::AllocMain lock;
     for (const auto& box : boxes) {
-        if (box->get(ClippingBox::Enabled))
+        if (box->isClippingBoxEnabled())
             enabled.push_back(
                 {Yx::ClippingBoxHelper::createOrientedClippingBoxMatrix(box->calcTrafoTo(nullptr)) * fromGlobal,
                  box->get(ClippingBox::Mode) == ClippingBox::KeepInside});
@@ -98,7 +104,7 @@ Yx::ExecReturn ClippingBoxCollector::onBoxChanged(ClippingBox& box, const Yx::No
         for (const Yx::Token token : ObservedTokens)
             box.getAttr(token)->rmObserver(this);
         updateClippingBoxes(&box);
-    } else if (change.token == ClippingBox::Mode || change.token == ClippingBox::Enabled) {
+    } else if (switchesClipping(change.token)) {
         updateClippingBoxes();
     } else if (change.token == ClippingBox::Transformation) {
         m_lastUpdateTime = Time::now();

@@ -49,6 +49,8 @@ public:
     void init(CreateType type, const Yx::AttrContainer* source) override;
     Yx::ExecReturn changedNotify(const Yx::Notification& change) override;
     void setCorrespondingYXObject(Yx::Object* object) override;
+    /// Its manipulator goes with it: no handle moves a box that is not to be seen.
+    void setVisible(bool visible) override;
     /// Its layer does not show a box that is switched off in the data model.
     void updateVisibilityFlgs(bool own) override;
     using Base::updateVisibilityFlgs;

@@ -173,6 +173,15 @@ void _3BoxBase::revealHandles(_3Object& manipulator)
     applyScalingToHandles(&manipulator, true);
     Visible3dVisitor show;
     manipulator.structureVisitor(show);
+    if (!getVisibleFlg())
+        manipulator.setVisible(false);
+}
+
+void _3BoxBase::setVisible(bool visible)
+{
+    Base::setVisible(visible);
+    if (const auto manipulator = findManipulator())
+        manipulator->setVisible(visible);
 }
 
 SmartPtr<_3Object> _3BoxBase::getManipulator()

@@ -241,6 +241,28 @@ TEST_F(Boxes, AClippingBoxAndItsHandlesCanBePicked)
     EXPECT_EQ(handle->getParent()->getName(), "Scale x");
 }
 
+TEST_F(Boxes, AHiddenBoxHidesItsHandlesToo)
+{
+    const auto box = add(boxOf({2, 4, 6}));
+    const auto handleAt = [&] {
+        view.frame();
+        return view.ogl().pick(view.scene().collect(1), view.pixelOf({1.48f, 0, 0}), false).hitObject;
+    };
+    model->setSelection({box});
+    ASSERT_TRUE(handleAt());
+
+    // As the object tree hides it: by the switch in the model.
+    box->setBoxVisible(false);
+    EXPECT_FALSE(handleAt());
+    box->setBoxVisible(true);
+    EXPECT_TRUE(handleAt());
+
+    model->setSelection({});
+    box->setBoxVisible(false);
+    model->setSelection({box});
+    EXPECT_FALSE(handleAt()) << "chosen while hidden";
+}
+
 TEST_F(Boxes, AQueuedSelectionDoesNotUndoALaterDeselection)
 {
     const auto box = add(boxOf({1, 1, 1}));

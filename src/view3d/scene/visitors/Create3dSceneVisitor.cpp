@@ -42,13 +42,10 @@ SmartPtr<_3Object> copyForView(const _3Object& prototype)
     return copy;
 }
 
-/// A scan, or a folder of scans, that the user hid stays hidden in a new view of the model; a quick view shows its own
-/// scan all the same.
+/// What the user hid stays hidden in a new view of the model; a quick view shows its own scan all the same.
 bool isKeptHidden(const Yx::Object& object, const _3Object& node)
 {
-    const auto* scan = dynamicCast<Yx::PtSetObject>(&object);
-    const auto* folder = dynamicCast<Yx::PtSetFolder>(&object);
-    if (!(scan && !scan->get(Yx::PtSetObject::Visible)) && !(folder && !folder->get(Yx::PtSetFolder::Visible)))
+    if (object.isShownByUser())
         return false;
     const _3Root* root = node.find3Root();
     const Yx::BaseViewer* viewer = root ? root->findBaseViewer() : nullptr;

@@ -14,7 +14,15 @@ SmartPtr<Yx::ClippingBox> clippingBox(const Vec3& centre, const Vec3& size, int 
     const auto box = make<Yx::ClippingBox>();
     box->setDTrafoOut(Mat::scaling(size) * Mat::translation(centre));
     box->set(Yx::ClippingBox::Mode, mode);
-    box->set(Yx::ClippingBox::Visible, false);
+    return box;
+}
+
+/// Shown in the model, so that it clips, but with its frame left out of this view, where it would tint the points.
+SmartPtr<Yx::ClippingBox> addUnframed(const TestView& view, SmartPtr<Yx::ClippingBox> box, Yx::Object& parent)
+{
+    EXPECT_TRUE(parent.addChild(box));
+    Yx::SyncAll();
+    view.host->setObjectsVisibleHere({box}, false);
     return box;
 }
 
@@ -163,14 +171,26 @@ TEST_P(ChunkedForms, ClippingBoxesLeaveTheirDifferenceAndFollowTheModel)
         return row;
     };
     const auto folder = model->getSpecialFolder(Yx::ObjName::ClippingBoxes, true);
-    const auto keep = add(clippingBox({}, {2, 2, 2}, Yx::ClippingBox::KeepInside), folder);
+    const auto keep = addUnframed(view, clippingBox({}, {2, 2, 2}, Yx::ClippingBox::KeepInside), *folder);
     EXPECT_EQ(shown(), ".##.");
-    const auto cut = add(clippingBox({1, 0, 0}, {2, 1, 1}, Yx::ClippingBox::RemoveInside), folder);
+    const auto cut = addUnframed(view, clippingBox({1, 0, 0}, {2, 1, 1}, Yx::ClippingBox::RemoveInside), *folder);
     EXPECT_EQ(shown(), ".#..");
 
     app->set(Yx::AppInterface::GlobalClipping, false);
     EXPECT_EQ(shown(), "####");
     app->set(Yx::AppInterface::GlobalClipping, true);
+    keep->setBoxVisible(false);
+    EXPECT_EQ(shown(), "##..") << "a hidden box cuts nothing away";
+    keep->setBoxVisible(true);
+    // Shown in the model, the box shows its frame in every view again.
+    view.host->setObjectsVisibleHere({keep}, false);
+    EXPECT_EQ(shown(), ".#..");
+    // As the tree and the command hide a folder: the boxes in it go with it.
+    view.host->setObjectsVisible({folder}, false);
+    EXPECT_EQ(shown(), "####");
+    view.host->setObjectsVisible({folder}, true);
+    view.host->setObjectsVisibleHere({keep, cut}, false);
+    EXPECT_EQ(shown(), ".#..");
     keep->set(Yx::ClippingBox::Enabled, false);
     EXPECT_EQ(shown(), "##..");
     folder->setDTrafoOut(Mat::translation({-2, 0, 0}));
@@ -341,8 +361,8 @@ TEST_F(CloudTest, LegacyLeavesAreClippedAsWholes)
 {
     addScan(wall({-3, 0, 0}, 8, Red), CloudForm::Legacy, Mat::translation({3, 0, 0}));
     view.lookAt({0, -10, 0});
-    add(clippingBox({2, 0, 0}, {5, 10, 10}, Yx::ClippingBox::KeepInside));
-    add(clippingBox({0, 0, 3}, {10, 10, 5}, Yx::ClippingBox::RemoveInside));
+    addUnframed(view, clippingBox({2, 0, 0}, {5, 10, 10}, Yx::ClippingBox::KeepInside), *model);
+    addUnframed(view, clippingBox({0, 0, 3}, {10, 10, 5}, Yx::ClippingBox::RemoveInside), *model);
     EXPECT_EQ(colorAt({3, 0, -3}), Red);
     EXPECT_EQ(colorAt({-3, 0, -3}), Nothing);
     EXPECT_EQ(colorAt({3, 0, 3}), Nothing);
