@@ -37,9 +37,9 @@ public:
                                                                 double originDistance);
     bool isBoxVisible() const { return get(Visible); }
     void setBoxVisible(bool visible) { set(Visible, visible); }
-    /// Whether the box cuts points away, global clipping allowing: switched on, and not hidden by the user, who sees
-    /// no box that could be at work.
-    bool isClippingBoxEnabled() const { return get(Enabled) && get(Visible); }
+    /// Whether the box cuts points away, global clipping allowing. Its frame is shown or hidden apart from that, so
+    /// that the points that it leaves can be seen without it.
+    bool isClippingBoxEnabled() const { return get(Enabled); }
     void setClippingMode(int mode) { set(Mode, mode); }
     void enableClippingBox(bool enable) { set(Enabled, enable); }
 

@@ -438,7 +438,7 @@ TEST_P(TickedRow, UncheckingIsAChangeOfTheModelThatASaveKeepsAndCheckingTakesItB
     EXPECT_TRUE(context->isModified()) << "the title gets its mark, and Quit asks";
     EXPECT_TRUE(Yx::savedEntries(folder / "hidden.Yxmod") != shown) << "a save writes that it is hidden";
     EXPECT_FALSE(drawnOnceReopened(folder / "hidden.Yxmod"));
-    EXPECT_FALSE(clips()) << "a hidden box cuts nothing away";
+    EXPECT_EQ(clips(), clipsWhenShown) << "a box hidden in the tree hides its frame and goes on cutting points away";
 
     context->setModified(false);
     row("Ticked")->setCheckState(0, Qt::Checked);

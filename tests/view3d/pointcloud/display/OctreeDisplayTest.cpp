@@ -180,14 +180,15 @@ TEST_P(ChunkedForms, ClippingBoxesLeaveTheirDifferenceAndFollowTheModel)
     EXPECT_EQ(shown(), "####");
     app->set(Yx::AppInterface::GlobalClipping, true);
     keep->setBoxVisible(false);
-    EXPECT_EQ(shown(), "##..") << "a hidden box cuts nothing away";
+    EXPECT_EQ(shown(), ".#..") << "a hidden box hides its frame and goes on cutting points away";
     keep->setBoxVisible(true);
     // Shown in the model, the box shows its frame in every view again.
     view.host->setObjectsVisibleHere({keep}, false);
     EXPECT_EQ(shown(), ".#..");
-    // As the tree and the command hide a folder: the boxes in it go with it.
+    // As the tree and the command hide a folder: the frames of the boxes in it go with it, and they go on clipping.
     view.host->setObjectsVisible({folder}, false);
-    EXPECT_EQ(shown(), "####");
+    EXPECT_EQ(shown(), ".#..");
+    EXPECT_FALSE(keep->isBoxVisible());
     view.host->setObjectsVisible({folder}, true);
     view.host->setObjectsVisibleHere({keep, cut}, false);
     EXPECT_EQ(shown(), ".#..");
