@@ -1,5 +1,6 @@
 #include "view3d/viewer/DepthBufferSelector.h"
 
+#include "base/FieldFigure.h"
 #include "model/DlgBase.h"
 #include "points/scan/View3dPtsCollector.h"
 #include "storage/Image.h"
@@ -444,7 +445,8 @@ bool DepthBufferSelector::liesOnAnObject() const
 Vec3d<double> DepthBufferSelector::getSelectedPointInGlobalCS() const
 {
     const _3Root* scene = m_viewer ? m_viewer->getSceneRoot() : nullptr;
-    return Vec3d<double>(m_selectedPoint) + (scene ? scene->getParentTranslation() : Vec3d<double>());
+    // The point is a float of the view's frame: what it stands for is its decimal, not the noise of its widening.
+    return asWritten(m_selectedPoint) + (scene ? scene->getParentTranslation() : Vec3d<double>());
 }
 
 Vec3d<double> DepthBufferSelector::getSelectedDirInGlobalCS() const
