@@ -2,6 +2,7 @@
 
 #include "OneClickRecording.h"
 
+#include "fits/ObjectMarker.h"
 #include "model/ClippingBox.h"
 #include "model/RootObject.h"
 #include "model/Shapes.h"
@@ -22,6 +23,7 @@
 #include "view3d/interaction/PickTrianglePoints.h"
 #include "view3d/interaction/PlacementBehaviours.h"
 #include "view3d/interaction/SurfaceActions.h"
+#include "view3d/mesh/GridScan.h"
 #include "view3d/scene/_3ModelContext.h"
 #include "view3d/scene/_3Models.h"
 #include "view3d/scene/_3Root.h"
@@ -265,6 +267,13 @@ TEST_F(ScanDepthPickByTools, WhatAClickTakesFromTheScanIsSavedInTheDigitsOfItsPo
          [&] {
              install(make<PickPointHandler>(PickPointHandler::LevelViewObjectOneClick));
              click(first);
+         }},
+        // Last, since its scan stands before the wall: as a quick view marks what it identifies on a scan's cell.
+        {"identification's marker",
+         [&] {
+             const auto scan = loadedGridScan(4, 3, flatWall(0.1), "Station");
+             add(scan);
+             ASSERT_TRUE(Yx::ObjectMarker::createAndAttachToModel(scan, {3, 1}, false));
          }},
     };
     for (const auto& [name, use] : tools) {
