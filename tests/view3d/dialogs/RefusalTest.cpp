@@ -291,14 +291,16 @@ TEST_F(WhatNobodyTyped, IsNeverRefusedTheArrowsStopAtTheBoundsAndWhatIsTypedBeyo
         if (auto* cube = dialog->control<QCheckBox>("IDC_TC_CUBE"); cube && !cube->isChecked())
             cube->click();
         row.act(*dialog);
-        if (row.shown)
+        if (row.shown) {
             EXPECT_EQ(dialog->control<QLineEdit>(row.edit)->text().toStdString(), row.shown) << where;
+        }
         listening().told.clear();
         QTest::mouseClick(dialog->control<QPushButton>("IDC_SET_3D"), Qt::LeftButton);
-        if (row.told)
+        if (row.told) {
             EXPECT_THAT(listening().told, testing::ElementsAre(String(row.told))) << where;
-        else
+        } else {
             EXPECT_THAT(listening().told, testing::IsEmpty()) << where;
+        }
         dialog->closeWindow();
     }
 }
