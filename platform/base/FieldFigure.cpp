@@ -72,6 +72,11 @@ double asWritten(float value)
     return written;
 }
 
+Vec3d<double> asWritten(const Vec3f& point)
+{
+    return {asWritten(point.x), asWritten(point.y), asWritten(point.z)};
+}
+
 double figureValue(double value, int decimals)
 {
     // Only a value between -1 and 0, or a negative zero, can round to a zero with a sign.

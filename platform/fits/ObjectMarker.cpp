@@ -1,5 +1,6 @@
 #include "fits/ObjectMarker.h"
 
+#include "base/FieldFigure.h"
 #include "fits/SphereSearch.h"
 #include "model/AllocMain.h"
 #include "model/AppInterface.h"
@@ -82,7 +83,7 @@ SmartPtr<ObjectMarker> ObjectMarker::createAndAttachToModel(const SmartPtr<PtSet
         point = grid->getScanPt(index).position;
     }
     auto marker = make<ObjectMarker>();
-    marker->set(Position, Vec3d<double>(point));
+    marker->set(Position, asWritten(point));
     marker->set(Cell, cell);
     marker->set(ObjectType, ClassNames::key(currentObjectType()));
     if (!scan->addChild(marker))

@@ -1,3 +1,4 @@
+#include "base/FieldFigure.h"
 #include "model/AllocMain.h"
 #include "model/Models.h"
 #include "model/RootObject.h"
@@ -143,8 +144,9 @@ void MeasureObject::setMeasureLine(MeasureLine::Frame frame)
 void MeasureObject::setSimplePolygon3d(const std::vector<Vec3f>& points)
 {
     Polygon3d polygon;
+    // The points were picked in single precision: each keeps the figures that it was taken with.
     for (const Vec3f& point : points)
-        polygon.emplace_back(point);
+        polygon.emplace_back(asWritten(point));
     if (get(LineKind) == NoMeasureLine)
         set(LineKind, MeasureLine::InParentFrame);
     set(LinePolygon, polygon);

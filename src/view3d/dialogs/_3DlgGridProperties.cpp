@@ -51,6 +51,13 @@ constexpr const char* ColorButtons[] = {"IDC_GRID_XCOLOR", "IDC_GRID_YCOLOR"};
 constexpr std::pair<const char*, const char*> ResolutionFields[] = {{"IDC_GRID_XRESOLUTION", "X resolution"},
                                                                     {"IDC_GRID_YRESOLUTION", "Y resolution"}};
 
+bool isResolution(int field)
+{
+    return std::ranges::any_of(ResolutionFields, [&](const auto& resolution) {
+        return std::string_view(resolution.first) == RangeFields[field].edit;
+    });
+}
+
 String numberText(double value)
 {
     return fieldFigure(value);
@@ -305,7 +312,11 @@ void _3DlgGrid::step(int field, int delta, Qt::KeyboardModifiers modifiers)
     auto* edit = control<QLineEdit>(RangeFields[field].edit);
     const double shown = Yx::parseNumber(Yx::fromQt(edit->text())).value_or(0);
     const double factor = modifiers & Qt::ShiftModifier ? 1 : 0.1;
-    edit->setText(Yx::toQt(numberText(Yx::roundToPlaces(shown + delta * factor, 6))));
+    const double stepped = Yx::roundToPlaces(shown + delta * factor, 6);
+    // The arrows stop at the bound that Apply holds: a resolution that they made was typed by nobody.
+    if (isResolution(field) && stepped <= 0)
+        return;
+    edit->setText(Yx::toQt(numberText(stepped)));
     exchangeTexts(true);
 }
 

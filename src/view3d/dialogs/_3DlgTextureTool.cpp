@@ -2,6 +2,7 @@
 
 #include "model/AllocMain.h"
 #include "model/Exception.h"
+#include "model/LengthConverter.h"
 #include "model/Transform.h"
 #include "storage/Image.h"
 #include "storage/ImageIO.h"
@@ -31,6 +32,32 @@ namespace Yx3d {
 namespace {
 
 constexpr int PreviewSide = 160;
+
+// The coordinates are made in single precision, 24 bits, and the scale spreads the picture over that many times the
+// object. Beyond 2^24 every point of the object gets one coordinate, so that the picture shrinks to its middle colour;
+// below 2^-24 the coordinates keep no bits for the place within the picture. These are round bounds inside those.
+constexpr double LargestScale = 1e7, SmallestScale = 1 / LargestScale;
+/// What one click of an arrow adds or takes away.
+constexpr double ArrowStep = 0.1;
+/// The arrows' sums keep this many places, so that ten steps from 0 give 1 and not 0.9999999999999999.
+constexpr unsigned ArrowPlaces = 9;
+
+/// A scale of 0 makes no coordinates and one below 0 turns the picture over.
+bool isDrawnScale(double scale)
+{
+    return scale >= SmallestScale && scale <= LargestScale;
+}
+
+/// An offset by whole pictures shows the repeated picture as it is without it.
+bool isDrawnOffset(double offset)
+{
+    return std::abs(offset) < 1;
+}
+
+bool isScale(double TextureToolParams::*member)
+{
+    return member == &TextureToolParams::scaleX || member == &TextureToolParams::scaleY;
+}
 const QString NoTexture = "none";
 // The kinds of picture that can be read, which the model keeps. The patterns that filter follow the name.
 const QString ImageFilesName = "Image Files (*.bmp;*.jpg;*.jpeg;*.png;*.tif;*.tiff)";
@@ -108,7 +135,7 @@ void _3DlgTextureTool::buildControls()
         grid->addWidget(Yx::addLabel(coordinates, nullptr, text), row, 0);
         grid->addWidget(Yx::addEdit(coordinates, edit), row, 1);
         Yx::ArrowPair* arrows = Yx::addArrowPair(coordinates, spin);
-        arrows->onStep = [this, member](int delta, Qt::KeyboardModifiers) { step(m_params.*member, delta); };
+        arrows->onStep = [this, member](int delta, Qt::KeyboardModifiers) { step(member, delta); };
         grid->addWidget(arrows, row++, 2);
     }
     right->addWidget(coordinates);
@@ -119,29 +146,24 @@ void _3DlgTextureTool::buildControls()
 
 void _3DlgTextureTool::doDataExchange(Yx::DataExchange& exchange)
 {
-    // The parameters that would not be drawn are refused while they are in use: a scale of 0 makes no
-    // coordinates and one below 0 turns the picture over, and an offset by whole pictures shows the repeated
-    // picture as it is without it.
-    // The coordinates are made in single precision, 24 bits, and the scale spreads the picture over that many times the
-    // object. Beyond 2^24 every point of the object gets one coordinate, so that the picture shrinks to its middle
-    // colour; below 2^-24 the coordinates keep no bits for the place within the picture. These are round bounds
-    // inside those. What the object keeps already is its own.
-    constexpr double LargestScale = 1e7, SmallestScale = 1 / LargestScale;
+    // The parameters that would not be drawn are refused while they are in use, where they were typed: what the
+    // object keeps already is its own, and the arrows make nothing that is refused.
     for (const auto& [id, field, kept] : {std::tuple{"IDC_SIZEX", "scaleX", m_worn.params.scaleX},
                                           std::tuple{"IDC_SIZEY", "scaleY", m_worn.params.scaleY}}) {
         QLineEdit* edit = control<QLineEdit>(id);
         const auto scale = edit->isEnabled() ? Yx::DataExchange::typedNumber(edit) : std::nullopt;
-        if (scale && *scale <= 0)
+        if (!scale || *scale == kept)
+            continue;
+        if (*scale <= 0)
             exchange.refuse(edit, String(field) + ": please enter a number above 0.");
-        if (scale && *scale != kept) {
-            exchange.notBelow(edit, SmallestScale, field);
-            exchange.notAbove(edit, LargestScale, field);
-        }
+        exchange.notBelow(edit, SmallestScale, field);
+        exchange.notAbove(edit, LargestScale, field);
     }
-    for (const auto& [id, field] : {std::pair{"IDC_OFSX", "ofsX"}, {"IDC_OFSY", "ofsY"}}) {
+    for (const auto& [id, field, kept] : {std::tuple{"IDC_OFSX", "ofsX", m_worn.params.offsetX},
+                                          std::tuple{"IDC_OFSY", "ofsY", m_worn.params.offsetY}}) {
         QLineEdit* edit = control<QLineEdit>(id);
-        if (const auto offset = Yx::DataExchange::typedNumber(edit);
-            offset && std::abs(*offset) >= 1 && edit->isEnabled())
+        if (const auto offset = edit->isEnabled() ? Yx::DataExchange::typedNumber(edit) : std::nullopt;
+            offset && *offset != kept && !isDrawnOffset(*offset))
             exchange.refuse(edit, String(field) + ": please enter a number between -1 and 1.");
     }
     exchange.number(control<QLineEdit>("IDC_SIZEX"), m_params.scaleX);
@@ -264,9 +286,12 @@ void _3DlgTextureTool::enableParams(bool enabled)
         enableControl(id, enabled);
 }
 
-void _3DlgTextureTool::step(double& value, int delta)
+void _3DlgTextureTool::step(double TextureToolParams::*member, int delta)
 {
-    value += delta * 0.1;
+    const double stepped = Yx::roundToPlaces(m_params.*member + delta * ArrowStep, ArrowPlaces);
+    // The arrows stop at the bounds that Apply holds: a value that they made was typed by nobody.
+    if (isScale(member) ? isDrawnScale(stepped) : isDrawnOffset(stepped))
+        m_params.*member = stepped;
     exchange(false);
 }
 

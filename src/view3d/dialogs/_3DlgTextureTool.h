@@ -49,7 +49,8 @@ private:
     void chooseMode(TextureCoordinateMode mode);
     TextureCoordinateMode chosenMode() const;
     void enableParams(bool enabled);
-    void step(double& value, int delta);
+    /// One click of an arrow on one of the parameters.
+    void step(double TextureToolParams::*member, int delta);
     void newSelection();
     void apply();
 

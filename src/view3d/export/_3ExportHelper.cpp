@@ -83,11 +83,11 @@ String joined(const std::vector<String>& items, bool asParts)
 
 /// The sentence that tells what of the objects the formats have no face for, and why; empty when there is none. A
 /// rectangle is written as its face; a plane has no bounds, and an extended plane's holes would have to be cut. The
-/// formats write faces, and no lines. A layout plan is a picture, and a note, a measurement, a clipping box, a point
-/// (an identified one too) and an origin are no shapes.
+/// formats write faces, and no lines; a droplet's disc is none of the solids that they know. A layout plan is a
+/// picture, and a note, a measurement, a clipping box, a point (an identified one too) and an origin are no shapes.
 String leftOutObjects(const Yx::SelectionList& objects)
 {
-    std::vector<String> planes, extended, lines, plans, notes, measurements, boxes, points, origins;
+    std::vector<String> planes, extended, lines, droplets, plans, notes, measurements, boxes, points, origins;
     for (const auto& object : objects) {
         if (isA<Yx::Point3d>(object))
             points.push_back(Yx::quotedName(*object));
@@ -95,6 +95,8 @@ String leftOutObjects(const Yx::SelectionList& objects)
             origins.push_back(Yx::quotedName(*object));
         else if (isA<Yx::Line>(object))
             lines.push_back(Yx::quotedName(*object));
+        else if (isA<Yx::Droplet>(object))
+            droplets.push_back(Yx::quotedName(*object));
         else if (isA<Yx::PlaneEx>(object))
             extended.push_back(Yx::quotedName(*object));
         else if (isA<Yx::Plane>(object) && !isA<Yx::Rectangle>(object))
@@ -125,6 +127,9 @@ String leftOutObjects(const Yx::SelectionList& objects)
                         ", whose holes no face of the export can have");
     if (!lines.empty())
         parts.push_back(listed("the line", "the lines", lines) + ", since the export writes no lines");
+    if (!droplets.empty())
+        parts.push_back(listed("the droplet", "the droplets", droplets) +
+                        ", since the export has no shape for a droplet");
     std::vector<String> shapeless;
     if (!plans.empty())
         shapeless.push_back(listed("the layout plan", "the layout plans", plans));

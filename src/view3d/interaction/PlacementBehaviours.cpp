@@ -81,7 +81,8 @@ void SetReferencePointBehaviour::processLButtonDown(unsigned, Vec2i point)
     if (const auto dialog = Yx::DlgBase::create("DlgPointContainer")) {
         dialog->setObject(reference);
         dialog->setOption("generalPageFirst", true);
-        dialog->setTitle(reference->inqObjPath());
+        // Named as the tree names it: the new point's path would end in the name that it does not have yet.
+        dialog->setTitle(reference->getDisplayName());
         dialog->setOption("enableCancelFit", true);
         dialog->showWindow();
     }

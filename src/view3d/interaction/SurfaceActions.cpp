@@ -1,5 +1,6 @@
 #include "view3d/interaction/SurfaceActions.h"
 
+#include "base/FieldFigure.h"
 #include "model/AllocMain.h"
 #include "model/AppInterface.h"
 #include "model/ClippingBox.h"
@@ -234,7 +235,7 @@ void CreateClippingBoxAttachedToSurfaceBehaviour::createClippingBoxAttachedToSur
             [&](Yx::ClippingBox& box) {
                 std::vector<Vec3d<double>> global;
                 for (const Vec3f& point : points)
-                    global.push_back(toGlobal.transformPoint(Vec3d<double>(point)));
+                    global.push_back(toGlobal.transformPoint(asWritten(point)));
                 box.alignWithSurface(toGlobal.transformDirection(Vec3d<double>(normal)), global);
             },
             isSmartHandlerActive());
@@ -307,7 +308,7 @@ void CreateClippingBoxAttachedToSurfaceOneClickBehaviour::createClippingBoxAttac
         createClippingBoxOnSurface(
             *m_viewer, *at, true,
             [&](Yx::ClippingBox& box) {
-                box.alignWithSurface(toGlobal.transformPoint(Vec3d<double>(point)),
+                box.alignWithSurface(toGlobal.transformPoint(asWritten(point)),
                                      toGlobal.transformDirection(Vec3d<double>(normal)).normalized());
             },
             isSmartHandlerActive());

@@ -155,7 +155,7 @@ std::string whyUnread(Result result, const String& entry, const std::string& why
         why[0] = char(std::tolower(static_cast<unsigned char>(why[0])));
         return why.ends_with('.') ? why.substr(0, why.size() - 1) : why;
     }
-    const std::string named = "its entry \"" + entry.utf8() + "\"";
+    const std::string named = "the entry \"" + entry.utf8() + "\"";
     if (!whyNoPicture.empty())
         return named + " " + whyNoPicture;
     switch (result) {

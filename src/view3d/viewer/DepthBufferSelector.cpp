@@ -1,5 +1,6 @@
 #include "view3d/viewer/DepthBufferSelector.h"
 
+#include "base/FieldFigure.h"
 #include "model/DlgBase.h"
 #include "points/scan/View3dPtsCollector.h"
 #include "storage/Image.h"
@@ -19,6 +20,13 @@ namespace {
 
 using namespace std::chrono_literals;
 using Lock = std::unique_lock<CriticalSection>;
+
+/// What leads from the coordinates of the view's scene to global ones.
+Vec3d<double> sceneOffsetOf(const OglViewer* view)
+{
+    const _3Root* scene = view ? view->getSceneRoot() : nullptr;
+    return scene ? scene->getParentTranslation() : Vec3d<double>();
+}
 
 /// Holds the grabbers' lock as soon as a frame of that size has filled the grabber; holds nothing when the time runs
 /// out first. In a frame from before a resize, the same pixel is another place.
@@ -288,7 +296,7 @@ bool DepthBufferSelector::settleOnScanSurface()
     if (!host)
         return false;
     const Vec3d<double> picked = getSelectedPointInGlobalCS(), direction = getSelectedDirInGlobalCS();
-    const Vec3d<double> offset = picked - Vec3d<double>(m_selectedPoint);
+    const Vec3d<double> offset = sceneOffsetOf(m_viewer.get());
     const Vec3d<double> origin =
         isA<OrthoCamera>(camera) ? picked - direction : Vec3d<double>(camera->getCamPos()) + offset;
     const double distance = (picked - origin).dot(direction);
@@ -345,7 +353,7 @@ std::optional<ScanDots> DepthBufferSelector::drawScanDots(const Rect& pixels, do
         return std::nullopt;
     const int dotRadius = std::clamp(int(std::lround(drawnPointRadius(*m_viewer, pixel) / pixel)), 1, 8);
     ScanDots dots(camera, m_viewer->getViewSize(), pixels);
-    const Vec3d<double> offset = getSelectedPointInGlobalCS() - Vec3d<double>(m_selectedPoint);
+    const Vec3d<double> offset = sceneOffsetOf(m_viewer.get());
     Yx::View3dPtsCollector::forEachPointNear(
         *host, getSelectedPointInGlobalCS(), radius,
         [&](const Vec3d<double>& point) { dots.draw(Vec3f(point - offset), dotRadius); });
@@ -443,8 +451,8 @@ bool DepthBufferSelector::liesOnAnObject() const
 
 Vec3d<double> DepthBufferSelector::getSelectedPointInGlobalCS() const
 {
-    const _3Root* scene = m_viewer ? m_viewer->getSceneRoot() : nullptr;
-    return Vec3d<double>(m_selectedPoint) + (scene ? scene->getParentTranslation() : Vec3d<double>());
+    // The point is a float of the view's frame: what it stands for is its decimal, not the noise of its widening.
+    return asWritten(m_selectedPoint) + sceneOffsetOf(m_viewer.get());
 }
 
 Vec3d<double> DepthBufferSelector::getSelectedDirInGlobalCS() const

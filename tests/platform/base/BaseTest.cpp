@@ -1,10 +1,15 @@
 #include "base/BaseNode.h"
+#include "base/FieldFigure.h"
 #include "base/KeyTable.h"
 #include "base/Mat4d.h"
 #include "base/Result.h"
 #include "base/Uuid.h"
 
 #include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
 
 namespace Yx {
 namespace {
@@ -123,6 +128,26 @@ void expectNear(const Matrix& actual, const Matrix& expected)
 {
     for (size_t i = 0; i < 16; ++i)
         EXPECT_NEAR(actual[i], expected[i], 1e-12) << "element " << i;
+}
+
+TEST(FieldFigure, AFloatStandsForItsShortestDecimalAndReadsBackAsItself)
+{
+    const auto shortest = [](auto value) {
+        char digits[32];
+        return std::string(digits, std::to_chars(std::begin(digits), std::end(digits), value).ptr);
+    };
+    // Written, typed and scanned figures, and floats whose decimals run long.
+    for (const float value :
+         {2.416f, 1.339f, 3.0f, -0.1875f, 0.2f, 1e-7f, 123456.79f, 3.4e38f, 1.17549435e-38f, -0.18749957f, 0.0f}) {
+        const double decimal = Kw_1_1::asWritten(value);
+        EXPECT_EQ(float(decimal), value) << value;
+        EXPECT_EQ(shortest(decimal), shortest(value)) << "the float's digits, without the noise";
+    }
+    EXPECT_EQ(Kw_1_1::asWritten(2.416f), 2.416);
+    EXPECT_NE(double(2.416f), 2.416) << "which widening does not give";
+    EXPECT_TRUE(std::isnan(Kw_1_1::asWritten(std::numeric_limits<float>::quiet_NaN())));
+    EXPECT_EQ(Kw_1_1::asWritten(-std::numeric_limits<float>::infinity()), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(Kw_1_1::asWritten(Vec3f(2.416f, 1.339f, 3)), Vec3d<double>(2.416, 1.339, 3));
 }
 
 TEST(Vec3d, OnlyAVanishingVectorHasNoDirection)

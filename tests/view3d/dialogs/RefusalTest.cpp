@@ -1,7 +1,9 @@
 // A value that a dialog refuses is told once, in a box that comes up in front of the dialog as the host shows it.
 
+#include "model/AllocMain.h"
 #include "model/Shapes.h"
 #include "support/DialogInView.h"
+#include "support/Pictures.h"
 #include "ui/Post.h"
 #include "ui/Widgets.h"
 #include "view3d/dialogs/_3DlgGridProperties.h"
@@ -10,7 +12,10 @@
 #include "view3d/grid/_3DistanceGrid.h"
 #include "view3d/grid/_3Grid.h"
 #include "view3d/grid/_3GridContainers.h"
+#include "view3d/scene/_3ModelContext.h"
+#include "view3d/scene/_3Models.h"
 #include "view3d/scene/_3Transform.h"
+#include "view3d/shapes/KeptTexture.h"
 
 #include <gmock/gmock.h>
 
@@ -202,6 +207,100 @@ TEST_F(WhatCannotBeDrawn, IsRefusedByTheFieldsNameAndChangesNothing)
         QTest::mouseClick(dialog->control<QPushButton>("IDC_SET_3D"), Qt::LeftButton);
         EXPECT_THAT(listening().told, testing::ElementsAre(String(row.told))) << row.dialog;
         EXPECT_TRUE(held() == before) << row.dialog;
+        dialog->closeWindow();
+    }
+}
+
+using WhatNobodyTyped = DialogsOfAFolderAndAGrid;
+
+TEST_F(WhatNobodyTyped, IsNeverRefusedTheArrowsStopAtTheBoundsAndWhatIsTypedBeyondIsRefusedByName)
+{
+    // What the objects hold beyond the dialogs' bounds, as a file may give it.
+    const auto image = plainImage({0, 255, 0, 255});
+    _3Models::context()->addTexture("wood.png", textureOf(*image), image);
+    const auto pipe = make<Yx::Pipe>();
+    keepTextureUse(*pipe, "wood.png", TextureCoordinateMode::Cube,
+                   {.scaleX = 1, .scaleY = -2, .offsetX = 1.5, .offsetY = -3});
+    add(pipe);
+    const auto brightBox = imported("bright.wrl", vrmlBox("ambientIntensity 1.5 shininess -0.5"));
+    const auto huge = add(make<Yx::Transform>());
+    add(make<Yx::Sphere>(), huge.get());
+    {
+        const Yx::AllocMain lock;
+        huge->setDTrafoOut(Mat4d<double>::scaling({1e8, 2, 1}));
+    }
+    const auto fineGrid = make<_3Grid>();
+    fineGrid->init(CreateType::New, nullptr);
+    fineGrid->getGridAttrContainer()->set(_3GridAttrContainer::GridResolution, {0, -0.5});
+    view.addNode(fineGrid);
+    Yx::SyncAll();
+
+    const auto click = [](const char* arrow, int times) {
+        return [arrow, times](Yx::DlgWindow& dialog) {
+            for (int i = 0; i < times; ++i)
+                QTest::mouseClick(dialog.control<QWidget>(arrow), Qt::LeftButton);
+        };
+    };
+    struct Row {
+        const char* what;
+        const char* dialog;
+        SmartPtr<Yx::Object> object;
+        const char* edit;
+        std::function<void(Yx::DlgWindow&)> act;
+        const char* shown; ///< What the edit shows once acted on; null where it is not looked at.
+        const char* told;  ///< Null where nothing is refused.
+    };
+    const auto none = [](Yx::DlgWindow&) {};
+    const auto typed = [](const char* edit, const char* text) {
+        return [edit, text](Yx::DlgWindow& dialog) { dialog.control<QLineEdit>(edit)->setText(text); };
+    };
+    const Row rows[] = {
+        {"a texture's offset held", "_3DlgTextureTool", view.nodeOf(pipe), "IDC_OFSX", none, "1.5", nullptr},
+        {"a texture's offset held", "_3DlgTextureTool", view.nodeOf(pipe), "IDC_OFSY", none, "-3", nullptr},
+        {"a texture's scale held", "_3DlgTextureTool", view.nodeOf(pipe), "IDC_SIZEY", none, "-2", nullptr},
+        {"a texture's offset typed", "_3DlgTextureTool", view.nodeOf(pipe), "IDC_OFSX", typed("IDC_OFSX", "1.2"),
+         nullptr, "ofsX: please enter a number between -1 and 1."},
+        {"a texture's scale typed", "_3DlgTextureTool", view.nodeOf(pipe), "IDC_SIZEY", typed("IDC_SIZEY", "-1"),
+         nullptr, "scaleY: please enter a number above 0."},
+        {"a texture's offset stepped up", "_3DlgTextureTool", node, "IDC_OFSX", click("IDC_SPIN_OFSX_UP", 11), "0.9",
+         nullptr},
+        {"a texture's offset stepped down", "_3DlgTextureTool", node, "IDC_OFSY", click("IDC_SPIN_OFSY_DOWN", 12),
+         "-0.9", nullptr},
+        {"a texture's scale stepped down", "_3DlgTextureTool", node, "IDC_SIZEX", click("IDC_SPIN_X_DOWN", 11), "0.1",
+         nullptr},
+        {"a material's ambient held", "_3DlgMatSettings", view.nodeOf(brightBox), "IDC_AMBIENTEDIT", none, "150",
+         nullptr},
+        {"a material's ambient typed", "_3DlgMatSettings", view.nodeOf(brightBox), "IDC_AMBIENTEDIT",
+         typed("IDC_AMBIENTEDIT", "160"), nullptr, "Ambient Intensity: please enter a whole number from 0 to 100."},
+        {"a scale held beyond what is drawn whole", "_3DlgTransformProperties", view.nodeOf(huge), "IDC_SCALEX", none,
+         nullptr, nullptr},
+        {"a scale typed", "_3DlgTransformProperties", view.nodeOf(huge), "IDC_SCALEY", typed("IDC_SCALEY", "-2"),
+         nullptr, "Scale Length: please enter a number of at least 0."},
+        {"a grid's resolution held", "_3DlgGridProperties", fineGrid, "IDC_GRID_XRESOLUTION", none, nullptr, nullptr},
+        {"a grid's resolution typed", "_3DlgGridProperties", fineGrid, "IDC_GRID_XRESOLUTION",
+         typed("IDC_GRID_XRESOLUTION", "-1"), nullptr, "X resolution: please enter a number above 0."},
+        {"a grid's resolution stepped down", "_3DlgGridProperties", grid, "IDC_GRID_XRESOLUTION",
+         click("IDC_SPIN_4140_DOWN", 11), "0.1", nullptr},
+    };
+    for (const Row& row : rows) {
+        const std::string where = std::string(row.what) + ", " + row.edit;
+        const auto dialog = dynamicCast<Yx::DlgWindow>(Yx::DlgBase::create(row.dialog));
+        ASSERT_TRUE(dialog) << where;
+        dialog->setObject(row.object);
+        dialog->ensureInitialised();
+        if (auto* cube = dialog->control<QCheckBox>("IDC_TC_CUBE"); cube && !cube->isChecked())
+            cube->click();
+        row.act(*dialog);
+        if (row.shown) {
+            EXPECT_EQ(dialog->control<QLineEdit>(row.edit)->text().toStdString(), row.shown) << where;
+        }
+        listening().told.clear();
+        QTest::mouseClick(dialog->control<QPushButton>("IDC_SET_3D"), Qt::LeftButton);
+        if (row.told) {
+            EXPECT_THAT(listening().told, testing::ElementsAre(String(row.told))) << where;
+        } else {
+            EXPECT_THAT(listening().told, testing::IsEmpty()) << where;
+        }
         dialog->closeWindow();
     }
 }

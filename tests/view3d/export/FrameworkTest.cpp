@@ -347,6 +347,52 @@ TEST_F(ExportView, PointsOriginsAndLinesLeftOutAreNamed)
     }
 }
 
+// What a view shows of each kind, beside a ball that is written: the user hears that it is left out, by its name.
+TEST_F(ExportView, EveryKindThatTheFormatsCannotWriteIsNamedWhenLeftOut)
+{
+    add(make<Yx::Sphere>())->setName("Ball");
+    const auto placed = [](SmartPtr<Yx::Object> object, auto&& setUp) {
+        setUp(*object);
+        return object;
+    };
+    const auto asItIs = [](Yx::Object&) {};
+    const std::pair<SmartPtr<Yx::Object>, const char*> kinds[] = {
+        {placed(make<Yx::Plane>(), asItIs), "the plane \"It\", since a plane has no bounds to write"},
+        {placed(make<Yx::Slab>(), asItIs), "the plane \"It\", since a plane has no bounds to write"},
+        {placed(make<Yx::PlaneEx>(),
+                [](Yx::Object& roof) {
+                    roof.set(Yx::PlaneEx::Outline, Yx::Polygon3d{{0, 0, 3}, {1, 0, 3}, {1, 1, 3}});
+                }),
+         "the extended plane \"It\", whose holes no face of the export can have"},
+        {placed(make<Yx::Line>(),
+                [](Yx::Object& edge) {
+                    edge.set(Yx::Line::Polygon, Yx::Polygon3d{{0, 0, 0}, {1, 0, 1}});
+                }),
+         "the line \"It\", since the export writes no lines"},
+        {placed(make<Yx::LayoutPlan>(), asItIs), "the layout plan \"It\", which has no shape to write"},
+        {placed(make<Yx::DocumentationObject>(), asItIs),
+         "the documentation object \"It\", which has no shape to write"},
+        {placed(make<Yx::ClippingBox>(), asItIs), "the clipping box \"It\", which has no shape to write"},
+        {placed(make<Yx::Point3d>(),
+                [](Yx::Object& spot) {
+                    spot.set(Yx::Point3d::Position, {1, 0, 0});
+                }),
+         "the point \"It\", which has no shape to write"},
+        {placed(make<Yx::Origin>(), asItIs), "the origin \"It\", which has no shape to write"},
+        {placed(make<Yx::Droplet>(), asItIs), "the droplet \"It\", since the export has no shape for a droplet"},
+    };
+    for (const auto& [object, told] : kinds) {
+        object->setName("It");
+        add(object);
+        Yx::SyncAll();
+        user().heard.clear();
+        EXPECT_TRUE(exportObjects(folder / "site.dxf")) << told;
+        EXPECT_THAT(user().heard, ElementsAre(String("The export leaves out ") + told + "."));
+        object->remove();
+        Yx::SyncAll();
+    }
+}
+
 TEST_F(ExportView, SceneNodesInTheModelKeepTheirPlaceAndAreLeftAsTheyWere)
 {
     const auto placed = add(make<Yx::Transform>());

@@ -607,7 +607,8 @@ TEST_F(Grids, ReferencePointsAreMadeWhereTheUserPresses)
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(points[i]->getLayer(), int(Yx::ObjName::Grids));
         EXPECT_EQ(shown[i].object, points[i]);
-        EXPECT_EQ(shown[i].title, points[i]->inqObjPath());
+        // As the tree names the new point, not by its path, which ends in the name that it does not have yet.
+        EXPECT_EQ(shown[i].title, String("Point"));
         EXPECT_EQ(shown[i].options, std::vector<std::string>({"generalPageFirst", "enableCancelFit"}));
     }
     EXPECT_EQ(view.host->getEventHandler(), handler);

@@ -2,6 +2,7 @@
 
 #include "OneClickRecording.h"
 
+#include "fits/ObjectMarker.h"
 #include "model/ClippingBox.h"
 #include "model/RootObject.h"
 #include "model/Shapes.h"
@@ -9,6 +10,8 @@
 #include "points/scan/ScanImport.h"
 #include "points/scan/View3dPtsCollector.h"
 #include "support/Patience.h"
+#include "support/SavedModel.h"
+#include "support/TempFolder.h"
 #include "view3d/camera/CameraAnimation.h"
 #include "view3d/grid/_3Grid.h"
 #include "view3d/grid/_3GridContainers.h"
@@ -20,6 +23,7 @@
 #include "view3d/interaction/PickTrianglePoints.h"
 #include "view3d/interaction/PlacementBehaviours.h"
 #include "view3d/interaction/SurfaceActions.h"
+#include "view3d/mesh/GridScan.h"
 #include "view3d/scene/_3ModelContext.h"
 #include "view3d/scene/_3Models.h"
 #include "view3d/scene/_3Root.h"
@@ -27,9 +31,11 @@
 #include "view3d/viewer/AllocScene.h"
 #include "view3d/viewer/DepthBufferSelector.h"
 
+#include <charconv>
 #include <functional>
 #include <numbers>
 #include <span>
+#include <sstream>
 #include <tuple>
 
 namespace Yx3d {
@@ -202,6 +208,97 @@ TEST_F(ScanDepthPickByTools, AOneClickClippingBoxLiesOnTheWall)
     EXPECT_NEAR(placed.getTranslation().y, 0, 2e-4);
     EXPECT_LT(std::acos(std::min(std::abs(placed.getRow(2).normalized().y), 1.0)), toRadians(0.005))
         << "square to the wall";
+}
+
+/// The numbers of `text` that are floats widened to double and written with the digits of a double, which would
+/// then hold the noise of the float's binary form: 2.416f written as 2.4159998893737793.
+std::vector<std::string> widenedFloatsIn(const std::string& text)
+{
+    std::vector<std::string> widened;
+    std::istringstream words(text);
+    for (std::string word; words >> word;) {
+        const std::string_view digits = std::string_view(word).substr(word[0] == '+');
+        double value = 0;
+        const auto [end, failed] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        if (failed != std::errc() || end != digits.data() + digits.size() || !std::isfinite(value) ||
+            double(float(value)) != value)
+            continue;
+        char asFloat[32];
+        const size_t floatLength =
+            size_t(std::to_chars(std::begin(asFloat), std::end(asFloat), float(value)).ptr - asFloat);
+        if (floatLength < digits.size())
+            widened.push_back(word);
+    }
+    return widened;
+}
+
+TEST_F(ScanDepthPickByTools, WhatAClickTakesFromTheScanIsSavedInTheDigitsOfItsPoints)
+{
+    Yx::TempFolder folder;
+    const auto install = [&](SmartPtr<Yx::EventHandler> handler) {
+        handler->setTemporary(true);
+        view.host->setEventHandler(handler);
+    };
+    // Off the wall's middle, where its points have coordinates that single precision does not hold.
+    const Vec2i first = pixelAt({0.31, 0, -0.19}), second = pixelAt({-0.23, 0, 0.37});
+    const std::pair<const char*, std::function<void()>> tools[] = {
+        {"one-click clipping box",
+         [&] {
+             install(make<PickPointHandler>(PickPointHandler::CreateClippingBoxOneClick));
+             click(first);
+         }},
+        {"note",
+         [&] {
+             install(make<CreateDocumentationObjectHandler>());
+             click(first);
+         }},
+        {"reference point",
+         [&] {
+             install(make<SetReferencePointHandler>());
+             click(first);
+         }},
+        {"measure",
+         [&] {
+             install(make<MeasureObject3dHandler>(MeasureObject3dHandler::TypeCode, view.host, false));
+             click(first);
+             click(second);
+         }},
+        {"level on surface",
+         [&] {
+             install(make<PickPointHandler>(PickPointHandler::LevelViewObjectOneClick));
+             click(first);
+         }},
+        // Last, since its scan stands before the wall: as a quick view marks what it identifies on a scan's cell.
+        {"identification's marker",
+         [&] {
+             const auto scan = loadedGridScan(4, 3, flatWall(0.1), "Station");
+             add(scan);
+             ASSERT_TRUE(Yx::ObjectMarker::createAndAttachToModel(scan, {3, 1}, false));
+         }},
+    };
+    for (const auto& [name, use] : tools) {
+        SCOPED_TRACE(name);
+        view.frame();
+        const auto before = Yx::savedEntries(folder.path() / "before.Yxmod");
+        use();
+        Yx::SyncAll();
+        view.host->installDefaultHandler();
+        const auto after = Yx::savedEntries(folder.path() / "after.Yxmod");
+        EXPECT_NE(after, before) << "the tool made something";
+        for (const auto& [entry, bytes] : after) {
+            std::vector<std::string> added = widenedFloatsIn(bytes), earlier = widenedFloatsIn(before.at(entry));
+            for (const std::string& number : earlier) {
+                if (const auto kept = std::ranges::find(added, number); kept != added.end())
+                    added.erase(kept);
+            }
+            EXPECT_THAT(added, testing::IsEmpty()) << entry;
+        }
+        // A box cuts the wall away from the next clicks.
+        for (const auto& box :
+             model->getSpecialFolder(Yx::ObjName::ClippingBoxes, true)->collect<Yx::ClippingBox>(1, 1))
+            box->remove();
+        Yx::SyncAll();
+    }
 }
 
 TEST_F(ScanDepthPickByTools, AOneClickPlaneAtTheEdgeOfAPillarIsThePillarsOrTheWallsOrNoneWithAWord)

@@ -259,15 +259,15 @@ TEST_F(ModelFile, ATextureThatALoadCannotReadIsNamedWithWhy)
     constexpr uint16_t Encrypted = 1, Bzip2 = 12;
     const std::pair<std::function<void()>, std::string> cases[] = {
         {[&] { replaceInEntry("Textures/Wall", "PNG", "???"); },
-         "its entry \"Textures/Wall\" is no picture in a known format"},
+         "the entry \"Textures/Wall\" is no picture in a known format"},
         // Said as a picture chosen for a texture that is none is, not as damage.
         {[&] { replaceInEntry("Textures/Wall", "Texture image", "Some notes"); },
-         "its entry \"Textures/Wall\" is no picture in a known format"},
-        {[&] { replaceInEntry("Textures/Wall", "End", ""); }, "its entry \"Textures/Wall\" breaks off"},
+         "the entry \"Textures/Wall\" is no picture in a known format"},
+        {[&] { replaceInEntry("Textures/Wall", "End", ""); }, "the entry \"Textures/Wall\" breaks off"},
         // The picture's own bytes: cut short, and a chunk that its checksum no longer fits.
-        {[&] { cutEntryAt("Textures/Wall", "IDAT"); }, "its entry \"Textures/Wall\" breaks off within its picture"},
+        {[&] { cutEntryAt("Textures/Wall", "IDAT"); }, "the entry \"Textures/Wall\" breaks off within its picture"},
         {[&] { replaceInEntry("Textures/Wall", "IDAT", "IDAX"); },
-         "its entry \"Textures/Wall\" is a PNG picture whose chunk \"IDAX\" at byte 33 fails its checksum"},
+         "the entry \"Textures/Wall\" is a PNG picture whose chunk \"IDAX\" at byte 33 fails its checksum"},
         {spoiled([](std::string zip) { return withHeaderField(std::move(zip), "Textures/Wall", 6, 8, Encrypted); }),
          "the entry \"Textures/Wall\" is encrypted"},
         {spoiled([](std::string zip) { return withHeaderField(std::move(zip), "Textures/Wall", 8, 10, Bzip2); }),
@@ -301,7 +301,7 @@ TEST_F(ModelFile, ATextureThatALoadCannotReadIsNamedWithWhy)
     startEmptyModel();
     Yx::ModelStorage storage;
     EXPECT_EQ(storage.load(file), Result::TextureMissing);
-    EXPECT_EQ(storage.getMessage(), file.string() + ": the texture of \"Panel\" and \"Door\" cannot be read: its entry "
+    EXPECT_EQ(storage.getMessage(), file.string() + ": the texture of \"Panel\" and \"Door\" cannot be read: the entry "
                                                     "\"Textures/Wall\" is no picture in a known format.");
 }
 
