@@ -175,10 +175,12 @@ TEST(Image, NoPictureThatIsDamagedCutOrDecodesWithAWarningMakesALibraryWriteToSt
         const std::string why = image ? "" : ImageIO::whyNoPicture(row.file);
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(said, "") << row.name;
-        if (row.name.ends_with("whole"))
+        if (row.name.ends_with("whole")) {
             EXPECT_TRUE(image) << row.name;
-        if (!image)
+        }
+        if (!image) {
             EXPECT_FALSE(why.empty()) << row.name;
+        }
     }
 }
 
