@@ -711,10 +711,11 @@ TEST_F(WhatAnAlignmentOfAPartMoves, EachAlignmentOfAScanOrItsFolderMovesWhatWasM
 {
     ASSERT_TRUE(scanMeasurement) << "the measurement on the scan was not made";
     ASSERT_TRUE(scanNote) << "the note on the scan was not placed";
-    // Within a few pixels of the clicks, and far from the other scan.
+    // Within a few pixels of the clicks, of some 3.7 cm each, and far from the other scan: a click takes the nearest
+    // of the pixels closest to it, up to two pixels from it, through that pixel's centre.
     const Points clicked{onScan(0.3, 0.5), onScan(1.5, 1.2)};
     for (size_t end = 0; end < clicked.size(); ++end)
-        ASSERT_LT((scanMeasurementEnds().at(end) - modelFrame(*model).transformPoint(clicked[end])).length(), 0.1)
+        ASSERT_LT((scanMeasurementEnds().at(end) - modelFrame(*model).transformPoint(clicked[end])).length(), 0.12)
             << "the measurement was not taken on the scan's points";
     const Points onSlope{-across, across, up};
     const std::pair<std::string, std::function<void(SmartPtr<Yx::Transform>)>> alignments[] = {

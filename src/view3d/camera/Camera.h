@@ -140,6 +140,11 @@ public:
     Vec3f fromWorldToClipSpace(const Vec3f& point, int width, int height) final;
     Vec3f fromCameraToClipSpace(const Vec3f& point, int width, int height) const;
     virtual Vec3d<double> fromClipSpaceToWorld(Vec2i pixel, double depth, int width, int height) = 0;
+    /// The point at that depth on the ray through the centre of a pixel, which counts from the bottom.
+    Vec3d<double> fromPixelCentreToWorld(Vec2i pixel, double depth, int width, int height);
+    /// The point whose depth a pixel of a depth buffer holds, the pixel counted from the bottom and the depth from -1
+    /// at the near plane to 1 at the far one. Every depth read back from a frame becomes a point through this.
+    Vec3d<double> fromDepthBufferToWorld(Vec2i pixel, float deviceDepth, int width, int height);
     virtual Ray<double> getRayFromViewportCoordDouble(Vec2i pixel, int width, int height) = 0;
     Ray<float> getRayFromViewportCoord(Vec2i pixel, int width, int height);
     /// The share of the window that a length covers at a depth.

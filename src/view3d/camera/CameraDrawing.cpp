@@ -54,8 +54,8 @@ Mat4f Camera::pickMatrix(int width, int height) const
     std::scoped_lock lock(m_lock);
     if (!m_pick.active)
         return {};
-    // Blows the pick square up to the whole clip square.
-    const Vec2f center(Vec2i(m_pick.center.x, height - m_pick.center.y));
+    // Blows the pick square about the centre of the pixel, which counts from the top, up to the whole clip square.
+    const Vec2f center(float(m_pick.center.x) + 0.5f, float(height - 1 - m_pick.center.y) + 0.5f);
     return Mat4f::fromAxes({width / m_pick.size, 0, 0}, {0, height / m_pick.size, 0}, {0, 0, 1},
                            {(width - 2 * center.x) / m_pick.size, (height - 2 * center.y) / m_pick.size, 0});
 }

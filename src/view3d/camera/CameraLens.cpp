@@ -159,6 +159,19 @@ double Camera::getWindowPartY(double size, double depth) const
     return getWindowPartX(size, depth) / getAspectRatio();
 }
 
+Vec3d<double> Camera::fromPixelCentreToWorld(Vec2i pixel, double depth, int width, int height)
+{
+    // The conversions take whole pixels, so the centre is the odd pixel of a grid twice as fine.
+    return fromClipSpaceToWorld({2 * pixel.x + 1, 2 * pixel.y + 1}, depth, 2 * width, 2 * height);
+}
+
+Vec3d<double> Camera::fromDepthBufferToWorld(Vec2i pixel, float deviceDepth, int width, int height)
+{
+    // A pixel's depth is that of its centre. On a surface seen at a slant, the ray through a corner meets that depth
+    // off the surface, by half a pixel's width times the slope.
+    return fromPixelCentreToWorld(pixel, mapZFromDeviceToCam(deviceDepth), width, height);
+}
+
 Vec3f Camera::calcRelativeMovementToProjectPoint(const Vec3f& point, Vec2i pixel, int width, int height)
 {
     const float depth = getMatOut().transformPoint(point).z;

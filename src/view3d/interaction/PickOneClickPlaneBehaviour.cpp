@@ -71,14 +71,12 @@ bool isInvalid(float value, float invalidValue)
     return invalidValue - 0.001f < value && value < invalidValue + 0.001f;
 }
 
-/// The point whose depth the pixel holds. A pixel's depth is that of its centre: on a surface seen at a slant, the
-/// ray through its corner meets that depth off the surface, and a plane through such points leans by some hundredths
-/// of a degree. The camera takes whole pixels, so the centre is the odd pixel of a grid twice as fine.
+/// The point whose depth the pixel holds.
 Vec3f pointAt(Camera& camera, const float* depth, int row, int column, int width, int height)
 {
     const int fromBottom = height - row - 1;
-    const float z = camera.mapZFromDeviceToCam(depth[size_t(fromBottom) * size_t(width) + size_t(column)]);
-    return Vec3f(camera.fromClipSpaceToWorld({2 * column + 1, 2 * fromBottom + 1}, z, 2 * width, 2 * height));
+    const float deviceDepth = depth[size_t(fromBottom) * size_t(width) + size_t(column)];
+    return Vec3f(camera.fromDepthBufferToWorld({column, fromBottom}, deviceDepth, width, height));
 }
 
 double offPlane(const Vec3f& point, const Yx::FittedPlane& plane)

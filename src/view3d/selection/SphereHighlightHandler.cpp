@@ -131,8 +131,7 @@ std::vector<Vec3f> SphereHighlightHandler::getPointsInSphere(Vec2i /*cursor*/) c
             if (!(depth > -1 && std::roundf((depth + 1) * 100000) != 0 && depth < 1 &&
                   std::roundf((depth - 1) * 1000000) != 0))
                 continue;
-            const Vec3d<double> point =
-                camera->fromClipSpaceToWorld({x, y}, camera->mapZFromDeviceToCam(depth), width, height);
+            const Vec3d<double> point = camera->fromDepthBufferToWorld({x, y}, depth, width, height);
             if ((Vec3f(point) - m_centre).squaredLength() <= squaredRadius)
                 points.emplace_back(point);
         }

@@ -41,6 +41,13 @@ Lock lockWhenFilled(const DepthBufferGrabber& grabber, Vec2i size, std::chrono::
     }
 }
 
+/// The same pixel counted from the other edge: a pixel that counts from the top is the row that counts from the
+/// bottom, and back.
+Vec2i flipped(Vec2i pixel, Vec2i viewSize)
+{
+    return {pixel.x, viewSize.y - 1 - pixel.y};
+}
+
 /// A pixel, counted from the bottom, at which something was drawn.
 struct Sample {
     Vec2i pixel;
@@ -82,8 +89,8 @@ std::vector<Vec3f> pointsOf(std::span<const Sample> samples, const Mat4f& drawnW
     std::vector<Vec3f> points;
     points.reserve(samples.size());
     for (const auto& [pixel, depth] : samples)
-        points.emplace_back(toDrawnPose.transformPoint(
-            camera.fromClipSpaceToWorld(pixel, camera.mapZFromDeviceToCam(depth), viewSize.x, viewSize.y)));
+        points.emplace_back(
+            toDrawnPose.transformPoint(camera.fromDepthBufferToWorld(pixel, depth, viewSize.x, viewSize.y)));
     return points;
 }
 
@@ -147,7 +154,7 @@ std::vector<Vec3f> DepthBufferSelector::readPixelsFromBufferInternal(std::span<c
         drawnWith = m_grabber->viewMatrix;
         for (const auto& [center, radius] : squares) {
             if (samples.empty() && Rect{0, 0, m_grabber->width, m_grabber->height}.contains(center))
-                samples = samplesAround(*m_grabber, {center.x, viewSize.y - center.y}, radius);
+                samples = samplesAround(*m_grabber, flipped(center, viewSize), radius);
         }
     }
     if (samples.empty())
@@ -157,7 +164,7 @@ std::vector<Vec3f> DepthBufferSelector::readPixelsFromBufferInternal(std::span<c
     const auto closest = std::span(samples).first(std::min(samples.size(), MAX_AMOUNT_OF_POINTS_TO_CHECK));
     const auto nearest = std::ranges::min_element(closest, {}, &Sample::depth);
     m_selectedPoint = points[size_t(nearest - closest.begin())];
-    m_selectedPixel = {nearest->pixel.x, viewSize.y - nearest->pixel.y};
+    m_selectedPixel = flipped(nearest->pixel, viewSize);
     m_selectedPointFound = true;
     return points;
 }
@@ -179,7 +186,7 @@ std::vector<std::optional<Vec3f>> DepthBufferSelector::readPointsUnder(std::span
         for (size_t i = 0; i < pixels.size(); ++i) {
             if (!Rect{0, 0, m_grabber->width, m_grabber->height}.contains(pixels[i]))
                 continue;
-            const auto samples = samplesAround(*m_grabber, {pixels[i].x, viewSize.y - pixels[i].y}, radius);
+            const auto samples = samplesAround(*m_grabber, flipped(pixels[i], viewSize), radius);
             const auto closest = std::span(samples).first(std::min(samples.size(), MAX_AMOUNT_OF_POINTS_TO_CHECK));
             if (closest.empty())
                 continue;

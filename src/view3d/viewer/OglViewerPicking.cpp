@@ -12,8 +12,10 @@
 namespace Yx3d {
 namespace {
 
-/// The side of the square around the cursor that counts, in pixels.
-constexpr float CoarseRegion = 3, FineRegion = 0.1f;
+/// The side of the square around the cursor that counts, in pixels. A hit's depth is that of the nearest point of
+/// the square on the surface, which lies in front of the square's centre on a surface seen at a slant: a tenth of a
+/// pixel put it a millimetre off a face 6 m away.
+constexpr float CoarseRegion = 3, FineRegion = 0.001f;
 /// How far before and behind the first hit the second pass looks.
 constexpr float RefinementRange = 5;
 
@@ -179,7 +181,7 @@ PickDescriptor Picker::getPickDescriptor() const
     const auto [width, height] = m_info.getViewSize();
     const double eyeZ = m_camera.mapZFromDeviceToCam(float(2.0 * nearest / FarPlane - 1));
     result.distance = -eyeZ;
-    result.hitPoint = m_camera.fromClipSpaceToWorld({m_pixel.x, height - m_pixel.y}, eyeZ, width, height) +
+    result.hitPoint = m_camera.fromPixelCentreToWorld({m_pixel.x, height - 1 - m_pixel.y}, eyeZ, width, height) +
                       m_scene.getParentTranslation();
     return result;
 }

@@ -73,10 +73,16 @@ struct ScanDepthPick : ScanUser {
         DepthBufferSelector selector;
         selector.beginUsage(&view.ogl(), false);
         view.frame();
-        // The point straight ahead lies on the middle pixel's ray.
-        const Vec3 known = onPlane;
-        const SVec2d<double> window = windowOf(known);
-        selector.readPixelsFromBuffer({int(window.x), int(window.y)}, 0);
+        // The pixel at the wall's middle, and the point of the wall on the ray through the pixel's centre.
+        const SVec2d<double> window = windowOf(onPlane);
+        const Vec2i pixel(int(window.x), int(window.y));
+        const Vec2i size = view.surface->getSize();
+        const auto ray = view.camera()->getRayFromViewportCoordDouble({2 * pixel.x + 1, 2 * (size.y - 1 - pixel.y) + 1},
+                                                                      2 * size.x, 2 * size.y);
+        const Vec3 eyeInGlobal = ray.origin + view.scene().getParentTranslation();
+        const Vec3 known =
+            eyeInGlobal + ray.direction * ((onPlane - eyeInGlobal).dot(normal) / ray.direction.dot(normal));
+        selector.readPixelsFromBuffer(pixel, 0);
         EXPECT_TRUE(selector.hasSelectedPoint());
         EXPECT_TRUE(selector.settleOnScanSurface());
         const Vec3 picked = selector.getSelectedPointInGlobalCS();
@@ -1079,10 +1085,10 @@ struct NavigationPicks : Room {
              }},
             {"centre of the orbit on the middle of the view, after a click",
              [&](Vec2i pixel) {
-                 // Turned so that the middle of the view shows what the pixel showed.
+                 // Turned so that the middle of the view shows what the pixel's centre showed.
                  const auto [width, height] = view.ogl().getViewSize();
                  const Vec3f ahead(
-                     view.camera()->fromClipSpaceToWorld({pixel.x, height - 1 - pixel.y}, -10, width, height));
+                     view.camera()->fromPixelCentreToWorld({pixel.x, height - 1 - pixel.y}, -10, width, height));
                  view.lookAt(eye, global(ahead));
                  view.frame();
                  return centreAfter([&] { this->click(view.ogl().getViewSize() / 2); });
@@ -1147,8 +1153,10 @@ TEST_F(NavigationOnADenseWall, EveryNavigationPickTakesTheWallWhereMeasureTakesI
         const SVec2d<double> window = windowOf(shown);
         pixels.push_back({{int(std::lround(window.x)), int(std::lround(window.y))}, shown});
     }
-    // A pixel is some 4.5 cm wide on the wall.
-    constexpr double nearTheClick = 0.1;
+    // A pixel is some 4.5 cm wide on the wall. A pick takes the nearest of the pixels closest to the click, up to two
+    // pixels from it; the orbit's centre is taken at the middle pixel, whose centre lies half a pixel's diagonal from
+    // the middle that the view is turned to, and clear view's blended depths may settle a pixel on.
+    constexpr double nearTheClick = 0.15;
     expectEveryNavigationPickOn({{0, 1, 0}, Wall}, eye, looked, pixels, nearTheClick);
 }
 

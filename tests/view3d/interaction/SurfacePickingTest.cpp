@@ -110,7 +110,8 @@ TEST_F(SurfacePicking, ThePicksOfTrianglesAndAlignmentsSeeTheSelectedBallButNotI
     EXPECT_EQ(behaviour->getPointCount(), 0) << "the box is no surface";
     click(centre);
     ASSERT_EQ(behaviour->getTriangleVisual()->getTriangle().size(), 1u);
-    EXPECT_THAT(behaviour->getTriangleVisual()->getTriangle()[0], IsNear(Vec3f(0, -1, 0), 0.01f));
+    // The centre of a pixel beside the middle of the view, half a pixel of 3.4 cm to either side.
+    EXPECT_THAT(behaviour->getTriangleVisual()->getTriangle()[0], IsNear(Vec3f(0, -1, 0), 0.025f));
 }
 
 TEST_F(SurfacePicking, ThePicksOfTrianglesAndAlignmentsPassThroughTheHandlesOfASelectedClippingBox)

@@ -3,6 +3,8 @@
 #include "view3d/selection/SelectBrush3dHandler.h"
 #include "view3d/selection/_3BrushSelectionVis.h"
 
+#include <numbers>
+
 namespace Yx3d {
 namespace {
 
@@ -17,10 +19,11 @@ struct Brush : ScanUser {
         make<SelectBrush3dHandler>()->setRadius(0.1f);
     }
 
+    /// The pixel that shows the point.
     Vec2i pixelAt(const Vec3& point) const
     {
         const SVec2d<double> window = windowOf(point);
-        return {int(std::lround(window.x)), int(std::lround(window.y))};
+        return {int(std::floor(window.x)), int(std::floor(window.y))};
     }
 
     /// Paints from one point of the near wall to another, in small steps.
@@ -81,12 +84,15 @@ void Brush::strokeAndCheck(const Vec3& offset)
 
     const PointKeys nearAfter = shownPoints(*near);
     EXPECT_EQ(shownPoints(*far), farBefore);
+    // The stroke runs through the centres of the pixels that show its ends, which lie up to half a pixel's diagonal
+    // from them.
+    const double halfDiagonal = view.camera()->getWidth(float(-Start.y)) / Size.x * std::numbers::sqrt2 / 2;
     size_t inCore = 0, keptInCore = 0;
     for (const auto& key : nearBefore) {
         const Vec3 point = Vec3(key[0] * 1e-4, key[1] * 1e-4, key[2] * 1e-4) - offset;
         const double distance = distanceToSegment(point, from, to);
         if (!nearAfter.contains(key)) {
-            ASSERT_LE(distance, 0.1 + 1e-4) << point.x << ", " << point.z;
+            ASSERT_LE(distance, 0.1 + halfDiagonal) << point.x << ", " << point.z;
         }
         if (distance < 0.08 && std::abs(point.x) < 0.45)
             ++inCore, keptInCore += nearAfter.contains(key);

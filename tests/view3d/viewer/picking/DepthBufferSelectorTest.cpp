@@ -99,7 +99,9 @@ TEST_F(DepthReading, ABrushReadsWhatIsNewOrAllWhileThePictureChanges)
     std::vector<Vec3f> points;
     selector.readPixelsFromBuffer(points, mask);
     ASSERT_EQ(points.size(), 11u);
-    EXPECT_NEAR((points.front() - Vec3f(0.47f, 10, 0.47f)).length(), 0, 0.02);
+    // The first red pixel's centre lies ten pixels and a half right of the view's middle and as far above it.
+    const float pixel = view.camera()->getWidth(10) / 320, offCentre = 10.5f * pixel;
+    EXPECT_NEAR((points.front() - Vec3f(offCentre, 10, offCentre)).length(), 0, 1e-4);
 
     const BlockRender frameIsDue(&view.ogl(), false);
     view.ogl().redraw();

@@ -96,12 +96,14 @@ TEST_F(Picking, TheNearerObjectIsHitAndBothAreListed)
     const uint64_t frames = view.ogl().getFrameCount();
     const float zNear = view.camera()->getZNear(), zFar = view.camera()->getZFar();
 
+    // The middle pixel's centre lies half a pixel right of the middle of the view and half a pixel below it.
+    const double halfPixel = view.camera()->getWidth(9) / 320 / 2;
     for (const bool refine : {false, true}) {
         const PickDescriptor hit = pick(Middle, refine);
         EXPECT_EQ(hit.hitObject, view.nodeOf(front));
         EXPECT_THAT(hit.hitObjects, ElementsAre(view.nodeOf(front), view.nodeOf(back)));
         EXPECT_NEAR(hit.distance, 9, 0.02);
-        EXPECT_NEAR((hit.hitPoint - Vec3d<double>(0, 9, 0)).length(), 0, 0.02);
+        EXPECT_NEAR((hit.hitPoint - Vec3d<double>(halfPixel, 9, -halfPixel)).length(), 0, 0.02);
     }
     EXPECT_EQ(view.camera()->getZNear(), zNear);
     EXPECT_EQ(view.camera()->getZFar(), zFar);
