@@ -241,12 +241,14 @@ protected:
 
     /// Where the entries of the tool bar stand, as the main window at the top left shows them.
     static constexpr Rect PreviousCameraButton{181, 25, 282, 42}, OrthographicButton{300, 25, 380, 42};
+    static constexpr Rect FlyButton{462, 25, 495, 42}, WalkButton{503, 25, 540, 42};
     static constexpr Vec2i ViewAllButton{139, 33};
 
-    /// The text of an entry of the tool bar is black while it can be chosen, grey while it cannot.
+    /// The text of an entry of the tool bar is black while it can be chosen, grey while it cannot (a grey text has no
+    /// pixel this dark; the shortest, "Fly", has about 19).
     bool offers(Rect button) const
     {
-        return find([](int r, int g, int b) { return r < 60 && g < 60 && b < 60; }, 0, button).area > 20;
+        return find([](int r, int g, int b) { return r < 60 && g < 60 && b < 60; }, 0, button).area > 10;
     }
 
     /// An entry that is switched on stands on a darker ground than the bar.
@@ -1238,8 +1240,11 @@ TEST_F(HostQuickView, TheMainWindowsToolBarFollowsItsOwnViewWhileTheQuickViewIsU
     moveMouse({650, 575});
     xdotool({"click", "1"});
 
-    // A click on the main window's tool bar goes to the main window's view, which can be made orthographic.
+    // A click on the main window's tool bar goes to the main window's view, which can be made orthographic, or flown
+    // or walked through.
     EXPECT_TRUE(eventually([&] { return offers(OrthographicButton); })) << host->err();
+    EXPECT_TRUE(offers(FlyButton));
+    EXPECT_TRUE(offers(WalkButton));
     ASSERT_FALSE(isSwitchedOn(OrthographicButton));
     moveMouse({340, 33});
     xdotool({"click", "1"});
