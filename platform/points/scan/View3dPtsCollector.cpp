@@ -371,6 +371,35 @@ bool facesBackAlong(std::span<const Vec3d<double>> patch, std::span<const std::o
     return plane->normal.dot(sight) * plane->normal.dot(back) >= 0;
 }
 
+/// Where the ray meets the surface of the patch that it reaches first, of the points `ahead` from that patch on. At a
+/// slant the ray reaches the patch well before it meets the surface, by up to the stretch of the surface that lies
+/// within the reach of the ray: it is met where it meets the patch's plane, and there the surface is taken as by
+/// `getSurfacePoint`.
+Vec3d<double> placeOnSurface(std::span<const PointOnRay> ahead, std::span<const Vec3d<double>> patch,
+                             const Vec3d<double>& origin, const Vec3d<double>& direction, double reach)
+{
+    const auto nearestToTheRay = [&](std::span<const Vec3d<double>> points) {
+        return *std::ranges::min_element(points, {},
+                                         [&](const Vec3d<double>& p) { return distanceToRay(p, origin, direction); });
+    };
+    const auto plane = fitPlane(patch);
+    const auto met = plane ? intersectRayWithPlane(origin, direction, plane->centroid, plane->normal) : std::nullopt;
+    const double along = met ? (*met - origin).dot(direction) : 0.0;
+    if (!met || along < ahead.front().along || along > ahead.back().along) {
+        const Vec3d<double> nearest = nearestToTheRay(patch);
+        return surfaceHit({patch.begin(), patch.end()}, origin, direction, nearest, reach).value_or(nearest);
+    }
+    std::vector<Vec3d<double>> around;
+    for (const PointOnRay& point : ahead) {
+        if ((point.position - *met).length() <= 2 * reach)
+            around.push_back(point.position);
+    }
+    if (around.empty())
+        return nearestToTheRay(patch);
+    const Vec3d<double> nearest = nearestToTheRay(around);
+    return surfaceHit(std::move(around), origin, direction, *met, reach).value_or(nearest);
+}
+
 } // namespace
 
 std::optional<View3dPtsCollector::SurfaceMet> View3dPtsCollector::getFirstSurfaceFacing(const BaseViewer& viewer,
@@ -393,10 +422,8 @@ std::optional<View3dPtsCollector::SurfaceMet> View3dPtsCollector::getFirstSurfac
             }
         }
         if (facesBackAlong(patch, scanners, direction)) {
-            const Vec3d<double> nearest = *std::ranges::min_element(
-                patch, {}, [&](const Vec3d<double>& p) { return distanceToRay(p, origin, direction); });
             const double passedUpTo = first > 0 ? points[first - 1].along : 0.0;
-            return SurfaceMet{surfaceHit(std::move(patch), origin, direction, nearest, reach).value_or(nearest),
+            return SurfaceMet{placeOnSurface(std::span(points).subspan(first), patch, origin, direction, reach),
                               passedUpTo};
         }
         first = next;
