@@ -480,12 +480,16 @@ void DepthBufferSelector::passSurfacesSeenFromBehind()
         Yx::View3dPtsCollector::getFirstSurfaceFacing(*ray->host, ray->origin, ray->direction, ray->reach, farthest);
     if (!surface)
         return;
-    m_selectedPoint = Vec3f(surface->place - ray->offset);
-    if (!(surface->passedUpTo > 0))
-        return;
-    // Halfway between the surfaces passed and the one taken, so that a surface taken at a slant keeps its points.
     const double taken = (surface->place - ray->origin).dot(ray->direction);
-    m_passedUpTo = Vec3f(ray->origin + ray->direction * ((surface->passedUpTo + taken) / 2) - ray->offset);
+    const bool passed = surface->passedUpTo > 0;
+    // Where the depth drawn lies on the first surface already, it is settled there as without clear view, which
+    // knows the edges and corners of surfaces better.
+    if (!passed && std::abs(taken - (ray->picked - ray->origin).dot(ray->direction)) <= 2 * ray->reach)
+        return;
+    m_selectedPoint = Vec3f(surface->place - ray->offset);
+    // Halfway between the surfaces passed and the one taken, so that a surface taken at a slant keeps its points.
+    if (passed)
+        m_passedUpTo = Vec3f(ray->origin + ray->direction * ((surface->passedUpTo + taken) / 2) - ray->offset);
 }
 
 Vec3d<double> DepthBufferSelector::getSelectedPointInGlobalCS() const
