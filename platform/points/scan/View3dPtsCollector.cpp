@@ -2,9 +2,11 @@
 
 #include "geometry/ShapeFits.h"
 #include "model/AllocMain.h"
+#include "model/AppInterface.h"
 #include "model/BaseViewer.h"
 #include "points/ChunkedOctree.h"
 #include "points/ScanPointOctDataBase.h"
+#include "points/legacy/OctVisibilityFilter.h"
 #include "points/legacy/OctreeLeaf.h"
 #include "points/scan/PtReference.h"
 #include "points/scan/PtSetObject.h"
@@ -116,6 +118,48 @@ private:
     const Vec3d<double> m_place;
     const double m_squared;
     const std::function<void(const Vec3d<double>&)>& m_visit;
+};
+
+/// The points within a reach of a ray from its origin up to a distance along it, in the frame of a database.
+class PointsAlongRay {
+public:
+    PointsAlongRay(const Vec3d<double>& origin, const Vec3d<double>& direction, double reach, double farthest)
+        : m_origin(origin), m_direction(direction), m_reach(reach), m_farthest(farthest)
+    {}
+
+    /// Whether the stretch of the ray passes the box within the reach: it crosses the box grown by the reach.
+    bool reaches(const BoundingBoxTemplate<double>& box) const
+    {
+        if (!box.isValid())
+            return false;
+        double enters = 0, leaves = m_farthest;
+        for (int axis = 0; axis < 3; ++axis) {
+            const double low = box.min[axis] - m_reach, high = box.max[axis] + m_reach;
+            if (m_direction[axis] == 0) {
+                if (m_origin[axis] < low || m_origin[axis] > high)
+                    return false;
+                continue;
+            }
+            const double first = (low - m_origin[axis]) / m_direction[axis],
+                         second = (high - m_origin[axis]) / m_direction[axis];
+            enters = std::max(enters, std::min(first, second));
+            leaves = std::min(leaves, std::max(first, second));
+        }
+        return enters <= leaves;
+    }
+    void offer(const Vec3d<double>& point)
+    {
+        const Vec3d<double> offset = point - m_origin;
+        const double along = offset.dot(m_direction);
+        if (along >= 0 && along <= m_farthest && (offset - m_direction * along).length() <= m_reach)
+            found.push_back(point);
+    }
+
+    std::vector<Vec3d<double>> found;
+
+private:
+    const Vec3d<double> m_origin, m_direction;
+    const double m_reach, m_farthest;
 };
 
 /// A database that the view shows, with its placement as of now, and the scan that it holds alone.
@@ -249,6 +293,142 @@ std::optional<Vec3d<double>> View3dPtsCollector::getSurfacePoint(const BaseViewe
     // The point itself: level with it on the ray, the pick would lie as far off the surface as the point off the ray.
     return *std::ranges::min_element(points, {},
                                      [&](const Vec3d<double>& p) { return distanceToRay(p, origin, direction); });
+}
+
+namespace {
+
+/// A scan point near a ray, with the scanner that saw it, where it has one of its own.
+struct PointOnRay {
+    Vec3d<double> position;
+    double along;
+    std::optional<Vec3d<double>> scanner;
+};
+
+/// Whether the viewer cuts a global point away, as it draws the scans: clipping is on, and the enabled clipping boxes
+/// below its object hide the point.
+class ClippedAway {
+public:
+    explicit ClippedAway(const BaseViewer& viewer)
+    {
+        const auto app = theApp();
+        const auto top = viewer.getViewObject();
+        const AllocMain lock;
+        m_boxes = createMultipleOrientedClippingBoxVisFilter(top.get(), app && app->get(AppInterface::GlobalClipping));
+    }
+    bool operator()(const Vec3d<double>& point) const
+    {
+        OctVisibilityFilter::Corners corners;
+        corners.fill(point);
+        return m_boxes && m_boxes->classify(corners) == BoxVisibility::Hidden;
+    }
+
+private:
+    SmartPtr<OctMultipleOrientedClippingBoxVisFilter> m_boxes;
+};
+
+/// The points near the ray that the view draws, nearest to the origin first.
+std::vector<PointOnRay> pointsAlong(const BaseViewer& viewer, const Vec3d<double>& origin,
+                                    const Vec3d<double>& direction, double reach, double farthest)
+{
+    const ClippedAway clippedAway(viewer);
+    std::vector<PointOnRay> points;
+    for (const ShownDataBase& shown : dataBasesShown(viewer, origin, std::numeric_limits<double>::infinity())) {
+        std::optional<Vec3d<double>> scanner;
+        if (shown.scan) {
+            const AllocMain lock;
+            scanner = shown.scan->calcTrafoTo(nullptr).getTranslation();
+        }
+        Mat4d<double> fromGlobal = shown.toGlobal;
+        fromGlobal.invertRigid();
+        PointsAlongRay near(fromGlobal.transformPoint(origin), fromGlobal.transformDirection(direction), reach,
+                            farthest);
+        searchDataBase(*shown.dataBase, near);
+        for (const Vec3d<double>& point : near.found) {
+            if (const Vec3d<double> global = shown.toGlobal.transformPoint(point); !clippedAway(global))
+                points.push_back({global, (global - origin).dot(direction), scanner});
+        }
+    }
+    std::ranges::sort(points, {}, &PointOnRay::along);
+    return points;
+}
+
+/// Whether the ray sees the patch of a surface from the side from which its scanners saw it: the normal of the patch,
+/// or where its points span no plane the direction towards the scanners, turns towards the ray's origin. A point
+/// without a scanner of its own may have been seen from anywhere.
+bool facesBackAlong(std::span<const Vec3d<double>> patch, std::span<const std::optional<Vec3d<double>>> scanners,
+                    const Vec3d<double>& direction)
+{
+    Vec3d<double> sight;
+    for (size_t i = 0; i < patch.size(); ++i) {
+        if (!scanners[i])
+            return true;
+        sight += (*scanners[i] - patch[i]).normalized();
+    }
+    const Vec3d<double> back = -direction;
+    const auto plane = fitPlane(patch);
+    if (!plane)
+        return sight.dot(back) >= 0;
+    return plane->normal.dot(sight) * plane->normal.dot(back) >= 0;
+}
+
+/// Where the ray meets the surface of the patch that it reaches first, of the points `ahead` from that patch on. At a
+/// slant the ray reaches the patch well before it meets the surface, by up to the stretch of the surface that lies
+/// within the reach of the ray: it is met where it meets the patch's plane, and there the surface is taken as by
+/// `getSurfacePoint`.
+Vec3d<double> placeOnSurface(std::span<const PointOnRay> ahead, std::span<const Vec3d<double>> patch,
+                             const Vec3d<double>& origin, const Vec3d<double>& direction, double reach)
+{
+    const auto nearestToTheRay = [&](std::span<const Vec3d<double>> points) {
+        return *std::ranges::min_element(points, {},
+                                         [&](const Vec3d<double>& p) { return distanceToRay(p, origin, direction); });
+    };
+    const auto plane = fitPlane(patch);
+    const auto met = plane ? intersectRayWithPlane(origin, direction, plane->centroid, plane->normal) : std::nullopt;
+    const double along = met ? (*met - origin).dot(direction) : 0.0;
+    if (!met || along < ahead.front().along || along > ahead.back().along) {
+        const Vec3d<double> nearest = nearestToTheRay(patch);
+        return surfaceHit({patch.begin(), patch.end()}, origin, direction, nearest, reach).value_or(nearest);
+    }
+    std::vector<Vec3d<double>> around;
+    for (const PointOnRay& point : ahead) {
+        if ((point.position - *met).length() <= 2 * reach)
+            around.push_back(point.position);
+    }
+    if (around.empty())
+        return nearestToTheRay(patch);
+    const Vec3d<double> nearest = nearestToTheRay(around);
+    return surfaceHit(std::move(around), origin, direction, *met, reach).value_or(nearest);
+}
+
+} // namespace
+
+std::optional<View3dPtsCollector::SurfaceMet> View3dPtsCollector::getFirstSurfaceFacing(const BaseViewer& viewer,
+                                                                                        const Vec3d<double>& origin,
+                                                                                        const Vec3d<double>& direction,
+                                                                                        double reach, double farthest)
+{
+    if (!(reach > 0) || !(farthest > 0))
+        return std::nullopt;
+    const std::vector<PointOnRay> points = pointsAlong(viewer, origin, direction, reach, farthest);
+    // From the nearest point on, the patch of its surface about it; a patch seen from behind is passed by its depth.
+    for (size_t first = 0; first < points.size();) {
+        std::vector<Vec3d<double>> patch;
+        std::vector<std::optional<Vec3d<double>>> scanners;
+        size_t next = first;
+        for (; next < points.size() && points[next].along <= points[first].along + reach; ++next) {
+            if ((points[next].position - points[first].position).length() <= reach) {
+                patch.push_back(points[next].position);
+                scanners.push_back(points[next].scanner);
+            }
+        }
+        if (facesBackAlong(patch, scanners, direction)) {
+            const double passedUpTo = first > 0 ? points[first - 1].along : 0.0;
+            return SurfaceMet{placeOnSurface(std::span(points).subspan(first), patch, origin, direction, reach),
+                              passedUpTo};
+        }
+        first = next;
+    }
+    return std::nullopt;
 }
 
 void View3dPtsCollector::forEachPointNear(const BaseViewer& viewer, const Vec3d<double>& place, double radius,

@@ -29,6 +29,20 @@ public:
     static std::optional<Vec3d<double>> getSurfacePoint(const BaseViewer& viewer, const Vec3d<double>& origin,
                                                         const Vec3d<double>& direction, const Vec3d<double>& picked,
                                                         double reach);
+    /// Of a surface met along a ray: where, and how far along the ray the surfaces that it was looked for past end;
+    /// 0 where it is the first.
+    struct SurfaceMet {
+        Vec3d<double> place;
+        double passedUpTo = 0;
+    };
+    /// Where the ray from `origin` along the unit `direction`, nearer than `farthest`, first meets a surface of the
+    /// scan points that the viewer draws within `reach` of it, of those that face back along the ray: a surface is
+    /// seen from the side from which its scanner saw it, or from behind. Points of a project's cloud, which has no one
+    /// scanner, face either way; points that clipping cuts away are none. The place is taken as by `getSurfacePoint`;
+    /// nothing where no such surface is met.
+    static std::optional<SurfaceMet> getFirstSurfaceFacing(const BaseViewer& viewer, const Vec3d<double>& origin,
+                                                           const Vec3d<double>& direction, double reach,
+                                                           double farthest);
     /// Hands `visit` each scan point that the viewer draws within `radius` of `place`, both global, in no order.
     static void forEachPointNear(const BaseViewer& viewer, const Vec3d<double>& place, double radius,
                                  const std::function<void(const Vec3d<double>&)>& visit);

@@ -237,6 +237,9 @@ void PickOneClickPlaneBehaviour::processLButtonDown(unsigned, Vec2i point)
     const auto camera = root ? root->getCamera() : nullptr;
     if (!camera)
         return;
+    // As the frame that was pressed on shows it: the picks below may have frames drawn, and the first frame after a
+    // change may be drawn without clear view.
+    const bool clearView = m_viewer->wasClearViewActive();
     // A grid, a label, its caption or a marker drawn over the surface is no part of it: where the depths drawn with
     // them show something in front of the surface that a click takes, or nothing, as over a caption, the plane is
     // looked for among the scan points alone.
@@ -251,10 +254,11 @@ void PickOneClickPlaneBehaviour::processLButtonDown(unsigned, Vec2i point)
     }
     // In clear view the depths of a sparse scan's pixel may settle on no scan point where a measurement still takes
     // the nearest one: the press takes the point that every tool takes there.
-    const bool clearView = m_viewer->wasClearViewActive();
-    if (clearView && surface && selector->hasSelectedPoint())
+    if (clearView && surface && selector->hasSelectedPoint()) {
+        // The surfaces that the press passes, drawn nearer, are none of the plane.
+        selector->passSurfacesSeenFromBehind();
         selector->settleOn(*surface);
-    else if (!selector->takeScanPoint(DepthBufferSelector::Settling::InClearViewOnly)) {
+    } else if (!selector->takeScanPoint(DepthBufferSelector::Settling::InClearViewOnly)) {
         selector->endUsage();
         m_viewer->update(true);
         tellNothingThere();

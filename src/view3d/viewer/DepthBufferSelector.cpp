@@ -13,6 +13,7 @@
 #include "view3d/viewer/_3ObjectSelector.h"
 
 #include <algorithm>
+#include <limits>
 #include <tuple>
 
 namespace Yx3d {
@@ -166,6 +167,7 @@ std::vector<Vec3f> DepthBufferSelector::readPixelsFromBufferInternal(std::span<c
     m_selectedPoint = points[size_t(nearest - closest.begin())];
     m_selectedPixel = flipped(nearest->pixel, viewSize);
     m_selectedPointFound = true;
+    m_passedUpTo.reset();
     return points;
 }
 
@@ -293,7 +295,7 @@ std::optional<Vec3d<double>> surfaceBehind(const Yx::BaseViewer& host, const Vec
 
 } // namespace
 
-bool DepthBufferSelector::settleOnScanSurface()
+std::optional<DepthBufferSelector::SelectedRay> DepthBufferSelector::selectedRay() const
 {
     // The nodes that the octree display draws are at most a point wide, so their depth is off by as much; the surface
     // is fitted to the scan points a few pixels around.
@@ -301,14 +303,23 @@ bool DepthBufferSelector::settleOnScanSurface()
     const auto camera = m_selectedPointFound ? m_viewer->getSceneCamera() : nullptr;
     const auto host = camera ? Yx::BaseViewer::getViewer(m_viewer.get()) : nullptr;
     if (!host)
+        return std::nullopt;
+    SelectedRay ray{.host = host, .camera = camera, .picked = getSelectedPointInGlobalCS()};
+    ray.direction = getSelectedDirInGlobalCS();
+    ray.offset = sceneOffsetOf(m_viewer.get());
+    ray.origin =
+        isA<OrthoCamera>(camera) ? ray.picked - ray.direction : Vec3d<double>(camera->getCamPos()) + ray.offset;
+    const double pixel = pixelWidthAt(*camera, (ray.picked - ray.origin).dot(ray.direction));
+    ray.reach = ReachInPixels * pixel + drawnPointRadius(*m_viewer, pixel);
+    return ray;
+}
+
+bool DepthBufferSelector::settleOnScanSurface()
+{
+    const auto ray = selectedRay();
+    if (!ray)
         return false;
-    const Vec3d<double> picked = getSelectedPointInGlobalCS(), direction = getSelectedDirInGlobalCS();
-    const Vec3d<double> offset = sceneOffsetOf(m_viewer.get());
-    const Vec3d<double> origin =
-        isA<OrthoCamera>(camera) ? picked - direction : Vec3d<double>(camera->getCamPos()) + offset;
-    const double distance = (picked - origin).dot(direction);
-    const double pixel = pixelWidthAt(*camera, distance);
-    const double reach = ReachInPixels * pixel + drawnPointRadius(*m_viewer, pixel);
+    const auto& [host, camera, picked, direction, offset, origin, reach] = *ray;
     // Where a scan is sparse, the view fills a whole octree cell at the depth of its centre: at a slant that lies a
     // good part of the cell before the points, up to a tenth of their distance in the scans tried, so the search walks
     // on along the ray. Depths drawn with objects may be an object's, whose surface is what was meant.
@@ -335,6 +346,8 @@ bool DepthBufferSelector::takeScanPoint(Settling settling)
     const bool clearView = m_viewer->wasClearViewActive();
     if (!clearView && settling == Settling::InClearViewOnly)
         return true;
+    if (clearView)
+        passSurfacesSeenFromBehind();
     if (settleOnScanSurface() || !clearView || liesOnAnObject())
         return true;
     m_selectedPointFound = false;
@@ -361,9 +374,14 @@ std::optional<ScanDots> DepthBufferSelector::drawScanDots(const Rect& pixels, do
     const int dotRadius = std::clamp(int(std::lround(drawnPointRadius(*m_viewer, pixel) / pixel)), 1, 8);
     ScanDots dots(camera, m_viewer->getViewSize(), pixels);
     const Vec3d<double> offset = sceneOffsetOf(m_viewer.get());
+    // What the pick passed is none of the surface taken, though it is drawn nearer to the eye.
+    const Vec3f eye = camera->getCamPos(), ahead = camera->extractCamDir().normalized();
+    const float passed = m_passedUpTo ? (*m_passedUpTo - eye).dot(ahead) : -std::numeric_limits<float>::infinity();
     Yx::View3dPtsCollector::forEachPointNear(
-        *host, getSelectedPointInGlobalCS(), radius,
-        [&](const Vec3d<double>& point) { dots.draw(Vec3f(point - offset), dotRadius); });
+        *host, getSelectedPointInGlobalCS(), radius, [&](const Vec3d<double>& point) {
+            if (const Vec3f inView(point - offset); (inView - eye).dot(ahead) >= passed)
+                dots.draw(inView, dotRadius);
+        });
     return dots;
 }
 
@@ -438,22 +456,55 @@ double DepthBufferSelector::pixelWidthAt(const Camera& camera, double depth) con
     return camera.getWidth(float(depth)) / std::max(m_viewer->getViewSize().x, 1);
 }
 
-bool DepthBufferSelector::liesOnAnObject() const
+std::optional<Vec3d<double>> DepthBufferSelector::objectHitAtSelectedPixel() const
 {
     _3ObjectSelector* objects =
         m_pointsOnly || !_3Models::context() ? nullptr : _3Models::context()->get3ObjectSelector();
-    const auto camera = objects ? m_viewer->getSceneCamera() : nullptr;
-    if (!camera)
-        return false;
+    if (!objects)
+        return std::nullopt;
     // Objects keep their own depths in clear view; only the points are blended.
     const auto notAnObject = [](_3Object* node) { return !node || node->drawsScanPoints(); };
     const PickDescriptor hit = objects->pick(m_viewer.get(), m_selectedPixel, nullptr, notAnObject, true);
     if (!hit.hitObject || hit.distance == PickDescriptor::NoDistance)
+        return std::nullopt;
+    return hit.hitPoint;
+}
+
+bool DepthBufferSelector::liesOnAnObject() const
+{
+    const auto camera = m_viewer->getSceneCamera();
+    const auto hit = camera ? objectHitAtSelectedPixel() : std::nullopt;
+    if (!hit)
         return false;
     constexpr double ToleranceInPixels = 6;
     const Vec3d<double> picked = getSelectedPointInGlobalCS();
     const double depth = (Vec3d<double>(m_selectedPoint) - Vec3d<double>(camera->getCamPos())).length();
-    return (hit.hitPoint - picked).length() <= ToleranceInPixels * pixelWidthAt(*camera, depth);
+    return (*hit - picked).length() <= ToleranceInPixels * pixelWidthAt(*camera, depth);
+}
+
+void DepthBufferSelector::passSurfacesSeenFromBehind()
+{
+    const auto ray = selectedRay();
+    if (!ray)
+        return;
+    // An object drawn on the ray hides what lies behind it, in clear view too.
+    const auto object = objectHitAtSelectedPixel();
+    const double farthest =
+        object ? (*object - ray->origin).dot(ray->direction) : std::numeric_limits<double>::infinity();
+    const auto surface =
+        Yx::View3dPtsCollector::getFirstSurfaceFacing(*ray->host, ray->origin, ray->direction, ray->reach, farthest);
+    if (!surface)
+        return;
+    const double taken = (surface->place - ray->origin).dot(ray->direction);
+    const bool passed = surface->passedUpTo > 0;
+    // Where the depth drawn lies on the first surface already, it is settled there as without clear view, which
+    // knows the edges and corners of surfaces better.
+    if (!passed && std::abs(taken - (ray->picked - ray->origin).dot(ray->direction)) <= 2 * ray->reach)
+        return;
+    m_selectedPoint = Vec3f(surface->place - ray->offset);
+    // Halfway between the surfaces passed and the one taken, so that a surface taken at a slant keeps its points.
+    if (passed)
+        m_passedUpTo = Vec3f(ray->origin + ray->direction * ((surface->passedUpTo + taken) / 2) - ray->offset);
 }
 
 Vec3d<double> DepthBufferSelector::getSelectedPointInGlobalCS() const

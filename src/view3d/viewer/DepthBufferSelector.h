@@ -103,6 +103,11 @@ public:
     /// otherwise, in the view's coordinates: where the drawn depth lies too far before the points to settle on them,
     /// or where clear view blends the depths of points about the pixel, the scan point nearest to its depth.
     void settleOn(const Vec3f& inView);
+    /// Clear view lets the eye see through the scan points, and a pixel keeps the depth of one of them: the selected
+    /// point, which must have been read, moves along its ray to the first surface that is seen from the side from
+    /// which it was scanned, short of an object drawn there, past the surfaces seen from behind, as a wall of a room
+    /// seen from outside.
+    void passSurfacesSeenFromBehind();
     /// How a pick that is to be a point of the scans treats a view that shows no clear view.
     enum class Settling { Always, InClearViewOnly };
     /// For a pick that is to be a point of the scans, or nothing. In clear view a pixel may keep the depth of a point
@@ -113,8 +118,8 @@ public:
     bool takeScanPoint(Settling settling = Settling::Always);
     /// The scan points that the view draws in a rectangle of its pixels, which count from the bottom, as the
     /// grabber's do: each a dot of the view's point size, a pixel showing the dot nearest to the eye. They are the
-    /// points whose depths clear view blends, read from the octrees within `radius` of the selected point. Nothing
-    /// without a selected point.
+    /// points whose depths clear view blends, read from the octrees within `radius` of the selected point, without
+    /// the surfaces that the selected point was moved past. Nothing without a selected point.
     std::optional<ScanDots> drawScanDots(const Rect& pixels, double radius) const;
     /// The width of a pixel at the selected point, in the view's units; 0 without one.
     double pixelWidthAtSelectedPoint() const;
@@ -134,6 +139,19 @@ private:
     std::unique_lock<CriticalSection> lockDepths(Patience patience) const;
     /// The width of a pixel at that distance ahead of the camera, in the view's units.
     double pixelWidthAt(const Camera& camera, double depth) const;
+    /// The ray of the selected point, global, and how far about it the scan points drawn at its pixel lie.
+    struct SelectedRay {
+        SmartPtr<Yx::BaseViewer> host;
+        SmartPtr<Camera> camera;
+        Vec3d<double> picked, direction;
+        Vec3d<double> offset; ///< From the view's coordinates to global ones.
+        Vec3d<double> origin;
+        double reach = 0;
+    };
+    std::optional<SelectedRay> selectedRay() const;
+    /// Where the ray of the selected point's pixel meets an object other than scan points, for a selector that sees
+    /// more than points.
+    std::optional<Vec3d<double>> objectHitAtSelectedPixel() const;
     /// Whether the ray of the selected point's pixel meets an object other than scan points at that point.
     bool liesOnAnObject() const;
 
@@ -143,6 +161,9 @@ private:
     bool m_selectedPointFound = false;
     Vec3f m_selectedPoint;
     Vec2i m_selectedPixel; ///< Counted from the top.
+    /// Where clear view moved the selected point on past surfaces seen from behind: a point between those surfaces and
+    /// the one taken, in the view's coordinates.
+    std::optional<Vec3f> m_passedUpTo;
     Yx::Box m_bboxPath, m_bboxSegment;
 };
 
