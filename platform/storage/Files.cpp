@@ -6,6 +6,7 @@
 #include <charconv>
 #include <climits>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -114,11 +115,34 @@ std::string notAFileOf(std::string_view kind)
     return std::string("it is not ") + (vowel ? "an " : "a ") + std::string(kind) + " file";
 }
 
+std::string oneLine(std::string_view text)
+{
+    constexpr unsigned char Delete = 0x7F;
+    std::string shown;
+    shown.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\n')
+            shown += "\\n";
+        else if (c == '\t')
+            shown += "\\t";
+        else if (c == '\r')
+            shown += "\\r";
+        else if (byte < ' ' || byte == Delete) {
+            char hex[sizeof "\\xff"];
+            std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+            shown += hex;
+        } else
+            shown += c;
+    }
+    return shown;
+}
+
 std::string quotedWord(std::string_view word)
 {
     // Enough to find the word in the file; a line of garbage would not fit on the screen.
     constexpr size_t Longest = 40;
-    return "\"" + std::string(word.substr(0, Longest)) + (word.size() > Longest ? "...\"" : "\"");
+    return "\"" + oneLine(word.substr(0, Longest)) + (word.size() > Longest ? "...\"" : "\"");
 }
 
 std::string notANumber(std::string_view word)

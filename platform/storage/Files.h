@@ -14,7 +14,11 @@ namespace Yx {
 /// not a PLY file".
 std::string notAFileOf(std::string_view kind);
 
-/// A word of a file in quotes, as a message shows it: a long one is cut after its first 40 characters.
+/// A text of a file as one line of a message shows it: a line break is written "\\n", a tab "\\t", a carriage return
+/// "\\r" and any other control character in hexadecimal, "\\x01".
+std::string oneLine(std::string_view text);
+/// A word of a file in quotes, as a message shows it: a long one is cut after its first 40 characters, and its control
+/// characters are written out as `oneLine` does.
 std::string quotedWord(std::string_view word);
 /// Why a reader refuses a word where a number belongs, in every reader the same: "\"q\" is not a number".
 std::string notANumber(std::string_view word);

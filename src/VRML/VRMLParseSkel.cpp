@@ -90,12 +90,17 @@ String VRMLParseSkel::parserWords(const char* message, int line, const char* tex
 {
     String words = String(message) << " in line number " << line;
     if (text)
-        words << " reading '" << text << "'";
+        words << " reading '" << String(Yx::oneLine(text)) << "'";
     return words;
 }
 
 void VRMLParseSkel::parseError(const char* message, int line, const char* text)
 {
+    // The grammar stopped only because the scan did, at whatever follows the refused value.
+    if (vrmlValueRefused()) {
+        setException(Result::SyntaxError, {}, String("line ") << line << ": " << String(vrmlWhyNoValue()));
+        return;
+    }
     // The parser's own words follow in brackets, for whoever reads the log against the grammar.
     setException(Result::SyntaxError, {},
                  String("line ") << line << ": " << String(whatStopped(message, text)) << " ("

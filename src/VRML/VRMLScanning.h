@@ -32,6 +32,9 @@ bool vrmlScanStopped();
 /// Why the scan ended where a value was due, such as ""q" is not a number"; empty when it did not, or when what
 /// stopped it says no more than the latest token.
 std::string vrmlWhyNoValue();
+/// Whether the scan ended at a value that the grammar would take but that the reader refuses, such as an integer that
+/// 32 bits cannot hold. The grammar's error that follows is no account of the file then.
+bool vrmlValueRefused();
 /// The text of the latest token.
 const char* vrmlLastText();
 /// The name of the field type whose values `valueToken` stands for.

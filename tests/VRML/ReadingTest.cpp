@@ -220,11 +220,22 @@ TEST_F(VrmlImport, EveryRefusalNamesItsLineAndWhatWasFound)
         {"Shape { appearance Appearance { texture ImageTexture {\n  url \"" + longUrl + "\" } } }\n",
          "line 3: a word or string is longer than the 8191 characters that can be read (token too large, exceeds "
          "YYLMAX)"},
+        // A value that the grammar takes and the reader refuses is refused alone, whatever follows it.
+        {"Shape { geometry IndexedFaceSet {\n  coordIndex [ 0 2 3000000000 -1 ] } }\n",
+         R"(line 3: "3000000000" is an integer that 32 bits cannot hold)"},
+        {"Shape { geometry IndexedFaceSet {\n  coordIndex 0x100000000\n} }\n",
+         R"(line 3: "0x100000000" is an integer that 32 bits cannot hold)"},
+        // A control character of the file is written out, as the log has one line for each refusal.
+        {"Shape { geometry Box {\n  size 1 1 \x01 } }\n",
+         R"(line 3: "\x01" is not a number (syntax error in line number 3 reading '\x01'))"},
     };
     for (const auto& [text, reason] : cases) {
         const auto refused = import(Header + text, "bad file.wrl");
         EXPECT_EQ(refused.result, Result::WrongFormat) << text;
-        EXPECT_THAT(refused.failure.utf8(), testing::EndsWith("bad file.wrl cannot be read: " + reason + ".")) << text;
+        const std::string failure = refused.failure.utf8();
+        EXPECT_THAT(failure, testing::EndsWith("bad file.wrl cannot be read: " + reason + ".")) << text;
+        // A refusal is one line of a log.
+        EXPECT_EQ(std::ranges::count_if(failure, [](unsigned char c) { return c < 0x20; }), 0) << failure;
     }
 }
 
