@@ -512,7 +512,7 @@ VRMLFailure VRMLIndexedFaceSetTranslator2::missingValues() const
         if (!has || int(count) > largest)
             return VRMLFailure();
         // Without indices of their own, the corners name their values by coordIndex.
-        return indexBeyond("a face", what, largest, m_node.getFieldLine(indices.empty() ? "coordIndex" : indexField),
+        return indexBeyond("a face", what, largest, m_node.getLargestLine(indices.empty() ? "coordIndex" : indexField),
                            count);
     };
     const auto* normals = m_node.fieldNode<VRMLNormal>(Set::Normal);
@@ -554,7 +554,7 @@ SmartPtr<_3Geometry> VRMLIndexedFaceSetTranslator2::translate()
         m_creaseAngle = m_creaseAngle * (1.0f / 180) * std::numbers::pi_v<float>;
     if (int(points.size()) <= m_largestCoordinate)
         return fails(
-            indexBeyond("a face", "point", m_largestCoordinate, m_node.getFieldLine("coordIndex"), points.size()));
+            indexBeyond("a face", "point", m_largestCoordinate, m_node.getLargestLine("coordIndex"), points.size()));
     if (VRMLFailure why = missingValues(); !why.isEmpty())
         return fails(std::move(why));
     m_generateNormals = m_creaseAngle >= 0 && !colorNode && !m_hasNormals;

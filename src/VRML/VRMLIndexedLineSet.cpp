@@ -190,7 +190,7 @@ SmartPtr<_3Geometry> VRMLIndexedLineSetTranslator::translate()
         return fails("it has no Coordinate");
     if (int(points->size()) <= m_largestCoordinate)
         return fails(
-            indexBeyond("a line", "point", m_largestCoordinate, m_node.getFieldLine("coordIndex"), points->size()));
+            indexBeyond("a line", "point", m_largestCoordinate, m_node.getLargestLine("coordIndex"), points->size()));
     if (m_hasColors && !colorsFor(*points))
         return fails("its Color does not give one colour for each point and for every colour index");
 

@@ -43,15 +43,28 @@ void VRMLNode::setSource(const String& type, int line)
 
 void VRMLNode::noteFieldLine(std::string_view field, int line)
 {
-    const auto noted = std::ranges::find(m_fieldLines, field, &std::pair<std::string, int>::first);
+    const auto noted = std::ranges::find(m_fieldLines, field, &FieldLines::field);
     if (noted == m_fieldLines.end())
-        m_fieldLines.emplace_back(field, line);
+        m_fieldLines.push_back({std::string(field), line});
 }
 
 int VRMLNode::getFieldLine(std::string_view field) const
 {
-    const auto noted = std::ranges::find(m_fieldLines, field, &std::pair<std::string, int>::first);
-    return noted == m_fieldLines.end() ? m_line : noted->second;
+    const auto noted = std::ranges::find(m_fieldLines, field, &FieldLines::field);
+    return noted == m_fieldLines.end() ? m_line : noted->line;
+}
+
+void VRMLNode::noteLargestLine(std::string_view field, int line)
+{
+    const auto noted = std::ranges::find(m_fieldLines, field, &FieldLines::field);
+    if (noted != m_fieldLines.end())
+        noted->largestLine = line;
+}
+
+int VRMLNode::getLargestLine(std::string_view field) const
+{
+    const auto noted = std::ranges::find(m_fieldLines, field, &FieldLines::field);
+    return noted == m_fieldLines.end() || noted->largestLine == 0 ? getFieldLine(field) : noted->largestLine;
 }
 
 Result VRMLNode::failBecause(VRMLFailure why)

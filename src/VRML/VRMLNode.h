@@ -52,6 +52,11 @@ public:
     void noteFieldLine(std::string_view field, int line);
     /// The line where the field begins, or the node's own line when the field is not in the file.
     int getFieldLine(std::string_view field) const;
+    /// Notes the line where the largest integer of a field stands, the first of them when it stands more than once.
+    void noteLargestLine(std::string_view field, int line);
+    /// The line where the largest integer of the field stands, which the translation names for an index beyond its
+    /// list; the line where the field begins when none was noted.
+    int getLargestLine(std::string_view field) const;
     /// Why the last translation failed, to follow the node's name; empty when it gave no reason.
     const VRMLFailure& getFailure() const { return m_failure; }
 
@@ -84,7 +89,13 @@ private:
     static inline std::atomic<uint32_t> instanceCount = 0;
     String m_typeName;
     int m_line = 0;
-    std::vector<std::pair<std::string, int>> m_fieldLines;
+    /// Of each field that the file gives: where it begins and where its largest integer stands, 0 for none.
+    struct FieldLines {
+        std::string field;
+        int line = 0;
+        int largestLine = 0;
+    };
+    std::vector<FieldLines> m_fieldLines;
     VRMLFailure m_failure;
 };
 

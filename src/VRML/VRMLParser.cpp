@@ -281,6 +281,7 @@ void VRMLParser::beginField(const char* name, int /*type*/)
     if (!parent)
         return;
     parent->noteFieldLine(name ? name : "", vrmlScanLine);
+    m_largest = {parent, name ? name : ""};
     m_currentBinder = binderFor(*parent, name);
     if (!m_currentBinder) {
         const Yx::Token token = parent->theField()->getFieldToken(name);
@@ -294,6 +295,9 @@ void VRMLParser::endField()
     m_unread = String();
     if (m_currentBinder)
         m_currentBinder->endValues();
+    if (m_largest.node && m_largest.value)
+        m_largest.node->noteLargestLine(m_largest.field, m_largest.line);
+    m_largest = {};
     m_currentBinder.reset();
     m_currentFieldToken = -1;
 }
@@ -384,8 +388,15 @@ std::vector<String> VRMLParser::notes() const
 
 void VRMLParser::addFieldValue(const char* text)
 {
-    if (m_currentBinder)
-        m_currentBinder->addFieldValue(text);
+    if (!m_currentBinder)
+        return;
+    m_currentBinder->addFieldValue(text);
+    // A value of a single integer; those of other types give no index.
+    if (const std::optional<int32_t> value = vrmlInt32(text);
+        value && (!m_largest.value || *value > *m_largest.value)) {
+        m_largest.value = value;
+        m_largest.line = vrmlScanLine;
+    }
 }
 
 int VRMLParser::checkSkip(const char* text)

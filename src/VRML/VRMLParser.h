@@ -4,7 +4,9 @@
 #include "VRML/VRMLNode.h"
 #include "VRML/VRMLParseSkel.h"
 
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace Yx3d {
@@ -73,6 +75,14 @@ private:
     SmartPtr<VRMLNode> m_currentNode;
     SmartPtr<VRMLAttrInterf> m_currentBinder;
     int m_currentFieldToken = -1;
+    /// Of the field being read, where its largest integer stands: kept for each field rather than for each value, so
+    /// that an index beyond its list is told at its line at no cost for each index.
+    struct Largest {
+        VRMLNode* node = nullptr;
+        std::string field;
+        std::optional<int32_t> value;
+        int line = 0;
+    } m_largest;
     std::vector<SmartPtr<VRMLNode>> m_roots;
     std::vector<SmartPtr<VRMLNode>> m_nodeStack;
     SmartPtr<VRMLNode> m_protoNode;

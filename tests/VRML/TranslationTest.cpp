@@ -620,12 +620,13 @@ TEST_F(VrmlTranslation, WhatIsNotShownIsNamedWithItsLineAndOnlyThat)
     const Case cases[] = {
         {"Shape { appearance " + Lit + " }\n" + box, Nothing, ""},
         {"Shape { }\n" + box, Nothing, ""},
-        {box + faces + "0 1 2 -1 0 1 7 ] } }\n", Warning,
-         "line 5: a face of the IndexedFaceSet at line 3 names point 7, where the points run from 0 to 2"},
-        {box + faces + "0 1 2 ]\n normal Normal { vector [ 0 0 1 ] }\n normalIndex [ 0 0 3 ] } }\n", Warning,
-         "line 8: a face of the IndexedFaceSet at line 3 names normal 3, where the normals run from 0 to 0"},
-        {box + "Shape { geometry IndexedLineSet { coord " + Triangle + "\n coordIndex [ 0 9 ] } }\n", Warning,
-         "line 4: a line of the IndexedLineSet at line 3 names point 9, where the points run from 0 to 2"},
+        // An index beyond its list is told at its own line, not at the line where its field begins.
+        {box + faces + "0 1 2 -1\n0 1 7 -1\n0 1 2 ] } }\n", Warning,
+         "line 7: a face of the IndexedFaceSet at line 3 names point 7, where the points run from 0 to 2"},
+        {box + faces + "0 1 2 ]\n normal Normal { vector [ 0 0 1 ] }\n normalIndex [ 0\n 0 3 ] } }\n", Warning,
+         "line 9: a face of the IndexedFaceSet at line 3 names normal 3, where the normals run from 0 to 0"},
+        {box + "Shape { geometry IndexedLineSet { coord " + Triangle + "\n coordIndex [ 0\n 9 ] } }\n", Warning,
+         "line 5: a line of the IndexedLineSet at line 3 names point 9, where the points run from 0 to 2"},
         {box + textured("folder"), Warning, "ImageTexture at line 3: \"folder\" is a folder"},
         {box + textured("pipe"), Warning, "ImageTexture at line 3: \"pipe\" is a pipe"},
         {box + textured("absent.png"), Warning, "ImageTexture at line 3: \"absent.png\" was not found"},
@@ -636,7 +637,7 @@ TEST_F(VrmlTranslation, WhatIsNotShownIsNamedWithItsLineAndOnlyThat)
          "Sphere at line 3: its radius is not above 0; Cone at line 4: its height and bottom radius are not both above "
          "0"},
         {faces + "0 1 7 ] } }\n", Refusal,
-         "line 4: a face of the IndexedFaceSet at line 2 names point 7, where the points run from 0 to 2"},
+         "line 5: a face of the IndexedFaceSet at line 2 names point 7, where the points run from 0 to 2"},
     };
     for (const Case& row : cases) {
         user().heard.clear();
