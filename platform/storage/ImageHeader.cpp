@@ -23,22 +23,22 @@ struct Numbers {
     }
 };
 
-uint64_t pngPixels(const Numbers& png)
+PictureSize pngSize(const Numbers& png)
 {
     constexpr unsigned Width = 16, Height = 20;
-    return png.file.find("IHDR") == Width - 4 ? png.at(Width, 4) * png.at(Height, 4) : 0;
+    return png.file.find("IHDR") == Width - 4 ? PictureSize{png.at(Width, 4), png.at(Height, 4)} : PictureSize{};
 }
 
-uint64_t bmpPixels(const Numbers& bmp)
+PictureSize bmpSize(const Numbers& bmp)
 {
     constexpr unsigned HeaderSize = 14, Width = 18, OldestHeader = 12;
     if (bmp.at(HeaderSize, 4) == OldestHeader)
-        return bmp.at(Width, 2) * bmp.at(Width + 2, 2);
+        return {bmp.at(Width, 2), bmp.at(Width + 2, 2)};
     // A negative height says that the top row comes first.
-    return bmp.at(Width, 4) * uint64_t(std::abs(int64_t(int32_t(bmp.at(Width + 4, 4)))));
+    return {bmp.at(Width, 4), uint64_t(std::abs(int64_t(int32_t(bmp.at(Width + 4, 4)))))};
 }
 
-uint64_t jpegPixels(const Numbers& jpeg)
+PictureSize jpegSize(const Numbers& jpeg)
 {
     constexpr unsigned Height = 5, Width = 7;
     constexpr auto FrameMarkers = "\xC0\xC1\xC2\xC3\xC5\xC6\xC7\xC9\xCA\xCB\xCD\xCE\xCF"sv;
@@ -46,13 +46,13 @@ uint64_t jpegPixels(const Numbers& jpeg)
     for (size_t at = 0; (at = jpeg.file.find('\xFF', at)) != jpeg.file.npos;) {
         const char marker = char(jpeg.at(at + 1, 1));
         if (FrameMarkers.find(marker) != FrameMarkers.npos)
-            return jpeg.at(at + Height, 2) * jpeg.at(at + Width, 2);
+            return {jpeg.at(at + Width, 2), jpeg.at(at + Height, 2)};
         at += WithoutLength.find(marker) != WithoutLength.npos ? 1 : 2 + jpeg.at(at + 2, 2);
     }
-    return 0;
+    return {};
 }
 
-uint64_t tiffPixels(const Numbers& tiff)
+PictureSize tiffSize(const Numbers& tiff)
 {
     constexpr unsigned WidthTag = 256, HeightTag = 257, Short = 3, Long = 4, EntrySize = 12;
     const uint64_t directory = tiff.at(4, 4);
@@ -63,7 +63,7 @@ uint64_t tiffPixels(const Numbers& tiff)
         }
         return 0;
     };
-    return valueOf(WidthTag) * valueOf(HeightTag);
+    return {valueOf(WidthTag), valueOf(HeightTag)};
 }
 
 constexpr std::string_view PngSignature = "\x89PNG\r\n\x1A\n";
@@ -125,24 +125,33 @@ std::string pictureFault(std::span<const std::byte> file)
     return fault.empty() ? bmpFault(file) : fault;
 }
 
-std::optional<uint64_t> claimedPixels(std::span<const std::byte> file)
+std::optional<PictureHeader> pictureHeader(std::span<const std::byte> file)
 {
     static constexpr struct {
         std::string_view signature;
+        const char* name;
         bool bigEndian;
-        uint64_t (*pixels)(const Numbers&);
-    } Formats[] = {{PngSignature, true, pngPixels},
-                   {"\xFF\xD8\xFF", true, jpegPixels},
-                   {"BM", false, bmpPixels},
-                   {"II*\0"sv, false, tiffPixels},
-                   {"MM\0*"sv, true, tiffPixels}};
+        PictureSize (*size)(const Numbers&);
+    } Formats[] = {{PngSignature, "PNG", true, pngSize},
+                   {"\xFF\xD8\xFF", "JPEG", true, jpegSize},
+                   {"BM", "BMP", false, bmpSize},
+                   {"II*\0"sv, "TIFF", false, tiffSize},
+                   {"MM\0*"sv, "TIFF", true, tiffSize}};
 
     const std::string_view bytes(reinterpret_cast<const char*>(file.data()), file.size());
     for (const auto& format : Formats) {
-        if (const uint64_t pixels = bytes.starts_with(format.signature) ? format.pixels({bytes, format.bigEndian}) : 0)
-            return pixels;
+        if (!bytes.starts_with(format.signature))
+            continue;
+        if (const PictureSize size = format.size({bytes, format.bigEndian}); size.pixels() > 0)
+            return PictureHeader{format.name, size};
     }
     return std::nullopt;
+}
+
+std::optional<uint64_t> claimedPixels(std::span<const std::byte> file)
+{
+    const std::optional<PictureHeader> header = pictureHeader(file);
+    return header ? std::optional(header->size.pixels()) : std::nullopt;
 }
 
 } // namespace Yx

@@ -7,6 +7,22 @@
 
 namespace Yx {
 
+/// The width and height of a picture in pixels.
+struct PictureSize {
+    uint64_t width = 0;
+    uint64_t height = 0;
+
+    uint64_t pixels() const { return width * height; }
+};
+
+/// What the header of a picture file says of it: its format, "PNG", and its size.
+struct PictureHeader {
+    const char* format;
+    PictureSize size;
+};
+
+/// What a PNG, JPEG, BMP or TIFF file says of itself. Nothing for any other file, and for one that claims no pixels.
+std::optional<PictureHeader> pictureHeader(std::span<const std::byte> file);
 /// How many pixels a PNG, JPEG, BMP or TIFF file says that it has. Nothing for any other file.
 std::optional<uint64_t> claimedPixels(std::span<const std::byte> file);
 

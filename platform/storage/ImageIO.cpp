@@ -13,13 +13,27 @@
 namespace Yx {
 namespace {
 
+/// The most pixels that a file of `bytes` may claim and be decoded.
+uint64_t mostPixels(size_t bytes)
+{
+    constexpr uint64_t AlwaysAllowed = 4096 * 4096, MostPixelsPerByte = 1024;
+    return std::max(AlwaysAllowed, bytes * MostPixelsPerByte);
+}
+
 /// OpenCV knows more formats, but some of their decoders abort the process on a damaged file. And all of them
 /// allocate what the header asks for, which in a tiny file can be gigabytes.
 bool isSafeToDecode(std::span<const std::byte> encoded)
 {
-    constexpr uint64_t AlwaysAllowed = 4096 * 4096, MostPixelsPerByte = 1024;
     const auto pixels = claimedPixels(encoded);
-    return pixels && *pixels <= std::max(AlwaysAllowed, encoded.size() * MostPixelsPerByte);
+    return pixels && *pixels <= mostPixels(encoded.size());
+}
+
+/// Whether a JPEG lacks the marker that ends it, as one that was cut short does.
+bool endsTooSoon(const PictureHeader& header, std::span<const std::byte> encoded)
+{
+    const bool ended =
+        encoded.size() >= 2 && encoded[encoded.size() - 2] == std::byte(0xFF) && encoded.back() == std::byte(0xD9);
+    return std::string_view(header.format) == "JPEG" && !ended;
 }
 
 cv::Mat withEightBits(cv::Mat picture)
@@ -125,13 +139,22 @@ std::string ImageIO::whyNoPicture(const std::filesystem::path& file)
 
 std::string ImageIO::whyNoPicture(std::span<const std::byte> encoded)
 {
-    // A picture too large to decode is refused by its size before its chunks are looked at.
-    const auto pixels = claimedPixels(encoded);
-    if (std::string fault = pixels && !isSafeToDecode(encoded) ? "" : pictureFault(encoded); !fault.empty())
-        return fault;
-    if (!pixels)
+    const std::optional<PictureHeader> header = pictureHeader(encoded);
+    if (!header)
         return "is no picture in a known format";
-    return "is a picture that cannot be decoded, of " + std::to_string(*pixels) + " pixels as its header says";
+    const std::string picture = std::string("is a ") + header->format + " picture of " +
+                                std::to_string(header->size.width) + " × " + std::to_string(header->size.height) +
+                                " pixels";
+    // A picture too large to decode is refused by its size before its chunks are looked at.
+    if (!isSafeToDecode(encoded))
+        return picture + ", too large to be read: a file of " + std::to_string(encoded.size()) +
+               " bytes is read up to " + std::to_string(mostPixels(encoded.size())) + " pixels";
+    if (std::string fault = pictureFault(encoded); !fault.empty())
+        return fault;
+    return picture + " that cannot be decoded" +
+           (endsTooSoon(*header, encoded)
+                ? ": it breaks off at byte " + std::to_string(encoded.size()) + ", before its end marker"
+                : "");
 }
 
 SmartPtr<Image> ImageIO::loadImageFromResource(std::string_view name)

@@ -326,7 +326,8 @@ TEST_F(ObjReading, WhatIsNoFileOfTheRightKindCountsAsMissingAndIsNamedOnceWithWh
     EXPECT_EQ(notAPicture.status, ImportStatus::TextureMissing);
     expectOne(notAPicture, Shortfall::Kind::Texture, "model.obj", "is no picture in a known format");
     expectOne(readWith("a.mtl", "huge.png"), Shortfall::Kind::Texture, "huge.png",
-              "is a picture that cannot be decoded, of 900000000 pixels as its header says");
+              "is a PNG picture of 30000 × 30000 pixels, too large to be read: a file of 33 bytes is read up to "
+              "16777216 pixels");
     const auto moved = readWith("a.mtl", "C:\\Users\\Ann\\moved.png");
     EXPECT_EQ(moved.status, ImportStatus::Complete);
     EXPECT_TRUE(moved.shortfalls.empty());

@@ -184,6 +184,47 @@ TEST(Image, NoPictureThatIsDamagedCutOrDecodesWithAWarningMakesALibraryWriteToSt
     }
 }
 
+/// A picture that cannot be read is refused with its format and its size as its header gives them, and why where that
+/// is known.
+TEST(Image, ARefusedPictureIsNamedByItsFormatAndSize)
+{
+    Image image(64, 48, ImageFormat::Color);
+    image.fill(Red);
+    const MemBlock jpeg = ImageIO::encodeImage(image, ".jpg");
+    // Half of the pixels of a TIFF taken out from before its directory, which goes on to say where they were.
+    MemBlock tiff = ImageIO::encodeImage(image, ".tif");
+    ASSERT_TRUE(tiff.size() > 8 && tiff[0] == std::byte('I'));
+    uint32_t directory = 0;
+    std::memcpy(&directory, &tiff[4], 4);
+    const uint32_t cut = (directory - 8) / 2;
+    tiff.erase(tiff.begin() + 8, tiff.begin() + 8 + cut);
+    directory -= cut;
+    std::memcpy(&tiff[4], &directory, 4);
+    MemBlock huge = ImageIO::encodeImage(image, ".png");
+    // The header's width and height, 100000 each, with its checksum left as it is: the size is refused first.
+    for (const size_t at : {16u, 20u}) {
+        const uint8_t big[] = {0x00, 0x01, 0x86, 0xA0};
+        std::memcpy(&huge[at], big, sizeof big);
+    }
+    const struct {
+        const char* name;
+        MemBlock file;
+        std::string why;
+    } rows[] = {
+        {"cut JPEG", cutInHalf(jpeg),
+         "is a JPEG picture of 64 × 48 pixels that cannot be decoded: it breaks off at byte " +
+             std::to_string(jpeg.size() / 2) + ", before its end marker"},
+        {"cut TIFF", tiff, "is a TIFF picture of 64 × 48 pixels that cannot be decoded"},
+        {"huge PNG", huge,
+         "is a PNG picture of 100000 × 100000 pixels, too large to be read: a file of " + std::to_string(huge.size()) +
+             " bytes is read up to 16777216 pixels"},
+    };
+    for (const auto& row : rows) {
+        ASSERT_FALSE(ImageIO::loadImage(row.file)) << row.name;
+        EXPECT_EQ(ImageIO::whyNoPicture(row.file), row.why) << row.name;
+    }
+}
+
 /// The pictures that the program decodes itself come out as OpenCV decodes them, for every kind of pixel.
 TEST(Image, PngAndJpegDecodeAsOpenCvDecodesThem)
 {
