@@ -48,6 +48,8 @@ constexpr RangeField RangeFields[] = {
 constexpr const char* UnitLabels[2][3] = {{"IDC_UNIT_4121", "IDC_UNIT_4122", "IDC_UNIT_4123"},
                                           {"IDC_UNIT_4124", "IDC_UNIT_4125", "IDC_UNIT_4126"}};
 constexpr const char* ColorButtons[] = {"IDC_GRID_XCOLOR", "IDC_GRID_YCOLOR"};
+/// The names of the first four fields, as the dialog labels their rows and columns.
+constexpr const char* ExtentFields[] = {"X start", "X end", "Y start", "Y end"};
 constexpr std::pair<const char*, const char*> ResolutionFields[] = {{"IDC_GRID_XRESOLUTION", "X resolution"},
                                                                     {"IDC_GRID_YRESOLUTION", "Y resolution"}};
 
@@ -352,8 +354,27 @@ void _3DlgGrid::doDataExchange(Yx::DataExchange& exchange)
         if (const auto step = Yx::DataExchange::typedNumber(edit); step && *step <= 0)
             exchange.refuse(edit, String(field) + ": please enter a number above 0.");
     }
-    if (exchange.isSaving())
+    if (exchange.isSaving()) {
+        refuseBeyondAxes(exchange);
         refuseTooFine(exchange);
+    }
+}
+
+void _3DlgGrid::refuseBeyondAxes(Yx::DataExchange& exchange) const
+{
+    if (m_current < 0 || !m_styles[m_current].descriptor)
+        return;
+    const _3GridStyleDescriptor& style = *m_styles[m_current].descriptor;
+    for (int field = 0; field < int(std::size(ExtentFields)); ++field) {
+        auto* edit = control<QLineEdit>(RangeFields[field].edit);
+        const int axis = RangeFields[field].axis;
+        // Beyond its range the grid would take the nearest end of it without a word. The bounds are figures as the
+        // field shows them, so that a value the grid holds, shown rounded, is never refused.
+        const SVec2d<double> range = (axis == 0 ? style.firstAxis : style.secondAxis).range;
+        const auto shown = [&](double bound) { return Yx::parseNumber(format(axis, bound)).value_or(bound); };
+        exchange.requireNumber(edit, ExtentFields[field]);
+        exchange.within(edit, shown(range.x), shown(range.y), ExtentFields[field]);
+    }
 }
 
 void _3DlgGrid::refuseTooFine(Yx::DataExchange& exchange) const
