@@ -7,6 +7,7 @@
 #include "ui/Controls.h"
 #include "ui/Widgets.h"
 #include "view3d/Strings.h"
+#include "view3d/dialogs/DrawnRange.h"
 #include "view3d/dialogs/_3DlgMeshProperties.h"
 #include "view3d/grid/_3BasicGridStyle.h"
 #include "view3d/grid/_3Grid.h"
@@ -128,6 +129,15 @@ bool isThreeNumbers(const String& text)
             return false;
     }
     return count == 3;
+}
+
+/// Three numbers none of which lies farther than `largest` from 0.
+bool isWithin(const String& text, double largest)
+{
+    return std::ranges::all_of(componentsOf(text), [&](const String& part) {
+        const auto value = Yx::parseNumber(part);
+        return value && std::abs(*value) <= largest;
+    });
 }
 
 /// Three numbers that are all 0.
@@ -483,11 +493,25 @@ _3DlgGridTransformation::_3DlgGridTransformation() : PropBase("Transformation")
 
 void _3DlgGridTransformation::doDataExchange(Yx::DataExchange& exchange)
 {
-    // A component that is no number would keep its old value without a word, and a fourth would be dropped.
-    for (const auto& [id, field] : {std::pair{"IDC_3PROP_POSITION", "Position"}, {"IDC_3PROP_NORMAL", "Normal"}}) {
+    // A component that is no number would keep its old value without a word, and a fourth would be dropped. A grid
+    // placed beyond the drawn range is not drawn at all, nor one whose normal is too long for its square to be worked
+    // out; a normal has no unit.
+    const struct {
+        const char* id;
+        const char* field;
+        double largest;
+    } vectors[] = {{"IDC_3PROP_POSITION", "Position", lengthConverter().convert(LargestDrawnLength)},
+                   {"IDC_3PROP_NORMAL", "Normal", LargestDrawnLength}};
+    for (const auto& [id, field, largest] : vectors) {
         auto* edit = control<QLineEdit>(id);
-        if (exchange.isSaving() && edit && !isThreeNumbers(Yx::fromQt(edit->text())))
+        const String text = edit ? Yx::fromQt(edit->text()) : String();
+        if (!exchange.isSaving() || !edit)
+            continue;
+        if (!isThreeNumbers(text))
             exchange.refuse(edit, String(field) + ": please enter three numbers.");
+        else if (!isWithin(text, largest))
+            exchange.refuse(edit, String(field) + ": please enter three numbers from " + fieldFigure(-largest) +
+                                      " to " + fieldFigure(largest) + ".");
     }
     exchange.requireNumber(control<QLineEdit>("IDC_3PROP_ROTATION"), "Rotation");
     // A normal of length 0 gives the grid's plane no direction: the grid would vanish.

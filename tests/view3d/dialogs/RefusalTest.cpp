@@ -200,6 +200,15 @@ TEST_F(WhatCannotBeDrawn, IsRefusedByTheFieldsNameAndChangesNothing)
          "X resolution: a grid this fine over its range has more lines than can be drawn; please enter a coarser "
          "resolution or a smaller range."},
         {"_3DlgGridProperties", grid, {{"IDC_GRID_YRESOLUTION", "-1"}}, "Y resolution: please enter a number above 0."},
+        {"_3DlgGridProperties",
+         grid,
+         {{"IDC_3PROP_POSITION", "1e300 0 0"}},
+         "Position: please enter three numbers from -1000000000000000000 to 1000000000000000000."},
+        {"_3DlgGridProperties",
+         grid,
+         {{"IDC_3PROP_NORMAL", "0 -1e19 1"}},
+         "Normal: please enter three numbers from -1000000000000000000 to 1000000000000000000."},
+        {"_3DlgGridProperties", grid, {{"IDC_3PROP_NORMAL", "0 nan 1"}}, "Normal: please enter three numbers."},
         {"_3DlgMatSettings",
          node,
          {{"IDC_SHININESSEDIT", "200000"}},
@@ -225,9 +234,12 @@ TEST_F(WhatCannotBeDrawn, IsRefusedByTheFieldsNameAndChangesNothing)
     };
     const auto held = [&] {
         const auto* attributes = grid->getGridAttrContainer();
-        return std::tuple{*folder->getDTrafoOut(), attributes->get(_3GridAttrContainer::GridXScale),
+        return std::tuple{*folder->getDTrafoOut(),
+                          attributes->get(_3GridAttrContainer::GridXScale),
                           attributes->get(_3GridAttrContainer::GridYScale),
-                          attributes->get(_3GridAttrContainer::GridResolution)};
+                          attributes->get(_3GridAttrContainer::GridResolution),
+                          attributes->get(_3GridAttrContainer::Position),
+                          attributes->get(_3GridAttrContainer::Normal)};
     };
     const auto before = held();
     for (const Row& row : rows) {
