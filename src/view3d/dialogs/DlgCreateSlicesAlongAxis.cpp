@@ -7,9 +7,9 @@
 #include "model/LengthConverter.h"
 #include "ui/Controls.h"
 #include "ui/DataExchange.h"
+#include "ui/DrawnRange.h"
 #include "ui/Widgets.h"
 #include "view3d/Strings.h"
-#include "view3d/dialogs/DrawnRange.h"
 #include "view3d/viewer/OglViewer.h"
 
 #include <QCheckBox>
@@ -316,7 +316,7 @@ bool DlgCreateSlicesAlongAxis::refuseWhatCannotBeMade()
                                            "to " +
                                                String::figure(MostSlices, 0) + ".");
     // The farthest box lies the spacing times the number away.
-    const double largest = lengthConverter().convert(LargestDrawnLength / m_numberOfSlices);
+    const double largest = lengthConverter().convert(Yx::LargestDrawnLength / m_numberOfSlices);
     if (!(std::abs(m_spaceBetweenSlice) <= largest))
         return refuse("IDC_SPACE_BETWEEN_SLICES", m_spacingMode + ": please enter a number from " +
                                                       fieldFigure(-largest) + " to " + fieldFigure(largest) + ".");

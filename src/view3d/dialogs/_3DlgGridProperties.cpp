@@ -5,9 +5,9 @@
 #include "model/BaseViewer.h"
 #include "model/Color.h"
 #include "ui/Controls.h"
+#include "ui/DrawnRange.h"
 #include "ui/Widgets.h"
 #include "view3d/Strings.h"
-#include "view3d/dialogs/DrawnRange.h"
 #include "view3d/dialogs/_3DlgMeshProperties.h"
 #include "view3d/grid/_3BasicGridStyle.h"
 #include "view3d/grid/_3Grid.h"
@@ -500,8 +500,8 @@ void _3DlgGridTransformation::doDataExchange(Yx::DataExchange& exchange)
         const char* id;
         const char* field;
         double largest;
-    } vectors[] = {{"IDC_3PROP_POSITION", "Position", lengthConverter().convert(LargestDrawnLength)},
-                   {"IDC_3PROP_NORMAL", "Normal", LargestDrawnLength}};
+    } vectors[] = {{"IDC_3PROP_POSITION", "Position", lengthConverter().convert(Yx::LargestDrawnLength)},
+                   {"IDC_3PROP_NORMAL", "Normal", Yx::LargestDrawnLength}};
     for (const auto& [id, field, largest] : vectors) {
         auto* edit = control<QLineEdit>(id);
         const String text = edit ? Yx::fromQt(edit->text()) : String();

@@ -5,8 +5,8 @@
 #include "model/AllocMain.h"
 #include "model/Exception.h"
 #include "ui/Controls.h"
+#include "ui/DrawnRange.h"
 #include "ui/Widgets.h"
-#include "view3d/dialogs/DrawnRange.h"
 #include "view3d/mesh/_3MeshFit.h"
 #include "view3d/scene/_3Geometry.h"
 
@@ -77,7 +77,7 @@ void _3DlgMeshGenParams::doDataExchange(Yx::DataExchange& exchange)
         exchange.within(edit, 0, largest, field);
         exchange.numberText(edit, value);
     };
-    const double longest = lengthConverter().convert(LargestDrawnLength);
+    const double longest = lengthConverter().convert(Yx::LargestDrawnLength);
     exchange.check(control<QCheckBox>("IDC_SIMPACTIVE"), m_simplification);
     measure("IDC_NOISE", "Distance threshold", longest, m_distanceThreshold);
     exchange.integerText(control<QLineEdit>("IDC_DEPTH"), m_minBorderSize);

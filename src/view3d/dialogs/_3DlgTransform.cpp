@@ -11,8 +11,8 @@
 #include "points/scan/PtSetObject.h"
 #include "ui/Controls.h"
 #include "ui/DataExchange.h"
+#include "ui/DrawnRange.h"
 #include "ui/Widgets.h"
-#include "view3d/dialogs/DrawnRange.h"
 #include "view3d/dialogs/_3DlgTransformProperties.h"
 #include "view3d/scene/_3Root.h"
 #include "view3d/scene/_3Transform.h"
@@ -277,7 +277,7 @@ void _3DlgTransform::doDataExchange(Yx::DataExchange& exchange)
         return m_shownAtRead && number && *number == (*m_shownAtRead)[row][axis] ? nullptr : edit;
     };
     for (int axis = 0; axis < 3; ++axis) {
-        exchange.notBeyond(typed(Position, axis), LargestDrawnLength,
+        exchange.notBeyond(typed(Position, axis), Yx::LargestDrawnLength,
                            Yx::fromQt(Yx::fieldName(control<QLineEdit>(Edits[Position][axis]))));
         exchange.number(control<QLineEdit>(Edits[Position][axis]), m_position[axis]);
         // A factor below 0 would turn the object inside out. One of 0 is taken: it writes no scaling at all.
