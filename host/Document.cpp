@@ -348,6 +348,11 @@ void Document::checkSavable(const Path& file) const
 std::string Document::whyNotWritable(const Path& file) const
 {
     const auto refusal = [&](const std::string& reason) { return Yx::cannotBeWritten(file, reason); };
+    // Through a link, what the model reads is the file that the link reaches, which the user may not see in the name.
+    const std::optional<Path> target = Yx::followLinks(file);
+    const auto refusalOfWhatIsRead = [&](const std::string& reason) {
+        return refusal(target && *target != file ? "it is a link to " + target->string() + ", and " + reason : reason);
+    };
     // A save may replace the model files that the model was loaded from: it reads what it needs of them first. The
     // kind of file that it replaces is the save's own to judge.
     const bool isSave = kindOf(file) == FileKind::Model;
@@ -355,10 +360,10 @@ std::string Document::whyNotWritable(const Path& file) const
     // beside a scan is read by the next open of the scan, and so is no target even before the tools first write it.
     for (const auto& [source, reader] : filesRead()) {
         if (reachesTheSameFile(file, source))
-            return refusal(reader);
+            return refusalOfWhatIsRead(reader);
     }
     if (!isSave && std::ranges::any_of(m_loaded, [&](const Path& loaded) { return reachesTheSameFile(file, loaded); }))
-        return refusal("the model was loaded from it");
+        return refusalOfWhatIsRead("the model was loaded from it");
     if (isSave)
         return {};
     const std::string ofAnotherKind = whyNotItsKindThroughLink(file);

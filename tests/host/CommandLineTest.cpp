@@ -766,7 +766,9 @@ TEST_F(CommandLineWithFilesOfEveryPart, NothingIsWrittenOverAFileThatTheModelRea
         const auto& [arguments, written, read, reason, way] = rows[i];
         const std::string row = arguments[arguments.size() - 2] + " " + written + " -> " + read;
         EXPECT_EQ(outcomes[i].status, 1) << row << ": " << outcomes[i].err;
-        EXPECT_THAT(outcomes[i].err, HasSubstr(written + " cannot be written: " + reason + ".")) << row;
+        // A link is named by the file that it reaches, which the model reads.
+        const std::string why = way == Way::Link ? "it is a link to " + read + ", and " + reason : reason;
+        EXPECT_THAT(outcomes[i].err, HasSubstr(written + " cannot be written: " + why + ".")) << row;
         EXPECT_EQ(std::ranges::count(outcomes[i].err, '\n'), 1) << row << ": " << outcomes[i].err;
         EXPECT_EQ(std::filesystem::is_symlink(folder / written), way == Way::Link) << row;
     }
