@@ -2,7 +2,8 @@ find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 
 # Each becomes the target PkgConfig::<name>.
-foreach(package epoxy egl glu x11 freetype2 fontconfig tbb jsoncpp libzip zlib spdlog fmt tinyobjloader_double)
+foreach(package epoxy egl glu x11 freetype2 fontconfig tbb jsoncpp libzip zlib libpng libjpeg spdlog fmt
+                tinyobjloader_double)
     pkg_check_modules(${package} REQUIRED QUIET IMPORTED_TARGET ${package})
 endforeach()
 

@@ -285,9 +285,6 @@ Yx::CommandState ViewCommand::evaluate(const Yx::StateContext& context) const
 SmartPtr<Yx::Object> ViewCommand::execute(const Yx::StateContext& context)
 {
     const auto view = dynamicCast<ModelView>(context.getInputViewer());
-    // What the command leaves behind, its tool or its sentence, is what the user meets next, not the mode again.
-    if (m_endsObjectMode)
-        ManipulatingHandler::endObjectMode(*view);
     m_action(*view);
     view->ogl().update(true);
     return nullptr;
@@ -295,6 +292,7 @@ SmartPtr<Yx::Object> ViewCommand::execute(const Yx::StateContext& context)
 
 void installTemporary(Yx::BaseViewer& viewer, SmartPtr<Yx::EventHandler> handler)
 {
+    ManipulatingHandler::endObjectMode(viewer);
     handler->setTemporary(true);
     viewer.setEventHandler(std::move(handler));
 }

@@ -21,17 +21,14 @@ public:
     Yx::CommandState evaluate(const Yx::StateContext& context) const override;
     SmartPtr<Yx::Object> execute(const Yx::StateContext& context) override;
 
-    /// For the switches of the object modes, which replace or end the mode themselves. Every other command ends the
-    /// object mode that runs before it acts.
-    void keepObjectMode() { m_endsObjectMode = false; }
-
 private:
     Action m_action;
     Query m_isOn, m_isPossible;
-    bool m_endsObjectMode = true;
 };
 
-/// Makes `handler` the viewer's tool until the next one, on top of its way of moving, which Escape gives back.
+/// Makes `handler` the viewer's tool until the next one, on top of its way of moving, which Escape gives back. The
+/// tool takes the clicks of an object mode that runs, which ends first, so that the tool's end gives back the way of
+/// moving from before the mode.
 void installTemporary(Yx::BaseViewer& viewer, SmartPtr<Yx::EventHandler> handler);
 
 /// The same for a `Handler` of those arguments, which it returns for the caller to set up.

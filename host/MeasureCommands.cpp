@@ -20,7 +20,7 @@ MeasureObject3dHandler* measuringOf(const ModelView& view, bool betweenObjects)
 void toggleMeasuring(ModelView& view, bool betweenObjects)
 {
     if (measuringOf(view, betweenObjects))
-        return view.installDefaultHandler();
+        return view.endTemporaryHandler();
     view.makeActive();
     installTemporary<MeasureObject3dHandler>(view, MeasureObject3dHandler::TypeCode, &view, betweenObjects);
 }

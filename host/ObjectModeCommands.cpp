@@ -10,32 +10,24 @@ using namespace Yx3d;
 
 namespace {
 
-/// The switch of one mode, which replaces the mode that runs, or ends its own.
-struct ObjectModeCommand : ViewCommand {
-    ObjectModeCommand(const char* id, const char* title, Action action, Query isOn, Query isPossible)
-        : ViewCommand(id, title, std::move(action), std::move(isOn), std::move(isPossible))
-    {
-        keepObjectMode();
-    }
-};
-
 template <class Handler>
-ObjectModeCommand objectMode(const char* id, const char* title)
+ViewCommand objectMode(const char* id, const char* title)
 {
     const auto isOn = [](ModelView& view) {
         const auto handler = view.getNavigationHandler();
         return handler && handler->getClassType() == Handler::Class();
     };
     const auto toggle = [=](ModelView& view) {
+        // Each mode's switch ends it, and another's takes its place.
         if (isOn(view))
-            view.installDefaultHandler();
+            ManipulatingHandler::endObjectMode(view);
         else
-            view.setEventHandler(make<Handler>());
+            ManipulatingHandler::startObjectMode(view, make<Handler>());
     };
     return {id, title, toggle, isOn, [](ModelView& view) { return Base3dHandler::isFreeViewer(&view); }};
 }
 
-ObjectModeCommand commands[] = {
+ViewCommand commands[] = {
     objectMode<ObjectTranslatingHandler>("View3d:ObjectTranslating", "Move Object"),
     objectMode<ObjectRotatingHandler>("View3d:ObjectRotating", "Turn Object"),
     objectMode<ObjectRollingHandler>("View3d:ObjectRolling", "Roll Object"),

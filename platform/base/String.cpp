@@ -206,4 +206,19 @@ String& String::operator<<(double value)
     return *this += shortestForm(value);
 }
 
+std::string goingOnAfterColon(std::string_view sentence)
+{
+    std::string text(sentence);
+    const auto isUpper = [](char c) { return c >= 'A' && c <= 'Z'; };
+    const auto firstWord = std::string_view(text).substr(0, text.find_first_of(" :,"));
+    if (text.size() > 1 && isUpper(text[0]) && std::ranges::none_of(firstWord.substr(1), isUpper))
+        text[0] = char(text[0] - 'A' + 'a');
+    return text;
+}
+
+String afterName(const String& name, const String& sentence)
+{
+    return name + ": " + String(goingOnAfterColon(sentence.utf8()));
+}
+
 } // namespace Kw_1_1

@@ -96,6 +96,12 @@ struct StringLess {
 /// The same order, as settings maps name it.
 using StringLess2 = StringLess;
 
+/// A sentence as it goes on after a name and a colon, "hall.ply: the texture of ...": its leading capital made small,
+/// where that of a name such as "PLY", "ImageTexture" or "VR", a word with a capital after its first letter, stays.
+std::string goingOnAfterColon(std::string_view sentence);
+/// "NAME: sentence", the sentence going on as above.
+String afterName(const String& name, const String& sentence);
+
 std::ostream& operator<<(std::ostream& out, const std::same_as<String> auto& text)
 {
     return out << text.utf8();

@@ -35,6 +35,22 @@ public:
         return decode(type, raw.data());
     }
 
+    /// What follows the values read so far, from the line after that of the last value in an ASCII file, whose
+    /// rest belongs to its record.
+    std::string leftOver(const Header& header) const
+    {
+        size_t at = m_at;
+        if (m_format == Format::Ascii) {
+            const auto lineEnd = std::find(m_body.begin() + ptrdiff_t(at), m_body.end(), '\n');
+            at = size_t(lineEnd - m_body.begin()) + (lineEnd != m_body.end());
+        }
+        const uint64_t line =
+            header.lines + 1 + uint64_t(std::count(m_body.begin(), m_body.begin() + ptrdiff_t(at), '\n'));
+        LeftOver leftOver(m_format, header.bytes + at, line);
+        leftOver.add(std::string_view(m_body.data() + at, m_body.size() - at));
+        return leftOver.told();
+    }
+
 private:
     static double decode(Type type, const char* raw)
     {
@@ -125,7 +141,7 @@ void readFaces(const Element& element, BodyReader& body, Trigon::Mesh& mesh)
 
 } // namespace
 
-std::vector<Trigon::Mesh> readPlyMeshes(const std::filesystem::path& file)
+PlyMeshes readPlyMeshes(const std::filesystem::path& file)
 {
     try {
         const auto opened = Yx::BinaryFile::openForReading(file);
@@ -153,7 +169,7 @@ std::vector<Trigon::Mesh> readPlyMeshes(const std::filesystem::path& file)
                 }
             }
         }
-        return meshes;
+        return {std::move(meshes), reader.leftOver(header)};
     } catch (const Yx::PointDataError& error) {
         // The header reader's own error belongs to the point files; here it is one of the mesh file.
         throw std::runtime_error(error.what());

@@ -48,15 +48,24 @@ String leftOutOf(const ObjFile& contents)
     return text;
 }
 
+/// In the words that a cloud of points from a PLY file has for them.
+String leftOverRecords(const std::string& leftOver)
+{
+    if (leftOver.empty())
+        return {};
+    return "The mesh shows the records that its header counts, not " + String(leftOver) +
+           ", which the header does not count.";
+}
+
 } // namespace
 
 ImportResult importMesh(Format format, const std::filesystem::path& file)
 {
     if (format == Format::Ply) {
         try {
-            std::vector<Mesh> meshes = TrigonInternal::readPlyMeshes(file);
+            auto [meshes, leftOver] = TrigonInternal::readPlyMeshes(file);
             std::erase_if(meshes, [](const Mesh& mesh) { return mesh.faces.empty(); });
-            return {std::move(meshes)};
+            return {.meshes = std::move(meshes), .leftOut = leftOverRecords(leftOver)};
         } catch (const std::exception& error) {
             return {.error = error.what()};
         }

@@ -68,7 +68,7 @@ void Exception::composeText()
 {
     // A whole sentence about the cause says more than the code's general words.
     if (m_info2.view().ends_with('.')) {
-        m_text = (m_info.isEmpty() ? m_info2 : m_info + ": " + m_info2).utf8();
+        m_text = (m_info.isEmpty() ? m_info2 : afterName(m_info, m_info2)).utf8();
         return;
     }
     String text = describe(m_code);

@@ -20,8 +20,8 @@ public:
     /// The records of the other elements, which a cloud of points has no place for: "2 faces and 1 edge", or empty.
     std::string leftOut() const;
     /// What follows the records that the header counts: "line 11, "1 1 1"", "the 3 lines from line 11, "1 1 1", on"
-    /// or "the 24 bytes from byte 120 on"; empty where nothing does. Walks the whole file, unlike the checks of the
-    /// header.
+    /// or "the 24 bytes from byte 120 on"; empty where nothing does. After a read that came to the end of the
+    /// vertices it walks only what follows them; else the whole file, unlike the checks of the header.
     std::string leftOver() const;
 
     void read(const Sink& sink) const override;

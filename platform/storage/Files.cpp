@@ -128,17 +128,12 @@ std::string notANumber(std::string_view word)
 
 namespace {
 
-/// A reason as it follows a colon: without a closing full stop, and with a sentence's leading capital made small, where
-/// one of a name such as "PLY" or "ImageTexture" stays: a word with a capital after its first letter.
+/// A reason as it follows a colon: without a closing full stop, going on in lower case.
 std::string asClause(std::string_view reason)
 {
-    std::string clause(reason);
+    std::string clause = goingOnAfterColon(reason);
     while (clause.ends_with('.'))
         clause.pop_back();
-    const auto isUpper = [](char c) { return c >= 'A' && c <= 'Z'; };
-    const auto firstWord = std::string_view(clause).substr(0, clause.find_first_of(" :,"));
-    if (clause.size() > 1 && isUpper(clause[0]) && std::ranges::none_of(firstWord.substr(1), isUpper))
-        clause[0] = char(clause[0] - 'A' + 'a');
     return clause;
 }
 

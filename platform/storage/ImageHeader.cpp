@@ -95,6 +95,36 @@ std::string pngFault(std::span<const std::byte> file)
     }
 }
 
+std::string bmpFault(std::span<const std::byte> file)
+{
+    const std::string_view bytes(reinterpret_cast<const char*>(file.data()), file.size());
+    if (!bytes.starts_with("BM"))
+        return {};
+    const Numbers bmp{bytes, false};
+    constexpr unsigned PixelsAt = 10, HeaderSize = 14, Width = 18, OldestHeader = 12, BitsPerPixel = 28,
+                       Compression = 30, ImageSize = 34;
+    constexpr uint64_t Uncompressed = 0, BitFields = 3;
+    const bool oldest = bmp.at(HeaderSize, 4) == OldestHeader;
+    const uint64_t width = oldest ? bmp.at(Width, 2) : bmp.at(Width, 4);
+    const uint64_t height = oldest ? bmp.at(Width + 2, 2) : uint64_t(std::abs(int64_t(int32_t(bmp.at(Width + 4, 4)))));
+    const uint64_t bits = oldest ? bmp.at(Width + 6, 2) : bmp.at(BitsPerPixel, 2);
+    const uint64_t compression = oldest ? Uncompressed : bmp.at(Compression, 4);
+    // Rows are padded to whole words of 4 bytes.
+    const uint64_t rows = (width * bits + 31) / 32 * 4 * height;
+    const uint64_t pixels = compression == Uncompressed || compression == BitFields ? rows
+                            : oldest                                                ? 0
+                                                                                    : bmp.at(ImageSize, 4);
+    if (bmp.at(PixelsAt, 4) + pixels <= bytes.size())
+        return {};
+    return "is a BMP picture that breaks off at byte " + std::to_string(bytes.size()) + ", within its pixels";
+}
+
+std::string pictureFault(std::span<const std::byte> file)
+{
+    std::string fault = pngFault(file);
+    return fault.empty() ? bmpFault(file) : fault;
+}
+
 std::optional<uint64_t> claimedPixels(std::span<const std::byte> file)
 {
     static constexpr struct {

@@ -4,7 +4,9 @@
 #include "base/Module.h"
 #include "storage/Files.h"
 #include "storage/ImageHeader.h"
+#include "storage/QuietDecoding.h"
 
+#include <opencv2/core/utils/logger.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -73,6 +75,21 @@ Result encode(const Image& image, const std::string& extension, MemBlock& encode
     }
 }
 
+/// Empty for what cannot be decoded. No library says a word of it on standard error: the two whose libraries would
+/// are decoded through them here, and OpenCV's own log is kept quiet.
+cv::Mat decode(std::span<const std::byte> encoded)
+{
+    if (std::optional<cv::Mat> picture = decodePngOrJpeg(encoded))
+        return *picture;
+    static const bool quiet = [] {
+        cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
+        return true;
+    }();
+    (void)quiet;
+    const cv::_InputArray bytes(reinterpret_cast<const uchar*>(encoded.data()), int(encoded.size()));
+    return cv::imdecode(bytes, cv::IMREAD_UNCHANGED);
+}
+
 } // namespace
 
 SmartPtr<Image> ImageIO::loadImage(const std::filesystem::path& file)
@@ -84,11 +101,10 @@ SmartPtr<Image> ImageIO::loadImage(const std::filesystem::path& file)
 
 SmartPtr<Image> ImageIO::loadImage(std::span<const std::byte> encoded)
 {
-    if (!std::in_range<int>(encoded.size()) || !isSafeToDecode(encoded) || !pngFault(encoded).empty())
+    if (!std::in_range<int>(encoded.size()) || !isSafeToDecode(encoded) || !pictureFault(encoded).empty())
         return nullptr;
     try {
-        const cv::_InputArray bytes(reinterpret_cast<const uchar*>(encoded.data()), int(encoded.size()));
-        const cv::Mat picture = cv::imdecode(bytes, cv::IMREAD_UNCHANGED);
+        const cv::Mat picture = decode(encoded);
         return picture.empty() ? nullptr : toImage(withEightBits(picture));
     } catch (const std::exception& error) {
         log(LogLevel::Warning, String("Cannot decode an image: ") + error.what());
@@ -111,7 +127,7 @@ std::string ImageIO::whyNoPicture(std::span<const std::byte> encoded)
 {
     // A picture too large to decode is refused by its size before its chunks are looked at.
     const auto pixels = claimedPixels(encoded);
-    if (std::string fault = pixels && !isSafeToDecode(encoded) ? "" : pngFault(encoded); !fault.empty())
+    if (std::string fault = pixels && !isSafeToDecode(encoded) ? "" : pictureFault(encoded); !fault.empty())
         return fault;
     if (!pixels)
         return "is no picture in a known format";

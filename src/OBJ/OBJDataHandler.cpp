@@ -79,7 +79,7 @@ Result warnOf(const String& file, Trigon::ImportStatus status, const std::vector
     // The status alone, where a reader gives no files.
     if (text.isEmpty())
         text = loadString(material ? StringId::MaterialFilesMissing : StringId::TextureFilesMissing);
-    Yx::SyncMessageBoxUserInform(file + ": " + text);
+    Yx::SyncMessageBoxUserInform(afterName(file, text));
     return material ? Result::MaterialMissing : Result::TextureMissing;
 }
 
@@ -127,7 +127,7 @@ Result OBJDataHandler::load(const String& file)
     if (!error.isEmpty())
         return fail(Result::StreamError, error);
     if (!leftOut.isEmpty())
-        Yx::SyncMessageBoxUserInform(file + ": " + leftOut);
+        Yx::SyncMessageBoxUserInform(afterName(file, leftOut));
     if (records.empty())
         return fail(Result::WrongKind, "it holds no faces");
 

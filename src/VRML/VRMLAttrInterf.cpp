@@ -1,5 +1,6 @@
 #include "VRML/VRMLAttrInterf.h"
 
+#include "VRML/VRMLScanning.h"
 #include "VRMLGrammar.hpp"
 
 namespace Yx3d {
@@ -37,6 +38,16 @@ SmartPtr<VRMLAttrInterf> bind(Yx::Attribute* attribute, int code)
     return binder;
 }
 
+/// The text of a value as the attribute reads it. An integer's hexadecimal digits are its 32 bits in VRML, where the
+/// attribute would take them for a number that an int may not hold.
+std::string asRead(const char* text, bool integer)
+{
+    if (!integer)
+        return text;
+    const std::optional<int32_t> value = vrmlInt32(text);
+    return value ? std::to_string(*value) : text;
+}
+
 } // namespace
 
 template <class T>
@@ -44,7 +55,7 @@ bool VRMLAttrPrimInterf<T>::addFieldValue(const char* text)
 {
     if (!m_attribute || !text)
         return false;
-    m_attribute->assignFrom(String(text));
+    m_attribute->assignFrom(String(asRead(text, std::is_same_v<T, int>)));
     return true;
 }
 
@@ -60,7 +71,8 @@ bool VRMLAttrVecInterf<T>::addFieldValue(const char* text)
 {
     if (!m_attribute || !text)
         return false;
-    m_attribute->storeInPlace([text](T& list) { Yx::appendFromText(text, list); });
+    const std::string value = asRead(text, std::is_same_v<T, std::vector<int>>);
+    m_attribute->storeInPlace([&value](T& list) { Yx::appendFromText(value, list); });
     return true;
 }
 

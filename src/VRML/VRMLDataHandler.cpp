@@ -83,7 +83,7 @@ void tellWhatWasLeftOut(const String& file, const std::vector<String>& sentences
     for (const String& sentence : sentences)
         text += (text.isEmpty() ? "" : " ") + sentence;
     if (!lost) {
-        Yx::SyncMessageBoxUserInform(file + ": " + text);
+        Yx::SyncMessageBoxUserInform(afterName(file, text));
         return;
     }
     // A sentence after the file gives the message as it stands.

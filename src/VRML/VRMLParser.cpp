@@ -191,9 +191,9 @@ void VRMLParser::beginNode(const char* typeName, const char* defName)
     m_currentNode.reset();
     const VRMLNode* original = lookupPrototype(typeName);
     if (!original) {
-        notePassedOver(m_openTypes.back());
+        const bool noted = notePassedOver(m_openTypes.back());
         if (defName && *defName && !lookupUsedNode(defName))
-            m_passedOverNames.try_emplace(defName, m_openTypes.back());
+            m_passedOverNames.try_emplace(defName, NamedPassedOver{m_openTypes.back(), noted});
         m_states.back() = InSkippedNode;
         ++m_openSkipped;
         m_skipDepth = 1;
@@ -243,9 +243,11 @@ void VRMLParser::use(const char* name)
 {
     VRMLNode* node = lookupUsedNode(name);
     if (!node && name) {
-        // Another instance of a node that was passed over, which the user hears of as of that node.
+        // The node that was passed over once more, which the user hears of as of one node: where it was defined,
+        // or at its first use outside the node that it was defined in.
         if (const auto passedOver = m_passedOverNames.find(name); passedOver != m_passedOverNames.end()) {
-            notePassedOver(passedOver->second);
+            auto& [type, noted] = passedOver->second;
+            noted = noted || notePassedOver(type);
             return;
         }
     }
@@ -342,14 +344,15 @@ void VRMLParser::parseError(const char* message, int line, const char* text)
         setException(exception->getCode(), {}, notAVrmlFile());
 }
 
-void VRMLParser::notePassedOver(const std::string& type)
+bool VRMLParser::notePassedOver(const std::string& type)
 {
     if (m_openSkipped > 0 || showsNothing(type))
-        return;
+        return false;
     const auto [at, isNew] = m_passedOverAt.try_emplace(type, m_passedOver.size());
     if (isNew)
         m_passedOver.push_back({type, 0, vrmlScanLine});
     ++m_passedOver[at->second].count;
+    return true;
 }
 
 std::vector<String> VRMLParser::notes() const

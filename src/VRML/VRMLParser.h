@@ -61,8 +61,8 @@ private:
     void connect(VRMLNode* node, VRMLNode* parent, bool protoTop);
     bool isOnStack(const VRMLNode* node) const;
     State state() const { return m_states.empty() ? State(0) : m_states.back(); }
-    /// Notes a node that is skipped, unless it lies in another one.
-    void notePassedOver(const std::string& type);
+    /// Notes a node that is skipped, unless it lies in another one. Whether it was noted.
+    bool notePassedOver(const std::string& type);
     /// Refuses the PROTO `name` that begins at `m_protoLine`, for a name in use or for want of a node.
     void refuseProto(Result code, const String& name);
     /// The binder for the field of that name of the node, if its value is an attribute.
@@ -94,8 +94,12 @@ private:
     };
     std::vector<PassedOver> m_passedOver;
     std::map<std::string, size_t, std::less<>> m_passedOverAt;
-    /// The types of the skipped nodes by the names that they were given, for the USEs of those names.
-    std::map<std::string, std::string, std::less<>> m_passedOverNames;
+    /// A skipped node that was given a name, for the USEs of that name: the same node, which is counted once.
+    struct NamedPassedOver {
+        std::string type;
+        bool noted;
+    };
+    std::map<std::string, NamedPassedOver, std::less<>> m_passedOverNames;
     /// How many skipped nodes are open, among them a Script whose fields the grammar reads.
     int m_openSkipped = 0;
     bool m_anyNode = false;

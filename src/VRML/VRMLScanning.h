@@ -2,8 +2,11 @@
 
 #include "VRML/VRMLParseSkel.h"
 
+#include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
+#include <string_view>
 
 /// Between the generated scanner and grammar of the VRML reader. One parse at a time in the process.
 namespace Yx3d {
@@ -35,6 +38,11 @@ const char* vrmlLastText();
 const char* vrmlTypeName(int valueToken);
 /// The width and height of an image value's header.
 bool readImageSize(const char* text, long long& width, long long& height);
+
+/// An integer as VRML writes one, decimal or hexadecimal, either behind a sign. Hexadecimal digits give the 32 bits of
+/// the value, so that 0xFFFFFFFF is -1, as a pixel's four bytes are; nothing for a word whose value 32 bits cannot
+/// hold.
+std::optional<int32_t> vrmlInt32(std::string_view word);
 
 void vrmlStartScan(std::istream& in);
 void vrmlParse();

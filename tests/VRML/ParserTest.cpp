@@ -8,6 +8,9 @@
 
 #include <gmock/gmock.h>
 
+#include <climits>
+#include <optional>
+
 #include <sstream>
 
 namespace Yx3d {
@@ -230,6 +233,48 @@ TEST(VrmlParser, EveryNumberFormIsReadToItsValue)
     const Parsed parsed(Header + "Shape { geometry IndexedFaceSet { coordIndex [ " + indices + "] } }");
     ASSERT_EQ(parsed.code(), Result::Ok) << parsed.detail();
     EXPECT_EQ(parsed.geometry<VRMLIndexedFaceSet>()->get(VRMLIndexedFaceSet::CoordIndex), values);
+}
+
+/// An integer is 32 bits, decimal or hexadecimal, in every field that holds integers: hexadecimal digits are the bits,
+/// and a value that 32 bits cannot hold is refused with its line, never dropped.
+TEST(VrmlParser, AnIntegerIsOneOf32BitsOrTheFileIsRefusedWithItsLine)
+{
+    const struct {
+        std::string written;
+        std::optional<int> value; ///< Nothing where the file is refused.
+    } forms[] = {
+        {"2147483647", 2147483647}, {"-2147483648", INT32_MIN},       {"2147483648", {}},
+        {"-2147483649", {}},        {"99999999999999999999", {}},     {"0x7FFFFFFF", 2147483647},
+        {"0x80000000", INT32_MIN},  {"0xFF0000FF", int(0xFF0000FFu)}, {"0xFFFFFFFF", -1},
+        {"0x100000000", {}},        {"-0x80000000", INT32_MIN},       {"-0x80000001", {}},
+    };
+    for (const auto& [written, value] : forms) {
+        const std::string refusal = "line 3: \"" + written + "\" is an integer that 32 bits cannot hold";
+        // MFInt32, read into a node.
+        const Parsed faces(Header + "Shape { geometry IndexedFaceSet {\n coordIndex [ 0 1 " + written + " ] } }");
+        if (value) {
+            ASSERT_EQ(faces.code(), Result::Ok) << written << ": " << faces.detail();
+            EXPECT_EQ(faces.geometry<VRMLIndexedFaceSet>()->get(VRMLIndexedFaceSet::CoordIndex),
+                      (std::vector<int>{0, 1, *value}))
+                << written;
+        } else {
+            EXPECT_NE(faces.code(), Result::Ok) << written;
+            EXPECT_THAT(faces.detail().utf8(), HasSubstr(refusal)) << written;
+        }
+        // SFInt32, MFInt32, SFColor4i and an SFImage's header and pixels, which the scanner reads alike.
+        std::vector<std::string> fields = {"SFInt32 f " + written, "MFInt32 f [ 1, " + written + " ]",
+                                           "SFColor4i f 1 2 3 " + written, "SFImage f " + written + " 0 4"};
+        // A pixel that begins with a minus ends its image.
+        if (!written.starts_with('-'))
+            fields.push_back("SFImage f 1 1 4 " + written);
+        for (const std::string& field : fields) {
+            const Recording scanned(Header + "PROTO P [\n field " + field + " ] { Group { } }\n");
+            if (value)
+                EXPECT_FALSE(scanned.getException()) << field << ": " << scanned.detail();
+            else
+                EXPECT_THAT(scanned.detail(), HasSubstr(refusal)) << field;
+        }
+    }
 }
 
 TEST(VrmlParser, UnknownNodesAndTheirBodiesAreSkipped)

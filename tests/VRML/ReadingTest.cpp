@@ -300,7 +300,7 @@ TEST_F(VrmlImport, NodesThatAreNotReadAndMayHoldShapesAreNamedOnceWithTheirLines
     ASSERT_EQ(imported.result, Result::Ok) << imported.failure;
     EXPECT_EQ(imported.object->collect<_3Box2>().size(), 1u);
     EXPECT_THAT(user().heard, ElementsAre((folder / "scene.wrl").string() +
-                                          ": Nodes of types that are not read were passed over with what "
+                                          ": nodes of types that are not read were passed over with what "
                                           "they hold: LOD at line 4; Switch at line 5 and 2 more; Billboard at line "
                                           "6; Anchor at line 7; Made at line 9."));
 
@@ -312,7 +312,7 @@ TEST_F(VrmlImport, NodesThatAreNotReadAndMayHoldShapesAreNamedOnceWithTheirLines
     ASSERT_EQ(import(many).result, Result::Ok);
     EXPECT_THAT(user().heard,
                 ElementsAre((folder / "scene.wrl").string() +
-                            ": Nodes of types that are not read were passed over with what they hold: "
+                            ": nodes of types that are not read were passed over with what they hold: "
                             "Made1xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx... at line 3; Made2 at line 4; Made3 at line 5; "
                             "Made4 at line 6; Made5 at line 7; Made6 at line 8; Made7 at line 9; Made8 at line 10; "
                             "and nodes of 2 other types."));
@@ -349,6 +349,7 @@ TEST_F(VrmlImport, ANamePassedOverNodesDefineServesTheShapesBesideThem)
     }
 }
 
+// A USE is the node that its name was given to, which is counted once, as it was defined.
 TEST_F(VrmlImport, AUseOfAPassedOverNodeIsPassedOverAsTheNodeWas)
 {
     struct Case {
@@ -360,21 +361,21 @@ TEST_F(VrmlImport, AUseOfAPassedOverNodeIsPassedOverAsTheNodeWas)
     };
     // The warnings that do not come are of the types that show nothing in a still scene.
     const Case cases[] = {
-        {"Switch", "DEF S Switch { choice [ Shape { geometry Sphere { } } ] }", "USE S", "Switch at line 3 and 1 more"},
-        {"Inline", "DEF S Inline { url \"a.wrl\" }", "USE S", "2 Inline nodes, the first at line 3"},
-        {"Foo", "DEF S Foo { a { b 1 } }", "USE S", "Foo at line 3 and 1 more"},
+        {"Switch", "DEF S Switch { choice [ Shape { geometry Sphere { } } ] }", "USE S", "Switch at line 3."},
+        {"two Switches", "DEF S Switch { } Switch { }", "USE S", "Switch at line 3 and 1 more."},
+        {"Inline", "DEF S Inline { url \"a.wrl\" }", "USE S", "the Inline node at line 3 was passed over"},
+        {"Foo", "DEF S Foo { a { b 1 } }", "USE S", "Foo at line 3."},
         {"Viewpoint", "DEF S Viewpoint { position 0 0 10 }", "USE S", ""},
         {"DirectionalLight", "DEF S DirectionalLight { direction 0 0 -1 }", "USE S", ""},
         {"Background", "DEF S Background { skyColor 0 0 1 }", "USE S", ""},
         {"TimeSensor", "DEF S TimeSensor { loop TRUE }", "USE S", ""},
-        {"Text", "Shape { geometry DEF S Text { string \"a\" } }", "Shape { geometry USE S }",
-         "Text at line 3 and 1 more"},
+        {"Text", "Shape { geometry DEF S Text { string \"a\" } }", "Shape { geometry USE S }", "Text at line 3."},
         {"ElevationGrid", "Shape { geometry DEF S ElevationGrid { xDimension 2 zDimension 2 height [ 0 0 0 0 ] } }",
-         "Shape { geometry USE S }", "ElevationGrid at line 3 and 1 more"},
+         "Shape { geometry USE S }", "ElevationGrid at line 3."},
         {"PixelTexture", textured("DEF S PixelTexture { image 1 1 1 0xFF }"), textured("USE S"),
-         "PixelTexture at line 3 and 1 more", 2},
-        {"MovieTexture", textured("DEF S MovieTexture { url \"a.mpg\" }"), textured("USE S"),
-         "MovieTexture at line 3 and 1 more", 2},
+         "PixelTexture at line 3.", 2},
+        {"MovieTexture", textured("DEF S MovieTexture { url \"a.mpg\" }"), textured("USE S"), "MovieTexture at line 3.",
+         2},
     };
     for (const auto& [type, defined, used, heard, cones] : cases) {
         user().heard.clear();
@@ -436,7 +437,7 @@ Shape {
     ASSERT_TRUE(mesh);
     EXPECT_EQ(contentsOf<uint32_t>(mesh->getGeometry()->getIndexBuffer()), (std::vector<uint32_t>{0, 1, 2}));
     // The texture's file does not exist: one warning, and the shape shows with its appearance.
-    EXPECT_EQ(countLogged(VRMLDataHandler::NotShown), 1u);
+    EXPECT_EQ(countLogged(Yx::goingOnAfterColon(VRMLDataHandler::NotShown)), 1u);
 }
 
 // The bounds that a grouping node may give of its children are a hint that the reader takes and has no use for: the

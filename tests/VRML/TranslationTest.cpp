@@ -55,7 +55,8 @@ protected:
         const auto mesh = top ? firstMesh(*top) : nullptr;
         return mesh ? mesh->getGeometry() : nullptr;
     }
-    size_t warnings() const { return countLogged(VRMLDataHandler::NotShown); }
+    /// The sentence that begins a warning goes on in lower case after the file's name.
+    size_t warnings() const { return countLogged(Yx::goingOnAfterColon(VRMLDataHandler::NotShown)); }
 };
 
 TEST_F(VrmlTranslation, TheTopGroupTurnsAndScalesTheFile)
@@ -650,8 +651,8 @@ TEST_F(VrmlTranslation, WhatIsNotShownIsNamedWithItsLineAndOnlyThat)
         }
         ASSERT_EQ(user().reported.size(), row.heard == Warning ? 1u : 0u) << row.body;
         if (row.heard == Warning) {
-            EXPECT_EQ(user().reported[0].what(),
-                      (folder / "scene.wrl").string() + ": " + VRMLDataHandler::NotShown + row.words + ".")
+            EXPECT_EQ(user().reported[0].what(), (folder / "scene.wrl").string() + ": " +
+                                                     Yx::goingOnAfterColon(VRMLDataHandler::NotShown) + row.words + ".")
                 << row.body;
         }
     }

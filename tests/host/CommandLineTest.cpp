@@ -1354,13 +1354,15 @@ TEST_F(CommandLine, EveryVrmlFileThatLosesSomethingNamesItOnceAndEachLossWithIts
         std::string said; ///< After "yx3d-host: " and the name.
         int status;
     } rows[] = {
-        {"in/lodbeside.wrl", header + lod + "Shape { geometry Sphere { radius 1 } }\n", ": " + passedOver + "2.", 0},
-        {"in/texfolder.wrl", header + folderTexture, ": Not shown: ImageTexture at line 3: \"folder.png\" is a folder.",
+        {"in/lodbeside.wrl", header + lod + "Shape { geometry Sphere { radius 1 } }\n",
+         ": " + Yx::goingOnAfterColon(passedOver) + "2.", 0},
+        {"in/texfolder.wrl", header + folderTexture, ": not shown: ImageTexture at line 3: \"folder.png\" is a folder.",
          0},
         {"in/both.wrl", header + lod + folderTexture,
-         ": " + passedOver + "2. Not shown: ImageTexture at line 8: \"folder.png\" is a folder.", 0},
+         ": " + Yx::goingOnAfterColon(passedOver) + "2. Not shown: ImageTexture at line 8: \"folder.png\" is a folder.",
+         0},
         {"in/lostbeside.wrl", header + "Shape { geometry Box { } }\n" + badFaces,
-         ": Not shown: line 6: a face of the IndexedFaceSet at line 4 names point 7, where the points run from 0 to 2.",
+         ": not shown: line 6: a face of the IndexedFaceSet at line 4 names point 7, where the points run from 0 to 2.",
          0},
         {"in/onlynogeom.wrl", header + material, " cannot be read: it holds nothing to import.", 1},
         {"in/lod.wrl", header + lod, " cannot be read: it holds nothing to import. " + passedOver + "2.", 1},
@@ -1433,7 +1435,8 @@ TEST_F(CommandLine, EveryReaderTellsAMissingTextureOnce)
          "#VRML V2.0 utf8\nShape { appearance Appearance { texture ImageTexture { url \"gone.png\" } "
          "} geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } coordIndex [ 0 1 2 ] } }\n",
          "gone.png", "not found"},
-        {"pictured.Yxmod", "", "Textures/Texture", "no picture in a known format", "The texture of \"red\" "},
+        {"pictured.Yxmod", "", "Textures/Texture", "no picture in a known format",
+         "pictured.Yxmod: the texture of \"red\" "},
     };
     for (const auto& [name, text, picture, why, wearer] : files) {
         SCOPED_TRACE(name);
@@ -1496,7 +1499,10 @@ TEST_F(CommandLine, AReadersWarningStopsNoWriterAndTheRunSucceeds)
         const char* warning;
         Arguments environment;
     } rows[] = {
-        {"hall.ptx", {}, "--export-scans", "The objects saved beside the scan file are not read: "},
+        {"hall.ptx",
+         {},
+         "--export-scans",
+         "hall.ptx.objects.Yxmod: the objects saved beside the scan file are not read: "},
         {"faces.ply",
          "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
          "element face 1\nproperty list uchar int vertex_indices\nend_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n",
@@ -1518,21 +1524,22 @@ TEST_F(CommandLine, AReadersWarningStopsNoWriterAndTheRunSucceeds)
              std::string("\0\0\x80?\0\0\x80?\0\0\x80?", 12) + std::string(5, '\1'),
          "--export-scans", "not the 5 bytes from byte 127 on, which the header does not count."},
         {"passed.wrl", "#VRML V2.0 utf8\nFoo { }\nShape { geometry Box { } }\n", "--export",
-         "Nodes of types that are not read were passed over"},
+         "passed.wrl: nodes of types that are not read were passed over"},
         {"lost.wrl",
          "#VRML V2.0 utf8\nShape { geometry Box { } }\nShape { geometry IndexedFaceSet { coord Coordinate { point [ "
          "0 0 0, 1 0 0, 0 1 0 ] } coordIndex [ 0 1 7 ] } }\n",
-         "--export", "lost.wrl: Not shown: line 3: a face of the IndexedFaceSet at line 3 names point 7"},
+         "--export", "lost.wrl: not shown: line 3: a face of the IndexedFaceSet at line 3 names point 7"},
         {"pictured.wrl",
          "#VRML V2.0 utf8\nShape { appearance Appearance { texture ImageTexture { url \"gone.png\" } } geometry "
          "IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } coordIndex [ 0 1 2 ] } }\n",
          "--export", "\"gone.png\" was not found"},
-        {"without.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1/1 2/1 3/1\n", "--export", "they were read without them"},
+        {"without.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1/1 2/1 3/1\n", "--export",
+         "without.obj: from line 4 faces name texture coordinates"},
         {"pictured.obj",
          "mtllib pictures.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nusemtl a\nf 1/1 2/2 3/3\n",
-         "--export", "Some texture files were not found: gone.png (material \"a\")."},
-        {"cells.Yxmod", {}, "--export", "The stored selection of its points is refused: "},
-        {"gains.Yxmod", {}, "--export-scans", "The stored white balance is refused: "},
+         "--export", "pictured.obj: some texture files were not found: gone.png (material \"a\")."},
+        {"cells.Yxmod", {}, "--export", "grid_Mesh: the stored selection of its points is refused: "},
+        {"gains.Yxmod", {}, "--export-scans", "wall: the stored white balance is refused: "},
         // A file where the cache's folder belongs.
         {"wall.ply",
          {},
@@ -1552,6 +1559,12 @@ TEST_F(CommandLine, AReadersWarningStopsNoWriterAndTheRunSucceeds)
             const std::string row = std::string(file) + (picture.empty() ? "" : " with a picture");
             EXPECT_EQ(outcome.status, 0) << row << ": " << outcome.err;
             EXPECT_THAT(outcome.err, HasSubstr(warning)) << row;
+            // After the file's name, as after the program's, a sentence goes on in lower case.
+            if (const std::string named = "yx3d-host: " + std::string(file) + ": ";
+                outcome.err.find(named) != std::string::npos) {
+                const char first = outcome.err[outcome.err.find(named) + named.size()];
+                EXPECT_FALSE(std::isupper(static_cast<unsigned char>(first))) << row << ": " << outcome.err;
+            }
             // The graphics driver may say a word of its own where the cache's folder cannot be.
             EXPECT_EQ(countOf(outcome.err, "yx3d-host: "), 1u) << row << ": told once, and nothing else";
             for (const std::string& written : {std::string("out.Yxmod"), exported, std::string("out.png")}) {
@@ -1588,7 +1601,7 @@ TEST_F(CommandLine, AVrmlFileWithANodeThatFailsImportsAndSaysSo)
     folder.write("part.wrl", "#VRML V2.0 utf8\nGroup { children [\n" + triangle("0 1 2") + triangle("0 1 7") + "] }\n");
     const Outcome outcome = run({"part.wrl", "--save", "part.Yxmod"});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_THAT(outcome.err, HasSubstr("part.wrl: Not shown: line 4: a face of the IndexedFaceSet at line 4 names "
+    EXPECT_THAT(outcome.err, HasSubstr("part.wrl: not shown: line 4: a face of the IndexedFaceSet at line 4 names "
                                        "point 7, where the points run from 0 to 2."));
     EXPECT_EQ(std::ranges::count(outcome.err, '\n'), 1) << outcome.err;
     EXPECT_TRUE(exists(folder / "part.Yxmod"));

@@ -14,6 +14,7 @@
 
 #include <QActionGroup>
 #include <QMenu>
+#include <QRegularExpression>
 
 namespace Yx3d {
 namespace {
@@ -62,9 +63,11 @@ TEST_F(Menus, EntriesAndTheStatusBarShowNamesForPeople)
             if (entry->isSeparator())
                 continue;
             ++entries;
-            // An id has a colon, and a style's class name its mark.
-            EXPECT_FALSE(entry->text().contains(':') || entry->text().startsWith("_3")) << entry->text().toStdString();
-            EXPECT_FALSE(entry->statusTip().contains(':')) << entry->statusTip().toStdString();
+            // An id has a colon between two words, as a title such as "Selection Mode: Add" has not, and a style's
+            // class name its mark.
+            const QRegularExpression id("\\w:\\w");
+            EXPECT_FALSE(entry->text().contains(id) || entry->text().startsWith("_3")) << entry->text().toStdString();
+            EXPECT_FALSE(entry->statusTip().contains(id)) << entry->statusTip().toStdString();
             EXPECT_FALSE(entry->statusTip().isEmpty()) << entry->text().toStdString();
         }
     }

@@ -2,6 +2,7 @@
 #include "Commands.h"
 #include "PromptLabel.h"
 #include "model/ClippingBox.h"
+#include "model/DlgBase.h"
 #include "points/ScanPointOctDataBase.h"
 #include "points/scan/PtSetObject.h"
 #include "support/MemoryCloud.h"
@@ -13,7 +14,10 @@
 #include "view3d/selection/SelectPoly3dHandlerNew.h"
 #include "window/Keys.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QTimer>
 #include <gmock/gmock.h>
 
 namespace Yx3d {
@@ -150,9 +154,12 @@ TEST_F(ToolSentences, EachToolsSentenceGoesWithTheTool)
             EXPECT_FALSE(shows(tool.says)) << shown().utf8();
             if (ending != Ending::ItsViewCloses) {
                 EXPECT_EQ(handler() != view.host->getNavigationHandler(), ending == Ending::AnotherTool);
-                // Back to the navigation that a view has from its start.
+                // Back to the navigation that a view has from its start, but for a rotation point that has been
+                // picked, which the view examines about from then on.
+                const bool examinesAboutThePick = tool.command == RotationPoint && ending == Ending::ItsWork;
                 if (ending != Ending::AnotherTool) {
-                    EXPECT_EQ(view.host->getEventHandlerType(), HandlerType::ExaminingAndFlying);
+                    EXPECT_EQ(view.host->getEventHandlerType(),
+                              examinesAboutThePick ? HandlerType::Examining : HandlerType::ExaminingAndFlying);
                 }
             }
 
@@ -347,36 +354,289 @@ TEST(PromptLabel, ShowsThePromptWholeWhereItFitsAndElseCutWithTheWholeInItsTip)
     EXPECT_TRUE(label.toolTip().isEmpty());
 }
 
-TEST_F(ToolSentences, ACommandChosenInAnObjectModeEndsTheModeAndItsOwnSentenceShows)
+/// What a command chosen while an object mode runs does to the mode.
+enum class ForTheMode {
+    Ends,    ///< It takes the view's clicks, or gives them to another way of moving: the mode ends first.
+    Keeps,   ///< It changes what the view draws, or where from, and the mode goes on.
+    NotHere, ///< It is not offered in this view with a ball selected, or not in each row.
+};
+
+/// The object modes by their switches, with the title that their prompts begin with.
+constexpr std::pair<const char*, const char*> ObjectModes[] = {
+    {"View3d:ObjectTranslating", "Move Object:"},       {"View3d:ObjectRotating", "Turn Object:"},
+    {"View3d:ObjectRolling", "Roll Object:"},           {"View3d:ObjectRotatingX", "Turn Object about X:"},
+    {"View3d:ObjectRotatingY", "Turn Object about Y:"}, {"View3d:ObjectRotatingZ", "Turn Object about Z:"},
+};
+
+/// A scanned wall behind the ball, so that the commands of points are offered too.
+class CommandsInAnObjectMode : public ToolSentences {
+protected:
+    CommandsInAnObjectMode()
+    {
+        const Yx::MemoryCloud cloud =
+            Yx::MemoryCloud().addWall({-3, 2, -3}, {0.05, 0, 0}, {0, 0, 0.05}, 121, {0, 200, 0});
+        scan->setOwnDataBase(make<Yx::ScanPointOctDataBase>(Yx::ScanPointOctDataBase::Kind::Scan, cloud.octree()));
+        add(scan);
+        model->setSelection({ball});
+        run("Quickview:ObjectType#Sphere");
+    }
+
+    bool runsObjectMode() const
+    {
+        const auto mode = dynamicCast<ManipulatingHandler>(view.host->getNavigationHandler());
+        return mode && mode->isObjectMode() && handler() == mode;
+    }
+    bool isEnabled(const char* command) const
+    {
+        const Yx::Command* found = Yx::UIDispatcher::getCommand(command);
+        return found && found->evaluate(Host::commandContext(*found, view.host)).isEnabled();
+    }
+
+    const SmartPtr<Yx::Sphere> ball = addBall({0, -3, 0}, 0.5);
+    const SmartPtr<Yx::PtSetObject> scan = make<Yx::PtSetObject>();
+};
+
+// Every command of the menus and the tool bar, chosen in an object mode: those that take the view's clicks for a tool
+// of their own or another way of moving end the mode, and their own sentence shows; those that change only how the
+// view draws, its projection or where its camera stands leave the mode running, and its prompt stays.
+TEST_F(CommandsInAnObjectMode, OnlyACommandThatTakesTheClicksEndsTheMode)
 {
-    const auto ball = addBall({0, -3, 0}, 0.5);
-    model->setSelection({ball});
-    const char* modes[] = {"View3d:ObjectTranslating", "View3d:ObjectRotating",  "View3d:ObjectRolling",
-                           "View3d:ObjectRotatingX",   "View3d:ObjectRotatingY", "View3d:ObjectRotatingZ"};
+    using enum ForTheMode;
     const struct {
         const char* command;
-        const char* says; ///< While its tool waits; null for a command without a tool.
+        ForTheMode mode;
+        const char* says = nullptr; ///< What shows after it, where that is not the mode's prompt.
+        bool onTheModel = false;    ///< Chosen with nothing selected, so that it works on the whole model.
+        bool afterAMove = false;    ///< Chosen once the camera has moved and come to rest.
     } commands[] = {
-        {"View3d:LevelViewObjectOneClick", "Level on Surface: click on a surface"},
-        {"View3d:AlignCamToPlaneNormalOneClick", "Look at Surface: click on a surface"},
-        {"View3d:AttachGridToSurfaceOneClick", "Grid on Surface: click on a surface"},
-        {"View3d:CreateClippingBoxOnSurfaceOneClick", "Clipping Box on Surface: click on a surface"},
-        {"View3d:Measure", "Measurement: Click to start"},
-        {"View3d:ViewAll", nullptr},
+        // View
+        {"View3d:ShowOverlays", Keeps},
+        {"Overview:SetNavigationMode#FollowMe", NotHere},
+        {"Overview:SetNavigationMode#Navigate", Keeps},
+        {"View3d:Examine", Ends},
+        {"View3d:ToggleNavigationMode", Ends},
+        {"View3d:ToggleWalkMode", Ends},
+        {"View3d:Measure", Ends, "Measurement: Click to start"},
+        {"View3d:MeasureObjects", Ends, "Measurement: Click a point, a sphere or an origin to start"},
+        {"View3d:CreateDocumentationObject", Ends, "Place Documentation: click where the documentation goes"},
+        {"View3d:AlignCamToPlaneNormal", Ends, "Look at Surface (3 Points): click the first of three points"},
+        {"View3d:AlignCamToPlaneNormalOneClick", Ends, "Look at Surface: click on a surface"},
+        {"View3d:LevelViewObject", Ends, "Level on Surface (3 Points): click the first of three points"},
+        {"View3d:LevelViewObjectOneClick", Ends, "Level on Surface: click on a surface"},
+        {"View3d:AttachGridToSurface", Ends, "Grid on Surface (3 Points): click the first of three points"},
+        {"View3d:AttachGridToSurfaceOneClick", Ends, "Grid on Surface: click on a surface"},
+        {"View3d:CreateClippingBoxOnSurface", Ends, "Clipping Box on Surface (3 Points): click the first"},
+        {"View3d:CreateClippingBoxOnSurfaceOneClick", Ends, "Clipping Box on Surface: click on a surface"},
+        {"View3d:TwoPointAlignment", Ends, nullptr, true},
+        {"View3d:ThreePointAlignment", Ends, nullptr, true},
+        {"Host:UndoAlignment", NotHere},
+        {"View3d:Properties", Keeps},
+        {"Host:OpenQuickView", NotHere},
+        // Camera
+        {"View3d:ViewAll", Keeps},
+        {"View3d:CameraUndoMove", Keeps, nullptr, false, true},
+        {"View3d:CameraAttachToPt", Ends, "Fly to Point: click the point to fly to"},
+        {"Camera3d:ToggleCameraPerspOrtho", Keeps},
+        {"Overview:SetCamDirMode#Top", Keeps},
+        {"Overview:SetCamDirMode#Front", Keeps},
+        {"Overview:SetCamDirMode#Back", Keeps},
+        {"Overview:SetCamDirMode#Left", Keeps},
+        {"Overview:SetCamDirMode#Right", Keeps},
+        {"Camera3d:ActivateNextViewingDirection", Keeps},
+        {"Camera3d:ActivatePrevViewingDirection", Keeps},
+        {"Overview:ViewAll", Keeps},
+        // Points
+        {"PointSize:One", Keeps},
+        {"PointSize:Two", Keeps},
+        {"PointSize:Three", Keeps},
+        {"PointSize:Distance", Keeps},
+        {"GapFiller:Toggle", Keeps},
+        {"SuperSampling:Toggle", Keeps},
+        {"Points:SelectBrush", Ends, "Select with Brush: drag over the points"},
+        {"Points:SelectPolygon", Ends, "Select with Polygon: click the corners"},
+        {"Points:DeletePolygon", Ends, "Delete in Polygon: click the corners"},
+        {"Points:SelectionMode#New", Keeps},
+        {"Points:SelectionMode#Add", Keeps},
+        {"Points:SelectionMode#Remove", Keeps},
+        {"Points:SelectionMode#Intersect", Keeps},
+        {"Selected3d:Delete", NotHere},
+        {"Selected3d:Invert", NotHere},
+        {"Selected3d:UndoDelete", NotHere},
+        {"Selected3d:RedoDelete", NotHere},
+        // Effects
+        {"Effect:EyeDome", Keeps},
+        {"Effect:AmbientOcclusion", Keeps},
+        {"Effect:ColorByHeight", Keeps},
+        {"View3d:ToggleTomograph", Keeps},
+        // Object
+        {"_3Object:ToggleVisible", Keeps},
+        {"View3d:ToggleBetweenManipulators", NotHere},
+        {"Object3D:ManipulatorUndo", NotHere},
+        {"Object3D:ManipulatorRedo", NotHere},
+        {"Object3D:ManipulatorUndoAll", NotHere},
+        {"Object3D:ManipulatorScaleUp", NotHere},
+        {"Object3D:ManipulatorScaleDown", NotHere},
+        {"_3Mesh:Merge", NotHere},
+        {"_3Mesh:ToggleWireFrame", NotHere},
+        {"_3MeshFit:Match", NotHere},
+        {"_3MeshFit:MatchAll", NotHere},
+        {"_3Object:Properties", Keeps},
+        {"_3Object:FitProperties", NotHere},
+        {"_3Object:Material", Keeps},
+        {"Object:MatchObject", NotHere},
+        {"_3Object:TextureTool", Keeps},
+        {"ClippingBox:CreateAlongAxis", NotHere},
+        // Grid
+        {"Grid3d:Show", Keeps},
+        {"Grid3d:_3RasterGridStyle", Keeps},
+        {"Grid3d:_3DistanceGridStyle", Keeps},
+        {"Grid3d:Finer", Keeps},
+        {"Grid3d:Coarse", Keeps},
+        {"Grid3d:Layer", Keeps},
+        {"Grid3d:AttachToCamera", Keeps},
+        {"Grid3d:AttachToObject", Keeps},
+        {"Grid3d:Detach", Keeps},
+        {"Grid3d:Properties", Keeps},
+        {"Grid3d:Store", Keeps},
+        {"View3d:PlaceGrid", Ends, "Place Grid at Point: click where the grid's origin goes"},
+        {"Overview:ShowGrid", Keeps},
+        {"Overview:HideGrid", Keeps},
+        {"_3Grid:Create", Keeps},
+        {"_3Grid:ToggleVisible", NotHere},
+        {"_3DistanceGrid:Create", Keeps},
+        {"_3DistanceGrid:Properties", Keeps},
+        {"_3DistanceGrid:Remove", Keeps},
+        {"View3d:SetReferencePoint", Ends, "Set Reference Points: click"},
+        // Quick View, whose identification of spheres takes clicks in any view
+        {"Quickview:Identify", Ends},
+        // What belongs to a scan's own view is not offered in this one.
+        {"Quickview:Circle", NotHere},
+        {"Quickview:Ellipse", NotHere},
+        {"Quickview:Rectangle", NotHere},
+        {"Quickview:Polygon", NotHere},
+        {"Quickview:Line", NotHere},
+        {"Quickview:Measure", NotHere},
+        {"Quickview:Pipe", NotHere},
+        {"Quickview:IntersectionPoint", NotHere},
+        {"View3d:ManualWhiteBalancing", NotHere},
+        {"Host:DeleteObjects", Keeps},
     };
-    for (const char* mode : modes) {
-        for (const auto& command : commands) {
-            SCOPED_TRACE(std::string(mode) + " then " + command.command);
-            run(mode);
-            ASSERT_TRUE(dynamicCast<ManipulatingHandler>(view.host->getNavigationHandler())->isObjectMode());
-            run(command.command);
-            if (command.says) {
-                EXPECT_TRUE(shows(command.says)) << "shows: " << shown().utf8();
-            }
-            EXPECT_FALSE(shows("Object")) << "the mode's prompt is gone: " << shown().utf8();
-            EXPECT_EQ(view.host->getNavigationHandler()->getType(), int(HandlerType::ExaminingAndFlying))
-                << "the mode is over";
+    // Every command is in the table, but for the modes' own switches, which the table of ways to end a mode tries, and
+    // those that no menu shows: the manipulator's tools that float beside the tree, and Quick View's choices.
+    for (const Yx::Command* command : Yx::UIDispatcher::getCommands()) {
+        const std::string id = command->getId().utf8();
+        const bool listed = std::ranges::any_of(commands, [&](const auto& row) { return id == row.command; });
+        const bool aModesSwitch = std::ranges::any_of(ObjectModes, [&](const auto& mode) { return id == mode.first; });
+        const bool withoutEntry = id.starts_with("Quickview:ObjectType") || id.starts_with("Host:HideFloating") ||
+                                  id.starts_with("Host:ShowFloating");
+        EXPECT_TRUE(listed || aModesSwitch || withoutEntry) << id << " is in no row";
+    }
+
+    // The table for Move Object; for the other modes, a command of each kind.
+    const std::string_view eachKind[] = {"View3d:LevelViewObjectOneClick",  "Points:SelectBrush",
+                                         "View3d:ToggleWalkMode",           "Effect:EyeDome",
+                                         "Camera3d:ToggleCameraPerspOrtho", "View3d:ViewAll"};
+    for (const auto& [mode, title] : ObjectModes) {
+        for (const auto& row : commands) {
+            if (mode != ObjectModes[0].first && !std::ranges::count(eachKind, row.command))
+                continue;
+            SCOPED_TRACE(std::string(mode) + " then " + row.command);
+            model->setSelection(row.onTheModel ? Yx::SelectionList() : Yx::SelectionList{ball});
             view.host->installDefaultHandler();
+            run("Overview:ShowGrid");
+            if (row.afterAMove) {
+                view.frame();
+                view.lookAt(Vec3d<double>(Start) * 1.5);
+                view.frame();
+            }
+            run(mode);
+            ASSERT_TRUE(runsObjectMode());
+            if (row.mode == NotHere)
+                continue;
+            ASSERT_TRUE(isEnabled(row.command));
+            // The alignments ask for their settings first, which are taken as they stand.
+            QTimer::singleShot(0, [] {
+                if (auto* asking = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                    asking->accept();
+            });
+            run(row.command);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(runsObjectMode(), row.mode == Keeps);
+            if (row.says) {
+                EXPECT_TRUE(shows(row.says)) << "shows: " << shown().utf8();
+            } else if (row.mode == Keeps) {
+                EXPECT_THAT(shown().utf8(), testing::StartsWith(title));
+            } else {
+                EXPECT_FALSE(shows(title)) << "the mode's prompt is gone: " << shown().utf8();
+            }
+            for (const auto& dialog : Yx::DlgBase::getDlgList())
+                dialog->closeWindow();
+            // The next row finds the view and the ball as this one did.
+            if (const Yx::Command* command = Yx::UIDispatcher::getCommand(row.command);
+                row.mode == Keeps &&
+                command->evaluate(Host::commandContext(*command, view.host)).switchability == Yx::Switchability::On)
+                run(row.command);
+            if (!ball->retainParent())
+                add(ball);
+        }
+    }
+}
+
+enum class Navigation { Examining, Flying, Walking };
+
+// The view examines, flies or walks as it did before the mode, however the mode ends: Escape, a tool and that
+// tool's end, the mode's own switch, or another mode and then its Escape.
+TEST_F(CommandsInAnObjectMode, TheModesEndGivesBackTheNavigationFromBeforeIt)
+{
+    const struct {
+        Navigation before;
+        const char* choose; ///< Null for the navigation of the view's start.
+        int type;
+    } navigations[] = {
+        {Navigation::Examining, nullptr, HandlerType::ExaminingAndFlying},
+        {Navigation::Flying, "View3d:ToggleNavigationMode", HandlerType::Flying},
+        {Navigation::Walking, "View3d:ToggleWalkMode", HandlerType::Walking},
+    };
+    const struct {
+        const char* way;
+        std::function<void(const char* mode)> end;
+    } endings[] = {
+        {"Escape", [&](const char*) { tap(Yx::Key::Escape); }},
+        {"a tool, and its Escape",
+         [&](const char*) {
+             run("View3d:LevelViewObjectOneClick");
+             tap(Yx::Key::Escape);
+         }},
+        {"the Measure tool, and its own switch",
+         [&](const char*) {
+             run("View3d:Measure");
+             run("View3d:Measure");
+         }},
+        {"its own switch", [&](const char* mode) { run(mode); }},
+        {"another mode, and its Escape",
+         [&](const char* mode) {
+             run(mode == std::string_view("View3d:ObjectRotating") ? "View3d:ObjectTranslating"
+                                                                   : "View3d:ObjectRotating");
+             ASSERT_TRUE(runsObjectMode());
+             tap(Yx::Key::Escape);
+         }},
+    };
+    for (const auto& navigation : navigations) {
+        for (const auto& ending : endings) {
+            for (const auto& [mode, title] : ObjectModes) {
+                SCOPED_TRACE(testing::Message()
+                             << int(navigation.before) << ", " << mode << ", ended by " << ending.way);
+                view.host->installDefaultHandler();
+                if (navigation.choose)
+                    run(navigation.choose);
+                ASSERT_EQ(view.host->getNavigationHandler()->getType(), navigation.type);
+                run(mode);
+                ASSERT_TRUE(runsObjectMode());
+                ending.end(mode);
+                EXPECT_EQ(handler(), view.host->getNavigationHandler());
+                EXPECT_EQ(view.host->getNavigationHandler()->getType(), navigation.type);
+                EXPECT_FALSE(shows(title)) << shown().utf8();
+            }
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "storage/Files.h"
 
 #include <charconv>
+#include <fmt/format.h>
 #include <map>
 
 namespace Yx::Ply {
@@ -140,6 +141,36 @@ private:
 void fail(const BinaryFile& file, const std::string& place, const std::string& fault)
 {
     throw PointDataError(Yx::cannotBeRead(file.path(), place, fault));
+}
+
+void LeftOver::add(std::string_view text)
+{
+    addBytes(text.size());
+    if (m_format != Format::Ascii)
+        return;
+    for (; !text.empty(); ++m_line) {
+        const std::string_view whole = takeLine(text);
+        std::string_view rest = whole;
+        if (const std::string_view word = takeWord(rest); !word.empty() && m_lines++ == 0) {
+            const size_t first = size_t(word.data() - whole.data());
+            m_first = whole.substr(first, whole.find_last_not_of(" \t\r") + 1 - first);
+            m_firstLine = m_line;
+        }
+    }
+}
+
+std::string LeftOver::told() const
+{
+    if (m_format != Format::Ascii) {
+        if (m_bytes == 0)
+            return {};
+        return fmt::format("the {} byte{} from byte {} on", m_bytes, m_bytes == 1 ? "" : "s", m_offset);
+    }
+    if (m_lines == 0)
+        return {};
+    const std::string quoted = Yx::quotedWord(m_first);
+    return m_lines == 1 ? fmt::format("line {}, {}", m_firstLine, quoted)
+                        : fmt::format("the {} lines from line {}, {}, on", m_lines, m_firstLine, quoted);
 }
 
 std::optional<size_t> Element::recordSize() const

@@ -42,6 +42,27 @@ struct Header {
     static Header read(const BinaryFile& file);
 };
 
+/// Tells what a file holds after the records that its header counts, given in pieces that each end a line:
+/// "line 11, "1 1 1"", "the 3 lines from line 11, "1 1 1", on" or "the 24 bytes from byte 120 on". Blank lines are
+/// nothing.
+class LeftOver {
+public:
+    /// From `offset`, which begins `line`.
+    LeftOver(Format format, uint64_t offset, uint64_t line) : m_format(format), m_offset(offset), m_line(line) {}
+
+    void add(std::string_view text);
+    /// Of a binary file, whose bytes need not be read to be told.
+    void addBytes(uint64_t count) { m_bytes += count; }
+    /// Empty where nothing was added but blanks.
+    std::string told() const;
+
+private:
+    Format m_format;
+    uint64_t m_offset, m_line;
+    uint64_t m_bytes = 0, m_lines = 0, m_firstLine = 0;
+    std::string m_first;
+};
+
 /// Throws the PointDataError for a fault at `place`, such as "line 7".
 [[noreturn]] void fail(const BinaryFile& file, const std::string& place, const std::string& fault);
 

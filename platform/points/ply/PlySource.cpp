@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <fmt/format.h>
+#include <mutex>
 
 namespace Yx {
 
@@ -111,15 +112,20 @@ public:
                 sink(decode(block), double(block.records) / vertices->count);
             });
         }
+        noteEndOfVertices(cursor);
     }
 
-    /// What the file holds after the records that its header counts. Walks the whole file.
+    /// What the file holds after the records that its header counts. Walks only what follows the vertices where a
+    /// read has come to their end, else the whole file.
     std::string leftOver() const
     {
-        Cursor cursor{m_header.bytes, m_header.lines + 1};
+        const std::optional<Cursor> endOfVertices = this->endOfVertices();
+        Cursor cursor = endOfVertices.value_or(Cursor{m_header.bytes, m_header.lines + 1});
+        const auto& elements = m_header.elements;
         try {
-            for (const Element& element : m_header.elements)
-                skip(element, cursor);
+            for (auto element = endOfVertices ? elements.begin() + (vertices - elements.data()) + 1 : elements.begin();
+                 element != elements.end(); ++element)
+                skip(*element, cursor);
         } catch (const PointDataError&) {
             // The elements after the vertices are cut short: nothing follows them, and a cloud shows none of them.
             return {};
@@ -140,42 +146,40 @@ private:
         uint64_t recordsLeft = 0;
     };
 
-    /// "line 11, "1 1 1"", "the 3 lines from line 11, "1 1 1", on" or "the 24 bytes from byte 120 on"; empty where
-    /// nothing but blanks follows.
+    /// Empty where nothing but blanks follows.
     std::string whatFollows(const Cursor& cursor) const
     {
-        const uint64_t bytes = file.size() - std::min(file.size(), cursor.offset);
-        if (bytes == 0)
-            return {};
-        if (!isAscii())
-            return fmt::format("the {} byte{} from byte {} on", bytes, bytes == 1 ? "" : "s", cursor.offset);
-        uint64_t lines = 0, firstLine = cursor.line;
-        std::string first;
-        for (uint64_t offset = cursor.offset, line = cursor.line; offset < file.size();) {
-            Block block{offset, line};
+        LeftOver leftOver(m_header.format, cursor.offset, cursor.line);
+        if (!isAscii()) {
+            leftOver.addBytes(file.size() - std::min(file.size(), cursor.offset));
+            return leftOver.told();
+        }
+        for (uint64_t offset = cursor.offset; offset < file.size();) {
+            Block block{offset};
             const size_t available = size_t(std::min<uint64_t>(BlockBytes, file.size() - offset));
             fill(block, available);
             std::string_view text = block.content;
             // A line that goes on into the next block is counted there, but for one longer than a block.
             if (const size_t end = text.rfind('\n'); available < file.size() - offset && end != std::string_view::npos)
                 text = text.substr(0, end + 1);
+            leftOver.add(text);
             offset += text.size();
-            for (; !text.empty(); ++line) {
-                const std::string_view whole = takeLine(text);
-                std::string_view rest = whole;
-                if (const std::string_view word = takeWord(rest); !word.empty() && lines++ == 0) {
-                    const auto last = whole.find_last_not_of(" \t\r");
-                    first =
-                        whole.substr(size_t(word.data() - whole.data()), last + 1 - size_t(word.data() - whole.data()));
-                    firstLine = line;
-                }
-            }
         }
-        if (lines == 0)
-            return {};
-        const std::string quoted = Yx::quotedWord(first);
-        return lines == 1 ? fmt::format("line {}, {}", firstLine, quoted)
-                          : fmt::format("the {} lines from line {}, {}, on", lines, firstLine, quoted);
+        return leftOver.told();
+    }
+
+    /// A read finds the end of the vertices' records on its way, which in an ASCII file only a walk over every line
+    /// can, so that the check of what follows them reads no line twice.
+    void noteEndOfVertices(const Cursor& cursor) const
+    {
+        const std::scoped_lock held(m_endLock);
+        m_endOfVertices = cursor;
+    }
+
+    std::optional<Cursor> endOfVertices() const
+    {
+        const std::scoped_lock held(m_endLock);
+        return m_endOfVertices;
     }
 
     bool isAscii() const { return m_header.format == Format::Ascii; }
@@ -323,6 +327,8 @@ private:
     const Header m_header;
     std::vector<Field> m_fields; ///< For each property of a vertex.
     Values m_colorFactors{};
+    mutable std::mutex m_endLock;
+    mutable std::optional<Cursor> m_endOfVertices;
 };
 
 PlySource::PlySource(const std::filesystem::path& path) : m_reader(std::make_unique<Reader>(path)) {}

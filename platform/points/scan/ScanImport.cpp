@@ -103,9 +103,10 @@ public:
     {
         if (m_options.octree == OctreeKind::None)
             throw PointDataError(file.string() + " has no grid, so it cannot be shown without an octree.");
-        const PlySource points(file);
-        const Point origin = originNear(firstPointOf(points));
         const auto cloud = describe(PtSetObject::PlyFile, file);
+        // The octree's build reads the points through the same source, which so finds what follows them on its way.
+        const PlySource& points = m_opener.pointsOf(*cloud, file);
+        const Point origin = originNear(firstPointOf(points));
         cloud->set(PtSetObject::SourceOrigin, origin);
         cloud->set(PtSetObject::Octree, int(m_options.octree));
         cloud->set(PtSetObject::HasOwnDataBase, true);

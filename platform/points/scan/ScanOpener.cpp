@@ -118,9 +118,8 @@ void leaveProjectCloud(PtSetObject& scan)
         scan.set(scan.Octree, int(OctreeKind::ChunkedPoints));
 }
 
-SmartPtr<DataBase> buildOfCloud(const std::filesystem::path& file, const Vec3d<double>& origin, const Order& order)
+SmartPtr<DataBase> buildOfCloud(const PlySource& points, const Vec3d<double>& origin, const Order& order)
 {
-    const PlySource points(file);
     return origin == Vec3d<double>() ? order.build(points) : order.build(ShiftedSource(points, origin));
 }
 
@@ -235,6 +234,14 @@ const ScanSources& ScanOpener::sourcesOf(const PtSetObject& scan, const PointPro
     return sources = scanSampleSite(site);
 }
 
+const PlySource& ScanOpener::pointsOf(const PtSetObject& scan, const std::filesystem::path& typed)
+{
+    auto& points = m_clouds[keyOf(scan)];
+    if (!points)
+        points = std::make_unique<const PlySource>(typed.empty() ? scan.get(scan.SourceFile).path() : typed);
+    return *points;
+}
+
 SmartPtr<PointSet> ScanOpener::openPointSet(PtSetObject& scan)
 {
     const std::filesystem::path file = scan.get(scan.SourceFile).path();
@@ -266,7 +273,7 @@ SmartPtr<DataBase> ScanOpener::openDataBase(const PtSetObject& scan, bool projec
     const Order order{project ? DataBase::Kind::Project : DataBase::Kind::Scan, OctreeKind(scan.get(scan.Octree)),
                       progress};
     if (scan.isPointCloud())
-        return buildOfCloud(scan.get(scan.SourceFile).path(), scan.get(scan.SourceOrigin), order);
+        return buildOfCloud(pointsOf(scan), scan.get(scan.SourceOrigin), order);
     if (project && scan.get(scan.Source) != scan.PhotoFile)
         return buildOfScans(sourcesOf(scan), scan.get(scan.SourceOrigin), order);
     return buildOfScan(scan.getPointSet()->getSource(), order);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "points/PlyFile.h"
 #include "points/ScanPointOctDataBase.h"
 #include "points/scan/PtSetObject.h"
 #include "points/scan/ScanSource.h"
@@ -30,6 +31,9 @@ public:
 
     /// All gridded scans of the file or site that `scan` names.
     const ScanSources& sourcesOf(const PtSetObject& scan, const PointProgress& progress = {});
+    /// The points of the PLY file that the cloud `scan` names, which its octree is built from. Its messages name the
+    /// file as `typed`, when given.
+    const PlySource& pointsOf(const PtSetObject& scan, const std::filesystem::path& typed = {});
 
     /// The first of these scans that a load of a model file that holds them all would refuse for the grids and
     /// octrees that they make of one source together; null when it would refuse none. Opens nothing.
@@ -55,6 +59,7 @@ private:
     double m_rays = 0;
     std::map<std::pair<Key, int>, int> m_copies;
     std::map<Key, ScanSources> m_sources;
+    std::map<Key, std::unique_ptr<const PlySource>> m_clouds;
     SmartPtr<ScanPointOctDataBase> m_project;
     Key m_projectKey;
     bool m_projectCounted = false;

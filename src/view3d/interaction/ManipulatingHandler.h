@@ -48,7 +48,10 @@ public:
 
     /// Whether the handler is a mode that moves or turns the selected object, which Escape ends.
     bool isObjectMode() const { return m_leftMouseButtonBehaviour && m_leftMouseButtonBehaviour->endsOnEscape(); }
-    /// Ends the object mode that the viewer runs, if it runs one, and gives it its plain navigation: a tool or command
+    /// Makes `mode` the viewer's object mode in place of the way of moving that it has: examining, flying or walking,
+    /// which the mode gives back as it ends. A mode that takes the place of another gives back what the first took.
+    static void startObjectMode(Yx::BaseViewer& viewer, SmartPtr<ManipulatingHandler> mode);
+    /// Ends the object mode that the viewer runs, if it runs one, and gives the viewer back its way of moving: a tool
     /// that is chosen in its place comes back to that, not to the mode.
     static void endObjectMode(Yx::BaseViewer& viewer);
 
@@ -83,7 +86,7 @@ private:
     void show3dMouseStep(OglViewer& view) const;
 
     void OnTimer();
-    /// Hands the view to its plain navigation, which this handler's mode was instead of.
+    /// Hands the view back the way of moving that this handler's mode was instead of.
     bool endMode();
     /// Ends the keys' motion, and with it their hold on measuring.
     void stopKeyMotion();
@@ -94,6 +97,8 @@ private:
     static inline Vec2i s_prevPoint;
 
     std::shared_ptr<ManipulatingHandlerBehaviour> m_leftMouseButtonBehaviour, m_currentBehaviour;
+    /// Of an object mode: the view's way of moving before it, which it gives back; null for the view's first one.
+    SmartPtr<Yx::EventHandler> m_navigationBefore;
     bool m_deletionRequested = false;
     bool m_lButtonEnabled = false, m_rButtonEnabled = false, m_bothButtonsDown = false;
     /// While this handler serves a press of the left button, and while its timer repeats the keys held: the fits of

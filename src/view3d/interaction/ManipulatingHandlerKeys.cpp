@@ -17,6 +17,8 @@
 #include "view3d/viewer/OglViewer.h"
 #include "window/InputState.h"
 
+#include <utility>
+
 namespace Yx3d {
 namespace {
 
@@ -259,17 +261,37 @@ void ManipulatingHandler::OnTimer()
     updateViewStatusBar();
 }
 
+namespace {
+
+/// The object mode that the viewer runs; null when it runs none.
+SmartPtr<ManipulatingHandler> objectModeOf(const Yx::BaseViewer& viewer)
+{
+    const auto mode = dynamicCast<ManipulatingHandler>(viewer.getNavigationHandler());
+    return mode && mode->isObjectMode() ? mode : nullptr;
+}
+
+} // namespace
+
+void ManipulatingHandler::startObjectMode(Yx::BaseViewer& viewer, SmartPtr<ManipulatingHandler> mode)
+{
+    const auto running = objectModeOf(viewer);
+    mode->m_navigationBefore = running ? running->m_navigationBefore : viewer.getNavigationHandler();
+    viewer.setEventHandler(std::move(mode));
+}
+
 void ManipulatingHandler::endObjectMode(Yx::BaseViewer& viewer)
 {
-    if (const auto mode = dynamicCast<ManipulatingHandler>(viewer.getNavigationHandler()); mode && mode->isObjectMode())
+    if (const auto mode = objectModeOf(viewer))
         mode->endMode();
 }
 
 bool ManipulatingHandler::endMode()
 {
     const SmartPtr<ManipulatingHandler> keepAlive = this;
-    if (Yx::BaseViewer* viewer = getViewer())
-        viewer->setEventHandler(makeDefaultNavigation(*viewer));
+    if (Yx::BaseViewer* viewer = getViewer()) {
+        auto navigation = std::exchange(m_navigationBefore, nullptr);
+        viewer->setEventHandler(navigation ? std::move(navigation) : makeDefaultNavigation(*viewer));
+    }
     return true;
 }
 

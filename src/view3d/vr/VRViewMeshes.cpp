@@ -82,6 +82,8 @@ bool VRView::loadMeshFromFile(const String& path, std::vector<float>& positions,
         Yx::SyncMessageBoxUserInform(line.endsWith(".") ? line : line + ".");
         return false;
     }
+    if (!read.leftOut.isEmpty())
+        Yx::SyncMessageBoxUserInform(afterName(path, read.leftOut));
     positions.clear();
     colors.clear();
     indices.clear();

@@ -438,7 +438,7 @@ TEST_F(ModelFile, ATreeAsDeepAsAModelFileHoldsForSureLoadsAndOneTooDeepToLoadIsN
         deepest = add<Transform>(*deepest, "level");
     EXPECT_EQ(storage.save(file), Result::OutOfRange);
     EXPECT_THAT(storage.getMessage().utf8(),
-                testing::HasSubstr(": The model's objects are nested 256 levels deep, more than a model file holds."));
+                testing::HasSubstr(": the model's objects are nested 256 levels deep, more than a model file holds."));
     EXPECT_EQ(folder.numFiles(), 0u);
 }
 

@@ -226,6 +226,65 @@ TEST_F(Measurements, HighlightedLinesAreWiderAndInFrontOfEverythingWhileSpotsAlw
     EXPECT_GE(widest, 2);
 }
 
+// A measurement taken on a plane, or from an object to a plane, ends in it, and shows over it, line and label,
+// whatever is selected: itself, its folder, the plane or the plane's folder.
+TEST_F(Measurements, AMeasurementOnAPlaneShowsOverItWhateverIsSelected)
+{
+    const Vec2i beside = view.pixelOf({1.5f, 2.6f, 6});
+    const Rgba8 background = view.frame().at(beside.x, beside.y);
+    const auto folder = add(make<Yx::Transform>());
+    const auto plane = add(make<Yx::Plane>(), folder.get());
+    plane->set(Yx::Plane::Position, {1.5, 2, 6});
+    plane->set(Yx::Plane::Normal, {0, 0, 1});
+    const auto ball = make<Yx::Sphere>();
+    ball->set(Yx::Sphere::Position, {1.5, 2, 7});
+    ball->set(Yx::Sphere::Radius, 0.05);
+    add(ball);
+    const auto toThePlane = [&] {
+        auto measurement = make<MeasureObject>();
+        measurement->set(MeasureObject::Mode, 7);
+        measurement->setMeasuredObjects({ball, plane});
+        EXPECT_TRUE(measurement->attachToModel());
+        return measurement;
+    };
+    const struct {
+        const char* kind;
+        SmartPtr<MeasureObject> measurement;
+        Vec3f onTheLine; ///< Near the plane.
+    } measurements[] = {
+        {"between two points in the plane", measure({{0.5, 1, 6}, {2.5, 3, 6}}, 1), {1.5f, 2, 6}},
+        {"from a ball to the plane", toThePlane(), {1.5f, 2, 6.2f}},
+    };
+    for (const auto& [kind, measurement, onTheLine] : measurements) {
+        const struct {
+            const char* selected;
+            SmartPtr<Yx::Object> object;
+        } selections[] = {
+            {"nothing", nullptr},
+            {"the measurement", measurement},
+            {"its folder", SmartPtr<Yx::Object>(measurement->retainParent())},
+            {"the plane", plane},
+            {"the plane's folder", folder},
+        };
+        for (const auto& selection : selections) {
+            SCOPED_TRACE(std::string(kind) + ", selected: " + selection.selected);
+            // Each measurement alone, so that the other's line is not taken for its own.
+            for (const auto& other : measurements)
+                other.measurement->request(other.measurement == measurement ? Yx::Message::Show : Yx::Message::Hide);
+            model->setSelection(selection.object ? Yx::SelectionList{selection.object} : Yx::SelectionList{});
+            const Yx::Frame frame = view.frame();
+            const Rgba8 onThePlane = frame.at(beside.x, beside.y);
+            ASSERT_NE(std::tie(onThePlane.r, onThePlane.g, onThePlane.b),
+                      std::tie(background.r, background.g, background.b))
+                << "the plane is drawn there";
+            EXPECT_TRUE(showsNear(frame, view.pixelOf(onTheLine), _3MeasureObject::COLOR_LINE, 4)) << "the line";
+            const auto overall = label(measurement, "OverallLabel");
+            ASSERT_NE(overall, nullptr);
+            EXPECT_TRUE(overall->getVisibleFlg()) << "the label";
+        }
+    }
+}
+
 TEST_F(Measurements, AStoredMeasurementWithoutTwoGoodPointsDrawsNothingAndStaysAsItIs)
 {
     const Yx::Frame empty = view.frame();

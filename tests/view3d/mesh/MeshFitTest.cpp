@@ -471,7 +471,7 @@ TEST_F(MeshFits, AModelFileWhoseFitKeepsCellsOutsideTheGridOpensWithoutThatSelec
     ASSERT_EQ(container.save(file), Result::Ok);
 
     const String refused = mesh->getName() +
-                           ": The stored selection of its points is refused: its cells -1 3 0 5 lie outside its "
+                           ": the stored selection of its points is refused: its cells -1 3 0 5 lie outside its "
                            "scan's grid of 10 x 6 cells.";
     const auto openAndDraw = [&](size_t timesRefused) {
         ASSERT_EQ(Yx::ModelStorage().load(file), Result::Ok);

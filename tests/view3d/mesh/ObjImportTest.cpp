@@ -106,12 +106,12 @@ TEST_F(ObjImport, MissingFilesAreReportedOnceAndTheMeshShows)
     EXPECT_EQ(import("mtllib . absent.mtl\nusemtl wall\n" + Wall).result, Result::MaterialMissing);
     const std::string file = (folder / "model.obj").string() + ": ";
     EXPECT_THAT(user().heard,
-                ElementsAre(file + "Some texture files were not found: absent.png (material \"wall\").",
-                            file + "Some material files were not found: absent.mtl.",
-                            file + "Some texture files cannot be used: /dev/zero (material \"wall\") is not a regular "
+                ElementsAre(file + "some texture files were not found: absent.png (material \"wall\").",
+                            file + "some material files were not found: absent.mtl.",
+                            file + "some texture files cannot be used: /dev/zero (material \"wall\") is not a regular "
                                    "file; . (material \"door\") is a folder.",
-                            file + "Some texture files were not found: gone.png (materials \"brick\" and \"tile\").",
-                            file + "Some material files were not found: absent.mtl. Some material files cannot be "
+                            file + "some texture files were not found: gone.png (materials \"brick\" and \"tile\").",
+                            file + "some material files were not found: absent.mtl. Some material files cannot be "
                                    "used: . is a folder."));
 }
 

@@ -285,7 +285,7 @@ TEST_F(ModelFile, ATextureThatALoadCannotReadIsNamedWithWhy)
         // The decoder's own words of what it met stay its own; the sentence says it.
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << why;
         // The entry is named once, in the reason, and the object by its name in the tree.
-        EXPECT_EQ(storage.getMessage(), file.string() + ": The texture of \"Panel\" cannot be read: " + why + ".");
+        EXPECT_EQ(storage.getMessage(), file.string() + ": the texture of \"Panel\" cannot be read: " + why + ".");
     }
 
     // A texture that two objects wear names both.
@@ -301,7 +301,7 @@ TEST_F(ModelFile, ATextureThatALoadCannotReadIsNamedWithWhy)
     startEmptyModel();
     Yx::ModelStorage storage;
     EXPECT_EQ(storage.load(file), Result::TextureMissing);
-    EXPECT_EQ(storage.getMessage(), file.string() + ": The texture of \"Panel\" and \"Door\" cannot be read: its entry "
+    EXPECT_EQ(storage.getMessage(), file.string() + ": the texture of \"Panel\" and \"Door\" cannot be read: its entry "
                                                     "\"Textures/Wall\" is no picture in a known format.");
 }
 
