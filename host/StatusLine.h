@@ -4,6 +4,7 @@
 #include "base/Uuid.h"
 
 #include <functional>
+#include <vector>
 
 namespace Yx {
 class BaseViewer;
@@ -15,8 +16,9 @@ using namespace Kw_1_1;
 
 /// The sentence of the status bar, which tells what the tool of a view waits for, or what it has just done, and
 /// nothing that has stopped being true. A sentence belongs to the tool that was current in the input view when it was
-/// told, and goes when that tool does: with Escape, another tool, or its view, as when another file is opened. UI
-/// thread, but for `currentTool`.
+/// told, and goes when that tool does: with Escape, another tool, or its view, as when another file is opened. Each
+/// view also keeps the last sentence of its own tool, for a foot of its own, while the bar shows the latest of any
+/// view. UI thread, but for `currentTool`.
 class StatusLine {
 public:
     /// The tool that a sentence told now belongs to. Any thread.
@@ -34,17 +36,24 @@ public:
     void toolChanged();
 
     const String& text() const { return m_text; }
-    /// The text where it tells what a tool of that viewer waits for, else nothing: the foot of a quick view shows only
-    /// what its own tool waits for.
-    String textFor(const Yx::Uuid& viewer) const { return m_teller.viewer == viewer ? m_text : String(); }
+    /// What the running tool of that viewer last told, else nothing: the foot of a quick view shows only what its own
+    /// tool waits for, whatever tools of other views have told since.
+    String textFor(const Yx::Uuid& viewer) const;
     /// Called with each new text, empty when the line is cleared.
     std::function<void(const String&)> onChanged = [](const String&) {};
 
 private:
+    struct Told {
+        String text;
+        Tool teller;
+    };
     static bool hasEnded(const Tool& tool);
+    void keepForItsView(const String& text, const Tool& teller);
 
     String m_text;
     Tool m_teller;
+    /// The last sentence of each view whose tool still runs.
+    std::vector<Told> m_ofViews;
 };
 
 } // namespace Host

@@ -27,6 +27,12 @@ String noNumberIn(const QLineEdit* edit)
     return field.isEmpty() ? NoNumber : fromQt(field) + ": please enter a number.";
 }
 
+/// A bound as the user types it, written out as the fields show their figures: 1000000 and 0.0000001, not 1e+06.
+String boundText(double bound)
+{
+    return fieldFigure(bound);
+}
+
 QString shownNumber(double value, int decimals)
 {
     return toQt(decimals >= 0 ? String::figure(value, decimals) : fieldFigure(value));
@@ -206,28 +212,26 @@ void DataExchange::requireNumber(QLineEdit* edit, const String& field)
 void DataExchange::notBelow(QLineEdit* edit, double minimum, const String& field)
 {
     if (const auto value = m_save ? typedNumber(edit) : std::nullopt; value && *value < minimum) {
-        String sentence = field + ": please enter a number of at least ";
-        sentence << minimum;
-        fail(edit, sentence + ".");
+        fail(edit, field + ": please enter a number of at least " + boundText(minimum) + ".");
     }
 }
 
 void DataExchange::notAbove(QLineEdit* edit, double maximum, const String& field)
 {
     if (const auto value = m_save ? typedNumber(edit) : std::nullopt; value && *value > maximum) {
-        String sentence = field + ": please enter a number of at most ";
-        sentence << maximum;
-        fail(edit, sentence + ".");
+        fail(edit, field + ": please enter a number of at most " + boundText(maximum) + ".");
     }
+}
+
+void DataExchange::within(QLineEdit* edit, double lowest, double highest, const String& field)
+{
+    if (const auto value = m_save ? typedNumber(edit) : std::nullopt; value && !(*value >= lowest && *value <= highest))
+        fail(edit, field + ": please enter a number from " + boundText(lowest) + " to " + boundText(highest) + ".");
 }
 
 void DataExchange::notBeyond(QLineEdit* edit, double magnitude, const String& field)
 {
-    if (const auto value = m_save ? typedNumber(edit) : std::nullopt; value && std::abs(*value) > magnitude) {
-        String sentence = field + ": please enter a number from ";
-        sentence << -magnitude << " to " << magnitude;
-        fail(edit, sentence + ".");
-    }
+    within(edit, -magnitude, magnitude, field);
 }
 
 bool DataExchange::isLeavingForCancel(const QWidget& pane)

@@ -52,6 +52,8 @@ public:
     void notBelow(QLineEdit* edit, double minimum, const String& field);
     /// Refuses a number above `maximum`.
     void notAbove(QLineEdit* edit, double maximum, const String& field);
+    /// Refuses a number below `lowest` or above `highest`.
+    void within(QLineEdit* edit, double lowest, double highest, const String& field);
     /// Refuses a number farther than `magnitude` from 0, either way.
     void notBeyond(QLineEdit* edit, double magnitude, const String& field);
     /// 0 or 1.

@@ -3,14 +3,19 @@
 #include "model/AllocMain.h"
 #include "model/Shapes.h"
 #include "ui/Controls.h"
+#include "ui/DrawnRange.h"
 #include "ui/Widgets.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <utility>
+
+#include <utility>
 
 namespace Yx {
 namespace {
@@ -52,9 +57,14 @@ void DlgPointContainer::setOption(std::string_view name, bool on)
 void DlgPointContainer::doDataExchange(DataExchange& exchange)
 {
     exchange.text(control<QLineEdit>("IDC_POINT_NAME"), m_name);
-    exchange.number(control<QLineEdit>("IDC_POINT_X"), m_x, PositionDecimals);
-    exchange.number(control<QLineEdit>("IDC_POINT_Y"), m_y, PositionDecimals);
-    exchange.number(control<QLineEdit>("IDC_POINT_Z"), m_z, PositionDecimals);
+    // A point placed beyond the drawn range is not drawn at all.
+    const double farthest = lengthConverter().convert(LargestDrawnLength);
+    for (const auto& [id, value] :
+         {std::pair<const char*, double&>{"IDC_POINT_X", m_x}, {"IDC_POINT_Y", m_y}, {"IDC_POINT_Z", m_z}}) {
+        auto* edit = control<QLineEdit>(id);
+        exchange.notBeyond(edit, farthest, fromQt(fieldName(edit)));
+        exchange.number(edit, value, PositionDecimals);
+    }
 }
 
 void DlgPointContainer::getValues()

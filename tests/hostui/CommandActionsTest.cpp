@@ -233,6 +233,8 @@ TEST_F(IdentifyKinds, ARunningIdentificationNamesTheKindChosenFromTheMenuAtOnce)
     quickView->destroyWindow();
 }
 
+// A tool of the main view, started while a quick view's tool runs, tells its own sentence in the main window; the foot
+// of the quick view keeps telling what its own tool waits for.
 } // namespace
 } // namespace Yx3d
 
@@ -292,6 +294,58 @@ TEST_F(QuickViewPrompts, AQuickViewToolsPromptGoesWithTheViewInWhichItRuns)
         }
         quickView->getEventHandler()->leave();
         EXPECT_NE(shown(), prompt);
+    }
+    quickView->destroyWindow();
+    main->destroyWindow();
+}
+
+// A tool of the main view, started while a quick view's tool runs, tells its own sentence in the main window; the foot
+// of the quick view keeps telling what its own tool waits for.
+TEST_F(QuickViewPrompts, AQuickViewKeepsItsToolsPromptWhileTheMainViewRunsAToolOfItsOwn)
+{
+    const auto& line = dynamic_cast<const StatusLineApp&>(*app).line;
+    const auto scan = add(loadedGridScan(4, 3, flatWall(0.1), "Wall"));
+    const auto plane = add(make<Yx::Plane>());
+    const auto main = ModelView::open(make<Yx::OffscreenSurface>(Vec2i(160, 120)), Yx::ViewerRole::Main);
+    const auto quickView =
+        ModelView::open(make<Yx::OffscreenSurface>(Vec2i(160, 120)), Yx::ViewerRole::QuickView, scan);
+    const std::pair<const char*, StringId> quickTools[] = {
+        {"Quickview:IntersectionPoint", StringId::IntersectionClick},
+        {"Quickview:Pipe", StringId::PipeFitStart},
+        {"Quickview:Circle", StringId::CircleStart},
+        {"Quickview:Measure", StringId::MeasureStart},
+    };
+    const std::pair<const char*, const char*> mainTools[] = {
+        {"View3d:Measure", "Measurement: Click to start"},
+        {"View3d:LevelViewObjectOneClick", "Level on Surface: click on a surface"},
+        {"View3d:ObjectTranslating", "Move Object: nothing is selected"},
+    };
+    for (const auto& [quickId, promptId] : quickTools) {
+        for (const auto& [mainId, mainSays] : mainTools) {
+            SCOPED_TRACE(testing::Message() << quickId << ", then " << mainId);
+            quickView->makeActive();
+            model->setSelection({plane});
+            Host::noteViewerUsed(*quickView);
+            main->makeInputViewer();
+            Yx::UIDispatcher::getCommand(quickId)->execute(Yx::StateContext::current());
+            const String prompt = toolPrompt(promptId);
+            ASSERT_EQ(line.textFor(quickView->getUuid()), prompt);
+
+            model->setSelection({});
+            main->makeActive();
+            main->makeInputViewer();
+            Host::runCommand(mainId);
+            EXPECT_TRUE(line.textFor(main->getUuid()).contains(mainSays)) << line.textFor(main->getUuid()).utf8();
+            EXPECT_TRUE(line.text().contains(mainSays)) << line.text().utf8();
+            EXPECT_EQ(line.textFor(quickView->getUuid()), prompt);
+
+            // The main view's tool ends; the quick view's runs on and still says so. Then it ends too.
+            main->installDefaultHandler();
+            EXPECT_TRUE(line.textFor(main->getUuid()).isEmpty()) << line.textFor(main->getUuid()).utf8();
+            EXPECT_EQ(line.textFor(quickView->getUuid()), prompt);
+            quickView->getEventHandler()->leave();
+            EXPECT_NE(line.textFor(quickView->getUuid()), prompt) << line.textFor(quickView->getUuid()).utf8();
+        }
     }
     quickView->destroyWindow();
     main->destroyWindow();

@@ -188,9 +188,11 @@ TEST_F(ToolSentences, AViewsOwnToolsSentenceIsTheOnlyOneForThatView)
     EXPECT_TRUE(line.textFor(there).contains("Level on Surface: click on a surface")) << line.textFor(there).utf8();
     EXPECT_TRUE(line.textFor(here).isEmpty()) << line.textFor(here).utf8();
 
-    // A sentence of no view's tool, such as the alignment's, is for the main window alone.
+    // A sentence of no view's tool, such as the alignment's, is for the main window alone: the other view's foot
+    // keeps what its own tool, still running, waits for.
     static_cast<StatusApp&>(*app).line.show("Aligned the model", {});
-    EXPECT_TRUE(line.textFor(here).isEmpty() && line.textFor(there).isEmpty());
+    EXPECT_TRUE(line.textFor(here).isEmpty()) << line.textFor(here).utf8();
+    EXPECT_TRUE(line.textFor(there).contains("Level on Surface: click on a surface")) << line.textFor(there).utf8();
 }
 
 TEST_F(ToolSentences, APickOfThreePointsSaysWhichComesNext)

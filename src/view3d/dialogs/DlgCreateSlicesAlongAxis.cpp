@@ -1,10 +1,13 @@
 #include "view3d/dialogs/DlgCreateSlicesAlongAxis.h"
 
+#include "base/FieldFigure.h"
 #include "model/AllocMain.h"
 #include "model/AppInterface.h"
 #include "model/DlgBase.h"
 #include "model/LengthConverter.h"
 #include "ui/Controls.h"
+#include "ui/DataExchange.h"
+#include "ui/DrawnRange.h"
 #include "ui/Widgets.h"
 #include "view3d/Strings.h"
 #include "view3d/viewer/OglViewer.h"
@@ -23,6 +26,10 @@
 
 namespace Yx3d {
 namespace {
+
+/// The most boxes a row has in each direction: as far as the arrows step. A preview of more would hold the dialog
+/// for as long as it takes to make them, at every key.
+constexpr int MostSlices = 32767;
 
 constexpr const char* AxisButtons[] = {"IDC_X_AXIS", "IDC_Y_AXIS", "IDC_Z_AXIS"};
 const Vec3d<double> Axes[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
@@ -133,6 +140,7 @@ bool DlgCreateSlicesAlongAxis::onInitDialog()
                          Yx::toQt(loadString(StringId::SpaceBetweenBoxOrigins))});
     mode->setCurrentIndex(1);
     m_spacingMode = loadString(StringId::SpaceBetweenBoxOrigins);
+    nameSpacingField();
     Yx::setPicture(control<QLabel>("IDC_ICON_DISTANCE"), "IDI_ICON_DIST_BETWEEN_BOXORIGIN");
 
     // Without a box there is no size to start from, and the spacing stays as it was.
@@ -203,8 +211,9 @@ QString DlgCreateSlicesAlongAxis::axisPicture(int axis, int sign)
 void DlgCreateSlicesAlongAxis::updatePreview()
 {
     Yx::setPicture(control<QLabel>("IDC_ICON_AXIS_BOX"), axisPicture(checkedAxis(), m_sign));
+    const int shown = m_numberOfSlices <= MostSlices ? m_numberOfSlices : 0;
     m_preview.show(m_selectedClippingBox,
-                   {.axis = m_axis, .sign = m_sign, .number = m_numberOfSlices, .originDistance = getOriginDistance()});
+                   {.axis = m_axis, .sign = m_sign, .number = shown, .originDistance = getOriginDistance()});
 }
 
 void DlgCreateSlicesAlongAxis::chooseAxis(int axis)
@@ -243,7 +252,7 @@ void DlgCreateSlicesAlongAxis::toggleClipping(bool disabled)
 
 void DlgCreateSlicesAlongAxis::stepNumber(int step)
 {
-    m_numberOfSlices = std::max(m_numberOfSlices + step, 1);
+    m_numberOfSlices = std::clamp(m_numberOfSlices + step, 1, MostSlices);
     exchange(false);
     updatePreview();
 }
@@ -257,8 +266,17 @@ void DlgCreateSlicesAlongAxis::stepSpacing(int step)
     updatePreview();
 }
 
+void DlgCreateSlicesAlongAxis::nameSpacingField()
+{
+    // The spacing's label is the choice of what it measures, which a refusal names.
+    control<QLineEdit>("IDC_SPACE_BETWEEN_SLICES")->setAccessibleName(Yx::toQt(m_spacingMode));
+}
+
 void DlgCreateSlicesAlongAxis::takeTypedValues()
 {
+    // A text on its way to a number, such as "-" or "1e", is no number yet: it is told at OK, not at the key, whose
+    // message would take the field's text away from under the next key.
+    const Yx::DataExchange::Untold whileTyping;
     if (!readControls())
         return;
     updatePreview();
@@ -271,6 +289,7 @@ void DlgCreateSlicesAlongAxis::changeSpacingMode()
     const String mode = Yx::fromQt(control<QComboBox>("IDC_COMBO_DIST_BETWEEN_SLICES")->currentText());
     if (mode != m_spacingMode) {
         m_spacingMode = mode;
+        nameSpacingField();
         // The same boxes, measured the other way.
         double metres = lengthConverter().revert(m_spaceBetweenSlice);
         const bool origins = mode == loadString(StringId::SpaceBetweenBoxOrigins);
@@ -282,19 +301,37 @@ void DlgCreateSlicesAlongAxis::changeSpacingMode()
     exchange(false);
 }
 
+bool DlgCreateSlicesAlongAxis::refuseWhatCannotBeMade()
+{
+    const auto refuse = [this](const char* id, const String& sentence) {
+        auto* edit = control<QLineEdit>(id);
+        Yx::SyncMessageBoxUserInform(sentence);
+        edit->setFocus();
+        edit->selectAll();
+        return false;
+    };
+    // A row of no boxes would end the dialog and make nothing.
+    if (m_numberOfSlices < 1 || m_numberOfSlices > MostSlices)
+        return refuse("IDC_NUMBER_SLICES", "Number of Clipping Boxes along an axis: please enter a whole number from 1 "
+                                           "to " +
+                                               String::figure(MostSlices, 0) + ".");
+    // The farthest box lies the spacing times the number away.
+    const double largest = lengthConverter().convert(Yx::LargestDrawnLength / m_numberOfSlices);
+    if (!(std::abs(m_spaceBetweenSlice) <= largest))
+        return refuse("IDC_SPACE_BETWEEN_SLICES", m_spacingMode + ": please enter a number from " +
+                                                      fieldFigure(-largest) + " to " + fieldFigure(largest) + ".");
+    return true;
+}
+
 void DlgCreateSlicesAlongAxis::onOK()
 {
+    if (!readControls())
+        return;
     exchange(false);
     if (!m_selectedClippingBox)
         return;
-    // A row of no boxes would end the dialog and make nothing.
-    if (m_numberOfSlices < 1) {
-        auto* number = control<QLineEdit>("IDC_NUMBER_SLICES");
-        Yx::SyncMessageBoxUserInform("Number of Clipping Boxes along an axis: please enter a whole number above 0.");
-        number->setFocus();
-        number->selectAll();
+    if (!refuseWhatCannotBeMade())
         return;
-    }
     const Vec3d<double> axis = m_axis;
     const int sign = m_sign, number = m_numberOfSlices;
     const double originDistance = getOriginDistance();

@@ -48,6 +48,10 @@ private:
     void changeSpacingMode();
     /// Reads the edits as they are being typed; a text that is no number is reported and changes nothing.
     void takeTypedValues();
+    void nameSpacingField();
+    /// Refuses a row of no boxes, of more than the arrows step to, or one that reaches beyond what a view draws, by
+    /// the field's name; true where the row can be made.
+    bool refuseWhatCannotBeMade();
     void updatePreview();
     void enableSettings(bool enabled);
 

@@ -70,6 +70,11 @@ _3DlgAdjustObject::_3DlgAdjustObject() : DlgWindow("Match object into points")
 
 void _3DlgAdjustObject::doDataExchange(Yx::DataExchange& exchange)
 {
+    // A count or a distance below 0 means nothing to the fit.
+    for (const char* id : {"IDC_NOOFSCANPOINTS", "IDC_NOOFTRIANGLES", "IDC_MAXDIST"}) {
+        auto* edit = control<QLineEdit>(id);
+        exchange.notBelow(edit, 0, Yx::fromQt(Yx::fieldName(edit)));
+    }
     exchange.integer(control<QLineEdit>("IDC_NOOFSCANPOINTS"), m_scanPointCount);
     exchange.integer(control<QLineEdit>("IDC_NOOFTRIANGLES"), m_triangleCount);
     exchange.number(control<QLineEdit>("IDC_MAXDIST"), m_maxDistance);

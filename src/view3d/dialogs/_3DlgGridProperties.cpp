@@ -5,6 +5,7 @@
 #include "model/BaseViewer.h"
 #include "model/Color.h"
 #include "ui/Controls.h"
+#include "ui/DrawnRange.h"
 #include "ui/Widgets.h"
 #include "view3d/Strings.h"
 #include "view3d/dialogs/_3DlgMeshProperties.h"
@@ -48,6 +49,8 @@ constexpr RangeField RangeFields[] = {
 constexpr const char* UnitLabels[2][3] = {{"IDC_UNIT_4121", "IDC_UNIT_4122", "IDC_UNIT_4123"},
                                           {"IDC_UNIT_4124", "IDC_UNIT_4125", "IDC_UNIT_4126"}};
 constexpr const char* ColorButtons[] = {"IDC_GRID_XCOLOR", "IDC_GRID_YCOLOR"};
+/// The names of the first four fields, as the dialog labels their rows and columns.
+constexpr const char* ExtentFields[] = {"X start", "X end", "Y start", "Y end"};
 constexpr std::pair<const char*, const char*> ResolutionFields[] = {{"IDC_GRID_XRESOLUTION", "X resolution"},
                                                                     {"IDC_GRID_YRESOLUTION", "Y resolution"}};
 
@@ -133,6 +136,15 @@ bool isThreeNumbers(const String& text)
             return false;
     }
     return count == 3;
+}
+
+/// Three numbers none of which lies farther than `largest` from 0.
+bool isWithin(const String& text, double largest)
+{
+    return std::ranges::all_of(componentsOf(text), [&](const String& part) {
+        const auto value = Yx::parseNumber(part);
+        return value && std::abs(*value) <= largest;
+    });
 }
 
 /// Three numbers that are all 0.
@@ -363,8 +375,27 @@ void _3DlgGrid::doDataExchange(Yx::DataExchange& exchange)
         if (const auto step = Yx::DataExchange::typedNumber(edit); step && *step <= 0)
             exchange.refuse(edit, String(field) + ": please enter a number above 0.");
     }
-    if (exchange.isSaving())
+    if (exchange.isSaving()) {
+        refuseBeyondAxes(exchange);
         refuseTooFine(exchange);
+    }
+}
+
+void _3DlgGrid::refuseBeyondAxes(Yx::DataExchange& exchange) const
+{
+    if (m_current < 0 || !m_styles[m_current].descriptor)
+        return;
+    const _3GridStyleDescriptor& style = *m_styles[m_current].descriptor;
+    for (int field = 0; field < int(std::size(ExtentFields)); ++field) {
+        auto* edit = control<QLineEdit>(RangeFields[field].edit);
+        const int axis = RangeFields[field].axis;
+        // Beyond its range the grid would take the nearest end of it without a word. The bounds are figures as the
+        // field shows them, so that a value the grid holds, shown rounded, is never refused.
+        const SVec2d<double> range = (axis == 0 ? style.firstAxis : style.secondAxis).range;
+        const auto shown = [&](double bound) { return Yx::parseNumber(format(axis, bound)).value_or(bound); };
+        exchange.requireNumber(edit, ExtentFields[field]);
+        exchange.within(edit, shown(range.x), shown(range.y), ExtentFields[field]);
+    }
 }
 
 void _3DlgGrid::refuseTooFine(Yx::DataExchange& exchange) const
@@ -473,11 +504,25 @@ _3DlgGridTransformation::_3DlgGridTransformation() : PropBase("Transformation")
 
 void _3DlgGridTransformation::doDataExchange(Yx::DataExchange& exchange)
 {
-    // A component that is no number would keep its old value without a word, and a fourth would be dropped.
-    for (const auto& [id, field] : {std::pair{"IDC_3PROP_POSITION", "Position"}, {"IDC_3PROP_NORMAL", "Normal"}}) {
+    // A component that is no number would keep its old value without a word, and a fourth would be dropped. A grid
+    // placed beyond the drawn range is not drawn at all, nor one whose normal is too long for its square to be worked
+    // out; a normal has no unit.
+    const struct {
+        const char* id;
+        const char* field;
+        double largest;
+    } vectors[] = {{"IDC_3PROP_POSITION", "Position", lengthConverter().convert(Yx::LargestDrawnLength)},
+                   {"IDC_3PROP_NORMAL", "Normal", Yx::LargestDrawnLength}};
+    for (const auto& [id, field, largest] : vectors) {
         auto* edit = control<QLineEdit>(id);
-        if (exchange.isSaving() && edit && !isThreeNumbers(Yx::fromQt(edit->text())))
+        const String text = edit ? Yx::fromQt(edit->text()) : String();
+        if (!exchange.isSaving() || !edit)
+            continue;
+        if (!isThreeNumbers(text))
             exchange.refuse(edit, String(field) + ": please enter three numbers.");
+        else if (!isWithin(text, largest))
+            exchange.refuse(edit, String(field) + ": please enter three numbers from " + fieldFigure(-largest) +
+                                      " to " + fieldFigure(largest) + ".");
     }
     exchange.requireNumber(control<QLineEdit>("IDC_3PROP_ROTATION"), "Rotation");
     // A normal of length 0 gives the grid's plane no direction: the grid would vanish.

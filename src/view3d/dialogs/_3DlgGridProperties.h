@@ -43,6 +43,8 @@ private:
     };
 
     void exchangeTexts(bool save);
+    /// Refuses a start or end that is no number or lies beyond what the style's axis takes, by the field's name.
+    void refuseBeyondAxes(Yx::DataExchange& exchange) const;
     /// Refuses typed ranges and steps that would make more lines than a grid draws, by the finer axis's name.
     void refuseTooFine(Yx::DataExchange& exchange) const;
     /// The chosen style, the colours and the typed ranges, each where it differs from the grid's.

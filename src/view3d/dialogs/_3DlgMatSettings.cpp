@@ -95,6 +95,12 @@ void _3DlgMatSettings::buildControls()
         grid->addWidget(slider, row, 1);
         QLineEdit* edit = Yx::addEdit(this, number.edit);
         Yx::onEditLeft(edit, this, [this, drive] { finishEdit(drive); });
+        // The slider shows what the field holds as it is typed, at the nearer end of its range for a value beyond it,
+        // which Apply then refuses.
+        connect(edit, &QLineEdit::textChanged, slider, [slider](const QString& text) {
+            if (const auto typed = Yx::parseInteger(Yx::fromQt(text)))
+                slider->setValue(*typed);
+        });
         grid->addWidget(edit, row, 2);
         QComboBox* combo = Yx::addCombo(this, number.combo);
         Yx::fillCombo(combo, {"Replace", "Add", "Don't apply"});

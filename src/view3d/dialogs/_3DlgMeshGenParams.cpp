@@ -5,6 +5,7 @@
 #include "model/AllocMain.h"
 #include "model/Exception.h"
 #include "ui/Controls.h"
+#include "ui/DrawnRange.h"
 #include "ui/Widgets.h"
 #include "view3d/mesh/_3MeshFit.h"
 #include "view3d/scene/_3Geometry.h"
@@ -16,6 +17,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <numbers>
 
 namespace Yx3d {
 namespace {
@@ -66,19 +69,21 @@ _3DlgMeshGenParams::_3DlgMeshGenParams() : DlgWindow("Mesh Generation Parameters
 void _3DlgMeshGenParams::doDataExchange(Yx::DataExchange& exchange)
 {
     // A value that is no number is refused, so that the mesh is never made with a 0 that nobody typed; so is a
-    // negative distance, angle or length, which means nothing. The user is told which field it was.
-    const auto measure = [&](const char* id, const char* field, String& value) {
+    // negative distance, angle or length, which means nothing, and a length beyond what a view draws, or an angle
+    // beyond a half turn, which no triangle has. The user is told which field it was.
+    const auto measure = [&](const char* id, const char* field, double largest, String& value) {
         QLineEdit* edit = control<QLineEdit>(id);
         exchange.requireNumber(edit, field);
-        exchange.notBelow(edit, 0, field);
+        exchange.within(edit, 0, largest, field);
         exchange.numberText(edit, value);
     };
+    const double longest = lengthConverter().convert(Yx::LargestDrawnLength);
     exchange.check(control<QCheckBox>("IDC_SIMPACTIVE"), m_simplification);
-    measure("IDC_NOISE", "Distance threshold", m_distanceThreshold);
+    measure("IDC_NOISE", "Distance threshold", longest, m_distanceThreshold);
     exchange.integerText(control<QLineEdit>("IDC_DEPTH"), m_minBorderSize);
     exchange.check(control<QCheckBox>("IDC_TRIANGLEACTIVE"), m_triangleRemoval);
-    measure("IDC_ANGLE_3D", "Angle below", m_angle);
-    measure("IDC_EDIT_4112", "Edge length above", m_edgeLength);
+    measure("IDC_ANGLE_3D", "Angle below", angleConverter().convert(std::numbers::pi), m_angle);
+    measure("IDC_EDIT_4112", "Edge length above", longest, m_edgeLength);
 }
 
 bool _3DlgMeshGenParams::onInitDialog()

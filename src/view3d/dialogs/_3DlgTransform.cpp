@@ -11,6 +11,7 @@
 #include "points/scan/PtSetObject.h"
 #include "ui/Controls.h"
 #include "ui/DataExchange.h"
+#include "ui/DrawnRange.h"
 #include "ui/Widgets.h"
 #include "view3d/dialogs/_3DlgTransformProperties.h"
 #include "view3d/scene/_3Root.h"
@@ -268,17 +269,15 @@ void _3DlgTransform::buildControls()
 
 void _3DlgTransform::doDataExchange(Yx::DataExchange& exchange)
 {
-    // The views draw in single precision, in which the squares of lengths beyond this overflow: an object placed
-    // beyond it is not drawn at all. An object scaled beyond what a view draws whole is cut away. A value that the node
-    // holds already is its own and is kept.
-    constexpr double LargestDrawn = 1e18;
+    // An object placed beyond the drawn range is not drawn at all; one scaled beyond what a view draws whole is cut
+    // away. A value that the node holds already is its own and is kept.
     const auto typed = [&](Row row, int axis) {
         QLineEdit* edit = control<QLineEdit>(Edits[row][axis]);
         const auto number = Yx::DataExchange::typedNumber(edit);
         return m_shownAtRead && number && *number == (*m_shownAtRead)[row][axis] ? nullptr : edit;
     };
     for (int axis = 0; axis < 3; ++axis) {
-        exchange.notBeyond(typed(Position, axis), LargestDrawn,
+        exchange.notBeyond(typed(Position, axis), Yx::LargestDrawnLength,
                            Yx::fromQt(Yx::fieldName(control<QLineEdit>(Edits[Position][axis]))));
         exchange.number(control<QLineEdit>(Edits[Position][axis]), m_position[axis]);
         // A factor below 0 would turn the object inside out. One of 0 is taken: it writes no scaling at all.

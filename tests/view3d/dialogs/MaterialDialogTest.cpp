@@ -99,15 +99,21 @@ TEST_F(MaterialDialog, AGroupStartsOnDontApplyAndTypedValuesAreHeldInTheirRanges
         EXPECT_FALSE(dialog->control(combo)->isHidden()) << combo;
         EXPECT_EQ(dialog->control<QComboBox>(combo)->currentText(), "Don't apply") << combo;
     }
-    // A value that the range leaves out is refused by the field's name, and the field keeps what was typed.
+    // A value that the range leaves out is refused by the field's name, and the field keeps what was typed; its
+    // slider stands at the nearer end of the range, and keeps its place for what is no whole number.
     auto* shininess = dialog->control<QLineEdit>("IDC_SHININESSEDIT");
-    for (const auto& [typed, slid] : {std::pair{"150", 0}, {"-5", 0}, {"12.5", 0}, {"40", 40}}) {
+    const struct {
+        const char* typed;
+        int slid;
+        bool refused;
+    } rows[] = {{"150", 128, true}, {"200000", 128, true}, {"-5", 0, true}, {"40", 40, false}, {"12.5", 40, true}};
+    for (const auto& [typed, slid, refused] : rows) {
         listening().told.clear();
         shininess->setText(typed);
         Q_EMIT shininess->editingFinished();
         EXPECT_EQ(shininess->text(), typed);
         EXPECT_EQ(dialog->control<QSlider>("IDC_SHININESSLIDER")->value(), slid) << typed;
-        if (slid == 0)
+        if (refused)
             EXPECT_THAT(listening().told,
                         testing::ElementsAre(String("Shininess: please enter a whole number from 0 to 128.")))
                 << typed;

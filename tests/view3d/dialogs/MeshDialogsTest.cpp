@@ -134,9 +134,9 @@ TEST_F(MeshDialogs, GenerationStartsOnTheDefaultsInTheDisplayUnitsWithBothBoxesS
         {distance, "abc", "Distance threshold: please enter a number."},
         {angle, "10 deg", "Angle below: please enter a number."},
         {border, "99999999999", "Minimal border size: please enter a number."},
-        {distance, "-5", "Distance threshold: please enter a number of at least 0."},
-        {angle, "-1", "Angle below: please enter a number of at least 0."},
-        {edge, "-0.2", "Edge length above: please enter a number of at least 0."},
+        {distance, "-5", "Distance threshold: please enter a number from 0 to 1000000000000000000."},
+        {angle, "-1", "Angle below: please enter a number from 0 to 180."},
+        {edge, "-0.2", "Edge length above: please enter a number from 0 to 1000000000000000000."},
     };
     for (const Refused& r : refused) {
         const QString before = r.edit->text();

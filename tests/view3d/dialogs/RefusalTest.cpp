@@ -160,6 +160,8 @@ TEST_F(Refusal, AValueRefusedIsToldOnceInEveryDialogHoweverItIsConfirmed)
 
 using WhatCannotBeDrawn = DialogsOfAFolderAndAGrid;
 
+// Each number field refuses, by its label, what the program could not draw or keep, and writes its bounds as the
+// fields write their figures: out in full, without an exponent.
 TEST_F(WhatCannotBeDrawn, IsRefusedByTheFieldsNameAndChangesNothing)
 {
     struct Row {
@@ -175,28 +177,89 @@ TEST_F(WhatCannotBeDrawn, IsRefusedByTheFieldsNameAndChangesNothing)
          "Scale Width: please enter a number of at most 280000."},
         {"_3DlgTransformProperties",
          node,
+         {{"IDC_SCALEZ", "-2"}},
+         "Scale Height: please enter a number of at least 0."},
+        {"_3DlgTransformProperties",
+         node,
          {{"IDC_POS_Y_3D", "-1e300"}},
-         "Position Y: please enter a number from -1e+18 to 1e+18."},
-        {"_3DlgTextureTool", node, {{"IDC_SIZEX", "1e300"}}, "scaleX: please enter a number of at most 1e+07."},
-        {"_3DlgTextureTool", node, {{"IDC_SIZEX", "1e17"}}, "scaleX: please enter a number of at most 1e+07."},
-        {"_3DlgTextureTool", node, {{"IDC_SIZEX", "1.1e7"}}, "scaleX: please enter a number of at most 1e+07."},
-        {"_3DlgTextureTool", node, {{"IDC_SIZEY", "9e-8"}}, "scaleY: please enter a number of at least 1e-07."},
-        {"_3DlgTextureTool", node, {{"IDC_SIZEY", "1e-300"}}, "scaleY: please enter a number of at least 1e-07."},
+         "Position Y: please enter a number from -1000000000000000000 to 1000000000000000000."},
+        {"_3DlgTransformProperties", node, {{"IDC_POS_X_3D", "nan"}}, "Position X: please enter a number."},
+        {"_3DlgTextureTool", node, {{"IDC_SIZEX", "1e300"}}, "scaleX: please enter a number of at most 10000000."},
+        {"_3DlgTextureTool", node, {{"IDC_SIZEX", "1e17"}}, "scaleX: please enter a number of at most 10000000."},
+        {"_3DlgTextureTool", node, {{"IDC_SIZEX", "1.1e7"}}, "scaleX: please enter a number of at most 10000000."},
+        {"_3DlgTextureTool", node, {{"IDC_SIZEY", "9e-8"}}, "scaleY: please enter a number of at least 0.0000001."},
+        {"_3DlgTextureTool", node, {{"IDC_SIZEY", "1e-300"}}, "scaleY: please enter a number of at least 0.0000001."},
+        {"_3DlgGridProperties",
+         grid,
+         {{"IDC_GRID_XFROM", "1e300"}},
+         "X start: please enter a number from -10000000000 to 10000000000."},
+        {"_3DlgGridProperties",
+         grid,
+         {{"IDC_GRID_YTO", "-1.00001e10"}},
+         "Y end: please enter a number from -10000000000 to 10000000000."},
+        {"_3DlgGridProperties", grid, {{"IDC_GRID_XTO", "inf"}}, "X end: please enter a number."},
+        {"_3DlgGridProperties", grid, {{"IDC_GRID_YFROM", "nan"}}, "Y start: please enter a number."},
         {"_3DlgGridProperties",
          grid,
          {{"IDC_GRID_XFROM", "-100000"}, {"IDC_GRID_XTO", "100000"}, {"IDC_GRID_XRESOLUTION", "0.1"}},
          "X resolution: a grid this fine over its range has more lines than can be drawn; please enter a coarser "
          "resolution or a smaller range."},
+        {"_3DlgGridProperties", grid, {{"IDC_GRID_YRESOLUTION", "-1"}}, "Y resolution: please enter a number above 0."},
+        {"_3DlgGridProperties",
+         grid,
+         {{"IDC_3PROP_POSITION", "1e300 0 0"}},
+         "Position: please enter three numbers from -1000000000000000000 to 1000000000000000000."},
+        {"_3DlgGridProperties",
+         grid,
+         {{"IDC_3PROP_NORMAL", "0 -1e19 1"}},
+         "Normal: please enter three numbers from -1000000000000000000 to 1000000000000000000."},
+        {"_3DlgGridProperties", grid, {{"IDC_3PROP_NORMAL", "0 nan 1"}}, "Normal: please enter three numbers."},
+        {"_3DlgAdjustObject",
+         node,
+         {{"IDC_NOOFSCANPOINTS", "-5"}},
+         "Number of scan points: please enter a number of at least 0."},
+        {"_3DlgAdjustObject",
+         node,
+         {{"IDC_MAXDIST", "-0.5"}},
+         "Max. scan point distance: please enter a number of at least 0."},
+        {"_3DlgMatSettings",
+         node,
+         {{"IDC_SHININESSEDIT", "200000"}},
+         "Shininess: please enter a whole number from 0 to 128."},
+        {"_3DlgMatSettings",
+         node,
+         {{"IDC_ALPHAEDIT", "1e300"}},
+         "Transparency: please enter a whole number from 0 to 100."},
+        {"_3DlgMeshGenParams",
+         nullptr,
+         {{"IDC_NOISE", "1e300"}},
+         "Distance threshold: please enter a number from 0 to 1000000000000000000."},
+        {"_3DlgMeshGenParams",
+         nullptr,
+         {{"IDC_EDIT_4112", "1e19"}},
+         "Edge length above: please enter a number from 0 to 1000000000000000000."},
+        {"_3DlgMeshGenParams", nullptr, {{"IDC_ANGLE_3D", "270"}}, "Angle below: please enter a number from 0 to 180."},
+        {"_3DlgMeshGenParams",
+         nullptr,
+         {{"IDC_NOISE", "-1e-300"}},
+         "Distance threshold: please enter a number from 0 to "
+         "1000000000000000000."},
     };
     const auto held = [&] {
         const auto* attributes = grid->getGridAttrContainer();
-        return std::tuple{*folder->getDTrafoOut(), attributes->get(_3GridAttrContainer::GridXScale),
-                          attributes->get(_3GridAttrContainer::GridResolution)};
+        return std::tuple{*folder->getDTrafoOut(),
+                          attributes->get(_3GridAttrContainer::GridXScale),
+                          attributes->get(_3GridAttrContainer::GridYScale),
+                          attributes->get(_3GridAttrContainer::GridResolution),
+                          attributes->get(_3GridAttrContainer::Position),
+                          attributes->get(_3GridAttrContainer::Normal)};
     };
     const auto before = held();
     for (const Row& row : rows) {
+        const std::string where =
+            std::string(row.dialog) + ", " + row.typed.front().first + " " + row.typed.front().second;
         const auto dialog = dynamicCast<Yx::DlgWindow>(Yx::DlgBase::create(row.dialog));
-        ASSERT_TRUE(dialog) << row.dialog;
+        ASSERT_TRUE(dialog) << where;
         dialog->setObject(row.object);
         dialog->ensureInitialised();
         if (auto* cube = dialog->control<QCheckBox>("IDC_TC_CUBE"))
@@ -204,9 +267,12 @@ TEST_F(WhatCannotBeDrawn, IsRefusedByTheFieldsNameAndChangesNothing)
         for (const auto& [edit, text] : row.typed)
             dialog->control<QLineEdit>(edit)->setText(text);
         listening().told.clear();
-        QTest::mouseClick(dialog->control<QPushButton>("IDC_SET_3D"), Qt::LeftButton);
-        EXPECT_THAT(listening().told, testing::ElementsAre(String(row.told))) << row.dialog;
-        EXPECT_TRUE(held() == before) << row.dialog;
+        // A dialog without Apply, such as the one that a mesh is made with, is confirmed with OK.
+        auto* apply = dialog->control<QPushButton>("IDC_SET_3D");
+        QTest::mouseClick(apply ? apply : dialog->control<QPushButton>("IDOK"), Qt::LeftButton);
+        EXPECT_THAT(listening().told, testing::ElementsAre(String(row.told))) << where;
+        EXPECT_NE(dialog->result(), QDialog::Accepted) << where;
+        EXPECT_TRUE(held() == before) << where;
         dialog->closeWindow();
     }
 }
@@ -303,6 +369,32 @@ TEST_F(WhatNobodyTyped, IsNeverRefusedTheArrowsStopAtTheBoundsAndWhatIsTypedBeyo
         }
         dialog->closeWindow();
     }
+}
+
+// What lies within the bounds, at their very ends too, is taken and shown as it was typed.
+TEST_F(WhatCannotBeDrawn, WhatLiesWithinTheBoundsIsTaken)
+{
+    const auto dialog = open<_3DlgGridProperties>(grid);
+    const std::pair<const char*, const char*> typed[] = {
+        {"IDC_GRID_XFROM", "-10000000000"}, {"IDC_GRID_XTO", "10000000000"},
+        {"IDC_GRID_YFROM", "-2"},           {"IDC_GRID_YTO", "3"},
+        {"IDC_GRID_XRESOLUTION", "1e9"},    {"IDC_GRID_YRESOLUTION", "0.5"},
+    };
+    for (const auto& [edit, text] : typed)
+        dialog->control<QLineEdit>(edit)->setText(text);
+    listening().told.clear();
+    QTest::mouseClick(dialog->control<QPushButton>("IDC_SET_3D"), Qt::LeftButton);
+    EXPECT_THAT(listening().told, testing::IsEmpty());
+    const auto* attributes = grid->getGridAttrContainer();
+    EXPECT_EQ(attributes->get(_3GridAttrContainer::GridXScale), SVec2d<double>(-1e10, 1e10));
+    EXPECT_EQ(attributes->get(_3GridAttrContainer::GridYScale), SVec2d<double>(-2, 3));
+    EXPECT_EQ(attributes->get(_3GridAttrContainer::GridResolution), SVec2d<double>(1e9, 0.5));
+    // What the grid now holds is shown again, and Apply takes it again without a word.
+    listening().told.clear();
+    QTest::mouseClick(dialog->control<QPushButton>("IDC_SET_3D"), Qt::LeftButton);
+    EXPECT_THAT(listening().told, testing::IsEmpty());
+    EXPECT_EQ(dialog->control<QLineEdit>("IDC_GRID_XTO")->text(), "10000000000");
+    dialog->closeWindow();
 }
 
 /// Lit pixels of the view framed on all it shows, with the depth range that the host gives a scene that large.

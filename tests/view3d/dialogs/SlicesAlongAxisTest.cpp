@@ -5,6 +5,8 @@
 #include "support/DialogInView.h"
 #include "view3d/dialogs/DlgCreateSlicesAlongAxis.h"
 
+#include <gmock/gmock.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -153,7 +155,8 @@ TEST_F(SlicesAlongAxis, TheRowOfABoxWithoutANameIsNamedAsTheTreeShowsTheBoxAndAC
     click(*dialog, "IDOK");
     EXPECT_TRUE(dialog->isVisible());
     ASSERT_EQ(listening().told.size(), 1u);
-    EXPECT_EQ(listening().told[0], "Number of Clipping Boxes along an axis: please enter a whole number above 0.");
+    EXPECT_EQ(listening().told[0],
+              "Number of Clipping Boxes along an axis: please enter a whole number from 1 to 32767.");
     EXPECT_EQ(folder->getNumChildren(), 1u);
 
     number->selectAll();
@@ -166,6 +169,58 @@ TEST_F(SlicesAlongAxis, TheRowOfABoxWithoutANameIsNamedAsTheTreeShowsTheBoxAndAC
         names.push_back(made->getName().utf8());
     const std::string shown = box->getDisplayName().utf8();
     EXPECT_EQ(names, std::vector<std::string>({shown + " +1", shown + " +2"}));
+}
+
+// A row that cannot be made or drawn is refused by the field's name, with its bounds written out, and makes nothing;
+// typing it shows no preview of millions of boxes.
+TEST_F(SlicesAlongAxis, ARowOfTooManyBoxesOrReachingBeyondWhatIsDrawnIsRefusedByTheFieldsName)
+{
+    const struct {
+        const char* number;
+        const char* spacing;
+        const char* told;
+    } rows[] = {
+        {"2000000000", "2.2", "Number of Clipping Boxes along an axis: please enter a whole number from 1 to 32767."},
+        {"32768", "2.2", "Number of Clipping Boxes along an axis: please enter a whole number from 1 to 32767."},
+        {"2", "1e300",
+         "Space between box origins: please enter a number from -500000000000000000 to "
+         "500000000000000000."},
+        {"4", "-3e17",
+         "Space between box origins: please enter a number from -250000000000000000 to "
+         "250000000000000000."},
+        {"2", "1e", "Space between box origins: please enter a number."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.number << " boxes, " << row.spacing << " apart");
+        listening().told.clear();
+        const auto dialog = openOnBox();
+        dialog->show();
+        for (const auto& [id, text] :
+             {std::pair{"IDC_NUMBER_SLICES", row.number}, {"IDC_SPACE_BETWEEN_SLICES", row.spacing}}) {
+            auto* edit = dialog->control<QLineEdit>(id);
+            edit->selectAll();
+            QTest::keyClicks(edit, text);
+        }
+        EXPECT_LE(dialog->getPreview().getBoxes().size(), 4u);
+        EXPECT_THAT(listening().told, testing::IsEmpty()) << "typing is not refused";
+        EXPECT_EQ(dialog->control<QLineEdit>("IDC_SPACE_BETWEEN_SLICES")->text(), row.spacing);
+        listening().told.clear();
+        click(*dialog, "IDOK");
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_THAT(listening().told, testing::ElementsAre(String(row.told)));
+        EXPECT_EQ(folder->getNumChildren(), 1u);
+        dialog->closeWindow();
+    }
+    // At the bound the row is made.
+    const auto dialog = openOnBox();
+    dialog->show();
+    auto* spacing = dialog->control<QLineEdit>("IDC_SPACE_BETWEEN_SLICES");
+    spacing->selectAll();
+    QTest::keyClicks(spacing, "5e17");
+    listening().told.clear();
+    click(*dialog, "IDOK");
+    EXPECT_THAT(listening().told, testing::IsEmpty());
+    EXPECT_EQ(folder->getNumChildren(), 2u);
 }
 
 TEST_F(SlicesAlongAxis, CancelLeavesClippingAsTheBoxLeftItAndMakesNothing)
