@@ -23,6 +23,9 @@ public:
     /// or "the 24 bytes from byte 120 on"; empty where nothing does. After a read that came to the end of the
     /// vertices it walks only what follows them; else the whole file, unlike the checks of the header.
     std::string leftOver() const;
+    /// The records that the header counts last, which what `leftOver` tells follows: "1 face", or empty where they are
+    /// the vertices.
+    std::string lastRecords() const;
 
     void read(const Sink& sink) const override;
     std::string identity() const override;

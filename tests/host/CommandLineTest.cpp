@@ -1469,6 +1469,19 @@ void writeChangedModel(const std::filesystem::path& from, const std::filesystem:
 }
 
 // What the window only warns of, a run only warns of too: every file asked for is written, and it succeeds.
+// A record beyond those that the header counts is told after the element that the header counts last.
+TEST_F(CommandLine, WhatFollowsTheCountedRecordsIsToldAfterTheirElement)
+{
+    folder.write("face.ply", "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+                             "property float z\nelement face 1\nproperty list uchar int vertex_indices\nend_header\n"
+                             "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n3 0 2 1\n");
+    const Outcome outcome = run({"face.ply", "--export-scans", "out.xyz"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_THAT(outcome.err, HasSubstr("yx3d-host: the scan of face.ply shows the 3 points that its header counts. "
+                                       "After the 1 face that the header counts, the file holds line 14, \"3 0 2 "
+                                       "1\", which the header does not count.\n"));
+}
+
 TEST_F(CommandLine, AReadersWarningStopsNoWriterAndTheRunSucceeds)
 {
     writePtx(folder / "hall.ptx", scanSampleSite({.points = 2'000, .stations = 1}));

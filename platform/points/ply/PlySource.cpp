@@ -358,6 +358,16 @@ std::string PlySource::leftOver() const
     return m_reader->leftOver();
 }
 
+std::string PlySource::lastRecords() const
+{
+    const auto& elements = m_reader->elements();
+    const auto last = std::ranges::find_if(elements.rbegin(), elements.rend(),
+                                           [](const Element& element) { return element.count > 0; });
+    if (last == elements.rend() || &*last == m_reader->vertices)
+        return {};
+    return std::to_string(last->count) + " " + last->name + (last->count == 1 ? "" : "s");
+}
+
 void PlySource::read(const Sink& sink) const
 {
     m_reader->read(sink);

@@ -17,6 +17,18 @@ namespace {
 using Point = Vec3d<double>;
 using Scans = MutableObjectList<PtSetObject>;
 
+/// Of records that follow those that the header counts: after the points, or after the records of whatever element
+/// the header counts last, such as faces, which the scan does not show.
+String leftOverSentence(const std::filesystem::path& file, const PlySource& points, const std::string& leftOver)
+{
+    const String shown = "The scan of " + String::fromPath(file) + " shows the " +
+                         std::to_string(points.vertexCount()) + " points that its header counts";
+    if (const std::string last = points.lastRecords(); !last.empty())
+        return shown + ". After the " + last + " that the header counts, the file holds " + leftOver +
+               ", which the header does not count.";
+    return shown + ", not " + leftOver + ", which the header does not count.";
+}
+
 Point firstPointOf(const PointSource& source)
 {
     // One thread meets the same point first each time, and the cache is keyed by what comes of it.
@@ -125,9 +137,7 @@ public:
             SyncMessageBoxUserInform("The scan of " + String::fromPath(file) + " shows only its points, not its " +
                                      leftOut + ".");
         if (const std::string leftOver = points.leftOver(); !leftOver.empty())
-            SyncMessageBoxUserInform("The scan of " + String::fromPath(file) + " shows the " +
-                                     std::to_string(points.vertexCount()) + " points that its header counts, not " +
-                                     leftOver + ", which the header does not count.");
+            SyncMessageBoxUserInform(leftOverSentence(file, points, leftOver));
         return folder;
     }
 
