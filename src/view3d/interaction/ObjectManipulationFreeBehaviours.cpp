@@ -43,7 +43,7 @@ Vec3d<double> axisLengths(const Matrix& matrix)
 }
 
 /// In a drag, Escape ends it where it began; between drags, it ends the mode.
-constexpr const char* EndsADragOrTheTool = "; Escape ends the tool, or a drag where it began.";
+constexpr const char* EndsADragOrTheTool = "; Escape ends the tool, or during a drag puts the object back.";
 
 /// Whether a mode moves the object or turns it.
 enum class Mode { Moves, Turns };
@@ -154,12 +154,13 @@ void ObjectRotatingBehaviour::processLButtonMove(unsigned, Vec2i& point, Vec2i p
 
 bool ObjectRotatingBehaviour::processKeysTimer()
 {
+    const bool viewKeys = CommonObjectRotatingBehaviour::processKeysTimer();
     const auto view = camera();
     if (!state().canTurn() || !view)
-        return false;
+        return viewKeys;
     const int dx = heldDirection(Key::Left, Key::Right), dy = heldDirection(Key::Up, Key::Down);
     if (dx == 0 && dy == 0)
-        return false;
+        return viewKeys;
     rotateByMouseDelta(*view, dx, dy, keyAccel() ? 0.15f : 0.03f);
     return true;
 }
@@ -188,11 +189,12 @@ void ObjectRollingBehaviour::processLButtonMove(unsigned, Vec2i& point, Vec2i pr
 
 bool ObjectRollingBehaviour::processKeysTimer()
 {
+    const bool viewKeys = CommonObjectRotatingBehaviour::processKeysTimer();
     if (!state().canTurn())
-        return false;
+        return viewKeys;
     const int direction = heldDirection(Key::Left, Key::Right);
     if (direction == 0)
-        return false;
+        return viewKeys;
     rotateObject(rollAxis(), direction * (keyAccel() ? 0.08 : 0.02));
     return true;
 }
@@ -260,13 +262,14 @@ void ObjectTranslatingBehaviour::processLButtonMove(unsigned, Vec2i& point, Vec2
 
 bool ObjectTranslatingBehaviour::processKeysTimer()
 {
+    const bool viewKeys = processCommonKeysDown();
     const auto view = camera();
     if (!objManipulator().canMove() || !view)
-        return false;
+        return viewKeys;
     const double step = keyAccel() ? 0.15 : 0.03;
     const double across = heldDirection(Key::Left, Key::Right) * step, up = -heldDirection(Key::Up, Key::Down) * step;
     if (across == 0 && up == 0)
-        return false;
+        return viewKeys;
 
     // A virtual view of 1001 pixels, in which a step is 15 or 75 of them.
     constexpr int Middle = 500, Side = 1001;

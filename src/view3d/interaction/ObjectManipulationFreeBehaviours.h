@@ -10,6 +10,9 @@ class ObjectManipulatingInterface;
 class CommonObjectRotatingBehaviour : public ManipulatingHandlerBehaviour {
 public:
     bool endsOnEscape() const override { return true; }
+    /// The view's own keys, such as Backspace, O, P and C, stay the view's while the object turns by the arrows.
+    bool processKeyDown(unsigned key) override { return processCommonKeysStrokes(key); }
+    bool processKeysTimer() override { return processCommonKeysDown(); }
     /// Tell again what the mode does, or that nothing is selected for it.
     void processLButtonDown(unsigned flags, Vec2i point) override;
     void processSelectionByClick() override;
@@ -84,6 +87,8 @@ public:
 class ObjectTranslatingBehaviour : public ManipulatingHandlerBehaviour {
 public:
     bool endsOnEscape() const override { return true; }
+    /// The view's own keys stay the view's while the object moves by the arrows.
+    bool processKeyDown(unsigned key) override { return processCommonKeysStrokes(key); }
     bool processKeysTimer() override;
     void processLButtonDown(unsigned flags, Vec2i point) override;
     void processLButtonMove(unsigned flags, Vec2i& point, Vec2i previous) override;

@@ -1,6 +1,7 @@
 #include "User.h"
 
 #include "model/ClippingBox.h"
+#include "view3d/interaction/ObjectManipulationHandler.h"
 #include "view3d/scene/ManipulatorRegistry.h"
 #include "view3d/scene/_3Models.h"
 #include "view3d/scene/_3Transform.h"
@@ -137,6 +138,29 @@ TEST_F(Zooming, WithShiftOrTheKeysChangesOnlyTheWidth)
     turnWheel(Yx::WheelDelta);
     EXPECT_NEAR(view.camera()->getWidth(1), 1.5 * 0.95, 1e-5);
     EXPECT_EQ(eye(), Start);
+}
+
+// An object mode moves the object by the arrows and leaves the view its other keys.
+TEST_F(Keys, OfTheViewRunTheirCommandsInEveryObjectMode)
+{
+    const std::function<void()> modes[] = {[&] { use<ObjectTranslatingHandler>(); },
+                                           [&] { use<ObjectRotatingHandler>(); }, [&] { use<ObjectRollingHandler>(); },
+                                           [&] { use<ObjectRotatingZHandler>(); }};
+    const std::pair<unsigned, const char*> bindings[] = {
+        {'P', "Camera3d:ToggleCameraPerspOrtho"},
+        {'C', "View3d:ToggleTomograph"},
+        {Key::Backspace, "View3d:CameraUndoMove"},
+        {'O', "Camera3d:ActivateNextViewingDirection"},
+    };
+    for (size_t mode = 0; mode < std::size(modes); ++mode) {
+        modes[mode]();
+        for (const auto& [key, id] : bindings) {
+            const CountingCommand command(id);
+            tap(key);
+            clock.advance(1);
+            EXPECT_EQ(command.runs, 1) << "mode " << mode << ": " << id;
+        }
+    }
 }
 
 TEST_F(Keys, RunTheirCommandsOnceAndOnlyInTheActiveView)

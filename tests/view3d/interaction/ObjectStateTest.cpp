@@ -640,8 +640,9 @@ TEST_F(Prompts, EachModeThatWaitsForTheMouseSaysForWhatAndWhatItCannotUse)
             view.frame();
             view.host->setEventHandler(mode.make());
             EXPECT_TRUE(says(selected)) << "from the start: " << shown().utf8();
-            EXPECT_THAT(shown().utf8(), testing::EndsWith(selected ? "; Escape ends the tool, or a drag where it began."
-                                                                   : "; Escape ends."));
+            EXPECT_THAT(shown().utf8(),
+                        testing::EndsWith(selected ? "; Escape ends the tool, or during a drag puts the object back."
+                                                   : "; Escape ends."));
             drag(Middle, Middle + Vec2i(20, 0));
             EXPECT_TRUE(says(selected)) << "after a drag: " << shown().utf8();
 
