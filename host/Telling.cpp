@@ -40,7 +40,8 @@ bool isUpper(char c)
 /// JSON does not count.
 bool firstClauseNamesSomething(std::string_view message)
 {
-    const std::string_view clause = message.substr(0, message.find(':'));
+    // The clause ends at a colon or with its sentence, after which a capital begins the next one.
+    const std::string_view clause = message.substr(0, std::min(message.find(':'), message.find(". ")));
     size_t start = clause.find(' ');
     while (start != std::string_view::npos) {
         const size_t end = clause.find(' ', start + 1);
