@@ -67,6 +67,13 @@ public:
             m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         return m_status.value_or(-1);
     }
+    /// Whether it has ended, without waiting for it.
+    bool hasEnded()
+    {
+        if (int status = 0; !m_status && waitpid(m_id, &status, WNOHANG) == m_id)
+            m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return m_status.has_value();
+    }
     std::string out() const { return contents(m_out); }
     std::string err() const { return contents(m_err); }
 

@@ -164,10 +164,20 @@ protected:
     }
 
     /// Quits with the keys, which asks nothing of a model without changes, and the program ends well.
+    /// Under a heavy load the key may reach the window before the focus does, so it is given again until the program
+    /// ends, for a while.
     void quitAskingNothing()
     {
-        focus(windowsNamed(" - Yx3d$"));
-        xdotool({"key", "ctrl+q"});
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!host->hasEnded() && std::chrono::steady_clock::now() < deadline) {
+            if (const std::string window = windowsNamed(" - Yx3d$"); !window.empty()) {
+                focus(window);
+                xdotool({"key", "ctrl+q"}, false);
+            }
+            for (int wait = 0; wait < 30 && !host->hasEnded(); ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ASSERT_TRUE(host->hasEnded()) << "Quit did not end the program: " << host->err();
         EXPECT_EQ(host->wait(), 0) << host->err();
     }
 
