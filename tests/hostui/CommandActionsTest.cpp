@@ -255,18 +255,37 @@ struct StatusLineApp : Yx::AppInterface {
 class QuickViewPrompts : public ModelTest {
 protected:
     QuickViewPrompts() : ModelTest(make<StatusLineApp>()) {}
+    ~QuickViewPrompts() override
+    {
+        quickView->destroyWindow();
+        main->destroyWindow();
+    }
     const String& shown() const { return dynamic_cast<const StatusLineApp&>(*app).line.text(); }
+
+    /// Starts a tool of the quick view with a plane selected, as its menu does: the user worked in the quick view, and
+    /// the main window takes the input back as its menu closes.
+    void startInTheQuickView(const char* id)
+    {
+        quickView->makeActive();
+        model->setSelection({plane});
+        Host::noteViewerUsed(*quickView);
+        main->makeInputViewer();
+        const auto command = Yx::UIDispatcher::getCommand(id);
+        ASSERT_TRUE(command);
+        command->execute(Yx::StateContext::current());
+    }
+
+    const SmartPtr<Yx::Object> scan = add(loadedGridScan(4, 3, flatWall(0.1), "Wall"));
+    const SmartPtr<Yx::Plane> plane = add(make<Yx::Plane>());
+    const SmartPtr<ModelView> main = ModelView::open(make<Yx::OffscreenSurface>(Vec2i(160, 120)), Yx::ViewerRole::Main);
+    const SmartPtr<ModelView> quickView =
+        ModelView::open(make<Yx::OffscreenSurface>(Vec2i(160, 120)), Yx::ViewerRole::QuickView, scan);
 };
 
 // A quick view's tool, chosen in the main window's menu, says what it waits for while it runs in its view, whichever
 // view has the input meanwhile and whatever tool comes and goes in the main view.
 TEST_F(QuickViewPrompts, AQuickViewToolsPromptGoesWithTheViewInWhichItRuns)
 {
-    const auto scan = add(loadedGridScan(4, 3, flatWall(0.1), "Wall"));
-    const auto plane = add(make<Yx::Plane>());
-    const auto main = ModelView::open(make<Yx::OffscreenSurface>(Vec2i(160, 120)), Yx::ViewerRole::Main);
-    const auto quickView =
-        ModelView::open(make<Yx::OffscreenSurface>(Vec2i(160, 120)), Yx::ViewerRole::QuickView, scan);
     const std::pair<const char*, StringId> tools[] = {
         {"Quickview:IntersectionPoint", StringId::IntersectionClick},
         {"Quickview:Pipe", StringId::PipeFitStart},
@@ -276,14 +295,7 @@ TEST_F(QuickViewPrompts, AQuickViewToolsPromptGoesWithTheViewInWhichItRuns)
     };
     for (const auto& [id, promptId] : tools) {
         SCOPED_TRACE(id);
-        quickView->makeActive();
-        model->setSelection({plane});
-        // The user worked in the quick view, and the main window takes the input back as its menu closes.
-        Host::noteViewerUsed(*quickView);
-        main->makeInputViewer();
-        const auto command = Yx::UIDispatcher::getCommand(id);
-        ASSERT_TRUE(command);
-        command->execute(Yx::StateContext::current());
+        ASSERT_NO_FATAL_FAILURE(startInTheQuickView(id));
         const String prompt = toolPrompt(promptId);
         EXPECT_EQ(shown(), prompt);
         for (const auto& input : {main, quickView, main}) {
@@ -295,8 +307,6 @@ TEST_F(QuickViewPrompts, AQuickViewToolsPromptGoesWithTheViewInWhichItRuns)
         quickView->getEventHandler()->leave();
         EXPECT_NE(shown(), prompt);
     }
-    quickView->destroyWindow();
-    main->destroyWindow();
 }
 
 // A tool of the main view, started while a quick view's tool runs, tells its own sentence in the main window; the foot
@@ -304,11 +314,6 @@ TEST_F(QuickViewPrompts, AQuickViewToolsPromptGoesWithTheViewInWhichItRuns)
 TEST_F(QuickViewPrompts, AQuickViewKeepsItsToolsPromptWhileTheMainViewRunsAToolOfItsOwn)
 {
     const auto& line = dynamic_cast<const StatusLineApp&>(*app).line;
-    const auto scan = add(loadedGridScan(4, 3, flatWall(0.1), "Wall"));
-    const auto plane = add(make<Yx::Plane>());
-    const auto main = ModelView::open(make<Yx::OffscreenSurface>(Vec2i(160, 120)), Yx::ViewerRole::Main);
-    const auto quickView =
-        ModelView::open(make<Yx::OffscreenSurface>(Vec2i(160, 120)), Yx::ViewerRole::QuickView, scan);
     const std::pair<const char*, StringId> quickTools[] = {
         {"Quickview:IntersectionPoint", StringId::IntersectionClick},
         {"Quickview:Pipe", StringId::PipeFitStart},
@@ -323,11 +328,7 @@ TEST_F(QuickViewPrompts, AQuickViewKeepsItsToolsPromptWhileTheMainViewRunsAToolO
     for (const auto& [quickId, promptId] : quickTools) {
         for (const auto& [mainId, mainSays] : mainTools) {
             SCOPED_TRACE(testing::Message() << quickId << ", then " << mainId);
-            quickView->makeActive();
-            model->setSelection({plane});
-            Host::noteViewerUsed(*quickView);
-            main->makeInputViewer();
-            Yx::UIDispatcher::getCommand(quickId)->execute(Yx::StateContext::current());
+            ASSERT_NO_FATAL_FAILURE(startInTheQuickView(quickId));
             const String prompt = toolPrompt(promptId);
             ASSERT_EQ(line.textFor(quickView->getUuid()), prompt);
 
@@ -347,8 +348,6 @@ TEST_F(QuickViewPrompts, AQuickViewKeepsItsToolsPromptWhileTheMainViewRunsAToolO
             EXPECT_NE(line.textFor(quickView->getUuid()), prompt) << line.textFor(quickView->getUuid()).utf8();
         }
     }
-    quickView->destroyWindow();
-    main->destroyWindow();
 }
 
 } // namespace

@@ -251,6 +251,15 @@ SmartPtr<T> placed(Yx::RootObject& model, SmartPtr<T> object)
     return placed(std::move(object), &model);
 }
 
+/// A shape with the fit that made it, placed in the model as a fit leaves it.
+template <class Shape, class Fit>
+SmartPtr<Yx::Object> fitted(Yx::RootObject& model)
+{
+    const auto shape = placed(model, make<Shape>());
+    shape->addChild(make<Fit>());
+    return shape;
+}
+
 SmartPtr<Yx::Object> imported(const std::filesystem::path& file)
 {
     Yx::theApp()->meshImport().set(Yx::MeshImportSettings::SuppressDialog, true);
@@ -282,24 +291,9 @@ const TickedKind TickedKinds[] = {
      [](Yx::RootObject&, const Yx::TempFolder& folder) {
          return imported(folder.write("single.wrl", "#VRML V2.0 utf8\nShape { geometry Box {} }\n"));
      }},
-    {"fitted plane",
-     [](Yx::RootObject& model, auto&) {
-         const auto plane = placed(model, make<Yx::Plane>());
-         plane->addChild(make<Yx::PlaneFit>());
-         return plane;
-     }},
-    {"fitted sphere",
-     [](Yx::RootObject& model, auto&) {
-         const auto sphere = placed(model, make<Yx::Sphere>());
-         sphere->addChild(make<Yx::SphereFit>());
-         return sphere;
-     }},
-    {"fitted pipe",
-     [](Yx::RootObject& model, auto&) {
-         const auto pipe = placed(model, make<Yx::Pipe>());
-         pipe->addChild(make<Yx::PipeFitSVD>());
-         return pipe;
-     }},
+    {"fitted plane", [](Yx::RootObject& model, auto&) { return fitted<Yx::Plane, Yx::PlaneFit>(model); }},
+    {"fitted sphere", [](Yx::RootObject& model, auto&) { return fitted<Yx::Sphere, Yx::SphereFit>(model); }},
+    {"fitted pipe", [](Yx::RootObject& model, auto&) { return fitted<Yx::Pipe, Yx::PipeFitSVD>(model); }},
     {"mesh in an OBJ",
      [](Yx::RootObject&, const Yx::TempFolder& folder) -> SmartPtr<Yx::Object> {
          const auto file =
@@ -315,18 +309,8 @@ const TickedKind TickedKinds[] = {
                                      "Transform { translation 3 0 0 children Shape { geometry Sphere {} } } ] }\n"));
          return file ? file->getChild(0) : nullptr;
      }},
-    {"fitted slab",
-     [](Yx::RootObject& model, auto&) {
-         const auto slab = placed(model, make<Yx::Slab>());
-         slab->addChild(make<Yx::SlabFit>());
-         return slab;
-     }},
-    {"identified point",
-     [](Yx::RootObject& model, auto&) {
-         const auto point = placed(model, make<Yx::Point3d>());
-         point->addChild(make<Yx::PointFit>());
-         return point;
-     }},
+    {"fitted slab", [](Yx::RootObject& model, auto&) { return fitted<Yx::Slab, Yx::SlabFit>(model); }},
+    {"identified point", [](Yx::RootObject& model, auto&) { return fitted<Yx::Point3d, Yx::PointFit>(model); }},
     {"clipping box",
      [](Yx::RootObject& model, auto&) {
          return placed(make<Yx::ClippingBox>(), model.getSpecialFolder(Yx::ObjName::ClippingBoxes, true).get());
